@@ -1,0 +1,1 @@
+// Replaced as the library gains its sources.

@@ -1,0 +1,22 @@
+#include "tests/support/test_backend.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace halvio::test {
+
+TestBackend testBackend()
+{
+    const QString dir = qEnvironmentVariable("HALVIO_TEST_BACKEND_DIR");
+    if (dir.isEmpty())
+        return {};
+    QFile f(dir + QStringLiteral("/backend.json"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    return {o.value(QStringLiteral("url")).toString(), o.value(QStringLiteral("anon_key")).toString(),
+            o.value(QStringLiteral("service_key")).toString()};
+}
+
+} // namespace halvio::test

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The halvio-backend that the CTest fixture starts for the whole run. The fixture writes
+// `backend.json` (url, anon_key, service_key) into $HALVIO_TEST_BACKEND_DIR.
+namespace halvio::test {
+
+struct TestBackend {
+    QString url;        // e.g. http://127.0.0.1:54399
+    QString anonKey;    // the public client key
+    QString serviceKey; // service-role key, for admin calls made by tests only
+    bool valid() const { return !url.isEmpty() && !anonKey.isEmpty(); }
+};
+
+// Reads the fixture's file; an invalid result when no backend runs for this test.
+TestBackend testBackend();
+
+} // namespace halvio::test

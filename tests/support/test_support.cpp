@@ -1,0 +1,97 @@
+#include "tests/support/test_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QPlainTextEdit>
+
+namespace halvio::test {
+
+QWidget* findByName(QWidget* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name || root->accessibleName() == name)
+        return root;
+    const auto children = root->findChildren<QWidget*>();
+    for (QWidget* w : children) {
+        if (w->objectName() == name || w->accessibleName() == name)
+            return w;
+    }
+    return nullptr;
+}
+
+static QString textOf(QWidget* w)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->text();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        return g->title();
+    if (auto* t = qobject_cast<QPlainTextEdit*>(w))
+        return t->toPlainText();
+    if (auto* t = qobject_cast<QTextEdit*>(w))
+        return t->toPlainText();
+    return {};
+}
+
+QWidget* findByText(QWidget* root, const QString& text)
+{
+    if (!root)
+        return nullptr;
+    const auto children = root->findChildren<QWidget*>();
+    for (QWidget* w : children) {
+        if (w->isVisibleTo(root) && textOf(w) == text)
+            return w;
+    }
+    return nullptr;
+}
+
+void click(QWidget* widget)
+{
+    if (!widget)
+        return;
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+void type(QWidget* widget, const QString& text)
+{
+    if (!widget)
+        return;
+    widget->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(widget, text);
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+QString saveScreenshot(QWidget* widget, const QString& name)
+{
+    QString dir = qEnvironmentVariable("HALVIO_ARTIFACTS_DIR");
+    if (dir.isEmpty())
+        dir = QDir::currentPath() + QStringLiteral("/artifacts");
+    QDir().mkpath(dir);
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (widget)
+        widget->grab().save(path);
+    return path;
+}
+
+} // namespace halvio::test

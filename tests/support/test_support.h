@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <QtTest/QTest>
+#include <functional>
+
+// Small helpers shared by the UI tests: find, click, type, wait and save screenshots.
+namespace halvio::test {
+
+// The first descendant (or `root` itself) with this object name or accessible name.
+QWidget* findByName(QWidget* root, const QString& name);
+
+// The first visible descendant whose text (button, label, line edit, group title) equals `text`.
+QWidget* findByText(QWidget* root, const QString& text);
+
+template <typename T>
+T* findByName(QWidget* root, const QString& name)
+{
+    return qobject_cast<T*>(findByName(root, name));
+}
+
+// Left click in the middle of the widget.
+void click(QWidget* widget);
+
+// Focus the widget and type the text as key events.
+void type(QWidget* widget, const QString& text);
+
+// Spin the event loop until `condition` holds or `timeoutMs` passes; returns the condition.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Save `widget->grab()` as artifacts/<name>.png; returns the file path.
+QString saveScreenshot(QWidget* widget, const QString& name);
+
+} // namespace halvio::test
