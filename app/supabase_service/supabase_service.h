@@ -1,0 +1,146 @@
+#pragma once
+
+#include "platform/ui/notifier.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QLocale>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace halvio::supabase {
+class SupabaseClient;
+class RealtimeChannel;
+} // namespace halvio::supabase
+
+namespace halvio {
+
+class Post;
+struct BackendSettings;
+
+// The process-wide facade through which features reach the backend. One instance, created on
+// first use and kept until the process ends; it listens to the client's authentication states
+// and keeps the shared caches that lists consult synchronously (blocks, mutes, presence,
+// profiles). Feature operations live in one .cpp per area (accounts_*.cpp, posts_*.cpp, ...).
+class SupabaseService {
+public:
+    static SupabaseService& instance();
+
+    SupabaseService(const SupabaseService&) = delete;
+    SupabaseService& operator=(const SupabaseService&) = delete;
+
+    // ---- Backend client of the process ----
+
+    // Builds the process's backend client from the settings and restores its stored session.
+    // The client exists once this returns, even when the restore failed (a stored session that
+    // cannot be used only leaves the user signed out). Call once, before instance().
+    static QCoro::Task<> initializeClient(const BackendSettings& settings);
+    // Whether initializeClient has built the client.
+    static bool hasClient();
+    // The one backend client of the process (also held by feature services).
+    supabase::SupabaseClient& client() const { return *_client; }
+
+    // ---- Shared notifier fields (all start empty / zero) ----
+
+    // user id -> profile row
+    Notifier<QHash<QString, QJsonObject>> profileCacheNotifier;
+    // saved-account records, in the order of their last save
+    Notifier<QList<QJsonObject>> linkedAccountsNotifier;
+    // Counters: writers add 1; listeners reload whenever the number moves.
+    Notifier<int> postsRefreshNotifier;
+    Notifier<int> storiesRefreshNotifier;
+    Notifier<int> videosRefreshNotifier;
+    Notifier<int> communitiesRefreshNotifier;
+    Notifier<QSet<QString>> blockedCommunityIdsNotifier;
+    // The post the user created last (null: none yet).
+    Notifier<std::shared_ptr<const Post>> lastCreatedPostNotifier;
+    // Server creation time of the newest own post minus the device time, both in UTC.
+    std::chrono::milliseconds postsServerTimeOffset;
+    Notifier<QSet<QString>> pinnedChatIdsNotifier;
+    Notifier<QSet<QString>> mutedChatIdsNotifier;
+    Notifier<QSet<QString>> hiddenChatIdsNotifier;
+    Notifier<QSet<QString>> blockedUserIdsNotifier;
+    // content kind ("posts", "stories", "videos") -> muted user ids
+    QHash<QString, QSet<QString>> contentMutedUserIdsCache;
+    QSet<QString> profileFetchesInFlight;
+    Notifier<QSet<QString>> onlineUserIdsNotifier;
+    std::shared_ptr<supabase::RealtimeChannel> presenceChannel;
+    QHash<QString, QDateTime> lastPingByUserId;
+
+    // ---- Conversion helpers ----
+
+    // The id of the user of the client's current session; none when signed out.
+    std::optional<QString> getCurrentUserId() const;
+    // A server timestamp moved onto the device clock (UTC minus postsServerTimeOffset); an
+    // invalid time comes back as its plain UTC form.
+    QDateTime adjustServerTime(const QDateTime& time) const;
+    // none for none; integers as is; reals truncated toward zero; anything else parsed as a
+    // decimal integer text (none when that fails).
+    static std::optional<qint64> _parseInt(const QJsonValue& value);
+    static std::optional<qint64> _parseInt(const QVariant& value);
+    // Booleans as is; numbers true when non-zero; none false; texts true only for
+    // "true", "t", "1", "yes", "y" after trimming and lower-casing.
+    static bool _asBool(const QJsonValue& value);
+    static bool _asBool(const QVariant& value);
+    // A locally made id: epoch milliseconds followed by 1000 + (microsecond part % 9000).
+    static QString _generateUuid();
+    static QString _generateUuid(std::chrono::system_clock::time_point now);
+
+    // ---- Language of the account metadata ----
+
+    // The code written into the user's metadata for a device language code: deprecated codes
+    // take their current form, then "ar", "fr" and "zh" stay and anything else is "en".
+    static QString _languageCodeForDevice(const QString& deviceLanguage);
+    // The "lang" value to write for this metadata, none when it already holds the chosen code.
+    static std::optional<QString> _languageUpdateFor(const QString& deviceLanguage,
+                                                     const QJsonObject& userMetadata);
+    // Writes the chosen code into the signed-in user's metadata when it differs.
+    QCoro::Task<> _updateUserLanguage();
+
+    // ---- Session restore ----
+
+    // Restores a session from its stored (JSON) form. Only a session this installation issued
+    // is accepted: the refresh token is exchanged with the backend, so nothing from the text
+    // becomes a session unchecked. Throws UserFacingError "فشل استرجاع جلسة OAuth: ...".
+    QCoro::Task<> completeOAuthWithTokens(const QString& storedSession);
+
+    // ---- Blocked users and communities ----
+
+    // Every user in a block relation with the signed-in user, either direction, without
+    // duplicates; a failed read adds nothing.
+    QCoro::Task<QStringList> blockedUserIds();
+    // Replaces blockedUserIdsNotifier with blockedUserIds(); a failure keeps the old set.
+    QCoro::Task<> loadBlockedUsersCache();
+    // The communities the signed-in user blocked; empty when every read fails.
+    QCoro::Task<QStringList> blockedCommunityIds();
+    // Replaces blockedCommunityIdsNotifier with blockedCommunityIds(); never fails.
+    QCoro::Task<> loadBlockedCommunitiesCache();
+
+    // The first step of the signed-in handling of the authentication listener. Empty: the
+    // saved-accounts save. Tests put a failing step here to see that the rest is skipped.
+    std::function<QCoro::Task<>()> linkedAccountSaveStep;
+
+    // ---- Accounts: profile, settings, sign-in, saved accounts ----
+
+    // ---- Home shell: presence, counters ----
+
+private:
+    SupabaseService();
+
+    // Runs for every authentication state; looks only at whether it carries a session.
+    QCoro::Task<> _onAuthStateChange(bool hasSession);
+    QCoro::Task<> _saveAccountForListener();
+
+    supabase::SupabaseClient* _client = nullptr;
+};
+
+} // namespace halvio
