@@ -1,0 +1,122 @@
+#pragma once
+
+#include "platform/supabase/auth_options.h"
+#include "platform/supabase/auth_response.h"
+#include "platform/supabase/auth_state.h"
+#include "platform/supabase/session.h"
+#include "platform/supabase/supabase_client_options.h"
+#include "platform/supabase/user.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace halvio::supabase {
+
+class AuthMfaApi;
+class HttpTransport;
+struct HttpRequest;
+struct HttpResponse;
+
+// `client.auth()`: sign-up, sign-in, codes, PKCE, refresh, user updates, sign-out and the
+// auth state stream. The session lives in SecureStore under the session key; the PKCE
+// verifier under its own key. Every call throws BackendError on failure.
+class AuthClient : public QObject {
+    Q_OBJECT
+public:
+    AuthClient(QString authUrl, QPointer<HttpTransport> transport,
+               SupabaseClientOptions::Auth options, QString storageKey, QObject* parent = nullptr);
+    ~AuthClient() override;
+
+    // Runs the start-up once (restore the stored session, refresh it when expired); every
+    // call awaits the same start-up.
+    QCoro::Task<> initialize();
+    bool isInitialized() const { return m_initialized; }
+
+    // The auth state stream. The listener is called at once with the latest state when the
+    // start-up has finished (otherwise when it finishes), then for every change, until
+    // `context` is destroyed. The returned connection can disconnect earlier.
+    QMetaObject::Connection onAuthStateChange(QObject* context,
+                                              std::function<void(const AuthState&)> listener);
+    std::optional<AuthState> latestState() const { return m_latest; }
+
+    std::optional<Session> currentSession() const { return m_session; }
+    std::optional<User> currentUser() const;
+
+    // The session, refreshed first when it is about to expire.
+    QCoro::Task<std::optional<Session>> getSession();
+
+    QCoro::Task<AuthResponse> signUp(const QString& email, const QString& password,
+                                     const SignUpOptions& options = {});
+    QCoro::Task<AuthResponse> signInWithPassword(const QString& email, const QString& password);
+    QCoro::Task<> signInWithOtp(const QString& email, const SignInWithOtpOptions& options = {});
+    QCoro::Task<AuthResponse> verifyOtp(const VerifyOtpParams& params);
+    QCoro::Task<> resend(const ResendParams& params);
+    QCoro::Task<> resetPasswordForEmail(const QString& email, const QString& redirectTo = {});
+    QCoro::Task<AuthResponse> exchangeCodeForSession(const QString& authCode);
+
+    // New session from the current refresh token (or the given one).
+    QCoro::Task<Session> refreshSession(const QString& refreshToken = {});
+    // Installs the session of a refresh token (account switching, recovery links).
+    QCoro::Task<AuthResponse> setSession(const QString& refreshToken);
+    // Installs a session from its stored JSON form, refreshing it when expired.
+    QCoro::Task<AuthResponse> recoverSession(const QString& sessionJson);
+
+    QCoro::Task<User> getUser();
+    QCoro::Task<User> updateUser(const UserAttributes& attributes,
+                                 const QString& emailRedirectTo = {});
+    QCoro::Task<> reauthenticate();
+    QCoro::Task<> signOut(SignOutScope scope = SignOutScope::Global);
+
+    // An application link (halvio://…). A `?code=` is exchanged only when this installation
+    // holds the verifier of a flow it started; raw tokens in the fragment are refused; an
+    // error link is reported on the state stream. Returns true when a session came of it.
+    QCoro::Task<bool> handleIncomingLink(const QUrl& link);
+
+    AuthMfaApi& mfa();
+
+    void startAutoRefresh();
+    void stopAutoRefresh();
+
+    // Internal, for the mfa api and the client facade.
+    QCoro::Task<HttpResponse> request(HttpRequest request, bool withUserToken);
+    QCoro::Task<> saveSession(const Session& session, AuthChangeEvent event);
+    const QString& authUrl() const { return m_authUrl; }
+    qint64 nowSeconds() const;
+
+Q_SIGNALS:
+    void authStateChanged(const halvio::supabase::AuthState& state);
+
+private:
+    QCoro::Task<> runStartup();
+    QCoro::Task<Session> refreshOnce(QString refreshToken);
+    QCoro::Task<Session> doRefresh(QString refreshToken);
+    QCoro::Task<> removeSession();
+    QCoro::Task<std::pair<QJsonValue, QJsonValue>> pkceChallenge(bool recovery);
+    QCoro::Task<> forgetVerifier();
+    QCoro::Task<AuthResponse> sessionCall(HttpRequest request, AuthChangeEvent event);
+    void emitState(AuthChangeEvent event);
+    void emitError(const BackendError& error);
+    void autoRefreshTick();
+    QByteArray redirectQuery(const QString& redirectTo) const;
+
+    QString m_authUrl;
+    QPointer<HttpTransport> m_transport;
+    SupabaseClientOptions::Auth m_options;
+    QString m_storageKey;
+    std::optional<Session> m_session;
+    std::optional<AuthState> m_latest;
+    bool m_initialized = false;
+    std::shared_ptr<struct AuthStartup> m_startup;
+    std::shared_ptr<struct AuthRefreshFlight> m_refresh;
+    QTimer m_refreshTimer;
+    std::unique_ptr<AuthMfaApi> m_mfa;
+};
+
+} // namespace halvio::supabase

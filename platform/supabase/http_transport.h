@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/supabase/http_request.h"
+#include "platform/supabase/http_response.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <functional>
+
+class QNetworkAccessManager;
+
+namespace halvio::supabase {
+
+// Sends the requests of every service over one QNetworkAccessManager. It adds `apikey`,
+// `X-Client-Info` and, unless the request names its own, the bearer of the current session
+// at send time (not when the request is built), and bounds every request by a timeout.
+// A network failure or a timeout is thrown as BackendError (Network / Timeout); an HTTP
+// error status is returned as a normal answer for the service to read.
+class HttpTransport : public QObject {
+    Q_OBJECT
+public:
+    using TokenProvider = std::function<QCoro::Task<QString>()>;
+
+    // `manager` may be given (tests pass one that records requests); otherwise one is owned.
+    HttpTransport(QString apiKey, QNetworkAccessManager* manager, QObject* parent = nullptr);
+    ~HttpTransport() override;
+
+    void setTokenProvider(TokenProvider provider);
+    void setDefaultTimeout(std::chrono::milliseconds timeout);
+    void setClientInfo(QByteArray value);
+
+    const QString& apiKey() const { return m_apiKey; }
+    QNetworkAccessManager* manager() const { return m_manager; }
+
+    // The bearer the next request would carry.
+    QCoro::Task<QString> currentBearer();
+
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+
+private:
+    QString m_apiKey;
+    QPointer<QNetworkAccessManager> m_manager;
+    TokenProvider m_tokenProvider;
+    std::chrono::milliseconds m_timeout{30000};
+    QByteArray m_clientInfo;
+};
+
+} // namespace halvio::supabase

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/supabase/postgrest_filter_builder.h"
+
+#include <QJsonValue>
+#include <QPointer>
+#include <QStringList>
+
+namespace halvio::supabase {
+
+class HttpTransport;
+class RealtimeClient;
+class SupabaseStreamBuilder;
+
+// `client.from(table)`: starts a read, a write, or a realtime table stream of one relation.
+class PostgrestQueryBuilder {
+public:
+    PostgrestQueryBuilder(QPointer<HttpTransport> transport, QString restUrl, QString table,
+                          QString schema, QPointer<RealtimeClient> realtime);
+
+    PostgrestFilterBuilder select(const QString& columns = QStringLiteral("*"),
+                                  const SelectOptions& options = {}) const;
+    // `values` is an object (one row) or an array of objects (bulk).
+    PostgrestFilterBuilder insert(const QJsonValue& values,
+                                  const InsertOptions& options = {}) const;
+    PostgrestFilterBuilder upsert(const QJsonValue& values,
+                                  const UpsertOptions& options = {}) const;
+    PostgrestFilterBuilder update(const QJsonObject& values,
+                                  const UpdateOptions& options = {}) const;
+    // DELETE (named `delete` in other clients; a C++ keyword here).
+    PostgrestFilterBuilder remove(const DeleteOptions& options = {}) const;
+
+    // Realtime table stream keyed by the primary-key columns.
+    SupabaseStreamBuilder stream(const QStringList& primaryKey) const;
+
+    const QString& table() const { return m_table; }
+
+private:
+    PostgrestFilterBuilder make(const QByteArray& method) const;
+
+    QPointer<HttpTransport> m_transport;
+    QString m_restUrl;
+    QString m_table;
+    QString m_schema;
+    QPointer<RealtimeClient> m_realtime;
+};
+
+} // namespace halvio::supabase

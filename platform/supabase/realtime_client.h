@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/supabase/realtime_channel.h"
+#include "platform/supabase/realtime_message.h"
+#include "platform/supabase/supabase_client_options.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QWebSocket;
+
+namespace halvio::supabase {
+
+class HttpTransport;
+
+// The realtime socket shared by every channel: connects on the first subscribe, sends the
+// heartbeat, reconnects with back-off when the socket drops and rejoins every channel, and
+// hands token changes to the joined channels.
+class RealtimeClient : public QObject {
+    Q_OBJECT
+public:
+    // `realtimeUrl` is {url}/realtime/v1 (http or https; the socket uses ws or wss).
+    RealtimeClient(QString realtimeUrl, QString apiKey, SupabaseClientOptions::Realtime options,
+                   QPointer<HttpTransport> transport, QObject* parent = nullptr);
+    ~RealtimeClient() override;
+
+    // A channel named `name`; owned by this client until removeChannel().
+    RealtimeChannel* channel(const QString& name, const RealtimeChannelConfig& config = {});
+    QList<RealtimeChannel*> channels() const;
+    void removeChannel(RealtimeChannel* channel);
+    void removeAllChannels();
+
+    // The token joins and pushes carry; an empty token means the public key.
+    void setAuth(const QString& token);
+    QString accessToken() const { return m_accessToken; }
+    bool hasExplicitToken() const { return m_tokenSet; }
+
+    void connectSocket();
+    void disconnectSocket();
+    bool isConnected() const;
+
+    const QString& vsn() const { return m_options.vsn; }
+    const SupabaseClientOptions::Realtime& options() const { return m_options; }
+    QString socketUrl() const;
+    QString broadcastUrl() const;   // {url}/realtime/v1/api/broadcast
+    QByteArray socketQuery() const; // apikey=…&vsn=…
+    const QString& apiKey() const { return m_apiKey; }
+    HttpTransport* transport() const { return m_transport; }
+
+    // Internal, for channels.
+    QString makeRef();
+    void send(const RealtimeMessage& message);
+
+Q_SIGNALS:
+    void socketOpened();
+    void socketClosed();
+
+private:
+    void onConnected();
+    void onDisconnected();
+    void onTextMessage(const QString& text);
+    void onBinaryMessage(const QByteArray& data);
+    void dispatch(const RealtimeMessage& message);
+    void sendHeartbeat();
+    void scheduleReconnect();
+    void maybeCloseIdle();
+
+    QString m_realtimeUrl;
+    QString m_apiKey;
+    SupabaseClientOptions::Realtime m_options;
+    QPointer<HttpTransport> m_transport;
+    QWebSocket* m_socket = nullptr;
+    QList<RealtimeChannel*> m_channels;
+    QString m_accessToken;
+    bool m_tokenSet = false;
+    bool m_closeRequested = false;
+    quint64 m_ref = 0;
+    QString m_pendingHeartbeatRef;
+    QTimer m_heartbeatTimer;
+    QTimer m_reconnectTimer;
+    QTimer m_idleTimer;
+    int m_reconnectAttempts = 0;
+    QList<RealtimeMessage> m_sendBuffer; // sent once the socket opens
+};
+
+} // namespace halvio::supabase
