@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace halvio {
+
+// The shared busy indicator: a three-quarter arc turning clockwise once a second. The common
+// form is 24 px grey; buttons that wait show 16 px white in place of their label.
+class LoadingSpinner : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoadingSpinner(int size = 24, QColor color = QColor(0x9E, 0x9E, 0x9E),
+                            qreal strokeWidth = 2, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override { return {_size, _size}; }
+    QColor color() const { return _color; }
+    void setColor(const QColor& color);
+    // Current turn in degrees (0..360).
+    qreal angle() const { return _angle; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int _size;
+    QColor _color;
+    qreal _strokeWidth;
+    qreal _angle = 0;
+    QVariantAnimation* _controller;
+};
+
+} // namespace halvio
