@@ -1,0 +1,150 @@
+#include "platform/store/secure_store.h"
+
+#include "platform/store/store_logging.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPointer>
+#include <qt6keychain/keychain.h>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+// Runs a keychain job to its end, or gives up after `timeout`. The job is started only once the
+// wait is in place, so an immediate finish is not missed.
+QCoro::Task<bool> runJob(QKeychain::Job* job, std::chrono::milliseconds timeout) {
+    QPointer<QKeychain::Job> guard(job);
+    auto finished = qCoro(job, &QKeychain::Job::finished, timeout);
+    job->start();
+    const auto result = co_await std::move(finished);
+    if (!result.has_value() && guard) {
+        // Timed out: let the job clean itself up whenever it ends.
+        QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
+    }
+    co_return result.has_value();
+}
+
+} // namespace
+
+SecureStore& SecureStore::instance() {
+    static SecureStore* store = new SecureStore();
+    return *store;
+}
+
+QString SecureStore::serviceName() {
+    return u"halvio"_s;
+}
+
+SecureStore::SecureStore(QObject* parent)
+    : QObject(parent) {}
+
+void SecureStore::useInMemoryBackend() {
+    SecureStore& store = instance();
+    store.m_backend = Backend::Memory;
+    store.m_memory.clear();
+}
+
+void SecureStore::switchToMemory(const QString& reason) {
+    if (m_backend == Backend::Memory)
+        return;
+    m_backend = Backend::Memory;
+    qCDebug(lcStore).noquote() << u"no credential store available (%1); secrets are kept in "
+                                  u"memory for this process only"_s.arg(reason);
+}
+
+bool SecureStore::noteKeychainError(int error, const QString& errorText) {
+    switch (error) {
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+    case QKeychain::OtherError:
+        switchToMemory(errorText.isEmpty() ? u"keychain error %1"_s.arg(error) : errorText);
+        return true;
+    default:
+        return false;
+    }
+}
+
+QCoro::Task<std::optional<QString>> SecureStore::read(const QString& key) {
+    if (m_backend == Backend::Keychain) {
+        auto* job = new QKeychain::ReadPasswordJob(serviceName());
+        job->setAutoDelete(false);
+        job->setInsecureFallback(false);
+        job->setKey(key);
+        const bool done = co_await runJob(job, m_timeout);
+        if (!done) {
+            switchToMemory(u"no answer from the keychain"_s);
+        } else {
+            const auto error = job->error();
+            const QString text = job->errorString();
+            const QString value = job->textData();
+            job->deleteLater();
+            if (error == QKeychain::NoError)
+                co_return value;
+            if (error == QKeychain::EntryNotFound)
+                co_return std::nullopt;
+            if (!noteKeychainError(error, text)) {
+                qCDebug(lcStore) << "secure read failed:" << key << text;
+                co_return std::nullopt;
+            }
+        }
+    }
+    const auto it = m_memory.constFind(key);
+    if (it == m_memory.constEnd())
+        co_return std::nullopt;
+    co_return *it;
+}
+
+QCoro::Task<bool> SecureStore::write(const QString& key, const QString& value) {
+    if (m_backend == Backend::Keychain) {
+        auto* job = new QKeychain::WritePasswordJob(serviceName());
+        job->setAutoDelete(false);
+        job->setInsecureFallback(false);
+        job->setKey(key);
+        job->setTextData(value);
+        const bool done = co_await runJob(job, m_timeout);
+        if (!done) {
+            switchToMemory(u"no answer from the keychain"_s);
+        } else {
+            const auto error = job->error();
+            const QString text = job->errorString();
+            job->deleteLater();
+            if (error == QKeychain::NoError)
+                co_return true;
+            if (!noteKeychainError(error, text)) {
+                qCDebug(lcStore) << "secure write failed:" << key << text;
+                co_return false;
+            }
+        }
+    }
+    m_memory.insert(key, value);
+    co_return true;
+}
+
+QCoro::Task<bool> SecureStore::remove(const QString& key) {
+    if (m_backend == Backend::Keychain) {
+        auto* job = new QKeychain::DeletePasswordJob(serviceName());
+        job->setAutoDelete(false);
+        job->setInsecureFallback(false);
+        job->setKey(key);
+        const bool done = co_await runJob(job, m_timeout);
+        if (!done) {
+            switchToMemory(u"no answer from the keychain"_s);
+        } else {
+            const auto error = job->error();
+            const QString text = job->errorString();
+            job->deleteLater();
+            if (error == QKeychain::NoError || error == QKeychain::EntryNotFound)
+                co_return true;
+            if (!noteKeychainError(error, text)) {
+                qCDebug(lcStore) << "secure delete failed:" << key << text;
+                co_return false;
+            }
+        }
+    }
+    m_memory.remove(key);
+    co_return true;
+}
+
+} // namespace halvio

@@ -1,0 +1,7 @@
+#include "platform/store/store_logging.h"
+
+namespace halvio {
+
+Q_LOGGING_CATEGORY(lcStore, "halvio.store")
+
+} // namespace halvio
