@@ -1,0 +1,1 @@
+# Extra link dependencies of halvio_backend_core go here.

@@ -1,0 +1,218 @@
+// halvio-backend: the local stand-in of the hosted backend on one port.
+#include "backend/server/migrator.h"
+#include "backend/server/pg_connection.h"
+#include "backend/server/postgres_cluster.h"
+#include "backend/server/server.h"
+#include "backend/server/settings.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace halvio::backend;
+
+namespace {
+
+enum Exit {
+    ExitOk = 0,
+    ExitUsage = 1,
+    ExitDatabase = 2,
+    ExitChanged = 3,
+    ExitListen = 4,
+    ExitMigration = 5
+};
+
+int g_signalFd[2] = {-1, -1};
+
+void onSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] auto n = ::write(g_signalFd[1], &c, 1);
+}
+
+bool writeClientConfig(const QString& path, const QString& url, const QByteArray& anonKey) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    const QJsonObject o{{QStringLiteral("url"), url},
+                        {QStringLiteral("anon_key"), QString::fromLatin1(anonKey)},
+                        {QStringLiteral("local"), true}};
+    return f.open(QIODevice::WriteOnly) &&
+           f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+           f.write(QJsonDocument(o).toJson()) >= 0 && f.commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("halvio-backend"));
+
+    QCommandLineParser cli;
+    cli.setApplicationDescription(
+        QStringLiteral("Local backend: REST, auth, storage, realtime and functions on one port."));
+    cli.addHelpOption();
+    const QCommandLineOption dataDirOpt(
+        QStringLiteral("data-dir"),
+        QStringLiteral("Data folder (database cluster, settings, files)."), QStringLiteral("DIR"));
+    const QCommandLineOption portOpt(QStringLiteral("port"),
+                                     QStringLiteral("HTTP port on 127.0.0.1 (0 = any free one)."),
+                                     QStringLiteral("PORT"), QStringLiteral("54321"));
+    const QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Load the demo data."));
+    const QCommandLineOption dbUrlOpt(
+        QStringLiteral("db-url"), QStringLiteral("Use this database instead of a private cluster."),
+        QStringLiteral("URL"));
+    const QCommandLineOption clientConfigOpt(
+        QStringLiteral("write-client-config"),
+        QStringLiteral("Write {url, anon_key, local} for the application once serving."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption schemaDirOpt(QStringLiteral("schema-dir"),
+                                          QStringLiteral("Migrations folder."),
+                                          QStringLiteral("DIR"), QStringLiteral(HALVIO_SCHEMA_DIR));
+    const QCommandLineOption seedDirOpt(QStringLiteral("seed-dir"), QStringLiteral("Seed folder."),
+                                        QStringLiteral("DIR"), QStringLiteral(HALVIO_SEED_DIR));
+    const QCommandLineOption extraOpt(
+        QStringLiteral("extra-migrations"),
+        QStringLiteral("Further migrations folder, applied after the schema (tests)."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption workersOpt(
+        QStringLiteral("workers"),
+        QStringLiteral("Worker threads (each with its own database connection)."),
+        QStringLiteral("N"));
+    cli.addOptions({dataDirOpt, portOpt, seedOpt, dbUrlOpt, clientConfigOpt, schemaDirOpt,
+                    seedDirOpt, extraOpt, workersOpt});
+    cli.process(app);
+
+    if (!cli.isSet(dataDirOpt)) {
+        qCritical("--data-dir is required");
+        return ExitUsage;
+    }
+    bool portOk = false;
+    const uint port = cli.value(portOpt).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        qCritical("--port must be a number from 0 to 65535");
+        return ExitUsage;
+    }
+    const QString dataDir = QDir(cli.value(dataDirOpt)).absolutePath();
+    if (!QDir().mkpath(dataDir)) {
+        qCritical("cannot create %s", qPrintable(dataDir));
+        return ExitUsage;
+    }
+
+    QString error;
+    Settings settings;
+    if (!Settings::loadOrCreate(dataDir, &settings, &error)) {
+        qCritical("%s", qPrintable(error));
+        return ExitUsage;
+    }
+
+    // Signals only raise a flag through a pipe; the event loop does the stopping.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd) == 0) {
+        auto* notifier = new QSocketNotifier(g_signalFd[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+            char c;
+            [[maybe_unused]] auto n = ::read(g_signalFd[0], &c, 1);
+            QCoreApplication::quit();
+        });
+        struct sigaction sa {};
+        sa.sa_handler = onSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &sa, nullptr);
+        sigaction(SIGINT, &sa, nullptr);
+    }
+
+    std::unique_ptr<PostgresCluster> cluster;
+    QByteArray adminInfo;
+    QByteArray userInfo;
+    if (cli.isSet(dbUrlOpt)) {
+        adminInfo = cli.value(dbUrlOpt).toUtf8();
+        userInfo = adminInfo;
+    } else {
+        cluster = std::make_unique<PostgresCluster>(dataDir);
+        if (!cluster->start(&error)) {
+            qCritical("%s", qPrintable(error));
+            return ExitDatabase;
+        }
+        {
+            PgConnection maint(
+                cluster->connInfo(QStringLiteral("postgres"), QStringLiteral("postgres")));
+            if (!maint.ensure()) {
+                qCritical("cannot connect to PostgreSQL: %s", qPrintable(maint.errorMessage()));
+                return ExitDatabase;
+            }
+            PgResult exists = maint.exec("select 1 from pg_database where datname = 'halvio'");
+            if (exists.ok() && exists.rows() == 0) {
+                PgResult created = maint.exec("create database halvio");
+                if (!created.ok()) {
+                    qCritical("cannot create the database: %s", qPrintable(created.message()));
+                    return ExitDatabase;
+                }
+            }
+        }
+        adminInfo = cluster->connInfo(QStringLiteral("postgres"), QStringLiteral("halvio"));
+        userInfo = cluster->connInfo(QStringLiteral("authenticator"), QStringLiteral("halvio"));
+    }
+
+    {
+        PgConnection admin(adminInfo);
+        if (!admin.ensure()) {
+            qCritical("cannot connect to the database: %s", qPrintable(admin.errorMessage()));
+            return ExitDatabase;
+        }
+        Migrator migrator(admin);
+        Migrator::Result result = migrator.apply(cli.value(schemaDirOpt), QString(), &error);
+        for (const QString& extra : cli.values(extraOpt)) {
+            if (result != Migrator::Result::Ok)
+                break;
+            const QString dir = QDir(extra).absolutePath();
+            result = migrator.apply(dir, QFileInfo(dir).fileName() + QLatin1Char('/'), &error);
+        }
+        if (result != Migrator::Result::Ok) {
+            qCritical("%s", qPrintable(error));
+            return result == Migrator::Result::Changed ? ExitChanged : ExitMigration;
+        }
+        if (!migrator.applied().isEmpty())
+            qInfo("applied migrations: %s",
+                  qPrintable(migrator.applied().join(QStringLiteral(", "))));
+        if (cli.isSet(seedOpt) && QDir(cli.value(seedDirOpt)).exists() &&
+            !migrator.runAll(cli.value(seedDirOpt), &error)) {
+            qCritical("seeding failed: %s", qPrintable(error));
+            return ExitMigration;
+        }
+    }
+
+    int workers = qBound(4, QThread::idealThreadCount(), 16);
+    if (cli.isSet(workersOpt))
+        workers = qBound(1, cli.value(workersOpt).toInt(), 64);
+
+    int code = ExitOk;
+    {
+        Server server(settings, userInfo, adminInfo, workers);
+        if (!server.listenLocal(quint16(port))) {
+            qCritical("cannot listen on 127.0.0.1:%u", port);
+            code = ExitListen;
+        } else {
+            server.startServices();
+            if (cli.isSet(clientConfigOpt) &&
+                !writeClientConfig(cli.value(clientConfigOpt), server.publicUrl(),
+                                   settings.anonKey))
+                qWarning("cannot write %s", qPrintable(cli.value(clientConfigOpt)));
+            qInfo("halvio-backend serving %s", qPrintable(server.publicUrl()));
+            app.exec();
+            qInfo("halvio-backend stopping");
+        }
+        server.shutdown();
+    }
+    if (cluster)
+        cluster->stop();
+    return code;
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "backend/server/http_request.h"
+#include "backend/server/http_response.h"
+#include "backend/server/jwt.h"
+#include "backend/server/request_context.h"
+#include "backend/server/settings.h"
+#include "backend/server/worker_pool.h"
+
+#include <QAbstractHttpServer>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QWebSocket>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcBackend)
+
+namespace halvio::backend {
+
+class Service;
+class Worker;
+
+// How a route's key/token failures are worded (each service has its own error body).
+enum class ErrorShape { Rest, Auth, Storage, Message };
+
+struct RouteOptions {
+    bool requireApiKey = true;
+    // Reject a bearer that is not a valid token before the handler runs. Off for handlers
+    // that word token errors themselves (they read RequestContext::token).
+    bool rejectBadToken = true;
+    ErrorShape shape = ErrorShape::Rest;
+};
+
+// Sends the response of one request, once, from any thread.
+class Responder {
+public:
+    Responder() = default;
+    void send(HttpResponse response) const;
+    bool valid() const { return bool(m_server); }
+
+private:
+    friend class Server;
+    QPointer<Server> m_server;
+    QPointer<QTcpSocket> m_socket;
+    quint64 m_seq = 0;
+    bool m_head = false;
+};
+
+// HTTP and WebSocket on one port, routing by path prefix to the services.
+class Server : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    using ErrorShape = halvio::backend::ErrorShape;
+    using RouteOptions = halvio::backend::RouteOptions;
+    // Runs on a worker thread with that thread's connections; the returned response is sent.
+    using WorkerHandler =
+        std::function<HttpResponse(const HttpRequest&, const RequestContext&, Worker&)>;
+    // Runs on the server thread; answer through the Responder (now or later, any thread).
+    using LocalHandler = std::function<void(const HttpRequest&, const RequestContext&, Responder)>;
+    using WebSocketHandler = std::function<void(std::unique_ptr<QWebSocket>)>;
+
+    Server(Settings settings, QByteArray userConnInfo, QByteArray adminConnInfo, int workers,
+           QObject* parent = nullptr);
+    ~Server() override;
+
+    // Listens on 127.0.0.1 (port 0 picks a free one); returns the port or 0.
+    quint16 listenLocal(quint16 port);
+    quint16 port() const { return m_port; }
+    QString publicUrl() const; // http://127.0.0.1:<port>
+
+    const Settings& settings() const { return m_settings; }
+    const Jwt& jwt() const { return m_jwt; }
+    WorkerPool& workers() { return *m_pool; }
+    QByteArray userConnInfo() const { return m_userConnInfo; }
+    QByteArray adminConnInfo() const { return m_adminConnInfo; }
+
+    // Routes match by longest path prefix (prefix "/rest/v1" matches "/rest/v1/x").
+    void addRoute(const QString& prefix, WorkerHandler handler, RouteOptions options = {});
+    void addLocalRoute(const QString& prefix, LocalHandler handler, RouteOptions options = {});
+    void addWebSocketRoute(const QString& prefix, WebSocketHandler handler);
+
+    // Resolves the caller from an API key and an `Authorization` header value.
+    RequestContext resolve(const QByteArray& apiKey, const QByteArray& authorization) const;
+    // The 401 for a context that a route with `options` must reject (status 0: accepted).
+    HttpResponse rejection(const RequestContext& ctx, const RouteOptions& options) const;
+
+    // Creates the registered services and calls registerRoutes/start on each.
+    void startServices();
+    // Finishes queued jobs, then stops the services. Idempotent.
+    void shutdown();
+
+    // Serialised response, used by Responder; public for it only.
+    void deliver(QTcpSocket* socket, quint64 seq, const HttpResponse& response, bool head);
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    struct Route {
+        QString prefix;
+        WorkerHandler worker;
+        LocalHandler local;
+        RouteOptions options;
+    };
+    struct SocketState {
+        quint64 nextSeq = 0;
+        quint64 nextWrite = 0;
+        std::map<quint64, QByteArray> ready;
+        bool closeAfter = false;
+    };
+    const Route* findRoute(const QString& path) const;
+    void stopServices();
+    void onWebSocket();
+
+    Settings m_settings;
+    Jwt m_jwt;
+    QByteArray m_userConnInfo;
+    QByteArray m_adminConnInfo;
+    std::unique_ptr<WorkerPool> m_pool;
+    std::vector<Route> m_routes;
+    std::vector<std::pair<QString, WebSocketHandler>> m_wsRoutes;
+    QHash<QTcpSocket*, SocketState> m_sockets;
+    std::vector<std::unique_ptr<Service>> m_services;
+    quint16 m_port = 0;
+};
+
+} // namespace halvio::backend

@@ -1,0 +1,84 @@
+#include "backend/server/settings.h"
+
+#include "backend/server/jwt.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+namespace halvio::backend {
+
+namespace {
+
+QByteArray randomBytes(int n) {
+    QByteArray b(n, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(b.begin(), b.end());
+    return b;
+}
+
+QByteArray roleKey(const Jwt& jwt, const QString& role) {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    return jwt.sign({{QStringLiteral("iss"), QStringLiteral("halvio-backend")},
+                     {QStringLiteral("ref"), QStringLiteral("local")},
+                     {QStringLiteral("role"), role},
+                     {QStringLiteral("iat"), double(now)},
+                     {QStringLiteral("exp"), double(now + 10LL * 365 * 24 * 3600)}});
+}
+
+} // namespace
+
+bool Settings::loadOrCreate(const QString& dataDir, Settings* out, QString* error) {
+    const QString path = dataDir + QStringLiteral("/settings.json");
+    out->dataDir = dataDir;
+    QFile f(path);
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("cannot read %1").arg(path);
+            return false;
+        }
+        QJsonParseError pe;
+        const QJsonObject o = QJsonDocument::fromJson(f.readAll(), &pe).object();
+        out->jwtSecret = o.value(QLatin1String("jwt_secret")).toString().toUtf8();
+        out->anonKey = o.value(QLatin1String("anon_key")).toString().toUtf8();
+        out->serviceKey = o.value(QLatin1String("service_key")).toString().toUtf8();
+        out->livekitApiKey = o.value(QLatin1String("livekit_api_key")).toString().toUtf8();
+        out->livekitApiSecret = o.value(QLatin1String("livekit_api_secret")).toString().toUtf8();
+        out->livekitUrl = o.value(QLatin1String("livekit_url")).toString();
+        if (out->jwtSecret.size() < 32 || out->anonKey.isEmpty() || out->serviceKey.isEmpty()) {
+            *error =
+                QStringLiteral("%1 is incomplete (jwt_secret, anon_key, service_key)").arg(path);
+            return false;
+        }
+        // Tighten a file someone loosened by hand.
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return true;
+    }
+    out->jwtSecret = Jwt::base64Url(randomBytes(48));
+    const Jwt jwt(out->jwtSecret);
+    out->anonKey = roleKey(jwt, QStringLiteral("anon"));
+    out->serviceKey = roleKey(jwt, QStringLiteral("service_role"));
+    out->livekitApiKey = "API" + randomBytes(9).toHex();
+    out->livekitApiSecret = Jwt::base64Url(randomBytes(32));
+    out->livekitUrl = QStringLiteral("ws://127.0.0.1:7880");
+    const QJsonObject o{
+        {QStringLiteral("jwt_secret"), QString::fromLatin1(out->jwtSecret)},
+        {QStringLiteral("anon_key"), QString::fromLatin1(out->anonKey)},
+        {QStringLiteral("service_key"), QString::fromLatin1(out->serviceKey)},
+        {QStringLiteral("livekit_api_key"), QString::fromLatin1(out->livekitApiKey)},
+        {QStringLiteral("livekit_api_secret"), QString::fromLatin1(out->livekitApiSecret)},
+        {QStringLiteral("livekit_url"), out->livekitUrl}};
+    QSaveFile sf(path);
+    if (!sf.open(QIODevice::WriteOnly) ||
+        !sf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        sf.write(QJsonDocument(o).toJson()) < 0 || !sf.commit()) {
+        *error = QStringLiteral("cannot write %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace halvio::backend

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "backend/server/pg_connection.h"
+#include "backend/server/request_context.h"
+
+#include <memory>
+#include <vector>
+
+namespace halvio::backend {
+
+class Server;
+
+// What a handler gets on its worker thread: this thread's own database connections.
+class Worker {
+public:
+    Worker(int index, Server* server, QByteArray userConnInfo, QByteArray adminConnInfo);
+
+    int index() const { return m_index; }
+    Server& server() const { return *m_server; }
+
+    // The request connection: logs in as `authenticator`, which can only become anon,
+    // authenticated or service_role. Use it for everything done on behalf of a caller.
+    PgConnection& db() { return m_db; }
+    // A superuser connection for the server's own bookkeeping (auth tables, storage
+    // metadata). Never run caller-supplied statements on it.
+    PgConnection& admin() { return m_admin; }
+
+    // Runs statements in one transaction as the caller (role and request.jwt.claims set),
+    // in one round trip: the results of `statements` only (setup and commit stripped).
+    // On failure the list ends with the failing result and the transaction is rolled back.
+    std::vector<PgResult> runAs(const RequestContext& ctx,
+                                const std::vector<PgStatement>& statements);
+    PgResult runAs(const RequestContext& ctx, const QByteArray& sql, const PgParams& params = {});
+
+    // The statement that sets up a request transaction (role, claims, timeout).
+    static PgStatement setupStatement(const RequestContext& ctx);
+
+private:
+    int m_index;
+    Server* m_server;
+    PgConnection m_db;
+    PgConnection m_admin;
+};
+
+} // namespace halvio::backend

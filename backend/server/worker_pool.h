@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace halvio::backend {
+
+class Server;
+class Worker;
+
+// A fixed set of threads, each with its own database connections. Jobs run in arrival order
+// on whichever thread is free; a job hands its result back to the server thread itself
+// (QMetaObject::invokeMethod), so a slow query never blocks the accept loop.
+class WorkerPool {
+public:
+    WorkerPool(Server* server, int threads, QByteArray userConnInfo, QByteArray adminConnInfo);
+    ~WorkerPool();
+
+    void submit(std::function<void(Worker&)> job);
+    void stop(); // finishes queued jobs, joins the threads
+    int size() const { return int(m_threads.size()); }
+
+private:
+    void run(int index);
+
+    Server* m_server;
+    QByteArray m_userConnInfo;
+    QByteArray m_adminConnInfo;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void(Worker&)>> m_queue;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace halvio::backend
