@@ -1,0 +1,163 @@
+#include "platform/ui/icons.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QHash>
+#include <QIconEngine>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QTextLayout>
+
+Q_LOGGING_CATEGORY(lcIcons, "halvio.ui.icons")
+
+namespace halvio {
+
+namespace {
+
+QString findFontFile() {
+    const QString known = QStringLiteral(
+        "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+    if (QFile::exists(known))
+        return known;
+    QDirIterator it(QStringLiteral("/usr/share/fonts"),
+                    {QStringLiteral("MaterialIcons-Regular.ttf")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
+
+QFont iconFont(int pixelSize) {
+    QFont font(Icons::fontFamily());
+    font.setPixelSize(qMax(1, pixelSize));
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return font;
+}
+
+// Shapes `name` left to right (the application runs right to left) so the font's ligature
+// turns the whole word into one glyph.
+QList<QGlyphRun> shape(const QString& name, int pixelSize) {
+    QTextLayout layout(name, iconFont(pixelSize));
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(1e6);
+    layout.endLayout();
+    return layout.glyphRuns();
+}
+
+class FontIconEngine : public QIconEngine {
+public:
+    FontIconEngine(QString name, QColor color)
+        : m_name(std::move(name))
+        , m_color(color) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QColor c = m_color;
+        if (mode == QIcon::Disabled)
+            c.setAlphaF(c.alphaF() * 0.38);
+        const int side = qMin(rect.width(), rect.height());
+        const QPixmap pm = Icons::pixmap(m_name, c, side, dpr);
+        painter->drawPixmap(QRect(rect.x() + (rect.width() - side) / 2,
+                                  rect.y() + (rect.height() - side) / 2, side, side),
+                            pm);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+
+    QIconEngine* clone() const override { return new FontIconEngine(m_name, m_color); }
+    QString key() const override { return QStringLiteral("halvio-font-icon"); }
+
+private:
+    QString m_name;
+    QColor m_color;
+};
+
+} // namespace
+
+QString Icons::fontFamily() {
+    static const QString family = [] {
+        const QString file = findFontFile();
+        if (file.isEmpty()) {
+            qCWarning(lcIcons) << "icon font not found";
+            return QString();
+        }
+        const int id = QFontDatabase::addApplicationFont(file);
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (families.isEmpty()) {
+            qCWarning(lcIcons) << "icon font could not be loaded from" << file;
+            return QString();
+        }
+        return families.first();
+    }();
+    return family;
+}
+
+bool Icons::has(const QString& name) {
+    static QHash<QString, bool> known;
+    if (name.isEmpty() || fontFamily().isEmpty())
+        return false;
+    auto it = known.constFind(name);
+    if (it != known.constEnd())
+        return *it;
+    const QList<QGlyphRun> runs = shape(name, 24);
+    const bool single = runs.size() == 1 && runs.first().glyphIndexes().size() == 1 &&
+                        runs.first().glyphIndexes().first() != 0;
+    known.insert(name, single);
+    return single;
+}
+
+QPixmap Icons::pixmap(const QString& name, const QColor& color, int size, qreal devicePixelRatio) {
+    static QHash<QString, QPixmap> cache;
+    const QColor c = color.isValid() ? color : QColor(Qt::black);
+    const QString key = name + QLatin1Char('|') + c.name(QColor::HexArgb) + QLatin1Char('|') +
+                        QString::number(size) + QLatin1Char('|') +
+                        QString::number(devicePixelRatio);
+    if (auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    if (!has(name)) {
+        qCDebug(lcIcons) << "no icon named" << name;
+        return {};
+    }
+    const int px = qMax(1, qRound(size * devicePixelRatio));
+    QPixmap pm(px, px);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(c);
+        const QList<QGlyphRun> runs = shape(name, px);
+        const QGlyphRun& run = runs.first();
+        // Centre the glyph's own box; the font's line metrics would put it off-centre.
+        const QRectF box = run.boundingRect();
+        const QPointF offset((px - box.width()) / 2 - box.left(),
+                             (px - box.height()) / 2 - box.top());
+        p.drawGlyphRun(offset, run);
+    }
+    pm.setDevicePixelRatio(devicePixelRatio);
+    if (cache.size() > 2000)
+        cache.clear();
+    cache.insert(key, pm);
+    return pm;
+}
+
+QIcon Icons::icon(const QString& name, const QColor& color, int size) {
+    Q_UNUSED(size);
+    if (!has(name))
+        return {};
+    return QIcon(new FontIconEngine(name, color.isValid() ? color : QColor(Qt::black)));
+}
+
+} // namespace halvio
