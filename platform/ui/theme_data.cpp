@@ -1,0 +1,163 @@
+#include "platform/ui/theme_data.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QWidget>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+QString css(const QColor& c) {
+    if (c.alpha() == 255)
+        return c.name(QColor::HexRgb);
+    return u"rgba(%1, %2, %3, %4)"_s.arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QString px(qreal v) {
+    return QString::number(std::lround(v)) % u"px"_s;
+}
+
+// CSS font weights are 100..900; QFont::Weight uses the same scale in Qt 6.
+QString weight(int w) {
+    return QString::number(w);
+}
+
+} // namespace
+
+QFont ThemeData::font(const TextStyle& style) const {
+    QFont f(fontFamily);
+    f.setPixelSize(std::max(1, int(std::lround(style.size * textScale))));
+    f.setWeight(QFont::Weight(style.weight));
+    return f;
+}
+
+QColor ThemeData::color(const TextStyle& style) const {
+    return style.color.isValid() ? style.color : colors.textPrimary;
+}
+
+QPalette ThemeData::palette() const {
+    const Colors& c = colors;
+    QPalette p;
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Window, c.background);
+        p.setColor(group, QPalette::WindowText, c.textPrimary);
+        p.setColor(group, QPalette::Base, c.surface);
+        p.setColor(group, QPalette::AlternateBase, c.surfaceContainerHighest);
+        p.setColor(group, QPalette::Text, c.textPrimary);
+        p.setColor(group, QPalette::PlaceholderText, c.hint);
+        p.setColor(group, QPalette::Button, c.surface);
+        p.setColor(group, QPalette::ButtonText, c.textPrimary);
+        p.setColor(group, QPalette::BrightText, c.onPrimary);
+        p.setColor(group, QPalette::Highlight, c.primary);
+        p.setColor(group, QPalette::HighlightedText, c.onPrimary);
+        p.setColor(group, QPalette::Link, c.primary);
+        p.setColor(group, QPalette::LinkVisited, c.secondary);
+        p.setColor(group, QPalette::ToolTipBase, c.surface);
+        p.setColor(group, QPalette::ToolTipText, c.textPrimary);
+        p.setColor(group, QPalette::Light, c.surfaceContainerHighest);
+        p.setColor(group, QPalette::Midlight, c.outlineVariant);
+        p.setColor(group, QPalette::Mid, c.border);
+        p.setColor(group, QPalette::Dark, c.outline);
+        p.setColor(group, QPalette::Shadow, c.shadow);
+    }
+    QColor disabledText = c.textPrimary;
+    disabledText.setAlphaF(0.38f);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabledText);
+    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, role));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, c.border);
+    p.setColor(QPalette::Disabled, QPalette::HighlightedText, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::PlaceholderText, disabledText);
+    return p;
+}
+
+QString ThemeData::styleSheet() const {
+    const Colors& c = colors;
+    const Radii& r = radii;
+    QColor disabledFill = c.textPrimary;
+    disabledFill.setAlphaF(0.12f);
+    QColor disabledText = c.textPrimary;
+    disabledText.setAlphaF(0.38f);
+    QColor pressed = c.primary.darker(115);
+
+    // Only symmetric paddings and no left/right rules: the application runs right to left.
+    // Widgets opt into the element styles with the dynamic property "halvioRole".
+    QString s;
+    s += u"QPushButton { background-color: %1; color: %2; border: none; border-radius: %3;"
+         u" padding: 12px 24px; font-weight: %4; }\n"_s.arg(
+             css(c.primary), css(c.onPrimary), px(r.button), weight(text.labelLarge.weight));
+    s += u"QPushButton:pressed { background-color: %1; }\n"_s.arg(css(pressed));
+    s += u"QPushButton:disabled { background-color: %1; color: %2; }\n"_s.arg(css(disabledFill),
+                                                                              css(disabledText));
+    s += u"QPushButton[flat=\"true\"], QPushButton[halvioRole=\"textButton\"] {"
+         u" background-color: transparent; color: %1; border-radius: %2; padding: 8px 12px; }\n"_s
+             .arg(css(c.primary), px(r.textButton));
+    s += u"QPushButton[flat=\"true\"]:disabled, QPushButton[halvioRole=\"textButton\"]:disabled {"
+         u" color: %1; }\n"_s.arg(css(disabledText));
+    s += u"QToolButton { background-color: transparent; color: %1; border: none; }\n"_s.arg(
+        css(c.onSurfaceVariant));
+    s += u"QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {"
+         u" background-color: %1; color: %2; border: 1px solid %3; border-radius: %4;"
+         u" padding: 8px; selection-background-color: %5; selection-color: %6; }\n"_s.arg(
+             css(c.inputFill), css(c.textPrimary), css(c.border), px(r.input), css(c.primary),
+             css(c.onPrimary));
+    s += u"QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus,"
+         u" QDoubleSpinBox:focus, QComboBox:focus { border: 2px solid %1; padding: 7px; }\n"_s.arg(
+             css(c.primary));
+    s += u"QMenu { background-color: %1; color: %2; border: 1px solid %3; border-radius: %4;"
+         u" padding: 4px; }\n"_s.arg(css(c.surface), css(c.textPrimary), css(c.outlineVariant),
+                                     px(r.menu));
+    s += u"QMenu::item { padding: 8px 16px; border-radius: %1; }\n"_s.arg(px(r.listTile));
+    s += u"QMenu::item:selected { background-color: %1; }\n"_s.arg(css(c.surfaceContainerHighest));
+    s += u"QToolTip { background-color: %1; color: %2; border: 1px solid %3; }\n"_s.arg(
+        css(c.surface), css(c.textPrimary), css(c.border));
+    s +=
+        u"QDialog { background-color: %1; color: %2; }\n"_s.arg(css(c.surface), css(c.textPrimary));
+    s += u"*[halvioRole=\"card\"] { background-color: %1; border-radius: %2; }\n"_s.arg(css(c.card),
+                                                                                        px(r.card));
+    s +=
+        u"*[halvioRole=\"dialog\"] { background-color: %1; color: %2; border-radius: %3; }\n"_s.arg(
+            css(c.surface), css(c.textPrimary), px(r.dialog));
+    s += u"*[halvioRole=\"snackBar\"] { background-color: %1; color: %2; border-radius: %3; }\n"_s
+             .arg(css(c.snackBarBackground), css(c.snackBarText), px(r.snackBar));
+    s += u"*[halvioRole=\"listTile\"] { border-radius: %1; }\n"_s.arg(px(r.listTile));
+    s += u"*[halvioRole=\"listTile\"][selected=\"true\"] { background-color: %1; }\n"_s.arg(
+        css(c.selectedTile));
+    s += u"*[halvioRole=\"divider\"] { background-color: %1; max-height: 1px; min-height: 1px;"
+         u" border: none; }\n"_s.arg(css(c.divider));
+    s += u"*[halvioRole=\"secondaryText\"] { color: %1; }\n"_s.arg(css(c.textSecondary));
+    s += u"QCheckBox, QRadioButton { color: %1; }\n"_s.arg(css(c.textPrimary));
+    return s;
+}
+
+Notifier<ThemeData>& ThemeData::current() {
+    static Notifier<ThemeData> notifier;
+    return notifier;
+}
+
+const ThemeData& ThemeData::of(const QWidget*) {
+    return current().value();
+}
+
+void ThemeData::apply(QApplication& app) const {
+    // Fusion draws from the palette on every platform, so the colours above are what shows.
+    if (app.style()->name().compare(u"fusion"_s, Qt::CaseInsensitive) != 0) {
+        if (QStyle* fusion = QStyleFactory::create(u"Fusion"_s))
+            QApplication::setStyle(fusion);
+    }
+    const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
+    QApplication::setPalette(palette());
+    QApplication::setFont(font(text.bodyMedium));
+    app.setStyleSheet(styleSheet());
+    // Styling must never flip the application's direction.
+    QGuiApplication::setLayoutDirection(direction);
+    current().set(*this);
+}
+
+} // namespace halvio
