@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/supabase/realtime_channel.h"
 #include "platform/ui/notifier.h"
 
 #include <QCoro/QCoroTask>
@@ -9,6 +10,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QLocale>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -19,7 +21,6 @@
 
 namespace halvio::supabase {
 class SupabaseClient;
-class RealtimeChannel;
 } // namespace halvio::supabase
 
 namespace halvio {
@@ -73,7 +74,7 @@ public:
     QHash<QString, QSet<QString>> contentMutedUserIdsCache;
     QSet<QString> profileFetchesInFlight;
     Notifier<QSet<QString>> onlineUserIdsNotifier;
-    std::shared_ptr<supabase::RealtimeChannel> presenceChannel;
+    QPointer<supabase::RealtimeChannel> presenceChannel; // owned by the client
     QHash<QString, QDateTime> lastPingByUserId;
 
     // ---- Conversion helpers ----
@@ -106,12 +107,13 @@ public:
     // Writes the chosen code into the signed-in user's metadata when it differs.
     QCoro::Task<> _updateUserLanguage();
 
-    // ---- Session restore ----
+    // ---- Sign-in links ----
 
-    // Restores a session from its stored (JSON) form. Only a session this installation issued
-    // is accepted: the refresh token is exchanged with the backend, so nothing from the text
-    // becomes a session unchecked. Throws UserFacingError "فشل استرجاع جلسة OAuth: ...".
-    QCoro::Task<> completeOAuthWithTokens(const QString& storedSession);
+    // Completes a sign-in link: the text is the code of a sign-in flow that this installation
+    // started (PKCE), exchanged with the backend together with the locally kept verifier.
+    // Tokens carried in a link never become a session. Throws UserFacingError
+    // "فشل استرجاع جلسة OAuth: ..." on failure.
+    QCoro::Task<> completeOAuthWithTokens(const QString& code);
 
     // ---- Blocked users and communities ----
 
@@ -131,6 +133,87 @@ public:
 
     // ---- Accounts: profile, settings, sign-in, saved accounts ----
 
+    // Profile row (accounts_profile.cpp). Rows are string-keyed maps. The e-mail address and a
+    // hidden birth date are not in the public table: the own row gets them from
+    // profile_private, other users' rows never carry them.
+
+    // The row of `userId` (widest column list the backend accepts), none when there is none.
+    QCoro::Task<std::optional<QJsonObject>> fetchProfile(const QString& userId);
+    // Creates a missing row and keeps name and e-mail in step with the auth user (its map:
+    // id, email, user_metadata). Never fails.
+    QCoro::Task<> ensureProfileExists(const QJsonObject& authUser);
+    // Fills profileCacheNotifier for an id that is neither cached nor being fetched.
+    QCoro::Task<> _ensureProfileCached(const QString& userId);
+    // Reads the whole row again into the cache; failures keep the old entry.
+    QCoro::Task<> refreshUserProfile(const QString& userId);
+    // The five lookup columns (id, name, username, avatar_url, email) of one user.
+    QCoro::Task<std::optional<QJsonObject>> _getProfileById(const QString& userId);
+    // By user name (case-insensitive, exact) or else by e-mail address (exact).
+    QCoro::Task<std::optional<QJsonObject>> _findProfileByIdentifier(const QString& identifier);
+    // True when no row holds that user name; a failure counts as taken.
+    QCoro::Task<bool> isUsernameAvailable(const QString& username);
+
+    // The editable fields of updateProfile; an unset field leaves its column untouched.
+    struct ProfileUpdate {
+        std::optional<QString> name, bio, avatarUrl, coverUrl, username, website, gender, country,
+            city, maritalStatus, education, work, facebookUrl, twitterUrl, linkedinUrl,
+            instagramUrl, tiktokUrl, pinterestUrl, profileCategory;
+        std::optional<QDate> birthDate;
+        std::optional<QStringList> interests, languages;
+    };
+    // Writes the given fields of the signed-in user's row, then the auth metadata, the cache,
+    // the activity record and the picture announcements.
+    QCoro::Task<> updateProfile(ProfileUpdate update);
+    // The columns and values an update writes, in the order of the fields above.
+    static QJsonObject _profileUpdateColumns(const ProfileUpdate& update);
+    static QStringList _profileUpdateFieldNames(const ProfileUpdate& update);
+    // Empties the profile cache (sign-out, account switch).
+    void _clearProfileCache();
+
+    // User settings (accounts_settings.cpp). Reads never fail: defaults, the backend row, and
+    // the device copy of the same user only when the backend cannot be reached.
+    static QJsonObject _getDefaultSettings();
+    QCoro::Task<QJsonObject> fetchSettings();
+    QCoro::Task<QJsonObject> fetchSettingsForUser(const QString& userId);
+    QCoro::Task<> updateSettings(QJsonObject changes);
+
+    // Sign-in, sign-up and account lifecycle (accounts_auth.cpp). Refusals throw
+    // UserFacingError with the Arabic message; backend failures pass as BackendError.
+    struct AccountAuthResponse {
+        std::optional<QJsonObject> user; // the auth user's map (id, email, user_metadata, ...)
+        bool hasSession = false;
+        QString userId() const;
+        QString email() const;
+    };
+    QCoro::Task<AccountAuthResponse> signIn(const QString& email, const QString& password);
+    QCoro::Task<AccountAuthResponse> signUp(const QString& email, const QString& fullName,
+                                            const QString& password, const QString& username);
+    QCoro::Task<> signOut();
+    QCoro::Task<> cancelAccountDeletion();
+    QCoro::Task<> reactivateAccount();
+    QCoro::Task<> deleteAccount();
+    QCoro::Task<> sendPasswordResetEmail(const QString& email);
+    QCoro::Task<> changeEmail(const QString& newEmail, const QString& password);
+    QCoro::Task<> verifyEmailChangeOtp(const QString& email, const QString& code);
+    // The product site whose "/welcome" page a recovery e-mail leads to.
+    QString webSiteUrl = QStringLiteral("https://halvio.app");
+    // A user name for a sign-up without one: the letters, digits, "_" and "." of the name in
+    // lower case ("user" when fewer than four remain) and the last five digits of the clock.
+    static QString _fallbackUsername(const QString& fullName, qint64 nowMs);
+    // Arabic-Indic digits to ASCII, everything else but digits dropped.
+    static QString _normalizeOtpCode(const QString& code);
+    static QString _changeEmailMessage(const QString& failureText);
+
+    // Saved accounts (accounts_saved.cpp). The records with their tokens live in SecureStore
+    // under "linked_accounts" only; linkedAccountsNotifier carries them without tokens.
+    QCoro::Task<> saveCurrentUserAsLinkedAccount();
+    QCoro::Task<QList<QJsonObject>> getLinkedAccounts();
+    QCoro::Task<> switchToAccount(const QString& accountId);
+    QCoro::Task<> logoutAndAddNewAccount();
+    // The stored records, tokens included (for the switch); empty when unreadable.
+    QCoro::Task<QList<QJsonObject>> _readLinkedAccounts(bool* readable = nullptr);
+    static QJsonObject _withoutTokens(QJsonObject record);
+
     // ---- Home shell: presence, counters ----
 
 private:
@@ -138,9 +221,11 @@ private:
 
     // Runs for every authentication state; looks only at whether it carries a session.
     QCoro::Task<> _onAuthStateChange(bool hasSession);
+    void _clearBlockCaches();
     QCoro::Task<> _saveAccountForListener();
 
     supabase::SupabaseClient* _client = nullptr;
+    std::unique_ptr<QObject> _listenerContext;
 };
 
 } // namespace halvio

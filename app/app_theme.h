@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/ui/theme_data.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+class QApplication;
+class QWidget;
+
+namespace halvio {
+
+struct BoxShadow {
+    QColor color;
+    QPointF offset;
+    qreal blurRadius = 0;
+};
+
+// The application's light and dark themes for the three corner styles, and the colour getters
+// screens use. Component colours that ThemeData has no field for are in `colors.extras` under
+// the names below (appBarBackground, buttonShadow, switchThumbOn, chatBubbleMy, ...).
+class AppTheme {
+public:
+    static ThemeData getLightTheme(const QString& uiStyle);
+    static ThemeData getDarkTheme(const QString& uiStyle);
+    // "rounded", "minimal"; any other text the default style.
+    static ThemeData::CornerStyle cornerStyle(const QString& uiStyle);
+
+    // The text factor of the text-size setting: small 0.85, large 1.15, custom clamped to
+    // 0.6..1.6, anything else 1.0. It replaces any system text scale.
+    static double textScaleFactor(const QString& fontScale, double customScale);
+
+    // Elevations of the themes' raised elements.
+    static int cardElevation(const ThemeData& theme) { return theme.isDark() ? 4 : 2; }
+    static int buttonElevation(const ThemeData& theme) { return theme.isDark() ? 3 : 2; }
+    static int bottomBarElevation(const ThemeData&) { return 8; }
+
+    // Applies the theme to the whole application (every open widget follows at once).
+    static void apply(QApplication& app, const ThemeData& theme);
+    // Rules for elements ThemeData's own style sheet leaves to the application.
+    static QString extraStyleSheet(const ThemeData& theme);
+
+    static bool isDark(const QWidget* context);
+
+    static QColor getTextPrimaryColor(const QWidget* context);
+    static QColor getTextSecondaryColor(const QWidget* context);
+    static QColor getBackgroundColor(const QWidget* context);
+    static QColor getSurfaceColor(const QWidget* context);
+    static QColor getBorderColor(const QWidget* context);
+    static QColor getIconColor(const QWidget* context, const QColor& lightColor = QColor());
+    static QColor getErrorColor(const QWidget* context);
+    static QColor getSuccessColor(const QWidget* context);
+    static QColor getWarningColor(const QWidget* context);
+    static QColor getInfoColor(const QWidget* context);
+    static QColor getChatBubbleMyColor(const QWidget* context);
+    static QColor getChatBubbleOtherColor(const QWidget* context);
+    static QList<BoxShadow> getCardShadow(const QWidget* context);
+};
+
+} // namespace halvio

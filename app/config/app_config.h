@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+namespace halvio {
+
+// Where the backend lives: its address and public client key.
+struct BackendSettings {
+    QString url;
+    QString anonKey;
+    bool local = false; // the halvio-backend that scripts/run starts on this machine
+    bool isValid() const { return !url.isEmpty() && !anonKey.isEmpty(); }
+};
+
+// The embedded client configuration of the Cognito layer.
+struct CognitoSettings {
+    QString userPoolId;
+    QString appClientId;
+    QString region = QStringLiteral("us-east-1");
+};
+
+// Deployment settings, read from <XDG config>/halvio/backend.json:
+//   {"url", "anon_key", "local": true}            written by scripts/run for the local backend
+//   {"hosted_url", "hosted_anon_key"}             the hosted project, used when "local" is not true
+//   {"cognito_user_pool_id", "cognito_app_client_id", "cognito_region"}
+// Nothing here is built into the program; a missing file gives the local default address.
+class AppConfig {
+public:
+    static QString defaultFilePath();
+    static AppConfig load(const QString& filePath = defaultFilePath());
+    static AppConfig fromJson(const QJsonObject& json);
+
+    // The settings of this process (loaded once from the default file).
+    static const AppConfig& instance();
+
+    BackendSettings backend;
+    CognitoSettings cognito;
+    QJsonObject raw; // every key of the file, for the settings of other areas
+};
+
+} // namespace halvio
