@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+class QPushButton;
+
+namespace halvio {
+
+class AuthFormField;
+class AuthPageFrame;
+
+// The sign-in screen: e-mail and password, and the ways to the registration, the password
+// reset and the (announced) phone sign-in. A successful sign-in goes to "/".
+class LoginPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit LoginPage(QWidget* parent = nullptr);
+
+    // Field rules, checked only when the button is pressed.
+    static std::optional<QString> emailError(const QString& text);
+    static std::optional<QString> passwordError(const QString& text);
+
+    // The guard around the whole sign-in (tests shorten it).
+    int signInTimeoutMs = 20000;
+
+    bool isLoading() const { return _isLoading; }
+
+private:
+    void _signIn();
+    void _finish(quint64 attempt, bool timedOut, std::exception_ptr error, bool hasUser,
+                 const QString& email, const QString& typedEmail);
+    void _setLoading(bool loading);
+    void _showPhoneLogin();
+
+    AuthPageFrame* m_frame;
+    AuthFormField* _emailController;
+    AuthFormField* _passwordController;
+    QPushButton* m_submit;
+    bool _isLoading = false;
+    quint64 m_attempt = 0;
+};
+
+} // namespace halvio

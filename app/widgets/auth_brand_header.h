@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QWidget>
+
+namespace halvio {
+
+// The application icon with a title and a line below it, at the top of the account screens.
+class AuthBrandHeader : public QWidget {
+    Q_OBJECT
+
+public:
+    AuthBrandHeader(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
+    // The icon of the asset bundle, or a drawn stand-in when the bundle has none.
+    static QPixmap appIcon(int size);
+};
+
+} // namespace halvio

@@ -1,0 +1,84 @@
+#include "app/widgets/auth_form_field.h"
+
+#include "app/app_theme.h"
+#include "platform/ui/icons.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+AuthFormField::AuthFormField(const QString& name, const Options& options, QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    if (!options.label.isEmpty()) {
+        auto* label = new QLabel(options.label);
+        label->setObjectName(name + u"_label"_s);
+        QFont f = label->font();
+        f.setWeight(QFont::DemiBold);
+        label->setFont(f);
+        layout->addWidget(label);
+    }
+    m_edit = new QLineEdit;
+    m_edit->setObjectName(name);
+    m_edit->setAccessibleName(options.label.isEmpty() ? options.hint : options.label);
+    m_edit->setPlaceholderText(options.hint);
+    m_edit->setMaxLength(options.maxLength);
+    m_edit->setMinimumHeight(40);
+    if (!options.icon.isEmpty())
+        m_edit->addAction(Icons::icon(options.icon, {}, 20), QLineEdit::LeadingPosition);
+    layout->addWidget(m_edit);
+    if (options.password) {
+        m_eye = new QToolButton(m_edit);
+        m_eye->setObjectName(name + u"_eye"_s);
+        m_eye->setAccessibleName(u"إظهار كلمة المرور"_s);
+        m_eye->setCursor(Qt::PointingHandCursor);
+        m_eye->setAutoRaise(true);
+        auto* eyeAction = new QWidgetAction(m_edit);
+        eyeAction->setDefaultWidget(m_eye);
+        m_edit->addAction(eyeAction, QLineEdit::TrailingPosition);
+        connect(m_eye, &QToolButton::clicked, this, [this] {
+            setObscured(!m_obscured);
+            Q_EMIT obscureToggled(m_obscured);
+        });
+        setObscured(true);
+    }
+    m_error = new QLabel;
+    m_error->setObjectName(name + u"_error"_s);
+    m_error->setWordWrap(true);
+    QPalette p = m_error->palette();
+    p.setColor(QPalette::WindowText, AppTheme::getErrorColor(this));
+    m_error->setPalette(p);
+    m_error->hide();
+    layout->addWidget(m_error);
+}
+
+QString AuthFormField::text() const {
+    return m_edit->text();
+}
+
+void AuthFormField::setError(const std::optional<QString>& message) {
+    m_error->setText(message.value_or(QString()));
+    m_error->setVisible(message.has_value());
+}
+
+QString AuthFormField::error() const {
+    return m_error->isVisible() ? m_error->text() : QString();
+}
+
+void AuthFormField::setObscured(bool obscured) {
+    m_obscured = obscured;
+    m_edit->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
+    if (m_eye)
+        m_eye->setIcon(Icons::icon(obscured ? u"visibility_off"_s : u"visibility"_s, {}, 20));
+}
+
+} // namespace halvio
