@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+
+namespace halvio {
+
+class AuthFormField;
+
+// The registration wizard of "/signup": name, user name, e-mail and password, photo, birth date
+// and gender, then the account is created (in the completion). Entries survive moving between
+// steps.
+class RegisterWizardPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RegisterWizardPage(QWidget* parent = nullptr);
+
+    enum class ImageSource { Camera, Gallery };
+    // Where a picked image comes from: a path of an image file, none when cancelled. The
+    // default opens a file dialog for the gallery; the camera has no picker on this platform.
+    static std::function<std::optional<QString>(ImageSource)>& imagePicker();
+
+    int currentStep() const { return _currentStep; }
+    std::optional<QDate> birthDate() const { return _birthDate; }
+    std::optional<QString> gender() const { return _gender; }
+    bool isLoading() const { return _isLoading; }
+
+    // The delay before the verification page when the address must first be confirmed.
+    int verificationDelayMs = 2000;
+
+    QString _titleForStep(int step) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QCoro::Task<> _nextStep();
+    void _prevStep();
+    void _handleBackNavigation();
+    void _goToLogin();
+    void _showPhoneLogin();
+    void _pickImageFrom(ImageSource source);
+    void _updatePasswordStrength(const QString& text);
+    void _buildStep();
+    void _showFollowSuggestionsPage();
+    QCoro::Task<> _completeRegistration(QStringList followedUserIds = {});
+    void _setLoading(bool loading);
+    void _setUploading(bool uploading);
+
+    // Birth date lists.
+    int _shownYear() const;
+    int _shownMonth() const;
+    void _fillBirthLists();
+    void _chooseBirthPart();
+    void _openCalendar();
+
+    QWidget* _buildNameStep();
+    QWidget* _buildUsernameStep();
+    QWidget* _buildCredentialsStep();
+    QWidget* _buildPhotoStep();
+    QWidget* _buildBirthStep();
+
+    int _currentStep = 0;
+    AuthFormField* _firstNameController;
+    AuthFormField* _secondNameController;
+    AuthFormField* _usernameController;
+    AuthFormField* _emailController;
+    AuthFormField* _passwordController;
+    AuthFormField* _confirmPasswordController;
+    bool _isCheckingUsername = false;
+    bool _usernameTaken = false;
+    QStringList _usernameSuggestions;
+    bool _isLoading = false;
+    bool m_completing = false;
+    QString _pickedImageName;
+    std::optional<QByteArray> _pickedImageBytes;
+    bool _isUploadingImage = false;
+    std::optional<QDate> _birthDate;
+    std::optional<int> _selectedDay, _selectedMonth, _selectedYear;
+    std::optional<QString> _gender;
+    double _passwordStrength = 0;
+
+    QLabel* m_stepHeader;
+    QProgressBar* m_progress;
+    QLabel* m_title;
+    QLabel* m_stepLabel;
+    QStackedWidget* m_steps;
+    QPushButton* m_next;
+    QLabel* m_checking;
+    QWidget* m_suggestionsBox;
+    QList<QPushButton*> m_suggestionButtons;
+    QProgressBar* m_strengthBar;
+    QLabel* m_strengthLabel;
+    QLabel* m_photoPreview;
+    QLabel* m_photoName;
+    QWidget* m_uploadBox;
+    QComboBox* m_day;
+    QComboBox* m_month;
+    QComboBox* m_year;
+    QRadioButton* m_male;
+    QRadioButton* m_female;
+};
+
+} // namespace halvio
