@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace halvio {
+
+class AuthFormField;
+
+// The second password-reset page: the six-digit code, the new password twice with its five
+// rules, then the code is verified (a sign-in), the password set and the user signed out to
+// "/login".
+class VerifyAndResetPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit VerifyAndResetPage(const QString& email, QWidget* parent = nullptr);
+
+    const QString email;
+
+    // The five rules of the new password.
+    static bool hasMinLength(const QString& p);
+    static bool hasDigit(const QString& p);
+    static bool hasSymbol(const QString& p);
+    static bool hasUpper(const QString& p);
+    static bool hasLower(const QString& p);
+    static bool isPasswordValid(const QString& p);
+
+    // Seconds left before the code can be sent again; the tick interval (tests shorten it).
+    int resendSeconds() const { return _resendSeconds; }
+    bool canResend() const { return _canResend; }
+    int tickMs = 1000;
+    void _startTimer();
+
+private:
+    QCoro::Task<> _submit();
+    QCoro::Task<> _resendCode();
+    void _onOtpChanged(const QString& text, int index);
+    void _refreshRules();
+    void _refreshResend();
+    void _setLoading(bool loading);
+
+    QList<QLineEdit*> _codeControllers;
+    AuthFormField* _passwordController;
+    AuthFormField* _confirmController;
+    bool _isLoading = false;
+    bool _obscurePassword = true;
+    QTimer* _resendTimer = nullptr;
+    int _resendSeconds = 60;
+    bool _canResend = false;
+    QPushButton* m_resend;
+    QPushButton* m_submit;
+    QList<QLabel*> m_ruleIcons;
+    QList<QLabel*> m_ruleTexts;
+};
+
+} // namespace halvio
