@@ -20,12 +20,31 @@ PgStatement Worker::setupStatement(const RequestContext& ctx) {
 
 std::vector<PgResult> Worker::runAs(const RequestContext& ctx,
                                     const std::vector<PgStatement>& statements) {
+    return runAs(ctx, statements, RunOptions{});
+}
+
+bool Worker::finish(bool commit, PgResult* failure) {
+    PgResult r = m_db.exec(commit ? QByteArrayLiteral("commit") : QByteArrayLiteral("rollback"));
+    if (!r.ok()) {
+        if (failure)
+            *failure = r;
+        m_db.exec(QByteArrayLiteral("rollback"));
+        return false;
+    }
+    return true;
+}
+
+std::vector<PgResult> Worker::runAs(const RequestContext& ctx,
+                                    const std::vector<PgStatement>& statements,
+                                    RunOptions options) {
     std::vector<PgStatement> all;
     all.reserve(statements.size() + 3);
-    all.push_back({QByteArrayLiteral("begin"), {}});
+    all.push_back(
+        {options.readOnly ? QByteArrayLiteral("begin read only") : QByteArrayLiteral("begin"), {}});
     all.push_back(setupStatement(ctx));
     all.insert(all.end(), statements.begin(), statements.end());
-    all.push_back({QByteArrayLiteral("commit"), {}});
+    if (!options.keepOpen)
+        all.push_back({QByteArrayLiteral("commit"), {}});
     std::vector<PgResult> r = m_db.pipeline(all);
     const bool failed = r.empty() || !r.back().ok() || r.size() != all.size();
     if (failed) {
@@ -34,7 +53,7 @@ std::vector<PgResult> Worker::runAs(const RequestContext& ctx,
             return {r.empty() ? PgResult::clientError(m_db.errorMessage()) : r.back()};
         return std::vector<PgResult>(r.begin() + 2, r.end());
     }
-    return std::vector<PgResult>(r.begin() + 2, r.end() - 1);
+    return std::vector<PgResult>(r.begin() + 2, options.keepOpen ? r.end() : r.end() - 1);
 }
 
 PgResult Worker::runAs(const RequestContext& ctx, const QByteArray& sql, const PgParams& params) {

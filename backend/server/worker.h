@@ -28,9 +28,17 @@ public:
     // Runs statements in one transaction as the caller (role and request.jwt.claims set),
     // in one round trip: the results of `statements` only (setup and commit stripped).
     // On failure the list ends with the failing result and the transaction is rolled back.
+    struct RunOptions {
+        bool readOnly = false; // BEGIN READ ONLY: for GET/HEAD
+        bool keepOpen = false; // leave the transaction open on success; end it with finish()
+    };
+    std::vector<PgResult> runAs(const RequestContext& ctx,
+                                const std::vector<PgStatement>& statements, RunOptions options);
     std::vector<PgResult> runAs(const RequestContext& ctx,
                                 const std::vector<PgStatement>& statements);
     PgResult runAs(const RequestContext& ctx, const QByteArray& sql, const PgParams& params = {});
+    // Ends a transaction left open by RunOptions::keepOpen; false if the commit failed.
+    bool finish(bool commit, PgResult* failure = nullptr);
 
     // The statement that sets up a request transaction (role, claims, timeout).
     static PgStatement setupStatement(const RequestContext& ctx);

@@ -1,0 +1,572 @@
+#include "backend/server/rest_query.h"
+
+namespace halvio::backend {
+
+namespace {
+
+bool isIdentChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+const QStringList kAggregates = {QStringLiteral("count"), QStringLiteral("sum"),
+                                 QStringLiteral("avg"), QStringLiteral("min"),
+                                 QStringLiteral("max")};
+
+// A small cursor over the select text.
+struct Cursor {
+    const QString& s;
+    qsizetype i = 0;
+    bool atEnd() const { return i >= s.size(); }
+    QChar peek(qsizetype o = 0) const { return i + o < s.size() ? s.at(i + o) : QChar(); }
+    bool eat(QLatin1String t) {
+        if (QStringView(s).mid(i).startsWith(t)) {
+            i += t.size();
+            return true;
+        }
+        return false;
+    }
+    // An identifier or a double-quoted name.
+    bool name(QString* out) {
+        out->clear();
+        if (peek() == QLatin1Char('"')) {
+            ++i;
+            while (!atEnd() && peek() != QLatin1Char('"'))
+                *out += s.at(i++);
+            if (atEnd())
+                return false;
+            ++i;
+            return !out->isEmpty();
+        }
+        while (!atEnd() && isIdentChar(peek()))
+            *out += s.at(i++);
+        return !out->isEmpty();
+    }
+};
+
+// JSON path steps after a column name: ->key ... (->key | ->>key).
+bool parsePathAt(Cursor& c, RestQuery::Field* f) {
+    f->path.clear();
+    for (;;) {
+        bool text = false;
+        if (c.eat(QLatin1String("->>")))
+            text = true;
+        else if (!c.eat(QLatin1String("->")))
+            break;
+        RestQuery::JsonStep step;
+        step.asText = text;
+        // Array indexes may be negative (-1 = last).
+        if (c.peek() == QLatin1Char('-') && c.peek(1).isDigit()) {
+            ++c.i;
+            step.key = QStringLiteral("-");
+        }
+        QString k;
+        if (!c.name(&k))
+            return false;
+        step.key += k;
+        f->path.append(step);
+        if (text)
+            break;
+    }
+    return true;
+}
+
+bool parseFieldAt(Cursor& c, RestQuery::Field* f) {
+    return c.name(&f->column) && parsePathAt(c, f);
+}
+
+bool parseItems(Cursor& c, QList<RestQuery::SelectItem>* out, int depth, QString* error);
+
+bool parseItem(Cursor& c, RestQuery::SelectItem* item, int depth, QString* error) {
+    using Kind = RestQuery::SelectItem::Kind;
+    if (c.eat(QLatin1String("*"))) {
+        item->kind = Kind::Star;
+        return true;
+    }
+    if (c.eat(QLatin1String("..."))) {
+        item->spread = true;
+    }
+    QString first;
+    const qsizetype start = c.i;
+    if (!c.name(&first)) {
+        *error = QStringLiteral("unexpected \"%1\" in select").arg(c.s.mid(c.i, 20));
+        return false;
+    }
+    if (c.peek() == QLatin1Char(':') && c.peek(1) != QLatin1Char(':')) {
+        ++c.i;
+        item->alias = first;
+        if (c.eat(QLatin1String("...")))
+            item->spread = true;
+        if (!c.name(&first)) {
+            *error = QStringLiteral("expected a name after alias \"%1\"").arg(item->alias);
+            return false;
+        }
+    }
+    // count() at the top level, or as an aggregate on its own.
+    if (!item->spread && first == QLatin1String("count") && c.eat(QLatin1String("()"))) {
+        item->kind = Kind::CountAll;
+        item->aggregate = QStringLiteral("count");
+        if (c.eat(QLatin1String("::")) && !c.name(&item->aggregateCast)) {
+            *error = QStringLiteral("expected a type after ::");
+            return false;
+        }
+        return true;
+    }
+    if (c.peek() == QLatin1Char('!') || c.peek() == QLatin1Char('(')) {
+        item->kind = Kind::Embed;
+        item->relation = first;
+        while (c.eat(QLatin1String("!"))) {
+            QString hint;
+            if (!c.name(&hint)) {
+                *error = QStringLiteral("expected a hint after ! in select");
+                return false;
+            }
+            if (hint == QLatin1String("inner"))
+                item->inner = true;
+            else if (hint != QLatin1String("left"))
+                item->hints.append(hint);
+        }
+        if (!c.eat(QLatin1String("("))) {
+            *error = QStringLiteral("expected ( after embedded resource \"%1\"").arg(first);
+            return false;
+        }
+        if (depth >= RestQuery::kMaxDepth) {
+            *error = QStringLiteral("select nests too deeply");
+            return false;
+        }
+        item->node = std::make_shared<RestQuery::Node>();
+        item->node->selectGiven = true;
+        if (c.peek() != QLatin1Char(')') && !parseItems(c, &item->node->select, depth + 1, error))
+            return false;
+        if (!c.eat(QLatin1String(")"))) {
+            *error = QStringLiteral("expected ) to close \"%1\"").arg(first);
+            return false;
+        }
+        return true;
+    }
+    if (item->spread) {
+        *error = QStringLiteral("... needs an embedded resource");
+        return false;
+    }
+    item->kind = Kind::Field;
+    item->field.column = first;
+    if (!parsePathAt(c, &item->field)) {
+        *error = QStringLiteral("malformed field in select near \"%1\"").arg(c.s.mid(start, 20));
+        return false;
+    }
+    if (c.eat(QLatin1String("::")) && !c.name(&item->cast)) {
+        *error = QStringLiteral("expected a type after ::");
+        return false;
+    }
+    if (c.peek() == QLatin1Char('.')) {
+        ++c.i;
+        QString agg;
+        if (!c.name(&agg) || !kAggregates.contains(agg) || !c.eat(QLatin1String("()"))) {
+            *error = QStringLiteral("unknown aggregate in select");
+            return false;
+        }
+        item->aggregate = agg;
+        if (c.eat(QLatin1String("::")) && !c.name(&item->aggregateCast)) {
+            *error = QStringLiteral("expected a type after ::");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool parseItems(Cursor& c, QList<RestQuery::SelectItem>* out, int depth, QString* error) {
+    for (;;) {
+        RestQuery::SelectItem item;
+        if (!parseItem(c, &item, depth, error))
+            return false;
+        out->append(std::move(item));
+        if (!c.eat(QLatin1String(",")))
+            return true;
+    }
+}
+
+// Splits at commas outside parentheses, braces and double quotes.
+QStringList splitTop(const QString& s, bool* ok) {
+    QStringList out;
+    int depth = 0;
+    bool quoted = false;
+    QString cur;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar ch = s.at(i);
+        if (quoted) {
+            cur += ch;
+            if (ch == QLatin1Char('\\') && i + 1 < s.size())
+                cur += s.at(++i);
+            else if (ch == QLatin1Char('"'))
+                quoted = false;
+            continue;
+        }
+        if (ch == QLatin1Char('"'))
+            quoted = true;
+        else if (ch == QLatin1Char('(') || ch == QLatin1Char('{') || ch == QLatin1Char('['))
+            ++depth;
+        else if (ch == QLatin1Char(')') || ch == QLatin1Char('}') || ch == QLatin1Char(']'))
+            --depth;
+        if (depth < 0) {
+            *ok = false;
+            return {};
+        }
+        if (ch == QLatin1Char(',') && depth == 0) {
+            out.append(cur);
+            cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    *ok = !quoted && depth == 0;
+    out.append(cur);
+    return out;
+}
+
+QString unquote(const QString& v) {
+    if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"'))) {
+        QString out;
+        for (qsizetype i = 1; i + 1 < v.size(); ++i) {
+            if (v.at(i) == QLatin1Char('\\') && i + 2 < v.size())
+                ++i;
+            out += v.at(i);
+        }
+        return out;
+    }
+    return v;
+}
+
+const QStringList kOps = {
+    QStringLiteral("eq"),     QStringLiteral("neq"),   QStringLiteral("gt"),
+    QStringLiteral("gte"),    QStringLiteral("lt"),    QStringLiteral("lte"),
+    QStringLiteral("like"),   QStringLiteral("ilike"), QStringLiteral("match"),
+    QStringLiteral("imatch"), QStringLiteral("is"),    QStringLiteral("isdistinct"),
+    QStringLiteral("in"),     QStringLiteral("cs"),    QStringLiteral("cd"),
+    QStringLiteral("ov"),     QStringLiteral("sl"),    QStringLiteral("sr"),
+    QStringLiteral("nxr"),    QStringLiteral("nxl"),   QStringLiteral("adj"),
+    QStringLiteral("fts"),    QStringLiteral("plfts"), QStringLiteral("phfts"),
+    QStringLiteral("wfts")};
+
+// "[not.]op[(mod)].value" into `out` (field already set).
+bool parseOpValue(const QString& text, RestQuery::Condition* out, QString* error) {
+    QString rest = text;
+    if (rest.startsWith(QLatin1String("not."))) {
+        out->negated = !out->negated;
+        rest = rest.mid(4);
+    }
+    qsizetype i = 0;
+    while (i < rest.size() && rest.at(i).isLetter())
+        ++i;
+    out->op = rest.left(i);
+    if (!kOps.contains(out->op)) {
+        *error = QStringLiteral("unknown operator \"%1\"").arg(out->op.left(20));
+        return false;
+    }
+    if (i < rest.size() && rest.at(i) == QLatin1Char('(')) {
+        const qsizetype close = rest.indexOf(QLatin1Char(')'), i);
+        if (close < 0) {
+            *error = QStringLiteral("unclosed ( after operator");
+            return false;
+        }
+        out->modifier = rest.mid(i + 1, close - i - 1);
+        i = close + 1;
+    }
+    if (i >= rest.size() || rest.at(i) != QLatin1Char('.')) {
+        *error = QStringLiteral("expected .value after operator \"%1\"").arg(out->op);
+        return false;
+    }
+    out->value = rest.mid(i + 1);
+    return true;
+}
+
+bool parseConditionList(const QString& inner, RestQuery::Condition* parent, int depth,
+                        QString* error);
+
+bool parseTreeItem(const QString& item, RestQuery::Condition* out, int depth, QString* error) {
+    QString s = item;
+    bool negated = false;
+    if (s.startsWith(QLatin1String("not.")) &&
+        (s.mid(4).startsWith(QLatin1String("and(")) || s.mid(4).startsWith(QLatin1String("or(")))) {
+        negated = true;
+        s = s.mid(4);
+    }
+    for (auto [word, kind] : {std::pair{QLatin1String("and("), RestQuery::Condition::Kind::And},
+                              std::pair{QLatin1String("or("), RestQuery::Condition::Kind::Or}}) {
+        if (s.startsWith(word) && s.endsWith(QLatin1Char(')'))) {
+            if (depth >= RestQuery::kMaxDepth) {
+                *error = QStringLiteral("logic tree nests too deeply");
+                return false;
+            }
+            out->kind = kind;
+            out->negated = negated;
+            return parseConditionList(s.mid(word.size(), s.size() - word.size() - 1), out,
+                                      depth + 1, error);
+        }
+    }
+    // field.op.value: the field ends at the first '.' outside a JSON path key.
+    const qsizetype dot = s.indexOf(QLatin1Char('.'));
+    if (dot <= 0) {
+        *error = QStringLiteral("failed to parse logic tree item \"%1\"").arg(s.left(40));
+        return false;
+    }
+    out->kind = RestQuery::Condition::Kind::Leaf;
+    if (!RestQuery::parseField(s.left(dot), &out->field)) {
+        *error = QStringLiteral("malformed column \"%1\"").arg(s.left(dot).left(40));
+        return false;
+    }
+    if (!parseOpValue(s.mid(dot + 1), out, error))
+        return false;
+    // Values inside a tree may be double-quoted.
+    if (out->op != QLatin1String("in"))
+        out->value = unquote(out->value);
+    return true;
+}
+
+bool parseConditionList(const QString& inner, RestQuery::Condition* parent, int depth,
+                        QString* error) {
+    bool ok = true;
+    const QStringList items = splitTop(inner, &ok);
+    if (!ok || inner.isEmpty()) {
+        *error = QStringLiteral("failed to parse logic tree \"(%1)\"").arg(inner.left(60));
+        return false;
+    }
+    for (const QString& item : items) {
+        RestQuery::Condition c;
+        if (!parseTreeItem(item, &c, depth, error))
+            return false;
+        parent->children.append(std::move(c));
+    }
+    return true;
+}
+
+bool parseCount(const QString& v, std::optional<qint64>* out) {
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (!ok || n < 0)
+        return false;
+    *out = n;
+    return true;
+}
+
+} // namespace
+
+bool RestQuery::parseField(const QString& text, Field* out) {
+    Cursor c{text};
+    return parseFieldAt(c, out) && c.atEnd();
+}
+
+bool RestQuery::parseSelect(const QString& text, QList<SelectItem>* out, QString* error) {
+    // Whitespace outside quotes carries no meaning.
+    QString s;
+    bool quoted = false;
+    for (QChar ch : text) {
+        if (ch == QLatin1Char('"'))
+            quoted = !quoted;
+        if (quoted || !ch.isSpace())
+            s += ch;
+    }
+    if (s.isEmpty())
+        return true;
+    Cursor c{s};
+    if (!parseItems(c, out, 0, error))
+        return false;
+    if (!c.atEnd()) {
+        *error = QStringLiteral("unexpected \"%1\" in select").arg(s.mid(c.i, 20));
+        return false;
+    }
+    return true;
+}
+
+bool RestQuery::parseLogic(const QString& text, bool negated, Condition::Kind kind, Condition* out,
+                           QString* error) {
+    if (!text.startsWith(QLatin1Char('(')) || !text.endsWith(QLatin1Char(')'))) {
+        *error = QStringLiteral("logic tree must be enclosed in ( )");
+        return false;
+    }
+    out->kind = kind;
+    out->negated = negated;
+    return parseConditionList(text.mid(1, text.size() - 2), out, 0, error);
+}
+
+bool RestQuery::parseFilter(const QString& column, const QString& value, Condition* out,
+                            QString* error) {
+    out->kind = Condition::Kind::Leaf;
+    if (!parseField(column, &out->field)) {
+        *error = QStringLiteral("malformed column \"%1\"").arg(column.left(40));
+        return false;
+    }
+    return parseOpValue(value, out, error);
+}
+
+bool RestQuery::parseList(const QString& text, QStringList* out) {
+    if (!text.startsWith(QLatin1Char('(')) || !text.endsWith(QLatin1Char(')')))
+        return false;
+    const QString inner = text.mid(1, text.size() - 2);
+    if (inner.isEmpty())
+        return true;
+    bool ok = true;
+    for (const QString& item : splitTop(inner, &ok))
+        out->append(unquote(item));
+    return ok;
+}
+
+bool RestQuery::parseOrder(const QString& text, QList<OrderTerm>* out, QString* error) {
+    bool ok = true;
+    const QStringList items = splitTop(text, &ok);
+    if (!ok) {
+        *error = QStringLiteral("failed to parse order");
+        return false;
+    }
+    for (const QString& item : items) {
+        OrderTerm t;
+        Cursor c{item};
+        Field first;
+        if (!parseFieldAt(c, &first)) {
+            *error = QStringLiteral("failed to parse order item \"%1\"").arg(item.left(40));
+            return false;
+        }
+        if (c.eat(QLatin1String("("))) {
+            t.embed = first.column;
+            if (!first.path.isEmpty() || !parseFieldAt(c, &t.field) || !c.eat(QLatin1String(")"))) {
+                *error = QStringLiteral("failed to parse order item \"%1\"").arg(item.left(40));
+                return false;
+            }
+        } else {
+            t.field = first;
+        }
+        while (c.eat(QLatin1String("."))) {
+            QString word;
+            c.name(&word);
+            if (word == QLatin1String("asc"))
+                t.descending = false;
+            else if (word == QLatin1String("desc"))
+                t.descending = true;
+            else if (word == QLatin1String("nullsfirst"))
+                t.nulls = 1;
+            else if (word == QLatin1String("nullslast"))
+                t.nulls = 2;
+            else {
+                *error = QStringLiteral("unknown order modifier \"%1\"").arg(word.left(20));
+                return false;
+            }
+        }
+        if (!c.atEnd()) {
+            *error = QStringLiteral("failed to parse order item \"%1\"").arg(item.left(40));
+            return false;
+        }
+        out->append(t);
+    }
+    return true;
+}
+
+RestQuery::Node* RestQuery::embed(const QString& path) {
+    Node* node = &root;
+    for (const QString& part : path.split(QLatin1Char('.'))) {
+        Node* next = nullptr;
+        for (auto& item : node->select)
+            if (item.kind == SelectItem::Kind::Embed && item.name() == part)
+                next = item.node.get();
+        if (!next)
+            return nullptr;
+        node = next;
+    }
+    return node;
+}
+
+bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStringList& skip,
+                      QString* error) {
+    // select first: the other parameters address its embeds.
+    for (const auto& [key, value] : params)
+        if (key == QLatin1String("select")) {
+            root.select.clear();
+            root.selectGiven = true;
+            if (!parseSelect(value, &root.select, error))
+                return false;
+        }
+    if (!root.selectGiven) {
+        SelectItem star;
+        star.kind = SelectItem::Kind::Star;
+        root.select.append(star);
+    }
+
+    // "not.or" before "or": "emb.not.or" must not split as "emb.not" + "or".
+    static const QStringList logicKeys = {QStringLiteral("not.or"), QStringLiteral("not.and"),
+                                          QStringLiteral("or"), QStringLiteral("and")};
+    for (const auto& [key, value] : params) {
+        if (key == QLatin1String("select") || skip.contains(key))
+            continue;
+        if (key == QLatin1String("on_conflict")) {
+            for (const QString& c : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                onConflict.append(c.trimmed());
+            continue;
+        }
+        if (key == QLatin1String("columns")) {
+            QStringList cols;
+            for (const QString& c : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                cols.append(unquote(c.trimmed()));
+            columns = cols;
+            continue;
+        }
+        // Split "emb.path.word" into the embed path and the last word (logic keys keep "not.").
+        QString path, word = key;
+        for (const QString& lk : logicKeys)
+            if (key == lk || key.endsWith(QLatin1Char('.') + lk)) {
+                word = lk;
+                path = key.left(key.size() - lk.size() - (key == lk ? 0 : 1));
+                break;
+            }
+        if (word == key) {
+            const qsizetype dot = key.lastIndexOf(QLatin1Char('.'));
+            if (dot > 0) {
+                path = key.left(dot);
+                word = key.mid(dot + 1);
+            }
+        }
+        Node* node = path.isEmpty() ? &root : embed(path);
+        if (!node) {
+            // "a.b" may still be a column filter with a dotted JSON key; treat as unknown embed.
+            *error = QStringLiteral("\"%1\" does not name an embedded resource of the select")
+                         .arg(path.left(60));
+            return false;
+        }
+        if (word == QLatin1String("order")) {
+            if (!parseOrder(value, &node->order, error))
+                return false;
+        } else if (word == QLatin1String("limit")) {
+            if (!parseCount(value, &node->limit)) {
+                *error = QStringLiteral("limit must be a non-negative integer");
+                return false;
+            }
+        } else if (word == QLatin1String("offset")) {
+            if (!parseCount(value, &node->offset)) {
+                *error = QStringLiteral("offset must be a non-negative integer");
+                return false;
+            }
+        } else if (logicKeys.contains(word)) {
+            Condition c;
+            const bool neg = word.startsWith(QLatin1String("not."));
+            const auto kind =
+                word.endsWith(QLatin1String("or")) ? Condition::Kind::Or : Condition::Kind::And;
+            if (!parseLogic(value, neg, kind, &c, error))
+                return false;
+            node->filters.append(std::move(c));
+        } else {
+            // A filter on a column, or on whether a child embed exists (emb=is.null).
+            bool isEmbed = false;
+            for (const auto& item : node->select)
+                if (item.kind == SelectItem::Kind::Embed && item.name() == word)
+                    isEmbed = true;
+            if (isEmbed &&
+                (value == QLatin1String("is.null") || value == QLatin1String("not.is.null"))) {
+                node->existence.append({word, value == QLatin1String("is.null")});
+                continue;
+            }
+            Condition c;
+            if (!parseFilter(word, value, &c, error))
+                return false;
+            node->filters.append(std::move(c));
+        }
+    }
+    return true;
+}
+
+} // namespace halvio::backend

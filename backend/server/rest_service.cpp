@@ -1,0 +1,529 @@
+#include "backend/server/rest_service.h"
+
+#include "backend/server/rest_error.h"
+#include "backend/server/rest_query.h"
+#include "backend/server/rest_sql_builder.h"
+#include "backend/server/schema_cache.h"
+#include "backend/server/schema_watcher.h"
+#include "backend/server/server.h"
+#include "backend/server/worker.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+
+Q_LOGGING_CATEGORY(lcRest, "halvio.backend.rest")
+
+namespace halvio::backend {
+
+namespace {
+
+using Builder = RestSqlBuilder;
+
+struct Prefer {
+    QString ret;        // representation, minimal, headers-only
+    QString count;      // exact, planned, estimated
+    QString resolution; // merge-duplicates, ignore-duplicates
+    bool missingDefault = false;
+    bool rollback = false;
+    bool strict = false;
+    std::optional<qint64> maxAffected;
+};
+
+Prefer parsePrefer(const QByteArray& header) {
+    Prefer p;
+    for (const QByteArray& raw : header.split(',')) {
+        const QString part = QString::fromUtf8(raw).trimmed();
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString k = part.left(eq).trimmed();
+        const QString v = part.mid(eq + 1).trimmed();
+        if (k == QLatin1String("return"))
+            p.ret = v;
+        else if (k == QLatin1String("count"))
+            p.count = v;
+        else if (k == QLatin1String("resolution"))
+            p.resolution = v;
+        else if (k == QLatin1String("missing"))
+            p.missingDefault = v == QLatin1String("default");
+        else if (k == QLatin1String("tx"))
+            p.rollback = v == QLatin1String("rollback");
+        else if (k == QLatin1String("handling"))
+            p.strict = v == QLatin1String("strict");
+        else if (k == QLatin1String("max-affected")) {
+            bool ok = false;
+            const qint64 n = v.toLongLong(&ok);
+            if (ok && n >= 0)
+                p.maxAffected = n;
+        }
+    }
+    return p;
+}
+
+struct Media {
+    bool singular = false;
+    bool stripNulls = false;
+    bool ok = true;
+};
+
+Media parseAccept(const QByteArray& header) {
+    Media m;
+    const QByteArray a = header.toLower();
+    if (a.isEmpty())
+        return m;
+    m.singular = a.contains("application/vnd.pgrst.object+json");
+    m.stripNulls = a.contains("nulls=stripped");
+    m.ok = m.singular || a.contains("application/json") || a.contains("*/*") ||
+           a.contains("application/vnd.pgrst.array+json") || a.contains("application/*");
+    return m;
+}
+
+HttpResponse builderError(const Builder& b) {
+    const auto& e = *b.error();
+    return HttpResponse::restError(e.status, e.code, e.message, e.details, e.hint);
+}
+
+HttpResponse parseError(const QString& message) {
+    return HttpResponse::restError(400, QStringLiteral("PGRST100"),
+                                   QStringLiteral("\"failed to parse the query string\""), message);
+}
+
+HttpResponse singularError(qint64 rows) {
+    return HttpResponse::restError(
+        406, QStringLiteral("PGRST116"),
+        QStringLiteral("Cannot coerce the result to a single JSON object"),
+        QStringLiteral("The result contains %1 rows").arg(rows));
+}
+
+QByteArray unwrapSingle(const QByteArray& arrayJson) {
+    // json_agg of one row: "[" + object + "]".
+    return arrayJson.mid(1, arrayJson.size() - 2).trimmed();
+}
+
+QByteArray contentType(bool singular) {
+    return singular ? QByteArrayLiteral("application/vnd.pgrst.object+json; charset=utf-8")
+                    : QByteArrayLiteral("application/json; charset=utf-8");
+}
+
+// Page answer for reads and rpc sets.
+HttpResponse pageResponse(const PgResult& r, qint64 offset, const Media& media, bool counted) {
+    // -1: not counted.
+    const qint64 total = counted && !r.isNullAt(0, 0) ? r.value(0, 0).toLongLong() : -1;
+    const qint64 n = r.value(0, 1).toLongLong();
+    QByteArray body = r.value(0, 2);
+    if (total >= 0 && offset > 0 && offset > total)
+        return HttpResponse::restError(
+            416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"),
+            QStringLiteral("An offset of %1 was requested, but there are only %2 rows.")
+                .arg(offset)
+                .arg(total));
+    if (media.singular) {
+        if (n != 1)
+            return singularError(n);
+        body = unwrapSingle(body);
+    }
+    HttpResponse resp = HttpResponse::rawJson(200, body);
+    resp.headers.clear();
+    resp.header("Content-Type", contentType(media.singular));
+    const QByteArray totalText = total >= 0 ? QByteArray::number(total) : QByteArrayLiteral("*");
+    resp.header("Content-Range",
+                n > 0 ? QByteArray(QByteArray::number(offset) + '-' +
+                                   QByteArray::number(offset + n - 1) + '/' + totalText)
+                      : QByteArray("*/" + totalText));
+    if (total > 0 && (offset > 0 || offset + n < total) && !media.singular)
+        resp.status = 206;
+    return resp;
+}
+
+// Range: 0-9 (items) as offset/limit when the query does not give them.
+void applyRange(const HttpRequest& req, RestQuery& q) {
+    const QByteArray range = req.header("range").trimmed();
+    if (range.isEmpty() || q.root.limit || q.root.offset)
+        return;
+    static const QRegularExpression re(QStringLiteral("^(?:items=)?(\\d+)-(\\d*)$"));
+    const auto m = re.match(QString::fromLatin1(range));
+    if (!m.hasMatch())
+        return;
+    const qint64 from = m.captured(1).toLongLong();
+    q.root.offset = from;
+    if (!m.captured(2).isEmpty()) {
+        const qint64 to = m.captured(2).toLongLong();
+        if (to >= from)
+            q.root.limit = to - from + 1;
+    }
+}
+
+const SchemaCache::Relation* findRelation(std::shared_ptr<const SchemaCache>& cache,
+                                          const QString& name, Worker& w) {
+    if (const auto* r = cache->relation(name))
+        return r;
+    // Created a moment ago? Reload at most once a second.
+    if (SchemaCache::reloadIfOlder(w.admin(), 1000)) {
+        cache = SchemaCache::current();
+        return cache->relation(name);
+    }
+    return nullptr;
+}
+
+HttpResponse writeResponse(Worker& w, const RequestContext& ctx, const PgStatement& stmt,
+                           const Prefer& prefer, const Media& media, int okStatus,
+                           const QString& table) {
+    const bool representation = prefer.ret == QLatin1String("representation");
+    const auto rs = w.runAs(ctx, {stmt}, Worker::RunOptions{.readOnly = false, .keepOpen = true});
+    if (rs.empty() || !rs.back().ok())
+        return restErrorFromResult(
+            rs.empty() ? PgResult::clientError(QStringLiteral("no result")) : rs.back(), ctx);
+    const PgResult& r = rs.back();
+    const qint64 n = r.value(0, 0).toLongLong();
+    if (media.singular && representation && n != 1) {
+        w.finish(false);
+        return singularError(n);
+    }
+    if (prefer.strict && prefer.maxAffected && n > *prefer.maxAffected) {
+        w.finish(false);
+        return HttpResponse::restError(
+            400, QStringLiteral("PGRST124"),
+            QStringLiteral("Query result exceeds max-affected preference constraint"),
+            QStringLiteral("The query affects %1 rows").arg(n));
+    }
+    PgResult failure;
+    if (!w.finish(!prefer.rollback, &failure))
+        return restErrorFromResult(failure, ctx);
+
+    HttpResponse resp;
+    const bool counted = !prefer.count.isEmpty();
+    const QByteArray total = counted ? QByteArray::number(n) : QByteArrayLiteral("*");
+    if (representation) {
+        QByteArray body = r.value(0, 1);
+        if (media.singular)
+            body = unwrapSingle(body);
+        resp = HttpResponse::rawJson(okStatus == 201 ? 201 : 200, body);
+        resp.headers.clear();
+        resp.header("Content-Type", contentType(media.singular));
+        resp.header("Content-Range",
+                    n > 0 ? QByteArray("0-" + QByteArray::number(n - 1) + '/' + total)
+                          : QByteArray("*/" + total));
+    } else {
+        resp = HttpResponse::empty(okStatus == 201 ? 201 : 204);
+        resp.header("Content-Range", "*/" + total);
+    }
+    if (prefer.ret == QLatin1String("headers-only") && !r.isNullAt(0, 2)) {
+        const QJsonObject key = QJsonDocument::fromJson(r.value(0, 2)).object();
+        QByteArray location = '/' + QUrl::toPercentEncoding(table);
+        QByteArray sep = "?";
+        for (auto it = key.begin(); it != key.end(); ++it) {
+            const QString v =
+                it.value().isString()
+                    ? it.value().toString()
+                    : QString::fromUtf8(
+                          QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact))
+                          .mid(1)
+                          .chopped(1);
+            location +=
+                sep + QUrl::toPercentEncoding(it.key()) + "=eq." + QUrl::toPercentEncoding(v);
+            sep = "&";
+        }
+        resp.header("Location", location);
+    }
+    return resp;
+}
+
+// Keys of a body (object, or array of objects) in first-seen order, and each row's key set.
+bool bodyKeys(const QJsonDocument& doc, QStringList* keys, QList<QStringList>* keySets) {
+    QSet<QString> seen;
+    QSet<QString> seenSets;
+    auto add = [&](const QJsonObject& o) {
+        QStringList set = o.keys();
+        for (const QString& k : set)
+            if (!seen.contains(k)) {
+                seen.insert(k);
+                keys->append(k);
+            }
+        const QString id = set.join(QChar(0));
+        if (!seenSets.contains(id)) {
+            seenSets.insert(id);
+            keySets->append(set);
+        }
+    };
+    if (doc.isObject()) {
+        add(doc.object());
+        return true;
+    }
+    for (const QJsonValue& v : doc.array()) {
+        if (!v.isObject())
+            return false;
+        add(v.toObject());
+    }
+    return true;
+}
+
+HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker& w,
+                       const QString& name, std::shared_ptr<const SchemaCache> cache,
+                       const Media& media, const Prefer& prefer) {
+    QList<const SchemaCache::Function*> overloads = cache->functions(name);
+    if (overloads.isEmpty() && SchemaCache::reloadIfOlder(w.admin(), 1000)) {
+        cache = SchemaCache::current();
+        overloads = cache->functions(name);
+    }
+    const bool isGet = req.method == "GET" || req.method == "HEAD";
+    QJsonObject args;
+    QByteArray argsJson;
+    QStringList given;
+    QSet<QString> allNames;
+    for (const auto* f : overloads)
+        for (const auto& a : f->args)
+            allNames.insert(a.name);
+    bool wholeBody = false;
+    if (isGet) {
+        for (const auto& [k, v] : req.params)
+            if (allNames.contains(k) && !given.contains(k)) {
+                args.insert(k, v);
+                given.append(k);
+            }
+        argsJson = QJsonDocument(args).toJson(QJsonDocument::Compact);
+    } else {
+        const QByteArray body = req.body.trimmed().isEmpty() ? QByteArrayLiteral("{}") : req.body;
+        QJsonParseError pe;
+        const QJsonDocument doc = QJsonDocument::fromJson(body, &pe);
+        if (pe.error != QJsonParseError::NoError)
+            return HttpResponse::restError(400, QStringLiteral("PGRST102"),
+                                           QStringLiteral("Empty or invalid json"));
+        // A function with one unnamed json argument takes the whole body.
+        if (overloads.size() == 1 && overloads.front()->args.size() == 1 &&
+            overloads.front()->args.front().name.isEmpty() &&
+            (overloads.front()->args.front().type == QLatin1String("json") ||
+             overloads.front()->args.front().type == QLatin1String("jsonb"))) {
+            wholeBody = true;
+        } else if (!doc.isObject()) {
+            return HttpResponse::restError(
+                400, QStringLiteral("PGRST102"),
+                QStringLiteral("Function arguments must be a JSON object"));
+        } else {
+            given = doc.object().keys();
+        }
+        argsJson = body;
+    }
+    QList<const SchemaCache::Function*> matching;
+    for (const auto* f : overloads) {
+        if (wholeBody) {
+            matching.append(f);
+            continue;
+        }
+        QSet<QString> names;
+        bool ok = true;
+        for (const auto& a : f->args) {
+            names.insert(a.name);
+            if (!a.hasDefault && !given.contains(a.name))
+                ok = false;
+        }
+        for (const QString& g : given)
+            if (!names.contains(g))
+                ok = false;
+        if (ok)
+            matching.append(f);
+    }
+    if (matching.isEmpty()) {
+        const QString with =
+            given.isEmpty() ? QStringLiteral("without parameters")
+                            : QStringLiteral("with parameters ") + given.join(QStringLiteral(", "));
+        return HttpResponse::restError(
+            404, QStringLiteral("PGRST202"),
+            QStringLiteral("Could not find the function public.%1(%2) in the schema cache")
+                .arg(name.left(63), given.join(QStringLiteral(", "))),
+            QStringLiteral(
+                "Searched for the function public.%1 %2 or with a single unnamed json/jsonb "
+                "parameter, but no matches were found in the schema cache.")
+                .arg(name.left(63), with));
+    }
+    if (matching.size() > 1) {
+        QStringList sigs;
+        for (const auto* f : matching) {
+            QStringList a;
+            for (const auto& arg : f->args)
+                a.append(arg.name + QStringLiteral(" => ") + arg.type);
+            sigs.append(QStringLiteral("public.") + f->name + QLatin1Char('(') +
+                        a.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        }
+        return HttpResponse::restError(
+            300, QStringLiteral("PGRST203"),
+            QStringLiteral("Could not choose the best candidate function between: ") +
+                sigs.join(QStringLiteral(", ")));
+    }
+    RestQuery q;
+    QString error;
+    if (!q.parse(req.params, isGet ? given : QStringList(), &error))
+        return parseError(error);
+    Builder b(*cache);
+    bool scalar = false;
+    Builder::RpcCall call{matching.front(), argsJson, given, wholeBody};
+    auto stmt =
+        b.rpc(q, call, {.count = !prefer.count.isEmpty(), .stripNulls = media.stripNulls}, &scalar);
+    if (!stmt)
+        return builderError(b);
+    const auto rs =
+        w.runAs(ctx, {*stmt}, Worker::RunOptions{.readOnly = isGet, .keepOpen = prefer.rollback});
+    if (rs.empty() || !rs.back().ok())
+        return restErrorFromResult(
+            rs.empty() ? PgResult::clientError(QStringLiteral("no result")) : rs.back(), ctx);
+    if (prefer.rollback)
+        w.finish(false);
+    const PgResult& r = rs.back();
+    const auto* f = matching.front();
+    if (f->returnsVoid)
+        return HttpResponse::empty(204);
+    if (scalar && !f->returnsSet) {
+        const QByteArray body = r.isNullAt(0, 2) ? QByteArrayLiteral("null") : r.value(0, 2);
+        return HttpResponse::rawJson(200, body);
+    }
+    if (!f->returnsSet) {
+        // One row of a composite type: the object itself (or null).
+        const QByteArray arr = r.value(0, 2);
+        return HttpResponse::rawJson(
+            200, r.value(0, 1).toLongLong() == 0 ? QByteArrayLiteral("null") : unwrapSingle(arr));
+    }
+    return pageResponse(r, q.root.offset.value_or(0), media, !prefer.count.isEmpty());
+}
+
+} // namespace
+
+void RestService::registerRoutes(Server& server) {
+    server.addRoute(QStringLiteral("/rest/v1"), &RestService::handle);
+}
+
+void RestService::start(Server& server) {
+    m_watcher = new SchemaWatcher(server.adminConnInfo(), &server);
+    QString error;
+    if (!m_watcher->start(&error))
+        qCWarning(lcRest) << "schema cache not loaded yet:" << error;
+}
+
+HttpResponse RestService::handle(const HttpRequest& req, const RequestContext& ctx, Worker& w) {
+    const bool isRead = req.method == "GET" || req.method == "HEAD";
+    const QByteArray profile = req.header(isRead ? "accept-profile" : "content-profile");
+    if (!profile.isEmpty() && profile != "public")
+        return HttpResponse::restError(
+            406, QStringLiteral("PGRST106"),
+            QStringLiteral("The schema must be one of the following: public"));
+    const QStringList segments =
+        req.path.mid(QStringLiteral("/rest/v1").size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (segments.isEmpty() || segments.size() > 2 ||
+        (segments.size() == 2 && segments.front() != QLatin1String("rpc")))
+        return HttpResponse::restError(404, QStringLiteral("PGRST125"),
+                                       QStringLiteral("Invalid path specified in request URL"));
+
+    std::shared_ptr<const SchemaCache> cache = SchemaCache::current();
+    if (!cache) {
+        SchemaCache::reloadIfOlder(w.admin(), 0);
+        cache = SchemaCache::current();
+        if (!cache)
+            return HttpResponse::restError(
+                503, QStringLiteral("PGRST002"),
+                QStringLiteral("Could not query the database for the schema cache. Retrying."));
+    }
+    const Media media = parseAccept(req.header("accept"));
+    if (!media.ok)
+        return HttpResponse::restError(406, QStringLiteral("PGRST107"),
+                                       QStringLiteral("None of these media types are available: ") +
+                                           QString::fromUtf8(req.header("accept")).left(100));
+    const Prefer prefer = parsePrefer(req.header("prefer"));
+
+    if (segments.size() == 2) {
+        if (!isRead && req.method != "POST")
+            return HttpResponse::restError(
+                405, QStringLiteral("PGRST101"),
+                QStringLiteral("Only GET, HEAD and POST are allowed for functions"));
+        return handleRpc(req, ctx, w, segments.at(1), cache, media, prefer);
+    }
+
+    const QString name = segments.front();
+    const SchemaCache::Relation* rel = findRelation(cache, name, w);
+    if (!rel)
+        return HttpResponse::restError(
+            404, QStringLiteral("PGRST205"),
+            QStringLiteral("Could not find the table 'public.%1' in the schema cache")
+                .arg(name.left(63)));
+    RestQuery q;
+    QString error;
+    if (!q.parse(req.params, {}, &error))
+        return parseError(error);
+    Builder b(*cache);
+
+    if (isRead) {
+        if (req.method == "GET")
+            applyRange(req, q);
+        auto stmt =
+            b.read(q, *rel, {.count = !prefer.count.isEmpty(), .stripNulls = media.stripNulls});
+        if (!stmt)
+            return builderError(b);
+        const auto rs =
+            w.runAs(ctx, {*stmt}, Worker::RunOptions{.readOnly = true, .keepOpen = false});
+        if (rs.empty() || !rs.back().ok())
+            return restErrorFromResult(
+                rs.empty() ? PgResult::clientError(QStringLiteral("no result")) : rs.back(), ctx);
+        return pageResponse(rs.back(), q.root.offset.value_or(0), media, !prefer.count.isEmpty());
+    }
+
+    Builder::WriteOptions wo;
+    wo.representation = prefer.ret == QLatin1String("representation");
+    wo.count = !prefer.count.isEmpty();
+    wo.stripNulls = media.stripNulls;
+    wo.location = prefer.ret == QLatin1String("headers-only");
+    wo.missingDefault = prefer.missingDefault;
+    wo.resolution =
+        prefer.resolution == QLatin1String("merge-duplicates")    ? Builder::Resolution::Merge
+        : prefer.resolution == QLatin1String("ignore-duplicates") ? Builder::Resolution::Ignore
+                                                                  : Builder::Resolution::None;
+    std::optional<PgStatement> stmt;
+    int okStatus = 200;
+    if (req.method == "POST" || req.method == "PATCH") {
+        QJsonParseError pe;
+        const QJsonDocument doc = QJsonDocument::fromJson(req.body, &pe);
+        if (pe.error != QJsonParseError::NoError || (!doc.isObject() && !doc.isArray()))
+            return HttpResponse::restError(400, QStringLiteral("PGRST102"),
+                                           QStringLiteral("Empty or invalid json"));
+        QStringList keys;
+        QList<QStringList> keySets;
+        if (!bodyKeys(doc, &keys, &keySets))
+            return HttpResponse::restError(
+                400, QStringLiteral("PGRST102"), QStringLiteral("All object keys must match"),
+                QStringLiteral("Every element of the array must be an object"));
+        if (q.columns) {
+            keys = *q.columns;
+            for (QStringList& set : keySets) {
+                QStringList kept;
+                for (const QString& k : set)
+                    if (keys.contains(k))
+                        kept.append(k);
+                set = kept;
+            }
+        }
+        if (req.method == "POST") {
+            okStatus = 201;
+            stmt = b.insert(q, *rel, req.body.trimmed(), doc.isArray(), keys, keySets, wo);
+        } else {
+            if (!doc.isObject())
+                return HttpResponse::restError(400, QStringLiteral("PGRST102"),
+                                               QStringLiteral("An update takes one JSON object"));
+            if (keys.isEmpty())
+                return wo.representation ? HttpResponse::rawJson(200, QByteArrayLiteral("[]"))
+                                         : HttpResponse::empty(204);
+            stmt = b.update(q, *rel, req.body, keys, wo);
+        }
+    } else if (req.method == "DELETE") {
+        stmt = b.remove(q, *rel, wo);
+    } else {
+        return HttpResponse::restError(405, QStringLiteral("PGRST117"),
+                                       QStringLiteral("Unsupported HTTP method: ") +
+                                           QString::fromLatin1(req.method));
+    }
+    if (!stmt)
+        return builderError(b);
+    return writeResponse(w, ctx, *stmt, prefer, media, okStatus, rel->name);
+}
+
+HALVIO_BACKEND_SERVICE(RestService);
+
+} // namespace halvio::backend

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "backend/server/http_request.h"
+#include "backend/server/http_response.h"
+#include "backend/server/request_context.h"
+#include "backend/server/service.h"
+
+namespace halvio::backend {
+
+class SchemaWatcher;
+class Worker;
+
+// /rest/v1: tables, views and functions of schema public in the query dialect of the hosted
+// service. Each request is one transaction as the caller's role, so row-level security
+// decides what it reads and writes.
+class RestService final : public Service {
+public:
+    void registerRoutes(Server& server) override;
+    void start(Server& server) override;
+
+    static HttpResponse handle(const HttpRequest& req, const RequestContext& ctx, Worker& w);
+
+private:
+    SchemaWatcher* m_watcher = nullptr;
+};
+
+} // namespace halvio::backend

@@ -1,0 +1,855 @@
+#include "backend/server/rest_sql_builder.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+
+namespace halvio::backend {
+
+namespace {
+
+using Kind = RestQuery::SelectItem::Kind;
+using CKind = RestQuery::Condition::Kind;
+
+const QHash<QString, QString>& castTypes() {
+    static const QHash<QString, QString> types = {
+        {QStringLiteral("text"), QStringLiteral("text")},
+        {QStringLiteral("varchar"), QStringLiteral("varchar")},
+        {QStringLiteral("char"), QStringLiteral("char")},
+        {QStringLiteral("int"), QStringLiteral("integer")},
+        {QStringLiteral("integer"), QStringLiteral("integer")},
+        {QStringLiteral("int2"), QStringLiteral("int2")},
+        {QStringLiteral("int4"), QStringLiteral("int4")},
+        {QStringLiteral("int8"), QStringLiteral("int8")},
+        {QStringLiteral("smallint"), QStringLiteral("smallint")},
+        {QStringLiteral("bigint"), QStringLiteral("bigint")},
+        {QStringLiteral("numeric"), QStringLiteral("numeric")},
+        {QStringLiteral("decimal"), QStringLiteral("numeric")},
+        {QStringLiteral("real"), QStringLiteral("real")},
+        {QStringLiteral("float4"), QStringLiteral("float4")},
+        {QStringLiteral("float8"), QStringLiteral("float8")},
+        {QStringLiteral("double"), QStringLiteral("double precision")},
+        {QStringLiteral("bool"), QStringLiteral("boolean")},
+        {QStringLiteral("boolean"), QStringLiteral("boolean")},
+        {QStringLiteral("json"), QStringLiteral("json")},
+        {QStringLiteral("jsonb"), QStringLiteral("jsonb")},
+        {QStringLiteral("uuid"), QStringLiteral("uuid")},
+        {QStringLiteral("date"), QStringLiteral("date")},
+        {QStringLiteral("time"), QStringLiteral("time")},
+        {QStringLiteral("timetz"), QStringLiteral("timetz")},
+        {QStringLiteral("timestamp"), QStringLiteral("timestamp")},
+        {QStringLiteral("timestamptz"), QStringLiteral("timestamptz")},
+        {QStringLiteral("interval"), QStringLiteral("interval")},
+    };
+    return types;
+}
+
+const QHash<QString, QString>& binaryOps() {
+    static const QHash<QString, QString> ops = {
+        {QStringLiteral("eq"), QStringLiteral("=")},
+        {QStringLiteral("neq"), QStringLiteral("<>")},
+        {QStringLiteral("gt"), QStringLiteral(">")},
+        {QStringLiteral("gte"), QStringLiteral(">=")},
+        {QStringLiteral("lt"), QStringLiteral("<")},
+        {QStringLiteral("lte"), QStringLiteral("<=")},
+        {QStringLiteral("like"), QStringLiteral("like")},
+        {QStringLiteral("ilike"), QStringLiteral("ilike")},
+        {QStringLiteral("match"), QStringLiteral("~")},
+        {QStringLiteral("imatch"), QStringLiteral("~*")},
+        {QStringLiteral("cs"), QStringLiteral("@>")},
+        {QStringLiteral("cd"), QStringLiteral("<@")},
+        {QStringLiteral("ov"), QStringLiteral("&&")},
+        {QStringLiteral("sl"), QStringLiteral("<<")},
+        {QStringLiteral("sr"), QStringLiteral(">>")},
+        {QStringLiteral("nxr"), QStringLiteral("&<")},
+        {QStringLiteral("nxl"), QStringLiteral("&>")},
+        {QStringLiteral("adj"), QStringLiteral("-|-")},
+        {QStringLiteral("isdistinct"), QStringLiteral("is distinct from")},
+    };
+    return ops;
+}
+
+QString arrayLiteral(const QStringList& items) {
+    QString out = QStringLiteral("{");
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i)
+            out += QLatin1Char(',');
+        QString v = items.at(i);
+        v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        v.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        out += QLatin1Char('"') + v + QLatin1Char('"');
+    }
+    out += QLatin1Char('}');
+    return out;
+}
+
+bool isInteger(const QString& s) {
+    bool ok = false;
+    s.toLongLong(&ok);
+    return ok;
+}
+
+QString table(const SchemaCache::Relation& rel) {
+    return QStringLiteral("\"public\".") + RestSqlBuilder::quoteIdent(rel.name);
+}
+
+} // namespace
+
+RestSqlBuilder::RestSqlBuilder(const SchemaCache& cache)
+    : m_cache(cache) {}
+
+QString RestSqlBuilder::quoteIdent(const QString& name) {
+    QString n = name;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+QString RestSqlBuilder::param(const QString& value) {
+    return param(value.toUtf8());
+}
+
+QString RestSqlBuilder::param(const QByteArray& value) {
+    m_params.push_back(value);
+    return QLatin1Char('$') + QString::number(m_params.size());
+}
+
+QString RestSqlBuilder::alias() {
+    return QLatin1Char('t') + QString::number(m_alias++);
+}
+
+bool RestSqlBuilder::fail(int status, const QString& code, const QString& message,
+                          const QJsonValue& details, const QJsonValue& hint) {
+    if (!m_error)
+        m_error = Error{status, code, message, details, hint};
+    return false;
+}
+
+std::optional<QString> RestSqlBuilder::castType(const QString& t) {
+    auto it = castTypes().constFind(t.toLower());
+    if (it == castTypes().cend()) {
+        fail(400, QStringLiteral("PGRST100"),
+             QStringLiteral("unsupported cast to \"%1\"").arg(t.left(40)));
+        return std::nullopt;
+    }
+    return it.value();
+}
+
+std::optional<QString> RestSqlBuilder::fieldExpr(const QString& a, const SchemaCache::Relation& rel,
+                                                 const RestQuery::Field& f) {
+    if (!rel.column(f.column)) {
+        fail(400, QStringLiteral("42703"),
+             QStringLiteral("column %1.%2 does not exist").arg(rel.name, f.column.left(63)));
+        return std::nullopt;
+    }
+    QString e = a + QLatin1Char('.') + quoteIdent(f.column);
+    for (const auto& step : f.path) {
+        const QString arrow = step.asText ? QStringLiteral("->>") : QStringLiteral("->");
+        if (isInteger(step.key))
+            e += arrow + QString::number(step.key.toLongLong());
+        else
+            e += arrow + param(step.key) + QStringLiteral("::text");
+    }
+    return e;
+}
+
+std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::Relation& parent,
+                                                            const RestQuery::SelectItem& item) {
+    const SchemaCache::Relation* child = m_cache.relation(item.relation);
+    auto noRelationship = [&]() -> std::optional<Join> {
+        fail(400, QStringLiteral("PGRST200"),
+             QStringLiteral(
+                 "Could not find a relationship between '%1' and '%2' in the schema cache")
+                 .arg(parent.name, item.relation.left(63)),
+             QStringLiteral("Searched for a foreign key relationship between '%1' and '%2' in the "
+                            "schema 'public', but no matches were found.")
+                 .arg(parent.name, item.relation.left(63)));
+        return std::nullopt;
+    };
+    if (!child)
+        return noRelationship();
+    struct Candidate {
+        Join join;
+        const SchemaCache::ForeignKey* fk;
+        bool manyToOne;
+    };
+    QList<Candidate> candidates;
+    for (const auto& fk : m_cache.foreignKeys()) {
+        auto matchesHints = [&] {
+            for (const QString& h : item.hints)
+                if (h != fk.name && !fk.columns.contains(h) && !fk.refColumns.contains(h))
+                    return false;
+            return true;
+        };
+        if (!matchesHints())
+            continue;
+        if (fk.table == parent.name && fk.refTable == child->name) {
+            Join j{child, {}, true};
+            for (qsizetype i = 0; i < fk.columns.size(); ++i)
+                j.pairs.append({fk.refColumns.at(i), fk.columns.at(i)});
+            candidates.append({j, &fk, true});
+        }
+        if (fk.refTable == parent.name && fk.table == child->name) {
+            Join j{child, {}, m_cache.isUnique(fk.table, fk.columns)};
+            for (qsizetype i = 0; i < fk.columns.size(); ++i)
+                j.pairs.append({fk.columns.at(i), fk.refColumns.at(i)});
+            candidates.append({j, &fk, false});
+        }
+    }
+    // A self-reference named by its column reads as many-to-one (the row it points to).
+    if (candidates.size() == 2 && candidates[0].fk == candidates[1].fk)
+        candidates.removeAt(1);
+    if (candidates.isEmpty())
+        return noRelationship();
+    if (candidates.size() > 1) {
+        QJsonArray details;
+        QStringList options;
+        for (const auto& c : candidates) {
+            const QString relationship =
+                c.fk->name + QStringLiteral(" using ") + c.fk->table + QLatin1Char('(') +
+                c.fk->columns.join(QStringLiteral(", ")) + QStringLiteral(") and ") +
+                c.fk->refTable + QLatin1Char('(') + c.fk->refColumns.join(QStringLiteral(", ")) +
+                QLatin1Char(')');
+            const QString embedding = parent.name + QStringLiteral(" with ") + child->name;
+            const QString cardinality = c.manyToOne      ? QStringLiteral("many-to-one")
+                                        : c.join.toOne ? QStringLiteral("one-to-one")
+                                                       : QStringLiteral("one-to-many");
+            QJsonObject d;
+            d.insert(QStringLiteral("cardinality"), cardinality);
+            d.insert(QStringLiteral("embedding"), embedding);
+            d.insert(QStringLiteral("relationship"), relationship);
+            details.append(d);
+            options.append(QLatin1Char('\'') + child->name + QLatin1Char('!') + c.fk->name +
+                           QLatin1Char('\''));
+        }
+        fail(300, QStringLiteral("PGRST201"),
+             QStringLiteral(
+                 "Could not embed because more than one relationship was found for '%1' and '%2'")
+                 .arg(parent.name, child->name),
+             details,
+             QStringLiteral("Try changing '%1' to one of the following: %2. Find the desired "
+                            "relationship in the 'details' key.")
+                 .arg(child->name, options.join(QStringLiteral(", "))));
+        return std::nullopt;
+    }
+    return candidates.front().join;
+}
+
+QString RestSqlBuilder::joinCondition(const Join& j, const QString& childAlias,
+                                      const QString& parentAlias) const {
+    QStringList parts;
+    for (const auto& [c, p] : j.pairs)
+        parts.append(childAlias + QLatin1Char('.') + quoteIdent(c) + QStringLiteral(" = ") +
+                     parentAlias + QLatin1Char('.') + quoteIdent(p));
+    return parts.join(QStringLiteral(" and "));
+}
+
+std::optional<QString> RestSqlBuilder::condition(const QString& a, const SchemaCache::Relation& rel,
+                                                 const RestQuery::Condition& c, int depth) {
+    if (depth > RestQuery::kMaxDepth * 2) {
+        fail(400, QStringLiteral("PGRST100"), QStringLiteral("logic tree nests too deeply"));
+        return std::nullopt;
+    }
+    QString sql;
+    if (c.kind != CKind::Leaf) {
+        QStringList parts;
+        for (const auto& child : c.children) {
+            auto s = condition(a, rel, child, depth + 1);
+            if (!s)
+                return std::nullopt;
+            parts.append(*s);
+        }
+        sql = parts.isEmpty() ? QStringLiteral("true")
+                              : QLatin1Char('(') +
+                                    parts.join(c.kind == CKind::And ? QStringLiteral(" and ")
+                                                                    : QStringLiteral(" or ")) +
+                                    QLatin1Char(')');
+    } else {
+        auto e = fieldExpr(a, rel, c.field);
+        if (!e)
+            return std::nullopt;
+        const QString& op = c.op;
+        if (op == QLatin1String("is")) {
+            const QString v = c.value.toLower();
+            if (v == QLatin1String("null"))
+                sql = *e + QStringLiteral(" is null");
+            else if (v == QLatin1String("not_null"))
+                sql = *e + QStringLiteral(" is not null");
+            else if (v == QLatin1String("true") || v == QLatin1String("false") ||
+                     v == QLatin1String("unknown"))
+                sql = *e + QStringLiteral(" is ") + v;
+            else {
+                fail(400, QStringLiteral("PGRST100"),
+                     QStringLiteral("is accepts null, not_null, true, false or unknown"));
+                return std::nullopt;
+            }
+        } else if (op == QLatin1String("in")) {
+            QStringList items;
+            if (!RestQuery::parseList(c.value, &items)) {
+                fail(400, QStringLiteral("PGRST100"),
+                     QStringLiteral("in expects a list: in.(a,b)"));
+                return std::nullopt;
+            }
+            sql = *e + QStringLiteral(" = any(") + param(arrayLiteral(items)) + QLatin1Char(')');
+        } else if (op.endsWith(QLatin1String("fts"))) {
+            const QString fn = op == QLatin1String("fts")     ? QStringLiteral("to_tsquery")
+                               : op == QLatin1String("plfts") ? QStringLiteral("plainto_tsquery")
+                               : op == QLatin1String("phfts")
+                                   ? QStringLiteral("phraseto_tsquery")
+                                   : QStringLiteral("websearch_to_tsquery");
+            const QString args =
+                c.modifier.isEmpty()
+                    ? param(c.value)
+                    : param(c.modifier) + QStringLiteral("::regconfig, ") + param(c.value);
+            sql = *e + QStringLiteral(" @@ ") + fn + QLatin1Char('(') + args + QLatin1Char(')');
+        } else {
+            const QString sqlOp = binaryOps().value(op);
+            QString value = c.value;
+            if (op == QLatin1String("like") || op == QLatin1String("ilike"))
+                value.replace(QLatin1Char('*'), QLatin1Char('%'));
+            if (c.modifier == QLatin1String("any") || c.modifier == QLatin1String("all")) {
+                static const QSet<QString> quantifiable = {
+                    QStringLiteral("eq"),    QStringLiteral("neq"),   QStringLiteral("gt"),
+                    QStringLiteral("gte"),   QStringLiteral("lt"),    QStringLiteral("lte"),
+                    QStringLiteral("like"),  QStringLiteral("ilike"), QStringLiteral("match"),
+                    QStringLiteral("imatch")};
+                if (!quantifiable.contains(op)) {
+                    fail(400, QStringLiteral("PGRST100"),
+                         QStringLiteral("(any)/(all) do not apply to %1").arg(op));
+                    return std::nullopt;
+                }
+                sql = *e + QLatin1Char(' ') + sqlOp + QLatin1Char(' ') + c.modifier +
+                      QLatin1Char('(') + param(value) + QLatin1Char(')');
+            } else if (!c.modifier.isEmpty()) {
+                fail(400, QStringLiteral("PGRST100"),
+                     QStringLiteral("unknown operator modifier \"%1\"").arg(c.modifier.left(20)));
+                return std::nullopt;
+            } else {
+                sql = *e + QLatin1Char(' ') + sqlOp + QLatin1Char(' ') + param(value);
+            }
+        }
+    }
+    if (c.negated)
+        sql = QStringLiteral("not (") + sql + QLatin1Char(')');
+    return sql;
+}
+
+std::optional<QString> RestSqlBuilder::where(const QString& a, const SchemaCache::Relation& rel,
+                                             const RestQuery::Node& node, int depth) {
+    QStringList parts;
+    for (const auto& f : node.filters) {
+        auto s = condition(a, rel, f, 0);
+        if (!s)
+            return std::nullopt;
+        parts.append(*s);
+    }
+    // Inner embeds and existence filters keep only parents with matching children.
+    for (const auto& item : node.select) {
+        if (item.kind != Kind::Embed)
+            continue;
+        bool required = item.inner;
+        bool forbidden = false;
+        for (const auto& ex : node.existence)
+            if (ex.embed == item.name()) {
+                if (ex.isNull)
+                    forbidden = true;
+                else
+                    required = true;
+            }
+        if (!required && !forbidden)
+            continue;
+        auto j = resolve(rel, item);
+        if (!j)
+            return std::nullopt;
+        const QString c = alias();
+        auto w = where(c, *j->child, *item.node, depth + 1);
+        if (!w)
+            return std::nullopt;
+        const QString exists = QStringLiteral("exists (select 1 from ") + table(*j->child) +
+                               QLatin1Char(' ') + c + QStringLiteral(" where ") +
+                               joinCondition(*j, c, a) + QStringLiteral(" and ") + *w +
+                               QLatin1Char(')');
+        parts.append(forbidden ? QStringLiteral("not ") + exists : exists);
+    }
+    return parts.isEmpty() ? QStringLiteral("true") : parts.join(QStringLiteral(" and "));
+}
+
+std::optional<QString> RestSqlBuilder::orderBy(const QString& a, const SchemaCache::Relation& rel,
+                                               const RestQuery::Node& node) {
+    if (node.order.isEmpty())
+        return QString();
+    QStringList parts;
+    for (const auto& t : node.order) {
+        QString e;
+        if (!t.embed.isEmpty()) {
+            RestQuery::SelectItem probe;
+            probe.kind = Kind::Embed;
+            probe.relation = t.embed;
+            // The embed may be named by its alias in the select.
+            for (const auto& item : node.select)
+                if (item.kind == Kind::Embed && item.name() == t.embed) {
+                    probe = item;
+                    break;
+                }
+            auto j = resolve(rel, probe);
+            if (!j)
+                return std::nullopt;
+            if (!j->toOne) {
+                fail(
+                    400, QStringLiteral("PGRST118"),
+                    QStringLiteral("A related order on '%1' is not possible").arg(t.embed.left(63)),
+                    QStringLiteral(
+                        "'%1' and '%2' do not form a many-to-one or one-to-one relationship")
+                        .arg(rel.name, j->child->name));
+                return std::nullopt;
+            }
+            const QString c = alias();
+            auto fe = fieldExpr(c, *j->child, t.field);
+            if (!fe)
+                return std::nullopt;
+            e = QStringLiteral("(select ") + *fe + QStringLiteral(" from ") + table(*j->child) +
+                QLatin1Char(' ') + c + QStringLiteral(" where ") + joinCondition(*j, c, a) +
+                QStringLiteral(" limit 1)");
+        } else {
+            auto fe = fieldExpr(a, rel, t.field);
+            if (!fe)
+                return std::nullopt;
+            e = *fe;
+        }
+        e += t.descending ? QStringLiteral(" desc") : QStringLiteral(" asc");
+        if (t.nulls == 1)
+            e += QStringLiteral(" nulls first");
+        else if (t.nulls == 2)
+            e += QStringLiteral(" nulls last");
+        parts.append(e);
+    }
+    return QStringLiteral(" order by ") + parts.join(QStringLiteral(", "));
+}
+
+QString RestSqlBuilder::limitOffset(const RestQuery::Node& node) {
+    QString s;
+    if (node.limit)
+        s += QStringLiteral(" limit ") + QString::number(*node.limit);
+    if (node.offset)
+        s += QStringLiteral(" offset ") + QString::number(*node.offset);
+    return s;
+}
+
+std::optional<QString> RestSqlBuilder::embedSubquery(const QString& pa,
+                                                     const SchemaCache::Relation& parent,
+                                                     const RestQuery::SelectItem& item, int depth) {
+    auto j = resolve(parent, item);
+    if (!j)
+        return std::nullopt;
+    const QString c = alias();
+    auto lv = level(c, *j->child, *item.node, depth + 1);
+    if (!lv)
+        return std::nullopt;
+    auto w = where(c, *j->child, *item.node, depth + 1);
+    if (!w)
+        return std::nullopt;
+    auto ord = orderBy(c, *j->child, *item.node);
+    if (!ord)
+        return std::nullopt;
+    const QString inner = QStringLiteral("select ") + lv->select + QStringLiteral(" from ") +
+                          table(*j->child) + QLatin1Char(' ') + c + lv->joins +
+                          QStringLiteral(" where ") + joinCondition(*j, c, pa) +
+                          QStringLiteral(" and ") + *w + lv->groupBy + *ord;
+    if (item.spread) {
+        if (!j->toOne) {
+            fail(
+                400, QStringLiteral("PGRST119"),
+                QStringLiteral("A spread operation on '%1' is not possible")
+                    .arg(item.relation.left(63)),
+                QStringLiteral("'%1' and '%2' do not form a many-to-one or one-to-one relationship")
+                    .arg(parent.name, j->child->name));
+            return std::nullopt;
+        }
+        return inner + QStringLiteral(" limit 1");
+    }
+    const QString e = QLatin1Char('_') + c;
+    if (j->toOne)
+        return QStringLiteral("(select row_to_json(") + e + QStringLiteral(") from (") + inner +
+               QStringLiteral(" limit 1) ") + e + QLatin1Char(')');
+    return QStringLiteral("(select coalesce(json_agg(") + e + QStringLiteral("), '[]') from (") +
+           inner + limitOffset(*item.node) + QStringLiteral(") ") + e + QLatin1Char(')');
+}
+
+std::optional<RestSqlBuilder::Level> RestSqlBuilder::level(const QString& a,
+                                                           const SchemaCache::Relation& rel,
+                                                           const RestQuery::Node& node, int depth) {
+    if (depth > RestQuery::kMaxDepth) {
+        fail(400, QStringLiteral("PGRST100"), QStringLiteral("select nests too deeply"));
+        return std::nullopt;
+    }
+    Level lv;
+    QStringList items;
+    QStringList groups;
+    bool aggregated = false;
+    bool star = false;
+    for (const auto& item : node.select) {
+        switch (item.kind) {
+        case Kind::Star:
+            items.append(a + QStringLiteral(".*"));
+            star = true;
+            break;
+        case Kind::CountAll: {
+            QString e = QStringLiteral("count(*)");
+            if (!item.aggregateCast.isEmpty()) {
+                auto t = castType(item.aggregateCast);
+                if (!t)
+                    return std::nullopt;
+                e = QLatin1Char('(') + e + QStringLiteral(")::") + *t;
+            }
+            items.append(e + QStringLiteral(" as ") +
+                         quoteIdent(item.alias.isEmpty() ? QStringLiteral("count") : item.alias));
+            aggregated = true;
+            break;
+        }
+        case Kind::Field: {
+            // rel(count): the number of embedded rows, when the table has no such column.
+            if (depth > 0 && item.field.column == QLatin1String("count") &&
+                item.field.path.isEmpty() && !rel.column(QStringLiteral("count"))) {
+                items.append(
+                    QStringLiteral("count(*) as ") +
+                    quoteIdent(item.alias.isEmpty() ? QStringLiteral("count") : item.alias));
+                aggregated = true;
+                break;
+            }
+            auto e = fieldExpr(a, rel, item.field);
+            if (!e)
+                return std::nullopt;
+            QString expr = *e;
+            if (!item.cast.isEmpty()) {
+                auto t = castType(item.cast);
+                if (!t)
+                    return std::nullopt;
+                expr = QLatin1Char('(') + expr + QStringLiteral(")::") + *t;
+            }
+            if (!item.aggregate.isEmpty()) {
+                expr = item.aggregate + QLatin1Char('(') + expr + QLatin1Char(')');
+                if (!item.aggregateCast.isEmpty()) {
+                    auto t = castType(item.aggregateCast);
+                    if (!t)
+                        return std::nullopt;
+                    expr = QLatin1Char('(') + expr + QStringLiteral(")::") + *t;
+                }
+                aggregated = true;
+            } else {
+                groups.append(expr);
+            }
+            const QString name = !item.alias.isEmpty()       ? item.alias
+                                 : !item.aggregate.isEmpty() ? item.aggregate
+                                                             : item.field.outputName();
+            items.append(expr + QStringLiteral(" as ") + quoteIdent(name));
+            break;
+        }
+        case Kind::Embed: {
+            if (item.node->select.isEmpty() && !item.spread) {
+                // An empty embed only filters; it still has to name a relationship.
+                if (!resolve(rel, item))
+                    return std::nullopt;
+                break;
+            }
+            auto sub = embedSubquery(a, rel, item, depth);
+            if (!sub)
+                return std::nullopt;
+            if (item.spread) {
+                const QString s = QLatin1Char('s') + QString::number(m_alias++);
+                lv.joins += QStringLiteral(" left join lateral (") + *sub + QStringLiteral(") ") +
+                            s + QStringLiteral(" on true");
+                items.append(s + QStringLiteral(".*"));
+            } else {
+                items.append(*sub + QStringLiteral(" as ") + quoteIdent(item.name()));
+            }
+            break;
+        }
+        }
+    }
+    if (aggregated) {
+        if (star) {
+            fail(400, QStringLiteral("PGRST123"),
+                 QStringLiteral("Use of aggregate functions with * is not possible"));
+            return std::nullopt;
+        }
+        if (!groups.isEmpty())
+            lv.groupBy = QStringLiteral(" group by ") + groups.join(QStringLiteral(", "));
+    }
+    lv.select = items.isEmpty() ? QString() : items.join(QStringLiteral(", "));
+    return lv;
+}
+
+std::optional<PgStatement>
+RestSqlBuilder::read(const RestQuery& q, const SchemaCache::Relation& rel, const ReadOptions& o) {
+    const QString a = alias();
+    auto lv = level(a, rel, q.root, 0);
+    if (!lv)
+        return std::nullopt;
+    auto w = where(a, rel, q.root, 0);
+    if (!w)
+        return std::nullopt;
+    auto ord = orderBy(a, rel, q.root);
+    if (!ord)
+        return std::nullopt;
+    const QString from = table(rel) + QLatin1Char(' ') + a;
+    const QString src = QStringLiteral("select ") + lv->select + QStringLiteral(" from ") + from +
+                        lv->joins + QStringLiteral(" where ") + *w + lv->groupBy + *ord +
+                        limitOffset(q.root);
+    QString total = QStringLiteral("null::bigint");
+    if (o.count)
+        total = lv->groupBy.isEmpty()
+                    ? QString(QStringLiteral("(select count(*) from ") + from + QStringLiteral(" where ") +
+                              *w + QLatin1Char(')'))
+                    : QString(QStringLiteral("(select count(*) from (select 1 from ") + from +
+                              QStringLiteral(" where ") + *w + lv->groupBy + QStringLiteral(") _c)"));
+    const QString body =
+        o.stripNulls ? QStringLiteral("json_strip_nulls(coalesce(json_agg(_src), '[]'))::text")
+                     : QStringLiteral("coalesce(json_agg(_src), '[]')::text");
+    const QString sql = QStringLiteral("with _src as (") + src + QStringLiteral(") select ") +
+                        total + QStringLiteral(", count(*), ") + body +
+                        QStringLiteral(" from _src");
+    return PgStatement{sql.toUtf8(), m_params};
+}
+
+std::optional<PgStatement> RestSqlBuilder::rpc(const RestQuery& q, const RpcCall& call,
+                                               const ReadOptions& o, bool* scalar) {
+    const SchemaCache::Function& f = *call.function;
+    // Arguments: a typed record from the JSON object, passed by name.
+    QString from;
+    QStringList callArgs;
+    if (call.wholeBody) {
+        callArgs.append(param(call.argsJson) + QStringLiteral("::") + f.args.front().type);
+    } else if (!call.given.isEmpty()) {
+        QStringList defs;
+        for (const auto& arg : f.args)
+            if (call.given.contains(arg.name)) {
+                defs.append(quoteIdent(arg.name) + QLatin1Char(' ') + arg.type);
+                callArgs.append(quoteIdent(arg.name) + QStringLiteral(" := _a.") +
+                                quoteIdent(arg.name));
+            }
+        from = QStringLiteral("json_to_record(") + param(call.argsJson) +
+               QStringLiteral("::json) as _a(") + defs.join(QStringLiteral(", ")) +
+               QStringLiteral(")");
+    }
+    const QString callSql = QStringLiteral("\"public\".") + quoteIdent(f.name) + QLatin1Char('(') +
+                            callArgs.join(QStringLiteral(", ")) + QLatin1Char(')');
+    *scalar = !f.returnsComposite;
+    if (!f.returnsComposite && !f.returnsSet) {
+        const QString sql =
+            f.returnsVoid
+                ? QStringLiteral("select null::bigint, 1::bigint, null::text from (select ") +
+                      callSql + (from.isEmpty() ? QString() : QStringLiteral(" from ") + from) +
+                      QStringLiteral(") _r")
+                : QStringLiteral("select null::bigint, 1::bigint, to_json(") + callSql +
+                      QStringLiteral(")::text") +
+                      (from.isEmpty() ? QString() : QStringLiteral(" from ") + from);
+        return PgStatement{sql.toUtf8(), m_params};
+    }
+    const QString a = alias();
+    const QString source = (from.isEmpty() ? QString() : from + QStringLiteral(", lateral ")) +
+                           callSql + QLatin1Char(' ') + a;
+    if (!f.returnsComposite) {
+        const QString sql = QStringLiteral("with _src as (select ") + a +
+                            QStringLiteral(" as v from ") + source + limitOffset(q.root) +
+                            QStringLiteral(") select null::bigint, count(*), "
+                                           "coalesce(json_agg(v), '[]')::text from _src");
+        return PgStatement{sql.toUtf8(), m_params};
+    }
+    // Rows: filtered, ordered and shaped like a table; embeds follow the row type's table.
+    SchemaCache::Relation pseudo;
+    if (const SchemaCache::Relation* r = m_cache.relation(f.returnsRelation))
+        pseudo = *r;
+    else {
+        pseudo.name = f.name;
+        for (const QString& c : f.outputColumns)
+            pseudo.columns.append({c, QString(), QString(), false, false, false});
+    }
+    auto lv = level(a, pseudo, q.root, 0);
+    if (!lv)
+        return std::nullopt;
+    auto w = where(a, pseudo, q.root, 0);
+    if (!w)
+        return std::nullopt;
+    auto ord = orderBy(a, pseudo, q.root);
+    if (!ord)
+        return std::nullopt;
+    const QString src = QStringLiteral("select ") + lv->select + QStringLiteral(" from ") + source +
+                        lv->joins + QStringLiteral(" where ") + *w + lv->groupBy + *ord +
+                        limitOffset(q.root);
+    const QString total = o.count ? QStringLiteral("(select count(*) from ") + source +
+                                        QStringLiteral(" where ") + *w + QLatin1Char(')')
+                                  : QStringLiteral("null::bigint");
+    const QString body =
+        o.stripNulls ? QStringLiteral("json_strip_nulls(coalesce(json_agg(_src), '[]'))::text")
+                     : QStringLiteral("coalesce(json_agg(_src), '[]')::text");
+    const QString sql = QStringLiteral("with _src as (") + src + QStringLiteral(") select ") +
+                        total + QStringLiteral(", count(*), ") + body +
+                        QStringLiteral(" from _src");
+    return PgStatement{sql.toUtf8(), m_params};
+}
+
+bool RestSqlBuilder::checkColumns(const SchemaCache::Relation& rel, const QStringList& keys) {
+    for (const QString& k : keys)
+        if (!rel.column(k))
+            return fail(400, QStringLiteral("PGRST204"),
+                        QStringLiteral("Could not find the '%1' column of '%2' in the schema cache")
+                            .arg(k.left(63), rel.name));
+    return true;
+}
+
+std::optional<QString> RestSqlBuilder::projection(const RestQuery& q,
+                                                  const SchemaCache::Relation& rel,
+                                                  const WriteOptions& o) {
+    QString body = QStringLiteral("null::text");
+    if (o.representation) {
+        const QString a = alias();
+        auto lv = level(a, rel, q.root, 0);
+        if (!lv)
+            return std::nullopt;
+        body =
+            QStringLiteral("(select ") +
+            (o.stripNulls ? QStringLiteral("json_strip_nulls(coalesce(json_agg(_src), '[]'))::text")
+                          : QStringLiteral("coalesce(json_agg(_src), '[]')::text")) +
+            QStringLiteral(" from (select ") + lv->select + QStringLiteral(" from _w ") + a +
+            lv->joins + lv->groupBy + QStringLiteral(") _src)");
+    }
+    QString location = QStringLiteral("null::text");
+    if (o.location && !rel.primaryKey.isEmpty()) {
+        QStringList cols;
+        for (const QString& k : rel.primaryKey)
+            cols.append(quoteIdent(k));
+        location = QStringLiteral("(select row_to_json(_k)::text from (select ") +
+                   cols.join(QStringLiteral(", ")) + QStringLiteral(" from _w limit 1) _k)");
+    }
+    return QStringLiteral(" select (select count(*) from _w), ") + body + QStringLiteral(", ") +
+           location;
+}
+
+std::optional<PgStatement>
+RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, const QByteArray& body,
+                       bool bodyIsArray, const QStringList& keys, const QList<QStringList>& keySets,
+                       const WriteOptions& o) {
+    if (!checkColumns(rel, keys))
+        return std::nullopt;
+    QStringList conflict = q.onConflict;
+    if (o.resolution != Resolution::None) {
+        if (conflict.isEmpty())
+            conflict = rel.primaryKey;
+        if (conflict.isEmpty()) {
+            fail(400, QStringLiteral("PGRST100"),
+                 QStringLiteral(
+                     "'%1' has no primary key; name the conflict columns with on_conflict")
+                     .arg(rel.name));
+            return std::nullopt;
+        }
+        if (!checkColumns(rel, conflict))
+            return std::nullopt;
+    }
+    const QString rows = param(bodyIsArray ? body : QByteArray('[' + body + ']'));
+    auto statement = [&](const QStringList& cols, const QString& source) {
+        QStringList quoted;
+        for (const QString& c : cols)
+            quoted.append(quoteIdent(c));
+        QString s = QStringLiteral("insert into ") + table(rel) + QStringLiteral(" as t_ins");
+        if (!cols.isEmpty())
+            s += QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) + QLatin1Char(')');
+        s += QStringLiteral(" select ") + quoted.join(QStringLiteral(", ")) +
+             QStringLiteral(" from ") + source;
+        if (o.resolution != Resolution::None) {
+            QStringList target;
+            for (const QString& c : conflict)
+                target.append(quoteIdent(c));
+            QStringList sets;
+            for (const QString& c : cols)
+                if (!conflict.contains(c))
+                    sets.append(quoteIdent(c) + QStringLiteral(" = excluded.") + quoteIdent(c));
+            s += QStringLiteral(" on conflict (") + target.join(QStringLiteral(", ")) +
+                 QLatin1Char(')');
+            if (o.resolution == Resolution::Ignore || sets.isEmpty())
+                s += QStringLiteral(" do nothing");
+            else
+                s += QStringLiteral(" do update set ") + sets.join(QStringLiteral(", "));
+        }
+        return s + QStringLiteral(" returning t_ins.*");
+    };
+    QString ctes;
+    if (o.missingDefault && keySets.size() > 1) {
+        // Each distinct set of keys is one insert, so absent keys take the column default.
+        QStringList parts;
+        for (qsizetype i = 0; i < keySets.size(); ++i) {
+            QStringList sorted = keySets.at(i);
+            sorted.sort();
+            const QString source =
+                QStringLiteral("json_populate_recordset(null::") + table(rel) +
+                QStringLiteral(
+                    ", (select coalesce(json_agg(e order by o), '[]') from json_array_elements(") +
+                rows +
+                QStringLiteral("::json) with ordinality x(e, o) where array(select k from "
+                               "json_object_keys(e) k "
+                               "order by k collate \"C\") = ") +
+                param(arrayLiteral(sorted)) + QStringLiteral("::text[]))");
+            const QString name = QStringLiteral("_w") + QString::number(i);
+            QStringList cols;
+            for (const QString& k : keys)
+                if (sorted.contains(k))
+                    cols.append(k);
+            ctes +=
+                name + QStringLiteral(" as (") + statement(cols, source) + QStringLiteral("), ");
+            parts.append(QStringLiteral("select * from ") + name);
+        }
+        ctes += QStringLiteral("_w as (") + parts.join(QStringLiteral(" union all ")) +
+                QLatin1Char(')');
+    } else {
+        const QString source = QStringLiteral("json_populate_recordset(null::") + table(rel) +
+                               QStringLiteral(", ") + rows + QStringLiteral("::json)");
+        ctes = QStringLiteral("_w as (") + statement(keys, source) + QLatin1Char(')');
+    }
+    auto proj = projection(q, rel, o);
+    if (!proj)
+        return std::nullopt;
+    const QString sql = QStringLiteral("with ") + ctes + *proj;
+    return PgStatement{sql.toUtf8(), m_params};
+}
+
+std::optional<PgStatement> RestSqlBuilder::update(const RestQuery& q,
+                                                  const SchemaCache::Relation& rel,
+                                                  const QByteArray& body, const QStringList& keys,
+                                                  const WriteOptions& o) {
+    if (!checkColumns(rel, keys))
+        return std::nullopt;
+    const QString a = alias();
+    auto w = where(a, rel, q.root, 0);
+    if (!w)
+        return std::nullopt;
+    QStringList sets;
+    for (const QString& k : keys)
+        sets.append(quoteIdent(k) + QStringLiteral(" = _b.") + quoteIdent(k));
+    const QString dml = QStringLiteral("update ") + table(rel) + QLatin1Char(' ') + a +
+                        QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
+                        QStringLiteral(" from json_populate_record(null::") + table(rel) +
+                        QStringLiteral(", ") + param(body) + QStringLiteral("::json) _b where ") +
+                        *w + QStringLiteral(" returning ") + a + QStringLiteral(".*");
+    auto proj = projection(q, rel, o);
+    if (!proj)
+        return std::nullopt;
+    const QString sql = QStringLiteral("with _w as (") + dml + QLatin1Char(')') + *proj;
+    return PgStatement{sql.toUtf8(), m_params};
+}
+
+std::optional<PgStatement> RestSqlBuilder::remove(const RestQuery& q,
+                                                  const SchemaCache::Relation& rel,
+                                                  const WriteOptions& o) {
+    const QString a = alias();
+    auto w = where(a, rel, q.root, 0);
+    if (!w)
+        return std::nullopt;
+    const QString dml = QStringLiteral("delete from ") + table(rel) + QLatin1Char(' ') + a +
+                        QStringLiteral(" where ") + *w + QStringLiteral(" returning ") + a +
+                        QStringLiteral(".*");
+    auto proj = projection(q, rel, o);
+    if (!proj)
+        return std::nullopt;
+    const QString sql = QStringLiteral("with _w as (") + dml + QLatin1Char(')') + *proj;
+    return PgStatement{sql.toUtf8(), m_params};
+}
+
+} // namespace halvio::backend

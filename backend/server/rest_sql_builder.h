@@ -1,0 +1,120 @@
+#pragma once
+
+#include "backend/server/pg_connection.h"
+#include "backend/server/rest_query.h"
+#include "backend/server/schema_cache.h"
+
+#include <QJsonValue>
+
+#include <optional>
+
+namespace halvio::backend {
+
+// Turns a parsed RestQuery into one SQL statement that PostgreSQL answers with the response
+// JSON. Every identifier is checked against the SchemaCache and quoted; every value is a
+// bound parameter.
+class RestSqlBuilder {
+public:
+    struct Error {
+        int status = 400;
+        QString code;
+        QString message;
+        QJsonValue details = QJsonValue::Null;
+        QJsonValue hint = QJsonValue::Null;
+    };
+    // What a read produces: columns (total or null, page rows, body text).
+    struct ReadOptions {
+        bool count = false;
+        bool stripNulls = false;
+    };
+    enum class Resolution { None, Merge, Ignore };
+    struct WriteOptions {
+        bool representation = false;
+        bool count = false;
+        bool stripNulls = false;
+        bool location = false;
+        bool missingDefault = false;
+        Resolution resolution = Resolution::None;
+    };
+    // A function call as the FROM of a read.
+    struct RpcCall {
+        const SchemaCache::Function* function = nullptr;
+        QByteArray argsJson;    // JSON object of the named arguments given
+        QStringList given;      // the argument names given
+        bool wholeBody = false; // the single unnamed json argument takes the body
+    };
+
+    explicit RestSqlBuilder(const SchemaCache& cache);
+
+    // SELECT: result columns total (null unless counted), page count, body.
+    std::optional<PgStatement> read(const RestQuery& q, const SchemaCache::Relation& rel,
+                                    const ReadOptions& o);
+    // RPC returning rows: like read(), FROM the function; for scalar results a single column.
+    std::optional<PgStatement> rpc(const RestQuery& q, const RpcCall& call, const ReadOptions& o,
+                                   bool* scalar);
+    // INSERT/UPSERT of `body` (object or array text); `keys` are the columns to write,
+    // `keySets` the distinct key sets of the rows (for missing=default).
+    std::optional<PgStatement> insert(const RestQuery& q, const SchemaCache::Relation& rel,
+                                      const QByteArray& body, bool bodyIsArray,
+                                      const QStringList& keys, const QList<QStringList>& keySets,
+                                      const WriteOptions& o);
+    std::optional<PgStatement> update(const RestQuery& q, const SchemaCache::Relation& rel,
+                                      const QByteArray& body, const QStringList& keys,
+                                      const WriteOptions& o);
+    std::optional<PgStatement> remove(const RestQuery& q, const SchemaCache::Relation& rel,
+                                      const WriteOptions& o);
+
+    const std::optional<Error>& error() const { return m_error; }
+
+    static QString quoteIdent(const QString& name);
+
+private:
+    struct Join {
+        const SchemaCache::Relation* child = nullptr;
+        QList<QPair<QString, QString>> pairs; // child column, parent column
+        bool toOne = false;
+    };
+    struct Level {
+        QString select;
+        QString joins;
+        QString groupBy;
+    };
+
+    QString param(const QString& value);
+    QString param(const QByteArray& value);
+    QString alias();
+    bool fail(int status, const QString& code, const QString& message,
+              const QJsonValue& details = QJsonValue::Null,
+              const QJsonValue& hint = QJsonValue::Null);
+    bool failed() const { return m_error.has_value(); }
+
+    std::optional<QString> fieldExpr(const QString& a, const SchemaCache::Relation& rel,
+                                     const RestQuery::Field& f);
+    std::optional<QString> castType(const QString& t);
+    std::optional<Join> resolve(const SchemaCache::Relation& parent,
+                                const RestQuery::SelectItem& item);
+    QString joinCondition(const Join& j, const QString& childAlias,
+                          const QString& parentAlias) const;
+    std::optional<Level> level(const QString& a, const SchemaCache::Relation& rel,
+                               const RestQuery::Node& node, int depth);
+    std::optional<QString> where(const QString& a, const SchemaCache::Relation& rel,
+                                 const RestQuery::Node& node, int depth);
+    std::optional<QString> condition(const QString& a, const SchemaCache::Relation& rel,
+                                     const RestQuery::Condition& c, int depth);
+    std::optional<QString> orderBy(const QString& a, const SchemaCache::Relation& rel,
+                                   const RestQuery::Node& node);
+    QString limitOffset(const RestQuery::Node& node);
+    std::optional<QString> embedSubquery(const QString& parentAlias,
+                                         const SchemaCache::Relation& parent,
+                                         const RestQuery::SelectItem& item, int depth);
+    std::optional<QString> projection(const RestQuery& q, const SchemaCache::Relation& rel,
+                                      const WriteOptions& o);
+    bool checkColumns(const SchemaCache::Relation& rel, const QStringList& keys);
+
+    const SchemaCache& m_cache;
+    PgParams m_params;
+    int m_alias = 0;
+    std::optional<Error> m_error;
+};
+
+} // namespace halvio::backend

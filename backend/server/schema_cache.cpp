@@ -1,0 +1,273 @@
+#include "backend/server/schema_cache.h"
+
+#include "backend/server/pg_connection.h"
+
+#include <QDateTime>
+#include <QSet>
+
+namespace halvio::backend {
+
+namespace {
+
+std::mutex g_mutex;
+std::shared_ptr<const SchemaCache> g_current;
+
+// Text form of a PostgreSQL array of simple names ({a,b} or {"a b",c}).
+QStringList parseTextArray(const QByteArray& raw) {
+    QStringList out;
+    if (raw.size() < 2 || raw.front() != '{' || raw.back() != '}')
+        return out;
+    const QString s = QString::fromUtf8(raw.mid(1, raw.size() - 2));
+    QString cur;
+    bool quoted = false, wasQuoted = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('\\') && i + 1 < s.size())
+                cur += s.at(++i);
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                cur += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = wasQuoted = true;
+        } else if (c == QLatin1Char(',')) {
+            out.append(cur == QLatin1String("NULL") && !wasQuoted ? QString() : cur);
+            cur.clear();
+            wasQuoted = false;
+        } else {
+            cur += c;
+        }
+    }
+    if (!s.isEmpty())
+        out.append(cur == QLatin1String("NULL") && !wasQuoted ? QString() : cur);
+    return out;
+}
+
+} // namespace
+
+const SchemaCache::Column* SchemaCache::Relation::column(const QString& n) const {
+    for (const auto& c : columns)
+        if (c.name == n)
+            return &c;
+    return nullptr;
+}
+
+const SchemaCache::Relation* SchemaCache::relation(const QString& name) const {
+    auto it = m_relations.constFind(name);
+    return it == m_relations.cend() ? nullptr : &it.value();
+}
+
+QList<const SchemaCache::Function*> SchemaCache::functions(const QString& name) const {
+    QList<const Function*> out;
+    auto it = m_functions.constFind(name);
+    if (it != m_functions.cend())
+        for (const auto& f : it.value())
+            out.append(&f);
+    return out;
+}
+
+bool SchemaCache::isUnique(const QString& table, const QStringList& columns) const {
+    const Relation* r = relation(table);
+    if (!r)
+        return false;
+    const QSet<QString> cols(columns.begin(), columns.end());
+    for (const auto& key : r->uniqueKeys)
+        if (!key.isEmpty() && cols.contains(QSet<QString>(key.begin(), key.end())))
+            return true;
+    return false;
+}
+
+std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, QString* error) {
+    auto cache = std::make_shared<SchemaCache>();
+    auto fail = [&](const PgResult& r) {
+        if (error)
+            *error = r.message();
+        return std::shared_ptr<const SchemaCache>();
+    };
+
+    PgResult cols = db.exec(
+        "select c.relname, c.relkind::text, a.attname, format_type(a.atttypid, a.atttypmod), "
+        "  t.typcategory::text, a.attnotnull, (a.atthasdef or a.attidentity <> ''), "
+        "  a.attgenerated <> '' "
+        "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+        "left join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped "
+        "left join pg_type t on t.oid = a.atttypid "
+        "where n.nspname = 'public' and c.relkind in ('r','p','v','m','f') "
+        "order by c.relname, a.attnum");
+    if (!cols.ok())
+        return fail(cols);
+    for (int i = 0; i < cols.rows(); ++i) {
+        const QString name = cols.text(i, 0);
+        Relation& rel = cache->m_relations[name];
+        rel.name = name;
+        rel.kind = cols.value(i, 1).at(0);
+        if (cols.isNullAt(i, 2))
+            continue;
+        rel.columns.append({cols.text(i, 2), cols.text(i, 3), cols.text(i, 4),
+                            cols.value(i, 5) == "t", cols.value(i, 6) == "t",
+                            cols.value(i, 7) == "t"});
+    }
+
+    PgResult cons =
+        db.exec("select con.conname, con.contype::text, c.relname, "
+                "  array(select a.attname from unnest(con.conkey) with ordinality k(n, o) "
+                "        join pg_attribute a on a.attrelid = con.conrelid and a.attnum = k.n order "
+                "by k.o), "
+                "  fc.relname, "
+                "  array(select a.attname from unnest(con.confkey) with ordinality k(n, o) "
+                "        join pg_attribute a on a.attrelid = con.confrelid and a.attnum = k.n "
+                "order by k.o) "
+                "from pg_constraint con join pg_class c on c.oid = con.conrelid "
+                "join pg_namespace n on n.oid = c.relnamespace "
+                "left join pg_class fc on fc.oid = con.confrelid "
+                "left join pg_namespace fn on fn.oid = fc.relnamespace "
+                "where n.nspname = 'public' and con.contype in ('p','u','f') "
+                "  and (con.contype <> 'f' or fn.nspname = 'public') "
+                "order by c.relname, con.conname");
+    if (!cons.ok())
+        return fail(cons);
+    for (int i = 0; i < cons.rows(); ++i) {
+        const QByteArray type = cons.value(i, 1);
+        const QString table = cons.text(i, 2);
+        const QStringList columns = parseTextArray(cons.value(i, 3));
+        if (type == "f") {
+            cache->m_foreignKeys.append({cons.text(i, 0), table, columns, cons.text(i, 4),
+                                         parseTextArray(cons.value(i, 5))});
+            continue;
+        }
+        auto it = cache->m_relations.find(table);
+        if (it == cache->m_relations.end())
+            continue;
+        if (type == "p")
+            it->primaryKey = columns;
+        it->uniqueKeys.append(columns);
+    }
+    // Unique indexes that are not constraints also make a key one-to-one.
+    PgResult idx = db.exec("select c.relname, array(select a.attname from unnest(i.indkey) k(n) "
+                           "  join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.n) "
+                           "from pg_index i join pg_class c on c.oid = i.indrelid "
+                           "join pg_namespace n on n.oid = c.relnamespace "
+                           "where n.nspname = 'public' and i.indisunique and i.indpred is null and "
+                           "i.indexprs is null");
+    if (idx.ok())
+        for (int i = 0; i < idx.rows(); ++i) {
+            auto it = cache->m_relations.find(idx.text(i, 0));
+            if (it != cache->m_relations.end())
+                it->uniqueKeys.append(parseTextArray(idx.value(i, 1)));
+        }
+
+    // Keys of views: a view column stands for a base column of the same name when exactly one
+    // base table of the view provides a column of that name.
+    PgResult vcu = db.exec("select view_name, table_name, column_name "
+                           "from information_schema.view_column_usage "
+                           "where view_schema = 'public' and table_schema = 'public'");
+    if (vcu.ok()) {
+        QHash<QString, QHash<QString, QStringList>> sources; // view -> column -> tables
+        for (int i = 0; i < vcu.rows(); ++i)
+            sources[vcu.text(i, 0)][vcu.text(i, 2)].append(vcu.text(i, 1));
+        const QList<ForeignKey> base = cache->m_foreignKeys;
+        for (auto v = sources.cbegin(); v != sources.cend(); ++v) {
+            const Relation* view = cache->relation(v.key());
+            if (!view)
+                continue;
+            auto maps = [&](const QString& table, const QStringList& columns) {
+                for (const QString& c : columns) {
+                    const QStringList tables = v.value().value(c);
+                    if (tables.size() != 1 || tables.front() != table || !view->column(c))
+                        return false;
+                }
+                return true;
+            };
+            for (const ForeignKey& fk : base) {
+                if (maps(fk.table, fk.columns))
+                    cache->m_foreignKeys.append(
+                        {fk.name, view->name, fk.columns, fk.refTable, fk.refColumns});
+                if (maps(fk.refTable, fk.refColumns))
+                    cache->m_foreignKeys.append(
+                        {fk.name, fk.table, fk.columns, view->name, fk.refColumns});
+            }
+        }
+    }
+
+    PgResult fns = db.exec(
+        "select p.proname, p.proretset, format_type(p.prorettype, null), t.typtype::text, "
+        "  p.prorettype = 'void'::regtype, "
+        "  coalesce((select rc.relname from pg_class rc join pg_namespace rn on rn.oid = "
+        "rc.relnamespace "
+        "            where rc.oid = t.typrelid and rn.nspname = 'public' and rc.relkind in "
+        "('r','p','v','m','f')), ''), "
+        "  array(select a.attname from pg_attribute a where a.attrelid = t.typrelid and a.attnum > "
+        "0 "
+        "        and not a.attisdropped order by a.attnum), "
+        "  coalesce(p.proargnames, '{}'::text[]), coalesce(p.proargmodes::text[], '{}'::text[]), "
+        "  array(select format_type(x, null) from unnest(coalesce(p.proallargtypes, "
+        "p.proargtypes::oid[])) "
+        "        with ordinality u(x, o) order by o), "
+        "  p.pronargs, p.pronargdefaults, p.provolatile::text "
+        "from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
+        "join pg_type t on t.oid = p.prorettype "
+        "where n.nspname = 'public' and p.prokind = 'f'");
+    if (!fns.ok())
+        return fail(fns);
+    for (int i = 0; i < fns.rows(); ++i) {
+        Function f;
+        f.name = fns.text(i, 0);
+        f.returnsSet = fns.value(i, 1) == "t";
+        f.returnType = fns.text(i, 2);
+        f.returnsVoid = fns.value(i, 4) == "t";
+        f.returnsRelation = fns.text(i, 5);
+        const bool composite = fns.value(i, 3) == "c";
+        if (composite)
+            f.outputColumns = parseTextArray(fns.value(i, 6));
+        const QStringList names = parseTextArray(fns.value(i, 7));
+        const QStringList modes = parseTextArray(fns.value(i, 8));
+        const QStringList types = parseTextArray(fns.value(i, 9));
+        const int nargs = fns.value(i, 10).toInt();
+        const int ndefaults = fns.value(i, 11).toInt();
+        f.volatility = fns.value(i, 12).isEmpty() ? 'v' : fns.value(i, 12).at(0);
+        int inputIndex = 0;
+        for (qsizetype a = 0; a < types.size(); ++a) {
+            const QString mode = a < modes.size() ? modes.at(a) : QStringLiteral("i");
+            const QString argName = a < names.size() ? names.at(a) : QString();
+            if (mode == QLatin1String("o") || mode == QLatin1String("t")) {
+                f.outputColumns.append(argName);
+                continue;
+            }
+            Argument arg{argName, types.at(a), inputIndex >= nargs - ndefaults,
+                         mode == QLatin1String("v")};
+            f.args.append(arg);
+            ++inputIndex;
+        }
+        f.returnsComposite = composite || !f.outputColumns.isEmpty();
+        cache->m_functions[f.name].append(f);
+    }
+    cache->m_loadedAt = QDateTime::currentMSecsSinceEpoch();
+    return cache;
+}
+
+std::shared_ptr<const SchemaCache> SchemaCache::current() {
+    std::lock_guard lock(g_mutex);
+    return g_current;
+}
+
+void SchemaCache::setCurrent(std::shared_ptr<const SchemaCache> cache) {
+    std::lock_guard lock(g_mutex);
+    g_current = std::move(cache);
+}
+
+bool SchemaCache::reloadIfOlder(PgConnection& admin, qint64 minAgeMs) {
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_current && QDateTime::currentMSecsSinceEpoch() - g_current->m_loadedAt < minAgeMs)
+            return false;
+    }
+    QString error;
+    auto fresh = load(admin, &error);
+    if (!fresh)
+        return false;
+    setCurrent(std::move(fresh));
+    return true;
+}
+
+} // namespace halvio::backend

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+
+namespace halvio::backend {
+
+class PgConnection;
+
+// What the REST interface may touch, read from the catalogue: relations, columns, keys and
+// functions of schema `public`. Identifiers from requests are checked against it before they
+// are quoted into SQL. Immutable once loaded; reloaded as a whole after DDL.
+class SchemaCache {
+public:
+    struct Column {
+        QString name;
+        QString type;     // format_type(), e.g. "timestamp with time zone", "text[]"
+        QString category; // pg_type.typcategory: S string, N numeric, A array, U user (json)…
+        bool notNull = false;
+        bool hasDefault = false;
+        bool generated = false;
+    };
+    struct Relation {
+        QString name;
+        char kind = 'r'; // r table, p partitioned, v view, m materialized view, f foreign
+        QList<Column> columns;
+        QStringList primaryKey;
+        QList<QStringList> uniqueKeys; // including the primary key
+        const Column* column(const QString& name) const;
+        bool isView() const { return kind == 'v' || kind == 'm'; }
+    };
+    // A foreign key from `table`(`columns`) to `refTable`(`refColumns`). Keys of views are
+    // inferred from the tables they select from.
+    struct ForeignKey {
+        QString name;
+        QString table;
+        QStringList columns;
+        QString refTable;
+        QStringList refColumns;
+    };
+    struct Argument {
+        QString name;
+        QString type;
+        bool hasDefault = false;
+        bool variadic = false;
+    };
+    struct Function {
+        QString name;
+        QList<Argument> args; // input arguments in order
+        QString returnType;   // format_type() of the result
+        bool returnsSet = false;
+        bool returnsVoid = false;
+        bool returnsComposite = false; // a row type or RETURNS TABLE
+        QString returnsRelation;       // the public table/view whose row type it returns
+        QStringList outputColumns;     // columns of a composite result
+        char volatility = 'v';
+    };
+
+    static std::shared_ptr<const SchemaCache> load(PgConnection& admin, QString* error);
+
+    const Relation* relation(const QString& name) const;
+    QList<const Function*> functions(const QString& name) const;
+    const QList<ForeignKey>& foreignKeys() const { return m_foreignKeys; }
+    // Whether `columns` of `table` are covered by its primary key or a unique key.
+    bool isUnique(const QString& table, const QStringList& columns) const;
+
+    // The process-wide current cache (shared by all worker threads).
+    static std::shared_ptr<const SchemaCache> current();
+    static void setCurrent(std::shared_ptr<const SchemaCache> cache);
+    // Reloads from `admin` unless the cache was loaded less than `minAgeMs` ago; true when a
+    // new cache was installed. Used on a cache miss, so a table created a moment ago is found.
+    static bool reloadIfOlder(PgConnection& admin, qint64 minAgeMs);
+
+private:
+    QHash<QString, Relation> m_relations;
+    QHash<QString, QList<Function>> m_functions;
+    QList<ForeignKey> m_foreignKeys;
+    qint64 m_loadedAt = 0;
+};
+
+} // namespace halvio::backend
