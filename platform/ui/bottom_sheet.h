@@ -22,7 +22,7 @@ struct BottomSheetOptions {
     int maxWidth = 640;
     int cornerRadius = 16;
     // Invalid: the palette's base colour.
-    QColor background;
+    QColor background = {};
     int animationMs = 200;
 };
 

@@ -14,7 +14,7 @@ struct DialogOptions {
     int margin = 40;
     int cornerRadius = 16;
     // Invalid: the palette's base colour.
-    QColor background;
+    QColor background = {};
     int animationMs = 150;
 };
 

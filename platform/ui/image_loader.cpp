@@ -95,7 +95,8 @@ void ImageLoader::load(const QUrl& url, QObject* context, Callback done) {
     }
     Pending& pending = m_pending[key];
     pending.waiters.push_back({context, std::move(done)});
-    connect(context, &QObject::destroyed, this, [this, key] { dropIfUnwanted(key); });
+    connect(context, &QObject::destroyed, this,
+            [this, key](QObject* gone) { dropIfUnwanted(key, gone); });
     if (pending.reply || pending.decoding)
         return;
 
@@ -108,15 +109,16 @@ void ImageLoader::load(const QUrl& url, QObject* context, Callback done) {
     connect(reply, &QNetworkReply::finished, this, [this, key, reply] { onFinished(key, reply); });
 }
 
-void ImageLoader::dropIfUnwanted(const QString& key) {
-    // Runs as a requester dies; its QPointer is already null here.
+void ImageLoader::dropIfUnwanted(const QString& key, QObject* gone) {
+    // Runs as a requester dies; a widget's QPointer is not cleared yet at this point.
     auto it = m_pending.find(key);
     if (it == m_pending.end())
         return;
     auto& waiters = it->waiters;
-    waiters.erase(std::remove_if(waiters.begin(), waiters.end(),
-                                 [](const Waiter& w) { return w.context.isNull(); }),
-                  waiters.end());
+    waiters.erase(
+        std::remove_if(waiters.begin(), waiters.end(),
+                       [gone](const Waiter& w) { return w.context.isNull() || w.context == gone; }),
+        waiters.end());
     if (!waiters.empty() || it->decoding)
         return; // a decoding image still goes to the memory cache
     QNetworkReply* reply = std::exchange(it->reply, nullptr);

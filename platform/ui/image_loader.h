@@ -55,7 +55,7 @@ private:
 
     void onFinished(const QString& key, QNetworkReply* reply);
     void deliver(const QString& key, const QImage& image, const QString& error);
-    void dropIfUnwanted(const QString& key);
+    void dropIfUnwanted(const QString& key, QObject* gone);
 
     QNetworkAccessManager* m_network;
     QCache<QString, QImage> m_memory;

@@ -14,11 +14,11 @@ namespace halvio {
 struct SnackBarOptions {
     int durationMs = 4000;
     // An action button is shown when the label is not empty; a tap runs `action` and hides the bar.
-    QString actionLabel;
-    std::function<void()> action;
+    QString actionLabel = {};
+    std::function<void()> action = {};
     // Invalid: taken from the palette (a dark surface in both themes).
-    QColor background;
-    QColor textColor;
+    QColor background = {};
+    QColor textColor = {};
 };
 
 // One floating message at the bottom of the main window. Shown through showSnackBar, which

@@ -1,0 +1,150 @@
+#include "platform/ui/bottom_sheet.h"
+#include "platform/ui/icon_label.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/lazy_list.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/shimmer.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace halvio;
+
+namespace {
+
+// Share of pixels that are drawn (not transparent), and the centre of their bounding box.
+std::pair<double, QPoint> ink(const QImage& image) {
+    int drawn = 0;
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).alpha() > 64) {
+                ++drawn;
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return {double(drawn) / (image.width() * image.height()), box.center()};
+}
+
+} // namespace
+
+class LookTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QApplication::setLayoutDirection(Qt::RightToLeft); }
+    void cleanupTestCase() { QApplication::setLayoutDirection(Qt::LeftToRight); }
+
+    void iconsByName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("home") << QStringLiteral("home") << true;
+        QTest::newRow("favorite_border") << QStringLiteral("favorite_border") << true;
+        QTest::newRow("arrow_back") << QStringLiteral("arrow_back") << true;
+        QTest::newRow("unknown word") << QStringLiteral("no_such_icon_here") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void iconsByName() {
+        QFETCH(QString, name);
+        QFETCH(bool, known);
+        QVERIFY(!Icons::fontFamily().isEmpty());
+        QCOMPARE(Icons::has(name), known);
+        const QPixmap pm = Icons::pixmap(name, Qt::red, 48);
+        QCOMPARE(pm.isNull(), !known);
+        QCOMPARE(Icons::icon(name, Qt::red).isNull(), !known);
+        if (!known)
+            return;
+        // One glyph, drawn in the colour, roughly centred, neither a blank nor a filled box.
+        const QImage image = pm.toImage();
+        const auto [share, centre] = ink(image);
+        QVERIFY2(share > 0.05 && share < 0.75, qPrintable(QString::number(share)));
+        QVERIFY2((centre - QPoint(24, 24)).manhattanLength() <= 8,
+                 qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+        bool red = false;
+        for (int y = 0; y < 48 && !red; ++y) {
+            for (int x = 0; x < 48 && !red; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red = c.alpha() == 255 && c.red() == 255 && c.green() == 0;
+            }
+        }
+        QVERIFY(red);
+    }
+
+    void shimmerRunsOnlyWhileShown() {
+        QWidget parent;
+        auto* shimmer = new Shimmer(&parent);
+        QVERIFY(!shimmer->isAnimating());
+        parent.show();
+        QVERIFY(shimmer->isAnimating());
+        parent.hide();
+        QVERIFY(!shimmer->isAnimating());
+        parent.show();
+        shimmer->hide();
+        QVERIFY(!shimmer->isAnimating());
+    }
+
+    // A right-to-left page with Arabic text, icons by name, a list and an open bottom sheet.
+    void rtlPageWithSheet() {
+        QMainWindow window;
+        window.resize(420, 720);
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        auto* header = new QHBoxLayout;
+        header->addWidget(new IconLabel(QStringLiteral("home"), 32));
+        auto* title = new QLabel(QStringLiteral("مرحبًا بك في هالفيو"));
+        title->setFont(QFont(QStringLiteral("Noto Sans Arabic"), 18, QFont::Bold));
+        header->addWidget(title, 1);
+        header->addWidget(new IconLabel(QStringLiteral("notifications"), 28));
+        layout->addLayout(header);
+        auto* list = new LazyList;
+        list->setDelegate(
+            [] { return 200; },
+            [](int index) {
+                auto* row = new QWidget;
+                auto* h = new QHBoxLayout(row);
+                h->addWidget(new IconLabel(QStringLiteral("person"), 24));
+                h->addWidget(
+                    new QLabel(QStringLiteral("منشور رقم %1 — صباح الخير يا أصدقاء").arg(index)),
+                    1);
+                return row;
+            });
+        layout->addWidget(list, 1);
+        window.setCentralWidget(page);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(title->layoutDirection(), Qt::RightToLeft);
+
+        auto* sheet = new QWidget;
+        auto* sheetLayout = new QVBoxLayout(sheet);
+        auto* heading = new QLabel(QStringLiteral("مشاركة التطبيق"));
+        heading->setFont(QFont(QStringLiteral("Noto Naskh Arabic"), 16, QFont::Bold));
+        sheetLayout->addWidget(heading);
+        for (const auto& [icon, text] :
+             {std::pair{QStringLiteral("content_copy"), QStringLiteral("نسخ الرابط")},
+              std::pair{QStringLiteral("share"), QStringLiteral("مشاركة عبر طرق أخرى")}}) {
+            auto* b = new QPushButton(Icons::icon(icon, QColor(0x1C, 0x1E, 0x21)), text);
+            b->setIconSize({24, 24});
+            b->setFlat(true);
+            sheetLayout->addWidget(b);
+        }
+        showBottomSheet(list, sheet, {.animationMs = 0});
+        QVERIFY(ModalRoute::topmost(&window));
+        QCoreApplication::processEvents();
+        const QString path = test::saveScreenshot(&window, QStringLiteral("ui_widgets_rtl_sheet"));
+        QVERIFY(QFile::exists(path));
+    }
+};
+
+int runLookTest(int argc, char** argv) {
+    LookTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "look_test.moc"

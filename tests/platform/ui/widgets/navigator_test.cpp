@@ -1,0 +1,160 @@
+#include "platform/ui/navigator.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+#include <qcoro/qcorotask.h>
+
+using namespace halvio;
+
+namespace {
+
+struct Awaited {
+    int resumed = 0;
+    QVariant value;
+};
+
+// Shared: a route closed after the test ends still resumes this safely.
+QCoro::Task<> awaitInto(PageResult result, std::shared_ptr<Awaited> out) {
+    out->value = co_await result;
+    ++out->resumed;
+}
+
+// A coroutine whose frame the test destroys by hand while it is suspended.
+struct Manual {
+    struct promise_type {
+        Manual get_return_object() {
+            return {std::coroutine_handle<promise_type>::from_promise(*this)};
+        }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { std::terminate(); }
+    };
+    std::coroutine_handle<promise_type> handle;
+};
+
+Manual awaitManually(PageResult result, int* resumed) {
+    co_await result;
+    ++*resumed;
+}
+
+QWidget* page(const QString& name) {
+    auto* w = new QLabel(name);
+    w->setObjectName(name);
+    return w;
+}
+
+} // namespace
+
+class NavigatorTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void popDeliversResultFromEventLoop() {
+        QMainWindow window;
+        window.setCentralWidget(page(QStringLiteral("root")));
+        window.show();
+        Navigator& nav = Navigator::of(window.centralWidget());
+        QCOMPARE(nav.rootPage()->objectName(), QStringLiteral("root"));
+        QVERIFY(!nav.canPop());
+
+        QPointer<QWidget> detail = page(QStringLiteral("detail"));
+        auto awaited = std::make_shared<Awaited>();
+        awaitInto(nav.push(detail), awaited);
+        QCOMPARE(nav.currentPage(), detail.data());
+        QCOMPARE(nav.depth(), 2);
+        // Code inside the page finds the same navigator.
+        auto* inner = new QWidget(detail);
+        QCOMPARE(&Navigator::of(inner), &nav);
+
+        nav.pop(QStringLiteral("chosen"));
+        // Never resumed inside pop: the caller might push again from there.
+        QCOMPARE(awaited->resumed, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(awaited->resumed, 1, 2000);
+        QCOMPARE(awaited->value.toString(), QStringLiteral("chosen"));
+        QCOMPARE(nav.currentPage()->objectName(), QStringLiteral("root"));
+        QTRY_VERIFY_WITH_TIMEOUT(detail.isNull(), 2000);
+        // A second pop at the root does nothing and delivers nothing.
+        nav.pop(1);
+        QTest::qWait(20);
+        QCOMPARE(awaited->resumed, 1);
+    }
+
+    void systemCloseGivesEmptyResultOnce_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("page deleted by its owner") << QStringLiteral("delete");
+        QTest::newRow("popped past by popUntil") << QStringLiteral("popUntil");
+        QTest::newRow("replaced") << QStringLiteral("replace");
+        QTest::newRow("window destroyed") << QStringLiteral("window");
+    }
+
+    void systemCloseGivesEmptyResultOnce() {
+        QFETCH(QString, how);
+        auto* window = new QMainWindow;
+        window->setCentralWidget(page(QStringLiteral("root")));
+        window->show();
+        Navigator& nav = Navigator::of(window);
+        QWidget* first = page(QStringLiteral("first"));
+        auto below = std::make_shared<Awaited>();
+        auto top = std::make_shared<Awaited>();
+        awaitInto(nav.push(first), below);
+        awaitInto(nav.push(page(QStringLiteral("second"))), top);
+
+        if (how == u"delete") {
+            delete nav.currentPage();
+            QCOMPARE(nav.currentPage(), first);
+        } else if (how == u"popUntil") {
+            nav.popUntil([](QWidget* p) { return p->objectName() == u"root"; });
+            QCOMPARE(nav.depth(), 1);
+        } else if (how == u"replace") {
+            nav.replace(page(QStringLiteral("third")));
+            QCOMPARE(nav.currentPage()->objectName(), QStringLiteral("third"));
+        } else {
+            delete window;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(top->resumed, 1, 2000);
+        QVERIFY(!top->value.isValid());
+        if (how == u"popUntil" || how == u"window") {
+            QTRY_COMPARE_WITH_TIMEOUT(below->resumed, 1, 2000);
+            QVERIFY(!below->value.isValid());
+        }
+        // Later closes of anything else never deliver a second time.
+        if (how != u"window") {
+            nav.popUntil({});
+            delete window;
+        }
+        QTest::qWait(30);
+        QCOMPARE(top->resumed, 1);
+        QCOMPARE(below->resumed, 1);
+    }
+
+    void deadAwaiterIsNeverResumed() {
+        QMainWindow window;
+        window.setCentralWidget(page(QStringLiteral("root")));
+        Navigator& nav = Navigator::of(&window);
+        int resumed = 0;
+        Manual m = awaitManually(nav.push(page(QStringLiteral("p"))), &resumed);
+        m.handle.destroy();
+        nav.pop(5);
+        QTest::qWait(30);
+        QCOMPARE(resumed, 0);
+
+        // A callback whose context died before the result is dropped.
+        auto* context = new QObject;
+        bool called = false;
+        nav.push(page(QStringLiteral("q"))).then(context, [&](const QVariant&) { called = true; });
+        delete context;
+        nav.pop(6);
+        QTest::qWait(30);
+        QVERIFY(!called);
+    }
+};
+
+int runNavigatorTest(int argc, char** argv) {
+    NavigatorTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "navigator_test.moc"
