@@ -174,7 +174,11 @@ int main(int argc, char** argv) {
             if (result != Migrator::Result::Ok)
                 break;
             const QString dir = QDir(extra).absolutePath();
-            result = migrator.apply(dir, QFileInfo(dir).fileName() + QLatin1Char('/'), &error);
+            // Versions keep their folder (e.g. "rest/sql/001_x.sql") so folders never collide.
+            const QFileInfo info(dir);
+            result = migrator.apply(
+                dir, info.dir().dirName() + QLatin1Char('/') + info.fileName() + QLatin1Char('/'),
+                &error);
         }
         if (result != Migrator::Result::Ok) {
             qCritical("%s", qPrintable(error));
