@@ -3,6 +3,8 @@
 #include "platform/supabase/auth_options.h"
 #include "platform/supabase/auth_response.h"
 #include "platform/supabase/auth_state.h"
+#include "platform/supabase/http_request.h"
+#include "platform/supabase/http_response.h"
 #include "platform/supabase/session.h"
 #include "platform/supabase/supabase_client_options.h"
 #include "platform/supabase/user.h"
@@ -21,8 +23,6 @@ namespace halvio::supabase {
 
 class AuthMfaApi;
 class HttpTransport;
-struct HttpRequest;
-struct HttpResponse;
 
 // `client.auth()`: sign-up, sign-in, codes, PKCE, refresh, user updates, sign-out and the
 // auth state stream. The session lives in SecureStore under the session key; the PKCE
@@ -83,6 +83,8 @@ public:
 
     void startAutoRefresh();
     void stopAutoRefresh();
+    // Unix time in milliseconds (tests fix it); the system clock when empty.
+    void setClock(std::function<qint64()> clock);
 
     // Internal, for the mfa api and the client facade.
     QCoro::Task<HttpResponse> request(HttpRequest request, bool withUserToken);
@@ -92,6 +94,9 @@ public:
 
 Q_SIGNALS:
     void authStateChanged(const halvio::supabase::AuthState& state);
+    // Internal: the start-up and a refresh in flight finished.
+    void startupFinished();
+    void refreshFinished();
 
 private:
     QCoro::Task<> runStartup();
@@ -105,6 +110,9 @@ private:
     void emitError(const BackendError& error);
     void autoRefreshTick();
     QByteArray redirectQuery(const QString& redirectTo) const;
+    HttpRequest makeRequest(const char* method, const QString& path, QByteArrayView query = {},
+                            const std::optional<QJsonObject>& body = std::nullopt) const;
+    QCoro::Task<QString> userToken();
 
     QString m_authUrl;
     QPointer<HttpTransport> m_transport;
@@ -113,10 +121,12 @@ private:
     std::optional<Session> m_session;
     std::optional<AuthState> m_latest;
     bool m_initialized = false;
-    std::shared_ptr<struct AuthStartup> m_startup;
-    std::shared_ptr<struct AuthRefreshFlight> m_refresh;
+    bool m_starting = false;
+    struct RefreshFlight;
+    std::shared_ptr<RefreshFlight> m_refresh;
     QTimer m_refreshTimer;
     std::unique_ptr<AuthMfaApi> m_mfa;
+    std::function<qint64()> m_clock;
 };
 
 } // namespace halvio::supabase

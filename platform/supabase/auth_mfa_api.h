@@ -13,27 +13,27 @@ class AuthClient;
 class AuthMfaApi {
 public:
     struct EnrollResponse {
-        QString id;
-        QString type;
-        QString friendlyName;
-        QString qrCode; // data:image/svg+xml;utf-8,<svg…>
-        QString secret;
-        QString uri;
+        QString id{};
+        QString type{};
+        QString friendlyName{};
+        QString qrCode{}; // data:image/svg+xml;utf-8,<svg…>
+        QString secret{};
+        QString uri{};
     };
     struct Challenge {
-        QString id;
-        QString type;
+        QString id{};
+        QString type{};
         qint64 expiresAt = 0;
     };
     struct Factors {
-        QJsonArray all;
-        QJsonArray totp;  // verified only
-        QJsonArray phone; // verified only
+        QJsonArray all{};
+        QJsonArray totp{};  // verified only
+        QJsonArray phone{}; // verified only
     };
     struct AssuranceLevel {
-        QString currentLevel; // "aal1", "aal2"
-        QString nextLevel;
-        QJsonArray currentAuthenticationMethods;
+        QString currentLevel{}; // "aal1", "aal2"
+        QString nextLevel{};
+        QJsonArray currentAuthenticationMethods{};
     };
 
     explicit AuthMfaApi(AuthClient& auth);

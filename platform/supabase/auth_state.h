@@ -13,8 +13,8 @@ namespace halvio::supabase {
 // session left as they were.
 struct AuthState {
     AuthChangeEvent event = AuthChangeEvent::InitialSession;
-    std::optional<Session> session;
-    std::optional<BackendError> error;
+    std::optional<Session> session{};
+    std::optional<BackendError> error{};
 };
 
 } // namespace halvio::supabase

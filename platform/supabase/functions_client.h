@@ -50,20 +50,20 @@ private:
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 struct FunctionInvokeOptions {
-    FunctionBody body;
-    HeaderList headers; // win over the defaults
+    FunctionBody body{};
+    HeaderList headers{}; // win over the defaults
     QByteArray method = "POST";
-    QString region; // empty or "any": no region
-    std::optional<std::chrono::milliseconds> timeout;
+    QString region{}; // empty or "any": no region
+    std::optional<std::chrono::milliseconds> timeout{};
 };
 
 // The answer of a function: JSON for application/json, text for other text, raw bytes kept.
 struct FunctionResponse {
     int status = 0;
-    HeaderList headers;
-    QByteArray contentType;
-    QJsonValue data;
-    QByteArray raw;
+    HeaderList headers{};
+    QByteArray contentType{};
+    QJsonValue data{};
+    QByteArray raw{};
 };
 
 // `client.functions()`: calls edge functions at {url}/functions/v1/{name}. A non-2xx answer

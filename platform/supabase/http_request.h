@@ -14,12 +14,12 @@ namespace halvio::supabase {
 // encoded (parameter order matters on the wire); headers keep their order.
 struct HttpRequest {
     QByteArray method = "GET";
-    QByteArray url;
-    QList<QPair<QByteArray, QByteArray>> headers;
-    std::optional<QByteArray> body; // absent: no body at all
+    QByteArray url{};
+    QList<QPair<QByteArray, QByteArray>> headers{};
+    std::optional<QByteArray> body{}; // absent: no body at all
     // When absent, the transport adds the current session's bearer (or the public key).
-    std::optional<QString> bearer;
-    std::optional<std::chrono::milliseconds> timeout; // overrides the client default
+    std::optional<QString> bearer{};
+    std::optional<std::chrono::milliseconds> timeout{}; // overrides the client default
 
     void setHeader(const QByteArray& name, const QByteArray& value);
     QByteArray header(const QByteArray& name) const; // case-insensitive

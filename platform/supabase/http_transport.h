@@ -31,6 +31,9 @@ public:
     void setTokenProvider(TokenProvider provider);
     void setDefaultTimeout(std::chrono::milliseconds timeout);
     void setClientInfo(QByteArray value);
+    // Retries of REST reads (GET/HEAD) on a network failure or 503/520.
+    void setRestMaxRetries(int retries) { m_restMaxRetries = retries; }
+    int restMaxRetries() const { return m_restMaxRetries; }
 
     const QString& apiKey() const { return m_apiKey; }
     QNetworkAccessManager* manager() const { return m_manager; }
@@ -46,6 +49,7 @@ private:
     TokenProvider m_tokenProvider;
     std::chrono::milliseconds m_timeout{30000};
     QByteArray m_clientInfo;
+    int m_restMaxRetries = 3;
 };
 
 } // namespace halvio::supabase

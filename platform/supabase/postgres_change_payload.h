@@ -13,20 +13,20 @@ enum class PostgresChangeEvent { All, Insert, Update, Delete };
 struct PostgresChangeFilter {
     PostgresChangeEvent event = PostgresChangeEvent::All;
     QString schema = QStringLiteral("public");
-    QString table;
-    QString filter;
+    QString table{};
+    QString filter{};
 };
 
 // One row change as the app receives it: `newRecord`/`oldRecord` have their values
 // converted by column type (booleans, numbers, JSON, arrays, ISO timestamps).
 struct PostgresChangePayload {
-    QString schema;
-    QString table;
-    QString commitTimestamp;
+    QString schema{};
+    QString table{};
+    QString commitTimestamp{};
     PostgresChangeEvent eventType = PostgresChangeEvent::All;
-    QJsonObject newRecord;
-    QJsonObject oldRecord;
-    QJsonValue errors;
+    QJsonObject newRecord{};
+    QJsonObject oldRecord{};
+    QJsonValue errors{};
 
     static PostgresChangePayload fromServer(const QJsonObject& data);
     QJsonObject toMap() const; // {schema, table, commit_timestamp, eventType, new, old, errors}

@@ -20,7 +20,7 @@ struct InsertOptions {
 };
 
 struct UpsertOptions {
-    QString onConflict; // comma list of columns; empty: the primary key
+    QString onConflict{}; // comma list of columns; empty: the primary key
     bool ignoreDuplicates = false;
     Count count = Count::None;
     bool defaultToNull = true;
@@ -38,18 +38,18 @@ struct RpcOptions {
     bool head = false;
     bool get = false;
     Count count = Count::None;
-    QString schema; // empty: the client's schema
+    QString schema{}; // empty: the client's schema
 };
 
 struct OrderOptions {
     bool ascending = true;
-    std::optional<bool> nullsFirst;
-    QString referencedTable; // order an embedded resource
+    std::optional<bool> nullsFirst{};
+    QString referencedTable{}; // order an embedded resource
 };
 
 // `referencedTable` of limit(), range() and or(): applies to an embedded resource.
 struct ReferencedTableOptions {
-    QString referencedTable;
+    QString referencedTable{};
 };
 
 struct TextSearchOptions {

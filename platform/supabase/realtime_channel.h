@@ -25,7 +25,7 @@ QString toString(RealtimeSubscribeStatus status); // "SUBSCRIBED", "CHANNEL_ERRO
 struct RealtimeChannelConfig {
     bool broadcastSelf = false; // receive own broadcasts
     bool broadcastAck = false;  // the server confirms each broadcast
-    QString presenceKey;
+    QString presenceKey{};
     bool presenceEnabled = false; // also switched on by presence listeners
     bool isPrivate = false;
 };
@@ -84,6 +84,10 @@ public:
     void updateAccessToken(const QString& token);
     bool isJoinedOrJoining() const;
 
+Q_SIGNALS:
+    // Internal: a push waiting for its reply got one (or timed out).
+    void pushSettled();
+
 private:
     struct Binding;
     struct PendingReply;
@@ -115,7 +119,7 @@ private:
     QJsonObject m_presence;
     QList<QJsonObject> m_pendingDiffs;
     bool m_presenceSynced = false;
-    bool m_tokenUpdated = false;
+    std::optional<RealtimeSubscribeStatus> m_lastStatus;
 };
 
 } // namespace halvio::supabase

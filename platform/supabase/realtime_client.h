@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/supabase/http_transport.h"
 #include "platform/supabase/realtime_channel.h"
 #include "platform/supabase/realtime_message.h"
 #include "platform/supabase/supabase_client_options.h"
@@ -12,8 +13,6 @@
 class QWebSocket;
 
 namespace halvio::supabase {
-
-class HttpTransport;
 
 // The realtime socket shared by every channel: connects on the first subscribe, sends the
 // heartbeat, reconnects with back-off when the socket drops and rejoins every channel, and

@@ -35,7 +35,7 @@ struct SupabaseClientOptions {
         bool autoRefreshToken = true;
         bool persistSession = true;
         // Empty: "sb-<first label of the host>-auth-token".
-        QString storageKey;
+        QString storageKey{};
         QString codeVerifierKey = QStringLiteral("supabase.auth.token-code-verifier");
         // Produces PKCE verifiers; a secure random source when empty.
         std::function<QString()> codeVerifierGenerator;

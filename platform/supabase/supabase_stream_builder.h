@@ -41,9 +41,9 @@ public:
                                 std::function<void(const BackendError&)> onError = {});
 
     struct Filter {
-        QString column;
-        QString op; // eq, neq, lt, lte, gt, gte, in
-        QJsonValue value;
+        QString column{};
+        QString op{}; // eq, neq, lt, lte, gt, gte, in
+        QJsonValue value{};
     };
 
 private:

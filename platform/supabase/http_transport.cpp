@@ -1,0 +1,136 @@
+#include "platform/supabase/http_transport.h"
+
+#include "platform/supabase/backend_error.h"
+#include "platform/supabase/supabase_logging.h"
+
+#include <QCoroNetworkReply>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <memory>
+
+namespace halvio::supabase {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Qt sorts its errors by layer: 1-199 connection and proxy, 301-399 protocol. Those mean the
+// answer is missing or broken even when a status line arrived.
+bool isTransportFailure(QNetworkReply::NetworkError error) {
+    const int code = static_cast<int>(error);
+    return (code >= 1 && code < 200) || (code >= 301 && code < 400);
+}
+
+QString errorName(QNetworkReply::NetworkError error) {
+    const char* key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+    return key ? QString::fromLatin1(key) : QString::number(static_cast<int>(error));
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const {
+        if (reply)
+            reply->deleteLater();
+    }
+};
+
+} // namespace
+
+HttpTransport::HttpTransport(QString apiKey, QNetworkAccessManager* manager, QObject* parent)
+    : QObject(parent)
+    , m_apiKey(std::move(apiKey))
+    , m_manager(manager)
+    , m_clientInfo(QByteArrayLiteral("halvio/0.1.0")) {
+    if (!m_manager)
+        m_manager = new QNetworkAccessManager(this);
+}
+
+HttpTransport::~HttpTransport() = default;
+
+void HttpTransport::setTokenProvider(TokenProvider provider) {
+    m_tokenProvider = std::move(provider);
+}
+
+void HttpTransport::setDefaultTimeout(std::chrono::milliseconds timeout) {
+    m_timeout = timeout;
+}
+
+void HttpTransport::setClientInfo(QByteArray value) {
+    m_clientInfo = std::move(value);
+}
+
+QCoro::Task<QString> HttpTransport::currentBearer() {
+    if (!m_tokenProvider)
+        co_return m_apiKey;
+    const QString token = co_await m_tokenProvider();
+    co_return token.isEmpty() ? m_apiKey : token;
+}
+
+QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
+    QPointer<HttpTransport> self(this);
+    QString bearer;
+    if (request.bearer)
+        bearer = *request.bearer;
+    else if (!request.hasHeader("Authorization"))
+        bearer = co_await currentBearer();
+    if (!self || !m_manager)
+        throw BackendError(BackendError::Kind::Client, 0, u"client is gone"_s);
+
+    QNetworkRequest req(QUrl::fromEncoded(request.url, QUrl::StrictMode));
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     QNetworkRequest::ManualRedirectPolicy);
+    req.setRawHeader("X-Client-Info", m_clientInfo);
+    if (!request.hasHeader("apikey"))
+        req.setRawHeader("apikey", m_apiKey.toUtf8());
+    if (!bearer.isEmpty())
+        req.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
+    for (const auto& [name, value] : std::as_const(request.headers))
+        req.setRawHeader(name, value);
+    const auto timeout = request.timeout.value_or(m_timeout);
+    req.setTransferTimeout(static_cast<int>(timeout.count()));
+
+    QNetworkReply* raw = nullptr;
+    if (request.method == "GET" && !request.body)
+        raw = m_manager->get(req);
+    else if (request.method == "HEAD")
+        raw = m_manager->head(req);
+    else
+        raw =
+            m_manager->sendCustomRequest(req, request.method, request.body.value_or(QByteArray()));
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
+
+    if (!reply->isFinished())
+        co_await qCoro(reply.get()).waitForFinished();
+    if (!self)
+        throw BackendError(BackendError::Kind::Client, 0, u"client is gone"_s);
+
+    const auto error = reply->error();
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (error == QNetworkReply::TimeoutError ||
+        (error == QNetworkReply::OperationCanceledError && !statusAttr.isValid())) {
+        qCDebug(lcRest) << "request timed out:" << request.method
+                        << QUrl::fromEncoded(request.url).adjusted(QUrl::RemoveQuery).toString();
+        throw BackendError(BackendError::Kind::Timeout, 0, u"request timed out"_s);
+    }
+    if (error != QNetworkReply::NoError && (isTransportFailure(error) || !statusAttr.isValid())) {
+        qCDebug(lcRest) << "request failed:" << request.method
+                        << QUrl::fromEncoded(request.url).adjusted(QUrl::RemoveQuery).toString()
+                        << errorName(error);
+        throw BackendError(BackendError::Kind::Network, 0,
+                           u"network failure: "_s + errorName(error));
+    }
+
+    HttpResponse response;
+    response.status = statusAttr.toInt();
+    response.statusText =
+        reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+        response.headers.append(qMakePair(name.toLower(), value));
+    response.body = reply->readAll();
+    co_return response;
+}
+
+} // namespace halvio::supabase
