@@ -21,7 +21,7 @@ struct BottomSheetOptions {
     // Wide windows get a centred sheet at most this wide (0: the full width).
     int maxWidth = 640;
     int cornerRadius = 16;
-    // Invalid: the palette's base colour.
+    // Invalid: the theme's surface colour.
     QColor background = {};
     int animationMs = 200;
 };

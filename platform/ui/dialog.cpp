@@ -1,6 +1,7 @@
 #include "platform/ui/dialog.h"
 
 #include "platform/ui/bottom_sheet.h"
+#include "platform/ui/theme_data.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -50,7 +51,9 @@ QRect Dialog::panelGeometry() const {
 
 QPainterPath Dialog::panelShape(const QRectF& rect) const {
     QPainterPath path;
-    path.addRoundedRect(rect, m_options.cornerRadius, m_options.cornerRadius);
+    const qreal r =
+        m_options.cornerRadius >= 0 ? m_options.cornerRadius : ThemeData::of(this).radii.dialog;
+    path.addRoundedRect(rect, r, r);
     return path;
 }
 

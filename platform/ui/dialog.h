@@ -12,8 +12,9 @@ struct DialogOptions {
     int maxWidth = 560;
     // Space kept free around the card.
     int margin = 40;
-    int cornerRadius = 16;
-    // Invalid: the palette's base colour.
+    // Below 0: the theme's dialog radius.
+    int cornerRadius = -1;
+    // Invalid: the theme's surface colour.
     QColor background = {};
     int animationMs = 150;
 };

@@ -1,6 +1,7 @@
 #include "platform/ui/modal_route.h"
 
 #include "platform/ui/overlay.h"
+#include "platform/ui/theme_data.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -111,7 +112,7 @@ void ModalRoute::relayoutPanel() {
 }
 
 QColor ModalRoute::surfaceColor() const {
-    return m_surface.isValid() ? m_surface : palette().color(QPalette::Base);
+    return m_surface.isValid() ? m_surface : ThemeData::of(this).colors.surface;
 }
 
 void ModalRoute::paintEvent(QPaintEvent*) {

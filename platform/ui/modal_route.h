@@ -47,7 +47,7 @@ protected:
     virtual QRect animatedGeometry(const QRect& final, qreal progress) const;
 
     void relayoutPanel();
-    // Invalid: the palette's base colour.
+    // Invalid: the theme's surface colour.
     void setSurfaceColor(const QColor& color) { m_surface = color; }
     QColor surfaceColor() const;
 

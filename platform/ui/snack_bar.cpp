@@ -1,6 +1,7 @@
 #include "platform/ui/snack_bar.h"
 
 #include "platform/ui/overlay.h"
+#include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,12 +17,6 @@ namespace {
 
 const int kMargin = 16;
 const int kMaxWidth = 600;
-
-QColor defaultBackground(const QPalette& palette) {
-    // Dark themes have a dark window colour: use a lifted grey there, near-black otherwise.
-    return palette.color(QPalette::Window).lightness() < 128 ? QColor(0x3A, 0x3B, 0x3C)
-                                                             : QColor(0x0B, 0x0B, 0x0B);
-}
 
 // The per-window queue, a child of the window.
 class SnackBarQueue : public QObject {
@@ -98,10 +93,12 @@ SnackBar::SnackBar(const QString& text, SnackBarOptions options, QWidget* parent
     , m_timer(new QTimer(this)) {
     setObjectName(QStringLiteral("snackBar"));
     setAttribute(Qt::WA_TranslucentBackground);
-    const QColor bg =
-        m_options.background.isValid() ? m_options.background : defaultBackground(palette());
-    m_options.background = bg;
-    const QColor fg = m_options.textColor.isValid() ? m_options.textColor : QColor(Qt::white);
+    const ThemeData& theme = ThemeData::of(this);
+    if (!m_options.background.isValid())
+        m_options.background = theme.colors.snackBarBackground;
+    m_radius = theme.radii.snackBar;
+    const QColor fg =
+        m_options.textColor.isValid() ? m_options.textColor : theme.colors.snackBarText;
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, fg);
     pal.setColor(QPalette::ButtonText, fg);
@@ -155,7 +152,7 @@ void SnackBar::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(m_options.background);
-    p.drawRoundedRect(QRectF(rect()), 12, 12);
+    p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
 }
 
 void showSnackBar(QWidget* context, const QString& text, SnackBarOptions options) {

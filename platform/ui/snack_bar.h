@@ -16,7 +16,7 @@ struct SnackBarOptions {
     // An action button is shown when the label is not empty; a tap runs `action` and hides the bar.
     QString actionLabel = {};
     std::function<void()> action = {};
-    // Invalid: taken from the palette (a dark surface in both themes).
+    // Invalid: the theme's snack bar colours.
     QColor background = {};
     QColor textColor = {};
 };
@@ -48,6 +48,7 @@ private:
     QPushButton* m_button = nullptr;
     QTimer* m_timer;
     bool m_dismissed = false;
+    qreal m_radius = 12;
 };
 
 // Queues a snack bar on the window of `context`: one is shown at a time, the next after the
