@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -98,6 +99,7 @@ private Q_SLOTS:
         QTest::newRow("new rows at the top") << 0 << 25;
         QTest::newRow("just above the visible row") << 100 << 3;
         QTest::newRow("far above, taller than the screen") << 40 << 60;
+        QTest::newRow("removed above") << 10 << -30;
     }
 
     void visibleRowStaysWhenRowsArriveAbove() {
@@ -117,9 +119,14 @@ private Q_SLOTS:
         const int key = anchor->property("key").toInt();
         const int y = anchor->y();
 
-        for (int i = 0; i < count; ++i)
-            model.keys.insert(at, 10000 + i);
-        list.insertRows(at, count);
+        if (count > 0) {
+            for (int i = 0; i < count; ++i)
+                model.keys.insert(at, 10000 + i);
+            list.insertRows(at, count);
+        } else {
+            model.keys.remove(at, -count);
+            list.removeRows(at, -count);
+        }
         QWidget* same = list.rowWidget(100 + count);
         QVERIFY(same);
         QCOMPARE(same->property("key").toInt(), key);
@@ -177,6 +184,14 @@ private Q_SLOTS:
             ->setText(QStringLiteral("سطر طويل ").repeated(40));
         QTRY_VERIFY_WITH_TIMEOUT(first->height() > before * 3, 2000);
         QCOMPARE(list.rowWidget(1)->y(), first->height());
+
+        // A row whose content the model changed is built anew in the same place.
+        QPointer<QWidget> old = list.rowWidget(1);
+        list.rowsChanged(1);
+        QWidget* rebuilt = list.rowWidget(1);
+        QVERIFY(rebuilt && rebuilt != old.data());
+        QCOMPARE(rebuilt->y(), first->height());
+        QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), 1000);
     }
 
     void horizontalStartsAtTheRightInRtl() {

@@ -1,6 +1,7 @@
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/overlay.h"
 #include "tests/support/test_support.h"
 
 #include <QLabel>
@@ -171,6 +172,25 @@ private Q_SLOTS:
         QVERIFY(sheet->panel()->geometry().top() >= m_window->height() - 30);
         QTRY_COMPARE_WITH_TIMEOUT(sheet->panel()->geometry().bottom(), m_window->height() - 1,
                                   2000);
+    }
+
+    void overlayEntriesStayAboveLaterContent() {
+        auto* banner = new QLabel(QStringLiteral("بلا اتصال"));
+        Overlay::insert(m_window->centralWidget(), banner,
+                        [](const QSize& size, QWidget*) { return QRect(0, 0, size.width(), 40); });
+        QCOMPARE(banner->parentWidget(), m_window);
+        QCOMPARE(m_window->childAt(QPoint(200, 20)), banner);
+        // New content set afterwards does not cover the entry; resizing places it again.
+        auto* late = new QLabel(QStringLiteral("new content"), m_window);
+        late->setGeometry(m_window->rect());
+        late->show();
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->childAt(QPoint(200, 20)), banner, 1000);
+        m_window->resize(300, 500);
+        QCOMPARE(banner->width(), 300);
+        QPointer<QWidget> guard = banner;
+        Overlay::remove(banner);
+        QVERIFY(Overlay::entries(m_window).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 1000);
     }
 
     void dialogIsCentredAndReturnsValue() {

@@ -141,14 +141,18 @@ private Q_SLOTS:
         QTest::qWait(30);
         QCOMPARE(resumed, 0);
 
-        // A callback whose context died before the result is dropped.
-        auto* context = new QObject;
-        bool called = false;
-        nav.push(page(QStringLiteral("q"))).then(context, [&](const QVariant&) { called = true; });
-        delete context;
+        // Callbacks run only while their context lives.
+        auto* dead = new QObject;
+        QObject alive;
+        bool deadCalled = false;
+        QVariant aliveGot;
+        PageResult result = nav.push(page(QStringLiteral("q")));
+        result.then(dead, [&](const QVariant&) { deadCalled = true; });
+        result.then(&alive, [&](const QVariant& v) { aliveGot = v; });
+        delete dead;
         nav.pop(6);
-        QTest::qWait(30);
-        QVERIFY(!called);
+        QTRY_COMPARE_WITH_TIMEOUT(aliveGot, QVariant(6), 2000);
+        QVERIFY(!deadCalled);
     }
 };
 
