@@ -21,6 +21,12 @@ int restStatusForSqlState(const QByteArray& s, bool anonymous) {
         return 500;
     if (s.startsWith("08") || s.startsWith("53") || s == "57P01" || s == "40001" || s == "40P01")
         return 503;
+    if (s.startsWith("44"))
+        return 403; // WITH CHECK OPTION of a view
+    // Bad names and values from the request (schema of a text search configuration, a role…).
+    if (s.startsWith("3F") || s.startsWith("3D") || s.startsWith("0L") || s.startsWith("0P") ||
+        s.startsWith("0B") || s.startsWith("0F"))
+        return 400;
     if (s.startsWith("22") || s.startsWith("23") || s.startsWith("42") || s.startsWith("P0") ||
         s.startsWith("0A") || s.startsWith("21") || s.startsWith("54") || s.startsWith("2F") ||
         s.startsWith("39") || s.startsWith("38"))

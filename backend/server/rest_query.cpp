@@ -508,13 +508,15 @@ bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStrin
         }
         // Split "emb.path.word" into the embed path and the last word (logic keys keep "not.").
         QString path, word = key;
+        bool logic = false;
         for (const QString& lk : logicKeys)
             if (key == lk || key.endsWith(QLatin1Char('.') + lk)) {
                 word = lk;
                 path = key.left(key.size() - lk.size() - (key == lk ? 0 : 1));
+                logic = true;
                 break;
             }
-        if (word == key) {
+        if (!logic) {
             const qsizetype dot = key.lastIndexOf(QLatin1Char('.'));
             if (dot > 0) {
                 path = key.left(dot);

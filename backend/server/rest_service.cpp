@@ -177,7 +177,8 @@ HttpResponse writeResponse(Worker& w, const RequestContext& ctx, const PgStateme
         return restErrorFromResult(
             rs.empty() ? PgResult::clientError(QStringLiteral("no result")) : rs.back(), ctx);
     const PgResult& r = rs.back();
-    const qint64 n = r.value(0, 0).toLongLong();
+    // A bare statement (no representation) reports its count in the command tag.
+    const qint64 n = r.columns() == 0 ? r.affected() : r.value(0, 0).toLongLong();
     if (media.singular && representation && n != 1) {
         w.finish(false);
         return singularError(n);

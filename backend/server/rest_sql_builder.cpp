@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace halvio::backend {
@@ -210,7 +211,7 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
                 c.fk->refTable + QLatin1Char('(') + c.fk->refColumns.join(QStringLiteral(", ")) +
                 QLatin1Char(')');
             const QString embedding = parent.name + QStringLiteral(" with ") + child->name;
-            const QString cardinality = c.manyToOne      ? QStringLiteral("many-to-one")
+            const QString cardinality = c.manyToOne    ? QStringLiteral("many-to-one")
                                         : c.join.toOne ? QStringLiteral("one-to-one")
                                                        : QStringLiteral("one-to-many");
             QJsonObject d;
@@ -291,6 +292,15 @@ std::optional<QString> RestSqlBuilder::condition(const QString& a, const SchemaC
             }
             sql = *e + QStringLiteral(" = any(") + param(arrayLiteral(items)) + QLatin1Char(')');
         } else if (op.endsWith(QLatin1String("fts"))) {
+            // A configuration is a name; digits would be read as an object id.
+            static const QRegularExpression configName(
+                QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+            if (!c.modifier.isEmpty() && !configName.match(c.modifier).hasMatch()) {
+                fail(400, QStringLiteral("PGRST100"),
+                     QStringLiteral("\"%1\" is not a text search configuration name")
+                         .arg(c.modifier.left(40)));
+                return std::nullopt;
+            }
             const QString fn = op == QLatin1String("fts")     ? QStringLiteral("to_tsquery")
                                : op == QLatin1String("plfts") ? QStringLiteral("plainto_tsquery")
                                : op == QLatin1String("phfts")
@@ -596,11 +606,12 @@ RestSqlBuilder::read(const RestQuery& q, const SchemaCache::Relation& rel, const
                         limitOffset(q.root);
     QString total = QStringLiteral("null::bigint");
     if (o.count)
-        total = lv->groupBy.isEmpty()
-                    ? QString(QStringLiteral("(select count(*) from ") + from + QStringLiteral(" where ") +
-                              *w + QLatin1Char(')'))
-                    : QString(QStringLiteral("(select count(*) from (select 1 from ") + from +
-                              QStringLiteral(" where ") + *w + lv->groupBy + QStringLiteral(") _c)"));
+        total =
+            lv->groupBy.isEmpty()
+                ? QString(QStringLiteral("(select count(*) from ") + from +
+                          QStringLiteral(" where ") + *w + QLatin1Char(')'))
+                : QString(QStringLiteral("(select count(*) from (select 1 from ") + from +
+                          QStringLiteral(" where ") + *w + lv->groupBy + QStringLiteral(") _c)"));
     const QString body =
         o.stripNulls ? QStringLiteral("json_strip_nulls(coalesce(json_agg(_src), '[]'))::text")
                      : QStringLiteral("coalesce(json_agg(_src), '[]')::text");
@@ -745,7 +756,10 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
             return std::nullopt;
     }
     const QString rows = param(bodyIsArray ? body : QByteArray('[' + body + ']'));
-    auto statement = [&](const QStringList& cols, const QString& source) {
+    // Without a representation the row need not pass the select policies of RETURNING, so a
+    // caller may insert what it cannot read (reports, messages to others).
+    const bool bare = !o.representation && !o.location && !(o.missingDefault && keySets.size() > 1);
+    auto statement = [&](const QStringList& cols, const QString& source) -> QString {
         QStringList quoted;
         for (const QString& c : cols)
             quoted.append(quoteIdent(c));
@@ -769,7 +783,7 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
             else
                 s += QStringLiteral(" do update set ") + sets.join(QStringLiteral(", "));
         }
-        return s + QStringLiteral(" returning t_ins.*");
+        return bare ? s : QString(s + QStringLiteral(" returning t_ins.*"));
     };
     QString ctes;
     if (o.missingDefault && keySets.size() > 1) {
@@ -801,6 +815,8 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
     } else {
         const QString source = QStringLiteral("json_populate_recordset(null::") + table(rel) +
                                QStringLiteral(", ") + rows + QStringLiteral("::json)");
+        if (bare)
+            return PgStatement{statement(keys, source).toUtf8(), m_params};
         ctes = QStringLiteral("_w as (") + statement(keys, source) + QLatin1Char(')');
     }
     auto proj = projection(q, rel, o);
@@ -823,11 +839,13 @@ std::optional<PgStatement> RestSqlBuilder::update(const RestQuery& q,
     QStringList sets;
     for (const QString& k : keys)
         sets.append(quoteIdent(k) + QStringLiteral(" = _b.") + quoteIdent(k));
-    const QString dml = QStringLiteral("update ") + table(rel) + QLatin1Char(' ') + a +
-                        QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
-                        QStringLiteral(" from json_populate_record(null::") + table(rel) +
-                        QStringLiteral(", ") + param(body) + QStringLiteral("::json) _b where ") +
-                        *w + QStringLiteral(" returning ") + a + QStringLiteral(".*");
+    QString dml = QStringLiteral("update ") + table(rel) + QLatin1Char(' ') + a +
+                  QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
+                  QStringLiteral(" from json_populate_record(null::") + table(rel) +
+                  QStringLiteral(", ") + param(body) + QStringLiteral("::json) _b where ") + *w;
+    if (!o.representation && !o.location)
+        return PgStatement{dml.toUtf8(), m_params};
+    dml += QStringLiteral(" returning ") + a + QStringLiteral(".*");
     auto proj = projection(q, rel, o);
     if (!proj)
         return std::nullopt;
@@ -843,12 +861,14 @@ std::optional<PgStatement> RestSqlBuilder::remove(const RestQuery& q,
     if (!w)
         return std::nullopt;
     const QString dml = QStringLiteral("delete from ") + table(rel) + QLatin1Char(' ') + a +
-                        QStringLiteral(" where ") + *w + QStringLiteral(" returning ") + a +
-                        QStringLiteral(".*");
+                        QStringLiteral(" where ") + *w;
+    if (!o.representation && !o.location)
+        return PgStatement{dml.toUtf8(), m_params};
     auto proj = projection(q, rel, o);
     if (!proj)
         return std::nullopt;
-    const QString sql = QStringLiteral("with _w as (") + dml + QLatin1Char(')') + *proj;
+    const QString sql = QStringLiteral("with _w as (") + dml + QStringLiteral(" returning ") + a +
+                        QStringLiteral(".*)") + *proj;
     return PgStatement{sql.toUtf8(), m_params};
 }
 

@@ -79,3 +79,13 @@ create function public.rt_echo(payload json) returns json
 
 create function public.rt_overload(x int) returns text language sql as $$ select 'int' $$;
 create function public.rt_overload(x text) returns text language sql as $$ select 'text' $$;
+
+-- Write-only for its users: reports are inserted but never read back.
+create table public.rt_reports (
+    id bigserial primary key,
+    reporter_id uuid not null default auth.uid(),
+    reason text not null
+);
+alter table public.rt_reports enable row level security;
+create policy rt_reports_insert on public.rt_reports for insert to authenticated
+    with check (reporter_id = auth.uid());

@@ -1,0 +1,209 @@
+// Throughput of a by-id select and an embedded select through halvio-backend at 8 concurrent
+// connections, next to the same reads through libpq directly, printed as a ratio.
+//   halvio_backend_rest_bench [--seconds N] [--connections N] [--workers N]
+#include "tests/backend/rest/raw_http.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <thread>
+#include <vector>
+
+using halvio::test::RawHttp;
+
+namespace {
+
+constexpr int kProfiles = 1000;
+constexpr int kPosts = 20000;
+
+struct Result {
+    double perSecond = 0;
+    qint64 failures = 0;
+};
+
+// Runs `op` on `threads` threads for `seconds`; op(thread state, i) returns success.
+Result measure(int threads, double seconds,
+               const std::function<std::function<bool(int)>(int)>& makeWorker) {
+    std::atomic<qint64> done{0}, failed{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> pool;
+    QElapsedTimer clock;
+    clock.start();
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            auto work = makeWorker(t);
+            for (int i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+                if (work(i))
+                    done.fetch_add(1, std::memory_order_relaxed);
+                else
+                    failed.fetch_add(1, std::memory_order_relaxed);
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(qint64(seconds * 1000)));
+    stop = true;
+    for (auto& t : pool)
+        t.join();
+    return {double(done.load()) * 1000.0 / double(clock.elapsed()), failed.load()};
+}
+
+bool exec(PGconn* c, const char* sql) {
+    PGresult* r = PQexec(c, sql);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+    if (!ok)
+        std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
+    PQclear(r);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser cli;
+    cli.addHelpOption();
+    const QCommandLineOption secondsOpt(QStringLiteral("seconds"),
+                                        QStringLiteral("Seconds per measurement."),
+                                        QStringLiteral("N"), QStringLiteral("5"));
+    const QCommandLineOption connOpt(QStringLiteral("connections"),
+                                     QStringLiteral("Concurrent connections."), QStringLiteral("N"),
+                                     QStringLiteral("8"));
+    const QCommandLineOption workersOpt(QStringLiteral("workers"),
+                                        QStringLiteral("Server worker threads."),
+                                        QStringLiteral("N"), QStringLiteral("4"));
+    cli.addOptions({secondsOpt, connOpt, workersOpt});
+    cli.process(app);
+    const double seconds = cli.value(secondsOpt).toDouble();
+    const int connections = cli.value(connOpt).toInt();
+
+    QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/halvio-bench-XXXXXX"));
+    if (!tmp.isValid())
+        return 1;
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QStringLiteral(HALVIO_BACKEND_EXE),
+                 {QStringLiteral("--data-dir"), tmp.path(), QStringLiteral("--port"),
+                  QStringLiteral("0"), QStringLiteral("--workers"), cli.value(workersOpt),
+                  QStringLiteral("--write-client-config"),
+                  tmp.filePath(QStringLiteral("client.json")), QStringLiteral("--extra-migrations"),
+                  QStringLiteral(HALVIO_REST_FIXTURE_SQL)});
+    for (int i = 0; i < 600 && !QFile::exists(tmp.filePath(QStringLiteral("client.json"))); ++i) {
+        if (server.state() == QProcess::NotRunning) {
+            std::fprintf(stderr, "halvio-backend exited\n");
+            return 1;
+        }
+        QThread::msleep(100);
+    }
+    QFile cf(tmp.filePath(QStringLiteral("client.json")));
+    if (!cf.open(QIODevice::ReadOnly))
+        return 1;
+    const QJsonObject client = QJsonDocument::fromJson(cf.readAll()).object();
+    const QUrl url(client.value(QLatin1String("url")).toString());
+    const QByteArray anon = client.value(QLatin1String("anon_key")).toString().toUtf8();
+
+    // The server's cluster, over its socket: seed as superuser, measure as anon.
+    const QString pgDir = QFileInfo(tmp.filePath(QStringLiteral("pg"))).canonicalFilePath();
+    const QByteArray admin = "host=" + pgDir.toUtf8() + " port=5432 user=postgres dbname=halvio";
+    const QByteArray direct =
+        "host=" + pgDir.toUtf8() + " port=5432 user=authenticator dbname=halvio";
+    PGconn* seed = PQconnectdb(admin.constData());
+    if (PQstatus(seed) != CONNECTION_OK) {
+        std::fprintf(stderr, "%s\n", PQerrorMessage(seed));
+        return 1;
+    }
+    const QByteArray seedSql = "insert into rt_profiles(id, username) select "
+                               "('00000000-0000-0000-0000-' || lpad(g::text, 12, '0'))::uuid, "
+                               "'user' || g from generate_series(1, " +
+                               QByteArray::number(kProfiles) +
+                               ") g;"
+                               "insert into rt_posts(id, user_id, title, status, likes) select g, "
+                               "('00000000-0000-0000-0000-' || lpad((1 + g % " +
+                               QByteArray::number(kProfiles) +
+                               ")::text, 12, '0'))::uuid, "
+                               "'post ' || g, 'published', g % 100 from generate_series(1, " +
+                               QByteArray::number(kPosts) +
+                               ") g;"
+                               "insert into rt_comments(post_id, body) select 1 + g % " +
+                               QByteArray::number(kPosts) +
+                               ", 'comment ' || g from generate_series(1, " +
+                               QByteArray::number(kPosts * 3) +
+                               ") g;"
+                               "analyze;";
+    if (!exec(seed, seedSql.constData()))
+        return 1;
+    PQfinish(seed);
+
+    struct Case {
+        const char* name;
+        QByteArray query; // REST query with %1 for the id
+        QByteArray sql;   // the same read written by hand
+    };
+    const std::vector<Case> cases = {
+        {"by-id select", "/rest/v1/rt_posts?select=*&id=eq.",
+         "select row_to_json(p)::text from rt_posts p where p.id = $1"},
+        {"embedded select",
+         "/rest/v1/rt_posts?select=id,title,author:rt_profiles!rt_posts_user_id_fkey(username),"
+         "rt_comments(id,body)&id=eq.",
+         "select json_build_object('id', p.id, 'title', p.title, "
+         "'author', (select json_build_object('username', a.username) from rt_profiles a where "
+         "a.id = p.user_id), "
+         "'rt_comments', (select coalesce(json_agg(json_build_object('id', c.id, 'body', c.body)), "
+         "'[]') "
+         "from rt_comments c where c.post_id = p.id))::text from rt_posts p where p.id = $1"},
+    };
+
+    std::printf("halvio-backend REST bench: %d connections, %.0f s each, %d server workers, %d "
+                "cores visible\n",
+                connections, seconds, cli.value(workersOpt).toInt(), QThread::idealThreadCount());
+    std::printf("%-16s %14s %14s %8s\n", "read", "server req/s", "libpq req/s", "ratio");
+    for (const Case& c : cases) {
+        const Result viaServer = measure(connections, seconds, [&](int t) {
+            auto http = std::make_shared<RawHttp>(url.host(), quint16(url.port()));
+            auto rng = std::make_shared<QRandomGenerator>(quint32(t + 1));
+            const RawHttp::Headers h{{"apikey", anon}, {"Authorization", "Bearer " + anon}};
+            return std::function<bool(int)>([=, &c](int) {
+                const QByteArray id = QByteArray::number(1 + rng->bounded(kPosts));
+                return http->request("GET", c.query + id, h).status == 200;
+            });
+        });
+        const Result viaLibpq = measure(connections, seconds, [&](int t) {
+            std::shared_ptr<PGconn> conn(PQconnectdb(direct.constData()), PQfinish);
+            exec(conn.get(), "set role anon");
+            auto rng = std::make_shared<QRandomGenerator>(quint32(t + 101));
+            return std::function<bool(int)>([=, &c](int) {
+                const QByteArray id = QByteArray::number(1 + rng->bounded(kPosts));
+                const char* values[] = {id.constData()};
+                PGresult* r = PQexecParams(conn.get(), c.sql.constData(), 1, nullptr, values,
+                                           nullptr, nullptr, 0);
+                const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+                PQclear(r);
+                return ok;
+            });
+        });
+        std::printf("%-16s %14.0f %14.0f %7.2fx", c.name, viaServer.perSecond, viaLibpq.perSecond,
+                    viaServer.perSecond > 0 ? viaLibpq.perSecond / viaServer.perSecond : 0.0);
+        if (viaServer.failures || viaLibpq.failures)
+            std::printf("  (failures: server %lld, libpq %lld)", viaServer.failures,
+                        viaLibpq.failures);
+        std::printf("\n");
+    }
+    std::printf("ratio = libpq req/s / server req/s (server overhead; goal <= 1.5x, >= 3000 simple "
+                "reads/s)\n");
+    server.terminate();
+    server.waitForFinished(30000);
+    return 0;
+}
