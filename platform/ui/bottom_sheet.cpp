@@ -62,8 +62,8 @@ BottomSheet::BottomSheet(QWidget* content, const BottomSheetOptions& options)
     layout->addWidget(m_scroll);
 }
 
-PageResult BottomSheet::show(QWidget* context, QWidget* content,
-                             const BottomSheetOptions& options) {
+PageResult BottomSheet::showIn(QWidget* context, QWidget* content,
+                               const BottomSheetOptions& options) {
     if (!context || !content) {
         delete content;
         return PageResult::completed();
@@ -147,7 +147,7 @@ bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
 }
 
 PageResult showBottomSheet(QWidget* context, QWidget* content, BottomSheetOptions options) {
-    return BottomSheet::show(context, content, options);
+    return BottomSheet::showIn(context, content, options);
 }
 
 bool closeSheet(QWidget* widget, const QVariant& result) {

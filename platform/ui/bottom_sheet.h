@@ -32,7 +32,8 @@ class BottomSheet : public ModalRoute {
 public:
     BottomSheet(QWidget* content, const BottomSheetOptions& options);
 
-    static PageResult show(QWidget* context, QWidget* content, const BottomSheetOptions& options);
+    // Same as showBottomSheet.
+    static PageResult showIn(QWidget* context, QWidget* content, const BottomSheetOptions& options);
 
 protected:
     QRect panelGeometry() const override;

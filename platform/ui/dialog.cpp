@@ -27,7 +27,7 @@ Dialog::Dialog(QWidget* content, const DialogOptions& options)
     layout->addWidget(scroll);
 }
 
-PageResult Dialog::show(QWidget* context, QWidget* content, const DialogOptions& options) {
+PageResult Dialog::showIn(QWidget* context, QWidget* content, const DialogOptions& options) {
     if (!context || !content) {
         delete content;
         return PageResult::completed();
@@ -63,7 +63,7 @@ QRect Dialog::animatedGeometry(const QRect& final, qreal progress) const {
 }
 
 PageResult showDialog(QWidget* context, QWidget* content, DialogOptions options) {
-    return Dialog::show(context, content, options);
+    return Dialog::showIn(context, content, options);
 }
 
 bool closeDialog(QWidget* widget, const QVariant& result) {

@@ -25,7 +25,8 @@ class Dialog : public ModalRoute {
 public:
     Dialog(QWidget* content, const DialogOptions& options);
 
-    static PageResult show(QWidget* context, QWidget* content, const DialogOptions& options);
+    // Same as showDialog.
+    static PageResult showIn(QWidget* context, QWidget* content, const DialogOptions& options);
 
 protected:
     QRect panelGeometry() const override;

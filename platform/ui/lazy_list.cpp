@@ -1,5 +1,6 @@
 #include "platform/ui/lazy_list.h"
 
+#include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -41,6 +42,29 @@ void LazyList::setDelegate(RowCount rowCount, RowBuilder buildRow) {
     m_rowCount = std::move(rowCount);
     m_buildRow = std::move(buildRow);
     reset();
+}
+
+void LazyList::setGridDelegate(int columns, RowCount cellCount, RowBuilder buildCell, int spacing) {
+    columns = qMax(1, columns);
+    setSpacing(spacing);
+    setDelegate([columns, cellCount] { return (qMax(0, cellCount()) + columns - 1) / columns; },
+                [columns, cellCount, buildCell, spacing](int row) -> QWidget* {
+                    auto* w = new QWidget;
+                    auto* layout = new QHBoxLayout(w);
+                    layout->setContentsMargins(0, 0, 0, 0);
+                    layout->setSpacing(spacing);
+                    const int cells = cellCount();
+                    for (int c = 0; c < columns; ++c) {
+                        const int index = row * columns + c;
+                        QWidget* cell = index < cells ? buildCell(index) : nullptr;
+                        if (!cell)
+                            cell = new QWidget; // keeps the last row's cells as wide as the others
+                        cell->setSizePolicy(QSizePolicy::Ignored,
+                                            cell->sizePolicy().verticalPolicy());
+                        layout->addWidget(cell, 1);
+                    }
+                    return w;
+                });
 }
 
 void LazyList::setEstimatedExtent(int extent) {

@@ -31,6 +31,9 @@ public:
 
     // Sets the delegate and builds from row 0.
     void setDelegate(RowCount rowCount, RowBuilder buildRow);
+    // Grid form of a vertical list: rows of `columns` equally wide cells, built from a cell count
+    // and a cell builder (a row index here is a row of cells; use reset() after changes).
+    void setGridDelegate(int columns, RowCount cellCount, RowBuilder buildCell, int spacing = 0);
     // Extent (height, or width when horizontal) assumed for rows not built yet.
     void setEstimatedExtent(int extent);
     // Gap between rows.

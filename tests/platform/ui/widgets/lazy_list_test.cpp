@@ -215,6 +215,34 @@ private Q_SLOTS:
         QCOMPARE(list.rowWidget(1)->geometry().right(), list.viewport()->width() - 1);
     }
 
+    void gridRowsHoldEqualCells() {
+        LazyList list;
+        list.setLayoutDirection(Qt::RightToLeft);
+        list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list.resize(300, 400);
+        list.show();
+        list.setGridDelegate(
+            3, [] { return 10; },
+            [](int cell) {
+                auto* w = new QLabel(QString::number(cell));
+                w->setObjectName(QStringLiteral("cell%1").arg(cell));
+                w->setFixedHeight(90);
+                return w;
+            });
+        QCOMPARE(list.rowCount(), 4);
+        QWidget* last = list.rowWidget(3);
+        QVERIFY(last);
+        auto* cell9 = last->findChild<QWidget*>(QStringLiteral("cell9"));
+        QVERIFY(cell9);
+        // Right to left: the first cell of a row sits at the right, all cells equally wide.
+        QWidget* first = list.rowWidget(0);
+        auto* cell0 = first->findChild<QWidget*>(QStringLiteral("cell0"));
+        auto* cell2 = first->findChild<QWidget*>(QStringLiteral("cell2"));
+        QVERIFY(cell0->x() > cell2->x());
+        QVERIFY(qAbs(cell9->width() - cell0->width()) <= 1);
+        QVERIFY(qAbs(cell0->width() - 100) <= 1);
+    }
+
     void pageViewSnapsToPages() {
         LazyList list(LazyList::Mode::Pages);
         list.resize(360, 500);
