@@ -1,19 +1,163 @@
 #include "app/main.h"
 
-#include <QLabel>
+#include "app/config/app_config.h"
+#include "app/config/interface_preferences.h"
+#include "app/my_app.h"
+#include "app/services/cognito_service.h"
+#include "app/services/push_service.h"
+#include "app/supabase_service/supabase_service.h"
+#include "app/utils/error_utils.h"
+#include "platform/store/box.h"
+#include "platform/store/preference_store.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/spawn.h"
+
+#if __has_include("app/services/simple_offline_service.h")
+#include "app/services/simple_offline_service.h"
+#define HALVIO_HAVE_OFFLINE_SERVICE 1
+#endif
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-int appMain(QApplication& app, const QStringList& args)
-{
-    Q_UNUSED(args);
+Q_DECLARE_LOGGING_CATEGORY(lcStartup)
+
+Notifier<ThemeMode>& themeModeNotifier() {
+    static Notifier<ThemeMode> n(ThemeMode::Light);
+    return n;
+}
+Notifier<QLocale>& localeNotifier() {
+    static Notifier<QLocale> n(QLocale(u"ar"_s));
+    return n;
+}
+Notifier<QString>& fontScaleNotifier() {
+    static Notifier<QString> n(u"medium"_s);
+    return n;
+}
+Notifier<double>& customFontScaleNotifier() {
+    static Notifier<double> n(1.0);
+    return n;
+}
+Notifier<QString>& uiStyleNotifier() {
+    static Notifier<QString> n(u"default"_s);
+    return n;
+}
+Notifier<bool>& autoPlayVideosNotifier() {
+    static Notifier<bool> n(true);
+    return n;
+}
+Notifier<int>& watchLaterRefreshNotifier() {
+    static Notifier<int> n(0);
+    return n;
+}
+
+static QPointer<Navigator> g_navigator;
+
+Navigator* appNavigatorKey() {
+    return g_navigator;
+}
+
+void setAppNavigator(Navigator* navigator) {
+    g_navigator = navigator;
+}
+
+namespace {
+
+// Quits after the first painted frame of the root widget and prints the time it took
+// (HALVIO_EXIT_AFTER_FIRST_FRAME=1, used by the start-up benchmark).
+class FirstFrameProbe : public QObject {
+public:
+    FirstFrameProbe(QElapsedTimer clock, QObject* parent)
+        : QObject(parent)
+        , _clock(clock) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !_done) {
+            _done = true;
+            // After this paint has finished.
+            QTimer::singleShot(0, this, [this] {
+                std::printf("first-frame-ms %lld\n", static_cast<long long>(_clock.elapsed()));
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QElapsedTimer _clock;
+    bool _done = false;
+};
+
+QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
+    // The box store and its box "cache"; later users expect it open.
+    Box& cache = Box::open(u"cache"_s);
+    PreferenceStore& preferences = PreferenceStore::instance();
+
+    InterfacePreferences::apply(
+        InterfacePreferences::read(preferences, [&cache] { return cache.get(u"theme_mode"_s); }));
+
+    try {
+        co_await SupabaseService::initializeClient(AppConfig::instance().backend);
+        // The facade listens to authentication changes from here on.
+        SupabaseService::instance();
+    } catch (...) {
+        // A client exists in any case; a stored session that failed leaves the user signed out.
+    }
+
+#ifdef HALVIO_HAVE_OFFLINE_SERVICE
+    try {
+        co_await SimpleOfflineService::instance().initialize();
+    } catch (const std::exception& e) {
+        qCDebug(lcStartup) << "offline service start-up failed:" << ErrorUtils::errorText(e);
+    }
+#endif
+
+    try {
+        co_await PushService::init();
+    } catch (...) {
+    }
+
+    try {
+        co_await CognitoService::instance().configureAmplify();
+    } catch (const std::exception& e) {
+        qCDebug(lcStartup) << "Cognito configuration failed:" << ErrorUtils::errorText(e);
+    }
+
+    if (!window)
+        co_return;
+    auto* root = new MyApp();
+    if (qEnvironmentVariableIntValue("HALVIO_EXIT_AFTER_FIRST_FRAME") == 1)
+        root->installEventFilter(new FirstFrameProbe(clock, root));
+    window->setCentralWidget(root);
+}
+
+} // namespace
+
+int appMain(QApplication& app, const QStringList& args) {
+    Q_UNUSED(args); // the entry takes no arguments
+    QElapsedTimer clock;
+    clock.start();
     QApplication::setLayoutDirection(Qt::RightToLeft);
+
     QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Halvio"));
+    window.setWindowTitle(u"هالفيو"_s);
     window.setGeometry(10, 10, 1280, 720);
     window.show();
-    return app.exec();
+
+    spawn(startUp(&window, clock), u"start-up"_s);
+    const int code = app.exec();
+    Box::closeAll();
+    return code;
 }
 
 } // namespace halvio

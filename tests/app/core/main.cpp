@@ -1,6 +1,9 @@
 #include "tests/app/core/core_tests.h"
 
+#include "platform/store/secure_store.h"
+
 #include <QApplication>
+#include <QStandardPaths>
 #include <QtTest/QTest>
 #include <memory>
 
@@ -15,6 +18,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("halvio-test"));
     QApplication::setOrganizationName(QStringLiteral("halvio"));
+    // Stores of the tests stay apart from the user's own.
+    QStandardPaths::setTestModeEnabled(true);
+    halvio::SecureStore::useInMemoryBackend();
     int failed = 0;
     for (const auto& make : halvio::test::coreTests()) {
         std::unique_ptr<QObject> t(make());

@@ -1,0 +1,209 @@
+#include "app/my_app.h"
+
+#include "app/app_theme.h"
+#include "app/main.h"
+#include "app/pages/message_page.h"
+#include "app/pages/page_factory.h"
+#include "app/pages/profile_route_page.h"
+#include "app/pages/reset_handler.h"
+#include "app/router.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/router.h"
+#include "platform/ui/router_view.h"
+
+#if __has_include("app/widgets/connectivity_banner.h")
+#include "app/widgets/connectivity_banner.h"
+#define HALVIO_HAVE_CONNECTIVITY_BANNER 1
+#endif
+#if __has_include("app/pages/home_page.h")
+#include "app/pages/home_page.h"
+#define HALVIO_HAVE_HOME_PAGE 1
+#endif
+#if __has_include("app/pages/login_page.h")
+#include "app/pages/login_page.h"
+#define HALVIO_HAVE_LOGIN_PAGE 1
+#endif
+#if __has_include("app/pages/register_wizard_page.h")
+#include "app/pages/register_wizard_page.h"
+#define HALVIO_HAVE_REGISTER_PAGE 1
+#endif
+#if __has_include("app/pages/forgot_password_page.h")
+#include "app/pages/forgot_password_page.h"
+#define HALVIO_HAVE_FORGOT_PASSWORD_PAGE 1
+#endif
+
+#include <QApplication>
+#include <QPointer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+QPointer<MyApp> g_app;
+
+template <typename Page> QWidget* pageOr(const QString& name) {
+    QWidget* page = constructPage<Page>();
+    return page ? page : emptyPage(name);
+}
+
+} // namespace
+
+Router* appRouter() {
+    return g_app ? &g_app->router() : nullptr;
+}
+
+bool hasCurrentSession() {
+    auto* client = supabase::SupabaseClient::instance();
+    return client && client->auth().currentSession().has_value();
+}
+
+ThemeData MyApp::currentTheme() {
+    const QString style = uiStyleNotifier().value();
+    ThemeData theme = themeModeNotifier().value() == ThemeMode::Dark
+                          ? AppTheme::getDarkTheme(style)
+                          : AppTheme::getLightTheme(style);
+    theme.textScale =
+        AppTheme::textScaleFactor(fontScaleNotifier().value(), customFontScaleNotifier().value());
+    return theme;
+}
+
+MyApp::MyApp(QWidget* parent)
+    : QWidget(parent)
+    , _router(new Router(this)) {
+    setObjectName(u"myApp"_s);
+    g_app = this;
+    setLayoutDirection(Qt::RightToLeft);
+
+    // Literal paths before "/:username": it would otherwise take "/reset".
+    auto build = [this](const RouteState& s) { return buildPage(s); };
+    QList<Router::Route> table;
+    const QStringList& patterns = RouteTable::patterns();
+    const QString usernamePattern = patterns.at(int(Route::Username) - 1);
+    for (const QString& pattern : patterns) {
+        if (pattern == usernamePattern)
+            continue;
+        if (pattern == u"/user/:username"_s) {
+            table.append({pattern, {}, [](const RouteState& s) -> std::optional<QString> {
+                              return routes::profile(s.param(u"username"_s));
+                          }});
+            continue;
+        }
+        table.append({pattern, build, {}});
+    }
+    table.append({usernamePattern, build, {}});
+    _router->setRoutes(table);
+    _router->setRedirect([](const RouteState& s) -> std::optional<QString> {
+        return RouteTable::redirect(s.location, hasCurrentSession());
+    });
+    _router->setUnknownBuilder([this](const RouteState&) { return _withBanner(_homeOrLogin()); });
+
+    _view = new RouterView(_router);
+    _view->setObjectName(u"routerView"_s);
+    _navigator = new Navigator(_view, this);
+    _navigator->setObjectName(u"rootNavigator"_s);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_navigator);
+    setAppNavigator(_navigator);
+
+    // Nested in this order; any change re-applies the look to every screen at once.
+    themeModeNotifier().listen(this, [this] { _applyLook(); });
+    localeNotifier().listen(this, [this] { _applyLook(); });
+    fontScaleNotifier().listen(this, [this] { _applyLook(); });
+    customFontScaleNotifier().listen(this, [this] { _applyLook(); });
+    uiStyleNotifier().listen(this, [this] { _applyLook(); });
+    _applyLook();
+
+    _router->go(routes::home);
+}
+
+MyApp::~MyApp() {
+    if (appNavigatorKey() == _navigator)
+        setAppNavigator(nullptr);
+}
+
+void MyApp::_applyLook() {
+    QLocale::setDefault(localeNotifier().value());
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        AppTheme::apply(*app, currentTheme());
+    // The whole window runs right to left whatever the locale.
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    setLayoutDirection(Qt::RightToLeft);
+    if (QWidget* w = window())
+        w->setWindowTitle(u"هالفيو"_s);
+}
+
+QWidget* MyApp::_withBanner(QWidget* page) {
+#ifdef HALVIO_HAVE_CONNECTIVITY_BANNER
+    return new ConnectivityBanner(page);
+#else
+    return page;
+#endif
+}
+
+QWidget* MyApp::_homeOrLogin() {
+    if (hasCurrentSession()) {
+#ifdef HALVIO_HAVE_HOME_PAGE
+        return pageOr<HomePage>(u"homePage"_s);
+#else
+        return emptyPage(u"homePage"_s);
+#endif
+    }
+#ifdef HALVIO_HAVE_LOGIN_PAGE
+    return pageOr<LoginPage>(u"loginPage"_s);
+#else
+    return emptyPage(u"loginPage"_s);
+#endif
+}
+
+QWidget* MyApp::buildPage(const RouteState& s) {
+    const RouteMatch m = RouteTable::match(s.location);
+    switch (m.route) {
+    case Route::None:
+    case Route::Home:
+        return _withBanner(_homeOrLogin());
+    case Route::App:
+        return _withBanner(emptyPage(u"downloadAppPage"_s));
+    case Route::Login:
+#ifdef HALVIO_HAVE_LOGIN_PAGE
+        return _withBanner(pageOr<LoginPage>(u"loginPage"_s));
+#else
+        return _withBanner(emptyPage(u"loginPage"_s));
+#endif
+    case Route::Signup:
+#ifdef HALVIO_HAVE_REGISTER_PAGE
+        return _withBanner(pageOr<RegisterWizardPage>(u"registerPage"_s));
+#else
+        return _withBanner(emptyPage(u"registerPage"_s));
+#endif
+    case Route::ForgotPassword:
+#ifdef HALVIO_HAVE_FORGOT_PASSWORD_PAGE
+        return _withBanner(pageOr<ForgotPasswordPage>(u"forgotPasswordPage"_s));
+#else
+        return _withBanner(emptyPage(u"forgotPasswordPage"_s));
+#endif
+    case Route::Username:
+        return new ProfileRoutePage(m.params.value(u"username"_s));
+    case Route::Space:
+        if (m.params.value(u"id"_s).trimmed().isEmpty())
+            return new MessagePage(u"المساحة غير موجودة"_s);
+        return emptyPage(u"spacePage"_s);
+    case Route::Community:
+        if (m.params.value(u"id"_s).trimmed().isEmpty())
+            return new MessagePage(u"المجتمع غير موجود"_s);
+        return emptyPage(u"communityPage"_s);
+    case Route::Reset:
+        return new ResetHandler(s.queryParameters);
+    case Route::User: // redirected before it is built
+        return _withBanner(_homeOrLogin());
+    default:
+        // Information, download, post and video pages of other areas.
+        return emptyPage(u"page:"_s + m.path);
+    }
+}
+
+} // namespace halvio

@@ -1,0 +1,146 @@
+#include "app/app_theme.h"
+#include "app/main.h"
+#include "app/my_app.h"
+#include "tests/app/core/core_tests.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QtTest/QTest>
+
+using namespace Qt::StringLiterals;
+using namespace halvio;
+
+class ThemeTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void radii_data() {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<qreal>("r");
+        QTest::addColumn<qreal>("textButton");
+        QTest::addColumn<qreal>("listTile");
+        QTest::addColumn<qreal>("dialog");
+        QTest::newRow("default") << u"default"_s << 12.0 << 8.0 << 8.0 << 16.0;
+        QTest::newRow("unexpected text") << u"square"_s << 12.0 << 8.0 << 8.0 << 16.0;
+        QTest::newRow("rounded") << u"rounded"_s << 24.0 << 20.0 << 12.0 << 24.0;
+        QTest::newRow("minimal") << u"minimal"_s << 4.0 << 8.0 << 8.0 << 16.0;
+    }
+    void radii() {
+        QFETCH(QString, style);
+        QFETCH(qreal, r);
+        for (const ThemeData& t : {AppTheme::getLightTheme(style), AppTheme::getDarkTheme(style)}) {
+            // The first radius serves cards, filled buttons, snack bars, inputs and menus.
+            QCOMPARE(t.radii.card, r);
+            QCOMPARE(t.radii.button, r);
+            QCOMPARE(t.radii.snackBar, r);
+            QCOMPARE(t.radii.input, r);
+            QCOMPARE(t.radii.menu, r);
+            QTEST(t.radii.textButton, "textButton");
+            QTEST(t.radii.listTile, "listTile");
+            QTEST(t.radii.dialog, "dialog");
+        }
+    }
+
+    void paletteTables() {
+        const ThemeData light = AppTheme::getLightTheme(u"default"_s);
+        const ThemeData dark = AppTheme::getDarkTheme(u"default"_s);
+        QVERIFY(!light.isDark());
+        QVERIFY(dark.isDark());
+        for (const ThemeData& t : {light, dark}) {
+            QCOMPARE(t.colors.primary, QColor(0xB7, 0x1C, 0x1C));
+            QCOMPARE(t.colors.secondary, QColor(0xD3, 0x2F, 0x2F));
+            QCOMPARE(t.colors.error, QColor(0xE7, 0x4C, 0x3C));
+            QCOMPARE(t.fontFamily, u"Arial"_s);
+            QCOMPARE(t.text.titleLarge.weight, 700);
+            QCOMPARE(t.text.titleMedium.weight, 600);
+            QCOMPARE(t.text.titleSmall.weight, 500);
+            QCOMPARE(t.text.bodySmall.color, t.colors.textSecondary);
+            QCOMPARE(t.text.labelMedium.color, t.colors.textSecondary);
+            QCOMPARE(t.text.bodyMedium.color, t.colors.textPrimary);
+        }
+        QCOMPARE(light.colors.background, QColor(0xFA, 0xFA, 0xFA));
+        QCOMPARE(light.colors.textPrimary, QColor(0x1C, 0x1E, 0x21));
+        QCOMPARE(light.colors.snackBarBackground, QColor(0x0B, 0x0B, 0x0B));
+        QCOMPARE(light.colors.extra(u"switchTrackOn"_s).alphaF(), 0.5f);
+        QCOMPARE(light.colors.extra(u"schemeBackground"_s), QColor(Qt::white));
+        QCOMPARE(dark.colors.background, QColor(Qt::black));
+        QCOMPARE(dark.colors.surface, QColor(0x0B, 0x0B, 0x0B));
+        QCOMPARE(dark.colors.inputFill, QColor(0x3A, 0x3B, 0x3C));
+        QCOMPARE(dark.colors.snackBarBackground, QColor(0x3A, 0x3B, 0x3C));
+        QCOMPARE(dark.colors.textSecondary, QColor(0xB0, 0xB3, 0xB8));
+        QCOMPARE(dark.colors.extra(u"schemeBackground"_s), QColor(0x12, 0x12, 0x12));
+        QCOMPARE(dark.colors.extra(u"buttonShadow"_s).alphaF(), 0.4f);
+        QCOMPARE(AppTheme::cardElevation(light), 2);
+        QCOMPARE(AppTheme::cardElevation(dark), 4);
+    }
+
+    void getters() {
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        QLabel probe;
+        AppTheme::apply(*app, AppTheme::getLightTheme(u"default"_s));
+        QCOMPARE(AppTheme::getTextPrimaryColor(&probe), QColor(0x1C, 0x1E, 0x21));
+        QCOMPARE(AppTheme::getBackgroundColor(&probe), QColor(0xFA, 0xFA, 0xFA));
+        QCOMPARE(AppTheme::getIconColor(&probe), QColor(0x65, 0x67, 0x6B));
+        QCOMPARE(AppTheme::getIconColor(&probe, Qt::green), QColor(Qt::green));
+        // The getter's light error differs from the colour scheme's error; both are used.
+        QCOMPARE(AppTheme::getErrorColor(&probe), QColor(0xF4, 0x43, 0x36));
+        QCOMPARE(AppTheme::getChatBubbleMyColor(&probe), QColor(0xB7, 0x1C, 0x1C));
+        QCOMPARE(AppTheme::getCardShadow(&probe).first().blurRadius, 6.0);
+
+        AppTheme::apply(*app, AppTheme::getDarkTheme(u"default"_s));
+        QCOMPARE(AppTheme::getTextPrimaryColor(&probe), QColor(Qt::white));
+        QCOMPARE(AppTheme::getIconColor(&probe, Qt::green), QColor(Qt::white));
+        QCOMPARE(AppTheme::getErrorColor(&probe), QColor(0xE7, 0x4C, 0x3C));
+        QCOMPARE(AppTheme::getSuccessColor(&probe), QColor(0x42, 0xB8, 0x83));
+        QCOMPARE(AppTheme::getChatBubbleMyColor(&probe), QColor(0x00, 0x84, 0xFF));
+        const BoxShadow s = AppTheme::getCardShadow(&probe).first();
+        QCOMPARE(s.blurRadius, 8.0);
+        QCOMPARE(s.offset, QPointF(0, 2));
+        QCOMPARE(s.color.alphaF(), 0.4f);
+        QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
+    }
+
+    void textScale_data() {
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<double>("custom");
+        QTest::addColumn<double>("factor");
+        QTest::newRow("small") << u"small"_s << 1.0 << 0.85;
+        QTest::newRow("large") << u"large"_s << 1.0 << 1.15;
+        QTest::newRow("medium ignores custom") << u"medium"_s << 1.4 << 1.0;
+        QTest::newRow("custom 2.0") << u"custom"_s << 2.0 << 1.6;
+        QTest::newRow("custom 0.3") << u"custom"_s << 0.3 << 0.6;
+        QTest::newRow("custom 1.25") << u"custom"_s << 1.25 << 1.25;
+        QTest::newRow("other text") << u"huge"_s << 1.5 << 1.0;
+    }
+    void textScale() {
+        QFETCH(QString, scale);
+        QFETCH(double, custom);
+        QFETCH(double, factor);
+        QCOMPARE(AppTheme::textScaleFactor(scale, custom), factor);
+    }
+
+    // Changing a notifier re-styles the running window at once.
+    void liveSwitch() {
+        themeModeNotifier().set(ThemeMode::Light);
+        uiStyleNotifier().set(u"default"_s);
+        fontScaleNotifier().set(u"medium"_s);
+        MyApp root;
+        root.resize(400, 300);
+        root.show();
+        QVERIFY(!ThemeData::of(&root).isDark());
+        themeModeNotifier().set(ThemeMode::Dark);
+        QVERIFY(ThemeData::of(&root).isDark());
+        QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(Qt::black));
+        uiStyleNotifier().set(u"minimal"_s);
+        QCOMPARE(ThemeData::of(&root).radii.card, 4.0);
+        fontScaleNotifier().set(u"large"_s);
+        QCOMPARE(ThemeData::of(&root).textScale, 1.15);
+        QCOMPARE(root.layoutDirection(), Qt::RightToLeft);
+        themeModeNotifier().set(ThemeMode::Light);
+        uiStyleNotifier().set(u"default"_s);
+        fontScaleNotifier().set(u"medium"_s);
+        QVERIFY(!ThemeData::of(&root).isDark());
+    }
+};
+
+HALVIO_CORE_TEST(ThemeTest)
+#include "tst_theme.moc"
