@@ -33,8 +33,15 @@ QJsonObject metaSecurity(const QString& captchaToken) {
     return meta;
 }
 
-QJsonObject parseObject(const QByteArray& body) {
-    return QJsonDocument::fromJson(body).object();
+// A success answer must be a JSON object; anything else (a proxy page, a cut-off body) is a
+// failure, not an empty result.
+QJsonObject answerObject(const HttpResponse& response) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(response.body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        throw BackendError(BackendError::Kind::Auth, response.status,
+                           u"unreadable answer from the auth service"_s, u"unreadable_answer"_s);
+    return doc.object();
 }
 
 bool isApiVersioned(const HttpResponse& response) {
@@ -219,14 +226,14 @@ QCoro::Task<std::optional<Session>> AuthClient::getSession() {
     if (!self || !m_session)
         co_return std::nullopt;
     if (!m_session->expiresWithin(nowSeconds(), kRefreshMarginSeconds))
-        co_return m_session;
+        co_return std::optional<Session>(m_session);
     try {
         co_return co_await refreshOnce(m_session->refreshToken);
     } catch (const BackendError& error) {
         if (!self)
             co_return std::nullopt;
         if (error.isRetryable())
-            co_return m_session;
+            co_return std::optional<Session>(m_session);
         co_return std::nullopt;
     }
 }
@@ -325,7 +332,7 @@ QCoro::Task<AuthResponse> AuthClient::sessionCall(HttpRequest req, AuthChangeEve
     const HttpResponse response = co_await request(std::move(req), false);
     if (!self)
         throw clientError(u"client is gone"_s);
-    const QJsonObject body = parseObject(response.body);
+    const QJsonObject body = answerObject(response);
     AuthResponse result;
     result.weakPassword = body.value(u"weak_password").toObject();
     if (auto session = Session::fromResponse(body, nowSeconds())) {
@@ -519,7 +526,7 @@ QCoro::Task<Session> AuthClient::refreshOnce(QString refreshToken) {
         }
         if (flight->error)
             throw *flight->error;
-        co_return *flight->session;
+        co_return Session(*flight->session);
     }
     const auto flight = std::make_shared<RefreshFlight>();
     flight->refreshToken = refreshToken;
@@ -543,7 +550,7 @@ QCoro::Task<Session> AuthClient::refreshOnce(QString refreshToken) {
         }
         throw *flight->error;
     }
-    co_return *flight->session;
+    co_return Session(*flight->session);
 }
 
 QCoro::Task<Session> AuthClient::doRefresh(QString refreshToken) {
@@ -558,7 +565,7 @@ QCoro::Task<Session> AuthClient::doRefresh(QString refreshToken) {
             const HttpResponse response = co_await request(std::move(call), false);
             if (!self)
                 throw clientError(u"client is gone"_s);
-            const auto session = Session::fromResponse(parseObject(response.body), nowSeconds());
+            const auto session = Session::fromResponse(answerObject(response), nowSeconds());
             if (!session)
                 throw BackendError(BackendError::Kind::Auth, response.status,
                                    u"refresh answered without a session"_s);
@@ -609,7 +616,7 @@ QCoro::Task<User> AuthClient::getUser() {
     QPointer<AuthClient> self(this);
     try {
         const HttpResponse response = co_await request(makeRequest("GET", u"/user"_s), true);
-        QJsonObject body = parseObject(response.body);
+        QJsonObject body = answerObject(response);
         if (body.value(u"user").isObject())
             body = body.value(u"user").toObject();
         co_return User::fromMap(body);
@@ -652,7 +659,7 @@ QCoro::Task<User> AuthClient::updateUser(const UserAttributes& attributes,
         makeRequest("PUT", u"/user"_s, redirectQuery(emailRedirectTo), body), true);
     if (!self)
         throw clientError(u"client is gone"_s);
-    QJsonObject userJson = parseObject(response.body);
+    QJsonObject userJson = answerObject(response);
     if (userJson.value(u"user").isObject())
         userJson = userJson.value(u"user").toObject();
     const User user = User::fromMap(userJson);

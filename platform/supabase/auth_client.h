@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/supabase/auth_mfa_api.h"
 #include "platform/supabase/auth_options.h"
 #include "platform/supabase/auth_response.h"
 #include "platform/supabase/auth_state.h"
@@ -21,7 +22,6 @@
 
 namespace halvio::supabase {
 
-class AuthMfaApi;
 class HttpTransport;
 
 // `client.auth()`: sign-up, sign-in, codes, PKCE, refresh, user updates, sign-out and the

@@ -64,9 +64,9 @@ void HttpTransport::setClientInfo(QByteArray value) {
 
 QCoro::Task<QString> HttpTransport::currentBearer() {
     if (!m_tokenProvider)
-        co_return m_apiKey;
+        co_return QString(m_apiKey);
     const QString token = co_await m_tokenProvider();
-    co_return token.isEmpty() ? m_apiKey : token;
+    co_return token.isEmpty() ? QString(m_apiKey) : token;
 }
 
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {

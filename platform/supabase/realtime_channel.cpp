@@ -215,9 +215,17 @@ QJsonObject RealtimeChannel::joinPayload() const {
             change.insert(u"filter", binding->filter.filter);
         changes.append(change);
     }
+    QJsonObject broadcast;
+    if (!m_config.broadcastAck && !m_config.broadcastSelf) {
+        broadcast.insert(u"ack", false);
+        broadcast.insert(u"self", false);
+    }
+    if (m_config.broadcastAck)
+        broadcast.insert(u"ack", *m_config.broadcastAck);
+    if (m_config.broadcastSelf)
+        broadcast.insert(u"self", *m_config.broadcastSelf);
     const QJsonObject config{
-        {u"broadcast"_s,
-         QJsonObject{{u"ack"_s, m_config.broadcastAck}, {u"self"_s, m_config.broadcastSelf}}},
+        {u"broadcast"_s, broadcast},
         {u"presence"_s, QJsonObject{{u"key"_s, m_config.presenceKey}, {u"enabled"_s, presence}}},
         {u"postgres_changes"_s, changes},
         {u"private"_s, m_config.isPrivate}};
@@ -358,7 +366,7 @@ QCoro::Task<ChannelSendResult> RealtimeChannel::sendBroadcast(const QString& eve
     }
     const QJsonObject body{
         {u"type"_s, u"broadcast"_s}, {u"event"_s, event}, {u"payload"_s, payload}};
-    if (!m_config.broadcastAck) {
+    if (!m_config.broadcastAck.value_or(false)) {
         push(u"broadcast"_s, body);
         co_return ChannelSendResult::Ok;
     }

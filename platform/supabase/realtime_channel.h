@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace halvio::supabase {
 
@@ -23,8 +24,10 @@ enum class RealtimeSubscribeStatus { Subscribed, ChannelError, TimedOut, Closed 
 QString toString(RealtimeSubscribeStatus status); // "SUBSCRIBED", "CHANNEL_ERROR", …
 
 struct RealtimeChannelConfig {
-    bool broadcastSelf = false; // receive own broadcasts
-    bool broadcastAck = false;  // the server confirms each broadcast
+    // Unset: the defaults (no echo, no confirmation) are sent; once one is set only the set
+    // ones are sent, as the platform's web client does.
+    std::optional<bool> broadcastSelf{}; // receive own broadcasts
+    std::optional<bool> broadcastAck{};  // the server confirms each broadcast
     QString presenceKey{};
     bool presenceEnabled = false; // also switched on by presence listeners
     bool isPrivate = false;

@@ -111,6 +111,9 @@ void RealtimeClient::connectSocket() {
     connect(m_socket, &QWebSocket::disconnected, this, &RealtimeClient::onDisconnected);
     connect(m_socket, &QWebSocket::textMessageReceived, this, &RealtimeClient::onTextMessage);
     connect(m_socket, &QWebSocket::binaryMessageReceived, this, &RealtimeClient::onBinaryMessage);
+    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this](QAbstractSocket::SocketError) { m_abnormalClose = true; });
+    m_abnormalClose = false;
     qCDebug(lcRealtime) << "connecting the realtime socket";
     m_socket->open(QUrl(socketUrl()));
 }
@@ -152,7 +155,8 @@ void RealtimeClient::onConnected() {
 }
 
 void RealtimeClient::onDisconnected() {
-    const int code = m_socket ? static_cast<int>(m_socket->closeCode()) : 1006;
+    const int code =
+        (!m_socket || m_abnormalClose) ? 1006 : static_cast<int>(m_socket->closeCode());
     qCDebug(lcRealtime) << "realtime socket closed, code" << code;
     m_heartbeatTimer.stop();
     m_pendingHeartbeatRef.clear();
@@ -222,11 +226,6 @@ void RealtimeClient::dispatch(const RealtimeMessage& message) {
         if (m_channels.contains(channel) && channel->topic() == message.topic)
             channel->handleMessage(message);
     }
-}
-
-void RealtimeClient::maybeCloseIdle() {
-    if (m_channels.isEmpty())
-        m_idleTimer.start(m_options.heartbeatInterval * 2);
 }
 
 } // namespace halvio::supabase

@@ -48,6 +48,10 @@ public:
     const QString& apiKey() const { return m_apiKey; }
     HttpTransport* transport() const { return m_transport; }
 
+    // Sends a heartbeat now (the timer sends one every heartbeat interval); when the previous
+    // one is still unanswered the socket is closed and reconnected instead.
+    void sendHeartbeat();
+
     // Internal, for channels.
     QString makeRef();
     void send(const RealtimeMessage& message);
@@ -62,9 +66,7 @@ private:
     void onTextMessage(const QString& text);
     void onBinaryMessage(const QByteArray& data);
     void dispatch(const RealtimeMessage& message);
-    void sendHeartbeat();
     void scheduleReconnect();
-    void maybeCloseIdle();
 
     QString m_realtimeUrl;
     QString m_apiKey;
@@ -75,13 +77,13 @@ private:
     QString m_accessToken;
     bool m_tokenSet = false;
     bool m_closeRequested = false;
+    bool m_abnormalClose = false; // the connection broke without a close frame
     quint64 m_ref = 0;
     QString m_pendingHeartbeatRef;
     QTimer m_heartbeatTimer;
     QTimer m_reconnectTimer;
     QTimer m_idleTimer;
     int m_reconnectAttempts = 0;
-    QList<RealtimeMessage> m_sendBuffer; // sent once the socket opens
 };
 
 } // namespace halvio::supabase

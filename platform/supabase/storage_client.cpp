@@ -22,6 +22,9 @@ QCoro::Task<QJsonValue> getJson(QPointer<HttpTransport> transport, QByteArray ur
     if (!response.ok())
         throw BackendError::fromStorage(response.status, response.body);
     const QJsonDocument doc = QJsonDocument::fromJson("[" + response.body + "]");
+    if (!doc.isArray() || doc.array().size() != 1)
+        throw BackendError(BackendError::Kind::Storage, response.status,
+                           u"unreadable answer from the storage service"_s, u"unreadable_answer"_s);
     co_return doc.array().at(0);
 }
 

@@ -80,9 +80,12 @@ QByteArray jsonBytes(const QJsonValue& value) {
     return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
 }
 
-QJsonValue parse(const QByteArray& body) {
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]");
-    return doc.isArray() && doc.array().size() == 1 ? doc.array().at(0) : QJsonValue();
+QJsonValue parse(const HttpResponse& response) {
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + response.body + "]");
+    if (!doc.isArray() || doc.array().size() != 1)
+        throw BackendError(BackendError::Kind::Storage, response.status,
+                           u"unreadable answer from the storage service"_s, u"unreadable_answer"_s);
+    return doc.array().at(0);
 }
 
 QCoro::Task<HttpResponse> sendChecked(QPointer<HttpTransport> transport, HttpRequest request) {
@@ -95,7 +98,7 @@ QCoro::Task<HttpResponse> sendChecked(QPointer<HttpTransport> transport, HttpReq
 }
 
 FileUploadResponse uploadResult(const QString& path, const HttpResponse& response) {
-    const QJsonObject json = parse(response.body).toObject();
+    const QJsonObject json = parse(response).toObject();
     FileUploadResponse result;
     result.path = path;
     result.id = json.value(u"Id").toString();
@@ -253,7 +256,7 @@ QCoro::Task<QJsonValue> StorageFileApi::json(QByteArray method, QString path, QJ
     if (!body.isUndefined())
         request.body = jsonBytes(body);
     const HttpResponse response = co_await sendChecked(m_transport, std::move(request));
-    co_return parse(response.body);
+    co_return parse(response);
 }
 
 QCoro::Task<QString> StorageFileApi::createSignedUrl(const QString& path, int expiresIn,
@@ -357,7 +360,7 @@ QCoro::Task<QJsonObject> StorageFileApi::info(const QString& path) const {
     request.url =
         m_storageUrl.toUtf8() + "/object/info/" + encodePath(m_bucket + u'/' + stripLeading(path));
     const HttpResponse response = co_await sendChecked(m_transport, std::move(request));
-    const QJsonObject row = parse(response.body).toObject();
+    const QJsonObject row = parse(response).toObject();
     QJsonObject out;
     for (auto it = row.begin(); it != row.end(); ++it)
         out.insert(camelCase(it.key()), it.value());

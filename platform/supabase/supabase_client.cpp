@@ -5,6 +5,7 @@
 #include "platform/supabase/supabase_logging.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace halvio::supabase {
 
@@ -65,8 +66,12 @@ SupabaseClient::SupabaseClient(const QString& url, const QString& publicKey,
     });
 
     m_auth->onAuthStateChange(this, [this](const AuthState& state) { onAuthState(state); });
-    // Start-up runs in the background; every request awaits it first.
-    m_auth->initialize();
+    // Start-up runs once the event loop turns, so listeners added right after construction
+    // see it; any request made before awaits it first.
+    QTimer::singleShot(0, m_auth, [auth] {
+        if (auth)
+            auth->initialize();
+    });
 }
 
 SupabaseClient::~SupabaseClient() {

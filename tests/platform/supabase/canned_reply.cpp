@@ -1,0 +1,41 @@
+#include "canned_reply.h"
+
+#include <QTimer>
+
+namespace halvio::supabase::test {
+
+CannedReply::CannedReply(QNetworkAccessManager::Operation op, const QNetworkRequest& request,
+                         const CannedResponse& response, QObject* parent)
+    : QNetworkReply(parent)
+    , m_data(response.body) {
+    setRequest(request);
+    setUrl(request.url());
+    setOperation(op);
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, response.status);
+    for (const auto& [name, value] : response.headers)
+        setRawHeader(name, value);
+    if (response.status >= 400)
+        setError(QNetworkReply::UnknownContentError, QStringLiteral("HTTP error"));
+    QTimer::singleShot(0, this, [this] {
+        Q_EMIT metaDataChanged();
+        Q_EMIT readyRead();
+        setFinished(true);
+        Q_EMIT finished();
+    });
+}
+
+qint64 CannedReply::bytesAvailable() const {
+    return m_data.size() - m_pos + QIODevice::bytesAvailable();
+}
+
+qint64 CannedReply::readData(char* data, qint64 maxSize) {
+    const qint64 n = qMin(maxSize, m_data.size() - m_pos);
+    if (n <= 0)
+        return m_pos >= m_data.size() ? -1 : 0;
+    memcpy(data, m_data.constData() + m_pos, static_cast<size_t>(n));
+    m_pos += n;
+    return n;
+}
+
+} // namespace halvio::supabase::test
