@@ -117,7 +117,7 @@ HttpResponse AuthAdmin::createUser(AuthCall& call) {
     const QString id = u.text(0, 0);
     AuthHttp::must(call.db,
                    QByteArrayLiteral("insert into auth.identities (provider_id, user_id, "
-                                     "identity_data, provider) values ($1, $1::uuid, "
+                                     "identity_data, provider) values ($1::text, $1::text::uuid, "
                                      "jsonb_build_object('sub', $1::text, 'email', $2::text, "
                                      "'email_verified', $3::boolean, 'phone_verified', false), "
                                      "'email')"),

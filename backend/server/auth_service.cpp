@@ -316,13 +316,14 @@ HttpResponse AuthService::signup(AuthCall& call) {
                               "raw_user_meta_data) values ($1, $2, $3::jsonb) returning id"),
             {email.toUtf8(), hash, meta});
         userId = u.text(0, 0);
-        AuthHttp::must(call.db,
-                       QByteArrayLiteral("insert into auth.identities (provider_id, user_id, "
-                                         "identity_data, provider) values ($1, $1::uuid, "
-                                         "jsonb_build_object('sub', $1::text, 'email', $2::text, "
-                                         "'email_verified', false, 'phone_verified', false), "
-                                         "'email')"),
-                       {userId.toUtf8(), email.toUtf8()});
+        AuthHttp::must(
+            call.db,
+            QByteArrayLiteral("insert into auth.identities (provider_id, user_id, "
+                              "identity_data, provider) values ($1::text, $1::text::uuid, "
+                              "jsonb_build_object('sub', $1::text, 'email', $2::text, "
+                              "'email_verified', false, 'phone_verified', false), "
+                              "'email')"),
+            {userId.toUtf8(), email.toUtf8()});
     }
     AuthHttp::must(call.db,
                    QByteArrayLiteral("update auth.users set confirmation_sent_at = now() "
@@ -474,13 +475,14 @@ HttpResponse AuthService::otp(AuthCall& call) {
             {email.toUtf8(), QJsonDocument(data.isObject() ? data.toObject() : QJsonObject{})
                                  .toJson(QJsonDocument::Compact)});
         const QString id = u.text(0, 0);
-        AuthHttp::must(call.db,
-                       QByteArrayLiteral("insert into auth.identities (provider_id, user_id, "
-                                         "identity_data, provider) values ($1, $1::uuid, "
-                                         "jsonb_build_object('sub', $1::text, 'email', $2::text, "
-                                         "'email_verified', false, 'phone_verified', false), "
-                                         "'email')"),
-                       {id.toUtf8(), email.toUtf8()});
+        AuthHttp::must(
+            call.db,
+            QByteArrayLiteral("insert into auth.identities (provider_id, user_id, "
+                              "identity_data, provider) values ($1::text, $1::text::uuid, "
+                              "jsonb_build_object('sub', $1::text, 'email', $2::text, "
+                              "'email_verified', false, 'phone_verified', false), "
+                              "'email')"),
+            {id.toUtf8(), email.toUtf8()});
         user = UserRow{id, {}, false, false};
         type = QStringLiteral("signup");
     } else if (!user->confirmed) {
