@@ -138,5 +138,7 @@ void StorageUnitsTest::uploadBodies() {
     QTEST(parsed->metadata, "metadata");
 }
 
-QTEST_GUILESS_MAIN(StorageUnitsTest)
+QObject* makeStorageUnitsTest() {
+    return new StorageUnitsTest;
+}
 #include "storage_units_test.moc"

@@ -1,0 +1,587 @@
+#include "backend/server/realtime_service.h"
+
+#include "backend/server/pg_result.h"
+#include "backend/server/realtime_change_feed.h"
+#include "backend/server/realtime_connection.h"
+#include "backend/server/realtime_serializer.h"
+#include "backend/server/server.h"
+#include "backend/server/worker.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QUrlQuery>
+#include <QUuid>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcRealtime, "halvio.backend.realtime")
+
+using namespace Qt::StringLiterals;
+
+namespace halvio::backend {
+
+namespace {
+
+const QString kTopicPrefix = u"realtime:"_s;
+
+QString quoteIdent(const QString& name) {
+    return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
+}
+
+// The text form PostgreSQL reads a JSON value back from.
+std::optional<QByteArray> paramText(const QJsonValue& v) {
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString().toUtf8();
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (std::floor(d) == d && std::abs(d) < 9e15)
+            return QByteArray::number(qint64(d));
+        return QByteArray::number(d, 'g', 17);
+    }
+    case QJsonValue::Bool:
+        return QByteArray(v.toBool() ? "true" : "false");
+    case QJsonValue::Array:
+        return QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
+    case QJsonValue::Object:
+        return QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+    default:
+        return std::nullopt;
+    }
+}
+
+QJsonObject pkOnly(const QJsonObject& row, const QStringList& pk) {
+    QJsonObject out;
+    for (const QString& c : pk)
+        out.insert(c, row.value(c));
+    return out;
+}
+
+} // namespace
+
+RealtimeService::RealtimeService() = default;
+RealtimeService::~RealtimeService() {
+    stop();
+}
+
+void RealtimeService::registerRoutes(Server& server) {
+    m_server = &server;
+    server.addWebSocketRoute(u"/realtime/v1/websocket"_s,
+                             [this](std::unique_ptr<QWebSocket> ws) { accept(std::move(ws)); });
+    server.addLocalRoute(
+        u"/realtime/v1/api/broadcast"_s,
+        [this](const HttpRequest& req, const RequestContext& ctx, Responder r) {
+            r.send(restBroadcast(req, ctx));
+        },
+        Server::RouteOptions{
+            .requireApiKey = true, .rejectBadToken = true, .shape = Server::ErrorShape::Message});
+}
+
+void RealtimeService::start(Server& server) {
+    m_feed = std::make_unique<RealtimeChangeFeed>(server.adminConnInfo());
+    connect(m_feed.get(), &RealtimeChangeFeed::changed, this, &RealtimeService::onChange);
+    m_feed->start();
+    // A client heartbeats every 25 s; a socket silent for much longer is gone.
+    m_idleCheck.setInterval(15000);
+    connect(&m_idleCheck, &QTimer::timeout, this, [this] {
+        for (RealtimeConnection* c : std::as_const(m_connections))
+            if (c->idleMs() > 90000)
+                c->close(u"heartbeat timeout"_s);
+    });
+    m_idleCheck.start();
+}
+
+void RealtimeService::stop() {
+    m_idleCheck.stop();
+    m_feed.reset();
+    const auto connections = m_connections;
+    m_connections.clear();
+    qDeleteAll(connections);
+    m_presence.clear();
+}
+
+void RealtimeService::accept(std::unique_ptr<QWebSocket> socket) {
+    const QUrlQuery query(socket->requestUrl());
+    const QByteArray apiKey = query.queryItemValue(u"apikey"_s, QUrl::FullyDecoded).toUtf8();
+    const auto version = RealtimeSerializer::versionFrom(query.queryItemValue(u"vsn"_s));
+    const RequestContext keyCtx = m_server->resolve(apiKey, {});
+    if (!version || keyCtx.key == RequestContext::Key::None ||
+        keyCtx.key == RequestContext::Key::Invalid) {
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
+                      version ? u"invalid api key"_s : u"unsupported vsn"_s);
+        socket.release()->deleteLater();
+        return;
+    }
+    const quint64 id = m_nextConnection++;
+    auto* c = new RealtimeConnection(
+        id, std::move(socket), RealtimeSerializer(*version), apiKey,
+        [this](RealtimeConnection* conn, const RealtimeMessage& m) { onMessage(conn, m); }, this);
+    connect(c, &RealtimeConnection::closed, this, &RealtimeService::dropConnection);
+    m_connections.insert(id, c);
+}
+
+void RealtimeService::dropConnection(quint64 id) {
+    RealtimeConnection* c = m_connections.take(id);
+    if (!c)
+        return;
+    const QStringList topics = c->channels().keys();
+    for (const QString& topic : topics)
+        leave(c, topic, false);
+    c->deleteLater();
+}
+
+void RealtimeService::reply(RealtimeConnection* c, const RealtimeMessage& m, const QString& status,
+                            const QJsonObject& response) {
+    c->send(RealtimeMessage::make(m.joinRef, m.ref, m.topic, u"phx_reply"_s,
+                                  QJsonObject{{u"status"_s, status}, {u"response"_s, response}}));
+}
+
+std::optional<RequestContext>
+RealtimeService::resolveToken(RealtimeConnection* c, const QString& token, QString* reason) const {
+    const QByteArray bearer = token.toUtf8();
+    RequestContext ctx =
+        m_server->resolve(c->apiKey(), bearer.isEmpty() ? QByteArray() : "Bearer " + bearer);
+    using T = RequestContext::Token;
+    if (ctx.token == T::Expired) {
+        *reason = u"Token has expired"_s;
+        return std::nullopt;
+    }
+    if (ctx.token == T::Invalid || ctx.token == T::BadRole) {
+        *reason = u"Invalid token"_s;
+        return std::nullopt;
+    }
+    return ctx;
+}
+
+void RealtimeService::onMessage(RealtimeConnection* c, const RealtimeMessage& m) {
+    if (m.topic == u"phoenix") {
+        if (m.event == u"heartbeat")
+            reply(c, m, u"ok"_s, {});
+        return;
+    }
+    if (m.event == u"phx_join") {
+        join(c, m);
+        return;
+    }
+    auto it = c->channels().find(m.topic);
+    if (it == c->channels().end()) {
+        if (m.event != u"phx_leave" && m.event != u"access_token")
+            reply(c, m, u"error"_s, {{u"reason"_s, u"unmatched topic"_s}});
+        else if (m.event == u"phx_leave")
+            reply(c, m, u"ok"_s, {});
+        return;
+    }
+    RealtimeChannel& ch = it.value();
+    if (m.event == u"phx_leave") {
+        reply(c, m, u"ok"_s, {});
+        leave(c, m.topic, true);
+    } else if (m.event == u"access_token") {
+        updateToken(c, ch, m.payload.toObject().value(u"access_token"_s).toString());
+    } else if (m.event == u"broadcast") {
+        broadcast(c, &ch, m.topic, m);
+        if (ch.broadcastAck)
+            reply(c, m, u"ok"_s, {});
+    } else if (m.event == u"presence") {
+        presence(c, ch, m);
+    } else {
+        reply(c, m, u"error"_s, {{u"reason"_s, u"unknown event"_s}});
+    }
+}
+
+void RealtimeService::join(RealtimeConnection* c, const RealtimeMessage& m) {
+    if (!m.topic.startsWith(kTopicPrefix)) {
+        reply(c, m, u"error"_s, {{u"reason"_s, u"unknown topic"_s}});
+        return;
+    }
+    // Joining a topic again replaces the earlier join on this socket.
+    if (c->channels().contains(m.topic))
+        leave(c, m.topic, false);
+
+    const QJsonObject payload = m.payload.toObject();
+    const QJsonObject config = payload.value(u"config"_s).toObject();
+    QString reason;
+    const auto ctx = resolveToken(c, payload.value(u"access_token"_s).toString(), &reason);
+    if (!ctx) {
+        reply(c, m, u"error"_s, {{u"reason"_s, reason}});
+        return;
+    }
+    RealtimeChannel ch;
+    ch.uid = m_nextChannel++;
+    ch.topic = m.topic;
+    ch.joinRef = m.joinRef.isNull() ? m.ref : m.joinRef;
+    ch.ctx = *ctx;
+    const QJsonObject bc = config.value(u"broadcast"_s).toObject();
+    ch.broadcastSelf = bc.value(u"self"_s).toBool();
+    ch.broadcastAck = bc.value(u"ack"_s).toBool();
+    ch.isPrivate = config.value(u"private"_s).toBool();
+    // Private topics have no policy table here: only signed-in users may use them.
+    if (ch.isPrivate && !ctx->isUser() && !ctx->isService()) {
+        reply(c, m, u"error"_s,
+              {{u"reason"_s, u"You do not have permissions to read from this Channel topic"_s}});
+        return;
+    }
+    const QJsonObject pres = config.value(u"presence"_s).toObject();
+    ch.presenceKey = pres.value(u"key"_s).toString();
+    if (ch.presenceKey.isEmpty())
+        ch.presenceKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const bool presenceEnabled = pres.value(u"enabled"_s).toBool(true);
+
+    QJsonArray replyBindings;
+    for (const QJsonValue& v : config.value(u"postgres_changes"_s).toArray()) {
+        const QJsonObject o = v.toObject();
+        RealtimeBinding b;
+        b.event = o.value(u"event"_s).toString(u"*"_s);
+        b.schema = o.value(u"schema"_s).toString(u"public"_s);
+        b.table = o.value(u"table"_s).toString();
+        b.filterText = o.value(u"filter"_s).toString();
+        QString error;
+        const auto filter = RealtimeFilter::parse(b.filterText, &error);
+        static const QStringList events{u"*"_s, u"INSERT"_s, u"UPDATE"_s, u"DELETE"_s};
+        if (!filter || !events.contains(b.event.toUpper())) {
+            reply(c, m, u"error"_s,
+                  {{u"reason"_s, filter ? u"invalid event"_s : u"invalid filter: "_s + error}});
+            return;
+        }
+        b.filter = *filter;
+        b.id = m_nextBindingId++;
+        ch.bindings << b;
+        // Echo the binding as sent, so the client's position-by-position check holds.
+        QJsonObject echo = o;
+        echo.insert(u"id"_s, b.id);
+        replyBindings.append(echo);
+    }
+    c->channels().insert(m.topic, ch);
+    reply(c, m, u"ok"_s, {{u"postgres_changes"_s, replyBindings}});
+    if (presenceEnabled)
+        c->send(RealtimeMessage::make(ch.joinRef, QString(), m.topic, u"presence_state"_s,
+                                      m_presence.value(m.topic).state()));
+    if (!ch.bindings.isEmpty())
+        c->send(RealtimeMessage::make(ch.joinRef, QString(), m.topic, u"system"_s,
+                                      QJsonObject{{u"channel"_s, m.topic.mid(kTopicPrefix.size())},
+                                                  {u"extension"_s, u"postgres_changes"_s},
+                                                  {u"message"_s, u"Subscribed to PostgreSQL"_s},
+                                                  {u"status"_s, u"ok"_s}}));
+}
+
+void RealtimeService::leave(RealtimeConnection* c, const QString& topic, bool notify) {
+    const auto it = c->channels().find(topic);
+    if (it == c->channels().end())
+        return;
+    const RealtimeChannel ch = it.value();
+    c->channels().erase(it);
+    if (notify)
+        c->send(
+            RealtimeMessage::make(ch.joinRef, ch.joinRef, topic, u"phx_close"_s, QJsonObject()));
+    auto pres = m_presence.find(topic);
+    if (pres != m_presence.end()) {
+        const QJsonObject diff = pres->untrack(ch.uid);
+        if (pres->isEmpty())
+            m_presence.erase(pres);
+        if (!diff.isEmpty())
+            pushPresenceDiff(topic, diff);
+    }
+}
+
+void RealtimeService::updateToken(RealtimeConnection* c, RealtimeChannel& ch,
+                                  const QString& token) {
+    QString reason;
+    const auto ctx = resolveToken(c, token, &reason);
+    if (ctx && !(ch.isPrivate && !ctx->isUser() && !ctx->isService())) {
+        ch.ctx = *ctx;
+        return;
+    }
+    // A token that no longer verifies ends the channel.
+    const QString topic = ch.topic;
+    c->send(RealtimeMessage::make(
+        ch.joinRef, QString(), topic, u"system"_s,
+        QJsonObject{{u"channel"_s, topic.mid(kTopicPrefix.size())},
+                    {u"extension"_s, u"system"_s},
+                    {u"message"_s, reason.isEmpty() ? u"Unauthorized"_s : reason},
+                    {u"status"_s, u"error"_s}}));
+    leave(c, topic, true);
+}
+
+void RealtimeService::broadcast(RealtimeConnection* from, const RealtimeChannel* fromChannel,
+                                const QString& topic, const RealtimeMessage& m) {
+    QJsonObject payload = m.payload.toObject();
+    payload.insert(u"type"_s, u"broadcast"_s);
+    const QString event = payload.value(u"event"_s).toString();
+    const RealtimeMessage out =
+        RealtimeMessage::make(QString(), QString(), topic, u"broadcast"_s, payload);
+    std::optional<QByteArray> binary;
+    if (m.hasBinary)
+        binary = RealtimeSerializer::encodeBroadcast(topic, event, m.binary, false);
+    for (RealtimeConnection* c : std::as_const(m_connections)) {
+        if (!c->channels().contains(topic))
+            continue;
+        if (c == from && !(fromChannel && fromChannel->broadcastSelf))
+            continue;
+        if (!m.hasBinary)
+            c->send(out);
+        else if (binary && c->isV2())
+            c->sendBinary(*binary); // raw bytes only travel in binary frames
+    }
+}
+
+void RealtimeService::presence(RealtimeConnection* c, RealtimeChannel& ch,
+                               const RealtimeMessage& m) {
+    const QJsonObject payload = m.payload.toObject();
+    const QString event = payload.value(u"event"_s).toString();
+    QJsonObject diff;
+    if (event == u"track") {
+        diff = m_presence[ch.topic].track(ch.uid, ch.presenceKey,
+                                          payload.value(u"payload"_s).toObject());
+    } else if (event == u"untrack") {
+        auto it = m_presence.find(ch.topic);
+        if (it != m_presence.end()) {
+            diff = it->untrack(ch.uid);
+            if (it->isEmpty())
+                m_presence.erase(it);
+        }
+    } else {
+        reply(c, m, u"error"_s, {{u"reason"_s, u"unknown presence event"_s}});
+        return;
+    }
+    reply(c, m, u"ok"_s, {});
+    if (!diff.isEmpty())
+        pushPresenceDiff(ch.topic, diff);
+}
+
+void RealtimeService::pushPresenceDiff(const QString& topic, const QJsonObject& diff) {
+    for (RealtimeConnection* c : std::as_const(m_connections)) {
+        const auto it = c->channels().constFind(topic);
+        if (it != c->channels().constEnd())
+            c->send(RealtimeMessage::make(it->joinRef, QString(), topic, u"presence_diff"_s, diff));
+    }
+}
+
+HttpResponse RealtimeService::restBroadcast(const HttpRequest& req, const RequestContext& ctx) {
+    if (req.method != "POST")
+        return HttpResponse::messageError(405, u"method not allowed"_s);
+    struct Item {
+        QString topic;
+        QString event;
+        QJsonValue payload;
+        bool isPrivate;
+    };
+    QList<Item> items;
+    const QString rest = req.path.mid(QStringLiteral("/realtime/v1/api/broadcast").size());
+    if (rest.isEmpty() || rest == u"/") {
+        const QJsonObject body = QJsonDocument::fromJson(req.body).object();
+        for (const QJsonValue& v : body.value(u"messages"_s).toArray()) {
+            const QJsonObject o = v.toObject();
+            items.append({o.value(u"topic"_s).toString(), o.value(u"event"_s).toString(),
+                          o.value(u"payload"_s), o.value(u"private"_s).toBool()});
+        }
+        if (items.isEmpty())
+            return HttpResponse::messageError(400, u"messages are required"_s);
+    } else {
+        // /<channel>/events/<event>, each part percent-encoded by the client.
+        const QList<QByteArray> parts = req.rawPath.split('/');
+        const qsizetype n = parts.size();
+        if (n < 3 || parts[n - 2] != "events")
+            return HttpResponse::messageError(404, u"no route matched"_s);
+        const QJsonDocument doc = QJsonDocument::fromJson("[" + req.body + "]");
+        items.append({QString::fromUtf8(QByteArray::fromPercentEncoding(parts[n - 3])),
+                      QString::fromUtf8(QByteArray::fromPercentEncoding(parts[n - 1])),
+                      doc.array().isEmpty() ? QJsonValue(QJsonObject()) : doc.array().first(),
+                      req.param(u"private"_s) == u"true"});
+    }
+    for (const Item& item : items) {
+        if (item.topic.isEmpty() || item.event.isEmpty())
+            return HttpResponse::messageError(400, u"topic and event are required"_s);
+        if (item.isPrivate && !ctx.isUser() && !ctx.isService())
+            return HttpResponse::messageError(403, u"Unauthorized"_s);
+    }
+    for (const Item& item : items) {
+        const QJsonObject payload{
+            {u"type"_s, u"broadcast"_s}, {u"event"_s, item.event}, {u"payload"_s, item.payload}};
+        broadcast(nullptr, nullptr, kTopicPrefix + item.topic,
+                  RealtimeMessage::make(QString(), QString(), kTopicPrefix + item.topic,
+                                        u"broadcast"_s, payload));
+    }
+    return HttpResponse::empty(202);
+}
+
+void RealtimeService::onChange(const QJsonObject& change) {
+    const QString schema = change.value(u"schema"_s).toString();
+    const QString table = change.value(u"table"_s).toString();
+    const QString type = change.value(u"type"_s).toString();
+    QList<Delivery> deliveries;
+    for (RealtimeConnection* c : std::as_const(m_connections)) {
+        for (const RealtimeChannel& ch : std::as_const(c->channels())) {
+            Delivery d{c->id(), ch.topic, ch.joinRef, ch.ctx, {}};
+            for (const RealtimeBinding& b : ch.bindings)
+                if (b.matches(schema, table, type))
+                    d.bindings << b;
+            if (!d.bindings.isEmpty())
+                deliveries << d;
+        }
+    }
+    if (deliveries.isEmpty())
+        return;
+    QPointer<RealtimeService> self(this);
+    m_server->workers().submit([self, change, deliveries](Worker& w) {
+        auto results = check(w, change, deliveries);
+        if (results.isEmpty())
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, results = std::move(results)] {
+                if (!self)
+                    return;
+                for (const auto& [d, payload] : results) {
+                    RealtimeConnection* c = self->m_connections.value(d.connection);
+                    // Gone, or left and joined again since: nothing to send to.
+                    if (!c || c->channels().value(d.topic).joinRef != d.joinRef)
+                        continue;
+                    c->send(RealtimeMessage::make(QString(), QString(), d.topic,
+                                                  u"postgres_changes"_s, payload));
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QList<QPair<RealtimeService::Delivery, QJsonObject>>
+RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Delivery>& deliveries) {
+    QList<QPair<Delivery, QJsonObject>> out;
+    const QString schema = change.value(u"schema"_s).toString();
+    const QString table = change.value(u"table"_s).toString();
+    const QString type = change.value(u"type"_s).toString();
+    const QString qualified = quoteIdent(schema) + u'.' + quoteIdent(table);
+    const QByteArray relation = qualified.toUtf8();
+
+    const PgResult cols =
+        w.admin().exec("select a.attname, t.typname, coalesce(a.attnum = any(i.indkey), false)"
+                       " from pg_attribute a join pg_type t on t.oid = a.atttypid"
+                       " left join pg_index i on i.indrelid = a.attrelid and i.indisprimary"
+                       " where a.attrelid = $1::regclass and a.attnum > 0 and not a.attisdropped"
+                       " order by a.attnum",
+                       {relation});
+    if (!cols.ok() || cols.rows() == 0)
+        return out;
+    QSet<QString> columnSet;
+    QStringList pk;
+    QJsonArray columns;
+    for (int i = 0; i < cols.rows(); ++i) {
+        columnSet.insert(cols.text(i, 0));
+        columns.append(QJsonObject{{u"name"_s, cols.text(i, 0)}, {u"type"_s, cols.text(i, 1)}});
+        if (cols.value(i, 2) == "t")
+            pk << cols.text(i, 0);
+    }
+    if (pk.isEmpty())
+        return out; // without a key the row cannot be read back as the subscriber
+    // Rows are read under the table's own name, so policy expressions resolve on them.
+    const QString alias = quoteIdent(table);
+    QHash<QString, QString> visibility; // role → condition a deleted row must meet
+    if (type == u"DELETE") {
+        for (const Delivery& d : deliveries) {
+            if (visibility.contains(d.ctx.role))
+                continue;
+            visibility.insert(d.ctx.role, deleteVisibility(w, relation, d.ctx.role));
+        }
+    }
+    const QJsonObject newRow = change.value(u"new"_s).toObject();
+    const QJsonObject oldRow = change.value(u"old"_s).toObject();
+    const bool isDelete = type == u"DELETE";
+
+    for (const Delivery& d : deliveries) {
+        QStringList params;
+        PgParams values;
+        QString where;
+        if (isDelete) {
+            // The row is gone, so its select policies are asked about its old values.
+            const auto vis = visibility.find(d.ctx.role);
+            if (vis == visibility.end() || vis->isEmpty())
+                continue;
+            params << QString::fromUtf8(QJsonDocument(oldRow).toJson(QJsonDocument::Compact));
+            where = u" where "_s + *vis;
+        } else {
+            for (const QString& c : pk) {
+                const auto v = paramText(newRow.value(c));
+                params << QString::fromUtf8(v.value_or(QByteArray()));
+                where += (where.isEmpty() ? u" where "_s : u" and "_s) + alias + u'.' +
+                         quoteIdent(c) + u" = $"_s + QString::number(params.size());
+            }
+        }
+        QString select =
+            isDelete ? u"select null::jsonb"_s : QString(u"select to_jsonb("_s + alias + u')');
+        bool ok = true;
+        for (const RealtimeBinding& b : d.bindings) {
+            const auto sql = b.filter.toSql(alias, columnSet, params);
+            if (!sql) {
+                ok = false;
+                break;
+            }
+            select += u", ("_s + *sql + u')';
+        }
+        if (!ok)
+            continue; // a filter on a column the table lacks matches nothing
+        const QString sql =
+            isDelete ? QString(select + u" from jsonb_populate_record(null::"_s + qualified +
+                               u", $1::jsonb) as "_s + alias + where)
+                     : QString(select + u" from "_s + qualified + u" as "_s + alias + where);
+        for (const QString& p : params)
+            values.push_back(p.toUtf8());
+        const PgResult r = w.runAs(d.ctx, sql.toUtf8(), values);
+        if (!r.ok() || r.rows() == 0)
+            continue;
+        QJsonArray ids;
+        for (qsizetype i = 0; i < d.bindings.size(); ++i)
+            if (r.value(0, int(i) + 1) == "t")
+                ids.append(d.bindings[i].id);
+        if (ids.isEmpty())
+            continue;
+        const QJsonValue record = isDelete
+                                      ? QJsonValue(QJsonValue::Null)
+                                      : QJsonValue(QJsonDocument::fromJson(r.value(0, 0)).object());
+        const QJsonValue old =
+            type == u"INSERT" ? QJsonValue(QJsonValue::Null) : QJsonValue(pkOnly(oldRow, pk));
+        const QJsonObject data{{u"schema"_s, schema},
+                               {u"table"_s, table},
+                               {u"commit_timestamp"_s, change.value(u"commit_timestamp"_s)},
+                               {u"type"_s, type},
+                               {u"columns"_s, columns},
+                               {u"record"_s, record},
+                               {u"old_record"_s, old},
+                               {u"errors"_s, QJsonValue::Null}};
+        out.append({d, QJsonObject{{u"ids"_s, ids}, {u"data"_s, data}}});
+    }
+    return out;
+}
+
+QString RealtimeService::deleteVisibility(Worker& w, const QByteArray& relation,
+                                          const QString& role) {
+    // The select policies that apply to the role, combined the way PostgreSQL combines
+    // them: any permissive one, and every restrictive one. They come from the catalogue
+    // (written by migrations), never from a request.
+    const PgResult r = w.admin().exec(
+        "select c.relrowsecurity, r.rolbypassrls,"
+        " has_table_privilege($2, c.oid, 'SELECT'),"
+        " (select string_agg('(' || pg_get_expr(p.polqual, p.polrelid) || ')', ' or ')"
+        "  from pg_policy p where p.polrelid = c.oid and p.polpermissive"
+        "  and p.polcmd in ('r', '*') and p.polqual is not null"
+        "  and (p.polroles = '{0}' or r.oid = any(p.polroles))),"
+        " (select string_agg('(' || pg_get_expr(p.polqual, p.polrelid) || ')', ' and ')"
+        "  from pg_policy p where p.polrelid = c.oid and not p.polpermissive"
+        "  and p.polcmd in ('r', '*') and p.polqual is not null"
+        "  and (p.polroles = '{0}' or r.oid = any(p.polroles)))"
+        " from pg_class c, pg_roles r where c.oid = $1::regclass and r.rolname = $2",
+        {relation, role.toUtf8()});
+    if (!r.ok() || r.rows() == 0 || r.value(0, 2) != "t")
+        return {};
+    if (r.value(0, 0) != "t" || r.value(0, 1) == "t")
+        return u"true"_s;
+    if (r.isNullAt(0, 3))
+        return u"false"_s;
+    QString cond = u'(' + r.text(0, 3) + u')';
+    if (!r.isNullAt(0, 4))
+        cond += u" and ("_s + r.text(0, 4) + u')';
+    return u"coalesce("_s + cond + u", false)"_s;
+}
+
+HALVIO_BACKEND_SERVICE(RealtimeService);
+
+} // namespace halvio::backend

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "backend/server/http_request.h"
+#include "backend/server/http_response.h"
+#include "backend/server/realtime_channel.h"
+#include "backend/server/realtime_message.h"
+#include "backend/server/realtime_presence.h"
+#include "backend/server/service.h"
+
+#include <QWebSocket>
+#include <optional>
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace halvio::backend {
+
+class RealtimeChangeFeed;
+class RealtimeConnection;
+class Server;
+class Worker;
+
+// /realtime/v1: Phoenix channels over WebSocket (heartbeat, join/leave, token updates,
+// broadcast, presence, postgres changes) and the REST broadcast endpoints. All channel state
+// lives on the server thread; a row change is re-read on a worker as each subscriber, so a
+// change reaches only those whose own read would see the row.
+class RealtimeService : public QObject, public Service {
+    Q_OBJECT
+public:
+    RealtimeService();
+    ~RealtimeService() override;
+
+    void registerRoutes(Server& server) override;
+    void start(Server& server) override;
+    void stop() override;
+
+private:
+    // One matched channel of a change, with what the worker needs to check it.
+    struct Delivery {
+        quint64 connection = 0;
+        QString topic;
+        QString joinRef;
+        RequestContext ctx;
+        QList<RealtimeBinding> bindings;
+    };
+
+    void accept(std::unique_ptr<QWebSocket> socket);
+    void onMessage(RealtimeConnection* c, const RealtimeMessage& m);
+    void join(RealtimeConnection* c, const RealtimeMessage& m);
+    void leave(RealtimeConnection* c, const QString& topic, bool notify);
+    void updateToken(RealtimeConnection* c, RealtimeChannel& ch, const QString& token);
+    void broadcast(RealtimeConnection* from, const RealtimeChannel* fromChannel,
+                   const QString& topic, const RealtimeMessage& m);
+    void presence(RealtimeConnection* c, RealtimeChannel& ch, const RealtimeMessage& m);
+    void pushPresenceDiff(const QString& topic, const QJsonObject& diff);
+    void onChange(const QJsonObject& change);
+    void dropConnection(quint64 id);
+
+    HttpResponse restBroadcast(const HttpRequest& req, const RequestContext& ctx);
+
+    // Caller of a token sent over the socket: the key's role for none or the key itself.
+    std::optional<RequestContext> resolveToken(RealtimeConnection* c, const QString& token,
+                                               QString* reason) const;
+    static void reply(RealtimeConnection* c, const RealtimeMessage& m, const QString& status,
+                      const QJsonObject& response);
+
+    // Runs on a worker: which deliveries may see the change, and what they are sent.
+    static QList<QPair<Delivery, QJsonObject>> check(Worker& w, const QJsonObject& change,
+                                                     const QList<Delivery>& deliveries);
+
+    // SQL condition a deleted row (read back as the table's name) must meet to be seen by
+    // `role`; empty when the role may not read the table at all.
+    static QString deleteVisibility(Worker& w, const QByteArray& relation, const QString& role);
+
+    Server* m_server = nullptr;
+    QHash<quint64, RealtimeConnection*> m_connections;
+    QHash<QString, RealtimePresence> m_presence; // topic → presence
+    std::unique_ptr<RealtimeChangeFeed> m_feed;
+    QTimer m_idleCheck;
+    quint64 m_nextConnection = 1;
+    quint64 m_nextChannel = 1;
+    qint64 m_nextBindingId = 31000000;
+};
+
+} // namespace halvio::backend
