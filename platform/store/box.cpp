@@ -32,9 +32,11 @@ const QList<QStringList>& migrations() {
     return list;
 }
 
+// Never destroyed: boxes live for the process, and their connections are closed when the
+// application object goes (static destruction would run after Qt's own SQL registry is gone).
 std::map<QString, std::unique_ptr<Box>>& registry() {
-    static std::map<QString, std::unique_ptr<Box>> boxes;
-    return boxes;
+    static auto* boxes = new std::map<QString, std::unique_ptr<Box>>;
+    return *boxes;
 }
 
 QString safeName(const QString& name) {

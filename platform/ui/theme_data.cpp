@@ -146,12 +146,20 @@ const ThemeData& ThemeData::of(const QWidget*) {
 }
 
 void ThemeData::apply(QApplication& app) const {
-    // Fusion draws from the palette on every platform, so the colours above are what shows.
-    if (app.style()->name().compare(u"fusion"_s, Qt::CaseInsensitive) != 0) {
-        if (QStyle* fusion = QStyleFactory::create(u"Fusion"_s))
-            QApplication::setStyle(fusion);
+    // Fusion draws from the palette on every platform, so the colours above are what shows. Set
+    // once: with a style sheet in force the application's style is the sheet's wrapper.
+    static bool fusionSet = false;
+    if (!fusionSet) {
+        fusionSet = true;
+        if (app.style()->name().compare(u"fusion"_s, Qt::CaseInsensitive) != 0) {
+            if (QStyle* fusion = QStyleFactory::create(u"Fusion"_s))
+                QApplication::setStyle(fusion);
+        }
     }
     const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
+    // Palette and font first: installing the style sheet re-polishes every open widget, which
+    // then takes the new palette (with a sheet in force, a palette change alone does not reach
+    // child widgets).
     QApplication::setPalette(palette());
     QApplication::setFont(font(text.bodyMedium));
     app.setStyleSheet(styleSheet());

@@ -1,0 +1,397 @@
+#include "platform/store/box.h"
+#include "platform/store/preference_store.h"
+#include "platform/store/secure_store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest/QTest>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using halvio::Box;
+using halvio::PreferenceStore;
+using halvio::SecureStore;
+
+namespace {
+
+const QString childFlag = u"--box-put-child"_s;
+
+// Runs in a child process: put one value, say so, then wait to be killed.
+int runBoxChild(const QString& boxName, const QString& key, const QString& value) {
+    QStandardPaths::setTestModeEnabled(true);
+    Box& box = Box::open(boxName);
+    if (!box.put(key, QJsonObject{{u"text"_s, value}}))
+        return 2;
+    QTextStream(stdout) << "ok" << Qt::endl;
+    // Bounded: the parent kills us long before this ends.
+    QThread::sleep(30);
+    return 3;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestPlatformStore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void preferenceTypesRoundTrip_data();
+    void preferenceTypesRoundTrip();
+    void preferenceWrongTypeReadsAbsent();
+    void preferenceKeysRemoveClear();
+    void preferenceCorruptedFileIsMovedAside_data();
+    void preferenceCorruptedFileIsMovedAside();
+    void preferenceWriteReplacesFileAtomically();
+    void preferenceDefaultLocation();
+
+    void boxValuesRoundTrip_data();
+    void boxValuesRoundTrip();
+    void boxKeysRemoveClearAndReopen();
+    void boxNameCannotLeaveFolder();
+    void boxDamagedFileIsMovedAside();
+    void boxPutSurvivesKill();
+
+    void secureStoreNeverWritesClearText();
+    void secureStoreInMemoryBackend();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestPlatformStore::initTestCase() {
+    QVERIFY(m_dir.isValid());
+}
+
+void TestPlatformStore::preferenceTypesRoundTrip_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("text") << u"string"_s << QVariant(u"مرحبا \"quoted\"\n"_s);
+    QTest::newRow("empty text") << u"string"_s << QVariant(QString());
+    QTest::newRow("bool true") << u"bool"_s << QVariant(true);
+    QTest::newRow("bool false") << u"bool"_s << QVariant(false);
+    QTest::newRow("int max") << u"int"_s << QVariant(std::numeric_limits<int>::max());
+    QTest::newRow("int min") << u"int"_s << QVariant(std::numeric_limits<int>::min());
+    QTest::newRow("real") << u"double"_s << QVariant(1.3);
+    QTest::newRow("real whole") << u"double"_s << QVariant(2.0);
+    QTest::newRow("list") << u"list"_s << QVariant(QStringList{u"a"_s, u"ب"_s, QString()});
+    QTest::newRow("empty list") << u"list"_s << QVariant(QStringList{});
+}
+
+void TestPlatformStore::preferenceTypesRoundTrip() {
+    QFETCH(QString, kind);
+    QFETCH(QVariant, value);
+    const QString path = m_dir.filePath(u"roundtrip/preferences.json"_s);
+    QFile::remove(path);
+    {
+        PreferenceStore store(path);
+        bool ok = false;
+        if (kind == u"string")
+            ok = store.setString(u"k"_s, value.toString());
+        else if (kind == u"bool")
+            ok = store.setBool(u"k"_s, value.toBool());
+        else if (kind == u"int")
+            ok = store.setInt(u"k"_s, value.toInt());
+        else if (kind == u"double")
+            ok = store.setDouble(u"k"_s, value.toDouble());
+        else
+            ok = store.setStringList(u"k"_s, value.toStringList());
+        QVERIFY(ok);
+    }
+    // A fresh store reads what the first one wrote to disk.
+    PreferenceStore again(path);
+    if (kind == u"string")
+        QCOMPARE(again.getString(u"k"_s), std::optional<QString>(value.toString()));
+    else if (kind == u"bool")
+        QCOMPARE(again.getBool(u"k"_s), std::optional<bool>(value.toBool()));
+    else if (kind == u"int")
+        QCOMPARE(again.getInt(u"k"_s), std::optional<int>(value.toInt()));
+    else if (kind == u"double")
+        QCOMPARE(again.getDouble(u"k"_s), std::optional<double>(value.toDouble()));
+    else
+        QCOMPARE(again.getStringList(u"k"_s), std::optional<QStringList>(value.toStringList()));
+}
+
+void TestPlatformStore::preferenceWrongTypeReadsAbsent() {
+    const QString path = m_dir.filePath(u"types/preferences.json"_s);
+    QDir().mkpath(m_dir.filePath(u"types"_s));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"text":"dark","flag":true,"whole":3,"frac":1.5,"list":["a",1],"big":1e12})");
+    f.close();
+
+    PreferenceStore store(path);
+    QCOMPARE(store.getString(u"text"_s), std::optional<QString>(u"dark"_s));
+    QCOMPARE(store.getBool(u"text"_s), std::nullopt);
+    QCOMPARE(store.getString(u"flag"_s), std::nullopt);
+    QCOMPARE(store.getInt(u"whole"_s), std::optional<int>(3));
+    QCOMPARE(store.getDouble(u"whole"_s), std::optional<double>(3.0));
+    QCOMPARE(store.getInt(u"frac"_s), std::nullopt);
+    QCOMPARE(store.getInt(u"big"_s), std::nullopt);
+    // A list with a non-text element is not a text list.
+    QCOMPARE(store.getStringList(u"list"_s), std::nullopt);
+    QCOMPARE(store.getString(u"missing"_s), std::nullopt);
+    // JSON cannot hold NaN; it is refused rather than stored as null.
+    QVERIFY(!store.setDouble(u"nan"_s, std::nan("")));
+    QVERIFY(!store.contains(u"nan"_s));
+}
+
+void TestPlatformStore::preferenceKeysRemoveClear() {
+    const QString path = m_dir.filePath(u"keys/preferences.json"_s);
+    PreferenceStore store(path);
+    QVERIFY(store.setString(u"b"_s, u"1"_s));
+    QVERIFY(store.setInt(u"a"_s, 1));
+    QStringList keys = store.keys();
+    keys.sort();
+    QCOMPARE(keys, (QStringList{u"a"_s, u"b"_s}));
+    QVERIFY(store.remove(u"a"_s));
+    QVERIFY(!store.contains(u"a"_s));
+    QVERIFY(PreferenceStore(path).contains(u"b"_s));
+    QVERIFY(!PreferenceStore(path).contains(u"a"_s));
+    QVERIFY(store.clear());
+    QVERIFY(PreferenceStore(path).keys().isEmpty());
+}
+
+void TestPlatformStore::preferenceCorruptedFileIsMovedAside_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("truncated") << QByteArray(R"({"theme_mode":"da)");
+    QTest::newRow("not an object") << QByteArray(R"(["theme_mode"])");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe garbage", 12);
+}
+
+void TestPlatformStore::preferenceCorruptedFileIsMovedAside() {
+    QFETCH(QByteArray, content);
+    const QString folder =
+        m_dir.filePath(u"corrupt-"_s % QString::fromLatin1(QTest::currentDataTag()));
+    QDir().mkpath(folder);
+    const QString path = folder % u"/preferences.json"_s;
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+
+    PreferenceStore store(path);
+    QVERIFY(store.keys().isEmpty());
+
+    // The damaged bytes are kept, byte for byte, beside the new file.
+    const QStringList aside =
+        QDir(folder).entryList({u"preferences.json.corrupt-*"_s}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readAll(folder % u'/' % aside.first()), content);
+
+    // And the store works normally afterwards.
+    QVERIFY(store.setString(u"theme_mode"_s, u"dark"_s));
+    QCOMPARE(PreferenceStore(path).getString(u"theme_mode"_s), std::optional<QString>(u"dark"_s));
+    QCOMPARE(QDir(folder).entryList({u"preferences.json.corrupt-*"_s}, QDir::Files).size(), 1);
+}
+
+void TestPlatformStore::preferenceWriteReplacesFileAtomically() {
+    // An in-place rewrite would change the old inode (a reader mid-read, or a crash mid-write,
+    // would see a half file); replacement leaves the old inode whole and swaps the name.
+    const QString folder = m_dir.filePath(u"atomic"_s);
+    const QString path = folder % u"/preferences.json"_s;
+    PreferenceStore store(path);
+    QVERIFY(store.setString(u"k"_s, u"old"_s));
+    const QByteArray before = readAll(path);
+    const QString link = folder % u"/old-inode"_s;
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+
+    QVERIFY(store.setString(u"k"_s, u"new"_s));
+    QCOMPARE(readAll(link), before);
+    QCOMPARE(PreferenceStore(path).getString(u"k"_s), std::optional<QString>(u"new"_s));
+    // No temporary files are left behind.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{u"old-inode"_s, u"preferences.json"_s}));
+}
+
+void TestPlatformStore::preferenceDefaultLocation() {
+    QCOMPARE(PreferenceStore::instance().filePath(),
+             QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) %
+                 u"/halvio/preferences.json"_s);
+}
+
+void TestPlatformStore::boxValuesRoundTrip_data() {
+    QTest::addColumn<QJsonValue>("value");
+    QTest::newRow("text") << QJsonValue(u"نص عربي"_s);
+    QTest::newRow("empty text") << QJsonValue(QString());
+    QTest::newRow("number") << QJsonValue(42.5);
+    QTest::newRow("bool") << QJsonValue(false);
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null);
+    QTest::newRow("object") << QJsonValue(
+        QJsonObject{{u"posts"_s, QJsonArray{QJsonObject{{u"id"_s, u"p1"_s}}, 2}}, {u"ok"_s, true}});
+    QTest::newRow("array") << QJsonValue(QJsonArray{1, u"two"_s, QJsonValue::Null});
+    QTest::newRow("big text") << QJsonValue(QString(200000, u'x'));
+}
+
+void TestPlatformStore::boxValuesRoundTrip() {
+    QFETCH(QJsonValue, value);
+    Box& box = Box::open(u"roundtrip"_s);
+    QVERIFY(box.put(u"key"_s, value));
+    QCOMPARE(box.get(u"key"_s), value);
+    Box::closeAll();
+    // Read back through a fresh connection, from disk.
+    QCOMPARE(Box::open(u"roundtrip"_s).get(u"key"_s), value);
+}
+
+void TestPlatformStore::boxKeysRemoveClearAndReopen() {
+    Box& box = Box::open(u"cache"_s);
+    QVERIFY(box.isOpen());
+    QCOMPARE(box.filePath(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) %
+                                 u"/halvio/cache.box"_s);
+    QCOMPARE(box.schemaVersion(), 1);
+    QVERIFY(box.clear());
+    QCOMPARE(box.get(u"missing"_s, u"fallback"_s), QJsonValue(u"fallback"_s));
+
+    QVERIFY(box.put(u"pending_actions"_s, QJsonArray{}));
+    QVERIFY(box.put(u"theme_mode"_s, u"dark"_s));
+    QVERIFY(box.put(u"theme_mode"_s, u"light"_s)); // overwrite, not a second row
+    QCOMPARE(box.keys(), (QStringList{u"pending_actions"_s, u"theme_mode"_s}));
+    QVERIFY(box.remove(u"pending_actions"_s));
+    QVERIFY(!box.contains(u"pending_actions"_s));
+    QVERIFY(box.remove(u"pending_actions"_s)); // removing a missing key is fine
+
+    Box::closeAll();
+    Box& again = Box::open(u"cache"_s);
+    QCOMPARE(&again, &box); // one object per name for the whole process
+    QCOMPARE(again.get(u"theme_mode"_s), QJsonValue(u"light"_s));
+    QCOMPARE(again.keys(), QStringList{u"theme_mode"_s});
+    QVERIFY(again.clear());
+    QVERIFY(again.keys().isEmpty());
+}
+
+void TestPlatformStore::boxNameCannotLeaveFolder() {
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) % u"/halvio"_s;
+    Box& box = Box::open(u"../../escape"_s);
+    QCOMPARE(QFileInfo(box.filePath()).absolutePath(), folder);
+    QVERIFY(box.put(u"k"_s, 1));
+    QVERIFY(QFile::exists(box.filePath()));
+}
+
+void TestPlatformStore::boxDamagedFileIsMovedAside() {
+    const QString path = Box::filePathFor(u"damaged"_s);
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    for (const QString& old : QDir(folder).entryList({u"damaged.box*"_s}, QDir::Files))
+        QFile::remove(folder % u'/' % old);
+    const QByteArray garbage(8192, 'G');
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(garbage);
+    f.close();
+
+    Box& box = Box::open(u"damaged"_s);
+    QVERIFY(box.isOpen());
+    QVERIFY(box.keys().isEmpty());
+    QVERIFY(box.put(u"k"_s, u"v"_s));
+    const QStringList aside = QDir(folder).entryList({u"damaged.box.corrupt-*"_s}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readAll(folder % u'/' % aside.first()), garbage);
+}
+
+void TestPlatformStore::boxPutSurvivesKill() {
+    const QString name = u"killtest"_s;
+    const QString value =
+        u"written before the kill "_s % QString::number(QDateTime::currentMSecsSinceEpoch());
+    Box::open(name).clear();
+    Box::closeAll();
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {childFlag, name, u"entry"_s, value});
+    QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
+    QByteArray out;
+    QDeadlineTimer deadline(20000);
+    while (!out.contains("ok") && !deadline.hasExpired()) {
+        child.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        out += child.readAllStandardOutput();
+        if (child.state() == QProcess::NotRunning)
+            break;
+    }
+    QVERIFY2(out.contains("ok"), child.readAllStandardError().constData());
+    child.kill(); // SIGKILL: no destructors, no close, no checkpoint
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    const QJsonValue stored = Box::open(name).get(u"entry"_s);
+    QCOMPARE(stored.toObject().value(u"text"_s).toString(), value);
+}
+
+void TestPlatformStore::secureStoreNeverWritesClearText() {
+    const QString secret =
+        u"refresh-token-"_s % QString::number(QDateTime::currentMSecsSinceEpoch()) % u"-سر"_s;
+    SecureStore& store = SecureStore::instance();
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(QCoro::waitFor(store.write(u"halvio_test_secret"_s, secret)));
+    QCOMPARE(QCoro::waitFor(store.read(u"halvio_test_secret"_s)), std::optional<QString>(secret));
+    // Whether a keychain answered or not, this stays bounded.
+    QVERIFY(timer.elapsed() < 15000);
+
+    // Nothing under the application's folders (or a settings file) holds the secret.
+    QStringList roots;
+    for (const auto location :
+         {QStandardPaths::GenericConfigLocation, QStandardPaths::GenericDataLocation,
+          QStandardPaths::GenericCacheLocation, QStandardPaths::AppDataLocation,
+          QStandardPaths::AppConfigLocation, QStandardPaths::CacheLocation})
+        roots << QStandardPaths::writableLocation(location);
+    const QList<QByteArray> needles = {
+        secret.toUtf8(),
+        QByteArray(reinterpret_cast<const char*>(secret.utf16()), secret.size() * 2)};
+    QStringList files{QSettings().fileName()};
+    for (const QString& root : roots) {
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+    }
+    for (const QString& file : files) {
+        const QByteArray bytes = readAll(file);
+        for (const QByteArray& needle : needles)
+            QVERIFY2(!bytes.contains(needle), qPrintable(u"secret found in "_s + file));
+    }
+
+    QVERIFY(QCoro::waitFor(store.remove(u"halvio_test_secret"_s)));
+    QCOMPARE(QCoro::waitFor(store.read(u"halvio_test_secret"_s)), std::nullopt);
+}
+
+void TestPlatformStore::secureStoreInMemoryBackend() {
+    SecureStore::useInMemoryBackend();
+    SecureStore& store = SecureStore::instance();
+    QCOMPARE(store.backend(), SecureStore::Backend::Memory);
+    QCOMPARE(QCoro::waitFor(store.read(u"linked_accounts"_s)), std::nullopt);
+    QVERIFY(QCoro::waitFor(store.write(u"linked_accounts"_s, u"[]"_s)));
+    QVERIFY(QCoro::waitFor(store.write(u"linked_accounts"_s, u"[1]"_s)));
+    QCOMPARE(QCoro::waitFor(store.read(u"linked_accounts"_s)), std::optional<QString>(u"[1]"_s));
+    QVERIFY(QCoro::waitFor(store.remove(u"linked_accounts"_s)));
+    QVERIFY(QCoro::waitFor(store.remove(u"linked_accounts"_s)));
+    QCOMPARE(QCoro::waitFor(store.read(u"linked_accounts"_s)), std::nullopt);
+}
+
+int main(int argc, char** argv) {
+    if (argc == 5 && QString::fromLocal8Bit(argv[1]) == childFlag) {
+        QCoreApplication app(argc, argv);
+        return runBoxChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                           QString::fromLocal8Bit(argv[4]));
+    }
+    QCoreApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    TestPlatformStore test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_platform_store.moc"
