@@ -1,8 +1,10 @@
 #include "tests/backend/storage/backend_test_client.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUuid>
 
@@ -23,7 +25,8 @@ BackendTestClient::Reply BackendTestClient::send(const QByteArray& method, const
     }
     for (auto it = headers.begin(); it != headers.end(); ++it)
         request.setRawHeader(it.key(), it.value());
-    QNetworkReply* reply = m_net.sendCustomRequest(request, method, body);
+    QNetworkReply* reply =
+        method == "HEAD" ? m_net.head(request) : m_net.sendCustomRequest(request, method, body);
     QEventLoop loop;
     QTimer timeout;
     timeout.setSingleShot(true);
@@ -41,6 +44,36 @@ BackendTestClient::Reply BackendTestClient::send(const QByteArray& method, const
         reply->abort();
     }
     reply->deleteLater();
+    return out;
+}
+
+BackendTestClient::Reply BackendTestClient::sendRaw(const QByteArray& method,
+                                                    const QByteArray& rawPath,
+                                                    const QByteArray& body, const QString& token) {
+    const QUrl base(m_backend.url);
+    QTcpSocket socket;
+    socket.connectToHost(base.host(), quint16(base.port()));
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(method + ' ' + rawPath + " HTTP/1.1\r\nHost: " + base.host().toUtf8() +
+                 "\r\napikey: " + m_backend.anonKey.toUtf8() + "\r\nAuthorization: Bearer " +
+                 token.toUtf8() + "\r\nContent-Type: text/plain\r\nContent-Length: " +
+                 QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    QByteArray raw;
+    QElapsedTimer timer;
+    timer.start();
+    while (socket.state() == QAbstractSocket::ConnectedState && timer.elapsed() < 10000) {
+        if (socket.waitForReadyRead(500))
+            raw += socket.readAll();
+    }
+    raw += socket.readAll();
+    Reply out;
+    const qsizetype headerEnd = raw.indexOf("\r\n\r\n");
+    const QList<QByteArray> statusLine = raw.left(raw.indexOf("\r\n")).split(' ');
+    if (statusLine.size() >= 2)
+        out.status = statusLine[1].toInt();
+    if (headerEnd >= 0)
+        out.body = raw.mid(headerEnd + 4);
     return out;
 }
 

@@ -32,6 +32,10 @@ public:
     Reply send(const QByteArray& method, const QString& path, const QByteArray& body = {},
                const QString& token = {}, const QHash<QByteArray, QByteArray>& headers = {},
                bool withKey = true);
+    // The request line exactly as given (no client-side path normalisation), over a plain
+    // socket: for paths an HTTP stack would clean up before sending.
+    Reply sendRaw(const QByteArray& method, const QByteArray& rawPath, const QByteArray& body,
+                  const QString& token);
     Reply sendJson(const QByteArray& method, const QString& path, const QJsonDocument& body,
                    const QString& token = {});
 

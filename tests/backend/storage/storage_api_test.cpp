@@ -286,8 +286,8 @@ void StorageApiTest::hostileNamesRefused_data() {
 
 void StorageApiTest::hostileNamesRefused() {
     QFETCH(QString, path);
-    const auto r = m_client.send("POST", u"/storage/v1/object/media/"_s + path, "evil",
-                                 m_alice.token, {{"Content-Type", "text/plain"}});
+    const auto r = m_client.sendRaw("POST", QString(u"/storage/v1/object/media/"_s + path).toUtf8(),
+                                    "evil", m_alice.token);
     QCOMPARE(r.status, 400);
     QCOMPARE(r.json()[u"error"_s].toString(), u"InvalidKey"_s);
     // The same names are refused where they arrive in a body.
