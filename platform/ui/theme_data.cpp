@@ -133,6 +133,7 @@ QString ThemeData::styleSheet() const {
          u" border: none; }\n"_s.arg(css(c.divider));
     s += u"*[halvioRole=\"secondaryText\"] { color: %1; }\n"_s.arg(css(c.textSecondary));
     s += u"QCheckBox, QRadioButton { color: %1; }\n"_s.arg(css(c.textPrimary));
+    s += extraStyleSheet;
     return s;
 }
 

@@ -110,6 +110,8 @@ struct ThemeData {
     CornerStyle cornerStyle = CornerStyle::Default;
     QString fontFamily = QStringLiteral("Arial");
     qreal textScale = 1.0; // replaces (does not multiply) any system text scale
+    // Rules the application adds; appended to the generated sheet so one apply polishes once.
+    QString extraStyleSheet;
 
     bool isDark() const { return brightness == Brightness::Dark; }
 

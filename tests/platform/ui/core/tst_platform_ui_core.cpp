@@ -361,6 +361,7 @@ void TestPlatformUiCore::themeApplyAndReapply() {
     dark.colors.background = Qt::black;
     dark.colors.textPrimary = Qt::white;
     dark.radii.card = 4;
+    dark.extraStyleSheet = u"QScrollArea { border: none; }\n"_s;
     dark.colors.extras.insert(u"chatBubbleMine"_s, QColor(0x00, 0x84, 0xFF));
 
     int changes = 0;
@@ -386,6 +387,7 @@ void TestPlatformUiCore::themeApplyAndReapply() {
     QCOMPARE(open.palette().color(QPalette::WindowText), QColor(Qt::white));
     QVERIFY(app->styleSheet().contains(u"border-radius: 4px"_s));
     QVERIFY(!app->styleSheet().contains(u"border-radius: 24px"_s));
+    QVERIFY(app->styleSheet().endsWith(dark.extraStyleSheet));
     QVERIFY(ThemeData::of(&open).isDark());
     QCOMPARE(ThemeData::of(&open).colors.extra(u"chatBubbleMine"_s), QColor(0x00, 0x84, 0xFF));
 
