@@ -8,12 +8,18 @@ Worker::Worker(int index, Server* server, QByteArray userConnInfo, QByteArray ad
     , m_db(std::move(userConnInfo))
     , m_admin(std::move(adminConnInfo)) {}
 
-PgStatement Worker::setupStatement(const RequestContext& ctx) {
-    return {QByteArrayLiteral("select set_config('role', $1, true), "
-                              "set_config('request.jwt.claims', $2, true), "
-                              "set_config('request.jwt.claim.sub', $3, true), "
-                              "set_config('request.jwt.claim.role', $1, true), "
-                              "set_config('statement_timeout', '15s', true)"),
+PgStatement Worker::setupStatement(const RequestContext& ctx, bool readOnly) {
+    return {readOnly ? QByteArrayLiteral("select set_config('role', $1, true), "
+                                         "set_config('request.jwt.claims', $2, true), "
+                                         "set_config('request.jwt.claim.sub', $3, true), "
+                                         "set_config('request.jwt.claim.role', $1, true), "
+                                         "set_config('statement_timeout', '15s', true), "
+                                         "set_config('transaction_read_only', 'on', true)")
+                     : QByteArrayLiteral("select set_config('role', $1, true), "
+                                         "set_config('request.jwt.claims', $2, true), "
+                                         "set_config('request.jwt.claim.sub', $3, true), "
+                                         "set_config('request.jwt.claim.role', $1, true), "
+                                         "set_config('statement_timeout', '15s', true)"),
             {ctx.role.toUtf8(), ctx.claimsJson.isEmpty() ? QByteArray("{}") : ctx.claimsJson,
              ctx.userId.toUtf8()}};
 }
@@ -37,23 +43,26 @@ bool Worker::finish(bool commit, PgResult* failure) {
 std::vector<PgResult> Worker::runAs(const RequestContext& ctx,
                                     const std::vector<PgStatement>& statements,
                                     RunOptions options) {
+    // Without keepOpen the pipeline's implicit transaction (up to its sync) holds the
+    // settings, which saves the BEGIN and COMMIT round of statements.
     std::vector<PgStatement> all;
-    all.reserve(statements.size() + 3);
-    all.push_back(
-        {options.readOnly ? QByteArrayLiteral("begin read only") : QByteArrayLiteral("begin"), {}});
-    all.push_back(setupStatement(ctx));
+    all.reserve(statements.size() + 2);
+    if (options.keepOpen)
+        all.push_back(
+            {options.readOnly ? QByteArrayLiteral("begin read only") : QByteArrayLiteral("begin"),
+             {}});
+    all.push_back(setupStatement(ctx, options.readOnly));
     all.insert(all.end(), statements.begin(), statements.end());
-    if (!options.keepOpen)
-        all.push_back({QByteArrayLiteral("commit"), {}});
+    const size_t skip = options.keepOpen ? 2 : 1;
     std::vector<PgResult> r = m_db.pipeline(all);
     const bool failed = r.empty() || !r.back().ok() || r.size() != all.size();
     if (failed) {
         // Setup failures are reported as they are; otherwise keep only the caller's part.
-        if (r.size() <= 2)
+        if (r.size() <= skip)
             return {r.empty() ? PgResult::clientError(m_db.errorMessage()) : r.back()};
-        return std::vector<PgResult>(r.begin() + 2, r.end());
+        return std::vector<PgResult>(r.begin() + long(skip), r.end());
     }
-    return std::vector<PgResult>(r.begin() + 2, options.keepOpen ? r.end() : r.end() - 1);
+    return std::vector<PgResult>(r.begin() + long(skip), r.end());
 }
 
 PgResult Worker::runAs(const RequestContext& ctx, const QByteArray& sql, const PgParams& params) {

@@ -29,7 +29,7 @@ public:
     // in one round trip: the results of `statements` only (setup and commit stripped).
     // On failure the list ends with the failing result and the transaction is rolled back.
     struct RunOptions {
-        bool readOnly = false; // BEGIN READ ONLY: for GET/HEAD
+        bool readOnly = false; // a read-only transaction: for GET/HEAD
         bool keepOpen = false; // leave the transaction open on success; end it with finish()
     };
     std::vector<PgResult> runAs(const RequestContext& ctx,
@@ -41,7 +41,7 @@ public:
     bool finish(bool commit, PgResult* failure = nullptr);
 
     // The statement that sets up a request transaction (role, claims, timeout).
-    static PgStatement setupStatement(const RequestContext& ctx);
+    static PgStatement setupStatement(const RequestContext& ctx, bool readOnly = false);
 
 private:
     int m_index;

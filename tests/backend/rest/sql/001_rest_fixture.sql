@@ -89,3 +89,6 @@ create table public.rt_reports (
 alter table public.rt_reports enable row level security;
 create policy rt_reports_insert on public.rt_reports for insert to authenticated
     with check (reporter_id = auth.uid());
+
+create index rt_comments_post_id_idx on public.rt_comments (post_id);
+create index rt_posts_user_id_idx on public.rt_posts (user_id);
