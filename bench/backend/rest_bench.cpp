@@ -248,8 +248,7 @@ int main(int argc, char** argv) {
     std::printf(
         "same SQL: the server's own statements (claims setup + query) through libpq, one "
         "round trip each; hand SQL: the read as one hand-written statement.\n"
-        "ratio = same SQL / server (server overhead; goal <= 1.5x, >= 3000 simple reads/s)\n"); goal <= 1.5x, >= 3000 simple "
-                "reads/s)\n");
+        "ratio = same SQL / server (server overhead; goal <= 1.5x, >= 3000 simple reads/s)\n");
     server.terminate();
     server.waitForFinished(30000);
     return 0;
