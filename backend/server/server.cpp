@@ -286,6 +286,11 @@ HttpResponse Server::rejection(const RequestContext& ctx, const RouteOptions& op
 }
 
 bool Server::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    // Qt hands WebSocket upgrades to handleRequest too and performs the upgrade afterwards:
+    // answer nothing here, onWebSocket() routes the socket.
+    if (request.value(QByteArrayLiteral("upgrade"))
+            .compare(QByteArrayLiteral("websocket"), Qt::CaseInsensitive) == 0)
+        return true;
     HttpRequest req;
     req.method = methodName(request.method());
     const QUrl url = request.url();
