@@ -199,5 +199,7 @@ void RealtimeUnitsTest::presence() {
     QVERIFY(p.state().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(RealtimeUnitsTest)
+QObject* makeRealtimeUnitsTest() {
+    return new RealtimeUnitsTest;
+}
 #include "realtime_units_test.moc"

@@ -1,0 +1,399 @@
+#include "tests/backend/storage/backend_test_client.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One realtime socket that records what the server sends, decoded to
+// {join_ref, ref, topic, event, payload} whatever the wire form.
+class Socket {
+public:
+    Socket(const halvio::test::TestBackend& backend, const QString& vsn)
+        : m_v2(vsn == u"2.0.0") {
+        QUrl url(backend.url);
+        url.setScheme(u"ws"_s);
+        url.setPath(u"/realtime/v1/websocket"_s);
+        url.setQuery(u"apikey="_s + backend.anonKey + u"&vsn="_s + vsn);
+        QObject::connect(&m_ws, &QWebSocket::textMessageReceived, [this](const QString& text) {
+            const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+            if (doc.isArray()) {
+                const QJsonArray a = doc.array();
+                m_received.append(QJsonObject{{u"join_ref"_s, a[0]},
+                                              {u"ref"_s, a[1]},
+                                              {u"topic"_s, a[2]},
+                                              {u"event"_s, a[3]},
+                                              {u"payload"_s, a[4]}});
+            } else {
+                m_received.append(doc.object());
+            }
+        });
+        QObject::connect(&m_ws, &QWebSocket::binaryMessageReceived,
+                         [this](const QByteArray& f) { m_binary.append(f); });
+        m_ws.open(url);
+    }
+    bool waitOpen() {
+        return QTest::qWaitFor([this] { return m_ws.state() == QAbstractSocket::ConnectedState; },
+                               5000);
+    }
+
+    QString push(const QString& topic, const QString& event, const QJsonObject& payload,
+                 const QString& joinRef = {}) {
+        const QString ref = QString::number(++m_ref);
+        const QJsonValue jr =
+            joinRef.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(joinRef);
+        const QJsonDocument doc = m_v2 ? QJsonDocument(QJsonArray{jr, ref, topic, event, payload})
+                                       : QJsonDocument(QJsonObject{{u"topic"_s, topic},
+                                                                   {u"event"_s, event},
+                                                                   {u"payload"_s, payload},
+                                                                   {u"ref"_s, ref},
+                                                                   {u"join_ref"_s, jr}});
+        m_ws.sendTextMessage(QString::fromUtf8(doc.toJson(QJsonDocument::Compact)));
+        return ref;
+    }
+    void sendBinary(const QByteArray& frame) { m_ws.sendBinaryMessage(frame); }
+
+    // Joins `topic` with `config`; the join reply, or an empty object.
+    QJsonObject join(const QString& topic, const QJsonObject& config, const QString& token = {}) {
+        QJsonObject payload{{u"config"_s, config}};
+        if (!token.isEmpty())
+            payload.insert(u"access_token"_s, token);
+        const QString ref = QString::number(m_ref + 1);
+        m_joinRefs.insert(topic, ref);
+        push(topic, u"phx_join"_s, payload, ref);
+        return waitReply(ref);
+    }
+    QString joinRef(const QString& topic) const { return m_joinRefs.value(topic); }
+
+    QJsonObject waitReply(const QString& ref, int ms = 5000) {
+        return waitFor(
+            [&](const QJsonObject& m) {
+                return m[u"event"_s] == u"phx_reply"_s && m[u"ref"_s] == ref;
+            },
+            ms);
+    }
+    // The first recorded message that `pred` accepts (it is consumed), or {} after `ms`.
+    template <typename Pred> QJsonObject waitFor(Pred pred, int ms = 5000) {
+        QJsonObject found;
+        QTest::qWaitFor(
+            [&] {
+                for (qsizetype i = 0; i < m_received.size(); ++i)
+                    if (pred(m_received[i])) {
+                        found = m_received.takeAt(i);
+                        return true;
+                    }
+                return false;
+            },
+            ms);
+        return found;
+    }
+    QJsonObject waitEvent(const QString& topic, const QString& event, int ms = 5000) {
+        return waitFor(
+            [&](const QJsonObject& m) { return m[u"topic"_s] == topic && m[u"event"_s] == event; },
+            ms);
+    }
+    void close() { m_ws.close(); }
+
+private:
+    QWebSocket m_ws;
+    bool m_v2;
+    int m_ref = 5;
+    QList<QJsonObject> m_received;
+    QList<QByteArray> m_binary;
+    QHash<QString, QString> m_joinRefs;
+};
+
+QJsonObject config(bool self = false, bool ack = false, const QString& presenceKey = {},
+                   const QJsonArray& changes = {}) {
+    return QJsonObject{{u"broadcast"_s, QJsonObject{{u"ack"_s, ack}, {u"self"_s, self}}},
+                       {u"presence"_s, QJsonObject{{u"key"_s, presenceKey},
+                                                   {u"enabled"_s, !presenceKey.isEmpty()}}},
+                       {u"postgres_changes"_s, changes},
+                       {u"private"_s, false}};
+}
+
+QJsonObject change(const QString& event, const QString& filter = {}) {
+    QJsonObject o{{u"event"_s, event}, {u"schema"_s, u"public"_s}, {u"table"_s, u"rt_notes"_s}};
+    if (!filter.isEmpty())
+        o.insert(u"filter"_s, filter);
+    return o;
+}
+
+} // namespace
+
+// /realtime/v1 against the fixture's backend, framed as the official client frames it.
+class RealtimeApiTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void joinHeartbeatLeave_data();
+    void joinHeartbeatLeave();
+    void postgresChangesFollowPolicies();
+    void tokenUpdates();
+    void broadcastSelfAndAck();
+    void presenceStateAndDiff();
+
+private:
+    BackendTestClient::Reply insertNote(const BackendTestClient::User& u, int room,
+                                        const QString& body);
+    BackendTestClient m_client;
+    BackendTestClient::User m_alice, m_bob;
+};
+
+void RealtimeApiTest::initTestCase() {
+    QVERIFY2(m_client.valid(), "no backend fixture");
+    m_alice = m_client.newUser();
+    m_bob = m_client.newUser();
+    QVERIFY(!m_alice.token.isEmpty() && !m_bob.token.isEmpty());
+}
+
+BackendTestClient::Reply RealtimeApiTest::insertNote(const BackendTestClient::User& u, int room,
+                                                     const QString& body) {
+    return m_client.send("POST", u"/rest/v1/rt_notes"_s,
+                         QJsonDocument(QJsonObject{{u"room"_s, room}, {u"body"_s, body}})
+                             .toJson(QJsonDocument::Compact),
+                         u.token,
+                         {{"Content-Type", "application/json"},
+                          {"Content-Profile", "public"},
+                          {"Prefer", "return=representation"}});
+}
+
+void RealtimeApiTest::joinHeartbeatLeave_data() {
+    QTest::addColumn<QString>("vsn");
+    QTest::newRow("objects") << u"1.0.0"_s;
+    QTest::newRow("arrays") << u"2.0.0"_s;
+}
+
+void RealtimeApiTest::joinHeartbeatLeave() {
+    QFETCH(QString, vsn);
+    Socket s(m_client.backend(), vsn);
+    QVERIFY(s.waitOpen());
+    const QString topic = u"realtime:room:"_s + vsn;
+    const QJsonArray changes{change(u"INSERT"_s, u"room=eq.1"_s), change(u"*"_s)};
+    const QJsonObject reply = s.join(topic, config(false, false, {}, changes), m_alice.token);
+    QCOMPARE(reply[u"payload"_s][u"status"_s].toString(), u"ok"_s);
+    QCOMPARE(reply[u"join_ref"_s].toString(), s.joinRef(topic));
+    // The bindings come back in order, as sent, each with a numeric id.
+    const QJsonArray echoed = reply[u"payload"_s][u"response"_s][u"postgres_changes"_s].toArray();
+    QCOMPARE(echoed.size(), 2);
+    QCOMPARE(echoed[0][u"filter"_s].toString(), u"room=eq.1"_s);
+    QCOMPARE(echoed[1][u"event"_s].toString(), u"*"_s);
+    QVERIFY(echoed[0][u"id"_s].isDouble());
+    QVERIFY(echoed[0][u"id"_s] != echoed[1][u"id"_s]);
+    QCOMPARE(s.waitEvent(topic, u"system"_s)[u"payload"_s][u"status"_s].toString(), u"ok"_s);
+
+    const QString hb = s.push(u"phoenix"_s, u"heartbeat"_s, {});
+    QCOMPARE(s.waitReply(hb)[u"payload"_s][u"status"_s].toString(), u"ok"_s);
+
+    // Pushes on a topic that was never joined are refused.
+    const QString stray = s.push(u"realtime:other"_s, u"broadcast"_s,
+                                 {{u"type"_s, u"broadcast"_s}, {u"event"_s, u"x"_s}});
+    QCOMPARE(s.waitReply(stray)[u"payload"_s][u"status"_s].toString(), u"error"_s);
+
+    const QString leave = s.push(topic, u"phx_leave"_s, {}, s.joinRef(topic));
+    QCOMPARE(s.waitReply(leave)[u"payload"_s][u"status"_s].toString(), u"ok"_s);
+    QCOMPARE(s.waitEvent(topic, u"phx_close"_s)[u"ref"_s].toString(), s.joinRef(topic));
+
+    // A bad filter or a forged token fails the join instead of subscribing silently.
+    const QJsonObject bad =
+        s.join(u"realtime:bad"_s, config(false, false, {}, {change(u"*"_s, u"room=like.1"_s)}));
+    QCOMPARE(bad[u"payload"_s][u"status"_s].toString(), u"error"_s);
+    const QJsonObject forged =
+        s.join(u"realtime:forged"_s, config(), m_alice.token.chopped(3) + u"abc"_s);
+    QCOMPARE(forged[u"payload"_s][u"status"_s].toString(), u"error"_s);
+}
+
+void RealtimeApiTest::postgresChangesFollowPolicies() {
+    Socket alice(m_client.backend(), u"2.0.0"_s), bob(m_client.backend(), u"2.0.0"_s);
+    QVERIFY(alice.waitOpen() && bob.waitOpen());
+    const QString topic = u"realtime:notes"_s;
+    const QJsonObject aliceJoin = alice.join(
+        topic, config(false, false, {}, {change(u"*"_s), change(u"INSERT"_s, u"room=eq.2"_s)}),
+        m_alice.token);
+    const QJsonArray ids = aliceJoin[u"payload"_s][u"response"_s][u"postgres_changes"_s].toArray();
+    QCOMPARE(ids.size(), 2);
+    QCOMPARE(bob.join(topic, config(false, false, {}, {change(u"*"_s)}),
+                      m_bob.token)[u"payload"_s][u"status"_s]
+                 .toString(),
+             u"ok"_s);
+
+    const auto inserted = insertNote(m_alice, 1, u"secret"_s);
+    QCOMPARE(inserted.status, 201);
+    const QString id = QString::number(inserted.json().array().first()[u"id"_s].toInteger());
+
+    QJsonObject got = alice.waitEvent(topic, u"postgres_changes"_s);
+    QJsonObject data = got[u"payload"_s][u"data"_s].toObject();
+    QCOMPARE(data[u"type"_s].toString(), u"INSERT"_s);
+    QCOMPARE(data[u"table"_s].toString(), u"rt_notes"_s);
+    QCOMPARE(data[u"record"_s][u"body"_s].toString(), u"secret"_s);
+    QVERIFY(!data[u"commit_timestamp"_s].toString().isEmpty());
+    QVERIFY(!data[u"columns"_s].toArray().isEmpty());
+    // Only the unfiltered binding matches a room-1 row.
+    QCOMPARE(got[u"payload"_s][u"ids"_s].toArray(), QJsonArray{ids[0][u"id"_s]});
+
+    QVERIFY(insertNote(m_alice, 2, u"room two"_s).status == 201);
+    got = alice.waitEvent(topic, u"postgres_changes"_s);
+    QCOMPARE(got[u"payload"_s][u"ids"_s].toArray().size(), 2);
+
+    auto r = m_client.send("PATCH", u"/rest/v1/rt_notes?id=eq."_s + id, R"({"body":"edited"})",
+                           m_alice.token, {{"Content-Type", "application/json"}});
+    QCOMPARE(r.status, 204);
+    data = alice.waitEvent(topic, u"postgres_changes"_s)[u"payload"_s][u"data"_s].toObject();
+    QCOMPARE(data[u"type"_s].toString(), u"UPDATE"_s);
+    QCOMPARE(data[u"record"_s][u"body"_s].toString(), u"edited"_s);
+    QCOMPARE(data[u"old_record"_s].toObject().keys(), QStringList{u"id"_s});
+
+    r = m_client.send("DELETE", u"/rest/v1/rt_notes?id=eq."_s + id, {}, m_alice.token,
+                      {{"Content-Type", "application/json"}});
+    QCOMPARE(r.status, 204);
+    data = alice.waitEvent(topic, u"postgres_changes"_s)[u"payload"_s][u"data"_s].toObject();
+    QCOMPARE(data[u"type"_s].toString(), u"DELETE"_s);
+    QVERIFY(data[u"record"_s].isNull());
+    QCOMPARE(data[u"old_record"_s].toObject(),
+             (QJsonObject{{u"id"_s, QJsonValue(id.toLongLong())}}));
+
+    // Bob's own row reaches him; none of Alice's insert, update or delete ever did.
+    QCOMPARE(insertNote(m_bob, 1, u"bob's"_s).status, 201);
+    data = bob.waitEvent(topic, u"postgres_changes"_s)[u"payload"_s][u"data"_s].toObject();
+    QCOMPARE(data[u"record"_s][u"body"_s].toString(), u"bob's"_s);
+    QVERIFY(bob.waitEvent(topic, u"postgres_changes"_s, 300).isEmpty());
+}
+
+void RealtimeApiTest::tokenUpdates() {
+    Socket s(m_client.backend(), u"2.0.0"_s);
+    QVERIFY(s.waitOpen());
+    const QString topic = u"realtime:token"_s;
+    // Signed out first: the anonymous role sees none of the private rows.
+    QCOMPARE(
+        s.join(topic, config(false, false, {}, {change(u"INSERT"_s)}))[u"payload"_s][u"status"_s]
+            .toString(),
+        u"ok"_s);
+    QCOMPARE(insertNote(m_alice, 1, u"before"_s).status, 201);
+    QVERIFY(s.waitEvent(topic, u"postgres_changes"_s, 500).isEmpty());
+
+    s.push(topic, u"access_token"_s, {{u"access_token"_s, m_alice.token}}, s.joinRef(topic));
+    QCOMPARE(insertNote(m_alice, 1, u"after"_s).status, 201);
+    QCOMPARE(
+        s.waitEvent(topic, u"postgres_changes"_s)[u"payload"_s][u"data"_s][u"record"_s][u"body"_s]
+            .toString(),
+        u"after"_s);
+
+    // A token that does not verify closes the channel.
+    s.push(topic, u"access_token"_s, {{u"access_token"_s, u"not.a.token"_s}}, s.joinRef(topic));
+    const QJsonObject error = s.waitFor([&](const QJsonObject& m) {
+        return m[u"event"_s] == u"system"_s && m[u"payload"_s][u"status"_s] == u"error"_s;
+    });
+    QCOMPARE(error[u"topic"_s].toString(), topic);
+    QVERIFY(!s.waitEvent(topic, u"phx_close"_s).isEmpty());
+}
+
+void RealtimeApiTest::broadcastSelfAndAck() {
+    Socket a(m_client.backend(), u"2.0.0"_s), b(m_client.backend(), u"1.0.0"_s);
+    QVERIFY(a.waitOpen() && b.waitOpen());
+    const QString topic = u"realtime:room:1"_s;
+    QVERIFY(!a.join(topic, config(true, true)).isEmpty());
+    QVERIFY(!b.join(topic, config()).isEmpty());
+
+    // The kind-3 frame the official client sends: join_ref, ref, topic, event, JSON payload.
+    const QByteArray jr = a.joinRef(topic).toUtf8(), ref = "77", t = topic.toUtf8(), ev = "typing",
+                     body = R"({"user":"u1"})";
+    QByteArray frame;
+    frame += char(3);
+    frame += char(jr.size());
+    frame += char(ref.size());
+    frame += char(t.size());
+    frame += char(ev.size());
+    frame += char(0);
+    frame += char(1);
+    frame += jr + ref + t + ev + body;
+    a.sendBinary(frame);
+    QCOMPARE(a.waitReply(u"77"_s)[u"payload"_s][u"status"_s].toString(), u"ok"_s);
+    for (Socket* s : {&a, &b}) {
+        const QJsonObject m = s->waitEvent(topic, u"broadcast"_s);
+        QCOMPARE(m[u"payload"_s][u"event"_s].toString(), u"typing"_s);
+        QCOMPARE(m[u"payload"_s][u"payload"_s][u"user"_s].toString(), u"u1"_s);
+    }
+
+    // Without self, b does not hear itself; without ack, it gets no reply.
+    const QString sent = b.push(topic, u"broadcast"_s,
+                                {{u"type"_s, u"broadcast"_s},
+                                 {u"event"_s, u"typing"_s},
+                                 {u"payload"_s, QJsonObject{{u"user"_s, u"u2"_s}}}},
+                                b.joinRef(topic));
+    QCOMPARE(a.waitEvent(topic, u"broadcast"_s)[u"payload"_s][u"payload"_s][u"user"_s].toString(),
+             u"u2"_s);
+    QVERIFY(b.waitEvent(topic, u"broadcast"_s, 300).isEmpty());
+    QVERIFY(b.waitReply(sent, 100).isEmpty());
+
+    // The REST endpoint reaches every subscriber.
+    const auto r = m_client.send(
+        "POST", u"/realtime/v1/api/broadcast"_s,
+        R"({"messages":[{"topic":"room:1","event":"ping","payload":{"n":1},"private":false}]})", {},
+        {{"Content-Type", "application/json"}});
+    QCOMPARE(r.status, 202);
+    for (Socket* s : {&a, &b})
+        QCOMPARE(s->waitEvent(topic, u"broadcast"_s)[u"payload"_s][u"event"_s].toString(),
+                 u"ping"_s);
+    const auto one = m_client.send("POST", u"/realtime/v1/api/broadcast/room%3A1/events/typing"_s,
+                                   R"({"user":"u3"})", {}, {{"Content-Type", "application/json"}});
+    QCOMPARE(one.status, 202);
+    QCOMPARE(b.waitEvent(topic, u"broadcast"_s)[u"payload"_s][u"payload"_s][u"user"_s].toString(),
+             u"u3"_s);
+}
+
+void RealtimeApiTest::presenceStateAndDiff() {
+    Socket a(m_client.backend(), u"2.0.0"_s), b(m_client.backend(), u"2.0.0"_s);
+    QVERIFY(a.waitOpen() && b.waitOpen());
+    const QString topic = u"realtime:online-users"_s;
+    QVERIFY(!a.join(topic, config(false, false, u"alice"_s), m_alice.token).isEmpty());
+    QVERIFY(a.waitEvent(topic, u"presence_state"_s)[u"payload"_s].toObject().isEmpty());
+
+    const QString track = a.push(topic, u"presence"_s,
+                                 {{u"type"_s, u"presence"_s},
+                                  {u"event"_s, u"track"_s},
+                                  {u"payload"_s, QJsonObject{{u"online_at"_s, u"now"_s}}}},
+                                 a.joinRef(topic));
+    QCOMPARE(a.waitReply(track)[u"payload"_s][u"status"_s].toString(), u"ok"_s);
+    const QJsonObject joined = a.waitEvent(topic, u"presence_diff"_s)[u"payload"_s].toObject();
+    const QJsonObject meta =
+        joined[u"joins"_s][u"alice"_s][u"metas"_s].toArray().first().toObject();
+    QCOMPARE(meta[u"online_at"_s].toString(), u"now"_s);
+    QVERIFY(!meta[u"phx_ref"_s].toString().isEmpty());
+
+    // A later joiner gets the whole state at once.
+    QVERIFY(!b.join(topic, config(false, false, u"bob"_s), m_bob.token).isEmpty());
+    const QJsonObject state = b.waitEvent(topic, u"presence_state"_s)[u"payload"_s].toObject();
+    QCOMPARE(state[u"alice"_s][u"metas"_s].toArray().first()[u"phx_ref"_s], meta[u"phx_ref"_s]);
+
+    const QString untrack =
+        a.push(topic, u"presence"_s, {{u"type"_s, u"presence"_s}, {u"event"_s, u"untrack"_s}},
+               a.joinRef(topic));
+    QCOMPARE(a.waitReply(untrack)[u"payload"_s][u"status"_s].toString(), u"ok"_s);
+    QJsonObject left = b.waitEvent(topic, u"presence_diff"_s)[u"payload"_s].toObject();
+    QCOMPARE(left[u"leaves"_s][u"alice"_s][u"metas"_s].toArray().first()[u"phx_ref"_s],
+             meta[u"phx_ref"_s]);
+
+    // Tracking again, then dropping the socket, leaves for the others.
+    a.push(topic, u"presence"_s,
+           {{u"type"_s, u"presence"_s}, {u"event"_s, u"track"_s}, {u"payload"_s, QJsonObject()}},
+           a.joinRef(topic));
+    QVERIFY(!b.waitEvent(topic, u"presence_diff"_s)[u"payload"_s][u"joins"_s][u"alice"_s]
+                 .isUndefined());
+    a.close();
+    left = b.waitEvent(topic, u"presence_diff"_s)[u"payload"_s].toObject();
+    QVERIFY(left[u"leaves"_s].toObject().contains(u"alice"_s));
+}
+
+QObject* makeRealtimeApiTest() {
+    return new RealtimeApiTest;
+}
+
+#include "realtime_api_test.moc"

@@ -1,0 +1,17 @@
+#include <QCoreApplication>
+#include <QTest>
+
+#include <memory>
+
+QObject* makeRealtimeUnitsTest();
+QObject* makeRealtimeApiTest();
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int status = 0;
+    for (auto make : {makeRealtimeUnitsTest, makeRealtimeApiTest}) {
+        std::unique_ptr<QObject> test(make());
+        status |= QTest::qExec(test.get(), argc, argv);
+    }
+    return status;
+}
