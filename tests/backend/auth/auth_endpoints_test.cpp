@@ -67,6 +67,8 @@ private Q_SLOTS:
     void totpRaisesTheSessionToAal2();
     void recoverySignsInAndPasswordChanges();
     void pkceLinkGivesASingleUseCode();
+    void implicitLinkPutsTokensInTheFragment();
+    void codeDiesAfterRepeatedWrongGuesses();
     void updateUserMergesMetadataAndConfirmsNewEmail();
     void adminEndpointsNeedTheServiceKey_data();
     void adminEndpointsNeedTheServiceKey();
@@ -581,6 +583,59 @@ void AuthEndpointsTest::pkceLinkGivesASingleUseCode() {
                 QJsonObject{{u"email"_qs, uniqueEmail(u"nobody"_qs)}, {u"create_user"_qs, false}});
     QCOMPARE(none.status, 422);
     QCOMPARE(none.str("code"), u"otp_disabled"_qs);
+}
+
+void AuthEndpointsTest::implicitLinkPutsTokensInTheFragment() {
+    const QString email = uniqueEmail(u"implicit"_qs);
+    QCOMPARE(request("POST", u"/auth/v1/signup?redirect_to=http%3A%2F%2Flocalhost%3A3000%2Fdone"_qs,
+                     QJsonObject{{u"email"_qs, email}, {u"password"_qs, u"S3cret!pass"_qs}})
+                 .status,
+             200);
+    const QUrl link(lastMessage(email).value(u"link"_qs).toString());
+    QUrlQuery q(link);
+    // A link edited to point elsewhere falls back to the address it was sent with.
+    q.removeAllQueryItems(u"redirect_to"_qs);
+    q.addQueryItem(u"redirect_to"_qs, u"https%3A%2F%2Fevil.example%2F"_qs);
+    const Reply r = request("GET", link.path() + u"?"_qs + q.toString(QUrl::FullyEncoded));
+    QCOMPARE(r.status, 303);
+    const QUrl location(QString::fromUtf8(r.headers.value("location")));
+    QCOMPARE(location.host(), u"localhost"_qs);
+    QCOMPARE(location.path(), u"/done"_qs);
+    const QUrlQuery fragment(location.fragment());
+    QCOMPARE(fragment.queryItemValue(u"type"_qs), u"signup"_qs);
+    QCOMPARE(fragment.queryItemValue(u"token_type"_qs), u"bearer"_qs);
+    const QString access = fragment.queryItemValue(u"access_token"_qs);
+    QCOMPARE(request("GET", u"/auth/v1/user"_qs, {}, access).str("email"), email);
+
+    // Used once: the same link now reports the error in the fragment.
+    const Reply again = request("GET", link.path() + u"?"_qs + link.query(QUrl::FullyEncoded));
+    QCOMPARE(again.status, 303);
+    const QUrlQuery err(QUrl(QString::fromUtf8(again.headers.value("location"))).fragment());
+    QCOMPARE(err.queryItemValue(u"error_code"_qs), u"otp_expired"_qs);
+}
+
+void AuthEndpointsTest::codeDiesAfterRepeatedWrongGuesses() {
+    const QString email = uniqueEmail(u"guess"_qs);
+    createUser(email, u"S3cret!pass"_qs);
+    QCOMPARE(request("POST", u"/auth/v1/otp"_qs, QJsonObject{{u"email"_qs, email}}).status, 200);
+    const QString code = lastMessage(email).value(u"code"_qs).toString();
+    const auto verify = [&](const QString& token) {
+        return request(
+            "POST", u"/auth/v1/verify"_qs,
+            QJsonObject{{u"email"_qs, email}, {u"token"_qs, token}, {u"type"_qs, u"email"_qs}});
+    };
+    int guesses = 0;
+    for (int i = 0; guesses < 5; ++i) {
+        const QString wrong = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
+        if (wrong == code)
+            continue;
+        QCOMPARE(verify(wrong).status, 403);
+        ++guesses;
+    }
+    QCOMPARE(verify(code).str("code"), u"otp_expired"_qs);
+    // A new code works again.
+    QCOMPARE(request("POST", u"/auth/v1/otp"_qs, QJsonObject{{u"email"_qs, email}}).status, 200);
+    QCOMPARE(verify(lastMessage(email).value(u"code"_qs).toString()).status, 200);
 }
 
 void AuthEndpointsTest::updateUserMergesMetadataAndConfirmsNewEmail() {
