@@ -18,11 +18,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Qt sorts its errors by layer: 1-199 connection and proxy, 301-399 protocol. Those mean the
-// answer is missing or broken even when a status line arrived.
+// Qt sorts its errors by layer: 1-199 connection and proxy failures mean the answer is
+// missing or cut off even when a status line arrived. Protocol and content errors come with
+// a status (Qt reports an HTTP 400 as ProtocolInvalidOperationError) and are real answers.
 bool isTransportFailure(QNetworkReply::NetworkError error) {
     const int code = static_cast<int>(error);
-    return (code >= 1 && code < 200) || (code >= 301 && code < 400);
+    return code >= 1 && code < 200;
 }
 
 QString errorName(QNetworkReply::NetworkError error) {

@@ -1,5 +1,6 @@
 #include "canned_reply.h"
 
+#include <QHash>
 #include <QTimer>
 
 namespace halvio::supabase::test {
@@ -15,8 +16,21 @@ CannedReply::CannedReply(QNetworkAccessManager::Operation op, const QNetworkRequ
     setAttribute(QNetworkRequest::HttpStatusCodeAttribute, response.status);
     for (const auto& [name, value] : response.headers)
         setRawHeader(name, value);
+    // The error Qt itself attaches to such a status (400 is a "protocol" error to Qt).
+    static const QHash<int, QNetworkReply::NetworkError> errors{
+        {400, QNetworkReply::ProtocolInvalidOperationError},
+        {401, QNetworkReply::AuthenticationRequiredError},
+        {403, QNetworkReply::ContentAccessDenied},
+        {404, QNetworkReply::ContentNotFoundError},
+        {405, QNetworkReply::ContentOperationNotPermittedError},
+        {409, QNetworkReply::ContentConflictError},
+        {500, QNetworkReply::InternalServerError},
+        {503, QNetworkReply::ServiceUnavailableError}};
     if (response.status >= 400)
-        setError(QNetworkReply::UnknownContentError, QStringLiteral("HTTP error"));
+        setError(errors.value(response.status, response.status >= 500
+                                                   ? QNetworkReply::UnknownServerError
+                                                   : QNetworkReply::UnknownContentError),
+                 QStringLiteral("HTTP error"));
     QTimer::singleShot(0, this, [this] {
         Q_EMIT metaDataChanged();
         Q_EMIT readyRead();

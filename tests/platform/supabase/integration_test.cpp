@@ -1,10 +1,472 @@
+// The client against a fresh halvio-backend (CTest fixture `backend`): sessions, queries,
+// storage, realtime, table streams and functions, end to end.
+
+#include "task_runner.h"
+
+#include "platform/store/secure_store.h"
+#include "platform/supabase/http_transport.h"
+#include "platform/supabase/realtime_table_stream.h"
+#include "platform/supabase/supabase_client.h"
+#include "tests/support/test_backend.h"
+#include "tests/support/test_support.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
+#include <QUuid>
+#include <QWebSocket>
+
+using namespace halvio::supabase;
+using namespace halvio::supabase::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kPassword = u"Str0ng!pass-word"_s;
+
+QString freshEmail(const QString& tag) {
+    return tag + u'-' + QUuid::createUuid().toString(QUuid::Id128).left(12) + u"@example.com"_s;
+}
+
+// Waits for a task with a bound; fails the test with the backend's message on error.
+#define AWAIT(var, expr)                                                                           \
+    auto var = startTask(expr);                                                                    \
+    QVERIFY2(var->wait(15000), "no answer in time: " #expr);                                       \
+    QVERIFY2(!var->error,                                                                          \
+             qPrintable(var->error ? var->error->code + u' ' + var->error->message : QString()));  \
+    QVERIFY2(var->otherError.isEmpty(), qPrintable(var->otherError))
+
+QByteArray fetch(const QString& url, int* status) {
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(10000);
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    halvio::test::waitFor([&] { return reply->isFinished(); }, 12000);
+    *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return reply->readAll();
+}
+
+} // namespace
 
 class IntegrationTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void placeholder() { QSKIP("being written"); }
+    void initTestCase();
+    void init();
+    void sessionLifecycleSurvivesRestart();
+    void queryWithEmbedsAndFilters();
+    void uploadThenPublicAndSignedFetch();
+    void postgresChangeAndBroadcastReceived();
+    void tableStreamStaysRightAcrossChangesAndDrop();
+    void functionsInvoke();
+
+private:
+    std::unique_ptr<SupabaseClient> makeClient();
+    // A confirmed user made through the admin interface with the service key.
+    QString createUser(const QString& email);
+    void signIn(SupabaseClient& client, const QString& email);
+    bool confirmUser(const QString& userId);
+    QCoro::Task<HttpResponse> admin(QByteArray method, QByteArray path, QJsonObject body);
+
+    halvio::test::TestBackend m_backend;
 };
+
+void IntegrationTest::initTestCase() {
+    m_backend = halvio::test::testBackend();
+    QVERIFY2(m_backend.valid(), "the backend fixture did not start (no backend.json)");
+}
+
+void IntegrationTest::init() {
+    halvio::SecureStore::useInMemoryBackend();
+}
+
+std::unique_ptr<SupabaseClient> IntegrationTest::makeClient() {
+    SupabaseClientOptions options;
+    options.requestTimeout = std::chrono::milliseconds{10000};
+    options.realtime.reconnectAfter = {std::chrono::milliseconds{300}};
+    auto client = std::make_unique<SupabaseClient>(m_backend.url, m_backend.anonKey, options);
+    halvio::test::waitFor([&] { return client->auth().isInitialized(); }, 5000);
+    return client;
+}
+
+QCoro::Task<HttpResponse> IntegrationTest::admin(QByteArray method, QByteArray path,
+                                                 QJsonObject body) {
+    HttpTransport transport(m_backend.anonKey, nullptr);
+    HttpRequest request;
+    request.method = method;
+    request.url = m_backend.url.toUtf8() + path;
+    request.bearer = m_backend.serviceKey;
+    request.setHeader("apikey", m_backend.serviceKey.toUtf8());
+    request.setHeader("Content-Type", "application/json");
+    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    co_return co_await transport.send(request);
+}
+
+bool IntegrationTest::confirmUser(const QString& userId) {
+    QJsonObject body;
+    body.insert(u"email_confirm", true);
+    auto run = startTask(admin("PUT", "/auth/v1/admin/users/" + userId.toUtf8(), body));
+    return run->wait(15000) && !run->error && run->value->ok();
+}
+
+QString IntegrationTest::createUser(const QString& email) {
+    QJsonObject body;
+    body.insert(u"email", email);
+    body.insert(u"password", kPassword);
+    body.insert(u"email_confirm", true);
+    auto run = startTask(admin("POST", "/auth/v1/admin/users", body));
+    if (!run->wait(15000) || run->error || !run->value->ok()) {
+        qWarning() << "admin user creation failed" << (run->value ? run->value->status : 0)
+                   << (run->value ? run->value->body : QByteArray());
+        return {};
+    }
+    const QJsonObject user = QJsonDocument::fromJson(run->value->body).object();
+    return user.value(u"id").toString(user.value(u"user").toObject().value(u"id").toString());
+}
+
+void IntegrationTest::signIn(SupabaseClient& client, const QString& email) {
+    AWAIT(signedIn, client.auth().signInWithPassword(email, kPassword));
+    QVERIFY(signedIn->value->session);
+}
+
+void IntegrationTest::sessionLifecycleSurvivesRestart() {
+    const QString email = freshEmail(u"life"_s);
+    QString userId;
+    QString firstRefresh;
+    {
+        auto client = makeClient();
+        SignUpOptions options;
+        options.data = QJsonObject{{u"name"_s, u"سارة"_s}};
+        AWAIT(signedUp, client->auth().signUp(email, kPassword, options));
+        QVERIFY(signedUp->value->user);
+        userId = signedUp->value->user->id;
+        QVERIFY(!userId.isEmpty());
+        if (!signedUp->value->session) {
+            // The server asks for e-mail confirmation: confirm as the admin would, then sign in.
+            QVERIFY(confirmUser(userId));
+        }
+        signIn(*client, email);
+        QCOMPARE(client->auth().currentUser()->id, userId);
+        firstRefresh = client->auth().currentSession()->refreshToken;
+    }
+
+    // A new client object finds the session in the secure store.
+    auto client = makeClient();
+    QVERIFY2(client->auth().currentSession(), "the session did not survive the restart");
+    QCOMPARE(client->auth().currentUser()->id, userId);
+    QCOMPARE(client->auth().currentSession()->refreshToken, firstRefresh);
+    QCOMPARE(client->auth().currentUser()->userMetadata.value(u"name").toString(), u"سارة"_s);
+
+    QStringList events;
+    connect(&client->auth(), &AuthClient::authStateChanged, this,
+            [&](const AuthState& s) { events.append(toString(s.event)); });
+    AWAIT(refreshed, client->auth().refreshSession());
+    QVERIFY(refreshed->value->refreshToken != firstRefresh);
+    QCOMPARE(events, QStringList{u"TOKEN_REFRESHED"_s});
+    AWAIT(user, client->auth().getUser());
+    QCOMPARE(user->value->id, userId);
+
+    AWAIT(out, client->auth().signOut());
+    QVERIFY(!client->auth().currentSession());
+    auto after = makeClient();
+    QVERIFY2(!after->auth().currentSession(), "the session outlived the sign-out");
+
+    // Wrong password: the server's code reaches the caller.
+    auto wrong = startTask(after->auth().signInWithPassword(email, u"nope"_s));
+    QVERIFY(wrong->wait(15000));
+    QVERIFY(wrong->error);
+    QCOMPARE(wrong->error->code, u"invalid_credentials"_s);
+
+    // A refresh token is single-use: presenting the rotated one again is refused, and the
+    // server ends that session; the client then finds itself signed out.
+    signIn(*after, email);
+    const QString used = after->auth().currentSession()->refreshToken;
+    AWAIT(rotated, after->auth().refreshSession());
+    auto reused = startTask(after->auth().setSession(used));
+    QVERIFY(reused->wait(15000));
+    QVERIFY2(reused->error, "a used refresh token was accepted again");
+    QVERIFY(reused->error->kind == BackendError::Kind::Auth);
+    auto check = startTask(after->auth().getUser());
+    QVERIFY(check->wait(15000));
+    QVERIFY2(check->error, "the session of a reused refresh token stayed alive");
+    QCOMPARE(check->error->code, u"session_not_found"_s);
+    QVERIFY(halvio::test::waitFor([&] { return !after->auth().currentSession(); }, 5000));
+}
+
+void IntegrationTest::queryWithEmbedsAndFilters() {
+    const QString email = freshEmail(u"query"_s);
+    const QString userId = createUser(email);
+    QVERIFY(!userId.isEmpty());
+    auto client = makeClient();
+    signIn(*client, email);
+
+    const QString username = u"u_"_s + userId.left(8);
+    AWAIT(profile, client->from(u"rt_profiles"_s)
+                       .upsert(QJsonObject{{u"id"_s, userId}, {u"username"_s, username}})
+                       .execute());
+    QJsonArray posts;
+    for (int i = 0; i < 3; ++i)
+        posts.append(QJsonObject{{u"title"_s, u"post %1"_s.arg(i)},
+                                 {u"status"_s, i == 1 ? u"draft"_s : u"published"_s},
+                                 {u"likes"_s, i * 10}});
+    AWAIT(inserted, client->from(u"rt_posts"_s).insert(posts).select(u"id, title"_s).execute());
+    const QJsonArray rows = inserted->value->data.toArray();
+    QCOMPARE(rows.size(), 3);
+    const qint64 firstId = rows.at(0).toObject().value(u"id").toInteger();
+    AWAIT(comment, client->from(u"rt_comments"_s)
+                       .insert(QJsonObject{
+                           {u"post_id"_s, firstId}, {u"user_id"_s, userId}, {u"body"_s, u"أهلاً"_s}})
+                       .execute());
+
+    AWAIT(page, client->from(u"rt_posts"_s)
+                    .select(u"id, title, author:rt_profiles!rt_posts_user_id_fkey(username), "
+                            u"rt_comments(body)"_s,
+                            SelectOptions{Count::Exact, false})
+                    .eq(u"user_id"_s, userId)
+                    .in(u"status"_s, QJsonArray{u"published"_s})
+                    .gte(u"likes"_s, 0)
+                    .order(u"id"_s, OrderOptions{false, {}, {}})
+                    .range(0, 9)
+                    .execute());
+    const QJsonArray found = page->value->data.toArray();
+    QCOMPARE(found.size(), 2); // the draft is filtered out
+    QCOMPARE(page->value->count, std::optional<qint64>(2));
+    const QJsonObject oldest = found.last().toObject();
+    QCOMPARE(oldest.value(u"title").toString(), u"post 0"_s);
+    QCOMPARE(oldest.value(u"author").toObject().value(u"username").toString(), username);
+    QCOMPARE(oldest.value(u"rt_comments").toArray().at(0).toObject().value(u"body").toString(),
+             u"أهلاً"_s);
+
+    AWAIT(one,
+          client->from(u"rt_posts"_s).select(u"title"_s).eq(u"id"_s, firstId).single().execute());
+    QCOMPARE(one->value->data.toObject().value(u"title").toString(), u"post 0"_s);
+    AWAIT(none, client->from(u"rt_posts"_s).select().eq(u"id"_s, -1).maybeSingle().execute());
+    QVERIFY(none->value->data.isNull());
+    auto missing =
+        startTask(client->from(u"rt_posts"_s).select().eq(u"id"_s, -1).single().execute());
+    QVERIFY(missing->wait(15000));
+    QVERIFY(missing->error);
+    QCOMPARE(missing->error->code, u"PGRST116"_s);
+    QCOMPARE(missing->error->status, 406);
+}
+
+void IntegrationTest::uploadThenPublicAndSignedFetch() {
+    const QString email = freshEmail(u"files"_s);
+    const QString userId = createUser(email);
+    QVERIFY(!userId.isEmpty());
+    auto client = makeClient();
+    signIn(*client, email);
+
+    const QByteArray bytes = "\x89PNG\r\n\x1a\n-halvio-";
+    FileOptions options;
+    options.contentType = u"image/png"_s;
+    const QString path = userId + u"/avatar.png"_s;
+    AWAIT(up, client->storage().from(u"media"_s).upload(path, bytes, options));
+    QCOMPARE(up->value->fullPath, u"media/"_s + path);
+
+    int status = 0;
+    const QString publicUrl = client->storage().from(u"media"_s).getPublicUrl(path);
+    QCOMPARE(fetch(publicUrl, &status), bytes);
+    QCOMPARE(status, 200);
+
+    // A second upload to the same key without upsert is refused.
+    auto again = startTask(client->storage().from(u"media"_s).upload(path, bytes, options));
+    QVERIFY(again->wait(15000));
+    QVERIFY(again->error);
+    QVERIFY(again->error->kind == BackendError::Kind::Storage);
+
+    const QString privatePath = userId + u"/note.txt"_s;
+    FileOptions text;
+    text.contentType = u"text/plain"_s;
+    AWAIT(privateUp,
+          client->storage().from(u"official_updates"_s).upload(privatePath, "سري", text));
+    fetch(m_backend.url + u"/storage/v1/object/public/official_updates/"_s + privatePath, &status);
+    QVERIFY2(status >= 400, "a private bucket served its file without a signature");
+    AWAIT(signedUrl,
+          client->storage().from(u"official_updates"_s).createSignedUrl(privatePath, 60));
+    QCOMPARE(fetch(*signedUrl->value, &status), QByteArray("سري"));
+    QCOMPARE(status, 200);
+
+    AWAIT(downloaded, client->storage().from(u"official_updates"_s).download(privatePath));
+    QCOMPARE(*downloaded->value, QByteArray("سري"));
+}
+
+void IntegrationTest::postgresChangeAndBroadcastReceived() {
+    const QString email = freshEmail(u"live"_s);
+    QVERIFY(!createUser(email).isEmpty());
+    auto client = makeClient();
+    signIn(*client, email);
+    auto other = makeClient(); // signed out
+
+    QList<PostgresChangePayload> changes;
+    QStringList statuses;
+    PostgresChangeFilter filter;
+    filter.event = PostgresChangeEvent::Insert;
+    filter.table = u"rt_notes"_s;
+    client->channel(u"notes"_s)
+        ->onPostgresChanges(filter, [&](const PostgresChangePayload& p) { changes.append(p); })
+        .subscribe(
+            [&](RealtimeSubscribeStatus s, const QString&) { statuses.append(toString(s)); });
+    QVERIFY2(halvio::test::waitFor([&] { return statuses.contains(u"SUBSCRIBED"_s); }, 10000),
+             qPrintable(statuses.join(u", "_s)));
+
+    AWAIT(note, client->from(u"rt_notes"_s).insert(QJsonObject{{u"body"_s, u"hello"_s}}).execute());
+    QVERIFY2(halvio::test::waitFor([&] { return !changes.isEmpty(); }, 10000),
+             "no postgres change arrived");
+    QVERIFY(changes.first().eventType == PostgresChangeEvent::Insert);
+    QCOMPARE(changes.first().newRecord.value(u"body").toString(), u"hello"_s);
+
+    // Broadcast from one client to another.
+    QList<QJsonObject> received;
+    QStringList otherStatuses;
+    const QString room = u"room:"_s + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    other->channel(room)
+        ->onBroadcast(u"typing"_s, [&](const QJsonObject& m) { received.append(m); })
+        .subscribe(
+            [&](RealtimeSubscribeStatus s, const QString&) { otherStatuses.append(toString(s)); });
+    RealtimeChannel* sender = client->channel(room);
+    QStringList senderStatuses;
+    sender->subscribe(
+        [&](RealtimeSubscribeStatus s, const QString&) { senderStatuses.append(toString(s)); });
+    QVERIFY(halvio::test::waitFor(
+        [&] {
+            return otherStatuses.contains(u"SUBSCRIBED"_s) &&
+                   senderStatuses.contains(u"SUBSCRIBED"_s);
+        },
+        10000));
+    AWAIT(sent, sender->sendBroadcast(u"typing"_s, QJsonObject{{u"user"_s, u"u1"_s}}));
+    QVERIFY(*sent->value == ChannelSendResult::Ok);
+    QVERIFY2(halvio::test::waitFor([&] { return !received.isEmpty(); }, 10000),
+             "the broadcast did not arrive");
+    QCOMPARE(received.first().value(u"payload").toObject().value(u"user").toString(), u"u1"_s);
+    client->removeAllChannels();
+    other->removeAllChannels();
+}
+
+void IntegrationTest::tableStreamStaysRightAcrossChangesAndDrop() {
+    const QString email = freshEmail(u"stream"_s);
+    QVERIFY(!createUser(email).isEmpty());
+    auto client = makeClient();
+    signIn(*client, email);
+    const int room = static_cast<int>(QRandomGenerator::global()->bounded(100000, 999999));
+
+    QJsonArray latest;
+    int deliveries = 0;
+    QObject context;
+    client->from(u"rt_notes"_s)
+        .stream({u"id"_s})
+        .eq(u"room"_s, room)
+        .order(u"id"_s)
+        .listen(&context, [&](const QJsonArray& rows) {
+            latest = rows;
+            ++deliveries;
+        });
+    QVERIFY2(halvio::test::waitFor([&] { return deliveries > 0; }, 10000), "no first read");
+    QVERIFY(latest.isEmpty());
+    auto bodies = [&] {
+        QStringList out;
+        for (const QJsonValue& row : std::as_const(latest))
+            out.append(row.toObject().value(u"body").toString());
+        return out;
+    };
+    auto insert = [&](const QString& body) -> qint64 {
+        auto run = startTask(client->from(u"rt_notes"_s)
+                                 .insert(QJsonObject{{u"room"_s, room}, {u"body"_s, body}})
+                                 .select(u"id"_s)
+                                 .single()
+                                 .execute());
+        if (!run->wait(15000) || run->error)
+            return -1;
+        return run->value->data.toObject().value(u"id").toInteger();
+    };
+
+    const qint64 a = insert(u"a"_s);
+    const qint64 b = insert(u"b"_s);
+    QVERIFY(a > 0 && b > 0);
+    QVERIFY2(halvio::test::waitFor(
+                 [&] {
+                     return bodies() == QStringList{u"a"_s, u"b"_s};
+                 },
+                 10000),
+             qPrintable(bodies().join(u", "_s)));
+    {
+        // Same table, another room: must not show up in this stream.
+        auto run = startTask(client->from(u"rt_notes"_s)
+                                 .insert(QJsonObject{{u"room"_s, room + 1}, {u"body"_s, u"x"_s}})
+                                 .execute());
+        QVERIFY(run->wait(15000));
+    }
+
+    AWAIT(updated, client->from(u"rt_notes"_s)
+                       .update(QJsonObject{{u"body"_s, u"a2"_s}})
+                       .eq(u"id"_s, a)
+                       .execute());
+    QVERIFY2(halvio::test::waitFor(
+                 [&] {
+                     return bodies() == QStringList{u"a2"_s, u"b"_s};
+                 },
+                 10000),
+             qPrintable(bodies().join(u", "_s)));
+    AWAIT(removed, client->from(u"rt_notes"_s).remove().eq(u"id"_s, b).execute());
+    QVERIFY2(halvio::test::waitFor([&] { return bodies() == QStringList{u"a2"_s}; }, 10000),
+             qPrintable(bodies().join(u", "_s)));
+
+    // Drop the socket and write while it is down: after the reconnect the list catches up.
+    QWebSocket* socket = client->realtime().findChild<QWebSocket*>();
+    QVERIFY(socket);
+    bool reopened = false;
+    connect(&client->realtime(), &RealtimeClient::socketOpened, this, [&] { reopened = true; });
+    socket->abort();
+    const qint64 c = insert(u"c"_s);
+    QVERIFY(c > 0);
+    QVERIFY2(halvio::test::waitFor([&] { return reopened; }, 10000),
+             "the socket did not reconnect");
+    QVERIFY2(halvio::test::waitFor(
+                 [&] {
+                     return bodies() == QStringList{u"a2"_s, u"c"_s};
+                 },
+                 10000),
+             qPrintable(bodies().join(u", "_s)));
+    const qint64 d = insert(u"d"_s);
+    QVERIFY(d > 0);
+    QVERIFY2(halvio::test::waitFor(
+                 [&] {
+                     return bodies() == QStringList{u"a2"_s, u"c"_s, u"d"_s};
+                 },
+                 10000),
+             qPrintable(bodies().join(u", "_s)));
+}
+
+void IntegrationTest::functionsInvoke() {
+    const QString email = freshEmail(u"fn"_s);
+    const QString userId = createUser(email);
+    QVERIFY(!userId.isEmpty());
+    auto client = makeClient();
+
+    // Signed out: the function refuses, and the refusal is an error with the answer kept.
+    auto refused = startTask(client->functions().invoke(
+        u"send-push"_s,
+        QJsonObject{{u"receiver_id"_s, userId}, {u"sender_id"_s, userId}, {u"type"_s, u"test"_s}}));
+    QVERIFY(refused->wait(15000));
+    QVERIFY(refused->error);
+    QVERIFY(refused->error->kind == BackendError::Kind::Functions);
+    QCOMPARE(refused->error->status, 401);
+
+    signIn(*client, email);
+    AWAIT(pushed, client->functions().invoke(u"send-push"_s, QJsonObject{{u"receiver_id"_s, userId},
+                                                                         {u"sender_id"_s, userId},
+                                                                         {u"type"_s, u"test"_s}}));
+    QCOMPARE(pushed->value->status, 200);
+    QCOMPARE(pushed->value->data.toObject().value(u"ok").toBool(), true);
+
+    auto unknown = startTask(client->functions().invoke(u"no-such-function"_s));
+    QVERIFY(unknown->wait(15000));
+    QVERIFY(unknown->error);
+    QCOMPARE(unknown->error->status, 404);
+}
 
 QTEST_GUILESS_MAIN(IntegrationTest)
 #include "integration_test.moc"
