@@ -424,7 +424,7 @@ void RealtimeService::onChange(const QJsonObject& change) {
     QPointer<RealtimeService> self(this);
     m_server->workers().submit([self, change, deliveries](Worker& w) {
         auto results = check(w, change, deliveries);
-        if (results.isEmpty())
+        if (results.isEmpty() || !self)
             return;
         QMetaObject::invokeMethod(
             self.data(),

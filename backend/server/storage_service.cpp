@@ -115,7 +115,8 @@ void StorageService::registerRoutes(Server& server) {
                                          .rejectBadToken = true,
                                          .shape = Server::ErrorShape::Storage});
     // Public and signed addresses are fetched by image loaders and browsers without a key.
-    for (const QString& open : {u"/object/public"_s, u"/object/sign"_s})
+    for (const QString& open : {u"/object/public"_s, u"/object/sign"_s, u"/render/image/public"_s,
+                                u"/render/image/sign"_s})
         server.addRoute(kPrefix + open, handler,
                         Server::RouteOptions{.requireApiKey = false,
                                              .rejectBadToken = false,
@@ -163,6 +164,19 @@ HttpResponse StorageService::handle(const HttpRequest& req, const RequestContext
             return deleteBucket(s[1], ctx, w);
         if (s.size() == 3 && s[2] == u"empty" && m == "POST")
             return emptyBucket(s[1], ctx, w);
+        return notFound(u"Route not found"_s);
+    }
+    // Image transforms are not done here: the rendering addresses serve the original.
+    if (s[0] == u"render" && s.size() > 3 && s[1] == u"image" && (m == "GET" || m == "HEAD")) {
+        QString bucket, name;
+        if (auto bad = key(3, &bucket, &name))
+            return *bad;
+        if (s[2] == u"public")
+            return downloadPublic(bucket, name, req, w);
+        if (s[2] == u"sign")
+            return downloadSigned(bucket, name, req, w);
+        if (s[2] == u"authenticated")
+            return download(bucket, name, req, ctx, w);
         return notFound(u"Route not found"_s);
     }
     if (s[0] != u"object" || s.size() < 2)

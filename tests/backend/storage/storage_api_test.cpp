@@ -75,6 +75,11 @@ void StorageApiTest::uploadDownloadAndUpsert() {
     QCOMPARE(r.status, 200);
     QCOMPARE(r.body, QByteArray("second"));
 
+    // Rendering addresses are served too (the original bytes, untransformed).
+    r = m_client.send("GET", u"/storage/v1/render/image/public/media/"_s + name + u"?width=96"_s,
+                      {}, {}, {}, false);
+    QCOMPARE(r.body, QByteArray("second"));
+
     r = m_client.send("HEAD", u"/storage/v1/object/media/"_s + name, {}, m_alice.token);
     QCOMPARE(r.status, 200);
     r = m_client.send("HEAD", u"/storage/v1/object/media/"_s + folder() + u"/none.png"_s, {},
