@@ -255,7 +255,8 @@ HttpResponse AuthService::dispatch(AuthCall& call) {
     } else if (m == "GET" || m == "HEAD") {
         if (r == QLatin1String("/user"))
             return getUser(call);
-        if (r == QLatin1String("/verify"))
+        // A HEAD (link preview, mail scanner) must not use up the link.
+        if (r == QLatin1String("/verify") && m == "GET")
             return verifyLink(call);
         if (r == QLatin1String("/reauthenticate"))
             return reauthenticate(call);
