@@ -137,6 +137,7 @@ private Q_SLOTS:
     void joinHeartbeatLeave_data();
     void joinHeartbeatLeave();
     void postgresChangesFollowPolicies();
+    void largeRowsArrive();
     void tokenUpdates();
     void broadcastSelfAndAck();
     void presenceStateAndDiff();
@@ -265,6 +266,32 @@ void RealtimeApiTest::postgresChangesFollowPolicies() {
     data = bob.waitEvent(topic, u"postgres_changes"_s)[u"payload"_s][u"data"_s].toObject();
     QCOMPARE(data[u"record"_s][u"body"_s].toString(), u"bob's"_s);
     QVERIFY(bob.waitEvent(topic, u"postgres_changes"_s, 300).isEmpty());
+}
+
+void RealtimeApiTest::largeRowsArrive() {
+    // Bigger than one notification can carry: the change travels by way of the spill table.
+    Socket s(m_client.backend(), u"2.0.0"_s);
+    QVERIFY(s.waitOpen());
+    const QString topic = u"realtime:large"_s;
+    QVERIFY(!s.join(topic, config(false, false, {}, {change(u"*"_s)}), m_alice.token).isEmpty());
+    const QString body(20000, u'x');
+    const auto inserted = insertNote(m_alice, 1, body);
+    QCOMPARE(inserted.status, 201);
+    QCOMPARE(
+        s.waitEvent(topic, u"postgres_changes"_s)[u"payload"_s][u"data"_s][u"record"_s][u"body"_s]
+            .toString(),
+        body);
+    const QString id = QString::number(inserted.json().array().first()[u"id"_s].toInteger());
+    QCOMPARE(m_client
+                 .send("DELETE", u"/rest/v1/rt_notes?id=eq."_s + id, {}, m_alice.token,
+                       {{"Content-Type", "application/json"}})
+                 .status,
+             204);
+    const QJsonObject gone = s.waitFor([](const QJsonObject& m) {
+        return m[u"event"_s] == u"postgres_changes"_s &&
+               m[u"payload"_s][u"data"_s][u"type"_s] == u"DELETE"_s;
+    });
+    QCOMPARE(gone[u"payload"_s][u"data"_s][u"old_record"_s][u"id"_s].toInteger(), id.toLongLong());
 }
 
 void RealtimeApiTest::tokenUpdates() {
