@@ -203,4 +203,35 @@ void BadInputTest::realtimeSurvivesClosedSocketAndGarbage() {
     client.removeAllChannels();
 }
 
+void BadInputTest::realtimeUnansweredHeartbeatReconnects() {
+    // A peer that accepts the socket and then says nothing: TCP stays up, but the missing
+    // heartbeat reply must make the client drop it and connect again.
+    QWebSocketServer server(u"mute"_s, QWebSocketServer::NonSecureMode);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    int connections = 0;
+    int heartbeats = 0;
+    connect(&server, &QWebSocketServer::newConnection, this, [&] {
+        while (QWebSocket* socket = server.nextPendingConnection()) {
+            ++connections;
+            connect(socket, &QWebSocket::textMessageReceived, socket, [&](const QString& text) {
+                if (text.contains(u"\"heartbeat\""_s))
+                    ++heartbeats;
+            });
+        }
+    });
+    SupabaseClientOptions options;
+    options.realtime.heartbeatInterval = std::chrono::milliseconds{200};
+    options.realtime.reconnectAfter = {std::chrono::milliseconds{100}};
+    SupabaseClient client(u"http://127.0.0.1:"_s + QString::number(server.serverPort()),
+                          u"ANON_KEY"_s, options);
+    QStringList statuses;
+    client.channel(u"room:1"_s)->subscribe([&](RealtimeSubscribeStatus s, const QString& error) {
+        statuses.append(toString(s) + u' ' + error);
+    });
+    QVERIFY2(halvio::test::waitFor([&] { return connections >= 2; }, 5000),
+             qPrintable(u"connections: %1, heartbeats: %2"_s.arg(connections).arg(heartbeats)));
+    QVERIFY(heartbeats >= 1);
+    client.removeAllChannels();
+}
+
 } // namespace halvio::supabase::test

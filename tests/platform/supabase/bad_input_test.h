@@ -13,6 +13,7 @@ private Q_SLOTS:
     void httpFailure_data();
     void httpFailure();
     void realtimeSurvivesClosedSocketAndGarbage();
+    void realtimeUnansweredHeartbeatReconnects();
 };
 
 } // namespace halvio::supabase::test
