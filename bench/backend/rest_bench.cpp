@@ -197,6 +197,14 @@ int main(int argc, char** argv) {
                 connections, seconds, cli.value(workersOpt).toInt(), QThread::idealThreadCount());
     std::printf("%-16s %13s %13s %8s %13s\n", "read", "server req/s", "same SQL/s", "ratio",
                 "hand SQL/s");
+    // The HTTP layer alone: a route that touches no database.
+    const Result health = measure(connections, seconds, [&](int) {
+        auto http = std::make_shared<RawHttp>(url.host(), quint16(url.port()));
+        return std::function<bool(int)>(
+            [=](int) { return http->request("GET", "/health").status == 200; });
+    });
+    std::printf("%-16s %13.0f   (no database: the HTTP layer's ceiling)\n", "GET /health",
+                health.perSecond);
     for (const Case& c : cases) {
         const Result viaServer = measure(connections, seconds, [&](int t) {
             auto http = std::make_shared<RawHttp>(url.host(), quint16(url.port()));
