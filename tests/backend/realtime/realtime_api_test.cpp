@@ -83,7 +83,8 @@ public:
     // The first recorded message that `pred` accepts (it is consumed), or {} after `ms`.
     template <typename Pred> QJsonObject waitFor(Pred pred, int ms = 5000) {
         QJsonObject found;
-        QTest::qWaitFor(
+        // Not finding it is an answer too: the caller checks `found`.
+        [[maybe_unused]] const bool seen = QTest::qWaitFor(
             [&] {
                 for (qsizetype i = 0; i < m_received.size(); ++i)
                     if (pred(m_received[i])) {
