@@ -1,0 +1,118 @@
+#pragma once
+
+#include "platform/ui/notifier.h"
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace halvio {
+
+// Completion signal of one guarded call, awaited with a time-out.
+class SafeCallSignal : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void finished();
+};
+
+// The system-wide connectivity state: kept from the machine's connection events, a
+// reachability probe and a re-check every 30 seconds. `safeApiCall` runs a backend call with a
+// time-out, attempts and a fallback, and gives up at once without a connection.
+class OfflineService : public QObject {
+    Q_OBJECT
+public:
+    static OfflineService& instance();
+
+    Notifier<bool> isOffline{false};
+    Notifier<int> reconnectCount{0};
+    Notifier<QStringList> lastResults{QStringList{QStringLiteral("none")}};
+
+    // Subscribes and starts the timer once; later calls do nothing.
+    QCoro::Task<> initialize();
+    bool initialized() const { return _initialized; }
+
+    template <typename T>
+    QCoro::Task<T> safeApiCall(std::function<QCoro::Task<T>()> call, T fallback, int attempts,
+                               std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+    QCoro::Task<QStringList> _checkConnectivity();
+    static bool _isOfflineFromResults(const QStringList& results);
+    QCoro::Task<bool> _hasInternetAccess();
+    QCoro::Task<> _onConnectivityChanged(QStringList results);
+    QCoro::Task<> _verifyConnectivity();
+
+    // Tests: the pause unit between attempts (2 s in production: k × unit after attempt k).
+    static void setPauseUnitForTesting(std::chrono::milliseconds unit);
+    // Tests: forget the initialisation so it can run again.
+    void resetForTesting();
+
+private:
+    OfflineService();
+
+    template <typename T>
+    static QCoro::Task<> runGuarded(std::function<QCoro::Task<T>()> call,
+                                    std::shared_ptr<std::optional<T>> result,
+                                    std::shared_ptr<bool> failed, QPointer<SafeCallSignal> signal);
+
+    bool _initialized = false;
+    QTimer m_timer;
+    QMetaObject::Connection m_subscription;
+};
+
+template <typename T>
+QCoro::Task<> OfflineService::runGuarded(std::function<QCoro::Task<T>()> call,
+                                         std::shared_ptr<std::optional<T>> result,
+                                         std::shared_ptr<bool> failed,
+                                         QPointer<SafeCallSignal> signal) {
+    try {
+        *result = co_await call();
+    } catch (...) {
+        *failed = true;
+    }
+    if (signal)
+        Q_EMIT signal->finished();
+}
+
+std::chrono::milliseconds safeCallPauseUnit();
+
+template <typename T>
+QCoro::Task<T> OfflineService::safeApiCall(std::function<QCoro::Task<T>()> call, T fallback,
+                                           int attempts, std::chrono::milliseconds timeout) {
+    try {
+        if (attempts <= 0)
+            co_return fallback;
+        if (_isOfflineFromResults(co_await _checkConnectivity()))
+            co_return fallback;
+        for (int k = 1; k <= attempts; ++k) {
+            auto result = std::make_shared<std::optional<T>>();
+            auto failed = std::make_shared<bool>(false);
+            // The signal outlives a timed-out attempt only as long as this frame; the attempt
+            // itself keeps running and its late answer is dropped.
+            auto signal = std::make_unique<SafeCallSignal>();
+            QPointer<SafeCallSignal> guard = signal.get();
+            auto attempt = runGuarded<T>(call, result, failed, guard);
+            if (!result->has_value() && !*failed)
+                co_await qCoro(signal.get(), &SafeCallSignal::finished, timeout);
+            if (result->has_value())
+                co_return std::move(**result);
+            // A timed-out attempt keeps running on its own and its late answer is dropped.
+            if (k == attempts)
+                co_return fallback;
+            co_await QCoro::sleepFor(safeCallPauseUnit() * k);
+            if (_isOfflineFromResults(co_await _checkConnectivity()))
+                co_return fallback;
+        }
+    } catch (...) {
+    }
+    co_return fallback;
+}
+
+} // namespace halvio

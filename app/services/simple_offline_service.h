@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/ui/notifier.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QTimer>
+
+namespace halvio {
+
+// A lighter connectivity state from the name-lookup probe, run before the first screen and
+// every 10 seconds after.
+class SimpleOfflineService : public QObject {
+    Q_OBJECT
+public:
+    static SimpleOfflineService& instance();
+
+    Notifier<bool> isOffline{false};
+    Notifier<int> reconnectCount{0};
+
+    QCoro::Task<> initialize();
+    QCoro::Task<> _verifyConnectivity();
+
+private:
+    SimpleOfflineService();
+    bool _initialized = false;
+    QTimer m_timer;
+};
+
+} // namespace halvio

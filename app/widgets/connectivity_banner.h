@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+class QPropertyAnimation;
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+
+namespace halvio {
+
+// Wraps a page and slides a thin red bar over its top edge while the connection is lost; when
+// it returns the bar turns green for 3 seconds, then slides away. Creating a banner starts the
+// connectivity watch (once per process).
+class ConnectivityBanner : public QWidget {
+    Q_OBJECT
+public:
+    explicit ConnectivityBanner(QWidget* child, QWidget* parent = nullptr);
+    ~ConnectivityBanner() override;
+
+    QWidget* child() const { return m_child; }
+    bool barShown() const { return m_barShown; }
+    bool barRestored() const { return m_restored; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void _onConnectivityChanged(bool offline);
+    void showBar(bool restored, bool animate);
+    void setBarState(bool restored);
+    void layoutBar();
+
+    QPointer<QWidget> m_child;
+    QWidget* m_bar = nullptr;
+    QLabel* m_icon = nullptr;
+    QLabel* m_text = nullptr;
+    QGraphicsOpacityEffect* m_fade = nullptr;
+    QVariantAnimation* m_ctrl = nullptr; // 0 = hidden above, 1 = in place
+    QVariantAnimation* m_colour = nullptr;
+    QTimer m_hideTimer;
+    quint64 m_listener = 0;
+    bool m_lastOffline = false;
+    bool m_barShown = false;
+    bool m_restored = false;
+};
+
+} // namespace halvio
