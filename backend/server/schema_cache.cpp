@@ -207,7 +207,10 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, QString* 
         "  p.pronargs, p.pronargdefaults, p.provolatile::text "
         "from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
         "join pg_type t on t.oid = p.prorettype "
-        "where n.nspname = 'public' and p.prokind = 'f'");
+        "where n.nspname = 'public' and p.prokind = 'f' "
+        // Functions of extensions installed into public (pgcrypto…) are no remote procedures.
+        "  and not exists (select 1 from pg_depend d where d.classid = 'pg_proc'::regclass "
+        "                  and d.objid = p.oid and d.deptype = 'e')");
     if (!fns.ok())
         return fail(fns);
     for (int i = 0; i < fns.rows(); ++i) {
