@@ -1,0 +1,695 @@
+// Accounts against the local backend: sign-up with its e-mail code, the account-state rules of
+// sign-in, saved-account switching, row-level security of profiles and settings, bad input, and
+// the sign-in, registration and reset screens driven by clicks and typing.
+#include "app/config/app_config.h"
+#include "app/pages/forgot_password_page.h"
+#include "app/pages/login_page.h"
+#include "app/pages/password_reset_verify_page.h"
+#include "app/pages/registration_email_verification_page.h"
+#include "app/pages/registration_wizard_page.h"
+#include "app/supabase_service/supabase_service.h"
+#include "app/utils/user_facing_error.h"
+#include "app/widgets/auth_error_text.h"
+#include "app/widgets/auth_navigation.h"
+#include "platform/store/preference_store.h"
+#include "platform/store/secure_store.h"
+#include "platform/supabase/backend_error.h"
+#include "platform/supabase/http_transport.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/router.h"
+#include "platform/ui/snack_bar.h"
+#include "tests/support/test_backend.h"
+#include "tests/support/test_support.h"
+
+#include <QComboBox>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUuid>
+#include <QtTest/QTest>
+
+using namespace Qt::StringLiterals;
+using halvio::test::click;
+using halvio::test::findByName;
+using halvio::test::waitFor;
+
+namespace halvio {
+
+namespace {
+
+const QString demoPassword = u"halvio-demo-2026"_s;
+const QString laylaEmail = u"layla@example.com"_s;
+const QString laylaId = u"d0000000-0000-4000-8000-000000000001"_s;
+
+// Runs a task with a bounded wait; the failure, if any, is kept.
+template <typename T> struct Awaited {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+template <typename T> Awaited<T> run(QCoro::Task<T> task, int timeoutMs = 20000) {
+    auto state = std::make_shared<Awaited<T>>();
+    auto wrap = [](QCoro::Task<T> t, std::shared_ptr<Awaited<T>> s) -> QCoro::Task<> {
+        try {
+            s->value = co_await std::move(t);
+        } catch (...) {
+            s->error = std::current_exception();
+        }
+        s->done = true;
+    };
+    QCoro::connect(wrap(std::move(task), state), qApp, [] {});
+    waitFor([&] { return state->done; }, timeoutMs);
+    return *state;
+}
+
+struct Done {};
+Awaited<Done> run(QCoro::Task<> task, int timeoutMs = 20000) {
+    auto wrapped = [](QCoro::Task<> t) -> QCoro::Task<Done> {
+        co_await std::move(t);
+        co_return Done{};
+    };
+    return run(wrapped(std::move(task)), timeoutMs);
+}
+
+QString errorText(const std::exception_ptr& e) {
+    return AuthErrorText::of(e);
+}
+
+} // namespace
+
+class AccountsTest : public QObject {
+    Q_OBJECT
+
+private:
+    test::TestBackend backend;
+    QNetworkAccessManager net;
+
+    SupabaseService& service() { return SupabaseService::instance(); }
+    supabase::AuthClient& auth() { return service().client().auth(); }
+
+    // A call with the service key (tests only): admin users, outbox, rows as the service role.
+    QJsonValue admin(const QByteArray& method, const QString& path, const QJsonValue& body = {}) {
+        QNetworkRequest req(QUrl(backend.url + path));
+        req.setRawHeader("apikey", backend.serviceKey.toUtf8());
+        req.setRawHeader("Authorization", "Bearer " + backend.serviceKey.toUtf8());
+        req.setRawHeader("Content-Type", "application/json");
+        req.setRawHeader("Prefer", "return=representation");
+        const QByteArray data = body.isUndefined() || body.isNull()
+                                    ? QByteArray()
+                                    : (body.isObject() ? QJsonDocument(body.toObject()).toJson()
+                                                       : QJsonDocument(body.toArray()).toJson());
+        QNetworkReply* reply = net.sendCustomRequest(req, method, data);
+        waitFor([reply] { return reply->isFinished(); }, 10000);
+        const QByteArray answer = reply->readAll();
+        reply->deleteLater();
+        const QJsonDocument doc = QJsonDocument::fromJson(answer);
+        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    }
+
+    QString newEmail(const QString& tag) {
+        return tag + u"-"_s + QUuid::createUuid().toString(QUuid::Id128).left(10) +
+               u"@example.com"_s;
+    }
+
+    // A confirmed user made through the admin interface; returns its id.
+    QString createUser(const QString& email, const QString& name) {
+        const QJsonObject user =
+            admin("POST", u"/auth/v1/admin/users"_s,
+                  QJsonObject{{u"email"_s, email},
+                              {u"password"_s, demoPassword},
+                              {u"email_confirm"_s, true},
+                              {u"user_metadata"_s, QJsonObject{{u"name"_s, name}}}})
+                .toObject();
+        return user.value(u"id"_s).toString();
+    }
+
+    QJsonObject profileAsService(const QString& id) {
+        return admin("GET", u"/rest/v1/profiles?id=eq."_s + id).toArray().first().toObject();
+    }
+
+    void setStateAsService(const QString& id, const QJsonObject& values) {
+        admin("PATCH", u"/rest/v1/profiles?id=eq."_s + id, values);
+    }
+
+    QString latestCode(const QString& email) {
+        const QJsonArray mails = admin("GET", u"/auth/v1/admin/outbox?email="_s +
+                                                  QString::fromUtf8(QUrl::toPercentEncoding(email)))
+                                     .toArray();
+        return mails.isEmpty() ? QString() : mails.first().toObject().value(u"code"_s).toString();
+    }
+
+    void signOutQuietly() { run(auth().signOut(supabase::SignOutScope::Local)); }
+
+    void signInAs(const QString& email) {
+        const auto r = run(service().signIn(email, demoPassword));
+        QVERIFY2(!r.error, qPrintable(errorText(r.error)));
+        QVERIFY(auth().currentSession().has_value());
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void signUpCodeVerifiedProfile();
+    void accountStateRules_data();
+    void accountStateRules();
+    void wrongPasswordAndUnknownEmail();
+    void switchingKeepsBothSessions();
+    void secondUserCannotChangeFirst();
+    void badInputIsRefusedWhole();
+
+    void loginPageRejectsInvalidInput_data();
+    void loginPageRejectsInvalidInput();
+    void loginPageSignsIn();
+    void registrationWizardEndToEnd();
+    void resetPagesRules();
+    void screenshots();
+
+private:
+    Router router;
+    QWidget* window = nullptr;
+    QString lastLocation;
+    QWidget* show(QWidget* page, int width);
+};
+
+void AccountsTest::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    PreferenceStore::instance().clear();
+    SecureStore::useInMemoryBackend();
+    backend = test::testBackend();
+    if (!backend.valid())
+        QSKIP("no backend fixture");
+    BackendSettings settings;
+    settings.url = backend.url;
+    settings.anonKey = backend.anonKey;
+    settings.local = true;
+    QVERIFY(!run(SupabaseService::initializeClient(settings)).error);
+    SupabaseService::instance();
+    router.setRoutes({{u"/"_s, [](const RouteState&) { return new QWidget; }, {}},
+                      {u"/login"_s, [](const RouteState&) { return new QWidget; }, {}},
+                      {u"/signup"_s, [](const RouteState&) { return new QWidget; }, {}},
+                      {u"/forgot-password"_s, [](const RouteState&) { return new QWidget; }, {}}});
+    connect(&router, &Router::locationChanged, this,
+            [this](const RouteState& s) { lastLocation = s.path; });
+    AuthNavigation::setRouter(&router);
+}
+
+void AccountsTest::cleanup() {
+    delete window;
+    window = nullptr;
+    lastLocation.clear();
+    if (auth().currentSession())
+        signOutQuietly();
+}
+
+QWidget* AccountsTest::show(QWidget* page, int width) {
+    delete window;
+    window = new QWidget;
+    window->setLayoutDirection(Qt::RightToLeft);
+    auto* nav = new Navigator(page, window);
+    auto* l = new QVBoxLayout(window);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(nav);
+    window->resize(width, 860);
+    window->show();
+    waitFor([this] { return window->isVisible(); }, 2000);
+    return page;
+}
+
+void AccountsTest::signUpCodeVerifiedProfile() {
+    const QString email = newEmail(u"sara"_s);
+    const QString username =
+        u"sara_"_s + QString::number(QDateTime::currentMSecsSinceEpoch() % 100000);
+    const auto up = run(service().signUp(email, u"سارة علي"_s, u"Strong-Pass1"_s, username));
+    QVERIFY2(!up.error, qPrintable(errorText(up.error)));
+    QVERIFY(up.value->user.has_value());
+    QVERIFY(!up.value->hasSession); // the address must be confirmed first
+    const QString userId = up.value->userId();
+
+    // The row exists from the sign-up on, with the name and user name of the account data.
+    const QJsonObject created = profileAsService(userId);
+    QCOMPARE(created.value(u"name"_s).toString(), u"سارة علي"_s);
+    QCOMPARE(created.value(u"username"_s).toString(), username);
+    QVERIFY(created.value(u"email"_s).isNull()); // the public row never holds the address
+
+    const QString code = latestCode(email);
+    QCOMPARE(code.size(), 6);
+    supabase::VerifyOtpParams params;
+    params.email = email;
+    params.token = code;
+    params.type = supabase::OtpType::Signup;
+    const auto verified = run(auth().verifyOtp(params));
+    QVERIFY2(!verified.error, qPrintable(errorText(verified.error)));
+    QVERIFY(verified.value->session.has_value());
+
+    // The owner reads the whole row, the address included.
+    const auto own = run(service().fetchProfile(userId));
+    QVERIFY(!own.error && own.value->has_value());
+    QCOMPARE((**own.value).value(u"email"_s).toString(), email);
+    QCOMPARE((**own.value).value(u"profile_locked"_s), QJsonValue(false));
+
+    // Another signed-in user sees the public fields only.
+    signInAs(laylaEmail);
+    const auto other = run(service().fetchProfile(userId));
+    QVERIFY(!other.error && other.value->has_value());
+    QCOMPARE((**other.value).value(u"name"_s).toString(), u"سارة علي"_s);
+    QVERIFY((**other.value).value(u"email"_s).isNull());
+    const auto byMail = run(service()._findProfileByIdentifier(email.toUpper()));
+    QVERIFY(!byMail.error && byMail.value->has_value());
+    QCOMPARE((**byMail.value).value(u"id"_s).toString(), userId);
+    const auto pattern = run(service()._findProfileByIdentifier(u"%@example.com"_s));
+    QVERIFY(!pattern.error);
+    QVERIFY(!pattern.value->has_value()); // addresses are matched exactly, never by pattern
+    QCOMPARE(*run(service().isUsernameAvailable(username)).value, false);
+}
+
+void AccountsTest::accountStateRules_data() {
+    QTest::addColumn<QJsonObject>("state");
+    QTest::addColumn<QString>("message"); // empty: signed in
+    QTest::addColumn<QString>("statusAfter");
+    const QString future = QDateTime::currentDateTimeUtc().addDays(3).toString(Qt::ISODate);
+    const QString past = QDateTime::currentDateTimeUtc().addSecs(-120).toString(Qt::ISODate);
+    const QString futureDate =
+        QDateTime::currentDateTimeUtc().addDays(3).toLocalTime().date().toString(u"yyyy-MM-dd"_s);
+    QTest::newRow("deactivated without end")
+        << QJsonObject{{u"status"_s, u"deactivated"_s}}
+        << u"Exception: حسابك معطل. يمكنك إعادة التفعيل من خلال التواصل مع الدعم الفني."_s
+        << u"deactivated"_s;
+    QTest::newRow("deactivated until later")
+        << QJsonObject{{u"status"_s, u"deactivated"_s}, {u"deactivated_until"_s, future}}
+        << (u"Exception: حسابك معطل حتى "_s + futureDate) << u"deactivated"_s;
+    QTest::newRow("deactivation ended")
+        << QJsonObject{{u"status"_s, u"deactivated"_s}, {u"deactivated_until"_s, past}} << QString()
+        << u"active"_s;
+    QTest::newRow("deletion ahead")
+        << QJsonObject{{u"status"_s, u"pending_delete"_s}, {u"deleted_at"_s, future}} << QString()
+        << u"active"_s;
+    QTest::newRow("deletion final")
+        << QJsonObject{{u"status"_s, u"pending_delete"_s}, {u"deleted_at"_s, past}}
+        << u"Exception: تم حذف حسابك نهائياً. لا يمكن تسجيل الدخول مرة أخرى."_s
+        << u"pending_delete"_s;
+}
+
+void AccountsTest::accountStateRules() {
+    QFETCH(QJsonObject, state);
+    QFETCH(QString, message);
+    QFETCH(QString, statusAfter);
+    const QString email = newEmail(u"state"_s);
+    const QString id = createUser(email, u"حالة"_s);
+    QVERIFY(!id.isEmpty());
+    setStateAsService(id, state);
+
+    const auto r = run(service().signIn(email, demoPassword));
+    if (message.isEmpty()) {
+        QVERIFY2(!r.error, qPrintable(errorText(r.error)));
+        QVERIFY(auth().currentSession().has_value());
+    } else {
+        QVERIFY(r.error);
+        QCOMPARE(errorText(r.error), message);
+        QVERIFY(!auth().currentSession()); // a refused sign-in leaves no session
+    }
+    QCOMPARE(profileAsService(id).value(u"status"_s).toString(), statusAfter);
+
+    if (statusAfter != u"active"_s) {
+        // The backend refuses the account's own writes too, not just the screen.
+        setStateAsService(id, QJsonObject{{u"status"_s, u"active"_s}});
+        signInAs(email);
+        setStateAsService(id, state);
+        const auto write = run(service().updateSettings({{u"ui_style"_s, u"rounded"_s}}));
+        QVERIFY(!write.error); // never fails, only the device copy changes
+        QVERIFY(admin("GET", u"/rest/v1/user_settings?user_id=eq."_s + id).toArray().isEmpty());
+        const auto selfRestore = run(service().reactivateAccount());
+        if (state.value(u"status"_s) == u"deactivated"_s)
+            QVERIFY(selfRestore.error);
+        QCOMPARE(profileAsService(id).value(u"status"_s).toString(), statusAfter);
+    }
+}
+
+void AccountsTest::wrongPasswordAndUnknownEmail() {
+    const auto wrong = run(service().signIn(laylaEmail, u"not-the-password"_s));
+    const auto unknown = run(service().signIn(newEmail(u"nobody"_s), demoPassword));
+    QVERIFY(wrong.error && unknown.error);
+    const QString a = errorText(wrong.error);
+    QVERIFY2(a.contains(u"(HTTP 400"_s), qPrintable(a));
+    // The same words for both: the message tells nobody which addresses have accounts.
+    QCOMPARE(errorText(unknown.error), a);
+    QVERIFY(!auth().currentSession());
+}
+
+void AccountsTest::switchingKeepsBothSessions() {
+    const QString emailA = newEmail(u"switch-a"_s);
+    const QString emailB = newEmail(u"switch-b"_s);
+    const QString a = createUser(emailA, u"أحمد"_s);
+    const QString b = createUser(emailB, u"بدر"_s);
+    signInAs(emailA);
+    QVERIFY(!run(service().saveCurrentUserAsLinkedAccount()).error);
+    signInAs(emailB);
+    QVERIFY(!run(service().saveCurrentUserAsLinkedAccount()).error);
+
+    for (const QString& target : {a, b, a}) {
+        const auto s = run(service().switchToAccount(target));
+        QVERIFY2(!s.error, qPrintable(errorText(s.error)));
+        QCOMPARE(auth().currentSession()->user.id, target);
+        // The session is alive on the backend: a read as that user works.
+        const auto me = run(auth().getUser());
+        QVERIFY(!me.error);
+        QCOMPARE(me.value->id, target);
+    }
+    const auto list = run(service().getLinkedAccounts());
+    QVERIFY(!list.error);
+    QStringList ids;
+    for (const QJsonObject& r : *list.value) {
+        ids << r.value(u"id"_s).toString();
+        QVERIFY(!r.contains(u"refresh_token"_s)); // tokens never leave the protected store
+    }
+    QVERIFY(ids.contains(b));
+    QCOMPARE(ids.last(), a);
+
+    const auto missing =
+        run(service().switchToAccount(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    QCOMPARE(errorText(missing.error), u"Exception: Account not found"_s);
+    QCOMPARE(auth().currentSession()->user.id, a);
+    // Nothing of a token reaches the preference store.
+    const QString prefs = QString::fromUtf8(
+        QJsonDocument::fromVariant(QVariant(PreferenceStore::instance().keys())).toJson());
+    QVERIFY(!prefs.contains(u"linked_accounts"_s));
+}
+
+void AccountsTest::secondUserCannotChangeFirst() {
+    const QString emailB = newEmail(u"intruder"_s);
+    createUser(emailB, u"دخيل"_s);
+    const QString bioBefore = profileAsService(laylaId).value(u"bio"_s).toString();
+    signInAs(emailB);
+
+    auto& c = service().client();
+    const auto update =
+        run(c.from(u"profiles"_s)
+                .update(QJsonObject{{u"bio"_s, u"hacked"_s}, {u"status"_s, u"deactivated"_s}})
+                .eq(u"id"_s, laylaId)
+                .execute());
+    Q_UNUSED(update)
+    const auto settings =
+        run(c.from(u"user_settings"_s)
+                .upsert(QJsonObject{{u"user_id"_s, laylaId}, {u"ui_style"_s, u"minimal"_s}})
+                .execute());
+    QVERIFY(settings.error);
+    const QJsonObject row = profileAsService(laylaId);
+    QCOMPARE(row.value(u"bio"_s).toString(), bioBefore);
+    QCOMPARE(row.value(u"status"_s).toString(), u"active"_s);
+    QVERIFY(admin("GET", u"/rest/v1/user_settings?user_id=eq."_s + laylaId)
+                .toArray()
+                .first()
+                .toObject()
+                .value(u"ui_style"_s)
+                .toString() != u"minimal"_s);
+    // Another user's settings: the public subset only, and no private data in the profile.
+    const auto theirs = run(service().fetchSettingsForUser(laylaId));
+    QVERIFY(!theirs.error);
+    const auto raw = run(
+        c.rpc(u"get_user_settings"_s, supabase::RpcArguments{{u"user_uuid"_s, QJsonValue(laylaId)}})
+            .execute());
+    QVERIFY(!raw.error);
+    QVERIFY(!raw.value->data.toArray().first().toObject().contains(u"ui_style"_s));
+    const auto privateRows =
+        run(c.from(u"profile_private"_s).select().eq(u"id"_s, laylaId).execute());
+    QVERIFY(!privateRows.error);
+    QVERIFY(privateRows.value->data.toArray().isEmpty());
+    // Self-verification is not a thing.
+    run(c.from(u"profiles"_s)
+            .update(QJsonObject{{u"is_verified"_s, true}})
+            .eq(u"id"_s, auth().currentSession()->user.id)
+            .execute());
+    QCOMPARE(profileAsService(auth().currentSession()->user.id).value(u"is_verified"_s),
+             QJsonValue(false));
+}
+
+void AccountsTest::badInputIsRefusedWhole() {
+    const QString email = newEmail(u"bad"_s);
+    const QString id = createUser(email, u"سليم"_s);
+    signInAs(email);
+    const QJsonObject before = profileAsService(id);
+    SupabaseService::ProfileUpdate huge;
+    huge.name = QString(10 * 1024 * 1024, u'ب');
+    huge.bio = u"should not land"_s;
+    QVERIFY(run(service().updateProfile(huge), 60000).error);
+    SupabaseService::ProfileUpdate control;
+    control.name = u"سليم\u0007\u0001"_s;
+    control.city = u"should not land"_s;
+    QVERIFY(run(service().updateProfile(control)).error);
+    const QJsonObject after = profileAsService(id);
+    QCOMPARE(after.value(u"name"_s), before.value(u"name"_s));
+    QCOMPARE(after.value(u"bio"_s), before.value(u"bio"_s));
+    QCOMPARE(after.value(u"city"_s), before.value(u"city"_s));
+    // An address with spaces inside: a clear refusal, no session.
+    signOutQuietly();
+    const auto spaced = run(service().signIn(u"lay la@example.com"_s, demoPassword));
+    QVERIFY(spaced.error);
+    QVERIFY(!errorText(spaced.error).isEmpty());
+    QVERIFY(!auth().currentSession());
+}
+
+void AccountsTest::loginPageRejectsInvalidInput_data() {
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("emailMessage");
+    QTest::addColumn<QString>("passwordMessage");
+    const QString badEmail = u"أدخل بريداً إلكترونياً صالحاً"_s;
+    const QString badPassword = u"كلمة المرور يجب أن تكون 6 أحرف على الأقل"_s;
+    QTest::newRow("empty") << QString() << QString() << badEmail << badPassword;
+    QTest::newRow("no @") << u"layla.example.com"_s << u"123456"_s << badEmail << QString();
+    QTest::newRow("five characters") << laylaEmail << u"12345"_s << QString() << badPassword;
+}
+
+void AccountsTest::loginPageRejectsInvalidInput() {
+    QFETCH(QString, email);
+    QFETCH(QString, password);
+    QFETCH(QString, emailMessage);
+    QFETCH(QString, passwordMessage);
+    auto* page = show(new LoginPage, 1280);
+    test::type(findByName(page, u"login_email"_s), email);
+    test::type(findByName(page, u"login_password"_s), password);
+    click(findByName(page, u"login_submit"_s));
+    QCOMPARE(findByName<QLabel>(page, u"login_email_error"_s)->isVisible(),
+             !emailMessage.isEmpty());
+    if (!emailMessage.isEmpty())
+        QCOMPARE(findByName<QLabel>(page, u"login_email_error"_s)->text(), emailMessage);
+    if (!passwordMessage.isEmpty())
+        QCOMPARE(findByName<QLabel>(page, u"login_password_error"_s)->text(), passwordMessage);
+    QVERIFY(!static_cast<LoginPage*>(page)->isLoading()); // nothing went to the backend
+}
+
+void AccountsTest::loginPageSignsIn() {
+    auto* page = static_cast<LoginPage*>(show(new LoginPage, 500));
+    // Wrong password: the service's text in a snack bar, the page stays.
+    test::type(findByName(page, u"login_email"_s), u"  "_s + laylaEmail + u" "_s);
+    test::type(findByName(page, u"login_password"_s), u"wrong-password"_s);
+    click(findByName(page, u"login_submit"_s));
+    QVERIFY(waitFor([&] { return currentSnackBar(page) != nullptr; }, 15000));
+    QVERIFY(currentSnackBar(page)->text().contains(u"(HTTP 400"_s));
+    QVERIFY(lastLocation.isEmpty());
+    clearSnackBars(page);
+
+    auto* password = findByName<QLineEdit>(page, u"login_password"_s);
+    password->clear();
+    test::type(password, demoPassword);
+    click(findByName(page, u"login_submit"_s));
+    QVERIFY(waitFor([&] { return lastLocation == u"/"_s; }, 15000));
+    QCOMPARE(auth().currentSession()->user.id, laylaId);
+}
+
+void AccountsTest::registrationWizardEndToEnd() {
+    auto* wizard = static_cast<RegisterWizardPage*>(show(new RegisterWizardPage, 1280));
+    wizard->verificationDelayMs = 50;
+    auto next = [&] { click(findByName(wizard, u"wizard_next"_s)); };
+    auto field = [&](const QString& n) { return findByName<QLineEdit>(wizard, n); };
+    auto error = [&](const QString& n) {
+        auto* l = findByName<QLabel>(wizard, n + u"_error"_s);
+        return l->isVisible() ? l->text() : QString();
+    };
+
+    // Step 0: letters only, and a pasted monster gets a message instead of a crash.
+    test::type(field(u"wizard_first_name"_s), u"A1"_s);
+    field(u"wizard_second_name"_s)->setText(QString(10 * 1024 * 1024, u'ب'));
+    next();
+    QCOMPARE(error(u"wizard_first_name"_s), u"يرجى إدخال اسم أول صحيح (حروف ومسافة فقط)"_s);
+    QVERIFY(!error(u"wizard_second_name"_s).isEmpty());
+    QCOMPARE(wizard->currentStep(), 0);
+    field(u"wizard_first_name"_s)->clear();
+    field(u"wizard_second_name"_s)->clear();
+    test::type(field(u"wizard_first_name"_s), u"نور"_s);
+    test::type(field(u"wizard_second_name"_s), u"الهدى"_s);
+    next();
+    QCOMPARE(wizard->currentStep(), 1);
+    QCOMPARE(findByName<QLabel>(wizard, u"wizard_step_header"_s)->text(), u"خطوة 2 من 6"_s);
+
+    // Step 1: the local rule, then a taken name with its suggestions.
+    test::type(field(u"wizard_username"_s), u"ab-c"_s);
+    next();
+    QCOMPARE(error(u"wizard_username"_s),
+             u"يرجى إدخال اسم مستخدم صالح (أحرف أو أرقام أو _ أو .)"_s);
+    field(u"wizard_username"_s)->clear();
+    test::type(field(u"wizard_username"_s), u"layla"_s);
+    next();
+    QVERIFY(waitFor([&] { return error(u"wizard_username"_s) == u"اسم المستخدم مستخدم بالفعل"_s; },
+                    10000));
+    QCOMPARE(findByName<QPushButton>(wizard, u"wizard_suggestion_2"_s)->text(), u"layla2025"_s);
+    const QString username =
+        u"noor_"_s + QString::number(QDateTime::currentMSecsSinceEpoch() % 100000);
+    field(u"wizard_username"_s)->clear();
+    test::type(field(u"wizard_username"_s), username);
+    next();
+    QVERIFY(waitFor([&] { return wizard->currentStep() == 2; }, 10000));
+
+    // Step 2: all three rules apply at once.
+    const QString email = newEmail(u"noor"_s);
+    test::type(field(u"wizard_email"_s), u"no or@example.com"_s);
+    test::type(field(u"wizard_password"_s), u"abcdefghijkl"_s);
+    test::type(field(u"wizard_confirm_password"_s), u"different"_s);
+    next();
+    QCOMPARE(error(u"wizard_email"_s),
+             u"يرجى إدخال بريد إلكتروني صحيح (يجب أن يحتوي على @ و نطاق)"_s);
+    QCOMPARE(error(u"wizard_password"_s),
+             u"كلمة المرور ضعيفة. اجعلها أطول وأضف أرقام وحروف كبيرة ورموز."_s);
+    QCOMPARE(error(u"wizard_confirm_password"_s), u"كلمتا المرور غير متطابقتين"_s);
+    QCOMPARE(findByName<QLabel>(wizard, u"wizard_step_label"_s)->text(), u"الخطوة 3 من 8"_s);
+    for (const QString& n : {u"wizard_email"_s, u"wizard_password"_s, u"wizard_confirm_password"_s})
+        field(n)->clear();
+    test::type(field(u"wizard_email"_s), email);
+    test::type(field(u"wizard_password"_s), u"Noor-2026x"_s);
+    test::type(field(u"wizard_confirm_password"_s), u"Noor-2026x"_s);
+    next();
+    QCOMPARE(wizard->currentStep(), 3);
+    next(); // no photo
+    QCOMPARE(wizard->currentStep(), 4);
+
+    // Step 4: day 31 then February lowers the day; gender female.
+    auto* day = findByName<QComboBox>(wizard, u"wizard_day"_s);
+    auto* month = findByName<QComboBox>(wizard, u"wizard_month"_s);
+    auto* year = findByName<QComboBox>(wizard, u"wizard_year"_s);
+    QVERIFY(!wizard->birthDate());
+    const int commonYear = year->findData(QDate::currentDate().year() - 21) >= 0 &&
+                                   !QDate::isLeapYear(QDate::currentDate().year() - 21)
+                               ? QDate::currentDate().year() - 21
+                               : QDate::currentDate().year() - 23;
+    year->setCurrentIndex(year->findData(commonYear));
+    Q_EMIT year->activated(year->currentIndex());
+    month->setCurrentIndex(month->findData(1));
+    Q_EMIT month->activated(month->currentIndex());
+    day->setCurrentIndex(day->findData(31));
+    Q_EMIT day->activated(day->currentIndex());
+    month->setCurrentIndex(month->findData(2));
+    Q_EMIT month->activated(month->currentIndex());
+    QCOMPARE(*wizard->birthDate(), QDate(commonYear, 2, 28));
+    click(findByName(wizard, u"wizard_gender_female"_s));
+    QCOMPARE(*wizard->gender(), u"female"_s);
+    next();
+    QCOMPARE(wizard->currentStep(), 5);
+    QCOMPARE(findByName<QPushButton>(wizard, u"wizard_next"_s)->text(), u"اختيار المتابعين"_s);
+
+    // Step 5: a double tap still creates one account; the address awaits confirmation.
+    next();
+    next();
+    QVERIFY(waitFor([&] { return findByName(window, u"email_verification_page"_s) != nullptr; },
+                    20000));
+    QCOMPARE(admin("GET", u"/auth/v1/admin/outbox?email="_s + email).toArray().size(), 1);
+    QVERIFY(!auth().currentSession());
+
+    // Confirm with the code from the outbox, then sign in on the login page: the home route,
+    // with the birth date and gender kept from the registration now in the profile.
+    supabase::VerifyOtpParams params;
+    params.email = email;
+    params.token = latestCode(email);
+    params.type = supabase::OtpType::Signup;
+    QVERIFY(!run(auth().verifyOtp(params)).error);
+    signOutQuietly();
+    click(findByName(window, u"verification_back"_s));
+    QCOMPARE(lastLocation, u"/login"_s);
+    lastLocation.clear();
+    auto* login = show(new LoginPage, 1280);
+    test::type(findByName(login, u"login_email"_s), email);
+    test::type(findByName(login, u"login_password"_s), u"Noor-2026x"_s);
+    click(findByName(login, u"login_submit"_s));
+    QVERIFY(waitFor([&] { return lastLocation == u"/"_s; }, 15000));
+    const QString id = auth().currentSession()->user.id;
+    QVERIFY(waitFor(
+        [&] { return profileAsService(id).value(u"gender"_s).toString() == u"female"_s; }, 10000));
+    const QJsonObject row = profileAsService(id);
+    QCOMPARE(row.value(u"name"_s).toString(), u"نور الهدى"_s);
+    QCOMPARE(row.value(u"username"_s).toString(), username);
+    QVERIFY(!PreferenceStore::instance().contains(u"pending_gender_for_"_s + email));
+}
+
+void AccountsTest::resetPagesRules() {
+    // A password with capitals, small letters, a digit and an underscore still lacks a symbol.
+    QVERIFY(!VerifyAndResetPage::hasSymbol(u"Abcdefg1_"_s));
+    QVERIFY(VerifyAndResetPage::isPasswordValid(u"Abcdefg1?"_s));
+    QVERIFY(!VerifyAndResetPage::hasUpper(u"كلمةسرية"_s) &&
+            !VerifyAndResetPage::hasLower(u"كلمةسرية"_s));
+    QCOMPARE(ForgotPasswordPage::languageCodeFor(u"fr_FR"_s), u"fr"_s);
+    QCOMPARE(ForgotPasswordPage::languageCodeFor(u"de_DE"_s), u"en"_s);
+
+    // The whole reset by code: the outbox code, a new password, signed out to "/login".
+    auto* forgot = show(new ForgotPasswordPage, 1280);
+    test::type(findByName(forgot, u"forgot_email"_s), u"layla.example.com"_s);
+    click(findByName(forgot, u"forgot_send"_s));
+    QCOMPARE(findByName<QLabel>(forgot, u"forgot_email_error"_s)->text(),
+             u"يرجى إدخال بريد إلكتروني صحيح"_s);
+    const QString email = newEmail(u"reset"_s);
+    createUser(email, u"رامي"_s);
+    findByName<QLineEdit>(forgot, u"forgot_email"_s)->clear();
+    test::type(findByName(forgot, u"forgot_email"_s), u" "_s + email + u" "_s);
+    click(findByName(forgot, u"forgot_send"_s));
+    VerifyAndResetPage* verify = nullptr;
+    QVERIFY(waitFor([&] { return (verify = window->findChild<VerifyAndResetPage*>()) != nullptr; },
+                    15000));
+    QCOMPARE(verify->email, email);
+    QVERIFY(!verify->canResend());
+    const QString code = latestCode(email);
+    QCOMPARE(code.size(), 6);
+    for (int i = 0; i < 5; ++i)
+        test::type(findByName(verify, u"reset_code_%1"_s.arg(i)), code.mid(i, 1));
+    click(findByName(verify, u"reset_submit"_s));
+    QVERIFY(waitFor([&] { return currentSnackBar(verify) != nullptr; }, 5000));
+    QCOMPARE(currentSnackBar(verify)->text(), u"يرجى إدخال رمز التحقق كاملاً"_s);
+    clearSnackBars(verify);
+    test::type(findByName(verify, u"reset_code_5"_s), code.mid(5, 1));
+    test::type(findByName(verify, u"reset_password"_s), u"New-Pass9"_s);
+    test::type(findByName(verify, u"reset_confirm"_s), u"New-Pass9"_s);
+    click(findByName(verify, u"reset_submit"_s));
+    QVERIFY(waitFor([&] { return lastLocation == u"/login"_s; }, 15000));
+    QVERIFY(!auth().currentSession());
+    QVERIFY(!run(service().signIn(email, u"New-Pass9"_s)).error);
+}
+
+void AccountsTest::screenshots() {
+    for (int width : {500, 1280}) {
+        const QString w = QString::number(width);
+        test::saveScreenshot(show(new LoginPage, width), u"accounts_login_"_s + w);
+        auto* wizard = static_cast<RegisterWizardPage*>(show(new RegisterWizardPage, width));
+        test::saveScreenshot(window, u"accounts_wizard_step1_"_s + w);
+        test::type(findByName(wizard, u"wizard_first_name"_s), u"نور"_s);
+        test::type(findByName(wizard, u"wizard_second_name"_s), u"الهدى"_s);
+        click(findByName(wizard, u"wizard_next"_s));
+        test::saveScreenshot(window, u"accounts_wizard_step2_"_s + w);
+        test::saveScreenshot(show(new EmailVerificationPage, width),
+                             u"accounts_verification_"_s + w);
+        test::saveScreenshot(show(new ForgotPasswordPage, width), u"accounts_forgot_"_s + w);
+        test::saveScreenshot(show(new VerifyAndResetPage(u"a@b.co"_s), width),
+                             u"accounts_reset_code_"_s + w);
+    }
+}
+
+} // namespace halvio
+
+QTEST_MAIN(halvio::AccountsTest)
+#include "accounts_test.moc"
