@@ -243,7 +243,11 @@ void IntegrationTest::queryWithEmbedsAndFilters() {
     AWAIT(one,
           client->from(u"rt_posts"_s).select(u"title"_s).eq(u"id"_s, firstId).single().execute());
     QCOMPARE(one->value->data.toObject().value(u"title").toString(), u"post 0"_s);
-    AWAIT(none, client->from(u"rt_posts"_s).select().eq(u"id"_s, -1).maybeSingle().execute());
+    // The builder itself is awaitable.
+    auto awaited = [](SupabaseClient* c) -> QCoro::Task<PostgrestResponse> {
+        co_return co_await c->from(u"rt_posts"_s).select().eq(u"id"_s, -1).maybeSingle();
+    };
+    AWAIT(none, awaited(client.get()));
     QVERIFY(none->value->data.isNull());
     auto missing =
         startTask(client->from(u"rt_posts"_s).select().eq(u"id"_s, -1).single().execute());
