@@ -12,6 +12,10 @@
 
 #include <memory>
 
+#ifndef HALVIO_CLIENT_VERSION
+#define HALVIO_CLIENT_VERSION "0"
+#endif
+
 namespace halvio::supabase {
 
 using namespace Qt::StringLiterals;
@@ -44,7 +48,7 @@ HttpTransport::HttpTransport(QString apiKey, QNetworkAccessManager* manager, QOb
     : QObject(parent)
     , m_apiKey(std::move(apiKey))
     , m_manager(manager)
-    , m_clientInfo(QByteArrayLiteral("halvio/0.1.0")) {
+    , m_clientInfo(QByteArrayLiteral("halvio/" HALVIO_CLIENT_VERSION)) {
     if (!m_manager)
         m_manager = new QNetworkAccessManager(this);
 }
