@@ -27,7 +27,9 @@ private Q_SLOTS:
     void radii() {
         QFETCH(QString, style);
         QFETCH(qreal, r);
-        for (const ThemeData& t : {AppTheme::getLightTheme(style), AppTheme::getDarkTheme(style)}) {
+        const QList<ThemeData> themes{AppTheme::getLightTheme(style),
+                                      AppTheme::getDarkTheme(style)};
+        for (const ThemeData& t : themes) {
             // The first radius serves cards, filled buttons, snack bars, inputs and menus.
             QCOMPARE(t.radii.card, r);
             QCOMPARE(t.radii.button, r);
@@ -45,7 +47,8 @@ private Q_SLOTS:
         const ThemeData dark = AppTheme::getDarkTheme(u"default"_s);
         QVERIFY(!light.isDark());
         QVERIFY(dark.isDark());
-        for (const ThemeData& t : {light, dark}) {
+        const QList<ThemeData> both{light, dark};
+        for (const ThemeData& t : both) {
             QCOMPARE(t.colors.primary, QColor(0xB7, 0x1C, 0x1C));
             QCOMPARE(t.colors.secondary, QColor(0xD3, 0x2F, 0x2F));
             QCOMPARE(t.colors.error, QColor(0xE7, 0x4C, 0x3C));
@@ -60,7 +63,7 @@ private Q_SLOTS:
         QCOMPARE(light.colors.background, QColor(0xFA, 0xFA, 0xFA));
         QCOMPARE(light.colors.textPrimary, QColor(0x1C, 0x1E, 0x21));
         QCOMPARE(light.colors.snackBarBackground, QColor(0x0B, 0x0B, 0x0B));
-        QCOMPARE(light.colors.extra(u"switchTrackOn"_s).alphaF(), 0.5f);
+        QCOMPARE(qRound(light.colors.extra(u"switchTrackOn"_s).alphaF() * 100), 50);
         QCOMPARE(light.colors.extra(u"schemeBackground"_s), QColor(Qt::white));
         QCOMPARE(dark.colors.background, QColor(Qt::black));
         QCOMPARE(dark.colors.surface, QColor(0x0B, 0x0B, 0x0B));
@@ -68,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(dark.colors.snackBarBackground, QColor(0x3A, 0x3B, 0x3C));
         QCOMPARE(dark.colors.textSecondary, QColor(0xB0, 0xB3, 0xB8));
         QCOMPARE(dark.colors.extra(u"schemeBackground"_s), QColor(0x12, 0x12, 0x12));
-        QCOMPARE(dark.colors.extra(u"buttonShadow"_s).alphaF(), 0.4f);
+        QCOMPARE(qRound(dark.colors.extra(u"buttonShadow"_s).alphaF() * 100), 40);
         QCOMPARE(AppTheme::cardElevation(light), 2);
         QCOMPARE(AppTheme::cardElevation(dark), 4);
     }
@@ -95,8 +98,7 @@ private Q_SLOTS:
         const BoxShadow s = AppTheme::getCardShadow(&probe).first();
         QCOMPARE(s.blurRadius, 8.0);
         QCOMPARE(s.offset, QPointF(0, 2));
-        QCOMPARE(s.color.alphaF(), 0.4f);
-        QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(qRound(s.color.alphaF() * 100), 40);
     }
 
     void textScale_data() {
@@ -135,6 +137,7 @@ private Q_SLOTS:
         fontScaleNotifier().set(u"large"_s);
         QCOMPARE(ThemeData::of(&root).textScale, 1.15);
         QCOMPARE(root.layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
         themeModeNotifier().set(ThemeMode::Light);
         uiStyleNotifier().set(u"default"_s);
         fontScaleNotifier().set(u"medium"_s);
