@@ -2,6 +2,7 @@
 #include "app/main.h"
 #include "app/my_app.h"
 #include "tests/app/core/core_tests.h"
+#include "tests/support/test_support.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -142,6 +143,21 @@ private Q_SLOTS:
         uiStyleNotifier().set(u"default"_s);
         fontScaleNotifier().set(u"medium"_s);
         QVERIFY(!ThemeData::of(&root).isDark());
+
+        // The window at the login route in both modes and two corner styles.
+        root.resize(1280, 720);
+        for (const QString& style : {u"default"_s, u"rounded"_s}) {
+            uiStyleNotifier().set(style);
+            for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+                themeModeNotifier().set(mode);
+                QTest::qWait(50);
+                const QString name =
+                    u"app_login_"_s + (mode == ThemeMode::Dark ? u"dark_"_s : u"light_"_s) + style;
+                QVERIFY(!halvio::test::saveScreenshot(&root, name).isEmpty());
+            }
+        }
+        themeModeNotifier().set(ThemeMode::Light);
+        uiStyleNotifier().set(u"default"_s);
     }
 };
 
