@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 #include <QUuid>
@@ -73,6 +74,22 @@ RawHttp::Response RestTest::call(const QByteArray& method, const QString& path, 
 
 QJsonValue RestTest::rows(const QString& path) {
     return call("GET", path, QStringLiteral("service")).json();
+}
+
+// Rows one per line, sorted, with the generated id and creation time taken out.
+static QByteArray withoutIdsAndTimes(const QByteArray& snapshot) {
+    static const QRegularExpression volatileFields(
+        QStringLiteral(R"re("id":\d+,?|"created_at":"[^"]*",?)re"));
+    QStringList lines = QString::fromUtf8(snapshot).split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        line.remove(volatileFields);
+        line.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+        line = line.trimmed();
+        if (line.endsWith(QLatin1Char(',')))
+            line.chop(1);
+    }
+    lines.sort();
+    return lines.join(QLatin1Char('\n')).toUtf8();
 }
 
 QByteArray RestTest::snapshot() {
@@ -490,7 +507,8 @@ void RestTest::rowLevelSecurity() {
     QCOMPARE(rows(QStringLiteral("rt_posts?select=title&id=eq.{p1}"))[0][QLatin1String("title")]
                  .toString(),
              QStringLiteral("مرحبا"));
-    QCOMPARE(snapshot().size(), before.size());
+    // The re-inserted comment has a new id and time: compare the rows without them.
+    QCOMPARE(withoutIdsAndTimes(snapshot()), withoutIdsAndTimes(before));
     // The function sees who calls.
     QCOMPARE(call("POST", QStringLiteral("rpc/rt_whoami"), m_b, "{}").json().toString(), m_b);
     QCOMPARE(call("POST", QStringLiteral("rpc/rt_whoami"), QStringLiteral("anon"), "{}")
