@@ -27,6 +27,10 @@ void OfflineService::setPauseUnitForTesting(std::chrono::milliseconds unit) {
     g_pauseUnit = unit;
 }
 
+void OfflineService::setRecheckIntervalForTesting(std::chrono::milliseconds interval) {
+    m_timer.setInterval(interval);
+}
+
 OfflineService& OfflineService::instance() {
     static OfflineService* service = new OfflineService;
     return *service;

@@ -51,6 +51,8 @@ public:
 
     // Tests: the pause unit between attempts (2 s in production: k × unit after attempt k).
     static void setPauseUnitForTesting(std::chrono::milliseconds unit);
+    // Tests: the re-check period (30 s in production).
+    void setRecheckIntervalForTesting(std::chrono::milliseconds interval);
     // Tests: forget the initialisation so it can run again.
     void resetForTesting();
 

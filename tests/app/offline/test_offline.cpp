@@ -258,6 +258,35 @@ private Q_SLOTS:
         QVERIFY(!fresh.barShown());
     }
 
+    void bannerFollowsAProbeServerStoppedAndStarted() {
+        // A probe server of its own, stopped and started on the same port.
+        StatusServer server;
+        const quint16 port = server.serverPort();
+        OfflineSettings::current().probeUrl = server.url();
+        OfflineService& service = OfflineService::instance();
+        service.setRecheckIntervalForTesting(std::chrono::milliseconds(200));
+        run(service.initialize());
+        QVERIFY(!service.isOffline.value());
+
+        ConnectivityBanner page(new QLabel(u"الصفحة"_s));
+        page.resize(400, 300);
+        page.show();
+        QVERIFY(!page.barShown());
+
+        server.close();
+        QVERIFY(
+            halvio::test::waitFor([&] { return page.barShown() && !page.barRestored(); }, 5000));
+        QVERIFY(service.isOffline.value());
+
+        QVERIFY(server.listen(QHostAddress::LocalHost, port));
+        QVERIFY(halvio::test::waitFor([&] { return page.barRestored(); }, 5000));
+        QCOMPARE(service.reconnectCount.value(), 1);
+        QVERIFY(halvio::test::waitFor([&] { return !page.barShown(); }, 6000));
+
+        service.setRecheckIntervalForTesting(std::chrono::seconds(30));
+        OfflineSettings::current().probeUrl = m_probe.url();
+    }
+
     void bannerGoneDuringTheWait() {
         OfflineService& service = OfflineService::instance();
         service.isOffline.set(true);
