@@ -703,6 +703,14 @@ QCoro::Task<> AuthClient::signOut(SignOutScope scope) {
         co_await removeSession();
 }
 
+QCoro::Task<> AuthClient::forgetLocalSession() {
+    QPointer<AuthClient> self(this);
+    co_await initialize();
+    if (!self)
+        co_return;
+    co_await removeSession();
+}
+
 QCoro::Task<bool> AuthClient::handleIncomingLink(const QUrl& link) {
     QPointer<AuthClient> self(this);
     co_await initialize();

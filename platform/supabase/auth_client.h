@@ -73,6 +73,9 @@ public:
                                  const QString& emailRedirectTo = {});
     QCoro::Task<> reauthenticate();
     QCoro::Task<> signOut(SignOutScope scope = SignOutScope::Global);
+    // Drops this installation's session (store, memory, SignedOut on the state stream) without
+    // telling the server, so its refresh token stays usable by whoever saved it.
+    QCoro::Task<> forgetLocalSession();
 
     // An application link (halvio://…). A `?code=` is exchanged only when this installation
     // holds the verifier of a flow it started; raw tokens in the fragment are refused; an

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void sessionLifecycleSurvivesRestart();
+    void forgottenLocalSessionStaysValidOnServer();
     void queryWithEmbedsAndFilters();
     void uploadThenPublicAndSignedFetch();
     void postgresChangeAndBroadcastReceived();
@@ -194,6 +195,30 @@ void IntegrationTest::sessionLifecycleSurvivesRestart() {
     QVERIFY2(check->error, "the session of a reused refresh token stayed alive");
     QCOMPARE(check->error->code, u"session_not_found"_s);
     QVERIFY(halvio::test::waitFor([&] { return !after->auth().currentSession(); }, 5000));
+}
+
+void IntegrationTest::forgottenLocalSessionStaysValidOnServer() {
+    const QString email = freshEmail(u"forget"_s);
+    const QString userId = createUser(email);
+    QVERIFY(!userId.isEmpty());
+    auto client = makeClient();
+    signIn(*client, email);
+    const QString saved = client->auth().currentSession()->refreshToken;
+
+    QStringList events;
+    connect(&client->auth(), &AuthClient::authStateChanged, this,
+            [&](const AuthState& s) { events.append(toString(s.event)); });
+    AWAIT(forgot, client->auth().forgetLocalSession());
+    QVERIFY(!client->auth().currentSession());
+    QCOMPARE(events, QStringList{u"SIGNED_OUT"_s});
+    QVERIFY2(!makeClient()->auth().currentSession(), "the forgotten session stayed in the store");
+
+    // The server never heard of it: the saved refresh token still opens the same account.
+    AWAIT(back, client->auth().setSession(saved));
+    QVERIFY(back->value->session);
+    QCOMPARE(back->value->user->id, userId);
+    AWAIT(user, client->auth().getUser());
+    QCOMPARE(user->value->id, userId);
 }
 
 void IntegrationTest::queryWithEmbedsAndFilters() {
