@@ -193,9 +193,9 @@ QCoro::Task<> SupabaseService::switchToAccount(const QString& accountId) {
 QCoro::Task<> SupabaseService::logoutAndAddNewAccount() {
     co_await saveCurrentUserAsLinkedAccount();
     _clearProfileCache();
-    // Only this device lets go of the session: the saved refresh token must stay usable so the
-    // account can be returned to from the switcher.
-    co_await client().auth().signOut(supabase::SignOutScope::Local);
+    // The server is not told: even a local-scope sign-out ends the session there, and the saved
+    // refresh token must stay usable so the account can be returned to from the switcher.
+    co_await client().auth().forgetLocalSession();
 }
 
 } // namespace halvio

@@ -1,5 +1,6 @@
 #include "app/widgets/account_switcher_sheet.h"
 
+#include "app/widgets/account_switcher_bottom_sheet.h"
 #include "platform/ui/bottom_sheet.h"
 
 #include <QWidget>
@@ -9,7 +10,13 @@ namespace halvio {
 void showAccountSwitcher(QWidget* context) {
     if (!context)
         return;
-    showBottomSheet(context, new QWidget);
+    auto* sheet = new AccountSwitcherBottomSheet;
+    sheet->setHost(context->window());
+    BottomSheetOptions options;
+    options.showDragHandle = false; // the sheet draws its own
+    options.background = Qt::white;
+    options.cornerRadius = 16;
+    showBottomSheet(context, sheet, options);
 }
 
 } // namespace halvio

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+class QVBoxLayout;
+
+namespace halvio {
+
+// The saved accounts of this installation in a sheet: every stored record (the signed-in one
+// marked), a tap on another one switches to it, and "add a new account" puts the current one
+// aside for the sign-in of another. Shown through showAccountSwitcher.
+class AccountSwitcherBottomSheet : public QWidget {
+    Q_OBJECT
+public:
+    explicit AccountSwitcherBottomSheet(QWidget* parent = nullptr);
+
+    // Where navigation and messages go once the sheet is closed (the window that opened it).
+    void setHost(QWidget* host) { m_host = host; }
+
+    // The circular light-grey icon of the add row.
+    static QWidget* divCircleIcon(const QString& iconName, QWidget* parent = nullptr);
+
+private:
+    void rebuildRows(const QList<QJsonObject>& records);
+    QWidget* accountRow(const QJsonObject& record, bool current);
+    QCoro::Task<> switchTo(QString accountId);
+    void askAddAccount();
+
+    QString m_currentUserId;
+    QVBoxLayout* m_rows = nullptr;
+    QPointer<QWidget> m_host;
+};
+
+} // namespace halvio
