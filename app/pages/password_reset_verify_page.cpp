@@ -9,6 +9,7 @@
 #include "platform/supabase/http_transport.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 
 #include <QHBoxLayout>
@@ -79,8 +80,24 @@ VerifyAndResetPage::VerifyAndResetPage(const QString& email_, QWidget* parent)
     setAutoFillBackground(true);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 8, 8, 0);
+    auto* back = new QPushButton(Icons::icon(u"arrow_forward"_s, {}, 22), QString());
+    back->setObjectName(u"reset_back"_s);
+    back->setAccessibleName(u"رجوع"_s);
+    back->setFlat(true);
+    connect(back, &QPushButton::clicked, this, [this] {
+        Navigator* nav = Navigator::maybeOf(this);
+        if (nav && nav->canPop() && nav->currentPage() == this)
+            nav->pop();
+        else
+            AuthNavigation::go(this, u"/login"_s);
+    });
+    bar->addWidget(back);
+    bar->addStretch(1);
+    outer->addLayout(bar);
     auto* frame = new AuthPageFrame(nullptr, 400, 400);
-    outer->addWidget(frame);
+    outer->addWidget(frame, 1);
     QVBoxLayout* col = frame->column();
 
     auto* h = new QLabel(u"إختر كلمة مرور جديدة"_s);
@@ -122,6 +139,7 @@ VerifyAndResetPage::VerifyAndResetPage(const QString& email_, QWidget* parent)
     m_resend->setObjectName(u"reset_resend"_s);
     m_resend->setFlat(true);
     connect(m_resend, &QPushButton::clicked, this, [this] { _resendCode(); });
+    _refreshResend(); // the countdown text from the first frame on
     col->addWidget(m_resend, 0, Qt::AlignHCenter);
 
     _passwordController = new AuthFormField(u"reset_password"_s,

@@ -168,6 +168,7 @@ QWidget* RegisterWizardPage::_buildNameStep() {
     auto* phone = button(u"wizard_phone"_s, u"التسجيل / الدخول برقم الهاتف"_s, u"phone"_s);
     connect(phone, &QPushButton::clicked, this, &RegisterWizardPage::_showPhoneLogin);
     l->addWidget(phone);
+    l->addStretch(1); // steps share the height of the tallest one
     return w;
 }
 
@@ -199,6 +200,7 @@ QWidget* RegisterWizardPage::_buildUsernameStep() {
     }
     m_suggestionsBox->hide();
     l->addWidget(m_suggestionsBox);
+    l->addStretch(1); // steps share the height of the tallest one
     return w;
 }
 
@@ -233,6 +235,7 @@ QWidget* RegisterWizardPage::_buildCredentialsStep() {
         _updatePasswordStrength(t);
     });
     _updatePasswordStrength({});
+    l->addStretch(1); // steps share the height of the tallest one
     return w;
 }
 
@@ -273,6 +276,7 @@ QWidget* RegisterWizardPage::_buildPhotoStep() {
     ul->addWidget(new QLabel(u"جارٍ رفع الصورة..."_s));
     m_uploadBox->hide();
     l->addWidget(m_uploadBox);
+    l->addStretch(1); // steps share the height of the tallest one
     return w;
 }
 
@@ -331,6 +335,7 @@ QWidget* RegisterWizardPage::_buildBirthStep() {
     note->setWordWrap(true);
     l->addWidget(note);
     _fillBirthLists();
+    l->addStretch(1); // steps share the height of the tallest one
     return w;
 }
 
