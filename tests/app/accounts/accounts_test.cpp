@@ -9,6 +9,7 @@
 #include "app/pages/registration_wizard_page.h"
 #include "app/supabase_service/supabase_service.h"
 #include "app/utils/user_facing_error.h"
+#include "app/widgets/account_switcher_sheet.h"
 #include "app/widgets/auth_error_text.h"
 #include "app/widgets/auth_navigation.h"
 #include "platform/store/preference_store.h"
@@ -167,6 +168,7 @@ private Q_SLOTS:
     void accountStateRules();
     void wrongPasswordAndUnknownEmail();
     void switchingKeepsBothSessions();
+    void switcherSheetSwitchesAndAddsAccount();
     void secondUserCannotChangeFirst();
     void badInputIsRefusedWhole();
 
@@ -359,20 +361,26 @@ void AccountsTest::switchingKeepsBothSessions() {
     const QString emailB = newEmail(u"switch-b"_s);
     const QString a = createUser(emailA, u"أحمد"_s);
     const QString b = createUser(emailB, u"بدر"_s);
+    // "Add a new account": A is put aside, B signs in, and A can be returned to later.
     signInAs(emailA);
-    QVERIFY(!run(service().saveCurrentUserAsLinkedAccount()).error);
+    QVERIFY(!run(service().logoutAndAddNewAccount()).error);
+    QVERIFY(!auth().currentSession());
     signInAs(emailB);
     QVERIFY(!run(service().saveCurrentUserAsLinkedAccount()).error);
 
-    for (const QString& target : {a, b, a}) {
+    for (const QString& target : {a, b, a, b}) {
         const auto s = run(service().switchToAccount(target));
         QVERIFY2(!s.error, qPrintable(errorText(s.error)));
         QCOMPARE(auth().currentSession()->user.id, target);
-        // The session is alive on the backend: a read as that user works.
+        // The session is alive on the backend and keeps going: a read and a refresh work.
         const auto me = run(auth().getUser());
         QVERIFY(!me.error);
         QCOMPARE(me.value->id, target);
+        const auto refreshed = run(auth().refreshSession());
+        QVERIFY2(!refreshed.error, qPrintable(errorText(refreshed.error)));
+        QCOMPARE(auth().currentSession()->user.id, target);
     }
+    QVERIFY(!run(service().switchToAccount(a)).error);
     const auto list = run(service().getLinkedAccounts());
     QVERIFY(!list.error);
     QStringList ids;
@@ -391,6 +399,75 @@ void AccountsTest::switchingKeepsBothSessions() {
     const QString prefs = QString::fromUtf8(
         QJsonDocument::fromVariant(QVariant(PreferenceStore::instance().keys())).toJson());
     QVERIFY(!prefs.contains(u"linked_accounts"_s));
+}
+
+void AccountsTest::switcherSheetSwitchesAndAddsAccount() {
+    const QString emailA = newEmail(u"sheet-a"_s);
+    const QString emailB = newEmail(u"sheet-b"_s);
+    const QString emailC = newEmail(u"sheet-c"_s);
+    const QString a = createUser(emailA, u"عادل"_s);
+    const QString b = createUser(emailB, u"باسمة"_s);
+    const QString c = createUser(emailC, u"كريم"_s);
+    // C's saved token is dead: C signed out everywhere after being saved.
+    signInAs(emailC);
+    QVERIFY(!run(service().saveCurrentUserAsLinkedAccount()).error);
+    QVERIFY(!run(auth().signOut(supabase::SignOutScope::Global)).error);
+    signInAs(emailB);
+    QVERIFY(!run(service().saveCurrentUserAsLinkedAccount()).error);
+    signInAs(emailA);
+    QVERIFY(!run(service().saveCurrentUserAsLinkedAccount()).error);
+
+    show(new QWidget, 500);
+    auto sheet = [&] { return findByName(window, u"account_switcher_sheet"_s); };
+    auto row = [&](const QString& id) { return findByName(window, u"account_row_"_s + id); };
+    showAccountSwitcher(window);
+    QVERIFY(waitFor([&] { return row(a) && row(b) && row(c); }, 5000));
+    QVERIFY(findByName(row(a), u"account_current_mark"_s));
+    QVERIFY(findByName<QLabel>(row(a), u"account_row_name"_s)->font().bold());
+    QVERIFY(!findByName(row(b), u"account_current_mark"_s));
+    QCOMPARE(findByName<QLabel>(row(b), u"account_row_name"_s)->text(), u"باسمة"_s);
+
+    // The current account's row only closes the sheet.
+    click(row(a));
+    QVERIFY(waitFor([&] { return !sheet(); }, 3000));
+    QVERIFY(lastLocation.isEmpty());
+
+    // A dead saved session: the message, the sheet stays, the previous account is back.
+    showAccountSwitcher(window);
+    QVERIFY(waitFor([&] { return row(c) != nullptr; }, 5000));
+    click(row(c));
+    QVERIFY(waitFor([&] { return currentSnackBar(window) != nullptr; }, 15000));
+    QVERIFY2(currentSnackBar(window)->text().startsWith(u"فشل التبديل: "_s),
+             qPrintable(currentSnackBar(window)->text()));
+    QVERIFY(sheet());
+    QVERIFY(waitFor([&] { return !findByName(window, u"account_switch_progress"_s); }, 3000));
+    QCOMPARE(auth().currentSession()->user.id, a);
+    clearSnackBars(window);
+
+    click(row(b));
+    QVERIFY(waitFor([&] { return lastLocation == u"/"_s; }, 15000));
+    QVERIFY(waitFor([&] { return !sheet(); }, 3000));
+    QCOMPARE(auth().currentSession()->user.id, b);
+
+    // "Add a new account": asked first, then signed out to the login page, B kept to return to.
+    showAccountSwitcher(window);
+    QVERIFY(waitFor([&] { return findByName(window, u"account_switcher_add"_s) != nullptr; }));
+    click(findByName(window, u"account_switcher_add"_s));
+    QVERIFY(waitFor([&] { return findByName(window, u"add_account_cancel"_s) != nullptr; }));
+    click(findByName(window, u"add_account_cancel"_s));
+    QVERIFY(waitFor([&] { return !findByName(window, u"add_account_dialog"_s); }, 3000));
+    QCOMPARE(auth().currentSession()->user.id, b);
+    showAccountSwitcher(window);
+    QVERIFY(waitFor([&] { return findByName(window, u"account_switcher_add"_s) != nullptr; }));
+    click(findByName(window, u"account_switcher_add"_s));
+    QVERIFY(waitFor([&] { return findByName(window, u"add_account_continue"_s) != nullptr; }));
+    click(findByName(window, u"add_account_continue"_s));
+    QVERIFY(waitFor([&] { return lastLocation == u"/login"_s; }, 15000));
+    QVERIFY(!auth().currentSession());
+    signInAs(emailA);
+    const auto back = run(service().switchToAccount(b));
+    QVERIFY2(!back.error, qPrintable(errorText(back.error)));
+    QCOMPARE(auth().currentSession()->user.id, b);
 }
 
 void AccountsTest::secondUserCannotChangeFirst() {
@@ -671,6 +748,18 @@ void AccountsTest::resetPagesRules() {
     click(findByName(verify, u"reset_submit"_s));
     QVERIFY(waitFor([&] { return currentSnackBar(verify) != nullptr; }, 5000));
     QCOMPARE(currentSnackBar(verify)->text(), u"يرجى إدخال رمز التحقق كاملاً"_s);
+
+    // The whole reset by code: the outbox code, a new password, signed out to "/login".
+    clearSnackBars(verify);
+    test::type(findByName(verify, u"reset_code_5"_s), code.mid(5, 1));
+    test::type(findByName(verify, u"reset_password"_s), u"New-Pass9!"_s);
+    test::type(findByName(verify, u"reset_confirm"_s), u"New-Pass9!"_s);
+    click(findByName(verify, u"reset_submit"_s));
+    QVERIFY2(waitFor([&] { return lastLocation == u"/login"_s; }, 15000),
+             qPrintable(currentSnackBar(verify) ? currentSnackBar(verify)->text() : QString()));
+    QVERIFY(!auth().currentSession());
+    QVERIFY(!run(service().signIn(email, u"New-Pass9!"_s)).error);
+    QVERIFY(run(service().signIn(email, demoPassword)).error);
 }
 
 void AccountsTest::screenshots() {
@@ -688,6 +777,13 @@ void AccountsTest::screenshots() {
         test::saveScreenshot(show(new ForgotPasswordPage, width), u"accounts_forgot_"_s + w);
         test::saveScreenshot(show(new VerifyAndResetPage(u"a@b.co"_s), width),
                              u"accounts_reset_code_"_s + w);
+        if (!auth().currentSession())
+            signInAs(laylaEmail);
+        show(new QWidget, width);
+        showAccountSwitcher(window);
+        waitFor([this] { return findByName(window, u"account_switcher_add"_s) != nullptr; });
+        QTest::qWait(300); // the sheet slides in
+        test::saveScreenshot(window, u"accounts_switcher_"_s + w);
     }
 }
 
