@@ -216,6 +216,20 @@ public:
 
     // ---- Home shell: presence, counters ----
 
+    // presence (home_presence.cpp). Pings on the broadcast channel "presence" tell who is
+    // online; onlineUserIdsNotifier holds the users whose last ping is at most
+    // presencePingMaxAge old. Nothing is sent while the user hides the online status.
+    void initPresence();
+    // Reports the signed-in user online through update_user_presence (the backend stores a
+    // user who hides the online status as offline). Failures are only logged.
+    QCoro::Task<> updateUserPresence();
+    QCoro::Task<> _sendPing();
+    void _registerPing(const QString& userId,
+                       const QDateTime& at = QDateTime::currentDateTimeUtc());
+    void _cleanupPings(const QDateTime& now = QDateTime::currentDateTimeUtc());
+    std::chrono::milliseconds presencePingInterval{20000};
+    std::chrono::milliseconds presencePingMaxAge{120000};
+
 private:
     SupabaseService();
 
