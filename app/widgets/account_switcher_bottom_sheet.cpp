@@ -94,6 +94,12 @@ AccountSwitcherBottomSheet::AccountSwitcherBottomSheet(QWidget* parent)
     : QWidget(parent) {
     setObjectName(u"account_switcher_sheet"_s);
     setLayoutDirection(Qt::RightToLeft);
+    // A white body in either theme, with dark text on it.
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, QColor(0x1C1E21));
+    setPalette(pal);
     auto& service = SupabaseService::instance();
     if (const auto session = service.client().auth().currentSession())
         m_currentUserId = session->user.id;

@@ -33,6 +33,8 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
@@ -783,6 +785,9 @@ void AccountsTest::screenshots() {
         showAccountSwitcher(window);
         waitFor([this] { return findByName(window, u"account_switcher_add"_s) != nullptr; });
         QTest::qWait(300); // the sheet slides in
+        // Many saved accounts by now: show the end with the signed-in one and the add row.
+        if (auto* area = window->findChild<QScrollArea*>())
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
         test::saveScreenshot(window, u"accounts_switcher_"_s + w);
     }
 }
