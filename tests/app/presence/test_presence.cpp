@@ -91,6 +91,7 @@ private Q_SLOTS:
     void pingsBetweenClients();
     void hiddenOnlineStatus();
     void secondStartLeaksNothing();
+    void unmirroredUserIsFetched();
 
 private:
     test::TestBackend backend;
@@ -628,6 +629,30 @@ void PresenceTest::secondStartLeaksNothing() {
     // The mirror keeps running after the stop and still follows others.
     QVERIFY(run(presenceA().startPresenceService()));
     QVERIFY(waitFor([&] { return presenceB->isUserOnline(aId); }, 10000));
+}
+
+// A viewer without the mirror reads a user's row on first ask; only "is_online" counts there.
+void PresenceTest::unmirroredUserIsFetched() {
+    QVERIFY(run(presenceA().startPresenceService()));
+    presenceA().didChangeAppLifecycleState(PresenceService::LifecycleState::Inactive);
+    QVERIFY(waitFor([&] { return storedRow(aId).value(u"status"_s) == u"away"_s; }, 5000));
+
+    PresenceService::Options options;
+    options.followApplicationState = false;
+    PresenceService viewer(*clientB, options);
+    QCOMPARE(viewer.formatLastSeen(aId), u"جاري التحميل..."_s);
+    QVERIFY(waitFor([&] { return viewer.getUserPresence(aId).has_value(); }, 5000));
+    QCOMPARE(toString(viewer.getUserPresence(aId)->status), u"offline"_s);
+    QCOMPARE(viewer.formatLastSeen(aId), u"نشط منذ لحظات"_s);
+    QVERIFY(viewer.getLastSeen(aId).has_value());
+
+    // Nobody by that id: nothing is held, the next ask reads again.
+    const QString nobody = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QCOMPARE(viewer.formatLastSeen(nobody), u"جاري التحميل..."_s);
+    QTest::qWait(500);
+    QVERIFY(!viewer.getUserPresence(nobody));
+    QVERIFY(!viewer.isUserOnline(nobody));
+    QCOMPARE(viewer.formatLastSeen(nobody), u"جاري التحميل..."_s);
 }
 
 } // namespace halvio
