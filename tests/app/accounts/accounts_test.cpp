@@ -172,6 +172,7 @@ private Q_SLOTS:
     void switchingKeepsBothSessions();
     void switcherSheetSwitchesAndAddsAccount();
     void secondUserCannotChangeFirst();
+    void profileUpdateKeepsPrivateFieldsPrivate();
     void badInputIsRefusedWhole();
 
     void loginPageRejectsInvalidInput_data();
@@ -518,6 +519,38 @@ void AccountsTest::secondUserCannotChangeFirst() {
             .execute());
     QCOMPARE(profileAsService(auth().currentSession()->user.id).value(u"is_verified"_s),
              QJsonValue(false));
+}
+
+void AccountsTest::profileUpdateKeepsPrivateFieldsPrivate() {
+    const QString email = newEmail(u"private"_s);
+    const QString id = createUser(email, u"هالة"_s);
+    signInAs(email);
+    // This backend has no posts table, so the picture announcement fails: the update stands.
+    SupabaseService::ProfileUpdate update;
+    update.avatarUrl = u"https://img.example.com/a.jpg?v=1"_s;
+    update.birthDate = QDate(2000, 5, 1);
+    const auto r = run(service().updateProfile(update));
+    QVERIFY2(!r.error, qPrintable(errorText(r.error)));
+    QCOMPARE(profileAsService(id).value(u"avatar_url"_s).toString(), *update.avatarUrl);
+    QCOMPARE(service().profileCacheNotifier.value().value(id).value(u"email"_s).toString(), email);
+
+    setStateAsService(id, QJsonObject{{u"show_birth_date"_s, false}});
+    const auto own = run(service().fetchProfile(id));
+    QVERIFY(!own.error && own.value->has_value());
+    QCOMPARE((**own.value).value(u"birth_date"_s).toString(), u"2000-05-01"_s);
+
+    // Signing out drops the cached private row; another user never gets the hidden fields.
+    QVERIFY(!run(service().signOut()).error);
+    QVERIFY(!service().profileCacheNotifier.value().contains(id));
+    signInAs(laylaEmail);
+    const auto other = run(service().fetchProfile(id));
+    QVERIFY(!other.error && other.value->has_value());
+    QVERIFY((**other.value).value(u"birth_date"_s).isNull());
+    QVERIFY((**other.value).value(u"email"_s).isNull());
+    const auto raw =
+        run(service().client().from(u"profile_private"_s).select().eq(u"id"_s, id).execute());
+    QVERIFY(!raw.error);
+    QVERIFY(raw.value->data.toArray().isEmpty());
 }
 
 void AccountsTest::badInputIsRefusedWhole() {
