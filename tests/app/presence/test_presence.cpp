@@ -589,13 +589,19 @@ void PresenceTest::hiddenOnlineStatus() {
     QCOMPARE(storedRow(aId).value(u"status"_s).toString(), u"offline"_s);
     presenceA().didChangeAppLifecycleState(PresenceService::LifecycleState::Resumed);
 
-    // Last seen hidden as well: the stored times stay as they were.
+    // Last seen hidden as well: the stored times stay as they were. Writes go one after the
+    // other, so the second write after the change has read the new settings.
     setSettingsA({{u"show_last_seen"_s, false}});
-    QTest::qWait(400);
+    auto nextWrite = [&] {
+        const QString before = storedRow(aId).value(u"updated_at"_s).toString();
+        return waitFor([&] { return storedRow(aId).value(u"updated_at"_s).toString() != before; },
+                       5000);
+    };
+    QVERIFY(nextWrite());
+    QVERIFY(nextWrite());
     const QString frozen = storedRow(aId).value(u"last_seen"_s).toString();
-    const QString updated = storedRow(aId).value(u"updated_at"_s).toString();
-    QVERIFY(
-        waitFor([&] { return storedRow(aId).value(u"updated_at"_s).toString() != updated; }, 5000));
+    QVERIFY(nextWrite());
+    QVERIFY(nextWrite());
     QCOMPARE(storedRow(aId).value(u"last_seen"_s).toString(), frozen);
 
     // Shown again: A is online for B at the next write.
