@@ -4,6 +4,7 @@
 #include "app/pages/registration_email_verification_page.h"
 #include "app/pages/registration_pending_values.h"
 #include "app/pages/registration_rules.h"
+#include "app/supabase_service/accounts_hooks.h"
 #include "app/supabase_service/accounts_logging.h"
 #include "app/supabase_service/supabase_service.h"
 #include "app/widgets/auth_brand_header.h"
@@ -17,11 +18,13 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
 
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QCoro/QCoroTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -586,12 +589,25 @@ void RegisterWizardPage::_openCalendar() {
 }
 
 void RegisterWizardPage::_showFollowSuggestionsPage() {
-    // No suggestions screen in this build: the registration completes without marked users.
-    _completeRegistration();
+    if (!AccountsHooks::showFollowSuggestions) {
+        // No suggestions screen in this build: the registration completes without marked users.
+        spawn(_completeRegistration(), u"registration"_s);
+        return;
+    }
+    QPointer self{this};
+    AccountsHooks::showFollowSuggestions(
+        this,
+        [self](QStringList ids) {
+            if (self)
+                spawn(self->_completeRegistration(std::move(ids)), u"registration"_s);
+        },
+        [self] {
+            if (self)
+                spawn(self->_completeRegistration(), u"registration"_s);
+        });
 }
 
 QCoro::Task<> RegisterWizardPage::_completeRegistration(QStringList followedUserIds) {
-    Q_UNUSED(followedUserIds)
     // One completion at a time: a second tap while one runs does nothing.
     if (m_completing)
         co_return;
@@ -694,6 +710,22 @@ QCoro::Task<> RegisterWizardPage::_completeRegistration(QStringList followedUser
             co_return;
     }
     _setUploading(false);
+    if (AccountsHooks::sendFollowRequest) {
+        for (const QString& id : followedUserIds) {
+            if (id.startsWith(u"dummy_user_"_s)) // placeholder suggestions
+                continue;
+            try {
+                co_await AccountsHooks::sendFollowRequest(id);
+            } catch (const std::exception& e) {
+                qCDebug(lcAccounts) << "follow request not sent:" << e.what();
+            }
+            if (!self)
+                co_return;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+            if (!self)
+                co_return;
+        }
+    }
     try {
         co_await service.saveCurrentUserAsLinkedAccount();
     } catch (...) {

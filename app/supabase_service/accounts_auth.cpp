@@ -1,5 +1,6 @@
 // Sign-in, sign-up, sign-out and the account life states.
 #include "app/models/account_state.h"
+#include "app/supabase_service/accounts_hooks.h"
 #include "app/supabase_service/accounts_logging.h"
 #include "app/supabase_service/supabase_service.h"
 #include "app/utils/user_facing_error.h"
@@ -122,6 +123,13 @@ QCoro::Task<SupabaseService::AccountAuthResponse> SupabaseService::signUp(const 
     const auto response = toResponse(co_await client().auth().signUp(email, password, options));
     if (!response.user && !response.hasSession)
         throw UserFacingError(u"فشل التسجيل: لم يُنشئ الخادم الحساب"_s);
+    if (response.user && AccountsHooks::sendWelcomeMessage) {
+        try {
+            co_await AccountsHooks::sendWelcomeMessage(response.userId());
+        } catch (const std::exception& e) {
+            qCDebug(lcAccounts) << "welcome message not sent:" << e.what();
+        }
+    }
     co_return response;
 }
 

@@ -1,4 +1,5 @@
 // Profile row: fetch, cache and update.
+#include "app/supabase_service/accounts_hooks.h"
 #include "app/supabase_service/accounts_logging.h"
 #include "app/supabase_service/supabase_service.h"
 #include "app/utils/user_facing_error.h"
@@ -314,6 +315,15 @@ QCoro::Task<> SupabaseService::updateProfile(ProfileUpdate update) {
     auto cache = profileCacheNotifier.value();
     cache.insert(userId, row);
     profileCacheNotifier.set(std::move(cache));
+
+    if (const QStringList fields = _profileUpdateFieldNames(update);
+        !fields.isEmpty() && AccountsHooks::recordProfileUpdate) {
+        try {
+            AccountsHooks::recordProfileUpdate(userId, fields);
+        } catch (const std::exception& e) {
+            qCDebug(lcAccounts) << "profile update not recorded:" << e.what();
+        }
+    }
 
     if (update.name && !update.name->isEmpty()) {
         try {

@@ -7,6 +7,7 @@
 #include "app/pages/password_reset_verify_page.h"
 #include "app/pages/registration_email_verification_page.h"
 #include "app/pages/registration_wizard_page.h"
+#include "app/supabase_service/accounts_hooks.h"
 #include "app/supabase_service/supabase_service.h"
 #include "app/utils/user_facing_error.h"
 #include "app/widgets/account_switcher_sheet.h"
@@ -243,8 +244,17 @@ void AccountsTest::signUpCodeVerifiedProfile() {
     const QString email = newEmail(u"sara"_s);
     const QString username =
         u"sara_"_s + QString::number(QDateTime::currentMSecsSinceEpoch() % 100000);
+    // The welcome message belongs to another service: it is awaited, and its failure dropped.
+    QString welcomed;
+    AccountsHooks::sendWelcomeMessage = [&welcomed](const QString& id) -> QCoro::Task<> {
+        welcomed = id;
+        throw std::runtime_error("system messages unavailable");
+        co_return;
+    };
     const auto up = run(service().signUp(email, u"سارة علي"_s, u"Strong-Pass1"_s, username));
+    AccountsHooks::sendWelcomeMessage = nullptr;
     QVERIFY2(!up.error, qPrintable(errorText(up.error)));
+    QCOMPARE(welcomed, up.value->userId());
     QVERIFY(up.value->user.has_value());
     QVERIFY(!up.value->hasSession); // the address must be confirmed first
     const QString userId = up.value->userId();
@@ -529,8 +539,15 @@ void AccountsTest::profileUpdateKeepsPrivateFieldsPrivate() {
     SupabaseService::ProfileUpdate update;
     update.avatarUrl = u"https://img.example.com/a.jpg?v=1"_s;
     update.birthDate = QDate(2000, 5, 1);
+    QStringList recorded;
+    AccountsHooks::recordProfileUpdate = [&](const QString& who, const QStringList& fields) {
+        QCOMPARE(who, id);
+        recorded = fields;
+    };
     const auto r = run(service().updateProfile(update));
+    AccountsHooks::recordProfileUpdate = nullptr;
     QVERIFY2(!r.error, qPrintable(errorText(r.error)));
+    QCOMPARE(recorded, (QStringList{u"avatar_url"_s, u"birth_date"_s}));
     QCOMPARE(profileAsService(id).value(u"avatar_url"_s).toString(), *update.avatarUrl);
     QCOMPARE(service().profileCacheNotifier.value().value(id).value(u"email"_s).toString(), email);
 
