@@ -59,7 +59,8 @@ public:
     };
 
     // The process's service: the process's backend client, the facade's settings read and ping
-    // set, following the application's state. Made on first use, never destroyed.
+    // set, following the application's state. Made on first use, kept until the application
+    // object goes.
     static PresenceService& instance();
 
     PresenceService(supabase::SupabaseClient& client, Options options, QObject* parent = nullptr);
