@@ -1,6 +1,7 @@
 #include "app/app_theme.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QtGlobal>
 #include <algorithm>
@@ -31,6 +32,12 @@ const QColor kSecondaryRed = rgb(0xD32F2F);
 const QColor kSchemeError = rgb(0xE74C3C);
 const QColor kWhite = rgb(0xFFFFFF);
 const QColor kBlack = rgb(0x000000);
+// The largest corner radius a control of the shortest height used here (36 px) can draw.
+constexpr qreal kMaxControlRadius = 18;
+
+QString px(qreal v) {
+    return QString::number(qRound(v)) + u"px"_s;
+}
 
 } // namespace
 
@@ -227,6 +234,10 @@ QString AppTheme::extraStyleSheet(const ThemeData& t) {
     auto x = [&c](const char16_t* name) { return css(c.extra(QString::fromUtf16(name))); };
     QString q;
     q += u"QWidget { color: %1; }\n"_s.arg(css(c.textPrimary));
+    // The rule above is as specific as the filled buttons' own and comes later: their text and
+    // the snack bar's go back to the colours drawn on primary and on the bar.
+    q += u"QPushButton { color: %1; }\n"_s.arg(css(c.onPrimary));
+    q += u"#snackBar QLabel, #snackBar QPushButton { color: %1; }\n"_s.arg(css(c.snackBarText));
     q += u"QToolButton { color: %1; }\n"_s.arg(x(u"iconButton"));
     q += u"QPushButton[flat=\"true\"], QPushButton[halvioRole=\"textButton\"] { color: %1; }\n"_s
              .arg(x(u"textButton"));
@@ -244,11 +255,35 @@ QString AppTheme::extraStyleSheet(const ThemeData& t) {
          u"QRadioButton::indicator:checked { border-color: %2; background: %2; }\n"_s.arg(
              x(u"radioUnselected"), x(u"radioSelected"));
     q += u"QScrollArea { background: transparent; border: none; }\n"_s;
+    // Qt draws a control square when two of its radii do not fit its height. Controls here are
+    // at least 36 px tall, so larger radii (the rounded style) are drawn at what fits them.
+    const ThemeData::Radii& r = t.radii;
+    const QString fit = px(kMaxControlRadius);
+    if (r.button > kMaxControlRadius)
+        q += u"QPushButton { border-radius: %1; }\n"_s.arg(fit);
+    if (r.textButton > kMaxControlRadius)
+        q += u"QPushButton[flat=\"true\"], QPushButton[halvioRole=\"textButton\"] {"
+             u" border-radius: %1; }\n"_s.arg(fit);
+    if (r.input > kMaxControlRadius)
+        q += u"QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {"
+             u" border-radius: %1; }\n"_s.arg(fit);
     return q;
+}
+
+QFont AppTheme::inPoints(const QFont& font) {
+    if (font.pixelSize() <= 0)
+        return font;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    QFont out = font;
+    out.setPointSizeF(font.pixelSize() * 72.0 / (dpi > 0 ? dpi : 96.0));
+    return out;
 }
 
 void AppTheme::apply(QApplication& app, const ThemeData& theme) {
     theme.apply(app);
+    // Pages size headings relative to pointSizeF(), which a pixel-sized font reports as -1.
+    QApplication::setFont(inPoints(QApplication::font()));
     app.setStyleSheet(app.styleSheet() + extraStyleSheet(theme));
 }
 

@@ -3,6 +3,7 @@
 #include "platform/ui/theme_data.h"
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -39,6 +40,9 @@ public:
 
     // Applies the theme to the whole application (every open widget follows at once).
     static void apply(QApplication& app, const ThemeData& theme);
+    // The same font sized in points (pixel size over the screen's logical dpi), so that code
+    // scaling pointSizeF() works on it. A font already in points comes back unchanged.
+    static QFont inPoints(const QFont& font);
     // Rules for elements ThemeData's own style sheet leaves to the application.
     static QString extraStyleSheet(const ThemeData& theme);
 

@@ -5,17 +5,13 @@
 #include "app/my_app.h"
 #include "app/services/cognito_service.h"
 #include "app/services/push_service.h"
+#include "app/services/simple_offline_service.h"
 #include "app/supabase_service/supabase_service.h"
 #include "app/utils/error_utils.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
-
-#if __has_include("app/services/simple_offline_service.h")
-#include "app/services/simple_offline_service.h"
-#define HALVIO_HAVE_OFFLINE_SERVICE 1
-#endif
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -114,13 +110,11 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
         // A client exists in any case; a stored session that failed leaves the user signed out.
     }
 
-#ifdef HALVIO_HAVE_OFFLINE_SERVICE
     try {
         co_await SimpleOfflineService::instance().initialize();
     } catch (const std::exception& e) {
         qCDebug(lcStartup) << "offline service start-up failed:" << ErrorUtils::errorText(e);
     }
-#endif
 
     try {
         co_await PushService::init();

@@ -2,36 +2,20 @@
 
 #include "app/app_theme.h"
 #include "app/main.h"
+#include "app/pages/forgot_password_page.h"
+#include "app/pages/home_page.h"
+#include "app/pages/login_page.h"
 #include "app/pages/message_page.h"
 #include "app/pages/page_factory.h"
 #include "app/pages/profile_route_page.h"
+#include "app/pages/registration_wizard_page.h"
 #include "app/pages/reset_handler.h"
 #include "app/router.h"
+#include "app/widgets/connectivity_banner.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/router.h"
 #include "platform/ui/router_view.h"
-
-#if __has_include("app/widgets/connectivity_banner.h")
-#include "app/widgets/connectivity_banner.h"
-#define HALVIO_HAVE_CONNECTIVITY_BANNER 1
-#endif
-#if __has_include("app/pages/home_page.h")
-#include "app/pages/home_page.h"
-#define HALVIO_HAVE_HOME_PAGE 1
-#endif
-#if __has_include("app/pages/login_page.h")
-#include "app/pages/login_page.h"
-#define HALVIO_HAVE_LOGIN_PAGE 1
-#endif
-#if __has_include("app/pages/register_wizard_page.h")
-#include "app/pages/register_wizard_page.h"
-#define HALVIO_HAVE_REGISTER_PAGE 1
-#endif
-#if __has_include("app/pages/forgot_password_page.h")
-#include "app/pages/forgot_password_page.h"
-#define HALVIO_HAVE_FORGOT_PASSWORD_PAGE 1
-#endif
 
 #include <QApplication>
 #include <QPointer>
@@ -44,11 +28,6 @@ namespace halvio {
 namespace {
 
 QPointer<MyApp> g_app;
-
-template <typename Page> QWidget* pageOr(const QString& name) {
-    QWidget* page = constructPage<Page>();
-    return page ? page : emptyPage(name);
-}
 
 } // namespace
 
@@ -138,26 +117,13 @@ void MyApp::_applyLook() {
 }
 
 QWidget* MyApp::_withBanner(QWidget* page) {
-#ifdef HALVIO_HAVE_CONNECTIVITY_BANNER
     return new ConnectivityBanner(page);
-#else
-    return page;
-#endif
 }
 
 QWidget* MyApp::_homeOrLogin() {
-    if (hasCurrentSession()) {
-#ifdef HALVIO_HAVE_HOME_PAGE
-        return pageOr<HomePage>(u"homePage"_s);
-#else
-        return emptyPage(u"homePage"_s);
-#endif
-    }
-#ifdef HALVIO_HAVE_LOGIN_PAGE
-    return pageOr<LoginPage>(u"loginPage"_s);
-#else
-    return emptyPage(u"loginPage"_s);
-#endif
+    if (hasCurrentSession())
+        return new HomePage();
+    return new LoginPage();
 }
 
 QWidget* MyApp::buildPage(const RouteState& s) {
@@ -169,23 +135,11 @@ QWidget* MyApp::buildPage(const RouteState& s) {
     case Route::App:
         return _withBanner(emptyPage(u"downloadAppPage"_s));
     case Route::Login:
-#ifdef HALVIO_HAVE_LOGIN_PAGE
-        return _withBanner(pageOr<LoginPage>(u"loginPage"_s));
-#else
-        return _withBanner(emptyPage(u"loginPage"_s));
-#endif
+        return _withBanner(new LoginPage());
     case Route::Signup:
-#ifdef HALVIO_HAVE_REGISTER_PAGE
-        return _withBanner(pageOr<RegisterWizardPage>(u"registerPage"_s));
-#else
-        return _withBanner(emptyPage(u"registerPage"_s));
-#endif
+        return _withBanner(new RegisterWizardPage());
     case Route::ForgotPassword:
-#ifdef HALVIO_HAVE_FORGOT_PASSWORD_PAGE
-        return _withBanner(pageOr<ForgotPasswordPage>(u"forgotPasswordPage"_s));
-#else
-        return _withBanner(emptyPage(u"forgotPasswordPage"_s));
-#endif
+        return _withBanner(new ForgotPasswordPage());
     case Route::Username:
         return new ProfileRoutePage(m.params.value(u"username"_s));
     case Route::Space:

@@ -156,8 +156,11 @@ void ResetHandler::_succeed(bool recovery) {
         options.textColor = Qt::white;
         showSnackBar(this, u"تم معالجة رابط إعادة التعيين بنجاح"_s, options);
     }
-    // The timer dies with the page, so leaving within the second cancels the move.
-    QTimer::singleShot(1000, this, [] {
+    // The timer dies with the page, and a page covered by another one is no longer shown: in
+    // both cases leaving within the second cancels the move.
+    QTimer::singleShot(1000, this, [this] {
+        if (!isVisible())
+            return;
         if (Router* router = appRouter())
             router->go(routes::home);
     });

@@ -13,6 +13,8 @@ namespace halvio {
 
 Q_DECLARE_LOGGING_CATEGORY(lcService)
 
+extern quint64 g_signedOutEpoch; // supabase_service.cpp
+
 namespace {
 
 QString textOf(const QJsonValue& v) {
@@ -72,7 +74,12 @@ QCoro::Task<QStringList> SupabaseService::blockedUserIds() {
 
 QCoro::Task<> SupabaseService::loadBlockedUsersCache() {
     try {
+        const auto uid = getCurrentUserId();
+        const quint64 epoch = g_signedOutEpoch;
         const QStringList ids = co_await blockedUserIds();
+        // A read that finishes after a sign-out or a switch belongs to the session before.
+        if (getCurrentUserId() != uid || g_signedOutEpoch != epoch)
+            co_return;
         blockedUserIdsNotifier.set(QSet<QString>(ids.begin(), ids.end()));
     } catch (const std::exception& e) {
         qCDebug(lcService) << "blocked users cache kept:" << ErrorUtils::errorText(e);
@@ -126,7 +133,11 @@ QCoro::Task<QStringList> SupabaseService::blockedCommunityIds() {
 
 QCoro::Task<> SupabaseService::loadBlockedCommunitiesCache() {
     try {
+        const auto uid = getCurrentUserId();
+        const quint64 epoch = g_signedOutEpoch;
         const QStringList ids = co_await blockedCommunityIds();
+        if (getCurrentUserId() != uid || g_signedOutEpoch != epoch)
+            co_return;
         blockedCommunityIdsNotifier.set(QSet<QString>(ids.begin(), ids.end()));
     } catch (const std::exception& e) {
         qCDebug(lcService) << "blocked communities cache kept:" << ErrorUtils::errorText(e);

@@ -21,18 +21,6 @@ namespace halvio {
 
 Q_LOGGING_CATEGORY(lcService, "halvio.service")
 
-namespace {
-
-// The saved-accounts save of the accounts area, when it is part of the build.
-template <typename S> QCoro::Task<> saveLinkedAccount(S& service) {
-    if constexpr (requires { service.saveCurrentUserAsLinkedAccount(); })
-        co_await service.saveCurrentUserAsLinkedAccount();
-    else
-        co_return;
-}
-
-} // namespace
-
 // ---- Backend client of the process ----
 
 QCoro::Task<> SupabaseService::initializeClient(const BackendSettings& settings) {
@@ -88,7 +76,11 @@ SupabaseService::SupabaseService()
 
 // ---- Authentication listener ----
 
+// Moves on at every state without a session; a block reload that started before it is stale.
+quint64 g_signedOutEpoch = 0;
+
 void SupabaseService::_clearBlockCaches() {
+    ++g_signedOutEpoch;
     try {
         blockedUserIdsNotifier.set({});
     } catch (...) {
@@ -107,7 +99,7 @@ QCoro::Task<> SupabaseService::_saveAccountForListener() {
     if (linkedAccountSaveStep)
         co_await linkedAccountSaveStep();
     else
-        co_await saveLinkedAccount(*this);
+        co_await saveCurrentUserAsLinkedAccount();
 }
 
 QCoro::Task<> SupabaseService::_onAuthStateChange(bool hasSession) {

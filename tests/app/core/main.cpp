@@ -1,3 +1,4 @@
+#include "tests/app/core/backend_session.h"
 #include "tests/app/core/core_tests.h"
 
 #include "platform/store/secure_store.h"
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
     // Stores of the tests stay apart from the user's own.
     QStandardPaths::setTestModeEnabled(true);
     halvio::SecureStore::useInMemoryBackend();
+    // The process's one backend client, on the fixture's backend when one runs; the session
+    // tests skip without it.
+    halvio::test::setUpSessionBackend();
     int failed = 0;
     for (const auto& make : halvio::test::coreTests()) {
         std::unique_ptr<QObject> t(make());

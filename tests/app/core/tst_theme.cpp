@@ -5,7 +5,10 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QtTest/QTest>
 
 using namespace Qt::StringLiterals;
@@ -100,6 +103,45 @@ private Q_SLOTS:
         QCOMPARE(s.blurRadius, 8.0);
         QCOMPARE(s.offset, QPointF(0, 2));
         QCOMPARE(qRound(s.color.alphaF() * 100), 40);
+    }
+
+    // What the style sheet draws: button text on primary, corners that fit the control, and an
+    // application font that code can scale through pointSizeF().
+    void controlsDrawAsThemed_data() {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("dark");
+        for (const QString& style : {u"default"_s, u"rounded"_s, u"minimal"_s}) {
+            QTest::newRow(qPrintable(style + u" light"_s)) << style << false;
+            QTest::newRow(qPrintable(style + u" dark"_s)) << style << true;
+        }
+    }
+    void controlsDrawAsThemed() {
+        QFETCH(QString, style);
+        QFETCH(bool, dark);
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        ThemeData theme = dark ? AppTheme::getDarkTheme(style) : AppTheme::getLightTheme(style);
+        theme.textScale = 1.15;
+        AppTheme::apply(*app, theme);
+        QWidget host;
+        host.resize(320, 120);
+        auto* button = new QPushButton(u"زر"_s, &host);
+        button->setGeometry(10, 10, 200, 44);
+        auto* field = new QLineEdit(&host);
+        field->setGeometry(10, 64, 200, 40);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QCOMPARE(button->palette().color(QPalette::ButtonText), QColor(Qt::white));
+        // Pixels of the window: a child's own grab fills its corners with its background.
+        const QImage shot = host.grab().toImage();
+        QCOMPARE(QColor(shot.pixel(110, 32)), QColor(0xB7, 0x1C, 0x1C));
+        QCOMPARE(QColor(shot.pixel(10, 10)), theme.colors.background); // the corner is cut
+        QCOMPARE(QColor(shot.pixel(110, 84)), theme.colors.inputFill);
+        QCOMPARE(QColor(shot.pixel(10, 64)), theme.colors.background);
+
+        const QFont font = QApplication::font();
+        QVERIFY(font.pointSizeF() > 0);
+        QVERIFY(qAbs(QFontInfo(font).pixelSize() - theme.font(theme.text.bodyMedium).pixelSize()) <=
+                1);
     }
 
     void textScale_data() {
