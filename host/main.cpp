@@ -1,13 +1,16 @@
 #include "app/main.h"
+#include "app/services/single_instance.h"
 
 // The desktop host: creates the Qt application and hands the arguments to the application entry.
-int main(int argc, char** argv)
-{
+// A second start hands its link to the running program and ends.
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("halvio"));
     QApplication::setOrganizationName(QStringLiteral("halvio"));
     QStringList args = QApplication::arguments();
     if (!args.isEmpty())
         args.removeFirst();
+    if (halvio::handOverOrServe(app, args))
+        return 0;
     return halvio::appMain(app, args);
 }

@@ -1,11 +1,33 @@
 #include "app/pages/home_page.h"
 
+#include "app/app_theme.h"
+#include "app/main.h"
+#include "app/my_app.h"
+#include "app/pages/main_menu_page.h"
+#include "app/router.h"
+#include "app/services/deep_link_service.h"
+#include "app/supabase_service/supabase_service.h"
+#include "app/utils/error_utils.h"
+#include "app/utils/user_facing_error.h"
+#include "app/widgets/account_switcher_sheet.h"
+#include "app/widgets/home_account_panel.h"
+#include "app/widgets/home_active_svg_icon.h"
 #include "app/widgets/home_sidebar.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/router.h"
+#include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -14,6 +36,8 @@
 using namespace Qt::StringLiterals;
 
 namespace halvio {
+
+Q_LOGGING_CATEGORY(lcHome, "halvio.home")
 
 namespace {
 constexpr int kTopBarHeight = 120;
@@ -29,11 +53,80 @@ QToolButton* makeButton(QWidget* parent, const QString& name, const QString& tex
     b->setCheckable(true);
     return b;
 }
+
+// An icon centred on a button that keeps the button's object name and check state for tests.
+ActiveSvgIcon* putIcon(QToolButton* button, const QString& name, int size) {
+    button->setText({});
+    auto* icon =
+        new ActiveSvgIcon(name, size, size, false, Qt::black, Qt::black, u"assets/icon"_s, button);
+    icon->setObjectName(button->objectName() + u"_icon"_s);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* l = new QHBoxLayout(button);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(icon, 0, Qt::AlignCenter);
+    button->setMinimumSize(size + 12, size + 12);
+    return icon;
+}
+
+bool clientHasSession() {
+    return SupabaseService::hasClient() && SupabaseService::instance().getCurrentUserId();
+}
+
+QCoro::Task<bool> completeSignInLinkWithClient(QUrl link) {
+    if (!SupabaseService::hasClient())
+        co_return false;
+    co_return co_await SupabaseService::instance().client().auth().handleIncomingLink(link);
+}
+
+QCoro::Task<QString> acceptInviteLinkWithClient(QString token) {
+    supabase::RpcArguments args;
+    args.add(u"_token"_s, token);
+    const auto response =
+        co_await SupabaseService::instance().client().rpc(u"accept_group_invite_link"_s, args);
+    const QJsonValue v = response.data;
+    if (v.isString())
+        co_return v.toString();
+    if (v.isDouble())
+        co_return QString::number(v.toInteger());
+    co_return QString();
+}
+
+QCoro::Task<std::optional<QJsonObject>> fetchGroupWithClient(QString id) {
+    const auto response = co_await SupabaseService::instance()
+                              .client()
+                              .from(u"groups_chat"_s)
+                              .select(u"*"_s)
+                              .eq(u"id"_s, id)
+                              .maybeSingle();
+    if (!response.data.isObject())
+        co_return std::nullopt;
+    co_return response.data.toObject();
+}
+
 } // namespace
 
+HomePage::Services HomePage::backendServices() {
+    Services s;
+    s.counters.loaders = HomeCounters::backendLoaders();
+    s.counters.signedIn = clientHasSession();
+    s.hasSession = clientHasSession;
+    s.completeSignInLink = completeSignInLinkWithClient;
+    s.acceptInviteLink = acceptInviteLinkWithClient;
+    s.fetchGroup = fetchGroupWithClient;
+    s.signOut = [] { return SupabaseService::instance().signOut(); };
+    return s;
+}
+
 HomePage::HomePage(QWidget* parent)
-    : QWidget(parent) {
+    : HomePage(backendServices(), parent) {}
+
+HomePage::HomePage(Services services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services)) {
     setObjectName(u"home_page"_s);
+    ActiveSvgIcon::registerBuiltInIcons();
+    m_counters = new HomeCounters(m_services.counters, this);
+    connect(m_counters, &HomeCounters::countsChanged, this, [this] { refresh(); });
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -53,10 +146,21 @@ HomePage::HomePage(QWidget* parent)
     m_sidebar->setFixedWidth(kSidebarWidth);
     connect(m_sidebar, &HomeSidebar::indexSelected, this,
             [this](int index) { handleTabSelection(index, true); });
+    connect(m_sidebar, &HomeSidebar::profileRequested, this, &HomePage::profileRequested);
 
-    m_accountPanel = new QWidget(this);
-    m_accountPanel->setObjectName(u"account_panel"_s);
+    m_accountPanel = new HomeAccountPanel(this);
     m_accountPanel->setFixedWidth(kAccountPanelWidth);
+    connect(m_accountPanel, &HomeAccountPanel::settingsRequested, this,
+            &HomePage::settingsRequested);
+    connect(m_accountPanel, &HomeAccountPanel::securityRequested, this,
+            &HomePage::securityRequested);
+    connect(m_accountPanel, &HomeAccountPanel::supportRequested, this, &HomePage::supportRequested);
+    connect(m_accountPanel, &HomeAccountPanel::pagesRequested, this, &HomePage::mainMenuRequested);
+    connect(m_accountPanel, &HomeAccountPanel::accountsRequested, this,
+            [this] { showAccountSwitcher(this); });
+    connect(m_accountPanel, &HomeAccountPanel::shareRequested, this, &HomePage::shareRequested);
+    connect(m_accountPanel, &HomeAccountPanel::logoutRequested, this,
+            [this] { spawn(desktopLogout(), u"desktop sign-out"_s); });
 
     m_centre = new QWidget(this);
     m_centre->setObjectName(u"home_centre"_s);
@@ -67,13 +171,21 @@ HomePage::HomePage(QWidget* parent)
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(0);
     // Reading order is right to left: the first widget sits on the right.
-    m_body->addWidget(m_sidebar, 0, Qt::AlignTop);
+    m_body->addWidget(m_sidebar);
     m_body->addWidget(m_centre, 1);
     m_body->addWidget(m_accountPanel);
     root->addLayout(m_body, 1);
 
     applyLayout(width() >= kDesktopWidth);
     refresh();
+
+    connect(this, &HomePage::mainMenuRequested, this, [this] {
+        Navigator* nav = appNavigatorKey();
+        (nav ? *nav : Navigator::of(this)).push(new MainMenuPage());
+    });
+
+    m_counters->start();
+    initializeDeepLinking();
 }
 
 HomePage::~HomePage() = default;
@@ -89,8 +201,10 @@ void HomePage::buildTopBar(QVBoxLayout* root) {
     auto* row = new QHBoxLayout;
     m_searchButton = makeButton(bar, u"home_search"_s, u"بحث"_s, u"بحث"_s);
     connect(m_searchButton, &QToolButton::clicked, this, [this] { handleTabSelection(15); });
+    m_barIcons[0] = putIcon(m_searchButton, u"search"_s, 22);
     auto* tv = makeButton(bar, u"home_live_tv"_s, u"TV"_s);
     tv->setCheckable(false);
+    m_barIcons[1] = putIcon(tv, u"tv"_s, 22);
     connect(tv, &QToolButton::clicked, this, &HomePage::liveTvRequested);
     auto* mark = new QLabel(u"Halvio"_s, bar);
     mark->setObjectName(u"home_wordmark"_s);
@@ -98,6 +212,7 @@ void HomePage::buildTopBar(QVBoxLayout* root) {
     mark->setStyleSheet(u"color:#e53935;font-size:28px;font-weight:900;letter-spacing:3px;"_s);
     auto* menu = makeButton(bar, u"home_main_menu"_s, u"☰"_s, u"القائمة الرئيسية"_s);
     menu->setCheckable(false);
+    m_barIcons[2] = putIcon(menu, u"list"_s, 32);
     connect(menu, &QToolButton::clicked, this, &HomePage::mainMenuRequested);
     row->addWidget(m_searchButton);
     row->addWidget(tv);
@@ -121,6 +236,15 @@ void HomePage::buildTopBar(QVBoxLayout* root) {
         auto* tab = makeButton(slot, u"home_tab_"_s + names[i], texts[i]);
         tab->setGeometry(20, 10, 44, 36);
         m_tabs[i] = tab;
+        if (i < 4) {
+            m_tabIcons[i] = putIcon(tab, names[i], 22);
+        } else {
+            // The follow-requests badge of its own area goes in this 22-pixel box.
+            tab->setText({});
+            auto* box = new QWidget(tab);
+            box->setObjectName(u"home_follow_requests_badge_slot"_s);
+            box->setGeometry(11, 7, 22, 22);
+        }
         if (i >= 1 && i <= 3) {
             auto* badge = new QLabel(slot);
             badge->setObjectName(u"home_badge_"_s + names[i]);
@@ -199,9 +323,31 @@ void HomePage::handleTabSelection(int tab, bool fromBottom) {
         }
     }
     if (page == 1)
-        m_newVideos = 0;
+        m_counters->setNewVideos(0);
+    else if (page == 16)
+        spawn(markReadThenClear(16), u"chats read"_s);
     jumpTo(page);
     refresh();
+}
+
+QCoro::Task<> HomePage::markReadThenClear(int page) {
+    QPointer self{this};
+    const auto& mark = page == 13 ? m_services.markNotificationsRead : m_services.markChatsRead;
+    if (!mark)
+        co_return;
+    bool ok = false;
+    try {
+        ok = co_await mark();
+    } catch (const std::exception& e) {
+        qCDebug(lcHome) << "marking read failed:" << ErrorUtils::errorText(e);
+        co_return;
+    }
+    if (!self || !ok)
+        co_return;
+    if (page == 13)
+        m_counters->setUnreadNotifications(0);
+    else
+        m_counters->setUnreadChats(0);
 }
 
 void HomePage::navigateToExtraSection(int index, bool fromBottom) {
@@ -216,6 +362,7 @@ void HomePage::navigateToExtraSection(int index, bool fromBottom) {
 
 void HomePage::openNotifications() {
     jumpTo(13);
+    spawn(markReadThenClear(13), u"notifications read"_s);
     m_isSearchActive = false;
     m_isChatActive = false;
     m_isNotificationsActive = true;
@@ -303,10 +450,22 @@ QString HomePage::badgeText(int count) {
 }
 
 void HomePage::setBadgeCounts(int unreadNotifications, int unreadChats, int newVideos) {
-    m_unreadNotifications = unreadNotifications;
-    m_unreadChats = unreadChats;
-    m_newVideos = newVideos;
+    m_counters->setUnreadNotifications(unreadNotifications);
+    m_counters->setUnreadChats(unreadChats);
+    m_counters->setNewVideos(newVideos);
     refresh();
+}
+
+int HomePage::unreadNotifications() const {
+    return m_counters->unreadNotifications();
+}
+
+int HomePage::unreadChats() const {
+    return m_counters->unreadChats();
+}
+
+int HomePage::newVideos() const {
+    return m_counters->newVideos();
 }
 
 void HomePage::applyLayout(bool desktop) {
@@ -346,13 +505,142 @@ void HomePage::refresh() {
     m_tabs[4]->setChecked(false);
     m_searchButton->setChecked(m_isSearchActive);
     m_sidebar->setCurrentIndex(m_currentIndex);
-    const int counts[] = {m_newVideos, m_unreadChats, m_unreadNotifications};
+
+    const bool dark = AppTheme::isDark(this);
+    const QColor primary = AppTheme::getTextPrimaryColor(this);
+    const QColor bar = dark ? QColor(Qt::white) : primary;
+    for (auto* icon : m_barIcons)
+        icon->setColors(bar, bar);
+    m_barIcons[0]->setActive(m_isSearchActive);
+    const QColor idle = dark ? QColor(255, 255, 255, 178) : QColor(0, 0, 0, 222);
+    for (int i = 0; i < 4; ++i) {
+        m_tabIcons[i]->setColors(primary, idle);
+        m_tabIcons[i]->setActive(m_tabs[i]->isChecked());
+    }
+
+    const int counts[] = {newVideos(), unreadChats(), unreadNotifications()};
     for (int i = 0; i < 3; ++i) {
         m_badges[i]->setText(badgeText(counts[i]));
         m_badges[i]->setVisible(counts[i] > 0);
         m_badges[i]->adjustSize();
     }
     Q_EMIT selectionChanged();
+}
+
+void HomePage::initializeDeepLinking() {
+    auto& links = DeepLinkService::instance();
+    connect(&links, &DeepLinkService::linkReceived, this,
+            [this](const QUrl& link) { handleUri(link); });
+    // The launch link is handled once per run, not again by a later shell.
+    if (auto initial = links.initialLink()) {
+        links.setInitialLink(std::nullopt);
+        QTimer::singleShot(0, this, [this, link = *initial] { handleUri(link); });
+    }
+}
+
+void HomePage::handleUri(const std::optional<QUrl>& link) {
+    if (!link)
+        return;
+    const auto parsed = DeepLinkService::classify(*link, DeepLinkService::WebHosts::fromSettings());
+    switch (parsed.kind) {
+    case DeepLinkService::Kind::AuthCallback:
+        spawn(completeSignIn(*link), u"sign-in link"_s);
+        break;
+    case DeepLinkService::Kind::GroupInvite:
+        spawn(handleGroupInviteLink(parsed.token), u"group invitation"_s);
+        break;
+    case DeepLinkService::Kind::Download:
+        Q_EMIT downloadPageRequested();
+        break;
+    case DeepLinkService::Kind::None:
+        break;
+    }
+}
+
+QCoro::Task<> HomePage::completeSignIn(QUrl link) {
+    QPointer self{this};
+    if (!m_services.completeSignInLink)
+        co_return;
+    try {
+        co_await m_services.completeSignInLink(link);
+    } catch (const std::exception& e) {
+        qCDebug(lcHome).noquote() << u"خطأ في معالجة URI: "_s + ErrorUtils::errorText(e);
+    }
+    if (self)
+        refresh();
+}
+
+QCoro::Task<> HomePage::handleGroupInviteLink(QString token) {
+    QPointer self{this};
+    // Marked before anything else: two deliveries of one link start one acceptance.
+    if (m_handledInviteTokens.contains(token))
+        co_return;
+    m_handledInviteTokens.insert(token);
+    if (!m_services.hasSession || !m_services.hasSession()) {
+        showSnackBar(this, u"يرجى تسجيل الدخول أولًا لقبول دعوة المجموعة"_s, {.durationMs = 4000});
+        co_return;
+    }
+    try {
+        if (!m_services.acceptInviteLink || !m_services.fetchGroup)
+            throw UserFacingError(u"تعذر الانضمام إلى المجموعة"_s);
+        const QString groupId = co_await m_services.acceptInviteLink(token);
+        if (!self)
+            co_return;
+        if (groupId.isEmpty())
+            throw UserFacingError(u"تعذر الانضمام إلى المجموعة"_s);
+        const auto group = co_await m_services.fetchGroup(groupId);
+        if (!self)
+            co_return;
+        if (!group)
+            throw UserFacingError(u"لم يتم العثور على بيانات المجموعة"_s);
+        Q_EMIT groupJoined(*group);
+        showSnackBar(this, u"تم الانضمام إلى مجموعة "_s + group->value(u"name"_s).toString());
+    } catch (const std::exception& e) {
+        if (self)
+            showSnackBar(this, u"تعذر قبول رابط الدعوة: "_s + ErrorUtils::errorText(e));
+    }
+}
+
+QCoro::Task<> HomePage::desktopLogout() {
+    QPointer self{this};
+    auto* content = new QWidget;
+    content->setObjectName(u"logout_confirm"_s);
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(20, 18, 20, 14);
+    auto* title = new QLabel(u"تأكيد تسجيل الخروج"_s, content);
+    title->setStyleSheet(u"font-size:17px;font-weight:bold;"_s);
+    col->addWidget(title);
+    col->addWidget(new QLabel(u"هل تريد تسجيل الخروج من الحساب؟"_s, content));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(u"إلغاء"_s, content);
+    cancel->setObjectName(u"logout_cancel"_s);
+    auto* confirm = new QPushButton(u"تسجيل الخروج"_s, content);
+    confirm->setObjectName(u"logout_confirm_button"_s);
+    connect(cancel, &QPushButton::clicked, content, [content] { closeDialog(content, false); });
+    connect(confirm, &QPushButton::clicked, content, [content] { closeDialog(content, true); });
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    col->addLayout(buttons);
+
+    const QVariant answer = co_await showDialog(this, content);
+    if (!self || answer.toBool() != true)
+        co_return;
+    try {
+        if (m_services.signOut)
+            co_await m_services.signOut();
+    } catch (const std::exception& e) {
+        if (self)
+            showSnackBar(this, u"خطأ في تسجيل الخروج: "_s + ErrorUtils::errorText(e));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    // Nothing stays under the login screen: back cannot return to the shell.
+    if (Navigator* nav = Navigator::maybeOf(this))
+        nav->popUntil([](QWidget*) { return false; });
+    if (Router* router = appRouter())
+        router->go(routes::login);
 }
 
 } // namespace halvio

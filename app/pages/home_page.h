@@ -1,8 +1,15 @@
 #pragma once
 
+#include "app/services/home_counters.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QSet>
+#include <QUrl>
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QStackedWidget;
@@ -13,6 +20,8 @@ class QLabel;
 
 namespace halvio {
 
+class ActiveSvgIcon;
+class HomeAccountPanel;
 class HomeSidebar;
 
 // The signed-in user's main screen: eighteen page slots in a fixed order, a top bar with a tab
@@ -29,7 +38,26 @@ public:
     static constexpr int kAccountPanelWidth = 360;
     static constexpr std::array<int, 5> kSwipeOrder{0, 1, 16, 13, 17};
 
+    // What the shell reaches outside itself. backendServices() gives the real ones; an empty
+    // function means the feature behind it is not there yet (the shell then leaves that step).
+    struct Services {
+        HomeCounters::Options counters;
+        std::function<bool()> hasSession;
+        // A sign-in callback link, checked by the client (only a flow it started completes).
+        std::function<QCoro::Task<bool>(QUrl)> completeSignInLink;
+        // The joined group's id for an invitation token.
+        std::function<QCoro::Task<QString>(QString)> acceptInviteLink;
+        // The group's row, none when there is none.
+        std::function<QCoro::Task<std::optional<QJsonObject>>(QString)> fetchGroup;
+        // Marking read before a badge is cleared; true when it worked.
+        std::function<QCoro::Task<bool>()> markNotificationsRead;
+        std::function<QCoro::Task<bool>()> markChatsRead;
+        std::function<QCoro::Task<>()> signOut;
+    };
+    static Services backendServices();
+
     explicit HomePage(QWidget* parent = nullptr);
+    explicit HomePage(Services services, QWidget* parent = nullptr);
     ~HomePage() override;
 
     // The slot of page `index`; a later subsystem places its page inside it.
@@ -58,15 +86,33 @@ public:
     bool isNotificationsActive() const { return m_isNotificationsActive; }
 
     void setBadgeCounts(int unreadNotifications, int unreadChats, int newVideos);
-    int unreadNotifications() const { return m_unreadNotifications; }
-    int unreadChats() const { return m_unreadChats; }
-    int newVideos() const { return m_newVideos; }
+    int unreadNotifications() const;
+    int unreadChats() const;
+    int newVideos() const;
     static QString badgeText(int count);
+    HomeCounters* counters() const { return m_counters; }
+
+    // Deep links: every link the process receives while the shell lives comes here.
+    void handleUri(const std::optional<QUrl>& link);
+    bool inviteTokenHandled(const QString& token) const {
+        return m_handledInviteTokens.contains(token);
+    }
+
+    // The account panel's sign-out: asks first, then signs out and shows the login screen.
+    QCoro::Task<> desktopLogout();
 
 Q_SIGNALS:
     void selectionChanged();
     void mainMenuRequested();
     void liveTvRequested();
+    // Screens of other areas, opened by whoever builds them.
+    void profileRequested(const QString& userId);
+    void settingsRequested();
+    void securityRequested();
+    void supportRequested();
+    void shareRequested();
+    void downloadPageRequested();
+    void groupJoined(const QJsonObject& group);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -78,12 +124,16 @@ private:
     void jumpTo(int page);
     void refresh();
     int centrePage() const;
+    void initializeDeepLinking();
+    QCoro::Task<> handleGroupInviteLink(QString token);
+    QCoro::Task<> completeSignIn(QUrl link);
+    QCoro::Task<> markReadThenClear(int page);
 
     int m_currentIndex = 0;
     int m_topTabIndex = 0;
-    int m_unreadNotifications = 0;
-    int m_unreadChats = 0;
-    int m_newVideos = 0;
+    Services m_services;
+    HomeCounters* m_counters = nullptr;
+    QSet<QString> m_handledInviteTokens;
     bool m_isSearchActive = false;
     bool m_isChatActive = false;
     bool m_isNotificationsActive = false;
@@ -94,10 +144,12 @@ private:
     QStackedWidget* m_pages = nullptr;
     QHBoxLayout* m_body = nullptr;
     HomeSidebar* m_sidebar = nullptr;
-    QWidget* m_accountPanel = nullptr;
+    HomeAccountPanel* m_accountPanel = nullptr;
     QWidget* m_centre = nullptr;
     QToolButton* m_searchButton = nullptr;
+    std::array<ActiveSvgIcon*, 3> m_barIcons{}; // search, live TV, main menu
     std::array<QToolButton*, 5> m_tabs{};
+    std::array<ActiveSvgIcon*, 4> m_tabIcons{};
     std::array<QLabel*, 3> m_badges{};
 };
 

@@ -1,7 +1,15 @@
 #include "app/widgets/home_sidebar.h"
 
+#include "app/supabase_service/supabase_service.h"
+#include "app/widgets/home_active_svg_icon.h"
+#include "platform/ui/icons.h"
+
 #include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -10,29 +18,103 @@ namespace halvio {
 
 namespace {
 struct Entry {
+    const char16_t* file;
+    const char16_t* fallbackIcon;
     const char16_t* label;
-    int index;
+    int index; // -1: the own profile
 };
 constexpr Entry kEntries[] = {
-    {u"المساحات", 2},  {u"المجتمع", 3},      {u"المستخدمين", 5}, {u"السوق", 6},
-    {u"العقارات", 7},  {u"البحث عن عمل", 8}, {u"viz edirez", 9}, {u"الصدقات", 10},
-    {u"المذكرات", 11}, {u"الجداول", 12},
+    {u"space.svg", u"dashboard", u"المساحات", 2},
+    {u"group.svg", u"groups", u"المجتمع", 3},
+    {u"user.svg", u"people", u"المستخدمين", 5},
+    {u"shop.svg", u"storefront", u"السوق", 6},
+    {u"property.svg", u"home_work", u"العقارات", 7},
+    {u"job.svg", u"work", u"البحث عن عمل", 8},
+    {u"marriage.svg", u"favorite", u"viz edirez", 9},
+    {u"charity.svg", u"volunteer_activism", u"الصدقات", 10},
+    {u"todo-list.svg", u"checklist", u"المذكرات", 11},
+    {u"table.svg", u"table_chart", u"الجداول", 12},
+    {u"user.svg", u"account_circle", u"الملف الشخصي", -1},
 };
+
+QIcon entryIcon(const Entry& e) {
+    const QString asset = u"assets/Side menu icon svg/"_s + QString::fromUtf16(e.file);
+    if (auto data = ActiveSvgIcon::loadAsset(asset)) {
+        const QImage image = QImage::fromData(*data, "svg");
+        if (!image.isNull())
+            return QIcon(QPixmap::fromImage(image));
+    }
+    return Icons::icon(QString::fromUtf16(e.fallbackIcon), QColor(0x42, 0x42, 0x42), 22);
+}
 } // namespace
 
 HomeSidebar::HomeSidebar(QWidget* parent)
     : QWidget(parent)
     , m_group(new QButtonGroup(this)) {
     setObjectName(u"home_sidebar"_s);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(u"#home_sidebar, #home_sidebar_content{background:white;}"
+                  u"QPushButton{border:none;border-radius:10px;}"
+                  u"#home_sidebar_label{font-size:15px;font-weight:600;background:transparent;}"
+                  u"QPushButton:checked{background:#fdecea;}"
+                  u"QPushButton:hover{background:#f5f5f5;}"_s);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(u"home_sidebar_content"_s);
+    content->setAttribute(Qt::WA_StyledBackground);
+    scroll->setWidget(content);
+
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(8, 12, 8, 20);
+    layout->setSpacing(0);
+    auto* heading = new QLabel(u"الصفحات"_s, content);
+    heading->setObjectName(u"home_sidebar_heading"_s);
+    heading->setStyleSheet(u"font-size:18px;font-weight:bold;color:#424242;padding:0 12px;"_s);
+    layout->addWidget(heading);
+    layout->addSpacing(8);
     m_group->setExclusive(false);
     for (const auto& e : kEntries) {
-        auto* b = new QPushButton(QString::fromUtf16(e.label), this);
+        // Icon box and label in a layout, so they follow the reading direction.
+        auto* b = new QPushButton(content);
+        b->setAccessibleName(QString::fromUtf16(e.label));
+        b->setMinimumHeight(64);
+        auto* row = new QHBoxLayout(b);
+        row->setContentsMargins(12, 10, 12, 10);
+        row->setSpacing(12);
+        auto* box = new QLabel(b);
+        box->setFixedSize(44, 44);
+        box->setAlignment(Qt::AlignCenter);
+        box->setPixmap(entryIcon(e).pixmap(22, 22));
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* label = new QLabel(QString::fromUtf16(e.label), b);
+        label->setObjectName(u"home_sidebar_label"_s);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(box);
+        row->addWidget(label, 1);
+        b->setFlat(true);
+        b->setCursor(Qt::PointingHandCursor);
+        layout->addWidget(b);
+        if (e.index < 0) {
+            b->setObjectName(u"home_sidebar_profile"_s);
+            connect(b, &QPushButton::clicked, this, [this] {
+                const auto uid = m_currentUser ? m_currentUser()
+                                 : SupabaseService::hasClient()
+                                     ? SupabaseService::instance().getCurrentUserId()
+                                     : std::nullopt;
+                if (uid && !uid->isEmpty())
+                    Q_EMIT profileRequested(*uid);
+            });
+            continue;
+        }
         b->setObjectName(u"home_sidebar_entry_"_s + QString::number(e.index));
         b->setCheckable(true);
-        b->setFlat(true);
-        layout->addWidget(b);
         m_group->addButton(b, e.index);
     }
     layout->addStretch(1);
@@ -40,6 +122,10 @@ HomeSidebar::HomeSidebar(QWidget* parent)
         setCurrentIndex(id);
         Q_EMIT indexSelected(id);
     });
+}
+
+void HomeSidebar::setCurrentUserSource(std::function<std::optional<QString>()> source) {
+    m_currentUser = std::move(source);
 }
 
 void HomeSidebar::setCurrentIndex(int index) {

@@ -2,11 +2,15 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 class QButtonGroup;
 
 namespace halvio {
 
-// The desktop page sidebar: one entry per page a user can pick, reporting the page index.
+// The desktop page sidebar: one entry per page a user can pick, reporting the page index, and
+// the entry of the user's own profile.
 class HomeSidebar : public QWidget {
     Q_OBJECT
 
@@ -17,11 +21,17 @@ public:
     void setCurrentIndex(int index);
     int currentIndex() const;
 
+    // Who the profile entry opens; the client's signed-in user unless set (tests).
+    void setCurrentUserSource(std::function<std::optional<QString>()> source);
+
 Q_SIGNALS:
     void indexSelected(int index);
+    // The profile entry with a signed-in user; nothing is sent without one.
+    void profileRequested(const QString& userId);
 
 private:
     QButtonGroup* m_group = nullptr;
+    std::function<std::optional<QString>()> m_currentUser;
 };
 
 } // namespace halvio

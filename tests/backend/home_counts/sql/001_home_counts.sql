@@ -1,0 +1,74 @@
+-- The rows the home shell's badges and the main menu's update marks count, kept only where the
+-- feature migrations have not created the real tables yet.
+create table if not exists public.notifications (
+    id uuid primary key default gen_random_uuid(),
+    receiver_id uuid not null,
+    sender_id uuid,
+    type text not null default 'system',
+    read boolean not null default false,
+    created_at timestamptz not null default now()
+);
+create table if not exists public.messages (
+    id uuid primary key default gen_random_uuid(),
+    chat_id uuid not null,
+    sender_id uuid not null,
+    receiver_id uuid not null,
+    content text not null default '',
+    read_at timestamptz,
+    created_at timestamptz not null default now()
+);
+create table if not exists public.videos (
+    id uuid primary key default gen_random_uuid(),
+    user_id uuid not null,
+    created_at timestamptz not null default now()
+);
+create table if not exists public.posts (
+    id uuid primary key default gen_random_uuid(),
+    user_id uuid not null,
+    content text not null default '',
+    created_at timestamptz not null default now()
+);
+create table if not exists public.followers (
+    id uuid primary key default gen_random_uuid(),
+    follower_id uuid not null,
+    following_id uuid not null,
+    created_at timestamptz not null default now()
+);
+
+alter table public.notifications enable row level security;
+alter table public.messages enable row level security;
+alter table public.videos enable row level security;
+alter table public.posts enable row level security;
+alter table public.followers enable row level security;
+
+do $$
+begin
+    if not exists (select 1 from pg_policies where tablename = 'notifications'
+                   and policyname = 'notifications_counts_own') then
+        create policy notifications_counts_own on public.notifications for select
+            to authenticated using (receiver_id = auth.uid());
+    end if;
+    if not exists (select 1 from pg_policies where tablename = 'messages'
+                   and policyname = 'messages_counts_party') then
+        create policy messages_counts_party on public.messages for select
+            to authenticated using (sender_id = auth.uid() or receiver_id = auth.uid());
+    end if;
+    if not exists (select 1 from pg_policies where tablename = 'videos'
+                   and policyname = 'videos_counts_read') then
+        create policy videos_counts_read on public.videos for select
+            to authenticated using (true);
+    end if;
+    if not exists (select 1 from pg_policies where tablename = 'posts'
+                   and policyname = 'posts_counts_read') then
+        create policy posts_counts_read on public.posts for select
+            to authenticated using (true);
+    end if;
+    if not exists (select 1 from pg_policies where tablename = 'followers'
+                   and policyname = 'followers_counts_read') then
+        create policy followers_counts_read on public.followers for select
+            to authenticated using (true);
+    end if;
+end $$;
+
+grant select on public.notifications, public.messages, public.videos, public.posts,
+    public.followers to authenticated;
