@@ -230,6 +230,21 @@ public:
     std::chrono::milliseconds presencePingInterval{20000};
     std::chrono::milliseconds presencePingMaxAge{120000};
 
+    // counters (home_counters.cpp). Counts of the last 24 hours are taken from
+    // _countsSince: UTC with "Z", so the backend never reads the device's zone into them.
+    static QString _countsSince(const QDateTime& now);
+    // Unread notifications addressed to the signed-in user by someone else; throws when
+    // nobody is signed in or the read fails.
+    QCoro::Task<int> unreadNotificationsCount();
+    // Unread messages (read_at null) the user may read and did not send; 0 on any failure.
+    QCoro::Task<int> getUnreadChatsCount();
+    // Videos of other users from the last 24 hours; 0 on any failure.
+    QCoro::Task<int> getNewVideosCount();
+    // Others' posts and comments and new followers of the last 24 hours; 0 on any failure.
+    QCoro::Task<int> getCommunityUpdatesCount();
+    // Posts of the last 24 hours by the users the signed-in user follows; 0 on any failure.
+    QCoro::Task<int> getMySpaceUpdatesCount();
+
     // main menu (home_menu.cpp)
     // The signed-in user's name, avatar_url, bio and username; none without a row. Throws when
     // nobody is signed in or the read fails.
