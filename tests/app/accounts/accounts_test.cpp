@@ -824,6 +824,20 @@ void AccountsTest::screenshots() {
         findByName<QLineEdit>(wizard, u"wizard_second_name"_s)->setText(u"الهدى"_s);
         click(findByName(wizard, u"wizard_next"_s));
         test::saveScreenshot(window, u"accounts_wizard_step2_"_s + w);
+        test::type(findByName(wizard, u"wizard_username"_s),
+                   u"shot_"_s + w + QString::number(QDateTime::currentMSecsSinceEpoch() % 100000));
+        click(findByName(wizard, u"wizard_next"_s));
+        QVERIFY(waitFor([&] { return wizard->currentStep() == 2; }, 10000));
+        test::type(findByName(wizard, u"wizard_email"_s), u"noor@example.com"_s);
+        test::type(findByName(wizard, u"wizard_password"_s), u"Noor-2026x"_s);
+        test::type(findByName(wizard, u"wizard_confirm_password"_s), u"Noor-2026x"_s);
+        test::saveScreenshot(window, u"accounts_wizard_step3_"_s + w);
+        click(findByName(wizard, u"wizard_next"_s));
+        QCOMPARE(wizard->currentStep(), 3);
+        test::saveScreenshot(window, u"accounts_wizard_step4_"_s + w);
+        click(findByName(wizard, u"wizard_next"_s));
+        QCOMPARE(wizard->currentStep(), 4);
+        test::saveScreenshot(window, u"accounts_wizard_step5_"_s + w);
         test::saveScreenshot(show(new EmailVerificationPage, width),
                              u"accounts_verification_"_s + w);
         test::saveScreenshot(show(new ForgotPasswordPage, width), u"accounts_forgot_"_s + w);
