@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -90,11 +91,11 @@ MyApp::MyApp(QWidget* parent)
     setAppNavigator(_navigator);
 
     // Nested in this order; any change re-applies the look to every screen at once.
-    themeModeNotifier().listen(this, [this] { _applyLook(); });
-    localeNotifier().listen(this, [this] { _applyLook(); });
-    fontScaleNotifier().listen(this, [this] { _applyLook(); });
-    customFontScaleNotifier().listen(this, [this] { _applyLook(); });
-    uiStyleNotifier().listen(this, [this] { _applyLook(); });
+    themeModeNotifier().listen(this, [this] { _rebuild(); });
+    localeNotifier().listen(this, [this] { _rebuild(); });
+    fontScaleNotifier().listen(this, [this] { _rebuild(); });
+    customFontScaleNotifier().listen(this, [this] { _rebuild(); });
+    uiStyleNotifier().listen(this, [this] { _rebuild(); });
     _applyLook();
 
     _router->go(routes::home);
@@ -103,6 +104,19 @@ MyApp::MyApp(QWidget* parent)
 MyApp::~MyApp() {
     if (appNavigatorKey() == _navigator)
         setAppNavigator(nullptr);
+}
+
+void MyApp::_rebuild() {
+    _applyLook();
+    // Pages take colours and sizes from the theme when they are built, so the routed pages are
+    // built again for the new look (after the change that asked for it has returned).
+    if (_rebuildPending)
+        return;
+    _rebuildPending = true;
+    QTimer::singleShot(0, this, [this] {
+        _rebuildPending = false;
+        _view->rebuild();
+    });
 }
 
 void MyApp::_applyLook() {

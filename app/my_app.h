@@ -30,12 +30,14 @@ public:
 
 private:
     void _applyLook();
+    void _rebuild();
     QWidget* _withBanner(QWidget* page);
     QWidget* _homeOrLogin();
 
     Router* _router;
     RouterView* _view;
     Navigator* _navigator;
+    bool _rebuildPending = false;
 };
 
 // The application's router; null before MyApp exists. Screens go to paths through it

@@ -1,6 +1,8 @@
 #include "app/app_theme.h"
 #include "app/main.h"
 #include "app/my_app.h"
+#include "platform/ui/router.h"
+#include "platform/ui/router_view.h"
 #include "tests/app/core/core_tests.h"
 #include "tests/support/test_support.h"
 
@@ -8,6 +10,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest/QTest>
 
@@ -172,8 +175,18 @@ private Q_SLOTS:
         root.resize(400, 300);
         root.show();
         QVERIFY(!ThemeData::of(&root).isDark());
+        auto* view = root.findChild<RouterView*>(u"routerView"_s);
+        QVERIFY(view);
+        const QString location = root.router().current().location;
+        QPointer<QWidget> page = view->currentPage();
+        QVERIFY(page);
         themeModeNotifier().set(ThemeMode::Dark);
         QVERIFY(ThemeData::of(&root).isDark());
+        // The routed page is built again, at the same place, so what it took from the theme
+        // when it was built follows too.
+        QTRY_VERIFY_WITH_TIMEOUT(page.isNull(), 2000);
+        QVERIFY(view->currentPage());
+        QCOMPARE(root.router().current().location, location);
         QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(Qt::black));
         uiStyleNotifier().set(u"minimal"_s);
         QCOMPARE(ThemeData::of(&root).radii.card, 4.0);
