@@ -6,6 +6,7 @@
 #include "app/pages/main_menu_page.h"
 #include "app/router.h"
 #include "app/services/deep_link_service.h"
+#include "app/services/presence_service.h"
 #include "app/supabase_service/supabase_service.h"
 #include "app/utils/error_utils.h"
 #include "app/utils/user_facing_error.h"
@@ -114,6 +115,10 @@ HomePage::Services HomePage::backendServices() {
     s.acceptInviteLink = acceptInviteLinkWithClient;
     s.fetchGroup = fetchGroupWithClient;
     s.signOut = [] { return SupabaseService::instance().signOut(); };
+    if (SupabaseService::hasClient()) {
+        s.startPresence = [] { return PresenceService::instance().startPresenceService(); };
+        s.stopPresence = [] { return PresenceService::instance().stopPresenceService(); };
+    }
     return s;
 }
 
@@ -184,11 +189,17 @@ HomePage::HomePage(Services services, QWidget* parent)
         (nav ? *nav : Navigator::of(this)).push(new MainMenuPage());
     });
 
+    if (m_services.counters.signedIn && m_services.startPresence)
+        spawn(m_services.startPresence(), u"presence start"_s);
     m_counters->start();
     initializeDeepLinking();
 }
 
-HomePage::~HomePage() = default;
+HomePage::~HomePage() {
+    // The service outlives the shell, so its stop may finish after the shell is gone.
+    if (m_services.stopPresence)
+        spawn(m_services.stopPresence(), u"presence stop"_s);
+}
 
 void HomePage::buildTopBar(QVBoxLayout* root) {
     auto* bar = new QWidget(this);

@@ -53,6 +53,9 @@ public:
         std::function<QCoro::Task<bool>()> markNotificationsRead;
         std::function<QCoro::Task<bool>()> markChatsRead;
         std::function<QCoro::Task<>()> signOut;
+        // Presence of the signed-in user: started with a signed-in shell, stopped when it goes.
+        std::function<QCoro::Task<>()> startPresence;
+        std::function<QCoro::Task<>()> stopPresence;
     };
     static Services backendServices();
 

@@ -367,8 +367,19 @@ void HomeTest::timersStopWithTheShell() {
     CountingLoaders counts;
     counts.values = {3, 2, 1};
     counts.delay = 5ms; // reloads are in flight when the shell goes
-    auto* home = new HomePage(fakeServices(counts, signedIn, 25ms));
+    auto services = fakeServices(counts, signedIn, 25ms);
+    int presenceStarts = 0, presenceStops = 0;
+    services.startPresence = [&presenceStarts]() -> QCoro::Task<> {
+        ++presenceStarts;
+        co_return;
+    };
+    services.stopPresence = [&presenceStops]() -> QCoro::Task<> {
+        ++presenceStops;
+        co_return;
+    };
+    auto* home = new HomePage(services);
     home->show();
+    QCOMPARE(presenceStarts, signedIn ? 1 : 0);
     QCOMPARE(home->counters()->hasCountersTimer(), signedIn);
     QVERIFY(home->counters()->hasChatTimer());
     // The chat count is reloaded by both timers and once more at start.
@@ -385,7 +396,9 @@ void HomeTest::timersStopWithTheShell() {
     QCOMPARE(home->unreadChats(), 2);
     QCOMPARE(home->newVideos(), 1);
 
+    QCOMPARE(presenceStops, 0);
     delete home;
+    QCOMPARE(presenceStops, 1);
     const auto atDeath = *counts.calls;
     QTest::qWait(150);
     QCOMPARE(*counts.calls, atDeath);
