@@ -28,6 +28,7 @@
 #include <QMainWindow>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -72,6 +73,7 @@ private Q_SLOTS:
 
     void singleInstanceHandOver();
     void singleInstanceReplacesStaleSocket();
+    void secondStartOfTheProgramHandsOver();
 
     void activeIconForms_data();
     void activeIconForms();
@@ -637,6 +639,44 @@ void HomeTest::singleInstanceReplacesStaleSocket() {
     QSignalSpy activated(&start, &halvio::SingleInstance::activated);
     QVERIFY(later.sendToRunning({u"halvio://x"_s}, 2000));
     QVERIFY(activated.wait(2000));
+}
+
+void HomeTest::secondStartOfTheProgramHandsOver() {
+#ifndef HALVIO_HOST_EXE
+    QSKIP("host program not built");
+#else
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_RUNTIME_DIR"_s, dir.filePath(u"run"_s));
+    env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+    env.insert(u"XDG_DATA_HOME"_s, dir.filePath(u"data"_s));
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    QDir().mkpath(dir.filePath(u"run"_s));
+    QFile::setPermissions(dir.filePath(u"run"_s),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString socket = dir.filePath(u"run/halvio-single-instance"_s);
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(HALVIO_HOST_EXE), {});
+    QVERIFY(first.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 15000);
+
+    // The second start hands its link over and ends at once; the first keeps running.
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(HALVIO_HOST_EXE), {u"halvio://group-invite/abc"_s});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.terminate();
+    if (!first.waitForFinished(5000)) {
+        first.kill();
+        first.waitForFinished(5000);
+    }
+#endif
 }
 
 // ---- Icons, sidebar, panel ----
