@@ -6,6 +6,7 @@
 #include "app/pages/login_page.h"
 #include "app/pages/password_reset_verify_page.h"
 #include "app/pages/registration_email_verification_page.h"
+#include "app/pages/registration_rules.h"
 #include "app/pages/registration_wizard_page.h"
 #include "app/supabase_service/accounts_hooks.h"
 #include "app/supabase_service/supabase_service.h"
@@ -166,6 +167,8 @@ private Q_SLOTS:
     void initTestCase();
     void cleanup();
 
+    void fallbackUsernameFitsTheWizardRule_data();
+    void fallbackUsernameFitsTheWizardRule();
     void signUpCodeVerifiedProfile();
     void accountStateRules_data();
     void accountStateRules();
@@ -238,6 +241,25 @@ QWidget* AccountsTest::show(QWidget* page, int width) {
     window->show();
     waitFor([this] { return window->isVisible(); }, 2000);
     return page;
+}
+
+void AccountsTest::fallbackUsernameFitsTheWizardRule_data() {
+    QTest::addColumn<QString>("fullName");
+    QTest::addColumn<QString>("expected");
+    const QString longName = u"Abcdefghij Klmnopqrst Uvwxyzabcd Efghij"_s;
+    QTest::newRow("latin name") << u"Ali Hassan"_s << u"alihassan12345"_s;
+    QTest::newRow("arabic name") << u"علي حسن"_s << u"user12345"_s;
+    QTest::newRow("punctuation and emoji") << u"Jo-Ann O'Neil 😀"_s << u"joannoneil12345"_s;
+    QTest::newRow("long name") << longName << u"abcdefghijklmnopqrstuvwxy12345"_s;
+}
+
+void AccountsTest::fallbackUsernameFitsTheWizardRule() {
+    QFETCH(QString, fullName);
+    QFETCH(QString, expected);
+    const QString name = SupabaseService::_fallbackUsername(fullName, 1'700'000'012'345);
+    QCOMPARE(name, expected);
+    // Whatever the name, the result is one the wizard itself would accept.
+    QCOMPARE(RegistrationRules::usernameError(name), std::optional<QString>());
 }
 
 void AccountsTest::signUpCodeVerifiedProfile() {
