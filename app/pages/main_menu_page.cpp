@@ -451,7 +451,7 @@ void MainMenuPage::_updateSectionsToggle() {
 }
 
 QCoro::Task<int> MainMenuPage::_fetchSectionCount(const QString& label) {
-    if (!SupabaseService::hasClient())
+    if (!SupabaseService::hasClient() || !SupabaseService::instance().getCurrentUserId())
         co_return 0;
     auto& service = SupabaseService::instance();
     try {

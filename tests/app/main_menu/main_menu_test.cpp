@@ -33,6 +33,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QUrlQuery>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -126,6 +127,7 @@ private Q_SLOTS:
     void administrationEntry();
     void sessionRecordedOncePerSignIn();
     void webPages();
+    void shareSheet();
     void signOut();
 
 private:
@@ -259,7 +261,7 @@ void MainMenuTest::init() {
     const bool needsBackend = fn.startsWith("menu") || fn.startsWith("profile") ||
                               fn.startsWith("linkedAppsFrom") || fn.startsWith("admin") ||
                               fn.startsWith("session") || fn.startsWith("web") ||
-                              fn.startsWith("signOut");
+                              fn.startsWith("share") || fn.startsWith("signOut");
     if (needsBackend && !backend.valid())
         QSKIP("no backend fixture");
 }
@@ -733,6 +735,33 @@ void MainMenuTest::webPages() {
         return bar && bar->text() == u"تعذر فتح الصفحة حالياً"_s;
     }));
     QCOMPARE(currentSnackBar(page)->durationMs(), 4000);
+}
+
+void MainMenuTest::shareSheet() {
+    signInAs(userEmail);
+    MainMenuPage* page = showMenu(700);
+    waitLoaded(page);
+    const QString channel = service().webSiteUrl + u"/download"_s;
+
+    click(findByName(page, u"mainMenuShare"_s));
+    QVERIFY(waitFor([this] { return findByText(window, u"نسخ الرابط"_s); }));
+    click(findByText(window, u"نسخ الرابط"_s)->parentWidget());
+    QCOMPARE(QApplication::clipboard()->text(), channel); // the link alone
+    QVERIFY(waitFor([page] {
+        SnackBar* bar = currentSnackBar(page);
+        return bar && bar->text() == u"تم نسخ الرابط"_s;
+    }));
+    QVERIFY(waitFor([this] { return !findByText(window, u"نسخ الرابط"_s); }));
+
+    click(findByName(page, u"mainMenuShare"_s));
+    QVERIFY(waitFor([this] { return findByText(window, u"مشاركة عبر طرق أخرى"_s); }));
+    click(findByText(window, u"مشاركة عبر طرق أخرى"_s)->parentWidget());
+    QCOMPARE(opened.size(), 1);
+    const QUrlQuery query(opened.first());
+    QCOMPARE(opened.first().scheme(), u"mailto"_s);
+    QCOMPARE(query.queryItemValue(u"subject"_s, QUrl::FullyDecoded), u"هالفيو - انضم الآن"_s);
+    QCOMPARE(query.queryItemValue(u"body"_s, QUrl::FullyDecoded),
+             u"تطبيق هالفيو — انضم الآن: "_s + channel);
 }
 
 void MainMenuTest::signOut() {
