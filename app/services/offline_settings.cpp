@@ -3,6 +3,7 @@
 #include "app/config/app_config.h"
 
 #include <QJsonArray>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +23,8 @@ OfflineSettings OfflineSettings::fromConfig() {
         if (host.isString() && !host.toString().isEmpty())
             settings.probeHosts.append(host.toString());
     }
+    if (settings.probeHosts.isEmpty() && config.backend.local)
+        settings.probeHosts = {QUrl(config.backend.url).host()};
     if (settings.probeHosts.isEmpty())
         settings.probeHosts = {u"google.com"_s, u"8.8.8.8"_s, u"cloudflare.com"_s};
     return settings;
