@@ -1,6 +1,5 @@
 #include "app/widgets/account_switcher_bottom_sheet.h"
 
-#include "app/supabase_service/accounts_logging.h"
 #include "app/supabase_service/supabase_service.h"
 #include "app/widgets/auth_error_text.h"
 #include "app/widgets/auth_navigation.h"
@@ -218,10 +217,11 @@ QCoro::Task<> AccountSwitcherBottomSheet::switchTo(QString accountId) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
+    // The overlay lives on the window, not in the sheet: close it even when the sheet is gone.
     if (overlay)
         closeDialog(overlay);
+    if (!self)
+        co_return;
     if (failure) {
         showSnackBar(this, u"فشل التبديل: "_s + AuthErrorText::of(failure));
         co_return;
