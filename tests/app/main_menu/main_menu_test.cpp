@@ -660,7 +660,11 @@ void MainMenuTest::administrationEntry() {
         click(findByName(page, u"mainMenuAdminEntry"_s));
         QVERIFY(waitFor([this] { return findByText(window, u"لوحة إدارة هالفيو"_s); }));
         QVERIFY(findByText(window, u"Admin Panel"_s));
+        QTest::qWait(300); // the sheet's slide
         test::saveScreenshot(window, u"main_menu_admin_sheet"_s);
+        // Its screens are not there yet: an entry only closes the sheet.
+        click(findByText(window, u"لوحة إدارة هالفيو"_s)->parentWidget());
+        QVERIFY(waitFor([this] { return !findByText(window, u"لوحة إدارة هالفيو"_s); }));
     }
     setOfficial(officialId);
 }
