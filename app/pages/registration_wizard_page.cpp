@@ -214,9 +214,9 @@ QWidget* RegisterWizardPage::_buildCredentialsStep() {
     _emailController =
         new AuthFormField(u"wizard_email"_s, {u"البريد الإلكتروني"_s, {}, u"mail"_s, false, 4096});
     _passwordController =
-        new AuthFormField(u"wizard_password"_s, {u"كلمة المرور"_s, {}, u"lock"_s, true, 4096});
+        new AuthFormField(u"wizard_password"_s, {u"كلمة المرور"_s, {}, {}, true, 4096, true});
     _confirmPasswordController = new AuthFormField(
-        u"wizard_confirm_password"_s, {u"تأكيد كلمة المرور"_s, {}, u"lock"_s, true, 4096});
+        u"wizard_confirm_password"_s, {u"تأكيد كلمة المرور"_s, {}, {}, true, 4096, true});
     l->addWidget(_emailController);
     l->addWidget(_passwordController);
     m_strengthBar = new QProgressBar;

@@ -44,7 +44,8 @@ AuthFormField::AuthFormField(const QString& name, const Options& options, QWidge
         m_eye->setAutoRaise(true);
         auto* eyeAction = new QWidgetAction(m_edit);
         eyeAction->setDefaultWidget(m_eye);
-        m_edit->addAction(eyeAction, QLineEdit::TrailingPosition);
+        m_edit->addAction(eyeAction, options.eyeAtStart ? QLineEdit::LeadingPosition
+                                                        : QLineEdit::TrailingPosition);
         connect(m_eye, &QToolButton::clicked, this, [this] {
             setObscured(!m_obscured);
             Q_EMIT obscureToggled(m_obscured);

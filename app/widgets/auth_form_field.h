@@ -21,7 +21,8 @@ public:
         QString hint;
         QString icon; // icon name, empty for none
         bool password = false;
-        int maxLength = 4096; // a paste longer than this is cut by the field itself
+        int maxLength = 4096;    // a paste longer than this is cut by the field itself
+        bool eyeAtStart = false; // the eye button on the reading side instead of the far one
     };
 
     AuthFormField(const QString& name, const Options& options, QWidget* parent = nullptr);
