@@ -252,8 +252,8 @@ QWidget* MainMenuPage::_buildProfileSection() {
     // Until the row gives a picture the card shows the generic person.
     auto* placeholder = new QLabel(tap);
     placeholder->setObjectName(u"mainMenuAvatarPlaceholder"_s);
-    placeholder->setPixmap(Icons::pixmap(u"account_circle"_s,
-                                         ThemeData::of(this).colors.textSecondary, 32));
+    placeholder->setPixmap(
+        Icons::pixmap(u"account_circle"_s, ThemeData::of(this).colors.textSecondary, 32));
     row->insertWidget(0, placeholder);
 
     m_profileTexts = new QStackedWidget(tap);
