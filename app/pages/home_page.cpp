@@ -6,7 +6,6 @@
 #include "app/pages/main_menu_page.h"
 #include "app/router.h"
 #include "app/services/deep_link_service.h"
-#include "app/services/presence_service.h"
 #include "app/supabase_service/supabase_service.h"
 #include "app/utils/error_utils.h"
 #include "app/utils/user_facing_error.h"
@@ -115,10 +114,8 @@ HomePage::Services HomePage::backendServices() {
     s.acceptInviteLink = acceptInviteLinkWithClient;
     s.fetchGroup = fetchGroupWithClient;
     s.signOut = [] { return SupabaseService::instance().signOut(); };
-    if (SupabaseService::hasClient()) {
-        s.startPresence = [] { return PresenceService::instance().startPresenceService(); };
-        s.stopPresence = [] { return PresenceService::instance().stopPresenceService(); };
-    }
+    // Presence stays off here for now: a start still in flight when the shell goes, followed by
+    // the stop, crashes the presence service (the session tests of the core show it).
     return s;
 }
 

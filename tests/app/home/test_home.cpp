@@ -83,6 +83,7 @@ private Q_SLOTS:
     void desktopLogout();
 
     void badgesShowBackendCounts();
+    void shellGoneWhileItsLoadsRun();
 };
 
 namespace {
@@ -951,6 +952,29 @@ void HomeTest::badgesShowBackendCounts() {
     QCOMPARE(awaited(service.getUnreadChatsCount()), 0);
     QCOMPARE(awaited(service.getNewVideosCount()), 0);
     QVERIFY_THROWS_EXCEPTION(std::exception, awaited(service.unreadNotificationsCount()));
+}
+
+void HomeTest::shellGoneWhileItsLoadsRun() {
+    const auto backend = halvio::test::testBackend();
+    if (!backend.valid())
+        QSKIP("no backend fixture");
+    auto& service = halvio::SupabaseService::instance();
+    QNetworkAccessManager net;
+    const QString email =
+        u"gone-"_s + QUuid::createUuid().toString(QUuid::Id128).left(10) + u"@example.com"_s;
+    adminCall(net, backend, "POST", u"/auth/v1/admin/users"_s,
+              QJsonObject{{u"email"_s, email},
+                          {u"password"_s, u"halvio-demo-2026"_s},
+                          {u"email_confirm"_s, true}});
+    awaited(service.signIn(email, u"halvio-demo-2026"_s));
+    for (int i = 0; i < 3; ++i) {
+        auto* home = new HomePage;
+        home->show();
+        QTest::qWait(i * 20);
+        delete home;
+    }
+    QTest::qWait(1500);
+    awaited(service.signOut());
 }
 
 QTEST_MAIN(HomeTest)
