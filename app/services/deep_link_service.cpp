@@ -2,6 +2,7 @@
 
 #include "app/config/app_config.h"
 
+#include <QMetaMethod>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
@@ -90,6 +91,11 @@ DeepLinkService::Link DeepLinkService::classify(const QUrl& link, const WebHosts
 }
 
 void DeepLinkService::deliver(const QUrl& link) {
+    // With no shell listening (signed out, between screens) the link waits for the next one.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&DeepLinkService::linkReceived))) {
+        m_initial = link;
+        return;
+    }
     Q_EMIT linkReceived(link);
 }
 

@@ -45,7 +45,8 @@ public:
 
     void setInitialLink(const std::optional<QUrl>& link) { m_initial = link; }
     std::optional<QUrl> initialLink() const { return m_initial; }
-    // A link that reached the running program; listeners get it at once.
+    // A link that reached the running program; listeners get it at once, and without one it
+    // waits as the link the next listener asks for first.
     void deliver(const QUrl& link);
 
 Q_SIGNALS:

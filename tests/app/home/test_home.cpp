@@ -69,6 +69,7 @@ private Q_SLOTS:
     void classifyLinks();
     void linkFromArguments();
     void linksReachTheShell();
+    void linkWaitsForTheNextShell();
     void invitationHandledOnce();
 
     void singleInstanceHandOver();
@@ -535,6 +536,26 @@ void HomeTest::linksReachTheShell() {
     }
     links.deliver(QUrl(u"halvio://auth-callback?code=third"_s));
     QTRY_COMPARE_WITH_TIMEOUT(signInLinks.size(), 3, 2000);
+}
+
+void HomeTest::linkWaitsForTheNextShell() {
+    CountingLoaders counts;
+    auto services = fakeServices(counts, true);
+    QList<QUrl> signInLinks;
+    services.completeSignInLink = [&signInLinks](QUrl link) -> QCoro::Task<bool> {
+        signInLinks.append(link);
+        co_return false;
+    };
+    auto& links = halvio::DeepLinkService::instance();
+    links.setInitialLink(std::nullopt);
+    // Handed over while no shell is shown: kept, and taken by the next shell only.
+    links.deliver(QUrl(u"halvio://auth-callback?code=waiting"_s));
+    HomePage home(services);
+    QTRY_COMPARE_WITH_TIMEOUT(signInLinks.size(), 1, 2000);
+    QCOMPARE(signInLinks.first(), QUrl(u"halvio://auth-callback?code=waiting"_s));
+    HomePage later(services);
+    QTest::qWait(30);
+    QCOMPARE(signInLinks.size(), 1);
 }
 
 void HomeTest::invitationHandledOnce() {
