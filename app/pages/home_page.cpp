@@ -6,6 +6,7 @@
 #include "app/pages/main_menu_page.h"
 #include "app/router.h"
 #include "app/services/deep_link_service.h"
+#include "app/services/presence_service.h"
 #include "app/supabase_service/supabase_service.h"
 #include "app/utils/error_utils.h"
 #include "app/utils/user_facing_error.h"
@@ -32,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <deque>
 
 using namespace Qt::StringLiterals;
 
@@ -66,6 +68,41 @@ ActiveSvgIcon* putIcon(QToolButton* button, const QString& name, int size) {
     l->addWidget(icon, 0, Qt::AlignCenter);
     button->setMinimumSize(size + 12, size + 12);
     return icon;
+}
+
+// Starts and stops of presence from successive shells run one after the other, never
+// interleaved: a stop waits for the start before it.
+struct PresenceOrder {
+    bool running = false;
+    std::deque<std::function<QCoro::Task<>()>> queue;
+};
+
+PresenceOrder& presenceOrder() {
+    static PresenceOrder order;
+    return order;
+}
+
+QCoro::Task<> drainPresenceOrder() {
+    auto& order = presenceOrder();
+    while (!order.queue.empty()) {
+        auto step = std::move(order.queue.front());
+        order.queue.pop_front();
+        try {
+            co_await step();
+        } catch (const std::exception& e) {
+            qCDebug(lcHome) << "presence step failed:" << ErrorUtils::errorText(e);
+        }
+    }
+    order.running = false;
+}
+
+QCoro::Task<> inPresenceOrder(std::function<QCoro::Task<>()> step) {
+    auto& order = presenceOrder();
+    order.queue.push_back(std::move(step));
+    if (order.running)
+        co_return;
+    order.running = true;
+    co_await drainPresenceOrder();
 }
 
 bool clientHasSession() {
@@ -114,8 +151,16 @@ HomePage::Services HomePage::backendServices() {
     s.acceptInviteLink = acceptInviteLinkWithClient;
     s.fetchGroup = fetchGroupWithClient;
     s.signOut = [] { return SupabaseService::instance().signOut(); };
-    // Presence stays off here for now: a start still in flight when the shell goes, followed by
-    // the stop, crashes the presence service (the session tests of the core show it).
+    if (SupabaseService::hasClient()) {
+        s.startPresence = [] {
+            return inPresenceOrder(
+                [] { return PresenceService::instance().startPresenceService(); });
+        };
+        s.stopPresence = [] {
+            return inPresenceOrder(
+                [] { return PresenceService::instance().stopPresenceService(); });
+        };
+    }
     return s;
 }
 
