@@ -102,7 +102,11 @@ QCoro::Task<> SupabaseService::_saveAccountForListener() {
         co_await saveCurrentUserAsLinkedAccount();
 }
 
+// Counts authentication events: a handling overtaken by a newer event leaves the rest to it.
+quint64 g_authEventSerial = 0;
+
 QCoro::Task<> SupabaseService::_onAuthStateChange(bool hasSession) {
+    const quint64 serial = ++g_authEventSerial;
     if (!hasSession) {
         _clearBlockCaches();
         co_return;
@@ -114,16 +118,23 @@ QCoro::Task<> SupabaseService::_onAuthStateChange(bool hasSession) {
                            << ErrorUtils::errorText(e);
         co_return;
     }
+    // A slow step may end after a sign-out or another sign-in: what is left is theirs then.
+    if (serial != g_authEventSerial)
+        co_return;
     try {
         co_await loadBlockedUsersCache();
     } catch (const std::exception& e) {
         qCDebug(lcService) << "blocked users reload failed:" << ErrorUtils::errorText(e);
     }
+    if (serial != g_authEventSerial)
+        co_return;
     try {
         co_await loadBlockedCommunitiesCache();
     } catch (const std::exception& e) {
         qCDebug(lcService) << "blocked communities reload failed:" << ErrorUtils::errorText(e);
     }
+    if (serial != g_authEventSerial)
+        co_return;
     spawn(_updateUserLanguage(), u"language update"_s);
     try {
         co_await PushService::init();

@@ -48,6 +48,12 @@ begin
         create policy notifications_counts_own on public.notifications for select
             to authenticated using (receiver_id = auth.uid());
     end if;
+    -- send-push writes the receiver's row in the sender's name.
+    if not exists (select 1 from pg_policies where tablename = 'notifications'
+                   and policyname = 'notifications_counts_sent') then
+        create policy notifications_counts_sent on public.notifications for insert
+            to authenticated with check (sender_id = auth.uid());
+    end if;
     if not exists (select 1 from pg_policies where tablename = 'messages'
                    and policyname = 'messages_counts_party') then
         create policy messages_counts_party on public.messages for select
@@ -72,3 +78,4 @@ end $$;
 
 grant select on public.notifications, public.messages, public.videos, public.posts,
     public.followers to authenticated;
+grant insert on public.notifications to authenticated;
