@@ -7,6 +7,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("halvio"));
     QApplication::setOrganizationName(QStringLiteral("halvio"));
+    QApplication::setApplicationVersion(QStringLiteral(HALVIO_VERSION));
     QStringList args = QApplication::arguments();
     if (!args.isEmpty())
         args.removeFirst();
