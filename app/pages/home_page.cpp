@@ -11,9 +11,9 @@
 #include "app/utils/error_utils.h"
 #include "app/utils/user_facing_error.h"
 #include "app/widgets/account_switcher_sheet.h"
+#include "app/widgets/active_svg_icon.h"
+#include "app/widgets/desktop_sidebar.h"
 #include "app/widgets/home_account_panel.h"
-#include "app/widgets/home_active_svg_icon.h"
-#include "app/widgets/home_sidebar.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/navigator.h"
@@ -189,11 +189,11 @@ HomePage::HomePage(Services services, QWidget* parent)
         m_pages->addWidget(slot);
     }
 
-    m_sidebar = new HomeSidebar(this);
+    m_sidebar = new DesktopSidebar(this);
     m_sidebar->setFixedWidth(kSidebarWidth);
-    connect(m_sidebar, &HomeSidebar::indexSelected, this,
+    connect(m_sidebar, &DesktopSidebar::indexSelected, this,
             [this](int index) { handleTabSelection(index, true); });
-    connect(m_sidebar, &HomeSidebar::profileRequested, this, &HomePage::profileRequested);
+    connect(m_sidebar, &DesktopSidebar::profileRequested, this, &HomePage::profileRequested);
 
     m_accountPanel = new HomeAccountPanel(this);
     m_accountPanel->setFixedWidth(kAccountPanelWidth);

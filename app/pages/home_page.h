@@ -22,7 +22,7 @@ namespace halvio {
 
 class ActiveSvgIcon;
 class HomeAccountPanel;
-class HomeSidebar;
+class DesktopSidebar;
 
 // The signed-in user's main screen: eighteen page slots in a fixed order, a top bar with a tab
 // strip, and two layouts chosen by the available width (one column under 1100 px, three columns
@@ -146,7 +146,7 @@ private:
 
     QStackedWidget* m_pages = nullptr;
     QHBoxLayout* m_body = nullptr;
-    HomeSidebar* m_sidebar = nullptr;
+    DesktopSidebar* m_sidebar = nullptr;
     HomeAccountPanel* m_accountPanel = nullptr;
     QWidget* m_centre = nullptr;
     QToolButton* m_searchButton = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
@@ -92,9 +93,14 @@ LoginPage::LoginPage(QWidget* parent)
             [this] { AuthNavigation::go(this, u"/signup"_s); });
     col->addWidget(signup);
 
-    auto* phone =
-        new QPushButton(Icons::icon(u"phone"_s, {}, 20), u"التسجيل / الدخول برقم الهاتف"_s);
+    auto* phone = new QPushButton(u"التسجيل / الدخول برقم الهاتف"_s);
     phone->setObjectName(u"login_phone"_s);
+    // The icon in the button's text colour, again after each theme change.
+    auto phoneIcon = [phone] {
+        phone->setIcon(Icons::icon(u"phone"_s, ThemeData::of(phone).colors.onPrimary, 20));
+    };
+    phoneIcon();
+    ThemeData::current().listen(phone, [phoneIcon](const ThemeData&) { phoneIcon(); });
     phone->setMinimumHeight(44);
     connect(phone, &QPushButton::clicked, this, &LoginPage::_showPhoneLogin);
     col->addWidget(phone);

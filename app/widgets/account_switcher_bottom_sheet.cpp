@@ -99,6 +99,8 @@ AccountSwitcherBottomSheet::AccountSwitcherBottomSheet(QWidget* parent)
     pal.setColor(QPalette::Window, Qt::white);
     pal.setColor(QPalette::WindowText, QColor(0x1C1E21));
     setPalette(pal);
+    // The application's sheet colours all text by the theme; on this body it stays dark.
+    setStyleSheet(u"QLabel{color:#1C1E21;}"_s);
     auto& service = SupabaseService::instance();
     if (const auto session = service.client().auth().currentSession())
         m_currentUserId = session->user.id;

@@ -33,8 +33,9 @@ AuthFormField::AuthFormField(const QString& name, const Options& options, QWidge
     m_edit->setPlaceholderText(options.hint);
     m_edit->setMaxLength(options.maxLength);
     m_edit->setMinimumHeight(40);
+    m_iconName = options.icon;
     if (!options.icon.isEmpty())
-        m_edit->addAction(Icons::icon(options.icon, {}, 20), QLineEdit::LeadingPosition);
+        m_leading = m_edit->addAction(QIcon(), QLineEdit::LeadingPosition);
     layout->addWidget(m_edit);
     if (options.password) {
         m_eye = new QToolButton(m_edit);
@@ -55,11 +56,21 @@ AuthFormField::AuthFormField(const QString& name, const Options& options, QWidge
     m_error = new QLabel;
     m_error->setObjectName(name + u"_error"_s);
     m_error->setWordWrap(true);
+    m_error->hide();
+    layout->addWidget(m_error);
+    applyTheme();
+    ThemeData::current().listen(this, [this](const ThemeData&) { applyTheme(); });
+}
+
+void AuthFormField::applyTheme() {
+    const QColor icon = AppTheme::getIconColor(this);
+    if (m_leading)
+        m_leading->setIcon(Icons::icon(m_iconName, icon, 20));
+    if (m_eye)
+        m_eye->setIcon(Icons::icon(m_obscured ? u"visibility_off"_s : u"visibility"_s, icon, 20));
     QPalette p = m_error->palette();
     p.setColor(QPalette::WindowText, AppTheme::getErrorColor(this));
     m_error->setPalette(p);
-    m_error->hide();
-    layout->addWidget(m_error);
 }
 
 QString AuthFormField::text() const {
@@ -79,7 +90,8 @@ void AuthFormField::setObscured(bool obscured) {
     m_obscured = obscured;
     m_edit->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
     if (m_eye)
-        m_eye->setIcon(Icons::icon(obscured ? u"visibility_off"_s : u"visibility"_s, {}, 20));
+        m_eye->setIcon(Icons::icon(obscured ? u"visibility_off"_s : u"visibility"_s,
+                                   AppTheme::getIconColor(this), 20));
 }
 
 } // namespace halvio

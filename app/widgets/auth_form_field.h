@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <optional>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -39,7 +40,12 @@ Q_SIGNALS:
     void obscureToggled(bool obscured);
 
 private:
+    // Icons in the theme's icon colour, again after each theme change.
+    void applyTheme();
+
     QLineEdit* m_edit;
+    QAction* m_leading = nullptr;
+    QString m_iconName;
     QLabel* m_error;
     QToolButton* m_eye = nullptr;
     bool m_obscured = false;

@@ -1,13 +1,15 @@
+#include "app/app_theme.h"
 #include "app/config/app_config.h"
 #include "app/main.h"
 #include "app/pages/home_page.h"
+#include "app/pages/login_page.h"
 #include "app/pages/main_menu_page.h"
 #include "app/services/deep_link_service.h"
 #include "app/services/home_counters.h"
 #include "app/services/single_instance.h"
 #include "app/supabase_service/supabase_service.h"
-#include "app/widgets/home_active_svg_icon.h"
-#include "app/widgets/home_sidebar.h"
+#include "app/widgets/active_svg_icon.h"
+#include "app/widgets/desktop_sidebar.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
@@ -23,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMainWindow>
@@ -85,6 +88,10 @@ private Q_SLOTS:
 
     void badgesShowBackendCounts();
     void shellGoneWhileItsLoadsRun();
+
+    // Last: these leave the application's style sheet set.
+    void panelsFollowTheTheme_data();
+    void panelsFollowTheTheme();
 };
 
 namespace {
@@ -195,7 +202,7 @@ void HomeTest::layoutsSwitchAtThreshold() {
     home.show();
     QVERIFY(QTest::qWaitForWindowExposed(&home));
     QCOMPARE(home.isDesktopLayout(), desktop);
-    auto* sidebar = home.findChild<halvio::HomeSidebar*>();
+    auto* sidebar = home.findChild<halvio::DesktopSidebar*>();
     QVERIFY(sidebar);
     QCOMPARE(sidebar->isVisible(), desktop);
     QCOMPARE(home.findChild<QWidget*>(u"account_panel"_s)->isVisible(), desktop);
@@ -766,8 +773,8 @@ void HomeTest::activeIconForms() {
 }
 
 void HomeTest::sidebarProfileEntry() {
-    halvio::HomeSidebar sidebar;
-    QSignalSpy profile(&sidebar, &halvio::HomeSidebar::profileRequested);
+    halvio::DesktopSidebar sidebar;
+    QSignalSpy profile(&sidebar, &halvio::DesktopSidebar::profileRequested);
     auto* entry = halvio::test::findByName(&sidebar, u"home_sidebar_profile"_s);
     QVERIFY(entry);
     sidebar.setCurrentUserSource([] { return std::optional<QString>(); });
@@ -996,6 +1003,120 @@ void HomeTest::shellGoneWhileItsLoadsRun() {
     }
     QTest::qWait(1500);
     awaited(service.signOut());
+}
+
+namespace {
+
+void useTheme(bool dark) {
+    halvio::themeModeNotifier().set(dark ? halvio::ThemeMode::Dark : halvio::ThemeMode::Light);
+    halvio::AppTheme::apply(*qApp, dark ? halvio::AppTheme::getDarkTheme(u"default"_s)
+                                        : halvio::AppTheme::getLightTheme(u"default"_s));
+}
+
+// How far (in grey levels) the most distinct pixel of `area` is from `background`: text or an
+// icon drawn in the background's own colour scores about 0.
+int standOut(const QImage& shot, const QRect& area, const QColor& background) {
+    int best = 0;
+    const QRect r = area.intersected(shot.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            best = qMax(best, qAbs(qGray(shot.pixel(x, y)) - qGray(background.rgb())));
+    return best;
+}
+
+bool looksDark(const QColor& c) {
+    return qGray(c.rgb()) < 128;
+}
+
+} // namespace
+
+void HomeTest::panelsFollowTheTheme_data() {
+    QTest::addColumn<bool>("builtDark");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false << false;
+    QTest::newRow("dark") << true << true;
+    // The shell is not rebuilt when it lies under a pushed page: the panels follow by
+    // themselves.
+    QTest::newRow("switched to dark") << false << true;
+    QTest::newRow("switched to light") << true << false;
+}
+
+void HomeTest::panelsFollowTheTheme() {
+    QFETCH(bool, builtDark);
+    QFETCH(bool, dark);
+    struct Restore {
+        ~Restore() { useTheme(false); }
+    } restore;
+    useTheme(builtDark);
+    HomePage home;
+    home.setLayoutDirection(Qt::RightToLeft);
+    home.resize(1400, 900);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    useTheme(dark);
+    QCoreApplication::processEvents();
+
+    // Every entry of the account panel: a background of the theme, and its title, subtitle,
+    // picture and chevron standing out from it.
+    for (const QString& name :
+         {u"account_panel_settings"_s, u"account_panel_pages"_s, u"account_panel_logout"_s}) {
+        auto* tile = halvio::test::findByName(&home, name);
+        QVERIFY2(tile, qPrintable(name));
+        const QImage shot = tile->grab().toImage();
+        const QColor background = shot.pixelColor(shot.width() / 2, 3);
+        QVERIFY2(looksDark(background) == dark, qPrintable(name));
+        const auto labels = tile->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        QVERIFY(labels.size() >= 3);
+        for (QLabel* label : labels) {
+            const QRect area = label->geometry();
+            // The picture sits on its own box; compare it with the box's fill.
+            const QColor under = label->pixmap().isNull() || label->width() != 42
+                                     ? background
+                                     : shot.pixelColor(area.left() + 4, area.center().y());
+            QVERIFY2(standOut(shot, area.adjusted(5, 5, -5, -5), under) > 50,
+                     qPrintable(name + u": "_s + label->text()));
+        }
+    }
+    auto* header = halvio::test::findByName(&home, u"account_panel_header"_s);
+    const QImage headerShot = header->grab().toImage();
+    auto* title = halvio::test::findByName(&home, u"account_panel_title"_s);
+    QVERIFY(standOut(headerShot, title->geometry(), headerShot.pixelColor(2, 2)) > 50);
+
+    // The sidebar's entries likewise.
+    auto* entry = halvio::test::findByName(&home, u"home_sidebar_entry_3"_s);
+    QWidget* column = entry->parentWidget(); // the entries are see-through on the column
+    const QImage columnShot = column->grab().toImage();
+    const QColor columnBackground =
+        columnShot.pixelColor(entry->geometry().left() + 2, entry->geometry().center().y());
+    QCOMPARE(looksDark(columnBackground), dark);
+    for (QLabel* label : entry->findChildren<QLabel*>())
+        QVERIFY(standOut(columnShot, QRect(label->mapTo(column, QPoint()), label->size()),
+                         columnBackground) > 50);
+
+    if (builtDark == dark)
+        halvio::test::saveScreenshot(&home, dark ? u"home_1400_dark"_s : u"home_1400_light"_s);
+
+    // The sign-in page's field icons follow the theme as well (they stayed black).
+    halvio::LoginPage login;
+    login.resize(1000, 800);
+    useTheme(builtDark);
+    login.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    useTheme(dark);
+    QCoreApplication::processEvents();
+    for (const QString& name : {u"login_email"_s, u"login_password"_s}) {
+        auto* edit = halvio::test::findByName<QLineEdit>(&login, name);
+        QVERIFY2(edit, qPrintable(name));
+        const QImage shot = edit->grab().toImage();
+        const QColor fill = shot.pixelColor(shot.width() / 2, 3);
+        // The start of the field (right side in this direction) holds the icon.
+        const QRect iconArea = edit->isRightToLeft()
+                                   ? QRect(shot.width() - 36, 0, 36, shot.height())
+                                   : QRect(0, 0, 36, shot.height());
+        QVERIFY2(standOut(shot, iconArea, fill) > 50, qPrintable(name));
+    }
+    if (builtDark == dark && dark)
+        halvio::test::saveScreenshot(&login, u"login_dark"_s);
 }
 
 QTEST_MAIN(HomeTest)

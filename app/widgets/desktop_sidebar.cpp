@@ -1,13 +1,15 @@
-#include "app/widgets/home_sidebar.h"
+#include "app/widgets/desktop_sidebar.h"
 
+#include "app/app_theme.h"
 #include "app/supabase_service/supabase_service.h"
-#include "app/widgets/home_active_svg_icon.h"
+#include "app/widgets/active_svg_icon.h"
 #include "platform/ui/icons.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -37,33 +39,38 @@ constexpr Entry kEntries[] = {
     {u"user.svg", u"account_circle", u"الملف الشخصي", -1},
 };
 
-QIcon entryIcon(const Entry& e) {
+// The entry's picture in its own colours, or all in `tint` when one is given (dark theme).
+QPixmap entryPixmap(const Entry& e, const QColor& tint, const QColor& fallbackColor) {
     const QString asset = u"assets/Side menu icon svg/"_s + QString::fromUtf16(e.file);
     if (auto data = ActiveSvgIcon::loadAsset(asset)) {
-        const QImage image = QImage::fromData(*data, "svg");
-        if (!image.isNull())
-            return QIcon(QPixmap::fromImage(image));
+        QImage image = QImage::fromData(*data, "svg");
+        if (!image.isNull()) {
+            image = image.scaled(22, 22, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            if (tint.isValid()) {
+                QPainter painter(&image);
+                painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                painter.fillRect(image.rect(), tint);
+            }
+            return QPixmap::fromImage(image);
+        }
     }
-    return Icons::icon(QString::fromUtf16(e.fallbackIcon), QColor(0x42, 0x42, 0x42), 22);
+    return Icons::pixmap(QString::fromUtf16(e.fallbackIcon), fallbackColor, 22);
 }
 } // namespace
 
-HomeSidebar::HomeSidebar(QWidget* parent)
+DesktopSidebar::DesktopSidebar(QWidget* parent)
     : QWidget(parent)
     , m_group(new QButtonGroup(this)) {
     setObjectName(u"home_sidebar"_s);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(u"#home_sidebar, #home_sidebar_content{background:white;}"
-                  u"QPushButton{border:none;border-radius:10px;}"
-                  u"#home_sidebar_label{font-size:15px;font-weight:600;background:transparent;}"
-                  u"QPushButton:checked{background:#fdecea;}"
-                  u"QPushButton:hover{background:#f5f5f5;}"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setObjectName(u"home_sidebar_viewport"_s);
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
     content->setObjectName(u"home_sidebar_content"_s);
@@ -75,7 +82,6 @@ HomeSidebar::HomeSidebar(QWidget* parent)
     layout->setSpacing(0);
     auto* heading = new QLabel(u"الصفحات"_s, content);
     heading->setObjectName(u"home_sidebar_heading"_s);
-    heading->setStyleSheet(u"font-size:18px;font-weight:bold;color:#424242;padding:0 12px;"_s);
     layout->addWidget(heading);
     layout->addSpacing(8);
     m_group->setExclusive(false);
@@ -90,7 +96,8 @@ HomeSidebar::HomeSidebar(QWidget* parent)
         auto* box = new QLabel(b);
         box->setFixedSize(44, 44);
         box->setAlignment(Qt::AlignCenter);
-        box->setPixmap(entryIcon(e).pixmap(22, 22));
+        box->setObjectName(u"home_sidebar_icon"_s);
+        m_icons.append(box);
         box->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* label = new QLabel(QString::fromUtf16(e.label), b);
         label->setObjectName(u"home_sidebar_label"_s);
@@ -118,22 +125,49 @@ HomeSidebar::HomeSidebar(QWidget* parent)
         m_group->addButton(b, e.index);
     }
     layout->addStretch(1);
+    applyTheme();
+    // Pushed pages are not rebuilt on a look change, so the sidebar re-styles itself.
+    ThemeData::current().listen(this, [this](const ThemeData&) { applyTheme(); });
     connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
         setCurrentIndex(id);
         Q_EMIT indexSelected(id);
     });
 }
 
-void HomeSidebar::setCurrentUserSource(std::function<std::optional<QString>()> source) {
+void DesktopSidebar::applyTheme() {
+    const ThemeData& theme = ThemeData::of(this);
+    const bool dark = theme.isDark();
+    const QString text = AppTheme::getTextPrimaryColor(this).name();
+    const QString heading = dark ? text : u"#424242"_s;
+    const QString checked = dark ? u"rgba(183,28,28,0.35)"_s : u"#fdecea"_s;
+    const QString hover = dark ? theme.colors.selectedTile.name() : u"#f5f5f5"_s;
+    setStyleSheet(u"#home_sidebar, #home_sidebar_content{background:%1;}"
+                  u"QScrollArea, #home_sidebar_viewport{background:transparent;}"
+                  u"QPushButton{border:none;border-radius:10px;background:transparent;}"
+                  u"#home_sidebar_heading{font-size:18px;font-weight:bold;color:%2;"
+                  u"padding:0 12px;background:transparent;}"
+                  u"#home_sidebar_label{font-size:15px;font-weight:600;color:%3;"
+                  u"background:transparent;}"
+                  u"#home_sidebar_icon{background:transparent;}"
+                  u"QPushButton:checked{background:%4;}"
+                  u"QPushButton:hover{background:%5;}"_s.arg(AppTheme::getSurfaceColor(this).name(),
+                                                             heading, text, checked, hover));
+    const QColor tint = dark ? AppTheme::getIconColor(this) : QColor();
+    const QColor fallback = AppTheme::getIconColor(this, QColor(0x42, 0x42, 0x42));
+    for (int i = 0; i < m_icons.size(); ++i)
+        m_icons[i]->setPixmap(entryPixmap(kEntries[i], tint, fallback));
+}
+
+void DesktopSidebar::setCurrentUserSource(std::function<std::optional<QString>()> source) {
     m_currentUser = std::move(source);
 }
 
-void HomeSidebar::setCurrentIndex(int index) {
+void DesktopSidebar::setCurrentIndex(int index) {
     for (auto* b : m_group->buttons())
         b->setChecked(m_group->id(b) == index);
 }
 
-int HomeSidebar::currentIndex() const {
+int DesktopSidebar::currentIndex() const {
     for (auto* b : m_group->buttons())
         if (b->isChecked())
             return m_group->id(b);

@@ -1,4 +1,4 @@
-#include "app/widgets/home_active_svg_icon.h"
+#include "app/widgets/active_svg_icon.h"
 
 #include "app/main.h"
 
