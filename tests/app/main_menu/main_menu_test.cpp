@@ -472,8 +472,10 @@ void MainMenuTest::menuOpensWithSections_data() {
     QTest::addColumn<int>("expandedSectionColumns");
     QTest::addColumn<int>("expandedToolColumns");
     QTest::addColumn<QString>("version"); // what the platform reports; "" for nothing
-    QTest::newRow("narrow") << 500 << 3 << 3 << QString();
-    QTest::newRow("wide") << 1280 << 4 << 3 << u"2.4.1"_s;
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("narrow") << 500 << 3 << 3 << QString() << false;
+    QTest::newRow("wide") << 1280 << 4 << 3 << u"2.4.1"_s << false;
+    QTest::newRow("wide dark") << 1280 << 4 << 3 << u"2.4.1"_s << true;
 }
 
 void MainMenuTest::menuOpensWithSections() {
@@ -481,6 +483,15 @@ void MainMenuTest::menuOpensWithSections() {
     QFETCH(int, expandedSectionColumns);
     QFETCH(int, expandedToolColumns);
     QFETCH(QString, version);
+    QFETCH(bool, dark);
+    struct Look {
+        explicit Look(bool dark) {
+            if (dark)
+                AppTheme::apply(*qApp, AppTheme::getDarkTheme(u"default"_s));
+        }
+        ~Look() { AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s)); }
+    } look(dark);
+    const QString shot = dark ? u"main_menu_%1_dark"_s.arg(width) : u"main_menu_%1"_s.arg(width);
     QCoreApplication::setApplicationVersion(version);
     signInAs(userEmail);
     MainMenuPage* page = showMenu(width);
@@ -513,7 +524,7 @@ void MainMenuTest::menuOpensWithSections() {
     QCOMPARE(sections->columns(), 2);
     QVERIFY(!visibleLabels(tools).contains(u"أوقات الصلاة"_s));
     QCOMPARE(tools->columns(), 2);
-    test::saveScreenshot(window, u"main_menu_%1"_s.arg(width));
+    test::saveScreenshot(window, shot);
 
     auto* sectionsToggle = findByName<QPushButton>(page, u"mainMenuSectionsToggle"_s);
     QCOMPARE(sectionsToggle->text(), u"عرض المزيد"_s);
@@ -541,12 +552,12 @@ void MainMenuTest::menuOpensWithSections() {
     click(pages->header());
     QVERIFY(pages->isExpanded());
     QVERIFY(findByText(page, u"من نحن"_s));
-    test::saveScreenshot(window, u"main_menu_%1_expanded"_s.arg(width));
+    test::saveScreenshot(window, shot + u"_expanded"_s);
     // The whole column, down to the settings area.
     click(findByName<MenuAccordion>(page, u"support_accordion"_s)->header());
     QTest::qWait(200); // let the column grow before taking its picture
     test::saveScreenshot(findByName<QScrollArea>(page, u"mainMenuScroll"_s)->widget(),
-                         u"main_menu_%1_full"_s.arg(width));
+                         shot + u"_full"_s);
 }
 
 void MainMenuTest::profileCard_data() {
