@@ -8,13 +8,10 @@
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/spawn.h"
 
+#include <QCoroSignal>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QTimer>
-
-#include <algorithm>
-#include <memory>
-#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -55,17 +52,7 @@ PresenceService::PresenceService(supabase::SupabaseClient& client, Options optio
 PresenceService::PresenceService(supabase::SupabaseClient& client, QObject* parent)
     : PresenceService(client, Options{}, parent) {}
 
-PresenceService::~PresenceService() {
-    // Callers still waiting for a write go on once this object is gone (their guards see it);
-    // at application teardown nothing runs any more and they are left as they are.
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    for (const SettleWaiter& w : std::exchange(_settleWaiters, {})) {
-        QMetaObject::invokeMethod(
-            app, [h = w.handle] { h.resume(); }, Qt::QueuedConnection);
-    }
-}
+PresenceService::~PresenceService() = default;
 
 void PresenceService::setHeartbeatInterval(std::chrono::milliseconds interval) {
     _options.heartbeatInterval = interval;
@@ -146,38 +133,13 @@ QCoro::Task<> PresenceService::_updateUserStatus(UserStatus status) {
     }
 }
 
-struct PresenceService::SettledAwaiter {
-    PresenceService* service;
-    quint64 ticket;
-    bool await_ready() const noexcept { return service->_writesDone >= ticket; }
-    void await_suspend(std::coroutine_handle<> h) {
-        service->_settleWaiters.push_back({ticket, h});
-    }
-    void await_resume() const noexcept {}
-};
-
-void PresenceService::releaseSettledWaiters() {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    auto done =
-        std::stable_partition(_settleWaiters.begin(), _settleWaiters.end(),
-                              [this](const SettleWaiter& w) { return w.ticket > _writesDone; });
-    for (auto it = done; it != _settleWaiters.end(); ++it) {
-        // Each waiter is resumed exactly once, from the event loop, while its frame is alive.
-        QMetaObject::invokeMethod(
-            app, [h = it->handle] { h.resume(); }, Qt::QueuedConnection);
-    }
-    _settleWaiters.erase(done, _settleWaiters.end());
-}
-
 QCoro::Task<> PresenceService::writeStatus(UserStatus status) {
     QPointer self{this};
     _wantedStatus = status;
     const quint64 ticket = ++_writesAsked;
     if (_writing) {
-        // Back when the ticket is written or the service is gone: `this` is not touched after.
-        co_await SettledAwaiter{this, ticket};
+        while (self && _writesDone < ticket)
+            co_await qCoro(this, &PresenceService::_statusWriteSettled);
         co_return;
     }
     _writing = true;
@@ -187,7 +149,6 @@ QCoro::Task<> PresenceService::writeStatus(UserStatus status) {
         if (!self)
             co_return;
         _writesDone = upTo;
-        releaseSettledWaiters();
         Q_EMIT _statusWriteSettled();
         if (!self)
             co_return;
@@ -244,38 +205,6 @@ QCoro::Task<> PresenceService::stopPresenceService() {
         _lifecycleConnection = {};
     }
     co_await writeStatus(UserStatus::Offline);
-}
-
-QCoro::Task<> PresenceService::stopPresenceServiceWithin(std::chrono::milliseconds limit) {
-    struct Race {
-        std::coroutine_handle<> waiter;
-        bool over = false;
-        void finish() {
-            if (over)
-                return;
-            over = true;
-            if (waiter)
-                waiter.resume();
-        }
-    };
-    struct RaceAwaiter {
-        std::shared_ptr<Race> race;
-        bool await_ready() const noexcept { return race->over; }
-        void await_suspend(std::coroutine_handle<> h) noexcept { race->waiter = h; }
-        void await_resume() const noexcept {}
-    };
-    auto race = std::make_shared<Race>();
-    QObject* context = QCoreApplication::instance();
-    // The stop itself (no heartbeat, no lifecycle following) takes effect here, synchronously.
-    QCoro::connect(stopPresenceService(), context, [race] { race->finish(); });
-    if (!race->over) {
-        QTimer::singleShot(limit, context, [race] {
-            if (!race->over)
-                qCDebug(lcPresence) << "offline row not confirmed in time, going on";
-            race->finish();
-        });
-    }
-    co_await RaceAwaiter{race};
 }
 
 PresenceService::LifecycleState PresenceService::lifecycleStateFor(Qt::ApplicationState state) {

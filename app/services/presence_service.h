@@ -17,10 +17,8 @@
 #include <QString>
 
 #include <chrono>
-#include <coroutine>
 #include <functional>
 #include <optional>
-#include <vector>
 
 class QTimer;
 
@@ -73,11 +71,7 @@ public:
     // second start while started writes online again and starts nothing new.
     QCoro::Task<> startPresenceService();
     // Stops the heartbeat and the lifecycle following, then writes offline. The mirror stays.
-    // Start and stop may overlap in any order: the service ends in the state of the last call.
     QCoro::Task<> stopPresenceService();
-    // The stop, waiting at most `limit` for the offline row (a sign-out must not hang on it).
-    QCoro::Task<> stopPresenceServiceWithin(std::chrono::milliseconds limit = signOutStopLimit);
-    static constexpr std::chrono::milliseconds signOutStopLimit{3000};
     bool isStarted() const { return _started; }
 
     // Resumed writes online; inactive (a window without focus) writes away; hidden, paused and
@@ -121,14 +115,6 @@ private:
     // once the asked-for status (or a newer one) is written.
     QCoro::Task<> writeStatus(UserStatus status);
     void applyRows(const QJsonArray& rows);
-    // Hands every waiter whose write is done back to the event loop.
-    void releaseSettledWaiters();
-
-    struct SettleWaiter {
-        quint64 ticket;
-        std::coroutine_handle<> handle;
-    };
-    struct SettledAwaiter;
 
     QPointer<supabase::SupabaseClient> _client;
     Options _options;
@@ -144,9 +130,6 @@ private:
     quint64 _writesAsked = 0;
     quint64 _writesDone = 0;
     bool _writing = false;
-    // Writers waiting for their ticket; resumed from the event loop, never from a signal
-    // connection (a queued emission outliving its waiter would resume freed memory).
-    std::vector<SettleWaiter> _settleWaiters;
 };
 
 } // namespace halvio

@@ -1,6 +1,5 @@
 // Sign-in, sign-up, sign-out and the account life states.
 #include "app/models/account_state.h"
-#include "app/services/presence_service.h"
 #include "app/supabase_service/accounts_hooks.h"
 #include "app/supabase_service/accounts_logging.h"
 #include "app/supabase_service/supabase_service.h"
@@ -135,8 +134,6 @@ QCoro::Task<SupabaseService::AccountAuthResponse> SupabaseService::signUp(const 
 }
 
 QCoro::Task<> SupabaseService::signOut() {
-    // The row goes offline while the session that may write it is still there.
-    co_await PresenceService::instance().stopPresenceServiceWithin();
     _clearProfileCache();
     co_await client().auth().signOut(supabase::SignOutScope::Local);
 }

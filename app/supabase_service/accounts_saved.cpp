@@ -1,5 +1,4 @@
 // Saved accounts: records with their session tokens in the protected store, and switching.
-#include "app/services/presence_service.h"
 #include "app/supabase_service/accounts_logging.h"
 #include "app/supabase_service/supabase_service.h"
 #include "app/utils/user_facing_error.h"
@@ -7,7 +6,6 @@
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/http_transport.h"
 #include "platform/supabase/supabase_client.h"
-#include "platform/ui/spawn.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -141,13 +139,6 @@ QCoro::Task<> SupabaseService::switchToAccount(const QString& accountId) {
     const auto before = client().auth().currentSession();
     const QString previousRefresh = before ? before->refreshToken : QString();
 
-    // Presence is handed to whichever account is current once the switch is over.
-    const bool presenceWasStarted = PresenceService::instance().isStarted();
-    auto restartPresence = [presenceWasStarted] {
-        if (presenceWasStarted)
-            spawn(PresenceService::instance().startPresenceService(), u"presence after switch"_s);
-    };
-
     std::exception_ptr failure;
     try {
         const QList<QJsonObject> records = co_await _readLinkedAccounts();
@@ -161,7 +152,6 @@ QCoro::Task<> SupabaseService::switchToAccount(const QString& accountId) {
         if (access.isEmpty() || refresh.isEmpty())
             throw UserFacingError(u"Tokens missing for this account"_s);
 
-        co_await PresenceService::instance().stopPresenceServiceWithin();
         const supabase::AuthResponse answer = co_await client().auth().setSession(refresh);
         if (!answer.session)
             throw UserFacingError(u"Session expired, please login again"_s);
@@ -183,7 +173,6 @@ QCoro::Task<> SupabaseService::switchToAccount(const QString& accountId) {
         }
         co_await saveCurrentUserAsLinkedAccount();
         co_await getLinkedAccounts();
-        restartPresence();
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -198,13 +187,11 @@ QCoro::Task<> SupabaseService::switchToAccount(const QString& accountId) {
             qCWarning(lcAccounts) << "previous session not restored:" << e.what();
         }
     }
-    restartPresence();
     std::rethrow_exception(failure);
 }
 
 QCoro::Task<> SupabaseService::logoutAndAddNewAccount() {
     co_await saveCurrentUserAsLinkedAccount();
-    co_await PresenceService::instance().stopPresenceServiceWithin();
     _clearProfileCache();
     // The server is not told: even a local-scope sign-out ends the session there, and the saved
     // refresh token must stay usable so the account can be returned to from the switcher.

@@ -13,17 +13,13 @@
 #include "tests/support/test_backend.h"
 #include "tests/support/test_support.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
-
-#include <QCoro/QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
 #include <QtTest/QTest>
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -96,15 +92,10 @@ private Q_SLOTS:
     void hiddenOnlineStatus();
     void secondStartLeaksNothing();
     void unmirroredUserIsFetched();
-    void overlappingCalls_data();
-    void overlappingCalls();
-    void stopIsBoundedInTime();
-    void signOutLeavesTheRowOffline();
 
 private:
     test::TestBackend backend;
     QString aId, bId;
-    QString aEmail, bEmail;
     std::unique_ptr<supabase::SupabaseClient> clientB;
     std::unique_ptr<PresenceService> presenceB;
 
@@ -166,8 +157,8 @@ void PresenceTest::initTestCase() {
     QVERIFY2(backend.valid(), "the backend fixture did not start");
 
     const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
-    aEmail = u"presence-a-"_s + tag + u"@example.com"_s;
-    bEmail = u"presence-b-"_s + tag + u"@example.com"_s;
+    const QString aEmail = u"presence-a-"_s + tag + u"@example.com"_s;
+    const QString bEmail = u"presence-b-"_s + tag + u"@example.com"_s;
     aId = createUser(aEmail);
     bId = createUser(bEmail);
     QVERIFY(!aId.isEmpty() && !bId.isEmpty());
@@ -668,117 +659,6 @@ void PresenceTest::unmirroredUserIsFetched() {
     QVERIFY(!viewer.getUserPresence(nobody));
     QVERIFY(!viewer.isUserOnline(nobody));
     QCOMPARE(viewer.formatLastSeen(nobody), u"جاري التحميل..."_s);
-}
-
-// Starts and stops that overlap (a shell going while its start still runs, a sign-out in the
-// middle, the client or the service itself going) must not touch freed memory, must all
-// complete, and leave the service in the state of the last call.
-void PresenceTest::overlappingCalls_data() {
-    QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<bool>("started");
-    QTest::addColumn<QString>("row"); // the stored status at the end; empty: not checked
-
-    auto steps = [](const char* s) { return QString::fromLatin1(s).split(u' '); };
-    QTest::newRow("stop during start") << steps("start stop") << false << u"offline"_s;
-    QTest::newRow("start during stop") << steps("start wait stop start") << true << u"online"_s;
-    QTest::newRow("start stop start stop")
-        << steps("start stop start stop") << false << u"offline"_s;
-    QTest::newRow("repeated stops during start")
-        << steps("start stop stop stop") << false << u"offline"_s;
-    // The later writes find no session and settle at once, back to back.
-    QTest::newRow("session gone during start")
-        << steps("start stop stop signout") << false << QString();
-    QTest::newRow("client gone during start")
-        << steps("start stop stop dropClient") << false << QString();
-    QTest::newRow("client gone, then a start")
-        << steps("start stop dropClient start") << false << QString();
-    QTest::newRow("service gone during start")
-        << steps("start stop stop dropService") << false << QString();
-}
-
-void PresenceTest::overlappingCalls() {
-    QFETCH(QStringList, steps);
-    QFETCH(bool, started);
-    QFETCH(QString, row);
-
-    auto client = std::make_unique<supabase::SupabaseClient>(backend.url, backend.anonKey);
-    QVERIFY(waitFor([&] { return client->auth().isInitialized(); }, 5000));
-    QVERIFY(run(signIn(client->auth(), bEmail)));
-    PresenceService::Options options;
-    options.followApplicationState = false;
-    options.heartbeatInterval = 200ms;
-    auto service = std::make_unique<PresenceService>(*client, options);
-
-    auto pending = std::make_shared<int>(0);
-    auto issue = [&](QCoro::Task<> task) {
-        ++*pending;
-        QCoro::connect(std::move(task), qApp, [pending] { --*pending; });
-    };
-    for (const QString& step : steps) {
-        if (step == u"start")
-            issue(service->startPresenceService());
-        else if (step == u"stop")
-            issue(service->stopPresenceService());
-        else if (step == u"wait")
-            QVERIFY(waitFor([&] { return *pending == 0; }, 10000));
-        else if (step == u"signout")
-            issue(client->auth().forgetLocalSession());
-        else if (step == u"dropClient")
-            client.reset();
-        else if (step == u"dropService")
-            service.reset();
-    }
-    if (steps.contains(u"dropClient"_s))
-        QEXPECT_FAIL("", "a request of a client destroyed mid-flight never completes", Abort);
-    QVERIFY2(waitFor([&] { return *pending == 0; }, 10000), "a start or stop never completed");
-    QTest::qWait(300); // late events of the finished calls
-
-    if (!service)
-        return;
-    QCOMPARE(service->isStarted(), started);
-    const auto timers = service->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(std::any_of(timers.begin(), timers.end(), [](QTimer* t) { return t->isActive(); }),
-             started);
-    if (!row.isEmpty()) {
-        QCOMPARE(storedRow(bId).value(u"status"_s).toString(), row);
-        if (!started) {
-            const QJsonObject stopped = storedRow(bId);
-            QTest::qWait(800); // four heartbeat intervals
-            QCOMPARE(storedRow(bId), stopped);
-        }
-    }
-    if (service->isStarted())
-        QVERIFY(run(service->stopPresenceService()));
-    if (client)
-        QVERIFY(run(client->auth().forgetLocalSession()));
-}
-
-// A stop whose offline write hangs still returns within its limit, stopped.
-void PresenceTest::stopIsBoundedInTime() {
-    PresenceService::Options options;
-    options.followApplicationState = false;
-    options.readSettings = []() -> QCoro::Task<QJsonObject> {
-        co_await QCoro::sleepFor(10s);
-        co_return QJsonObject();
-    };
-    PresenceService service(*clientB, options);
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(run(service.stopPresenceServiceWithin(300ms), 5000));
-    QVERIFY2(clock.elapsed() < 2000, "the stop waited for the write");
-    QVERIFY(!service.isStarted());
-}
-
-// Signing out writes the user's row offline first, then ends the session.
-void PresenceTest::signOutLeavesTheRowOffline() {
-    QVERIFY(run(presenceA().startPresenceService()));
-    QCOMPARE(storedRow(aId).value(u"status"_s).toString(), u"online"_s);
-    QVERIFY(run(facade().signOut()));
-    QVERIFY(!facade().getCurrentUserId());
-    QVERIFY(!presenceA().isStarted());
-    QCOMPARE(storedRow(aId).value(u"status"_s).toString(), u"offline"_s);
-    QCOMPARE(storedRow(aId).value(u"is_online"_s).toBool(true), false);
-    QVERIFY(run(signIn(facade().client().auth(), aEmail)));
 }
 
 } // namespace halvio
