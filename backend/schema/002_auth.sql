@@ -110,6 +110,9 @@ create table auth.one_time_tokens (
     redirect_to text,
     code_challenge text,
     code_challenge_method text check (code_challenge_method in ('s256', 'plain')),
+    -- The password chosen with a sign-up: it becomes the account's only when this token
+    -- proves the address.
+    password_hash text,
     failed_attempts integer not null default 0,
     created_at timestamptz not null default now(),
     expires_at timestamptz not null default now() + interval '1 hour',

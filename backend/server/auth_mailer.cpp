@@ -11,7 +11,7 @@ AuthMailer::AuthMailer(PgConnection& db, QString publicUrl)
     : m_db(db)
     , m_publicUrl(std::move(publicUrl)) {}
 
-void AuthMailer::send(const Message& m) {
+void AuthMailer::send(const Message& m, const QByteArray& passwordHash) {
     const QString code = AuthSecrets::sixDigitCode();
     const QString linkToken = AuthSecrets::randomToken(24);
     AuthHttp::must(m_db,
@@ -22,11 +22,13 @@ void AuthMailer::send(const Message& m) {
         m_db,
         QByteArrayLiteral("insert into auth.one_time_tokens (user_id, token_type, relates_to, "
                           "code_hash, link_hash, redirect_to, code_challenge, "
-                          "code_challenge_method) values ($1, $2, $3, $4, $5, $6, $7, $8)"),
+                          "code_challenge_method, password_hash) "
+                          "values ($1, $2, $3, $4, $5, $6, $7, $8, $9)"),
         {m.userId.toUtf8(), m.type.toUtf8(), m.recipient.toUtf8(),
          AuthSecrets::sha256Hex(code).toUtf8(), AuthSecrets::sha256Hex(linkToken).toUtf8(),
          AuthHttp::nullable(m.redirectTo), AuthHttp::nullable(m.codeChallenge),
-         AuthHttp::nullable(m.codeChallengeMethod.toLower())});
+         AuthHttp::nullable(m.codeChallengeMethod.toLower()),
+         passwordHash.isEmpty() ? std::nullopt : std::optional<QByteArray>(passwordHash)});
 
     QString link;
     if (m.type != QLatin1String("reauthentication")) {

@@ -20,8 +20,9 @@ public:
     };
 
     AuthMailer(PgConnection& db, QString publicUrl);
-    // Runs inside the caller's transaction.
-    void send(const Message& message);
+    // Runs inside the caller's transaction. `passwordHash` (sign-up only) waits on the token
+    // and becomes the account's password when the token proves the address.
+    void send(const Message& message, const QByteArray& passwordHash = {});
 
 private:
     PgConnection& m_db;

@@ -94,6 +94,7 @@ struct Consumed {
     QString redirectTo;
     QString codeChallenge;
     QString codeChallengeMethod;
+    std::optional<QByteArray> passwordHash;
 };
 
 // Uses a one-time token found by its code (with the address) or by its link token.
@@ -107,7 +108,7 @@ std::optional<Consumed> consume(AuthCall& call, const QStringList& types, const 
                 "update auth.one_time_tokens set used_at = now() where link_hash = $1 and "
                 "token_type = any($2::text[]) and used_at is null and expires_at > now() "
                 "returning user_id, token_type, relates_to, redirect_to, code_challenge, "
-                "code_challenge_method"),
+                "code_challenge_method, password_hash"),
             {AuthSecrets::sha256Hex(linkToken).toUtf8(), pgArray(types)});
     } else {
         r = AuthHttp::must(
@@ -119,7 +120,7 @@ std::optional<Consumed> consume(AuthCall& call, const QStringList& types, const 
                 "expires_at > now() and failed_attempts < $4::int "
                 "order by created_at desc limit 1 for update) "
                 "returning user_id, token_type, relates_to, redirect_to, code_challenge, "
-                "code_challenge_method"),
+                "code_challenge_method, password_hash"),
             {email.toUtf8(), pgArray(types), AuthSecrets::sha256Hex(code).toUtf8(),
              QByteArray::number(kMaxCodeAttempts)});
         if (r.rows() == 0) {
@@ -133,8 +134,13 @@ std::optional<Consumed> consume(AuthCall& call, const QStringList& types, const 
     }
     if (r.rows() == 0)
         return std::nullopt;
-    return Consumed{r.text(0, 0), r.text(0, 1), r.text(0, 2),
-                    r.text(0, 3), r.text(0, 4), r.text(0, 5)};
+    return Consumed{r.text(0, 0),
+                    r.text(0, 1),
+                    r.text(0, 2),
+                    r.text(0, 3),
+                    r.text(0, 4),
+                    r.text(0, 5),
+                    r.isNullAt(0, 6) ? std::nullopt : std::optional<QByteArray>(r.value(0, 6))};
 }
 
 // Applies what a used token confirms. False when the change cannot be made (address taken).
@@ -163,11 +169,15 @@ bool applyToken(AuthCall& call, const Consumed& c) {
                        {c.userId.toUtf8(), c.relatesTo.toUtf8()});
         return true;
     }
+    // Proving the address installs the password that came with this token, never one left
+    // by an earlier sign-up of the same address.
     AuthHttp::must(call.db,
-                   QByteArrayLiteral("update auth.users set email_confirmed_at = coalesce("
-                                     "email_confirmed_at, now()), updated_at = now() "
-                                     "where id = $1::uuid"),
-                   {c.userId.toUtf8()});
+                   QByteArrayLiteral("update auth.users set encrypted_password = case when "
+                                     "email_confirmed_at is null then coalesce($2, "
+                                     "encrypted_password) else encrypted_password end, "
+                                     "email_confirmed_at = coalesce(email_confirmed_at, now()), "
+                                     "updated_at = now() where id = $1::uuid"),
+                   {c.userId.toUtf8(), c.passwordHash});
     AuthHttp::must(call.db,
                    QByteArrayLiteral("update auth.identities set identity_data = identity_data "
                                      "|| '{\"email_verified\": true}' where user_id = $1::uuid "
@@ -202,6 +212,18 @@ std::optional<UserRow> userByEmail(PgConnection& db, const QString& email) {
     if (r.rows() == 0)
         return std::nullopt;
     return UserRow{r.text(0, 0), r.value(0, 1), r.value(0, 2) == "t", r.value(0, 3) == "t"};
+}
+
+// The password of the newest live sign-up confirmation, empty when there is none.
+QByteArray pendingPassword(PgConnection& db, const QString& userId) {
+    const PgResult r = AuthHttp::must(
+        db,
+        QByteArrayLiteral("select password_hash from auth.one_time_tokens where user_id = "
+                          "$1::uuid and token_type = 'signup' and used_at is null and "
+                          "expires_at > now() and password_hash is not null "
+                          "order by created_at desc limit 1"),
+        {userId.toUtf8()});
+    return r.rows() > 0 ? r.value(0, 0) : QByteArray();
 }
 
 } // namespace
@@ -307,15 +329,16 @@ HttpResponse AuthService::signup(AuthCall& call) {
         if (existing->confirmed)
             return AuthHttp::error(422, QStringLiteral("user_already_exists"),
                                    QStringLiteral("User already registered"));
-        // Still unconfirmed: only a new confirmation goes out; the password stays as it was
-        // until the address owner proves the address.
+        // Still unconfirmed: a new confirmation goes out carrying this password; the one
+        // before it dies with its token.
         userId = existing->id;
     } else {
-        const PgResult u = AuthHttp::must(
-            call.db,
-            QByteArrayLiteral("insert into auth.users (email, encrypted_password, "
-                              "raw_user_meta_data) values ($1, $2, $3::jsonb) returning id"),
-            {email.toUtf8(), hash, meta});
+        // The password waits on the confirmation token until the address is proven.
+        const PgResult u =
+            AuthHttp::must(call.db,
+                           QByteArrayLiteral("insert into auth.users (email, raw_user_meta_data) "
+                                             "values ($1, $2::jsonb) returning id"),
+                           {email.toUtf8(), meta});
         userId = u.text(0, 0);
         AuthHttp::must(
             call.db,
@@ -330,7 +353,7 @@ HttpResponse AuthService::signup(AuthCall& call) {
                    QByteArrayLiteral("update auth.users set confirmation_sent_at = now() "
                                      "where id = $1::uuid"),
                    {userId.toUtf8()});
-    mailer.send({userId, QStringLiteral("signup"), email, redirect, challenge, method});
+    mailer.send({userId, QStringLiteral("signup"), email, redirect, challenge, method}, hash);
     const QJsonObject user = sessions.userJson(userId);
     tx.commit();
     return AuthHttp::ok(user);
@@ -358,11 +381,15 @@ HttpResponse AuthService::passwordGrant(AuthCall& call, const QJsonObject& body)
         return AuthHttp::error(400, QStringLiteral("validation_failed"),
                                QStringLiteral("missing email or phone"));
     const auto user = userByEmail(call.db, email);
-    if (!user || user->hash.isEmpty()) {
+    // An unconfirmed sign-up's password lives on its confirmation token only.
+    const QByteArray hash = user && !user->confirmed ? pendingPassword(call.db, user->id)
+                            : user                   ? user->hash
+                                                     : QByteArray();
+    if (hash.isEmpty()) {
         AuthPassword::verifyDummy(password);
         return invalidCredentials();
     }
-    if (!AuthPassword::verify(user->hash, password))
+    if (!AuthPassword::verify(hash, password))
         return invalidCredentials();
     if (!user->confirmed)
         return AuthHttp::error(400, QStringLiteral("email_not_confirmed"),
@@ -624,7 +651,8 @@ HttpResponse AuthService::resend(AuthCall& call) {
     if (type == QLatin1String("signup")) {
         const auto user = userByEmail(call.db, email);
         if (user && !user->confirmed && !user->banned)
-            mailer.send({user->id, type, email, redirect, challenge, method});
+            mailer.send({user->id, type, email, redirect, challenge, method},
+                        pendingPassword(call.db, user->id));
     } else {
         const PgResult r = AuthHttp::must(
             call.db,
