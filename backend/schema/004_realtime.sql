@@ -101,5 +101,59 @@ begin
 end
 $$;
 
+-- Private channels are authorised the way the hosted project does it: policies on
+-- realtime.messages, checked as the caller, decide who may read (join, receive) and write
+-- (broadcast, track) a topic. realtime.topic() is the topic being checked, without the
+-- "realtime:" prefix; `extension` is 'broadcast' or 'presence'. Without a policy a private
+-- topic is closed to everyone but the service key.
+create table realtime.messages (
+    id bigserial primary key,
+    topic text not null,
+    extension text not null check (extension in ('broadcast', 'presence')),
+    event text,
+    payload jsonb,
+    private boolean not null default true,
+    inserted_at timestamptz not null default now()
+);
+alter table realtime.messages enable row level security;
+
+create function realtime.topic() returns text
+    language sql stable
+    as $$ select nullif(current_setting('realtime.topic', true), '') $$;
+
+-- The row a read check looks for; only ever written inside a transaction the server rolls
+-- back.
+create function realtime.probe_message(p_topic text, p_extension text) returns bigint
+    language sql security definer set search_path = pg_catalog, pg_temp
+    as $$
+    insert into realtime.messages (topic, extension) values (p_topic, p_extension) returning id
+$$;
+
+-- What the caller's policies allow on one topic and extension. Runs as the caller.
+create function realtime.authorize(p_topic text, p_extension text,
+                                   out can_read boolean, out can_write boolean)
+    language plpgsql set search_path = pg_catalog, pg_temp
+    as $$
+declare
+    probe bigint;
+begin
+    perform set_config('realtime.topic', p_topic, true);
+    probe := realtime.probe_message(p_topic, p_extension);
+    select exists (select 1 from realtime.messages m where m.id = probe) into can_read;
+    begin
+        insert into realtime.messages (topic, extension) values (p_topic, p_extension);
+        can_write := true;
+    exception when insufficient_privilege then
+        can_write := false;
+    end;
+end
+$$;
+
 revoke all on schema realtime from public;
 revoke all on all functions in schema realtime from public;
+revoke all on table realtime.messages from public, anon, authenticated;
+grant usage on schema realtime to anon, authenticated, service_role;
+grant select, insert on table realtime.messages to anon, authenticated, service_role;
+grant usage on sequence realtime.messages_id_seq to anon, authenticated, service_role;
+grant execute on function realtime.topic(), realtime.probe_message(text, text),
+    realtime.authorize(text, text) to anon, authenticated, service_role;

@@ -35,8 +35,23 @@ struct RealtimeChannel {
     bool broadcastSelf = false;
     bool broadcastAck = false;
     bool isPrivate = false;
+    // What the caller's policies allow on a private topic; a public topic allows all.
+    bool canReadBroadcast = true;
+    bool canWriteBroadcast = true;
+    bool canReadPresence = true;
+    bool canWritePresence = true;
+    bool presenceEnabled = true;
+    // The user token's end and session: the channel closes when either ends.
+    qint64 expiresAt = 0; // unix seconds, 0 without a user token
+    QString sessionId;
     QString presenceKey;
     QList<RealtimeBinding> bindings;
+
+    // Public and private channels of one topic are separate rooms.
+    static QString routeKey(const QString& topic, bool isPrivate) {
+        return (isPrivate ? QStringLiteral("private|") : QStringLiteral("public|")) + topic;
+    }
+    QString routeKey() const { return routeKey(topic, isPrivate); }
 };
 
 } // namespace halvio::backend

@@ -7,9 +7,11 @@
 #include "backend/server/server.h"
 #include "backend/server/worker.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QUrlQuery>
 #include <QUuid>
 
@@ -24,6 +26,10 @@ namespace halvio::backend {
 namespace {
 
 const QString kTopicPrefix = u"realtime:"_s;
+const QString kNoRead =
+    u"Unauthorized: You do not have permissions to read from this Channel topic: "_s;
+const QString kNoWrite =
+    u"Unauthorized: You do not have permissions to write to this Channel topic: "_s;
 
 QString quoteIdent(const QString& name) {
     return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
@@ -72,7 +78,7 @@ void RealtimeService::registerRoutes(Server& server) {
     server.addLocalRoute(
         u"/realtime/v1/api/broadcast"_s,
         [this](const HttpRequest& req, const RequestContext& ctx, Responder r) {
-            r.send(restBroadcast(req, ctx));
+            restBroadcast(req, ctx, std::move(r));
         },
         Server::RouteOptions{
             .requireApiKey = true, .rejectBadToken = true, .shape = Server::ErrorShape::Message});
@@ -90,10 +96,15 @@ void RealtimeService::start(Server& server) {
                 c->close(u"heartbeat timeout"_s);
     });
     m_idleCheck.start();
+    // Channels end with their token and their session.
+    m_sweep.setInterval(1000);
+    connect(&m_sweep, &QTimer::timeout, this, &RealtimeService::sweepChannels);
+    m_sweep.start();
 }
 
 void RealtimeService::stop() {
     m_idleCheck.stop();
+    m_sweep.stop();
     m_feed.reset();
     const auto connections = m_connections;
     m_connections.clear();
@@ -179,7 +190,12 @@ void RealtimeService::onMessage(RealtimeConnection* c, const RealtimeMessage& m)
     } else if (m.event == u"access_token") {
         updateToken(c, ch, m.payload.toObject().value(u"access_token"_s).toString());
     } else if (m.event == u"broadcast") {
-        broadcast(c, &ch, m.topic, m);
+        if (!ch.canWriteBroadcast) {
+            reply(c, m, u"error"_s,
+                  {{u"reason"_s, QString(kNoWrite + m.topic.mid(kTopicPrefix.size()))}});
+            return;
+        }
+        broadcast(c, &ch, m.topic, ch.isPrivate, ch.ctx.userId, m);
         if (ch.broadcastAck)
             reply(c, m, u"ok"_s, {});
     } else if (m.event == u"presence") {
@@ -215,17 +231,15 @@ void RealtimeService::join(RealtimeConnection* c, const RealtimeMessage& m) {
     ch.broadcastSelf = bc.value(u"self"_s).toBool();
     ch.broadcastAck = bc.value(u"ack"_s).toBool();
     ch.isPrivate = config.value(u"private"_s).toBool();
-    // Private topics have no policy table here: only signed-in users may use them.
-    if (ch.isPrivate && !ctx->isUser() && !ctx->isService()) {
-        reply(c, m, u"error"_s,
-              {{u"reason"_s, u"You do not have permissions to read from this Channel topic"_s}});
-        return;
+    if (ctx->token == RequestContext::Token::Valid) {
+        ch.expiresAt = ctx->claims.value(u"exp"_s).toInteger();
+        ch.sessionId = ctx->claims.value(u"session_id"_s).toString();
     }
     const QJsonObject pres = config.value(u"presence"_s).toObject();
     ch.presenceKey = pres.value(u"key"_s).toString();
     if (ch.presenceKey.isEmpty())
         ch.presenceKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const bool presenceEnabled = pres.value(u"enabled"_s).toBool(true);
+    ch.presenceEnabled = pres.value(u"enabled"_s).toBool(true);
 
     QJsonArray replyBindings;
     for (const QJsonValue& v : config.value(u"postgres_changes"_s).toArray()) {
@@ -251,11 +265,71 @@ void RealtimeService::join(RealtimeConnection* c, const RealtimeMessage& m) {
         echo.insert(u"id"_s, b.id);
         replyBindings.append(echo);
     }
+    if (!ch.isPrivate || ctx->isService()) {
+        finishJoin(c, m, std::move(ch), replyBindings);
+        return;
+    }
+    // A private topic is what the caller's policies on realtime.messages allow.
+    const quint64 connection = c->id();
+    QPointer<RealtimeService> self(this);
+    m_server->workers().submit([self, connection, m, ch, replyBindings](Worker& w) mutable {
+        const Access access = authorize(w, ch.ctx, m.topic.mid(kTopicPrefix.size()));
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, connection, m, ch = std::move(ch), replyBindings, access]() mutable {
+                if (!self)
+                    return;
+                RealtimeConnection* conn = self->m_connections.value(connection);
+                if (!conn)
+                    return;
+                if (!access.ok || !(access.readBroadcast || access.readPresence)) {
+                    reply(conn, m, u"error"_s,
+                          {{u"reason"_s, QString(kNoRead + m.topic.mid(kTopicPrefix.size()))}});
+                    return;
+                }
+                ch.canReadBroadcast = access.readBroadcast;
+                ch.canWriteBroadcast = access.writeBroadcast;
+                ch.canReadPresence = access.readPresence;
+                ch.canWritePresence = access.writePresence;
+                if (conn->channels().contains(m.topic))
+                    self->leave(conn, m.topic, false);
+                self->finishJoin(conn, m, std::move(ch), replyBindings);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+RealtimeService::Access RealtimeService::authorize(Worker& w, const RequestContext& ctx,
+                                                   const QString& subTopic) {
+    Access a;
+    // The probe rows are rolled back: a check leaves nothing behind.
+    const auto r =
+        w.runAs(ctx,
+                {{QByteArrayLiteral("select b.can_read, b.can_write, p.can_read, p.can_write "
+                                    "from realtime.authorize($1, 'broadcast') b, "
+                                    "realtime.authorize($1, 'presence') p"),
+                  {subTopic.toUtf8()}}},
+                Worker::RunOptions{.readOnly = false, .keepOpen = true});
+    if (!r.empty() && r.back().ok() && r.back().rows() == 1) {
+        const PgResult& row = r.back();
+        a = {true, row.value(0, 0) == "t", row.value(0, 1) == "t", row.value(0, 2) == "t",
+             row.value(0, 3) == "t"};
+    } else if (!r.empty()) {
+        qCWarning(lcRealtime) << "channel authorisation failed:" << r.back().message();
+    }
+    w.finish(false);
+    return a;
+}
+
+void RealtimeService::finishJoin(RealtimeConnection* c, const RealtimeMessage& m,
+                                 RealtimeChannel ch, const QJsonArray& replyBindings) {
     c->channels().insert(m.topic, ch);
     reply(c, m, u"ok"_s, {{u"postgres_changes"_s, replyBindings}});
-    if (presenceEnabled)
+    if (ch.presenceEnabled && ch.canReadPresence)
         c->send(RealtimeMessage::make(ch.joinRef, QString(), m.topic, u"presence_state"_s,
-                                      m_presence.value(m.topic).state()));
+                                      m_presence.value(ch.routeKey()).state()));
     if (!ch.bindings.isEmpty())
         c->send(RealtimeMessage::make(ch.joinRef, QString(), m.topic, u"system"_s,
                                       QJsonObject{{u"channel"_s, m.topic.mid(kTopicPrefix.size())},
@@ -273,13 +347,13 @@ void RealtimeService::leave(RealtimeConnection* c, const QString& topic, bool no
     if (notify)
         c->send(
             RealtimeMessage::make(ch.joinRef, ch.joinRef, topic, u"phx_close"_s, QJsonObject()));
-    auto pres = m_presence.find(topic);
+    auto pres = m_presence.find(ch.routeKey());
     if (pres != m_presence.end()) {
         const QJsonObject diff = pres->untrack(ch.uid);
         if (pres->isEmpty())
             m_presence.erase(pres);
         if (!diff.isEmpty())
-            pushPresenceDiff(topic, diff);
+            pushPresenceDiff(ch.routeKey(), diff);
     }
 }
 
@@ -287,25 +361,93 @@ void RealtimeService::updateToken(RealtimeConnection* c, RealtimeChannel& ch,
                                   const QString& token) {
     QString reason;
     const auto ctx = resolveToken(c, token, &reason);
-    if (ctx && !(ch.isPrivate && !ctx->isUser() && !ctx->isService())) {
+    // A private channel was authorised for one caller: another one joins anew.
+    const bool sameCaller =
+        ctx && (!ch.isPrivate || (ctx->role == ch.ctx.role && ctx->userId == ch.ctx.userId));
+    if (ctx && sameCaller) {
         ch.ctx = *ctx;
+        ch.expiresAt = 0;
+        ch.sessionId.clear();
+        if (ctx->token == RequestContext::Token::Valid) {
+            ch.expiresAt = ctx->claims.value(u"exp"_s).toInteger();
+            ch.sessionId = ctx->claims.value(u"session_id"_s).toString();
+        }
         return;
     }
     // A token that no longer verifies ends the channel.
-    const QString topic = ch.topic;
-    c->send(RealtimeMessage::make(
-        ch.joinRef, QString(), topic, u"system"_s,
-        QJsonObject{{u"channel"_s, topic.mid(kTopicPrefix.size())},
-                    {u"extension"_s, u"system"_s},
-                    {u"message"_s, reason.isEmpty() ? u"Unauthorized"_s : reason},
-                    {u"status"_s, u"error"_s}}));
+    endChannel(c, ch.topic, reason.isEmpty() ? u"Unauthorized"_s : reason);
+}
+
+void RealtimeService::endChannel(RealtimeConnection* c, const QString& topic,
+                                 const QString& reason) {
+    const auto it = c->channels().constFind(topic);
+    if (it == c->channels().constEnd())
+        return;
+    c->send(RealtimeMessage::make(it->joinRef, QString(), topic, u"system"_s,
+                                  QJsonObject{{u"channel"_s, topic.mid(kTopicPrefix.size())},
+                                              {u"extension"_s, u"system"_s},
+                                              {u"message"_s, reason},
+                                              {u"status"_s, u"error"_s}}));
     leave(c, topic, true);
 }
 
+void RealtimeService::sweepChannels() {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QSet<QString> sessions;
+    for (RealtimeConnection* c : std::as_const(m_connections)) {
+        QStringList expired;
+        for (const RealtimeChannel& ch : std::as_const(c->channels())) {
+            if (ch.expiresAt > 0 && now >= ch.expiresAt)
+                expired << ch.topic;
+            else if (!ch.sessionId.isEmpty())
+                sessions.insert(ch.sessionId);
+        }
+        for (const QString& topic : expired)
+            endChannel(c, topic, u"Token has expired"_s);
+    }
+    if (sessions.isEmpty() || m_sessionCheckRunning)
+        return;
+    m_sessionCheckRunning = true;
+    const QStringList ids(sessions.begin(), sessions.end());
+    QPointer<RealtimeService> self(this);
+    m_server->workers().submit([self, ids](Worker& w) {
+        const PgResult r = w.admin().exec(
+            QByteArrayLiteral("select s::text from unnest($1::uuid[]) s where not exists ("
+                              "select 1 from auth.sessions where id = s)"),
+            {"{" + ids.join(u',').toUtf8() + "}"});
+        QSet<QString> ended;
+        for (int i = 0; r.ok() && i < r.rows(); ++i)
+            ended.insert(r.text(i, 0));
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, ended] {
+                if (!self)
+                    return;
+                self->m_sessionCheckRunning = false;
+                if (ended.isEmpty())
+                    return;
+                for (RealtimeConnection* c : std::as_const(self->m_connections)) {
+                    QStringList gone;
+                    for (const RealtimeChannel& ch : std::as_const(c->channels()))
+                        if (ended.contains(ch.sessionId))
+                            gone << ch.topic;
+                    for (const QString& topic : gone)
+                        self->endChannel(c, topic, u"Session has ended"_s);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void RealtimeService::broadcast(RealtimeConnection* from, const RealtimeChannel* fromChannel,
-                                const QString& topic, const RealtimeMessage& m) {
+                                const QString& topic, bool isPrivate, const QString& senderId,
+                                const RealtimeMessage& m) {
     QJsonObject payload = m.payload.toObject();
     payload.insert(u"type"_s, u"broadcast"_s);
+    payload.insert(u"sender_id"_s,
+                   senderId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(senderId));
     const QString event = payload.value(u"event"_s).toString();
     const RealtimeMessage out =
         RealtimeMessage::make(QString(), QString(), topic, u"broadcast"_s, payload);
@@ -313,7 +455,8 @@ void RealtimeService::broadcast(RealtimeConnection* from, const RealtimeChannel*
     if (m.hasBinary)
         binary = RealtimeSerializer::encodeBroadcast(topic, event, m.binary, false);
     for (RealtimeConnection* c : std::as_const(m_connections)) {
-        if (!c->channels().contains(topic))
+        const auto it = c->channels().constFind(topic);
+        if (it == c->channels().constEnd() || it->isPrivate != isPrivate || !it->canReadBroadcast)
             continue;
         if (c == from && !(fromChannel && fromChannel->broadcastSelf))
             continue;
@@ -329,11 +472,16 @@ void RealtimeService::presence(RealtimeConnection* c, RealtimeChannel& ch,
     const QJsonObject payload = m.payload.toObject();
     const QString event = payload.value(u"event"_s).toString();
     QJsonObject diff;
+    if (!ch.canWritePresence) {
+        reply(c, m, u"error"_s,
+              {{u"reason"_s, QString(kNoWrite + ch.topic.mid(kTopicPrefix.size()))}});
+        return;
+    }
     if (event == u"track") {
-        diff = m_presence[ch.topic].track(ch.uid, ch.presenceKey,
-                                          payload.value(u"payload"_s).toObject());
+        diff = m_presence[ch.routeKey()].track(ch.uid, ch.presenceKey,
+                                               payload.value(u"payload"_s).toObject());
     } else if (event == u"untrack") {
-        auto it = m_presence.find(ch.topic);
+        auto it = m_presence.find(ch.routeKey());
         if (it != m_presence.end()) {
             diff = it->untrack(ch.uid);
             if (it->isEmpty())
@@ -345,20 +493,24 @@ void RealtimeService::presence(RealtimeConnection* c, RealtimeChannel& ch,
     }
     reply(c, m, u"ok"_s, {});
     if (!diff.isEmpty())
-        pushPresenceDiff(ch.topic, diff);
+        pushPresenceDiff(ch.routeKey(), diff);
 }
 
-void RealtimeService::pushPresenceDiff(const QString& topic, const QJsonObject& diff) {
+void RealtimeService::pushPresenceDiff(const QString& routeKey, const QJsonObject& diff) {
     for (RealtimeConnection* c : std::as_const(m_connections)) {
-        const auto it = c->channels().constFind(topic);
-        if (it != c->channels().constEnd())
-            c->send(RealtimeMessage::make(it->joinRef, QString(), topic, u"presence_diff"_s, diff));
+        for (const RealtimeChannel& ch : std::as_const(c->channels()))
+            if (ch.routeKey() == routeKey && ch.canReadPresence)
+                c->send(RealtimeMessage::make(ch.joinRef, QString(), ch.topic, u"presence_diff"_s,
+                                              diff));
     }
 }
 
-HttpResponse RealtimeService::restBroadcast(const HttpRequest& req, const RequestContext& ctx) {
-    if (req.method != "POST")
-        return HttpResponse::messageError(405, u"method not allowed"_s);
+void RealtimeService::restBroadcast(const HttpRequest& req, const RequestContext& ctx,
+                                    Responder responder) {
+    if (req.method != "POST") {
+        responder.send(HttpResponse::messageError(405, u"method not allowed"_s));
+        return;
+    }
     struct Item {
         QString topic;
         QString event;
@@ -374,34 +526,71 @@ HttpResponse RealtimeService::restBroadcast(const HttpRequest& req, const Reques
             items.append({o.value(u"topic"_s).toString(), o.value(u"event"_s).toString(),
                           o.value(u"payload"_s), o.value(u"private"_s).toBool()});
         }
-        if (items.isEmpty())
-            return HttpResponse::messageError(400, u"messages are required"_s);
+        if (items.isEmpty()) {
+            responder.send(HttpResponse::messageError(400, u"messages are required"_s));
+            return;
+        }
     } else {
         // /<channel>/events/<event>, each part percent-encoded by the client.
         const QList<QByteArray> parts = req.rawPath.split('/');
         const qsizetype n = parts.size();
-        if (n < 3 || parts[n - 2] != "events")
-            return HttpResponse::messageError(404, u"no route matched"_s);
+        if (n < 3 || parts[n - 2] != "events") {
+            responder.send(HttpResponse::messageError(404, u"no route matched"_s));
+            return;
+        }
         const QJsonDocument doc = QJsonDocument::fromJson("[" + req.body + "]");
         items.append({QString::fromUtf8(QByteArray::fromPercentEncoding(parts[n - 3])),
                       QString::fromUtf8(QByteArray::fromPercentEncoding(parts[n - 1])),
                       doc.array().isEmpty() ? QJsonValue(QJsonObject()) : doc.array().first(),
                       req.param(u"private"_s) == u"true"});
     }
+    QStringList privateTopics;
     for (const Item& item : items) {
-        if (item.topic.isEmpty() || item.event.isEmpty())
-            return HttpResponse::messageError(400, u"topic and event are required"_s);
-        if (item.isPrivate && !ctx.isUser() && !ctx.isService())
-            return HttpResponse::messageError(403, u"Unauthorized"_s);
+        if (item.topic.isEmpty() || item.event.isEmpty()) {
+            responder.send(HttpResponse::messageError(400, u"topic and event are required"_s));
+            return;
+        }
+        if (item.isPrivate && !ctx.isService() && !privateTopics.contains(item.topic))
+            privateTopics << item.topic;
     }
-    for (const Item& item : items) {
-        const QJsonObject payload{
-            {u"type"_s, u"broadcast"_s}, {u"event"_s, item.event}, {u"payload"_s, item.payload}};
-        broadcast(nullptr, nullptr, kTopicPrefix + item.topic,
-                  RealtimeMessage::make(QString(), QString(), kTopicPrefix + item.topic,
-                                        u"broadcast"_s, payload));
+    const auto deliver = [this, items, ctx] {
+        const QString sender = ctx.isUser() ? ctx.userId : QString();
+        for (const Item& item : items) {
+            const QJsonObject payload{{u"type"_s, u"broadcast"_s},
+                                      {u"event"_s, item.event},
+                                      {u"payload"_s, item.payload}};
+            broadcast(nullptr, nullptr, kTopicPrefix + item.topic, item.isPrivate, sender,
+                      RealtimeMessage::make(QString(), QString(), kTopicPrefix + item.topic,
+                                            u"broadcast"_s, payload));
+        }
+    };
+    if (privateTopics.isEmpty()) {
+        deliver();
+        responder.send(HttpResponse::empty(202));
+        return;
     }
-    return HttpResponse::empty(202);
+    // Private topics take the caller's write policies, as over the socket.
+    QPointer<RealtimeService> self(this);
+    m_server->workers().submit([self, ctx, privateTopics, deliver, responder](Worker& w) {
+        bool allowed = true;
+        for (const QString& topic : privateTopics)
+            allowed = allowed && authorize(w, ctx, topic).writeBroadcast;
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, allowed, deliver, responder] {
+                if (!self)
+                    return;
+                if (!allowed) {
+                    responder.send(HttpResponse::messageError(403, u"Unauthorized"_s));
+                    return;
+                }
+                deliver();
+                responder.send(HttpResponse::empty(202));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void RealtimeService::onChange(const QJsonObject& change) {

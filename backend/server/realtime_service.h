@@ -5,12 +5,14 @@
 #include "backend/server/realtime_channel.h"
 #include "backend/server/realtime_message.h"
 #include "backend/server/realtime_presence.h"
+#include "backend/server/server.h"
 #include "backend/server/service.h"
 
 #include <QWebSocket>
 #include <optional>
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -52,20 +54,39 @@ private:
     void accept(std::unique_ptr<QWebSocket> socket);
     void onMessage(RealtimeConnection* c, const RealtimeMessage& m);
     void join(RealtimeConnection* c, const RealtimeMessage& m);
+    void finishJoin(RealtimeConnection* c, const RealtimeMessage& m, RealtimeChannel ch,
+                    const QJsonArray& replyBindings);
+    // Sends the system error, then closes the channel.
+    void endChannel(RealtimeConnection* c, const QString& topic, const QString& reason);
+    void sweepChannels();
     void leave(RealtimeConnection* c, const QString& topic, bool notify);
     void updateToken(RealtimeConnection* c, RealtimeChannel& ch, const QString& token);
+    // Delivers to the readers of the topic's public or private room, with the verified
+    // sender (empty: none) stamped over whatever the message claimed.
     void broadcast(RealtimeConnection* from, const RealtimeChannel* fromChannel,
-                   const QString& topic, const RealtimeMessage& m);
+                   const QString& topic, bool isPrivate, const QString& senderId,
+                   const RealtimeMessage& m);
     void presence(RealtimeConnection* c, RealtimeChannel& ch, const RealtimeMessage& m);
-    void pushPresenceDiff(const QString& topic, const QJsonObject& diff);
+    void pushPresenceDiff(const QString& routeKey, const QJsonObject& diff);
     void onChange(const QJsonObject& change);
     void dropConnection(quint64 id);
 
-    HttpResponse restBroadcast(const HttpRequest& req, const RequestContext& ctx);
+    void restBroadcast(const HttpRequest& req, const RequestContext& ctx, Responder responder);
 
     // Caller of a token sent over the socket: the key's role for none or the key itself.
     std::optional<RequestContext> resolveToken(RealtimeConnection* c, const QString& token,
                                                QString* reason) const;
+    struct Access {
+        bool ok = false;
+        bool readBroadcast = false;
+        bool writeBroadcast = false;
+        bool readPresence = false;
+        bool writePresence = false;
+    };
+    // Runs on a worker: what the caller's policies allow on a private topic (without the
+    // "realtime:" prefix).
+    static Access authorize(Worker& w, const RequestContext& ctx, const QString& subTopic);
+
     static void reply(RealtimeConnection* c, const RealtimeMessage& m, const QString& status,
                       const QJsonObject& response);
 
@@ -79,9 +100,11 @@ private:
 
     Server* m_server = nullptr;
     QHash<quint64, RealtimeConnection*> m_connections;
-    QHash<QString, RealtimePresence> m_presence; // topic → presence
+    QHash<QString, RealtimePresence> m_presence; // route key → presence
     std::unique_ptr<RealtimeChangeFeed> m_feed;
     QTimer m_idleCheck;
+    QTimer m_sweep;
+    bool m_sessionCheckRunning = false;
     quint64 m_nextConnection = 1;
     quint64 m_nextChannel = 1;
     qint64 m_nextBindingId = 31000000;

@@ -1,3 +1,4 @@
+#include "tests/backend/realtime/realtime_test_socket.h"
 #include "tests/backend/storage/backend_test_client.h"
 
 #include <QJsonArray>
@@ -13,104 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// One realtime socket that records what the server sends, decoded to
-// {join_ref, ref, topic, event, payload} whatever the wire form.
-class Socket {
-public:
-    Socket(const halvio::test::TestBackend& backend, const QString& vsn)
-        : m_v2(vsn == u"2.0.0") {
-        QUrl url(backend.url);
-        url.setScheme(u"ws"_s);
-        url.setPath(u"/realtime/v1/websocket"_s);
-        url.setQuery(u"apikey="_s + backend.anonKey + u"&vsn="_s + vsn);
-        QObject::connect(&m_ws, &QWebSocket::textMessageReceived, [this](const QString& text) {
-            const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-            if (doc.isArray()) {
-                const QJsonArray a = doc.array();
-                m_received.append(QJsonObject{{u"join_ref"_s, a[0]},
-                                              {u"ref"_s, a[1]},
-                                              {u"topic"_s, a[2]},
-                                              {u"event"_s, a[3]},
-                                              {u"payload"_s, a[4]}});
-            } else {
-                m_received.append(doc.object());
-            }
-        });
-        QObject::connect(&m_ws, &QWebSocket::binaryMessageReceived,
-                         [this](const QByteArray& f) { m_binary.append(f); });
-        m_ws.open(url);
-    }
-    bool waitOpen() {
-        return QTest::qWaitFor([this] { return m_ws.state() == QAbstractSocket::ConnectedState; },
-                               5000);
-    }
-
-    QString push(const QString& topic, const QString& event, const QJsonObject& payload,
-                 const QString& joinRef = {}) {
-        const QString ref = QString::number(++m_ref);
-        const QJsonValue jr =
-            joinRef.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(joinRef);
-        const QJsonDocument doc = m_v2 ? QJsonDocument(QJsonArray{jr, ref, topic, event, payload})
-                                       : QJsonDocument(QJsonObject{{u"topic"_s, topic},
-                                                                   {u"event"_s, event},
-                                                                   {u"payload"_s, payload},
-                                                                   {u"ref"_s, ref},
-                                                                   {u"join_ref"_s, jr}});
-        m_ws.sendTextMessage(QString::fromUtf8(doc.toJson(QJsonDocument::Compact)));
-        return ref;
-    }
-    void sendBinary(const QByteArray& frame) { m_ws.sendBinaryMessage(frame); }
-
-    // Joins `topic` with `config`; the join reply, or an empty object.
-    QJsonObject join(const QString& topic, const QJsonObject& config, const QString& token = {}) {
-        QJsonObject payload{{u"config"_s, config}};
-        if (!token.isEmpty())
-            payload.insert(u"access_token"_s, token);
-        const QString ref = QString::number(m_ref + 1);
-        m_joinRefs.insert(topic, ref);
-        push(topic, u"phx_join"_s, payload, ref);
-        return waitReply(ref);
-    }
-    QString joinRef(const QString& topic) const { return m_joinRefs.value(topic); }
-
-    QJsonObject waitReply(const QString& ref, int ms = 5000) {
-        return waitFor(
-            [&](const QJsonObject& m) {
-                return m[u"event"_s] == u"phx_reply"_s && m[u"ref"_s] == ref;
-            },
-            ms);
-    }
-    // The first recorded message that `pred` accepts (it is consumed), or {} after `ms`.
-    template <typename Pred> QJsonObject waitFor(Pred pred, int ms = 5000) {
-        QJsonObject found;
-        // Not finding it is an answer too: the caller checks `found`.
-        [[maybe_unused]] const bool seen = QTest::qWaitFor(
-            [&] {
-                for (qsizetype i = 0; i < m_received.size(); ++i)
-                    if (pred(m_received[i])) {
-                        found = m_received.takeAt(i);
-                        return true;
-                    }
-                return false;
-            },
-            ms);
-        return found;
-    }
-    QJsonObject waitEvent(const QString& topic, const QString& event, int ms = 5000) {
-        return waitFor(
-            [&](const QJsonObject& m) { return m[u"topic"_s] == topic && m[u"event"_s] == event; },
-            ms);
-    }
-    void close() { m_ws.close(); }
-
-private:
-    QWebSocket m_ws;
-    bool m_v2;
-    int m_ref = 5;
-    QList<QJsonObject> m_received;
-    QList<QByteArray> m_binary;
-    QHash<QString, QString> m_joinRefs;
-};
+using Socket = RealtimeTestSocket;
 
 QJsonObject config(bool self = false, bool ack = false, const QString& presenceKey = {},
                    const QJsonArray& changes = {}) {

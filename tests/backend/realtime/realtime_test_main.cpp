@@ -5,11 +5,12 @@
 
 QObject* makeRealtimeUnitsTest();
 QObject* makeRealtimeApiTest();
+QObject* makeRealtimeAttacksTest();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int status = 0;
-    for (auto make : {makeRealtimeUnitsTest, makeRealtimeApiTest}) {
+    for (auto make : {makeRealtimeUnitsTest, makeRealtimeApiTest, makeRealtimeAttacksTest}) {
         std::unique_ptr<QObject> test(make());
         status |= QTest::qExec(test.get(), argc, argv);
     }
