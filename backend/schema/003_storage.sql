@@ -76,16 +76,38 @@ create policy objects_owner_read on storage.objects for select to authenticated
 create policy objects_official_updates_read on storage.objects for select to authenticated
     using (bucket_id = 'official_updates');
 
--- Signed-in users upload into the app's buckets; the row must name them as its owner.
+-- Whether `uid` may hold the object `name`: the path shapes that carry a user id
+-- (avatars/<id>.<ext>, covers/<id>.<ext>, live_streams/<id>_<ms>.<ext> and the folders
+-- camera/, audio/, posts_stories/ and posts_files/ followed by <id>/) belong to that user
+-- alone, so nobody can take a name meant for someone else. Other shapes name no user.
+create function storage.path_allows(name text, uid uuid) returns boolean
+    language sql immutable
+    as $$
+    select case split_part(name, '/', 1)
+        when 'avatars' then array_length(string_to_array(name, '/'), 1) = 2
+                            and split_part(split_part(name, '/', 2), '.', 1) = uid::text
+        when 'covers' then array_length(string_to_array(name, '/'), 1) = 2
+                           and split_part(split_part(name, '/', 2), '.', 1) = uid::text
+        when 'live_streams' then split_part(split_part(name, '/', 2), '_', 1) = uid::text
+        when 'camera' then split_part(name, '/', 2) = uid::text
+        when 'audio' then split_part(name, '/', 2) = uid::text
+        when 'posts_stories' then split_part(name, '/', 2) = uid::text
+        when 'posts_files' then split_part(name, '/', 2) = uid::text
+        else true
+    end
+$$;
+
+-- Signed-in users upload into the app's buckets; the row must name them as its owner and
+-- a path with a user id must carry theirs.
 create policy objects_insert_own on storage.objects for insert to authenticated
     with check (bucket_id in ('media', 'community-images', 'official_updates', 'videos')
-                and owner = auth.uid());
+                and owner = auth.uid() and storage.path_allows(name, auth.uid()));
 
 -- Only the owner replaces, renames or deletes an object, so no upload overwrites another
 -- user's file.
 create policy objects_update_own on storage.objects for update to authenticated
     using (owner = auth.uid())
-    with check (owner = auth.uid());
+    with check (owner = auth.uid() and storage.path_allows(name, auth.uid()));
 create policy objects_delete_own on storage.objects for delete to authenticated
     using (owner = auth.uid());
 

@@ -2,6 +2,7 @@
 
 #include "backend/server/pg_result.h"
 #include "backend/server/server.h"
+#include "backend/server/storage_header_values.h"
 #include "backend/server/storage_path.h"
 #include "backend/server/storage_upload_body.h"
 #include "backend/server/worker.h"
@@ -16,6 +17,11 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <cstdio>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcStorage, "halvio.backend.storage")
 
@@ -101,11 +107,34 @@ void removeFile(const QString& root, const QString& name) {
     }
 }
 
+// Folders from `root` down to `dir` that do not exist yet, outermost first.
+QStringList missingFolders(const QString& root, const QString& dir) {
+    QStringList out;
+    QString at = dir;
+    while (at.startsWith(root + u'/') && !QFileInfo::exists(at)) {
+        out.prepend(at);
+        at = QFileInfo(at).absolutePath();
+    }
+    return out;
+}
+
+void removeFolders(const QStringList& outermostFirst) {
+    for (auto it = outermostFirst.crbegin(); it != outermostFirst.crend(); ++it)
+        QDir().rmdir(*it);
+}
+
+HttpResponse notStored() {
+    return HttpResponse::storageError(500, u"internal"_s, u"The file could not be stored"_s);
+}
+
 } // namespace
 
 void StorageService::registerRoutes(Server& server) {
     m_root = QDir(server.settings().dataDir).absoluteFilePath(u"storage"_s);
     QDir().mkpath(m_root);
+    // Uploads wait here (same file system, outside every bucket) until their row is in.
+    m_staging = QDir(server.settings().dataDir).absoluteFilePath(u"storage-staging"_s);
+    QDir().mkpath(m_staging);
     m_signer = std::make_unique<StorageSigner>(server.settings().jwtSecret);
     const auto handler = [this](const HttpRequest& req, const RequestContext& ctx, Worker& w) {
         return handle(req, ctx, w);
@@ -356,6 +385,7 @@ HttpResponse StorageService::updateBucket(const QString& id, const HttpRequest& 
 
 HttpResponse StorageService::emptyBucket(const QString& id, const RequestContext& ctx,
                                          Worker& w) const {
+    const auto held = m_locks.lockAll();
     const PgResult r =
         w.runAs(ctx, "delete from storage.objects where bucket_id = $1 returning name", {utf8(id)});
     if (!r.ok())
@@ -400,7 +430,11 @@ HttpResponse StorageService::upload(const QString& bucket, const QString& name, 
     if (!b.isNullAt(0, 0) && body->data.size() > b.value(0, 0).toLongLong())
         return HttpResponse::storageError(413, u"Payload too large"_s,
                                           u"The object exceeded the maximum allowed size"_s);
-    const QString mime = mimeOf(body->contentType);
+    const auto contentType = StorageHeaderValues::contentType(body->contentType);
+    if (!contentType)
+        return HttpResponse::storageError(400, u"invalid_mime_type"_s,
+                                          u"Invalid Content-Type header"_s);
+    const QString mime = mimeOf(*contentType);
     if (!b.isNullAt(0, 1) && !mimeAllowed(mime, QJsonDocument::fromJson(b.value(0, 1)).array()))
         return HttpResponse::storageError(415, u"invalid_mime_type"_s,
                                           u"mime type "_s + mime + u" is not supported"_s);
@@ -408,10 +442,14 @@ HttpResponse StorageService::upload(const QString& bucket, const QString& name, 
     QString cacheControl = body->cacheControl;
     if (cacheControl.isEmpty())
         cacheControl = QString::fromLatin1(req.header("cache-control"));
-    if (!cacheControl.isEmpty() && !cacheControl.contains(u'='))
-        cacheControl = u"max-age="_s + cacheControl;
-    if (cacheControl.isEmpty())
+    if (cacheControl.trimmed().isEmpty()) {
         cacheControl = u"no-cache"_s;
+    } else {
+        const auto checked = StorageHeaderValues::cacheControl(cacheControl);
+        if (!checked)
+            return badRequest(u"Invalid cacheControl"_s);
+        cacheControl = *checked;
+    }
     QByteArray userMeta = body->metadata;
     if (userMeta.isEmpty() && !req.header("x-metadata").isEmpty())
         userMeta = QByteArray::fromBase64(req.header("x-metadata"));
@@ -428,19 +466,20 @@ HttpResponse StorageService::upload(const QString& bucket, const QString& name, 
         u'"';
     const QJsonObject metadata{{u"eTag"_s, etag},
                                {u"size"_s, qint64(body->data.size())},
-                               {u"mimetype"_s, body->contentType},
+                               {u"mimetype"_s, *contentType},
                                {u"cacheControl"_s, cacheControl},
                                {u"lastModified"_s, now},
                                {u"contentLength"_s, qint64(body->data.size())},
                                {u"httpStatusCode"_s, 200}};
 
-    // Write the bytes aside first; they replace the stored file only once the row is in.
-    if (!QDir().mkpath(QFileInfo(*file).absolutePath()) || QFileInfo(*file).isDir())
+    // The bytes wait in the staging folder; folders and the file appear only once the row is
+    // accepted, and the row commits only once the file is in place.
+    if (QFileInfo(*file).isDir())
         return invalidKey(u"a file and a folder cannot share a name"_s);
-    QSaveFile out(*file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(body->data) != body->data.size()) {
-        out.cancelWriting();
-        return invalidKey(u"a file and a folder cannot share a name"_s);
+    QTemporaryFile staged(m_staging + u"/upload-XXXXXX"_s);
+    if (!staged.open() || staged.write(body->data) != body->data.size() || !staged.flush()) {
+        qCWarning(lcStorage) << "an upload could not be staged";
+        return notStored();
     }
 
     const QByteArray sql =
@@ -456,20 +495,52 @@ HttpResponse StorageService::upload(const QString& bucket, const QString& name, 
                      "insert into storage.objects (bucket_id, name, owner, owner_id, metadata,"
                      " user_metadata, version) values ($1, $2, $3::uuid, $3, $4::jsonb, $5::jsonb,"
                      " gen_random_uuid()::text) returning id");
-    const PgResult r = w.runAs(ctx, sql,
-                               {utf8(bucket), utf8(name), uuidOrNull(ctx),
-                                QJsonDocument(metadata).toJson(QJsonDocument::Compact),
-                                userMeta.isEmpty() ? std::nullopt : std::optional(userMeta)});
-    if (!r.ok()) {
-        out.cancelWriting();
-        return dbError(r, ctx);
+    const auto held = m_locks.lock(bucket, {name});
+    const auto rs = w.runAs(ctx,
+                            {{sql,
+                              {utf8(bucket), utf8(name), uuidOrNull(ctx),
+                               QJsonDocument(metadata).toJson(QJsonDocument::Compact),
+                               userMeta.isEmpty() ? std::nullopt : std::optional(userMeta)}}},
+                            Worker::RunOptions{.readOnly = false, .keepOpen = true});
+    if (rs.empty() || !rs.back().ok()) {
+        w.finish(false);
+        return rs.empty() ? notStored() : dbError(rs.back(), ctx);
     }
-    if (!out.commit()) {
+    const QString id = rs.back().text(0, 0);
+    const QStringList created = missingFolders(bucketRoot(bucket), QFileInfo(*file).absolutePath());
+    if (!QDir().mkpath(QFileInfo(*file).absolutePath()) || QFileInfo(*file).isDir()) {
+        w.finish(false);
+        removeFolders(created);
+        return invalidKey(u"a file and a folder cannot share a name"_s);
+    }
+    // The old bytes stay reachable until the row commits, so a failed commit restores them.
+    const QString kept = staged.fileName() + u".old"_s;
+    const bool hadOld =
+        QFileInfo::exists(*file) &&
+        ::link(QFile::encodeName(*file).constData(), QFile::encodeName(kept).constData()) == 0;
+    if (std::rename(QFile::encodeName(staged.fileName()).constData(),
+                    QFile::encodeName(*file).constData()) != 0) {
+        w.finish(false);
+        if (hadOld)
+            QFile::remove(kept);
+        removeFolders(created);
         qCWarning(lcStorage) << "an uploaded file could not be stored";
-        return HttpResponse::storageError(500, u"internal"_s, u"The file could not be stored"_s);
+        return notStored();
     }
+    staged.setAutoRemove(false);
+    PgResult failure;
+    if (!w.finish(true, &failure)) {
+        if (hadOld)
+            std::rename(QFile::encodeName(kept).constData(), QFile::encodeName(*file).constData());
+        else
+            QFile::remove(*file);
+        removeFolders(created);
+        return dbError(failure, ctx);
+    }
+    if (hadOld)
+        QFile::remove(kept);
     return HttpResponse::json(
-        200, QJsonObject{{u"Key"_s, QString(bucket + u'/' + name)}, {u"Id"_s, r.text(0, 0)}});
+        200, QJsonObject{{u"Key"_s, QString(bucket + u'/' + name)}, {u"Id"_s, id}});
 }
 
 HttpResponse StorageService::serveFile(const QString& bucket, const QString& name,
@@ -480,16 +551,22 @@ HttpResponse StorageService::serveFile(const QString& bucket, const QString& nam
     QFile f(file.value_or(QString()));
     if (!file || !f.open(QIODevice::ReadOnly))
         return notFound();
-    QString type = meta.value(u"mimetype"_s).toString();
-    if (type.isEmpty())
-        type = u"application/octet-stream"_s;
+    // Stored values are checked on upload; rows from before that are checked again here.
+    QString type = StorageHeaderValues::contentType(meta.value(u"mimetype"_s).toString())
+                       .value_or(u"application/octet-stream"_s);
     HttpResponse r = HttpResponse::bytes(200, f.readAll(), type.toUtf8());
     const QString cache = meta.value(u"cacheControl"_s).toString();
-    r.header("Cache-Control", cache.isEmpty() ? QByteArray("no-cache") : cache.toUtf8());
-    if (meta.contains(u"eTag"_s))
-        r.header("ETag", meta.value(u"eTag"_s).toString().toUtf8());
+    r.header("Cache-Control", cache.isEmpty() || !StorageHeaderValues::isSafe(cache)
+                                  ? QByteArray("no-cache")
+                                  : cache.toUtf8());
+    const QString etag = meta.value(u"eTag"_s).toString();
+    if (!etag.isEmpty() && StorageHeaderValues::isSafe(etag))
+        r.header("ETag", etag.toUtf8());
     r.header("Last-Modified", httpDate(QFileInfo(f).lastModified()).toUtf8());
-    if (req.hasParam(u"download"_s)) {
+    // User files come from this backend's origin: never sniffed, and anything that is not
+    // plain media is handed over as a download rather than rendered.
+    r.header("X-Content-Type-Options", "nosniff");
+    if (req.hasParam(u"download"_s) || !StorageHeaderValues::servedInline(type)) {
         QString fileName = req.param(u"download"_s);
         if (fileName.isEmpty())
             fileName = name.section(u'/', -1);
@@ -682,6 +759,10 @@ HttpResponse StorageService::remove(const QString& bucket, const HttpRequest& re
         if (!StoragePath::checkName(v.toString(), &why))
             return invalidKey(why);
     }
+    QStringList lockNames;
+    for (const QJsonValue& v : names)
+        lockNames << v.toString();
+    const auto held = m_locks.lock(bucket, lockNames);
     // Rows the caller may not delete are simply not deleted (and not listed).
     const PgResult r = w.runAs(
         ctx,
@@ -719,52 +800,84 @@ HttpResponse StorageService::moveOrCopy(bool copy, const HttpRequest& req,
     const auto toFile = StoragePath::fileFor(bucketRoot(destBucket), *to);
     if (!fromFile || !toFile)
         return invalidKey(u"the name leaves its bucket"_s);
-    if (!QDir().mkpath(QFileInfo(*toFile).absolutePath()))
+    const auto held = m_locks.lock({bucket + u'/' + *from, destBucket + u'/' + *to});
+    const QStringList created =
+        missingFolders(bucketRoot(destBucket), QFileInfo(*toFile).absolutePath());
+    if (!QDir().mkpath(QFileInfo(*toFile).absolutePath())) {
+        removeFolders(created);
         return invalidKey(u"a file and a folder cannot share a name"_s);
+    }
 
+    // Row and file change together: the row commits only once the file is in place.
+    const auto failed = [&](HttpResponse response) {
+        w.finish(false);
+        removeFolders(created);
+        return response;
+    };
     if (copy) {
         QFile src(*fromFile);
         QSaveFile out(*toFile);
-        if (!src.open(QIODevice::ReadOnly))
+        if (!src.open(QIODevice::ReadOnly)) {
+            removeFolders(created);
             return notFound();
+        }
         if (!out.open(QIODevice::WriteOnly) || out.write(src.readAll()) < 0) {
             out.cancelWriting();
+            removeFolders(created);
             return invalidKey(u"a file and a folder cannot share a name"_s);
         }
         // Reading the source and writing the copy both go through the caller's policies.
-        const PgResult r =
-            w.runAs(ctx,
-                    "insert into storage.objects (bucket_id, name, owner, owner_id, metadata, "
-                    "user_metadata,"
-                    " version) select $3, $4, $5::uuid, $5, metadata, user_metadata, "
-                    "gen_random_uuid()::text"
-                    " from storage.objects where bucket_id = $1 and name = $2 returning id",
-                    {utf8(bucket), utf8(*from), utf8(destBucket), utf8(*to), uuidOrNull(ctx)});
-        if (!r.ok() || r.rows() == 0) {
+        const auto rs = w.runAs(
+            ctx,
+            {{"insert into storage.objects (bucket_id, name, owner, owner_id, metadata, "
+              "user_metadata, version) select $3, $4, $5::uuid, $5, metadata, user_metadata, "
+              "gen_random_uuid()::text"
+              " from storage.objects where bucket_id = $1 and name = $2 returning id",
+              {utf8(bucket), utf8(*from), utf8(destBucket), utf8(*to), uuidOrNull(ctx)}}},
+            Worker::RunOptions{.readOnly = false, .keepOpen = true});
+        if (rs.empty() || !rs.back().ok() || rs.back().rows() == 0) {
             out.cancelWriting();
-            return r.ok() ? notFound() : dbError(r, ctx);
+            return failed(rs.empty()       ? notStored()
+                          : rs.back().ok() ? notFound()
+                                           : dbError(rs.back(), ctx));
         }
         if (!out.commit())
-            return HttpResponse::storageError(500, u"internal"_s,
-                                              u"The file could not be stored"_s);
+            return failed(notStored());
+        PgResult failure;
+        if (!w.finish(true, &failure)) {
+            QFile::remove(*toFile);
+            removeFolders(created);
+            return dbError(failure, ctx);
+        }
         return HttpResponse::json(200, QJsonObject{{u"Key"_s, QString(destBucket + u'/' + *to)},
-                                                   {u"Id"_s, r.text(0, 0)}});
+                                                   {u"Id"_s, rs.back().text(0, 0)}});
     }
 
-    if (QFileInfo::exists(*toFile) && *toFile != *fromFile)
+    if (QFileInfo::exists(*toFile) && *toFile != *fromFile) {
+        removeFolders(created);
         return HttpResponse::storageError(409, u"Duplicate"_s, u"The resource already exists"_s);
-    const PgResult r =
+    }
+    const auto rs =
         w.runAs(ctx,
-                "update storage.objects set bucket_id = $3, name = $4, updated_at = now()"
-                " where bucket_id = $1 and name = $2 returning id",
-                {utf8(bucket), utf8(*from), utf8(destBucket), utf8(*to)});
-    if (!r.ok())
-        return dbError(r, ctx);
-    if (r.rows() == 0)
-        return notFound();
+                {{"update storage.objects set bucket_id = $3, name = $4, updated_at = now()"
+                  " where bucket_id = $1 and name = $2 returning id",
+                  {utf8(bucket), utf8(*from), utf8(destBucket), utf8(*to)}}},
+                Worker::RunOptions{.readOnly = false, .keepOpen = true});
+    if (rs.empty() || !rs.back().ok())
+        return failed(rs.empty() ? notStored() : dbError(rs.back(), ctx));
+    if (rs.back().rows() == 0)
+        return failed(notFound());
     if (*toFile != *fromFile && !QFile::rename(*fromFile, *toFile)) {
         qCWarning(lcStorage) << "a moved file could not be renamed";
-        return HttpResponse::storageError(500, u"internal"_s, u"The file could not be moved"_s);
+        return failed(
+            HttpResponse::storageError(500, u"internal"_s, u"The file could not be moved"_s));
+    }
+    PgResult failure;
+    if (!w.finish(true, &failure)) {
+        if (*toFile != *fromFile)
+            QFile::rename(*toFile, *fromFile);
+        removeFolders(created);
+        return dbError(failure, ctx);
     }
     return HttpResponse::json(200, QJsonObject{{u"message"_s, u"Successfully moved"_s}});
 }

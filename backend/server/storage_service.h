@@ -4,6 +4,7 @@
 #include "backend/server/http_response.h"
 #include "backend/server/request_context.h"
 #include "backend/server/service.h"
+#include "backend/server/storage_name_locks.h"
 #include "backend/server/storage_signer.h"
 
 #include <QString>
@@ -60,7 +61,9 @@ private:
     static HttpResponse dbError(const PgResult& r, const RequestContext& ctx);
     QString bucketRoot(const QString& bucket) const { return m_root + u'/' + bucket; }
 
-    QString m_root; // <data dir>/storage
+    QString m_root;    // <data dir>/storage
+    QString m_staging; // <data dir>/storage-staging
+    mutable StorageNameLocks m_locks;
     std::unique_ptr<StorageSigner> m_signer;
 };
 
