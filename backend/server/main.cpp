@@ -87,8 +87,12 @@ int main(int argc, char** argv) {
         QStringLiteral("workers"),
         QStringLiteral("Worker threads (each with its own database connection)."),
         QStringLiteral("N"));
+    const QCommandLineOption httpThreadsOpt(
+        QStringLiteral("http-threads"),
+        QStringLiteral("Threads reading and answering HTTP connections on the one port."),
+        QStringLiteral("N"));
     cli.addOptions({dataDirOpt, portOpt, seedOpt, dbUrlOpt, clientConfigOpt, schemaDirOpt,
-                    seedDirOpt, extraOpt, workersOpt});
+                    seedDirOpt, extraOpt, workersOpt, httpThreadsOpt});
     cli.process(app);
 
     if (!cli.isSet(dataDirOpt)) {
@@ -198,10 +202,14 @@ int main(int argc, char** argv) {
     if (cli.isSet(workersOpt))
         workers = qBound(1, cli.value(workersOpt).toInt(), 64);
 
+    int httpThreads = qBound(1, QThread::idealThreadCount() / 2, 8);
+    if (cli.isSet(httpThreadsOpt))
+        httpThreads = qBound(1, cli.value(httpThreadsOpt).toInt(), 64);
+
     int code = ExitOk;
     {
         Server server(settings, userInfo, adminInfo, workers);
-        if (!server.listenLocal(quint16(port))) {
+        if (!server.listenLocal(quint16(port), httpThreads)) {
             qCritical("cannot listen on 127.0.0.1:%u", port);
             code = ExitListen;
         } else {

@@ -179,7 +179,9 @@ HttpResponse writeResponse(Worker& w, const RequestContext& ctx, const PgStateme
     const PgResult& r = rs.back();
     // A bare statement (no representation) reports its count in the command tag.
     const qint64 n = r.columns() == 0 ? r.affected() : r.value(0, 0).toLongLong();
-    if (media.singular && representation && n != 1) {
+    // `.single()` on a write: several (or no) rows changed is refused and undone, whether or
+    // not the rows are sent back.
+    if (media.singular && n != 1) {
         w.finish(false);
         return singularError(n);
     }
@@ -357,6 +359,7 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
     QString error;
     if (!q.parse(req.params, isGet ? given : QStringList(), &error))
         return parseError(error);
+    applyRange(req, q);
     Builder b(*cache);
     bool scalar = false;
     Builder::RpcCall call{matching.front(), argsJson, given, wholeBody};

@@ -166,8 +166,23 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
                  .arg(parent.name, item.relation.left(63)));
         return std::nullopt;
     };
-    if (!child)
+    if (!child) {
+        // The foreign-key column itself as the target: the row it points to.
+        for (const auto& fk : m_cache.foreignKeys()) {
+            if (fk.table != parent.name || fk.columns != QStringList{item.relation})
+                continue;
+            const SchemaCache::Relation* target = m_cache.relation(fk.refTable);
+            bool hintsMatch = true;
+            for (const QString& h : item.hints)
+                if (h != fk.name && h != fk.refTable)
+                    hintsMatch = false;
+            if (!target || !hintsMatch)
+                continue;
+            Join j{target, {{fk.refColumns.front(), fk.columns.front()}}, true};
+            return j;
+        }
         return noRelationship();
+    }
     struct Candidate {
         Join join;
         const SchemaCache::ForeignKey* fk;
@@ -196,9 +211,11 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
             candidates.append({j, &fk, false});
         }
     }
-    // A self-reference named by its column reads as many-to-one (the row it points to).
-    if (candidates.size() == 2 && candidates[0].fk == candidates[1].fk)
-        candidates.removeAt(1);
+    // A self-reference with a hint (`nodes!parent_id`) embeds the rows pointing here; the row
+    // pointed to is embedded by naming the column (`parent_id(...)`). Without a hint both
+    // directions stay candidates, which is ambiguous.
+    if (candidates.size() == 2 && candidates[0].fk == candidates[1].fk && !item.hints.isEmpty())
+        candidates.removeAt(0);
     if (candidates.isEmpty())
         return noRelationship();
     if (candidates.size() > 1) {
@@ -659,10 +676,13 @@ std::optional<PgStatement> RestSqlBuilder::rpc(const RestQuery& q, const RpcCall
     const QString source = (from.isEmpty() ? QString() : from + QStringLiteral(", lateral ")) +
                            callSql + QLatin1Char(' ') + a;
     if (!f.returnsComposite) {
-        const QString sql = QStringLiteral("with _src as (select ") + a +
-                            QStringLiteral(" as v from ") + source + limitOffset(q.root) +
-                            QStringLiteral(") select null::bigint, count(*), "
-                                           "coalesce(json_agg(v), '[]')::text from _src");
+        const QString total =
+            o.count ? QStringLiteral("(select count(*) from ") + source + QLatin1Char(')')
+                    : QStringLiteral("null::bigint");
+        const QString sql =
+            QStringLiteral("with _src as (select ") + a + QStringLiteral(" as v from ") + source +
+            limitOffset(q.root) + QStringLiteral(") select ") + total +
+            QStringLiteral(", count(*), coalesce(json_agg(v), '[]')::text from _src");
         return PgStatement{sql.toUtf8(), m_params};
     }
     // Rows: filtered, ordered and shaped like a table; embeds follow the row type's table.
@@ -788,6 +808,8 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
     QString ctes;
     if (o.missingDefault && keySets.size() > 1) {
         // Each distinct set of keys is one insert, so absent keys take the column default.
+        // Keys outside `columns` are ignored when a row's set is matched.
+        const QString keyList = param(arrayLiteral(keys));
         QStringList parts;
         for (qsizetype i = 0; i < keySets.size(); ++i) {
             QStringList sorted = keySets.at(i);
@@ -798,8 +820,8 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
                     ", (select coalesce(json_agg(e order by o), '[]') from json_array_elements(") +
                 rows +
                 QStringLiteral("::json) with ordinality x(e, o) where array(select k from "
-                               "json_object_keys(e) k "
-                               "order by k collate \"C\") = ") +
+                               "json_object_keys(e) k where k = any(") +
+                keyList + QStringLiteral("::text[]) order by k collate \"C\") = ") +
                 param(arrayLiteral(sorted)) + QStringLiteral("::text[]))");
             const QString name = QStringLiteral("_w") + QString::number(i);
             QStringList cols;
@@ -815,9 +837,18 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
     } else {
         const QString source = QStringLiteral("json_populate_recordset(null::") + table(rel) +
                                QStringLiteral(", ") + rows + QStringLiteral("::json)");
+        // One key set: with missing=default only the keys the rows carry are written, so
+        // columns named in `columns` but absent from every row take their default.
+        QStringList cols = keys;
+        if (o.missingDefault && keySets.size() == 1) {
+            cols.clear();
+            for (const QString& k : keys)
+                if (keySets.front().contains(k))
+                    cols.append(k);
+        }
         if (bare)
-            return PgStatement{statement(keys, source).toUtf8(), m_params};
-        ctes = QStringLiteral("_w as (") + statement(keys, source) + QLatin1Char(')');
+            return PgStatement{statement(cols, source).toUtf8(), m_params};
+        ctes = QStringLiteral("_w as (") + statement(cols, source) + QLatin1Char(')');
     }
     auto proj = projection(q, rel, o);
     if (!proj)

@@ -1,105 +1,23 @@
 #include "backend/server/server.h"
 
+#include "backend/server/http_connection.h"
+#include "backend/server/http_listener.h"
 #include "backend/server/service.h"
 #include "backend/server/worker.h"
 
-#include <QHttpServerRequest>
 #include <QJsonDocument>
-#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebSocketServer>
 
 #include <exception>
+
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcBackend, "halvio.backend")
 
 namespace halvio::backend {
 
 namespace {
-
-QByteArray reasonPhrase(int status) {
-    switch (status) {
-    case 101:
-        return "Switching Protocols";
-    case 200:
-        return "OK";
-    case 201:
-        return "Created";
-    case 202:
-        return "Accepted";
-    case 204:
-        return "No Content";
-    case 206:
-        return "Partial Content";
-    case 300:
-        return "Multiple Choices";
-    case 301:
-        return "Moved Permanently";
-    case 302:
-        return "Found";
-    case 303:
-        return "See Other";
-    case 304:
-        return "Not Modified";
-    case 307:
-        return "Temporary Redirect";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 406:
-        return "Not Acceptable";
-    case 409:
-        return "Conflict";
-    case 413:
-        return "Payload Too Large";
-    case 415:
-        return "Unsupported Media Type";
-    case 416:
-        return "Range Not Satisfiable";
-    case 422:
-        return "Unprocessable Entity";
-    case 429:
-        return "Too Many Requests";
-    case 500:
-        return "Internal Server Error";
-    case 501:
-        return "Not Implemented";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Status";
-    }
-}
-
-QByteArray methodName(QHttpServerRequest::Method m) {
-    switch (m) {
-    case QHttpServerRequest::Method::Get:
-        return "GET";
-    case QHttpServerRequest::Method::Put:
-        return "PUT";
-    case QHttpServerRequest::Method::Delete:
-        return "DELETE";
-    case QHttpServerRequest::Method::Post:
-        return "POST";
-    case QHttpServerRequest::Method::Head:
-        return "HEAD";
-    case QHttpServerRequest::Method::Options:
-        return "OPTIONS";
-    case QHttpServerRequest::Method::Patch:
-        return "PATCH";
-    case QHttpServerRequest::Method::Connect:
-        return "CONNECT";
-    case QHttpServerRequest::Method::Trace:
-        return "TRACE";
-    default:
-        return "UNKNOWN";
-    }
-}
 
 bool prefixMatches(const QString& path, const QString& prefix) {
     return path.startsWith(prefix) &&
@@ -125,30 +43,37 @@ HttpResponse shaped(Server::ErrorShape shape, int status, const QString& code,
 } // namespace
 
 void Responder::send(HttpResponse response) const {
-    Server* server = m_server.data();
-    if (!server)
+    QObject* loop = m_loop.data();
+    if (!loop)
         return;
-    QPointer<QTcpSocket> socket = m_socket;
+    QPointer<HttpConnection> connection = m_connection;
     const quint64 seq = m_seq;
     const bool head = m_head;
+    // The connection is only touched on its own thread, where the guard is reliable.
     QMetaObject::invokeMethod(
-        server,
-        [server, socket, seq, head, r = std::move(response)] {
-            if (socket)
-                server->deliver(socket.data(), seq, r, head);
+        loop,
+        [connection, seq, head, r = std::move(response)] {
+            if (connection)
+                connection->deliver(seq, r, head);
         },
         Qt::QueuedConnection);
 }
 
 Server::Server(Settings settings, QByteArray userConnInfo, QByteArray adminConnInfo, int workers,
                QObject* parent)
-    : QAbstractHttpServer(parent)
+    : QObject(parent)
     , m_settings(std::move(settings))
     , m_jwt(m_settings.jwtSecret)
     , m_userConnInfo(std::move(userConnInfo))
     , m_adminConnInfo(std::move(adminConnInfo))
     , m_pool(std::make_unique<WorkerPool>(this, workers, m_userConnInfo, m_adminConnInfo)) {
-    connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &Server::onWebSocket);
+    m_limits.maxBodyBytes = m_settings.maxBodyBytes;
+    m_limits.maxUploadBytes = m_settings.maxUploadBytes;
+    m_limits.headTimeoutMs = m_settings.headTimeoutMs;
+    m_limits.bodyIdleTimeoutMs = m_settings.bodyIdleTimeoutMs;
+    m_webSockets = new QWebSocketServer(QStringLiteral("halvio-backend"),
+                                        QWebSocketServer::NonSecureMode, this);
+    connect(m_webSockets, &QWebSocketServer::newConnection, this, &Server::onWebSocket);
     addLocalRoute(
         QStringLiteral("/health"),
         [](const HttpRequest&, const RequestContext&, Responder r) {
@@ -164,14 +89,64 @@ Server::~Server() {
 }
 
 void Server::shutdown() {
-    // Drain the jobs first: their handlers may point into the services.
+    // No new requests; then drain the jobs: their handlers may point into the services.
+    if (m_listener)
+        m_listener->stop();
     m_pool->stop();
     stopServices();
 }
 
-quint16 Server::listenLocal(quint16 port) {
-    m_port = listen(QHostAddress::LocalHost, port);
+quint16 Server::listenLocal(quint16 port, int httpThreads) {
+    m_listener = std::make_unique<HttpListener>(this, m_limits, httpThreads);
+    m_port = m_listener->listen(port);
     return m_port;
+}
+
+qint64 Server::bodyLimit(const QString& path, const HttpLimits& limits) const {
+    return prefixMatches(path, QStringLiteral("/storage/v1")) ? limits.maxUploadBytes
+                                                              : limits.maxBodyBytes;
+}
+
+HttpResponse Server::tooLarge(const QString& path) const {
+    const Route* route = findRoute(path);
+    const ErrorShape shape = route ? route->options.shape : ErrorShape::Message;
+    switch (shape) {
+    case ErrorShape::Storage:
+        return HttpResponse::storageError(
+            413, QStringLiteral("Payload too large"),
+            QStringLiteral("The object exceeded the maximum allowed size"));
+    case ErrorShape::Rest:
+        return HttpResponse::restError(413, QStringLiteral("PGRST413"),
+                                       QStringLiteral("Request body too large"));
+    case ErrorShape::Auth:
+        return HttpResponse::authError(413, QStringLiteral("request_too_large"),
+                                       QStringLiteral("Request body too large"));
+    case ErrorShape::Message:
+        break;
+    }
+    return HttpResponse::messageError(413, QStringLiteral("Request body too large"));
+}
+
+bool Server::hasWebSocketRoute(const QString& path) const {
+    for (const auto& r : m_wsRoutes)
+        if (prefixMatches(path, r.first))
+            return true;
+    return false;
+}
+
+void Server::acceptWebSocket(int descriptor) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, descriptor] {
+            auto* socket = new QTcpSocket;
+            if (!socket->setSocketDescriptor(descriptor)) {
+                delete socket;
+                ::close(descriptor);
+                return;
+            }
+            m_webSockets->handleConnection(socket);
+        },
+        Qt::QueuedConnection);
 }
 
 QString Server::publicUrl() const {
@@ -285,68 +260,41 @@ HttpResponse Server::rejection(const RequestContext& ctx, const RouteOptions& op
     return HttpResponse::empty(0);
 }
 
-bool Server::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-    // Qt hands WebSocket upgrades to handleRequest too and performs the upgrade afterwards:
-    // answer nothing here, onWebSocket() routes the socket.
-    if (request.value(QByteArrayLiteral("upgrade"))
-            .compare(QByteArrayLiteral("websocket"), Qt::CaseInsensitive) == 0)
-        return true;
-    HttpRequest req;
-    req.method = methodName(request.method());
-    const QUrl url = request.url();
-    req.path = url.path();
-    req.rawPath = url.path(QUrl::FullyEncoded).toUtf8();
-    req.rawQuery = url.query(QUrl::FullyEncoded).toUtf8();
-    req.params = HttpRequest::parseQuery(req.rawQuery);
-    for (const auto& h : request.headers()) {
-        const QByteArray name = h.first.toLower();
-        auto it = req.headers.find(name);
-        if (it == req.headers.end())
-            req.headers.insert(name, h.second);
-        else
-            it.value() += ", " + h.second;
-    }
-    req.body = request.body();
-    req.peer = request.remoteAddress();
-
-    auto stateIt = m_sockets.find(socket);
-    if (stateIt == m_sockets.end()) {
-        stateIt = m_sockets.insert(socket, SocketState{});
-        connect(socket, &QObject::destroyed, this, [this, socket] { m_sockets.remove(socket); });
-    }
-    SocketState& state = stateIt.value();
-    const quint64 seq = state.nextSeq++;
-    if (req.header("connection").toLower().contains("close"))
-        state.closeAfter = true;
+void Server::dispatch(HttpConnection* connection, quint64 seq, HttpRequest req) {
     const bool head = req.method == "HEAD";
-
     const Route* route = findRoute(req.path);
     if (!route) {
-        deliver(socket, seq, HttpResponse::messageError(404, QStringLiteral("no route matched")),
-                head);
-        return true;
+        connection->deliver(
+            seq, HttpResponse::messageError(404, QStringLiteral("no route matched")), head);
+        return;
     }
-    QByteArray apiKey = req.header("apikey");
-    RequestContext ctx = resolve(apiKey, req.header("authorization"));
+    RequestContext ctx = resolve(req.header("apikey"), req.header("authorization"));
     HttpResponse rejected = rejection(ctx, route->options);
     if (rejected.status != 0) {
-        deliver(socket, seq, rejected, head);
-        return true;
+        connection->deliver(seq, rejected, head);
+        return;
     }
 
     Responder responder;
-    responder.m_server = this;
-    responder.m_socket = socket;
+    responder.m_loop = connection->parent();
+    responder.m_connection = connection;
     responder.m_seq = seq;
     responder.m_head = head;
     if (route->local) {
-        try {
-            route->local(req, ctx, responder);
-        } catch (const std::exception& e) {
-            qCWarning(lcBackend) << "handler failed for" << req.path << e.what();
-            responder.send(HttpResponse::messageError(500, QStringLiteral("internal error")));
-        }
-        return true;
+        // Local handlers belong to the server's thread.
+        QMetaObject::invokeMethod(
+            this,
+            [route, req = std::move(req), ctx = std::move(ctx), responder] {
+                try {
+                    route->local(req, ctx, responder);
+                } catch (const std::exception& e) {
+                    qCWarning(lcBackend) << "handler failed for" << req.path << e.what();
+                    responder.send(
+                        HttpResponse::messageError(500, QStringLiteral("internal error")));
+                }
+            },
+            Qt::QueuedConnection);
+        return;
     }
     WorkerHandler handler = route->worker;
     m_pool->submit([handler, req = std::move(req), ctx = std::move(ctx), responder](Worker& w) {
@@ -359,47 +307,14 @@ bool Server::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket
         }
         responder.send(std::move(r));
     });
-    return true;
-}
-
-void Server::missingHandler(const QHttpServerRequest&, QTcpSocket* socket) {
-    socket->disconnectFromHost();
-}
-
-void Server::deliver(QTcpSocket* socket, quint64 seq, const HttpResponse& response, bool head) {
-    auto it = m_sockets.find(socket);
-    if (it == m_sockets.end())
-        return;
-    QByteArray out;
-    out.reserve(response.body.size() + 256);
-    out += "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) +
-           "\r\n";
-    for (const auto& h : response.headers)
-        out += h.first + ": " + h.second + "\r\n";
-    if (response.status != 204 && response.status >= 200)
-        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    if (it->closeAfter)
-        out += "Connection: close\r\n";
-    out += "\r\n";
-    if (!head && response.status != 204)
-        out += response.body;
-
-    SocketState& state = it.value();
-    state.ready.emplace(seq, std::move(out));
-    while (!state.ready.empty() && state.ready.begin()->first == state.nextWrite) {
-        socket->write(state.ready.begin()->second);
-        state.ready.erase(state.ready.begin());
-        ++state.nextWrite;
-    }
-    if (state.closeAfter && state.nextWrite == state.nextSeq)
-        socket->disconnectFromHost();
 }
 
 void Server::onWebSocket() {
-    while (hasPendingWebSocketConnections()) {
-        std::unique_ptr<QWebSocket> ws = nextPendingWebSocketConnection();
+    while (m_webSockets->hasPendingConnections()) {
+        std::unique_ptr<QWebSocket> ws(m_webSockets->nextPendingConnection());
         if (!ws)
             continue;
+        ws->setParent(nullptr);
         const QString path = ws->requestUrl().path();
         const WebSocketHandler* best = nullptr;
         qsizetype bestLen = -1;

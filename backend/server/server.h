@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/server/http_limits.h"
 #include "backend/server/http_request.h"
 #include "backend/server/http_response.h"
 #include "backend/server/jwt.h"
@@ -7,21 +8,23 @@
 #include "backend/server/settings.h"
 #include "backend/server/worker_pool.h"
 
-#include <QAbstractHttpServer>
-#include <QHash>
 #include <QLoggingCategory>
+#include <QObject>
 #include <QPointer>
-#include <QTcpSocket>
 #include <QWebSocket>
 
 #include <functional>
-#include <map>
 #include <memory>
+#include <vector>
+
+class QWebSocketServer;
 
 Q_DECLARE_LOGGING_CATEGORY(lcBackend)
 
 namespace halvio::backend {
 
+class HttpConnection;
+class HttpListener;
 class Service;
 class Worker;
 
@@ -41,18 +44,20 @@ class Responder {
 public:
     Responder() = default;
     void send(HttpResponse response) const;
-    bool valid() const { return bool(m_server); }
+    bool valid() const { return bool(m_loop); }
 
 private:
     friend class Server;
-    QPointer<Server> m_server;
-    QPointer<QTcpSocket> m_socket;
+    QPointer<QObject> m_loop; // the connection's I/O thread context
+    QPointer<HttpConnection> m_connection;
     quint64 m_seq = 0;
     bool m_head = false;
 };
 
-// HTTP and WebSocket on one port, routing by path prefix to the services.
-class Server : public QAbstractHttpServer {
+// HTTP and WebSocket on one port, routing by path prefix to the services. Connections are
+// read and answered on several I/O threads; local handlers, WebSocket endpoints and the
+// services live on the server's own thread.
+class Server : public QObject {
     Q_OBJECT
 public:
     using ErrorShape = halvio::backend::ErrorShape;
@@ -68,8 +73,9 @@ public:
            QObject* parent = nullptr);
     ~Server() override;
 
-    // Listens on 127.0.0.1 (port 0 picks a free one); returns the port or 0.
-    quint16 listenLocal(quint16 port);
+    // Listens on 127.0.0.1 (port 0 picks a free one) on `httpThreads` I/O threads; returns
+    // the port or 0.
+    quint16 listenLocal(quint16 port, int httpThreads = 1);
     quint16 port() const { return m_port; }
     QString publicUrl() const; // http://127.0.0.1:<port>
 
@@ -94,12 +100,14 @@ public:
     // Finishes queued jobs, then stops the services. Idempotent.
     void shutdown();
 
-    // Serialised response, used by Responder; public for it only.
-    void deliver(QTcpSocket* socket, quint64 seq, const HttpResponse& response, bool head);
-
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    // Used by the connections, on their I/O threads.
+    const HttpLimits& limits() const { return m_limits; }
+    qint64 bodyLimit(const QString& path, const HttpLimits& limits) const;
+    HttpResponse tooLarge(const QString& path) const; // the 413 in the route's error shape
+    bool hasWebSocketRoute(const QString& path) const;
+    void dispatch(HttpConnection* connection, quint64 seq, HttpRequest request);
+    // Takes one end of a socket pair carrying an upgrade request (any thread).
+    void acceptWebSocket(int descriptor);
 
 private:
     struct Route {
@@ -107,12 +115,6 @@ private:
         WorkerHandler worker;
         LocalHandler local;
         RouteOptions options;
-    };
-    struct SocketState {
-        quint64 nextSeq = 0;
-        quint64 nextWrite = 0;
-        std::map<quint64, QByteArray> ready;
-        bool closeAfter = false;
     };
     const Route* findRoute(const QString& path) const;
     void stopServices();
@@ -125,7 +127,9 @@ private:
     std::unique_ptr<WorkerPool> m_pool;
     std::vector<Route> m_routes;
     std::vector<std::pair<QString, WebSocketHandler>> m_wsRoutes;
-    QHash<QTcpSocket*, SocketState> m_sockets;
+    HttpLimits m_limits;
+    std::unique_ptr<HttpListener> m_listener;
+    QWebSocketServer* m_webSockets = nullptr;
     std::vector<std::unique_ptr<Service>> m_services;
     quint16 m_port = 0;
 };

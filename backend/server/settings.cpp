@@ -48,6 +48,16 @@ bool Settings::loadOrCreate(const QString& dataDir, Settings* out, QString* erro
         out->livekitApiKey = o.value(QLatin1String("livekit_api_key")).toString().toUtf8();
         out->livekitApiSecret = o.value(QLatin1String("livekit_api_secret")).toString().toUtf8();
         out->livekitUrl = o.value(QLatin1String("livekit_url")).toString();
+        auto number = [&o](const char* key, qint64 fallback) {
+            const QJsonValue v = o.value(QLatin1String(key));
+            return v.isDouble() && v.toDouble() > 0 ? qint64(v.toDouble()) : fallback;
+        };
+        out->maxBodyBytes = number("max_body_bytes", out->maxBodyBytes);
+        out->maxUploadBytes = number("max_upload_bytes", out->maxUploadBytes);
+        out->headTimeoutMs =
+            int(qMin<qint64>(number("header_timeout_ms", out->headTimeoutMs), 24 * 3600 * 1000));
+        out->bodyIdleTimeoutMs = int(
+            qMin<qint64>(number("body_idle_timeout_ms", out->bodyIdleTimeoutMs), 24 * 3600 * 1000));
         if (out->jwtSecret.size() < 32 || out->anonKey.isEmpty() || out->serviceKey.isEmpty()) {
             *error =
                 QStringLiteral("%1 is incomplete (jwt_secret, anon_key, service_key)").arg(path);

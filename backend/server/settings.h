@@ -15,6 +15,11 @@ struct Settings {
     QByteArray livekitApiKey;
     QByteArray livekitApiSecret;
     QString livekitUrl;
+    // Limits on what one request may send; optional keys of settings.json.
+    qint64 maxBodyBytes = 10LL * 1024 * 1024;   // max_body_bytes
+    qint64 maxUploadBytes = 50LL * 1024 * 1024; // max_upload_bytes (the hosted storage default)
+    int headTimeoutMs = 10000;                  // header_timeout_ms: request line and headers
+    int bodyIdleTimeoutMs = 10000;              // body_idle_timeout_ms: longest pause in a body
 
     // Loads <dataDir>/settings.json or creates it with fresh random secrets.
     static bool loadOrCreate(const QString& dataDir, Settings* out, QString* error);

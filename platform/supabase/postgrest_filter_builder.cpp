@@ -352,10 +352,11 @@ PostgrestFilterBuilder& PostgrestFilterBuilder::textSearch(const QString& column
     return addFilter(column, type + u"fts"_s + config + u'.' + query);
 }
 
-PostgrestFilterBuilder& PostgrestFilterBuilder::match(const QJsonObject& query) {
-    for (auto it = query.begin(); it != query.end(); ++it) {
-        if (!it.value().isUndefined())
-            eq(it.key(), it.value());
+PostgrestFilterBuilder&
+PostgrestFilterBuilder::match(const QList<QPair<QString, QJsonValue>>& query) {
+    for (const auto& [column, value] : query) {
+        if (!value.isUndefined())
+            eq(column, value);
     }
     return *this;
 }

@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QStringList>
 
@@ -56,7 +58,8 @@ public:
     PostgrestFilterBuilder& rangeAdjacent(const QString& column, const QString& range);
     PostgrestFilterBuilder& textSearch(const QString& column, const QString& query,
                                        const TextSearchOptions& options = {});
-    PostgrestFilterBuilder& match(const QJsonObject& query);
+    // One `eq` per pair, in the caller's order; undefined values are skipped.
+    PostgrestFilterBuilder& match(const QList<QPair<QString, QJsonValue>>& query);
     // `not(column, op, value)`: the value goes raw (e.g. "(1,2)" for in).
     PostgrestFilterBuilder& not_(const QString& column, const QString& op, const QJsonValue& value);
     // `or("a.eq.1,b.gt.2")`: the expression goes verbatim inside parentheses.

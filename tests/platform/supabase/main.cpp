@@ -1,5 +1,6 @@
 #include "auth_flow_test.h"
 #include "bad_input_test.h"
+#include "filter_builder_test.h"
 #include "wire_vectors_test.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
     }
     {
         halvio::supabase::test::AuthFlowTest test;
+        status |= QTest::qExec(&test, args);
+    }
+    {
+        halvio::supabase::test::FilterBuilderTest test;
         status |= QTest::qExec(&test, args);
     }
     {

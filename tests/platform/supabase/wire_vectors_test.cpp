@@ -322,9 +322,13 @@ void applyFilter(PostgrestFilterBuilder& q, const QJsonArray& f) {
                                               : TextSearchOptions::Type::Default;
         options.config = o.value(u"config").toString();
         q.textSearch(col, v.toString(), options);
-    } else if (op == u"match")
-        q.match(f.at(1).toObject());
-    else if (op == u"not")
+    } else if (op == u"match") {
+        QList<QPair<QString, QJsonValue>> pairs;
+        const QJsonObject o = f.at(1).toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            pairs.append({it.key(), it.value()});
+        q.match(pairs);
+    } else if (op == u"not")
         q.not_(col, v.toString(), f.at(3));
     else if (op == u"or")
         q.or_(f.at(1).toString(), referenced(f.at(2)));

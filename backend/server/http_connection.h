@@ -1,0 +1,75 @@
+#pragma once
+
+#include "backend/server/http_limits.h"
+#include "backend/server/http_request.h"
+#include "backend/server/http_response.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+
+class QTcpSocket;
+
+namespace halvio::backend {
+
+class Server;
+class WebSocketRelay;
+
+// One HTTP/1.1 client connection: reads requests (keep-alive, pipelined, Content-Length or
+// chunked bodies) within the server's limits, hands each to the server, and writes the answers
+// in request order. A WebSocket upgrade turns the connection into a relay to the server's
+// WebSocket endpoint. Lives on one I/O thread.
+class HttpConnection : public QObject {
+    Q_OBJECT
+public:
+    HttpConnection(qintptr descriptor, Server* server, const HttpLimits& limits,
+                   QObject* parent = nullptr);
+    ~HttpConnection() override;
+
+    bool isOpen() const;
+    // Writes the answer of request `seq` once every earlier answer is written.
+    void deliver(quint64 seq, const HttpResponse& response, bool head);
+
+    static QByteArray reasonPhrase(int status);
+
+private:
+    enum class State { Head, Body, Chunked, Closing, Relay };
+
+    void onReadyRead();
+    void process();
+    bool readHead();
+    bool readBody();
+    bool readChunks();
+    void dispatch();
+    // Answers `status` at once and closes the connection after the answers before it.
+    void refuse(const HttpResponse& response);
+    void onTimeout();
+    void closeGracefully();
+    void armTimer(int ms);
+
+    Server* m_server;
+    HttpLimits m_limits;
+    QTcpSocket* m_socket;
+    QTimer m_timer;
+    QByteArray m_buffer;
+    State m_state = State::Head;
+
+    HttpRequest m_request;
+    qint64 m_bodyLimit = 0;
+    qint64 m_remaining = 0;  // body bytes still to come (Content-Length)
+    qint64 m_chunkLeft = -1; // -1: at a chunk-size line; -2: in the trailers
+    bool m_keepAlive = true;
+
+    quint64 m_nextSeq = 0;
+    quint64 m_nextWrite = 0;
+    std::map<quint64, QByteArray> m_ready;
+    bool m_closeAfter = false;
+    bool m_lingering = false;
+    bool m_halfClosed = false;
+    std::unique_ptr<WebSocketRelay> m_relay;
+};
+
+} // namespace halvio::backend

@@ -1,0 +1,286 @@
+#include "tests/backend/rest/http_limits_test.h"
+
+#include "tests/support/test_backend.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+// Reads until the peer closes or `ms` pass; everything received.
+QByteArray readUntilClosed(QTcpSocket& s, int ms, bool* closed = nullptr) {
+    QByteArray got;
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (s.state() != QAbstractSocket::ConnectedState) {
+            got += s.readAll();
+            if (closed)
+                *closed = true;
+            return got;
+        }
+        s.waitForReadyRead(int(qMin<qint64>(200, deadline.remainingTime())));
+        got += s.readAll();
+    }
+    if (closed)
+        *closed = s.state() != QAbstractSocket::ConnectedState;
+    return got;
+}
+
+QList<int> statuses(const QByteArray& responses) {
+    static const QRegularExpression statusLine(QStringLiteral("HTTP/1\\.1 (\\d{3}) "));
+    QList<int> out;
+    auto it = statusLine.globalMatch(QString::fromLatin1(responses));
+    while (it.hasNext())
+        out.append(it.next().captured(1).toInt());
+    return out;
+}
+
+} // namespace
+
+qint64 HttpLimitsTest::serverRssKb() const {
+    QFile f(QStringLiteral("/proc/%1/status").arg(m_serverPid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void HttpLimitsTest::initTestCase() {
+    const auto backend = halvio::test::testBackend();
+    QVERIFY2(backend.valid(), "no backend: run through ctest (fixture `backend`)");
+    const QUrl url(backend.url);
+    m_host = url.host();
+    m_port = quint16(url.port());
+    m_anon = backend.anonKey.toUtf8();
+    QFile pid(qEnvironmentVariable("HALVIO_TEST_BACKEND_DIR") + QStringLiteral("/backend.pid"));
+    if (pid.open(QIODevice::ReadOnly))
+        m_serverPid = pid.readAll().trimmed().toLongLong();
+}
+
+void HttpLimitsTest::framing_data() {
+    QTest::addColumn<QByteArray>("bytes"); // {key} is the API key
+    QTest::addColumn<QList<int>>("expected");
+    QTest::addColumn<bool>("closes");
+
+    const QByteArray health = "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
+    QTest::newRow("pipelined, answered in order")
+        << health + "GET /nope HTTP/1.1\r\nHost: x\r\n\r\n" + health << QList<int>{200, 404, 200}
+        << false;
+    QTest::newRow("chunked body")
+        << QByteArray("POST /rest/v1/rpc/rt_add HTTP/1.1\r\nHost: x\r\napikey: {key}\r\n"
+                      "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
+                      "5\r\n{\"a\":\r\n4;ext=1\r\n2,\"b\r\n4\r\n\":3}\r\n0\r\n\r\n") +
+               health
+        << QList<int>{200, 200} << false;
+    QTest::newRow("Connection: close ends after the answer")
+        << QByteArray("GET /health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n") + health
+        << QList<int>{200} << true;
+    QTest::newRow("both lengths at once")
+        << QByteArray("POST /health HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n"
+                      "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n")
+        << QList<int>{400} << true;
+    QTest::newRow("malformed Content-Length")
+        << QByteArray("POST /health HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n")
+        << QList<int>{400} << true;
+    QTest::newRow("malformed chunk size")
+        << QByteArray("POST /health HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                      "zz\r\n")
+        << QList<int>{400} << true;
+    QTest::newRow("headers too large")
+        << QByteArray("GET /health HTTP/1.1\r\nX-Big: ") + QByteArray(70 * 1024, 'a') + "\r\n\r\n"
+        << QList<int>{431} << true;
+    QTest::newRow("malformed request line")
+        << QByteArray("GARBAGE\r\n\r\n") << QList<int>{400} << true;
+}
+
+void HttpLimitsTest::framing() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<int>, expected);
+    QFETCH(bool, closes);
+    QTcpSocket s;
+    s.connectToHost(m_host, m_port);
+    QVERIFY(s.waitForConnected(5000));
+    s.write(bytes.replace("{key}", m_anon));
+    bool closed = false;
+    QByteArray got;
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired() && statuses(got).size() < expected.size() && !closed)
+        got += readUntilClosed(s, 300, &closed);
+    if (closes && !closed)
+        got += readUntilClosed(s, 5000, &closed);
+    QCOMPARE(statuses(got), expected);
+    QCOMPARE(closed, closes);
+}
+
+void HttpLimitsTest::bodyOverLimitRefused_data() {
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("errorText"); // part of the error body
+
+    QTest::newRow("upload of 1 GB announced")
+        << QByteArray(
+               "POST /storage/v1/object/any/big.bin HTTP/1.1\r\nHost: x\r\n"
+               "Content-Type: application/octet-stream\r\nContent-Length: 1073741824\r\n\r\n")
+        << QByteArray(R"("statusCode":"413")");
+    QTest::newRow("REST body over the request limit")
+        << QByteArray("POST /rest/v1/rt_posts HTTP/1.1\r\nHost: x\r\n"
+                      "Content-Type: application/json\r\nContent-Length: 20000000\r\n\r\n")
+        << QByteArray(R"("code":"PGRST413")");
+    QTest::newRow("waiting for 100-continue")
+        << QByteArray("PUT /storage/v1/object/any/big.bin HTTP/1.1\r\nHost: x\r\n"
+                      "Expect: 100-continue\r\nContent-Length: 900000000\r\n\r\n")
+        << QByteArray("maximum allowed size");
+}
+
+void HttpLimitsTest::bodyOverLimitRefused() {
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, errorText);
+    QTcpSocket s;
+    s.connectToHost(m_host, m_port);
+    QVERIFY(s.waitForConnected(5000));
+    s.write(head);
+    s.write(QByteArray(64 * 1024, 'x'));
+    bool closed = false;
+    const QByteArray got = readUntilClosed(s, 10000, &closed);
+    QCOMPARE(statuses(got), QList<int>{413});
+    QVERIFY2(got.contains(errorText), got.constData());
+    QVERIFY(got.contains("Connection: close"));
+    QVERIFY(closed);
+}
+
+void HttpLimitsTest::hugeUploadKeepsMemoryFlat() {
+    if (m_serverPid <= 0 || serverRssKb() < 0)
+        QSKIP("the fixture's server process is not visible here");
+    // Chunked, so no length announces the size: the server must count and stop at its limit.
+    const qint64 before = serverRssKb();
+    qint64 peak = before;
+    QTcpSocket s;
+    s.connectToHost(m_host, m_port);
+    QVERIFY(s.waitForConnected(5000));
+    s.write("POST /storage/v1/object/any/huge.bin HTTP/1.1\r\nHost: x\r\n"
+            "Content-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n");
+    const QByteArray chunk = "100000\r\n" + QByteArray(0x100000, 'z') + "\r\n"; // 1 MiB
+    QByteArray got;
+    qint64 sent = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (sent < 1024LL * 1024 * 1024 && s.state() == QAbstractSocket::ConnectedState &&
+           clock.elapsed() < 120000) {
+        s.write(chunk);
+        sent += 0x100000;
+        while (s.bytesToWrite() > 4 * 0x100000 && s.state() == QAbstractSocket::ConnectedState)
+            s.waitForBytesWritten(1000);
+        got += s.readAll();
+        if (sent % (16 * 0x100000) == 0)
+            peak = qMax(peak, serverRssKb());
+        if (!got.isEmpty())
+            break;
+    }
+    bool closed = false;
+    got += readUntilClosed(s, 10000, &closed);
+    peak = qMax(peak, serverRssKb());
+    qInfo("sent %lld MiB before the refusal; server RSS %lld -> peak %lld KiB", sent >> 20, before,
+          peak);
+    QCOMPARE(statuses(got), QList<int>{413});
+    QVERIFY(got.contains(R"("statusCode":"413")"));
+    QVERIFY(closed);
+    QVERIFY(sent < 1024LL * 1024 * 1024);
+    QVERIFY2(peak - before < 100 * 1024, "the server held the upload in memory");
+}
+
+void HttpLimitsTest::stalledRequestsTimedOut() {
+    // Both at once: a body that stops after its headers announced it, and headers that trickle.
+    QTcpSocket body;
+    QTcpSocket heads;
+    body.connectToHost(m_host, m_port);
+    heads.connectToHost(m_host, m_port);
+    QVERIFY(body.waitForConnected(5000));
+    QVERIFY(heads.waitForConnected(5000));
+    body.write("POST /rest/v1/rt_posts HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"a\":");
+    body.flush();
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray trickle =
+        "GET /health HTTP/1.1\r\nHost: x\r\nX-Slow: abcdefghijklmnopqrstuvwxyz";
+    qsizetype i = 0;
+    bool bodyClosed = false;
+    bool headsClosed = false;
+    QByteArray bodyGot;
+    QByteArray headsGot;
+    while (clock.elapsed() < 40000 && !(bodyClosed && headsClosed)) {
+        if (!headsClosed && i < trickle.size()) {
+            heads.write(trickle.mid(i++, 1)); // one byte every half second
+            heads.flush();
+        }
+        if (!bodyClosed)
+            bodyGot += readUntilClosed(body, 250, &bodyClosed);
+        if (!headsClosed)
+            headsGot += readUntilClosed(heads, 250, &headsClosed);
+    }
+    qInfo("closed after %lld ms", clock.elapsed());
+    QVERIFY(bodyClosed);
+    QVERIFY(headsClosed);
+    QCOMPARE(statuses(bodyGot), QList<int>{408});
+    QCOMPARE(statuses(headsGot), QList<int>{408});
+    QVERIFY(clock.elapsed() < 30000);
+}
+
+void HttpLimitsTest::unmaskedFramesRefused() {
+    auto open = [this](QTcpSocket& s) {
+        s.connectToHost(m_host, m_port);
+        if (!s.waitForConnected(5000))
+            return false;
+        s.write("GET /realtime/v1/websocket?apikey=" + m_anon +
+                "&vsn=1.0.0 HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        QByteArray got;
+        QDeadlineTimer deadline(10000);
+        while (!got.contains("\r\n\r\n") && !deadline.hasExpired())
+            if (s.waitForReadyRead(500))
+                got += s.readAll();
+        return got.startsWith("HTTP/1.1 101");
+    };
+    const QByteArray heartbeat =
+        R"({"topic":"phoenix","event":"heartbeat","payload":{},"ref":"1"})";
+    auto frame = [&heartbeat](bool masked) -> QByteArray {
+        QByteArray f;
+        f.append(char(0x81));
+        f.append(char((masked ? 0x80 : 0) | heartbeat.size()));
+        if (!masked)
+            return f + heartbeat;
+        const QByteArray mask("\x11\x22\x33\x44", 4);
+        f += mask;
+        for (qsizetype i = 0; i < heartbeat.size(); ++i)
+            f.append(char(heartbeat.at(i) ^ mask.at(i % 4)));
+        return f;
+    };
+
+    QTcpSocket good;
+    QVERIFY(open(good));
+    good.write(frame(true));
+    QByteArray reply;
+    QDeadlineTimer deadline(10000);
+    while (!reply.contains("phx_reply") && !deadline.hasExpired())
+        if (good.waitForReadyRead(500))
+            reply += good.readAll();
+    QVERIFY2(reply.contains("phx_reply"), "a masked heartbeat is answered");
+
+    QTcpSocket bad;
+    QVERIFY(open(bad));
+    bad.write(frame(false));
+    bool closed = false;
+    const QByteArray got = readUntilClosed(bad, 10000, &closed);
+    QVERIFY(closed);
+    // A close frame with status 1002 and nothing else.
+    QVERIFY2(got.size() >= 4 && quint8(got.at(0)) == 0x88, got.toHex().constData());
+    QCOMPARE((quint8(got.at(2)) << 8) | quint8(got.at(3)), 1002);
+    QVERIFY(!got.contains("phx_reply"));
+}
+
+QTEST_GUILESS_MAIN(HttpLimitsTest)
