@@ -39,17 +39,27 @@ void PreferenceStore::reload() {
     load();
 }
 
+bool PreferenceStore::isFileUnreadable() const {
+    QMutexLocker lock(&m_mutex);
+    return m_unreadable;
+}
+
 void PreferenceStore::load() {
     m_values = {};
+    m_unreadable = false;
     QFile file(m_filePath);
     if (!file.exists())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Unreadable is not damaged: leave the file alone and run on defaults.
-        qCWarning(lcStore) << "cannot read preferences:" << m_filePath << file.errorString();
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = opened ? file.readAll() : QByteArray();
+    if (!opened || file.error() != QFileDevice::NoError) {
+        // Unreadable is not damaged: leave the file alone, run on defaults, and never save
+        // over what it may hold.
+        qCWarning(lcStore) << "cannot read preferences, keeping the file and not saving:"
+                           << m_filePath << file.errorString();
+        m_unreadable = true;
         return;
     }
-    const QByteArray bytes = file.readAll();
     file.close();
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
@@ -62,6 +72,11 @@ void PreferenceStore::load() {
 }
 
 bool PreferenceStore::save() {
+    if (m_unreadable) {
+        qCWarning(lcStore) << "not saving preferences over a file that could not be read:"
+                           << m_filePath;
+        return false;
+    }
     const QFileInfo info(m_filePath);
     if (!QDir().mkpath(info.absolutePath())) {
         qCWarning(lcStore) << "cannot create folder for preferences:" << info.absolutePath();

@@ -12,7 +12,9 @@ namespace halvio {
 // integers, reals and text lists kept in one JSON file. Every change is written at once by
 // atomic replacement, so the file is always either the old or the new whole content. A file
 // that cannot be parsed is moved aside under a timestamped name (never deleted) and the store
-// starts empty. A value of another type than asked for reads as absent.
+// starts empty. A file that is there but cannot be read (permissions, an I/O error) is kept
+// as it is: the store runs on defaults and refuses every save until a reload reads it. A value
+// of another type than asked for reads as absent.
 class PreferenceStore {
 public:
     // The process-wide store in <XDG config>/halvio/preferences.json.
@@ -31,7 +33,8 @@ public:
     std::optional<double> getDouble(const QString& key) const;
     std::optional<QStringList> getStringList(const QString& key) const;
 
-    // Each setter returns false when the file could not be written; the value is kept in memory.
+    // Each setter returns false when the file could not be written (or is there but could not
+    // be read, so writing would replace what it holds); the value is kept in memory.
     bool setString(const QString& key, const QString& value);
     bool setBool(const QString& key, bool value);
     bool setInt(const QString& key, int value);
@@ -45,6 +48,8 @@ public:
 
     // Re-reads the file (after another process changed it, or in tests).
     void reload();
+    // The file exists but could not be read at the last load; saves are refused meanwhile.
+    bool isFileUnreadable() const;
 
     QString filePath() const { return m_filePath; }
 
@@ -56,6 +61,7 @@ private:
     const QString m_filePath;
     mutable QMutex m_mutex;
     QJsonObject m_values;
+    bool m_unreadable = false;
 };
 
 } // namespace halvio

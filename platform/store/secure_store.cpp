@@ -1,5 +1,6 @@
 #include "platform/store/secure_store.h"
 
+#include "platform/store/secure_store_error.h"
 #include "platform/store/store_logging.h"
 
 #include <QCoro/QCoroSignal>
@@ -44,6 +45,11 @@ void SecureStore::useInMemoryBackend() {
     SecureStore& store = instance();
     store.m_backend = Backend::Memory;
     store.m_memory.clear();
+    store.m_simulatedError = QKeychain::NoError;
+}
+
+void SecureStore::simulateKeychainError(int error) {
+    instance().m_simulatedError = error;
 }
 
 void SecureStore::switchToMemory(const QString& reason) {
@@ -66,7 +72,28 @@ bool SecureStore::noteKeychainError(int error, const QString& errorText) {
     }
 }
 
-QCoro::Task<std::optional<QString>> SecureStore::read(const QString& key) {
+std::optional<SecureRead> SecureStore::readOutcome(const QString& key, int error,
+                                                   const QString& errorText, const QString& value) {
+    switch (error) {
+    case QKeychain::NoError:
+        return SecureRead::found(value);
+    case QKeychain::EntryNotFound:
+        return SecureRead::absent();
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        // No keychain at all: the memory store is the store.
+        switchToMemory(errorText.isEmpty() ? u"keychain error %1"_s.arg(error) : errorText);
+        return std::nullopt;
+    default:
+        break;
+    }
+    // Locked, refused or cancelled: this says nothing about what the keychain holds.
+    noteKeychainError(error, errorText);
+    qCDebug(lcStore) << "secure read failed:" << key << errorText;
+    return SecureRead::failed(errorText.isEmpty() ? u"keychain error %1"_s.arg(error) : errorText);
+}
+
+QCoro::Task<SecureRead> SecureStore::readEntry(const QString& key) {
     if (m_backend == Backend::Keychain) {
         auto* job = new QKeychain::ReadPasswordJob(serviceName());
         job->setAutoDelete(false);
@@ -75,25 +102,31 @@ QCoro::Task<std::optional<QString>> SecureStore::read(const QString& key) {
         const bool done = co_await runJob(job, m_timeout);
         if (!done) {
             switchToMemory(u"no answer from the keychain"_s);
-        } else {
-            const auto error = job->error();
-            const QString text = job->errorString();
-            const QString value = job->textData();
-            job->deleteLater();
-            if (error == QKeychain::NoError)
-                co_return value;
-            if (error == QKeychain::EntryNotFound)
-                co_return std::nullopt;
-            if (!noteKeychainError(error, text)) {
-                qCDebug(lcStore) << "secure read failed:" << key << text;
-                co_return std::nullopt;
-            }
+            co_return SecureRead::failed(u"no answer from the keychain"_s);
         }
+        const auto error = job->error();
+        const QString text = job->errorString();
+        const QString value = job->textData();
+        job->deleteLater();
+        if (auto outcome = readOutcome(key, error, text, value))
+            co_return *outcome;
+    } else if (m_simulatedError != QKeychain::NoError) {
+        if (auto outcome = readOutcome(key, m_simulatedError, u"simulated"_s, {}))
+            co_return *outcome;
     }
     const auto it = m_memory.constFind(key);
     if (it == m_memory.constEnd())
+        co_return SecureRead::absent();
+    co_return SecureRead::found(*it);
+}
+
+QCoro::Task<std::optional<QString>> SecureStore::read(const QString& key) {
+    const SecureRead entry = co_await readEntry(key);
+    if (entry.isError())
+        throw SecureStoreError(entry.error);
+    if (entry.isAbsent())
         co_return std::nullopt;
-    co_return *it;
+    co_return entry.value;
 }
 
 QCoro::Task<bool> SecureStore::write(const QString& key, const QString& value) {
@@ -118,6 +151,8 @@ QCoro::Task<bool> SecureStore::write(const QString& key, const QString& value) {
             }
         }
     }
+    if (m_simulatedError != QKeychain::NoError)
+        co_return false;
     m_memory.insert(key, value);
     co_return true;
 }
@@ -143,6 +178,8 @@ QCoro::Task<bool> SecureStore::remove(const QString& key) {
             }
         }
     }
+    if (m_simulatedError != QKeychain::NoError && m_simulatedError != QKeychain::EntryNotFound)
+        co_return false;
     m_memory.remove(key);
     co_return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/store/secure_read.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
@@ -21,9 +23,18 @@ public:
 
     static SecureStore& instance();
 
-    // Tests: keep secrets in memory only (also drops what the memory store held).
+    // Tests: keep secrets in memory only (also drops what the memory store held and any
+    // simulated error).
     static void useInMemoryBackend();
+    // Tests: the in-memory store answers reads as a keychain whose jobs end with this
+    // QKeychain error code, and refuses writes and removes (0 answers normally again); what it
+    // holds stays untouched.
+    static void simulateKeychainError(int error);
 
+    // The value, its absence, or an error when the store could not be read.
+    QCoro::Task<SecureRead> readEntry(const QString& key);
+    // The value or nothing; throws SecureStoreError when the store could not be read, so an
+    // unreadable keyring never passes for an empty one.
     QCoro::Task<std::optional<QString>> read(const QString& key);
     QCoro::Task<bool> write(const QString& key, const QString& value);
     // True when the key is gone afterwards (also when it never existed).
@@ -39,10 +50,14 @@ private:
 
     // Returns true when the job's outcome says there is no usable keychain.
     bool noteKeychainError(int error, const QString& errorText);
+    // A read job's outcome; nullopt when the memory store is to answer instead.
+    std::optional<SecureRead> readOutcome(const QString& key, int error, const QString& errorText,
+                                          const QString& value);
     void switchToMemory(const QString& reason);
 
     Backend m_backend = Backend::Keychain;
     QHash<QString, QString> m_memory;
+    int m_simulatedError = 0;
     std::chrono::milliseconds m_timeout{5000};
 };
 

@@ -1,5 +1,6 @@
 #include "platform/supabase/auth_client.h"
 
+#include "platform/store/secure_read.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/auth_mfa_api.h"
 #include "platform/supabase/backend_error.h"
@@ -69,6 +70,7 @@ BackendError clientError(const QString& message, const QString& code = {}) {
 
 struct AuthClient::RefreshFlight {
     QString refreshToken;
+    quint64 generation = 0;
     bool done = false;
     std::optional<Session> session;
     std::optional<BackendError> error;
@@ -147,12 +149,15 @@ QCoro::Task<> AuthClient::runStartup() {
     m_starting = true;
     std::optional<AuthChangeEvent> restoredEvent;
     if (m_options.persistSession) {
-        const std::optional<QString> stored = co_await SecureStore::instance().read(m_storageKey);
+        const SecureRead stored = co_await SecureStore::instance().readEntry(m_storageKey);
         if (!self)
             co_return;
-        if (stored && !stored->isEmpty()) {
+        if (stored.isError()) {
+            // Locked or refused: start signed out, and leave the stored session alone.
+            qCDebug(lcAuth) << "the stored session could not be read:" << stored.error;
+        } else if (stored.hasValue() && !stored.value.isEmpty()) {
             const auto session =
-                Session::fromStored(QJsonDocument::fromJson(stored->toUtf8()).object());
+                Session::fromStored(QJsonDocument::fromJson(stored.value.toUtf8()).object());
             if (!session) {
                 qCDebug(lcAuth) << "dropping an unreadable stored session";
                 co_await SecureStore::instance().remove(m_storageKey);
@@ -232,7 +237,8 @@ QCoro::Task<std::optional<Session>> AuthClient::getSession() {
     } catch (const BackendError& error) {
         if (!self)
             co_return std::nullopt;
-        if (error.isRetryable())
+        // A refresh dropped because the session changed meanwhile: the new one is the answer.
+        if (error.isRetryable() || error.code == u"session_changed"_s)
             co_return std::optional<Session>(m_session);
         co_return std::nullopt;
     }
@@ -284,6 +290,8 @@ QCoro::Task<HttpResponse> AuthClient::request(HttpRequest request, bool withUser
 
 QCoro::Task<> AuthClient::saveSession(const Session& session, AuthChangeEvent event) {
     QPointer<AuthClient> self(this);
+    if (!m_session || m_session->refreshToken != session.refreshToken)
+        ++m_sessionGeneration;
     m_session = session;
     if (m_options.persistSession) {
         const QByteArray json = QJsonDocument(session.toMap()).toJson(QJsonDocument::Compact);
@@ -299,6 +307,7 @@ QCoro::Task<> AuthClient::saveSession(const Session& session, AuthChangeEvent ev
 
 QCoro::Task<> AuthClient::removeSession() {
     QPointer<AuthClient> self(this);
+    ++m_sessionGeneration;
     m_session.reset();
     if (m_options.persistSession) {
         co_await SecureStore::instance().remove(m_storageKey);
@@ -472,13 +481,15 @@ QCoro::Task<> AuthClient::resetPasswordForEmail(const QString& email, const QStr
 QCoro::Task<AuthResponse> AuthClient::exchangeCodeForSession(const QString& authCode) {
     QPointer<AuthClient> self(this);
     co_await initialize();
-    const std::optional<QString> stored =
-        co_await SecureStore::instance().read(m_options.codeVerifierKey);
+    const SecureRead stored = co_await SecureStore::instance().readEntry(m_options.codeVerifierKey);
     if (!self)
         throw clientError(u"client is gone"_s);
-    if (!stored || stored->isEmpty())
+    if (stored.isError())
+        throw clientError(u"PKCE code verifier could not be read from storage"_s,
+                          u"pkce_verifier_unreadable"_s);
+    if (stored.value.isEmpty())
         throw clientError(u"PKCE code verifier not found in storage"_s, u"pkce_verifier_missing"_s);
-    QString verifier = *stored;
+    QString verifier = stored.value;
     bool recovery = false;
     if (verifier.endsWith(u"/recovery"_s)) {
         recovery = true;
@@ -513,11 +524,12 @@ QCoro::Task<Session> AuthClient::refreshSession(const QString& refreshToken) {
     co_return co_await refreshOnce(token);
 }
 
-// One refresh in flight: later callers wait for the same answer, so the refresh token is used
-// once and "token refreshed" fires once.
+// One refresh in flight per refresh token: later callers wait for the same answer, so the
+// token is used once and "token refreshed" fires once. A caller holding another token (the
+// account switched meanwhile) starts its own: the answer in flight is not for its session.
 QCoro::Task<Session> AuthClient::refreshOnce(QString refreshToken) {
     QPointer<AuthClient> self(this);
-    if (m_refresh && !m_refresh->done) {
+    if (m_refresh && !m_refresh->done && m_refresh->refreshToken == refreshToken) {
         const auto flight = m_refresh;
         while (!flight->done) {
             co_await qCoro(this, &AuthClient::refreshFinished);
@@ -530,11 +542,27 @@ QCoro::Task<Session> AuthClient::refreshOnce(QString refreshToken) {
     }
     const auto flight = std::make_shared<RefreshFlight>();
     flight->refreshToken = refreshToken;
+    flight->generation = m_sessionGeneration;
     m_refresh = flight;
+    // Still the session this refresh was started for: no sign-out, switch or new sign-in since.
+    const auto stillCurrent = [this, flight] {
+        return m_sessionGeneration == flight->generation && m_session &&
+               m_session->refreshToken == flight->refreshToken;
+    };
     try {
         const Session session = co_await doRefresh(refreshToken);
         if (!self)
             throw clientError(u"client is gone"_s);
+        if (!stillCurrent()) {
+            // Saving it would sign a signed-out installation in again, or flip a switched one
+            // back to the account it left.
+            qCDebug(lcAuth) << "dropping a refresh that finished after the session changed";
+            Q_EMIT refreshOutlivedSession(refreshToken, session);
+            if (!self)
+                throw clientError(u"client is gone"_s);
+            throw clientError(u"the session changed while it was being refreshed"_s,
+                              u"session_changed"_s);
+        }
         flight->session = session;
         co_await saveSession(session, AuthChangeEvent::TokenRefreshed);
     } catch (const BackendError& error) {
@@ -544,8 +572,8 @@ QCoro::Task<Session> AuthClient::refreshOnce(QString refreshToken) {
     if (self)
         Q_EMIT refreshFinished();
     if (flight->error) {
-        if (self && !flight->error->isRetryable() && m_session &&
-            m_session->refreshToken == refreshToken && m_session->expiresWithin(nowSeconds(), 0)) {
+        if (self && !flight->error->isRetryable() && stillCurrent() &&
+            m_session->expiresWithin(nowSeconds(), 0)) {
             co_await removeSession();
         }
         throw *flight->error;
@@ -614,6 +642,7 @@ QCoro::Task<AuthResponse> AuthClient::recoverSession(const QString& sessionJson)
 
 QCoro::Task<User> AuthClient::getUser() {
     QPointer<AuthClient> self(this);
+    const QString askedFor = m_session ? m_session->user.id : QString();
     try {
         const HttpResponse response = co_await request(makeRequest("GET", u"/user"_s), true);
         QJsonObject body = answerObject(response);
@@ -621,8 +650,10 @@ QCoro::Task<User> AuthClient::getUser() {
             body = body.value(u"user").toObject();
         co_return User::fromMap(body);
     } catch (const BackendError& error) {
-        if (self && error.code == u"session_not_found"_s && m_session) {
-            // The server no longer knows the session: treat it as signed out.
+        if (self && error.code == u"session_not_found"_s && m_session &&
+            m_session->user.id == askedFor) {
+            // The server no longer knows the session: treat it as signed out (unless another
+            // account was signed in meanwhile).
             [](QPointer<AuthClient> self) -> QCoro::Task<> {
                 if (self)
                     co_await self->removeSession();
@@ -663,7 +694,8 @@ QCoro::Task<User> AuthClient::updateUser(const UserAttributes& attributes,
     if (userJson.value(u"user").isObject())
         userJson = userJson.value(u"user").toObject();
     const User user = User::fromMap(userJson);
-    if (m_session) {
+    // The answer describes the account that asked; another one may be signed in by now.
+    if (m_session && m_session->user.id == user.id) {
         Session session = *m_session;
         session.user = user;
         co_await saveSession(session, AuthChangeEvent::UserUpdated);
@@ -746,11 +778,12 @@ QCoro::Task<bool> AuthClient::handleIncomingLink(const QUrl& link) {
     if (!query.hasQueryItem(u"code"_s))
         co_return false;
 
-    const std::optional<QString> verifier =
-        co_await SecureStore::instance().read(m_options.codeVerifierKey);
+    const SecureRead verifier =
+        co_await SecureStore::instance().readEntry(m_options.codeVerifierKey);
     if (!self)
         co_return false;
-    if (!verifier || verifier->isEmpty()) {
+    // An unreadable store goes on to the exchange, which reports the error.
+    if (!verifier.isError() && verifier.value.isEmpty()) {
         qCDebug(lcAuth) << "ignored a code link of a flow this installation did not start";
         co_return false;
     }

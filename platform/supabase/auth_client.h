@@ -100,6 +100,11 @@ Q_SIGNALS:
     // Internal: the start-up and a refresh in flight finished.
     void startupFinished();
     void refreshFinished();
+    // A refresh finished after its session had been replaced or signed out, so it was not
+    // installed; whoever keeps `oldRefreshToken` (saved accounts) should keep `fresh` instead,
+    // as the server has already retired the old token.
+    void refreshOutlivedSession(const QString& oldRefreshToken,
+                                const halvio::supabase::Session& fresh);
 
 private:
     QCoro::Task<> runStartup();
@@ -127,6 +132,9 @@ private:
     bool m_starting = false;
     struct RefreshFlight;
     std::shared_ptr<RefreshFlight> m_refresh;
+    // Counts every change of the session's refresh token (sign-in, switch, refresh, sign-out):
+    // an answer computed for an older session is dropped instead of saved.
+    quint64 m_sessionGeneration = 0;
     QTimer m_refreshTimer;
     std::unique_ptr<AuthMfaApi> m_mfa;
     std::function<qint64()> m_clock;

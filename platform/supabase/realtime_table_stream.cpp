@@ -11,6 +11,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace halvio::supabase {
 
@@ -106,7 +108,7 @@ void RealtimeTableStream::start() {
     QPointer<RealtimeTableStream> self(this);
     m_channel->onPostgresChanges(changes, [self](const PostgresChangePayload& change) {
         if (self)
-            self->apply(change);
+            self->onChange(change);
     });
     m_channel->subscribe([self](RealtimeSubscribeStatus status, const QString& error) {
         if (!self)
@@ -136,19 +138,59 @@ QCoro::Task<> RealtimeTableStream::reload() {
         query.order(m_orderColumn, OrderOptions{.ascending = m_ascending});
     if (m_limit)
         query.limit(*m_limit);
+    m_loading = true;
+    std::optional<BackendError> failure;
     try {
         const PostgrestResponse response = co_await query.execute();
         if (!self || generation != m_generation)
             co_return;
         m_rows = response.data.toArray();
         m_loaded = true;
-        emitRows();
     } catch (const BackendError& error) {
-        if (!self)
+        if (!self || generation != m_generation)
             co_return;
-        qCDebug(lcRealtime) << "table stream read failed:" << error.status << error.code;
+        failure = error;
+    }
+    m_loading = false;
+    // Changes that came in meanwhile go on top (a change the read already holds is applied
+    // again, which leaves it as it is). Without any rows yet they are dropped: the next read
+    // holds them.
+    const QList<PostgresChangePayload> pending = std::exchange(m_pending, {});
+    const bool wasFull = m_limit && m_rows.size() >= *m_limit;
+    if (m_loaded) {
+        for (const PostgresChangePayload& change : pending)
+            apply(change);
+    }
+    if (failure) {
+        qCDebug(lcRealtime) << "table stream read failed:" << failure->status << failure->code;
+        if (m_loaded && !pending.isEmpty())
+            emitRows();
         if (m_onError)
-            m_onError(error);
+            m_onError(*failure);
+        co_return;
+    }
+    emitRows();
+    if (self && wasFull && m_rows.size() < *m_limit) {
+        // A row left the full page: the next one is on the server only.
+        reload();
+    }
+}
+
+void RealtimeTableStream::onChange(const PostgresChangePayload& change) {
+    if (m_loading) {
+        m_pending.append(change);
+        return;
+    }
+    if (!m_loaded)
+        return; // the first read brings the current rows
+    const bool wasFull = m_limit && m_rows.size() >= *m_limit;
+    if (!apply(change))
+        return;
+    QPointer<RealtimeTableStream> self(this);
+    emitRows();
+    if (self && wasFull && m_rows.size() < *m_limit) {
+        // A row left a full page: the next one is on the server only.
+        reload();
     }
 }
 
@@ -210,9 +252,7 @@ void RealtimeTableStream::sortAndLimit() {
     }
 }
 
-void RealtimeTableStream::apply(const PostgresChangePayload& change) {
-    if (!m_loaded)
-        return; // the first read brings the current rows
+bool RealtimeTableStream::apply(const PostgresChangePayload& change) {
     const QJsonObject& key =
         change.eventType == PostgresChangeEvent::Delete ? change.oldRecord : change.newRecord;
     qsizetype index = -1;
@@ -222,7 +262,6 @@ void RealtimeTableStream::apply(const PostgresChangePayload& change) {
             break;
         }
     }
-    const bool wasFull = m_limit && m_rows.size() >= *m_limit;
     switch (change.eventType) {
     case PostgresChangeEvent::Insert:
     case PostgresChangeEvent::Update:
@@ -234,23 +273,19 @@ void RealtimeTableStream::apply(const PostgresChangePayload& change) {
         } else if (index >= 0) {
             m_rows.removeAt(index);
         } else {
-            return;
+            return false;
         }
         break;
     case PostgresChangeEvent::Delete:
         if (index < 0)
-            return;
+            return false;
         m_rows.removeAt(index);
         break;
     case PostgresChangeEvent::All:
-        return;
+        return false;
     }
     sortAndLimit();
-    emitRows();
-    if (wasFull && m_rows.size() < *m_limit) {
-        // A row left a full page: the next one is on the server only.
-        reload();
-    }
+    return true;
 }
 
 void RealtimeTableStream::emitRows() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/supabase/postgres_change_payload.h"
 #include "platform/supabase/supabase_stream_builder.h"
 
 #include <QCoroTask>
@@ -7,17 +8,19 @@
 #include <QObject>
 #include <QPointer>
 
+#include <QList>
+
 #include <functional>
 
 namespace halvio::supabase {
 
 class RealtimeChannel;
-struct PostgresChangePayload;
 
 // A running table stream: the first read, then every insert, update and delete applied to
 // the list (kept in order and within the limit), each change delivered as the whole list.
 // After the channel recovers from an error or a reconnect the list is read again, so changes
-// missed while disconnected are not lost.
+// missed while disconnected are not lost. Changes that arrive while a read runs are kept and
+// replayed on top of its rows: the read may have been taken before them.
 class RealtimeTableStream : public QObject {
     Q_OBJECT
 public:
@@ -35,7 +38,9 @@ public:
 
 private:
     QCoro::Task<> reload();
-    void apply(const PostgresChangePayload& change);
+    void onChange(const PostgresChangePayload& change);
+    // Applies one change to the list; false when the list stays as it was.
+    bool apply(const PostgresChangePayload& change);
     void emitRows();
     bool matchesFilter(const QJsonObject& row) const;
     bool samePrimaryKey(const QJsonObject& a, const QJsonObject& b) const;
@@ -56,6 +61,8 @@ private:
     std::function<void(const BackendError&)> m_onError;
     QJsonArray m_rows;
     bool m_loaded = false;
+    bool m_loading = false;
+    QList<PostgresChangePayload> m_pending;
     bool m_reloadPending = false;
     quint64 m_generation = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
+#include "platform/store/secure_store_error.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest/QTest>
+#include <qt6keychain/keychain.h>
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -43,6 +46,41 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Whether the older read call throws for this key (QCoro::waitFor cannot carry an exception).
+bool secureReadThrows(SecureStore& store, const QString& key) {
+    return QCoro::waitFor([&]() -> QCoro::Task<bool> {
+        try {
+            co_await store.read(key);
+        } catch (const halvio::SecureStoreError&) {
+            co_return true;
+        }
+        co_return false;
+    }());
+}
+
+// File access as an ordinary user for its lifetime: as root, permission bits stop no read.
+class FileAccessAsNobody {
+public:
+    FileAccessAsNobody() {
+        if (::geteuid() == 0) {
+            m_active = true;
+            ::setfsgid(65534);
+            ::setfsuid(65534);
+        }
+    }
+    ~FileAccessAsNobody() {
+        if (m_active) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+    FileAccessAsNobody(const FileAccessAsNobody&) = delete;
+    FileAccessAsNobody& operator=(const FileAccessAsNobody&) = delete;
+
+private:
+    bool m_active = false;
+};
+
 } // namespace
 
 class TestPlatformStore : public QObject {
@@ -58,6 +96,7 @@ private Q_SLOTS:
     void preferenceCorruptedFileIsMovedAside_data();
     void preferenceCorruptedFileIsMovedAside();
     void preferenceWriteReplacesFileAtomically();
+    void preferenceUnreadableFileIsNeverSavedOver();
     void preferenceDefaultLocation();
 
     void boxValuesRoundTrip_data();
@@ -69,6 +108,8 @@ private Q_SLOTS:
 
     void secureStoreNeverWritesClearText();
     void secureStoreInMemoryBackend();
+    void secureStoreReadTellsErrorFromAbsent_data();
+    void secureStoreReadTellsErrorFromAbsent();
 
 private:
     QTemporaryDir m_dir;
@@ -218,6 +259,57 @@ void TestPlatformStore::preferenceWriteReplacesFileAtomically() {
     // No temporary files are left behind.
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
              (QStringList{u"old-inode"_s, u"preferences.json"_s}));
+}
+
+void TestPlatformStore::preferenceUnreadableFileIsNeverSavedOver() {
+    // A folder an ordinary user may write in, holding a file that user may not read.
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QFile::setPermissions(root.path(), QFile::permissions(root.path()) |
+                                                   QFileDevice::ExeOther | QFileDevice::ExeGroup));
+    const QString folder = root.filePath(u"shared"_s);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+    const QString path = folder % u"/preferences.json"_s;
+    const QByteArray content = R"({"theme_mode":"dark","font_scale":1.2})";
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+
+    {
+        FileAccessAsNobody nobody;
+        {
+            QFile probe(folder % u"/probe"_s);
+            QVERIFY2(probe.open(QIODevice::WriteOnly), "fixture: the folder must be writable");
+            probe.remove();
+            QVERIFY2(!QFile(path).open(QIODevice::ReadOnly),
+                     "fixture: the file must be unreadable");
+        }
+        PreferenceStore store(path);
+        QVERIFY(store.isFileUnreadable());
+        QVERIFY(store.keys().isEmpty());
+        QVERIFY(!store.setString(u"theme_mode"_s, u"light"_s));
+        QCOMPARE(store.getString(u"theme_mode"_s), std::optional<QString>(u"light"_s));
+        QVERIFY(!store.remove(u"theme_mode"_s));
+        QVERIFY(!store.clear());
+    }
+    // Kept as it was, in its place, nothing moved aside.
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             QStringList{u"preferences.json"_s});
+    QCOMPARE(readAll(path), content);
+
+    // Once it can be read again, a reload brings its values back and saves work.
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther));
+    FileAccessAsNobody nobody;
+    PreferenceStore store(path);
+    QVERIFY(!store.isFileUnreadable());
+    QCOMPARE(store.getString(u"theme_mode"_s), std::optional<QString>(u"dark"_s));
+    QVERIFY(store.setString(u"theme_mode"_s, u"light"_s));
+    QCOMPARE(PreferenceStore(path).getDouble(u"font_scale"_s), std::optional<double>(1.2));
 }
 
 void TestPlatformStore::preferenceDefaultLocation() {
@@ -380,6 +472,49 @@ void TestPlatformStore::secureStoreInMemoryBackend() {
     QVERIFY(QCoro::waitFor(store.remove(u"linked_accounts"_s)));
     QVERIFY(QCoro::waitFor(store.remove(u"linked_accounts"_s)));
     QCOMPARE(QCoro::waitFor(store.read(u"linked_accounts"_s)), std::nullopt);
+}
+
+void TestPlatformStore::secureStoreReadTellsErrorFromAbsent_data() {
+    QTest::addColumn<int>("keychainError");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<int>("status");
+
+    using S = halvio::SecureRead::Status;
+    QTest::newRow("saved and readable") << int(QKeychain::NoError) << true << int(S::Value);
+    QTest::newRow("nothing saved") << int(QKeychain::EntryNotFound) << false << int(S::Absent);
+    QTest::newRow("locked keyring") << int(QKeychain::AccessDenied) << true << int(S::Error);
+    QTest::newRow("unlock refused") << int(QKeychain::AccessDeniedByUser) << true << int(S::Error);
+    QTest::newRow("unlock cancelled") << int(QKeychain::OtherError) << true << int(S::Error);
+}
+
+void TestPlatformStore::secureStoreReadTellsErrorFromAbsent() {
+    QFETCH(int, keychainError);
+    QFETCH(bool, stored);
+    QFETCH(int, status);
+
+    SecureStore::useInMemoryBackend();
+    SecureStore& store = SecureStore::instance();
+    const QString key = u"accounts-"_s % QString::fromLatin1(QTest::currentDataTag());
+    const QString list = uR"([{"id":"a"},{"id":"b"}])"_s;
+    if (stored)
+        QVERIFY(QCoro::waitFor(store.write(key, list)));
+
+    SecureStore::simulateKeychainError(keychainError);
+    const halvio::SecureRead entry = QCoro::waitFor(store.readEntry(key));
+    QCOMPARE(int(entry.status), status);
+    QCOMPARE(entry.value, entry.hasValue() ? list : QString());
+    if (entry.isError()) {
+        QVERIFY(!entry.error.isEmpty());
+        // The older call cannot say "error" in its answer, so it throws rather than answer
+        // "nothing saved".
+        QVERIFY(secureReadThrows(store, key));
+        // A store that cannot be read cannot be written either: nothing is replaced.
+        QVERIFY(!QCoro::waitFor(store.write(key, u"[]"_s)));
+    }
+
+    SecureStore::simulateKeychainError(QKeychain::NoError);
+    QCOMPARE(QCoro::waitFor(store.read(key)), stored ? std::optional<QString>(list) : std::nullopt);
+    QVERIFY(QCoro::waitFor(store.remove(key)));
 }
 
 int main(int argc, char** argv) {

@@ -1,6 +1,8 @@
 #include "auth_flow_test.h"
 #include "bad_input_test.h"
 #include "filter_builder_test.h"
+#include "session_race_test.h"
+#include "table_stream_test.h"
 #include "wire_vectors_test.h"
 
 #include <QCoreApplication>
@@ -31,6 +33,14 @@ int main(int argc, char** argv) {
     }
     {
         halvio::supabase::test::BadInputTest test;
+        status |= QTest::qExec(&test, args);
+    }
+    {
+        halvio::supabase::test::SessionRaceTest test;
+        status |= QTest::qExec(&test, args);
+    }
+    {
+        halvio::supabase::test::TableStreamTest test;
         status |= QTest::qExec(&test, args);
     }
     return status;
