@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace halvio::media {
+
+// Picks local files of a kind; nothing (or an empty list) when the user cancels.
+class MediaPicker : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { Image, Video, Audio, Any };
+
+    using QObject::QObject;
+
+    virtual QCoro::Task<std::optional<QString>> pickFile(QWidget* parent, Kind kind) = 0;
+    virtual QCoro::Task<QStringList> pickFiles(QWidget* parent, Kind kind) = 0;
+
+    // The file dialog's name filter of a kind ("صور (*.jpg *.png …)").
+    static QString nameFilter(Kind kind);
+};
+
+// MediaPicker on the desktop's file dialog, opened in the user's Pictures, Videos or Music
+// folder.
+class DesktopMediaPicker : public MediaPicker {
+    Q_OBJECT
+public:
+    explicit DesktopMediaPicker(QObject* parent = nullptr);
+
+    QCoro::Task<std::optional<QString>> pickFile(QWidget* parent, Kind kind) override;
+    QCoro::Task<QStringList> pickFiles(QWidget* parent, Kind kind) override;
+
+private:
+    QCoro::Task<QStringList> open(QWidget* parent, Kind kind, bool many);
+};
+
+} // namespace halvio::media

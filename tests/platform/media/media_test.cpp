@@ -1,0 +1,484 @@
+#include "platform/media/audio_player.h"
+#include "platform/media/device_audio_recorder.h"
+#include "platform/media/device_camera_capture.h"
+#include "platform/media/image_compressor.h"
+#include "platform/media/media_error.h"
+#include "platform/media/media_file_cache.h"
+#include "platform/media/media_save_targets.h"
+#include "platform/media/media_tools.h"
+#include "platform/media/mime_table.h"
+#include "platform/media/temp_files.h"
+#include "platform/media/video_compressor.h"
+#include "platform/media/video_player.h"
+#include "platform/media/video_view.h"
+#include "platform/media/waveform.h"
+#include "tests/platform/media/media_fixtures.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QAudioDevice>
+#include <QBuffer>
+#include <QCameraDevice>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QImage>
+#include <QMediaDevices>
+#include <QMimeData>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using namespace halvio;
+using namespace halvio::media;
+using halvio::test::runTask;
+using halvio::test::waitFor;
+
+class MediaTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void mimeFromExtension_data();
+    void mimeFromExtension();
+    void storedTypeAndKinds_data();
+    void storedTypeAndKinds();
+
+    void probeAndThumbnail();
+    void badInputIsRefused_data();
+    void badInputIsRefused();
+
+    void waveformFollowsEnvelope();
+    void waveformLayout();
+
+    void imageCompression();
+    void videoCompressionShrinksAndStaysPlayable();
+    void videoCompressorRunsOneJob();
+
+    void videoPlayerPlaysPausesSeeksMutes();
+    void videoPlayerReleasesItsDecoder();
+    void videoPlayerReportsBrokenFiles();
+    void audioPlayerPlaysWav();
+
+    void missingDevicesSayWhy();
+    void tempFilesAreRemoved();
+    void saveTargetsAndShare();
+    void fileCacheDownloadsOnce();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_clip; // 320x240, 3 s, with sound
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+};
+
+void MediaTest::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(MediaTools::available(), "ffmpeg and ffprobe are installed by scripts/setup");
+    m_clip = test::makeClip(m_dir.path(), u"clip.mp4"_s, 320, 240, 3.0);
+    QVERIFY(!m_clip.isEmpty());
+}
+
+void MediaTest::mimeFromExtension_data() {
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("type"); // empty: not in the table
+    QTest::newRow("upper case, no dot") << u"JPG"_s << u"image/jpeg"_s;
+    QTest::newRow("with dot") << u".jpeg"_s << u"image/jpeg"_s;
+    QTest::newRow("video") << u"mov"_s << u"video/quicktime"_s;
+    QTest::newRow("office")
+        << u".docx"_s
+        << u"application/vnd.openxmlformats-officedocument.wordprocessingml.document"_s;
+    QTest::newRow("unknown") << u".heic"_s << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void MediaTest::mimeFromExtension() {
+    QFETCH(QString, extension);
+    QFETCH(QString, type);
+    QCOMPARE(MimeTable::fromExtension(extension).value_or(QString()), type);
+}
+
+void MediaTest::storedTypeAndKinds_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("executable");
+    QTest::newRow("picture") << u"/home/a.b/photo.PNG"_s << u"image/png"_s << false;
+    QTest::newRow("installer") << u"setup.exe"_s << u"application/octet-stream"_s << true;
+    QTest::newRow("package") << u"app.apk"_s << u"application/octet-stream"_s << true;
+    QTest::newRow("script") << u"run.sh"_s << u"application/octet-stream"_s << true;
+    QTest::newRow("page") << u"index.html"_s << u"application/octet-stream"_s << true;
+    QTest::newRow("folder dot only")
+        << u"/tmp/a.dir/README"_s << u"application/octet-stream"_s << false;
+    QTest::newRow("pdf") << u"doc.pdf"_s << u"application/pdf"_s << false;
+}
+
+void MediaTest::storedTypeAndKinds() {
+    QFETCH(QString, file);
+    QFETCH(QString, stored);
+    QFETCH(bool, executable);
+    const QString ext = MimeTable::extensionOf(file);
+    QCOMPARE(MimeTable::storedContentType(ext), stored);
+    QCOMPARE(MimeTable::isExecutable(ext), executable);
+}
+
+void MediaTest::probeAndThumbnail() {
+    MediaInfo info;
+    QByteArray jpeg;
+    QVERIFY(runTask([](QString clip, MediaInfo& i, QByteArray& j) -> QCoro::Task<> {
+        i = co_await MediaTools::probe(clip);
+        j = co_await MediaTools::thumbnail(clip, 0, 75, 160);
+    }(m_clip, info, jpeg)));
+    QVERIFY(info.hasVideo && info.hasAudio);
+    QCOMPARE(info.videoSize, QSize(320, 240));
+    QVERIFY(std::abs(info.durationMs - 3000) < 150);
+    QImage thumb;
+    QVERIFY(thumb.loadFromData(jpeg, "JPEG"));
+    QCOMPARE(thumb.size(), QSize(160, 120));
+
+    // The contents, not the name: a sound labelled as a picture is still a sound.
+    const QByteArray wav = test::makeWav(0.2, 8000, [](double) { return 0.5; });
+    QCOMPARE(MimeTable::kindOfContent(wav), u"audio"_s);
+    QCOMPARE(MimeTable::kindOfExtension(u".jpg"_s), u"image"_s);
+}
+
+void MediaTest::badInputIsRefused_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QFile clip(QFINDTESTDATA("media_test.cpp")); // any non-media text
+    QVERIFY(clip.open(QIODevice::ReadOnly));
+    QTest::newRow("zero bytes") << u"empty.jpg"_s << QByteArray();
+    QTest::newRow("text named mp4") << u"lie.mp4"_s << clip.read(4000);
+}
+
+void MediaTest::badInputIsRefused() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString file = path(name);
+    QVERIFY(test::writeFile(file, bytes));
+    QString error;
+    QVERIFY(!runTask([](QString f) -> QCoro::Task<> { co_await MediaTools::probe(f); }(file), 20000,
+                     &error));
+    QVERIFY2(!error.isEmpty(), "a clear message");
+    QVERIFY(!runTask(
+        [](QString f) -> QCoro::Task<> { co_await MediaTools::thumbnail(f, 0, 75, 100); }(file)));
+    QVERIFY(!runTask([](QString f) -> QCoro::Task<> { co_await WaveformReader::read(f); }(file)));
+}
+
+void MediaTest::waveformFollowsEnvelope() {
+    // A tone rising linearly from silence to full scale over two seconds.
+    const QString wav = path(u"ramp.wav"_s);
+    QVERIFY(test::writeWav(wav, 2.0));
+    Waveform w;
+    QVERIFY(runTask([](QString f, Waveform& out) -> QCoro::Task<> {
+        out = co_await WaveformReader::read(f);
+    }(wav, w)));
+    QCOMPARE(w.flags, 0);
+    QVERIFY(std::abs(w.durationUs() - 2000000) < 20000);
+    // The peak of each tenth of the clip follows the ramp's end value in that tenth.
+    for (int part = 0; part < 10; ++part) {
+        const qint64 from = w.pixelAt(part * 200000);
+        const qint64 to = w.pixelAt((part + 1) * 200000) - 1;
+        int peak = 0;
+        for (qint64 p = from; p <= to; ++p)
+            peak = std::max(peak, std::abs(w.at(2 * p + 1)));
+        const double expected = (part + 1) / 10.0;
+        QVERIFY2(std::abs(peak / 32767.0 - expected) < 0.04,
+                 qPrintable(u"part %1: %2"_s.arg(part).arg(peak / 32767.0)));
+    }
+}
+
+void MediaTest::waveformLayout() {
+    QByteArray pcm(2 * 10, 0);
+    qToLittleEndian<qint16>(-300, pcm.data() + 2 * 1);
+    qToLittleEndian<qint16>(1200, pcm.data() + 2 * 8);
+    const Waveform w = Waveform::fromPcm16(pcm, 1000, 4);
+    QCOMPARE(w.length, 3); // 10 samples in pixels of 4: the last one is partial
+    QCOMPARE(w.data, (QList<int>{-300, 0, 0, 0, 0, 1200}));
+    QCOMPARE(w.durationUs(), qint64(12000));
+    QCOMPARE(w.pixelAt(7999), qint64(1));
+    QCOMPARE(w.at(99), 0);
+}
+
+void MediaTest::imageCompression() {
+    // A noisy photo-like picture saved at full quality shrinks and stays a JPEG of that size.
+    QImage big(2600, 1300, QImage::Format_RGB32);
+    auto* rng = QRandomGenerator::global();
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            big.setPixel(x, y, qRgb((x / 7) % 256, (y / 5) % 256, int(rng->bounded(40))));
+    QByteArray original;
+    QBuffer b(&original);
+    b.open(QIODevice::WriteOnly);
+    QVERIFY(big.save(&b, "JPEG", 100));
+    const QString file = path(u"big.jpg"_s);
+    QVERIFY(test::writeFile(file, original));
+    std::optional<QByteArray> out;
+    QVERIFY(runTask([](QString f, std::optional<QByteArray>& o) -> QCoro::Task<> {
+        o = co_await ImageCompressor::compress(f);
+    }(file, out)));
+    QVERIFY(out && out->size() < original.size());
+    QImage back;
+    QVERIFY(back.loadFromData(*out, "JPEG"));
+    QCOMPARE(back.size(), QSize(2048, 1024));
+
+    // Not a picture, or missing: nothing, so the caller sends the file as it is.
+    QVERIFY(test::writeFile(path(u"empty.png"_s), QByteArray()));
+    QVERIFY(runTask([](QString f, std::optional<QByteArray>& o) -> QCoro::Task<> {
+        o = co_await ImageCompressor::compress(f);
+    }(path(u"empty.png"_s), out)));
+    QVERIFY(!out);
+    QVERIFY(!ImageCompressor::compressBytes("not a picture", 80));
+}
+
+void MediaTest::videoCompressionShrinksAndStaysPlayable() {
+    const QString source =
+        test::makeClip(m_dir.path(), u"hd.mp4"_s, 1920, 1080, 2.0, {u"-crf"_s, u"8"_s});
+    QVERIFY(!source.isEmpty());
+    std::optional<QString> out;
+    QVERIFY(runTask(
+        [](QString f, std::optional<QString>& o) -> QCoro::Task<> {
+            o = co_await VideoCompressor::instance().compress(
+                f, {VideoCompressor::Quality::Medium, 30, true});
+        }(source, out),
+        120000));
+    QVERIFY(out);
+    QVERIFY(QFileInfo(*out).size() < QFileInfo(source).size());
+    QVERIFY(QFileInfo::exists(source));
+    MediaInfo info;
+    QVERIFY(runTask([](QString f, MediaInfo& i) -> QCoro::Task<> {
+        i = co_await MediaTools::probe(f);
+    }(*out, info)));
+    QCOMPARE(info.videoSize, QSize(1280, 720));
+    QVERIFY(info.hasAudio);
+    QVERIFY(std::abs(info.durationMs - 2000) < 200);
+    TempFiles::instance().remove(*out);
+}
+
+void MediaTest::videoCompressorRunsOneJob() {
+    std::optional<QString> first, second;
+    bool firstDone = false;
+    auto one = [](QString f, std::optional<QString>& o, bool* done) -> QCoro::Task<> {
+        o = co_await VideoCompressor::instance().compress(
+            f, {VideoCompressor::Quality::Low, 30, false});
+        if (done)
+            *done = true;
+    };
+    QCoro::connect(one(m_clip, first, &firstDone), this, [] {});
+    QVERIFY(VideoCompressor::instance().isBusy());
+    QVERIFY(runTask(one(m_clip, second, nullptr)));
+    QVERIFY2(!second, "a second job while one runs gets nothing");
+    QVERIFY(waitFor([&] { return firstDone; }, 60000));
+    QVERIFY(!VideoCompressor::instance().isBusy());
+    if (first)
+        TempFiles::instance().remove(*first);
+}
+
+void MediaTest::videoPlayerPlaysPausesSeeksMutes() {
+    VideoPlayer player;
+    VideoView view;
+    view.resize(320, 240);
+    view.setPlayer(&player);
+    player.setMuted(true);
+    player.setSource(QUrl::fromLocalFile(m_clip));
+    player.play();
+    QVERIFY(waitFor([&] { return player.position() > 500; }, 15000));
+    QVERIFY(player.isPlaying());
+    QVERIFY(player.framesShown() > 0);
+    QCOMPARE(player.naturalSize(), QSize(320, 240));
+    QVERIFY(player.isMuted());
+    QVERIFY(std::abs(player.duration() - 3000) < 150);
+
+    player.pause();
+    QVERIFY(waitFor([&] { return !player.isPlaying(); }));
+    const qint64 held = player.position();
+    QTest::qWait(300);
+    QVERIFY(std::abs(player.position() - held) < 60);
+
+    player.seek(2000);
+    QVERIFY(waitFor([&] { return std::abs(player.position() - 2000) < 150; }));
+    player.setMuted(false);
+    QVERIFY(!player.isMuted());
+
+    // The painted frame is the clip's picture, not black.
+    const QImage shot = view.grab().toImage();
+    QVERIFY(shot.pixelColor(160, 120) != QColor(Qt::black));
+    test::saveScreenshot(&view, u"media_video_view"_s);
+}
+
+void MediaTest::videoPlayerReleasesItsDecoder() {
+    const int before = MediaPlayback::liveDecoders();
+    {
+        VideoPlayer a;
+        VideoPlayer b;
+        a.setSource(QUrl::fromLocalFile(m_clip));
+        b.setSource(QUrl::fromLocalFile(m_clip));
+        QCOMPARE(MediaPlayback::liveDecoders(), before + 2);
+        b.release();
+        QCOMPARE(MediaPlayback::liveDecoders(), before + 1);
+        QVERIFY(!b.hasDecoder());
+        // Playing again loads the source anew.
+        b.setMuted(true);
+        b.play();
+        QCOMPARE(MediaPlayback::liveDecoders(), before + 2);
+        QVERIFY(waitFor([&] { return b.position() > 200; }, 15000));
+    }
+    QCOMPARE(MediaPlayback::liveDecoders(), before);
+}
+
+void MediaTest::videoPlayerReportsBrokenFiles() {
+    QFile clip(m_clip);
+    QVERIFY(clip.open(QIODevice::ReadOnly));
+    const QByteArray head = clip.read(clip.size() / 3);
+    const QString truncated = path(u"truncated.mp4"_s);
+    QVERIFY(test::writeFile(truncated, head));
+    const QString empty = path(u"zero.mp4"_s);
+    QVERIFY(test::writeFile(empty, QByteArray()));
+
+    for (const QString& file : {truncated, empty}) {
+        VideoPlayer player;
+        player.setMuted(true);
+        player.setSource(QUrl::fromLocalFile(file));
+        player.play();
+        // Either it plays what is there and ends, or it says why it cannot: never a silent hang.
+        QVERIFY2(waitFor([&] { return !player.errorMessage().isEmpty() || player.position() > 0; },
+                         15000),
+                 qPrintable(file));
+    }
+    VideoPlayer missing;
+    missing.setSource(QUrl::fromLocalFile(path(u"nothing-here.mp4"_s)));
+    QCOMPARE(missing.errorMessage(), u"الملف غير موجود"_s);
+}
+
+void MediaTest::audioPlayerPlaysWav() {
+    const QString wav = path(u"tone.wav"_s);
+    QVERIFY(test::writeWav(wav, 1.5));
+    AudioPlayer player;
+    player.setSource(QUrl::fromLocalFile(wav));
+    player.play();
+    QVERIFY(waitFor([&] { return player.position() > 300; }, 15000));
+    player.setPlaybackRate(1.5);
+    QCOMPARE(player.playbackRate(), 1.5);
+    QVERIFY(waitFor([&] { return !player.isPlaying(); }, 10000));
+}
+
+void MediaTest::missingDevicesSayWhy() {
+    DeviceCameraCapture camera;
+    if (camera.hasCamera()) {
+        QSKIP("this machine has a camera");
+    }
+    QWidget parent;
+    QString error;
+    QVERIFY(!runTask([](CameraCapture& c,
+                        QWidget* p) -> QCoro::Task<> { co_await c.takePhoto(p); }(camera, &parent),
+                     5000, &error));
+    QCOMPARE(error, MediaError::noCameraMessage());
+    QVERIFY(!runTask([](CameraCapture& c, QWidget* p)
+                         -> QCoro::Task<> { co_await c.recordVideo(p, 300); }(camera, &parent),
+                     5000, &error));
+    QCOMPARE(error, MediaError::noCameraMessage());
+
+    DeviceAudioRecorder recorder;
+    if (!recorder.hasDevice()) {
+        try {
+            recorder.start(path(u"voice.m4a"_s));
+            QFAIL("recording started without a microphone");
+        } catch (const MediaError& e) {
+            QCOMPARE(e.kind(), MediaError::Kind::NoDevice);
+            QCOMPARE(e.message(), MediaError::noMicrophoneMessage());
+        }
+        QVERIFY(!recorder.isRecording());
+    }
+}
+
+void MediaTest::tempFilesAreRemoved() {
+    auto& files = TempFiles::instance();
+    const QString a = files.create(u"aud_"_s, u".tmp"_s);
+    const QString b = files.create(u"aud_"_s, u".tmp"_s);
+    QVERIFY(a != b);
+    QVERIFY(test::writeFile(a, "x") && test::writeFile(b, "y"));
+    files.remove(a);
+    QVERIFY(!QFileInfo::exists(a));
+    QVERIFY(files.holds(b));
+    files.removeAll();
+    QVERIFY(!QFileInfo::exists(b));
+    QVERIFY(!files.holds(b));
+}
+
+void MediaTest::saveTargetsAndShare() {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    image.save(&b, "PNG");
+    const QString base = u"halvio_image_"_s + QString::number(QDateTime::currentMSecsSinceEpoch());
+    const QString first = MediaSaveTargets::saveBytes(png, MediaSaveTargets::Kind::Image, base);
+    const QString second = MediaSaveTargets::saveBytes(png, MediaSaveTargets::Kind::Image, base);
+    QVERIFY(first.endsWith(u".png"_s));
+    QVERIFY2(second != first && QFileInfo::exists(second), "a taken name gets a number");
+    QVERIFY(first.startsWith(MediaSaveTargets::galleryFolder(MediaSaveTargets::Kind::Image)));
+    // A name with folders in it stays in the gallery folder.
+    const QString escaped =
+        MediaSaveTargets::saveBytes(png, MediaSaveTargets::Kind::Image, u"../../evil.png"_s);
+    QCOMPARE(QFileInfo(escaped).absolutePath(),
+             MediaSaveTargets::galleryFolder(MediaSaveTargets::Kind::Image));
+    QVERIFY(MediaSaveTargets::saveBytes({}, MediaSaveTargets::Kind::Image, base).isEmpty());
+
+    QVERIFY(MediaSaveTargets::shareFiles({first}, u"شاهد هذه الصورة"_s));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data);
+    QCOMPARE(data->text(), u"شاهد هذه الصورة"_s);
+    QCOMPARE(data->urls().value(0).toLocalFile(), first);
+    QVERIFY(!MediaSaveTargets::shareFiles({path(u"gone.jpg"_s)}, {}));
+    for (const QString& f : {first, second, escaped})
+        QFile::remove(f);
+}
+
+void MediaTest::fileCacheDownloadsOnce() {
+    QHttpServer server;
+    int hits = 0;
+    server.route(u"/clip.mp4"_s, [&hits](const QHttpServerRequest&) {
+        ++hits;
+        return QHttpServerResponse("video/mp4", QByteArray(50000, 'v'));
+    });
+    server.route(u"/missing.mp4"_s, [](const QHttpServerRequest&) {
+        return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
+    });
+    const quint16 port = server.listen(QHostAddress::LocalHost);
+    QVERIFY(port != 0);
+    const QString unique = QString::number(QDateTime::currentMSecsSinceEpoch());
+    const QUrl url(u"http://127.0.0.1:%1/clip.mp4?u=%2"_s.arg(port).arg(unique));
+    auto& cache = MediaFileCache::instance();
+
+    QString a, b;
+    auto get = [](QUrl u, QString& out) -> QCoro::Task<> {
+        out = co_await MediaFileCache::instance().getSingleFile(u);
+    };
+    // Two at once share one download; a third later is served from the folder.
+    QCoro::connect(get(url, a), this, [] {});
+    QVERIFY(runTask(get(url, b)));
+    QVERIFY(waitFor([&] { return !a.isEmpty(); }));
+    QCOMPARE(a, b);
+    QCOMPARE(QFileInfo(a).size(), qint64(50000));
+    QString c;
+    QVERIFY(runTask(get(url, c)));
+    QCOMPARE(c, a);
+    QCOMPARE(hits, 1);
+    QCOMPARE(cache.cachedFile(url), a);
+
+    QString error;
+    QVERIFY(!runTask(get(QUrl(u"http://127.0.0.1:%1/missing.mp4"_s.arg(port)), c), 20000, &error));
+    QCOMPARE(error, u"تعذر تنزيل الملف"_s);
+    QVERIFY(!runTask(get(QUrl(u"ftp://example.invalid/x.mp4"_s), c), 5000, &error));
+    QFile::remove(a);
+}
+
+QTEST_MAIN(MediaTest)
+#include "media_test.moc"
