@@ -1,5 +1,5 @@
 -- The rows the home shell's badges and the main menu's update marks count, kept only where the
--- feature migrations have not created the real tables yet.
+-- feature migrations have not created the real tables yet (posts and followers have theirs).
 create table if not exists public.notifications (
     id uuid primary key default gen_random_uuid(),
     receiver_id uuid not null,
@@ -22,24 +22,10 @@ create table if not exists public.videos (
     user_id uuid not null,
     created_at timestamptz not null default now()
 );
-create table if not exists public.posts (
-    id uuid primary key default gen_random_uuid(),
-    user_id uuid not null,
-    content text not null default '',
-    created_at timestamptz not null default now()
-);
-create table if not exists public.followers (
-    id uuid primary key default gen_random_uuid(),
-    follower_id uuid not null,
-    following_id uuid not null,
-    created_at timestamptz not null default now()
-);
 
 alter table public.notifications enable row level security;
 alter table public.messages enable row level security;
 alter table public.videos enable row level security;
-alter table public.posts enable row level security;
-alter table public.followers enable row level security;
 
 do $$
 begin
@@ -64,18 +50,7 @@ begin
         create policy videos_counts_read on public.videos for select
             to authenticated using (true);
     end if;
-    if not exists (select 1 from pg_policies where tablename = 'posts'
-                   and policyname = 'posts_counts_read') then
-        create policy posts_counts_read on public.posts for select
-            to authenticated using (true);
-    end if;
-    if not exists (select 1 from pg_policies where tablename = 'followers'
-                   and policyname = 'followers_counts_read') then
-        create policy followers_counts_read on public.followers for select
-            to authenticated using (true);
-    end if;
 end $$;
 
-grant select on public.notifications, public.messages, public.videos, public.posts,
-    public.followers to authenticated;
+grant select on public.notifications, public.messages, public.videos to authenticated;
 grant insert on public.notifications to authenticated;
