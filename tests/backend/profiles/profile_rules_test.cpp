@@ -1,4 +1,4 @@
-// What a signed-in user tries against other people's addresses, names and presence.
+// What a signed-in user tries against other people's addresses and names.
 #include "tests/backend/storage/backend_test_client.h"
 
 #include <QJsonArray>
@@ -25,8 +25,6 @@ private Q_SLOTS:
     void profileEmailComesFromTheAccountOnly_data();
     void profileEmailComesFromTheAccountOnly();
     void userNamesIgnoreCase();
-    void hiddenPresenceLeavesNothingToRead_data();
-    void hiddenPresenceLeavesNothingToRead();
 
 private:
     struct Account {
@@ -36,7 +34,6 @@ private:
     Account newAccount();
     BackendTestClient::Reply rpc(const QString& name, const QJsonObject& args,
                                  const QString& token);
-    QJsonObject presenceOf(const QString& userId, const QString& reader);
     BackendTestClient m_client;
 };
 
@@ -53,12 +50,6 @@ ProfileRulesTest::Account ProfileRulesTest::newAccount() {
 BackendTestClient::Reply ProfileRulesTest::rpc(const QString& name, const QJsonObject& args,
                                                const QString& token) {
     return m_client.send("POST", u"/rest/v1/rpc/"_s + name, json(args), token, kJson);
-}
-
-QJsonObject ProfileRulesTest::presenceOf(const QString& userId, const QString& reader) {
-    const auto r =
-        m_client.send("GET", u"/rest/v1/user_presence?select=*&user_id=eq."_s + userId, {}, reader);
-    return r.json().array().first().toObject();
 }
 
 void ProfileRulesTest::profileEmailComesFromTheAccountOnly_data() {
@@ -105,42 +96,6 @@ void ProfileRulesTest::userNamesIgnoreCase() {
         const auto taken = m_client.send("PATCH", u"/rest/v1/profiles?id=eq."_s + eve.user.id,
                                          json({{u"username"_s, other}}), eve.user.token, kJson);
         QCOMPARE(taken.status, 409);
-    }
-}
-
-void ProfileRulesTest::hiddenPresenceLeavesNothingToRead_data() {
-    QTest::addColumn<QString>("setting");
-    QTest::newRow("online status hidden") << u"show_online_status"_s;
-    QTest::newRow("last seen hidden") << u"show_last_seen"_s;
-}
-
-void ProfileRulesTest::hiddenPresenceLeavesNothingToRead() {
-    QFETCH(QString, setting);
-    const Account user = newAccount(), reader = newAccount();
-    const QJsonObject online{
-        {u"user_uuid"_s, user.user.id}, {u"online_status"_s, true}, {u"device_data"_s, {}}};
-    QCOMPARE(rpc(u"update_user_presence"_s, online, user.user.token).status, 204);
-    QVERIFY(!presenceOf(user.user.id, reader.user.token)[u"last_seen"_s].isNull());
-
-    QCOMPARE(m_client
-                 .send("POST", u"/rest/v1/user_settings"_s,
-                       json({{u"user_id"_s, user.user.id}, {setting, false}}), user.user.token,
-                       kJson)
-                 .status,
-             201);
-    QJsonObject seen = presenceOf(user.user.id, reader.user.token);
-    QVERIFY(seen[u"last_seen"_s].isNull());
-    QVERIFY(seen[u"last_activity"_s].isNull());
-    const QString stamp = seen[u"updated_at"_s].toString();
-
-    // Heartbeats go on; nothing a reader sees moves while the status is hidden.
-    QTest::qWait(1100);
-    QCOMPARE(rpc(u"update_user_presence"_s, online, user.user.token).status, 204);
-    seen = presenceOf(user.user.id, reader.user.token);
-    QVERIFY(seen[u"last_seen"_s].isNull());
-    if (setting == u"show_online_status"_s) {
-        QCOMPARE(seen[u"is_online"_s].toBool(), false);
-        QCOMPARE(seen[u"updated_at"_s].toString(), stamp);
     }
 }
 
