@@ -55,15 +55,17 @@ $$;
 grant execute on function auth.jwt(), auth.uid(), auth.role(), auth.email()
     to anon, authenticated, service_role;
 
--- As on the hosted project: the request roles may use what migrations create in public;
--- row-level security then decides row by row.
+-- The request roles reach public, but no table, sequence or function in it by default: each
+-- migration grants what its objects need, per object and role (so a later "revoke ... from
+-- public" is not undone by a blanket grant, and nobody gets TRUNCATE by accident). The
+-- service role, which bypasses row-level security anyway, keeps everything.
 grant usage on schema public to anon, authenticated, service_role;
-grant all on all tables in schema public to anon, authenticated, service_role;
-grant all on all sequences in schema public to anon, authenticated, service_role;
-grant all on all functions in schema public to anon, authenticated, service_role;
-alter default privileges in schema public grant all on tables to anon, authenticated, service_role;
-alter default privileges in schema public grant all on sequences to anon, authenticated, service_role;
-alter default privileges in schema public grant all on functions to anon, authenticated, service_role;
+grant all on all tables in schema public to service_role;
+grant all on all sequences in schema public to service_role;
+grant all on all functions in schema public to service_role;
+alter default privileges in schema public grant all on tables to service_role;
+alter default privileges in schema public grant all on sequences to service_role;
+alter default privileges in schema public grant all on functions to service_role;
 
 -- Tell the server to reload its catalogue cache after any DDL.
 create schema if not exists halvio_meta;

@@ -16,6 +16,8 @@ create table auth.users (
     recovery_sent_at timestamptz,
     email_change text,
     email_change_sent_at timestamptz,
+    -- Which halves of a pending change are confirmed: 1 the new address, 2 the current one.
+    email_change_confirm_status smallint not null default 0,
     reauthentication_sent_at timestamptz,
     last_sign_in_at timestamptz,
     raw_app_meta_data jsonb not null default '{"provider": "email", "providers": ["email"]}',
@@ -93,6 +95,7 @@ create table auth.mfa_challenges (
     factor_id uuid not null references auth.mfa_factors (id) on delete cascade,
     created_at timestamptz not null default now(),
     expires_at timestamptz not null default now() + interval '5 minutes',
+    failed_attempts integer not null default 0,
     verified_at timestamptz
 );
 create index mfa_challenges_factor_id_idx on auth.mfa_challenges (factor_id);
@@ -103,7 +106,8 @@ create table auth.one_time_tokens (
     id uuid primary key default gen_random_uuid(),
     user_id uuid not null references auth.users (id) on delete cascade,
     token_type text not null check (token_type in (
-        'signup', 'magiclink', 'recovery', 'email_change', 'reauthentication', 'invite')),
+        'signup', 'magiclink', 'recovery', 'email_change', 'email_change_current',
+        'reauthentication', 'invite')),
     relates_to text not null, -- the address the message went to
     code_hash text not null,
     link_hash text not null unique,
@@ -130,6 +134,17 @@ create table auth.flow_state (
     authentication_method text not null,
     created_at timestamptz not null default now(),
     expires_at timestamptz not null default now() + interval '10 minutes'
+);
+
+-- Failed guesses of passwords and codes per subject (address, client address, factor),
+-- with the lock they earned.
+create table auth.attempt_failures (
+    scope text not null,
+    key text not null,
+    failures integer not null default 0,
+    last_failed_at timestamptz not null default now(),
+    locked_until timestamptz,
+    primary key (scope, key)
 );
 
 -- Every message the service would send by e-mail. Tests read it through the service-key

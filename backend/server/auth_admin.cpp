@@ -202,11 +202,18 @@ HttpResponse AuthAdmin::updateUser(AuthCall& call, const QString& id) {
                                          "id = $1::uuid"),
                        {uid, hash});
     }
+    // The service key vouches for the address: a sign-up still waiting gets its password.
     if (body->value(QLatin1String("email_confirm")).toBool(false))
-        AuthHttp::must(call.db,
-                       QByteArrayLiteral("update auth.users set email_confirmed_at = coalesce("
-                                         "email_confirmed_at, now()) where id = $1::uuid"),
-                       {uid});
+        AuthHttp::must(
+            call.db,
+            QByteArrayLiteral("update auth.users u set encrypted_password = coalesce("
+                              "u.encrypted_password, (select t.password_hash from "
+                              "auth.one_time_tokens t where t.user_id = u.id and t.token_type = "
+                              "'signup' and t.used_at is null and t.expires_at > now() and "
+                              "t.password_hash is not null order by t.created_at desc limit 1)), "
+                              "email_confirmed_at = now() where u.id = $1::uuid and "
+                              "u.email_confirmed_at is null"),
+            {uid});
     if (body->value(QLatin1String("user_metadata")).isObject())
         AuthHttp::must(call.db,
                        QByteArrayLiteral("update auth.users set raw_user_meta_data = "

@@ -45,6 +45,8 @@ void AuthMailer::send(const Message& m, const QByteArray& passwordHash) {
         subject = QStringLiteral("Reset your password");
     else if (m.type == QLatin1String("email_change"))
         subject = QStringLiteral("Confirm your new e-mail address");
+    else if (m.type == QLatin1String("email_change_current"))
+        subject = QStringLiteral("Confirm the change of your e-mail address");
     else if (m.type == QLatin1String("reauthentication"))
         subject = QStringLiteral("Confirm it is you");
     else if (m.type == QLatin1String("invite"))

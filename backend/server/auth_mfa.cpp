@@ -1,5 +1,6 @@
 #include "backend/server/auth_mfa.h"
 
+#include "backend/server/auth_attempt_limit.h"
 #include "backend/server/auth_http.h"
 #include "backend/server/auth_qr_code.h"
 #include "backend/server/auth_sessions.h"
@@ -12,6 +13,8 @@
 namespace halvio::backend {
 
 namespace {
+
+constexpr int kChallengeAttempts = 3;
 
 constexpr int kMaxFactors = 10;
 
@@ -132,6 +135,12 @@ HttpResponse AuthMfa::verify(AuthCall& call, const QString& factorId) {
     if (QUuid::fromString(challengeId).isNull())
         return AuthHttp::error(422, QStringLiteral("mfa_challenge_expired"),
                                QStringLiteral("Challenge not found"));
+    // Wrong codes count against the factor: a few lock it for a growing while.
+    const QList<AuthAttemptLimit::Subject> limit{
+        {QStringLiteral("totp:factor"), factorId, AuthAttemptLimit::kPerFactor},
+        {QStringLiteral("totp:client"), call.req.peer.toString(), AuthAttemptLimit::kPerClient}};
+    if (auto locked = AuthAttemptLimit::check(call.db, limit))
+        return *locked;
     AuthHttp::Transaction tx(call.db);
     const PgResult f = AuthHttp::must(
         call.db,
@@ -157,9 +166,22 @@ HttpResponse AuthMfa::verify(AuthCall& call, const QString& factorId) {
     const auto step = AuthTotp::match(f.text(0, 0), code, QDateTime::currentSecsSinceEpoch());
     // A code is accepted once: a step at or before the last accepted one is a replay.
     const bool replay = step && !f.isNullAt(0, 1) && *step <= f.value(0, 1).toLongLong();
-    if (!step || replay)
+    if (!step || replay) {
+        // The challenge dies after a few wrong codes.
+        AuthHttp::must(call.db,
+                       QByteArrayLiteral("update auth.mfa_challenges set failed_attempts = "
+                                         "failed_attempts + 1 where id = $1::uuid"),
+                       {challengeId.toUtf8()});
+        AuthHttp::must(call.db,
+                       QByteArrayLiteral("delete from auth.mfa_challenges where id = $1::uuid "
+                                         "and failed_attempts >= $2::int"),
+                       {challengeId.toUtf8(), QByteArray::number(kChallengeAttempts)});
+        AuthAttemptLimit::failed(call.db, limit);
+        tx.commit();
         return AuthHttp::error(422, QStringLiteral("mfa_verification_failed"),
                                QStringLiteral("Invalid TOTP code entered"));
+    }
+    AuthAttemptLimit::succeeded(call.db, limit);
     AuthHttp::must(call.db,
                    QByteArrayLiteral("delete from auth.mfa_challenges where id = $1::uuid"),
                    {challengeId.toUtf8()});

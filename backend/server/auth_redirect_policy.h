@@ -7,7 +7,9 @@ namespace halvio::backend {
 
 // Which addresses the auth service may send a user back to after an e-mail link. Always
 // allowed: the app's own scheme and http(s) on localhost / 127.0.0.1; more come from the
-// settings file's "auth_redirect_allow_list" (exact addresses, or prefixes ending in '*').
+// settings file's "auth_redirect_allow_list": exact addresses, or patterns whose '*' stands
+// for any path (scheme, host and port always match exactly; "https://host*" means any path
+// on that host).
 class AuthRedirectPolicy {
 public:
     AuthRedirectPolicy() = default;

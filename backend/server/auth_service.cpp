@@ -1,6 +1,7 @@
 #include "backend/server/auth_service.h"
 
 #include "backend/server/auth_admin.h"
+#include "backend/server/auth_attempt_limit.h"
 #include "backend/server/auth_http.h"
 #include "backend/server/auth_mailer.h"
 #include "backend/server/auth_mfa.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr int kMinPasswordLength = 6;
 constexpr int kMaxPasswordLength = 72;
 constexpr int kMaxCodeAttempts = 5;
+// A password sign-in this recent counts as knowing the password for an e-mail change.
+constexpr int kFreshSignInSeconds = 600;
 
 QString str(const QJsonObject& o, const char* key) {
     return o.value(QLatin1String(key)).toString();
@@ -77,8 +80,11 @@ std::optional<HttpResponse> pkceFields(const QJsonObject& body, QString* challen
 QStringList tokenTypesFor(const QString& verifyType) {
     if (verifyType == QLatin1String("email") || verifyType == QLatin1String("magiclink"))
         return {QStringLiteral("magiclink"), QStringLiteral("signup")};
+    // A change of address is confirmed from both addresses, in either order.
+    if (verifyType == QLatin1String("email_change"))
+        return {verifyType, QStringLiteral("email_change_current")};
     if (verifyType == QLatin1String("signup") || verifyType == QLatin1String("recovery") ||
-        verifyType == QLatin1String("email_change") || verifyType == QLatin1String("invite"))
+        verifyType == QLatin1String("invite"))
         return {verifyType};
     return {};
 }
@@ -143,31 +149,45 @@ std::optional<Consumed> consume(AuthCall& call, const QStringList& types, const 
                     r.isNullAt(0, 6) ? std::nullopt : std::optional<QByteArray>(r.value(0, 6))};
 }
 
-// Applies what a used token confirms. False when the change cannot be made (address taken).
-bool applyToken(AuthCall& call, const Consumed& c) {
-    if (c.type == QLatin1String("email_change")) {
+enum class Applied { Done, HalfConfirmed, Refused };
+
+// Applies what a used token confirms. Refused when the change cannot be made (address taken).
+Applied applyToken(AuthCall& call, const Consumed& c) {
+    const bool toNew = c.type == QLatin1String("email_change");
+    if (toNew || c.type == QLatin1String("email_change_current")) {
+        // Both addresses must confirm before the change is made.
+        const PgResult half = AuthHttp::must(
+            call.db,
+            QByteArrayLiteral("update auth.users set email_change_confirm_status = "
+                              "email_change_confirm_status | $2::smallint where id = $1::uuid "
+                              "and email_change is not null "
+                              "returning email_change_confirm_status, email_change"),
+            {c.userId.toUtf8(), toNew ? QByteArray("1") : QByteArray("2")});
+        if (half.rows() == 0)
+            return Applied::Refused;
+        if (half.value(0, 0) != "3")
+            return Applied::HalfConfirmed;
+        const QByteArray newEmail = half.value(0, 1);
         const PgResult taken = AuthHttp::must(
             call.db,
             QByteArrayLiteral("select 1 from auth.users where email = $1 and id <> $2::uuid"),
-            {c.relatesTo.toUtf8(), c.userId.toUtf8()});
+            {newEmail, c.userId.toUtf8()});
         if (taken.rows() > 0)
-            return false;
-        const PgResult r = AuthHttp::must(
-            call.db,
-            QByteArrayLiteral("update auth.users set email = email_change, email_change = null, "
-                              "email_change_sent_at = null, email_confirmed_at = coalesce("
-                              "email_confirmed_at, now()), updated_at = now() "
-                              "where id = $1::uuid and email_change = $2"),
-            {c.userId.toUtf8(), c.relatesTo.toUtf8()});
-        if (r.affected() == 0)
-            return false;
+            return Applied::Refused;
+        AuthHttp::must(call.db,
+                       QByteArrayLiteral("update auth.users set email = email_change, "
+                                         "email_change = null, email_change_sent_at = null, "
+                                         "email_change_confirm_status = 0, email_confirmed_at = "
+                                         "coalesce(email_confirmed_at, now()), updated_at = now() "
+                                         "where id = $1::uuid"),
+                       {c.userId.toUtf8()});
         AuthHttp::must(call.db,
                        QByteArrayLiteral("update auth.identities set identity_data = "
                                          "identity_data || jsonb_build_object('email', $2::text), "
                                          "updated_at = now() where user_id = $1::uuid and "
                                          "provider = 'email'"),
-                       {c.userId.toUtf8(), c.relatesTo.toUtf8()});
-        return true;
+                       {c.userId.toUtf8(), newEmail});
+        return Applied::Done;
     }
     // Proving the address installs the password that came with this token, never one left
     // by an earlier sign-up of the same address.
@@ -183,7 +203,13 @@ bool applyToken(AuthCall& call, const Consumed& c) {
                                      "|| '{\"email_verified\": true}' where user_id = $1::uuid "
                                      "and provider = 'email'"),
                    {c.userId.toUtf8()});
-    return true;
+    return Applied::Done;
+}
+
+QJsonObject otherAddressPending() {
+    return QJsonObject{{QStringLiteral("msg"),
+                        QStringLiteral("Confirmation link accepted. Please proceed to confirm "
+                                       "link sent to the other email")}};
 }
 
 QString amrMethodFor(const QString& tokenType) {
@@ -212,6 +238,16 @@ std::optional<UserRow> userByEmail(PgConnection& db, const QString& email) {
     if (r.rows() == 0)
         return std::nullopt;
     return UserRow{r.text(0, 0), r.value(0, 1), r.value(0, 2) == "t", r.value(0, 3) == "t"};
+}
+
+// Who a guess at a secret counts against: the address (or account) and the client address.
+QList<AuthAttemptLimit::Subject> guessers(AuthCall& call, const QString& kind,
+                                          const QString& account) {
+    const int allowed = kind == QLatin1String("code") ? AuthAttemptLimit::kCodesPerAddress
+                                                      : AuthAttemptLimit::kPerAddress;
+    return {
+        {kind + QStringLiteral(":account"), account, allowed},
+        {kind + QStringLiteral(":client"), call.req.peer.toString(), AuthAttemptLimit::kPerClient}};
 }
 
 // The password of the newest live sign-up confirmation, empty when there is none.
@@ -380,6 +416,9 @@ HttpResponse AuthService::passwordGrant(AuthCall& call, const QJsonObject& body)
     if (email.isEmpty() || password.isEmpty())
         return AuthHttp::error(400, QStringLiteral("validation_failed"),
                                QStringLiteral("missing email or phone"));
+    const auto limit = guessers(call, QStringLiteral("password"), email);
+    if (auto locked = AuthAttemptLimit::check(call.db, limit))
+        return *locked;
     const auto user = userByEmail(call.db, email);
     // An unconfirmed sign-up's password lives on its confirmation token only.
     const QByteArray hash = user && !user->confirmed ? pendingPassword(call.db, user->id)
@@ -387,10 +426,14 @@ HttpResponse AuthService::passwordGrant(AuthCall& call, const QJsonObject& body)
                                                      : QByteArray();
     if (hash.isEmpty()) {
         AuthPassword::verifyDummy(password);
+        AuthAttemptLimit::failed(call.db, limit);
         return invalidCredentials();
     }
-    if (!AuthPassword::verify(hash, password))
+    if (!AuthPassword::verify(hash, password)) {
+        AuthAttemptLimit::failed(call.db, limit);
         return invalidCredentials();
+    }
+    AuthAttemptLimit::succeeded(call.db, limit);
     if (!user->confirmed)
         return AuthHttp::error(400, QStringLiteral("email_not_confirmed"),
                                QStringLiteral("Email not confirmed"));
@@ -537,16 +580,32 @@ HttpResponse AuthService::verifyPost(AuthCall& call) {
     if (tokenHash.isEmpty() && (email.isEmpty() || code.isEmpty()))
         return AuthHttp::error(400, QStringLiteral("validation_failed"),
                                QStringLiteral("Verify requires either a token or a token hash"));
+    // Codes are six digits: wrong ones count against the address and the client.
+    const auto limit = guessers(call, QStringLiteral("code"), email);
+    const bool byCode = tokenHash.isEmpty();
+    if (byCode) {
+        if (auto locked = AuthAttemptLimit::check(call.db, limit))
+            return *locked;
+    }
     AuthHttp::Transaction tx(call.db);
     const auto used = consume(call, types, email, code, tokenHash);
     if (!used) {
+        if (byCode)
+            AuthAttemptLimit::failed(call.db, limit);
         tx.commit(); // keeps the failed-attempt count
         return otpExpired();
     }
-    if (!applyToken(call, *used))
+    if (byCode)
+        AuthAttemptLimit::succeeded(call.db, limit);
+    const Applied applied = applyToken(call, *used);
+    if (applied == Applied::Refused)
         return AuthHttp::error(422, QStringLiteral("email_exists"),
                                QStringLiteral("A user with this email address has already been "
                                               "registered"));
+    if (applied == Applied::HalfConfirmed) {
+        tx.commit();
+        return AuthHttp::ok(otherAddressPending());
+    }
     AuthSessions sessions(call.db, call.jwt, call.issuer());
     const QJsonObject session = sessions.start(used->userId, amrMethodFor(used->type));
     tx.commit();
@@ -594,8 +653,18 @@ HttpResponse AuthService::verifyLink(AuthCall& call) {
         return failure(redirect);
     if (redirect.isEmpty() && call.redirects.allowed(used->redirectTo))
         redirect = used->redirectTo;
-    if (!applyToken(call, *used))
+    const Applied applied = applyToken(call, *used);
+    if (applied == Applied::Refused)
         return failure(redirect);
+    if (applied == Applied::HalfConfirmed) {
+        tx.commit();
+        if (redirect.isEmpty())
+            return AuthHttp::ok(otherAddressPending());
+        return redirectWith(redirect,
+                            QStringLiteral("message=Confirmation+link+accepted.+Please+proceed+to+"
+                                           "confirm+link+sent+to+the+other+email"),
+                            false);
+    }
     if (!used->codeChallenge.isEmpty()) {
         const QString authCode = AuthSecrets::randomToken(24);
         AuthHttp::must(call.db,
@@ -712,6 +781,52 @@ HttpResponse AuthService::updateUser(AuthCall& call) {
     const QByteArray uid = call.userId.toUtf8();
     AuthHttp::Transaction tx(call.db);
 
+    // Proof that the person holding the token knows the account: a reauthentication code,
+    // the current password, or a password sign-in of this session moments ago.
+    bool reauthenticated = false;
+    const QString nonce = str(*body, "nonce");
+    if (!nonce.isEmpty()) {
+        const PgResult n = AuthHttp::must(
+            call.db,
+            QByteArrayLiteral("update auth.one_time_tokens set used_at = now() where "
+                              "user_id = $1::uuid and token_type = 'reauthentication' and "
+                              "code_hash = $2 and used_at is null and expires_at > now() "
+                              "returning id"),
+            {uid, AuthSecrets::sha256Hex(nonce).toUtf8()});
+        if (n.rows() == 0)
+            return AuthHttp::error(400, QStringLiteral("reauthentication_not_valid"),
+                                   QStringLiteral("Verification code not found or expired"));
+        reauthenticated = true;
+    }
+    const QString currentPassword = str(*body, "current_password");
+    if (!currentPassword.isEmpty()) {
+        const auto limit = guessers(call, QStringLiteral("password"), call.userId);
+        if (auto locked = AuthAttemptLimit::check(call.db, limit))
+            return *locked;
+        const PgResult cur = AuthHttp::must(
+            call.db,
+            QByteArrayLiteral("select encrypted_password from auth.users where id = $1::uuid"),
+            {uid});
+        if (cur.rows() == 0 || cur.isNullAt(0, 0) ||
+            !AuthPassword::verify(cur.value(0, 0), currentPassword)) {
+            AuthAttemptLimit::failed(call.db, limit);
+            tx.commit(); // keeps the count
+            return AuthHttp::error(400, QStringLiteral("current_password_mismatch"),
+                                   QStringLiteral("Current password is incorrect"));
+        }
+        reauthenticated = true;
+    }
+    if (!reauthenticated && !call.sessionId.isEmpty()) {
+        const PgResult fresh = AuthHttp::must(
+            call.db,
+            QByteArrayLiteral("select 1 from auth.sessions s, jsonb_array_elements(s.amr) e "
+                              "where s.id = $1::uuid and s.user_id = $2::uuid and "
+                              "e ->> 'method' = 'password' and (e ->> 'timestamp')::bigint > "
+                              "extract(epoch from now()) - $3::int"),
+            {call.sessionId.toUtf8(), uid, QByteArray::number(kFreshSignInSeconds)});
+        reauthenticated = fresh.rows() > 0;
+    }
+
     const QJsonValue data = body->value(QLatin1String("data"));
     if (data.isObject()) {
         AuthHttp::must(call.db,
@@ -728,19 +843,6 @@ HttpResponse AuthService::updateUser(AuthCall& call) {
         const QString password = str(*body, "password");
         if (auto weak = weakPassword(password))
             return *weak;
-        const QString nonce = str(*body, "nonce");
-        if (!nonce.isEmpty()) {
-            const PgResult n = AuthHttp::must(
-                call.db,
-                QByteArrayLiteral("update auth.one_time_tokens set used_at = now() where "
-                                  "user_id = $1::uuid and token_type = 'reauthentication' and "
-                                  "code_hash = $2 and used_at is null and expires_at > now() "
-                                  "returning id"),
-                {uid, AuthSecrets::sha256Hex(nonce).toUtf8()});
-            if (n.rows() == 0)
-                return AuthHttp::error(400, QStringLiteral("reauthentication_not_valid"),
-                                       QStringLiteral("Verification code not found or expired"));
-        }
         const PgResult cur = AuthHttp::must(
             call.db,
             QByteArrayLiteral("select encrypted_password from auth.users where id = $1::uuid"),
@@ -757,6 +859,11 @@ HttpResponse AuthService::updateUser(AuthCall& call) {
                        QByteArrayLiteral("update auth.users set encrypted_password = $2, "
                                          "updated_at = now() where id = $1::uuid"),
                        {uid, hash});
+        // A new password ends every other session (a thief's among them).
+        AuthHttp::must(call.db,
+                       QByteArrayLiteral("delete from auth.sessions where user_id = $1::uuid "
+                                         "and id is distinct from $2::uuid"),
+                       {uid, AuthHttp::nullable(call.sessionId)});
     }
 
     if (body->contains(QLatin1String("email"))) {
@@ -766,6 +873,11 @@ HttpResponse AuthService::updateUser(AuthCall& call) {
         const PgResult cur = AuthHttp::must(
             call.db, QByteArrayLiteral("select email from auth.users where id = $1::uuid"), {uid});
         if (cur.rows() > 0 && cur.text(0, 0) != email) {
+            if (!reauthenticated)
+                return AuthHttp::error(400, QStringLiteral("reauthentication_needed"),
+                                       QStringLiteral("Changing the e-mail address needs the "
+                                                      "current password or a reauthentication "
+                                                      "code"));
             const PgResult taken = AuthHttp::must(
                 call.db,
                 QByteArrayLiteral("select 1 from auth.users where email = $1 and id <> $2::uuid"),
@@ -776,12 +888,17 @@ HttpResponse AuthService::updateUser(AuthCall& call) {
                                                       "already been registered"));
             AuthHttp::must(call.db,
                            QByteArrayLiteral("update auth.users set email_change = $2, "
-                                             "email_change_sent_at = now(), updated_at = now() "
+                                             "email_change_sent_at = now(), "
+                                             "email_change_confirm_status = 0, updated_at = now() "
                                              "where id = $1::uuid"),
                            {uid, email.toUtf8()});
-            AuthMailer(call.db, call.publicUrl)
-                .send({call.userId, QStringLiteral("email_change"), email, redirect, challenge,
-                       method});
+            // The new address proves it is reachable, the current one that its owner agrees.
+            AuthMailer mailer(call.db, call.publicUrl);
+            mailer.send(
+                {call.userId, QStringLiteral("email_change"), email, redirect, challenge, method});
+            if (!cur.isNullAt(0, 0) && !cur.text(0, 0).isEmpty())
+                mailer.send({call.userId, QStringLiteral("email_change_current"), cur.text(0, 0),
+                             redirect, challenge, method});
         }
     }
     AuthSessions sessions(call.db, call.jwt, call.issuer());

@@ -12,7 +12,8 @@ QByteArray FunctionsRoomToken::create(const QByteArray& apiKey, const QByteArray
     const QJsonObject video{{QStringLiteral("room"), room},
                             {QStringLiteral("roomJoin"), true},
                             {QStringLiteral("canPublish"), canPublish},
-                            {QStringLiteral("canPublishData"), true},
+                            // Viewers only watch: chat travels on the realtime channel.
+                            {QStringLiteral("canPublishData"), canPublish},
                             {QStringLiteral("canSubscribe"), true}};
     const QJsonObject claims{{QStringLiteral("iss"), QString::fromLatin1(apiKey)},
                              {QStringLiteral("sub"), identity},

@@ -88,6 +88,10 @@ HttpResponse FunctionsService::sendPush(const HttpRequest& req, const RequestCon
                           "'read')"));
     if (!cols.ok())
         return fail(500, QStringLiteral("push could not be recorded"));
+    // Without a notifications table no design says who may notify whom: only the caller
+    // themselves.
+    if (cols.isNullAt(0, 0) && QUuid::fromString(receiver) != QUuid::fromString(ctx.userId))
+        return fail(403, QStringLiteral("not allowed to notify"));
     if (!cols.isNullAt(0, 0)) {
         const QByteArray list = cols.value(0, 0).mid(1).chopped(1); // {a,b} -> a,b
         QJsonObject row{
@@ -145,6 +149,12 @@ HttpResponse FunctionsService::roomToken(const HttpRequest& req, const RequestCo
         room = ownRoom;
     if (room.size() > 200)
         return fail(400, QStringLiteral("room name too long"));
+    // Live rooms are named after their broadcaster: the owner publishes, anyone else may
+    // only watch, and rooms of any other shape belong to nobody who could let one in.
+    if (room != ownRoom &&
+        (!room.startsWith(QLatin1String("live_")) || !isUuid(room.mid(5)) ||
+         QUuid::fromString(room.mid(5)).toString(QUuid::WithoutBraces) != room.mid(5)))
+        return fail(403, QStringLiteral("no membership of this room"));
     const Settings& s = w.server().settings();
     if (s.livekitApiKey.isEmpty() || s.livekitApiSecret.isEmpty())
         return fail(500, QStringLiteral("live rooms are not configured"));

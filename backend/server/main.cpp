@@ -1,5 +1,6 @@
 // halvio-backend: the local stand-in of the hosted backend on one port.
 #include "backend/server/migrator.h"
+#include "backend/server/pg_conn_info.h"
 #include "backend/server/pg_connection.h"
 #include "backend/server/postgres_cluster.h"
 #include "backend/server/server.h"
@@ -139,7 +140,13 @@ int main(int argc, char** argv) {
     QByteArray userInfo;
     if (cli.isSet(dbUrlOpt)) {
         adminInfo = cli.value(dbUrlOpt).toUtf8();
-        userInfo = adminInfo;
+        // Requests never run as the admin login: they log in as authenticator here too.
+        const auto requests = PgConnInfo::asUser(adminInfo, QStringLiteral("authenticator"));
+        if (!requests) {
+            qCritical("--db-url is not a valid connection string");
+            return ExitUsage;
+        }
+        userInfo = *requests;
     } else {
         cluster = std::make_unique<PostgresCluster>(dataDir);
         if (!cluster->start(&error)) {

@@ -666,9 +666,18 @@ void AuthEndpointsTest::updateUserMergesMetadataAndConfirmsNewEmail() {
     QCOMPARE(change.str("new_email"), next);
     const QJsonObject mail = lastMessage(next);
     QCOMPARE(mail.value(u"kind"_qs).toString(), u"email_change"_qs);
-    const Reply done = request("POST", u"/auth/v1/verify"_qs,
+    const Reply half = request("POST", u"/auth/v1/verify"_qs,
                                QJsonObject{{u"email"_qs, next},
                                            {u"token"_qs, mail.value(u"code"_qs).toString()},
+                                           {u"type"_qs, u"email_change"_qs}});
+    QCOMPARE(half.status, 200);
+    QVERIFY(!half.obj().contains(u"access_token"_qs));
+    // The current address confirms too.
+    const QJsonObject old = lastMessage(email);
+    QCOMPARE(old.value(u"kind"_qs).toString(), u"email_change_current"_qs);
+    const Reply done = request("POST", u"/auth/v1/verify"_qs,
+                               QJsonObject{{u"email"_qs, email},
+                                           {u"token"_qs, old.value(u"code"_qs).toString()},
                                            {u"type"_qs, u"email_change"_qs}});
     QCOMPARE(done.status, 200);
     const Reply me = request("GET", u"/auth/v1/user"_qs, {}, token);

@@ -208,13 +208,24 @@ void AuthUnitsTest::redirectPolicy_data() {
     QTest::newRow("exact only") << u"https://halvio.example/reset/x"_qs << false;
     QTest::newRow("javascript") << u"javascript:alert(1)"_qs << false;
     QTest::newRow("relative") << u"/reset"_qs << false;
+    QTest::newRow("host-end wildcard, any path")
+        << u"https://login.halvio.example/a?b=1"_qs << true;
+    QTest::newRow("host-end wildcard, longer host")
+        << u"https://login.halvio.example.evil.net/"_qs << false;
+    QTest::newRow("host-end wildcard, other port")
+        << u"https://login.halvio.example:8443/"_qs << false;
+    QTest::newRow("host-end wildcard, other scheme") << u"http://login.halvio.example/"_qs << false;
+    QTest::newRow("path wildcard, other host")
+        << u"https://app.halvio.example.evil.net/a"_qs << false;
+    QTest::newRow("host wildcards refused") << u"https://x.any.halvio.example/"_qs << false;
 }
 
 void AuthUnitsTest::redirectPolicy() {
     QFETCH(QString, url);
     QFETCH(bool, allowed);
     const AuthRedirectPolicy policy(
-        {u"https://halvio.example/reset"_qs, u"https://app.halvio.example/*"_qs});
+        {u"https://halvio.example/reset"_qs, u"https://app.halvio.example/*"_qs,
+         u"https://login.halvio.example*"_qs, u"https://*.any.halvio.example/*"_qs});
     QCOMPARE(policy.allowed(url), allowed);
 }
 

@@ -16,15 +16,6 @@ namespace {
 
 using Socket = RealtimeTestSocket;
 
-QJsonObject config(bool self = false, bool ack = false, const QString& presenceKey = {},
-                   const QJsonArray& changes = {}) {
-    return QJsonObject{{u"broadcast"_s, QJsonObject{{u"ack"_s, ack}, {u"self"_s, self}}},
-                       {u"presence"_s, QJsonObject{{u"key"_s, presenceKey},
-                                                   {u"enabled"_s, !presenceKey.isEmpty()}}},
-                       {u"postgres_changes"_s, changes},
-                       {u"private"_s, false}};
-}
-
 QJsonObject change(const QString& event, const QString& filter = {}) {
     QJsonObject o{{u"event"_s, event}, {u"schema"_s, u"public"_s}, {u"table"_s, u"rt_notes"_s}};
     if (!filter.isEmpty())
@@ -84,7 +75,8 @@ void RealtimeApiTest::joinHeartbeatLeave() {
     QVERIFY(s.waitOpen());
     const QString topic = u"realtime:room:"_s + vsn;
     const QJsonArray changes{change(u"INSERT"_s, u"room=eq.1"_s), change(u"*"_s)};
-    const QJsonObject reply = s.join(topic, config(false, false, {}, changes), m_alice.token);
+    const QJsonObject reply =
+        s.join(topic, Socket::config(false, false, {}, changes), m_alice.token);
     QCOMPARE(reply[u"payload"_s][u"status"_s].toString(), u"ok"_s);
     QCOMPARE(reply[u"join_ref"_s].toString(), s.joinRef(topic));
     // The bindings come back in order, as sent, each with a numeric id.
@@ -109,11 +101,11 @@ void RealtimeApiTest::joinHeartbeatLeave() {
     QCOMPARE(s.waitEvent(topic, u"phx_close"_s)[u"ref"_s].toString(), s.joinRef(topic));
 
     // A bad filter or a forged token fails the join instead of subscribing silently.
-    const QJsonObject bad =
-        s.join(u"realtime:bad"_s, config(false, false, {}, {change(u"*"_s, u"room=like.1"_s)}));
+    const QJsonObject bad = s.join(
+        u"realtime:bad"_s, Socket::config(false, false, {}, {change(u"*"_s, u"room=like.1"_s)}));
     QCOMPARE(bad[u"payload"_s][u"status"_s].toString(), u"error"_s);
     const QJsonObject forged =
-        s.join(u"realtime:forged"_s, config(), m_alice.token.chopped(3) + u"abc"_s);
+        s.join(u"realtime:forged"_s, Socket::config(), m_alice.token.chopped(3) + u"abc"_s);
     QCOMPARE(forged[u"payload"_s][u"status"_s].toString(), u"error"_s);
 }
 
@@ -122,11 +114,12 @@ void RealtimeApiTest::postgresChangesFollowPolicies() {
     QVERIFY(alice.waitOpen() && bob.waitOpen());
     const QString topic = u"realtime:notes"_s;
     const QJsonObject aliceJoin = alice.join(
-        topic, config(false, false, {}, {change(u"*"_s), change(u"INSERT"_s, u"room=eq.2"_s)}),
+        topic,
+        Socket::config(false, false, {}, {change(u"*"_s), change(u"INSERT"_s, u"room=eq.2"_s)}),
         m_alice.token);
     const QJsonArray ids = aliceJoin[u"payload"_s][u"response"_s][u"postgres_changes"_s].toArray();
     QCOMPARE(ids.size(), 2);
-    QCOMPARE(bob.join(topic, config(false, false, {}, {change(u"*"_s)}),
+    QCOMPARE(bob.join(topic, Socket::config(false, false, {}, {change(u"*"_s)}),
                       m_bob.token)[u"payload"_s][u"status"_s]
                  .toString(),
              u"ok"_s);
@@ -178,7 +171,8 @@ void RealtimeApiTest::largeRowsArrive() {
     Socket s(m_client.backend(), u"2.0.0"_s);
     QVERIFY(s.waitOpen());
     const QString topic = u"realtime:large"_s;
-    QVERIFY(!s.join(topic, config(false, false, {}, {change(u"*"_s)}), m_alice.token).isEmpty());
+    QVERIFY(!s.join(topic, Socket::config(false, false, {}, {change(u"*"_s)}), m_alice.token)
+                 .isEmpty());
     const QString body(20000, u'x');
     const auto inserted = insertNote(m_alice, 1, body);
     QCOMPARE(inserted.status, 201);
@@ -204,10 +198,10 @@ void RealtimeApiTest::tokenUpdates() {
     QVERIFY(s.waitOpen());
     const QString topic = u"realtime:token"_s;
     // Signed out first: the anonymous role sees none of the private rows.
-    QCOMPARE(
-        s.join(topic, config(false, false, {}, {change(u"INSERT"_s)}))[u"payload"_s][u"status"_s]
-            .toString(),
-        u"ok"_s);
+    QCOMPARE(s.join(topic, Socket::config(false, false, {},
+                                          {change(u"INSERT"_s)}))[u"payload"_s][u"status"_s]
+                 .toString(),
+             u"ok"_s);
     QCOMPARE(insertNote(m_alice, 1, u"before"_s).status, 201);
     QVERIFY(s.waitEvent(topic, u"postgres_changes"_s, 500).isEmpty());
 
@@ -231,8 +225,8 @@ void RealtimeApiTest::broadcastSelfAndAck() {
     Socket a(m_client.backend(), u"2.0.0"_s), b(m_client.backend(), u"1.0.0"_s);
     QVERIFY(a.waitOpen() && b.waitOpen());
     const QString topic = u"realtime:room:1"_s;
-    QVERIFY(!a.join(topic, config(true, true)).isEmpty());
-    QVERIFY(!b.join(topic, config()).isEmpty());
+    QVERIFY(!a.join(topic, Socket::config(true, true)).isEmpty());
+    QVERIFY(!b.join(topic, Socket::config()).isEmpty());
 
     // The kind-3 frame the official client sends: join_ref, ref, topic, event, JSON payload.
     const QByteArray jr = a.joinRef(topic).toUtf8(), ref = "77", t = topic.toUtf8(), ev = "typing",
@@ -285,7 +279,7 @@ void RealtimeApiTest::presenceStateAndDiff() {
     Socket a(m_client.backend(), u"2.0.0"_s), b(m_client.backend(), u"2.0.0"_s);
     QVERIFY(a.waitOpen() && b.waitOpen());
     const QString topic = u"realtime:online-users"_s;
-    QVERIFY(!a.join(topic, config(false, false, u"alice"_s), m_alice.token).isEmpty());
+    QVERIFY(!a.join(topic, Socket::config(false, false, u"alice"_s), m_alice.token).isEmpty());
     QVERIFY(a.waitEvent(topic, u"presence_state"_s)[u"payload"_s].toObject().isEmpty());
 
     const QString track = a.push(topic, u"presence"_s,
@@ -301,7 +295,7 @@ void RealtimeApiTest::presenceStateAndDiff() {
     QVERIFY(!meta[u"phx_ref"_s].toString().isEmpty());
 
     // A later joiner gets the whole state at once.
-    QVERIFY(!b.join(topic, config(false, false, u"bob"_s), m_bob.token).isEmpty());
+    QVERIFY(!b.join(topic, Socket::config(false, false, u"bob"_s), m_bob.token).isEmpty());
     const QJsonObject state = b.waitEvent(topic, u"presence_state"_s)[u"payload"_s].toObject();
     QCOMPARE(state[u"alice"_s][u"metas"_s].toArray().first()[u"phx_ref"_s], meta[u"phx_ref"_s]);
 

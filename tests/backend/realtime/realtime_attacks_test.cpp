@@ -14,13 +14,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QJsonObject channelConfig(bool isPrivate, const QString& presenceKey = {},
-                          const QJsonArray& changes = {}) {
-    return QJsonObject{{u"broadcast"_s, QJsonObject{{u"ack"_s, true}, {u"self"_s, false}}},
-                       {u"presence"_s, QJsonObject{{u"key"_s, presenceKey},
-                                                   {u"enabled"_s, !presenceKey.isEmpty()}}},
-                       {u"postgres_changes"_s, changes},
-                       {u"private"_s, isPrivate}};
+// Acknowledged broadcasts, no self-delivery.
+QJsonObject channelConfig(bool isPrivate, const QString& presenceKey = {}) {
+    return RealtimeTestSocket::config(false, true, presenceKey, {}, isPrivate);
 }
 
 QJsonObject ping(const QString& claimedId) {

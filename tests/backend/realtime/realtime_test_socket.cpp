@@ -30,6 +30,15 @@ RealtimeTestSocket::RealtimeTestSocket(const halvio::test::TestBackend& backend,
     m_ws.open(url);
 }
 
+QJsonObject RealtimeTestSocket::config(bool self, bool ack, const QString& presenceKey,
+                                       const QJsonArray& changes, bool isPrivate) {
+    return QJsonObject{{u"broadcast"_s, QJsonObject{{u"ack"_s, ack}, {u"self"_s, self}}},
+                       {u"presence"_s, QJsonObject{{u"key"_s, presenceKey},
+                                                   {u"enabled"_s, !presenceKey.isEmpty()}}},
+                       {u"postgres_changes"_s, changes},
+                       {u"private"_s, isPrivate}};
+}
+
 bool RealtimeTestSocket::waitOpen() {
     return QTest::qWaitFor([this] { return m_ws.state() == QAbstractSocket::ConnectedState; },
                            5000);

@@ -3,6 +3,7 @@
 #include "tests/support/test_backend.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -14,6 +15,10 @@
 class RealtimeTestSocket {
 public:
     RealtimeTestSocket(const halvio::test::TestBackend& backend, const QString& vsn);
+
+    // The join config the official client sends.
+    static QJsonObject config(bool self = false, bool ack = false, const QString& presenceKey = {},
+                              const QJsonArray& changes = {}, bool isPrivate = false);
 
     bool waitOpen();
     QString push(const QString& topic, const QString& event, const QJsonObject& payload,

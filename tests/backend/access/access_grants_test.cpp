@@ -1,0 +1,366 @@
+// What the request roles may do with every object the schema creates, on a database migrated
+// from backend/schema alone (no test fixtures), and a server run against it with --db-url.
+//
+// To add an object: add one row to kIntended below, in its section, with the privileges anon
+// and authenticated hold on it. Relations use the letters of PostgreSQL's ACLs in this order:
+// a INSERT, r SELECT, w UPDATE, d DELETE, D TRUNCATE, x REFERENCES, t TRIGGER; sequences use
+// U USAGE, r SELECT, w UPDATE; functions use X for EXECUTE. "" is nothing. Objects of the
+// auth schema hold nothing but the claim helpers listed here; extension functions nothing.
+#include "backend/server/migrator.h"
+#include "backend/server/pg_connection.h"
+#include "backend/server/pg_result.h"
+#include "backend/server/postgres_cluster.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+
+#include <memory>
+
+using namespace halvio::backend;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Intended {
+    const char* object;
+    const char* anon;
+    const char* authenticated;
+};
+
+const Intended kIntended[] = {
+    // public: tables and sequences
+    {"table public.app_settings", "", "r"},
+    {"table public.linked_apps", "", "arwd"},
+    {"sequence public.linked_apps_id_seq", "", "U"},
+    {"table public.profile_private", "", "r"},
+    {"table public.profiles", "", "arw"},
+    {"table public.push_outbox", "", ""},
+    {"sequence public.push_outbox_id_seq", "", ""},
+    {"table public.user_presence", "", "arwd"},
+    {"table public.user_settings", "", "arw"},
+    // public: functions
+    {"function public.find_profile_by_email(text)", "", "X"},
+    {"function public.get_user_settings(uuid)", "", "X"},
+    {"function public.handle_new_user()", "", ""},
+    {"function public.handle_user_email_change()", "", ""},
+    {"function public.is_account_active(uuid)", "", "X"},
+    {"function public.is_administrator()", "", "X"},
+    {"function public.is_username_available(text)", "X", "X"},
+    {"function public.profiles_display_name()", "", ""},
+    {"function public.profiles_guard()", "", ""},
+    {"function public.profiles_split_private()", "", ""},
+    {"function public.update_user_presence(uuid, boolean, jsonb)", "", "X"},
+    {"function public.usable_username(text)", "", ""},
+    {"function public.user_presence_honour_settings()", "", ""},
+    {"function public.user_settings_hide_presence()", "", ""},
+    {"function public.user_settings_touch()", "", ""},
+    // storage
+    {"table storage.buckets", "r", "r"},
+    {"table storage.objects", "arwd", "arwd"},
+    {"function storage.extension(text)", "X", "X"},
+    {"function storage.filename(text)", "X", "X"},
+    {"function storage.foldername(text)", "X", "X"},
+    {"function storage.is_public_bucket(text)", "X", "X"},
+    {"function storage.path_allows(text, uuid)", "X", "X"},
+    // realtime
+    {"table realtime.change_spill", "", ""},
+    {"sequence realtime.change_spill_id_seq", "", ""},
+    {"table realtime.messages", "ar", "ar"},
+    {"sequence realtime.messages_id_seq", "U", "U"},
+    {"function realtime.authorize(text, text)", "X", "X"},
+    {"function realtime.enable(regclass)", "", ""},
+    {"function realtime.notify_change()", "", ""},
+    {"function realtime.on_publication_change()", "", ""},
+    {"function realtime.probe_message(text, text)", "X", "X"},
+    {"function realtime.sync_triggers()", "", ""},
+    {"function realtime.topic()", "X", "X"},
+    // auth: the claim helpers only; the server's own helpers for nobody
+    {"function auth.iso(timestamp with time zone)", "", ""},
+    {"function auth.user_json(uuid)", "", ""},
+    {"function auth.email()", "X", "X"},
+    {"function auth.jwt()", "X", "X"},
+    {"function auth.role()", "X", "X"},
+    {"function auth.uid()", "X", "X"},
+};
+
+// The letters one role holds on relation `c` (see the top of the file); ROLE is replaced.
+const char* const kRelationLetters = R"sql(
+    case when c.relkind = 'S' then
+        concat(case when has_sequence_privilege('ROLE', c.oid, 'USAGE') then 'U' end,
+               case when has_sequence_privilege('ROLE', c.oid, 'SELECT') then 'r' end,
+               case when has_sequence_privilege('ROLE', c.oid, 'UPDATE') then 'w' end)
+    else
+        concat(case when has_table_privilege('ROLE', c.oid, 'INSERT') then 'a' end,
+               case when has_table_privilege('ROLE', c.oid, 'SELECT') then 'r' end,
+               case when has_table_privilege('ROLE', c.oid, 'UPDATE') then 'w' end,
+               case when has_table_privilege('ROLE', c.oid, 'DELETE') then 'd' end,
+               case when has_table_privilege('ROLE', c.oid, 'TRUNCATE') then 'D' end,
+               case when has_table_privilege('ROLE', c.oid, 'REFERENCES') then 'x' end,
+               case when has_table_privilege('ROLE', c.oid, 'TRIGGER') then 't' end)
+    end)sql";
+
+const char* const kSchemas = "('public', 'storage', 'realtime', 'auth')";
+
+QByteArray forRole(const char* sql, const char* role) {
+    return QByteArray(sql).replace("ROLE", role);
+}
+
+} // namespace
+
+class AccessGrantsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void privilegesAreAsIntended();
+    void definerFunctionsPinTheirSearchPath();
+    void newObjectsStartWithoutGrants();
+    void dbUrlServerRunsRequestsAsAuthenticator();
+
+private:
+    QMap<QString, QPair<QString, QString>> actual(QStringList* extensionGrants);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PostgresCluster> m_cluster;
+    std::unique_ptr<PgConnection> m_admin;
+};
+
+void AccessGrantsTest::initTestCase() {
+    m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/halvio-access-XXXXXX"_s);
+    QVERIFY(m_dir->isValid());
+    m_cluster = std::make_unique<PostgresCluster>(m_dir->path());
+    QString error;
+    QVERIFY2(m_cluster->start(&error), qPrintable(error));
+    {
+        PgConnection maint(m_cluster->connInfo(u"postgres"_s, u"postgres"_s));
+        QVERIFY(maint.ensure());
+        QVERIFY(maint.exec("create database halvio").ok());
+    }
+    m_admin = std::make_unique<PgConnection>(m_cluster->connInfo(u"postgres"_s, u"halvio"_s));
+    QVERIFY(m_admin->ensure());
+    Migrator migrator(*m_admin);
+    QVERIFY2(migrator.apply(QStringLiteral(HALVIO_SCHEMA_DIR), QString(), &error) ==
+                 Migrator::Result::Ok,
+             qPrintable(error));
+}
+
+void AccessGrantsTest::cleanupTestCase() {
+    m_admin.reset();
+    m_cluster.reset();
+}
+
+QMap<QString, QPair<QString, QString>> AccessGrantsTest::actual(QStringList* extensionGrants) {
+    QMap<QString, QPair<QString, QString>> out;
+    const QByteArray relations =
+        "select case when c.relkind = 'S' then 'sequence ' when c.relkind in ('v', 'm') then "
+        "'view ' else 'table ' end || n.nspname || '.' || c.relname, " +
+        forRole(kRelationLetters, "anon") + ", " + forRole(kRelationLetters, "authenticated") +
+        " from pg_class c join pg_namespace n on n.oid = c.relnamespace where n.nspname in " +
+        kSchemas + " and c.relkind in ('r', 'v', 'm', 'p', 'f', 'S')";
+    const PgResult r = m_admin->exec(relations);
+    for (int i = 0; r.ok() && i < r.rows(); ++i)
+        out.insert(r.text(i, 0), {r.text(i, 1), r.text(i, 2)});
+    const PgResult f = m_admin->exec(
+        QByteArray("select 'function ' || n.nspname || '.' || p.proname || '(' || "
+                   "oidvectortypes(p.proargtypes) || ')', "
+                   "case when has_function_privilege('anon', p.oid, 'EXECUTE') then 'X' else "
+                   "'' end, case when has_function_privilege('authenticated', p.oid, 'EXECUTE') "
+                   "then 'X' else '' end, exists (select 1 from pg_depend d where d.objid = "
+                   "p.oid and d.classid = 'pg_proc'::regclass and d.deptype = 'e') "
+                   "from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
+                   "where p.prokind in ('f', 'p') and n.nspname in ") +
+        kSchemas);
+    for (int i = 0; f.ok() && i < f.rows(); ++i) {
+        if (f.value(i, 3) == "t") {
+            if (!f.text(i, 1).isEmpty() || !f.text(i, 2).isEmpty())
+                *extensionGrants << f.text(i, 0);
+            continue;
+        }
+        out.insert(f.text(i, 0), {f.text(i, 1), f.text(i, 2)});
+    }
+    return out;
+}
+
+void AccessGrantsTest::privilegesAreAsIntended() {
+    QStringList extensionGrants;
+    QMap<QString, QPair<QString, QString>> held = actual(&extensionGrants);
+    QVERIFY(!held.isEmpty());
+    QStringList wrong;
+    for (const Intended& i : kIntended) {
+        const QString object = QString::fromUtf8(i.object);
+        const auto it = held.find(object);
+        if (it == held.end()) {
+            wrong << object + u": missing"_s;
+            continue;
+        }
+        const QPair<QString, QString> want{QString::fromUtf8(i.anon),
+                                           QString::fromUtf8(i.authenticated)};
+        if (*it != want)
+            wrong << object + u": anon \""_s + it->first + u"\", authenticated \""_s + it->second +
+                         u"\""_s;
+        held.erase(it);
+    }
+    // What is left must be auth's own tables and sequences, which nobody but the server uses.
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        const bool authRelation = !it.key().startsWith(u"function "_s) &&
+                                  it.key().section(u' ', 1).startsWith(u"auth."_s);
+        if (!authRelation)
+            wrong << it.key() + u": not in the intended table"_s;
+        else if (!it->first.isEmpty() || !it->second.isEmpty())
+            wrong << it.key() + u": the auth schema grants nothing"_s;
+    }
+    for (const QString& f : std::as_const(extensionGrants))
+        wrong << f + u": extension function executable by a request role"_s;
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u"\n"_s)));
+}
+
+void AccessGrantsTest::definerFunctionsPinTheirSearchPath() {
+    // Outside public a definer may pin its own schemas, always with pg_temp last.
+    const PgResult r = m_admin->exec(
+        QByteArray("select n.nspname || '.' || p.proname, n.nspname, coalesce((select c from "
+                   "unnest(p.proconfig) c where c like 'search_path=%'), '') "
+                   "from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
+                   "where p.prosecdef and n.nspname in ") +
+        kSchemas);
+    QVERIFY(r.ok());
+    QVERIFY(r.rows() > 0);
+    QStringList wrong;
+    for (int i = 0; i < r.rows(); ++i) {
+        const QString path = r.text(i, 2);
+        const bool ok = r.text(i, 1) == u"public"_s ? path == u"search_path=public, pg_temp"_s
+                                                    : path.endsWith(u"pg_temp"_s);
+        if (!ok)
+            wrong << r.text(i, 0) + u": "_s + (path.isEmpty() ? u"no search_path"_s : path);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u"\n"_s)));
+}
+
+void AccessGrantsTest::newObjectsStartWithoutGrants() {
+    // A later migration's table and function: nothing for the request roles until it
+    // grants, and its revoke from public holds.
+    QVERIFY(m_admin->exec("begin").ok());
+    QVERIFY(m_admin->exec("create table public.access_probe (id int)").ok());
+    QVERIFY(m_admin
+                ->exec("create function public.access_probe_fn() returns int language sql as "
+                       "$$ select 1 $$")
+                .ok());
+    QVERIFY(m_admin->exec("revoke all on function public.access_probe_fn() from public").ok());
+    const PgResult r = m_admin->exec(
+        "select has_table_privilege('anon', 'public.access_probe', 'SELECT'), "
+        "has_table_privilege('authenticated', 'public.access_probe', 'TRUNCATE'), "
+        "has_function_privilege('anon', 'public.access_probe_fn()', 'EXECUTE'), "
+        "has_function_privilege('authenticated', 'public.access_probe_fn()', 'EXECUTE'), "
+        "has_table_privilege('service_role', 'public.access_probe', 'SELECT')");
+    m_admin->exec("rollback");
+    QVERIFY(r.ok());
+    QCOMPARE(r.value(0, 0), QByteArray("f"));
+    QCOMPARE(r.value(0, 1), QByteArray("f"));
+    QCOMPARE(r.value(0, 2), QByteArray("f"));
+    QCOMPARE(r.value(0, 3), QByteArray("f"));
+    QCOMPARE(r.value(0, 4), QByteArray("t"));
+}
+
+namespace {
+
+struct HttpReply {
+    int status = 0;
+    QJsonObject json;
+};
+
+HttpReply call(QNetworkAccessManager& net, const QString& url, const QByteArray& method,
+               const QByteArray& apiKey, const QByteArray& bearer, const QJsonObject& body = {}) {
+    QNetworkRequest req{QUrl(url)};
+    req.setRawHeader("apikey", apiKey);
+    req.setRawHeader("Authorization", "Bearer " + bearer);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    QNetworkReply* reply =
+        net.sendCustomRequest(req, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    HttpReply out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                  QJsonDocument::fromJson(reply->readAll()).object()};
+    reply->deleteLater();
+    return out;
+}
+
+QJsonObject readJson(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object()
+                                       : QJsonObject{};
+}
+
+} // namespace
+
+void AccessGrantsTest::dbUrlServerRunsRequestsAsAuthenticator() {
+    const QString dataDir = m_dir->filePath(u"server"_s);
+    QVERIFY(QDir().mkpath(dataDir));
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedChannels);
+    server.start(QStringLiteral(HALVIO_BACKEND_EXE),
+                 {u"--data-dir"_s, dataDir, u"--port"_s, u"0"_s, u"--workers"_s, u"2"_s,
+                  u"--db-url"_s, QString::fromUtf8(m_cluster->connInfo(u"postgres"_s, u"halvio"_s)),
+                  u"--write-client-config"_s, dataDir + u"/client.json"_s});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dataDir + u"/client.json"_s) ||
+                                 server.state() == QProcess::NotRunning,
+                             60000);
+    QVERIFY(server.state() == QProcess::Running);
+    const QJsonObject client = readJson(dataDir + u"/client.json"_s);
+    const QString url = client[u"url"_s].toString();
+    const QByteArray anon = client[u"anon_key"_s].toString().toUtf8();
+    const QByteArray service =
+        readJson(dataDir + u"/settings.json"_s)[u"service_key"_s].toString().toUtf8();
+    QNetworkAccessManager net;
+    const auto newUser = [&](QString* id) {
+        const QString email =
+            u"a"_s + QUuid::createUuid().toString(QUuid::Id128).left(12) + u"@example.com"_s;
+        *id = call(net, url + u"/auth/v1/admin/users"_s, "POST", service, service,
+                   {{u"email"_s, email},
+                    {u"password"_s, u"access-pass-1"_s},
+                    {u"email_confirm"_s, true}})
+                  .json[u"id"_s]
+                  .toString();
+        return call(net, url + u"/auth/v1/token?grant_type=password"_s, "POST", anon, anon,
+                    {{u"email"_s, email}, {u"password"_s, u"access-pass-1"_s}})
+            .json[u"access_token"_s]
+            .toString()
+            .toUtf8();
+    };
+    QString aliceId, bobId;
+    const QByteArray alice = newUser(&aliceId);
+    newUser(&bobId);
+    QVERIFY(!alice.isEmpty() && !bobId.isEmpty());
+    QCOMPARE(call(net, url + u"/rest/v1/profiles?select=id"_s, "GET", anon, alice).status, 200);
+    // The request connections logged in as authenticator, never as the admin login.
+    const PgResult who = m_admin->exec(
+        "select count(*) filter (where usename = 'authenticator') from pg_stat_activity "
+        "where datname = 'halvio' and pid <> pg_backend_pid()");
+    QVERIFY(who.ok());
+    QVERIFY2(who.value(0, 0).toInt() > 0, "no request connection as authenticator");
+
+    // Without a notifications table nothing says Alice may notify Bob.
+    const QJsonObject push{
+        {u"receiver_id"_s, bobId}, {u"sender_id"_s, aliceId}, {u"type"_s, u"follow"_s}};
+    QCOMPARE(call(net, url + u"/functions/v1/send-push"_s, "POST", anon, alice, push).status, 403);
+    QJsonObject toSelf = push;
+    toSelf.insert(u"receiver_id"_s, aliceId);
+    QCOMPARE(call(net, url + u"/functions/v1/send-push"_s, "POST", anon, alice, toSelf).status,
+             200);
+    server.terminate();
+    QVERIFY(server.waitForFinished(60000));
+}
+
+QTEST_GUILESS_MAIN(AccessGrantsTest)
+#include "access_grants_test.moc"
