@@ -60,6 +60,12 @@ void SecureStore::switchToMemory(const QString& reason) {
                                   u"memory for this process only"_s.arg(reason);
 }
 
+// Kept out of the coroutines: a logging statement in a coroutine frame trips a linkage
+// warning in unity builds.
+void SecureStore::logFailure(const char* action, const QString& key, const QString& errorText) {
+    qCDebug(lcStore) << "secure" << action << "failed:" << key << errorText;
+}
+
 bool SecureStore::noteKeychainError(int error, const QString& errorText) {
     switch (error) {
     case QKeychain::NoBackendAvailable:
@@ -89,7 +95,7 @@ std::optional<SecureRead> SecureStore::readOutcome(const QString& key, int error
     }
     // Locked, refused or cancelled: this says nothing about what the keychain holds.
     noteKeychainError(error, errorText);
-    qCDebug(lcStore) << "secure read failed:" << key << errorText;
+    logFailure("read", key, errorText);
     return SecureRead::failed(errorText.isEmpty() ? u"keychain error %1"_s.arg(error) : errorText);
 }
 
@@ -146,7 +152,7 @@ QCoro::Task<bool> SecureStore::write(const QString& key, const QString& value) {
             if (error == QKeychain::NoError)
                 co_return true;
             if (!noteKeychainError(error, text)) {
-                qCDebug(lcStore) << "secure write failed:" << key << text;
+                logFailure("write", key, text);
                 co_return false;
             }
         }
@@ -173,7 +179,7 @@ QCoro::Task<bool> SecureStore::remove(const QString& key) {
             if (error == QKeychain::NoError || error == QKeychain::EntryNotFound)
                 co_return true;
             if (!noteKeychainError(error, text)) {
-                qCDebug(lcStore) << "secure delete failed:" << key << text;
+                logFailure("delete", key, text);
                 co_return false;
             }
         }

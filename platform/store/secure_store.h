@@ -50,6 +50,7 @@ private:
 
     // Returns true when the job's outcome says there is no usable keychain.
     bool noteKeychainError(int error, const QString& errorText);
+    static void logFailure(const char* action, const QString& key, const QString& errorText);
     // A read job's outcome; nullopt when the memory store is to answer instead.
     std::optional<SecureRead> readOutcome(const QString& key, int error, const QString& errorText,
                                           const QString& value);

@@ -7,12 +7,23 @@ namespace halvio::supabase::test {
 
 CannedReply::CannedReply(QNetworkAccessManager::Operation op, const QNetworkRequest& request,
                          const CannedResponse& response, QObject* parent)
-    : QNetworkReply(parent)
-    , m_data(response.body) {
+    : CannedReply(op, request, Pending{}, parent) {
+    deliver(response);
+}
+
+CannedReply::CannedReply(QNetworkAccessManager::Operation op, const QNetworkRequest& request,
+                         Pending, QObject* parent)
+    : QNetworkReply(parent) {
     setRequest(request);
     setUrl(request.url());
     setOperation(op);
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+void CannedReply::deliver(const CannedResponse& response) {
+    if (isFinished())
+        return;
+    m_data = response.body;
     setAttribute(QNetworkRequest::HttpStatusCodeAttribute, response.status);
     for (const auto& [name, value] : response.headers)
         setRawHeader(name, value);

@@ -12,6 +12,12 @@ class CannedReply : public QNetworkReply {
 public:
     CannedReply(QNetworkAccessManager::Operation op, const QNetworkRequest& request,
                 const CannedResponse& response, QObject* parent);
+    // Stays pending until deliver() is called.
+    struct Pending {};
+    CannedReply(QNetworkAccessManager::Operation op, const QNetworkRequest& request, Pending,
+                QObject* parent);
+
+    void deliver(const CannedResponse& response);
 
     void abort() override {}
     qint64 bytesAvailable() const override;

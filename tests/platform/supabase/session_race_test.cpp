@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace session_race {
 
-constexpr qint64 kNowMs = 1767225600000;
+constexpr qint64 kRaceNowMs = 1767225600000;
 const QString kSessionKey = u"sb-127-auth-token"_s;
 const QString kUserA = u"aaaaaaaa-1111-4111-8111-111111111111"_s;
 const QString kUserB = u"bbbbbbbb-2222-4222-8222-222222222222"_s;
@@ -35,7 +35,7 @@ QJsonObject session(const QString& userId, const QString& access, const QString&
                        {u"refresh_token"_s, refresh}, {u"user"_s, user(userId)}};
 }
 
-CannedResponse answer(int status, const QJsonObject& body) {
+CannedResponse raceAnswer(int status, const QJsonObject& body) {
     return CannedResponse{
         status,
         {{"content-type", "application/json"}, {"x-supabase-api-version", "2024-01-01"}},
@@ -80,7 +80,7 @@ void SessionRaceTest::refreshFinishingAfterSessionChange() {
     QFETCH(bool, refreshApplies);
 
     // 110 s left: due for a refresh, still good for requests.
-    const qint64 expiresAt = kNowMs / 1000 + 110;
+    const qint64 expiresAt = kRaceNowMs / 1000 + 110;
     {
         auto write = startTask(SecureStore::instance().write(
             kSessionKey,
@@ -94,19 +94,21 @@ void SessionRaceTest::refreshFinishingAfterSessionChange() {
     };
     network.handler = [&](const CapturedRequest& r) -> std::optional<CannedResponse> {
         if (r.url.contains("grant_type=refresh_token") && r.body.contains("\"rb1\""))
-            return answer(200, session(kUserB, u"eyJ.b2"_s, u"rb2"_s,
-                                       kNowMs / 1000 + (action == u"switch"_s ? 3600 : 60)));
+            return raceAnswer(200,
+                              session(kUserB, u"eyJ.b2"_s, u"rb2"_s,
+                                      kRaceNowMs / 1000 + (action == u"switch"_s ? 3600 : 60)));
         if (r.url.contains("grant_type=refresh_token") && r.body.contains("\"rb2\""))
-            return answer(200, session(kUserB, u"eyJ.b3"_s, u"rb3"_s, kNowMs / 1000 + 3600));
+            return raceAnswer(200,
+                              session(kUserB, u"eyJ.b3"_s, u"rb3"_s, kRaceNowMs / 1000 + 3600));
         if (r.url.contains("/logout"))
             return CannedResponse{204, {{"x-supabase-api-version", "2024-01-01"}}, {}};
         if (r.method == "PUT" && r.url.contains("/user"))
-            return answer(200, user(kUserA));
+            return raceAnswer(200, user(kUserA));
         return std::nullopt;
     };
     SupabaseClientOptions options;
     options.networkAccessManager = &network;
-    options.clock = [] { return kNowMs; };
+    options.clock = [] { return kRaceNowMs; };
     options.auth.autoRefreshToken = false;
     SupabaseClient client(u"http://127.0.0.1:54321"_s, u"ANON_KEY"_s, options);
     AuthClient& auth = client.auth();
@@ -152,8 +154,8 @@ void SessionRaceTest::refreshFinishingAfterSessionChange() {
     QVERIFY(!refresh->done);
 
     QVERIFY(network.held.first());
-    network.held.first()->release(
-        answer(200, session(kUserA, u"eyJ.a2"_s, u"ra2"_s, kNowMs / 1000 + 3600)));
+    network.held.first()->deliver(
+        raceAnswer(200, session(kUserA, u"eyJ.a2"_s, u"ra2"_s, kRaceNowMs / 1000 + 3600)));
     QVERIFY(refresh->wait());
 
     QCOMPARE(auth.currentSession() ? auth.currentSession()->refreshToken : QString(),

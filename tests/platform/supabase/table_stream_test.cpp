@@ -193,7 +193,7 @@ void TableStreamTest::changesDuringReadAreKept() {
             QVERIFY2(halvio::test::waitFor([&] { return network.held.size() > reads; }),
                      qPrintable(u"no read to answer at: "_s + step));
             QVERIFY(network.held.at(reads));
-            network.held.at(reads++)->release(
+            network.held.at(reads++)->deliver(
                 CannedResponse{200,
                                {{"content-type", "application/json"}},
                                QJsonDocument(notes(what)).toJson(QJsonDocument::Compact)});
