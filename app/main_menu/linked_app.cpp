@@ -1,0 +1,156 @@
+#include "app/main_menu/linked_app.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QRegularExpression>
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+// Schemes with a meaning of their own on the system: files, scripts, shares, other network
+// protocols and system handlers. None of them names an application.
+const QSet<QString>& systemSchemes() {
+    static const QSet<QString> schemes{
+        u"http"_s,   u"file"_s,       u"ftp"_s,      u"ftps"_s,      u"sftp"_s,
+        u"data"_s,   u"javascript"_s, u"vbscript"_s, u"blob"_s,      u"about"_s,
+        u"jar"_s,    u"smb"_s,        u"cifs"_s,     u"nfs"_s,       u"afp"_s,
+        u"ssh"_s,    u"telnet"_s,     u"ldap"_s,     u"ldaps"_s,     u"ws"_s,
+        u"wss"_s,    u"gopher"_s,     u"mailto"_s,   u"tel"_s,       u"sms"_s,
+        u"news"_s,   u"nntp"_s,       u"irc"_s,      u"git"_s,       u"svn"_s,
+        u"rdp"_s,    u"vnc"_s,        u"res"_s,      u"mk"_s,        u"its"_s,
+        u"hcp"_s,    u"shell"_s,      u"search"_s,   u"search-ms"_s, u"view-source"_s,
+        u"chrome"_s, u"resource"_s,   u"trash"_s,    u"computer"_s,  u"network"_s,
+        u"recent"_s, u"burn"_s,       u"admin"_s,    u"x-exec"_s,    u"exec"_s,
+    };
+    return schemes;
+}
+
+// Missing and null are the same: the next key is tried. A value of another type is an error.
+enum class TextRead { Missing, Text, WrongType };
+
+TextRead readText(const QJsonObject& row, const QString& column, const QString& alternative,
+                  QString* out) {
+    for (const QString& key : {column, alternative}) {
+        const QJsonValue v = row.value(key);
+        if (v.isUndefined() || v.isNull())
+            continue;
+        if (!v.isString())
+            return TextRead::WrongType;
+        *out = v.toString();
+        return TextRead::Text;
+    }
+    return TextRead::Missing;
+}
+
+std::optional<qint64> readId(const QJsonValue& v) {
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (d == static_cast<double>(static_cast<qint64>(d)))
+            return static_cast<qint64>(d);
+        return std::nullopt;
+    }
+    if (v.isString()) {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    return std::nullopt;
+}
+
+std::optional<QUrl> parsed(const std::optional<QString>& text, bool allowAppScheme) {
+    if (!text)
+        return std::nullopt;
+    const QUrl url(text->trimmed(), QUrl::StrictMode);
+    if (!LinkedApp::isOpenable(url, allowAppScheme))
+        return std::nullopt;
+    return url;
+}
+
+} // namespace
+
+std::optional<LinkedApp> LinkedApp::fromMap(const QJsonObject& row) {
+    LinkedApp app;
+    app.id = readId(row.value(u"id"_s));
+
+    QString packageName;
+    if (readText(row, u"package_name"_s, u"packageName"_s, &packageName) == TextRead::WrongType)
+        return std::nullopt;
+
+    struct Field {
+        QString column;
+        QString alternative;
+        std::optional<QString>* target;
+    };
+    QString name;
+    const TextRead nameRead = readText(row, u"app_name"_s, u"appName"_s, &name);
+    if (nameRead == TextRead::WrongType)
+        return std::nullopt;
+    app.appName = name;
+
+    for (const Field& f : {Field{u"deep_link"_s, u"deepLink"_s, &app.deepLink},
+                           Field{u"store_link"_s, u"storeLink"_s, &app.storeLink},
+                           Field{u"icon_url"_s, u"iconUrl"_s, &app.iconUrl}}) {
+        QString value;
+        const TextRead read = readText(row, f.column, f.alternative, &value);
+        if (read == TextRead::WrongType)
+            return std::nullopt;
+        if (read == TextRead::Text)
+            *f.target = value;
+    }
+    return app;
+}
+
+QList<LinkedApp> LinkedApp::listFromRows(const QJsonValue& rows, int* skipped) {
+    QList<LinkedApp> apps;
+    int refused = 0;
+    for (const QJsonValue& row : rows.toArray()) {
+        const auto app = row.isObject() ? fromMap(row.toObject()) : std::nullopt;
+        if (app)
+            apps.append(*app);
+        else
+            ++refused;
+    }
+    if (skipped)
+        *skipped = refused;
+    return apps;
+}
+
+LinkedApp::IconSource LinkedApp::iconSource() const {
+    if (!iconUrl)
+        return IconSource::DefaultAsset;
+    if (iconUrl->startsWith(u"http"_s))
+        return IconSource::Network;
+    return IconSource::Asset;
+}
+
+std::optional<QUrl> LinkedApp::openableDeepLink() const {
+    return parsed(deepLink, true);
+}
+
+std::optional<QUrl> LinkedApp::openableStoreLink() const {
+    return parsed(storeLink, false);
+}
+
+bool LinkedApp::isOpenable(const QUrl& url, bool allowAppScheme) {
+    if (!url.isValid() || url.isRelative() || !url.userInfo().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"https"_s)
+        return !url.host().isEmpty();
+    if (!allowAppScheme)
+        return false;
+    static const QRegularExpression shape(u"^[a-z][a-z0-9+.-]{1,63}$"_s);
+    if (!shape.match(scheme).hasMatch() || systemSchemes().contains(scheme))
+        return false;
+    if (scheme.startsWith(u"ms-"_s) || scheme.startsWith(u"x-"_s))
+        return false;
+    // Something for the application to open: a host or a path after the scheme.
+    return !url.host().isEmpty() || !url.path().isEmpty();
+}
+
+} // namespace halvio
