@@ -1,5 +1,7 @@
 #include "app/accounts/account_switcher_bottom_sheet.h"
 
+#include "app/core/app_theme.h"
+
 #include "app/accounts/auth_error_text.h"
 #include "app/accounts/auth_navigation.h"
 #include "app/core/loading_spinner.h"
@@ -56,7 +58,7 @@ private:
 QFrame* divider() {
     auto* line = new QFrame;
     line->setFixedHeight(1);
-    line->setStyleSheet(u"background: #E4E6EA;"_s);
+    line->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::SwitcherDivider, line));
     return line;
 }
 
@@ -74,7 +76,7 @@ QWidget* avatar(const QJsonObject& record, bool current) {
         icon->setGeometry(0, 0, 48, 48);
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(Icons::pixmap(u"person"_s, QColor(0x9E9E9E), 30));
-        icon->setStyleSheet(u"background: #EEEEEE; border-radius: 24px;"_s);
+        icon->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::SwitcherCircle, icon));
     }
     if (current) {
         auto* badge = new QLabel(box);
@@ -82,7 +84,7 @@ QWidget* avatar(const QJsonObject& record, bool current) {
         badge->setGeometry(30, 30, 18, 18);
         badge->setAlignment(Qt::AlignCenter);
         badge->setPixmap(Icons::pixmap(u"check_circle"_s, checkBlue, 16));
-        badge->setStyleSheet(u"background: white; border-radius: 9px;"_s);
+        badge->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::SwitcherBadge, badge));
     }
     return box;
 }
@@ -100,7 +102,7 @@ AccountSwitcherBottomSheet::AccountSwitcherBottomSheet(QWidget* parent)
     pal.setColor(QPalette::WindowText, QColor(0x1C1E21));
     setPalette(pal);
     // The application's sheet colours all text by the theme; on this body it stays dark.
-    setStyleSheet(u"QLabel{color:#1C1E21;}"_s);
+    setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::SwitcherBody, this));
     auto& service = SupabaseService::instance();
     if (const auto session = service.client().auth().currentSession())
         m_currentUserId = session->user.id;
@@ -111,7 +113,7 @@ AccountSwitcherBottomSheet::AccountSwitcherBottomSheet(QWidget* parent)
 
     auto* handle = new QFrame;
     handle->setFixedSize(40, 4);
-    handle->setStyleSheet(u"background: #BDBDBD; border-radius: 2px;"_s);
+    handle->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::SwitcherHandle, handle));
     column->addWidget(handle, 0, Qt::AlignHCenter);
 
     auto* title = new QLabel(u"حسابات أخرى"_s);
@@ -150,7 +152,7 @@ QWidget* AccountSwitcherBottomSheet::divCircleIcon(const QString& iconName, QWid
     circle->setFixedSize(48, 48);
     circle->setAlignment(Qt::AlignCenter);
     circle->setPixmap(Icons::pixmap(iconName, QColor(0x424242), 26));
-    circle->setStyleSheet(u"background: #EEEEEE; border-radius: 24px;"_s);
+    circle->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::SwitcherCircle, circle));
     return circle;
 }
 

@@ -71,8 +71,7 @@ ForgotPasswordPage::ForgotPasswordPage(QWidget* parent)
     m_send = new QPushButton(u"إرسال رمز التحقق"_s);
     m_send->setObjectName(u"forgot_send"_s);
     m_send->setMinimumHeight(44);
-    m_send->setStyleSheet(u"QPushButton { background: #B71C1C; color: white; border-radius: 8px; }"
-                          "QPushButton:disabled { background: #D9A0A0; }"_s);
+    m_send->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::AuthFilledButton, this));
     connect(m_send, &QPushButton::clicked, this, [this] { _sendOtp(); });
     col->addWidget(m_send);
     col->addStretch(1);

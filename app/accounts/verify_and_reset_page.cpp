@@ -127,7 +127,7 @@ VerifyAndResetPage::VerifyAndResetPage(const QString& email_, QWidget* parent)
         f.setBold(true);
         f.setPointSizeF(f.pointSizeF() * 1.3);
         box->setFont(f);
-        box->setStyleSheet(u"QLineEdit:focus { border: 2px solid #B71C1C; }"_s);
+        box->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::AuthCodeBox, this));
         connect(box, &QLineEdit::textEdited, this,
                 [this, i](const QString& t) { _onOtpChanged(t, i); });
         _codeControllers << box;
@@ -177,9 +177,7 @@ VerifyAndResetPage::VerifyAndResetPage(const QString& email_, QWidget* parent)
     m_submit = new QPushButton(u"تغيير كلمة المرور"_s);
     m_submit->setObjectName(u"reset_submit"_s);
     m_submit->setMinimumHeight(44);
-    m_submit->setStyleSheet(
-        u"QPushButton { background: #B71C1C; color: white; border-radius: 8px; }"
-        "QPushButton:disabled { background: #D9A0A0; }"_s);
+    m_submit->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::AuthFilledButton, this));
     connect(m_submit, &QPushButton::clicked, this, [this] { _submit(); });
     col->addWidget(m_submit);
     col->addStretch(1);

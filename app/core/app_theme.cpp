@@ -291,6 +291,111 @@ bool AppTheme::isDark(const QWidget* context) {
     return ThemeData::of(context).isDark();
 }
 
+QString AppTheme::styleSheet(Piece piece, const QWidget* context) {
+    const ThemeData& theme = ThemeData::of(context);
+    const QString secondaryText = theme.colors.textSecondary.name();
+    // The brand's red of counts and of the password screens' buttons.
+    const QString badgeRed = u"#E53935"_s;
+    switch (piece) {
+    case Piece::MenuHeading:
+        return u"font-size:16px;font-weight:bold;padding:14px 4px 6px 4px;"_s;
+    case Piece::MenuTitle:
+        return u"font-size:18px;font-weight:bold;"_s;
+    case Piece::MenuProfileName:
+        return u"font-weight:bold;font-size:15px;"_s;
+    case Piece::MenuVersionLine:
+        return u"font-size:11px;color:%1;padding-top:8px;"_s.arg(secondaryText);
+    case Piece::MenuCard:
+        return u"[menuCard=\"true\"]{background:%1;border-radius:%2px;}"_s.arg(
+            theme.colors.card.name(), QString::number(int(theme.radii.card)));
+    case Piece::MenuEntryTitle:
+        return u"font-weight:600;"_s;
+    case Piece::MenuEntryDanger:
+        return u"font-weight:600;color:%1;"_s.arg(theme.colors.error.name());
+    case Piece::MenuEntrySubtitle:
+        return u"color:%1;font-size:12px;"_s.arg(secondaryText);
+    case Piece::MenuTileBadge:
+        return u"background:%1;color:white;font-weight:bold;font-size:10pt;"
+               u"border-radius:9px;padding:0 4px;"_s.arg(badgeRed);
+    case Piece::MenuTileSubtitle:
+        return u"color:%1;font-size:11px;"_s.arg(secondaryText);
+    case Piece::HomeWordmark:
+        return u"color:#e53935;font-size:28px;font-weight:900;letter-spacing:3px;"_s;
+    case Piece::HomeCountBadge:
+        return u"background:#e53935;color:white;font-weight:bold;"
+               u"font-size:10px;border-radius:9px;padding:2px 6px;"_s;
+    case Piece::DesktopSidebar: {
+        const bool dark = theme.isDark();
+        const QString text = getTextPrimaryColor(context).name();
+        const QString heading = dark ? text : u"#424242"_s;
+        const QString checked = dark ? u"rgba(183,28,28,0.35)"_s : u"#fdecea"_s;
+        const QString hover = dark ? theme.colors.selectedTile.name() : u"#f5f5f5"_s;
+        return (u"#home_sidebar, #home_sidebar_content{background:%1;}"
+                u"QScrollArea, #home_sidebar_viewport{background:transparent;}"
+                u"QPushButton{border:none;border-radius:10px;background:transparent;}"
+                u"#home_sidebar_heading{font-size:18px;font-weight:bold;color:%2;"
+                u"padding:0 12px;background:transparent;}"
+                u"#home_sidebar_label{font-size:15px;font-weight:600;color:%3;"
+                u"background:transparent;}"
+                u"#home_sidebar_icon{background:transparent;}"
+                u"QPushButton:checked{background:%4;}"
+                u"QPushButton:hover{background:%5;}"_s.arg(getSurfaceColor(context).name(), heading,
+                                                           text, checked, hover));
+    }
+    case Piece::AccountPanel: {
+        const bool dark = theme.isDark();
+        const QString text = getTextPrimaryColor(context).name();
+        const QString secondary = getTextSecondaryColor(context).name();
+        const QString border = dark ? getBorderColor(context).name() : u"#e0e0e0"_s;
+        const QString tileBorder = dark ? border : u"#e6e6e6"_s;
+        const QString boxFill = dark ? theme.colors.surfaceContainerHighest.name() : u"#f5f5f5"_s;
+        const QString hover = dark ? theme.colors.selectedTile.name() : u"#fafafa"_s;
+        const QString headerFrom =
+            dark ? theme.colors.surfaceContainerHighest.name() : u"#f5f5f5"_s;
+        const QString headerTo =
+            dark ? theme.colors.surfaceContainerHighest.darker(130).name() : u"#eeeeee"_s;
+        return (
+            u"#account_panel{background:%1;border:1px solid %2;border-radius:14px;}"
+            u"#account_panel_scroll,#account_panel_viewport,#account_panel_content"
+            u"{background:transparent;}"
+            u"#account_panel_header{border-radius:12px;background:qlineargradient("
+            u"x1:0,y1:0,x2:1,y2:1,stop:0 %3,stop:1 %4);}"
+            u"#account_panel_title{font-size:18px;font-weight:800;color:%5;background:transparent;}"
+            u"#account_panel_subtitle{font-size:12.5px;color:%6;background:transparent;}"
+            u"QLabel[panelRole=\"group\"]{color:%6;font-size:12px;font-weight:bold;"
+            u"padding:10px 6px 4px 6px;background:transparent;}"
+            u"QPushButton[panelRole=\"entry\"]{background:%7;border:1px solid %8;"
+            u"border-radius:12px;text-align:left;}"
+            u"QPushButton[panelRole=\"entry\"]:hover{background:%9;}"
+            u"QLabel[panelRole=\"iconBox\"]{background:%10;border:1px solid %2;border-radius:10px;}"
+            u"QLabel[panelRole=\"entryTitle\"]{font-size:14.5px;font-weight:bold;color:%5;"
+            u"background:transparent;}"
+            u"QLabel[panelRole=\"dangerTitle\"]{font-size:14.5px;font-weight:bold;color:#b71c1c;"
+            u"background:transparent;}"
+            u"QLabel[panelRole=\"entrySubtitle\"]{font-size:12px;color:%6;background:transparent;}"
+            u"QLabel[panelRole=\"chevron\"]{background:transparent;}"_s.arg(
+                theme.colors.card.name(), border, headerFrom, headerTo, text, secondary,
+                getSurfaceColor(context).name(), tileBorder, hover, boxFill));
+    }
+    case Piece::SwitcherBody:
+        return u"QLabel{color:#1C1E21;}"_s;
+    case Piece::SwitcherDivider:
+        return u"background: #E4E6EA;"_s;
+    case Piece::SwitcherHandle:
+        return u"background: #BDBDBD; border-radius: 2px;"_s;
+    case Piece::SwitcherCircle:
+        return u"background: #EEEEEE; border-radius: 24px;"_s;
+    case Piece::SwitcherBadge:
+        return u"background: white; border-radius: 9px;"_s;
+    case Piece::AuthFilledButton:
+        return u"QPushButton { background: #B71C1C; color: white; border-radius: 8px; }"
+               u"QPushButton:disabled { background: #D9A0A0; }"_s;
+    case Piece::AuthCodeBox:
+        return u"QLineEdit:focus { border: 2px solid #B71C1C; }"_s;
+    }
+    return {};
+}
+
 QColor AppTheme::getTextPrimaryColor(const QWidget* c) {
     return isDark(c) ? kWhite : rgb(0x1C1E21);
 }

@@ -48,6 +48,33 @@ public:
 
     static bool isDark(const QWidget* context);
 
+    // The application's own pieces. Each takes its sizes and colours from the theme of the
+    // widget it is asked for, so screens name a piece instead of writing style sheet text.
+    enum class Piece {
+        MenuHeading,       // a heading above a card of the main menu
+        MenuTitle,         // the main menu's bar title
+        MenuProfileName,   // the name on the main menu's profile card
+        MenuVersionLine,   // the version line at the menu's end
+        MenuCard,          // a card of the main menu (matched by its menuCard property)
+        MenuEntryTitle,    // the title of a menu entry
+        MenuEntryDanger,   // the title of the sign-out entry
+        MenuEntrySubtitle, // the line under a menu entry's title
+        MenuTileBadge,     // the count on a menu tile
+        MenuTileSubtitle,  // the line under a menu tile's label
+        HomeWordmark,      // the product name in the home bar
+        HomeCountBadge,    // the count on a home bar slot
+        DesktopSidebar,    // the sidebar of the wide home layout
+        AccountPanel,      // the account panel of the wide home layout
+        SwitcherBody,      // the saved-accounts sheet: dark text on its white body
+        SwitcherDivider,   // a line between its rows
+        SwitcherHandle,    // the drag handle at its top
+        SwitcherCircle,    // a 48 px round icon background
+        SwitcherBadge,     // the white ring of the current-account mark
+        AuthFilledButton,  // the filled button of the password screens
+        AuthCodeBox,       // a box of the e-mail code
+    };
+    static QString styleSheet(Piece piece, const QWidget* context);
+
     static QColor getTextPrimaryColor(const QWidget* context);
     static QColor getTextSecondaryColor(const QWidget* context);
     static QColor getBackgroundColor(const QWidget* context);

@@ -31,7 +31,8 @@ struct BackendSettings;
 // The process-wide facade through which features reach the backend. One instance, created on
 // first use and kept until the process ends; it listens to the client's authentication states
 // and keeps the shared caches that lists consult synchronously (blocks, mutes, presence,
-// profiles). Feature operations live in one .cpp per area (accounts_*.cpp, posts_*.cpp, ...).
+// profiles). Operations of one area live in that area's API class (MainMenuApi, HomeApi, ...);
+// those not moved yet are in supabase_service_<area>.cpp.
 class SupabaseService {
 public:
     static SupabaseService& instance();
@@ -73,9 +74,6 @@ public:
     // content kind ("posts", "stories", "videos") -> muted user ids
     QHash<QString, QSet<QString>> contentMutedUserIdsCache;
     QSet<QString> profileFetchesInFlight;
-    Notifier<QSet<QString>> onlineUserIdsNotifier;
-    QPointer<supabase::RealtimeChannel> presenceChannel; // owned by the client
-    QHash<QString, QDateTime> lastPingByUserId;
 
     // ---- Conversion helpers ----
 
@@ -213,55 +211,6 @@ public:
     // The stored records, tokens included (for the switch); empty when unreadable.
     QCoro::Task<QList<QJsonObject>> _readLinkedAccounts(bool* readable = nullptr);
     static QJsonObject _withoutTokens(QJsonObject record);
-
-    // ---- Home shell: presence, counters ----
-
-    // presence (home_presence.cpp). Pings on the broadcast channel "presence" tell who is
-    // online; onlineUserIdsNotifier holds the users whose last ping is at most
-    // presencePingMaxAge old. Nothing is sent while the user hides the online status.
-    void initPresence();
-    // Reports the signed-in user online through update_user_presence (the backend stores a
-    // user who hides the online status as offline). Failures are only logged.
-    QCoro::Task<> updateUserPresence();
-    QCoro::Task<> _sendPing();
-    void _registerPing(const QString& userId,
-                       const QDateTime& at = QDateTime::currentDateTimeUtc());
-    void _cleanupPings(const QDateTime& now = QDateTime::currentDateTimeUtc());
-    std::chrono::milliseconds presencePingInterval{20000};
-    std::chrono::milliseconds presencePingMaxAge{120000};
-
-    // counters (home_counters.cpp). Counts of the last 24 hours are taken from
-    // _countsSince: UTC with "Z", so the backend never reads the device's zone into them.
-    static QString _countsSince(const QDateTime& now);
-    // Unread notifications addressed to the signed-in user by someone else; throws when
-    // nobody is signed in or the read fails.
-    QCoro::Task<int> unreadNotificationsCount();
-    // Unread messages (read_at null) the user may read and did not send; 0 on any failure.
-    QCoro::Task<int> getUnreadChatsCount();
-    // Videos of other users from the last 24 hours; 0 on any failure.
-    QCoro::Task<int> getNewVideosCount();
-    // Others' posts and comments and new followers of the last 24 hours; 0 on any failure.
-    QCoro::Task<int> getCommunityUpdatesCount();
-    // Posts of the last 24 hours by the users the signed-in user follows; 0 on any failure.
-    QCoro::Task<int> getMySpaceUpdatesCount();
-
-    // main menu (home_menu.cpp)
-    // The signed-in user's name, avatar_url, bio and username; none without a row. Throws when
-    // nobody is signed in or the read fails.
-    QCoro::Task<std::optional<QJsonObject>> fetchMenuProfile();
-    // The rows of linked_apps as the backend sends them, an array (LinkedApp::listFromRows).
-    QCoro::Task<QJsonValue> fetchLinkedAppRows();
-    // The configured official account (app_settings "official_user_id"); none when unset.
-    QCoro::Task<std::optional<QString>> fetchOfficialUserId();
-    // Whether the signed-in user is exactly that account.
-    bool isOfficialAccount(const std::optional<QString>& officialUserId) const;
-    // Records the current session as a login of this device once per sign-in: the key is the
-    // server's session id, which token refreshes and restarts keep. True when it recorded now.
-    QCoro::Task<bool> recordCurrentSessionOnce();
-    // The record itself (the security area sets it); empty records nothing.
-    std::function<QCoro::Task<>()> sessionRecordStep;
-    QString _currentSignInKey() const;
-    QString _sessionRecordInFlight;
 
 private:
     SupabaseService();

@@ -135,23 +135,8 @@ DesktopSidebar::DesktopSidebar(QWidget* parent)
 }
 
 void DesktopSidebar::applyTheme() {
-    const ThemeData& theme = ThemeData::of(this);
-    const bool dark = theme.isDark();
-    const QString text = AppTheme::getTextPrimaryColor(this).name();
-    const QString heading = dark ? text : u"#424242"_s;
-    const QString checked = dark ? u"rgba(183,28,28,0.35)"_s : u"#fdecea"_s;
-    const QString hover = dark ? theme.colors.selectedTile.name() : u"#f5f5f5"_s;
-    setStyleSheet(u"#home_sidebar, #home_sidebar_content{background:%1;}"
-                  u"QScrollArea, #home_sidebar_viewport{background:transparent;}"
-                  u"QPushButton{border:none;border-radius:10px;background:transparent;}"
-                  u"#home_sidebar_heading{font-size:18px;font-weight:bold;color:%2;"
-                  u"padding:0 12px;background:transparent;}"
-                  u"#home_sidebar_label{font-size:15px;font-weight:600;color:%3;"
-                  u"background:transparent;}"
-                  u"#home_sidebar_icon{background:transparent;}"
-                  u"QPushButton:checked{background:%4;}"
-                  u"QPushButton:hover{background:%5;}"_s.arg(AppTheme::getSurfaceColor(this).name(),
-                                                             heading, text, checked, hover));
+    const bool dark = AppTheme::isDark(this);
+    setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::DesktopSidebar, this));
     const QColor tint = dark ? AppTheme::getIconColor(this) : QColor();
     const QColor fallback = AppTheme::getIconColor(this, QColor(0x42, 0x42, 0x42));
     for (int i = 0; i < m_icons.size(); ++i)

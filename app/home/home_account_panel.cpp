@@ -114,39 +114,8 @@ HomeAccountPanel::HomeAccountPanel(QWidget* parent)
 }
 
 void HomeAccountPanel::applyTheme() {
-    const ThemeData& theme = ThemeData::of(this);
-    const bool dark = theme.isDark();
-    const QString text = AppTheme::getTextPrimaryColor(this).name();
-    const QString secondary = AppTheme::getTextSecondaryColor(this).name();
-    const QString border = dark ? AppTheme::getBorderColor(this).name() : u"#e0e0e0"_s;
-    const QString tileBorder = dark ? border : u"#e6e6e6"_s;
-    const QString boxFill = dark ? theme.colors.surfaceContainerHighest.name() : u"#f5f5f5"_s;
-    const QString hover = dark ? theme.colors.selectedTile.name() : u"#fafafa"_s;
-    const QString headerFrom = dark ? theme.colors.surfaceContainerHighest.name() : u"#f5f5f5"_s;
-    const QString headerTo =
-        dark ? theme.colors.surfaceContainerHighest.darker(130).name() : u"#eeeeee"_s;
-    setStyleSheet(
-        u"#account_panel{background:%1;border:1px solid %2;border-radius:14px;}"
-        u"#account_panel_scroll,#account_panel_viewport,#account_panel_content"
-        u"{background:transparent;}"
-        u"#account_panel_header{border-radius:12px;background:qlineargradient("
-        u"x1:0,y1:0,x2:1,y2:1,stop:0 %3,stop:1 %4);}"
-        u"#account_panel_title{font-size:18px;font-weight:800;color:%5;background:transparent;}"
-        u"#account_panel_subtitle{font-size:12.5px;color:%6;background:transparent;}"
-        u"QLabel[panelRole=\"group\"]{color:%6;font-size:12px;font-weight:bold;"
-        u"padding:10px 6px 4px 6px;background:transparent;}"
-        u"QPushButton[panelRole=\"entry\"]{background:%7;border:1px solid %8;"
-        u"border-radius:12px;text-align:left;}"
-        u"QPushButton[panelRole=\"entry\"]:hover{background:%9;}"
-        u"QLabel[panelRole=\"iconBox\"]{background:%10;border:1px solid %2;border-radius:10px;}"
-        u"QLabel[panelRole=\"entryTitle\"]{font-size:14.5px;font-weight:bold;color:%5;"
-        u"background:transparent;}"
-        u"QLabel[panelRole=\"dangerTitle\"]{font-size:14.5px;font-weight:bold;color:#b71c1c;"
-        u"background:transparent;}"
-        u"QLabel[panelRole=\"entrySubtitle\"]{font-size:12px;color:%6;background:transparent;}"
-        u"QLabel[panelRole=\"chevron\"]{background:transparent;}"_s.arg(
-            theme.colors.card.name(), border, headerFrom, headerTo, text, secondary,
-            AppTheme::getSurfaceColor(this).name(), tileBorder, hover, boxFill));
+    const bool dark = ThemeData::of(this).isDark();
+    setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::AccountPanel, this));
     if (auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(graphicsEffect()))
         shadow->setColor(dark ? QColor(0, 0, 0, 102) : QColor(0, 0, 0, 30));
     // In the dark theme the pictures take the theme's icon colour, in the light one their own.

@@ -2,6 +2,7 @@
 
 #include "app/core/error_utils.h"
 #include "app/core/supabase_service.h"
+#include "app/home/home_api.h"
 #include "platform/ui/spawn.h"
 
 #include <QLoggingCategory>
@@ -12,27 +13,25 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-Q_DECLARE_LOGGING_CATEGORY(lcCounters)
-
 namespace {
 
 // Without a backend client there is nobody to count for.
 QCoro::Task<int> unreadNotificationsFromBackend() {
     if (!SupabaseService::hasClient())
         throw std::runtime_error("no backend client");
-    co_return co_await SupabaseService::instance().unreadNotificationsCount();
+    co_return co_await HomeApi::instance().unreadNotificationsCount();
 }
 
 QCoro::Task<int> unreadChatsFromBackend() {
     if (!SupabaseService::hasClient())
         co_return 0;
-    co_return co_await SupabaseService::instance().getUnreadChatsCount();
+    co_return co_await HomeApi::instance().getUnreadChatsCount();
 }
 
 QCoro::Task<int> newVideosFromBackend() {
     if (!SupabaseService::hasClient())
         co_return 0;
-    co_return co_await SupabaseService::instance().getNewVideosCount();
+    co_return co_await HomeApi::instance().getNewVideosCount();
 }
 
 } // namespace

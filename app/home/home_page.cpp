@@ -1,5 +1,8 @@
 #include "app/home/home_page.h"
 
+#include "app/accounts/confirm_and_sign_out.h"
+#include "app/home/home_api.h"
+
 #include "app/accounts/account_switcher_sheet.h"
 #include "app/core/active_svg_icon.h"
 #include "app/core/app_notifiers.h"
@@ -115,28 +118,11 @@ QCoro::Task<bool> completeSignInLinkWithClient(QUrl link) {
 }
 
 QCoro::Task<QString> acceptInviteLinkWithClient(QString token) {
-    supabase::RpcArguments args;
-    args.add(u"_token"_s, token);
-    const auto response =
-        co_await SupabaseService::instance().client().rpc(u"accept_group_invite_link"_s, args);
-    const QJsonValue v = response.data;
-    if (v.isString())
-        co_return v.toString();
-    if (v.isDouble())
-        co_return QString::number(v.toInteger());
-    co_return QString();
+    co_return co_await HomeApi::instance().acceptGroupInviteLink(token);
 }
 
-QCoro::Task<std::optional<QJsonObject>> fetchGroupWithClient(QString id) {
-    const auto response = co_await SupabaseService::instance()
-                              .client()
-                              .from(u"groups_chat"_s)
-                              .select(u"*"_s)
-                              .eq(u"id"_s, id)
-                              .maybeSingle();
-    if (!response.data.isObject())
-        co_return std::nullopt;
-    co_return response.data.toObject();
+QCoro::Task<std::optional<GroupChat>> fetchGroupWithClient(QString id) {
+    co_return co_await HomeApi::instance().fetchGroup(id);
 }
 
 } // namespace
@@ -261,7 +247,7 @@ void HomePage::buildTopBar(QVBoxLayout* root) {
     auto* mark = new QLabel(u"Halvio"_s, bar);
     mark->setObjectName(u"home_wordmark"_s);
     mark->setAlignment(Qt::AlignCenter);
-    mark->setStyleSheet(u"color:#e53935;font-size:28px;font-weight:900;letter-spacing:3px;"_s);
+    mark->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::HomeWordmark, this));
     auto* menu = makeButton(bar, u"home_main_menu"_s, u"☰"_s, u"القائمة الرئيسية"_s);
     menu->setCheckable(false);
     m_barIcons[2] = putIcon(menu, u"list"_s, 32);
@@ -302,8 +288,7 @@ void HomePage::buildTopBar(QVBoxLayout* root) {
             badge->setObjectName(u"home_badge_"_s + names[i]);
             badge->setAlignment(Qt::AlignCenter);
             badge->setMinimumSize(18, 18);
-            badge->setStyleSheet(u"background:#e53935;color:white;font-weight:bold;"
-                                 u"font-size:10px;border-radius:9px;padding:2px 6px;"_s);
+            badge->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::HomeCountBadge, this));
             badge->move(50, 2);
             badge->hide();
             m_badges[i - 1] = badge;
@@ -645,8 +630,8 @@ QCoro::Task<> HomePage::handleGroupInviteLink(QString token) {
             co_return;
         if (!group)
             throw UserFacingError(u"لم يتم العثور على بيانات المجموعة"_s);
-        Q_EMIT groupJoined(*group);
-        showSnackBar(this, u"تم الانضمام إلى مجموعة "_s + group->value(u"name"_s).toString());
+        Q_EMIT groupJoined(group->toMap());
+        showSnackBar(this, u"تم الانضمام إلى مجموعة "_s + group->name);
     } catch (const std::exception& e) {
         if (self)
             showSnackBar(this, u"تعذر قبول رابط الدعوة: "_s + ErrorUtils::errorText(e));
@@ -654,45 +639,7 @@ QCoro::Task<> HomePage::handleGroupInviteLink(QString token) {
 }
 
 QCoro::Task<> HomePage::desktopLogout() {
-    QPointer self{this};
-    auto* content = new QWidget;
-    content->setObjectName(u"logout_confirm"_s);
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(20, 18, 20, 14);
-    auto* title = new QLabel(u"تأكيد تسجيل الخروج"_s, content);
-    title->setStyleSheet(u"font-size:17px;font-weight:bold;"_s);
-    col->addWidget(title);
-    col->addWidget(new QLabel(u"هل تريد تسجيل الخروج من الحساب؟"_s, content));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(u"إلغاء"_s, content);
-    cancel->setObjectName(u"logout_cancel"_s);
-    auto* confirm = new QPushButton(u"تسجيل الخروج"_s, content);
-    confirm->setObjectName(u"logout_confirm_button"_s);
-    connect(cancel, &QPushButton::clicked, content, [content] { closeDialog(content, false); });
-    connect(confirm, &QPushButton::clicked, content, [content] { closeDialog(content, true); });
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    col->addLayout(buttons);
-
-    const QVariant answer = co_await showDialog(this, content);
-    if (!self || answer.toBool() != true)
-        co_return;
-    try {
-        if (m_services.signOut)
-            co_await m_services.signOut();
-    } catch (const std::exception& e) {
-        if (self)
-            showSnackBar(this, u"خطأ في تسجيل الخروج: "_s + ErrorUtils::errorText(e));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    // Nothing stays under the login screen: back cannot return to the shell.
-    if (Navigator* nav = Navigator::maybeOf(this))
-        nav->popUntil([](QWidget*) { return false; });
-    if (Router* router = appRouter())
-        router->go(routes::login);
+    co_await confirmAndSignOut(this, u"هل تريد تسجيل الخروج من الحساب؟"_s, m_services.signOut);
 }
 
 } // namespace halvio

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/home/group_chat.h"
 #include "app/home/home_counters.h"
 
 #include <QCoro/QCoroTask>
@@ -48,7 +49,7 @@ public:
         // The joined group's id for an invitation token.
         std::function<QCoro::Task<QString>(QString)> acceptInviteLink;
         // The group's row, none when there is none.
-        std::function<QCoro::Task<std::optional<QJsonObject>>(QString)> fetchGroup;
+        std::function<QCoro::Task<std::optional<GroupChat>>(QString)> fetchGroup;
         // Marking read before a badge is cleared; true when it worked.
         std::function<QCoro::Task<bool>()> markNotificationsRead;
         std::function<QCoro::Task<bool>()> markChatsRead;

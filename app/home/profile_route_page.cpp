@@ -1,5 +1,7 @@
 #include "app/home/profile_route_page.h"
 
+#include "app/home/home_api.h"
+
 #include "app/core/error_utils.h"
 #include "app/core/message_page.h"
 #include "app/core/page_factory.h"
@@ -73,28 +75,21 @@ void ProfileRoutePage::_show(QWidget* page) {
 QCoro::Task<> ProfileRoutePage::_lookUp() {
     QPointer self{this};
     const QString name = _username;
-    std::optional<QJsonObject> row;
+    std::optional<QString> userId;
     try {
-        const auto response = co_await SupabaseService::instance()
-                                  .client()
-                                  .from(u"profiles"_s)
-                                  .select(u"id,username"_s)
-                                  .eq(u"username"_s, name)
-                                  .maybeSingle();
-        if (response.data.isObject())
-            row = response.data.toObject();
+        userId = co_await HomeApi::instance().fetchUserIdByUsername(name);
     } catch (const std::exception& e) {
         qCDebug(lcService) << "profile by user name failed:" << ErrorUtils::errorText(e);
     }
     if (!self)
         co_return;
     _finished = true;
-    if (!row) {
+    if (!userId) {
         _show(notFoundPage());
         Q_EMIT lookupFinished(false);
         co_return;
     }
-    _userId = row->value(u"id"_s).toString();
+    _userId = *userId;
     _show(profilePage(_userId, name));
     Q_EMIT lookupFinished(true);
 }

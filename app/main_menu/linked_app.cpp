@@ -1,5 +1,7 @@
 #include "app/main_menu/linked_app.h"
 
+#include "app/core/json_row.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QRegularExpression>
@@ -29,39 +31,6 @@ const QSet<QString>& systemSchemes() {
     return schemes;
 }
 
-// Missing and null are the same: the next key is tried. A value of another type is an error.
-enum class TextRead { Missing, Text, WrongType };
-
-TextRead readText(const QJsonObject& row, const QString& column, const QString& alternative,
-                  QString* out) {
-    for (const QString& key : {column, alternative}) {
-        const QJsonValue v = row.value(key);
-        if (v.isUndefined() || v.isNull())
-            continue;
-        if (!v.isString())
-            return TextRead::WrongType;
-        *out = v.toString();
-        return TextRead::Text;
-    }
-    return TextRead::Missing;
-}
-
-std::optional<qint64> readId(const QJsonValue& v) {
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d)))
-            return static_cast<qint64>(d);
-        return std::nullopt;
-    }
-    if (v.isString()) {
-        bool ok = false;
-        const qint64 n = v.toString().trimmed().toLongLong(&ok);
-        if (ok)
-            return n;
-    }
-    return std::nullopt;
-}
-
 std::optional<QUrl> parsed(const std::optional<QString>& text, bool allowAppScheme) {
     if (!text)
         return std::nullopt;
@@ -73,51 +42,32 @@ std::optional<QUrl> parsed(const std::optional<QString>& text, bool allowAppSche
 
 } // namespace
 
-std::optional<LinkedApp> LinkedApp::fromMap(const QJsonObject& row) {
-    LinkedApp app;
-    app.id = readId(row.value(u"id"_s));
-
-    QString packageName;
-    if (readText(row, u"package_name"_s, u"packageName"_s, &packageName) == TextRead::WrongType)
-        return std::nullopt;
-
-    struct Field {
-        QString column;
-        QString alternative;
-        std::optional<QString>* target;
-    };
-    QString name;
-    const TextRead nameRead = readText(row, u"app_name"_s, u"appName"_s, &name);
-    if (nameRead == TextRead::WrongType)
-        return std::nullopt;
-    app.appName = name;
-
-    for (const Field& f : {Field{u"deep_link"_s, u"deepLink"_s, &app.deepLink},
-                           Field{u"store_link"_s, u"storeLink"_s, &app.storeLink},
-                           Field{u"icon_url"_s, u"iconUrl"_s, &app.iconUrl}}) {
-        QString value;
-        const TextRead read = readText(row, f.column, f.alternative, &value);
-        if (read == TextRead::WrongType)
+std::optional<LinkedApp> LinkedApp::fromMap(const QJsonObject& map) {
+    const JsonRow row(map);
+    // A text column holding something else makes the row unreadable.
+    for (const char16_t* column :
+         {u"package_name", u"app_name", u"deep_link", u"store_link", u"icon_url"}) {
+        if (row.holdsOther(column, QJsonValue::String))
             return std::nullopt;
-        if (read == TextRead::Text)
-            *f.target = value;
     }
+    LinkedApp app;
+    const QJsonValue id = row.value(u"id");
+    if (id.isDouble()) {
+        const double d = id.toDouble();
+        if (d == static_cast<double>(static_cast<qint64>(d)))
+            app.id = static_cast<qint64>(d);
+    } else if (id.isString()) {
+        app.id = row.maybeInteger(u"id");
+    }
+    app.appName = row.text(u"app_name");
+    app.deepLink = row.maybeText(u"deep_link");
+    app.storeLink = row.maybeText(u"store_link");
+    app.iconUrl = row.maybeText(u"icon_url");
     return app;
 }
 
 QList<LinkedApp> LinkedApp::listFromRows(const QJsonValue& rows, int* skipped) {
-    QList<LinkedApp> apps;
-    int refused = 0;
-    for (const QJsonValue& row : rows.toArray()) {
-        const auto app = row.isObject() ? fromMap(row.toObject()) : std::nullopt;
-        if (app)
-            apps.append(*app);
-        else
-            ++refused;
-    }
-    if (skipped)
-        *skipped = refused;
-    return apps;
+    return halvio::listFromRows<LinkedApp>(rows, skipped);
 }
 
 LinkedApp::IconSource LinkedApp::iconSource() const {

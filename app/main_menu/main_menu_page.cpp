@@ -1,5 +1,10 @@
 #include "app/main_menu/main_menu_page.h"
 
+#include "app/core/app_theme.h"
+
+#include "app/accounts/confirm_and_sign_out.h"
+#include "app/main_menu/main_menu_api.h"
+
 #include "app/core/app_config.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/error_utils.h"
@@ -40,8 +45,6 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-Q_DECLARE_LOGGING_CATEGORY(lcMainMenu)
-
 namespace {
 
 constexpr int collapsedCount = 6;
@@ -59,7 +62,7 @@ QPixmap entryIcon(const QString& asset, const QString& fallback = u"apps"_s, int
 // A heading above a card of the menu.
 QLabel* headingLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(u"font-size:16px;font-weight:bold;padding:14px 4px 6px 4px;"_s);
+    label->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::MenuHeading, parent));
     return label;
 }
 
@@ -196,7 +199,7 @@ MainMenuPage::MainMenuPage(QWidget* parent)
     spawn(_loadOfficialAccount(), u"main menu official account"_s);
     // Recorded once per sign-in, not once per opening of the menu.
     if (SupabaseService::hasClient())
-        spawn(SupabaseService::instance().recordCurrentSessionOnce(), u"session record"_s);
+        spawn(MainMenuApi::instance().recordCurrentSessionOnce(), u"session record"_s);
     _refreshCounts();
 }
 
@@ -225,7 +228,7 @@ QWidget* MainMenuPage::_buildAppBar() {
     });
     auto* title = new QLabel(u"القائمة الرئيسية"_s, bar);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(u"font-size:18px;font-weight:bold;"_s);
+    title->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::MenuTitle, this));
     auto* balance = new QWidget(bar);
     balance->setFixedWidth(back->sizeHint().width());
     row->addWidget(back);
@@ -264,7 +267,7 @@ QWidget* MainMenuPage::_buildProfileSection() {
     column->setSpacing(2);
     m_profileName = new QLabel(texts);
     m_profileName->setObjectName(u"mainMenuProfileName"_s);
-    m_profileName->setStyleSheet(u"font-weight:bold;font-size:15px;"_s);
+    m_profileName->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::MenuProfileName, this));
     m_profileUsername = new QLabel(texts);
     m_profileUsername->setObjectName(u"mainMenuProfileUsername"_s);
     m_profileBio = new QLabel(texts);
@@ -308,19 +311,15 @@ void MainMenuPage::_alignProfileTexts() {
 }
 
 void MainMenuPage::_showProfile() {
-    const QJsonObject row = m_userProfile.value_or(QJsonObject());
-    const QString name = row.value(u"name"_s).toString();
-    m_profileName->setText(name.isEmpty() ? u"المستخدم"_s : name);
-    const QString username = row.value(u"username"_s).toString();
-    m_profileUsername->setText(u"@"_s + username);
-    m_profileUsername->setVisible(!username.isEmpty());
+    const MenuProfile profile = m_userProfile.value_or(MenuProfile());
+    m_profileName->setText(profile.name.isEmpty() ? u"المستخدم"_s : profile.name);
+    m_profileUsername->setText(u"@"_s + profile.username);
+    m_profileUsername->setVisible(!profile.username.isEmpty());
     // A present but empty bio stays empty; only a missing one shows the prompt.
-    const QJsonValue bio = row.value(u"bio"_s);
-    const bool missingBio = !m_userProfile || !bio.isString();
-    const QString bioText = missingBio ? u"اضغط لعرض الملف الشخصي"_s : bio.toString();
+    const QString bioText = profile.bio.value_or(u"اضغط لعرض الملف الشخصي"_s);
     m_profileBio->setText(m_profileBio->fontMetrics().elidedText(
         bioText.simplified(), Qt::ElideRight, std::max(200, m_profileBio->width()) * 2));
-    const QUrl avatarUrl(row.value(u"avatar_url"_s).toString());
+    const QUrl avatarUrl(profile.avatarUrl);
     if (avatarUrl.scheme() == u"https"_s || avatarUrl.scheme() == u"http"_s) {
         auto* avatar = findChild<NetworkImage*>(u"mainMenuAvatar"_s);
         avatar->setUrl(avatarUrl);
@@ -335,10 +334,10 @@ QCoro::Task<> MainMenuPage::_loadUserProfile() {
     if (!SupabaseService::hasClient() || !SupabaseService::instance().getCurrentUserId())
         co_return; // the card keeps its progress indicator
     try {
-        auto row = co_await SupabaseService::instance().fetchMenuProfile();
+        auto profile = co_await MainMenuApi::instance().fetchMenuProfile();
         if (!self)
             co_return;
-        m_userProfile = std::move(row);
+        m_userProfile = std::move(profile);
     } catch (const std::exception& e) {
         if (!self)
             co_return;
@@ -360,7 +359,7 @@ void MainMenuPage::_loadAppVersion() {
 
 bool MainMenuPage::showsAdministration() const {
     return SupabaseService::hasClient() &&
-           SupabaseService::instance().isOfficialAccount(m_officialUserId);
+           MainMenuApi::instance().isOfficialAccount(m_officialUserId);
 }
 
 QWidget* MainMenuPage::_buildAdminEntry() {
@@ -381,7 +380,7 @@ QCoro::Task<> MainMenuPage::_loadOfficialAccount() {
     if (!SupabaseService::hasClient() || !SupabaseService::instance().getCurrentUserId())
         co_return;
     try {
-        auto official = co_await SupabaseService::instance().fetchOfficialUserId();
+        auto official = co_await MainMenuApi::instance().fetchOfficialUserId();
         if (!self)
             co_return;
         m_officialUserId = std::move(official);
@@ -453,12 +452,12 @@ void MainMenuPage::_updateSectionsToggle() {
 QCoro::Task<int> MainMenuPage::_fetchSectionCount(const QString& label) {
     if (!SupabaseService::hasClient() || !SupabaseService::instance().getCurrentUserId())
         co_return 0;
-    auto& service = SupabaseService::instance();
+    auto& api = MainMenuApi::instance();
     try {
         if (label == u"المساحات"_s)
-            co_return co_await service.getMySpaceUpdatesCount();
+            co_return co_await api.getMySpaceUpdatesCount();
         if (label == u"المجتمع"_s)
-            co_return co_await service.getCommunityUpdatesCount();
+            co_return co_await api.getCommunityUpdatesCount();
     } catch (const std::exception& e) {
         qCDebug(lcMainMenu) << "section count not read:" << e.what();
     }
@@ -581,11 +580,10 @@ QCoro::Task<> MainMenuPage::_loadLinkedApps() {
     QList<LinkedApp> apps;
     if (SupabaseService::hasClient() && SupabaseService::instance().getCurrentUserId()) {
         try {
-            const QJsonValue rows = co_await SupabaseService::instance().fetchLinkedAppRows();
+            int skipped = 0;
+            apps = co_await MainMenuApi::instance().fetchLinkedApps(&skipped);
             if (!self)
                 co_return;
-            int skipped = 0;
-            apps = LinkedApp::listFromRows(rows, &skipped);
             if (skipped > 0)
                 qCDebug(lcMainMenu) << "linked apps: rows left out:" << skipped;
         } catch (const std::exception& e) {
@@ -689,8 +687,7 @@ QWidget* MainMenuPage::_buildSettingsSection() {
     auto* signOut = new MenuEntryRow(entryIcon(general + u"خروج.svg"_s, u"logout"_s, 24),
                                      u"تسجيل الخروج"_s, QString(), card);
     signOut->setObjectName(u"mainMenuSignOut"_s);
-    signOut->setTitleStyle(
-        u"font-weight:600;color:%1;"_s.arg(ThemeData::of(this).colors.error.name()));
+    signOut->setTitleStyle(AppTheme::styleSheet(AppTheme::Piece::MenuEntryDanger, this));
     connect(signOut, &MenuEntryRow::clicked, this,
             [this] { spawn(_signOut(), u"main menu sign-out"_s); });
     column->addWidget(signOut);
@@ -698,8 +695,7 @@ QWidget* MainMenuPage::_buildSettingsSection() {
     m_versionLine = new QLabel(card);
     m_versionLine->setObjectName(u"mainMenuVersion"_s);
     m_versionLine->setAlignment(Qt::AlignCenter);
-    m_versionLine->setStyleSheet(u"font-size:11px;color:%1;padding-top:8px;"_s.arg(
-        ThemeData::of(this).colors.textSecondary.name()));
+    m_versionLine->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::MenuVersionLine, this));
     m_versionLine->hide();
     column->addWidget(m_versionLine);
     return card;
@@ -796,47 +792,7 @@ void MainMenuPage::_openShareSheet() {
 }
 
 QCoro::Task<> MainMenuPage::_signOut() {
-    QPointer self{this};
-    auto* content = new QWidget;
-    content->setObjectName(u"mainMenuSignOutDialog"_s);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 18, 20, 12);
-    auto* title = new QLabel(u"تأكيد تسجيل الخروج"_s, content);
-    title->setStyleSheet(u"font-size:17px;font-weight:bold;"_s);
-    column->addWidget(title);
-    column->addWidget(new QLabel(u"هل أنت متأكد أنك تريد تسجيل الخروج؟"_s, content));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(u"إلغاء"_s, content);
-    auto* confirm = new QPushButton(u"تسجيل الخروج"_s, content);
-    cancel->setFlat(true);
-    confirm->setFlat(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-    column->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, content, [content] { closeDialog(content, false); });
-    connect(confirm, &QPushButton::clicked, content, [content] { closeDialog(content, true); });
-
-    const QVariant answer = co_await showDialog(this, content);
-    if (!self || answer.toBool() != true)
-        co_return;
-    try {
-        co_await SupabaseService::instance().signOut();
-    } catch (const std::exception& e) {
-        if (self)
-            showSnackBar(
-                self, u"خطأ في تسجيل الخروج: "_s + ErrorUtils::errorText(e),
-                {.background = ThemeData::of(self).colors.error, .textColor = QColor(Qt::white)});
-        co_return;
-    }
-    if (!self)
-        co_return;
-    Router* router = appRouter();
-    // The login screen is the only one left: the menu and every page under it go.
-    if (auto* nav = Navigator::maybeOf(this))
-        nav->popUntil([](QWidget*) { return false; });
-    if (router)
-        router->go(routes::login);
+    co_await confirmAndSignOut(this, u"هل أنت متأكد أنك تريد تسجيل الخروج؟"_s);
 }
 
 } // namespace halvio

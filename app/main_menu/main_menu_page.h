@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/main_menu/linked_app.h"
+#include "app/main_menu/menu_profile.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -55,7 +56,7 @@ public:
     static QUrl webSitePage(const QString& path);
 
     bool isLoadingProfile() const { return m_isLoadingProfile; }
-    const std::optional<QJsonObject>& userProfile() const { return m_userProfile; }
+    const std::optional<MenuProfile>& userProfile() const { return m_userProfile; }
     bool isLoadingLinkedApps() const { return m_isLoadingLinkedApps; }
     const QList<LinkedApp>& linkedApps() const { return m_linkedApps; }
     bool showsAdministration() const;
@@ -102,7 +103,7 @@ private:
     void _openShareSheet();
     void _refreshCounts();
 
-    std::optional<QJsonObject> m_userProfile;
+    std::optional<MenuProfile> m_userProfile;
     bool m_isLoadingProfile = true;
     QList<LinkedApp> m_linkedApps;
     bool m_isLoadingLinkedApps = true;

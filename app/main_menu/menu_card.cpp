@@ -1,5 +1,7 @@
 #include "app/main_menu/menu_card.h"
 
+#include "app/core/app_theme.h"
+
 #include "platform/ui/icons.h"
 #include "platform/ui/theme_data.h"
 
@@ -18,8 +20,7 @@ MenuCard::MenuCard(QWidget* parent, int padding)
     // children do not take the card's background.
     setProperty("menuCard", true);
     const ThemeData& theme = ThemeData::of(this);
-    setStyleSheet(u"[menuCard=\"true\"]{background:%1;border-radius:%2px;}"_s.arg(
-        theme.colors.card.name(), QString::number(int(theme.radii.card))));
+    setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::MenuCard, this));
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(14);
     shadow->setOffset(0, 2);

@@ -1,5 +1,7 @@
 #include "app/main_menu/menu_entry_row.h"
 
+#include "app/core/app_theme.h"
+
 #include "platform/ui/icons.h"
 #include "platform/ui/theme_data.h"
 
@@ -20,7 +22,6 @@ MenuEntryRow::MenuEntryRow(const QPixmap& icon, const QString& title, const QStr
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(title);
-    const ThemeData& theme = ThemeData::of(this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 10, 8, 10);
@@ -33,15 +34,14 @@ MenuEntryRow::MenuEntryRow(const QPixmap& icon, const QString& title, const QStr
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_title = new QLabel(title, this);
-    m_title->setStyleSheet(u"font-weight:600;"_s);
+    m_title->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::MenuEntryTitle, this));
     m_title->setVisible(!title.isEmpty());
     texts->addWidget(m_title);
     if (!subtitle.isEmpty()) {
         m_subtitle = new QLabel(subtitle, this);
         m_subtitle->setObjectName(u"menuEntrySubtitle"_s);
         m_subtitle->setWordWrap(true);
-        m_subtitle->setStyleSheet(
-            u"color:%1;font-size:12px;"_s.arg(theme.colors.textSecondary.name()));
+        m_subtitle->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::MenuEntrySubtitle, this));
         texts->addWidget(m_subtitle);
     }
     row->addLayout(texts, 1);

@@ -1,5 +1,7 @@
 #include "app/main_menu/menu_tile.h"
 
+#include "app/core/app_theme.h"
+
 #include "platform/ui/theme_data.h"
 
 #include <QKeyEvent>
@@ -22,7 +24,6 @@ MenuTile::MenuTile(const QPixmap& icon, const QString& label, const QString& sub
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(label);
-    const ThemeData& theme = ThemeData::of(this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(4, 8, 4, 4);
@@ -38,8 +39,7 @@ MenuTile::MenuTile(const QPixmap& icon, const QString& label, const QString& sub
     m_badge = new QLabel(holder);
     m_badge->setObjectName(u"menuTileBadge"_s);
     m_badge->setAlignment(Qt::AlignCenter);
-    m_badge->setStyleSheet(u"background:#E53935;color:white;font-weight:bold;font-size:10pt;"
-                           "border-radius:9px;padding:0 4px;"_s);
+    m_badge->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::MenuTileBadge, this));
     m_badge->hide();
     column->addWidget(holder, 0, Qt::AlignHCenter);
 
@@ -53,7 +53,7 @@ MenuTile::MenuTile(const QPixmap& icon, const QString& label, const QString& sub
         sub->setObjectName(u"menuTileSubtitle"_s);
         sub->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         sub->setWordWrap(true);
-        sub->setStyleSheet(u"color:%1;font-size:11px;"_s.arg(theme.colors.textSecondary.name()));
+        sub->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::MenuTileSubtitle, this));
         sub->setMaximumHeight(sub->fontMetrics().lineSpacing() * 2 + 2);
         column->addWidget(sub);
     }

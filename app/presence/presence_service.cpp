@@ -1,5 +1,7 @@
 #include "app/presence/presence_service.h"
 
+#include "app/presence/presence_api.h"
+
 #include "app/core/account_state.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_settings.h"
@@ -16,6 +18,8 @@
 using namespace Qt::StringLiterals;
 
 namespace halvio {
+
+Q_LOGGING_CATEGORY(lcPresence, "halvio.presence")
 namespace {
 
 const QString presenceTable = u"user_presence"_s;
@@ -33,7 +37,7 @@ PresenceService& PresenceService::instance() {
         SupabaseService& facade = SupabaseService::instance();
         Options options;
         options.readSettings = [&facade] { return facade.fetchSettings(); };
-        options.pingedUserIds = &facade.onlineUserIdsNotifier;
+        options.pingedUserIds = &PresenceApi::instance().onlineUserIdsNotifier();
         // Lives as long as the application object.
         return new PresenceService(facade.client(), std::move(options),
                                    QCoreApplication::instance());

@@ -6,9 +6,11 @@
 #include "app/core/supabase_service.h"
 #include "app/home/deep_link_service.h"
 #include "app/home/desktop_sidebar.h"
+#include "app/home/home_api.h"
 #include "app/home/home_counters.h"
 #include "app/home/home_page.h"
 #include "app/home/single_instance.h"
+#include "app/main_menu/main_menu_api.h"
 #include "app/main_menu/main_menu_page.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
@@ -364,7 +366,7 @@ void HomeTest::countsSinceIsUtc_data() {
 void HomeTest::countsSinceIsUtc() {
     QFETCH(QDateTime, now);
     QFETCH(QString, since);
-    QCOMPARE(halvio::SupabaseService::_countsSince(now), since);
+    QCOMPARE(halvio::HomeApi::_countsSince(now), since);
 }
 
 void HomeTest::timersStopWithTheShell_data() {
@@ -576,10 +578,10 @@ void HomeTest::invitationHandledOnce() {
             throw std::runtime_error("invitation expired");
         co_return token == u"empty" ? QString() : u"g-"_s + token;
     };
-    services.fetchGroup = [](QString id) -> QCoro::Task<std::optional<QJsonObject>> {
+    services.fetchGroup = [](QString id) -> QCoro::Task<std::optional<halvio::GroupChat>> {
         if (id == u"g-gone")
             co_return std::nullopt;
-        co_return QJsonObject{{u"id"_s, id}, {u"name"_s, u"أصدقاء"_s}};
+        co_return halvio::GroupChat::fromMap(QJsonObject{{u"id"_s, id}, {u"name"_s, u"أصدقاء"_s}});
     };
     auto* home = new HomePage(services);
     window.setCentralWidget(home);
@@ -916,9 +918,9 @@ void HomeTest::badgesShowBackendCounts() {
     }
     QVERIFY2(signInError.isEmpty(), qPrintable(signInError));
     QVERIFY(service.getCurrentUserId() == reader);
-    QCOMPARE(awaited(service.getMySpaceUpdatesCount()), 0);
-    const int videosBefore = awaited(service.getNewVideosCount());
-    const int communityBefore = awaited(service.getCommunityUpdatesCount());
+    QCOMPARE(awaited(halvio::MainMenuApi::instance().getMySpaceUpdatesCount()), 0);
+    const int videosBefore = awaited(halvio::HomeApi::instance().getNewVideosCount());
+    const int communityBefore = awaited(halvio::MainMenuApi::instance().getCommunityUpdatesCount());
 
     // Bulk rows all carry the same columns. Counted: 3 unread notifications, 2 unread
     // messages, 1 new video.
@@ -957,9 +959,10 @@ void HomeTest::badgesShowBackendCounts() {
     if (QTest::currentTestFailed())
         return;
 
-    QCOMPARE(awaited(service.getMySpaceUpdatesCount()), 2);
+    QCOMPARE(awaited(halvio::MainMenuApi::instance().getMySpaceUpdatesCount()), 2);
     // Two new posts of others and one new follower.
-    QCOMPARE(awaited(service.getCommunityUpdatesCount()), communityBefore + 3);
+    QCOMPARE(awaited(halvio::MainMenuApi::instance().getCommunityUpdatesCount()),
+             communityBefore + 3);
 
     HomePage home; // the backend's own sources, signed in
     home.setLayoutDirection(Qt::RightToLeft);
@@ -977,9 +980,10 @@ void HomeTest::badgesShowBackendCounts() {
 
     // Signed out, the counts that need a user give nothing and throw nothing.
     awaited(service.signOut());
-    QCOMPARE(awaited(service.getUnreadChatsCount()), 0);
-    QCOMPARE(awaited(service.getNewVideosCount()), 0);
-    QVERIFY_THROWS_EXCEPTION(std::exception, awaited(service.unreadNotificationsCount()));
+    QCOMPARE(awaited(halvio::HomeApi::instance().getUnreadChatsCount()), 0);
+    QCOMPARE(awaited(halvio::HomeApi::instance().getNewVideosCount()), 0);
+    QVERIFY_THROWS_EXCEPTION(std::exception,
+                             awaited(halvio::HomeApi::instance().unreadNotificationsCount()));
 }
 
 void HomeTest::shellGoneWhileItsLoadsRun() {

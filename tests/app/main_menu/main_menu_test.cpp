@@ -6,6 +6,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/supabase_service.h"
 #include "app/main_menu/linked_app.h"
+#include "app/main_menu/main_menu_api.h"
 #include "app/main_menu/main_menu_page.h"
 #include "app/main_menu/menu_accordion.h"
 #include "app/main_menu/menu_entry_row.h"
@@ -269,7 +270,7 @@ void MainMenuTest::init() {
 void MainMenuTest::cleanup() {
     delete window;
     window = nullptr;
-    service().sessionRecordStep = {};
+    MainMenuApi::instance().setSessionRecordStep({});
     if (SupabaseService::hasClient() && service().getCurrentUserId())
         run(service().client().auth().signOut(supabase::SignOutScope::Local));
 }
@@ -682,10 +683,10 @@ void MainMenuTest::administrationEntry() {
 
 void MainMenuTest::sessionRecordedOncePerSignIn() {
     int records = 0;
-    service().sessionRecordStep = [&records]() -> QCoro::Task<> {
+    MainMenuApi::instance().setSessionRecordStep([&records]() -> QCoro::Task<> {
         ++records;
         co_return;
-    };
+    });
     signInAs(userEmail);
     for (int i = 0; i < 3; ++i) {
         MainMenuPage* page = showMenu(600);
@@ -703,12 +704,12 @@ void MainMenuTest::sessionRecordedOncePerSignIn() {
     run(service().client().auth().signOut(supabase::SignOutScope::Local));
     signInAs(userEmail);
     bool fail = true;
-    service().sessionRecordStep = [&records, &fail]() -> QCoro::Task<> {
+    MainMenuApi::instance().setSessionRecordStep([&records, &fail]() -> QCoro::Task<> {
         if (fail)
             throw std::runtime_error("security service unreachable");
         ++records;
         co_return;
-    };
+    });
     waitLoaded(showMenu(600));
     QCOMPARE(records, 1);
     fail = false;

@@ -3,6 +3,7 @@
 // repeated starts).
 #include "app/core/app_config.h"
 #include "app/core/supabase_service.h"
+#include "app/presence/presence_api.h"
 #include "app/presence/presence_service.h"
 #include "app/presence/user_presence.h"
 #include "platform/store/preference_store.h"
@@ -375,16 +376,16 @@ void PresenceTest::writtenRow() {
 
 // The ping set: entries up to the maximum age stay; a held row overrides it.
 void PresenceTest::pingAges() {
-    SupabaseService& s = facade();
-    const auto savedAge = s.presencePingMaxAge;
-    s.presencePingMaxAge = 120s;
-    s.lastPingByUserId.clear();
+    PresenceApi& s = PresenceApi::instance();
+    const auto savedAge = s.presencePingMaxAge();
+    s.setPresencePingMaxAge(120s);
+    s.clearPings();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     s._registerPing(u"p100"_s, now.addSecs(-100));
     s._registerPing(u"p120"_s, now.addSecs(-120));
     s._registerPing(u"p121"_s, now.addSecs(-121));
     s._cleanupPings(now);
-    QCOMPARE(s.onlineUserIdsNotifier.value(), (QSet<QString>{u"p100"_s, u"p120"_s}));
+    QCOMPARE(s.onlineUserIdsNotifier().value(), (QSet<QString>{u"p100"_s, u"p120"_s}));
 
     // p100 has no row: the ping answers. p120 holds an away row: never online.
     auto map = presenceA()._presences.value();
@@ -399,9 +400,9 @@ void PresenceTest::pingAges() {
     QVERIFY(!presenceA().isUserOnline(u"p120"_s));
     QVERIFY(!presenceA().isUserOnline(u"p121"_s));
 
-    s.lastPingByUserId.clear();
+    s.clearPings();
     s._cleanupPings();
-    s.presencePingMaxAge = savedAge;
+    s.setPresencePingMaxAge(savedAge);
 }
 
 // ---- Two clients through the backend ----
@@ -501,9 +502,9 @@ void PresenceTest::heartbeatWritesOnlyWhileActive() {
 }
 
 void PresenceTest::pingsBetweenClients() {
-    SupabaseService& s = facade();
-    s.presencePingInterval = 300ms;
-    s.presencePingMaxAge = 1500ms;
+    PresenceApi& s = PresenceApi::instance();
+    s.setPresencePingInterval(300ms);
+    s.setPresencePingMaxAge(1500ms);
 
     // B listens on the same channel as a plain client and pings as B.
     QList<QJsonObject> fromA;
@@ -524,10 +525,10 @@ void PresenceTest::pingsBetweenClients() {
     QVERIFY(waitFor([&] { return statuses.contains(u"SUBSCRIBED"_s); }, 10000));
 
     s.initPresence();
-    QVERIFY(s.presenceChannel);
-    const QPointer<supabase::RealtimeChannel> first = s.presenceChannel;
+    QVERIFY(s.presenceChannel());
+    const QPointer<supabase::RealtimeChannel> first = s.presenceChannel();
     s.initPresence(); // already running: nothing new
-    QVERIFY(s.presenceChannel == first);
+    QVERIFY(s.presenceChannel() == first);
 
     QVERIFY2(waitFor([&] { return fromA.size() >= 2; }, 10000), "no pings from A");
     const QString ts = fromA.last().value(u"ts"_s).toString();
@@ -535,7 +536,7 @@ void PresenceTest::pingsBetweenClients() {
     QVERIFY(
         qAbs(QDateTime::fromString(ts, Qt::ISODateWithMs).secsTo(QDateTime::currentDateTimeUtc())) <
         30);
-    QVERIFY(s.onlineUserIdsNotifier.value().contains(aId));
+    QVERIFY(s.onlineUserIdsNotifier().value().contains(aId));
 
     // B pings: A counts B online while pings come, and drops B once they stop.
     auto ping = [&] {
@@ -544,16 +545,16 @@ void PresenceTest::pingsBetweenClients() {
         return run(broadcast(channel, u"ping"_s, payload));
     };
     QVERIFY(ping());
-    QVERIFY(waitFor([&] { return s.onlineUserIdsNotifier.value().contains(bId); }, 5000));
+    QVERIFY(waitFor([&] { return s.onlineUserIdsNotifier().value().contains(bId); }, 5000));
     // A ping without a text uid is ignored.
     QVERIFY(run(broadcast(channel, u"ping"_s, QJsonObject{{u"uid"_s, 42}})));
-    QVERIFY2(waitFor([&] { return !s.onlineUserIdsNotifier.value().contains(bId); }, 5000),
+    QVERIFY2(waitFor([&] { return !s.onlineUserIdsNotifier().value().contains(bId); }, 5000),
              "a silent user stayed online");
-    QCOMPARE(s.onlineUserIdsNotifier.value(), QSet<QString>{aId});
+    QCOMPARE(s.onlineUserIdsNotifier().value(), QSet<QString>{aId});
 
     // A hides the online status: A's pings stop and A leaves A's own set.
     setSettingsA({{u"show_online_status"_s, false}});
-    QVERIFY(waitFor([&] { return !s.onlineUserIdsNotifier.value().contains(aId); }, 5000));
+    QVERIFY(waitFor([&] { return !s.onlineUserIdsNotifier().value().contains(aId); }, 5000));
     QTest::qWait(400); // a ping sent before the change may still be on its way
     const qsizetype seen = fromA.size();
     QTest::qWait(1200);
@@ -579,7 +580,7 @@ void PresenceTest::hiddenOnlineStatus() {
     QVERIFY(!presenceB->isUserOnline(aId));
 
     // The online report of the chats list does not reveal A either.
-    QVERIFY(run(facade().updateUserPresence()));
+    QVERIFY(run(PresenceApi::instance().updateUserPresence()));
     QCOMPARE(storedRow(aId).value(u"is_online"_s).toBool(true), false);
     QCOMPARE(storedRow(aId).value(u"status"_s).toString(), u"offline"_s);
 
@@ -607,7 +608,7 @@ void PresenceTest::hiddenOnlineStatus() {
     // Shown again: A is online for B at the next write.
     setSettingsA({{u"show_online_status"_s, true}, {u"show_last_seen"_s, true}});
     QVERIFY(waitFor([&] { return presenceB->isUserOnline(aId); }, 10000));
-    QVERIFY(run(facade().updateUserPresence()));
+    QVERIFY(run(PresenceApi::instance().updateUserPresence()));
     QCOMPARE(storedRow(aId).value(u"status"_s).toString(), u"online"_s);
 }
 
