@@ -1,5 +1,5 @@
-#include "app/main.h"
-#include "app/services/single_instance.h"
+#include "app/home/app_main.h"
+#include "app/home/single_instance.h"
 
 // The desktop host: creates the Qt application and hands the arguments to the application entry.
 // A second start hands its link to the running program and ends.

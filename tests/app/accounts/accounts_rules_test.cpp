@@ -1,6 +1,6 @@
-#include "app/models/account_state.h"
-#include "app/models/user_settings.h"
-#include "app/pages/registration_rules.h"
+#include "app/accounts/registration_rules.h"
+#include "app/core/account_state.h"
+#include "app/core/user_settings.h"
 
 #include <QJsonDocument>
 #include <QTimeZone>

@@ -1,8 +1,8 @@
 #include "tests/app/core/backend_session.h"
 
-#include "app/config/app_config.h"
-#include "app/supabase_service/supabase_service.h"
-#include "app/utils/error_utils.h"
+#include "app/core/app_config.h"
+#include "app/core/error_utils.h"
+#include "app/core/supabase_service.h"
 #include "platform/supabase/supabase_client.h"
 #include "tests/support/test_backend.h"
 #include "tests/support/test_support.h"

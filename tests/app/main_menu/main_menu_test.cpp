@@ -2,16 +2,17 @@
 // profile card, linked apps read from linked_apps (a row that cannot be read is left out, a
 // link with a refused scheme is never handed to the system), the administration entry only for
 // the official account, the session recorded once per sign-in, web pages, and sign-out.
-#include "app/app_theme.h"
-#include "app/config/app_config.h"
-#include "app/models/linked_app.h"
-#include "app/pages/main_menu_page.h"
-#include "app/supabase_service/supabase_service.h"
-#include "app/widgets/menu_accordion.h"
-#include "app/widgets/menu_entry_row.h"
-#include "app/widgets/menu_grid.h"
-#include "app/widgets/menu_link_opener.h"
-#include "app/widgets/menu_tile.h"
+#include "app/core/app_config.h"
+#include "app/core/app_theme.h"
+#include "app/core/supabase_service.h"
+#include "app/main_menu/linked_app.h"
+#include "app/main_menu/main_menu_api.h"
+#include "app/main_menu/main_menu_page.h"
+#include "app/main_menu/menu_accordion.h"
+#include "app/main_menu/menu_entry_row.h"
+#include "app/main_menu/menu_grid.h"
+#include "app/main_menu/menu_link_opener.h"
+#include "app/main_menu/menu_tile.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/auth_client.h"
@@ -269,7 +270,7 @@ void MainMenuTest::init() {
 void MainMenuTest::cleanup() {
     delete window;
     window = nullptr;
-    service().sessionRecordStep = {};
+    MainMenuApi::instance().setSessionRecordStep({});
     if (SupabaseService::hasClient() && service().getCurrentUserId())
         run(service().client().auth().signOut(supabase::SignOutScope::Local));
 }
@@ -682,10 +683,10 @@ void MainMenuTest::administrationEntry() {
 
 void MainMenuTest::sessionRecordedOncePerSignIn() {
     int records = 0;
-    service().sessionRecordStep = [&records]() -> QCoro::Task<> {
+    MainMenuApi::instance().setSessionRecordStep([&records]() -> QCoro::Task<> {
         ++records;
         co_return;
-    };
+    });
     signInAs(userEmail);
     for (int i = 0; i < 3; ++i) {
         MainMenuPage* page = showMenu(600);
@@ -703,12 +704,12 @@ void MainMenuTest::sessionRecordedOncePerSignIn() {
     run(service().client().auth().signOut(supabase::SignOutScope::Local));
     signInAs(userEmail);
     bool fail = true;
-    service().sessionRecordStep = [&records, &fail]() -> QCoro::Task<> {
+    MainMenuApi::instance().setSessionRecordStep([&records, &fail]() -> QCoro::Task<> {
         if (fail)
             throw std::runtime_error("security service unreachable");
         ++records;
         co_return;
-    };
+    });
     waitLoaded(showMenu(600));
     QCOMPARE(records, 1);
     fail = false;

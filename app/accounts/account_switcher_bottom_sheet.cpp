@@ -1,0 +1,282 @@
+#include "app/accounts/account_switcher_bottom_sheet.h"
+
+#include "app/core/app_theme.h"
+
+#include "app/accounts/auth_error_text.h"
+#include "app/accounts/auth_navigation.h"
+#include "app/core/loading_spinner.h"
+#include "app/core/supabase_service.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/bottom_sheet.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/network_image.h"
+#include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+const QColor checkBlue(0x1877F2);
+
+// A row that reacts to a click anywhere on it.
+class TapRow : public QFrame {
+public:
+    explicit TapRow(std::function<void()> onTap)
+        : m_onTap(std::move(onTap)) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onTap();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+            event->key() == Qt::Key_Space)
+            m_onTap();
+        else
+            QFrame::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+QFrame* divider() {
+    auto* line = new QFrame;
+    line->setFixedHeight(1);
+    line->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::SwitcherDivider, line));
+    return line;
+}
+
+// The record's picture in a 48 px circle, or a person icon when it has none.
+QWidget* avatar(const QJsonObject& record, bool current) {
+    auto* box = new QWidget;
+    box->setFixedSize(48, 48);
+    const QString url = record.value(u"avatar_url"_s).toString();
+    if (url.startsWith(u"http"_s)) {
+        auto* image = new NetworkImage(QUrl(url), box);
+        image->setCircle(true);
+        image->setGeometry(0, 0, 48, 48);
+    } else {
+        auto* icon = new QLabel(box);
+        icon->setGeometry(0, 0, 48, 48);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setPixmap(Icons::pixmap(u"person"_s, QColor(0x9E9E9E), 30));
+        icon->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::SwitcherCircle, icon));
+    }
+    if (current) {
+        auto* badge = new QLabel(box);
+        badge->setObjectName(u"account_current_badge"_s);
+        badge->setGeometry(30, 30, 18, 18);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setPixmap(Icons::pixmap(u"check_circle"_s, checkBlue, 16));
+        badge->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::SwitcherBadge, badge));
+    }
+    return box;
+}
+
+} // namespace
+
+AccountSwitcherBottomSheet::AccountSwitcherBottomSheet(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(u"account_switcher_sheet"_s);
+    setLayoutDirection(Qt::RightToLeft);
+    // A white body in either theme, with dark text on it.
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, QColor(0x1C1E21));
+    setPalette(pal);
+    // The application's sheet colours all text by the theme; on this body it stays dark.
+    setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::SwitcherBody, this));
+    auto& service = SupabaseService::instance();
+    if (const auto session = service.client().auth().currentSession())
+        m_currentUserId = session->user.id;
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 10, 16, 0);
+    column->setSpacing(8);
+
+    auto* handle = new QFrame;
+    handle->setFixedSize(40, 4);
+    handle->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::SwitcherHandle, handle));
+    column->addWidget(handle, 0, Qt::AlignHCenter);
+
+    auto* title = new QLabel(u"حسابات أخرى"_s);
+    title->setObjectName(u"account_switcher_title"_s);
+    QFont bold = title->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.15);
+    title->setFont(bold);
+    column->addWidget(title);
+    column->addWidget(divider());
+
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(0);
+    column->addLayout(m_rows);
+    column->addWidget(divider());
+
+    auto* add = new TapRow([this] { askAddAccount(); });
+    add->setObjectName(u"account_switcher_add"_s);
+    auto* addLayout = new QHBoxLayout(add);
+    addLayout->setContentsMargins(0, 8, 0, 8);
+    addLayout->setSpacing(12);
+    addLayout->addWidget(divCircleIcon(u"add"_s));
+    addLayout->addWidget(new QLabel(u"إضافة حساب جديد"_s), 1);
+    column->addWidget(add);
+    column->addSpacing(24);
+
+    rebuildRows(service.linkedAccountsNotifier.value());
+    service.linkedAccountsNotifier.listen(
+        this, [this](const QList<QJsonObject>& records) { rebuildRows(records); });
+    // Refresh from the store without waiting; the notifier brings the result.
+    spawn(service.getLinkedAccounts(), u"saved accounts for the switcher"_s);
+}
+
+QWidget* AccountSwitcherBottomSheet::divCircleIcon(const QString& iconName, QWidget* parent) {
+    auto* circle = new QLabel(parent);
+    circle->setFixedSize(48, 48);
+    circle->setAlignment(Qt::AlignCenter);
+    circle->setPixmap(Icons::pixmap(iconName, QColor(0x424242), 26));
+    circle->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::SwitcherCircle, circle));
+    return circle;
+}
+
+void AccountSwitcherBottomSheet::rebuildRows(const QList<QJsonObject>& records) {
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    for (const QJsonObject& record : records) {
+        const bool current =
+            !m_currentUserId.isEmpty() && record.value(u"id"_s).toString() == m_currentUserId;
+        m_rows->addWidget(accountRow(record, current));
+    }
+}
+
+QWidget* AccountSwitcherBottomSheet::accountRow(const QJsonObject& record, bool current) {
+    const QString id = record.value(u"id"_s).toString();
+    auto* row = new TapRow([this, id, current] {
+        if (current)
+            closeSheet(this);
+        else
+            spawn(switchTo(id), u"account switch"_s);
+    });
+    row->setObjectName(u"account_row_"_s + id);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setSpacing(12);
+    layout->addWidget(avatar(record, current));
+    const QJsonValue nameValue = record.value(u"name"_s);
+    auto* name = new QLabel(nameValue.isString() ? nameValue.toString() : u"مستخدم"_s);
+    name->setObjectName(u"account_row_name"_s);
+    if (current) {
+        QFont f = name->font();
+        f.setBold(true);
+        name->setFont(f);
+    }
+    layout->addWidget(name, 1);
+    if (current) {
+        auto* mark = new QLabel;
+        mark->setObjectName(u"account_current_mark"_s);
+        mark->setPixmap(Icons::pixmap(u"check"_s, checkBlue, 24));
+        layout->addWidget(mark);
+    }
+    return row;
+}
+
+QCoro::Task<> AccountSwitcherBottomSheet::switchTo(QString accountId) {
+    QPointer self{this};
+    QPointer<QWidget> host = m_host ? m_host.data() : window();
+    // A progress overlay that cannot be dismissed keeps a second switch from starting.
+    auto* progress = new QWidget;
+    progress->setObjectName(u"account_switch_progress"_s);
+    auto* l = new QVBoxLayout(progress);
+    l->setContentsMargins(24, 24, 24, 24);
+    l->addWidget(new LoadingSpinner(36), 0, Qt::AlignCenter);
+    DialogOptions options;
+    options.dismissible = false;
+    options.maxWidth = 120;
+    QPointer<QWidget> overlay = progress;
+    showDialog(this, progress, options);
+
+    std::exception_ptr failure;
+    try {
+        co_await SupabaseService::instance().switchToAccount(accountId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The overlay lives on the window, not in the sheet: close it even when the sheet is gone.
+    if (overlay)
+        closeDialog(overlay);
+    if (!self)
+        co_return;
+    if (failure) {
+        showSnackBar(this, u"فشل التبديل: "_s + AuthErrorText::of(failure));
+        co_return;
+    }
+    closeSheet(this);
+    if (host)
+        AuthNavigation::go(host, u"/"_s);
+}
+
+void AccountSwitcherBottomSheet::askAddAccount() {
+    QPointer<QWidget> host = m_host ? m_host.data() : window();
+    closeSheet(this);
+    if (!host)
+        return;
+    auto* content = new QWidget;
+    content->setObjectName(u"add_account_dialog"_s);
+    content->setLayoutDirection(Qt::RightToLeft);
+    auto* l = new QVBoxLayout(content);
+    l->setContentsMargins(20, 20, 20, 16);
+    auto* title = new QLabel(u"إضافة حساب جديد"_s);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    l->addWidget(title);
+    auto* text = new QLabel(u"سيتم تسجيل خروجك مؤقتاً لتتمكن من تسجيل الدخول بحساب جديد. سيتم "
+                            u"حفظ حسابك الحالي للعودة إليه لاحقاً."_s);
+    text->setWordWrap(true);
+    l->addWidget(text);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(u"إلغاء"_s);
+    cancel->setObjectName(u"add_account_cancel"_s);
+    auto* proceed = new QPushButton(u"متابعة"_s);
+    proceed->setObjectName(u"add_account_continue"_s);
+    buttons->addWidget(cancel);
+    buttons->addWidget(proceed);
+    l->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, content, [content] { closeDialog(content, false); });
+    connect(proceed, &QPushButton::clicked, content, [content] { closeDialog(content, true); });
+    showDialog(host, content).then(host, [host](const QVariant& result) {
+        if (result.toBool() != true)
+            return;
+        spawn(
+            [](QPointer<QWidget> host) -> QCoro::Task<> {
+                co_await SupabaseService::instance().logoutAndAddNewAccount();
+                // Signing out does not navigate by itself.
+                if (host)
+                    AuthNavigation::go(host, u"/login"_s);
+            }(host),
+            u"add a new account"_s);
+    });
+}
+
+} // namespace halvio

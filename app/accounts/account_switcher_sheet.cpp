@@ -1,0 +1,22 @@
+#include "app/accounts/account_switcher_sheet.h"
+
+#include "app/accounts/account_switcher_bottom_sheet.h"
+#include "platform/ui/bottom_sheet.h"
+
+#include <QWidget>
+
+namespace halvio {
+
+void showAccountSwitcher(QWidget* context) {
+    if (!context)
+        return;
+    auto* sheet = new AccountSwitcherBottomSheet;
+    sheet->setHost(context->window());
+    BottomSheetOptions options;
+    options.showDragHandle = false; // the sheet draws its own
+    options.background = Qt::white;
+    options.cornerRadius = 16;
+    showBottomSheet(context, sheet, options);
+}
+
+} // namespace halvio

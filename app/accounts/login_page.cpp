@@ -1,0 +1,200 @@
+#include "app/accounts/login_page.h"
+
+#include "app/accounts/auth_brand_header.h"
+#include "app/accounts/auth_error_text.h"
+#include "app/accounts/auth_form_field.h"
+#include "app/accounts/auth_navigation.h"
+#include "app/accounts/auth_page_frame.h"
+#include "app/accounts/registration_pending_values.h"
+#include "app/core/supabase_service.h"
+#include "platform/supabase/http_transport.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
+
+#include <QCoro/QCoroTask>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+QFrame* line() {
+    auto* f = new QFrame;
+    f->setFrameShape(QFrame::HLine);
+    f->setFrameShadow(QFrame::Plain);
+    return f;
+}
+
+} // namespace
+
+LoginPage::LoginPage(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(u"login_page"_s);
+    setLayoutDirection(Qt::RightToLeft);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_frame = new AuthPageFrame;
+    outer->addWidget(m_frame);
+    QVBoxLayout* col = m_frame->column();
+
+    col->addWidget(new AuthBrandHeader(u"مرحبا بك في هالفيو"_s, u"سجل دخولك للوصول إلى حسابك"_s));
+    auto* heading = new QLabel(u"تسجيل الدخول"_s);
+    heading->setObjectName(u"login_heading"_s);
+    QFont hf = heading->font();
+    hf.setPointSizeF(hf.pointSizeF() * 1.3);
+    hf.setWeight(QFont::Bold);
+    heading->setFont(hf);
+    col->addWidget(heading);
+
+    _emailController =
+        new AuthFormField(u"login_email"_s, {u"البريد الإلكتروني"_s, u"أدخل بريدك الإلكتروني"_s,
+                                             u"mail"_s, false, 4096});
+    col->addWidget(_emailController);
+    _passwordController = new AuthFormField(
+        u"login_password"_s, {u"كلمة المرور"_s, u"أدخل كلمة المرور"_s, u"lock"_s, true, 4096});
+    col->addWidget(_passwordController);
+
+    m_submit = new QPushButton(u"تسجيل الدخول"_s);
+    m_submit->setObjectName(u"login_submit"_s);
+    m_submit->setMinimumHeight(44);
+    m_submit->setDefault(false);
+    m_submit->setAutoDefault(false);
+    connect(m_submit, &QPushButton::clicked, this, &LoginPage::_signIn);
+    col->addWidget(m_submit);
+
+    auto* forgot = new QPushButton(u"نسيت كلمة المرور؟"_s);
+    forgot->setObjectName(u"login_forgot"_s);
+    forgot->setFlat(true);
+    connect(forgot, &QPushButton::clicked, this,
+            [this] { AuthNavigation::go(this, u"/forgot-password"_s); });
+    col->addWidget(forgot, 0, Qt::AlignHCenter);
+
+    auto* orRow = new QHBoxLayout;
+    orRow->addWidget(line(), 1);
+    orRow->addWidget(new QLabel(u"أو"_s));
+    orRow->addWidget(line(), 1);
+    col->addLayout(orRow);
+
+    auto* signup = new QPushButton(u"إنشاء حساب جديد"_s);
+    signup->setObjectName(u"login_signup"_s);
+    signup->setMinimumHeight(44);
+    connect(signup, &QPushButton::clicked, this,
+            [this] { AuthNavigation::go(this, u"/signup"_s); });
+    col->addWidget(signup);
+
+    auto* phone = new QPushButton(u"التسجيل / الدخول برقم الهاتف"_s);
+    phone->setObjectName(u"login_phone"_s);
+    // The icon in the button's text colour, again after each theme change.
+    auto phoneIcon = [phone] {
+        phone->setIcon(Icons::icon(u"phone"_s, ThemeData::of(phone).colors.onPrimary, 20));
+    };
+    phoneIcon();
+    ThemeData::current().listen(phone, [phoneIcon](const ThemeData&) { phoneIcon(); });
+    phone->setMinimumHeight(44);
+    connect(phone, &QPushButton::clicked, this, &LoginPage::_showPhoneLogin);
+    col->addWidget(phone);
+    col->addStretch(1);
+}
+
+std::optional<QString> LoginPage::emailError(const QString& text) {
+    if (text.isEmpty() || !text.contains(u'@'))
+        return u"أدخل بريداً إلكترونياً صالحاً"_s;
+    return std::nullopt;
+}
+
+std::optional<QString> LoginPage::passwordError(const QString& text) {
+    if (text.size() < 6)
+        return u"كلمة المرور يجب أن تكون 6 أحرف على الأقل"_s;
+    return std::nullopt;
+}
+
+void LoginPage::_showPhoneLogin() {
+    showSnackBar(this, u"التسجيل / الدخول برقم الهاتف سيكون متاحًا قريبًا"_s, {.durationMs = 4000});
+}
+
+void LoginPage::_setLoading(bool loading) {
+    _isLoading = loading;
+    m_submit->setEnabled(!loading);
+    m_submit->setText(loading ? u"…"_s : u"تسجيل الدخول"_s);
+}
+
+void LoginPage::_signIn() {
+    if (_isLoading)
+        return;
+    const auto emailProblem = emailError(_emailController->text());
+    const auto passwordProblem = passwordError(_passwordController->text());
+    _emailController->setError(emailProblem);
+    _passwordController->setError(passwordProblem);
+    if (emailProblem || passwordProblem)
+        return;
+
+    const QString email = _emailController->text().trimmed();
+    const QString password = _passwordController->text();
+    _setLoading(true);
+    const quint64 attempt = ++m_attempt;
+
+    struct Outcome {
+        std::exception_ptr error;
+        bool hasUser = false;
+        QString email;
+    };
+    auto run = [](QString email, QString password) -> QCoro::Task<Outcome> {
+        Outcome out;
+        try {
+            auto r = co_await SupabaseService::instance().signIn(email, password);
+            out.hasUser = r.user.has_value();
+            out.email = r.email();
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        co_return out;
+    };
+    QCoro::connect(run(email, password), this, [this, attempt, email](const Outcome& o) {
+        _finish(attempt, false, o.error, o.hasUser, o.email, email);
+    });
+    // The call itself goes on after the time-out; this page just stops waiting for it.
+    QTimer::singleShot(signInTimeoutMs, this, [this, attempt, email] {
+        _finish(attempt, true, nullptr, false, QString(), email);
+    });
+}
+
+void LoginPage::_finish(quint64 attempt, bool timedOut, std::exception_ptr error, bool hasUser,
+                        const QString& email, const QString& typedEmail) {
+    if (attempt != m_attempt || !_isLoading)
+        return;
+    auto& service = SupabaseService::instance();
+    const auto session = service.client().auth().currentSession();
+    if (timedOut || error) {
+        _setLoading(false);
+        // The password sign-in went through after all: the session is there.
+        if (session) {
+            AuthNavigation::go(this, u"/"_s);
+            return;
+        }
+        showSnackBar(this, timedOut ? u"استغرق تسجيل الدخول وقتاً أطول من المتوقع، حاول مرة أخرى."_s
+                                    : AuthErrorText::of(error));
+        return;
+    }
+    const bool signedIn = hasUser || (session && session->user.isValid());
+    _setLoading(false);
+    if (!signedIn)
+        return;
+    const QString address = !email.isEmpty() ? email : (session ? session->user.email : QString());
+    spawn(RegistrationPendingValues::applyOnSignIn(address.isEmpty() ? typedEmail : address),
+          u"pending registration values"_s);
+    spawn(service.saveCurrentUserAsLinkedAccount(), u"save linked account"_s);
+    AuthNavigation::go(this, u"/"_s);
+}
+
+} // namespace halvio

@@ -1,0 +1,738 @@
+#include "app/accounts/register_wizard_page.h"
+
+#include "app/accounts/auth_brand_header.h"
+#include "app/accounts/auth_error_text.h"
+#include "app/accounts/auth_form_field.h"
+#include "app/accounts/auth_navigation.h"
+#include "app/accounts/auth_page_frame.h"
+#include "app/accounts/email_verification_page.h"
+#include "app/accounts/registration_pending_values.h"
+#include "app/accounts/registration_rules.h"
+#include "app/core/accounts_hooks.h"
+#include "app/core/accounts_logging.h"
+#include "app/core/app_theme.h"
+#include "app/core/supabase_service.h"
+#include "platform/supabase/http_transport.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
+
+#include <QBuffer>
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QCoro/QCoroTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+QLabel* heading(const QString& text) {
+    auto* l = new QLabel(text);
+    QFont f = l->font();
+    f.setWeight(QFont::Bold);
+    f.setPointSizeF(f.pointSizeF() * 1.15);
+    l->setFont(f);
+    l->setWordWrap(true);
+    return l;
+}
+
+QPushButton* button(const QString& name, const QString& text, const QString& icon = {}) {
+    auto* b =
+        icon.isEmpty() ? new QPushButton(text) : new QPushButton(Icons::icon(icon, {}, 20), text);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setMinimumHeight(40);
+    return b;
+}
+
+QDate today() {
+    return QDate::currentDate();
+}
+
+} // namespace
+
+std::function<std::optional<QString>(RegisterWizardPage::ImageSource)>&
+RegisterWizardPage::imagePicker() {
+    static std::function<std::optional<QString>(ImageSource)> picker =
+        [](ImageSource source) -> std::optional<QString> {
+        if (source == ImageSource::Camera)
+            return std::nullopt;
+        const QString path = QFileDialog::getOpenFileName(
+            nullptr, u"المعرض"_s, {}, u"Images (*.png *.jpg *.jpeg *.webp *.bmp)"_s);
+        if (path.isEmpty())
+            return std::nullopt;
+        return path;
+    };
+    return picker;
+}
+
+RegisterWizardPage::RegisterWizardPage(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(u"register_wizard_page"_s);
+    setLayoutDirection(Qt::RightToLeft);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* header = new QWidget;
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(8, 8, 8, 4);
+    auto* back = new QPushButton(Icons::icon(u"arrow_forward"_s, {}, 22), QString());
+    back->setObjectName(u"wizard_back"_s);
+    back->setAccessibleName(u"رجوع"_s);
+    back->setFlat(true);
+    connect(back, &QPushButton::clicked, this, &RegisterWizardPage::_goToLogin);
+    headerRow->addWidget(back);
+    m_stepHeader = new QLabel;
+    m_stepHeader->setObjectName(u"wizard_step_header"_s);
+    headerRow->addWidget(m_stepHeader);
+    m_progress = new QProgressBar;
+    m_progress->setObjectName(u"wizard_progress"_s);
+    m_progress->setRange(0, 6);
+    m_progress->setTextVisible(false);
+    m_progress->setMaximumHeight(6);
+    headerRow->addWidget(m_progress, 1);
+    outer->addWidget(header);
+
+    auto* frame = new AuthPageFrame;
+    outer->addWidget(frame, 1);
+    QVBoxLayout* col = frame->column();
+    auto* icon = new QLabel;
+    icon->setPixmap(AuthBrandHeader::appIcon(64));
+    icon->setAlignment(Qt::AlignCenter);
+    col->addWidget(icon);
+    m_title = new QLabel;
+    m_title->setObjectName(u"wizard_title"_s);
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setWordWrap(true);
+    QFont tf = m_title->font();
+    tf.setPointSizeF(tf.pointSizeF() * 1.4);
+    tf.setWeight(QFont::Bold);
+    m_title->setFont(tf);
+    col->addWidget(m_title);
+    auto* line = new QLabel(u"أنشئ حسابك الجديد في هالفيو"_s);
+    line->setAlignment(Qt::AlignCenter);
+    col->addWidget(line);
+    m_stepLabel = new QLabel;
+    m_stepLabel->setObjectName(u"wizard_step_label"_s);
+    col->addWidget(m_stepLabel);
+
+    m_steps = new QStackedWidget;
+    m_steps->addWidget(_buildNameStep());
+    m_steps->addWidget(_buildUsernameStep());
+    m_steps->addWidget(_buildCredentialsStep());
+    m_steps->addWidget(_buildPhotoStep());
+    m_steps->addWidget(_buildBirthStep());
+    col->addWidget(m_steps);
+    col->addStretch(1);
+
+    auto* bar = new QWidget;
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(16, 8, 16, 12);
+    m_next = button(u"wizard_next"_s, u"التالي"_s);
+    m_next->setMinimumHeight(44);
+    connect(m_next, &QPushButton::clicked, this, [this] { _nextStep(); });
+    barRow->addWidget(m_next);
+    outer->addWidget(bar);
+
+    _buildStep();
+}
+
+QWidget* RegisterWizardPage::_buildNameStep() {
+    auto* w = new QWidget;
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    _firstNameController =
+        new AuthFormField(u"wizard_first_name"_s, {u"الاسم الأول"_s, {}, {}, false, 4096});
+    _secondNameController =
+        new AuthFormField(u"wizard_second_name"_s, {u"الاسم الثاني"_s, {}, {}, false, 4096});
+    l->addWidget(_firstNameController);
+    l->addWidget(_secondNameController);
+    auto* phone = button(u"wizard_phone"_s, u"التسجيل / الدخول برقم الهاتف"_s, u"phone"_s);
+    connect(phone, &QPushButton::clicked, this, &RegisterWizardPage::_showPhoneLogin);
+    l->addWidget(phone);
+    l->addStretch(1); // steps share the height of the tallest one
+    return w;
+}
+
+QWidget* RegisterWizardPage::_buildUsernameStep() {
+    auto* w = new QWidget;
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    _usernameController = new AuthFormField(
+        u"wizard_username"_s, {u"اسم المستخدم"_s, {}, u"alternate_email"_s, false, 4096});
+    l->addWidget(_usernameController);
+    m_checking = new QLabel(u"…"_s);
+    m_checking->setObjectName(u"wizard_username_checking"_s);
+    m_checking->hide();
+    l->addWidget(m_checking);
+    m_suggestionsBox = new QWidget;
+    auto* sl = new QVBoxLayout(m_suggestionsBox);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->addWidget(new QLabel(u"اسم المستخدم مستخدم بالفعل، جرب اقتراحات:"_s));
+    for (int i = 0; i < 3; ++i) {
+        auto* b = button(u"wizard_suggestion_%1"_s.arg(i), QString());
+        b->setFlat(true);
+        connect(b, &QPushButton::clicked, this, [this, b] {
+            _usernameController->edit()->setText(b->text());
+            _usernameTaken = false;
+            m_suggestionsBox->hide();
+        });
+        m_suggestionButtons << b;
+        sl->addWidget(b);
+    }
+    m_suggestionsBox->hide();
+    l->addWidget(m_suggestionsBox);
+    l->addStretch(1); // steps share the height of the tallest one
+    return w;
+}
+
+QWidget* RegisterWizardPage::_buildCredentialsStep() {
+    auto* w = new QWidget;
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    _emailController =
+        new AuthFormField(u"wizard_email"_s, {u"البريد الإلكتروني"_s, {}, u"mail"_s, false, 4096});
+    _passwordController =
+        new AuthFormField(u"wizard_password"_s, {u"كلمة المرور"_s, {}, {}, true, 4096, true});
+    _confirmPasswordController = new AuthFormField(
+        u"wizard_confirm_password"_s, {u"تأكيد كلمة المرور"_s, {}, {}, true, 4096, true});
+    l->addWidget(_emailController);
+    l->addWidget(_passwordController);
+    m_strengthBar = new QProgressBar;
+    m_strengthBar->setObjectName(u"wizard_strength"_s);
+    m_strengthBar->setRange(0, 100);
+    m_strengthBar->setTextVisible(false);
+    m_strengthBar->setMaximumHeight(6);
+    l->addWidget(m_strengthBar);
+    m_strengthLabel = new QLabel;
+    m_strengthLabel->setObjectName(u"wizard_strength_label"_s);
+    l->addWidget(m_strengthLabel);
+    l->addWidget(_confirmPasswordController);
+    connect(_emailController->edit(), &QLineEdit::textEdited, this,
+            [this] { _emailController->setError(std::nullopt); });
+    connect(_confirmPasswordController->edit(), &QLineEdit::textEdited, this,
+            [this] { _confirmPasswordController->setError(std::nullopt); });
+    connect(_passwordController->edit(), &QLineEdit::textChanged, this, [this](const QString& t) {
+        _passwordController->setError(std::nullopt);
+        _updatePasswordStrength(t);
+    });
+    _updatePasswordStrength({});
+    l->addStretch(1); // steps share the height of the tallest one
+    return w;
+}
+
+QWidget* RegisterWizardPage::_buildPhotoStep() {
+    auto* w = new QWidget;
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(heading(u"اختر صورة الملف الشخصي"_s));
+    auto* text = new QLabel(
+        u"يمكنك اختيار صورة من المعرض أو التقاط صورة بالكاميرا. ستظهر الصورة في صفحتك الشخصية بعد إنشاء الحساب."_s);
+    text->setWordWrap(true);
+    l->addWidget(text);
+    m_photoPreview = new QLabel;
+    m_photoPreview->setObjectName(u"wizard_photo_preview"_s);
+    m_photoPreview->setFixedSize(120, 120);
+    m_photoPreview->setAlignment(Qt::AlignCenter);
+    m_photoPreview->setPixmap(
+        Icons::pixmap(u"person"_s, AppTheme::getTextSecondaryColor(this), 96));
+    l->addWidget(m_photoPreview, 0, Qt::AlignHCenter);
+    auto* row = new QHBoxLayout;
+    auto* camera = button(u"wizard_camera"_s, u"التقاط"_s, u"photo_camera"_s);
+    auto* gallery = button(u"wizard_gallery"_s, u"المعرض"_s, u"photo_library"_s);
+    connect(camera, &QPushButton::clicked, this, [this] { _pickImageFrom(ImageSource::Camera); });
+    connect(gallery, &QPushButton::clicked, this, [this] { _pickImageFrom(ImageSource::Gallery); });
+    row->addWidget(camera);
+    row->addWidget(gallery);
+    l->addLayout(row);
+    m_photoName = new QLabel;
+    m_photoName->setObjectName(u"wizard_photo_name"_s);
+    m_photoName->hide();
+    l->addWidget(m_photoName);
+    m_uploadBox = new QWidget;
+    auto* ul = new QVBoxLayout(m_uploadBox);
+    auto* ubar = new QProgressBar;
+    ubar->setRange(0, 0);
+    ubar->setMaximumHeight(6);
+    ul->addWidget(ubar);
+    ul->addWidget(new QLabel(u"جارٍ رفع الصورة..."_s));
+    m_uploadBox->hide();
+    l->addWidget(m_uploadBox);
+    l->addStretch(1); // steps share the height of the tallest one
+    return w;
+}
+
+QWidget* RegisterWizardPage::_buildBirthStep() {
+    auto* w = new QWidget;
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(heading(u"تاريخ الميلاد"_s));
+    auto* row = new QHBoxLayout;
+    m_day = new QComboBox;
+    m_day->setObjectName(u"wizard_day"_s);
+    m_month = new QComboBox;
+    m_month->setObjectName(u"wizard_month"_s);
+    m_year = new QComboBox;
+    m_year->setObjectName(u"wizard_year"_s);
+    row->addWidget(m_day);
+    row->addWidget(m_month);
+    row->addWidget(m_year);
+    l->addLayout(row);
+    for (QComboBox* c : {m_day, m_month, m_year}) {
+        connect(c, &QComboBox::activated, this, [this, c] {
+            if (c == m_day)
+                _selectedDay = m_day->currentData().toInt();
+            else if (c == m_month)
+                _selectedMonth = m_month->currentData().toInt();
+            else
+                _selectedYear = m_year->currentData().toInt();
+            _chooseBirthPart();
+        });
+    }
+    auto* calendar = button(u"wizard_calendar"_s, u"فتح التقويم"_s, u"calendar_today"_s);
+    connect(calendar, &QPushButton::clicked, this, &RegisterWizardPage::_openCalendar);
+    l->addWidget(calendar);
+    l->addWidget(heading(u"النوع"_s));
+    auto* genderRow = new QHBoxLayout;
+    m_male = new QRadioButton(u"ذكر"_s);
+    m_male->setObjectName(u"wizard_gender_male"_s);
+    m_female = new QRadioButton(u"أنثى"_s);
+    m_female->setObjectName(u"wizard_gender_female"_s);
+    auto* group = new QButtonGroup(w);
+    group->addButton(m_male);
+    group->addButton(m_female);
+    connect(m_male, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            _gender = u"male"_s;
+    });
+    connect(m_female, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            _gender = u"female"_s;
+    });
+    genderRow->addWidget(m_male);
+    genderRow->addWidget(m_female);
+    genderRow->addStretch(1);
+    l->addLayout(genderRow);
+    auto* note = new QLabel(u"هذه المعلومات ستظهر في ملفك الشخصي."_s);
+    note->setWordWrap(true);
+    l->addWidget(note);
+    _fillBirthLists();
+    l->addStretch(1); // steps share the height of the tallest one
+    return w;
+}
+
+QString RegisterWizardPage::_titleForStep(int step) const {
+    switch (step) {
+    case 0:
+        return u"ما اسمك؟"_s;
+    case 1:
+        return u"اكتب أو اختر معرفك الفريد"_s;
+    case 2:
+        return u"أدخل بريدك الإلكتروني وكلمة المرور"_s;
+    case 3:
+        return u"التقط أو ارفع صورتك الشخصية"_s;
+    default:
+        return u"أدخل تاريخ ميلادك وحدد جنسك"_s;
+    }
+}
+
+void RegisterWizardPage::_buildStep() {
+    m_stepHeader->setText(u"خطوة "_s + QString::number(_currentStep + 1) + u" من 6"_s);
+    m_progress->setValue(_currentStep + 1);
+    m_title->setText(_titleForStep(_currentStep));
+    m_stepLabel->setText(u"الخطوة "_s + QString::number(_currentStep + 1) + u" من 8"_s);
+    m_steps->setCurrentIndex(std::min(_currentStep, 4));
+    if (_currentStep >= 4)
+        _fillBirthLists();
+    _setLoading(_isLoading);
+}
+
+void RegisterWizardPage::_setLoading(bool loading) {
+    _isLoading = loading;
+    m_next->setText(loading ? u"…"_s : (_currentStep == 5 ? u"اختيار المتابعين"_s : u"التالي"_s));
+    m_next->setEnabled(!_isLoading && !_isUploadingImage);
+}
+
+void RegisterWizardPage::_setUploading(bool uploading) {
+    _isUploadingImage = uploading;
+    m_uploadBox->setVisible(uploading);
+    m_next->setEnabled(!_isLoading && !_isUploadingImage);
+}
+
+QCoro::Task<> RegisterWizardPage::_nextStep() {
+    QPointer self{this};
+    for (AuthFormField* f : {_firstNameController, _secondNameController, _usernameController,
+                             _emailController, _passwordController, _confirmPasswordController})
+        f->setError(std::nullopt);
+
+    if (_currentStep == 0) {
+        const auto first = RegistrationRules::nameError(_firstNameController->text(), false);
+        const auto second = RegistrationRules::nameError(_secondNameController->text(), true);
+        _firstNameController->setError(first);
+        _secondNameController->setError(second);
+        if (first || second)
+            co_return;
+    } else if (_currentStep == 1) {
+        const QString username = _usernameController->text().trimmed();
+        if (const auto problem = RegistrationRules::usernameError(username)) {
+            _usernameController->setError(problem);
+            co_return;
+        }
+        _isCheckingUsername = true;
+        m_checking->show();
+        const bool available = co_await SupabaseService::instance().isUsernameAvailable(username);
+        if (!self)
+            co_return;
+        _isCheckingUsername = false;
+        m_checking->hide();
+        _usernameTaken = !available;
+        if (!available) {
+            _usernameSuggestions = RegistrationRules::usernameSuggestions(username);
+            for (int i = 0; i < 3; ++i)
+                m_suggestionButtons[i]->setText(_usernameSuggestions[i]);
+            m_suggestionsBox->show();
+            _usernameController->setError(u"اسم المستخدم مستخدم بالفعل"_s);
+            co_return;
+        }
+        m_suggestionsBox->hide();
+        // The user may have moved on meanwhile (the button stays enabled during the query).
+        if (_currentStep != 1)
+            co_return;
+    } else if (_currentStep == 2) {
+        const auto email = RegistrationRules::emailError(_emailController->text());
+        const auto password =
+            RegistrationRules::passwordError(_passwordStrength, _passwordController->text());
+        const auto confirm = RegistrationRules::confirmPasswordError(
+            _passwordController->text(), _confirmPasswordController->text());
+        _emailController->setError(email);
+        _passwordController->setError(password);
+        _confirmPasswordController->setError(confirm);
+        if (email || password || confirm)
+            co_return;
+    }
+
+    if (_currentStep < 5) {
+        ++_currentStep;
+        _buildStep();
+    } else {
+        _showFollowSuggestionsPage();
+    }
+}
+
+void RegisterWizardPage::_prevStep() {
+    if (_currentStep > 0) {
+        --_currentStep;
+        _buildStep();
+    }
+}
+
+void RegisterWizardPage::_handleBackNavigation() {
+    if (_currentStep == 0)
+        _goToLogin();
+    else
+        _prevStep();
+}
+
+void RegisterWizardPage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        _handleBackNavigation();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void RegisterWizardPage::_goToLogin() {
+    AuthNavigation::go(this, u"/login"_s);
+}
+
+void RegisterWizardPage::_showPhoneLogin() {
+    showSnackBar(this, u"التسجيل / الدخول برقم الهاتف سيكون متاحًا قريبًا"_s, {.durationMs = 4000});
+}
+
+void RegisterWizardPage::_pickImageFrom(ImageSource source) {
+    // Failures of the picker or of reading the file keep the previous choice, silently.
+    const auto path = imagePicker() ? imagePicker()(source) : std::nullopt;
+    if (!path)
+        return;
+    QImageReader reader(*path);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return;
+    if (image.width() > 1024 || image.height() > 1024)
+        image = image.scaled(1024, 1024, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPEG", 80))
+        return;
+    _pickedImageBytes = bytes;
+    _pickedImageName = QFileInfo(*path).fileName();
+    m_photoPreview->setPixmap(QPixmap::fromImage(
+        image.scaled(120, 120, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
+    m_photoName->setText(u"تم اختيار: "_s + _pickedImageName);
+    m_photoName->show();
+}
+
+void RegisterWizardPage::_updatePasswordStrength(const QString& text) {
+    _passwordStrength = RegistrationRules::passwordStrength(text);
+    m_strengthBar->setValue(int(_passwordStrength * 100 + 0.5));
+    const QColor color = _passwordStrength < 0.4   ? QColor(0xD32F2F)
+                         : _passwordStrength < 0.7 ? QColor(0xFF9800)
+                                                   : QColor(0x4CAF50);
+    m_strengthBar->setStyleSheet(u"QProgressBar::chunk { background: %1; }"_s.arg(color.name()));
+    m_strengthLabel->setText(RegistrationRules::strengthLabel(_passwordStrength));
+}
+
+int RegisterWizardPage::_shownYear() const {
+    return _selectedYear.value_or(today().year() - 20);
+}
+
+int RegisterWizardPage::_shownMonth() const {
+    return _selectedMonth.value_or(today().month());
+}
+
+void RegisterWizardPage::_fillBirthLists() {
+    if (_birthDate && !_selectedYear) {
+        _selectedDay = _birthDate->day();
+        _selectedMonth = _birthDate->month();
+        _selectedYear = _birthDate->year();
+    }
+    const int y = today().year();
+    const int year = _shownYear();
+    const int month = _shownMonth();
+    const int days = RegistrationRules::daysInMonth(year, month);
+    const int day = std::min(_selectedDay.value_or(1), days);
+
+    const QSignalBlocker b1(m_day), b2(m_month), b3(m_year);
+    m_year->clear();
+    for (int v = y - 10; v >= y - 100; --v)
+        m_year->addItem(QString::number(v), v);
+    // A calendar date older than the list still shows its year.
+    if (year < y - 100 || year > y - 10)
+        m_year->addItem(QString::number(year), year);
+    m_month->clear();
+    for (int v = 1; v <= 12; ++v)
+        m_month->addItem(QString::number(v), v);
+    m_day->clear();
+    for (int v = 1; v <= days; ++v)
+        m_day->addItem(QString::number(v), v);
+    m_year->setCurrentIndex(m_year->findData(year));
+    m_month->setCurrentIndex(m_month->findData(month));
+    m_day->setCurrentIndex(m_day->findData(day));
+}
+
+void RegisterWizardPage::_chooseBirthPart() {
+    const int days = RegistrationRules::daysInMonth(_shownYear(), _shownMonth());
+    if (_selectedDay.value_or(1) > days)
+        _selectedDay = days;
+    _birthDate = QDate(_shownYear(), _shownMonth(), _selectedDay.value_or(1));
+    _fillBirthLists();
+}
+
+void RegisterWizardPage::_openCalendar() {
+    const int y = today().year();
+    const QDate latest(y - 10, 1, 1);
+    QDate initial =
+        _birthDate.value_or(QDate(y - 20, today().month(), 1).addDays(today().day() - 1));
+    if (initial > latest)
+        initial = latest;
+    auto* content = new QWidget;
+    content->setLayoutDirection(Qt::RightToLeft);
+    auto* l = new QVBoxLayout(content);
+    l->addWidget(new QLabel(u"اختر تاريخ الميلاد"_s));
+    auto* calendar = new QCalendarWidget;
+    calendar->setObjectName(u"wizard_calendar_widget"_s);
+    calendar->setMinimumDate(QDate(1900, 1, 1));
+    calendar->setMaximumDate(latest);
+    calendar->setSelectedDate(initial);
+    l->addWidget(calendar);
+    auto* row = new QHBoxLayout;
+    auto* ok = button(u"wizard_calendar_ok"_s, u"موافق"_s);
+    auto* cancel = button(u"wizard_calendar_cancel"_s, u"إلغاء"_s);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    l->addLayout(row);
+    connect(ok, &QPushButton::clicked, content,
+            [content, calendar] { closeDialog(content, calendar->selectedDate()); });
+    connect(cancel, &QPushButton::clicked, content, [content] { closeDialog(content); });
+    showDialog(this, content).then(this, [this](const QVariant& result) {
+        if (!result.canConvert<QDate>() || !result.toDate().isValid())
+            return;
+        _birthDate = result.toDate();
+        _selectedDay = _birthDate->day();
+        _selectedMonth = _birthDate->month();
+        _selectedYear = _birthDate->year();
+        _fillBirthLists();
+    });
+}
+
+void RegisterWizardPage::_showFollowSuggestionsPage() {
+    if (!AccountsHooks::showFollowSuggestions) {
+        // No suggestions screen in this build: the registration completes without marked users.
+        spawn(_completeRegistration(), u"registration"_s);
+        return;
+    }
+    QPointer self{this};
+    AccountsHooks::showFollowSuggestions(
+        this,
+        [self](QStringList ids) {
+            if (self)
+                spawn(self->_completeRegistration(std::move(ids)), u"registration"_s);
+        },
+        [self] {
+            if (self)
+                spawn(self->_completeRegistration(), u"registration"_s);
+        });
+}
+
+QCoro::Task<> RegisterWizardPage::_completeRegistration(QStringList followedUserIds) {
+    // One completion at a time: a second tap while one runs does nothing.
+    if (m_completing)
+        co_return;
+    m_completing = true;
+    QPointer self{this};
+    _setLoading(true);
+    const QString name =
+        _firstNameController->text().trimmed() + u" "_s + _secondNameController->text().trimmed();
+    const QString email = _emailController->text().trimmed();
+    const QString password = _passwordController->text();
+    const QString username = _usernameController->text().trimmed();
+    auto& service = SupabaseService::instance();
+
+    SupabaseService::AccountAuthResponse response;
+    std::exception_ptr failure;
+    try {
+        response = co_await service.signUp(email, name, password, username);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    _setLoading(false);
+
+    if (failure) {
+        m_completing = false;
+        const QString message = AuthErrorText::of(failure);
+        const QString lower = message.toLower();
+        const bool aboutEmail = lower.contains(u"email"_s);
+        const bool aboutUsername = lower.contains(u"username"_s) ||
+                                   lower.contains(u"user name"_s) ||
+                                   lower.contains(u"اسم المستخدم"_s);
+        if (!aboutEmail && !aboutUsername) {
+            showSnackBar(this, message);
+            co_return;
+        }
+        // Show the step that holds the field in question.
+        _currentStep = aboutUsername ? 1 : 2;
+        _buildStep();
+        if (aboutEmail)
+            _emailController->setError(message);
+        if (aboutUsername)
+            _usernameController->setError(message);
+        co_return;
+    }
+
+    if (!response.hasSession) {
+        RegistrationPendingValues::keep(email, _birthDate, _gender);
+        QTimer::singleShot(verificationDelayMs, this, [this] {
+            Navigator& nav = Navigator::of(this);
+            nav.popUntil([](QWidget*) { return false; });
+            nav.push(new EmailVerificationPage);
+        });
+        co_return;
+    }
+
+    const QString userId = response.userId();
+    if (!userId.isEmpty()) {
+        SupabaseService::ProfileUpdate update;
+        update.name = name;
+        update.username = username;
+        update.birthDate = _birthDate;
+        update.gender = _gender;
+        if (_pickedImageBytes) {
+            _setUploading(true);
+            try {
+                auto bucket = service.client().storage().from(u"media"_s);
+                const QString path = u"avatars/"_s + userId + u".jpg"_s;
+                supabase::FileOptions options;
+                options.contentType = u"image/jpeg"_s;
+                options.upsert = true;
+                co_await bucket.upload(path, *_pickedImageBytes, options);
+                update.avatarUrl = bucket.getPublicUrl(path) + u"?v="_s +
+                                   QString::number(QDateTime::currentMSecsSinceEpoch());
+            } catch (const std::exception& e) {
+                // The account exists: the other values still go to the profile.
+                qCWarning(lcAccounts) << "profile photo not uploaded:" << e.what();
+            }
+            if (!self)
+                co_return;
+        }
+        bool written = false;
+        try {
+            co_await service.updateProfile(update);
+            written = true;
+        } catch (const std::exception& e) {
+            qCWarning(lcAccounts) << "profile not completed, retrying without the user name:"
+                                  << e.what();
+        }
+        if (!written) {
+            // A user name taken meanwhile must not cost the name, birth date and gender.
+            update.username.reset();
+            try {
+                co_await service.updateProfile(update);
+            } catch (const std::exception& e) {
+                qCWarning(lcAccounts) << "profile not completed:" << e.what();
+            }
+        }
+        if (!self)
+            co_return;
+    }
+    _setUploading(false);
+    if (AccountsHooks::sendFollowRequest) {
+        for (const QString& id : followedUserIds) {
+            if (id.startsWith(u"dummy_user_"_s)) // placeholder suggestions
+                continue;
+            try {
+                co_await AccountsHooks::sendFollowRequest(id);
+            } catch (const std::exception& e) {
+                qCDebug(lcAccounts) << "follow request not sent:" << e.what();
+            }
+            if (!self)
+                co_return;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+            if (!self)
+                co_return;
+        }
+    }
+    try {
+        co_await service.saveCurrentUserAsLinkedAccount();
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    AuthNavigation::go(this, u"/"_s);
+}
+
+} // namespace halvio

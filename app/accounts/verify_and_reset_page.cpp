@@ -1,0 +1,323 @@
+#include "app/accounts/verify_and_reset_page.h"
+
+#include "app/accounts/auth_form_field.h"
+#include "app/accounts/auth_navigation.h"
+#include "app/accounts/auth_page_frame.h"
+#include "app/core/app_theme.h"
+#include "app/core/supabase_service.h"
+#include "platform/supabase/backend_error.h"
+#include "platform/supabase/http_transport.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/snack_bar.h"
+
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+const QString symbols = u"!@#$%^&*(),.?\":{}|<>"_s;
+
+void errorSnack(QWidget* w, const QString& text) {
+    showSnackBar(w, text, {.background = AppTheme::getErrorColor(w), .textColor = Qt::white});
+}
+
+void successSnack(QWidget* w, const QString& text) {
+    showSnackBar(w, text,
+                 {.durationMs = 4000, .background = QColor(0x2E7D32), .textColor = Qt::white});
+}
+
+} // namespace
+
+bool VerifyAndResetPage::hasMinLength(const QString& p) {
+    return p.size() >= 8;
+}
+
+bool VerifyAndResetPage::hasDigit(const QString& p) {
+    static const QRegularExpression re(u"[0-9]"_s);
+    return re.match(p).hasMatch();
+}
+
+bool VerifyAndResetPage::hasSymbol(const QString& p) {
+    for (QChar c : p) {
+        if (symbols.contains(c))
+            return true;
+    }
+    return false;
+}
+
+bool VerifyAndResetPage::hasUpper(const QString& p) {
+    static const QRegularExpression re(u"[A-Z]"_s);
+    return re.match(p).hasMatch();
+}
+
+bool VerifyAndResetPage::hasLower(const QString& p) {
+    static const QRegularExpression re(u"[a-z]"_s);
+    return re.match(p).hasMatch();
+}
+
+bool VerifyAndResetPage::isPasswordValid(const QString& p) {
+    return hasMinLength(p) && hasDigit(p) && hasSymbol(p) && hasUpper(p) && hasLower(p);
+}
+
+VerifyAndResetPage::VerifyAndResetPage(const QString& email_, QWidget* parent)
+    : QWidget(parent)
+    , email(email_) {
+    setObjectName(u"verify_and_reset_page"_s);
+    setLayoutDirection(Qt::RightToLeft);
+    setAutoFillBackground(true);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 8, 8, 0);
+    auto* back = new QPushButton(Icons::icon(u"arrow_forward"_s, {}, 22), QString());
+    back->setObjectName(u"reset_back"_s);
+    back->setAccessibleName(u"رجوع"_s);
+    back->setFlat(true);
+    connect(back, &QPushButton::clicked, this, [this] {
+        Navigator* nav = Navigator::maybeOf(this);
+        if (nav && nav->canPop() && nav->currentPage() == this)
+            nav->pop();
+        else
+            AuthNavigation::go(this, u"/login"_s);
+    });
+    bar->addWidget(back);
+    bar->addStretch(1);
+    outer->addLayout(bar);
+    auto* frame = new AuthPageFrame(nullptr, 400, 400);
+    outer->addWidget(frame, 1);
+    QVBoxLayout* col = frame->column();
+
+    auto* h = new QLabel(u"إختر كلمة مرور جديدة"_s);
+    QFont hf = h->font();
+    hf.setWeight(QFont::Bold);
+    hf.setPointSizeF(hf.pointSizeF() * 1.3);
+    h->setFont(hf);
+    h->setAlignment(Qt::AlignCenter);
+    col->addWidget(h);
+    auto* sub = new QLabel(u"أدخل رمز التحقق الذي تلقيته"_s);
+    sub->setAlignment(Qt::AlignCenter);
+    col->addWidget(sub);
+
+    // The code reads left to right whatever the text direction.
+    auto* codeRow = new QWidget;
+    codeRow->setLayoutDirection(Qt::LeftToRight);
+    auto* codeLayout = new QHBoxLayout(codeRow);
+    codeLayout->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < 6; ++i) {
+        auto* box = new QLineEdit;
+        box->setObjectName(u"reset_code_%1"_s.arg(i));
+        box->setMaxLength(1);
+        box->setAlignment(Qt::AlignCenter);
+        box->setInputMethodHints(Qt::ImhDigitsOnly);
+        box->setFixedSize(44, 52);
+        QFont f = box->font();
+        f.setBold(true);
+        f.setPointSizeF(f.pointSizeF() * 1.3);
+        box->setFont(f);
+        box->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::AuthCodeBox, this));
+        connect(box, &QLineEdit::textEdited, this,
+                [this, i](const QString& t) { _onOtpChanged(t, i); });
+        _codeControllers << box;
+        codeLayout->addWidget(box);
+    }
+    col->addWidget(codeRow, 0, Qt::AlignHCenter);
+
+    m_resend = new QPushButton;
+    m_resend->setObjectName(u"reset_resend"_s);
+    m_resend->setFlat(true);
+    connect(m_resend, &QPushButton::clicked, this, [this] { _resendCode(); });
+    _refreshResend(); // the countdown text from the first frame on
+    col->addWidget(m_resend, 0, Qt::AlignHCenter);
+
+    _passwordController = new AuthFormField(u"reset_password"_s,
+                                            {u"كلمة المرور الجديدة"_s, {}, u"lock"_s, true, 4096});
+    _confirmController =
+        new AuthFormField(u"reset_confirm"_s, {u"تأكيد كلمة المرور"_s, {}, u"lock"_s, false, 4096});
+    _confirmController->edit()->setEchoMode(QLineEdit::Password);
+    // One eye governs both fields.
+    connect(_passwordController, &AuthFormField::obscureToggled, this, [this](bool obscured) {
+        _obscurePassword = obscured;
+        _confirmController->edit()->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
+    });
+    col->addWidget(_passwordController);
+    col->addWidget(_confirmController);
+    connect(_passwordController->edit(), &QLineEdit::textChanged, this,
+            &VerifyAndResetPage::_refreshRules);
+    connect(_confirmController->edit(), &QLineEdit::textChanged, this,
+            &VerifyAndResetPage::_refreshRules);
+
+    const QStringList labels{u"الحد الأدنى 8 حروف"_s, u"على الأقل رقم (0-9)"_s,
+                             u"على الأقل رمز (!@#$%^&*)"_s, u"على الأقل حرف كبير"_s,
+                             u"على الأقل حرف صغير"_s};
+    for (int i = 0; i < labels.size(); ++i) {
+        auto* row = new QHBoxLayout;
+        auto* icon = new QLabel;
+        auto* text = new QLabel(labels[i]);
+        text->setObjectName(u"reset_rule_%1"_s.arg(i));
+        row->addWidget(icon);
+        row->addWidget(text, 1);
+        col->addLayout(row);
+        m_ruleIcons << icon;
+        m_ruleTexts << text;
+    }
+
+    m_submit = new QPushButton(u"تغيير كلمة المرور"_s);
+    m_submit->setObjectName(u"reset_submit"_s);
+    m_submit->setMinimumHeight(44);
+    m_submit->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::AuthFilledButton, this));
+    connect(m_submit, &QPushButton::clicked, this, [this] { _submit(); });
+    col->addWidget(m_submit);
+    col->addStretch(1);
+
+    _refreshRules();
+    QTimer::singleShot(0, this, &VerifyAndResetPage::_startTimer);
+}
+
+void VerifyAndResetPage::_refreshRules() {
+    const QString p = _passwordController->text();
+    const bool met[5] = {hasMinLength(p), hasDigit(p), hasSymbol(p), hasUpper(p), hasLower(p)};
+    const QColor green(0x4CAF50);
+    const QColor grey = AppTheme::getTextSecondaryColor(this);
+    for (int i = 0; i < 5; ++i) {
+        m_ruleIcons[i]->setPixmap(
+            Icons::pixmap(met[i] ? u"check_circle"_s : u"cancel"_s, met[i] ? green : grey, 18));
+        m_ruleTexts[i]->setProperty("met", met[i]);
+        QPalette pal = m_ruleTexts[i]->palette();
+        pal.setColor(QPalette::WindowText, met[i] ? green : grey);
+        m_ruleTexts[i]->setPalette(pal);
+    }
+}
+
+void VerifyAndResetPage::_refreshResend() {
+    m_resend->setEnabled(_canResend);
+    m_resend->setText(_canResend ? u"إعادة إرسال الرمز"_s
+                                 : u"إعادة الإرسال ("_s + QString::number(_resendSeconds) + u")"_s);
+}
+
+void VerifyAndResetPage::_startTimer() {
+    _resendSeconds = 60;
+    _canResend = false;
+    if (!_resendTimer) {
+        _resendTimer = new QTimer(this);
+        connect(_resendTimer, &QTimer::timeout, this, [this] {
+            if (_resendSeconds > 0) {
+                --_resendSeconds;
+            } else {
+                _canResend = true;
+                _resendTimer->stop();
+            }
+            _refreshResend();
+        });
+    }
+    _resendTimer->start(tickMs);
+    _refreshResend();
+}
+
+void VerifyAndResetPage::_onOtpChanged(const QString& text, int index) {
+    if (!text.isEmpty()) {
+        if (index < 5)
+            _codeControllers[index + 1]->setFocus();
+        else
+            _codeControllers[index]->clearFocus();
+    } else if (index > 0) {
+        _codeControllers[index - 1]->setFocus();
+    }
+}
+
+void VerifyAndResetPage::_setLoading(bool loading) {
+    _isLoading = loading;
+    m_submit->setEnabled(!loading);
+    m_submit->setText(loading ? u"…"_s : u"تغيير كلمة المرور"_s);
+}
+
+QCoro::Task<> VerifyAndResetPage::_resendCode() {
+    if (!_canResend)
+        co_return;
+    QPointer self{this};
+    QString failure;
+    try {
+        supabase::SignInWithOtpOptions options;
+        options.shouldCreateUser = false;
+        co_await SupabaseService::instance().client().auth().signInWithOtp(email, options);
+    } catch (const supabase::BackendError& e) {
+        failure = e.message;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    if (!failure.isEmpty()) {
+        errorSnack(this, u"فشل إعادة الإرسال: "_s + failure);
+        co_return;
+    }
+    successSnack(this, u"تم إعادة إرسال الرمز"_s);
+    _startTimer();
+}
+
+QCoro::Task<> VerifyAndResetPage::_submit() {
+    if (_isLoading)
+        co_return;
+    QString code;
+    for (QLineEdit* box : _codeControllers)
+        code += box->text();
+    if (code.size() != 6) {
+        errorSnack(this, u"يرجى إدخال رمز التحقق كاملاً"_s);
+        co_return;
+    }
+    const QString password = _passwordController->text();
+    if (!isPasswordValid(password)) {
+        errorSnack(this, u"يرجى تحقيق جميع شروط كلمة المرور"_s);
+        co_return;
+    }
+    if (password != _confirmController->text()) {
+        errorSnack(this, u"كلمتا المرور غير متطابقتين"_s);
+        co_return;
+    }
+    QPointer self{this};
+    QPointer<QWidget> win = window();
+    _setLoading(true);
+    auto& auth = SupabaseService::instance().client().auth();
+    QString failure;
+    try {
+        supabase::VerifyOtpParams params;
+        params.email = email;
+        params.token = code;
+        params.type = supabase::OtpType::Magiclink;
+        const auto answer = co_await auth.verifyOtp(params);
+        if (!answer.session)
+            throw std::runtime_error("فشل التحقق من الرمز");
+        supabase::UserAttributes attributes;
+        attributes.password = password;
+        co_await auth.updateUser(attributes);
+        if (self)
+            successSnack(this, u"تم تغيير كلمة المرور بنجاح"_s);
+        co_await SupabaseService::instance().signOut();
+        if (self)
+            AuthNavigation::go(this, u"/login"_s);
+    } catch (const supabase::BackendError& e) {
+        failure =
+            e.kind == supabase::BackendError::Kind::Auth ? e.message : u"حدث خطأ: "_s + e.message;
+    } catch (const std::exception& e) {
+        failure = u"حدث خطأ: "_s + QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    _setLoading(false);
+    if (!failure.isEmpty())
+        errorSnack(this, failure);
+}
+
+} // namespace halvio

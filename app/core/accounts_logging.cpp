@@ -1,0 +1,7 @@
+#include "app/core/accounts_logging.h"
+
+namespace halvio {
+
+Q_LOGGING_CATEGORY(lcAccounts, "halvio.accounts")
+
+} // namespace halvio

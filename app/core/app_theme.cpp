@@ -1,0 +1,443 @@
+#include "app/core/app_theme.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QtGlobal>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+QColor rgb(QRgb value) {
+    return QColor::fromRgb(value);
+}
+
+QColor withOpacity(QColor c, double opacity) {
+    c.setAlphaF(opacity);
+    return c;
+}
+
+QString css(const QColor& c) {
+    if (c.alpha() == 255)
+        return c.name(QColor::HexRgb);
+    return u"rgba(%1, %2, %3, %4)"_s.arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+}
+
+const QColor kBrandRed = rgb(0xB71C1C);
+const QColor kSecondaryRed = rgb(0xD32F2F);
+const QColor kSchemeError = rgb(0xE74C3C);
+const QColor kWhite = rgb(0xFFFFFF);
+const QColor kBlack = rgb(0x000000);
+// The largest corner radius a control of the shortest height used here (36 px) can draw.
+constexpr qreal kMaxControlRadius = 18;
+
+QString px(qreal v) {
+    return QString::number(qRound(v)) + u"px"_s;
+}
+
+} // namespace
+
+ThemeData::CornerStyle AppTheme::cornerStyle(const QString& uiStyle) {
+    if (uiStyle == u"rounded"_s)
+        return ThemeData::CornerStyle::Rounded;
+    if (uiStyle == u"minimal"_s)
+        return ThemeData::CornerStyle::Minimal;
+    return ThemeData::CornerStyle::Default;
+}
+
+static ThemeData::Radii radiiFor(ThemeData::CornerStyle style) {
+    // r: cards, filled buttons, snack bars, input fields, pop-up menus.
+    qreal r = 12, textButton = 8, listTile = 8, dialog = 16;
+    if (style == ThemeData::CornerStyle::Rounded) {
+        r = 24;
+        textButton = 20;
+        listTile = 12;
+        dialog = 24;
+    } else if (style == ThemeData::CornerStyle::Minimal) {
+        r = 4;
+    }
+    ThemeData::Radii radii;
+    radii.card = r;
+    radii.button = r;
+    radii.snackBar = r;
+    radii.input = r;
+    radii.menu = r;
+    radii.textButton = textButton;
+    radii.listTile = listTile;
+    radii.dialog = dialog;
+    return radii;
+}
+
+static void setTextStyles(ThemeData& t) {
+    ThemeData::TextTheme& x = t.text;
+    for (ThemeData::TextStyle* s :
+         {&x.displayLarge, &x.displayMedium, &x.displaySmall, &x.headlineLarge, &x.headlineMedium,
+          &x.headlineSmall, &x.titleLarge, &x.titleMedium, &x.titleSmall, &x.bodyLarge,
+          &x.bodyMedium, &x.bodySmall, &x.labelLarge, &x.labelMedium, &x.labelSmall})
+        s->color = t.colors.textPrimary;
+    x.bodySmall.color = t.colors.textSecondary;
+    x.labelMedium.color = t.colors.textSecondary;
+    x.labelSmall.color = t.colors.textSecondary;
+    x.titleLarge.weight = 700;
+    x.titleMedium.weight = 600;
+    x.titleSmall.weight = 500;
+}
+
+ThemeData AppTheme::getLightTheme(const QString& uiStyle) {
+    ThemeData t;
+    t.brightness = ThemeData::Brightness::Light;
+    t.cornerStyle = cornerStyle(uiStyle);
+    t.radii = radiiFor(t.cornerStyle);
+    t.fontFamily = u"Arial"_s;
+    const QColor text = rgb(0x1C1E21);
+    const QColor secondaryText = rgb(0x65676B);
+    const QColor border = rgb(0xDADDE1);
+    const QColor dividerColor = rgb(0xE4E6EA);
+
+    ThemeData::Colors& c = t.colors;
+    c.primary = kBrandRed;
+    c.onPrimary = kWhite;
+    c.secondary = kSecondaryRed;
+    c.onSecondary = kWhite;
+    c.error = kSchemeError;
+    c.onError = kWhite;
+    c.background = rgb(0xFAFAFA);
+    c.onBackground = text;
+    c.surface = kWhite;
+    c.onSurface = text;
+    c.surfaceContainerHighest = rgb(0xF5F5F5);
+    c.onSurfaceVariant = secondaryText;
+    c.card = kWhite;
+    c.textPrimary = text;
+    c.textSecondary = secondaryText;
+    c.icon = text;
+    c.border = border;
+    c.outline = border;
+    c.outlineVariant = dividerColor;
+    c.divider = dividerColor;
+    c.inputFill = rgb(0xFAFAFA);
+    c.hint = secondaryText;
+    c.selectedTile = kWhite;
+    c.snackBarBackground = rgb(0x0B0B0B);
+    c.snackBarText = kWhite;
+    c.shadow = kBlack;
+    c.success = rgb(0x4CAF50);
+    c.warning = rgb(0xFF9800);
+    c.info = rgb(0x2196F3);
+    c.extras = {
+        {u"schemeBackground"_s, kWhite},
+        {u"onSchemeBackground"_s, kBlack},
+        {u"appBarBackground"_s, kWhite},
+        {u"appBarForeground"_s, text},
+        {u"appBarShadow"_s, withOpacity(kBlack, 0.1)},
+        {u"cardShadow"_s, withOpacity(kBlack, 0.1)},
+        {u"buttonShadow"_s, withOpacity(kBrandRed, 0.3)},
+        {u"textButton"_s, kBrandRed},
+        {u"iconButton"_s, secondaryText},
+        {u"bottomBarBackground"_s, kWhite},
+        {u"bottomBarSelected"_s, kBrandRed},
+        {u"bottomBarUnselected"_s, secondaryText},
+        {u"inputBorder"_s, border},
+        {u"inputFocusedBorder"_s, kBrandRed},
+        {u"listTileForeground"_s, text},
+        {u"switchThumbOn"_s, kBrandRed},
+        {u"switchThumbOff"_s, secondaryText},
+        {u"switchTrackOn"_s, withOpacity(kBrandRed, 0.5)},
+        {u"switchTrackOff"_s, dividerColor},
+        {u"checkboxFill"_s, kBrandRed},
+        {u"checkboxCheck"_s, kWhite},
+        {u"checkboxEdge"_s, border},
+        {u"radioSelected"_s, kBrandRed},
+        {u"radioUnselected"_s, secondaryText},
+        {u"errorText"_s, rgb(0xF44336)},
+        {u"chatBubbleMy"_s, kBrandRed},
+        {u"chatBubbleOther"_s, rgb(0xF0F0F0)},
+    };
+    setTextStyles(t);
+    return t;
+}
+
+ThemeData AppTheme::getDarkTheme(const QString& uiStyle) {
+    ThemeData t = getLightTheme(uiStyle);
+    t.brightness = ThemeData::Brightness::Dark;
+    const QColor surface = rgb(0x0B0B0B);
+    const QColor raised = rgb(0x3A3B3C);
+    const QColor secondaryText = rgb(0xB0B3B8);
+
+    ThemeData::Colors& c = t.colors;
+    c.background = kBlack;
+    c.onBackground = kWhite;
+    c.surface = surface;
+    c.onSurface = kWhite;
+    c.surfaceContainerHighest = raised;
+    c.onSurfaceVariant = secondaryText;
+    c.card = surface;
+    c.textPrimary = kWhite;
+    c.textSecondary = secondaryText;
+    c.icon = kWhite;
+    c.border = raised;
+    c.outline = raised;
+    c.outlineVariant = raised;
+    c.divider = raised;
+    c.inputFill = raised;
+    c.hint = secondaryText;
+    c.selectedTile = raised;
+    c.snackBarBackground = raised;
+    c.success = rgb(0x42B883);
+    c.warning = rgb(0xF39C12);
+    c.info = rgb(0x3498DB);
+    const QHash<QString, QColor> dark = {
+        {u"schemeBackground"_s, rgb(0x121212)},
+        {u"onSchemeBackground"_s, kWhite},
+        {u"inverseSurface"_s, kWhite},
+        {u"onInverseSurface"_s, kBlack},
+        {u"appBarBackground"_s, surface},
+        {u"appBarForeground"_s, kWhite},
+        {u"appBarShadow"_s, withOpacity(kBlack, 0.3)},
+        {u"cardShadow"_s, withOpacity(kBlack, 0.4)},
+        {u"buttonShadow"_s, withOpacity(kBrandRed, 0.4)},
+        {u"iconButton"_s, kWhite},
+        {u"bottomBarBackground"_s, surface},
+        {u"bottomBarUnselected"_s, secondaryText},
+        {u"inputBorder"_s, raised},
+        {u"listTileForeground"_s, kWhite},
+        {u"switchThumbOff"_s, secondaryText},
+        {u"switchTrackOff"_s, raised},
+        {u"checkboxEdge"_s, raised},
+        {u"radioUnselected"_s, secondaryText},
+        {u"errorText"_s, kSchemeError},
+        {u"chatBubbleMy"_s, rgb(0x0084FF)},
+        {u"chatBubbleOther"_s, raised},
+    };
+    for (auto it = dark.begin(); it != dark.end(); ++it)
+        c.extras.insert(it.key(), it.value());
+    setTextStyles(t);
+    return t;
+}
+
+double AppTheme::textScaleFactor(const QString& fontScale, double customScale) {
+    if (fontScale == u"small"_s)
+        return 0.85;
+    if (fontScale == u"large"_s)
+        return 1.15;
+    if (fontScale == u"custom"_s)
+        return std::clamp(customScale, 0.6, 1.6);
+    return 1.0;
+}
+
+QString AppTheme::extraStyleSheet(const ThemeData& t) {
+    const ThemeData::Colors& c = t.colors;
+    auto x = [&c](const char16_t* name) { return css(c.extra(QString::fromUtf16(name))); };
+    QString q;
+    q += u"QWidget { color: %1; }\n"_s.arg(css(c.textPrimary));
+    // The rule above is as specific as the filled buttons' own and comes later: their text and
+    // the snack bar's go back to the colours drawn on primary and on the bar.
+    q += u"QPushButton { color: %1; }\n"_s.arg(css(c.onPrimary));
+    q += u"#snackBar QLabel, #snackBar QPushButton { color: %1; }\n"_s.arg(css(c.snackBarText));
+    q += u"QToolButton { color: %1; }\n"_s.arg(x(u"iconButton"));
+    q += u"QPushButton[flat=\"true\"], QPushButton[halvioRole=\"textButton\"] { color: %1; }\n"_s
+             .arg(x(u"textButton"));
+    q += u"*[halvioRole=\"appBar\"] { background-color: %1; color: %2;"
+         u" border-bottom: 1px solid %3; }\n"_s.arg(x(u"appBarBackground"), x(u"appBarForeground"),
+                                                    css(c.divider));
+    q +=
+        u"*[halvioRole=\"bottomBar\"] { background-color: %1; }\n"_s.arg(x(u"bottomBarBackground"));
+    q += u"QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1;"
+         u" border-radius: 3px; background: transparent; }\n"
+         u"QCheckBox::indicator:checked { background: %2; border-color: %2; }\n"_s.arg(
+             x(u"checkboxEdge"), x(u"checkboxFill"));
+    q += u"QRadioButton::indicator { width: 14px; height: 14px; border: 2px solid %1;"
+         u" border-radius: 9px; }\n"
+         u"QRadioButton::indicator:checked { border-color: %2; background: %2; }\n"_s.arg(
+             x(u"radioUnselected"), x(u"radioSelected"));
+    q += u"QScrollArea { background: transparent; border: none; }\n"_s;
+    // Qt draws a control square when two of its radii do not fit its height. Controls here are
+    // at least 36 px tall, so larger radii (the rounded style) are drawn at what fits them.
+    const ThemeData::Radii& r = t.radii;
+    const QString fit = px(kMaxControlRadius);
+    if (r.button > kMaxControlRadius)
+        q += u"QPushButton { border-radius: %1; }\n"_s.arg(fit);
+    if (r.textButton > kMaxControlRadius)
+        q += u"QPushButton[flat=\"true\"], QPushButton[halvioRole=\"textButton\"] {"
+             u" border-radius: %1; }\n"_s.arg(fit);
+    if (r.input > kMaxControlRadius)
+        q += u"QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {"
+             u" border-radius: %1; }\n"_s.arg(fit);
+    return q;
+}
+
+QFont AppTheme::inPoints(const QFont& font) {
+    if (font.pixelSize() <= 0)
+        return font;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    QFont out = font;
+    out.setPointSizeF(font.pixelSize() * 72.0 / (dpi > 0 ? dpi : 96.0));
+    return out;
+}
+
+void AppTheme::apply(QApplication& app, const ThemeData& theme) {
+    theme.apply(app);
+    // Pages size headings relative to pointSizeF(), which a pixel-sized font reports as -1.
+    QApplication::setFont(inPoints(QApplication::font()));
+    app.setStyleSheet(app.styleSheet() + extraStyleSheet(theme));
+}
+
+bool AppTheme::isDark(const QWidget* context) {
+    return ThemeData::of(context).isDark();
+}
+
+QString AppTheme::styleSheet(Piece piece, const QWidget* context) {
+    const ThemeData& theme = ThemeData::of(context);
+    const QString secondaryText = theme.colors.textSecondary.name();
+    // The brand's red of counts and of the password screens' buttons.
+    const QString badgeRed = u"#E53935"_s;
+    switch (piece) {
+    case Piece::MenuHeading:
+        return u"font-size:16px;font-weight:bold;padding:14px 4px 6px 4px;"_s;
+    case Piece::MenuTitle:
+        return u"font-size:18px;font-weight:bold;"_s;
+    case Piece::MenuProfileName:
+        return u"font-weight:bold;font-size:15px;"_s;
+    case Piece::MenuVersionLine:
+        return u"font-size:11px;color:%1;padding-top:8px;"_s.arg(secondaryText);
+    case Piece::MenuCard:
+        return u"[menuCard=\"true\"]{background:%1;border-radius:%2px;}"_s.arg(
+            theme.colors.card.name(), QString::number(int(theme.radii.card)));
+    case Piece::MenuEntryTitle:
+        return u"font-weight:600;"_s;
+    case Piece::MenuEntryDanger:
+        return u"font-weight:600;color:%1;"_s.arg(theme.colors.error.name());
+    case Piece::MenuEntrySubtitle:
+        return u"color:%1;font-size:12px;"_s.arg(secondaryText);
+    case Piece::MenuTileBadge:
+        return u"background:%1;color:white;font-weight:bold;font-size:10pt;"
+               u"border-radius:9px;padding:0 4px;"_s.arg(badgeRed);
+    case Piece::MenuTileSubtitle:
+        return u"color:%1;font-size:11px;"_s.arg(secondaryText);
+    case Piece::HomeWordmark:
+        return u"color:#e53935;font-size:28px;font-weight:900;letter-spacing:3px;"_s;
+    case Piece::HomeCountBadge:
+        return u"background:#e53935;color:white;font-weight:bold;"
+               u"font-size:10px;border-radius:9px;padding:2px 6px;"_s;
+    case Piece::DesktopSidebar: {
+        const bool dark = theme.isDark();
+        const QString text = getTextPrimaryColor(context).name();
+        const QString heading = dark ? text : u"#424242"_s;
+        const QString checked = dark ? u"rgba(183,28,28,0.35)"_s : u"#fdecea"_s;
+        const QString hover = dark ? theme.colors.selectedTile.name() : u"#f5f5f5"_s;
+        return (u"#home_sidebar, #home_sidebar_content{background:%1;}"
+                u"QScrollArea, #home_sidebar_viewport{background:transparent;}"
+                u"QPushButton{border:none;border-radius:10px;background:transparent;}"
+                u"#home_sidebar_heading{font-size:18px;font-weight:bold;color:%2;"
+                u"padding:0 12px;background:transparent;}"
+                u"#home_sidebar_label{font-size:15px;font-weight:600;color:%3;"
+                u"background:transparent;}"
+                u"#home_sidebar_icon{background:transparent;}"
+                u"QPushButton:checked{background:%4;}"
+                u"QPushButton:hover{background:%5;}"_s.arg(getSurfaceColor(context).name(), heading,
+                                                           text, checked, hover));
+    }
+    case Piece::AccountPanel: {
+        const bool dark = theme.isDark();
+        const QString text = getTextPrimaryColor(context).name();
+        const QString secondary = getTextSecondaryColor(context).name();
+        const QString border = dark ? getBorderColor(context).name() : u"#e0e0e0"_s;
+        const QString tileBorder = dark ? border : u"#e6e6e6"_s;
+        const QString boxFill = dark ? theme.colors.surfaceContainerHighest.name() : u"#f5f5f5"_s;
+        const QString hover = dark ? theme.colors.selectedTile.name() : u"#fafafa"_s;
+        const QString headerFrom =
+            dark ? theme.colors.surfaceContainerHighest.name() : u"#f5f5f5"_s;
+        const QString headerTo =
+            dark ? theme.colors.surfaceContainerHighest.darker(130).name() : u"#eeeeee"_s;
+        return (
+            u"#account_panel{background:%1;border:1px solid %2;border-radius:14px;}"
+            u"#account_panel_scroll,#account_panel_viewport,#account_panel_content"
+            u"{background:transparent;}"
+            u"#account_panel_header{border-radius:12px;background:qlineargradient("
+            u"x1:0,y1:0,x2:1,y2:1,stop:0 %3,stop:1 %4);}"
+            u"#account_panel_title{font-size:18px;font-weight:800;color:%5;background:transparent;}"
+            u"#account_panel_subtitle{font-size:12.5px;color:%6;background:transparent;}"
+            u"QLabel[panelRole=\"group\"]{color:%6;font-size:12px;font-weight:bold;"
+            u"padding:10px 6px 4px 6px;background:transparent;}"
+            u"QPushButton[panelRole=\"entry\"]{background:%7;border:1px solid %8;"
+            u"border-radius:12px;text-align:left;}"
+            u"QPushButton[panelRole=\"entry\"]:hover{background:%9;}"
+            u"QLabel[panelRole=\"iconBox\"]{background:%10;border:1px solid %2;border-radius:10px;}"
+            u"QLabel[panelRole=\"entryTitle\"]{font-size:14.5px;font-weight:bold;color:%5;"
+            u"background:transparent;}"
+            u"QLabel[panelRole=\"dangerTitle\"]{font-size:14.5px;font-weight:bold;color:#b71c1c;"
+            u"background:transparent;}"
+            u"QLabel[panelRole=\"entrySubtitle\"]{font-size:12px;color:%6;background:transparent;}"
+            u"QLabel[panelRole=\"chevron\"]{background:transparent;}"_s.arg(
+                theme.colors.card.name(), border, headerFrom, headerTo, text, secondary,
+                getSurfaceColor(context).name(), tileBorder, hover, boxFill));
+    }
+    case Piece::SwitcherBody:
+        return u"QLabel{color:#1C1E21;}"_s;
+    case Piece::SwitcherDivider:
+        return u"background: #E4E6EA;"_s;
+    case Piece::SwitcherHandle:
+        return u"background: #BDBDBD; border-radius: 2px;"_s;
+    case Piece::SwitcherCircle:
+        return u"background: #EEEEEE; border-radius: 24px;"_s;
+    case Piece::SwitcherBadge:
+        return u"background: white; border-radius: 9px;"_s;
+    case Piece::AuthFilledButton:
+        return u"QPushButton { background: #B71C1C; color: white; border-radius: 8px; }"
+               u"QPushButton:disabled { background: #D9A0A0; }"_s;
+    case Piece::AuthCodeBox:
+        return u"QLineEdit:focus { border: 2px solid #B71C1C; }"_s;
+    }
+    return {};
+}
+
+QColor AppTheme::getTextPrimaryColor(const QWidget* c) {
+    return isDark(c) ? kWhite : rgb(0x1C1E21);
+}
+QColor AppTheme::getTextSecondaryColor(const QWidget* c) {
+    return isDark(c) ? rgb(0xB0B3B8) : rgb(0x65676B);
+}
+QColor AppTheme::getBackgroundColor(const QWidget* c) {
+    return isDark(c) ? kBlack : rgb(0xFAFAFA);
+}
+QColor AppTheme::getSurfaceColor(const QWidget* c) {
+    return isDark(c) ? rgb(0x0B0B0B) : kWhite;
+}
+QColor AppTheme::getBorderColor(const QWidget* c) {
+    return isDark(c) ? rgb(0x3A3B3C) : rgb(0xDADDE1);
+}
+QColor AppTheme::getIconColor(const QWidget* c, const QColor& lightColor) {
+    if (isDark(c))
+        return kWhite;
+    return lightColor.isValid() ? lightColor : rgb(0x65676B);
+}
+QColor AppTheme::getErrorColor(const QWidget* c) {
+    return isDark(c) ? rgb(0xE74C3C) : rgb(0xF44336);
+}
+QColor AppTheme::getSuccessColor(const QWidget* c) {
+    return isDark(c) ? rgb(0x42B883) : rgb(0x4CAF50);
+}
+QColor AppTheme::getWarningColor(const QWidget* c) {
+    return isDark(c) ? rgb(0xF39C12) : rgb(0xFF9800);
+}
+QColor AppTheme::getInfoColor(const QWidget* c) {
+    return isDark(c) ? rgb(0x3498DB) : rgb(0x2196F3);
+}
+QColor AppTheme::getChatBubbleMyColor(const QWidget* c) {
+    return isDark(c) ? rgb(0x0084FF) : kBrandRed;
+}
+QColor AppTheme::getChatBubbleOtherColor(const QWidget* c) {
+    return isDark(c) ? rgb(0x3A3B3C) : rgb(0xF0F0F0);
+}
+QList<BoxShadow> AppTheme::getCardShadow(const QWidget* c) {
+    if (isDark(c))
+        return {BoxShadow{withOpacity(kBlack, 0.4), QPointF(0, 2), 8}};
+    return {BoxShadow{withOpacity(kBlack, 0.1), QPointF(0, 2), 6}};
+}
+
+} // namespace halvio

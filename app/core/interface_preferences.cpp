@@ -1,0 +1,57 @@
+#include "app/core/interface_preferences.h"
+
+#include "platform/store/preference_store.h"
+
+#include <QLoggingCategory>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+Q_LOGGING_CATEGORY(lcStartup, "halvio.startup")
+
+RestoredPreferences InterfacePreferences::read(const PreferenceStore& preferences,
+                                               const std::function<QJsonValue()>& boxTheme) {
+    RestoredPreferences out;
+
+    std::optional<QString> theme = preferences.getString(u"theme_mode"_s);
+    if (!theme && boxTheme) {
+        try {
+            const QJsonValue v = boxTheme();
+            if (v.isString() && !v.toString().isEmpty())
+                theme = v.toString();
+        } catch (const std::exception& e) {
+            qCDebug(lcStartup) << "theme from cache box unreadable:" << e.what();
+        } catch (...) {
+            qCDebug(lcStartup) << "theme from cache box unreadable";
+        }
+    }
+    if (theme)
+        out.themeMode = *theme == u"dark"_s ? ThemeMode::Dark : ThemeMode::Light;
+
+    if (auto locale = preferences.getString(u"locale"_s); locale && !locale->isEmpty())
+        out.localeCode = *locale;
+
+    out.fontScale = preferences.getString(u"font_scale"_s);
+    out.customFontScale = preferences.getDouble(u"font_scale_value"_s);
+    if (out.customFontScale && !out.fontScale)
+        out.fontScale = u"custom"_s;
+
+    out.uiStyle = preferences.getString(u"ui_style"_s);
+    return out;
+}
+
+void InterfacePreferences::apply(const RestoredPreferences& restored) {
+    if (restored.themeMode)
+        themeModeNotifier().set(*restored.themeMode);
+    if (restored.localeCode)
+        localeNotifier().set(QLocale(*restored.localeCode));
+    if (restored.fontScale)
+        fontScaleNotifier().set(*restored.fontScale);
+    if (restored.customFontScale)
+        customFontScaleNotifier().set(*restored.customFontScale);
+    if (restored.uiStyle)
+        uiStyleNotifier().set(*restored.uiStyle);
+}
+
+} // namespace halvio

@@ -1,0 +1,338 @@
+#include "app/core/supabase_service.h"
+
+#include "app/core/app_config.h"
+#include "app/core/error_utils.h"
+#include "app/core/push_service.h"
+#include "app/core/user_facing_error.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/spawn.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QUrl>
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+Q_LOGGING_CATEGORY(lcService, "halvio.service")
+
+// ---- Backend client of the process ----
+
+QCoro::Task<> SupabaseService::initializeClient(const BackendSettings& settings) {
+    auto* client = supabase::SupabaseClient::instance();
+    if (!client) {
+        // Built before anything that can fail, so the application always finds a client.
+        client = new supabase::SupabaseClient(settings.url, settings.anonKey, {},
+                                              QCoreApplication::instance());
+        supabase::SupabaseClient::setInstance(client);
+    }
+    try {
+        co_await client->auth().initialize();
+    } catch (const std::exception& e) {
+        qCDebug(lcService) << "backend client start-up failed:" << ErrorUtils::errorText(e);
+    }
+}
+
+bool SupabaseService::hasClient() {
+    return supabase::SupabaseClient::instance() != nullptr;
+}
+
+SupabaseService& SupabaseService::instance() {
+    // Never destroyed: it lives as long as the process and outlives every screen.
+    static SupabaseService* service = new SupabaseService();
+    return *service;
+}
+
+SupabaseService::SupabaseService()
+    : _listenerContext(std::make_unique<QObject>()) {
+    _client = supabase::SupabaseClient::instance();
+    if (!_client) {
+        // First use before start-up ran (tools, tests): a client on the configured address
+        // without a restored session.
+        const BackendSettings& settings = AppConfig::instance().backend;
+        _client = new supabase::SupabaseClient(settings.url, settings.anonKey, {},
+                                               QCoreApplication::instance());
+        supabase::SupabaseClient::setInstance(_client);
+    }
+    try {
+        // The stream replays its latest state, so the listener runs at once for the session
+        // that is current now.
+        _client->auth().onAuthStateChange(
+            _listenerContext.get(), [this](const supabase::AuthState& state) {
+                // A refused incoming link changes nothing.
+                if (state.error)
+                    return;
+                spawn(_onAuthStateChange(state.session.has_value()), u"auth state listener"_s);
+            });
+    } catch (const std::exception& e) {
+        qCDebug(lcService) << "auth state subscription failed:" << ErrorUtils::errorText(e);
+    }
+}
+
+// ---- Authentication listener ----
+
+// Moves on at every state without a session; a block reload that started before it is stale.
+quint64 g_signedOutEpoch = 0;
+
+void SupabaseService::_clearBlockCaches() {
+    ++g_signedOutEpoch;
+    try {
+        blockedUserIdsNotifier.set({});
+    } catch (...) {
+    }
+    try {
+        blockedCommunityIdsNotifier.set({});
+    } catch (...) {
+    }
+    try {
+        contentMutedUserIdsCache.clear();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> SupabaseService::_saveAccountForListener() {
+    if (linkedAccountSaveStep)
+        co_await linkedAccountSaveStep();
+    else
+        co_await saveCurrentUserAsLinkedAccount();
+}
+
+// Counts authentication events: a handling overtaken by a newer event leaves the rest to it.
+quint64 g_authEventSerial = 0;
+
+QCoro::Task<> SupabaseService::_onAuthStateChange(bool hasSession) {
+    const quint64 serial = ++g_authEventSerial;
+    if (!hasSession) {
+        _clearBlockCaches();
+        co_return;
+    }
+    try {
+        co_await _saveAccountForListener();
+    } catch (const std::exception& e) {
+        qCDebug(lcService) << "saving the account failed, skipping the rest:"
+                           << ErrorUtils::errorText(e);
+        co_return;
+    }
+    // A slow step may end after a sign-out or another sign-in: what is left is theirs then.
+    if (serial != g_authEventSerial)
+        co_return;
+    try {
+        co_await loadBlockedUsersCache();
+    } catch (const std::exception& e) {
+        qCDebug(lcService) << "blocked users reload failed:" << ErrorUtils::errorText(e);
+    }
+    if (serial != g_authEventSerial)
+        co_return;
+    try {
+        co_await loadBlockedCommunitiesCache();
+    } catch (const std::exception& e) {
+        qCDebug(lcService) << "blocked communities reload failed:" << ErrorUtils::errorText(e);
+    }
+    if (serial != g_authEventSerial)
+        co_return;
+    spawn(_updateUserLanguage(), u"language update"_s);
+    try {
+        co_await PushService::init();
+    } catch (const std::exception& e) {
+        qCDebug(lcService) << "push start-up failed:" << ErrorUtils::errorText(e);
+    }
+}
+
+// ---- Conversion helpers ----
+
+std::optional<QString> SupabaseService::getCurrentUserId() const {
+    const auto session = _client->auth().currentSession();
+    if (!session || session->user.id.isEmpty())
+        return std::nullopt;
+    return session->user.id;
+}
+
+QDateTime SupabaseService::adjustServerTime(const QDateTime& time) const {
+    const QDateTime utc = time.toUTC();
+    if (!utc.isValid())
+        return utc;
+    const QDateTime moved = utc.addMSecs(-postsServerTimeOffset.count());
+    return moved.isValid() ? moved : utc;
+}
+
+static std::optional<qint64> parseDecimal(const QString& text) {
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+static std::optional<qint64> truncateReal(double v) {
+    if (!std::isfinite(v))
+        return std::nullopt;
+    const double t = std::trunc(v);
+    if (t < double(std::numeric_limits<qint64>::min()) ||
+        t >= double(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    return static_cast<qint64>(t);
+}
+
+std::optional<qint64> SupabaseService::_parseInt(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return std::nullopt;
+    case QJsonValue::Double:
+        return truncateReal(value.toDouble());
+    case QJsonValue::String:
+        return parseDecimal(value.toString());
+    case QJsonValue::Bool:
+        return std::nullopt; // "true"/"false" are no decimal integers
+    case QJsonValue::Array:
+    case QJsonValue::Object:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> SupabaseService::_parseInt(const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return value.toLongLong();
+    case QMetaType::ULongLong:
+    case QMetaType::ULong: {
+        const qulonglong u = value.toULongLong();
+        if (u > qulonglong(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(u);
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return truncateReal(value.toDouble());
+    case QMetaType::Bool:
+        return std::nullopt;
+    case QMetaType::QJsonValue:
+        return _parseInt(value.toJsonValue());
+    default:
+        return parseDecimal(value.toString());
+    }
+}
+
+static bool truthyText(const QString& text) {
+    const QString t = text.trimmed().toLower();
+    return t == u"true"_s || t == u"t"_s || t == u"1"_s || t == u"yes"_s || t == u"y"_s;
+}
+
+bool SupabaseService::_asBool(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::Double:
+        return value.toDouble() != 0.0;
+    case QJsonValue::String:
+        return truthyText(value.toString());
+    default:
+        return false; // none, lists and maps
+    }
+}
+
+bool SupabaseService::_asBool(const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return false;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return value.toLongLong() != 0;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble() != 0.0;
+    case QMetaType::QJsonValue:
+        return _asBool(value.toJsonValue());
+    default:
+        return truthyText(value.toString());
+    }
+}
+
+QString SupabaseService::_generateUuid() {
+    return _generateUuid(std::chrono::system_clock::now());
+}
+
+QString SupabaseService::_generateUuid(std::chrono::system_clock::time_point now) {
+    using namespace std::chrono;
+    const qint64 micros = duration_cast<microseconds>(now.time_since_epoch()).count();
+    const qint64 millis = micros / 1000;
+    const qint64 microPart = micros % 1000;
+    return QString::number(millis) + QString::number(1000 + microPart % 9000);
+}
+
+// ---- Language of the account metadata ----
+
+QString SupabaseService::_languageCodeForDevice(const QString& deviceLanguage) {
+    QString code = deviceLanguage.section(u'_', 0, 0).section(u'-', 0, 0).toLower();
+    // Deprecated language subtags and their current form.
+    static const QHash<QString, QString> replaced = {
+        {u"iw"_s, u"he"_s}, {u"in"_s, u"id"_s}, {u"ji"_s, u"yi"_s},
+        {u"jw"_s, u"jv"_s}, {u"mo"_s, u"ro"_s}, {u"tl"_s, u"fil"_s},
+    };
+    code = replaced.value(code, code);
+    if (code == u"ar"_s || code == u"fr"_s || code == u"zh"_s)
+        return code;
+    return u"en"_s;
+}
+
+std::optional<QString> SupabaseService::_languageUpdateFor(const QString& deviceLanguage,
+                                                           const QJsonObject& userMetadata) {
+    const QString code = _languageCodeForDevice(deviceLanguage);
+    const QJsonValue current = userMetadata.value(u"lang"_s);
+    if (current.isString() && current.toString() == code)
+        return std::nullopt;
+    return code;
+}
+
+QCoro::Task<> SupabaseService::_updateUserLanguage() {
+    try {
+        const auto user = _client->auth().currentUser();
+        if (!user)
+            co_return;
+        const auto code = _languageUpdateFor(QLocale::system().name(), user->userMetadata);
+        if (!code)
+            co_return;
+        supabase::UserAttributes attributes;
+        attributes.data = QJsonObject{{u"lang"_s, *code}};
+        co_await _client->auth().updateUser(attributes);
+    } catch (const std::exception& e) {
+        qCDebug(lcService) << "language update failed:" << ErrorUtils::errorText(e);
+    }
+}
+
+// ---- Sign-in links ----
+
+QCoro::Task<> SupabaseService::completeOAuthWithTokens(const QString& code) {
+    QString failure;
+    try {
+        const QUrl link(u"halvio://auth-callback?code="_s +
+                        QString::fromLatin1(QUrl::toPercentEncoding(code)));
+        if (co_await _client->auth().handleIncomingLink(link))
+            co_return;
+        failure = u"الرابط لا يعود إلى تسجيل دخول بدأ على هذا الجهاز"_s;
+    } catch (const std::exception& e) {
+        failure = ErrorUtils::errorText(e);
+    }
+    throw UserFacingError(u"فشل استرجاع جلسة OAuth: "_s + failure);
+}
+
+} // namespace halvio

@@ -1,0 +1,147 @@
+#include "app/core/supabase_service.h"
+
+#include "app/core/error_utils.h"
+#include "platform/supabase/supabase_client.h"
+
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+Q_DECLARE_LOGGING_CATEGORY(lcService)
+
+extern quint64 g_signedOutEpoch; // supabase_service.cpp
+
+namespace {
+
+QString textOf(const QJsonValue& v) {
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 17);
+    return {};
+}
+
+} // namespace
+
+QCoro::Task<QStringList> SupabaseService::blockedUserIds() {
+    const auto uid = getCurrentUserId();
+    if (!uid)
+        co_return QStringList{};
+    QStringList out;
+    auto add = [&out](const QString& id) {
+        if (!id.isEmpty() && !out.contains(id))
+            out.append(id);
+    };
+    try {
+        const auto rows = co_await client()
+                              .from(u"blocks"_s)
+                              .select(u"blocked_id"_s)
+                              .eq(u"blocker_id"_s, *uid)
+                              .eq(u"blocked_type"_s, u"user"_s);
+        for (const QJsonValue& row : rows.data.toArray())
+            add(textOf(row.toObject().value(u"blocked_id"_s)));
+    } catch (const std::exception& e) {
+        qCDebug(lcService) << "typed block rows unreadable:" << ErrorUtils::errorText(e);
+    }
+    // The id goes inside a filter expression, so only a well-formed one is used.
+    if (!QUuid::fromString(*uid).isNull()) {
+        try {
+            const QString filter = u"user_id.eq.%1,blocked_user_id.eq.%1"_s.arg(
+                QUuid::fromString(*uid).toString(QUuid::WithoutBraces));
+            const auto rows = co_await client()
+                                  .from(u"blocks"_s)
+                                  .select(u"user_id,blocked_user_id"_s)
+                                  .or_(filter);
+            for (const QJsonValue& v : rows.data.toArray()) {
+                const QJsonObject row = v.toObject();
+                const QString blocker = textOf(row.value(u"user_id"_s));
+                const QString blocked = textOf(row.value(u"blocked_user_id"_s));
+                if (blocker == *uid)
+                    add(blocked);
+                if (blocked == *uid)
+                    add(blocker);
+            }
+        } catch (const std::exception& e) {
+            qCDebug(lcService) << "block pairs unreadable:" << ErrorUtils::errorText(e);
+        }
+    }
+    co_return out;
+}
+
+QCoro::Task<> SupabaseService::loadBlockedUsersCache() {
+    try {
+        const auto uid = getCurrentUserId();
+        const quint64 epoch = g_signedOutEpoch;
+        const QStringList ids = co_await blockedUserIds();
+        // A read that finishes after a sign-out or a switch belongs to the session before.
+        if (getCurrentUserId() != uid || g_signedOutEpoch != epoch)
+            co_return;
+        blockedUserIdsNotifier.set(QSet<QString>(ids.begin(), ids.end()));
+    } catch (const std::exception& e) {
+        qCDebug(lcService) << "blocked users cache kept:" << ErrorUtils::errorText(e);
+    }
+}
+
+QCoro::Task<QStringList> SupabaseService::blockedCommunityIds() {
+    const auto uid = getCurrentUserId();
+    if (!uid)
+        co_return QStringList{};
+    auto collect = [](const QJsonValue& data, const QString& column) {
+        QStringList ids;
+        for (const QJsonValue& row : data.toArray()) {
+            const QString id = textOf(row.toObject().value(column));
+            if (!id.isEmpty() && id != u"null"_s)
+                ids.append(id);
+        }
+        return ids;
+    };
+    try {
+        const auto rows = co_await client()
+                              .from(u"blocked_communities"_s)
+                              .select(u"community_id"_s)
+                              .eq(u"user_id"_s, *uid);
+        co_return collect(rows.data, u"community_id"_s);
+    } catch (const std::exception& e) {
+        qCDebug(lcService) << "blocked communities unreadable:" << ErrorUtils::errorText(e);
+    }
+    try {
+        const auto rows = co_await client()
+                              .from(u"blocks"_s)
+                              .select(u"blocked_id"_s)
+                              .eq(u"blocker_id"_s, *uid)
+                              .eq(u"blocked_type"_s, u"community"_s);
+        co_return collect(rows.data, u"blocked_id"_s);
+    } catch (const std::exception& e) {
+        qCDebug(lcService) << "community block rows unreadable:" << ErrorUtils::errorText(e);
+    }
+    try {
+        const auto rows = co_await client()
+                              .from(u"blocks"_s)
+                              .select(u"blocked_id"_s)
+                              .eq(u"user_id"_s, *uid)
+                              .eq(u"blocked_type"_s, u"community"_s);
+        co_return collect(rows.data, u"blocked_id"_s);
+    } catch (const std::exception& e) {
+        qCDebug(lcService) << "community block pairs unreadable:" << ErrorUtils::errorText(e);
+    }
+    co_return QStringList{};
+}
+
+QCoro::Task<> SupabaseService::loadBlockedCommunitiesCache() {
+    try {
+        const auto uid = getCurrentUserId();
+        const quint64 epoch = g_signedOutEpoch;
+        const QStringList ids = co_await blockedCommunityIds();
+        if (getCurrentUserId() != uid || g_signedOutEpoch != epoch)
+            co_return;
+        blockedCommunityIdsNotifier.set(QSet<QString>(ids.begin(), ids.end()));
+    } catch (const std::exception& e) {
+        qCDebug(lcService) << "blocked communities cache kept:" << ErrorUtils::errorText(e);
+    }
+}
+
+} // namespace halvio

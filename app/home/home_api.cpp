@@ -1,0 +1,128 @@
+#include "app/home/home_api.h"
+
+#include "app/core/api_calls.h"
+#include "app/core/error_utils.h"
+#include "app/core/supabase_service.h"
+#include "platform/supabase/supabase_client.h"
+
+#include <QJsonArray>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+Q_LOGGING_CATEGORY(lcCounters, "halvio.counters")
+
+namespace {
+
+const QString notificationsTable = u"notifications"_s;
+const QString messagesTable = u"messages"_s;
+const QString videosTable = u"videos"_s;
+const QString groupsTable = u"groups_chat"_s;
+const QString profilesTable = u"profiles"_s;
+
+} // namespace
+
+HomeApi::HomeApi()
+    : HomeApi(Options{}) {}
+
+HomeApi::HomeApi(Options options)
+    : m_options(options) {}
+
+HomeApi& HomeApi::instance() {
+    // Never destroyed, like the facade it reads through.
+    static HomeApi* api = new HomeApi();
+    return *api;
+}
+
+SupabaseService& HomeApi::service() const {
+    return m_options.service ? *m_options.service : SupabaseService::instance();
+}
+
+std::optional<QString> HomeApi::canonicalUserId() const {
+    return api::canonicalUserId(service());
+}
+
+QString HomeApi::_countsSince(const QDateTime& now) {
+    return api::countsSince(now);
+}
+
+QCoro::Task<int> HomeApi::unreadNotificationsCount() {
+    const auto uid = canonicalUserId();
+    if (!uid)
+        throw std::runtime_error("no signed-in user");
+    co_return co_await api::countRows(service()
+                                          .client()
+                                          .from(notificationsTable)
+                                          .select(u"id"_s, api::exactCount())
+                                          .eq(u"receiver_id"_s, *uid)
+                                          .eq(u"read"_s, false)
+                                          .or_(u"sender_id.is.null,sender_id.neq."_s + *uid));
+}
+
+QCoro::Task<int> HomeApi::getUnreadChatsCount() {
+    const auto uid = canonicalUserId();
+    if (!uid)
+        co_return 0;
+    try {
+        co_return co_await api::countRows(service()
+                                              .client()
+                                              .from(messagesTable)
+                                              .select(u"id"_s, api::exactCount())
+                                              .neq(u"sender_id"_s, *uid)
+                                              .is(u"read_at"_s, QJsonValue()));
+    } catch (const std::exception& e) {
+        qCDebug(lcCounters) << "unread chats count failed:" << ErrorUtils::errorText(e);
+    }
+    co_return 0;
+}
+
+QCoro::Task<int> HomeApi::getNewVideosCount() {
+    try {
+        const auto uid = canonicalUserId();
+        if (!uid)
+            throw std::runtime_error("no signed-in user");
+        co_return co_await api::countRows(
+            service()
+                .client()
+                .from(videosTable)
+                .select(u"id"_s, api::exactCount())
+                .neq(u"user_id"_s, *uid)
+                .gte(u"created_at"_s, _countsSince(QDateTime::currentDateTime())));
+    } catch (const std::exception& e) {
+        qCDebug(lcCounters).noquote()
+            << u"خطأ في حساب الفيديوهات الجديدة: "_s + ErrorUtils::errorText(e);
+    }
+    co_return 0;
+}
+
+QCoro::Task<QString> HomeApi::acceptGroupInviteLink(const QString& token) {
+    supabase::RpcArguments args;
+    args.add(u"_token"_s, token);
+    const auto response = co_await service().client().rpc(u"accept_group_invite_link"_s, args);
+    const QJsonValue v = response.data;
+    if (v.isString())
+        co_return v.toString();
+    if (v.isDouble())
+        co_return QString::number(v.toInteger());
+    co_return QString();
+}
+
+QCoro::Task<std::optional<GroupChat>> HomeApi::fetchGroup(const QString& groupId) {
+    co_return co_await api::maybeOne<GroupChat>(
+        service().client().from(groupsTable).select(u"*"_s).eq(u"id"_s, groupId));
+}
+
+QCoro::Task<std::optional<QString>> HomeApi::fetchUserIdByUsername(const QString& username) {
+    const auto response = co_await service()
+                              .client()
+                              .from(profilesTable)
+                              .select(u"id,username"_s)
+                              .eq(u"username"_s, username)
+                              .maybeSingle();
+    if (!response.data.isObject())
+        co_return std::nullopt;
+    co_return response.data.toObject().value(u"id"_s).toString();
+}
+
+} // namespace halvio

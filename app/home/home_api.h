@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/home/group_chat.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QString>
+
+#include <optional>
+
+namespace halvio {
+
+class SupabaseService;
+
+Q_DECLARE_LOGGING_CATEGORY(lcCounters)
+
+// The shell's backend calls: the bar's badge counts, group invitations and the lookup of a user
+// name for the profile route.
+class HomeApi {
+public:
+    struct Options {
+        SupabaseService* service = nullptr; // null: the process's facade
+    };
+
+    HomeApi();
+    explicit HomeApi(Options options);
+    // The process default, on the process's facade.
+    static HomeApi& instance();
+
+    // Counts of the last 24 hours are taken from _countsSince: UTC with "Z", so the backend
+    // never reads the device's zone into them.
+    static QString _countsSince(const QDateTime& now);
+    // Unread notifications addressed to the signed-in user by someone else; throws when
+    // nobody is signed in or the read fails.
+    QCoro::Task<int> unreadNotificationsCount();
+    // Unread messages (read_at null) the user may read and did not send; 0 on any failure.
+    QCoro::Task<int> getUnreadChatsCount();
+    // Videos of other users from the last 24 hours; 0 on any failure.
+    QCoro::Task<int> getNewVideosCount();
+
+    // Joins the group of an invitation token; the group's id, empty when the answer has none.
+    QCoro::Task<QString> acceptGroupInviteLink(const QString& token);
+    // The group of that id; none when there is no such group.
+    QCoro::Task<std::optional<GroupChat>> fetchGroup(const QString& groupId);
+    // The id of the user with exactly this user name; none when there is none.
+    QCoro::Task<std::optional<QString>> fetchUserIdByUsername(const QString& username);
+
+private:
+    SupabaseService& service() const;
+    // The signed-in user's id in its canonical form; none when signed out. It goes into
+    // filter expressions, so only a well-formed id is ever used.
+    std::optional<QString> canonicalUserId() const;
+
+    Options m_options;
+};
+
+} // namespace halvio

@@ -1,0 +1,161 @@
+#include "app/home/home_counters.h"
+
+#include "app/core/error_utils.h"
+#include "app/core/supabase_service.h"
+#include "app/home/home_api.h"
+#include "platform/ui/spawn.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+// Without a backend client there is nobody to count for.
+QCoro::Task<int> unreadNotificationsFromBackend() {
+    if (!SupabaseService::hasClient())
+        throw std::runtime_error("no backend client");
+    co_return co_await HomeApi::instance().unreadNotificationsCount();
+}
+
+QCoro::Task<int> unreadChatsFromBackend() {
+    if (!SupabaseService::hasClient())
+        co_return 0;
+    co_return co_await HomeApi::instance().getUnreadChatsCount();
+}
+
+QCoro::Task<int> newVideosFromBackend() {
+    if (!SupabaseService::hasClient())
+        co_return 0;
+    co_return co_await HomeApi::instance().getNewVideosCount();
+}
+
+} // namespace
+
+HomeCounters::Loaders HomeCounters::backendLoaders() {
+    return {
+        .unreadNotifications = unreadNotificationsFromBackend,
+        .unreadChats = unreadChatsFromBackend,
+        .newVideos = newVideosFromBackend,
+    };
+}
+
+HomeCounters::HomeCounters(Options options, QObject* parent)
+    : QObject(parent)
+    , m_options(std::move(options)) {}
+
+void HomeCounters::start() {
+    spawn(loadAllCounters(), u"home counters"_s);
+    if (m_options.signedIn && !m_countersTimer) {
+        m_countersTimer = new QTimer(this);
+        m_countersTimer->setInterval(m_options.period);
+        connect(m_countersTimer, &QTimer::timeout, this,
+                [this] { spawn(loadAllCounters(), u"home counters"_s); });
+        m_countersTimer->start();
+    }
+    if (!m_chatTimer) {
+        spawn(loadUnreadChats(), u"unread chats"_s);
+        m_chatTimer = new QTimer(this);
+        m_chatTimer->setInterval(m_options.period);
+        connect(m_chatTimer, &QTimer::timeout, this,
+                [this] { spawn(loadUnreadChats(), u"unread chats"_s); });
+        m_chatTimer->start();
+    }
+}
+
+QCoro::Task<> HomeCounters::loadAllCounters() {
+    // Started together; none waits for another.
+    auto unread = loadUnread();
+    auto chats = loadUnreadChats();
+    auto videos = loadNewVideos();
+    co_await std::move(unread);
+    co_await std::move(chats);
+    co_await std::move(videos);
+}
+
+QCoro::Task<> HomeCounters::loadUnread() {
+    QPointer self{this};
+    if (!m_options.loaders.unreadNotifications)
+        co_return;
+    try {
+        const int count = co_await m_options.loaders.unreadNotifications();
+        if (self)
+            setUnreadNotifications(count);
+    } catch (const std::exception& e) {
+        qCDebug(lcCounters) << "unread notifications kept:" << ErrorUtils::errorText(e);
+    }
+}
+
+QCoro::Task<> HomeCounters::loadUnreadChats() {
+    QPointer self{this};
+    if (!m_options.loaders.unreadChats)
+        co_return;
+    try {
+        const int count = co_await m_options.loaders.unreadChats();
+        if (self)
+            setUnreadChats(count);
+    } catch (const std::exception& e) {
+        qCDebug(lcCounters).noquote()
+            << u"خطأ في تحميل عدد الرسائل غير المقروءة: "_s + ErrorUtils::errorText(e);
+    }
+}
+
+QCoro::Task<> HomeCounters::loadNewVideos() {
+    QPointer self{this};
+    if (!m_options.loaders.newVideos)
+        co_return;
+    try {
+        const int count = co_await m_options.loaders.newVideos();
+        if (self)
+            setNewVideos(count);
+    } catch (const std::exception& e) {
+        qCDebug(lcCounters).noquote()
+            << u"خطأ في تحميل عدد الفيديوهات الجديدة: "_s + ErrorUtils::errorText(e);
+    }
+}
+
+void HomeCounters::setUnreadNotifications(int count) {
+    if (count == m_unreadNotifications)
+        return;
+    m_unreadNotifications = count;
+    Q_EMIT countsChanged();
+}
+
+void HomeCounters::setUnreadChats(int count) {
+    if (count == m_unreadChats)
+        return;
+    m_unreadChats = count;
+    Q_EMIT countsChanged();
+}
+
+void HomeCounters::setNewVideos(int count) {
+    if (count == m_newVideos)
+        return;
+    m_newVideos = count;
+    Q_EMIT countsChanged();
+}
+
+void HomeCounters::applyNotifications(const QList<NotificationEntry>& list) {
+    int unread = 0;
+    bool newUnread = false;
+    QSet<QString> ids;
+    for (const auto& entry : list) {
+        ids.insert(entry.id);
+        if (!entry.read) {
+            ++unread;
+            if (!m_lastNotificationIds.contains(entry.id))
+                newUnread = true;
+        }
+    }
+    if (m_notificationsPrimed && newUnread)
+        Q_EMIT notificationSoundRequested();
+    m_notificationsPrimed = true;
+    m_lastNotificationIds = std::move(ids);
+    setUnreadNotifications(unread);
+}
+
+} // namespace halvio

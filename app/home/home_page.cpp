@@ -1,0 +1,645 @@
+#include "app/home/home_page.h"
+
+#include "app/accounts/confirm_and_sign_out.h"
+#include "app/home/home_api.h"
+
+#include "app/accounts/account_switcher_sheet.h"
+#include "app/core/active_svg_icon.h"
+#include "app/core/app_notifiers.h"
+#include "app/core/app_theme.h"
+#include "app/core/error_utils.h"
+#include "app/core/route_table.h"
+#include "app/core/supabase_service.h"
+#include "app/core/user_facing_error.h"
+#include "app/home/deep_link_service.h"
+#include "app/home/desktop_sidebar.h"
+#include "app/home/home_account_panel.h"
+#include "app/main_menu/main_menu_page.h"
+#include "app/presence/presence_service.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/router.h"
+#include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <deque>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+Q_LOGGING_CATEGORY(lcHome, "halvio.home")
+
+namespace {
+constexpr int kTopBarHeight = 120;
+constexpr int kTabSlotWidth = 84;
+
+QToolButton* makeButton(QWidget* parent, const QString& name, const QString& text,
+                        const QString& tip = {}) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    b->setCheckable(true);
+    return b;
+}
+
+// An icon centred on a button that keeps the button's object name and check state for tests.
+ActiveSvgIcon* putIcon(QToolButton* button, const QString& name, int size) {
+    button->setText({});
+    auto* icon =
+        new ActiveSvgIcon(name, size, size, false, Qt::black, Qt::black, u"assets/icon"_s, button);
+    icon->setObjectName(button->objectName() + u"_icon"_s);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* l = new QHBoxLayout(button);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(icon, 0, Qt::AlignCenter);
+    button->setMinimumSize(size + 12, size + 12);
+    return icon;
+}
+
+// Starts and stops of presence from successive shells run one after the other, never
+// interleaved: a stop waits for the start before it.
+struct PresenceOrder {
+    bool running = false;
+    std::deque<std::function<QCoro::Task<>()>> queue;
+};
+
+PresenceOrder& presenceOrder() {
+    static PresenceOrder order;
+    return order;
+}
+
+QCoro::Task<> drainPresenceOrder() {
+    auto& order = presenceOrder();
+    while (!order.queue.empty()) {
+        auto step = std::move(order.queue.front());
+        order.queue.pop_front();
+        try {
+            co_await step();
+        } catch (const std::exception& e) {
+            qCDebug(lcHome) << "presence step failed:" << ErrorUtils::errorText(e);
+        }
+    }
+    order.running = false;
+}
+
+QCoro::Task<> inPresenceOrder(std::function<QCoro::Task<>()> step) {
+    auto& order = presenceOrder();
+    order.queue.push_back(std::move(step));
+    if (order.running)
+        co_return;
+    order.running = true;
+    co_await drainPresenceOrder();
+}
+
+bool clientHasSession() {
+    return SupabaseService::hasClient() && SupabaseService::instance().getCurrentUserId();
+}
+
+QCoro::Task<bool> completeSignInLinkWithClient(QUrl link) {
+    if (!SupabaseService::hasClient())
+        co_return false;
+    co_return co_await SupabaseService::instance().client().auth().handleIncomingLink(link);
+}
+
+QCoro::Task<QString> acceptInviteLinkWithClient(QString token) {
+    co_return co_await HomeApi::instance().acceptGroupInviteLink(token);
+}
+
+QCoro::Task<std::optional<GroupChat>> fetchGroupWithClient(QString id) {
+    co_return co_await HomeApi::instance().fetchGroup(id);
+}
+
+} // namespace
+
+HomePage::Services HomePage::backendServices() {
+    Services s;
+    s.counters.loaders = HomeCounters::backendLoaders();
+    s.counters.signedIn = clientHasSession();
+    s.hasSession = clientHasSession;
+    s.completeSignInLink = completeSignInLinkWithClient;
+    s.acceptInviteLink = acceptInviteLinkWithClient;
+    s.fetchGroup = fetchGroupWithClient;
+    s.signOut = [] { return SupabaseService::instance().signOut(); };
+    if (SupabaseService::hasClient()) {
+        s.startPresence = [] {
+            return inPresenceOrder(
+                [] { return PresenceService::instance().startPresenceService(); });
+        };
+        s.stopPresence = [] {
+            return inPresenceOrder(
+                [] { return PresenceService::instance().stopPresenceService(); });
+        };
+    }
+    return s;
+}
+
+HomePage::HomePage(QWidget* parent)
+    : HomePage(backendServices(), parent) {}
+
+HomePage::HomePage(Services services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services)) {
+    setObjectName(u"home_page"_s);
+    ActiveSvgIcon::registerBuiltInIcons();
+    m_counters = new HomeCounters(m_services.counters, this);
+    connect(m_counters, &HomeCounters::countsChanged, this, [this] { refresh(); });
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    buildTopBar(root);
+
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(u"home_pages"_s);
+    for (int i = 0; i < kPageCount; ++i) {
+        auto* slot = new QWidget(m_pages);
+        slot->setObjectName(u"home_slot_"_s + QString::number(i));
+        auto* l = new QVBoxLayout(slot);
+        l->setContentsMargins(0, 0, 0, 0);
+        m_pages->addWidget(slot);
+    }
+
+    m_sidebar = new DesktopSidebar(this);
+    m_sidebar->setFixedWidth(kSidebarWidth);
+    connect(m_sidebar, &DesktopSidebar::indexSelected, this,
+            [this](int index) { handleTabSelection(index, true); });
+    connect(m_sidebar, &DesktopSidebar::profileRequested, this, &HomePage::profileRequested);
+
+    m_accountPanel = new HomeAccountPanel(this);
+    m_accountPanel->setFixedWidth(kAccountPanelWidth);
+    connect(m_accountPanel, &HomeAccountPanel::settingsRequested, this,
+            &HomePage::settingsRequested);
+    connect(m_accountPanel, &HomeAccountPanel::securityRequested, this,
+            &HomePage::securityRequested);
+    connect(m_accountPanel, &HomeAccountPanel::supportRequested, this, &HomePage::supportRequested);
+    connect(m_accountPanel, &HomeAccountPanel::pagesRequested, this, &HomePage::mainMenuRequested);
+    connect(m_accountPanel, &HomeAccountPanel::accountsRequested, this,
+            [this] { showAccountSwitcher(this); });
+    connect(m_accountPanel, &HomeAccountPanel::shareRequested, this, &HomePage::shareRequested);
+    connect(m_accountPanel, &HomeAccountPanel::logoutRequested, this,
+            [this] { spawn(desktopLogout(), u"desktop sign-out"_s); });
+
+    m_centre = new QWidget(this);
+    m_centre->setObjectName(u"home_centre"_s);
+    auto* centreLayout = new QHBoxLayout(m_centre);
+    centreLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_body = new QHBoxLayout;
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(0);
+    // Reading order is right to left: the first widget sits on the right.
+    m_body->addWidget(m_sidebar);
+    m_body->addWidget(m_centre, 1);
+    m_body->addWidget(m_accountPanel);
+    root->addLayout(m_body, 1);
+
+    applyLayout(width() >= kDesktopWidth);
+    refresh();
+
+    connect(this, &HomePage::mainMenuRequested, this, [this] {
+        Navigator* nav = appNavigatorKey();
+        (nav ? *nav : Navigator::of(this)).push(new MainMenuPage());
+    });
+
+    if (m_services.counters.signedIn && m_services.startPresence)
+        spawn(m_services.startPresence(), u"presence start"_s);
+    m_counters->start();
+    initializeDeepLinking();
+}
+
+HomePage::~HomePage() {
+    // The service outlives the shell, so its stop may finish after the shell is gone.
+    if (m_services.stopPresence)
+        spawn(m_services.stopPresence(), u"presence stop"_s);
+}
+
+void HomePage::buildTopBar(QVBoxLayout* root) {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(u"home_top_bar"_s);
+    bar->setFixedHeight(kTopBarHeight);
+    auto* col = new QVBoxLayout(bar);
+    col->setContentsMargins(8, 4, 8, 0);
+    col->setSpacing(0);
+
+    auto* row = new QHBoxLayout;
+    m_searchButton = makeButton(bar, u"home_search"_s, u"بحث"_s, u"بحث"_s);
+    connect(m_searchButton, &QToolButton::clicked, this, [this] { handleTabSelection(15); });
+    m_barIcons[0] = putIcon(m_searchButton, u"search"_s, 22);
+    auto* tv = makeButton(bar, u"home_live_tv"_s, u"TV"_s);
+    tv->setCheckable(false);
+    m_barIcons[1] = putIcon(tv, u"tv"_s, 22);
+    connect(tv, &QToolButton::clicked, this, &HomePage::liveTvRequested);
+    auto* mark = new QLabel(u"Halvio"_s, bar);
+    mark->setObjectName(u"home_wordmark"_s);
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::HomeWordmark, this));
+    auto* menu = makeButton(bar, u"home_main_menu"_s, u"☰"_s, u"القائمة الرئيسية"_s);
+    menu->setCheckable(false);
+    m_barIcons[2] = putIcon(menu, u"list"_s, 32);
+    connect(menu, &QToolButton::clicked, this, &HomePage::mainMenuRequested);
+    row->addWidget(m_searchButton);
+    row->addWidget(tv);
+    row->addWidget(mark, 1);
+    row->addWidget(menu);
+    col->addLayout(row);
+
+    auto* divider = new QFrame(bar);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    col->addWidget(divider);
+
+    auto* strip = new QHBoxLayout;
+    strip->setSpacing(0);
+    const QString names[] = {u"home"_s, u"vedio"_s, u"chat"_s, u"notifications"_s,
+                             u"follow_requests"_s};
+    const QString texts[] = {u"⌂"_s, u"▶"_s, u"✉"_s, u"🔔"_s, u"👤"_s};
+    for (int i = 0; i < 5; ++i) {
+        auto* slot = new QWidget(bar);
+        slot->setFixedSize(kTabSlotWidth, 56);
+        auto* tab = makeButton(slot, u"home_tab_"_s + names[i], texts[i]);
+        tab->setGeometry(20, 10, 44, 36);
+        m_tabs[i] = tab;
+        if (i < 4) {
+            m_tabIcons[i] = putIcon(tab, names[i], 22);
+        } else {
+            // The follow-requests badge of its own area goes in this 22-pixel box.
+            tab->setText({});
+            auto* box = new QWidget(tab);
+            box->setObjectName(u"home_follow_requests_badge_slot"_s);
+            box->setGeometry(11, 7, 22, 22);
+        }
+        if (i >= 1 && i <= 3) {
+            auto* badge = new QLabel(slot);
+            badge->setObjectName(u"home_badge_"_s + names[i]);
+            badge->setAlignment(Qt::AlignCenter);
+            badge->setMinimumSize(18, 18);
+            badge->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::HomeCountBadge, this));
+            badge->move(50, 2);
+            badge->hide();
+            m_badges[i - 1] = badge;
+        }
+        strip->addWidget(slot);
+    }
+    strip->addStretch(1);
+    connect(m_tabs[0], &QToolButton::clicked, this, [this] { handleTabSelection(0); });
+    connect(m_tabs[1], &QToolButton::clicked, this, [this] { handleTabSelection(1); });
+    connect(m_tabs[2], &QToolButton::clicked, this, [this] { handleTabSelection(16); });
+    connect(m_tabs[3], &QToolButton::clicked, this, [this] { openNotifications(); });
+    connect(m_tabs[4], &QToolButton::clicked, this, [this] { handleTabSelection(17); });
+    col->addLayout(strip);
+    root->addWidget(bar);
+}
+
+QWidget* HomePage::pageSlot(int index) const {
+    return index >= 0 && index < kPageCount ? m_pages->widget(index) : nullptr;
+}
+
+int HomePage::toPageIndex(int tab) {
+    if (tab < 0 || tab > 17 || tab == 4 || tab == 13 || tab == 14)
+        return 0;
+    return tab;
+}
+
+std::optional<int> HomePage::nextAllowedPage(int current, bool forward) {
+    const auto it = std::find(kSwipeOrder.begin(), kSwipeOrder.end(), current);
+    if (it == kSwipeOrder.end())
+        return std::nullopt;
+    const auto pos = it - kSwipeOrder.begin();
+    const auto next = forward ? pos + 1 : pos - 1;
+    if (next < 0 || next >= static_cast<long>(kSwipeOrder.size()))
+        return std::nullopt;
+    return kSwipeOrder[static_cast<size_t>(next)];
+}
+
+void HomePage::setFlagsFromPage(int page) {
+    m_isSearchActive = page == 15;
+    m_isChatActive = page == 16;
+    m_isNotificationsActive = page == 13;
+}
+
+void HomePage::jumpTo(int page) {
+    // Only the narrow layout has a page view; the desktop centre follows the selection.
+    if (!m_desktop)
+        m_pages->setCurrentIndex(page);
+}
+
+void HomePage::handleTabSelection(int tab, bool fromBottom) {
+    if (tab >= 6 && tab <= 12) {
+        navigateToExtraSection(tab, fromBottom);
+        return;
+    }
+    const int page = toPageIndex(tab);
+    if (fromBottom) {
+        m_currentIndex = tab;
+        m_topTabIndex = tab;
+        setFlagsFromPage(page);
+    } else {
+        const int old = m_currentIndex;
+        m_topTabIndex = tab;
+        m_currentIndex = page <= 12 ? tab : -1;
+        setFlagsFromPage(page);
+        if (tab == 0 && old == 0) {
+            // Home tapped again: the feed page would scroll to its top and reload here.
+            refresh();
+            return;
+        }
+    }
+    if (page == 1)
+        m_counters->setNewVideos(0);
+    else if (page == 16)
+        spawn(markReadThenClear(16), u"chats read"_s);
+    jumpTo(page);
+    refresh();
+}
+
+QCoro::Task<> HomePage::markReadThenClear(int page) {
+    QPointer self{this};
+    const auto& mark = page == 13 ? m_services.markNotificationsRead : m_services.markChatsRead;
+    if (!mark)
+        co_return;
+    bool ok = false;
+    try {
+        ok = co_await mark();
+    } catch (const std::exception& e) {
+        qCDebug(lcHome) << "marking read failed:" << ErrorUtils::errorText(e);
+        co_return;
+    }
+    if (!self || !ok)
+        co_return;
+    if (page == 13)
+        m_counters->setUnreadNotifications(0);
+    else
+        m_counters->setUnreadChats(0);
+}
+
+void HomePage::navigateToExtraSection(int index, bool fromBottom) {
+    if (fromBottom)
+        m_currentIndex = index;
+    else
+        m_topTabIndex = index;
+    setFlagsFromPage(-1);
+    jumpTo(index);
+    refresh();
+}
+
+void HomePage::openNotifications() {
+    jumpTo(13);
+    spawn(markReadThenClear(13), u"notifications read"_s);
+    m_isSearchActive = false;
+    m_isChatActive = false;
+    m_isNotificationsActive = true;
+    m_topTabIndex = -1;
+    m_currentIndex = -1;
+    refresh();
+}
+
+void HomePage::previewSetActiveFlags(int page) {
+    setFlagsFromPage(page);
+    if (page >= 0 && page <= 12) {
+        m_currentIndex = page;
+        m_topTabIndex = page;
+    } else {
+        m_currentIndex = -1;
+        m_topTabIndex = page;
+    }
+    refresh();
+}
+
+void HomePage::onPageChanged(int page) {
+    if (page < 0 || page > 17) {
+        page = 0;
+    }
+    setFlagsFromPage(page);
+    if (page <= 12) {
+        m_currentIndex = page;
+        m_topTabIndex = page;
+    } else {
+        m_currentIndex = -1;
+        m_topTabIndex = page;
+    }
+    refresh();
+}
+
+void HomePage::swipeUpdate(double dx) {
+    if (dx == 0)
+        return;
+    const int current = m_desktop ? 0 : m_pages->currentIndex();
+    const auto next = nextAllowedPage(current, dx < 0);
+    if (next && next != m_pendingSwipePage) {
+        m_pendingSwipePage = next;
+        previewSetActiveFlags(*next);
+    }
+}
+
+void HomePage::swipeEnd(double velocityX) {
+    std::optional<int> target;
+    if (m_pendingSwipePage) {
+        target = m_pendingSwipePage;
+        m_pendingSwipePage.reset();
+    } else {
+        const int current = m_desktop ? 0 : m_pages->currentIndex();
+        target = nextAllowedPage(current, velocityX < 0);
+    }
+    if (target && !m_desktop) {
+        m_pages->setCurrentIndex(*target);
+        onPageChanged(*target);
+    }
+}
+
+void HomePage::swipeCancel() {
+    m_pendingSwipePage.reset();
+    onPageChanged(m_desktop ? 0 : m_pages->currentIndex());
+}
+
+int HomePage::centrePage() const {
+    if (m_isNotificationsActive)
+        return 13;
+    if (m_isSearchActive)
+        return 15;
+    if (m_isChatActive)
+        return 16;
+    return toPageIndex(m_currentIndex < 0 ? 0 : m_currentIndex);
+}
+
+int HomePage::shownPage() const {
+    return m_pages->currentIndex();
+}
+
+QString HomePage::badgeText(int count) {
+    if (count <= 0)
+        return {};
+    return count > 99 ? u"99+"_s : QString::number(count);
+}
+
+void HomePage::setBadgeCounts(int unreadNotifications, int unreadChats, int newVideos) {
+    m_counters->setUnreadNotifications(unreadNotifications);
+    m_counters->setUnreadChats(unreadChats);
+    m_counters->setNewVideos(newVideos);
+    refresh();
+}
+
+int HomePage::unreadNotifications() const {
+    return m_counters->unreadNotifications();
+}
+
+int HomePage::unreadChats() const {
+    return m_counters->unreadChats();
+}
+
+int HomePage::newVideos() const {
+    return m_counters->newVideos();
+}
+
+void HomePage::applyLayout(bool desktop) {
+    if (m_layoutChosen && desktop == m_desktop)
+        return;
+    m_layoutChosen = true;
+    m_desktop = desktop;
+    m_sidebar->setVisible(desktop);
+    m_accountPanel->setVisible(desktop);
+    auto* centreLayout = static_cast<QHBoxLayout*>(m_centre->layout());
+    if (desktop) {
+        m_body->removeWidget(m_pages);
+        m_pages->setMaximumWidth(kCentreMaxWidth);
+        centreLayout->addWidget(m_pages, 1, Qt::AlignHCenter);
+    } else {
+        centreLayout->removeWidget(m_pages);
+        m_pages->setMaximumWidth(QWIDGETSIZE_MAX);
+        centreLayout->addWidget(m_pages, 1);
+        // The page view shows the selected page again after the desktop centre had it.
+        m_pages->setCurrentIndex(centrePage());
+    }
+}
+
+void HomePage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyLayout(event->size().width() >= kDesktopWidth);
+    refresh();
+}
+
+void HomePage::refresh() {
+    if (m_desktop)
+        m_pages->setCurrentIndex(centrePage());
+    m_tabs[0]->setChecked(m_topTabIndex == 0);
+    m_tabs[1]->setChecked(m_topTabIndex == 1);
+    m_tabs[2]->setChecked(m_isChatActive);
+    m_tabs[3]->setChecked(m_isNotificationsActive);
+    m_tabs[4]->setChecked(false);
+    m_searchButton->setChecked(m_isSearchActive);
+    m_sidebar->setCurrentIndex(m_currentIndex);
+
+    const bool dark = AppTheme::isDark(this);
+    const QColor primary = AppTheme::getTextPrimaryColor(this);
+    const QColor bar = dark ? QColor(Qt::white) : primary;
+    for (auto* icon : m_barIcons)
+        icon->setColors(bar, bar);
+    m_barIcons[0]->setActive(m_isSearchActive);
+    const QColor idle = dark ? QColor(255, 255, 255, 178) : QColor(0, 0, 0, 222);
+    for (int i = 0; i < 4; ++i) {
+        m_tabIcons[i]->setColors(primary, idle);
+        m_tabIcons[i]->setActive(m_tabs[i]->isChecked());
+    }
+
+    const int counts[] = {newVideos(), unreadChats(), unreadNotifications()};
+    for (int i = 0; i < 3; ++i) {
+        m_badges[i]->setText(badgeText(counts[i]));
+        m_badges[i]->setVisible(counts[i] > 0);
+        m_badges[i]->adjustSize();
+    }
+    Q_EMIT selectionChanged();
+}
+
+void HomePage::initializeDeepLinking() {
+    auto& links = DeepLinkService::instance();
+    connect(&links, &DeepLinkService::linkReceived, this,
+            [this](const QUrl& link) { handleUri(link); });
+    // The launch link is handled once per run, not again by a later shell.
+    if (auto initial = links.initialLink()) {
+        links.setInitialLink(std::nullopt);
+        QTimer::singleShot(0, this, [this, link = *initial] { handleUri(link); });
+    }
+}
+
+void HomePage::handleUri(const std::optional<QUrl>& link) {
+    if (!link)
+        return;
+    const auto parsed = DeepLinkService::classify(*link, DeepLinkService::WebHosts::fromSettings());
+    switch (parsed.kind) {
+    case DeepLinkService::Kind::AuthCallback:
+        spawn(completeSignIn(*link), u"sign-in link"_s);
+        break;
+    case DeepLinkService::Kind::GroupInvite:
+        spawn(handleGroupInviteLink(parsed.token), u"group invitation"_s);
+        break;
+    case DeepLinkService::Kind::Download:
+        Q_EMIT downloadPageRequested();
+        break;
+    case DeepLinkService::Kind::None:
+        break;
+    }
+}
+
+QCoro::Task<> HomePage::completeSignIn(QUrl link) {
+    QPointer self{this};
+    if (!m_services.completeSignInLink)
+        co_return;
+    try {
+        co_await m_services.completeSignInLink(link);
+    } catch (const std::exception& e) {
+        qCDebug(lcHome).noquote() << u"خطأ في معالجة URI: "_s + ErrorUtils::errorText(e);
+    }
+    if (self)
+        refresh();
+}
+
+QCoro::Task<> HomePage::handleGroupInviteLink(QString token) {
+    QPointer self{this};
+    // Marked before anything else: two deliveries of one link start one acceptance.
+    if (m_handledInviteTokens.contains(token))
+        co_return;
+    m_handledInviteTokens.insert(token);
+    if (!m_services.hasSession || !m_services.hasSession()) {
+        showSnackBar(this, u"يرجى تسجيل الدخول أولًا لقبول دعوة المجموعة"_s, {.durationMs = 4000});
+        co_return;
+    }
+    try {
+        if (!m_services.acceptInviteLink || !m_services.fetchGroup)
+            throw UserFacingError(u"تعذر الانضمام إلى المجموعة"_s);
+        const QString groupId = co_await m_services.acceptInviteLink(token);
+        if (!self)
+            co_return;
+        if (groupId.isEmpty())
+            throw UserFacingError(u"تعذر الانضمام إلى المجموعة"_s);
+        const auto group = co_await m_services.fetchGroup(groupId);
+        if (!self)
+            co_return;
+        if (!group)
+            throw UserFacingError(u"لم يتم العثور على بيانات المجموعة"_s);
+        Q_EMIT groupJoined(group->toMap());
+        showSnackBar(this, u"تم الانضمام إلى مجموعة "_s + group->name);
+    } catch (const std::exception& e) {
+        if (self)
+            showSnackBar(this, u"تعذر قبول رابط الدعوة: "_s + ErrorUtils::errorText(e));
+    }
+}
+
+QCoro::Task<> HomePage::desktopLogout() {
+    co_await confirmAndSignOut(this, u"هل تريد تسجيل الخروج من الحساب؟"_s, m_services.signOut);
+}
+
+} // namespace halvio

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "app/home/group_chat.h"
+#include "app/home/home_counters.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QSet>
+#include <QUrl>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QStackedWidget;
+class QHBoxLayout;
+class QVBoxLayout;
+class QToolButton;
+class QLabel;
+
+namespace halvio {
+
+class ActiveSvgIcon;
+class HomeAccountPanel;
+class DesktopSidebar;
+
+// The signed-in user's main screen: eighteen page slots in a fixed order, a top bar with a tab
+// strip, and two layouts chosen by the available width (one column under 1100 px, three columns
+// from 1100 px up). Pages are addressed everywhere by their index.
+class HomePage : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kPageCount = 18;
+    static constexpr int kDesktopWidth = 1100;
+    static constexpr int kSidebarWidth = 300;
+    static constexpr int kCentreMaxWidth = 720;
+    static constexpr int kAccountPanelWidth = 360;
+    static constexpr std::array<int, 5> kSwipeOrder{0, 1, 16, 13, 17};
+
+    // What the shell reaches outside itself. backendServices() gives the real ones; an empty
+    // function means the feature behind it is not there yet (the shell then leaves that step).
+    struct Services {
+        HomeCounters::Options counters;
+        std::function<bool()> hasSession;
+        // A sign-in callback link, checked by the client (only a flow it started completes).
+        std::function<QCoro::Task<bool>(QUrl)> completeSignInLink;
+        // The joined group's id for an invitation token.
+        std::function<QCoro::Task<QString>(QString)> acceptInviteLink;
+        // The group's row, none when there is none.
+        std::function<QCoro::Task<std::optional<GroupChat>>(QString)> fetchGroup;
+        // Marking read before a badge is cleared; true when it worked.
+        std::function<QCoro::Task<bool>()> markNotificationsRead;
+        std::function<QCoro::Task<bool>()> markChatsRead;
+        std::function<QCoro::Task<>()> signOut;
+        // Presence of the signed-in user: started with a signed-in shell, stopped when it goes.
+        std::function<QCoro::Task<>()> startPresence;
+        std::function<QCoro::Task<>()> stopPresence;
+    };
+    static Services backendServices();
+
+    explicit HomePage(QWidget* parent = nullptr);
+    explicit HomePage(Services services, QWidget* parent = nullptr);
+    ~HomePage() override;
+
+    // The slot of page `index`; a later subsystem places its page inside it.
+    QWidget* pageSlot(int index) const;
+
+    void handleTabSelection(int tab, bool fromBottom = false);
+    void navigateToExtraSection(int index, bool fromBottom);
+    void openNotifications();
+    static int toPageIndex(int tab);
+    static std::optional<int> nextAllowedPage(int current, bool forward);
+    void previewSetActiveFlags(int page);
+    void onPageChanged(int page);
+
+    // Swipe gesture of the narrow layout: a drag in a direction, then its end or cancel.
+    void swipeUpdate(double dx);
+    void swipeEnd(double velocityX);
+    void swipeCancel();
+
+    bool isDesktopLayout() const { return m_desktop; }
+    // The page a page view shows (narrow) or the centre page (desktop).
+    int shownPage() const;
+    int currentIndex() const { return m_currentIndex; }
+    int topTabIndex() const { return m_topTabIndex; }
+    bool isSearchActive() const { return m_isSearchActive; }
+    bool isChatActive() const { return m_isChatActive; }
+    bool isNotificationsActive() const { return m_isNotificationsActive; }
+
+    void setBadgeCounts(int unreadNotifications, int unreadChats, int newVideos);
+    int unreadNotifications() const;
+    int unreadChats() const;
+    int newVideos() const;
+    static QString badgeText(int count);
+    HomeCounters* counters() const { return m_counters; }
+
+    // Deep links: every link the process receives while the shell lives comes here.
+    void handleUri(const std::optional<QUrl>& link);
+    bool inviteTokenHandled(const QString& token) const {
+        return m_handledInviteTokens.contains(token);
+    }
+
+    // The account panel's sign-out: asks first, then signs out and shows the login screen.
+    QCoro::Task<> desktopLogout();
+
+Q_SIGNALS:
+    void selectionChanged();
+    void mainMenuRequested();
+    void liveTvRequested();
+    // Screens of other areas, opened by whoever builds them.
+    void profileRequested(const QString& userId);
+    void settingsRequested();
+    void securityRequested();
+    void supportRequested();
+    void shareRequested();
+    void downloadPageRequested();
+    void groupJoined(const QJsonObject& group);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildTopBar(QVBoxLayout* root);
+    void applyLayout(bool desktop);
+    void setFlagsFromPage(int page);
+    void jumpTo(int page);
+    void refresh();
+    int centrePage() const;
+    void initializeDeepLinking();
+    QCoro::Task<> handleGroupInviteLink(QString token);
+    QCoro::Task<> completeSignIn(QUrl link);
+    QCoro::Task<> markReadThenClear(int page);
+
+    int m_currentIndex = 0;
+    int m_topTabIndex = 0;
+    Services m_services;
+    HomeCounters* m_counters = nullptr;
+    QSet<QString> m_handledInviteTokens;
+    bool m_isSearchActive = false;
+    bool m_isChatActive = false;
+    bool m_isNotificationsActive = false;
+    bool m_desktop = false;
+    bool m_layoutChosen = false;
+    std::optional<int> m_pendingSwipePage;
+
+    QStackedWidget* m_pages = nullptr;
+    QHBoxLayout* m_body = nullptr;
+    DesktopSidebar* m_sidebar = nullptr;
+    HomeAccountPanel* m_accountPanel = nullptr;
+    QWidget* m_centre = nullptr;
+    QToolButton* m_searchButton = nullptr;
+    std::array<ActiveSvgIcon*, 3> m_barIcons{}; // search, live TV, main menu
+    std::array<QToolButton*, 5> m_tabs{};
+    std::array<ActiveSvgIcon*, 4> m_tabIcons{};
+    std::array<QLabel*, 3> m_badges{};
+};
+
+} // namespace halvio

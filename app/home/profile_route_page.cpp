@@ -1,0 +1,97 @@
+#include "app/home/profile_route_page.h"
+
+#include "app/home/home_api.h"
+
+#include "app/core/error_utils.h"
+#include "app/core/message_page.h"
+#include "app/core/page_factory.h"
+#include "app/core/route_table.h"
+#include "app/core/supabase_service.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/spawn.h"
+
+#if __has_include("app/profiles/profile_page.h")
+#include "app/profiles/profile_page.h"
+#define HALVIO_HAVE_PROFILE_PAGE 1
+#endif
+#if __has_include("app/profiles/user_not_found_page.h")
+#include "app/profiles/user_not_found_page.h"
+#define HALVIO_HAVE_USER_NOT_FOUND_PAGE 1
+#endif
+
+#include <QLoggingCategory>
+#include <QStackedLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+Q_DECLARE_LOGGING_CATEGORY(lcService)
+
+namespace {
+
+QWidget* notFoundPage() {
+    QWidget* page = nullptr;
+#ifdef HALVIO_HAVE_USER_NOT_FOUND_PAGE
+    page = constructPage<UserNotFoundPage>();
+#endif
+    return page ? page : emptyPage(u"userNotFound"_s);
+}
+
+QWidget* profilePage([[maybe_unused]] const QString& userId, [[maybe_unused]] const QString& name) {
+    QWidget* page = nullptr;
+#ifdef HALVIO_HAVE_PROFILE_PAGE
+    page = constructPage<ProfilePage>(userId, name, false);
+#endif
+    return page ? page : emptyPage(u"profile"_s);
+}
+
+} // namespace
+
+ProfileRoutePage::ProfileRoutePage(const QString& username, QWidget* parent)
+    : QWidget(parent)
+    , _username(username)
+    , _stack(new QStackedLayout(this)) {
+    setObjectName(u"profileRoutePage"_s);
+    if (RouteTable::reservedWords().contains(username)) {
+        _finished = true;
+        _show(notFoundPage());
+        return;
+    }
+    _show(MessagePage::loading());
+    spawn(_lookUp(), u"profile by user name"_s);
+}
+
+void ProfileRoutePage::_show(QWidget* page) {
+    while (_stack->count() > 0) {
+        QWidget* old = _stack->widget(0);
+        _stack->removeWidget(old);
+        old->deleteLater();
+    }
+    _stack->addWidget(page);
+    _stack->setCurrentWidget(page);
+}
+
+QCoro::Task<> ProfileRoutePage::_lookUp() {
+    QPointer self{this};
+    const QString name = _username;
+    std::optional<QString> userId;
+    try {
+        userId = co_await HomeApi::instance().fetchUserIdByUsername(name);
+    } catch (const std::exception& e) {
+        qCDebug(lcService) << "profile by user name failed:" << ErrorUtils::errorText(e);
+    }
+    if (!self)
+        co_return;
+    _finished = true;
+    if (!userId) {
+        _show(notFoundPage());
+        Q_EMIT lookupFinished(false);
+        co_return;
+    }
+    _userId = *userId;
+    _show(profilePage(_userId, name));
+    Q_EMIT lookupFinished(true);
+}
+
+} // namespace halvio

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "app/main_menu/linked_app.h"
+#include "app/main_menu/menu_profile.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace halvio {
+
+class MenuAccordion;
+class MenuGrid;
+class MenuTile;
+
+// The full-screen main menu from which the signed-in user reaches every feature area: the
+// profile card, the administration entry of the official account, the sections with their
+// update counts, the tools and linked apps, the creators' academy and the settings and account
+// area. Entries whose screens the application does not have yet do nothing when tapped.
+class MainMenuPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainMenuPage(QWidget* parent = nullptr);
+    ~MainMenuPage() override;
+
+    struct SectionEntry {
+        QString svg;
+        QString label;
+    };
+    struct ToolEntry {
+        QString svg;
+        QString label;
+        QString subtitle;
+    };
+    // A page of the product web site, or of the application when `route` is set.
+    struct ExternalPageLink {
+        QString title;
+        QString path;
+        QString iconAsset;
+        QString route = {};
+    };
+
+    static const QList<SectionEntry>& sectionEntries();
+    static const QList<ToolEntry>& toolEntries();
+    static const QList<ExternalPageLink>& supportLinks();
+    static const QList<ExternalPageLink>& informationLinks();
+    // The site's address followed by `path`.
+    static QUrl webSitePage(const QString& path);
+
+    bool isLoadingProfile() const { return m_isLoadingProfile; }
+    const std::optional<MenuProfile>& userProfile() const { return m_userProfile; }
+    bool isLoadingLinkedApps() const { return m_isLoadingLinkedApps; }
+    const QList<LinkedApp>& linkedApps() const { return m_linkedApps; }
+    bool showsAdministration() const;
+    QString appVersion() const { return m_appVersion; }
+
+    // Opens a linked app: its deep link when that may be opened and the system takes it, else
+    // its store link; nothing when neither may be opened. Nothing is reported.
+    static void openLinkedApp(const LinkedApp& app);
+
+Q_SIGNALS:
+    // The profile card was tapped with a user signed in.
+    void profileRequested(const QString& userId);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void _alignProfileTexts();
+    QCoro::Task<> _loadUserProfile();
+    QCoro::Task<> _loadLinkedApps();
+    QCoro::Task<> _loadOfficialAccount();
+    void _loadAppVersion();
+    QCoro::Task<> _refreshCount(MenuTile* tile, QString label);
+    QCoro::Task<int> _fetchSectionCount(const QString& label);
+    QCoro::Task<> _openExternalPage(QUrl url);
+    QCoro::Task<> _signOut();
+
+    QWidget* _buildAppBar();
+    QWidget* _buildProfileSection();
+    QWidget* _buildAdminEntry();
+    QWidget* _buildSectionsSection();
+    QWidget* _buildLinkedAppsSection();
+    QWidget* _buildAcademySection();
+    QWidget* _buildSettingsSection();
+    QWidget* _buildSupportSection();
+    QWidget* _buildPagesSection();
+    QWidget* _buildExternalPageTile(const ExternalPageLink& link);
+    QWidget* _heading(const QString& text);
+    void _showProfile();
+    void _showLinkedApps();
+    void _updateSectionsToggle();
+    void _updateToolsToggle();
+    void _openHalvioAdminSection();
+    void _openShareSheet();
+    void _refreshCounts();
+
+    std::optional<MenuProfile> m_userProfile;
+    bool m_isLoadingProfile = true;
+    QList<LinkedApp> m_linkedApps;
+    bool m_isLoadingLinkedApps = true;
+    bool m_showAllTools = false;
+    bool m_showAllSections = false;
+    bool m_settingsExpanded = false;
+    QString m_appVersion;
+    std::optional<QString> m_officialUserId;
+
+    QVBoxLayout* m_column = nullptr;
+    QStackedWidget* m_profileTexts = nullptr;
+    QLabel* m_profileName = nullptr;
+    QLabel* m_profileUsername = nullptr;
+    QLabel* m_profileBio = nullptr;
+    QWidget* m_adminEntry = nullptr;
+    MenuGrid* m_sectionsGrid = nullptr;
+    QPushButton* m_sectionsToggle = nullptr;
+    MenuGrid* m_toolsGrid = nullptr;
+    QPushButton* m_toolsToggle = nullptr;
+    QWidget* m_linkedAppsBox = nullptr;
+    QLabel* m_versionLine = nullptr;
+    QHash<MenuTile*, int> m_countRequests;
+};
+
+} // namespace halvio

@@ -1,0 +1,159 @@
+#include "app/offline/connectivity_banner.h"
+
+#include "app/offline/offline_service.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/spawn.h"
+
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVariantAnimation>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+const QColor kLost(0xC6, 0x28, 0x28);
+const QColor kRestored(0x2E, 0x7D, 0x32);
+constexpr int kBarHeight = 26;
+} // namespace
+
+ConnectivityBanner::ConnectivityBanner(QWidget* child, QWidget* parent)
+    : QWidget(parent)
+    , m_child(child) {
+    setObjectName(u"connectivityBanner"_s);
+    if (m_child)
+        m_child->setParent(this);
+
+    m_bar = new QWidget(this);
+    m_bar->setObjectName(u"connectivityBar"_s);
+    m_bar->setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(m_bar);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(6);
+    m_icon = new QLabel(m_bar);
+    m_text = new QLabel(m_bar);
+    m_text->setObjectName(u"connectivityBarText"_s);
+    QFont font = m_text->font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::Medium);
+    m_text->setFont(font);
+    row->addStretch();
+    row->addWidget(m_icon);
+    row->addWidget(m_text);
+    row->addStretch();
+    m_fade = new QGraphicsOpacityEffect(m_bar);
+    m_bar->setGraphicsEffect(m_fade);
+    m_bar->hide();
+
+    m_ctrl = new QVariantAnimation(this);
+    m_ctrl->setDuration(350);
+    m_ctrl->setStartValue(0.0);
+    m_ctrl->setEndValue(1.0);
+    connect(m_ctrl, &QVariantAnimation::valueChanged, this, [this] { layoutBar(); });
+    connect(m_ctrl, &QVariantAnimation::finished, this, [this] {
+        if (m_ctrl->direction() == QAbstractAnimation::Backward) {
+            m_barShown = false;
+            m_bar->hide();
+        }
+    });
+
+    m_colour = new QVariantAnimation(this);
+    m_colour->setDuration(300);
+    connect(m_colour, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        QPalette p = m_bar->palette();
+        p.setColor(QPalette::Window, v.value<QColor>());
+        m_bar->setPalette(p);
+    });
+
+    m_hideTimer.setSingleShot(true);
+    m_hideTimer.setInterval(3000);
+    connect(&m_hideTimer, &QTimer::timeout, this, [this] {
+        m_ctrl->setDirection(QAbstractAnimation::Backward);
+        m_ctrl->setEasingCurve(QEasingCurve::OutCubic);
+        m_ctrl->start();
+    });
+
+    OfflineService& service = OfflineService::instance();
+    spawn(service.initialize(), u"connectivity watch"_s);
+    m_lastOffline = service.isOffline.value();
+    m_listener =
+        service.isOffline.listen(this, [this](bool offline) { _onConnectivityChanged(offline); });
+    if (m_lastOffline)
+        showBar(false, false);
+}
+
+ConnectivityBanner::~ConnectivityBanner() {
+    m_hideTimer.stop();
+    OfflineService::instance().isOffline.unlisten(m_listener);
+}
+
+void ConnectivityBanner::setBarState(bool restored) {
+    const QColor target = restored ? kRestored : kLost;
+    m_restored = restored;
+    m_icon->setPixmap(
+        Icons::pixmap(restored ? u"wifi"_s : u"wifi_off"_s, Qt::white, 13, devicePixelRatioF()));
+    m_text->setText(restored ? u"تم استعادة الاتصال بالانترنت"_s : u"لقد انقطع الاتصال بالتطبيق"_s);
+    QPalette textPalette = m_text->palette();
+    textPalette.setColor(QPalette::WindowText, Qt::white);
+    m_text->setPalette(textPalette);
+    const QColor current = m_bar->palette().color(QPalette::Window);
+    if (!m_bar->isVisible() || current == target) {
+        m_colour->stop();
+        QPalette p = m_bar->palette();
+        p.setColor(QPalette::Window, target);
+        m_bar->setPalette(p);
+    } else {
+        m_colour->stop();
+        m_colour->setStartValue(current);
+        m_colour->setEndValue(target);
+        m_colour->start();
+    }
+}
+
+void ConnectivityBanner::showBar(bool restored, bool animate) {
+    setBarState(restored);
+    m_barShown = true;
+    m_bar->show();
+    m_bar->raise();
+    m_ctrl->stop();
+    m_ctrl->setDirection(QAbstractAnimation::Forward);
+    m_ctrl->setEasingCurve(QEasingCurve::OutCubic);
+    if (animate) {
+        m_ctrl->start();
+    } else {
+        m_ctrl->setCurrentTime(m_ctrl->duration());
+        layoutBar();
+    }
+}
+
+void ConnectivityBanner::_onConnectivityChanged(bool offline) {
+    if (offline == m_lastOffline)
+        return;
+    m_hideTimer.stop();
+    m_lastOffline = offline;
+    if (offline) {
+        showBar(false, true);
+    } else {
+        setBarState(true);
+        m_hideTimer.start();
+    }
+}
+
+void ConnectivityBanner::layoutBar() {
+    const double t = m_ctrl->currentValue().toDouble();
+    const int h = kBarHeight;
+    m_bar->setGeometry(0, int((t - 1.0) * h), width(), h);
+    m_fade->setOpacity(t);
+}
+
+void ConnectivityBanner::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_child)
+        m_child->setGeometry(rect());
+    layoutBar();
+}
+
+} // namespace halvio

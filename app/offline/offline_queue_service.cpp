@@ -1,0 +1,181 @@
+#include "app/offline/offline_queue_service.h"
+
+#include "platform/store/box.h"
+#include "platform/supabase/supabase_client.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QScopeGuard>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+Q_LOGGING_CATEGORY(lcQueue, "halvio.offline.queue")
+
+namespace {
+
+const QString kKey = u"pending_actions"_s;
+
+QString signedInUserId() {
+    auto* client = supabase::SupabaseClient::instance();
+    if (!client)
+        return {};
+    const auto session = client->auth().currentSession();
+    return session ? session->user.id : QString();
+}
+
+QString utcNow() {
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+QString postIdText(const QJsonValue& value) {
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 17);
+    if (value.isBool())
+        return value.toBool() ? u"true"_s : u"false"_s;
+    return {};
+}
+
+} // namespace
+
+OfflineQueueService& OfflineQueueService::instance() {
+    static OfflineQueueService* service = new OfflineQueueService;
+    return *service;
+}
+
+Box& OfflineQueueService::box() const {
+    return m_testBox ? *m_testBox : Box::open(u"cache"_s);
+}
+
+QList<QJsonObject> OfflineQueueService::getAll() const {
+    QList<QJsonObject> entries;
+    const QJsonArray stored = box().get(kKey).toArray();
+    for (const QJsonValue& v : stored)
+        entries.append(v.toObject());
+    return entries;
+}
+
+void OfflineQueueService::_setAll(const QList<QJsonObject>& entries) {
+    QJsonArray array;
+    for (const QJsonObject& e : entries)
+        array.append(e);
+    box().put(kKey, array);
+}
+
+bool OfflineQueueService::enqueue(const QJsonObject& action) {
+    const QString userId = signedInUserId();
+    if (userId.isEmpty())
+        return false;
+    QJsonArray stored = box().get(kKey).toArray();
+    stored.append(QJsonObject{{u"id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                              {u"userId"_s, userId},
+                              {u"queuedAt"_s, utcNow()},
+                              {u"action"_s, action}});
+    return box().put(kKey, stored);
+}
+
+void OfflineQueueService::removeStored(const QJsonValue& entry) {
+    // Re-read: entries may have been queued while the flush awaited the backend.
+    QJsonArray stored = box().get(kKey).toArray();
+    const QString id = entry.toObject().value(u"id"_s).toString();
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const QJsonValue v = stored.at(i);
+        const bool same = id.isEmpty() ? v == entry : v.toObject().value(u"id"_s).toString() == id;
+        if (same) {
+            stored.removeAt(i);
+            box().put(kKey, stored);
+            return;
+        }
+    }
+}
+
+QCoro::Task<bool> OfflineQueueService::replay(const QString& userId, const QJsonObject& action) {
+    auto* client = supabase::SupabaseClient::instance();
+    if (!client)
+        co_return false;
+    const QString type = action.value(u"type"_s).toString();
+    const QString postId = postIdText(action.value(u"postId"_s));
+    // The rows and builders are built before any co_await: GCC 12 miscompiles literal
+    // temporaries that live across a suspension point.
+    const QString table = type == u"like"_s      ? u"reactions"_s
+                          : type == u"comment"_s ? u"comments"_s
+                                                 : u"shares"_s;
+    QJsonObject row{{u"user_id"_s, userId}, {u"post_id"_s, postId}};
+    if (type == u"like"_s) {
+        row.insert(u"type"_s, u"like"_s);
+    } else {
+        if (type == u"comment"_s)
+            row.insert(u"content"_s, action.value(u"text"_s).toString());
+        row.insert(u"created_at"_s, utcNow());
+    }
+    supabase::UpsertOptions options;
+    options.onConflict = u"user_id,post_id"_s;
+    const supabase::PostgrestFilterBuilder request = type == u"like"_s
+                                                         ? client->from(table).upsert(row, options)
+                                                         : client->from(table).insert(row);
+    try {
+        co_await request.execute();
+        co_return true;
+    } catch (const std::exception& e) {
+        qCDebug(lcQueue) << "replay of a" << type << "failed:" << e.what();
+        co_return false;
+    }
+}
+
+QCoro::Task<> OfflineQueueService::flushPending() {
+    if (m_flushing)
+        co_return;
+    const QString userId = signedInUserId();
+    if (userId.isEmpty())
+        co_return;
+    const QJsonArray stored = box().get(kKey).toArray();
+    if (stored.isEmpty())
+        co_return;
+    m_flushing = true;
+    auto done = qScopeGuard([this] { m_flushing = false; });
+
+    for (const QJsonValue& value : stored) {
+        const QJsonObject entry = value.toObject();
+        const QString owner = entry.value(u"userId"_s).toString();
+        if (value.isObject() && owner != userId)
+            continue; // another user's, or from before entries named their user: kept
+        const QJsonValue actionValue = entry.value(u"action"_s);
+        const QJsonObject action = actionValue.toObject();
+        QString problem;
+        if (!value.isObject())
+            problem = u"entry is not a map"_s;
+        else if (!actionValue.isObject())
+            problem = u"entry has no action map"_s;
+        else if (!action.value(u"type"_s).isString())
+            problem = u"action type is not text"_s;
+        if (!problem.isEmpty()) {
+            qCDebug(lcQueue) << "dropping a queued entry:" << problem;
+            removeStored(value);
+            Q_EMIT entrySkipped(problem);
+            continue;
+        }
+        const QString type = action.value(u"type"_s).toString();
+        const bool hasPost = !postIdText(action.value(u"postId"_s)).isEmpty();
+        const bool usable = (type == u"like"_s || type == u"share"_s) ? hasPost
+                            : type == u"comment"_s
+                                ? hasPost && !action.value(u"text"_s).toString().isEmpty()
+                                : false;
+        if (!usable) {
+            qCDebug(lcQueue) << "dropping a queued" << type << "without what it needs";
+            removeStored(entry);
+            continue;
+        }
+        const bool written = co_await replay(userId, action);
+        if (!written)
+            co_return; // it and everything after it stay queued
+        removeStored(entry);
+        Q_EMIT entryReplayed(action);
+    }
+}
+
+} // namespace halvio

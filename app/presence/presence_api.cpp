@@ -1,0 +1,138 @@
+// Ping presence on the broadcast channel "presence" and the online report of the chats list.
+#include "app/presence/presence_api.h"
+
+#include "app/core/supabase_service.h"
+#include "platform/supabase/realtime_channel.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/spawn.h"
+
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+Q_DECLARE_LOGGING_CATEGORY(lcPresence)
+
+namespace {
+
+const QString presenceChannelName = u"presence"_s;
+const QString pingEvent = u"ping"_s;
+
+// Whether the signed-in user lets others see the online status; true unless the settings say
+// plainly that it is hidden.
+bool showsOnlineStatus(const QJsonObject& settings) {
+    const QJsonValue v = settings.value(u"show_online_status"_s);
+    return !v.isBool() || v.toBool();
+}
+
+} // namespace
+
+PresenceApi::PresenceApi()
+    : PresenceApi(Options{}) {}
+
+PresenceApi::PresenceApi(Options options)
+    : m_options(options) {}
+
+PresenceApi& PresenceApi::instance() {
+    // Never destroyed: its timer and channel belong to the client, which outlives screens.
+    static PresenceApi* api = new PresenceApi();
+    return *api;
+}
+
+SupabaseService& PresenceApi::service() const {
+    return m_options.service ? *m_options.service : SupabaseService::instance();
+}
+
+void PresenceApi::initPresence() {
+    if (!service().getCurrentUserId() || m_channel)
+        return;
+    supabase::RealtimeChannelConfig config;
+    config.broadcastSelf = true;
+    config.broadcastAck = false;
+    config.presenceEnabled = false;
+    config.isPrivate = false;
+    supabase::SupabaseClient& client = service().client();
+    supabase::RealtimeChannel* channel = client.channel(presenceChannelName, config);
+    m_channel = channel;
+    channel->onBroadcast(pingEvent, [this](const QJsonObject& message) {
+        const QJsonValue uid = message.value(u"payload"_s).toObject().value(u"uid"_s);
+        if (uid.isString() && !uid.toString().isEmpty())
+            _registerPing(uid.toString());
+    });
+    channel->subscribe();
+    // The channel may have been removed (all channels dropped) and made again: the timer that
+    // already runs keeps serving it.
+    if (!m_pingTimer) {
+        m_pingTimer = new QTimer(&client);
+        QObject::connect(m_pingTimer, &QTimer::timeout, &client,
+                         [this] { spawn(_sendPing(), u"presence ping"_s); });
+    }
+    m_pingTimer->start(m_pingInterval);
+    spawn(_sendPing(), u"presence ping"_s);
+}
+
+QCoro::Task<> PresenceApi::_sendPing() {
+    const auto uid = service().getCurrentUserId();
+    if (!uid || !m_channel)
+        co_return;
+    const QJsonObject settings = co_await service().fetchSettings();
+    if (service().getCurrentUserId() != uid)
+        co_return;
+    if (!showsOnlineStatus(settings)) {
+        // A hidden user is not announced, not even to this device's own lists.
+        if (m_lastPingByUserId.remove(*uid) > 0)
+            _cleanupPings();
+        co_return;
+    }
+    QPointer<supabase::RealtimeChannel> channel = m_channel;
+    if (!channel)
+        co_return;
+    const QJsonObject payload{
+        {u"uid"_s, *uid}, {u"ts"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
+    try {
+        co_await channel->sendBroadcast(pingEvent, payload);
+    } catch (const std::exception& e) {
+        qCDebug(lcPresence) << "presence ping not sent:" << e.what();
+    }
+    _registerPing(*uid);
+}
+
+void PresenceApi::_registerPing(const QString& userId, const QDateTime& at) {
+    m_lastPingByUserId.insert(userId, at.toUTC());
+    _cleanupPings(at);
+}
+
+void PresenceApi::_cleanupPings(const QDateTime& now) {
+    const qint64 maxAgeMs = m_pingMaxAge.count();
+    for (auto it = m_lastPingByUserId.begin(); it != m_lastPingByUserId.end();) {
+        // An entry exactly the maximum age old stays.
+        if (it.value().msecsTo(now) > maxAgeMs)
+            it = m_lastPingByUserId.erase(it);
+        else
+            ++it;
+    }
+    QSet<QString> ids;
+    for (auto it = m_lastPingByUserId.cbegin(); it != m_lastPingByUserId.cend(); ++it)
+        ids.insert(it.key());
+    m_onlineUserIds.set(std::move(ids));
+}
+
+QCoro::Task<> PresenceApi::updateUserPresence() {
+    const auto uid = service().getCurrentUserId();
+    if (!uid)
+        co_return;
+    try {
+        const supabase::RpcArguments args{{u"user_uuid"_s, QJsonValue(*uid)},
+                                          {u"online_status"_s, true},
+                                          {u"device_data"_s, QJsonValue(QJsonValue::Null)}};
+        co_await service().client().rpc(u"update_user_presence"_s, args);
+    } catch (const std::exception& e) {
+        qCDebug(lcPresence) << "online report failed:" << e.what();
+    }
+}
+
+} // namespace halvio

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/ui/notifier.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+
+class QTimer;
+
+namespace halvio {
+
+class SupabaseService;
+
+namespace supabase {
+class RealtimeChannel;
+} // namespace supabase
+
+// Ping presence: pings on the broadcast channel "presence" tell who is online; the online set
+// holds the users whose last ping is at most the maximum age old. Nothing is sent while the
+// user hides the online status. Also the online report of the chats list.
+class PresenceApi {
+public:
+    struct Options {
+        SupabaseService* service = nullptr; // null: the process's facade
+    };
+
+    PresenceApi();
+    explicit PresenceApi(Options options);
+    // The process default, on the process's facade.
+    static PresenceApi& instance();
+
+    // Joins the channel and starts pinging; nothing when signed out or already joined.
+    void initPresence();
+    // Reports the signed-in user online through update_user_presence (the backend stores a
+    // user who hides the online status as offline). Failures are only logged.
+    QCoro::Task<> updateUserPresence();
+
+    // The users pinged within the maximum age.
+    Notifier<QSet<QString>>& onlineUserIdsNotifier() { return m_onlineUserIds; }
+
+    // Records a ping and drops those older than the maximum age (one exactly that old stays).
+    void _registerPing(const QString& userId,
+                       const QDateTime& at = QDateTime::currentDateTimeUtc());
+    void _cleanupPings(const QDateTime& now = QDateTime::currentDateTimeUtc());
+    // Forgets every ping (the online set empties at the next clean-up).
+    void clearPings() { m_lastPingByUserId.clear(); }
+    std::chrono::milliseconds presencePingMaxAge() const { return m_pingMaxAge; }
+    void setPresencePingMaxAge(std::chrono::milliseconds age) { m_pingMaxAge = age; }
+    // Applies from the next start of the pings.
+    void setPresencePingInterval(std::chrono::milliseconds interval) { m_pingInterval = interval; }
+    // The joined channel; null before initPresence.
+    supabase::RealtimeChannel* presenceChannel() const { return m_channel; }
+
+private:
+    SupabaseService& service() const;
+    QCoro::Task<> _sendPing();
+
+    Options m_options;
+    Notifier<QSet<QString>> m_onlineUserIds{QSet<QString>()};
+    QPointer<supabase::RealtimeChannel> m_channel; // owned by the client
+    QPointer<QTimer> m_pingTimer;
+    QHash<QString, QDateTime> m_lastPingByUserId;
+    std::chrono::milliseconds m_pingInterval{20000};
+    std::chrono::milliseconds m_pingMaxAge{120000};
+};
+
+} // namespace halvio

@@ -1,0 +1,376 @@
+#include "app/presence/presence_service.h"
+
+#include "app/presence/presence_api.h"
+
+#include "app/core/account_state.h"
+#include "app/core/supabase_service.h"
+#include "app/core/user_settings.h"
+#include "platform/supabase/backend_error.h"
+#include "platform/supabase/realtime_table_stream.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/spawn.h"
+
+#include <QCoroSignal>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+Q_LOGGING_CATEGORY(lcPresence, "halvio.presence")
+namespace {
+
+const QString presenceTable = u"user_presence"_s;
+
+// A switch of the settings map: true when missing or not a boolean.
+bool settingOn(const QJsonObject& settings, const QString& key) {
+    const QJsonValue v = settings.value(key);
+    return v.isBool() ? v.toBool() : true;
+}
+
+} // namespace
+
+PresenceService& PresenceService::instance() {
+    static PresenceService* service = [] {
+        SupabaseService& facade = SupabaseService::instance();
+        Options options;
+        options.readSettings = [&facade] { return facade.fetchSettings(); };
+        options.pingedUserIds = &PresenceApi::instance().onlineUserIdsNotifier();
+        // Lives as long as the application object.
+        return new PresenceService(facade.client(), std::move(options),
+                                   QCoreApplication::instance());
+    }();
+    return *service;
+}
+
+PresenceService::PresenceService(supabase::SupabaseClient& client, Options options, QObject* parent)
+    : QObject(parent)
+    , _client(&client)
+    , _options(std::move(options)) {}
+
+PresenceService::PresenceService(supabase::SupabaseClient& client, QObject* parent)
+    : PresenceService(client, Options{}, parent) {}
+
+PresenceService::~PresenceService() = default;
+
+void PresenceService::setHeartbeatInterval(std::chrono::milliseconds interval) {
+    _options.heartbeatInterval = interval;
+    if (_heartbeatTimer && _heartbeatTimer->isActive())
+        _heartbeatTimer->start(interval);
+}
+
+std::optional<QString> PresenceService::currentUserId() const {
+    if (!_client)
+        return std::nullopt;
+    const auto session = _client->auth().currentSession();
+    if (!session || session->user.id.isEmpty())
+        return std::nullopt;
+    return session->user.id;
+}
+
+// ---- Writing the own row ----
+
+QCoro::Task<QJsonObject> PresenceService::readSettings() {
+    if (_options.readSettings)
+        co_return co_await _options.readSettings();
+    QPointer self{this};
+    QJsonObject settings = UserSettings::defaults();
+    const auto uid = currentUserId();
+    if (!uid)
+        co_return settings;
+    try {
+        const auto resp = co_await _client->from(u"user_settings"_s)
+                              .select()
+                              .eq(u"user_id"_s, *uid)
+                              .maybeSingle();
+        if (resp.data.isObject())
+            settings = UserSettings::overlay(settings, resp.data.toObject());
+    } catch (const std::exception& e) {
+        qCDebug(lcPresence) << "settings not read, presence shown:" << e.what();
+    }
+    co_return settings;
+}
+
+QJsonObject PresenceService::_presenceRow(const QString& userId, UserStatus status,
+                                          const QJsonObject& settings, const QDateTime& now) {
+    // An unreadable "show_online_status" means the map cannot be trusted: both switches on.
+    const QJsonValue online = settings.value(u"show_online_status"_s);
+    const bool unreadable = !online.isUndefined() && !online.isBool();
+    const bool showOnline = unreadable || settingOn(settings, u"show_online_status"_s);
+    const bool showLastSeen = unreadable || settingOn(settings, u"show_last_seen"_s);
+    const QString time = now.toUTC().toString(Qt::ISODateWithMs);
+    // A hidden user is stored offline, not away: away would still tell that the user is around.
+    const UserStatus stored = showOnline ? status : UserStatus::Offline;
+    QJsonObject row{{u"user_id"_s, userId},
+                    {u"is_online"_s, stored == UserStatus::Online},
+                    {u"status"_s, toString(stored)},
+                    {u"updated_at"_s, time}};
+    if (showLastSeen) {
+        row.insert(u"last_seen"_s, time);
+        row.insert(u"last_activity"_s, time);
+    }
+    return row;
+}
+
+QCoro::Task<> PresenceService::_updateUserStatus(UserStatus status) {
+    QPointer self{this};
+    try {
+        const auto uid = currentUserId();
+        if (!uid)
+            co_return;
+        const QJsonObject settings = co_await readSettings();
+        if (!self || !_client)
+            co_return;
+        // The settings read may have outlived the session it was for.
+        if (currentUserId() != uid)
+            co_return;
+        const QJsonObject row =
+            _presenceRow(*uid, status, settings, QDateTime::currentDateTimeUtc());
+        co_await _client->from(presenceTable).upsert(row);
+    } catch (const std::exception& e) {
+        qCDebug(lcPresence) << "presence row not written:" << e.what();
+    }
+}
+
+QCoro::Task<> PresenceService::writeStatus(UserStatus status) {
+    QPointer self{this};
+    _wantedStatus = status;
+    const quint64 ticket = ++_writesAsked;
+    if (_writing) {
+        while (self && _writesDone < ticket)
+            co_await qCoro(this, &PresenceService::_statusWriteSettled);
+        co_return;
+    }
+    _writing = true;
+    while (_writesDone < _writesAsked) {
+        const quint64 upTo = _writesAsked;
+        co_await _updateUserStatus(_wantedStatus);
+        if (!self)
+            co_return;
+        _writesDone = upTo;
+        Q_EMIT _statusWriteSettled();
+        if (!self)
+            co_return;
+    }
+    _writing = false;
+}
+
+QCoro::Task<> PresenceService::_sendHeartbeat() {
+    if (_started && _isAppActive)
+        co_await writeStatus(UserStatus::Online);
+}
+
+// ---- Start, stop, lifecycle ----
+
+QCoro::Task<> PresenceService::startPresenceService() {
+    QPointer self{this};
+    try {
+        if (!currentUserId())
+            co_return;
+        const quint64 generation = ++_startGeneration;
+        _started = true;
+        _isAppActive = true;
+        if (_options.followApplicationState && qGuiApp && !_lifecycleConnection) {
+            _lifecycleConnection = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                                           [this](Qt::ApplicationState s) {
+                                               didChangeAppLifecycleState(lifecycleStateFor(s));
+                                           });
+        }
+        co_await writeStatus(UserStatus::Online);
+        // A stop (or another start) came in meanwhile: it owns the timer now.
+        if (!self || generation != _startGeneration || !_started)
+            co_return;
+        if (!_heartbeatTimer) {
+            _heartbeatTimer = new QTimer(this);
+            connect(_heartbeatTimer, &QTimer::timeout, this,
+                    [this] { spawn(_sendHeartbeat(), u"presence heartbeat"_s); });
+        }
+        // Restarting the one timer: a second start never leaves another one running.
+        _heartbeatTimer->start(_options.heartbeatInterval);
+        if (!_presenceStream)
+            _listenToPresenceChanges();
+    } catch (const std::exception& e) {
+        qCDebug(lcPresence) << "presence start failed:" << e.what();
+    }
+}
+
+QCoro::Task<> PresenceService::stopPresenceService() {
+    ++_startGeneration;
+    _started = false;
+    if (_heartbeatTimer)
+        _heartbeatTimer->stop();
+    if (_lifecycleConnection) {
+        disconnect(_lifecycleConnection);
+        _lifecycleConnection = {};
+    }
+    co_await writeStatus(UserStatus::Offline);
+}
+
+PresenceService::LifecycleState PresenceService::lifecycleStateFor(Qt::ApplicationState state) {
+    switch (state) {
+    case Qt::ApplicationActive:
+        return LifecycleState::Resumed;
+    case Qt::ApplicationInactive:
+        return LifecycleState::Inactive;
+    case Qt::ApplicationHidden:
+        return LifecycleState::Hidden;
+    case Qt::ApplicationSuspended:
+        return LifecycleState::Paused;
+    }
+    return LifecycleState::Paused;
+}
+
+void PresenceService::didChangeAppLifecycleState(LifecycleState state) {
+    if (!_started)
+        return;
+    UserStatus status = UserStatus::Offline;
+    switch (state) {
+    case LifecycleState::Resumed:
+        status = UserStatus::Online;
+        break;
+    case LifecycleState::Inactive:
+        status = UserStatus::Away;
+        break;
+    case LifecycleState::Hidden:
+    case LifecycleState::Paused:
+    case LifecycleState::Detached:
+        status = UserStatus::Offline;
+        break;
+    }
+    _isAppActive = status == UserStatus::Online;
+    spawn(writeStatus(status), u"presence lifecycle write"_s);
+}
+
+// ---- Mirror of every row ----
+
+void PresenceService::applyRows(const QJsonArray& rows) {
+    QHash<QString, UserPresence> map;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QJsonValue& row : rows) {
+        const auto presence = UserPresence::fromJson(row.toObject(), now);
+        if (!presence) {
+            qCDebug(lcPresence) << "presence row skipped: no user id";
+            continue;
+        }
+        map.insert(presence->userId, *presence);
+    }
+    _presences.set(std::move(map));
+}
+
+void PresenceService::_listenToPresenceChanges() {
+    if (!_client)
+        return;
+    _presenceStream = _client->from(presenceTable)
+                          .stream({u"user_id"_s})
+                          .listen(
+                              this, [this](const QJsonArray& rows) { applyRows(rows); },
+                              [](const supabase::BackendError& e) {
+                                  qCDebug(lcPresence) << "presence stream failed:" << e.what();
+                              });
+}
+
+QCoro::Task<> PresenceService::_fetchUserPresenceFromDB(QString userId) {
+    QPointer self{this};
+    // formatLastSeen runs for every painted row: one read per user at a time.
+    if (!_client || _fetchesInFlight.contains(userId))
+        co_return;
+    _fetchesInFlight.insert(userId);
+    try {
+        const auto resp = co_await _client->from(presenceTable)
+                              .select()
+                              .eq(u"user_id"_s, userId)
+                              .limit(1)
+                              .maybeSingle();
+        if (!self)
+            co_return;
+        if (resp.data.isObject()) {
+            QJsonObject row = resp.data.toObject();
+            // Only "is_online" counts for a fetched row.
+            row.remove(u"status"_s);
+            row.insert(u"user_id"_s, userId);
+            if (const auto presence = UserPresence::fromJson(row)) {
+                auto copy = _presences.value();
+                copy.insert(userId, *presence);
+                _presences.set(std::move(copy));
+            }
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcPresence) << "presence row of a user not read:" << e.what();
+    }
+    if (self)
+        _fetchesInFlight.remove(userId);
+}
+
+// ---- Lookups ----
+
+std::optional<UserPresence> PresenceService::getUserPresence(const QString& userId) const {
+    const auto& map = _presences.value();
+    const auto it = map.constFind(userId);
+    if (it == map.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<QDateTime> PresenceService::getLastSeen(const QString& userId) const {
+    const auto presence = getUserPresence(userId);
+    if (!presence)
+        return std::nullopt;
+    return presence->lastSeen;
+}
+
+bool PresenceService::isUserOnline(const QString& userId) const {
+    if (const auto presence = getUserPresence(userId))
+        return presence->isOnline();
+    return _options.pingedUserIds && _options.pingedUserIds->value().contains(userId);
+}
+
+QString PresenceService::formatLastSeen(const QString& userId) {
+    if (isUserOnline(userId))
+        return u"نشط الآن"_s;
+    const auto presence = getUserPresence(userId);
+    if (!presence) {
+        spawn(_fetchUserPresenceFromDB(userId), u"presence row fetch"_s);
+        return u"جاري التحميل..."_s;
+    }
+    return lastSeenText(presence->lastSeen, QDateTime::currentDateTimeUtc());
+}
+
+QString PresenceService::lastSeenText(const QDateTime& lastSeen, const QDateTime& now) {
+    const qint64 ms = lastSeen.msecsTo(now);
+    const qint64 seconds = ms / 1000;
+    const qint64 minutes = ms / 60000;
+    const qint64 hours = ms / 3600000;
+    const qint64 days = ms / 86400000;
+    if (ms < 30000)
+        return u"نشط منذ لحظات"_s;
+    if (seconds < 60)
+        return u"نشط منذ "_s + QString::number(seconds) + u" ثانية"_s;
+    if (minutes < 60)
+        return u"نشط منذ "_s + QString::number(minutes) + u" دقيقة"_s;
+    if (hours < 24)
+        return u"نشط منذ "_s + QString::number(hours) + u" ساعة"_s;
+    if (days == 1)
+        return u"نشط أمس"_s;
+    if (days < 7)
+        return u"نشط منذ "_s + QString::number(days) + u" أيام"_s;
+
+    static const QStringList months{u"يناير"_s,  u"فبراير"_s, u"مارس"_s,   u"أبريل"_s,
+                                    u"مايو"_s,   u"يونيو"_s,  u"يوليو"_s,  u"أغسطس"_s,
+                                    u"سبتمبر"_s, u"أكتوبر"_s, u"نوفمبر"_s, u"ديسمبر"_s};
+    // Shown on the reader's clock, whatever zone the backend wrote.
+    const QDateTime local = lastSeen.toLocalTime();
+    const QDate date = local.date();
+    const QString head =
+        u"آخر ظهور "_s + QString::number(date.day()) + u" "_s + months.at(date.month() - 1);
+    if (date.year() != now.toLocalTime().date().year())
+        return head + u" "_s + QString::number(date.year());
+    const int hour = local.time().hour();
+    const int hour12 = hour == 0 ? 12 : (hour > 12 ? hour - 12 : hour);
+    return head + u" "_s + QString::number(hour12) + u":"_s +
+           u"%1"_s.arg(local.time().minute(), 2, 10, QChar(u'0')) + u" "_s +
+           (hour < 12 ? u"ص"_s : u"م"_s);
+}
+
+} // namespace halvio

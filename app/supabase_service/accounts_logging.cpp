@@ -1,7 +1,0 @@
-#include "app/supabase_service/accounts_logging.h"
-
-namespace halvio {
-
-Q_LOGGING_CATEGORY(lcAccounts, "halvio.accounts")
-
-} // namespace halvio

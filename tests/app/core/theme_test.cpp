@@ -1,0 +1,220 @@
+#include "app/core/app_notifiers.h"
+#include "app/core/app_theme.h"
+#include "app/home/my_app.h"
+#include "platform/ui/router.h"
+#include "platform/ui/router_view.h"
+#include "tests/app/core/core_tests.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+using namespace Qt::StringLiterals;
+using namespace halvio;
+
+class ThemeTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void radii_data() {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<qreal>("r");
+        QTest::addColumn<qreal>("textButton");
+        QTest::addColumn<qreal>("listTile");
+        QTest::addColumn<qreal>("dialog");
+        QTest::newRow("default") << u"default"_s << 12.0 << 8.0 << 8.0 << 16.0;
+        QTest::newRow("unexpected text") << u"square"_s << 12.0 << 8.0 << 8.0 << 16.0;
+        QTest::newRow("rounded") << u"rounded"_s << 24.0 << 20.0 << 12.0 << 24.0;
+        QTest::newRow("minimal") << u"minimal"_s << 4.0 << 8.0 << 8.0 << 16.0;
+    }
+    void radii() {
+        QFETCH(QString, style);
+        QFETCH(qreal, r);
+        const QList<ThemeData> themes{AppTheme::getLightTheme(style),
+                                      AppTheme::getDarkTheme(style)};
+        for (const ThemeData& t : themes) {
+            // The first radius serves cards, filled buttons, snack bars, inputs and menus.
+            QCOMPARE(t.radii.card, r);
+            QCOMPARE(t.radii.button, r);
+            QCOMPARE(t.radii.snackBar, r);
+            QCOMPARE(t.radii.input, r);
+            QCOMPARE(t.radii.menu, r);
+            QTEST(t.radii.textButton, "textButton");
+            QTEST(t.radii.listTile, "listTile");
+            QTEST(t.radii.dialog, "dialog");
+        }
+    }
+
+    void paletteTables() {
+        const ThemeData light = AppTheme::getLightTheme(u"default"_s);
+        const ThemeData dark = AppTheme::getDarkTheme(u"default"_s);
+        QVERIFY(!light.isDark());
+        QVERIFY(dark.isDark());
+        const QList<ThemeData> both{light, dark};
+        for (const ThemeData& t : both) {
+            QCOMPARE(t.colors.primary, QColor(0xB7, 0x1C, 0x1C));
+            QCOMPARE(t.colors.secondary, QColor(0xD3, 0x2F, 0x2F));
+            QCOMPARE(t.colors.error, QColor(0xE7, 0x4C, 0x3C));
+            QCOMPARE(t.fontFamily, u"Arial"_s);
+            QCOMPARE(t.text.titleLarge.weight, 700);
+            QCOMPARE(t.text.titleMedium.weight, 600);
+            QCOMPARE(t.text.titleSmall.weight, 500);
+            QCOMPARE(t.text.bodySmall.color, t.colors.textSecondary);
+            QCOMPARE(t.text.labelMedium.color, t.colors.textSecondary);
+            QCOMPARE(t.text.bodyMedium.color, t.colors.textPrimary);
+        }
+        QCOMPARE(light.colors.background, QColor(0xFA, 0xFA, 0xFA));
+        QCOMPARE(light.colors.textPrimary, QColor(0x1C, 0x1E, 0x21));
+        QCOMPARE(light.colors.snackBarBackground, QColor(0x0B, 0x0B, 0x0B));
+        QCOMPARE(qRound(light.colors.extra(u"switchTrackOn"_s).alphaF() * 100), 50);
+        QCOMPARE(light.colors.extra(u"schemeBackground"_s), QColor(Qt::white));
+        QCOMPARE(dark.colors.background, QColor(Qt::black));
+        QCOMPARE(dark.colors.surface, QColor(0x0B, 0x0B, 0x0B));
+        QCOMPARE(dark.colors.inputFill, QColor(0x3A, 0x3B, 0x3C));
+        QCOMPARE(dark.colors.snackBarBackground, QColor(0x3A, 0x3B, 0x3C));
+        QCOMPARE(dark.colors.textSecondary, QColor(0xB0, 0xB3, 0xB8));
+        QCOMPARE(dark.colors.extra(u"schemeBackground"_s), QColor(0x12, 0x12, 0x12));
+        QCOMPARE(qRound(dark.colors.extra(u"buttonShadow"_s).alphaF() * 100), 40);
+        QCOMPARE(AppTheme::cardElevation(light), 2);
+        QCOMPARE(AppTheme::cardElevation(dark), 4);
+    }
+
+    void getters() {
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        QLabel probe;
+        AppTheme::apply(*app, AppTheme::getLightTheme(u"default"_s));
+        QCOMPARE(AppTheme::getTextPrimaryColor(&probe), QColor(0x1C, 0x1E, 0x21));
+        QCOMPARE(AppTheme::getBackgroundColor(&probe), QColor(0xFA, 0xFA, 0xFA));
+        QCOMPARE(AppTheme::getIconColor(&probe), QColor(0x65, 0x67, 0x6B));
+        QCOMPARE(AppTheme::getIconColor(&probe, Qt::green), QColor(Qt::green));
+        // The getter's light error differs from the colour scheme's error; both are used.
+        QCOMPARE(AppTheme::getErrorColor(&probe), QColor(0xF4, 0x43, 0x36));
+        QCOMPARE(AppTheme::getChatBubbleMyColor(&probe), QColor(0xB7, 0x1C, 0x1C));
+        QCOMPARE(AppTheme::getCardShadow(&probe).first().blurRadius, 6.0);
+
+        AppTheme::apply(*app, AppTheme::getDarkTheme(u"default"_s));
+        QCOMPARE(AppTheme::getTextPrimaryColor(&probe), QColor(Qt::white));
+        QCOMPARE(AppTheme::getIconColor(&probe, Qt::green), QColor(Qt::white));
+        QCOMPARE(AppTheme::getErrorColor(&probe), QColor(0xE7, 0x4C, 0x3C));
+        QCOMPARE(AppTheme::getSuccessColor(&probe), QColor(0x42, 0xB8, 0x83));
+        QCOMPARE(AppTheme::getChatBubbleMyColor(&probe), QColor(0x00, 0x84, 0xFF));
+        const BoxShadow s = AppTheme::getCardShadow(&probe).first();
+        QCOMPARE(s.blurRadius, 8.0);
+        QCOMPARE(s.offset, QPointF(0, 2));
+        QCOMPARE(qRound(s.color.alphaF() * 100), 40);
+    }
+
+    // What the style sheet draws: button text on primary, corners that fit the control, and an
+    // application font that code can scale through pointSizeF().
+    void controlsDrawAsThemed_data() {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("dark");
+        for (const QString& style : {u"default"_s, u"rounded"_s, u"minimal"_s}) {
+            QTest::newRow(qPrintable(style + u" light"_s)) << style << false;
+            QTest::newRow(qPrintable(style + u" dark"_s)) << style << true;
+        }
+    }
+    void controlsDrawAsThemed() {
+        QFETCH(QString, style);
+        QFETCH(bool, dark);
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        ThemeData theme = dark ? AppTheme::getDarkTheme(style) : AppTheme::getLightTheme(style);
+        theme.textScale = 1.15;
+        AppTheme::apply(*app, theme);
+        QWidget host;
+        host.resize(320, 120);
+        auto* button = new QPushButton(u"زر"_s, &host);
+        button->setGeometry(10, 10, 200, 44);
+        auto* field = new QLineEdit(&host);
+        field->setGeometry(10, 64, 200, 40);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QCOMPARE(button->palette().color(QPalette::ButtonText), QColor(Qt::white));
+        // Pixels of the window: a child's own grab fills its corners with its background.
+        const QImage shot = host.grab().toImage();
+        QCOMPARE(QColor(shot.pixel(110, 32)), QColor(0xB7, 0x1C, 0x1C));
+        QCOMPARE(QColor(shot.pixel(10, 10)), theme.colors.background); // the corner is cut
+        QCOMPARE(QColor(shot.pixel(110, 84)), theme.colors.inputFill);
+        QCOMPARE(QColor(shot.pixel(10, 64)), theme.colors.background);
+
+        const QFont font = QApplication::font();
+        QVERIFY(font.pointSizeF() > 0);
+        QVERIFY(qAbs(QFontInfo(font).pixelSize() - theme.font(theme.text.bodyMedium).pixelSize()) <=
+                1);
+    }
+
+    void textScale_data() {
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<double>("custom");
+        QTest::addColumn<double>("factor");
+        QTest::newRow("small") << u"small"_s << 1.0 << 0.85;
+        QTest::newRow("large") << u"large"_s << 1.0 << 1.15;
+        QTest::newRow("medium ignores custom") << u"medium"_s << 1.4 << 1.0;
+        QTest::newRow("custom 2.0") << u"custom"_s << 2.0 << 1.6;
+        QTest::newRow("custom 0.3") << u"custom"_s << 0.3 << 0.6;
+        QTest::newRow("custom 1.25") << u"custom"_s << 1.25 << 1.25;
+        QTest::newRow("other text") << u"huge"_s << 1.5 << 1.0;
+    }
+    void textScale() {
+        QFETCH(QString, scale);
+        QFETCH(double, custom);
+        QFETCH(double, factor);
+        QCOMPARE(AppTheme::textScaleFactor(scale, custom), factor);
+    }
+
+    // Changing a notifier re-styles the running window at once.
+    void liveSwitch() {
+        themeModeNotifier().set(ThemeMode::Light);
+        uiStyleNotifier().set(u"default"_s);
+        fontScaleNotifier().set(u"medium"_s);
+        MyApp root;
+        root.resize(400, 300);
+        root.show();
+        QVERIFY(!ThemeData::of(&root).isDark());
+        auto* view = root.findChild<RouterView*>(u"routerView"_s);
+        QVERIFY(view);
+        const QString location = root.router().current().location;
+        QPointer<QWidget> page = view->currentPage();
+        QVERIFY(page);
+        themeModeNotifier().set(ThemeMode::Dark);
+        QVERIFY(ThemeData::of(&root).isDark());
+        // The routed page is built again, at the same place, so what it took from the theme
+        // when it was built follows too.
+        QTRY_VERIFY_WITH_TIMEOUT(page.isNull(), 2000);
+        QVERIFY(view->currentPage());
+        QCOMPARE(root.router().current().location, location);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(Qt::black));
+        uiStyleNotifier().set(u"minimal"_s);
+        QCOMPARE(ThemeData::of(&root).radii.card, 4.0);
+        fontScaleNotifier().set(u"large"_s);
+        QCOMPARE(ThemeData::of(&root).textScale, 1.15);
+        QCOMPARE(root.layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
+        themeModeNotifier().set(ThemeMode::Light);
+        uiStyleNotifier().set(u"default"_s);
+        fontScaleNotifier().set(u"medium"_s);
+        QVERIFY(!ThemeData::of(&root).isDark());
+
+        // The window at the login route in both modes and two corner styles.
+        root.resize(1280, 720);
+        for (const QString& style : {u"default"_s, u"rounded"_s}) {
+            uiStyleNotifier().set(style);
+            for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+                themeModeNotifier().set(mode);
+                QTest::qWait(50);
+                const QString name =
+                    u"app_login_"_s + (mode == ThemeMode::Dark ? u"dark_"_s : u"light_"_s) + style;
+                QVERIFY(!halvio::test::saveScreenshot(&root, name).isEmpty());
+            }
+        }
+        themeModeNotifier().set(ThemeMode::Light);
+        uiStyleNotifier().set(u"default"_s);
+    }
+};
+
+HALVIO_CORE_TEST(ThemeTest)
+#include "theme_test.moc"

@@ -1,0 +1,1127 @@
+#include "app/accounts/login_page.h"
+#include "app/core/active_svg_icon.h"
+#include "app/core/app_config.h"
+#include "app/core/app_notifiers.h"
+#include "app/core/app_theme.h"
+#include "app/core/supabase_service.h"
+#include "app/home/deep_link_service.h"
+#include "app/home/desktop_sidebar.h"
+#include "app/home/home_api.h"
+#include "app/home/home_counters.h"
+#include "app/home/home_page.h"
+#include "app/home/single_instance.h"
+#include "app/main_menu/main_menu_api.h"
+#include "app/main_menu/main_menu_page.h"
+#include "platform/store/preference_store.h"
+#include "platform/store/secure_store.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/snack_bar.h"
+#include "tests/support/test_backend.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCoro/QCoroTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMainWindow>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+#include <QToolButton>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using halvio::HomePage;
+
+class HomeTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void layoutsSwitchAtThreshold_data();
+    void layoutsSwitchAtThreshold();
+    void tabSelectionMovesPages_data();
+    void tabSelectionMovesPages();
+    void sidebarKeepsTopTab();
+    void swipeFollowsOrder();
+    void badges_data();
+    void badges();
+    void layoutSwitchKeepsSelection();
+
+    void countsSinceIsUtc_data();
+    void countsSinceIsUtc();
+    void timersStopWithTheShell_data();
+    void timersStopWithTheShell();
+    void failedReloadKeepsOrHidesBadge();
+    void notificationSound_data();
+    void notificationSound();
+
+    void classifyLinks_data();
+    void classifyLinks();
+    void linkFromArguments();
+    void linksReachTheShell();
+    void linkWaitsForTheNextShell();
+    void invitationHandledOnce();
+
+    void singleInstanceHandOver();
+    void singleInstanceReplacesStaleSocket();
+    void secondStartOfTheProgramHandsOver();
+
+    void activeIconForms_data();
+    void activeIconForms();
+    void sidebarProfileEntry();
+    void mainMenuOpensOnTheNavigator();
+    void desktopLogout_data();
+    void desktopLogout();
+
+    void badgesShowBackendCounts();
+    void shellGoneWhileItsLoadsRun();
+
+    // Last: these leave the application's style sheet set.
+    void panelsFollowTheTheme_data();
+    void panelsFollowTheTheme();
+};
+
+namespace {
+
+// Fake count sources that record how often each one ran.
+struct CountingLoaders {
+    std::shared_ptr<std::array<int, 3>> calls = std::make_shared<std::array<int, 3>>();
+    std::array<int, 3> values{0, 0, 0};
+    std::chrono::milliseconds delay{0};
+    bool fail = false;
+
+    halvio::HomeCounters::Loaders loaders() const {
+        auto make = [this](int i) {
+            return [calls = calls, value = values[i], delay = delay, fail = fail,
+                    i]() -> QCoro::Task<int> {
+                ++(*calls)[i];
+                if (delay.count() > 0)
+                    co_await QCoro::sleepFor(delay);
+                if (fail)
+                    throw std::runtime_error("backend down");
+                co_return value;
+            };
+        };
+        return {make(0), make(1), make(2)};
+    }
+};
+
+HomePage::Services fakeServices(const CountingLoaders& counts, bool signedIn,
+                                std::chrono::milliseconds period = 30s) {
+    HomePage::Services s;
+    s.counters.loaders = counts.loaders();
+    s.counters.signedIn = signedIn;
+    s.counters.period = period;
+    s.hasSession = [signedIn] { return signedIn; };
+    return s;
+}
+
+// Awaits a task for at most `ms`; its failure is rethrown, a time-out throws.
+template <typename T> T awaited(QCoro::Task<T> task, int ms = 15000) {
+    struct State {
+        std::optional<T> value;
+        std::exception_ptr error;
+        bool done = false;
+    };
+    auto state = std::make_shared<State>();
+    auto wrap = [](QCoro::Task<T> t, std::shared_ptr<State> s) -> QCoro::Task<> {
+        try {
+            s->value = co_await std::move(t);
+        } catch (...) {
+            s->error = std::current_exception();
+        }
+        s->done = true;
+    };
+    QCoro::connect(wrap(std::move(task), state), qApp, [] {});
+    if (!halvio::test::waitFor([&] { return state->done; }, ms))
+        throw std::runtime_error("timed out");
+    if (state->error)
+        std::rethrow_exception(state->error);
+    return std::move(*state->value);
+}
+
+void awaited(QCoro::Task<> task, int ms = 15000) {
+    awaited(
+        [](QCoro::Task<> t) -> QCoro::Task<bool> {
+            co_await std::move(t);
+            co_return true;
+        }(std::move(task)),
+        ms);
+}
+
+QString snackText(QWidget* w) {
+    auto* bar = halvio::currentSnackBar(w);
+    return bar ? bar->text() : QString();
+}
+
+} // namespace
+
+void HomeTest::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    halvio::SecureStore::useInMemoryBackend();
+    // The process's one client, on the fixture's backend when there is one; before anything
+    // else can make one on the default address.
+    const auto backend = halvio::test::testBackend();
+    if (!backend.valid())
+        return;
+    halvio::BackendSettings settings;
+    settings.url = backend.url;
+    settings.anonKey = backend.anonKey;
+    settings.local = true;
+    awaited(halvio::SupabaseService::initializeClient(settings));
+}
+
+void HomeTest::layoutsSwitchAtThreshold_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("desktop");
+    QTest::newRow("900") << 900 << false;
+    QTest::newRow("1099") << 1099 << false;
+    QTest::newRow("1100") << 1100 << true;
+    QTest::newRow("1400") << 1400 << true;
+}
+
+void HomeTest::layoutsSwitchAtThreshold() {
+    QFETCH(int, width);
+    QFETCH(bool, desktop);
+    HomePage home;
+    home.setLayoutDirection(Qt::RightToLeft);
+    home.resize(width, 800);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    QCOMPARE(home.isDesktopLayout(), desktop);
+    auto* sidebar = home.findChild<halvio::DesktopSidebar*>();
+    QVERIFY(sidebar);
+    QCOMPARE(sidebar->isVisible(), desktop);
+    QCOMPARE(home.findChild<QWidget*>(u"account_panel"_s)->isVisible(), desktop);
+    // On start the home tab is highlighted and page 0 shows.
+    QCOMPARE(home.shownPage(), 0);
+    QVERIFY(home.findChild<QToolButton*>(u"home_tab_home"_s)->isChecked());
+    if (desktop) {
+        // Sidebar on the right (reading side), account panel on the left.
+        QVERIFY(sidebar->geometry().left() > home.width() / 2);
+        QCOMPARE(sidebar->width(), HomePage::kSidebarWidth);
+        QVERIFY(home.pageSlot(0)->width() <= HomePage::kCentreMaxWidth);
+    }
+    if (width == 900 || width == 1400)
+        halvio::test::saveScreenshot(&home, u"home_"_s + QString::number(width));
+}
+
+void HomeTest::tabSelectionMovesPages_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("currentIndex");
+    QTest::addColumn<int>("topTab");
+    QTest::addColumn<bool>("chat");
+    QTest::newRow("video") << 1 << 1 << 1 << 1 << false;
+    QTest::newRow("feed tab shows page 0") << 4 << 0 << 4 << 4 << false;
+    QTest::newRow("13 shows page 0") << 13 << 0 << 13 << 13 << false;
+    QTest::newRow("search") << 15 << 15 << -1 << 15 << false;
+    QTest::newRow("chat") << 16 << 16 << -1 << 16 << true;
+    QTest::newRow("follow requests") << 17 << 17 << -1 << 17 << false;
+    // A section chosen from the top bar keeps the old section index.
+    QTest::newRow("section 7") << 7 << 7 << 1 << 7 << false;
+    QTest::newRow("out of range") << 42 << 0 << 42 << 42 << false;
+}
+
+void HomeTest::tabSelectionMovesPages() {
+    QFETCH(int, tab);
+    QFETCH(int, page);
+    QFETCH(int, currentIndex);
+    QFETCH(int, topTab);
+    QFETCH(bool, chat);
+    HomePage home;
+    home.resize(900, 700);
+    home.show();
+    home.handleTabSelection(1); // leave page 0 first so a home re-tap cannot mask a fault
+    home.handleTabSelection(tab);
+    QCOMPARE(home.shownPage(), page);
+    QCOMPARE(home.topTabIndex(), topTab);
+    QCOMPARE(home.currentIndex(), currentIndex);
+    QCOMPARE(home.isChatActive(), chat);
+}
+
+void HomeTest::sidebarKeepsTopTab() {
+    HomePage home;
+    home.resize(1400, 800);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    home.handleTabSelection(1);
+    auto* entry = halvio::test::findByName(&home, u"home_sidebar_entry_9"_s);
+    QVERIFY(entry);
+    halvio::test::click(entry);
+    QCOMPARE(home.currentIndex(), 9);
+    QCOMPARE(home.topTabIndex(), 1);
+    QCOMPARE(home.shownPage(), 9);
+    QVERIFY(home.findChild<QToolButton*>(u"home_tab_vedio"_s)->isChecked());
+    halvio::test::click(halvio::test::findByName(&home, u"home_sidebar_entry_3"_s));
+    QCOMPARE(home.shownPage(), 3);
+    QCOMPARE(home.topTabIndex(), 3);
+    // Notifications take the desktop centre.
+    home.openNotifications();
+    QCOMPARE(home.shownPage(), 13);
+    QCOMPARE(home.currentIndex(), -1);
+}
+
+void HomeTest::swipeFollowsOrder() {
+    HomePage home;
+    home.resize(900, 700);
+    home.show();
+    const int expected[] = {1, 16, 13, 17, 17};
+    for (int want : expected) {
+        home.swipeUpdate(-5);
+        home.swipeEnd(-1);
+        QCOMPARE(home.shownPage(), want);
+    }
+    home.handleTabSelection(0);
+    home.swipeUpdate(5); // backwards from 0: nothing
+    home.swipeEnd(0);
+    QCOMPARE(home.shownPage(), 0);
+    home.handleTabSelection(15);
+    home.swipeUpdate(-5); // search is not in the swipe order
+    home.swipeEnd(-1);
+    QCOMPARE(home.shownPage(), 15);
+    // A cancelled drag restores the highlight of the page still shown.
+    home.handleTabSelection(1);
+    home.swipeUpdate(-5);
+    QCOMPARE(home.topTabIndex(), 16);
+    home.swipeCancel();
+    QCOMPARE(home.topTabIndex(), 1);
+    QCOMPARE(home.shownPage(), 1);
+}
+
+void HomeTest::badges_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0 << QString();
+    QTest::newRow("99") << 99 << u"99"_s;
+    QTest::newRow("100") << 100 << u"99+"_s;
+}
+
+void HomeTest::badges() {
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    HomePage home;
+    home.show();
+    home.setBadgeCounts(count, count, count);
+    for (const auto& name :
+         {u"home_badge_chat"_s, u"home_badge_vedio"_s, u"home_badge_notifications"_s}) {
+        auto* badge = home.findChild<QLabel*>(name);
+        QVERIFY(badge);
+        QCOMPARE(badge->isVisible(), count > 0);
+        if (count > 0)
+            QCOMPARE(badge->text(), text);
+    }
+    if (count > 0) {
+        home.handleTabSelection(1); // the video badge clears at once
+        QVERIFY(!home.findChild<QLabel*>(u"home_badge_vedio"_s)->isVisible());
+        QCOMPARE(home.unreadChats(), count);
+    }
+}
+
+void HomeTest::layoutSwitchKeepsSelection() {
+    HomePage home;
+    home.resize(1400, 800);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    halvio::test::click(halvio::test::findByName(&home, u"home_sidebar_entry_11"_s));
+    home.resize(900, 800);
+    QTRY_VERIFY_WITH_TIMEOUT(!home.isDesktopLayout(), 2000);
+    QCOMPARE(home.shownPage(), 11);
+    QCOMPARE(home.currentIndex(), 11);
+    home.resize(1400, 800);
+    QTRY_VERIFY_WITH_TIMEOUT(home.isDesktopLayout(), 2000);
+    QCOMPARE(home.shownPage(), 11);
+}
+
+// ---- Counters ----
+
+void HomeTest::countsSinceIsUtc_data() {
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("since");
+    QTest::newRow("utc") << QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC)
+                         << u"2026-03-01T10:00:00.000Z"_s;
+    // A device three hours east of UTC: the text is the same instant, in UTC.
+    QTest::newRow("east of utc") << QDateTime(QDate(2026, 3, 2), QTime(1, 30), Qt::OffsetFromUTC,
+                                              3 * 3600)
+                                 << u"2026-02-28T22:30:00.000Z"_s;
+    QTest::newRow("across a year") << QDateTime(QDate(2027, 1, 1), QTime(0, 0, 0, 250), Qt::UTC)
+                                   << u"2026-12-31T00:00:00.250Z"_s;
+}
+
+void HomeTest::countsSinceIsUtc() {
+    QFETCH(QDateTime, now);
+    QFETCH(QString, since);
+    QCOMPARE(halvio::HomeApi::_countsSince(now), since);
+}
+
+void HomeTest::timersStopWithTheShell_data() {
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("signed in") << true;
+    QTest::newRow("nobody signed in") << false;
+}
+
+void HomeTest::timersStopWithTheShell() {
+    QFETCH(bool, signedIn);
+    CountingLoaders counts;
+    counts.values = {3, 2, 1};
+    counts.delay = 5ms; // reloads are in flight when the shell goes
+    auto services = fakeServices(counts, signedIn, 25ms);
+    int presenceStarts = 0, presenceStops = 0;
+    services.startPresence = [&presenceStarts]() -> QCoro::Task<> {
+        ++presenceStarts;
+        co_return;
+    };
+    services.stopPresence = [&presenceStops]() -> QCoro::Task<> {
+        ++presenceStops;
+        co_return;
+    };
+    auto* home = new HomePage(services);
+    home->show();
+    QCOMPARE(presenceStarts, signedIn ? 1 : 0);
+    QCOMPARE(home->counters()->hasCountersTimer(), signedIn);
+    QVERIFY(home->counters()->hasChatTimer());
+    // The chat count is reloaded by both timers and once more at start.
+    QTRY_VERIFY_WITH_TIMEOUT((*counts.calls)[1] >= 5, 5000);
+    if (signedIn) {
+        QVERIFY((*counts.calls)[0] >= 2);
+        QVERIFY((*counts.calls)[2] >= 2);
+        QCOMPARE(home->unreadNotifications(), 3);
+    } else {
+        // Only the start-up load asks for the other two counts.
+        QCOMPARE((*counts.calls)[0], 1);
+        QCOMPARE((*counts.calls)[2], 1);
+    }
+    QCOMPARE(home->unreadChats(), 2);
+    QCOMPARE(home->newVideos(), 1);
+
+    QCOMPARE(presenceStops, 0);
+    delete home;
+    QCOMPARE(presenceStops, 1);
+    const auto atDeath = *counts.calls;
+    QTest::qWait(150);
+    QCOMPARE(*counts.calls, atDeath);
+}
+
+void HomeTest::failedReloadKeepsOrHidesBadge() {
+    CountingLoaders counts;
+    counts.fail = true;
+    HomePage home(fakeServices(counts, true));
+    home.setBadgeCounts(7, 4, 2);
+    awaited(home.counters()->loadAllCounters());
+    // Failures change nothing; the backend counts themselves give 0 for chats and videos.
+    QCOMPARE(home.unreadNotifications(), 7);
+    QCOMPARE(home.unreadChats(), 4);
+    QCOMPARE(home.newVideos(), 2);
+}
+
+void HomeTest::notificationSound_data() {
+    QTest::addColumn<QStringList>("lists"); // "id:r" read, "id:u" unread; lists split by "|"
+    QTest::addColumn<QList<int>>("soundsAfter");
+    QTest::addColumn<int>("unread");
+    QTest::newRow("first list primes only") << QStringList{u"a:u,b:u,c:u"_s} << QList<int>{0} << 3;
+    QTest::newRow("two new unread, one sound")
+        << QStringList{u"a:r"_s, u"a:r,b:u,c:u"_s} << QList<int>{0, 1} << 2;
+    QTest::newRow("new entries already read")
+        << QStringList{u"a:u"_s, u"a:u,b:r"_s} << QList<int>{0, 0} << 1;
+    QTest::newRow("entries dropped")
+        << QStringList{u"a:u,b:u"_s, u"a:u"_s} << QList<int>{0, 0} << 1;
+    QTest::newRow("old entry turns unread again")
+        << QStringList{u"a:r"_s, u"a:u"_s} << QList<int>{0, 0} << 1;
+    QTest::newRow("empty first list still primes")
+        << QStringList{QString(), u"a:u"_s} << QList<int>{0, 1} << 1;
+}
+
+void HomeTest::notificationSound() {
+    QFETCH(QStringList, lists);
+    QFETCH(QList<int>, soundsAfter);
+    QFETCH(int, unread);
+    halvio::HomeCounters counters({.loaders = {}, .signedIn = true});
+    QSignalSpy sounds(&counters, &halvio::HomeCounters::notificationSoundRequested);
+    for (int i = 0; i < lists.size(); ++i) {
+        QList<halvio::HomeCounters::NotificationEntry> list;
+        for (const QString& item : lists[i].split(u',', Qt::SkipEmptyParts))
+            list.append({item.section(u':', 0, 0), item.section(u':', 1) == u"r"});
+        counters.applyNotifications(list);
+        QCOMPARE(sounds.count(), soundsAfter[i]);
+    }
+    QCOMPARE(counters.unreadNotifications(), unread);
+}
+
+// ---- Deep links ----
+
+void HomeTest::classifyLinks_data() {
+    using Kind = halvio::DeepLinkService::Kind;
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("token");
+    auto row = [](const char* name, const QString& link, Kind kind, const QString& token = {}) {
+        QTest::newRow(name) << link << int(kind) << token;
+    };
+    row("app invite path", u"halvio://group-invite/abc123"_s, Kind::GroupInvite, u"abc123"_s);
+    row("app invite query", u"halvio://group-invite?token=%20xyz%20"_s, Kind::GroupInvite,
+        u"xyz"_s);
+    row("app invite without token", u"halvio://group-invite"_s, Kind::None);
+    row("web invite", u"https://halvio.app/group-invite/t1"_s, Kind::GroupInvite, u"t1"_s);
+    row("web invite, www host", u"https://www.halvio.app/group-invite/t2/extra"_s,
+        Kind::GroupInvite, u"t2"_s);
+    row("web invite query", u"https://halvio.app/group-invite?token=q1"_s, Kind::GroupInvite,
+        u"q1"_s);
+    row("web invite, single segment", u"https://halvio.app/group-invite"_s, Kind::None);
+    row("blank token falls back to the path", u"halvio://group-invite/p9?token=%20%20"_s,
+        Kind::GroupInvite, u"p9"_s);
+    // A token on any other link is not an invitation.
+    row("token on a foreign host", u"https://evil.example/x?token=abc"_s, Kind::None);
+    row("token on another app link", u"halvio://profile/1?token=abc"_s, Kind::None);
+    row("token on another web path", u"https://halvio.app/post/1?token=abc"_s, Kind::None);
+    row("look-alike host", u"https://halvio.app.evil.example/group-invite/t"_s, Kind::None);
+    row("other scheme, web host", u"ftp://halvio.app/group-invite/t"_s, Kind::None);
+    // Sign-in callbacks go to the client's check whatever they carry, and are not invitations.
+    row("callback with code", u"halvio://auth-callback?code=c1"_s, Kind::AuthCallback);
+    row("callback with one token and a token parameter",
+        u"halvio://auth-callback?access_token=a&token=t"_s, Kind::AuthCallback);
+    row("download", u"https://halvio.app/apk"_s, Kind::Download);
+    row("download on the alternative host", u"https://www.halvio.app/apk"_s, Kind::None);
+    row("download path prefix", u"https://halvio.app/apk/x"_s, Kind::None);
+    row("empty", QString(), Kind::None);
+}
+
+void HomeTest::classifyLinks() {
+    QFETCH(QString, link);
+    QFETCH(int, kind);
+    QFETCH(QString, token);
+    const halvio::DeepLinkService::WebHosts hosts{u"halvio.app"_s, u"www.halvio.app"_s};
+    const auto parsed = halvio::DeepLinkService::classify(QUrl(link), hosts);
+    QCOMPARE(int(parsed.kind), kind);
+    QCOMPARE(parsed.token, token);
+}
+
+void HomeTest::linkFromArguments() {
+    using halvio::DeepLinkService;
+    QCOMPARE(DeepLinkService::linkFromArguments({u"--verbose"_s, u"halvio://group-invite/x"_s}),
+             QUrl(u"halvio://group-invite/x"_s));
+    QCOMPARE(DeepLinkService::linkFromArguments({u"some-file.txt"_s}), std::nullopt);
+    QCOMPARE(DeepLinkService::linkFromArguments({}), std::nullopt);
+}
+
+void HomeTest::linksReachTheShell() {
+    CountingLoaders counts;
+    auto services = fakeServices(counts, true);
+    QList<QUrl> signInLinks;
+    services.completeSignInLink = [&signInLinks](QUrl link) -> QCoro::Task<bool> {
+        signInLinks.append(link);
+        co_return false;
+    };
+    auto& links = halvio::DeepLinkService::instance();
+    // The launch link reaches the first shell only.
+    links.setInitialLink(QUrl(u"halvio://auth-callback?code=first"_s));
+    HomePage home(services);
+    QTRY_COMPARE_WITH_TIMEOUT(signInLinks.size(), 1, 2000);
+    QCOMPARE(signInLinks.first(), QUrl(u"halvio://auth-callback?code=first"_s));
+    QVERIFY(!links.initialLink());
+    links.deliver(QUrl(u"halvio://auth-callback?code=later"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(signInLinks.size(), 2, 2000);
+    QSignalSpy download(&home, &HomePage::downloadPageRequested);
+    links.deliver(QUrl(u"https://halvio.app/apk"_s));
+    QCOMPARE(download.count(), 1);
+    // Once the shell is gone its listener is too.
+    {
+        HomePage second(services);
+        QTest::qWait(20);
+    }
+    links.deliver(QUrl(u"halvio://auth-callback?code=third"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(signInLinks.size(), 3, 2000);
+}
+
+void HomeTest::linkWaitsForTheNextShell() {
+    CountingLoaders counts;
+    auto services = fakeServices(counts, true);
+    QList<QUrl> signInLinks;
+    services.completeSignInLink = [&signInLinks](QUrl link) -> QCoro::Task<bool> {
+        signInLinks.append(link);
+        co_return false;
+    };
+    auto& links = halvio::DeepLinkService::instance();
+    links.setInitialLink(std::nullopt);
+    // Handed over while no shell is shown: kept, and taken by the next shell only.
+    links.deliver(QUrl(u"halvio://auth-callback?code=waiting"_s));
+    HomePage home(services);
+    QTRY_COMPARE_WITH_TIMEOUT(signInLinks.size(), 1, 2000);
+    QCOMPARE(signInLinks.first(), QUrl(u"halvio://auth-callback?code=waiting"_s));
+    HomePage later(services);
+    QTest::qWait(30);
+    QCOMPARE(signInLinks.size(), 1);
+}
+
+void HomeTest::invitationHandledOnce() {
+    QMainWindow window;
+    CountingLoaders counts;
+    auto services = fakeServices(counts, true);
+    int accepts = 0;
+    services.acceptInviteLink = [&accepts](QString token) -> QCoro::Task<QString> {
+        ++accepts;
+        if (token == u"bad")
+            throw std::runtime_error("invitation expired");
+        co_return token == u"empty" ? QString() : u"g-"_s + token;
+    };
+    services.fetchGroup = [](QString id) -> QCoro::Task<std::optional<halvio::GroupChat>> {
+        if (id == u"g-gone")
+            co_return std::nullopt;
+        co_return halvio::GroupChat::fromMap(QJsonObject{{u"id"_s, id}, {u"name"_s, u"أصدقاء"_s}});
+    };
+    auto* home = new HomePage(services);
+    window.setCentralWidget(home);
+    window.resize(900, 700);
+    window.show();
+    QSignalSpy joined(home, &HomePage::groupJoined);
+
+    home->handleUri(QUrl(u"halvio://group-invite/ok"_s));
+    home->handleUri(QUrl(u"https://halvio.app/group-invite/ok"_s)); // same token again
+    QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 1, 2000);
+    QCOMPARE(accepts, 1);
+    QCOMPARE(joined.first().first().toJsonObject().value(u"id"_s).toString(), u"g-ok"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(snackText(home), u"تم الانضمام إلى مجموعة أصدقاء"_s, 2000);
+
+    struct Case {
+        QString token, snack;
+    };
+    const Case failures[] = {
+        {u"bad"_s, u"تعذر قبول رابط الدعوة: invitation expired"_s},
+        {u"empty"_s, u"تعذر قبول رابط الدعوة: تعذر الانضمام إلى المجموعة"_s},
+        {u"gone"_s, u"تعذر قبول رابط الدعوة: لم يتم العثور على بيانات المجموعة"_s},
+    };
+    for (const auto& c : failures) {
+        halvio::clearSnackBars(home);
+        home->handleUri(QUrl(u"halvio://group-invite/"_s + c.token));
+        QTRY_COMPARE_WITH_TIMEOUT(snackText(home), c.snack, 2000);
+        // A failed token is not tried again by this shell.
+        const int before = accepts;
+        home->handleUri(QUrl(u"halvio://group-invite/"_s + c.token));
+        QTest::qWait(20);
+        QCOMPARE(accepts, before);
+    }
+    // Signed out: the user is asked to sign in, nothing is accepted, and not again later.
+    halvio::clearSnackBars(home);
+    services.hasSession = [] { return false; };
+    auto* signedOut = new HomePage(services);
+    window.setCentralWidget(signedOut);
+    const int before = accepts;
+    signedOut->handleUri(QUrl(u"halvio://group-invite/new"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(snackText(signedOut), u"يرجى تسجيل الدخول أولًا لقبول دعوة المجموعة"_s,
+                              2000);
+    QCOMPARE(accepts, before);
+    QVERIFY(signedOut->inviteTokenHandled(u"new"_s));
+}
+
+// ---- Single instance ----
+
+void HomeTest::singleInstanceHandOver() {
+    QTemporaryDir dir;
+    const QString name = dir.filePath(u"instance"_s);
+    halvio::SingleInstance running(name);
+    halvio::SingleInstance second(name);
+    // Nobody runs yet: the hand-over fails fast and this start becomes the running one.
+    QVERIFY(!second.sendToRunning({u"halvio://group-invite/x"_s}, 500));
+    QVERIFY(running.listen());
+    QSignalSpy activated(&running, &halvio::SingleInstance::activated);
+    QVERIFY(second.sendToRunning({u"halvio://group-invite/x"_s}, 2000));
+    QVERIFY(activated.wait(2000));
+    QCOMPARE(activated.first().first().toStringList(), QStringList{u"halvio://group-invite/x"_s});
+    // A start without a link only asks for the window.
+    QVERIFY(second.sendToRunning({}, 2000));
+    QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 2, 2000);
+    QCOMPARE(activated.at(1).first().toStringList(), QStringList{});
+    // Garbage on the socket is dropped without a hand-over.
+    QLocalSocket junk;
+    junk.connectToServer(name);
+    QVERIFY(junk.waitForConnected(1000));
+    junk.write(QByteArray("\xff\xff\xff\xff garbage"));
+    junk.waitForBytesWritten(1000);
+    QTest::qWait(100);
+    QCOMPARE(activated.count(), 2);
+}
+
+void HomeTest::singleInstanceReplacesStaleSocket() {
+    QTemporaryDir dir;
+    const QString name = dir.filePath(u"instance"_s);
+    {
+        // What a crashed instance leaves behind: the name exists, nobody answers.
+        QFile stale(name);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+    }
+    halvio::SingleInstance start(name);
+    QVERIFY(!start.sendToRunning({u"halvio://x"_s}, 500));
+    QVERIFY(start.listen());
+    halvio::SingleInstance later(name);
+    QSignalSpy activated(&start, &halvio::SingleInstance::activated);
+    QVERIFY(later.sendToRunning({u"halvio://x"_s}, 2000));
+    QVERIFY(activated.wait(2000));
+}
+
+void HomeTest::secondStartOfTheProgramHandsOver() {
+#ifndef HALVIO_HOST_EXE
+    QSKIP("host program not built");
+#else
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_RUNTIME_DIR"_s, dir.filePath(u"run"_s));
+    env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+    env.insert(u"XDG_DATA_HOME"_s, dir.filePath(u"data"_s));
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    QDir().mkpath(dir.filePath(u"run"_s));
+    QFile::setPermissions(dir.filePath(u"run"_s),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString socket = dir.filePath(u"run/halvio-single-instance"_s);
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(HALVIO_HOST_EXE), {});
+    QVERIFY(first.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 15000);
+
+    // The second start hands its link over and ends at once; the first keeps running.
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(HALVIO_HOST_EXE), {u"halvio://group-invite/abc"_s});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.terminate();
+    if (!first.waitForFinished(5000)) {
+        first.kill();
+        first.waitForFinished(5000);
+    }
+#endif
+}
+
+// ---- Icons, sidebar, panel ----
+
+void HomeTest::activeIconForms_data() {
+    using Form = halvio::ActiveSvgIcon::Form;
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("filled");
+    QTest::newRow("filled, active") << QStringList{u".svg"_s, u"_filled.svg"_s} << true
+                                    << int(Form::Filled) << u"_filled.svg"_s;
+    QTest::newRow("filled, inactive") << QStringList{u".svg"_s, u"_filled.svg"_s} << false
+                                      << int(Form::Outline) << u"_filled.svg"_s;
+    QTest::newRow("dash form") << QStringList{u".svg"_s, u"-filled.svg"_s} << true
+                               << int(Form::Filled) << u"-filled.svg"_s;
+    QTest::newRow("solid form") << QStringList{u".svg"_s, u"_solid.svg"_s} << true
+                                << int(Form::Filled) << u"_solid.svg"_s;
+    QTest::newRow("outline only, active")
+        << QStringList{u".svg"_s} << true << int(Form::Circle) << u"_filled.svg"_s;
+    QTest::newRow("picture only, inactive")
+        << QStringList{u".png"_s} << false << int(Form::Picture) << u"_filled.svg"_s;
+    QTest::newRow("nothing") << QStringList{} << false << int(Form::Empty) << u"_filled.svg"_s;
+}
+
+void HomeTest::activeIconForms() {
+    using Form = halvio::ActiveSvgIcon::Form;
+    QFETCH(QStringList, files);
+    QFETCH(bool, active);
+    QFETCH(int, form);
+    QFETCH(QString, filled);
+    const QString stem = u"test/icons/"_s + QString::fromLatin1(QTest::currentDataTag()) + u"/i"_s;
+    const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 4 4">)"
+                           R"(<rect width="4" height="4"/></svg>)";
+    QImage png(4, 4, QImage::Format_ARGB32);
+    png.fill(Qt::black);
+    QByteArray pngBytes;
+    QBuffer buffer(&pngBytes);
+    buffer.open(QIODevice::WriteOnly);
+    png.save(&buffer, "PNG");
+    for (const QString& f : files)
+        halvio::ActiveSvgIcon::registerAsset(stem + f, f.endsWith(u".png") ? pngBytes : svg);
+
+    const QColor red(200, 0, 0), grey(90, 90, 90);
+    halvio::ActiveSvgIcon icon(u"i"_s, 22, 22, active, red, grey, stem.section(u'/', 0, -2));
+    QCOMPARE(int(icon.form()), form);
+    QCOMPARE(icon.filledPath(), stem + filled);
+    QCOMPARE(icon.drawnColor(), active ? red : grey);
+    // What is drawn carries the colour of the form.
+    const QImage shot = icon.grab().toImage();
+    const QColor centre = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    if (form == int(Form::Empty))
+        QCOMPARE(centre.alpha(), 0);
+    else if (form == int(Form::Circle))
+        QCOMPARE(centre.rgb(), QColor(Qt::white).rgb()); // the white outline inside the circle
+    else
+        QCOMPARE(centre.rgb(), (active ? red : grey).rgb());
+
+    // In the dark theme an active icon is white whatever it was given.
+    halvio::themeModeNotifier().set(halvio::ThemeMode::Dark);
+    QCOMPARE(icon.drawnColor(), active ? QColor(Qt::white) : grey);
+    halvio::themeModeNotifier().set(halvio::ThemeMode::Light);
+    for (const QString& f : files)
+        halvio::ActiveSvgIcon::unregisterAsset(stem + f);
+}
+
+void HomeTest::sidebarProfileEntry() {
+    halvio::DesktopSidebar sidebar;
+    QSignalSpy profile(&sidebar, &halvio::DesktopSidebar::profileRequested);
+    auto* entry = halvio::test::findByName(&sidebar, u"home_sidebar_profile"_s);
+    QVERIFY(entry);
+    sidebar.setCurrentUserSource([] { return std::optional<QString>(); });
+    halvio::test::click(entry);
+    QCOMPARE(profile.count(), 0);
+    sidebar.setCurrentUserSource([] { return std::optional<QString>(u"u-1"_s); });
+    halvio::test::click(entry);
+    QCOMPARE(profile.count(), 1);
+    QCOMPARE(profile.first().first().toString(), u"u-1"_s);
+    // The profile entry is not a page: it never takes the highlight.
+    QCOMPARE(sidebar.currentIndex(), -1);
+}
+
+void HomeTest::mainMenuOpensOnTheNavigator() {
+    QMainWindow window;
+    CountingLoaders counts;
+    auto* home = new HomePage(fakeServices(counts, true));
+    auto* nav = new halvio::Navigator(home);
+    window.setCentralWidget(nav);
+    halvio::setAppNavigator(nav);
+    window.resize(1400, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString openers[] = {u"home_main_menu"_s, u"account_panel_pages"_s};
+    for (const QString& opener : openers) {
+        halvio::test::click(halvio::test::findByName(home, opener));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<halvio::MainMenuPage*>(nav->currentPage()), 2000);
+        nav->pop();
+        QTRY_COMPARE_WITH_TIMEOUT(nav->currentPage(), home, 2000);
+    }
+    halvio::setAppNavigator(nullptr);
+}
+
+void HomeTest::desktopLogout_data() {
+    QTest::addColumn<QString>("answer"); // button to press, empty: dismissed
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<int>("signOuts");
+    QTest::addColumn<QString>("snack");
+    QTest::newRow("cancel") << u"logout_cancel"_s << false << 0 << QString();
+    QTest::newRow("dismissed") << QString() << false << 0 << QString();
+    QTest::newRow("confirmed") << u"logout_confirm_button"_s << false << 1 << QString();
+    QTest::newRow("sign-out fails")
+        << u"logout_confirm_button"_s << true << 1 << u"خطأ في تسجيل الخروج: network down"_s;
+}
+
+void HomeTest::desktopLogout() {
+    QFETCH(QString, answer);
+    QFETCH(bool, fails);
+    QFETCH(int, signOuts);
+    QFETCH(QString, snack);
+    QMainWindow window;
+    CountingLoaders counts;
+    auto services = fakeServices(counts, true);
+    int calls = 0;
+    services.signOut = [&calls, fails]() -> QCoro::Task<> {
+        ++calls;
+        if (fails)
+            throw std::runtime_error("network down");
+        co_return;
+    };
+    auto* home = new HomePage(services);
+    window.setCentralWidget(home);
+    window.resize(1400, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    bool finished = false;
+    QCoro::connect(home->desktopLogout(), home, [&finished] { finished = true; });
+    QWidget* dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = halvio::test::findByName(&window, u"logout_confirm"_s)),
+                             2000);
+    if (answer.isEmpty())
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        halvio::test::click(halvio::test::findByName(dialog, answer));
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 3000);
+    QCOMPARE(calls, signOuts);
+    if (!snack.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(snackText(home), snack, 2000);
+}
+
+// ---- Against the backend ----
+
+namespace {
+
+QJsonValue adminCall(QNetworkAccessManager& net, const halvio::test::TestBackend& backend,
+                     const QByteArray& method, const QString& path, const QJsonValue& body = {}) {
+    QNetworkRequest req(QUrl(backend.url + path));
+    req.setRawHeader("apikey", backend.serviceKey.toUtf8());
+    req.setRawHeader("Authorization", "Bearer " + backend.serviceKey.toUtf8());
+    req.setRawHeader("Content-Type", "application/json");
+    req.setRawHeader("Prefer", "return=representation");
+    const QByteArray data = body.isObject()  ? QJsonDocument(body.toObject()).toJson()
+                            : body.isArray() ? QJsonDocument(body.toArray()).toJson()
+                                             : QByteArray();
+    QNetworkReply* reply = net.sendCustomRequest(req, method, data);
+    halvio::test::waitFor([reply] { return reply->isFinished(); }, 10000);
+    const QByteArray answer = reply->readAll();
+    reply->deleteLater();
+    const QJsonDocument doc = QJsonDocument::fromJson(answer);
+    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+}
+
+} // namespace
+
+void HomeTest::badgesShowBackendCounts() {
+    const auto backend = halvio::test::testBackend();
+    if (!backend.valid())
+        QSKIP("no backend fixture");
+    auto& service = halvio::SupabaseService::instance();
+
+    QNetworkAccessManager net;
+    const QString password = u"halvio-demo-2026"_s;
+    auto makeUser = [&](const QString& tag) {
+        const QString email =
+            tag + u"-"_s + QUuid::createUuid().toString(QUuid::Id128).left(10) + u"@example.com"_s;
+        const QJsonObject user = adminCall(net, backend, "POST", u"/auth/v1/admin/users"_s,
+                                           QJsonObject{{u"email"_s, email},
+                                                       {u"password"_s, password},
+                                                       {u"email_confirm"_s, true}})
+                                     .toObject();
+        return std::pair{email, user.value(u"id"_s).toString()};
+    };
+    const auto [readerEmail, reader] = makeUser(u"badges"_s);
+    const auto [otherEmail, other] = makeUser(u"sender"_s);
+    QVERIFY(!reader.isEmpty() && !other.isEmpty());
+    const QString old = QDateTime::currentDateTimeUtc().addDays(-2).toString(Qt::ISODateWithMs);
+    auto insert = [&](const QString& table, const QJsonArray& rows) {
+        const QJsonValue answer = adminCall(net, backend, "POST", u"/rest/v1/"_s + table, rows);
+        QVERIFY2(answer.isArray() && answer.toArray().size() == rows.size(),
+                 QJsonDocument(answer.toObject()).toJson().constData());
+    };
+
+    // Before anything is counted a reader who follows nobody has no space updates.
+    QString signInError;
+    try {
+        awaited(service.signIn(readerEmail, password));
+    } catch (const std::exception& e) {
+        signInError = QString::fromUtf8(e.what());
+    }
+    QVERIFY2(signInError.isEmpty(), qPrintable(signInError));
+    QVERIFY(service.getCurrentUserId() == reader);
+    QCOMPARE(awaited(halvio::MainMenuApi::instance().getMySpaceUpdatesCount()), 0);
+    const int videosBefore = awaited(halvio::HomeApi::instance().getNewVideosCount());
+    const int communityBefore = awaited(halvio::MainMenuApi::instance().getCommunityUpdatesCount());
+
+    // Bulk rows all carry the same columns. Counted: 3 unread notifications, 2 unread
+    // messages, 1 new video.
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    auto notice = [&](const QJsonValue& to, const QJsonValue& from, bool read) {
+        return QJsonObject{{u"receiver_id"_s, to},
+                           {u"sender_id"_s, from},
+                           {u"read"_s, read},
+                           {u"type"_s, u"follow"_s}};
+    };
+    insert(u"notifications"_s, {notice(reader, other, false), notice(reader, other, false),
+                                notice(reader, QJsonValue::Null, false), // a system notice
+                                notice(reader, other, true), notice(reader, reader, false),
+                                notice(other, reader, false)});
+    const QString chat = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    auto message = [&](const QString& from, const QString& to, const QJsonValue& readAt) {
+        return QJsonObject{{u"chat_id"_s, chat},
+                           {u"sender_id"_s, from},
+                           {u"receiver_id"_s, to},
+                           {u"read_at"_s, readAt}};
+    };
+    insert(u"messages"_s,
+           {message(other, reader, QJsonValue::Null), message(other, reader, QJsonValue::Null),
+            message(other, reader, now), message(reader, other, QJsonValue::Null)});
+    auto byAt = [](const QString& user, const QString& at) {
+        return QJsonObject{{u"user_id"_s, user}, {u"created_at"_s, at}};
+    };
+    insert(u"videos"_s, {byAt(other, now), byAt(other, old), byAt(reader, now)});
+    // Followed authors' posts of the last day: 2 (the old one and the reader's own do not count).
+    insert(u"followers"_s,
+           {QJsonObject{
+                {u"follower_id"_s, reader}, {u"following_id"_s, other}, {u"created_at"_s, now}},
+            QJsonObject{
+                {u"follower_id"_s, other}, {u"following_id"_s, reader}, {u"created_at"_s, now}}});
+    insert(u"posts"_s, {byAt(other, now), byAt(other, now), byAt(other, old), byAt(reader, now)});
+    if (QTest::currentTestFailed())
+        return;
+
+    QCOMPARE(awaited(halvio::MainMenuApi::instance().getMySpaceUpdatesCount()), 2);
+    // Two new posts of others and one new follower.
+    QCOMPARE(awaited(halvio::MainMenuApi::instance().getCommunityUpdatesCount()),
+             communityBefore + 3);
+
+    HomePage home; // the backend's own sources, signed in
+    home.setLayoutDirection(Qt::RightToLeft);
+    home.resize(900, 700);
+    home.show();
+    QVERIFY(home.counters()->hasCountersTimer());
+    auto badge = [&home](const QString& name) {
+        auto* label = home.findChild<QLabel*>(u"home_badge_"_s + name);
+        return label && label->isVisible() ? label->text() : QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(badge(u"notifications"_s), u"3"_s, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(badge(u"chat"_s), u"2"_s, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(badge(u"vedio"_s), QString::number(videosBefore + 1), 10000);
+    halvio::test::saveScreenshot(&home, u"home_badges_from_backend"_s);
+
+    // Signed out, the counts that need a user give nothing and throw nothing.
+    awaited(service.signOut());
+    QCOMPARE(awaited(halvio::HomeApi::instance().getUnreadChatsCount()), 0);
+    QCOMPARE(awaited(halvio::HomeApi::instance().getNewVideosCount()), 0);
+    QVERIFY_THROWS_EXCEPTION(std::exception,
+                             awaited(halvio::HomeApi::instance().unreadNotificationsCount()));
+}
+
+void HomeTest::shellGoneWhileItsLoadsRun() {
+    const auto backend = halvio::test::testBackend();
+    if (!backend.valid())
+        QSKIP("no backend fixture");
+    auto& service = halvio::SupabaseService::instance();
+    QNetworkAccessManager net;
+    const QString email =
+        u"gone-"_s + QUuid::createUuid().toString(QUuid::Id128).left(10) + u"@example.com"_s;
+    adminCall(net, backend, "POST", u"/auth/v1/admin/users"_s,
+              QJsonObject{{u"email"_s, email},
+                          {u"password"_s, u"halvio-demo-2026"_s},
+                          {u"email_confirm"_s, true}});
+    awaited(service.signIn(email, u"halvio-demo-2026"_s));
+    for (int i = 0; i < 3; ++i) {
+        auto* home = new HomePage;
+        home->show();
+        QTest::qWait(i * 20);
+        delete home;
+    }
+    QTest::qWait(1500);
+    awaited(service.signOut());
+}
+
+namespace {
+
+void useTheme(bool dark) {
+    halvio::themeModeNotifier().set(dark ? halvio::ThemeMode::Dark : halvio::ThemeMode::Light);
+    halvio::AppTheme::apply(*qApp, dark ? halvio::AppTheme::getDarkTheme(u"default"_s)
+                                        : halvio::AppTheme::getLightTheme(u"default"_s));
+}
+
+// How far (in grey levels) the most distinct pixel of `area` is from `background`: text or an
+// icon drawn in the background's own colour scores about 0.
+int standOut(const QImage& shot, const QRect& area, const QColor& background) {
+    int best = 0;
+    const QRect r = area.intersected(shot.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            best = qMax(best, qAbs(qGray(shot.pixel(x, y)) - qGray(background.rgb())));
+    return best;
+}
+
+bool looksDark(const QColor& c) {
+    return qGray(c.rgb()) < 128;
+}
+
+} // namespace
+
+void HomeTest::panelsFollowTheTheme_data() {
+    QTest::addColumn<bool>("builtDark");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false << false;
+    QTest::newRow("dark") << true << true;
+    // The shell is not rebuilt when it lies under a pushed page: the panels follow by
+    // themselves.
+    QTest::newRow("switched to dark") << false << true;
+    QTest::newRow("switched to light") << true << false;
+}
+
+void HomeTest::panelsFollowTheTheme() {
+    QFETCH(bool, builtDark);
+    QFETCH(bool, dark);
+    struct Restore {
+        ~Restore() { useTheme(false); }
+    } restore;
+    useTheme(builtDark);
+    HomePage home;
+    home.setLayoutDirection(Qt::RightToLeft);
+    home.resize(1400, 900);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    useTheme(dark);
+    QCoreApplication::processEvents();
+
+    // Every entry of the account panel: a background of the theme, and its title, subtitle,
+    // picture and chevron standing out from it.
+    for (const QString& name :
+         {u"account_panel_settings"_s, u"account_panel_pages"_s, u"account_panel_logout"_s}) {
+        auto* tile = halvio::test::findByName(&home, name);
+        QVERIFY2(tile, qPrintable(name));
+        const QImage shot = tile->grab().toImage();
+        const QColor background = shot.pixelColor(shot.width() / 2, 3);
+        QVERIFY2(looksDark(background) == dark, qPrintable(name));
+        const auto labels = tile->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        QVERIFY(labels.size() >= 3);
+        for (QLabel* label : labels) {
+            const QRect area = label->geometry();
+            // The picture sits on its own box; compare it with the box's fill.
+            const QColor under = label->pixmap().isNull() || label->width() != 42
+                                     ? background
+                                     : shot.pixelColor(area.left() + 4, area.center().y());
+            QVERIFY2(standOut(shot, area.adjusted(5, 5, -5, -5), under) > 50,
+                     qPrintable(name + u": "_s + label->text()));
+        }
+    }
+    auto* header = halvio::test::findByName(&home, u"account_panel_header"_s);
+    const QImage headerShot = header->grab().toImage();
+    auto* title = halvio::test::findByName(&home, u"account_panel_title"_s);
+    QVERIFY(standOut(headerShot, title->geometry(), headerShot.pixelColor(2, 2)) > 50);
+
+    // The sidebar's entries likewise.
+    auto* entry = halvio::test::findByName(&home, u"home_sidebar_entry_3"_s);
+    QWidget* column = entry->parentWidget(); // the entries are see-through on the column
+    const QImage columnShot = column->grab().toImage();
+    const QColor columnBackground =
+        columnShot.pixelColor(entry->geometry().left() + 2, entry->geometry().center().y());
+    QCOMPARE(looksDark(columnBackground), dark);
+    for (QLabel* label : entry->findChildren<QLabel*>())
+        QVERIFY(standOut(columnShot, QRect(label->mapTo(column, QPoint()), label->size()),
+                         columnBackground) > 50);
+
+    if (builtDark == dark)
+        halvio::test::saveScreenshot(&home, dark ? u"home_1400_dark"_s : u"home_1400_light"_s);
+
+    // The sign-in page's field icons follow the theme as well (they stayed black).
+    halvio::LoginPage login;
+    login.resize(1000, 800);
+    useTheme(builtDark);
+    login.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    useTheme(dark);
+    QCoreApplication::processEvents();
+    for (const QString& name : {u"login_email"_s, u"login_password"_s}) {
+        auto* edit = halvio::test::findByName<QLineEdit>(&login, name);
+        QVERIFY2(edit, qPrintable(name));
+        const QImage shot = edit->grab().toImage();
+        const QColor fill = shot.pixelColor(shot.width() / 2, 3);
+        // The start of the field (right side in this direction) holds the icon.
+        const QRect iconArea = edit->isRightToLeft()
+                                   ? QRect(shot.width() - 36, 0, 36, shot.height())
+                                   : QRect(0, 0, 36, shot.height());
+        QVERIFY2(standOut(shot, iconArea, fill) > 50, qPrintable(name));
+    }
+    if (builtDark == dark && dark)
+        halvio::test::saveScreenshot(&login, u"login_dark"_s);
+}
+
+QTEST_MAIN(HomeTest)
+#include "home_test.moc"

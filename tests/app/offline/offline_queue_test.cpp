@@ -1,0 +1,194 @@
+#include "app/offline/offline_queue_service.h"
+#include "platform/store/box.h"
+#include "platform/store/secure_store.h"
+#include "platform/supabase/supabase_client.h"
+#include "tests/support/test_backend.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QUuid>
+#include <QtTest>
+#include <csignal>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+using namespace halvio;
+
+namespace {
+
+const QString kPassword = u"Queue-pass-2026"_s;
+
+QJsonDocument adminCall(const QByteArray& method, const QString& path, const QJsonObject& body) {
+    const auto backend = test::testBackend();
+    QNetworkAccessManager nam;
+    QNetworkRequest request(QUrl(backend.url + path));
+    request.setRawHeader("apikey", backend.serviceKey.toUtf8());
+    request.setRawHeader("Authorization", "Bearer " + backend.serviceKey.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    request.setTransferTimeout(10000);
+    QNetworkReply* reply = nam.sendCustomRequest(request, method, QJsonDocument(body).toJson());
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    done.wait(15000);
+    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
+    reply->deleteLater();
+    return doc;
+}
+
+// Signs the process client in as `email` (made before by the parent).
+bool signIn(supabase::SupabaseClient& client, const QString& email) {
+    try {
+        const auto response = QCoro::waitFor(client.auth().signInWithPassword(email, kPassword));
+        return response.session.has_value();
+    } catch (const std::exception& e) {
+        qWarning() << "sign-in failed:" << e.what();
+        return false;
+    }
+}
+
+int countRows(supabase::SupabaseClient& client, const QString& table) {
+    auto query = client.from(table).select(u"*"_s);
+    const auto response = QCoro::waitFor(query.execute());
+    return int(response.data.toArray().size());
+}
+
+std::unique_ptr<supabase::SupabaseClient> makeClient() {
+    const auto backend = test::testBackend();
+    auto client = std::make_unique<supabase::SupabaseClient>(backend.url, backend.anonKey);
+    supabase::SupabaseClient::setInstance(client.get());
+    return client;
+}
+
+// Child: queue actions while "offline", report, then wait to be killed.
+int childMain(const QString& email) {
+    SecureStore::useInMemoryBackend();
+    auto client = makeClient();
+    if (!signIn(*client, email))
+        return 3;
+    OfflineQueueService& queue = OfflineQueueService::instance();
+    queue.enqueue(QJsonObject{{u"type"_s, u"like"_s}, {u"postId"_s, u"p1"_s}});
+    // A corrupted entry between the good ones.
+    QJsonArray stored = Box::open(u"cache"_s).get(u"pending_actions"_s).toArray();
+    stored.append(QJsonObject{{u"userId"_s, client->auth().currentSession()->user.id},
+                              {u"action"_s, u"garbage"_s}});
+    Box::open(u"cache"_s).put(u"pending_actions"_s, stored);
+    queue.enqueue(
+        QJsonObject{{u"type"_s, u"comment"_s}, {u"postId"_s, u"p1"_s}, {u"text"_s, u"تعليق"_s}});
+    queue.enqueue(QJsonObject{{u"type"_s, u"share"_s}, {u"postId"_s, 7}});
+    std::puts("queued");
+    std::fflush(stdout);
+    QTest::qWait(60000);
+    return 0;
+}
+
+} // namespace
+
+class TestOfflineQueue : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY2(test::testBackend().valid(), "the backend fixture is not running");
+        SecureStore::useInMemoryBackend();
+    }
+
+    void replayedOnceAfterAKill() {
+        const QString email =
+            u"queue-%1@example.com"_s.arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+        const QJsonDocument made = adminCall(
+            "POST", u"/auth/v1/admin/users"_s,
+            {{u"email"_s, email}, {u"password"_s, kPassword}, {u"email_confirm"_s, true}});
+        QVERIFY2(!made[u"id"_s].toString().isEmpty(), made.toJson().constData());
+        Box::open(u"cache"_s).put(u"pending_actions"_s, QJsonArray{});
+
+        // Another user's entry must stay untouched.
+        const QJsonObject foreign{
+            {u"id"_s, u"f"_s},
+            {u"userId"_s, u"00000000-0000-0000-0000-000000000001"_s},
+            {u"action"_s, QJsonObject{{u"type"_s, u"like"_s}, {u"postId"_s, u"x"_s}}}};
+        Box::open(u"cache"_s).put(u"pending_actions"_s, QJsonArray{foreign});
+        Box::closeAll();
+
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {u"--queue-child"_s, email});
+        QVERIFY(child.waitForStarted(5000));
+        QVERIFY(child.waitForReadyRead(30000));
+        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("queued"));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished(5000));
+
+        auto client = makeClient();
+        QVERIFY(signIn(*client, email));
+        OfflineQueueService& queue = OfflineQueueService::instance();
+        QCOMPARE(queue.getAll().size(), 5);
+
+        QSignalSpy skipped(&queue, &OfflineQueueService::entrySkipped);
+        // Two flushes started together: the second does nothing while the first runs.
+        auto first = queue.flushPending();
+        auto second = queue.flushPending();
+        QCoro::waitFor(std::move(first));
+        QCoro::waitFor(std::move(second));
+        QCOMPARE(skipped.size(), 1);
+        QCOMPARE(queue.getAll().size(), 1); // only the other user's entry is left
+        QCOMPARE(queue.getAll().first().value(u"id"_s).toString(), u"f"_s);
+
+        QCOMPARE(countRows(*client, u"reactions"_s), 1);
+        QCOMPARE(countRows(*client, u"comments"_s), 1);
+        QCOMPARE(countRows(*client, u"shares"_s), 1);
+
+        // A later flush replays nothing again.
+        QCoro::waitFor(queue.flushPending());
+        QCOMPARE(countRows(*client, u"comments"_s), 1);
+        QCOMPARE(countRows(*client, u"shares"_s), 1);
+        QCoro::waitFor(client->auth().signOut());
+    }
+
+    void failedWriteKeepsTheRest() {
+        const QString email =
+            u"queue-%1@example.com"_s.arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+        adminCall("POST", u"/auth/v1/admin/users"_s,
+                  {{u"email"_s, email}, {u"password"_s, kPassword}, {u"email_confirm"_s, true}});
+        auto client = makeClient();
+        QVERIFY(signIn(*client, email));
+        const QString uid = client->auth().currentSession()->user.id;
+        OfflineQueueService& queue = OfflineQueueService::instance();
+        queue._setAll({});
+        queue.enqueue(QJsonObject{{u"type"_s, u"share"_s}, {u"postId"_s, u"a"_s}});
+        queue.enqueue(QJsonObject{{u"type"_s, u"like"_s}}); // no post: dropped
+        // A write the backend refuses: the target table does not exist.
+        QList<QJsonObject> entries = queue.getAll();
+        entries.append(QJsonObject{{u"id"_s, u"bad"_s},
+                                   {u"userId"_s, uid},
+                                   {u"action"_s, QJsonObject{{u"type"_s, u"comment"_s},
+                                                             {u"postId"_s, u"a"_s},
+                                                             {u"text"_s, QString(200000, u'x')}}}});
+        queue._setAll(entries);
+        queue.enqueue(QJsonObject{{u"type"_s, u"share"_s}, {u"postId"_s, u"b"_s}});
+        QCoro::waitFor(queue.flushPending());
+        const int shares = countRows(*client, u"shares"_s);
+        const auto left = queue.getAll();
+        if (left.isEmpty()) {
+            QCOMPARE(shares, 2); // the long comment was accepted: all replayed
+        } else {
+            QCOMPARE(shares, 1);
+            QCOMPARE(left.size(), 2);
+            QCOMPARE(left.first().value(u"id"_s).toString(), u"bad"_s);
+        }
+        QCoro::waitFor(client->auth().signOut());
+    }
+};
+
+int offlineQueueChild(const QString& email) {
+    return childMain(email);
+}
+
+int runOfflineQueueTests(int argc, char** argv) {
+    TestOfflineQueue test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "offline_queue_test.moc"

@@ -1,0 +1,336 @@
+#include "app/offline/connectivity_banner.h"
+#include "app/offline/network_aware.h"
+#include "app/offline/offline_cache_service.h"
+#include "app/offline/offline_queue_service.h"
+#include "app/offline/offline_service.h"
+#include "app/offline/offline_settings.h"
+#include "platform/device/connectivity.h"
+#include "platform/store/box.h"
+#include "platform/store/preference_store.h"
+#include "tests/support/test_support.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace halvio;
+
+namespace {
+
+// Answers every request with the given status and an empty body.
+class StatusServer : public QTcpServer {
+public:
+    int status = 204;
+    int hits = 0;
+    StatusServer() {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    if (!s->readAll().contains("\r\n\r\n"))
+                        return;
+                    ++hits;
+                    s->write("HTTP/1.1 " + QByteArray::number(status) +
+                             " X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    s->disconnectFromHost();
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url() const { return u"http://127.0.0.1:%1/health"_s.arg(serverPort()); }
+};
+
+template <typename T> T run(QCoro::Task<T> task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+} // namespace
+
+class TestOffline : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<PreferenceStore> m_store;
+    StatusServer m_probe;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        m_store = std::make_unique<PreferenceStore>(m_dir.filePath(u"prefs.json"_s));
+        OfflineCacheService::setStoreForTesting(m_store.get());
+        OfflineSettings::current().probeUrl = m_probe.url();
+        OfflineSettings::current().probeHosts = {u"127.0.0.1"_s};
+        OfflineService::setPauseUnitForTesting(std::chrono::milliseconds(40));
+    }
+
+    void init() {
+        Connectivity::instance().setOverride(QStringList{u"wifi"_s});
+        m_probe.status = 204;
+        OfflineService::instance().resetForTesting();
+    }
+
+    void cacheRoundTripAndRemoval() {
+        OfflineCacheService::saveJson(u"notes_cache"_s, QJsonValue(QJsonArray{1, u"ب"_s}));
+        const auto raw = m_store->getString(OfflineCacheService::storageKey(u"notes_cache"_s, {}));
+        QVERIFY(raw && raw->startsWith(u"{\"ts\":\""_s)); // "ts" first, then "v"
+        QCOMPARE(OfflineCacheService::loadJson(u"notes_cache"_s).value(),
+                 QJsonValue(QJsonArray{1, u"ب"_s}));
+        OfflineCacheService::saveJson(u"notes_cache"_s, std::nullopt);
+        QVERIFY(!OfflineCacheService::loadJson(u"notes_cache"_s));
+        QVERIFY(!m_store->contains(OfflineCacheService::storageKey(u"notes_cache"_s, {})));
+    }
+
+    void cacheAge_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("returned");
+        const QDateTime now = QDateTime::currentDateTime();
+        const auto ts = [](const QDateTime& t) { return t.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s); };
+        QTest::newRow("fresh") << u"{\"ts\":\"%1\",\"v\":1}"_s.arg(ts(now)) << true;
+        QTest::newRow("23h59m") << u"{\"ts\":\"%1\",\"v\":1}"_s.arg(ts(now.addSecs(-86340)))
+                                << true;
+        QTest::newRow("24h and a second")
+            << u"{\"ts\":\"%1\",\"v\":1}"_s.arg(ts(now.addSecs(-86401))) << false;
+        QTest::newRow("future") << u"{\"ts\":\"%1\",\"v\":1}"_s.arg(ts(now.addDays(2))) << true;
+        QTest::newRow("ts not text") << u"{\"ts\":5,\"v\":1}"_s << false;
+        QTest::newRow("not json") << u"garbage"_s << false;
+        QTest::newRow("bad time") << u"{\"ts\":\"yesterday\",\"v\":1}"_s << false;
+    }
+
+    void cacheAge() {
+        QFETCH(QString, stored);
+        QFETCH(bool, returned);
+        const QString key = OfflineCacheService::storageKey(u"k"_s, {});
+        m_store->setString(key, stored);
+        QCOMPARE(OfflineCacheService::loadJson(u"k"_s).has_value(), returned);
+        QVERIFY(m_store->contains(key)); // a stale entry stays until overwritten
+    }
+
+    void cacheKeysArePerUser() {
+        QVERIFY(OfflineCacheService::storageKey(u"k"_s, u"a"_s) !=
+                OfflineCacheService::storageKey(u"k"_s, u"b"_s));
+        m_store->setString(OfflineCacheService::storageKey(u"k"_s, u"a"_s), u"x"_s);
+        m_store->setString(OfflineCacheService::storageKey(u"k"_s, u"b"_s), u"y"_s);
+        OfflineCacheService::clearForUser(u"a"_s);
+        QVERIFY(!m_store->contains(OfflineCacheService::storageKey(u"k"_s, u"a"_s)));
+        QVERIFY(m_store->contains(OfflineCacheService::storageKey(u"k"_s, u"b"_s)));
+    }
+
+    void offlineFromResults_data() {
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("empty") << QStringList{} << true;
+        QTest::newRow("none") << QStringList{u"none"_s} << true;
+        QTest::newRow("none twice") << QStringList{u"none"_s, u"none"_s} << true;
+        QTest::newRow("wifi") << QStringList{u"wifi"_s} << false;
+        QTest::newRow("none and wifi") << QStringList{u"none"_s, u"wifi"_s} << false;
+    }
+
+    void offlineFromResults() {
+        QFETCH(QStringList, kinds);
+        QFETCH(bool, offline);
+        QCOMPARE(OfflineService::_isOfflineFromResults(kinds), offline);
+    }
+
+    void checkConnectivityUsesTheProbe_data() {
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("wifi, probe ok") << QStringList{u"wifi"_s} << 204 << QStringList{u"wifi"_s};
+        QTest::newRow("wifi, probe 500") << QStringList{u"wifi"_s} << 500 << QStringList{u"none"_s};
+        QTest::newRow("wifi, probe 404") << QStringList{u"wifi"_s} << 404 << QStringList{u"none"_s};
+        QTest::newRow("wifi, redirect") << QStringList{u"wifi"_s} << 301 << QStringList{u"wifi"_s};
+        QTest::newRow("none, no probe") << QStringList{u"none"_s} << 204 << QStringList{u"none"_s};
+    }
+
+    void checkConnectivityUsesTheProbe() {
+        QFETCH(QStringList, kinds);
+        QFETCH(int, status);
+        QFETCH(QStringList, expected);
+        Connectivity::instance().setOverride(kinds);
+        m_probe.status = status;
+        QCOMPARE(run(OfflineService::instance()._checkConnectivity()), expected);
+    }
+
+    void safeApiCallOfflineSkipsTheCall() {
+        Connectivity::instance().setOverride(QStringList{u"none"_s});
+        int calls = 0;
+        std::function<QCoro::Task<int>()> call = [&calls]() -> QCoro::Task<int> {
+            ++calls;
+            co_return 7;
+        };
+        QCOMPARE(run(OfflineService::instance().safeApiCall<int>(call, -1, 2)), -1);
+        QCOMPARE(calls, 0);
+    }
+
+    void safeApiCallAttempts() {
+        // Fails once, then answers: the second attempt's result comes back.
+        int calls = 0;
+        std::function<QCoro::Task<int>()> flaky = [&calls]() -> QCoro::Task<int> {
+            if (++calls == 1)
+                throw std::runtime_error("first fails");
+            co_return 42;
+        };
+        QCOMPARE(run(OfflineService::instance().safeApiCall<int>(flaky, -1, 2)), 42);
+        QCOMPARE(calls, 2);
+
+        // Never answers: two timed-out attempts, then the fallback.
+        int slowCalls = 0;
+        std::function<QCoro::Task<int>()> hangs = [&slowCalls]() -> QCoro::Task<int> {
+            ++slowCalls;
+            co_await QCoro::sleepFor(std::chrono::seconds(5));
+            co_return 1;
+        };
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(run(OfflineService::instance().safeApiCall<int>(hangs, -1, 2,
+                                                                 std::chrono::milliseconds(150))),
+                 -1);
+        QCOMPARE(slowCalls, 2);
+        QVERIFY(timer.elapsed() < 2000);
+
+        // No attempts: the call never runs.
+        int none = 0;
+        std::function<QCoro::Task<int>()> counted = [&none]() -> QCoro::Task<int> {
+            ++none;
+            co_return 1;
+        };
+        QCOMPARE(run(OfflineService::instance().safeApiCall<int>(counted, -1, 0)), -1);
+        QCOMPARE(none, 0);
+    }
+
+    void initializeAndEvents() {
+        OfflineService& service = OfflineService::instance();
+        Connectivity::instance().setOverride(QStringList{u"none"_s});
+        run(service.initialize());
+        QVERIFY(service.initialized());
+        QCOMPARE(service.isOffline.value(), true);
+
+        // Back online through the machine's event: one reconnection counted.
+        Connectivity::instance().setOverride(QStringList{u"ethernet"_s});
+        QVERIFY(halvio::test::waitFor([&] { return !service.isOffline.value(); }));
+        QCOMPARE(service.reconnectCount.value(), 1);
+
+        // The periodic re-check sees the probe fail.
+        m_probe.status = 503;
+        run(service._verifyConnectivity());
+        QCOMPARE(service.isOffline.value(), true);
+        QCOMPARE(service.lastResults.value(), QStringList{u"none"_s});
+        m_probe.status = 204;
+        run(service._verifyConnectivity());
+        QCOMPARE(service.reconnectCount.value(), 2);
+    }
+
+    void bannerFollowsTheState() {
+        OfflineService& service = OfflineService::instance();
+        run(service.initialize());
+        service.isOffline.set(true);
+        auto page = std::make_unique<ConnectivityBanner>(new QLabel(u"الصفحة"_s));
+        page->resize(400, 300);
+        page->show();
+        // Already offline: the red bar is there at once.
+        QVERIFY(page->barShown());
+        QVERIFY(!page->barRestored());
+        halvio::test::saveScreenshot(page.get(), u"connectivity_banner_lost"_s);
+
+        service.isOffline.set(false);
+        QVERIFY(page->barShown());
+        QVERIFY(page->barRestored());
+        // Dropping again within the 3 seconds turns it red and keeps it.
+        service.isOffline.set(true);
+        QVERIFY(!page->barRestored());
+        QTest::qWait(3500);
+        QVERIFY(page->barShown());
+
+        service.isOffline.set(false);
+        QVERIFY(halvio::test::waitFor([&] { return !page->barShown(); }, 5000));
+
+        // A banner made while online shows nothing.
+        ConnectivityBanner fresh(new QLabel(u"x"_s));
+        QVERIFY(!fresh.barShown());
+    }
+
+    void bannerFollowsAProbeServerStoppedAndStarted() {
+        // A probe server of its own, stopped and started on the same port.
+        StatusServer server;
+        const quint16 port = server.serverPort();
+        OfflineSettings::current().probeUrl = server.url();
+        OfflineService& service = OfflineService::instance();
+        service.setRecheckIntervalForTesting(std::chrono::milliseconds(200));
+        run(service.initialize());
+        QVERIFY(!service.isOffline.value());
+
+        ConnectivityBanner page(new QLabel(u"الصفحة"_s));
+        page.resize(400, 300);
+        page.show();
+        QVERIFY(!page.barShown());
+
+        server.close();
+        QVERIFY(
+            halvio::test::waitFor([&] { return page.barShown() && !page.barRestored(); }, 5000));
+        QVERIFY(service.isOffline.value());
+
+        QVERIFY(server.listen(QHostAddress::LocalHost, port));
+        QVERIFY(halvio::test::waitFor([&] { return page.barRestored(); }, 5000));
+        QCOMPARE(service.reconnectCount.value(), 1);
+        QVERIFY(halvio::test::waitFor([&] { return !page.barShown(); }, 6000));
+
+        service.setRecheckIntervalForTesting(std::chrono::seconds(30));
+        OfflineSettings::current().probeUrl = m_probe.url();
+    }
+
+    void bannerGoneDuringTheWait() {
+        OfflineService& service = OfflineService::instance();
+        service.isOffline.set(true);
+        auto page = std::make_unique<ConnectivityBanner>(new QLabel(u"x"_s));
+        service.isOffline.set(false);
+        page.reset();
+        QTest::qWait(3500); // the hide timer died with the banner
+        service.isOffline.set(true);
+        service.isOffline.set(false);
+    }
+
+    void networkAwareSwitches() {
+        OfflineService& service = OfflineService::instance();
+        service.isOffline.set(false);
+        int builds = 0;
+        NetworkAware aware(
+            [&builds] {
+                ++builds;
+                return new QLabel(u"المحتوى"_s);
+            },
+            new QLabel(u"offline"_s));
+        QVERIFY(!aware.showingOffline());
+        QCOMPARE(builds, 1);
+        service.isOffline.set(true);
+        QVERIFY(aware.showingOffline());
+        service.isOffline.set(false);
+        QVERIFY(!aware.showingOffline());
+        QCOMPARE(builds, 2);
+    }
+
+    void queueUntouchedWithoutUser() {
+        QTemporaryDir dir;
+        OfflineQueueService& queue = OfflineQueueService::instance();
+        queue._setAll({QJsonObject{
+            {u"action"_s, QJsonObject{{u"type"_s, u"like"_s}, {u"postId"_s, u"p"_s}}}}});
+        QVERIFY(!queue.enqueue(QJsonObject{{u"type"_s, u"like"_s}})); // nobody signed in
+        run(queue.flushPending());
+        QCOMPARE(queue.getAll().size(), 1);
+        queue._setAll({});
+    }
+};
+
+int runOfflineTests(int argc, char** argv) {
+    TestOffline test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "offline_test.moc"
