@@ -15,7 +15,9 @@ function(halvio_warnings target)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
     if(HALVIO_ASAN)
-        target_compile_options(${target} PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+        # The sanitizer's instrumentation makes g++ report uninitialised reads that are not there.
+        target_compile_options(${target} PRIVATE -fsanitize=address -fno-omit-frame-pointer
+            -Wno-maybe-uninitialized)
         target_link_options(${target} PRIVATE -fsanitize=address)
     endif()
     target_compile_definitions(${target} PRIVATE

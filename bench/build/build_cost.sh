@@ -49,13 +49,8 @@ echo "filling the cache from a first clone ..."
 
 mkdir -p "$work/elsewhere"
 clone "$work/elsewhere/second"
-stats() { ccache --print-stats | awk -F'\t' '
-    $1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { hit += $2 }
-    $1 == "cache_miss" { miss += $2 }
-    END { print hit + 0, miss + 0 }'; }
-read -r hit0 miss0 < <(stats)
+# The cache's counters of this build alone, whatever else the cache serves meanwhile.
+export CCACHE_STATSLOG="$work/second.stats"
 timed "second clone, ccache on" "$work/elsewhere/second"
-read -r hit1 miss1 < <(stats)
-awk -v h=$((hit1 - hit0)) -v m=$((miss1 - miss0)) 'BEGIN {
-    printf "ccache on the second clone: %d hits, %d misses (%.0f%% hit rate)\n",
-        h, m, h + m ? 100 * h / (h + m) : 0 }'
+echo "ccache on the second clone:"
+ccache --show-log-stats | sed -n '1,5p'
