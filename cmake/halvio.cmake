@@ -1,8 +1,13 @@
-# Shared build helpers: warnings, precompiled Qt headers and the test registration.
+# Shared build helpers: warnings, precompiled headers, unity batches and the test registration.
 
 set(HALVIO_ARTIFACTS_DIR ${CMAKE_BINARY_DIR}/artifacts)
 set(HALVIO_TEST_BACKEND_DIR ${CMAKE_BINARY_DIR}/test-backend)
 file(MAKE_DIRECTORY ${HALVIO_ARTIFACTS_DIR})
+
+# Unity batches cut the parsing of the same Qt headers over and over; the size trades the cost of
+# a clean build against how much one edited file recompiles.
+option(HALVIO_UNITY "Compile each target in unity batches" ON)
+set(HALVIO_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
 
 function(halvio_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -10,7 +15,9 @@ function(halvio_warnings target)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
     if(HALVIO_ASAN)
-        target_compile_options(${target} PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+        # The sanitizer's instrumentation makes g++ report uninitialised reads that are not there.
+        target_compile_options(${target} PRIVATE -fsanitize=address -fno-omit-frame-pointer
+            -Wno-maybe-uninitialized)
         target_link_options(${target} PRIVATE -fsanitize=address)
     endif()
     target_compile_definitions(${target} PRIVATE
@@ -18,43 +25,95 @@ function(halvio_warnings target)
         QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER QT_NO_KEYWORDS)
 endfunction()
 
-# One shared precompiled header target; other targets reuse it so it compiles once.
-set(HALVIO_PCH_HEADERS
-    <QtCore/QtCore>
-    <QtGui/QtGui>
-    <QtWidgets/QtWidgets>
-    <QtNetwork/QtNetwork>
-    <QCoro/QCoroTask>)
-
-function(halvio_pch target)
-    # Reusing a PCH needs the same include paths, so the consumer links what it was built with.
-    target_link_libraries(${target} PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core)
-    target_precompile_headers(${target} REUSE_FROM halvio_pch_base)
+# halvio_unity(target [OFF]): unity batches for the target unless HALVIO_UNITY is off or the
+# target opts out (a target whose sources still clash when compiled together).
+function(halvio_unity target)
+    if(HALVIO_UNITY AND NOT "${ARGN}" STREQUAL "OFF")
+        set_target_properties(${target} PROPERTIES
+            UNITY_BUILD ON
+            UNITY_BUILD_MODE BATCH
+            UNITY_BUILD_BATCH_SIZE ${HALVIO_UNITY_BATCH_SIZE})
+        # g++ reports anonymous-namespace types inside external types only for included files,
+        # which every source of a batch is; each source still compiles once, so no ODR risk.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    else()
+        set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    endif()
 endfunction()
 
-add_library(halvio_pch_base STATIC ${CMAKE_CURRENT_LIST_DIR}/pch_base.cpp)
-target_link_libraries(halvio_pch_base PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core)
-target_precompile_headers(halvio_pch_base PRIVATE ${HALVIO_PCH_HEADERS})
-halvio_warnings(halvio_pch_base)
+# Two shared precompiled headers, each compiled once and reused: the headers most sources really
+# include, not whole Qt modules (a header of whole modules costs every source more to load than
+# it saves). The core one serves targets without widgets (the backend and its tests).
+set(HALVIO_PCH_CORE_HEADERS
+    <optional> <functional> <memory>
+    <QtCore/QByteArray> <QtCore/QString> <QtCore/QStringList> <QtCore/QList> <QtCore/QHash>
+    <QtCore/QSet> <QtCore/QVariant> <QtCore/QObject> <QtCore/QPointer> <QtCore/QTimer>
+    <QtCore/QDateTime> <QtCore/QUrl> <QtCore/QUuid> <QtCore/QLoggingCategory>
+    <QtCore/QJsonValue> <QtCore/QJsonObject> <QtCore/QJsonArray> <QtCore/QJsonDocument>
+    <QtCore/QFile> <QtCore/QDir> <QtCore/QRegularExpression>
+    <QtNetwork/QNetworkReply> <QtNetwork/QNetworkAccessManager>
+    <QCoro/QCoroTask>)
+set(HALVIO_PCH_GUI_HEADERS
+    ${HALVIO_PCH_CORE_HEADERS}
+    <QtGui/QColor> <QtGui/QPainter>
+    <QtWidgets/QApplication> <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QPushButton>
+    <QtWidgets/QBoxLayout>)
+set(HALVIO_PCH_CORE_LIBS Qt6::Core Qt6::Network QCoro6::Core)
+set(HALVIO_PCH_GUI_LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network QCoro6::Core)
 
-# halvio_add_library(name SOURCES ... LIBS ...)
+foreach(_kind core gui)
+    string(TOUPPER ${_kind} _KIND)
+    add_library(halvio_pch_${_kind} STATIC ${CMAKE_CURRENT_LIST_DIR}/pch_base.cpp)
+    target_link_libraries(halvio_pch_${_kind} PUBLIC ${HALVIO_PCH_${_KIND}_LIBS})
+    target_precompile_headers(halvio_pch_${_kind} PRIVATE ${HALVIO_PCH_${_KIND}_HEADERS})
+    halvio_warnings(halvio_pch_${_kind})
+endforeach()
+
+# halvio_pch(target [CORE]): reuse one of the shared precompiled headers. Reusing a PCH needs
+# the include paths it was built with, so the consumer links what it was built from.
+function(halvio_pch target)
+    set(_kind gui)
+    if("${ARGN}" STREQUAL "CORE")
+        set(_kind core)
+    endif()
+    string(TOUPPER ${_kind} _KIND)
+    target_link_libraries(${target} PRIVATE ${HALVIO_PCH_${_KIND}_LIBS})
+    target_precompile_headers(${target} REUSE_FROM halvio_pch_${_kind})
+endfunction()
+
+# The precompiled header and unity batches of a target of the helpers below.
+function(_halvio_compile_setup target pch_core no_unity)
+    if(pch_core)
+        halvio_pch(${target} CORE)
+    else()
+        halvio_pch(${target})
+    endif()
+    if(no_unity)
+        halvio_unity(${target} OFF)
+    else()
+        halvio_unity(${target})
+    endif()
+endfunction()
+
+# halvio_add_library(name SOURCES ... LIBS ... [PCH_CORE] [NO_UNITY])
 function(halvio_add_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "PCH_CORE;NO_UNITY" "" "SOURCES;LIBS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     halvio_warnings(${name})
-    halvio_pch(${name})
+    _halvio_compile_setup(${name} "${ARG_PCH_CORE}" "${ARG_NO_UNITY}")
 endfunction()
 
-# halvio_add_test(name SOURCES ... LIBS ... [FIXTURES backend] [GUI] [ARGS ...] [TIMEOUT s])
+# halvio_add_test(name SOURCES ... LIBS ... [FIXTURES backend] [GUI] [ARGS ...] [TIMEOUT s]
+#                 [PCH_CORE] [NO_UNITY])
 # One executable per area; Qt Test on the offscreen platform.
 function(halvio_add_test name)
-    cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;FIXTURES;ARGS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;PCH_CORE;NO_UNITY" "TIMEOUT" "SOURCES;LIBS;FIXTURES;ARGS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE halvio_test_support Qt6::Test ${ARG_LIBS})
     halvio_warnings(${name})
-    halvio_pch(${name})
+    _halvio_compile_setup(${name} "${ARG_PCH_CORE}" "${ARG_NO_UNITY}")
     add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)

@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 kNowMs = 1767225600000;
+constexpr qint64 kAuthNowMs = 1767225600000;
 const QString kBase = u"http://127.0.0.1:54321"_s;
 const QString kKey = u"sb-127-auth-token"_s;
 const QString kVerifierKey = u"supabase.auth.token-code-verifier"_s;
@@ -53,7 +53,7 @@ std::optional<QString> stored(const QString& key) {
 SupabaseClientOptions options(CaptureNetworkManager& network) {
     SupabaseClientOptions o;
     o.networkAccessManager = &network;
-    o.clock = [] { return kNowMs; };
+    o.clock = [] { return kAuthNowMs; };
     o.auth.autoRefreshToken = false;
     o.rest.maxRetries = 0;
     return o;
@@ -96,7 +96,7 @@ void AuthFlowTest::incomingLink() {
         store(kVerifierKey, u"v-123"_s);
     CaptureNetworkManager network;
     network.responses.append(
-        json(200, sessionJson(u"eyJ.new.token"_s, u"r2"_s, kNowMs / 1000 + 3600)));
+        json(200, sessionJson(u"eyJ.new.token"_s, u"r2"_s, kAuthNowMs / 1000 + 3600)));
     SupabaseClient client(kBase, u"ANON_KEY"_s, options(network));
     QList<AuthState> states;
     QObject context;
@@ -131,9 +131,9 @@ void AuthFlowTest::incomingLink() {
 }
 
 void AuthFlowTest::concurrentCallersShareOneRefresh() {
-    qint64 now = kNowMs;
+    qint64 now = kAuthNowMs;
     store(kKey, QString::fromUtf8(
-                    QJsonDocument(sessionJson(u"eyJ.old.token"_s, u"r1"_s, kNowMs / 1000 + 200))
+                    QJsonDocument(sessionJson(u"eyJ.old.token"_s, u"r1"_s, kAuthNowMs / 1000 + 200))
                         .toJson(QJsonDocument::Compact)));
     CaptureNetworkManager network;
     int refreshes = 0;
@@ -178,9 +178,9 @@ void AuthFlowTest::concurrentCallersShareOneRefresh() {
 }
 
 void AuthFlowTest::lateListenerGetsLatestStateUntilItsContextGoes() {
-    store(kKey,
-          QString::fromUtf8(QJsonDocument(sessionJson(u"eyJ.t"_s, u"r1"_s, kNowMs / 1000 + 3600))
-                                .toJson(QJsonDocument::Compact)));
+    store(kKey, QString::fromUtf8(
+                    QJsonDocument(sessionJson(u"eyJ.t"_s, u"r1"_s, kAuthNowMs / 1000 + 3600))
+                        .toJson(QJsonDocument::Compact)));
     CaptureNetworkManager network;
     network.responses.append(CannedResponse{204, {{"x-supabase-api-version", "2024-01-01"}}, {}});
     SupabaseClient client(kBase, u"ANON_KEY"_s, options(network));
@@ -205,7 +205,7 @@ void AuthFlowTest::lateListenerGetsLatestStateUntilItsContextGoes() {
 
 void AuthFlowTest::refusedStoredSessionSignsOut() {
     store(kKey, QString::fromUtf8(
-                    QJsonDocument(sessionJson(u"eyJ.old"_s, u"r-gone"_s, kNowMs / 1000 - 60))
+                    QJsonDocument(sessionJson(u"eyJ.old"_s, u"r-gone"_s, kAuthNowMs / 1000 - 60))
                         .toJson(QJsonDocument::Compact)));
     CaptureNetworkManager network;
     network.responses.append(json(400, QJsonObject{{u"code"_s, u"refresh_token_not_found"_s},

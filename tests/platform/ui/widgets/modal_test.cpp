@@ -18,13 +18,13 @@ using namespace halvio;
 
 namespace {
 
-struct Awaited {
+struct ModalAwaited {
     int resumed = 0;
     QVariant value;
 };
 
 // Shared: a route closed after the test ends still resumes this safely.
-QCoro::Task<> awaitInto(PageResult result, std::shared_ptr<Awaited> out) {
+QCoro::Task<> awaitModalInto(PageResult result, std::shared_ptr<ModalAwaited> out) {
     out->value = co_await result;
     ++out->resumed;
 }
@@ -67,10 +67,10 @@ private Q_SLOTS:
 
     void sheetReturnsValueFromInside() {
         QPushButton* button = nullptr;
-        auto awaited = std::make_shared<Awaited>();
-        awaitInto(showBottomSheet(m_window->centralWidget(), sheetContent(100, &button),
-                                  {.animationMs = 0}),
-                  awaited);
+        auto awaited = std::make_shared<ModalAwaited>();
+        awaitModalInto(showBottomSheet(m_window->centralWidget(), sheetContent(100, &button),
+                                       {.animationMs = 0}),
+                       awaited);
         auto* sheet = ModalRoute::topmost(m_window);
         QVERIFY(sheet);
         QCOMPARE(sheet->geometry(), m_window->rect());
@@ -102,8 +102,8 @@ private Q_SLOTS:
         QFETCH(bool, closes);
         QFETCH(QVariant, expected);
         QWidget* content = sheetContent(100);
-        auto awaited = std::make_shared<Awaited>();
-        awaitInto(
+        auto awaited = std::make_shared<ModalAwaited>();
+        awaitModalInto(
             showBottomSheet(m_window, content, {.dismissible = dismissible, .animationMs = 0}),
             awaited);
         QPointer<ModalRoute> sheet = ModalRoute::topmost(m_window);
@@ -196,8 +196,8 @@ private Q_SLOTS:
     void dialogIsCentredAndReturnsValue() {
         auto* content = new QLabel(QStringLiteral("هل أنت متأكد؟"));
         content->setMinimumHeight(120);
-        auto awaited = std::make_shared<Awaited>();
-        awaitInto(showDialog(m_window, content, {.animationMs = 0}), awaited);
+        auto awaited = std::make_shared<ModalAwaited>();
+        awaitModalInto(showDialog(m_window, content, {.animationMs = 0}), awaited);
         auto* dialog = ModalRoute::topmost(m_window);
         QVERIFY(qobject_cast<Dialog*>(dialog));
         const QRect panel = dialog->panel()->geometry();
