@@ -1,12 +1,18 @@
 #include "backend/server/http_acceptor.h"
 
 #include "backend/server/http_connection.h"
+#include "backend/server/server.h"
+#include "backend/server/worker.h"
 
 namespace halvio::backend {
 
-HttpAcceptor::HttpAcceptor(Server* server, const HttpLimits& limits)
+HttpAcceptor::HttpAcceptor(Server* server, const HttpLimits& limits, int index)
     : m_server(server)
-    , m_limits(limits) {}
+    , m_limits(limits)
+    , m_worker(std::make_unique<Worker>(1000 + index, server, server->userConnInfo(),
+                                        server->adminConnInfo())) {}
+
+HttpAcceptor::~HttpAcceptor() = default;
 
 void HttpAcceptor::incomingConnection(qintptr descriptor) {
     new HttpConnection(descriptor, m_server, m_limits, this);

@@ -4,6 +4,7 @@
 #include "backend/server/websocket_relay.h"
 
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <optional>
@@ -15,6 +16,7 @@ namespace halvio::backend {
 namespace {
 
 constexpr int kLingerMs = 3000;
+constexpr qint64 kSpoolBytes = 1024 * 1024;
 
 const QByteArray kHttpMethods[] = {"GET",    "HEAD",    "POST",  "PUT",    "PATCH",
                                    "DELETE", "OPTIONS", "TRACE", "CONNECT"};
@@ -229,11 +231,11 @@ bool HttpConnection::readBody() {
         armTimer(m_limits.bodyIdleTimeoutMs); // idle time: restarted by every read
         // Keep the partial body in the request, so the buffer holds one copy only.
         m_remaining -= m_buffer.size();
-        m_request.body += m_buffer;
+        appendBody(m_buffer);
         m_buffer.clear();
         return false;
     }
-    m_request.body += m_buffer.left(m_remaining);
+    appendBody(m_buffer.left(m_remaining));
     m_buffer.remove(0, m_remaining);
     m_remaining = 0;
     dispatch();
@@ -276,7 +278,7 @@ bool HttpConnection::readChunks() {
                 m_chunkLeft = -2;
                 continue;
             }
-            if (m_request.body.size() + size > m_bodyLimit) {
+            if (m_bodySize + size > m_bodyLimit) {
                 refuse(m_server->tooLarge(m_request.path));
                 return false;
             }
@@ -285,7 +287,7 @@ bool HttpConnection::readChunks() {
         }
         if (m_chunkLeft > 0) {
             const qint64 take = qMin<qint64>(m_buffer.size(), m_chunkLeft);
-            m_request.body += m_buffer.left(take);
+            appendBody(m_buffer.left(take));
             m_buffer.remove(0, take);
             m_chunkLeft -= take;
             if (m_chunkLeft > 0) {
@@ -306,8 +308,31 @@ bool HttpConnection::readChunks() {
     }
 }
 
+void HttpConnection::appendBody(const QByteArray& data) {
+    m_bodySize += data.size();
+    // Large bodies wait on disk until they are complete: a refused or abandoned upload never
+    // sits in memory, and an accepted one is read back in one piece of its exact size.
+    if (!m_spool && m_request.body.size() + data.size() > kSpoolBytes) {
+        auto file = std::make_unique<QTemporaryFile>();
+        if (file->open() && file->write(m_request.body) == m_request.body.size()) {
+            m_spool = std::move(file);
+            m_request.body = QByteArray();
+        }
+    }
+    if (m_spool)
+        m_spool->write(data);
+    else
+        m_request.body += data;
+}
+
 void HttpConnection::dispatch() {
     m_timer.stop();
+    if (m_spool) {
+        m_spool->seek(0);
+        m_request.body = m_spool->readAll();
+        m_spool.reset();
+    }
+    m_bodySize = 0;
     const quint64 seq = m_nextSeq++;
     if (!m_keepAlive)
         m_closeAfter = true;
@@ -323,6 +348,8 @@ void HttpConnection::refuse(const HttpResponse& response) {
     m_state = State::Closing;
     m_buffer.clear();
     m_request = HttpRequest();
+    m_spool.reset();
+    m_bodySize = 0;
     deliver(m_nextSeq++, response, false);
 }
 

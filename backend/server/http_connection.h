@@ -12,6 +12,7 @@
 #include <memory>
 
 class QTcpSocket;
+class QTemporaryFile;
 
 namespace halvio::backend {
 
@@ -43,6 +44,7 @@ private:
     bool readHead();
     bool readBody();
     bool readChunks();
+    void appendBody(const QByteArray& data);
     void dispatch();
     // Answers `status` at once and closes the connection after the answers before it.
     void refuse(const HttpResponse& response);
@@ -59,6 +61,8 @@ private:
 
     HttpRequest m_request;
     qint64 m_bodyLimit = 0;
+    qint64 m_bodySize = 0;
+    std::unique_ptr<QTemporaryFile> m_spool;
     qint64 m_remaining = 0;  // body bytes still to come (Content-Length)
     qint64 m_chunkLeft = -1; // -1: at a chunk-size line; -2: in the trailers
     bool m_keepAlive = true;

@@ -65,7 +65,7 @@ quint16 HttpListener::listen(quint16 port) {
         Loop loop;
         loop.thread = new QThread;
         loop.thread->setObjectName(QStringLiteral("http-%1").arg(i));
-        loop.acceptor = new HttpAcceptor(m_server, m_limits);
+        loop.acceptor = new HttpAcceptor(m_server, m_limits, i);
         loop.acceptor->moveToThread(loop.thread);
         loop.thread->start();
         bool ok = false;

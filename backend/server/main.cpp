@@ -209,7 +209,8 @@ int main(int argc, char** argv) {
     if (cli.isSet(workersOpt))
         workers = qBound(1, cli.value(workersOpt).toInt(), 64);
 
-    int httpThreads = qBound(1, QThread::idealThreadCount() / 2, 8);
+    // Each HTTP thread runs its requests' SQL itself, so as many as workers by default.
+    int httpThreads = workers;
     if (cli.isSet(httpThreadsOpt))
         httpThreads = qBound(1, cli.value(httpThreadsOpt).toInt(), 64);
 

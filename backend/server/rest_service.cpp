@@ -8,11 +8,13 @@
 #include "backend/server/server.h"
 #include "backend/server/worker.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 
 Q_LOGGING_CATEGORY(lcRest, "halvio.backend.rest")
 
@@ -391,6 +393,68 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
     return pageResponse(r, q.root.offset.value_or(0), media, !prefer.count.isEmpty());
 }
 
+// PUT: one row, named by its whole primary key in eq filters, inserted or replaced.
+HttpResponse handlePut(const HttpRequest& req, const RequestContext& ctx, Worker& w,
+                       const RestQuery& q, const SchemaCache::Relation& rel, Builder& b,
+                       Builder::WriteOptions wo, const Prefer& prefer, const Media& media) {
+    if (q.root.limit || q.root.offset)
+        return HttpResponse::restError(
+            400, QStringLiteral("PGRST114"),
+            QStringLiteral("limit/offset querystring parameters are not allowed for PUT"));
+    QHash<QString, QString> keyValues;
+    bool onlyKey = !rel.primaryKey.isEmpty() && q.root.existence.isEmpty();
+    for (const auto& c : q.root.filters) {
+        if (c.kind != RestQuery::Condition::Kind::Leaf || c.negated ||
+            c.op != QLatin1String("eq") || !c.field.path.isEmpty() ||
+            !rel.primaryKey.contains(c.field.column) || keyValues.contains(c.field.column)) {
+            onlyKey = false;
+            break;
+        }
+        keyValues.insert(c.field.column, c.value);
+    }
+    if (!onlyKey || keyValues.size() != rel.primaryKey.size())
+        return HttpResponse::restError(
+            405, QStringLiteral("PGRST105"),
+            QStringLiteral("Filters must include all and only primary key columns with 'eq' "
+                           "operators"));
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(req.body, &pe);
+    if (pe.error != QJsonParseError::NoError || !doc.isObject())
+        return HttpResponse::restError(400, QStringLiteral("PGRST102"),
+                                       QStringLiteral("Empty or invalid json"));
+    const QJsonObject row = doc.object();
+    for (const QString& k : rel.primaryKey) {
+        const QJsonValue v = row.value(k);
+        const QString text =
+            v.isString() ? v.toString()
+            : v.isDouble()
+                ? QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact))
+                      .mid(1)
+                      .chopped(1)
+                : QString();
+        if (v.isUndefined() || text != keyValues.value(k))
+            return HttpResponse::restError(
+                400, QStringLiteral("PGRST115"),
+                QStringLiteral("Payload values do not match URL in primary key column(s)"));
+    }
+    QStringList keys = row.keys();
+    if (q.columns) {
+        QStringList kept;
+        for (const QString& k : keys)
+            if (q.columns->contains(k))
+                kept.append(k);
+        keys = kept;
+    }
+    RestQuery insertQuery = q;
+    insertQuery.root.filters.clear();
+    insertQuery.onConflict = rel.primaryKey;
+    wo.resolution = Builder::Resolution::Merge;
+    auto stmt = b.insert(insertQuery, rel, req.body.trimmed(), false, keys, {keys}, wo);
+    if (!stmt)
+        return builderError(b);
+    return writeResponse(w, ctx, *stmt, prefer, media, 200, rel.name);
+}
+
 } // namespace
 
 void RestService::registerRoutes(Server& server) {
@@ -482,6 +546,8 @@ HttpResponse RestService::handle(const HttpRequest& req, const RequestContext& c
                                                                   : Builder::Resolution::None;
     std::optional<PgStatement> stmt;
     int okStatus = 200;
+    if (req.method == "PUT")
+        return handlePut(req, ctx, w, q, *rel, b, wo, prefer, media);
     if (req.method == "POST" || req.method == "PATCH") {
         QJsonParseError pe;
         const QJsonDocument doc = QJsonDocument::fromJson(req.body, &pe);

@@ -1,5 +1,6 @@
 #include "backend/server/server.h"
 
+#include "backend/server/http_acceptor.h"
 #include "backend/server/http_connection.h"
 #include "backend/server/http_listener.h"
 #include "backend/server/service.h"
@@ -294,6 +295,19 @@ void Server::dispatch(HttpConnection* connection, quint64 seq, HttpRequest req) 
                 }
             },
             Qt::QueuedConnection);
+        return;
+    }
+    // On the connection's own thread and database connections: no hand-off to another thread
+    // and back, which costs more than the read itself.
+    if (auto* acceptor = qobject_cast<HttpAcceptor*>(connection->parent())) {
+        HttpResponse r;
+        try {
+            r = route->worker(req, ctx, acceptor->worker());
+        } catch (const std::exception& e) {
+            qCWarning(lcBackend) << "handler failed for" << req.path << e.what();
+            r = HttpResponse::messageError(500, QStringLiteral("internal error"));
+        }
+        connection->deliver(seq, r, head);
         return;
     }
     WorkerHandler handler = route->worker;

@@ -80,6 +80,15 @@ bool exec(PGconn* c, const char* sql) {
 
 } // namespace
 
+// The machine is shared: how busy it was belongs next to the figures.
+QByteArray loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "unknown";
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.mid(0, 3).join(' ');
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser cli;
@@ -93,7 +102,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption workersOpt(QStringLiteral("workers"),
                                         QStringLiteral("Server worker threads."),
                                         QStringLiteral("N"), QStringLiteral("8"));
-    cli.addOptions({secondsOpt, connOpt, workersOpt});
+    const QCommandLineOption httpThreadsOpt(QStringLiteral("http-threads"),
+                                            QStringLiteral("Server HTTP threads."),
+                                            QStringLiteral("N"), QStringLiteral("4"));
+    cli.addOptions({secondsOpt, connOpt, workersOpt, httpThreadsOpt});
     cli.process(app);
     const double seconds = cli.value(secondsOpt).toDouble();
     const int connections = cli.value(connOpt).toInt();
@@ -106,6 +118,7 @@ int main(int argc, char** argv) {
     server.start(QStringLiteral(HALVIO_BACKEND_EXE),
                  {QStringLiteral("--data-dir"), tmp.path(), QStringLiteral("--port"),
                   QStringLiteral("0"), QStringLiteral("--workers"), cli.value(workersOpt),
+                  QStringLiteral("--http-threads"), cli.value(httpThreadsOpt),
                   QStringLiteral("--write-client-config"),
                   tmp.filePath(QStringLiteral("client.json")), QStringLiteral("--extra-migrations"),
                   QStringLiteral(HALVIO_REST_FIXTURE_SQL)});
@@ -193,8 +206,10 @@ int main(int argc, char** argv) {
     };
 
     std::printf("halvio-backend REST bench: %d connections, %.0f s each, %d server workers, %d "
-                "cores visible\n",
-                connections, seconds, cli.value(workersOpt).toInt(), QThread::idealThreadCount());
+                "HTTP threads, %d cores visible, load average %s\n",
+                connections, seconds, cli.value(workersOpt).toInt(),
+                cli.value(httpThreadsOpt).toInt(), QThread::idealThreadCount(),
+                loadAverage().constData());
     std::printf("%-16s %13s %13s %8s %13s\n", "read", "server req/s", "same SQL/s", "ratio",
                 "hand SQL/s");
     // The HTTP layer alone: a route that touches no database.

@@ -324,4 +324,71 @@ void RestDialectTest::rpcSets() {
         QCOMPARE(r.header("content-range"), contentRange);
 }
 
+void RestDialectTest::putUpsert_data() {
+    QTest::addColumn<QString>("query"); // {id}: a seeded row's id, {new}: an unused one
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QByteArray>("prefer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("after"); // name:qty of the tag's rows, or the error code
+
+    QTest::newRow("inserts a new row")
+        << "id=eq.{new}"
+        << R"({"id":{new},"tag":"{tag}","name":"p","qty":3})" << QByteArray() << 204 << "a:7 p:3";
+    QTest::newRow("replaces the named row")
+        << "id=eq.{id}"
+        << R"({"id":{id},"tag":"{tag}","name":"a2","qty":1})" << QByteArray() << 204 << "a2:1";
+    QTest::newRow("with representation") << "id=eq.{id}&select=name"
+                                         << R"({"id":{id},"tag":"{tag}","name":"b","qty":2})"
+                                         << QByteArray("return=representation") << 200 << "b:2";
+    QTest::newRow("a filter that is not the key")
+        << "name=eq.a"
+        << R"({"id":{id},"tag":"{tag}","name":"a"})" << QByteArray() << 405 << "PGRST105";
+    QTest::newRow("the key and another filter")
+        << "id=eq.{id}&name=eq.a"
+        << R"({"id":{id},"tag":"{tag}","name":"a"})" << QByteArray() << 405 << "PGRST105";
+    QTest::newRow("a key other than the body's")
+        << "id=eq.{id}"
+        << R"({"id":{new},"tag":"{tag}","name":"a"})" << QByteArray() << 400 << "PGRST115";
+    QTest::newRow("limit is refused")
+        << "id=eq.{id}&limit=1"
+        << R"({"id":{id},"tag":"{tag}","name":"a"})" << QByteArray() << 400 << "PGRST114";
+}
+
+void RestDialectTest::putUpsert() {
+    QFETCH(QString, query);
+    QFETCH(QString, body);
+    QFETCH(QByteArray, prefer);
+    QFETCH(int, status);
+    QFETCH(QString, after);
+    const QString tag = newTag();
+    const QList<qint64> ids = seedItems(tag, {QStringLiteral("a")});
+    QCOMPARE(ids.size(), 1);
+    // Far above what the sequence hands out during a run.
+    const QString unused =
+        QString::number(900000000000LL + QRandomGenerator::global()->bounded(1000000000));
+    auto fill = [&](QString s) {
+        return s.replace(QStringLiteral("{tag}"), tag)
+            .replace(QStringLiteral("{id}"), QString::number(ids.front()))
+            .replace(QStringLiteral("{new}"), unused);
+    };
+    RawHttp::Headers headers;
+    if (!prefer.isEmpty())
+        headers.append({"Prefer", prefer});
+    const auto r =
+        call("PUT", QStringLiteral("rd_items?") + fill(query), fill(body).toUtf8(), headers);
+    QVERIFY2(r.status == status, r.body.constData());
+    if (status >= 300) {
+        QCOMPARE(r.json()[QLatin1String("code")].toString(), after);
+        return;
+    }
+    QStringList rows;
+    for (const QJsonValue& v :
+         call("GET", QStringLiteral("rd_items?select=name,qty&order=name&tag=eq.") + tag)
+             .json()
+             .toArray())
+        rows.append(v[QLatin1String("name")].toString() + QLatin1Char(':') +
+                    QString::number(v[QLatin1String("qty")].toInt()));
+    QCOMPARE(rows.join(QLatin1Char(' ')), after);
+}
+
 QTEST_GUILESS_MAIN(RestDialectTest)

@@ -40,4 +40,7 @@ private Q_SLOTS:
 
     void rpcSets_data();
     void rpcSets();
+
+    void putUpsert_data();
+    void putUpsert();
 };
