@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/one_shot.h"
 #include "platform/supabase/auth_mfa_api.h"
 #include "platform/supabase/auth_options.h"
 #include "platform/supabase/auth_response.h"
@@ -127,6 +128,7 @@ private:
     bool m_starting = false;
     struct RefreshFlight;
     std::shared_ptr<RefreshFlight> m_refresh;
+    OneShot<> m_startup; // resolved when the start-up is done, or with the client
     QTimer m_refreshTimer;
     std::unique_ptr<AuthMfaApi> m_mfa;
     std::function<qint64()> m_clock;

@@ -1,8 +1,20 @@
--- The block tables the session listener reloads, kept only where the social-graph and
--- community migrations have not created the real ones. `blocks` carries both of its row
+-- The block tables the session listener reloads, until the social-graph and
+-- community migrations create the real ones. `blocks` carries both of its row
 -- layouts: typed rows (blocker_id, blocked_id, blocked_type) and the older pairs
 -- (user_id, blocked_user_id).
-create table if not exists public.blocks (
+-- A stand-in must never meet the real table: once a feature migration creates it, this file
+-- stops the fixture so that it is removed.
+do $$
+declare t text;
+begin
+    foreach t in array array['blocks', 'blocked_communities'] loop
+        if to_regclass('public.' || t) is not null then
+            raise exception 'public.% exists: remove the test stand-in tests/backend/app_core/sql/001_block_tables.sql', t;
+        end if;
+    end loop;
+end $$;
+
+create table public.blocks (
     id bigserial primary key,
     blocker_id uuid,
     blocked_id text,
@@ -11,7 +23,7 @@ create table if not exists public.blocks (
     blocked_user_id uuid,
     created_at timestamptz not null default now()
 );
-create table if not exists public.blocked_communities (
+create table public.blocked_communities (
     id bigserial primary key,
     user_id uuid not null,
     community_id text not null,
