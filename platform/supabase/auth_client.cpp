@@ -1,5 +1,6 @@
 #include "platform/supabase/auth_client.h"
 
+#include "platform/async/one_shot.h"
 #include "platform/store/secure_read.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/auth_mfa_api.h"
@@ -72,6 +73,7 @@ struct AuthClient::RefreshFlight {
     QString refreshToken;
     quint64 generation = 0;
     bool done = false;
+    OneShot<> finished; // resolved when done, or when the client goes first
     std::optional<Session> session;
     std::optional<BackendError> error;
 };
@@ -88,7 +90,12 @@ AuthClient::AuthClient(QString authUrl, QPointer<HttpTransport> transport,
     connect(&m_refreshTimer, &QTimer::timeout, this, &AuthClient::autoRefreshTick);
 }
 
-AuthClient::~AuthClient() = default;
+AuthClient::~AuthClient() {
+    // Whoever waits for the start-up or a refresh resumes (and finds the client gone).
+    m_startup.resolve();
+    if (m_refresh)
+        m_refresh->finished.resolve();
+}
 
 void AuthClient::setClock(std::function<qint64()> clock) {
     m_clock = std::move(clock);
@@ -138,7 +145,10 @@ QCoro::Task<> AuthClient::initialize() {
         co_return;
     if (m_starting) {
         QPointer<AuthClient> self(this);
-        co_await qCoro(this, &AuthClient::startupFinished);
+        const OneShot<> started = m_startup;
+        co_await started;
+        if (!self)
+            throw BackendError::cancelled();
         co_return;
     }
     co_await runStartup();
@@ -196,6 +206,7 @@ QCoro::Task<> AuthClient::runStartup() {
     emitState(AuthChangeEvent::InitialSession);
     if (m_options.autoRefreshToken)
         startAutoRefresh();
+    m_startup.resolve();
     Q_EMIT startupFinished();
 }
 
@@ -531,11 +542,10 @@ QCoro::Task<Session> AuthClient::refreshOnce(QString refreshToken) {
     QPointer<AuthClient> self(this);
     if (m_refresh && !m_refresh->done && m_refresh->refreshToken == refreshToken) {
         const auto flight = m_refresh;
-        while (!flight->done) {
-            co_await qCoro(this, &AuthClient::refreshFinished);
-            if (!self)
-                throw clientError(u"client is gone"_s);
-        }
+        const OneShot<> finished = flight->finished;
+        co_await finished;
+        if (!self)
+            throw BackendError::cancelled();
         if (flight->error)
             throw *flight->error;
         co_return Session(*flight->session);
@@ -569,6 +579,7 @@ QCoro::Task<Session> AuthClient::refreshOnce(QString refreshToken) {
         flight->error = error;
     }
     flight->done = true;
+    flight->finished.resolve();
     if (self)
         Q_EMIT refreshFinished();
     if (flight->error) {

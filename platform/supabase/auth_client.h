@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/one_shot.h"
 #include "platform/supabase/auth_mfa_api.h"
 #include "platform/supabase/auth_options.h"
 #include "platform/supabase/auth_response.h"
@@ -135,6 +136,7 @@ private:
     // Counts every change of the session's refresh token (sign-in, switch, refresh, sign-out):
     // an answer computed for an older session is dropped instead of saved.
     quint64 m_sessionGeneration = 0;
+    OneShot<> m_startup; // resolved when the start-up is done, or with the client
     QTimer m_refreshTimer;
     std::unique_ptr<AuthMfaApi> m_mfa;
     std::function<qint64()> m_clock;

@@ -112,6 +112,7 @@ QCoro::Task<FunctionResponse> FunctionsClient::invoke(const QString& name,
     for (const auto& [key, value] : options.headers)
         request.setHeader(key, value);
     request.timeout = options.timeout;
+    request.setOwner(options.owner);
     return send(m_transport, std::move(request));
 }
 

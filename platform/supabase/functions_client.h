@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QObject>
 #include <QPair>
 #include <QPointer>
 #include <QString>
@@ -55,6 +56,8 @@ struct FunctionInvokeOptions {
     QByteArray method = "POST";
     QString region{}; // empty or "any": no region
     std::optional<std::chrono::milliseconds> timeout{};
+    // Destroyed first, it aborts the call and the awaiter gets BackendError Cancelled.
+    QObject* owner = nullptr;
 };
 
 // The answer of a function: JSON for application/json, text for other text, raw bytes kept.

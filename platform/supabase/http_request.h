@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -20,6 +22,17 @@ struct HttpRequest {
     // When absent, the transport adds the current session's bearer (or the public key).
     std::optional<QString> bearer{};
     std::optional<std::chrono::milliseconds> timeout{}; // overrides the client default
+    // The object the request belongs to: when it is destroyed first the reply is aborted and
+    // the awaiter gets BackendError Cancelled. Null: the request belongs to the client only.
+    QPointer<QObject> owner{};
+    bool hasOwner = false;
+
+    void setOwner(QObject* object) {
+        owner = object;
+        hasOwner = object != nullptr;
+    }
+    // True when an owner was given and is gone.
+    bool ownerGone() const { return hasOwner && !owner; }
 
     void setHeader(const QByteArray& name, const QByteArray& value);
     QByteArray header(const QByteArray& name) const; // case-insensitive

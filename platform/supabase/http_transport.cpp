@@ -1,5 +1,6 @@
 #include "platform/supabase/http_transport.h"
 
+#include "platform/async/one_shot.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/supabase_logging.h"
 
@@ -8,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <memory>
@@ -35,14 +37,22 @@ QString errorName(QNetworkReply::NetworkError error) {
     return key ? QString::fromLatin1(key) : QString::number(static_cast<int>(error));
 }
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const {
+} // namespace
+
+// One reply on its way. The awaiter waits on `finished` rather than on the reply's signal: the
+// reply may be deleted with the manager, and the awaiter must still resume.
+struct HttpTransport::Flight {
+    QPointer<QNetworkReply> reply;
+    OneShot<> finished;
+    bool cancelled = false;
+
+    void cancel() {
+        cancelled = true;
+        finished.resolve();
         if (reply)
-            reply->deleteLater();
+            reply->abort();
     }
 };
-
-} // namespace
 
 HttpTransport::HttpTransport(QString apiKey, QNetworkAccessManager* manager, QObject* parent)
     : QObject(parent)
@@ -53,7 +63,10 @@ HttpTransport::HttpTransport(QString apiKey, QNetworkAccessManager* manager, QOb
         m_manager = new QNetworkAccessManager(this);
 }
 
-HttpTransport::~HttpTransport() = default;
+HttpTransport::~HttpTransport() {
+    for (const auto& flight : std::exchange(m_flights, {}))
+        flight->cancel();
+}
 
 void HttpTransport::setTokenProvider(TokenProvider provider) {
     m_tokenProvider = std::move(provider);
@@ -81,8 +94,8 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
         bearer = *request.bearer;
     else if (!request.hasHeader("Authorization"))
         bearer = co_await currentBearer();
-    if (!self || !m_manager)
-        throw BackendError(BackendError::Kind::Client, 0, u"client is gone"_s);
+    if (!self || !m_manager || request.ownerGone())
+        throw BackendError::cancelled();
 
     QNetworkRequest req(QUrl::fromEncoded(request.url, QUrl::StrictMode));
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -105,12 +118,41 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     else
         raw =
             m_manager->sendCustomRequest(req, request.method, request.body.value_or(QByteArray()));
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
 
-    if (!reply->isFinished())
-        co_await qCoro(reply.get()).waitForFinished();
-    if (!self)
-        throw BackendError(BackendError::Kind::Client, 0, u"client is gone"_s);
+    auto flight = std::make_shared<Flight>();
+    flight->reply = raw;
+    const OneShot<> finished = flight->finished;
+    connect(raw, &QNetworkReply::finished, raw, [finished] { finished.resolve(); });
+    if (raw->isFinished())
+        finished.resolve();
+    m_flights.push_back(flight);
+    if (request.ownerGone()) {
+        // The owner went while the request was being handed to the manager.
+        flight->cancel();
+    } else if (request.hasOwner) {
+        std::weak_ptr<Flight> weak = flight;
+        connect(request.owner.data(), &QObject::destroyed, raw, [weak] {
+            if (auto f = weak.lock())
+                f->cancel();
+        });
+    }
+
+    co_await finished;
+
+    // The transport may be gone (it cancelled the flight then) and the reply with it.
+    if (self)
+        std::erase(m_flights, flight);
+    const QPointer<QNetworkReply> replyGuard = flight->reply;
+    const auto dropReply = qScopeGuard([replyGuard] {
+        if (replyGuard)
+            replyGuard->deleteLater();
+    });
+    if (flight->cancelled || !replyGuard) {
+        qCDebug(lcRest) << "request cancelled:" << request.method
+                        << QUrl::fromEncoded(request.url).adjusted(QUrl::RemoveQuery).toString();
+        throw BackendError::cancelled();
+    }
+    QNetworkReply* reply = replyGuard.data();
 
     const auto error = reply->error();
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QNetworkAccessManager;
 
@@ -18,7 +20,9 @@ namespace halvio::supabase {
 // `X-Client-Info` and, unless the request names its own, the bearer of the current session
 // at send time (not when the request is built), and bounds every request by a timeout.
 // A network failure or a timeout is thrown as BackendError (Network / Timeout); an HTTP
-// error status is returned as a normal answer for the service to read.
+// error status is returned as a normal answer for the service to read. A request whose owner
+// (HttpRequest::owner) is destroyed, or that is still in flight when the transport goes, is
+// aborted and its awaiter resumes, from the event loop, with BackendError Cancelled.
 class HttpTransport : public QObject {
     Q_OBJECT
 public:
@@ -43,13 +47,19 @@ public:
 
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
+    // Requests sent and not yet answered.
+    int inFlightCount() const { return int(m_flights.size()); }
+
 private:
+    struct Flight;
+
     QString m_apiKey;
     QPointer<QNetworkAccessManager> m_manager;
     TokenProvider m_tokenProvider;
     std::chrono::milliseconds m_timeout{30000};
     QByteArray m_clientInfo;
     int m_restMaxRetries = 3;
+    std::vector<std::shared_ptr<Flight>> m_flights;
 };
 
 } // namespace halvio::supabase

@@ -92,8 +92,8 @@ QCoro::Task<PostgrestResponse> run(QPointer<HttpTransport> transport, HttpReques
         }
         qCDebug(lcRest) << "retrying read in" << wait.count() << "ms";
         co_await QCoro::sleepFor(wait);
-        if (!transport)
-            throw BackendError(BackendError::Kind::Client, 0, u"client is gone"_s);
+        if (!transport || request.ownerGone())
+            throw BackendError::cancelled();
     }
 
     PostgrestResponse result;
@@ -516,7 +516,17 @@ HttpRequest PostgrestFilterBuilder::buildRequest() const {
     for (const auto& header : m_extraHeaders)
         request.setHeader(header.first, header.second);
     request.body = m_body;
+    if (m_hasOwner) {
+        request.owner = m_owner;
+        request.hasOwner = true;
+    }
     return request;
+}
+
+PostgrestFilterBuilder& PostgrestFilterBuilder::owner(QObject* context) {
+    m_owner = context;
+    m_hasOwner = context != nullptr;
+    return *this;
 }
 
 QCoro::Task<PostgrestResponse> PostgrestFilterBuilder::execute() const {

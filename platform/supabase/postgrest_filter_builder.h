@@ -78,6 +78,9 @@ public:
     PostgrestFilterBuilder& csv();
     PostgrestFilterBuilder& maxAffected(qint64 count);
     PostgrestFilterBuilder& header(const QByteArray& name, const QByteArray& value);
+    // The object the request belongs to: destroyed first, it aborts the request and the
+    // awaiter gets BackendError Cancelled.
+    PostgrestFilterBuilder& owner(QObject* context);
 
     // The request as it would be sent (without apikey/bearer, added by the transport).
     HttpRequest buildRequest() const;
@@ -117,6 +120,8 @@ private:
     bool m_maybeSingle = false;
     bool m_csv = false;
     bool m_countRequested = false;
+    QPointer<QObject> m_owner;
+    bool m_hasOwner = false;
 };
 
 } // namespace halvio::supabase

@@ -1,5 +1,6 @@
 #include "platform/supabase/realtime_channel.h"
 
+#include "platform/async/one_shot.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/http_transport.h"
 #include "platform/supabase/realtime_client.h"
@@ -44,11 +45,26 @@ struct RealtimeChannel::Binding {
     std::function<void(const QJsonObject&)> onObject;
     std::function<void()> onSync;
     PresenceCallback onPresence;
+    // A binding given a context is dropped with it.
+    QPointer<QObject> context;
+    bool hasContext = false;
+
+    bool alive() const { return !hasContext || context; }
+    void clearCallbacks() {
+        onChange = nullptr;
+        onObject = nullptr;
+        onSync = nullptr;
+        onPresence = nullptr;
+    }
 };
 
+// A push waiting for its reply. The pusher awaits the OneShot, which the channel settles on the
+// reply, the timeout, a close, or its own destruction.
 struct RealtimeChannel::PendingReply {
-    bool done = false;
-    ChannelSendResult result = ChannelSendResult::TimedOut;
+    OneShot<ChannelSendResult> result;
+
+    bool done() const { return result.isDone(); }
+    void settle(ChannelSendResult value) { result.resolve(value); }
 };
 
 namespace {
@@ -106,7 +122,11 @@ RealtimeChannel::RealtimeChannel(RealtimeClient& client, QString name, RealtimeC
     });
 }
 
-RealtimeChannel::~RealtimeChannel() = default;
+RealtimeChannel::~RealtimeChannel() {
+    // Pushes still waiting for a reply end here instead of waiting for ever.
+    for (const auto& pending : std::as_const(m_pending))
+        pending->settle(ChannelSendResult::Error);
+}
 
 RealtimeChannel&
 RealtimeChannel::onPostgresChanges(const PostgresChangeFilter& filter,
@@ -153,6 +173,56 @@ RealtimeChannel& RealtimeChannel::onPresenceLeave(PresenceCallback callback) {
     return *this;
 }
 
+RealtimeChannel& RealtimeChannel::bindTo(QObject* context) {
+    const auto binding = m_bindings.last();
+    binding->context = context;
+    binding->hasContext = true;
+    std::weak_ptr<Binding> weak = binding;
+    if (context) {
+        connect(context, &QObject::destroyed, this, [weak] {
+            // Let go of what the callbacks hold; the binding itself stays, so the server's
+            // ids of the other bindings keep their places.
+            if (auto b = weak.lock())
+                b->clearCallbacks();
+        });
+    }
+    return *this;
+}
+
+RealtimeChannel&
+RealtimeChannel::onPostgresChanges(QObject* context, const PostgresChangeFilter& filter,
+                                   std::function<void(const PostgresChangePayload&)> callback) {
+    onPostgresChanges(filter, std::move(callback));
+    return bindTo(context);
+}
+
+RealtimeChannel& RealtimeChannel::onBroadcast(QObject* context, const QString& event,
+                                              std::function<void(const QJsonObject&)> callback) {
+    onBroadcast(event, std::move(callback));
+    return bindTo(context);
+}
+
+RealtimeChannel& RealtimeChannel::onPresenceSync(QObject* context, std::function<void()> callback) {
+    onPresenceSync(std::move(callback));
+    return bindTo(context);
+}
+
+RealtimeChannel& RealtimeChannel::onPresenceJoin(QObject* context, PresenceCallback callback) {
+    onPresenceJoin(std::move(callback));
+    return bindTo(context);
+}
+
+RealtimeChannel& RealtimeChannel::onPresenceLeave(QObject* context, PresenceCallback callback) {
+    onPresenceLeave(std::move(callback));
+    return bindTo(context);
+}
+
+RealtimeChannel& RealtimeChannel::onSystem(QObject* context,
+                                           std::function<void(const QJsonObject&)> callback) {
+    onSystem(std::move(callback));
+    return bindTo(context);
+}
+
 RealtimeChannel& RealtimeChannel::onSystem(std::function<void(const QJsonObject&)> callback) {
     auto binding = std::make_shared<Binding>();
     binding->kind = Binding::Kind::System;
@@ -184,10 +254,8 @@ void RealtimeChannel::unsubscribe() {
         m_client.send(RealtimeMessage{
             m_joinRef, m_client.makeRef(), topic(), u"phx_leave"_s, QJsonObject(), {}});
     m_state = State::Closed;
-    for (const auto& pending : std::as_const(m_pending)) {
-        pending->done = true;
-        pending->result = ChannelSendResult::Error;
-    }
+    for (const auto& pending : std::as_const(m_pending))
+        pending->settle(ChannelSendResult::Error);
     m_pending.clear();
     Q_EMIT pushSettled();
     setStatus(RealtimeSubscribeStatus::Closed);
@@ -279,10 +347,8 @@ void RealtimeChannel::handleSocketOpen() {
 void RealtimeChannel::handleSocketClosed(const QString& reason) {
     m_joinTimeout.stop();
     m_rejoinTimer.stop();
-    for (const auto& pending : std::as_const(m_pending)) {
-        pending->done = true;
-        pending->result = ChannelSendResult::Error;
-    }
+    for (const auto& pending : std::as_const(m_pending))
+        pending->settle(ChannelSendResult::Error);
     m_pending.clear();
     Q_EMIT pushSettled();
     if (!m_wantJoined)
@@ -323,19 +389,17 @@ QCoro::Task<ChannelSendResult> RealtimeChannel::pushWithReply(QString event, QJs
     const QString ref = push(event, payload);
     m_pending.insert(ref, pending);
     QTimer::singleShot(m_client.options().timeout, this, [this, ref, pending] {
-        if (pending->done)
+        if (pending->done())
             return;
-        pending->done = true;
-        pending->result = ChannelSendResult::TimedOut;
+        pending->settle(ChannelSendResult::TimedOut);
         m_pending.remove(ref);
         Q_EMIT pushSettled();
     });
-    while (!pending->done) {
-        co_await qCoro(this, &RealtimeChannel::pushSettled);
-        if (!self)
-            co_return ChannelSendResult::Error;
-    }
-    co_return pending->result;
+    const OneShot<ChannelSendResult> result = pending->result;
+    const ChannelSendResult outcome = co_await result;
+    if (!self)
+        co_return ChannelSendResult::Error;
+    co_return outcome;
 }
 
 QCoro::Task<ChannelSendResult> RealtimeChannel::sendBroadcast(const QString& event,
@@ -464,10 +528,9 @@ void RealtimeChannel::handleMessage(const RealtimeMessage& message) {
             return;
         }
         if (const auto pending = m_pending.take(message.ref)) {
-            pending->done = true;
-            pending->result = message.payload.toObject().value(u"status").toString() == u"ok"
-                                  ? ChannelSendResult::Ok
-                                  : ChannelSendResult::Error;
+            pending->settle(message.payload.toObject().value(u"status").toString() == u"ok"
+                                ? ChannelSendResult::Ok
+                                : ChannelSendResult::Error);
             Q_EMIT pushSettled();
         }
         return;

@@ -66,6 +66,17 @@ public:
     RealtimeChannel& onPresenceLeave(PresenceCallback callback);
     RealtimeChannel& onSystem(std::function<void(const QJsonObject&)> callback);
 
+    // The same, called only while `context` lives and let go when it is destroyed, like
+    // Notifier::listen: a screen listens without removing its callbacks by hand.
+    RealtimeChannel& onPostgresChanges(QObject* context, const PostgresChangeFilter& filter,
+                                       std::function<void(const PostgresChangePayload&)> callback);
+    RealtimeChannel& onBroadcast(QObject* context, const QString& event,
+                                 std::function<void(const QJsonObject&)> callback);
+    RealtimeChannel& onPresenceSync(QObject* context, std::function<void()> callback);
+    RealtimeChannel& onPresenceJoin(QObject* context, PresenceCallback callback);
+    RealtimeChannel& onPresenceLeave(QObject* context, PresenceCallback callback);
+    RealtimeChannel& onSystem(QObject* context, std::function<void(const QJsonObject&)> callback);
+
     RealtimeChannel& subscribe(StatusCallback callback = {});
     // Leaves the channel; it is closed at once (the server's reply is not awaited).
     void unsubscribe();
@@ -95,6 +106,7 @@ private:
     struct Binding;
     struct PendingReply;
 
+    RealtimeChannel& bindTo(QObject* context);
     void sendJoin();
     void scheduleRejoin();
     void setStatus(RealtimeSubscribeStatus status, const QString& error = {});

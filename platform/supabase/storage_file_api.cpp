@@ -128,6 +128,21 @@ StorageFileApi::StorageFileApi(QPointer<HttpTransport> transport, QString storag
     , m_storageUrl(std::move(storageUrl))
     , m_bucket(std::move(bucket)) {}
 
+StorageFileApi StorageFileApi::owner(QObject* context) const {
+    StorageFileApi copy = *this;
+    copy.m_owner = context;
+    copy.m_hasOwner = context != nullptr;
+    return copy;
+}
+
+HttpRequest StorageFileApi::withOwner(HttpRequest request) const {
+    if (m_hasOwner) {
+        request.owner = m_owner;
+        request.hasOwner = true;
+    }
+    return request;
+}
+
 QCoro::Task<FileUploadResponse> StorageFileApi::uploadOrUpdate(QByteArray method, QString path,
                                                                QByteArray data, FileOptions options,
                                                                QByteArray query) const {
@@ -149,7 +164,7 @@ QCoro::Task<FileUploadResponse> StorageFileApi::uploadOrUpdate(QByteArray method
             "x-metadata",
             QJsonDocument(*options.metadata).toJson(QJsonDocument::Compact).toBase64());
     request.body = std::move(data);
-    const HttpResponse response = co_await sendChecked(m_transport, std::move(request));
+    const HttpResponse response = co_await sendChecked(m_transport, withOwner(std::move(request)));
     co_return uploadResult(cleanPath, response);
 }
 
@@ -199,7 +214,7 @@ QCoro::Task<FileUploadResponse> StorageFileApi::uploadForm(const QString& path,
     request.setHeader("content-type", "multipart/form-data; boundary=" + boundary);
     request.setHeader("x-upsert", options.upsert ? "true" : "false");
     request.body = body;
-    const HttpResponse response = co_await sendChecked(m_transport, std::move(request));
+    const HttpResponse response = co_await sendChecked(m_transport, withOwner(std::move(request)));
     co_return uploadResult(cleanPath, response);
 }
 
@@ -225,7 +240,7 @@ StorageFileApi::download(const QString& path,
                   encodePath(m_bucket + u'/' + stripLeading(path));
     if (render)
         request.url += '?' + QueryEncoding::encode(transformParams(*transform));
-    const HttpResponse response = co_await sendChecked(m_transport, std::move(request));
+    const HttpResponse response = co_await sendChecked(m_transport, withOwner(std::move(request)));
     co_return response.body;
 }
 
@@ -255,7 +270,7 @@ QCoro::Task<QJsonValue> StorageFileApi::json(QByteArray method, QString path, QJ
         request.headers.append(header);
     if (!body.isUndefined())
         request.body = jsonBytes(body);
-    const HttpResponse response = co_await sendChecked(m_transport, std::move(request));
+    const HttpResponse response = co_await sendChecked(m_transport, withOwner(std::move(request)));
     co_return parse(response);
 }
 
@@ -359,7 +374,7 @@ QCoro::Task<QJsonObject> StorageFileApi::info(const QString& path) const {
     request.method = "GET";
     request.url =
         m_storageUrl.toUtf8() + "/object/info/" + encodePath(m_bucket + u'/' + stripLeading(path));
-    const HttpResponse response = co_await sendChecked(m_transport, std::move(request));
+    const HttpResponse response = co_await sendChecked(m_transport, withOwner(std::move(request)));
     const QJsonObject row = parse(response).toObject();
     QJsonObject out;
     for (auto it = row.begin(); it != row.end(); ++it)
@@ -374,7 +389,7 @@ QCoro::Task<bool> StorageFileApi::exists(const QString& path) const {
     request.method = "HEAD";
     request.url =
         m_storageUrl.toUtf8() + "/object/" + encodePath(m_bucket + u'/' + stripLeading(path));
-    const HttpResponse response = co_await m_transport->send(std::move(request));
+    const HttpResponse response = co_await m_transport->send(withOwner(std::move(request)));
     if (response.ok())
         co_return true;
     if (response.status == 400 || response.status == 404)

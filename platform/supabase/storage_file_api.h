@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/supabase/http_request.h"
 #include "platform/supabase/storage_options.h"
 
 #include <QByteArray>
@@ -58,7 +59,13 @@ public:
 
     const QString& bucket() const { return m_bucket; }
 
+    // The same bucket, its calls owned by `context`: destroyed first, it aborts them and their
+    // awaiters get BackendError Cancelled.
+    StorageFileApi owner(QObject* context) const;
+
 private:
+    HttpRequest withOwner(HttpRequest request) const;
+
     QCoro::Task<FileUploadResponse> uploadOrUpdate(QByteArray method, QString path, QByteArray data,
                                                    FileOptions options, QByteArray query) const;
     QCoro::Task<QJsonValue> json(QByteArray method, QString path, QJsonValue body,
@@ -67,6 +74,8 @@ private:
     QPointer<HttpTransport> m_transport;
     QString m_storageUrl; // {url}/storage/v1
     QString m_bucket;
+    QPointer<QObject> m_owner;
+    bool m_hasOwner = false;
 };
 
 } // namespace halvio::supabase

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/async/one_shot.h"
+
 #include <QObject>
-#include <QPointer>
 #include <QVariant>
-#include <coroutine>
+
 #include <functional>
 #include <memory>
 
@@ -16,40 +17,29 @@ namespace halvio {
 // inside the close call, and never after its frame was destroyed.
 class PageResult {
 public:
-    // Shared between the producer (the page's route) and the awaiters.
-    struct State : std::enable_shared_from_this<State> {
-        bool done = false;
-        QVariant value;
-        std::vector<std::coroutine_handle<>> waiters;
-        std::vector<std::pair<QPointer<QObject>, std::function<void(const QVariant&)>>> callbacks;
-
+    // Held by the producer (the page's route); the awaiters share its OneShot.
+    struct State {
+        OneShot<QVariant> shot;
         // First call wins; later calls are ignored.
-        void complete(const QVariant& result);
+        void complete(const QVariant& result) { shot.resolve(result); }
     };
 
     PageResult();
-    explicit PageResult(std::shared_ptr<State> state);
-    PageResult(const PageResult&) = default;
-    PageResult& operator=(const PageResult&) = default;
-    ~PageResult();
+    explicit PageResult(const std::shared_ptr<State>& state);
 
-    bool isDone() const { return m_state->done; }
-    QVariant value() const { return m_state->value; }
+    bool isDone() const { return m_shot.isDone(); }
+    QVariant value() const { return m_shot.value(); }
 
     // Calls `fn` with the result once it is known, only while `context` (required) is alive.
     void then(QObject* context, std::function<void(const QVariant&)> fn) const;
 
-    // Awaitable interface.
-    bool await_ready() const noexcept { return m_state->done; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept;
-    QVariant await_resume() const { return m_state->value; }
+    OneShot<QVariant>::Awaiter operator co_await() const { return m_shot.operator co_await(); }
 
     // A result that is already complete (e.g. nothing could be shown).
     static PageResult completed(const QVariant& value = {});
 
 private:
-    std::shared_ptr<State> m_state;
-    std::coroutine_handle<> m_suspended;
+    OneShot<QVariant> m_shot;
 };
 
 } // namespace halvio

@@ -4,9 +4,9 @@
 // role reads neither, and a user cannot make their own profile an administrator.
 #include "platform/store/secure_store.h"
 #include "platform/supabase/backend_error.h"
-#include "platform/supabase/http_transport.h"
 #include "platform/supabase/supabase_client.h"
-#include "tests/support/test_backend.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
@@ -19,50 +19,13 @@ using namespace Qt::StringLiterals;
 using halvio::supabase::BackendError;
 using halvio::supabase::PostgrestResponse;
 using halvio::supabase::SupabaseClient;
+using halvio::test::await;
+using halvio::test::BackendHarness;
 using halvio::test::waitFor;
 
 namespace {
 
-const QString password = u"Policy-pass-2026"_s;
-
-struct Outcome {
-    bool done = false;
-    std::optional<BackendError> error;
-    QJsonValue data;
-};
-
-Outcome run(QCoro::Task<PostgrestResponse> task) {
-    auto out = std::make_shared<Outcome>();
-    auto wrap = [](QCoro::Task<PostgrestResponse> t, std::shared_ptr<Outcome> o) -> QCoro::Task<> {
-        try {
-            o->data = (co_await std::move(t)).data;
-        } catch (const BackendError& e) {
-            o->error = e;
-        } catch (...) {
-            o->error = BackendError(BackendError::Kind::Client, 0, u"unexpected failure"_s);
-        }
-        o->done = true;
-    };
-    QCoro::connect(wrap(std::move(task), out), qApp, [] {});
-    waitFor([&] { return out->done; }, 15000);
-    return *out;
-}
-
-QCoro::Task<PostgrestResponse> signIn(SupabaseClient& client, QString email) {
-    co_await client.auth().signInWithPassword(email, password);
-    co_return {};
-}
-
-QCoro::Task<PostgrestResponse> send(halvio::supabase::HttpRequest request, QString anonKey) {
-    halvio::supabase::HttpTransport transport(anonKey, nullptr);
-    const auto response = co_await transport.send(request);
-    PostgrestResponse out;
-    out.status = response.status;
-    const QJsonDocument doc = QJsonDocument::fromJson(response.body);
-    out.data = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
-    co_return out;
-}
-
+// Own users and clients come from the shared harness.
 } // namespace
 
 class MenuPoliciesTest : public QObject {
@@ -78,15 +41,13 @@ private Q_SLOTS:
     void administratorCheckFollowsTheSetting();
 
 private:
-    halvio::test::TestBackend backend;
+    BackendHarness harness;
     std::unique_ptr<SupabaseClient> user, official, anon;
     QString userId, officialId, tag;
     QJsonValue previousOfficial;
     qint64 seededId = 0;
 
     QJsonValue admin(const QByteArray& method, const QString& path, const QJsonValue& body = {});
-    QString createUser(const QString& email);
-    std::unique_ptr<SupabaseClient> makeClient();
     SupabaseClient& actor(const QString& name);
     QJsonObject seeded();
     QString officialSetting();
@@ -95,31 +56,7 @@ private:
 
 QJsonValue MenuPoliciesTest::admin(const QByteArray& method, const QString& path,
                                    const QJsonValue& body) {
-    halvio::supabase::HttpRequest request;
-    request.method = method;
-    request.url = backend.url.toUtf8() + path.toUtf8();
-    request.bearer = backend.serviceKey;
-    request.setHeader("apikey", backend.serviceKey.toUtf8());
-    request.setHeader("Content-Type", "application/json");
-    request.setHeader("Prefer", "return=representation");
-    if (body.isObject())
-        request.body = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
-    return run(send(request, backend.anonKey)).data;
-}
-
-QString MenuPoliciesTest::createUser(const QString& email) {
-    return admin("POST", u"/auth/v1/admin/users"_s,
-                 QJsonObject{
-                     {u"email"_s, email}, {u"password"_s, password}, {u"email_confirm"_s, true}})
-        .toObject()
-        .value(u"id"_s)
-        .toString();
-}
-
-std::unique_ptr<SupabaseClient> MenuPoliciesTest::makeClient() {
-    auto client = std::make_unique<SupabaseClient>(backend.url, backend.anonKey);
-    waitFor([&] { return client->auth().isInitialized(); }, 5000);
-    return client;
+    return harness.adminRest(method, path, body);
 }
 
 SupabaseClient& MenuPoliciesTest::actor(const QString& name) {
@@ -140,13 +77,12 @@ QString MenuPoliciesTest::officialSetting() {
 
 void MenuPoliciesTest::initTestCase() {
     halvio::SecureStore::useInMemoryBackend();
-    backend = halvio::test::testBackend();
-    QVERIFY2(backend.valid(), "the backend fixture did not start");
+    QVERIFY2(harness.valid(), "the backend fixture did not start");
     tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
-    const QString userEmail = u"menu-user-"_s + tag + u"@example.com"_s;
-    const QString officialEmail = u"menu-official-"_s + tag + u"@example.com"_s;
-    userId = createUser(userEmail);
-    officialId = createUser(officialEmail);
+    const auto userAccount = harness.createUser(u"menu-user"_s);
+    const auto officialAccount = harness.createUser(u"menu-official"_s);
+    userId = userAccount.id;
+    officialId = officialAccount.id;
     QVERIFY(!userId.isEmpty() && !officialId.isEmpty());
 
     const QJsonArray settings =
@@ -157,15 +93,14 @@ void MenuPoliciesTest::initTestCase() {
           QJsonObject{{u"value"_s, officialId}});
     QCOMPARE(officialSetting(), officialId);
 
-    user = makeClient();
-    official = makeClient();
-    anon = makeClient();
-    QVERIFY(!run(signIn(*user, userEmail)).error);
-    QVERIFY(!run(signIn(*official, officialEmail)).error);
+    user = harness.signedInClient(userAccount);
+    official = harness.signedInClient(officialAccount);
+    anon = harness.makeClient();
+    QVERIFY(user && official);
 }
 
 void MenuPoliciesTest::cleanupTestCase() {
-    if (!backend.valid())
+    if (!harness.valid())
         return;
     admin("PATCH", u"/rest/v1/app_settings?key=eq.official_user_id"_s,
           QJsonObject{{u"value"_s, previousOfficial}});
@@ -219,85 +154,85 @@ void MenuPoliciesTest::linkedAppsAndSettings() {
     const QString selfId = actor == u"official"_s ? officialId : userId;
 
     if (operation == u"read") {
-        const Outcome o = run(client.from(u"linked_apps"_s)
-                                  .select(u"id, app_name"_s)
-                                  .eq(u"id"_s, seededId)
-                                  .execute());
-        QVERIFY(o.done);
-        const bool sawRow = !o.error && o.data.toArray().size() == 1;
+        const auto o = await(client.from(u"linked_apps"_s)
+                                 .select(u"id, app_name"_s)
+                                 .eq(u"id"_s, seededId)
+                                 .execute());
+        QVERIFY(!o.timedOut());
+        const bool sawRow = o.ok() && o.valueOr().data.toArray().size() == 1;
         QCOMPARE(sawRow, allowed);
     } else if (operation == u"insert") {
-        const Outcome o = run(client.from(u"linked_apps"_s)
-                                  .insert(QJsonObject{{u"app_name"_s, appName(u"new"_s)}})
-                                  .execute());
-        QVERIFY(o.done);
+        const auto o = await(client.from(u"linked_apps"_s)
+                                 .insert(QJsonObject{{u"app_name"_s, appName(u"new"_s)}})
+                                 .execute());
+        QVERIFY(!o.timedOut());
         const QJsonArray rows =
             admin("GET", u"/rest/v1/linked_apps?app_name=eq."_s + appName(u"new"_s)).toArray();
         QCOMPARE(rows.size() == 1, allowed);
-        QCOMPARE(o.error.has_value(), !allowed);
+        QCOMPARE(!o.ok(), !allowed);
     } else if (operation == u"update") {
-        const Outcome o = run(client.from(u"linked_apps"_s)
-                                  .update({{u"deep_link"_s, u"javascript:alert(1)"_s}})
-                                  .eq(u"id"_s, seededId)
-                                  .execute());
-        QVERIFY(o.done);
+        const auto o = await(client.from(u"linked_apps"_s)
+                                 .update({{u"deep_link"_s, u"javascript:alert(1)"_s}})
+                                 .eq(u"id"_s, seededId)
+                                 .execute());
+        QVERIFY(!o.timedOut());
         QCOMPARE(seeded().value(u"deep_link"_s).isString(), allowed);
     } else if (operation == u"delete") {
-        const Outcome o =
-            run(client.from(u"linked_apps"_s).remove().eq(u"id"_s, seededId).execute());
-        QVERIFY(o.done);
+        const auto o =
+            await(client.from(u"linked_apps"_s).remove().eq(u"id"_s, seededId).execute());
+        QVERIFY(!o.timedOut());
         QCOMPARE(seeded().isEmpty(), allowed);
     } else if (operation == u"settings-read") {
-        const Outcome o = run(client.from(u"app_settings"_s)
-                                  .select(u"value"_s)
-                                  .eq(u"key"_s, u"official_user_id"_s)
-                                  .execute());
-        QVERIFY(o.done);
-        const QJsonArray rows = o.data.toArray();
-        const bool sawValue = !o.error && rows.size() == 1 &&
+        const auto o = await(client.from(u"app_settings"_s)
+                                 .select(u"value"_s)
+                                 .eq(u"key"_s, u"official_user_id"_s)
+                                 .execute());
+        QVERIFY(!o.timedOut());
+        const QJsonArray rows = o.valueOr().data.toArray();
+        const bool sawValue = o.ok() && rows.size() == 1 &&
                               rows.first().toObject().value(u"value"_s).toString() == officialId;
         QCOMPARE(sawValue, allowed);
     } else if (operation == u"settings-update") {
-        const Outcome o = run(client.from(u"app_settings"_s)
-                                  .update({{u"value"_s, selfId == officialId ? userId : selfId}})
-                                  .eq(u"key"_s, u"official_user_id"_s)
-                                  .execute());
-        QVERIFY(o.done);
+        const auto o = await(client.from(u"app_settings"_s)
+                                 .update({{u"value"_s, selfId == officialId ? userId : selfId}})
+                                 .eq(u"key"_s, u"official_user_id"_s)
+                                 .execute());
+        QVERIFY(!o.timedOut());
         QCOMPARE(officialSetting() == officialId, !allowed);
     } else if (operation == u"settings-insert") {
-        const Outcome o = run(
+        const auto o = await(
             client.from(u"app_settings"_s)
                 .insert(QJsonObject{{u"key"_s, QString(u"policy-"_s + tag)}, {u"value"_s, selfId}})
                 .execute());
-        QVERIFY(o.done);
+        QVERIFY(!o.timedOut());
         const QJsonArray rows =
             admin("GET", u"/rest/v1/app_settings?key=eq.policy-"_s + tag).toArray();
         QCOMPARE(rows.size() == 1, allowed);
-        QVERIFY(o.error.has_value());
+        QVERIFY(!o.ok());
     }
 }
 
 // The other road to administration rights: the profile's own flag. Setting it from the client
 // is undone by the backend, so the user still cannot change linked apps.
 void MenuPoliciesTest::ownAdministratorFlagStaysOff() {
-    run(user->from(u"profiles"_s).update({{u"is_admin"_s, true}}).eq(u"id"_s, userId).execute());
+    await(user->from(u"profiles"_s).update({{u"is_admin"_s, true}}).eq(u"id"_s, userId).execute());
     const QJsonArray rows = admin("GET", u"/rest/v1/profiles?id=eq."_s + userId).toArray();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().toObject().value(u"is_admin"_s).toBool(true), false);
 
-    const Outcome o = run(user->from(u"linked_apps"_s)
-                              .insert(QJsonObject{{u"app_name"_s, appName(u"flag"_s)}})
-                              .execute());
-    QVERIFY(o.done);
-    QVERIFY(o.error.has_value());
+    const auto o = await(user->from(u"linked_apps"_s)
+                             .insert(QJsonObject{{u"app_name"_s, appName(u"flag"_s)}})
+                             .execute());
+    QVERIFY(!o.timedOut());
+    QVERIFY(!o.ok());
 }
 
 // The administrator check reads the stored setting at each call: moving the official account
 // to another user moves the right with it at once.
 void MenuPoliciesTest::administratorCheckFollowsTheSetting() {
     auto isAdmin = [](SupabaseClient& client) {
-        const Outcome o = run(client.rpc(u"is_administrator"_s).execute());
-        return !o.error && o.data.toBool();
+        const auto o = await(client.rpc(u"is_administrator"_s).execute());
+        return o.ok() && o.valueOr().data.toBool();
     };
     QVERIFY(isAdmin(*official));
     QVERIFY(!isAdmin(*user));
@@ -306,11 +241,11 @@ void MenuPoliciesTest::administratorCheckFollowsTheSetting() {
           QJsonObject{{u"value"_s, userId}});
     QVERIFY(isAdmin(*user));
     QVERIFY(!isAdmin(*official));
-    const Outcome o = run(official->from(u"linked_apps"_s)
-                              .update({{u"app_name"_s, appName(u"renamed"_s)}})
-                              .eq(u"id"_s, seededId)
-                              .execute());
-    QVERIFY(o.done);
+    const auto o = await(official->from(u"linked_apps"_s)
+                             .update({{u"app_name"_s, appName(u"renamed"_s)}})
+                             .eq(u"id"_s, seededId)
+                             .execute());
+    QVERIFY(!o.timedOut());
     QCOMPARE(seeded().value(u"app_name"_s).toString(), appName(u"seed"_s));
 
     admin("PATCH", u"/rest/v1/app_settings?key=eq.official_user_id"_s,

@@ -1,5 +1,8 @@
 #include "tests/backend/storage/backend_test_client.h"
 
+#include "platform/supabase/supabase_client.h"
+#include "tests/support/backend_harness.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonObject>
@@ -85,17 +88,9 @@ BackendTestClient::Reply BackendTestClient::sendJson(const QByteArray& method, c
 }
 
 BackendTestClient::User BackendTestClient::newUser() {
-    const QString email =
-        u"u"_s + QUuid::createUuid().toString(QUuid::Id128).left(12) + u"@example.com"_s;
-    const QString password = u"Correct-Horse-7"_s;
-    const QJsonObject created{
-        {u"email"_s, email}, {u"password"_s, password}, {u"email_confirm"_s, true}};
-    send("POST", u"/auth/v1/admin/users"_s, QJsonDocument(created).toJson(QJsonDocument::Compact),
-         m_backend.serviceKey, {{"Content-Type", "application/json"}});
-    const Reply session =
-        sendJson("POST", u"/auth/v1/token?grant_type=password"_s,
-                 QJsonDocument(QJsonObject{{u"email"_s, email}, {u"password"_s, password}}));
-    const QJsonObject s = session.json().object();
-    return {s.value(u"user"_s).toObject().value(u"id"_s).toString(),
-            s.value(u"access_token"_s).toString()};
+    const halvio::test::BackendHarness harness(m_backend);
+    const auto account = harness.createUser(u"u"_s);
+    const auto client = account.valid() ? harness.signedInClient(account) : nullptr;
+    const auto session = client ? client->auth().currentSession() : std::nullopt;
+    return {account.id, session ? session->accessToken : QString()};
 }

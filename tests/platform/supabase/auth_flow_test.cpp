@@ -1,7 +1,8 @@
 #include "auth_flow_test.h"
 
 #include "capture_network_manager.h"
-#include "task_runner.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/test_support.h"
 
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
@@ -39,12 +40,12 @@ CannedResponse json(int status, const QJsonObject& body) {
 }
 
 void store(const QString& key, const QString& value) {
-    auto write = startTask(SecureStore::instance().write(key, value));
+    auto write = halvio::test::start(SecureStore::instance().write(key, value));
     QVERIFY(write->wait());
 }
 
 std::optional<QString> stored(const QString& key) {
-    auto read = startTask(SecureStore::instance().read(key));
+    auto read = halvio::test::start(SecureStore::instance().read(key));
     if (!read->wait() || !read->value)
         return std::nullopt;
     return *read->value;
@@ -102,9 +103,9 @@ void AuthFlowTest::incomingLink() {
     QObject context;
     client.auth().onAuthStateChange(&context, [&](const AuthState& s) { states.append(s); });
 
-    auto handled = startTask(client.auth().handleIncomingLink(QUrl(link)));
+    auto handled = halvio::test::start(client.auth().handleIncomingLink(QUrl(link)));
     QVERIFY(handled->wait());
-    QVERIFY(!handled->error);
+    QVERIFY(!handled->backendError);
     QCOMPARE(*handled->value, exchanged);
     QCOMPARE(client.auth().currentSession().has_value(), exchanged);
 
@@ -156,12 +157,12 @@ void AuthFlowTest::concurrentCallersShareOneRefresh() {
     events.clear();
 
     now += 150 * 1000; // 50 s left: every caller now wants a fresh token
-    auto a = startTask(client.auth().getSession());
-    auto b = startTask(client.auth().getSession());
-    auto c = startTask(client.from(u"posts"_s).select().execute());
-    auto d = startTask(client.auth().refreshSession());
+    auto a = halvio::test::start(client.auth().getSession());
+    auto b = halvio::test::start(client.auth().getSession());
+    auto c = halvio::test::start(client.from(u"posts"_s).select().execute());
+    auto d = halvio::test::start(client.auth().refreshSession());
     QVERIFY(a->wait() && b->wait() && c->wait() && d->wait());
-    QVERIFY(!a->error && !b->error && !c->error && !d->error);
+    QVERIFY(!a->backendError && !b->backendError && !c->backendError && !d->backendError);
     QCOMPARE(refreshes, 1);
     QCOMPARE(events, QStringList{u"TOKEN_REFRESHED"_s});
     QCOMPARE((*a->value)->accessToken, u"eyJ.new.token"_s);
@@ -195,9 +196,9 @@ void AuthFlowTest::lateListenerGetsLatestStateUntilItsContextGoes() {
     QCOMPARE(seen.first().session->accessToken, u"eyJ.t"_s);
 
     context.reset();
-    auto out = startTask(client.auth().signOut(SignOutScope::Local));
+    auto out = halvio::test::start(client.auth().signOut(SignOutScope::Local));
     QVERIFY(out->wait());
-    QVERIFY(!out->error);
+    QVERIFY(!out->backendError);
     QCOMPARE(seen.size(), 1); // its context is gone
     QVERIFY(!client.auth().currentSession());
     QVERIFY(!stored(kKey));

@@ -1,6 +1,7 @@
 #include "bad_input_test.h"
 
-#include "task_runner.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/test_support.h"
 
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
@@ -70,10 +71,10 @@ private:
     QByteArray m_request;
 };
 
-using Call = std::function<std::shared_ptr<TaskRun<bool>>(SupabaseClient&)>;
+using Call = std::function<std::shared_ptr<halvio::test::Pending<bool>>(SupabaseClient&)>;
 
-template <typename T> std::shared_ptr<TaskRun<bool>> asBool(QCoro::Task<T> task) {
-    return startTask([](QCoro::Task<T> t) -> QCoro::Task<bool> {
+template <typename T> std::shared_ptr<halvio::test::Pending<bool>> asBool(QCoro::Task<T> task) {
+    return halvio::test::start([](QCoro::Task<T> t) -> QCoro::Task<bool> {
         co_await std::move(t);
         co_return true;
     }(std::move(task)));
@@ -126,7 +127,7 @@ void BadInputTest::httpFailure() {
     SupabaseClient client(u"http://127.0.0.1:"_s + QString::number(server.serverPort()),
                           u"ANON_KEY"_s, options);
 
-    std::shared_ptr<TaskRun<bool>> run;
+    std::shared_ptr<halvio::test::Pending<bool>> run;
     if (service == u"rest")
         run = asBool(client.from(u"posts"_s).select().eq(u"id"_s, 1).execute());
     else if (service == u"auth")
@@ -140,10 +141,10 @@ void BadInputTest::httpFailure() {
     timer.start();
     QVERIFY2(run->wait(8000), "the call neither finished nor failed");
     QVERIFY2(run->otherError.isEmpty(), qPrintable(run->otherError));
-    QVERIFY2(run->error, "a bad answer was taken as success");
-    QCOMPARE(int(run->error->kind), kind);
-    QCOMPARE(run->error->status, status);
-    QVERIFY(!run->error->message.isEmpty());
+    QVERIFY2(run->backendError, "a bad answer was taken as success");
+    QCOMPARE(int(run->backendError->kind), kind);
+    QCOMPARE(run->backendError->status, status);
+    QVERIFY(!run->backendError->message.isEmpty());
     QVERIFY(timer.elapsed() < 8000);
 }
 

@@ -1,13 +1,14 @@
 // The client against a fresh halvio-backend (CTest fixture `backend`): sessions, queries,
 // storage, realtime, table streams and functions, end to end.
 
-#include "task_runner.h"
-
 #include "platform/store/secure_store.h"
 #include "platform/supabase/http_transport.h"
 #include "platform/supabase/realtime_table_stream.h"
 #include "platform/supabase/supabase_client.h"
-#include "tests/support/test_backend.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
+#include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
@@ -21,24 +22,11 @@
 #include <QWebSocket>
 
 using namespace halvio::supabase;
-using namespace halvio::supabase::test;
+using halvio::test::await;
+using halvio::test::BackendHarness;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString kPassword = u"Str0ng!pass-word"_s;
-
-QString freshEmail(const QString& tag) {
-    return tag + u'-' + QUuid::createUuid().toString(QUuid::Id128).left(12) + u"@example.com"_s;
-}
-
-// Waits for a task with a bound; fails the test with the backend's message on error.
-#define AWAIT(var, expr)                                                                           \
-    auto var = startTask(expr);                                                                    \
-    QVERIFY2(var->wait(15000), "no answer in time: " #expr);                                       \
-    QVERIFY2(!var->error,                                                                          \
-             qPrintable(var->error ? var->error->code + u' ' + var->error->message : QString()));  \
-    QVERIFY2(var->otherError.isEmpty(), qPrintable(var->otherError))
 
 QByteArray fetch(const QString& url, int* status) {
     QNetworkAccessManager manager;
@@ -68,89 +56,52 @@ private Q_SLOTS:
 private:
     std::unique_ptr<SupabaseClient> makeClient();
     // A confirmed user made through the admin interface with the service key.
-    QString createUser(const QString& email);
-    void signIn(SupabaseClient& client, const QString& email);
-    bool confirmUser(const QString& userId);
-    QCoro::Task<HttpResponse> admin(QByteArray method, QByteArray path, QJsonObject body);
+    void signIn(SupabaseClient& client, const BackendHarness::User& user);
 
-    halvio::test::TestBackend m_backend;
+    BackendHarness m_harness;
+    QString m_storageKey; // one per test: clients made in one test share the saved session
 };
 
 void IntegrationTest::initTestCase() {
-    m_backend = halvio::test::testBackend();
-    QVERIFY2(m_backend.valid(), "the backend fixture did not start (no backend.json)");
+    QVERIFY2(m_harness.valid(), "the backend fixture did not start (no backend.json)");
 }
 
 void IntegrationTest::init() {
     halvio::SecureStore::useInMemoryBackend();
+    m_storageKey = BackendHarness::uniqueEmail(u"session"_s);
 }
 
 std::unique_ptr<SupabaseClient> IntegrationTest::makeClient() {
-    SupabaseClientOptions options;
-    options.requestTimeout = std::chrono::milliseconds{10000};
-    options.realtime.reconnectAfter = {std::chrono::milliseconds{300}};
-    auto client = std::make_unique<SupabaseClient>(m_backend.url, m_backend.anonKey, options);
-    halvio::test::waitFor([&] { return client->auth().isInitialized(); }, 5000);
-    return client;
+    return m_harness.makeClient(m_harness.clientOptions(m_storageKey));
 }
 
-QCoro::Task<HttpResponse> IntegrationTest::admin(QByteArray method, QByteArray path,
-                                                 QJsonObject body) {
-    HttpTransport transport(m_backend.anonKey, nullptr);
-    HttpRequest request;
-    request.method = method;
-    request.url = m_backend.url.toUtf8() + path;
-    request.bearer = m_backend.serviceKey;
-    request.setHeader("apikey", m_backend.serviceKey.toUtf8());
-    request.setHeader("Content-Type", "application/json");
-    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    co_return co_await transport.send(request);
-}
-
-bool IntegrationTest::confirmUser(const QString& userId) {
-    QJsonObject body;
-    body.insert(u"email_confirm", true);
-    auto run = startTask(admin("PUT", "/auth/v1/admin/users/" + userId.toUtf8(), body));
-    return run->wait(15000) && !run->error && run->value->ok();
-}
-
-QString IntegrationTest::createUser(const QString& email) {
-    QJsonObject body;
-    body.insert(u"email", email);
-    body.insert(u"password", kPassword);
-    body.insert(u"email_confirm", true);
-    auto run = startTask(admin("POST", "/auth/v1/admin/users", body));
-    if (!run->wait(15000) || run->error || !run->value->ok()) {
-        qWarning() << "admin user creation failed" << (run->value ? run->value->status : 0)
-                   << (run->value ? run->value->body : QByteArray());
-        return {};
-    }
-    const QJsonObject user = QJsonDocument::fromJson(run->value->body).object();
-    return user.value(u"id").toString(user.value(u"user").toObject().value(u"id").toString());
-}
-
-void IntegrationTest::signIn(SupabaseClient& client, const QString& email) {
-    AWAIT(signedIn, client.auth().signInWithPassword(email, kPassword));
-    QVERIFY(signedIn->value->session);
+void IntegrationTest::signIn(SupabaseClient& client, const BackendHarness::User& user) {
+    QVERIFY(user.valid());
+    HALVIO_AWAIT_OK(signedIn, client.auth().signInWithPassword(user.email, user.password));
+    QVERIFY(signedIn.value->session);
 }
 
 void IntegrationTest::sessionLifecycleSurvivesRestart() {
-    const QString email = freshEmail(u"life"_s);
+    const BackendHarness::User account{
+        {}, BackendHarness::uniqueEmail(u"life"_s), BackendHarness::defaultPassword()};
+    const QString& email = account.email;
     QString userId;
     QString firstRefresh;
     {
         auto client = makeClient();
         SignUpOptions options;
         options.data = QJsonObject{{u"name"_s, u"سارة"_s}};
-        AWAIT(signedUp, client->auth().signUp(email, kPassword, options));
-        QVERIFY(signedUp->value->user);
-        userId = signedUp->value->user->id;
+        HALVIO_AWAIT_OK(signedUp, client->auth().signUp(email, account.password, options));
+        QVERIFY(signedUp.value->user);
+        userId = signedUp.value->user->id;
         QVERIFY(!userId.isEmpty());
-        if (!signedUp->value->session) {
+        if (!signedUp.value->session) {
             // The server asks for e-mail confirmation: confirm as the admin would, then sign in.
-            QVERIFY(confirmUser(userId));
+            const auto confirmed = m_harness.admin("PUT", u"/auth/v1/admin/users/"_s + userId,
+                                                   QJsonObject{{u"email_confirm"_s, true}});
+            QVERIFY2(confirmed.ok() && confirmed.value->ok(), qPrintable(confirmed.describe()));
         }
-        signIn(*client, email);
+        signIn(*client, BackendHarness::User{userId, email, account.password});
         QCOMPARE(client->auth().currentUser()->id, userId);
         firstRefresh = client->auth().currentSession()->refreshToken;
     }
@@ -165,137 +116,140 @@ void IntegrationTest::sessionLifecycleSurvivesRestart() {
     QStringList events;
     connect(&client->auth(), &AuthClient::authStateChanged, this,
             [&](const AuthState& s) { events.append(toString(s.event)); });
-    AWAIT(refreshed, client->auth().refreshSession());
-    QVERIFY(refreshed->value->refreshToken != firstRefresh);
+    HALVIO_AWAIT_OK(refreshed, client->auth().refreshSession());
+    QVERIFY(refreshed.value->refreshToken != firstRefresh);
     QCOMPARE(events, QStringList{u"TOKEN_REFRESHED"_s});
-    AWAIT(user, client->auth().getUser());
-    QCOMPARE(user->value->id, userId);
+    HALVIO_AWAIT_OK(user, client->auth().getUser());
+    QCOMPARE(user.value->id, userId);
 
-    AWAIT(out, client->auth().signOut());
+    HALVIO_AWAIT_OK(out, client->auth().signOut());
     QVERIFY(!client->auth().currentSession());
     auto after = makeClient();
     QVERIFY2(!after->auth().currentSession(), "the session outlived the sign-out");
 
     // Wrong password: the server's code reaches the caller.
-    auto wrong = startTask(after->auth().signInWithPassword(email, u"nope"_s));
-    QVERIFY(wrong->wait(15000));
-    QVERIFY(wrong->error);
-    QCOMPARE(wrong->error->code, u"invalid_credentials"_s);
+    auto wrong = await(after->auth().signInWithPassword(email, u"nope"_s));
+    QVERIFY2(!wrong.timedOut(), "no answer in time");
+    QVERIFY(wrong.backendError);
+    QCOMPARE(wrong.backendError->code, u"invalid_credentials"_s);
 
     // A refresh token is single-use: presenting the rotated one again is refused, and the
     // server ends that session; the client then finds itself signed out.
-    signIn(*after, email);
+    signIn(*after, BackendHarness::User{userId, email, account.password});
     const QString used = after->auth().currentSession()->refreshToken;
-    AWAIT(rotated, after->auth().refreshSession());
-    auto reused = startTask(after->auth().setSession(used));
-    QVERIFY(reused->wait(15000));
-    QVERIFY2(reused->error, "a used refresh token was accepted again");
-    QVERIFY(reused->error->kind == BackendError::Kind::Auth);
-    auto check = startTask(after->auth().getUser());
-    QVERIFY(check->wait(15000));
-    QVERIFY2(check->error, "the session of a reused refresh token stayed alive");
-    QCOMPARE(check->error->code, u"session_not_found"_s);
+    HALVIO_AWAIT_OK(rotated, after->auth().refreshSession());
+    auto reused = await(after->auth().setSession(used));
+    QVERIFY2(!reused.timedOut(), "no answer in time");
+    QVERIFY2(reused.backendError, "a used refresh token was accepted again");
+    QVERIFY(reused.backendError->kind == BackendError::Kind::Auth);
+    auto check = await(after->auth().getUser());
+    QVERIFY2(!check.timedOut(), "no answer in time");
+    QVERIFY2(check.backendError, "the session of a reused refresh token stayed alive");
+    QCOMPARE(check.backendError->code, u"session_not_found"_s);
     QVERIFY(halvio::test::waitFor([&] { return !after->auth().currentSession(); }, 5000));
 }
 
 void IntegrationTest::forgottenLocalSessionStaysValidOnServer() {
-    const QString email = freshEmail(u"forget"_s);
-    const QString userId = createUser(email);
-    QVERIFY(!userId.isEmpty());
+    const auto user = m_harness.createUser(u"forget"_s);
+    QVERIFY(user.valid());
+    const QString userId = user.id;
     auto client = makeClient();
-    signIn(*client, email);
+    signIn(*client, user);
     const QString saved = client->auth().currentSession()->refreshToken;
 
     QStringList events;
     connect(&client->auth(), &AuthClient::authStateChanged, this,
             [&](const AuthState& s) { events.append(toString(s.event)); });
-    AWAIT(forgot, client->auth().forgetLocalSession());
+    HALVIO_AWAIT_OK(forgot, client->auth().forgetLocalSession());
     QVERIFY(!client->auth().currentSession());
     QCOMPARE(events, QStringList{u"SIGNED_OUT"_s});
     QVERIFY2(!makeClient()->auth().currentSession(), "the forgotten session stayed in the store");
 
     // The server never heard of it: the saved refresh token still opens the same account.
-    AWAIT(back, client->auth().setSession(saved));
-    QVERIFY(back->value->session);
-    QCOMPARE(back->value->user->id, userId);
-    AWAIT(user, client->auth().getUser());
-    QCOMPARE(user->value->id, userId);
+    HALVIO_AWAIT_OK(back, client->auth().setSession(saved));
+    QVERIFY(back.value->session);
+    QCOMPARE(back.value->user->id, userId);
+    HALVIO_AWAIT_OK(fetched, client->auth().getUser());
+    QCOMPARE(fetched.value->id, userId);
 }
 
 void IntegrationTest::queryWithEmbedsAndFilters() {
-    const QString email = freshEmail(u"query"_s);
-    const QString userId = createUser(email);
-    QVERIFY(!userId.isEmpty());
+    const auto user = m_harness.createUser(u"query"_s);
+    QVERIFY(user.valid());
+    const QString userId = user.id;
     auto client = makeClient();
-    signIn(*client, email);
+    signIn(*client, user);
 
     const QString username = u"u_"_s + userId.left(8);
-    AWAIT(profile, client->from(u"rt_profiles"_s)
-                       .upsert(QJsonObject{{u"id"_s, userId}, {u"username"_s, username}})
-                       .execute());
+    HALVIO_AWAIT_OK(profile, client->from(u"rt_profiles"_s)
+                                 .upsert(QJsonObject{{u"id"_s, userId}, {u"username"_s, username}})
+                                 .execute());
     QJsonArray posts;
     for (int i = 0; i < 3; ++i)
         posts.append(QJsonObject{{u"title"_s, u"post %1"_s.arg(i)},
                                  {u"status"_s, i == 1 ? u"draft"_s : u"published"_s},
                                  {u"likes"_s, i * 10}});
-    AWAIT(inserted, client->from(u"rt_posts"_s).insert(posts).select(u"id, title"_s).execute());
-    const QJsonArray rows = inserted->value->data.toArray();
+    HALVIO_AWAIT_OK(inserted,
+                    client->from(u"rt_posts"_s).insert(posts).select(u"id, title"_s).execute());
+    const QJsonArray rows = inserted.value->data.toArray();
     QCOMPARE(rows.size(), 3);
     const qint64 firstId = rows.at(0).toObject().value(u"id").toInteger();
-    AWAIT(comment, client->from(u"rt_comments"_s)
-                       .insert(QJsonObject{
-                           {u"post_id"_s, firstId}, {u"user_id"_s, userId}, {u"body"_s, u"أهلاً"_s}})
-                       .execute());
+    HALVIO_AWAIT_OK(comment, client->from(u"rt_comments"_s)
+                                 .insert(QJsonObject{{u"post_id"_s, firstId},
+                                                     {u"user_id"_s, userId},
+                                                     {u"body"_s, u"أهلاً"_s}})
+                                 .execute());
 
-    AWAIT(page, client->from(u"rt_posts"_s)
-                    .select(u"id, title, author:rt_profiles!rt_posts_user_id_fkey(username), "
-                            u"rt_comments(body)"_s,
-                            SelectOptions{Count::Exact, false})
-                    .eq(u"user_id"_s, userId)
-                    .in(u"status"_s, QJsonArray{u"published"_s})
-                    .gte(u"likes"_s, 0)
-                    .order(u"id"_s, OrderOptions{false, {}, {}})
-                    .range(0, 9)
-                    .execute());
-    const QJsonArray found = page->value->data.toArray();
+    HALVIO_AWAIT_OK(page,
+                    client->from(u"rt_posts"_s)
+                        .select(u"id, title, author:rt_profiles!rt_posts_user_id_fkey(username), "
+                                u"rt_comments(body)"_s,
+                                SelectOptions{Count::Exact, false})
+                        .eq(u"user_id"_s, userId)
+                        .in(u"status"_s, QJsonArray{u"published"_s})
+                        .gte(u"likes"_s, 0)
+                        .order(u"id"_s, OrderOptions{false, {}, {}})
+                        .range(0, 9)
+                        .execute());
+    const QJsonArray found = page.value->data.toArray();
     QCOMPARE(found.size(), 2); // the draft is filtered out
-    QCOMPARE(page->value->count, std::optional<qint64>(2));
+    QCOMPARE(page.value->count, std::optional<qint64>(2));
     const QJsonObject oldest = found.last().toObject();
     QCOMPARE(oldest.value(u"title").toString(), u"post 0"_s);
     QCOMPARE(oldest.value(u"author").toObject().value(u"username").toString(), username);
     QCOMPARE(oldest.value(u"rt_comments").toArray().at(0).toObject().value(u"body").toString(),
              u"أهلاً"_s);
 
-    AWAIT(one,
-          client->from(u"rt_posts"_s).select(u"title"_s).eq(u"id"_s, firstId).single().execute());
-    QCOMPARE(one->value->data.toObject().value(u"title").toString(), u"post 0"_s);
+    HALVIO_AWAIT_OK(
+        one,
+        client->from(u"rt_posts"_s).select(u"title"_s).eq(u"id"_s, firstId).single().execute());
+    QCOMPARE(one.value->data.toObject().value(u"title").toString(), u"post 0"_s);
     // The builder itself is awaitable.
     auto awaited = [](SupabaseClient* c) -> QCoro::Task<PostgrestResponse> {
         co_return co_await c->from(u"rt_posts"_s).select().eq(u"id"_s, -1).maybeSingle();
     };
-    AWAIT(none, awaited(client.get()));
-    QVERIFY(none->value->data.isNull());
-    auto missing =
-        startTask(client->from(u"rt_posts"_s).select().eq(u"id"_s, -1).single().execute());
-    QVERIFY(missing->wait(15000));
-    QVERIFY(missing->error);
-    QCOMPARE(missing->error->code, u"PGRST116"_s);
-    QCOMPARE(missing->error->status, 406);
+    HALVIO_AWAIT_OK(none, awaited(client.get()));
+    QVERIFY(none.value->data.isNull());
+    auto missing = await(client->from(u"rt_posts"_s).select().eq(u"id"_s, -1).single().execute());
+    QVERIFY2(!missing.timedOut(), "no answer in time");
+    QVERIFY(missing.backendError);
+    QCOMPARE(missing.backendError->code, u"PGRST116"_s);
+    QCOMPARE(missing.backendError->status, 406);
 }
 
 void IntegrationTest::uploadThenPublicAndSignedFetch() {
-    const QString email = freshEmail(u"files"_s);
-    const QString userId = createUser(email);
-    QVERIFY(!userId.isEmpty());
+    const auto user = m_harness.createUser(u"files"_s);
+    QVERIFY(user.valid());
+    const QString userId = user.id;
     auto client = makeClient();
-    signIn(*client, email);
+    signIn(*client, user);
 
     const QByteArray bytes = "\x89PNG\r\n\x1a\n-halvio-";
     FileOptions options;
     options.contentType = u"image/png"_s;
     const QString path = userId + u"/avatar.png"_s;
-    AWAIT(up, client->storage().from(u"media"_s).upload(path, bytes, options));
-    QCOMPARE(up->value->fullPath, u"media/"_s + path);
+    HALVIO_AWAIT_OK(up, client->storage().from(u"media"_s).upload(path, bytes, options));
+    QCOMPARE(up.value->fullPath, u"media/"_s + path);
 
     int status = 0;
     const QString publicUrl = client->storage().from(u"media"_s).getPublicUrl(path);
@@ -303,32 +257,34 @@ void IntegrationTest::uploadThenPublicAndSignedFetch() {
     QCOMPARE(status, 200);
 
     // A second upload to the same key without upsert is refused.
-    auto again = startTask(client->storage().from(u"media"_s).upload(path, bytes, options));
-    QVERIFY(again->wait(15000));
-    QVERIFY(again->error);
-    QVERIFY(again->error->kind == BackendError::Kind::Storage);
+    auto again = await(client->storage().from(u"media"_s).upload(path, bytes, options));
+    QVERIFY2(!again.timedOut(), "no answer in time");
+    QVERIFY(again.backendError);
+    QVERIFY(again.backendError->kind == BackendError::Kind::Storage);
 
     const QString privatePath = userId + u"/note.txt"_s;
     FileOptions text;
     text.contentType = u"text/plain"_s;
-    AWAIT(privateUp,
-          client->storage().from(u"official_updates"_s).upload(privatePath, "سري", text));
-    fetch(m_backend.url + u"/storage/v1/object/public/official_updates/"_s + privatePath, &status);
+    HALVIO_AWAIT_OK(privateUp,
+                    client->storage().from(u"official_updates"_s).upload(privatePath, "سري", text));
+    fetch(m_harness.backend().url + u"/storage/v1/object/public/official_updates/"_s + privatePath,
+          &status);
     QVERIFY2(status >= 400, "a private bucket served its file without a signature");
-    AWAIT(signedUrl,
-          client->storage().from(u"official_updates"_s).createSignedUrl(privatePath, 60));
-    QCOMPARE(fetch(*signedUrl->value, &status), QByteArray("سري"));
+    HALVIO_AWAIT_OK(signedUrl,
+                    client->storage().from(u"official_updates"_s).createSignedUrl(privatePath, 60));
+    QCOMPARE(fetch(*signedUrl.value, &status), QByteArray("سري"));
     QCOMPARE(status, 200);
 
-    AWAIT(downloaded, client->storage().from(u"official_updates"_s).download(privatePath));
-    QCOMPARE(*downloaded->value, QByteArray("سري"));
+    HALVIO_AWAIT_OK(downloaded,
+                    client->storage().from(u"official_updates"_s).download(privatePath));
+    QCOMPARE(*downloaded.value, QByteArray("سري"));
 }
 
 void IntegrationTest::postgresChangeAndBroadcastReceived() {
-    const QString email = freshEmail(u"live"_s);
-    QVERIFY(!createUser(email).isEmpty());
+    const auto user = m_harness.createUser(u"live"_s);
+    QVERIFY(user.valid());
     auto client = makeClient();
-    signIn(*client, email);
+    signIn(*client, user);
     auto other = makeClient(); // signed out
 
     QList<PostgresChangePayload> changes;
@@ -343,7 +299,8 @@ void IntegrationTest::postgresChangeAndBroadcastReceived() {
     QVERIFY2(halvio::test::waitFor([&] { return statuses.contains(u"SUBSCRIBED"_s); }, 10000),
              qPrintable(statuses.join(u", "_s)));
 
-    AWAIT(note, client->from(u"rt_notes"_s).insert(QJsonObject{{u"body"_s, u"hello"_s}}).execute());
+    HALVIO_AWAIT_OK(
+        note, client->from(u"rt_notes"_s).insert(QJsonObject{{u"body"_s, u"hello"_s}}).execute());
     QVERIFY2(halvio::test::waitFor([&] { return !changes.isEmpty(); }, 10000),
              "no postgres change arrived");
     QVERIFY(changes.first().eventType == PostgresChangeEvent::Insert);
@@ -367,8 +324,8 @@ void IntegrationTest::postgresChangeAndBroadcastReceived() {
                    senderStatuses.contains(u"SUBSCRIBED"_s);
         },
         10000));
-    AWAIT(sent, sender->sendBroadcast(u"typing"_s, QJsonObject{{u"user"_s, u"u1"_s}}));
-    QVERIFY(*sent->value == ChannelSendResult::Ok);
+    HALVIO_AWAIT_OK(sent, sender->sendBroadcast(u"typing"_s, QJsonObject{{u"user"_s, u"u1"_s}}));
+    QVERIFY(*sent.value == ChannelSendResult::Ok);
     QVERIFY2(halvio::test::waitFor([&] { return !received.isEmpty(); }, 10000),
              "the broadcast did not arrive");
     QCOMPARE(received.first().value(u"payload").toObject().value(u"user").toString(), u"u1"_s);
@@ -377,10 +334,10 @@ void IntegrationTest::postgresChangeAndBroadcastReceived() {
 }
 
 void IntegrationTest::tableStreamStaysRightAcrossChangesAndDrop() {
-    const QString email = freshEmail(u"stream"_s);
-    QVERIFY(!createUser(email).isEmpty());
+    const auto user = m_harness.createUser(u"stream"_s);
+    QVERIFY(user.valid());
     auto client = makeClient();
-    signIn(*client, email);
+    signIn(*client, user);
     const int room = static_cast<int>(QRandomGenerator::global()->bounded(100000, 999999));
 
     QJsonArray latest;
@@ -403,14 +360,14 @@ void IntegrationTest::tableStreamStaysRightAcrossChangesAndDrop() {
         return out;
     };
     auto insert = [&](const QString& body) -> qint64 {
-        auto run = startTask(client->from(u"rt_notes"_s)
-                                 .insert(QJsonObject{{u"room"_s, room}, {u"body"_s, body}})
-                                 .select(u"id"_s)
-                                 .single()
-                                 .execute());
-        if (!run->wait(15000) || run->error)
+        auto run = await(client->from(u"rt_notes"_s)
+                             .insert(QJsonObject{{u"room"_s, room}, {u"body"_s, body}})
+                             .select(u"id"_s)
+                             .single()
+                             .execute());
+        if (!!run.timedOut() || run.backendError)
             return -1;
-        return run->value->data.toObject().value(u"id").toInteger();
+        return run.value->data.toObject().value(u"id").toInteger();
     };
 
     const qint64 a = insert(u"a"_s);
@@ -424,23 +381,23 @@ void IntegrationTest::tableStreamStaysRightAcrossChangesAndDrop() {
              qPrintable(bodies().join(u", "_s)));
     {
         // Same table, another room: must not show up in this stream.
-        auto run = startTask(client->from(u"rt_notes"_s)
-                                 .insert(QJsonObject{{u"room"_s, room + 1}, {u"body"_s, u"x"_s}})
-                                 .execute());
-        QVERIFY(run->wait(15000));
+        auto run = await(client->from(u"rt_notes"_s)
+                             .insert(QJsonObject{{u"room"_s, room + 1}, {u"body"_s, u"x"_s}})
+                             .execute());
+        QVERIFY2(!run.timedOut(), "no answer in time");
     }
 
-    AWAIT(updated, client->from(u"rt_notes"_s)
-                       .update(QJsonObject{{u"body"_s, u"a2"_s}})
-                       .eq(u"id"_s, a)
-                       .execute());
+    HALVIO_AWAIT_OK(updated, client->from(u"rt_notes"_s)
+                                 .update(QJsonObject{{u"body"_s, u"a2"_s}})
+                                 .eq(u"id"_s, a)
+                                 .execute());
     QVERIFY2(halvio::test::waitFor(
                  [&] {
                      return bodies() == QStringList{u"a2"_s, u"b"_s};
                  },
                  10000),
              qPrintable(bodies().join(u", "_s)));
-    AWAIT(removed, client->from(u"rt_notes"_s).remove().eq(u"id"_s, b).execute());
+    HALVIO_AWAIT_OK(removed, client->from(u"rt_notes"_s).remove().eq(u"id"_s, b).execute());
     QVERIFY2(halvio::test::waitFor([&] { return bodies() == QStringList{u"a2"_s}; }, 10000),
              qPrintable(bodies().join(u", "_s)));
 
@@ -471,32 +428,33 @@ void IntegrationTest::tableStreamStaysRightAcrossChangesAndDrop() {
 }
 
 void IntegrationTest::functionsInvoke() {
-    const QString email = freshEmail(u"fn"_s);
-    const QString userId = createUser(email);
-    QVERIFY(!userId.isEmpty());
+    const auto user = m_harness.createUser(u"fn"_s);
+    QVERIFY(user.valid());
+    const QString userId = user.id;
     auto client = makeClient();
 
     // Signed out: the function refuses, and the refusal is an error with the answer kept.
-    auto refused = startTask(client->functions().invoke(
+    auto refused = await(client->functions().invoke(
         u"send-push"_s,
         QJsonObject{{u"receiver_id"_s, userId}, {u"sender_id"_s, userId}, {u"type"_s, u"test"_s}}));
-    QVERIFY(refused->wait(15000));
-    QVERIFY(refused->error);
-    QVERIFY(refused->error->kind == BackendError::Kind::Functions);
-    QCOMPARE(refused->error->status, 401);
+    QVERIFY2(!refused.timedOut(), "no answer in time");
+    QVERIFY(refused.backendError);
+    QVERIFY(refused.backendError->kind == BackendError::Kind::Functions);
+    QCOMPARE(refused.backendError->status, 401);
 
-    signIn(*client, email);
-    AWAIT(pushed, client->functions().invoke(u"send-push"_s, QJsonObject{{u"receiver_id"_s, userId},
-                                                                         {u"sender_id"_s, userId},
-                                                                         {u"type"_s, u"test"_s}}));
-    QCOMPARE(pushed->value->status, 200);
-    QCOMPARE(pushed->value->data.toObject().value(u"ok").toBool(), true);
+    signIn(*client, user);
+    HALVIO_AWAIT_OK(
+        pushed, client->functions().invoke(u"send-push"_s, QJsonObject{{u"receiver_id"_s, userId},
+                                                                       {u"sender_id"_s, userId},
+                                                                       {u"type"_s, u"test"_s}}));
+    QCOMPARE(pushed.value->status, 200);
+    QCOMPARE(pushed.value->data.toObject().value(u"ok").toBool(), true);
 
-    auto unknown = startTask(client->functions().invoke(u"no-such-function"_s));
-    QVERIFY(unknown->wait(15000));
-    QVERIFY(unknown->error);
-    QCOMPARE(unknown->error->status, 404);
+    auto unknown = await(client->functions().invoke(u"no-such-function"_s));
+    QVERIFY2(!unknown.timedOut(), "no answer in time");
+    QVERIFY(unknown.backendError);
+    QCOMPARE(unknown.backendError->status, 404);
 }
 
-QTEST_GUILESS_MAIN(IntegrationTest)
+HALVIO_REGISTER_TEST(IntegrationTest)
 #include "integration_test.moc"

@@ -11,7 +11,9 @@
 // Usage: tst_platform_supabase [vectors.json] [Qt Test options]
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QString vectors = QStringLiteral("/work/shared/docs/wire-vectors/vectors.json");
+    // The copy in the clone, unless another file is named.
+    QString vectors = qEnvironmentVariable("HALVIO_SOURCE_DIR") +
+                      QStringLiteral("/tests/platform/supabase/vectors/vectors.json");
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));

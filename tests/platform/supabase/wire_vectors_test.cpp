@@ -1,7 +1,8 @@
 #include "wire_vectors_test.h"
 
 #include "capture_network_manager.h"
-#include "task_runner.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/test_support.h"
 
 #include "platform/store/secure_store.h"
 #include "platform/supabase/pkce.h"
@@ -702,7 +703,7 @@ void WireVectorsTest::vector() {
         QVERIFY(!session.isEmpty());
         if (sessionPreset.toString() == u"expired")
             session.insert(u"expires_at", kNowMs / 1000 - 60);
-        auto write = startTask(SecureStore::instance().write(
+        auto write = halvio::test::start(SecureStore::instance().write(
             storageKey, QString::fromUtf8(QJsonDocument(session).toJson(QJsonDocument::Compact))));
         QVERIFY(write->wait());
     }
@@ -710,7 +711,7 @@ void WireVectorsTest::vector() {
     for (auto it = storagePreset.begin(); it != storagePreset.end(); ++it) {
         const QString key =
             it.key().endsWith(u"-code-verifier") ? options.auth.codeVerifierKey : it.key();
-        auto write = startTask(SecureStore::instance().write(key, it.value().toString()));
+        auto write = halvio::test::start(SecureStore::instance().write(key, it.value().toString()));
         QVERIFY(write->wait());
     }
 
@@ -792,11 +793,12 @@ void WireVectorsTest::vector() {
                 builder->select(call.value(u"select").toString());
         }
         applyTransforms(*builder, call);
-        auto task = startTask(builder->execute());
+        auto task = halvio::test::start(builder->execute());
         QVERIFY(task->wait());
         if (result.value(u"success").toBool()) {
-            if (task->error)
-                diffs << u"unexpected error: %1 %2"_s.arg(task->error->code, task->error->message);
+            if (task->backendError)
+                diffs << u"unexpected error: %1 %2"_s.arg(task->backendError->code,
+                                                          task->backendError->message);
             else {
                 if (task->value->data != result.value(u"data"))
                     diffs << u"data: expected %1, got %2"_s.arg(compact(result.value(u"data")),
@@ -810,23 +812,24 @@ void WireVectorsTest::vector() {
             }
         } else {
             const QJsonObject e = result.value(u"error").toObject();
-            if (!task->error)
+            if (!task->backendError)
                 diffs << u"expected error %1, got success"_s.arg(e.value(u"code").toString());
-            else if (task->error->code != e.value(u"code").toString() ||
-                     task->error->message != e.value(u"message").toString() ||
-                     task->error->details != e.value(u"details").toString() ||
-                     task->error->status != result.value(u"status").toInt())
+            else if (task->backendError->code != e.value(u"code").toString() ||
+                     task->backendError->message != e.value(u"message").toString() ||
+                     task->backendError->details != e.value(u"details").toString() ||
+                     task->backendError->status != result.value(u"status").toInt())
                 diffs << u"error: expected %1 (status %2), got %3 %4 %5 (status %6)"_s
                              .arg(compact(e))
                              .arg(result.value(u"status").toInt())
-                             .arg(task->error->code, task->error->message, task->error->details)
-                             .arg(task->error->status);
+                             .arg(task->backendError->code, task->backendError->message,
+                                  task->backendError->details)
+                             .arg(task->backendError->status);
         }
     } else if (op == u"auth") {
         const QString method = call.value(u"method").toString();
         const QJsonObject a0 = args.at(0).toObject();
         const QJsonObject opts = a0.value(u"options").toObject();
-        std::shared_ptr<TaskRun<bool>> done;
+        std::shared_ptr<halvio::test::Pending<bool>> done;
         auto wrap = [](auto task) {
             return [](auto t) -> QCoro::Task<bool> {
                 co_await std::move(t);
@@ -838,31 +841,31 @@ void WireVectorsTest::vector() {
             SignUpOptions so;
             so.data = opts.value(u"data").toObject();
             so.emailRedirectTo = opts.value(u"emailRedirectTo").toString();
-            done = startTask(wrap(
+            done = halvio::test::start(wrap(
                 auth.signUp(a0.value(u"email").toString(), a0.value(u"password").toString(), so)));
         } else if (method == u"signInWithPassword") {
-            done = startTask(wrap(auth.signInWithPassword(a0.value(u"email").toString(),
-                                                          a0.value(u"password").toString())));
+            done = halvio::test::start(wrap(auth.signInWithPassword(
+                a0.value(u"email").toString(), a0.value(u"password").toString())));
         } else if (method == u"signInWithOtp") {
             SignInWithOtpOptions so;
             so.shouldCreateUser = opts.value(u"shouldCreateUser").toBool(true);
             so.emailRedirectTo = opts.value(u"emailRedirectTo").toString();
-            done = startTask(wrap(auth.signInWithOtp(a0.value(u"email").toString(), so)));
+            done = halvio::test::start(wrap(auth.signInWithOtp(a0.value(u"email").toString(), so)));
         } else if (method == u"verifyOtp") {
             VerifyOtpParams p;
             p.email = a0.value(u"email").toString();
             p.token = a0.value(u"token").toString();
             p.tokenHash = a0.value(u"token_hash").toString();
             p.type = otpTypeFrom(a0.value(u"type").toString());
-            done = startTask(wrap(auth.verifyOtp(p)));
+            done = halvio::test::start(wrap(auth.verifyOtp(p)));
         } else if (method == u"refreshSession") {
-            done = startTask(wrap(auth.refreshSession()));
+            done = halvio::test::start(wrap(auth.refreshSession()));
         } else if (method == u"exchangeCodeForSession") {
-            done = startTask(wrap(auth.exchangeCodeForSession(args.at(0).toString())));
+            done = halvio::test::start(wrap(auth.exchangeCodeForSession(args.at(0).toString())));
         } else if (method == u"getSession") {
-            done = startTask(wrap(auth.getSession()));
+            done = halvio::test::start(wrap(auth.getSession()));
         } else if (method == u"getUser") {
-            done = startTask(wrap(auth.getUser()));
+            done = halvio::test::start(wrap(auth.getUser()));
         } else if (method == u"updateUser") {
             UserAttributes attributes;
             if (a0.contains(u"email"))
@@ -871,53 +874,55 @@ void WireVectorsTest::vector() {
                 attributes.password = a0.value(u"password").toString();
             if (a0.contains(u"data"))
                 attributes.data = a0.value(u"data").toObject();
-            done = startTask(wrap(auth.updateUser(
+            done = halvio::test::start(wrap(auth.updateUser(
                 attributes, args.at(1).toObject().value(u"emailRedirectTo").toString())));
         } else if (method == u"resetPasswordForEmail") {
-            done = startTask(wrap(auth.resetPasswordForEmail(
+            done = halvio::test::start(wrap(auth.resetPasswordForEmail(
                 args.at(0).toString(), args.at(1).toObject().value(u"redirectTo").toString())));
         } else if (method == u"resend") {
             ResendParams p;
             p.type = otpTypeFrom(a0.value(u"type").toString());
             p.email = a0.value(u"email").toString();
             p.emailRedirectTo = opts.value(u"emailRedirectTo").toString();
-            done = startTask(wrap(auth.resend(p)));
+            done = halvio::test::start(wrap(auth.resend(p)));
         } else if (method == u"reauthenticate") {
-            done = startTask(wrap(auth.reauthenticate()));
+            done = halvio::test::start(wrap(auth.reauthenticate()));
         } else if (method == u"signOut") {
             const QString scope = a0.value(u"scope").toString();
-            done = startTask(wrap(auth.signOut(scope == u"local"    ? SignOutScope::Local
-                                               : scope == u"others" ? SignOutScope::Others
-                                                                    : SignOutScope::Global)));
+            done = halvio::test::start(
+                wrap(auth.signOut(scope == u"local"    ? SignOutScope::Local
+                                  : scope == u"others" ? SignOutScope::Others
+                                                       : SignOutScope::Global)));
         } else if (method == u"mfa.enroll") {
-            auto enroll = startTask(auth.mfa().enroll(a0.value(u"friendlyName").toString(),
-                                                      a0.value(u"issuer").toString()));
+            auto enroll = halvio::test::start(auth.mfa().enroll(
+                a0.value(u"friendlyName").toString(), a0.value(u"issuer").toString()));
             QVERIFY(enroll->wait());
-            QVERIFY(!enroll->error);
+            QVERIFY(!enroll->backendError);
             QCOMPARE(enroll->value->qrCode, result.value(u"data")
                                                 .toObject()
                                                 .value(u"totp")
                                                 .toObject()
                                                 .value(u"qr_code")
                                                 .toString());
-            done = std::make_shared<TaskRun<bool>>();
+            done = std::make_shared<halvio::test::Pending<bool>>();
             done->done = true;
         } else if (method == u"mfa.challenge") {
-            done = startTask(wrap(auth.mfa().challenge(a0.value(u"factorId").toString())));
+            done =
+                halvio::test::start(wrap(auth.mfa().challenge(a0.value(u"factorId").toString())));
         } else if (method == u"mfa.verify") {
-            done = startTask(wrap(auth.mfa().verify(a0.value(u"factorId").toString(),
-                                                    a0.value(u"challengeId").toString(),
-                                                    a0.value(u"code").toString())));
+            done = halvio::test::start(wrap(auth.mfa().verify(a0.value(u"factorId").toString(),
+                                                              a0.value(u"challengeId").toString(),
+                                                              a0.value(u"code").toString())));
         } else if (method == u"mfa.unenroll") {
-            done = startTask(wrap(auth.mfa().unenroll(a0.value(u"factorId").toString())));
+            done = halvio::test::start(wrap(auth.mfa().unenroll(a0.value(u"factorId").toString())));
         } else if (method == u"mfa.listFactors") {
-            auto list = startTask(auth.mfa().listFactors());
+            auto list = halvio::test::start(auth.mfa().listFactors());
             QVERIFY(list->wait());
-            QVERIFY(!list->error);
+            QVERIFY(!list->backendError);
             const QJsonObject data = result.value(u"data").toObject();
             QCOMPARE(list->value->all, data.value(u"all").toArray());
             QCOMPARE(list->value->totp, data.value(u"totp").toArray());
-            done = std::make_shared<TaskRun<bool>>();
+            done = std::make_shared<halvio::test::Pending<bool>>();
             done->done = true;
         } else {
             QFAIL(qPrintable(u"auth method %1 not understood by the test"_s.arg(method)));
@@ -925,22 +930,23 @@ void WireVectorsTest::vector() {
         QVERIFY(done->wait());
         const QJsonObject e = result.value(u"error").toObject();
         if (!e.isEmpty()) {
-            if (!done->error)
+            if (!done->backendError)
                 diffs << u"expected error %1, got success"_s.arg(compact(e));
-            else if (done->error->code != e.value(u"code").toString() ||
-                     done->error->message != e.value(u"message").toString() ||
-                     done->error->status != e.value(u"status").toInt())
+            else if (done->backendError->code != e.value(u"code").toString() ||
+                     done->backendError->message != e.value(u"message").toString() ||
+                     done->backendError->status != e.value(u"status").toInt())
                 diffs << u"error: expected %1, got %2 %3 %4"_s
-                             .arg(compact(e), done->error->code, done->error->message)
-                             .arg(done->error->status);
-        } else if (done->error) {
-            diffs << u"unexpected error: %1 %2"_s.arg(done->error->code, done->error->message);
+                             .arg(compact(e), done->backendError->code, done->backendError->message)
+                             .arg(done->backendError->status);
+        } else if (done->backendError) {
+            diffs << u"unexpected error: %1 %2"_s.arg(done->backendError->code,
+                                                      done->backendError->message);
         }
         // Secrets the call left in the secure store: the verifier under our key, the session
         // under the session key.
         for (auto it = storageChanges.begin(); it != storageChanges.end(); ++it) {
             const bool verifier = it.key().endsWith(u"-code-verifier");
-            auto read = startTask(
+            auto read = halvio::test::start(
                 SecureStore::instance().read(verifier ? options.auth.codeVerifierKey : storageKey));
             QVERIFY(read->wait());
             const std::optional<QString> stored = *read->value;
@@ -961,7 +967,7 @@ void WireVectorsTest::vector() {
         const QString method = call.value(u"method").toString();
         const StorageFileApi files = client.storage().from(call.value(u"bucket").toString());
         const QJsonObject opts = args.at(method == u"uploadToSignedUrl" ? 3 : 2).toObject();
-        std::shared_ptr<TaskRun<QJsonValue>> done;
+        std::shared_ptr<halvio::test::Pending<QJsonValue>> done;
         auto asJson = [](auto task, auto convert) {
             return [](auto t, auto c) -> QCoro::Task<QJsonValue> {
                 co_return c(co_await std::move(t));
@@ -980,26 +986,28 @@ void WireVectorsTest::vector() {
             FileOptions fo = fileOptions(opts);
             if (args.at(1).toObject().contains(u"$blob")) {
                 fo.contentType = blobType;
-                done = startTask(asJson(files.uploadForm(path, data, u"blob"_s, fo), uploadJson));
+                done = halvio::test::start(
+                    asJson(files.uploadForm(path, data, u"blob"_s, fo), uploadJson));
             } else {
-                done = startTask(asJson(files.upload(path, data, fo), uploadJson));
+                done = halvio::test::start(asJson(files.upload(path, data, fo), uploadJson));
             }
         } else if (method == u"update") {
-            done = startTask(
+            done = halvio::test::start(
                 asJson(files.update(path, bytesArg(args.at(1)), fileOptions(opts)), uploadJson));
         } else if (method == u"uploadToSignedUrl") {
-            done =
-                startTask(asJson(files.uploadToSignedUrl(path, args.at(1).toString(),
-                                                         bytesArg(args.at(2)), fileOptions(opts)),
-                                 uploadJson));
+            done = halvio::test::start(
+                asJson(files.uploadToSignedUrl(path, args.at(1).toString(), bytesArg(args.at(2)),
+                                               fileOptions(opts)),
+                       uploadJson));
         } else if (method == u"download") {
             std::optional<TransformOptions> transform;
             if (args.at(1).toObject().contains(u"transform"))
                 transform = transformFrom(args.at(1).toObject().value(u"transform").toObject());
-            done = startTask(asJson(files.download(path, transform), [](const QByteArray& bytes) {
-                return QJsonValue(
-                    QJsonObject{{u"$blob"_s, QJsonObject{{u"text"_s, QString::fromUtf8(bytes)}}}});
-            }));
+            done = halvio::test::start(
+                asJson(files.download(path, transform), [](const QByteArray& bytes) {
+                    return QJsonValue(QJsonObject{
+                        {u"$blob"_s, QJsonObject{{u"text"_s, QString::fromUtf8(bytes)}}}});
+                }));
         } else if (method == u"getPublicUrl" || method == u"createSignedUrl") {
             const QJsonObject o = args.at(method == u"getPublicUrl" ? 1 : 2).toObject();
             UrlOptions uo;
@@ -1014,16 +1022,16 @@ void WireVectorsTest::vector() {
                 if (url != result.value(u"data").toObject().value(u"publicUrl").toString())
                     diffs << u"publicUrl: expected %1, got %2"_s.arg(
                         result.value(u"data").toObject().value(u"publicUrl").toString(), url);
-                done = std::make_shared<TaskRun<QJsonValue>>();
+                done = std::make_shared<halvio::test::Pending<QJsonValue>>();
                 done->done = true;
             } else {
-                done = startTask(asJson(files.createSignedUrl(path, args.at(1).toInt(), uo),
-                                        [](const QString& url) {
-                                            return QJsonValue(QJsonObject{{u"signedUrl"_s, url}});
-                                        }));
+                done = halvio::test::start(asJson(
+                    files.createSignedUrl(path, args.at(1).toInt(), uo), [](const QString& url) {
+                        return QJsonValue(QJsonObject{{u"signedUrl"_s, url}});
+                    }));
             }
         } else if (method == u"createSignedUrls") {
-            done = startTask(
+            done = halvio::test::start(
                 asJson(files.createSignedUrls(toStringList(args.at(0)), args.at(1).toInt()),
                        [](const QList<SignedUrl>& urls) {
                            QJsonArray out;
@@ -1032,7 +1040,7 @@ void WireVectorsTest::vector() {
                            return QJsonValue(out);
                        }));
         } else if (method == u"createSignedUploadUrl") {
-            done = startTask(asJson(
+            done = halvio::test::start(asJson(
                 files.createSignedUploadUrl(path, args.at(1).toObject().value(u"upsert").toBool()),
                 [](const SignedUploadUrl& u) {
                     return QJsonValue(QJsonObject{
@@ -1047,13 +1055,13 @@ void WireVectorsTest::vector() {
             so.sortOrder = o.value(u"sortBy").toObject().value(u"order").toString(u"asc"_s);
             if (o.contains(u"search"))
                 so.search = o.value(u"search").toString();
-            done = startTask(
+            done = halvio::test::start(
                 asJson(files.list(path, so), [](const QJsonArray& a) { return QJsonValue(a); }));
         } else if (method == u"remove") {
-            done = startTask(asJson(files.remove(toStringList(args.at(0))),
-                                    [](const QJsonArray& a) { return QJsonValue(a); }));
+            done = halvio::test::start(asJson(files.remove(toStringList(args.at(0))),
+                                              [](const QJsonArray& a) { return QJsonValue(a); }));
         } else if (method == u"move") {
-            done = startTask(asJson(
+            done = halvio::test::start(asJson(
                 [](QCoro::Task<> t) -> QCoro::Task<bool> {
                     co_await std::move(t);
                     co_return true;
@@ -1063,36 +1071,38 @@ void WireVectorsTest::vector() {
                     return QJsonValue(QJsonObject{{u"message"_s, u"Successfully moved"_s}});
                 }));
         } else if (method == u"copy") {
-            done = startTask(
+            done = halvio::test::start(
                 asJson(files.copy(path, args.at(1).toString(),
                                   args.at(2).toObject().value(u"destinationBucket").toString()),
                        [](const QString& key) {
                            return QJsonValue(QJsonObject{{u"path"_s, key}});
                        }));
         } else if (method == u"info") {
-            done = startTask(
+            done = halvio::test::start(
                 asJson(files.info(path), [](const QJsonObject& o) { return QJsonValue(o); }));
         } else if (method == u"exists") {
-            done = startTask(asJson(files.exists(path), [](bool b) { return QJsonValue(b); }));
+            done = halvio::test::start(
+                asJson(files.exists(path), [](bool b) { return QJsonValue(b); }));
         } else if (method == u"getBucket") {
-            done = startTask(asJson(client.storage().getBucket(path),
-                                    [](const QJsonObject& o) { return QJsonValue(o); }));
+            done = halvio::test::start(asJson(client.storage().getBucket(path),
+                                              [](const QJsonObject& o) { return QJsonValue(o); }));
         } else {
             QFAIL(qPrintable(u"storage method %1 not understood by the test"_s.arg(method)));
         }
         QVERIFY(done->wait());
         const QJsonObject e = result.value(u"error").toObject();
         if (!e.isEmpty()) {
-            if (!done->error)
+            if (!done->backendError)
                 diffs << u"expected error %1, got success"_s.arg(compact(e));
-            else if (done->error->code != e.value(u"statusCode").toString() ||
-                     done->error->message != e.value(u"message").toString() ||
-                     done->error->status != e.value(u"status").toInt())
+            else if (done->backendError->code != e.value(u"statusCode").toString() ||
+                     done->backendError->message != e.value(u"message").toString() ||
+                     done->backendError->status != e.value(u"status").toInt())
                 diffs << u"error: expected %1, got %2 %3 %4"_s
-                             .arg(compact(e), done->error->code, done->error->message)
-                             .arg(done->error->status);
-        } else if (done->error) {
-            diffs << u"unexpected error: %1 %2"_s.arg(done->error->code, done->error->message);
+                             .arg(compact(e), done->backendError->code, done->backendError->message)
+                             .arg(done->backendError->status);
+        } else if (done->backendError) {
+            diffs << u"unexpected error: %1 %2"_s.arg(done->backendError->code,
+                                                      done->backendError->message);
         } else if (done->value) {
             const QJsonValue expected = result.value(u"data");
             QJsonValue ours = *done->value;
@@ -1128,7 +1138,8 @@ void WireVectorsTest::vector() {
         fo.region = o.value(u"region").toString();
         if (o.contains(u"method"))
             fo.method = o.value(u"method").toString().toUtf8();
-        auto done = startTask(client.functions().invoke(call.value(u"fn").toString(), fo));
+        auto done =
+            halvio::test::start(client.functions().invoke(call.value(u"fn").toString(), fo));
         QVERIFY(done->wait());
         const QJsonValue e = result.value(u"error");
         if (e.isObject()) {
@@ -1139,12 +1150,12 @@ void WireVectorsTest::vector() {
                                    .toObject()
                                    .value(u"status")
                                    .toInt();
-            if (!done->error || done->error->kind != BackendError::Kind::Functions ||
-                done->error->status != status ||
-                done->error->message != e.toObject().value(u"message").toString())
+            if (!done->backendError || done->backendError->kind != BackendError::Kind::Functions ||
+                done->backendError->status != status ||
+                done->backendError->message != e.toObject().value(u"message").toString())
                 diffs << u"expected a function error with status %1"_s.arg(status);
-        } else if (done->error) {
-            diffs << u"unexpected error: %1"_s.arg(done->error->message);
+        } else if (done->backendError) {
+            diffs << u"unexpected error: %1"_s.arg(done->backendError->message);
         } else if (done->value->data != result.value(u"data")) {
             diffs << u"data: expected %1, got %2"_s.arg(compact(result.value(u"data")),
                                                         compact(done->value->data));
@@ -1227,7 +1238,7 @@ void WireVectorsTest::vector() {
         RefMap refs;
         QJsonArray steps = call.value(u"steps").toArray();
         qsizetype nextStep = 0;
-        QList<std::pair<QString, std::shared_ptr<TaskRun<ChannelSendResult>>>> sends;
+        QList<std::pair<QString, std::shared_ptr<halvio::test::Pending<ChannelSendResult>>>> sends;
         QJsonArray presenceResults;
         bool ended = false;
         auto end = [&] {
@@ -1241,16 +1252,17 @@ void WireVectorsTest::vector() {
                 const QString what = step.at(0).toString();
                 if (what == u"send") {
                     const QJsonObject m = step.at(1).toObject();
-                    sends.append({what, startTask(channel->sendBroadcast(
+                    sends.append({what, halvio::test::start(channel->sendBroadcast(
                                             m.value(u"event").toString(), m.value(u"payload")))});
                     return true;
                 }
                 if (what == u"track") {
-                    sends.append({what, startTask(channel->track(step.at(1).toObject()))});
+                    sends.append(
+                        {what, halvio::test::start(channel->track(step.at(1).toObject()))});
                     return true;
                 }
                 if (what == u"untrack") {
-                    sends.append({what, startTask(channel->untrack())});
+                    sends.append({what, halvio::test::start(channel->untrack())});
                     return true;
                 }
                 if (what == u"heartbeat") {
@@ -1266,11 +1278,12 @@ void WireVectorsTest::vector() {
                     return true;
                 }
                 if (what == u"httpSend") {
-                    auto sent = startTask(channel->httpSend(step.at(1).toString(), step.at(2)));
+                    auto sent =
+                        halvio::test::start(channel->httpSend(step.at(1).toString(), step.at(2)));
                     if (!sent->wait())
                         diffs << u"httpSend did not finish"_s;
-                    else if (sent->error)
-                        diffs << u"httpSend failed: %1"_s.arg(sent->error->message);
+                    else if (sent->backendError)
+                        diffs << u"httpSend failed: %1"_s.arg(sent->backendError->message);
                     return true;
                 }
                 if (what == u"presenceState") {

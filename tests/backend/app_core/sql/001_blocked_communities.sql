@@ -1,6 +1,18 @@
--- The blocked-communities table the session listener reloads, kept only where the community
--- migrations have not created the real one.
-create table if not exists public.blocked_communities (
+-- The blocked-communities table the session listener reloads, until the community migrations
+-- create the real one.
+-- A stand-in must never meet the real table: once a feature migration creates it, this file
+-- stops the fixture so that it is removed.
+do $$
+declare t text;
+begin
+    foreach t in array array['blocked_communities'] loop
+        if to_regclass('public.' || t) is not null then
+            raise exception 'public.% exists: remove the test stand-in tests/backend/app_core/sql/001_blocked_communities.sql', t;
+        end if;
+    end loop;
+end $$;
+
+create table public.blocked_communities (
     id bigserial primary key,
     user_id uuid not null,
     community_id text not null,

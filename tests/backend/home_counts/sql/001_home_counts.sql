@@ -1,6 +1,18 @@
--- The rows the home shell's badges and the main menu's update marks count, kept only where the
--- feature migrations have not created the real tables yet (posts and followers have theirs).
-create table if not exists public.notifications (
+-- The rows the home shell's badges and the main menu's update marks count, until the feature
+-- migrations create the real tables (posts and followers have theirs).
+-- A stand-in must never meet the real table: once a feature migration creates it, this file
+-- stops the fixture so that it is removed.
+do $$
+declare t text;
+begin
+    foreach t in array array['notifications', 'messages', 'videos'] loop
+        if to_regclass('public.' || t) is not null then
+            raise exception 'public.% exists: remove the test stand-in tests/backend/home_counts/sql/001_home_counts.sql', t;
+        end if;
+    end loop;
+end $$;
+
+create table public.notifications (
     id uuid primary key default gen_random_uuid(),
     receiver_id uuid not null,
     sender_id uuid,
@@ -8,7 +20,7 @@ create table if not exists public.notifications (
     read boolean not null default false,
     created_at timestamptz not null default now()
 );
-create table if not exists public.messages (
+create table public.messages (
     id uuid primary key default gen_random_uuid(),
     chat_id uuid not null,
     sender_id uuid not null,
@@ -17,7 +29,7 @@ create table if not exists public.messages (
     read_at timestamptz,
     created_at timestamptz not null default now()
 );
-create table if not exists public.videos (
+create table public.videos (
     id uuid primary key default gen_random_uuid(),
     user_id uuid not null,
     created_at timestamptz not null default now()
@@ -46,9 +58,13 @@ begin
             to authenticated using (sender_id = auth.uid() or receiver_id = auth.uid());
     end if;
     if not exists (select 1 from pg_policies where tablename = 'videos'
-                   and policyname = 'videos_counts_read') then
-        create policy videos_counts_read on public.videos for select
-            to authenticated using (true);
+                   and policyname = 'videos_counts_followed') then
+        -- Scoped to the reader (own rows, rows of followed authors), never open to everyone: a
+        -- test sees only the users it made and followed.
+        create policy videos_counts_followed on public.videos for select to authenticated
+            using (user_id = auth.uid() or exists (
+                select 1 from public.followers f
+                where f.follower_id = auth.uid() and f.following_id = videos.user_id));
     end if;
 end $$;
 

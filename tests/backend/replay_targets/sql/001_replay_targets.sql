@@ -1,20 +1,32 @@
 -- Minimal like/comment/share tables for the replay-queue tests, kept only where the feature
 -- migrations have not created the real ones.
-create table if not exists public.reactions (
+-- A stand-in must never meet the real table: once a feature migration creates it, this file
+-- stops the fixture so that it is removed.
+do $$
+declare t text;
+begin
+    foreach t in array array['reactions', 'comments', 'shares'] loop
+        if to_regclass('public.' || t) is not null then
+            raise exception 'public.% exists: remove the test stand-in tests/backend/replay_targets/sql/001_replay_targets.sql', t;
+        end if;
+    end loop;
+end $$;
+
+create table public.reactions (
     id bigserial primary key,
     user_id uuid not null,
     post_id text not null,
     type text not null,
     unique (user_id, post_id)
 );
-create table if not exists public.comments (
+create table public.comments (
     id bigserial primary key,
     user_id uuid not null,
     post_id text not null,
     content text not null,
     created_at timestamptz not null default now()
 );
-create table if not exists public.shares (
+create table public.shares (
     id bigserial primary key,
     user_id uuid not null,
     post_id text not null,

@@ -1,0 +1,225 @@
+// Requests and realtime listeners end with the object they belong to, against the fixture's
+// halvio-backend.
+
+#include "platform/store/secure_store.h"
+#include "platform/supabase/backend_error.h"
+#include "platform/supabase/http_transport.h"
+#include "platform/supabase/supabase_client.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
+#include "tests/support/stays_true.h"
+#include "tests/support/test_registry.h"
+
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTest>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+
+using namespace halvio::supabase;
+using namespace std::chrono_literals;
+using halvio::test::BackendHarness;
+using halvio::test::SignedInClient;
+
+namespace {
+
+// Counts the replies the client asked for and how each one ended: the client side of the
+// request log.
+class CountingNetworkManager : public QNetworkAccessManager {
+public:
+    int created = 0;
+    int answered = 0; // finished with an answer
+    int aborted = 0;  // finished as cancelled, before or during the answer
+    std::function<void()> afterCreate;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
+                                 QIODevice* outgoingData) override {
+        QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, outgoingData);
+        ++created;
+        connect(reply, &QNetworkReply::finished, this, [this, reply] {
+            if (reply->error() == QNetworkReply::OperationCanceledError)
+                ++aborted;
+            else
+                ++answered;
+        });
+        if (afterCreate)
+            afterCreate();
+        return reply;
+    }
+};
+
+struct ReadTally {
+    int cancelled = 0;
+    int otherErrors = 0;
+    int loaded = 0;
+    int resumedIntoDeadPage = 0;
+    int settled() const { return cancelled + otherErrors + loaded + resumedIntoDeadPage; }
+};
+
+// A screen that reads with itself as the owner of each request.
+class ReadingPage : public QObject {
+public:
+    ReadingPage(SupabaseClient& client, std::shared_ptr<ReadTally> tally)
+        : m_client(client)
+        , m_tally(std::move(tally)) {}
+
+    QCoro::Task<> read(QString userId) {
+        QPointer self{this};
+        const auto tally = m_tally; // outlives the page
+        try {
+            co_await m_client.from(QStringLiteral("rt_posts"))
+                .select(QStringLiteral("id"))
+                .eq(QStringLiteral("user_id"), userId)
+                .owner(this);
+        } catch (const BackendError& error) {
+            if (error.isCancelled())
+                ++tally->cancelled;
+            else
+                ++tally->otherErrors;
+            co_return;
+        }
+        if (!self) {
+            ++tally->resumedIntoDeadPage;
+            co_return;
+        }
+        ++tally->loaded;
+    }
+
+private:
+    SupabaseClient& m_client;
+    std::shared_ptr<ReadTally> m_tally;
+};
+
+QCoro::Task<> readWithoutOwner(SupabaseClient* client, std::shared_ptr<ReadTally> tally) {
+    try {
+        co_await client->from(QStringLiteral("rt_posts")).select(QStringLiteral("id")).limit(1);
+        ++tally->loaded;
+    } catch (const BackendError& error) {
+        if (error.isCancelled())
+            ++tally->cancelled;
+        else
+            ++tally->otherErrors;
+    }
+}
+
+} // namespace
+
+class RequestOwnerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY2(m_harness.valid(), "the backend fixture did not start (no backend.json)");
+    }
+
+    void init() { halvio::SecureStore::useInMemoryBackend(); }
+
+    void pageDestroyedDuringItsReadsAbortsThem() {
+        constexpr int kReads = 100;
+        CountingNetworkManager manager;
+        auto options = m_harness.clientOptions();
+        options.networkAccessManager = &manager;
+        auto client = m_harness.makeClient(options);
+        const auto user = m_harness.createUser(QStringLiteral("owner"));
+        HALVIO_AWAIT_OK(signedIn, client->auth().signInWithPassword(user.email, user.password));
+
+        auto tally = std::make_shared<ReadTally>();
+        auto page = std::make_unique<ReadingPage>(*client, tally);
+        const int before = manager.created;
+        // The page goes the moment its last request is handed to the network.
+        manager.afterCreate = [&] {
+            if (manager.created - before == kReads)
+                page.reset();
+        };
+        for (int i = 0; i < kReads; ++i)
+            page->read(user.id);
+        QVERIFY2(
+            QTest::qWaitFor([&] { return tally->settled() == kReads; }, 15000),
+            qPrintable(QStringLiteral("%1 of %2 reads settled").arg(tally->settled()).arg(kReads)));
+        QCOMPARE(tally->cancelled, kReads);
+        QCOMPARE(tally->loaded, 0);
+        QCOMPARE(tally->resumedIntoDeadPage, 0);
+        // On the wire: every reply still open when the page went was aborted.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return manager.aborted + manager.answered >= manager.created; }, 5000));
+        QVERIFY2(manager.aborted > 0, "no request was still open to abort");
+        QCOMPARE(client->transport().inFlightCount(), 0);
+        QVERIFY(halvio::test::staysTrue([&] { return tally->settled() == kReads; }, 200ms));
+    }
+
+    void clientDestroyedWithRequestsInFlight_data() {
+        QTest::addColumn<bool>("ownManager");
+        QTest::newRow("the client's own network manager") << true;
+        QTest::newRow("a manager given by the caller") << false;
+    }
+
+    void clientDestroyedWithRequestsInFlight() {
+        QFETCH(bool, ownManager);
+        constexpr int kReads = 20;
+        CountingNetworkManager manager;
+        auto options = m_harness.clientOptions();
+        if (!ownManager)
+            options.networkAccessManager = &manager;
+        auto client = m_harness.makeClient(options);
+        auto tally = std::make_shared<ReadTally>();
+        for (int i = 0; i < kReads; ++i)
+            readWithoutOwner(client.get(), tally);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return client->transport().inFlightCount() + tally->settled() == kReads; },
+            5000));
+        client.reset();
+        QVERIFY2(QTest::qWaitFor([&] { return tally->settled() == kReads; }, 5000),
+                 "a request of the destroyed client never ended");
+        QVERIFY2(tally->cancelled > 0, "every read had ended before the client went");
+        QCOMPARE(tally->otherErrors, 0);
+    }
+
+    void listenersEndWithTheirContext() {
+        SignedInClient sender(m_harness, m_harness.createUser(QStringLiteral("rt-send")));
+        QVERIFY2(sender.ok(), qPrintable(sender.error()));
+        auto listener = m_harness.makeClient();
+        const QString room =
+            QStringLiteral("owned:") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+
+        int kept = 0;
+        int dropped = 0;
+        QObject keeper;
+        auto screen = std::make_unique<QObject>();
+        bool subscribed = false;
+        listener->channel(room)
+            ->onBroadcast(&keeper, QStringLiteral("ping"), [&](const QJsonObject&) { ++kept; })
+            .onBroadcast(screen.get(), QStringLiteral("ping"),
+                         [&](const QJsonObject&) { ++dropped; })
+            .subscribe([&](RealtimeSubscribeStatus s, const QString&) {
+                subscribed = subscribed || s == RealtimeSubscribeStatus::Subscribed;
+            });
+        RealtimeChannel* out = sender->channel(room);
+        bool senderSubscribed = false;
+        out->subscribe([&](RealtimeSubscribeStatus s, const QString&) {
+            senderSubscribed = senderSubscribed || s == RealtimeSubscribeStatus::Subscribed;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return subscribed && senderSubscribed; }, 10000));
+
+        HALVIO_AWAIT_OK(first, out->sendBroadcast(QStringLiteral("ping"), QJsonObject{}));
+        QVERIFY(QTest::qWaitFor([&] { return kept == 1 && dropped == 1; }, 10000));
+
+        screen.reset();
+        HALVIO_AWAIT_OK(second, out->sendBroadcast(QStringLiteral("ping"), QJsonObject{}));
+        QVERIFY(QTest::qWaitFor([&] { return kept == 2; }, 10000));
+        QVERIFY(halvio::test::staysTrue([&] { return dropped == 1; }, 300ms));
+        listener->removeAllChannels();
+        sender->removeAllChannels();
+    }
+
+private:
+    BackendHarness m_harness;
+};
+
+HALVIO_REGISTER_TEST(RequestOwnerTest)
+
+#include "request_owner_test.moc"

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "platform/supabase/backend_error.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QTest>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+// The one bounded wait of the tests: `await(task, limit)` runs the event loop until the task
+// ends or the limit passes, and tells which of the four happened; `start(task)` and a later
+// `wait(limit)` do the same for tasks awaited together.
+namespace halvio::test {
+
+template <typename T> struct Outcome {
+    using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
+    enum class Kind { Value, BackendError, OtherError, TimedOut };
+
+    Kind kind = Kind::TimedOut;
+    std::optional<Value> value;
+    std::optional<supabase::BackendError> backendError;
+    QString otherError; // what() of any other exception
+
+    bool ok() const { return kind == Kind::Value; }
+    bool timedOut() const { return kind == Kind::TimedOut; }
+    // The value, or `fallback` when there was none.
+    Value valueOr(Value fallback = {}) const { return value ? *value : fallback; }
+    // Short text for failure messages.
+    QString describe() const {
+        switch (kind) {
+        case Kind::Value:
+            return QStringLiteral("value");
+        case Kind::BackendError:
+            return QStringLiteral("backend error ") + backendError->code + u' ' +
+                   backendError->message;
+        case Kind::OtherError:
+            return QStringLiteral("error ") + otherError;
+        case Kind::TimedOut:
+            break;
+        }
+        return QStringLiteral("no answer in time");
+    }
+};
+
+// A task started now and waited for later (several at once, or around other events). Until
+// it ends, its kind stays TimedOut.
+template <typename T> struct Pending : Outcome<T> {
+    bool done = false;
+    // Runs the event loop until the task ended or `limit` passed; true when it ended.
+    bool wait(std::chrono::milliseconds limit = std::chrono::seconds(15)) const {
+        return done || QTest::qWaitFor([this] { return done; }, int(limit.count()));
+    }
+    bool wait(int limitMs) const { return wait(std::chrono::milliseconds(limitMs)); }
+};
+
+namespace support_detail {
+
+template <typename T>
+QCoro::Task<> runIntoPending(QCoro::Task<T> task, std::shared_ptr<Pending<T>> out) {
+    using Kind = typename Outcome<T>::Kind;
+    Kind kind = Kind::Value;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            out->value = true;
+        } else {
+            out->value = co_await std::move(task);
+        }
+    } catch (const supabase::BackendError& error) {
+        out->backendError = error;
+        kind = Kind::BackendError;
+    } catch (const std::exception& error) {
+        out->otherError = QString::fromUtf8(error.what());
+        kind = Kind::OtherError;
+    } catch (...) {
+        out->otherError = QStringLiteral("unknown exception");
+        kind = Kind::OtherError;
+    }
+    out->kind = kind;
+    out->done = true;
+}
+
+} // namespace support_detail
+
+template <typename T> std::shared_ptr<Pending<T>> start(QCoro::Task<T> task) {
+    auto out = std::make_shared<Pending<T>>();
+    support_detail::runIntoPending<T>(std::move(task), out);
+    return out;
+}
+
+// A task still running at the limit keeps running; its late result goes nowhere.
+template <typename T>
+Outcome<T> await(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+    const auto pending = start(std::move(task));
+    if (!pending->wait(limit))
+        return Outcome<T>{};
+    return *pending;
+}
+
+} // namespace halvio::test
+
+// Awaits `expr` and fails the test unless it gave a value; `var` holds the outcome.
+#define HALVIO_AWAIT_OK(var, expr)                                                                 \
+    auto var = ::halvio::test::await(expr);                                                        \
+    QVERIFY2(var.ok(), qPrintable(QStringLiteral(#expr ": ") + var.describe()))

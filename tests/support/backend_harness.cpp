@@ -1,0 +1,130 @@
+#include "tests/support/backend_harness.h"
+
+#include "platform/supabase/http_transport.h"
+#include "platform/supabase/supabase_client.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QUuid>
+
+namespace halvio::test {
+
+BackendHarness::BackendHarness()
+    : m_backend(testBackend()) {}
+
+BackendHarness::BackendHarness(TestBackend backend)
+    : m_backend(std::move(backend)) {}
+
+QString BackendHarness::uniqueEmail(const QString& tag) {
+    return tag + u'-' + QUuid::createUuid().toString(QUuid::Id128).left(16) +
+           QStringLiteral("@example.com");
+}
+
+QString BackendHarness::defaultPassword() {
+    return QStringLiteral("Str0ng!pass-word");
+}
+
+namespace {
+
+QCoro::Task<supabase::HttpResponse> sendAsService(TestBackend backend, QByteArray method,
+                                                  QString path, QJsonValue body,
+                                                  QList<QPair<QByteArray, QByteArray>> headers) {
+    supabase::HttpTransport transport(backend.serviceKey, nullptr);
+    supabase::HttpRequest request;
+    request.method = method;
+    request.url = backend.url.toUtf8() + path.toUtf8();
+    request.bearer = backend.serviceKey;
+    if (body.isObject() || body.isArray()) {
+        request.setHeader("Content-Type", "application/json");
+        request.body = body.isObject()
+                           ? QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact)
+                           : QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
+    }
+    for (const auto& [name, value] : std::as_const(headers))
+        request.setHeader(name, value);
+    request.timeout = std::chrono::milliseconds(10000);
+    co_return co_await transport.send(request);
+}
+
+} // namespace
+
+Outcome<supabase::HttpResponse>
+BackendHarness::admin(const QByteArray& method, const QString& path, const QJsonValue& body,
+                      const QList<QPair<QByteArray, QByteArray>>& headers) const {
+    if (!valid()) {
+        Outcome<supabase::HttpResponse> none;
+        none.kind = Outcome<supabase::HttpResponse>::Kind::OtherError;
+        none.otherError = QStringLiteral("no backend fixture");
+        return none;
+    }
+    return await(sendAsService(m_backend, method, path, body, headers));
+}
+
+QJsonValue BackendHarness::adminRest(const QByteArray& method, const QString& path,
+                                     const QJsonValue& body) const {
+    const auto reply = admin(method, path, body, {{"Prefer", "return=representation"}});
+    if (!reply.ok())
+        return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.value->body);
+    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+}
+
+BackendHarness::User BackendHarness::createUser(const QString& tag,
+                                                const QJsonObject& metadata) const {
+    User user{{}, uniqueEmail(tag), defaultPassword()};
+    QJsonObject body{{QStringLiteral("email"), user.email},
+                     {QStringLiteral("password"), user.password},
+                     {QStringLiteral("email_confirm"), true}};
+    if (!metadata.isEmpty())
+        body.insert(QStringLiteral("user_metadata"), metadata);
+    const auto reply = admin("POST", QStringLiteral("/auth/v1/admin/users"), body);
+    if (!reply.ok() || !reply.value->ok()) {
+        qWarning() << "creating a test user failed:" << reply.describe()
+                   << (reply.value ? reply.value->status : 0)
+                   << (reply.value ? reply.value->body : QByteArray());
+        return {};
+    }
+    const QJsonObject json = QJsonDocument::fromJson(reply.value->body).object();
+    user.id = json.value(QStringLiteral("id"))
+                  .toString(json.value(QStringLiteral("user"))
+                                .toObject()
+                                .value(QStringLiteral("id"))
+                                .toString());
+    return user;
+}
+
+supabase::SupabaseClientOptions BackendHarness::clientOptions(const QString& storageKey) const {
+    supabase::SupabaseClientOptions options;
+    options.requestTimeout = std::chrono::milliseconds{10000};
+    options.realtime.reconnectAfter = {std::chrono::milliseconds{300}};
+    options.realtime.rejoinAfter = {std::chrono::milliseconds{300}};
+    options.auth.storageKey =
+        storageKey.isEmpty()
+            ? QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::Id128).left(12)
+            : storageKey;
+    return options;
+}
+
+std::unique_ptr<supabase::SupabaseClient>
+BackendHarness::makeClient(const supabase::SupabaseClientOptions& options) const {
+    auto client =
+        std::make_unique<supabase::SupabaseClient>(m_backend.url, m_backend.anonKey, options);
+    if (!QTest::qWaitFor([&] { return client->auth().isInitialized(); }, 5000))
+        qWarning() << "the test client's start-up did not finish in time";
+    return client;
+}
+
+std::unique_ptr<supabase::SupabaseClient> BackendHarness::makeClient() const {
+    return makeClient(clientOptions());
+}
+
+std::unique_ptr<supabase::SupabaseClient> BackendHarness::signedInClient(const User& user) const {
+    auto client = makeClient();
+    const auto outcome = await(client->auth().signInWithPassword(user.email, user.password));
+    if (outcome.ok() && outcome.value->session)
+        return client;
+    qWarning() << "signing in a test user failed:" << outcome.describe();
+    return nullptr;
+}
+
+} // namespace halvio::test

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "tests/support/backend_harness.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace halvio::supabase {
+class SupabaseClient;
+}
+
+namespace halvio::test {
+
+// A client signed in as one user, with a session key of its own: a second (third…) account
+// in the same process, as a test of "what another user sees" needs.
+//
+//     SignedInClient alice(harness, harness.createUser(u"alice"_s));
+//     QVERIFY2(alice.ok(), qPrintable(alice.error()));
+class SignedInClient {
+public:
+    SignedInClient(const BackendHarness& harness, BackendHarness::User user);
+    ~SignedInClient();
+    SignedInClient(const SignedInClient&) = delete;
+    SignedInClient& operator=(const SignedInClient&) = delete;
+
+    bool ok() const { return m_error.isEmpty(); }
+    const QString& error() const { return m_error; }
+    const BackendHarness::User& user() const { return m_user; }
+    const QString& userId() const { return m_user.id; }
+    QString accessToken() const;
+
+    supabase::SupabaseClient& client() { return *m_client; }
+    supabase::SupabaseClient* operator->() { return m_client.get(); }
+
+private:
+    BackendHarness::User m_user;
+    std::unique_ptr<supabase::SupabaseClient> m_client;
+    QString m_error;
+};
+
+} // namespace halvio::test

@@ -1,0 +1,34 @@
+#include "tests/support/test_registry.h"
+
+#include <QTest>
+
+#include <map>
+#include <string>
+
+namespace halvio::test {
+
+namespace {
+
+std::map<std::string, TestFactory>& registeredTests() {
+    static std::map<std::string, TestFactory> tests;
+    return tests;
+}
+
+} // namespace
+
+bool registerTest(const char* name, TestFactory factory) {
+    registeredTests().emplace(name, std::move(factory));
+    return true;
+}
+
+int runRegisteredTests(int argc, char** argv) {
+    int failed = 0;
+    for (const auto& [name, factory] : registeredTests()) {
+        const auto test = factory();
+        if (QTest::qExec(test.get(), argc, argv) != 0)
+            ++failed;
+    }
+    return failed;
+}
+
+} // namespace halvio::test
