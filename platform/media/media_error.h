@@ -15,6 +15,7 @@ public:
         BadInput,    // unreadable, empty, truncated or mislabelled file
         TooLarge,    // above the size a facility accepts
         Busy,        // the facility runs one job at a time
+        NotSignedIn, // an upload without a session
         Failed,      // anything else
     };
 

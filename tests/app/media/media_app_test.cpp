@@ -1,0 +1,315 @@
+#include "app/media/file_compression_service.h"
+#include "app/media/media_api.h"
+#include "app/media/upload_manager_service.h"
+#include "app/media/upload_tracker.h"
+#include "platform/device/connectivity.h"
+#include "platform/media/media_error.h"
+#include "platform/store/preference_store.h"
+#include "platform/supabase/http_request.h"
+#include "platform/supabase/http_transport.h"
+#include "platform/supabase/supabase_client.h"
+#include "tests/support/test_backend.h"
+#include "tests/support/test_support.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest/QTest>
+
+using namespace Qt::StringLiterals;
+using namespace halvio;
+using halvio::test::waitFor;
+
+namespace {
+const QString kPassword = u"halvio-media-2026"_s;
+
+bool runTask(QCoro::Task<> task, QString* error = nullptr, int timeoutMs = 20000) {
+    auto state = std::make_shared<int>(0);
+    auto text = std::make_shared<QString>();
+    auto wrap = [](QCoro::Task<> t, std::shared_ptr<int> s,
+                   std::shared_ptr<QString> e) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+            *s = 1;
+        } catch (const media::MediaError& m) {
+            *e = m.message();
+            *s = 2;
+        } catch (const supabase::BackendError& b) {
+            *e = b.message;
+            *s = 2;
+        } catch (...) {
+            *s = 2;
+        }
+    };
+    QCoro::connect(wrap(std::move(task), state, text), qApp, [] {});
+    waitFor([&] { return *state != 0; }, timeoutMs);
+    if (error)
+        *error = *text;
+    return *state == 1;
+}
+} // namespace
+
+class MediaAppTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void formatFileSize_data();
+    void formatFileSize();
+    void cacheBuster_data();
+    void cacheBuster();
+    void trackerDone_data();
+    void trackerDone();
+    void uploadWithProgressReadsBack();
+    void optimizedUploadReportsStages();
+    void badFilesAreRefused_data();
+    void badFilesAreRefused();
+    void managerRecordsInOrder_data();
+    void managerRecordsInOrder();
+    void managerPausesOfflineAndResumes();
+
+private:
+    QTemporaryDir m_dir;
+    test::TestBackend m_backend;
+    std::unique_ptr<supabase::SupabaseClient> m_client;
+    QString m_userId;
+    QString write(const QString& name, const QByteArray& bytes) {
+        QFile f(m_dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    }
+};
+
+void MediaAppTest::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    m_backend = test::testBackend();
+    QVERIFY2(m_backend.valid(), "the backend fixture did not start");
+    m_client = std::make_unique<supabase::SupabaseClient>(m_backend.url, m_backend.anonKey);
+    waitFor([&] { return m_client->auth().isInitialized(); }, 5000);
+    const QString email =
+        u"media-"_s + QUuid::createUuid().toString(QUuid::Id128).left(10) + u"@example.com"_s;
+    // The user is made confirmed with the service key, then signs in as anyone would.
+    QVERIFY(runTask([](test::TestBackend b, QString e) -> QCoro::Task<> {
+        supabase::HttpTransport transport(b.anonKey, nullptr);
+        supabase::HttpRequest request;
+        request.method = "POST";
+        request.url = b.url.toUtf8() + "/auth/v1/admin/users";
+        request.bearer = b.serviceKey;
+        request.setHeader("apikey", b.serviceKey.toUtf8());
+        request.setHeader("Content-Type", "application/json");
+        request.body = QJsonDocument(QJsonObject{{u"email"_s, e},
+                                                 {u"password"_s, kPassword},
+                                                 {u"email_confirm"_s, true}})
+                           .toJson(QJsonDocument::Compact);
+        co_await transport.send(request);
+    }(m_backend, email)));
+    QVERIFY(runTask([](supabase::AuthClient& auth, QString e) -> QCoro::Task<> {
+        co_await auth.signInWithPassword(e, kPassword);
+    }(m_client->auth(), email)));
+    QVERIFY(m_client->auth().currentSession());
+    m_userId = m_client->auth().currentSession()->user.id;
+}
+
+void MediaAppTest::formatFileSize_data() {
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("bytes") << qint64(1023) << u"1023 B"_s;
+    QTest::newRow("kilo") << qint64(1024) << u"1.0 KB"_s;
+    QTest::newRow("mega") << qint64(1048576) << u"1.0 MB"_s;
+    QTest::newRow("giga") << qint64(1073741824) << u"1.0 GB"_s;
+}
+
+void MediaAppTest::formatFileSize() {
+    QFETCH(qint64, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(FileCompressionService::_formatFileSize(bytes), text);
+}
+
+void MediaAppTest::cacheBuster_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("avatar") << u"https://h/a.jpg"_s << u"avatars/u1.jpg"_s
+                            << u"https://h/a.jpg?v=42"_s;
+    QTest::newRow("cover with query")
+        << u"https://h/c.png?x=1"_s << u"covers/u1.png"_s << u"https://h/c.png?x=1&v=42"_s;
+    QTest::newRow("post") << u"https://h/p.jpg"_s << u"posts/x.jpg"_s << u"https://h/p.jpg"_s;
+}
+
+void MediaAppTest::cacheBuster() {
+    QFETCH(QString, address);
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(MediaApi::withCacheBuster(address, path, 42), expected);
+}
+
+void MediaAppTest::trackerDone_data() {
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<bool>("done");
+    QTest::newRow("full") << 1.0 << true;
+    QTest::newRow("almost") << 0.99 << false;
+}
+
+void MediaAppTest::trackerDone() {
+    QFETCH(double, progress);
+    QFETCH(bool, done);
+    QSignalSpy spy(&UploadTracker::instance(), &UploadTracker::stream);
+    UploadTracker::instance().notifyProgress(u"p1"_s, u"a.jpg"_s, progress);
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.at(0).at(0).value<UploadProgressEvent>().done, done);
+}
+
+void MediaAppTest::uploadWithProgressReadsBack() {
+    MediaApi api(*m_client);
+    const QByteArray bytes = QByteArray("halvio media bytes ").repeated(50);
+    const QString path =
+        u"posts/"_s + m_userId + u"/"_s + QUuid::createUuid().toString(QUuid::Id128) + u".txt"_s;
+    QList<double> steps;
+    QString address;
+    QVERIFY(runTask(
+        [](MediaApi& a, QByteArray b, QString p, QList<double>& s, QString& out) -> QCoro::Task<> {
+            out = co_await a.uploadMediaWithProgress(b, p, [&s](double v) { s << v; });
+        }(api, bytes, path, steps, address)));
+    QCOMPARE(steps, (QList<double>{0.1, 0.9, 1.0}));
+    QVERIFY(address.endsWith(path));
+    QByteArray back;
+    QVERIFY(runTask([](supabase::SupabaseClient& c, QString p, QByteArray& out) -> QCoro::Task<> {
+        out = co_await c.storage().from(u"media"_s).download(p);
+    }(*m_client, path, back)));
+    QCOMPARE(back, bytes);
+}
+
+void MediaAppTest::optimizedUploadReportsStages() {
+    MediaApi api(*m_client);
+    const QString file = write(u"note.txt"_s, "plain text, sent unchanged");
+    const QString path =
+        u"posts/"_s + m_userId + u"/"_s + QUuid::createUuid().toString(QUuid::Id128) + u".txt"_s;
+    QList<QPair<double, QString>> steps;
+    QVERIFY(runTask([](MediaApi& a, QString f, QString p,
+                       QList<QPair<double, QString>>& s) -> QCoro::Task<> {
+        co_await a.uploadMediaOptimized(f, p,
+                                        [&s](double v, const QString& m) { s << qMakePair(v, m); });
+    }(api, file, path, steps)));
+    QList<double> values;
+    for (const auto& s : steps)
+        values << std::round(s.first * 100) / 100;
+    QCOMPARE(values, (QList<double>{0.0, 0.1, 0.3, 0.37, 0.93, 1.0, 1.0}));
+    QCOMPARE(steps.last().second, u"تم الرفع بنجاح"_s);
+}
+
+void MediaAppTest::badFilesAreRefused_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("size"); // -1: the bytes below
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("zero-byte image")
+        << u"empty.jpg"_s << qint64(-1) << QByteArray() << u"الملف فارغ"_s;
+    QTest::newRow("text named as a picture")
+        << u"lie.png"_s << qint64(-1) << QByteArray("just some text, not a picture")
+        << u"نوع الملف لا يطابق امتداده"_s;
+    QTest::newRow("two gigabytes") << u"huge.bin"_s << (qint64(2) << 30) << QByteArray()
+                                   << u"الملف أكبر من الحد المسموح للرفع (1.0 GB)"_s;
+}
+
+void MediaAppTest::badFilesAreRefused() {
+    QFETCH(QString, name);
+    QFETCH(qint64, size);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    const QString file = write(name, bytes);
+    if (size > 0) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.resize(size)); // sparse: no disk used
+    }
+    MediaApi api(*m_client);
+    const QString path = u"posts/"_s + m_userId + u"/"_s +
+                         QUuid::createUuid().toString(QUuid::Id128) + u"_"_s + name;
+    QList<QPair<double, QString>> steps;
+    QString error;
+    QVERIFY(!runTask(
+        [](MediaApi& a, QString f, QString p, QList<QPair<double, QString>>& s) -> QCoro::Task<> {
+            co_await a.uploadMediaOptimized(
+                f, p, [&s](double v, const QString& m) { s << qMakePair(v, m); });
+        }(api, file, path, steps),
+        &error));
+    QCOMPARE(error, message);
+    QCOMPARE(steps.last().second, u"فشل الرفع: "_s + message);
+    bool exists = true;
+    QVERIFY(runTask([](supabase::SupabaseClient& c, QString p, bool& out) -> QCoro::Task<> {
+        out = co_await c.storage().from(u"media"_s).exists(p);
+    }(*m_client, path, exists)));
+    QVERIFY2(!exists, "nothing half-stored");
+    QFile::remove(file);
+}
+
+void MediaAppTest::managerRecordsInOrder_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("chunks");
+    QTest::newRow("exactly 1 MiB: direct") << 1048576 << false;
+    QTest::newRow("one byte more: chunk path") << 1048577 << true;
+}
+
+void MediaAppTest::managerRecordsInOrder() {
+    QFETCH(int, size);
+    QFETCH(bool, chunks);
+    MediaApi api(*m_client);
+    PreferenceStore store(m_dir.filePath(u"prefs-%1.json"_s.arg(size)));
+    UploadManagerService manager(api, store, Connectivity::instance());
+    const QString file = write(u"blob-%1.dat"_s.arg(size), QByteArray(size, 'b'));
+    const QString path =
+        u"posts/"_s + m_userId + u"/"_s + QUuid::createUuid().toString(QUuid::Id128) + u".dat"_s;
+    UploadJob* job = manager.uploadFile(path, file);
+    QList<UploadProgress> records;
+    bool finished = false;
+    connect(job, &UploadJob::progressed, this, [&](const UploadProgress& r) { records << r; });
+    connect(job, &UploadJob::finished, this, [&] { finished = true; });
+    QVERIFY(waitFor([&] { return finished; }, 30000));
+    QVERIFY(records.size() >= 4);
+    QVERIFY(records.at(0).status == UploadStatus::starting);
+    QVERIFY(records.at(1).status == UploadStatus::compressing);
+    QVERIFY(records.at(2).status == UploadStatus::uploading);
+    QCOMPARE(records.at(2).progress, 0.2);
+    QVERIFY(records.last().status == UploadStatus::completed);
+    QVERIFY(records.last().url.value_or(QString()).endsWith(path));
+    QCOMPARE(manager.lastUsedChunks(), chunks);
+    QVERIFY(!store.getString(u"pending_uploads"_s).value_or(u"{}"_s).contains(job->id()));
+}
+
+void MediaAppTest::managerPausesOfflineAndResumes() {
+    MediaApi api(*m_client);
+    PreferenceStore store(m_dir.filePath(u"prefs-offline.json"_s));
+    auto& connectivity = Connectivity::instance();
+    connectivity.setOverride(QStringList{Connectivity::none()});
+    UploadManagerService manager(api, store, connectivity);
+    const QString file = write(u"offline.txt"_s, "waits for the connection");
+    const QString path =
+        u"posts/"_s + m_userId + u"/"_s + QUuid::createUuid().toString(QUuid::Id128) + u".txt"_s;
+    UploadJob* job = manager.uploadFile(path, file);
+    QList<UploadProgress> records;
+    bool finished = false;
+    connect(job, &UploadJob::progressed, this, [&](const UploadProgress& r) { records << r; });
+    connect(job, &UploadJob::finished, this, [&] { finished = true; });
+    QVERIFY(waitFor([&] { return !records.isEmpty(); }));
+    QVERIFY(records.first().status == UploadStatus::paused);
+    QCOMPARE(records.first().message, u"لا يوجد اتصال بالإنترنت"_s);
+    const QJsonObject pending =
+        QJsonDocument::fromJson(store.getString(u"pending_uploads"_s).value_or(u"{}"_s).toUtf8())
+            .object();
+    const QJsonObject entry = pending.value(job->id()).toObject();
+    QCOMPARE(entry.value(u"retries"_s).toInt(-1), 0);
+    QCOMPARE(entry.value(u"compress"_s).toBool(), true);
+    QCOMPARE(entry.value(u"useChunks"_s).toBool(), true);
+    QCOMPARE(entry.value(u"fileName"_s).toString(), path);
+
+    connectivity.setOverride(std::nullopt);
+    manager.resumePaused();
+    QVERIFY(waitFor([&] { return finished; }, 30000));
+    QVERIFY(records.last().status == UploadStatus::completed);
+}
+
+QTEST_MAIN(MediaAppTest)
+#include "media_app_test.moc"
