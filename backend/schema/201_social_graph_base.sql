@@ -63,7 +63,8 @@ create table public.blocks (
     id bigserial primary key,
     blocker_id uuid,
     blocked_id text check (blocked_id is null or char_length(blocked_id) <= 100),
-    blocked_type text not null default 'user' check (blocked_type in ('user', 'community', 'space', 'page')),
+    -- Rows written with only the older pair leave it null; the trigger makes them user blocks.
+    blocked_type text default 'user' check (blocked_type in ('user', 'community', 'space', 'page')),
     user_id uuid,
     blocked_user_id uuid,
     created_at timestamptz not null default now()
@@ -74,6 +75,7 @@ create index blocks_blocked_user_idx on public.blocks (blocked_user_id);
 create function public.blocks_fill_layouts() returns trigger
     language plpgsql as $$
 begin
+    new.blocked_type := coalesce(new.blocked_type, 'user');
     new.blocker_id := coalesce(new.blocker_id, new.user_id);
     new.user_id := new.blocker_id;
     if new.blocked_type = 'user' then

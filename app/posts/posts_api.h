@@ -1,0 +1,138 @@
+#pragma once
+
+#include "app/posts/post.h"
+#include "platform/ui/notifier.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace halvio {
+
+class PreferenceStore;
+namespace supabase {
+class SupabaseClient;
+}
+
+// The fields of a new post as the composers give them.
+struct NewPost {
+    QString content;
+    PostType type = PostType::Text;
+    PostPrivacy privacy = PostPrivacy::Everyone;
+    std::optional<QString> commentPermission{};
+    bool isAiContent = false;
+    std::optional<QString> mediaUrl{};
+    std::optional<QStringList> mediaUrls{};
+    std::optional<QString> linkUrl{};
+    std::optional<QJsonObject> linkMeta{};
+    std::optional<QString> bgColor{};
+    std::optional<QString> gradientColors{};
+    std::optional<QString> sharedPostId{};
+    std::optional<QString> beforeImage{};
+    std::optional<QString> afterImage{};
+    bool isBeforeAfter = false;
+    std::optional<QStringList> sliderImages{};
+    bool isSlider = false;
+    bool isAnonymous = false;
+    std::optional<QString> anonymousName{};
+    std::optional<QString> communityId{};
+    std::optional<QString> spaceId{};
+};
+
+// Reads and writes of posts and the rows that hang off them. Every read goes through the
+// backend's rules (blocks, followers-only posts, anonymity, places); what this class filters
+// on the device only words what the reader sees.
+class PostsApi {
+public:
+    // What a post's creation hands on to other areas; each step may be left empty and fails
+    // on its own. The same steps run after an insert that needed its retry.
+    struct FollowUps {
+        // target id, target type, activity kind, extra data
+        std::function<QCoro::Task<>(QString, QString, QString, QJsonObject)> logActivity;
+        std::function<QCoro::Task<>(QString content, QString postId)> saveHashtags;
+        // mentioned user, post id, comment id (may be empty)
+        std::function<QCoro::Task<>(QString, QString, QString)> sendMentionNotification;
+        // Blocked user ids; the backend already leaves their posts out, this only words it.
+        std::function<QCoro::Task<QStringList>()> blockedUserIds;
+        // Community ids the reader blocked: their new posts are not announced.
+        std::function<QSet<QString>()> blockedCommunityIds;
+    };
+
+    PostsApi(supabase::SupabaseClient& client, PreferenceStore* preferences = nullptr);
+
+    FollowUps followUps;
+
+    // The last post this process created, and a counter that screens reload on.
+    Notifier<std::optional<Post>> lastCreatedPostNotifier;
+    Notifier<int> postsRefreshNotifier{0};
+    // Server clock minus device clock, learnt from the last insert.
+    qint64 postsServerTimeOffsetMs = 0;
+
+    std::optional<QString> currentUserId() const;
+
+    // Single posts; none when the post does not exist, cannot be read, or a read fails.
+    QCoro::Task<std::optional<Post>> getPostByIdWithReactions(QString postId);
+    QCoro::Task<std::optional<Post>> fetchPostById(QString postId);
+
+    // The newest posts of the network for the signed-in reader (200 at most).
+    QCoro::Task<QList<Post>> fetchPostsPaginatedWithFilter();
+    QCoro::Task<QList<Post>> fetchPostsPaginated();
+    // The author's own posts outside places, as this reader may see them.
+    QCoro::Task<QList<Post>> fetchPostsByUser(QString authorId);
+    QCoro::Task<QList<Post>> fetchSavedPosts();
+    QCoro::Task<QSet<QString>> getUserHiddenPostIds();
+
+    // Gives each re-share whose row lacks its original the original, read in one query.
+    QCoro::Task<QList<Post>> linkSharedOriginals(QList<QJsonObject> rows, QList<Post> posts);
+
+    // Writes. createPost and createPostAndReturnId throw UserFacing-style messages on failure.
+    QCoro::Task<> createPost(QString content, PostType type, std::optional<QString> mediaUrl = {},
+                             std::optional<QStringList> mediaUrls = {});
+    QCoro::Task<QString> createPostAndReturnId(NewPost post);
+    QCoro::Task<> saveMentionsFromText(QString text, QString postId, QString commentId = {});
+    QCoro::Task<> createPostMentions(QStringList mentionedIds, QString postId);
+    QCoro::Task<bool> setPostReaction(QString postId, int reactionId, QString reactionText);
+    QCoro::Task<> toggleReaction(QString postId, ReactionType reaction);
+    QCoro::Task<> toggleSavePost(QString postId);
+    QCoro::Task<> setPostSaved(QString postId, bool saved);
+    QCoro::Task<bool> reportPost(QString postId, QString reason,
+                                 std::optional<QString> description);
+    QCoro::Task<> updatePostCommentPermission(QString postId, QString permission);
+    QCoro::Task<> updatePostContent(QString postId, QString text);
+    QCoro::Task<> deletePost(QString postId);
+
+    // Views, hides and feed events.
+    QCoro::Task<bool> recordPostView(QString postId);
+    QCoro::Task<> hidePostPermanently(QString postId);
+    QCoro::Task<> unhidePostPermanently(QString postId);
+    QCoro::Task<> trackFeedEvent(QString eventKey, QJsonObject meta);
+
+    // Lists attached to posts; empty on failure.
+    QCoro::Task<QList<QJsonObject>> fetchPostFiles(QString postId);
+    QCoro::Task<QList<QJsonObject>> fetchPostMentions(QString postId);
+
+    // The device's hidden list of the signed-in user (or of nobody).
+    QStringList localHiddenPostIds() const;
+
+    // A posts_feed row as the feed shows it; throws PostFormatError.
+    static Post postFromFeedRow(const QJsonObject& row);
+
+private:
+    QCoro::Task<> broadcastCreatedPost(std::optional<QDateTime> createdAt, QJsonObject row,
+                                       QString postId);
+    QCoro::Task<> runCreateFollowUps(QString postId, NewPost post);
+    void logCreation(const QString& postId, const NewPost& post);
+    QCoro::Task<QList<Post>> applyCommentPermissions(QList<Post> posts);
+    QCoro::Task<QList<Post>> applyReactions(QList<Post> posts);
+    QString localHiddenKey() const;
+
+    supabase::SupabaseClient& m_client;
+    PreferenceStore* m_preferences;
+};
+
+} // namespace halvio
