@@ -31,7 +31,7 @@ const QString kNoRead =
 const QString kNoWrite =
     u"Unauthorized: You do not have permissions to write to this Channel topic: "_s;
 
-QString quoteIdent(const QString& name) {
+QString quoteChannelIdent(const QString& name) {
     return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
 }
 
@@ -639,7 +639,7 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
     const QString schema = change.value(u"schema"_s).toString();
     const QString table = change.value(u"table"_s).toString();
     const QString type = change.value(u"type"_s).toString();
-    const QString qualified = quoteIdent(schema) + u'.' + quoteIdent(table);
+    const QString qualified = quoteChannelIdent(schema) + u'.' + quoteChannelIdent(table);
     const QByteArray relation = qualified.toUtf8();
 
     const PgResult cols =
@@ -663,7 +663,7 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
     if (pk.isEmpty())
         return out; // without a key the row cannot be read back as the subscriber
     // Rows are read under the table's own name, so policy expressions resolve on them.
-    const QString alias = quoteIdent(table);
+    const QString alias = quoteChannelIdent(table);
     QHash<QString, QString> visibility; // role → condition a deleted row must meet
     if (type == u"DELETE") {
         for (const Delivery& d : deliveries) {
@@ -692,7 +692,7 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
                 const auto v = paramText(newRow.value(c));
                 params << QString::fromUtf8(v.value_or(QByteArray()));
                 where += (where.isEmpty() ? u" where "_s : u" and "_s) + alias + u'.' +
-                         quoteIdent(c) + u" = $"_s + QString::number(params.size());
+                         quoteChannelIdent(c) + u" = $"_s + QString::number(params.size());
             }
         }
         QString select =

@@ -65,13 +65,13 @@ std::unique_ptr<supabase::SupabaseClient> makeClient() {
 }
 
 // Child: queue actions while "offline", report, then wait to be killed.
-int childMain(const QString& email) {
+int childMain(const QString& email, const QString& postId) {
     SecureStore::useInMemoryBackend();
     auto client = makeClient();
     if (!signIn(*client, email))
         return 3;
     OfflineQueueService& queue = OfflineQueueService::instance();
-    queue.enqueue(QJsonObject{{u"type"_s, u"like"_s}, {u"postId"_s, u"p1"_s}});
+    queue.enqueue(QJsonObject{{u"type"_s, u"like"_s}, {u"postId"_s, postId}});
     // A corrupted entry between the good ones.
     QJsonArray stored = Box::open(u"cache"_s).get(u"pending_actions"_s).toArray();
     stored.append(QJsonObject{{u"userId"_s, client->auth().currentSession()->user.id},
@@ -103,6 +103,12 @@ private Q_SLOTS:
             "POST", u"/auth/v1/admin/users"_s,
             {{u"email"_s, email}, {u"password"_s, kPassword}, {u"email_confirm"_s, true}});
         QVERIFY2(!made[u"id"_s].toString().isEmpty(), made.toJson().constData());
+        // Reactions point at real posts: the like goes to a post of the user's own.
+        const QString postId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        adminCall("POST", u"/rest/v1/posts"_s,
+                  {{u"id"_s, postId},
+                   {u"user_id"_s, made[u"id"_s].toString()},
+                   {u"content"_s, u"منشور"_s}});
         Box::open(u"cache"_s).put(u"pending_actions"_s, QJsonArray{});
 
         // Another user's entry must stay untouched.
@@ -114,7 +120,7 @@ private Q_SLOTS:
         Box::closeAll();
 
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {u"--queue-child"_s, email});
+        child.start(QCoreApplication::applicationFilePath(), {u"--queue-child"_s, email, postId});
         QVERIFY(child.waitForStarted(5000));
         QVERIFY(child.waitForReadyRead(30000));
         QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("queued"));
@@ -182,8 +188,8 @@ private Q_SLOTS:
     }
 };
 
-int offlineQueueChild(const QString& email) {
-    return childMain(email);
+int offlineQueueChild(const QString& email, const QString& postId) {
+    return childMain(email, postId);
 }
 
 int runOfflineQueueTests(int argc, char** argv) {

@@ -38,6 +38,79 @@ struct Intended {
 };
 
 const Intended kIntended[] = {
+    // posts, feed and the social-graph base (2xx migrations)
+    {"sequence public.blocks_id_seq", "", "U"},
+    {"sequence public.community_members_id_seq", "", "U"},
+    {"sequence public.feed_events_id_seq", "", "U"},
+    {"sequence public.followers_id_seq", "", ""},
+    {"sequence public.follows_id_seq", "", "U"},
+    {"sequence public.hidden_posts_id_seq", "", "U"},
+    {"sequence public.mentions_id_seq", "", "U"},
+    {"sequence public.mute_post_users_id_seq", "", "U"},
+    {"sequence public.mute_story_users_id_seq", "", "U"},
+    {"sequence public.mute_users_id_seq", "", "U"},
+    {"sequence public.mute_video_users_id_seq", "", "U"},
+    {"sequence public.post_files_id_seq", "", "U"},
+    {"sequence public.post_mentions_id_seq", "", "U"},
+    {"sequence public.post_reports_id_seq", "", "U"},
+    {"sequence public.post_views_id_seq", "", "U"},
+    {"sequence public.reactions_id_seq", "", "U"},
+    {"sequence public.saved_posts_id_seq", "", "U"},
+    {"sequence public.space_members_id_seq", "", "U"},
+    {"table public.analytics_counters", "", ""},
+    {"table public.blocks", "", "ard"},
+    {"table public.communities", "", "arwd"},
+    {"table public.community_members", "", "arwd"},
+    {"table public.feed_events", "", "ar"},
+    {"table public.followers", "", "r"},
+    {"table public.follows", "", "ard"},
+    {"table public.hidden_posts", "", "ard"},
+    {"table public.mentions", "", "ard"},
+    {"table public.mute_post_users", "", "ard"},
+    {"table public.mute_story_users", "", "ard"},
+    {"table public.mute_users", "", "ard"},
+    {"table public.mute_video_users", "", "ard"},
+    {"table public.post_files", "", "ard"},
+    {"table public.post_mentions", "", "ard"},
+    {"table public.post_reports", "", "ar"},
+    {"table public.post_views", "", "ar"},
+    {"table public.posts", "", "arwd"},
+    {"table public.reactions", "", "arwd"},
+    {"table public.saved_posts", "", "ard"},
+    {"table public.space_members", "", "arwd"},
+    {"table public.spaces", "", "arwd"},
+    {"view public.post_reactions", "", "r"},
+    {"view public.posts_feed", "", "r"},
+    {"function public.add_post_view(uuid, uuid)", "", "X"},
+    {"function public.blocks_fill_layouts()", "", ""},
+    {"function public.can_mention(uuid, uuid, uuid)", "", "X"},
+    {"function public.can_post_in_community(uuid)", "", "X"},
+    {"function public.can_post_in_space(uuid)", "", "X"},
+    {"function public.can_read_community(uuid)", "", "X"},
+    {"function public.can_read_space(uuid)", "", "X"},
+    {"function public.community_role(uuid, uuid)", "", "X"},
+    {"function public.follows_sync_followers()", "", ""},
+    {"function public.get_posts_with_filter(text, integer, integer)", "", "X"},
+    {"function public.increment_analytics_counter(text, integer)", "", "X"},
+    {"function public.increment_counters(uuid, integer, integer)", "", "X"},
+    {"function public.increment_post_views(uuid)", "", "X"},
+    {"function public.is_blocked_between(uuid, uuid)", "", "X"},
+    {"function public.is_follower(uuid, uuid)", "", "X"},
+    {"function public.is_post_author_muted(uuid, uuid)", "", "X"},
+    {"function public.mentions_copy_to_post()", "", ""},
+    {"function public.post_readable_by_caller(uuid)", "", "X"},
+    {"function public.post_views_count()", "", ""},
+    {"function public.post_views_guard()", "", ""},
+    {"function public.post_visible(uuid, text, uuid, uuid, text)", "", "X"},
+    {"function public.posts_count_shares()", "", ""},
+    {"function public.posts_server_columns()", "", ""},
+    {"function public.reaction_counts_as_like(text)", "", ""},
+    {"function public.reactions_guard()", "", ""},
+    {"function public.reactions_keep_counters()", "", ""},
+    {"function public.recount_post_reactions(uuid)", "", ""},
+    {"function public.simple_toggle_reaction(uuid, uuid, text)", "", "X"},
+    {"function public.space_role(uuid, uuid)", "", "X"},
+    {"function public.unhide_post_permanently(uuid)", "", "X"},
     // public: tables and sequences
     {"table public.app_settings", "", "r"},
     {"table public.linked_apps", "", "arwd"},
@@ -215,12 +288,15 @@ void AccessGrantsTest::privilegesAreAsIntended() {
         const bool authRelation = !it.key().startsWith(u"function "_s) &&
                                   it.key().section(u' ', 1).startsWith(u"auth."_s);
         if (!authRelation)
-            wrong << it.key() + u": not in the intended table"_s;
+            wrong << it.key() + u": not in the intended table (anon \""_s + it->first +
+                         u"\", authenticated \""_s + it->second + u"\")"_s;
         else if (!it->first.isEmpty() || !it->second.isEmpty())
             wrong << it.key() + u": the auth schema grants nothing"_s;
     }
     for (const QString& f : std::as_const(extensionGrants))
         wrong << f + u": extension function executable by a request role"_s;
+    for (const QString& w : std::as_const(wrong))
+        qWarning().noquote() << w;
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u"\n"_s)));
 }
 

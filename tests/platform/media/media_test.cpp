@@ -15,6 +15,7 @@
 #include "tests/platform/media/media_fixtures.h"
 #include "tests/support/test_support.h"
 
+#include <QtEndian>
 #include <QApplication>
 #include <QAudioDevice>
 #include <QBuffer>

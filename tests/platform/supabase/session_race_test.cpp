@@ -1,7 +1,8 @@
 #include "session_race_test.h"
 
 #include "held_network_manager.h"
-#include "task_runner.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/test_support.h"
 
 #include "platform/store/secure_store.h"
 #include "platform/supabase/auth_client.h"
@@ -43,7 +44,7 @@ CannedResponse raceAnswer(int status, const QJsonObject& body) {
 }
 
 QString storedRefreshToken() {
-    auto read = startTask(SecureStore::instance().read(kSessionKey));
+    auto read = ::halvio::test::start(SecureStore::instance().read(kSessionKey));
     if (!read->wait() || !read->value || !*read->value)
         return {};
     return QJsonDocument::fromJson((*read->value)->toUtf8())
@@ -82,7 +83,7 @@ void SessionRaceTest::refreshFinishingAfterSessionChange() {
     // 110 s left: due for a refresh, still good for requests.
     const qint64 expiresAt = kRaceNowMs / 1000 + 110;
     {
-        auto write = startTask(SecureStore::instance().write(
+        auto write = ::halvio::test::start(SecureStore::instance().write(
             kSessionKey,
             QString::fromUtf8(QJsonDocument(session(kUserA, u"eyJ.a1"_s, u"ra1"_s, expiresAt))
                                   .toJson(QJsonDocument::Compact))));
@@ -125,30 +126,30 @@ void SessionRaceTest::refreshFinishingAfterSessionChange() {
                 outlived.append({old, fresh.refreshToken});
             });
 
-    auto refresh = startTask(auth.refreshSession());
+    auto refresh = ::halvio::test::start(auth.refreshSession());
     QVERIFY(halvio::test::waitFor([&] { return network.held.size() == 1; }));
 
     if (action == u"sign-out") {
-        auto run = startTask(auth.signOut(SignOutScope::Local));
-        QVERIFY(run->wait() && !run->error);
+        auto run = ::halvio::test::start(auth.signOut(SignOutScope::Local));
+        QVERIFY(run->wait() && !run->backendError);
     } else if (action == u"add-account") {
-        auto run = startTask(auth.forgetLocalSession());
-        QVERIFY(run->wait() && !run->error);
+        auto run = ::halvio::test::start(auth.forgetLocalSession());
+        QVERIFY(run->wait() && !run->backendError);
     } else if (action.startsWith(u"switch")) {
-        auto run = startTask(auth.setSession(u"rb1"_s));
-        QVERIFY(run->wait() && !run->error);
+        auto run = ::halvio::test::start(auth.setSession(u"rb1"_s));
+        QVERIFY(run->wait() && !run->backendError);
     } else if (action == u"update") {
         UserAttributes attributes;
         attributes.data = QJsonObject{{u"name"_s, u"A"_s}};
-        auto run = startTask(auth.updateUser(attributes));
-        QVERIFY(run->wait() && !run->error);
+        auto run = ::halvio::test::start(auth.updateUser(attributes));
+        QVERIFY(run->wait() && !run->backendError);
     }
-    std::shared_ptr<TaskRun<std::optional<Session>>> asked;
+    std::shared_ptr<::halvio::test::Pending<std::optional<Session>>> asked;
     if (action == u"switch-then-ask") {
         // The new account's own refresh, not the old account's answer still in flight.
-        asked = startTask(auth.getSession());
+        asked = ::halvio::test::start(auth.getSession());
         QVERIFY(asked->wait(3000));
-        QVERIFY(!asked->error && *asked->value);
+        QVERIFY(!asked->backendError && *asked->value);
         QCOMPARE((*asked->value)->accessToken, u"eyJ.b3"_s);
     }
     QVERIFY(!refresh->done);
@@ -165,13 +166,13 @@ void SessionRaceTest::refreshFinishingAfterSessionChange() {
     QVERIFY2(refreshApplies || !events.join(u';').contains(u"eyJ.a2"_s),
              qPrintable(events.join(u';')));
     if (refreshApplies) {
-        QVERIFY(!refresh->error);
+        QVERIFY(!refresh->backendError);
         QCOMPARE(refresh->value->refreshToken, u"ra2"_s);
         QVERIFY(outlived.isEmpty());
         QCOMPARE(client.realtime().accessToken(), u"eyJ.a2"_s);
     } else {
-        QVERIFY(refresh->error);
-        QCOMPARE(refresh->error->code, u"session_changed"_s);
+        QVERIFY(refresh->backendError);
+        QCOMPARE(refresh->backendError->code, u"session_changed"_s);
         // The server retired ra1: whoever saved it is told the tokens that replace it.
         QCOMPARE(outlived, (QList<QPair<QString, QString>>{{u"ra1"_s, u"ra2"_s}}));
         QVERIFY(client.realtime().accessToken() != u"eyJ.a2"_s);

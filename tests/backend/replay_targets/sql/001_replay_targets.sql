@@ -1,24 +1,17 @@
--- Minimal like/comment/share tables for the replay-queue tests, kept only where the feature
+-- Minimal comment/share tables (reactions have their real table) for the replay-queue tests, kept only where the feature
 -- migrations have not created the real ones.
 -- A stand-in must never meet the real table: once a feature migration creates it, this file
 -- stops the fixture so that it is removed.
 do $$
 declare t text;
 begin
-    foreach t in array array['reactions', 'comments', 'shares'] loop
+    foreach t in array array['comments', 'shares'] loop
         if to_regclass('public.' || t) is not null then
             raise exception 'public.% exists: remove the test stand-in tests/backend/replay_targets/sql/001_replay_targets.sql', t;
         end if;
     end loop;
 end $$;
 
-create table public.reactions (
-    id bigserial primary key,
-    user_id uuid not null,
-    post_id text not null,
-    type text not null,
-    unique (user_id, post_id)
-);
 create table public.comments (
     id bigserial primary key,
     user_id uuid not null,
@@ -35,7 +28,7 @@ create table public.shares (
 do $$
 declare t text;
 begin
-    foreach t in array array['reactions', 'comments', 'shares'] loop
+    foreach t in array array['comments', 'shares'] loop
         execute format('alter table public.%I enable row level security', t);
         if not exists (select 1 from pg_policies where tablename = t and policyname = t || '_replay_own') then
             execute format('create policy %I on public.%I for all to authenticated '
