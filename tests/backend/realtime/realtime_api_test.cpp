@@ -206,6 +206,8 @@ void RealtimeApiTest::tokenUpdates() {
     QVERIFY(s.waitEvent(topic, u"postgres_changes"_s, 500).isEmpty());
 
     s.push(topic, u"access_token"_s, {{u"access_token"_s, m_alice.token}}, s.joinRef(topic));
+    // The socket's messages are handled in order: the heartbeat's reply means the token is in.
+    QVERIFY(!s.waitReply(s.push(u"phoenix"_s, u"heartbeat"_s, {})).isEmpty());
     QCOMPARE(insertNote(m_alice, 1, u"after"_s).status, 201);
     QCOMPARE(
         s.waitEvent(topic, u"postgres_changes"_s)[u"payload"_s][u"data"_s][u"record"_s][u"body"_s]
