@@ -107,18 +107,18 @@ private:
     const qint64 m_streamId = 4242;
 };
 
-QJsonObject note(const QString& spec) {
-    const QStringList parts = spec.split(u':');
-    QJsonObject row{{u"id"_s, parts.at(0).toInt()}};
-    if (parts.size() > 1)
-        row.insert(u"body"_s, parts.at(1));
+QJsonObject note(const QString& shorthand) {
+    const QStringList fields = shorthand.split(u':');
+    QJsonObject row{{u"id"_s, fields.at(0).toInt()}};
+    if (fields.size() > 1)
+        row.insert(u"body"_s, fields.at(1));
     return row;
 }
 
-QJsonArray notes(const QString& specs) {
+QJsonArray notes(const QString& shorthands) {
     QJsonArray rows;
-    for (const QString& spec : specs.split(u',', Qt::SkipEmptyParts))
-        rows.append(note(spec));
+    for (const QString& shorthand : shorthands.split(u',', Qt::SkipEmptyParts))
+        rows.append(note(shorthand));
     return rows;
 }
 
