@@ -92,8 +92,12 @@ int main(int argc, char** argv) {
         QStringLiteral("http-threads"),
         QStringLiteral("Threads reading and answering HTTP connections on the one port."),
         QStringLiteral("N"));
+    const QCommandLineOption dbSchemasOpt(
+        QStringLiteral("db-schemas"),
+        QStringLiteral("Schemas REST serves, comma-separated; the first is the default."),
+        QStringLiteral("LIST"));
     cli.addOptions({dataDirOpt, portOpt, seedOpt, dbUrlOpt, clientConfigOpt, schemaDirOpt,
-                    seedDirOpt, extraOpt, workersOpt, httpThreadsOpt});
+                    seedDirOpt, extraOpt, workersOpt, httpThreadsOpt, dbSchemasOpt});
     cli.process(app);
 
     if (!cli.isSet(dataDirOpt)) {
@@ -116,6 +120,11 @@ int main(int argc, char** argv) {
     Settings settings;
     if (!Settings::loadOrCreate(dataDir, &settings, &error)) {
         qCritical("%s", qPrintable(error));
+        return ExitUsage;
+    }
+    if (cli.isSet(dbSchemasOpt) &&
+        !Settings::parseSchemas(cli.value(dbSchemasOpt), &settings.dbSchemas)) {
+        qCritical("--db-schemas must list schema names, e.g. public,extra");
         return ExitUsage;
     }
 

@@ -16,6 +16,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcRest, "halvio.backend.rest")
 
 namespace halvio::backend {
@@ -31,6 +33,7 @@ struct Prefer {
     bool missingDefault = false;
     bool rollback = false;
     bool strict = false;
+    bool singleObject = false; // params=single-object
     std::optional<qint64> maxAffected;
 };
 
@@ -51,6 +54,8 @@ Prefer parsePrefer(const QByteArray& header) {
             p.resolution = v;
         else if (k == QLatin1String("missing"))
             p.missingDefault = v == QLatin1String("default");
+        else if (k == QLatin1String("params"))
+            p.singleObject = v == QLatin1String("single-object");
         else if (k == QLatin1String("tx"))
             p.rollback = v == QLatin1String("rollback");
         else if (k == QLatin1String("handling"))
@@ -110,13 +115,59 @@ QByteArray contentType(bool singular) {
                     : QByteArrayLiteral("application/json; charset=utf-8");
 }
 
-// Page answer for reads and rpc sets.
-HttpResponse pageResponse(const PgResult& r, qint64 offset, const Media& media, bool counted) {
-    // -1: not counted.
-    const qint64 total = counted && !r.isNullAt(0, 0) ? r.value(0, 0).toLongLong() : -1;
+Builder::Count countOf(const Prefer& p) {
+    if (p.count == QLatin1String("exact"))
+        return Builder::Count::Exact;
+    if (p.count == QLatin1String("planned"))
+        return Builder::Count::Planned;
+    if (p.count == QLatin1String("estimated"))
+        return Builder::Count::Estimated;
+    return Builder::Count::None;
+}
+
+// Rows the planner expects at the top of an EXPLAIN (FORMAT JSON) answer; -1 if unreadable.
+qint64 plannedRows(const PgResult& r) {
+    if (!r.ok() || r.rows() < 1)
+        return -1;
+    const QJsonValue rows = QJsonDocument::fromJson(r.value(0, 0))
+                                .array()
+                                .at(0)[QLatin1String("Plan")][QLatin1String("Plan Rows")];
+    return rows.isDouble() ? qint64(rows.toDouble()) : -1;
+}
+
+// Statements of a read: the EXPLAIN first when the count comes from the planner.
+std::vector<PgStatement> readStatements(const Builder& b, const PgStatement& main) {
+    if (b.plan())
+        return {*b.plan(), main};
+    return {main};
+}
+
+// The total of a read's Content-Range, or -1 when none was asked for or none is known.
+qint64 totalOf(const std::vector<PgResult>& rs, Builder::Count count) {
+    const PgResult& main = rs.back();
+    const qint64 counted = main.isNullAt(0, 0) ? -1 : main.value(0, 0).toLongLong();
+    switch (count) {
+    case Builder::Count::Exact:
+        return counted;
+    case Builder::Count::Estimated:
+        if (counted >= 0 && counted <= Builder::kEstimatedExactRows)
+            return counted;
+        [[fallthrough]];
+    case Builder::Count::Planned:
+        return rs.size() > 1 ? plannedRows(rs.front()) : -1;
+    case Builder::Count::None:
+        break;
+    }
+    return -1;
+}
+
+// Page answer for reads and rpc sets; `total` -1 when not counted.
+HttpResponse pageResponse(const PgResult& r, qint64 offset, const Media& media, qint64 total,
+                          bool exact) {
     const qint64 n = r.value(0, 1).toLongLong();
     QByteArray body = r.value(0, 2);
-    if (total >= 0 && offset > 0 && offset > total)
+    // Only an exact total proves the range empty; the planner's figure is a guess.
+    if (exact && total >= 0 && offset > 0 && offset > total)
         return HttpResponse::restError(
             416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"),
             QStringLiteral("An offset of %1 was requested, but there are only %2 rows.")
@@ -140,22 +191,41 @@ HttpResponse pageResponse(const PgResult& r, qint64 offset, const Media& media, 
     return resp;
 }
 
-// Range: 0-9 (items) as offset/limit when the query does not give them.
-void applyRange(const HttpRequest& req, RestQuery& q) {
+// Range: first-last in items (the unit may be named in Range-Unit or as "items="). With
+// limit/offset as well, the page is where both ranges overlap. A range whose last item comes
+// before its first is refused; other forms are not ours to read and are ignored.
+std::optional<HttpResponse> applyRange(const HttpRequest& req, RestQuery& q) {
     const QByteArray range = req.header("range").trimmed();
-    if (range.isEmpty() || q.root.limit || q.root.offset)
-        return;
-    static const QRegularExpression re(QStringLiteral("^(?:items=)?(\\d+)-(\\d*)$"));
+    if (range.isEmpty())
+        return std::nullopt;
+    const QByteArray unit = req.header("range-unit").trimmed().toLower();
+    if (!unit.isEmpty() && unit != "items")
+        return std::nullopt;
+    static const QRegularExpression re(QStringLiteral("^(?:items=)?(\\d{1,18})-(\\d{0,18})$"));
     const auto m = re.match(QString::fromLatin1(range));
     if (!m.hasMatch())
-        return;
+        return std::nullopt;
     const qint64 from = m.captured(1).toLongLong();
-    q.root.offset = from;
-    if (!m.captured(2).isEmpty()) {
-        const qint64 to = m.captured(2).toLongLong();
-        if (to >= from)
-            q.root.limit = to - from + 1;
+    std::optional<qint64> to;
+    if (!m.captured(2).isEmpty())
+        to = m.captured(2).toLongLong();
+    if (to && *to < from)
+        return HttpResponse::restError(
+            416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"),
+            QStringLiteral("The lower boundary must be lower than or equal to the upper boundary "
+                           "in the Range header."));
+    const qint64 offset = q.root.offset.value_or(0);
+    const qint64 first = std::max(from, offset);
+    std::optional<qint64> last = to;
+    if (q.root.limit) {
+        const qint64 byLimit = offset + *q.root.limit - 1;
+        last = last ? std::min(*last, byLimit) : byLimit;
     }
+    if (first > 0 || q.root.offset)
+        q.root.offset = first;
+    if (last)
+        q.root.limit = std::max<qint64>(0, *last - first + 1);
+    return std::nullopt;
 }
 
 const SchemaCache::Relation* findRelation(std::shared_ptr<const SchemaCache>& cache,
@@ -164,8 +234,8 @@ const SchemaCache::Relation* findRelation(std::shared_ptr<const SchemaCache>& ca
         return r;
     // Created a moment ago? Reload at most once a second.
     if (SchemaCache::reloadIfOlder(w.admin(), 1000)) {
-        cache = SchemaCache::current();
-        return cache->relation(name);
+        cache = SchemaCache::current(cache->schema());
+        return cache ? cache->relation(name) : nullptr;
     }
     return nullptr;
 }
@@ -270,9 +340,12 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
                        const Media& media, const Prefer& prefer) {
     QList<const SchemaCache::Function*> overloads = cache->functions(name);
     if (overloads.isEmpty() && SchemaCache::reloadIfOlder(w.admin(), 1000)) {
-        cache = SchemaCache::current();
-        overloads = cache->functions(name);
+        if (auto fresh = SchemaCache::current(cache->schema())) {
+            cache = std::move(fresh);
+            overloads = cache->functions(name);
+        }
     }
+    const QString& schema = cache->schema();
     const bool isGet = req.method == "GET" || req.method == "HEAD";
     QJsonObject args;
     QByteArray argsJson;
@@ -281,14 +354,43 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
     for (const auto* f : overloads)
         for (const auto& a : f->args)
             allNames.insert(a.name);
-    bool wholeBody = false;
+    QSet<QString> variadicNames;
+    for (const auto* f : overloads)
+        for (const auto& a : f->args)
+            if (a.variadic)
+                variadicNames.insert(a.name);
+    // The one argument of the only function of this name, when it has just one.
+    const SchemaCache::Argument* onlyArg =
+        overloads.size() == 1 && overloads.front()->args.size() == 1
+            ? &overloads.front()->args.front()
+            : nullptr;
+    const QByteArray mediaType = req.header("content-type").split(';').front().trimmed().toLower();
+    Builder::BodyArg bodyArg = Builder::BodyArg::None;
     if (isGet) {
-        for (const auto& [k, v] : req.params)
-            if (allNames.contains(k) && !given.contains(k)) {
+        // Repeated names fill a variadic argument; otherwise the first value counts.
+        for (const auto& [k, v] : req.params) {
+            if (!allNames.contains(k))
+                continue;
+            if (variadicNames.contains(k)) {
+                QJsonArray items = args.value(k).toArray();
+                items.append(v);
+                args.insert(k, items);
+                if (!given.contains(k))
+                    given.append(k);
+            } else if (!given.contains(k)) {
                 args.insert(k, v);
                 given.append(k);
             }
+        }
         argsJson = QJsonDocument(args).toJson(QJsonDocument::Compact);
+    } else if (onlyArg && onlyArg->name.isEmpty() &&
+               ((mediaType == "text/plain" && onlyArg->type == QLatin1String("text")) ||
+                (mediaType == "application/octet-stream" &&
+                 onlyArg->type == QLatin1String("bytea")))) {
+        // One unnamed text or bytea argument takes a plain or binary body as it is.
+        bodyArg = onlyArg->type == QLatin1String("text") ? Builder::BodyArg::Text
+                                                         : Builder::BodyArg::Bytes;
+        argsJson = req.body;
     } else {
         const QByteArray body = req.body.trimmed().isEmpty() ? QByteArrayLiteral("{}") : req.body;
         QJsonParseError pe;
@@ -296,12 +398,12 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
         if (pe.error != QJsonParseError::NoError)
             return HttpResponse::restError(400, QStringLiteral("PGRST102"),
                                            QStringLiteral("Empty or invalid json"));
-        // A function with one unnamed json argument takes the whole body.
-        if (overloads.size() == 1 && overloads.front()->args.size() == 1 &&
-            overloads.front()->args.front().name.isEmpty() &&
-            (overloads.front()->args.front().type == QLatin1String("json") ||
-             overloads.front()->args.front().type == QLatin1String("jsonb"))) {
-            wholeBody = true;
+        // One unnamed json argument takes the whole body; so does a named one when the caller
+        // asks for params=single-object.
+        const bool jsonArg = onlyArg && (onlyArg->type == QLatin1String("json") ||
+                                         onlyArg->type == QLatin1String("jsonb"));
+        if (jsonArg && (onlyArg->name.isEmpty() || prefer.singleObject)) {
+            bodyArg = Builder::BodyArg::Json;
         } else if (!doc.isObject()) {
             return HttpResponse::restError(
                 400, QStringLiteral("PGRST102"),
@@ -313,7 +415,7 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
     }
     QList<const SchemaCache::Function*> matching;
     for (const auto* f : overloads) {
-        if (wholeBody) {
+        if (bodyArg != Builder::BodyArg::None) {
             matching.append(f);
             continue;
         }
@@ -336,12 +438,11 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
                             : QStringLiteral("with parameters ") + given.join(QStringLiteral(", "));
         return HttpResponse::restError(
             404, QStringLiteral("PGRST202"),
-            QStringLiteral("Could not find the function public.%1(%2) in the schema cache")
-                .arg(name.left(63), given.join(QStringLiteral(", "))),
-            QStringLiteral(
-                "Searched for the function public.%1 %2 or with a single unnamed json/jsonb "
-                "parameter, but no matches were found in the schema cache.")
-                .arg(name.left(63), with));
+            QStringLiteral("Could not find the function %3.%1(%2) in the schema cache")
+                .arg(name.left(63), given.join(QStringLiteral(", ")), schema),
+            QStringLiteral("Searched for the function %3.%1 %2 or with a single unnamed json/jsonb "
+                           "parameter, but no matches were found in the schema cache.")
+                .arg(name.left(63), with, schema));
     }
     if (matching.size() > 1) {
         QStringList sigs;
@@ -349,7 +450,7 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
             QStringList a;
             for (const auto& arg : f->args)
                 a.append(arg.name + QStringLiteral(" => ") + arg.type);
-            sigs.append(QStringLiteral("public.") + f->name + QLatin1Char('(') +
+            sigs.append(schema + QLatin1Char('.') + f->name + QLatin1Char('(') +
                         a.join(QStringLiteral(", ")) + QLatin1Char(')'));
         }
         return HttpResponse::restError(
@@ -361,16 +462,17 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
     QString error;
     if (!q.parse(req.params, isGet ? given : QStringList(), &error))
         return parseError(error);
-    applyRange(req, q);
+    if (auto refused = applyRange(req, q))
+        return *refused;
     Builder b(*cache);
     bool scalar = false;
-    Builder::RpcCall call{matching.front(), argsJson, given, wholeBody};
-    auto stmt =
-        b.rpc(q, call, {.count = !prefer.count.isEmpty(), .stripNulls = media.stripNulls}, &scalar);
+    Builder::RpcCall call{matching.front(), argsJson, given, bodyArg};
+    const Builder::Count count = countOf(prefer);
+    auto stmt = b.rpc(q, call, {.count = count, .stripNulls = media.stripNulls}, &scalar);
     if (!stmt)
         return builderError(b);
-    const auto rs =
-        w.runAs(ctx, {*stmt}, Worker::RunOptions{.readOnly = isGet, .keepOpen = prefer.rollback});
+    const auto rs = w.runAs(ctx, readStatements(b, *stmt),
+                            Worker::RunOptions{.readOnly = isGet, .keepOpen = prefer.rollback});
     if (rs.empty() || !rs.back().ok())
         return restErrorFromResult(
             rs.empty() ? PgResult::clientError(QStringLiteral("no result")) : rs.back(), ctx);
@@ -390,7 +492,8 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
         return HttpResponse::rawJson(
             200, r.value(0, 1).toLongLong() == 0 ? QByteArrayLiteral("null") : unwrapSingle(arr));
     }
-    return pageResponse(r, q.root.offset.value_or(0), media, !prefer.count.isEmpty());
+    return pageResponse(r, q.root.offset.value_or(0), media, totalOf(rs, count),
+                        count == Builder::Count::Exact);
 }
 
 // PUT: one row, named by its whole primary key in eq filters, inserted or replaced.
@@ -462,6 +565,7 @@ void RestService::registerRoutes(Server& server) {
 }
 
 void RestService::start(Server& server) {
+    SchemaCache::setExposedSchemas(server.settings().dbSchemas);
     m_watcher = new SchemaWatcher(server.adminConnInfo(), &server);
     QString error;
     if (!m_watcher->start(&error))
@@ -470,11 +574,23 @@ void RestService::start(Server& server) {
 
 HttpResponse RestService::handle(const HttpRequest& req, const RequestContext& ctx, Worker& w) {
     const bool isRead = req.method == "GET" || req.method == "HEAD";
-    const QByteArray profile = req.header(isRead ? "accept-profile" : "content-profile");
-    if (!profile.isEmpty() && profile != "public")
-        return HttpResponse::restError(
-            406, QStringLiteral("PGRST106"),
-            QStringLiteral("The schema must be one of the following: public"));
+    const QStringList exposed = SchemaCache::exposedSchemas();
+    const QByteArray profile = req.header(isRead ? "accept-profile" : "content-profile").trimmed();
+    const QString schema = profile.isEmpty() ? exposed.front() : QString::fromUtf8(profile);
+    if (!exposed.contains(schema))
+        return HttpResponse::restError(406, QStringLiteral("PGRST106"),
+                                       QStringLiteral("The schema must be one of the following: ") +
+                                           exposed.join(QStringLiteral(", ")));
+    HttpResponse resp = handleIn(req, ctx, w, schema);
+    // With several schemas the answer names the one it came from.
+    if (exposed.size() > 1)
+        resp.header("Content-Profile", schema.toUtf8());
+    return resp;
+}
+
+HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext& ctx, Worker& w,
+                                   const QString& schema) {
+    const bool isRead = req.method == "GET" || req.method == "HEAD";
     const QStringList segments =
         req.path.mid(QStringLiteral("/rest/v1").size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (segments.isEmpty() || segments.size() > 2 ||
@@ -482,10 +598,10 @@ HttpResponse RestService::handle(const HttpRequest& req, const RequestContext& c
         return HttpResponse::restError(404, QStringLiteral("PGRST125"),
                                        QStringLiteral("Invalid path specified in request URL"));
 
-    std::shared_ptr<const SchemaCache> cache = SchemaCache::current();
+    std::shared_ptr<const SchemaCache> cache = SchemaCache::current(schema);
     if (!cache) {
         SchemaCache::reloadIfOlder(w.admin(), 0);
-        cache = SchemaCache::current();
+        cache = SchemaCache::current(schema);
         if (!cache)
             return HttpResponse::restError(
                 503, QStringLiteral("PGRST002"),
@@ -511,8 +627,8 @@ HttpResponse RestService::handle(const HttpRequest& req, const RequestContext& c
     if (!rel)
         return HttpResponse::restError(
             404, QStringLiteral("PGRST205"),
-            QStringLiteral("Could not find the table 'public.%1' in the schema cache")
-                .arg(name.left(63)));
+            QStringLiteral("Could not find the table '%2.%1' in the schema cache")
+                .arg(name.left(63), schema));
     RestQuery q;
     QString error;
     if (!q.parse(req.params, {}, &error))
@@ -520,18 +636,20 @@ HttpResponse RestService::handle(const HttpRequest& req, const RequestContext& c
     Builder b(*cache);
 
     if (isRead) {
-        if (req.method == "GET")
-            applyRange(req, q);
-        auto stmt =
-            b.read(q, *rel, {.count = !prefer.count.isEmpty(), .stripNulls = media.stripNulls});
+        // HEAD answers what GET would, headers only.
+        if (auto refused = applyRange(req, q))
+            return *refused;
+        const Builder::Count count = countOf(prefer);
+        auto stmt = b.read(q, *rel, {.count = count, .stripNulls = media.stripNulls});
         if (!stmt)
             return builderError(b);
-        const auto rs =
-            w.runAs(ctx, {*stmt}, Worker::RunOptions{.readOnly = true, .keepOpen = false});
+        const auto rs = w.runAs(ctx, readStatements(b, *stmt),
+                                Worker::RunOptions{.readOnly = true, .keepOpen = false});
         if (rs.empty() || !rs.back().ok())
             return restErrorFromResult(
                 rs.empty() ? PgResult::clientError(QStringLiteral("no result")) : rs.back(), ctx);
-        return pageResponse(rs.back(), q.root.offset.value_or(0), media, !prefer.count.isEmpty());
+        return pageResponse(rs.back(), q.root.offset.value_or(0), media, totalOf(rs, count),
+                            count == Builder::Count::Exact);
     }
 
     Builder::WriteOptions wo;

@@ -10,9 +10,9 @@ namespace halvio::backend {
 class SchemaWatcher;
 class Worker;
 
-// /rest/v1: tables, views and functions of schema public in the query dialect of the hosted
-// service. Each request is one transaction as the caller's role, so row-level security
-// decides what it reads and writes.
+// /rest/v1: tables, views and functions of the exposed schemas (public unless --db-schemas
+// says otherwise) in the query dialect of the hosted service. Each request is one transaction as
+// the caller's role, so row-level security decides what it reads and writes.
 class RestService final : public Service {
 public:
     void registerRoutes(Server& server) override;
@@ -21,6 +21,9 @@ public:
     static HttpResponse handle(const HttpRequest& req, const RequestContext& ctx, Worker& w);
 
 private:
+    static HttpResponse handleIn(const HttpRequest& req, const RequestContext& ctx, Worker& w,
+                                 const QString& schema);
+
     SchemaWatcher* m_watcher = nullptr;
 };
 

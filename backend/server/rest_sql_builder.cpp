@@ -90,14 +90,23 @@ bool isInteger(const QString& s) {
     return ok;
 }
 
-QString table(const SchemaCache::Relation& rel) {
-    return QStringLiteral("\"public\".") + RestSqlBuilder::quoteIdent(rel.name);
-}
-
 } // namespace
+
+bool RestSqlBuilder::isVectorFunction(const SchemaCache::Relation& rel, const QString& name) const {
+    const auto* fn = m_cache.computedColumn(rel.name, name);
+    return fn && fn->returnType == QLatin1String("tsvector");
+}
 
 RestSqlBuilder::RestSqlBuilder(const SchemaCache& cache)
     : m_cache(cache) {}
+
+QString RestSqlBuilder::qualified(const QString& name) const {
+    return quoteIdent(m_cache.schema()) + QLatin1Char('.') + quoteIdent(name);
+}
+
+QString RestSqlBuilder::table(const SchemaCache::Relation& rel) const {
+    return qualified(rel.name);
+}
 
 QString RestSqlBuilder::quoteIdent(const QString& name) {
     QString n = name;
@@ -137,12 +146,24 @@ std::optional<QString> RestSqlBuilder::castType(const QString& t) {
 
 std::optional<QString> RestSqlBuilder::fieldExpr(const QString& a, const SchemaCache::Relation& rel,
                                                  const RestQuery::Field& f) {
-    if (!rel.column(f.column)) {
+    const SchemaCache::Column* column = rel.column(f.column);
+    QString e;
+    if (column) {
+        e = a + QLatin1Char('.') + quoteIdent(f.column);
+        // Arrays and composite values are walked as JSON.
+        if (!f.path.isEmpty() &&
+            (column->category == QLatin1String("A") || column->category == QLatin1String("C")))
+            e = QStringLiteral("to_jsonb(") + e + QLatin1Char(')');
+    } else if (const auto* fn = m_cache.computedColumn(rel.name, f.column)) {
+        e = qualified(fn->name) + QLatin1Char('(') + a + QLatin1Char(')');
+        if (!f.path.isEmpty() && fn->returnType != QLatin1String("json") &&
+            fn->returnType != QLatin1String("jsonb"))
+            e = QStringLiteral("to_jsonb(") + e + QLatin1Char(')');
+    } else {
         fail(400, QStringLiteral("42703"),
              QStringLiteral("column %1.%2 does not exist").arg(rel.name, f.column.left(63)));
         return std::nullopt;
     }
-    QString e = a + QLatin1Char('.') + quoteIdent(f.column);
     for (const auto& step : f.path) {
         const QString arrow = step.asText ? QStringLiteral("->>") : QStringLiteral("->");
         if (isInteger(step.key))
@@ -162,8 +183,8 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
                  "Could not find a relationship between '%1' and '%2' in the schema cache")
                  .arg(parent.name, item.relation.left(63)),
              QStringLiteral("Searched for a foreign key relationship between '%1' and '%2' in the "
-                            "schema 'public', but no matches were found.")
-                 .arg(parent.name, item.relation.left(63)));
+                            "schema '%3', but no matches were found.")
+                 .arg(parent.name, item.relation.left(63), m_cache.schema()));
         return std::nullopt;
     };
     if (!child) {
@@ -178,7 +199,10 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
                     hintsMatch = false;
             if (!target || !hintsMatch)
                 continue;
-            Join j{target, {{fk.refColumns.front(), fk.columns.front()}}, true};
+            Join j;
+            j.child = target;
+            j.pairs = {{fk.refColumns.front(), fk.columns.front()}};
+            j.toOne = true;
             return j;
         }
         return noRelationship();
@@ -187,6 +211,7 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
         Join join;
         const SchemaCache::ForeignKey* fk;
         bool manyToOne;
+        const SchemaCache::ForeignKey* fk2 = nullptr; // many-to-many: junction to child
     };
     QList<Candidate> candidates;
     for (const auto& fk : m_cache.foreignKeys()) {
@@ -199,16 +224,57 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
         if (!matchesHints())
             continue;
         if (fk.table == parent.name && fk.refTable == child->name) {
-            Join j{child, {}, true};
+            Join j;
+            j.child = child;
+            j.toOne = true;
             for (qsizetype i = 0; i < fk.columns.size(); ++i)
                 j.pairs.append({fk.refColumns.at(i), fk.columns.at(i)});
             candidates.append({j, &fk, true});
         }
         if (fk.refTable == parent.name && fk.table == child->name) {
-            Join j{child, {}, m_cache.isUnique(fk.table, fk.columns)};
+            Join j;
+            j.child = child;
+            j.toOne = m_cache.isUnique(fk.table, fk.columns);
             for (qsizetype i = 0; i < fk.columns.size(); ++i)
                 j.pairs.append({fk.columns.at(i), fk.refColumns.at(i)});
             candidates.append({j, &fk, false});
+        }
+    }
+    // Many-to-many: a junction table whose primary key holds a foreign key to each side.
+    // The hint may name the junction or either of its keys.
+    for (const auto& toParent : m_cache.foreignKeys()) {
+        if (toParent.refTable != parent.name || toParent.table == parent.name ||
+            toParent.table == child->name)
+            continue;
+        const SchemaCache::Relation* junction = m_cache.relation(toParent.table);
+        if (!junction || junction->primaryKey.isEmpty())
+            continue;
+        auto inKey = [&](const QStringList& cols) {
+            for (const QString& c : cols)
+                if (!junction->primaryKey.contains(c))
+                    return false;
+            return true;
+        };
+        if (!inKey(toParent.columns))
+            continue;
+        for (const auto& toChild : m_cache.foreignKeys()) {
+            if (&toChild == &toParent || toChild.table != junction->name ||
+                toChild.refTable != child->name || !inKey(toChild.columns))
+                continue;
+            bool hintsMatch = true;
+            for (const QString& h : item.hints)
+                if (h != junction->name && h != toParent.name && h != toChild.name)
+                    hintsMatch = false;
+            if (!hintsMatch)
+                continue;
+            Join j;
+            j.child = child;
+            j.junction = junction;
+            for (qsizetype i = 0; i < toChild.columns.size(); ++i)
+                j.junctionChild.append({toChild.columns.at(i), toChild.refColumns.at(i)});
+            for (qsizetype i = 0; i < toParent.columns.size(); ++i)
+                j.junctionParent.append({toParent.columns.at(i), toParent.refColumns.at(i)});
+            candidates.append({j, &toParent, false, &toChild});
         }
     }
     // A self-reference with a hint (`nodes!parent_id`) embeds the rows pointing here; the row
@@ -222,13 +288,22 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
         QJsonArray details;
         QStringList options;
         for (const auto& c : candidates) {
-            const QString relationship =
-                c.fk->name + QStringLiteral(" using ") + c.fk->table + QLatin1Char('(') +
-                c.fk->columns.join(QStringLiteral(", ")) + QStringLiteral(") and ") +
-                c.fk->refTable + QLatin1Char('(') + c.fk->refColumns.join(QStringLiteral(", ")) +
-                QLatin1Char(')');
+            auto columns = [](const QString& table, const QStringList& cols) -> QString {
+                return table + QLatin1Char('(') + cols.join(QStringLiteral(", ")) +
+                       QLatin1Char(')');
+            };
+            QString relationship;
+            if (c.fk2)
+                relationship = c.join.junction->name + QStringLiteral(" using ") + c.fk->name +
+                               columns(QString(), c.fk->columns) + QStringLiteral(" and ") +
+                               c.fk2->name + columns(QString(), c.fk2->columns);
+            else
+                relationship = c.fk->name + QStringLiteral(" using ") +
+                               columns(c.fk->table, c.fk->columns) + QStringLiteral(" and ") +
+                               columns(c.fk->refTable, c.fk->refColumns);
             const QString embedding = parent.name + QStringLiteral(" with ") + child->name;
-            const QString cardinality = c.manyToOne    ? QStringLiteral("many-to-one")
+            const QString cardinality = c.fk2          ? QStringLiteral("many-to-many")
+                                        : c.manyToOne  ? QStringLiteral("many-to-one")
                                         : c.join.toOne ? QStringLiteral("one-to-one")
                                                        : QStringLiteral("one-to-many");
             QJsonObject d;
@@ -236,8 +311,8 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
             d.insert(QStringLiteral("embedding"), embedding);
             d.insert(QStringLiteral("relationship"), relationship);
             details.append(d);
-            options.append(QLatin1Char('\'') + child->name + QLatin1Char('!') + c.fk->name +
-                           QLatin1Char('\''));
+            options.append(QLatin1Char('\'') + child->name + QLatin1Char('!') +
+                           (c.fk2 ? c.join.junction->name : c.fk->name) + QLatin1Char('\''));
         }
         fail(300, QStringLiteral("PGRST201"),
              QStringLiteral(
@@ -255,6 +330,18 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
 QString RestSqlBuilder::joinCondition(const Join& j, const QString& childAlias,
                                       const QString& parentAlias) const {
     QStringList parts;
+    if (j.junction) {
+        const QString x = childAlias + QStringLiteral("_j");
+        for (const auto& [jc, c] : j.junctionChild)
+            parts.append(x + QLatin1Char('.') + quoteIdent(jc) + QStringLiteral(" = ") +
+                         childAlias + QLatin1Char('.') + quoteIdent(c));
+        for (const auto& [jc, p] : j.junctionParent)
+            parts.append(x + QLatin1Char('.') + quoteIdent(jc) + QStringLiteral(" = ") +
+                         parentAlias + QLatin1Char('.') + quoteIdent(p));
+        return QStringLiteral("exists (select 1 from ") + table(*j.junction) + QLatin1Char(' ') +
+               x + QStringLiteral(" where ") + parts.join(QStringLiteral(" and ")) +
+               QLatin1Char(')');
+    }
     for (const auto& [c, p] : j.pairs)
         parts.append(childAlias + QLatin1Char('.') + quoteIdent(c) + QStringLiteral(" = ") +
                      parentAlias + QLatin1Char('.') + quoteIdent(p));
@@ -323,11 +410,18 @@ std::optional<QString> RestSqlBuilder::condition(const QString& a, const SchemaC
                                : op == QLatin1String("phfts")
                                    ? QStringLiteral("phraseto_tsquery")
                                    : QStringLiteral("websearch_to_tsquery");
-            const QString args =
-                c.modifier.isEmpty()
-                    ? param(c.value)
-                    : param(c.modifier) + QStringLiteral("::regconfig, ") + param(c.value);
-            sql = *e + QStringLiteral(" @@ ") + fn + QLatin1Char('(') + args + QLatin1Char(')');
+            const QString config = c.modifier.isEmpty()
+                                       ? QString()
+                                       : param(c.modifier) + QStringLiteral("::regconfig, ");
+            // Text and JSON are searched through their document vector.
+            const SchemaCache::Column* column = rel.column(c.field.column);
+            const bool vector =
+                c.field.path.isEmpty() && (column ? column->type == QLatin1String("tsvector")
+                                                  : isVectorFunction(rel, c.field.column));
+            const QString document =
+                vector ? *e : QStringLiteral("to_tsvector(") + config + *e + QLatin1Char(')');
+            sql = document + QStringLiteral(" @@ ") + fn + QLatin1Char('(') + config +
+                  param(c.value) + QLatin1Char(')');
         } else {
             const QString sqlOp = binaryOps().value(op);
             QString value = c.value;
@@ -618,24 +712,40 @@ RestSqlBuilder::read(const RestQuery& q, const SchemaCache::Relation& rel, const
     if (!ord)
         return std::nullopt;
     const QString from = table(rel) + QLatin1Char(' ') + a;
-    const QString src = QStringLiteral("select ") + lv->select + QStringLiteral(" from ") + from +
-                        lv->joins + QStringLiteral(" where ") + *w + lv->groupBy + *ord +
-                        limitOffset(q.root);
-    QString total = QStringLiteral("null::bigint");
-    if (o.count)
-        total =
-            lv->groupBy.isEmpty()
-                ? QString(QStringLiteral("(select count(*) from ") + from +
-                          QStringLiteral(" where ") + *w + QLatin1Char(')'))
-                : QString(QStringLiteral("(select count(*) from (select 1 from ") + from +
-                          QStringLiteral(" where ") + *w + lv->groupBy + QStringLiteral(") _c)"));
+    const QString rows = QStringLiteral("select ") + lv->select + QStringLiteral(" from ") + from +
+                         lv->joins + QStringLiteral(" where ") + *w + lv->groupBy + *ord;
+    const QString total = totalExpr(o, QStringLiteral("select 1 from ") + from +
+                                           QStringLiteral(" where ") + *w + lv->groupBy);
     const QString body =
         o.stripNulls ? QStringLiteral("json_strip_nulls(coalesce(json_agg(_src), '[]'))::text")
                      : QStringLiteral("coalesce(json_agg(_src), '[]')::text");
-    const QString sql = QStringLiteral("with _src as (") + src + QStringLiteral(") select ") +
-                        total + QStringLiteral(", count(*), ") + body +
-                        QStringLiteral(" from _src");
+    const QString sql = QStringLiteral("with _src as (") + rows + limitOffset(q.root) +
+                        QStringLiteral(") select ") + total + QStringLiteral(", count(*), ") +
+                        body + QStringLiteral(" from _src");
+    keepPlan(o, rows);
     return PgStatement{sql.toUtf8(), m_params};
+}
+
+QString RestSqlBuilder::totalExpr(const ReadOptions& o, const QString& rowsSql) {
+    switch (o.count) {
+    case Count::Exact:
+        return QStringLiteral("(select count(*) from (") + rowsSql + QStringLiteral(") _c)");
+    case Count::Estimated:
+        // One row past the threshold says the planner's figure is to be used instead.
+        return QStringLiteral("(select count(*) from (") + rowsSql + QStringLiteral(" limit ") +
+               QString::number(kEstimatedExactRows + 1) + QStringLiteral(") _c)");
+    case Count::Planned:
+    case Count::None:
+        break;
+    }
+    return QStringLiteral("null::bigint");
+}
+
+void RestSqlBuilder::keepPlan(const ReadOptions& o, const QString& rowsSql) {
+    // The whole row query, so that every bound parameter is referenced.
+    if (o.count == Count::Planned || o.count == Count::Estimated)
+        m_plan =
+            PgStatement{(QStringLiteral("explain (format json) ") + rowsSql).toUtf8(), m_params};
 }
 
 std::optional<PgStatement> RestSqlBuilder::rpc(const RestQuery& q, const RpcCall& call,
@@ -644,21 +754,27 @@ std::optional<PgStatement> RestSqlBuilder::rpc(const RestQuery& q, const RpcCall
     // Arguments: a typed record from the JSON object, passed by name.
     QString from;
     QStringList callArgs;
-    if (call.wholeBody) {
+    if (call.bodyArg == BodyArg::Bytes) {
+        // Bytes go as base64 text: a bytea parameter in text form would read backslashes.
+        callArgs.append(QStringLiteral("decode(") + param(call.argsJson.toBase64()) +
+                        QStringLiteral(", 'base64')"));
+    } else if (call.bodyArg != BodyArg::None) {
+        // The type comes from the catalogue (format_type), never from the request.
         callArgs.append(param(call.argsJson) + QStringLiteral("::") + f.args.front().type);
     } else if (!call.given.isEmpty()) {
         QStringList defs;
         for (const auto& arg : f.args)
             if (call.given.contains(arg.name)) {
                 defs.append(quoteIdent(arg.name) + QLatin1Char(' ') + arg.type);
-                callArgs.append(quoteIdent(arg.name) + QStringLiteral(" := _a.") +
+                callArgs.append((arg.variadic ? QStringLiteral("variadic ") : QString()) +
+                                quoteIdent(arg.name) + QStringLiteral(" := _a.") +
                                 quoteIdent(arg.name));
             }
         from = QStringLiteral("json_to_record(") + param(call.argsJson) +
                QStringLiteral("::json) as _a(") + defs.join(QStringLiteral(", ")) +
                QStringLiteral(")");
     }
-    const QString callSql = QStringLiteral("\"public\".") + quoteIdent(f.name) + QLatin1Char('(') +
+    const QString callSql = qualified(f.name) + QLatin1Char('(') +
                             callArgs.join(QStringLiteral(", ")) + QLatin1Char(')');
     *scalar = !f.returnsComposite;
     if (!f.returnsComposite && !f.returnsSet) {
@@ -676,13 +792,12 @@ std::optional<PgStatement> RestSqlBuilder::rpc(const RestQuery& q, const RpcCall
     const QString source = (from.isEmpty() ? QString() : from + QStringLiteral(", lateral ")) +
                            callSql + QLatin1Char(' ') + a;
     if (!f.returnsComposite) {
-        const QString total =
-            o.count ? QStringLiteral("(select count(*) from ") + source + QLatin1Char(')')
-                    : QStringLiteral("null::bigint");
+        const QString rows = QStringLiteral("select ") + a + QStringLiteral(" as v from ") + source;
         const QString sql =
-            QStringLiteral("with _src as (select ") + a + QStringLiteral(" as v from ") + source +
-            limitOffset(q.root) + QStringLiteral(") select ") + total +
+            QStringLiteral("with _src as (") + rows + limitOffset(q.root) +
+            QStringLiteral(") select ") + totalExpr(o, rows) +
             QStringLiteral(", count(*), coalesce(json_agg(v), '[]')::text from _src");
+        keepPlan(o, rows);
         return PgStatement{sql.toUtf8(), m_params};
     }
     // Rows: filtered, ordered and shaped like a table; embeds follow the row type's table.
@@ -703,18 +818,17 @@ std::optional<PgStatement> RestSqlBuilder::rpc(const RestQuery& q, const RpcCall
     auto ord = orderBy(a, pseudo, q.root);
     if (!ord)
         return std::nullopt;
-    const QString src = QStringLiteral("select ") + lv->select + QStringLiteral(" from ") + source +
-                        lv->joins + QStringLiteral(" where ") + *w + lv->groupBy + *ord +
-                        limitOffset(q.root);
-    const QString total = o.count ? QStringLiteral("(select count(*) from ") + source +
-                                        QStringLiteral(" where ") + *w + QLatin1Char(')')
-                                  : QStringLiteral("null::bigint");
+    const QString rows = QStringLiteral("select ") + lv->select + QStringLiteral(" from ") +
+                         source + lv->joins + QStringLiteral(" where ") + *w + lv->groupBy + *ord;
+    const QString total = totalExpr(o, QStringLiteral("select 1 from ") + source +
+                                           QStringLiteral(" where ") + *w + lv->groupBy);
     const QString body =
         o.stripNulls ? QStringLiteral("json_strip_nulls(coalesce(json_agg(_src), '[]'))::text")
                      : QStringLiteral("coalesce(json_agg(_src), '[]')::text");
-    const QString sql = QStringLiteral("with _src as (") + src + QStringLiteral(") select ") +
-                        total + QStringLiteral(", count(*), ") + body +
-                        QStringLiteral(" from _src");
+    const QString sql = QStringLiteral("with _src as (") + rows + limitOffset(q.root) +
+                        QStringLiteral(") select ") + total + QStringLiteral(", count(*), ") +
+                        body + QStringLiteral(" from _src");
+    keepPlan(o, rows);
     return PgStatement{sql.toUtf8(), m_params};
 }
 

@@ -23,10 +23,14 @@ public:
         QJsonValue hint = QJsonValue::Null;
     };
     // What a read produces: columns (total or null, page rows, body text).
+    // exact: count(*); planned: the planner's row estimate (plan() holds the EXPLAIN to run
+    // first); estimated: exact up to kEstimatedExactRows, past that the planner's figure.
+    enum class Count { None, Exact, Planned, Estimated };
     struct ReadOptions {
-        bool count = false;
+        Count count = Count::None;
         bool stripNulls = false;
     };
+    static constexpr qint64 kEstimatedExactRows = 1000;
     enum class Resolution { None, Merge, Ignore };
     struct WriteOptions {
         bool representation = false;
@@ -36,12 +40,14 @@ public:
         bool missingDefault = false;
         Resolution resolution = Resolution::None;
     };
+    // How the request body reaches a function that takes it whole as its one argument.
+    enum class BodyArg { None, Json, Text, Bytes };
     // A function call as the FROM of a read.
     struct RpcCall {
         const SchemaCache::Function* function = nullptr;
-        QByteArray argsJson;    // JSON object of the named arguments given
-        QStringList given;      // the argument names given
-        bool wholeBody = false; // the single unnamed json argument takes the body
+        QByteArray argsJson; // JSON object of the named arguments given, or the body itself
+        QStringList given;   // the argument names given
+        BodyArg bodyArg = BodyArg::None;
     };
 
     explicit RestSqlBuilder(const SchemaCache& cache);
@@ -65,14 +71,23 @@ public:
                                       const WriteOptions& o);
 
     const std::optional<Error>& error() const { return m_error; }
+    // For planned and estimated counts: EXPLAIN of the last read's rows without its page.
+    const std::optional<PgStatement>& plan() const { return m_plan; }
 
     static QString quoteIdent(const QString& name);
 
 private:
+    // "schema"."name" in the cache's schema.
+    QString qualified(const QString& name) const;
+    QString table(const SchemaCache::Relation& rel) const;
     struct Join {
         const SchemaCache::Relation* child = nullptr;
         QList<QPair<QString, QString>> pairs; // child column, parent column
         bool toOne = false;
+        // Many-to-many: rows of `junction` link child and parent; `pairs` is then unused.
+        const SchemaCache::Relation* junction = nullptr;
+        QList<QPair<QString, QString>> junctionChild;  // junction column, child column
+        QList<QPair<QString, QString>> junctionParent; // junction column, parent column
     };
     struct Level {
         QString select;
@@ -91,6 +106,7 @@ private:
     std::optional<QString> fieldExpr(const QString& a, const SchemaCache::Relation& rel,
                                      const RestQuery::Field& f);
     std::optional<QString> castType(const QString& t);
+    bool isVectorFunction(const SchemaCache::Relation& rel, const QString& name) const;
     std::optional<Join> resolve(const SchemaCache::Relation& parent,
                                 const RestQuery::SelectItem& item);
     QString joinCondition(const Join& j, const QString& childAlias,
@@ -104,6 +120,8 @@ private:
     std::optional<QString> orderBy(const QString& a, const SchemaCache::Relation& rel,
                                    const RestQuery::Node& node);
     QString limitOffset(const RestQuery::Node& node);
+    QString totalExpr(const ReadOptions& o, const QString& rowsSql);
+    void keepPlan(const ReadOptions& o, const QString& rowsSql);
     std::optional<QString> embedSubquery(const QString& parentAlias,
                                          const SchemaCache::Relation& parent,
                                          const RestQuery::SelectItem& item, int depth);
@@ -115,6 +133,7 @@ private:
     PgParams m_params;
     int m_alias = 0;
     std::optional<Error> m_error;
+    std::optional<PgStatement> m_plan;
 };
 
 } // namespace halvio::backend

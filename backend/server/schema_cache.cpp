@@ -10,7 +10,8 @@ namespace halvio::backend {
 namespace {
 
 std::mutex g_mutex;
-std::shared_ptr<const SchemaCache> g_current;
+QHash<QString, std::shared_ptr<const SchemaCache>> g_current; // by schema
+QStringList g_exposed{QStringLiteral("public")};
 
 // Text form of a PostgreSQL array of simple names ({a,b} or {"a b",c}).
 QStringList parseTextArray(const QByteArray& raw) {
@@ -67,6 +68,21 @@ QList<const SchemaCache::Function*> SchemaCache::functions(const QString& name) 
     return out;
 }
 
+const SchemaCache::Function* SchemaCache::computedColumn(const QString& relation,
+                                                         const QString& name) const {
+    auto it = m_functions.constFind(name);
+    if (it == m_functions.cend())
+        return nullptr;
+    const Function* found = nullptr;
+    for (const auto& f : it.value())
+        if (f.rowArgRelation == relation && !f.returnsSet && !f.returnsVoid) {
+            if (found)
+                return nullptr; // overloads on the same row type: not one column
+            found = &f;
+        }
+    return found;
+}
+
 bool SchemaCache::isUnique(const QString& table, const QStringList& columns) const {
     const Relation* r = relation(table);
     if (!r)
@@ -78,14 +94,17 @@ bool SchemaCache::isUnique(const QString& table, const QStringList& columns) con
     return false;
 }
 
-std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, QString* error) {
+std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QString& schema,
+                                                     QString* error) {
     auto cache = std::make_shared<SchemaCache>();
+    cache->m_schema = schema;
     auto fail = [&](const PgResult& r) {
         if (error)
             *error = r.message();
         return std::shared_ptr<const SchemaCache>();
     };
 
+    const PgParams onSchema{schema.toUtf8()};
     PgResult cols = db.exec(
         "select c.relname, c.relkind::text, a.attname, format_type(a.atttypid, a.atttypmod), "
         "  t.typcategory::text, a.attnotnull, (a.atthasdef or a.attidentity <> ''), "
@@ -93,8 +112,9 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, QString* 
         "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
         "left join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped "
         "left join pg_type t on t.oid = a.atttypid "
-        "where n.nspname = 'public' and c.relkind in ('r','p','v','m','f') "
-        "order by c.relname, a.attnum");
+        "where n.nspname = $1 and c.relkind in ('r','p','v','m','f') "
+        "order by c.relname, a.attnum",
+        onSchema);
     if (!cols.ok())
         return fail(cols);
     for (int i = 0; i < cols.rows(); ++i) {
@@ -122,9 +142,10 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, QString* 
                 "join pg_namespace n on n.oid = c.relnamespace "
                 "left join pg_class fc on fc.oid = con.confrelid "
                 "left join pg_namespace fn on fn.oid = fc.relnamespace "
-                "where n.nspname = 'public' and con.contype in ('p','u','f') "
-                "  and (con.contype <> 'f' or fn.nspname = 'public') "
-                "order by c.relname, con.conname");
+                "where n.nspname = $1 and con.contype in ('p','u','f') "
+                "  and (con.contype <> 'f' or fn.nspname = $1) "
+                "order by c.relname, con.conname",
+                onSchema);
     if (!cons.ok())
         return fail(cons);
     for (int i = 0; i < cons.rows(); ++i) {
@@ -148,8 +169,9 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, QString* 
                            "  join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.n) "
                            "from pg_index i join pg_class c on c.oid = i.indrelid "
                            "join pg_namespace n on n.oid = c.relnamespace "
-                           "where n.nspname = 'public' and i.indisunique and i.indpred is null and "
-                           "i.indexprs is null");
+                           "where n.nspname = $1 and i.indisunique and i.indpred is null and "
+                           "i.indexprs is null",
+                           onSchema);
     if (idx.ok())
         for (int i = 0; i < idx.rows(); ++i) {
             auto it = cache->m_relations.find(idx.text(i, 0));
@@ -161,33 +183,36 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, QString* 
     // base table of the view provides a column of that name.
     PgResult vcu = db.exec("select view_name, table_name, column_name "
                            "from information_schema.view_column_usage "
-                           "where view_schema = 'public' and table_schema = 'public'");
+                           "where view_schema = $1 and table_schema = $1",
+                           onSchema);
     if (vcu.ok()) {
         QHash<QString, QHash<QString, QStringList>> sources; // view -> column -> tables
         for (int i = 0; i < vcu.rows(); ++i)
             sources[vcu.text(i, 0)][vcu.text(i, 2)].append(vcu.text(i, 1));
-        const QList<ForeignKey> base = cache->m_foreignKeys;
-        for (auto v = sources.cbegin(); v != sources.cend(); ++v) {
-            const Relation* view = cache->relation(v.key());
-            if (!view)
-                continue;
-            auto maps = [&](const QString& table, const QStringList& columns) {
-                for (const QString& c : columns) {
-                    const QStringList tables = v.value().value(c);
-                    if (tables.size() != 1 || tables.front() != table || !view->column(c))
-                        return false;
-                }
-                return true;
-            };
-            for (const ForeignKey& fk : base) {
-                if (maps(fk.table, fk.columns))
-                    cache->m_foreignKeys.append(
-                        {fk.name, view->name, fk.columns, fk.refTable, fk.refColumns});
-                if (maps(fk.refTable, fk.refColumns))
-                    cache->m_foreignKeys.append(
-                        {fk.name, fk.table, fk.columns, view->name, fk.refColumns});
+        auto maps = [&](const QString& viewName, const QString& table, const QStringList& columns) {
+            const Relation* view = cache->relation(viewName);
+            const QHash<QString, QStringList> viewSources = sources.value(viewName);
+            for (const QString& c : columns) {
+                const QStringList tables = viewSources.value(c);
+                if (!view || tables.size() != 1 || tables.front() != table || !view->column(c))
+                    return false;
             }
-        }
+            return true;
+        };
+        const QStringList views = sources.keys();
+        // The referencing side first, then the referenced side of every key so far, so a view
+        // over each end links too.
+        const QList<ForeignKey> base = cache->m_foreignKeys;
+        for (const QString& v : views)
+            for (const ForeignKey& fk : base)
+                if (maps(v, fk.table, fk.columns))
+                    cache->m_foreignKeys.append(
+                        {fk.name, v, fk.columns, fk.refTable, fk.refColumns});
+        const QList<ForeignKey> referencing = cache->m_foreignKeys;
+        for (const QString& v : views)
+            for (const ForeignKey& fk : referencing)
+                if (maps(v, fk.refTable, fk.refColumns))
+                    cache->m_foreignKeys.append({fk.name, fk.table, fk.columns, v, fk.refColumns});
     }
 
     PgResult fns = db.exec(
@@ -195,7 +220,7 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, QString* 
         "  p.prorettype = 'void'::regtype, "
         "  coalesce((select rc.relname from pg_class rc join pg_namespace rn on rn.oid = "
         "rc.relnamespace "
-        "            where rc.oid = t.typrelid and rn.nspname = 'public' and rc.relkind in "
+        "            where rc.oid = t.typrelid and rn.nspname = $1 and rc.relkind in "
         "('r','p','v','m','f')), ''), "
         "  array(select a.attname from pg_attribute a where a.attrelid = t.typrelid and a.attnum > "
         "0 "
@@ -204,13 +229,18 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, QString* 
         "  array(select format_type(x, null) from unnest(coalesce(p.proallargtypes, "
         "p.proargtypes::oid[])) "
         "        with ordinality u(x, o) order by o), "
-        "  p.pronargs, p.pronargdefaults, p.provolatile::text "
+        "  p.pronargs, p.pronargdefaults, p.provolatile::text, "
+        "  coalesce((select ac.relname from pg_type at join pg_class ac on ac.oid = at.typrelid "
+        "            join pg_namespace an on an.oid = ac.relnamespace "
+        "            where p.pronargs = 1 and at.oid = p.proargtypes[0] and an.nspname = $1 "
+        "              and ac.relkind in ('r','p','v','m','f')), '') "
         "from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
         "join pg_type t on t.oid = p.prorettype "
-        "where n.nspname = 'public' and p.prokind = 'f' "
+        "where n.nspname = $1 and p.prokind = 'f' "
         // Functions of extensions installed into public (pgcrypto…) are no remote procedures.
         "  and not exists (select 1 from pg_depend d where d.classid = 'pg_proc'::regclass "
-        "                  and d.objid = p.oid and d.deptype = 'e')");
+        "                  and d.objid = p.oid and d.deptype = 'e')",
+        onSchema);
     if (!fns.ok())
         return fail(fns);
     for (int i = 0; i < fns.rows(); ++i) {
@@ -229,6 +259,7 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, QString* 
         const int nargs = fns.value(i, 10).toInt();
         const int ndefaults = fns.value(i, 11).toInt();
         f.volatility = fns.value(i, 12).isEmpty() ? 'v' : fns.value(i, 12).at(0);
+        f.rowArgRelation = fns.text(i, 13);
         int inputIndex = 0;
         for (qsizetype a = 0; a < types.size(); ++a) {
             const QString mode = a < modes.size() ? modes.at(a) : QStringLiteral("i");
@@ -249,28 +280,60 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, QString* 
     return cache;
 }
 
-std::shared_ptr<const SchemaCache> SchemaCache::current() {
+std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, QString* error) {
+    return load(db, QStringLiteral("public"), error);
+}
+
+void SchemaCache::setExposedSchemas(const QStringList& schemas) {
     std::lock_guard lock(g_mutex);
-    return g_current;
+    g_exposed = schemas.isEmpty() ? QStringList{QStringLiteral("public")} : schemas;
+}
+
+QStringList SchemaCache::exposedSchemas() {
+    std::lock_guard lock(g_mutex);
+    return g_exposed;
+}
+
+std::shared_ptr<const SchemaCache> SchemaCache::current() {
+    return current(exposedSchemas().front());
+}
+
+std::shared_ptr<const SchemaCache> SchemaCache::current(const QString& schema) {
+    std::lock_guard lock(g_mutex);
+    return g_current.value(schema);
 }
 
 void SchemaCache::setCurrent(std::shared_ptr<const SchemaCache> cache) {
+    if (!cache)
+        return;
     std::lock_guard lock(g_mutex);
-    g_current = std::move(cache);
+    g_current.insert(cache->m_schema, std::move(cache));
+}
+
+bool SchemaCache::loadExposed(PgConnection& admin, QString* error) {
+    // Every schema first, then all installed: a failed load leaves the old caches whole.
+    QList<std::shared_ptr<const SchemaCache>> fresh;
+    for (const QString& schema : exposedSchemas()) {
+        auto cache = load(admin, schema, error);
+        if (!cache)
+            return false;
+        fresh.append(std::move(cache));
+    }
+    for (auto& cache : fresh)
+        setCurrent(std::move(cache));
+    return true;
 }
 
 bool SchemaCache::reloadIfOlder(PgConnection& admin, qint64 minAgeMs) {
     {
         std::lock_guard lock(g_mutex);
-        if (g_current && QDateTime::currentMSecsSinceEpoch() - g_current->m_loadedAt < minAgeMs)
+        const auto it = g_current.constFind(g_exposed.front());
+        if (it != g_current.cend() && it.value() &&
+            QDateTime::currentMSecsSinceEpoch() - it.value()->m_loadedAt < minAgeMs)
             return false;
     }
     QString error;
-    auto fresh = load(admin, &error);
-    if (!fresh)
-        return false;
-    setCurrent(std::move(fresh));
-    return true;
+    return loadExposed(admin, &error);
 }
 
 } // namespace halvio::backend

@@ -13,7 +13,7 @@ namespace halvio::backend {
 class PgConnection;
 
 // What the REST interface may touch, read from the catalogue: relations, columns, keys and
-// functions of schema `public`. Identifiers from requests are checked against it before they
+// functions of one exposed schema. Identifiers from requests are checked against it before they
 // are quoted into SQL. Immutable once loaded; reloaded as a whole after DDL.
 class SchemaCache {
 public:
@@ -59,24 +59,41 @@ public:
         QString returnsRelation;       // the public table/view whose row type it returns
         QStringList outputColumns;     // columns of a composite result
         char volatility = 'v';
+        // A column computed from a row: the relation whose row type is the one argument.
+        QString rowArgRelation;
     };
 
+    // Loads schema `schema` (the first form: `public`).
     static std::shared_ptr<const SchemaCache> load(PgConnection& admin, QString* error);
+    static std::shared_ptr<const SchemaCache> load(PgConnection& admin, const QString& schema,
+                                                   QString* error);
+    const QString& schema() const { return m_schema; }
 
     const Relation* relation(const QString& name) const;
     QList<const Function*> functions(const QString& name) const;
+    // The function computing column `name` of `relation` from its row, if there is one.
+    const Function* computedColumn(const QString& relation, const QString& name) const;
     const QList<ForeignKey>& foreignKeys() const { return m_foreignKeys; }
     // Whether `columns` of `table` are covered by its primary key or a unique key.
     bool isUnique(const QString& table, const QStringList& columns) const;
 
-    // The process-wide current cache (shared by all worker threads).
+    // The schemas requests may name in Accept-Profile/Content-Profile; the first is the
+    // default. Set once at start (--db-schemas).
+    static void setExposedSchemas(const QStringList& schemas);
+    static QStringList exposedSchemas();
+    // The process-wide current cache of a schema (shared by all worker threads); without a
+    // name, the default schema's.
     static std::shared_ptr<const SchemaCache> current();
+    static std::shared_ptr<const SchemaCache> current(const QString& schema);
     static void setCurrent(std::shared_ptr<const SchemaCache> cache);
+    // Loads and installs every exposed schema; false (with `error`) if one fails.
+    static bool loadExposed(PgConnection& admin, QString* error);
     // Reloads from `admin` unless the cache was loaded less than `minAgeMs` ago; true when a
     // new cache was installed. Used on a cache miss, so a table created a moment ago is found.
     static bool reloadIfOlder(PgConnection& admin, qint64 minAgeMs);
 
 private:
+    QString m_schema;
     QHash<QString, Relation> m_relations;
     QHash<QString, QList<Function>> m_functions;
     QList<ForeignKey> m_foreignKeys;

@@ -26,10 +26,8 @@ bool SchemaWatcher::start(QString* error) {
         *error = m_conn.errorMessage();
         return false;
     }
-    auto cache = SchemaCache::load(m_conn, error);
-    if (!cache)
+    if (!SchemaCache::loadExposed(m_conn, error))
         return false;
-    SchemaCache::setCurrent(std::move(cache));
     listen();
     return true;
 }
@@ -58,10 +56,7 @@ void SchemaWatcher::onReadable() {
 
 void SchemaWatcher::reload() {
     QString error;
-    auto cache = SchemaCache::load(m_conn, &error);
-    if (cache)
-        SchemaCache::setCurrent(std::move(cache));
-    else
+    if (!SchemaCache::loadExposed(m_conn, &error))
         qCWarning(lcBackend) << "schema reload failed:" << error;
 }
 

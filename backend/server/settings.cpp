@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace halvio::backend {
@@ -58,6 +59,11 @@ bool Settings::loadOrCreate(const QString& dataDir, Settings* out, QString* erro
             int(qMin<qint64>(number("header_timeout_ms", out->headTimeoutMs), 24 * 3600 * 1000));
         out->bodyIdleTimeoutMs = int(
             qMin<qint64>(number("body_idle_timeout_ms", out->bodyIdleTimeoutMs), 24 * 3600 * 1000));
+        const QJsonValue schemas = o.value(QLatin1String("db_schemas"));
+        if (schemas.isString() && !parseSchemas(schemas.toString(), &out->dbSchemas)) {
+            *error = QStringLiteral("%1: db_schemas must list schema names").arg(path);
+            return false;
+        }
         if (out->jwtSecret.size() < 32 || out->anonKey.isEmpty() || out->serviceKey.isEmpty()) {
             *error =
                 QStringLiteral("%1 is incomplete (jwt_secret, anon_key, service_key)").arg(path);
@@ -88,6 +94,22 @@ bool Settings::loadOrCreate(const QString& dataDir, Settings* out, QString* erro
         *error = QStringLiteral("cannot write %1").arg(path);
         return false;
     }
+    return true;
+}
+
+bool Settings::parseSchemas(const QString& text, QStringList* out) {
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]{0,62}$"));
+    QStringList schemas;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString s = part.trimmed();
+        if (!name.match(s).hasMatch())
+            return false;
+        if (!schemas.contains(s))
+            schemas.append(s);
+    }
+    if (schemas.isEmpty())
+        return false;
+    *out = schemas;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace halvio::backend {
 
@@ -20,6 +21,11 @@ struct Settings {
     qint64 maxUploadBytes = 50LL * 1024 * 1024; // max_upload_bytes (the hosted storage default)
     int headTimeoutMs = 10000;                  // header_timeout_ms: request line and headers
     int bodyIdleTimeoutMs = 10000;              // body_idle_timeout_ms: longest pause in a body
+    // Schemas REST serves, the first the default (db_schemas, "a,b"; --db-schemas overrides).
+    QStringList dbSchemas{QStringLiteral("public")};
+
+    // "a, b" as schema names; false when empty or a name is not a plain identifier.
+    static bool parseSchemas(const QString& text, QStringList* out);
 
     // Loads <dataDir>/settings.json or creates it with fresh random secrets.
     static bool loadOrCreate(const QString& dataDir, Settings* out, QString* error);
