@@ -2,6 +2,10 @@
 
 #include "backend/server/server.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
 namespace halvio::backend {
 
 int restStatusForSqlState(const QByteArray& s, bool anonymous) {
@@ -9,7 +13,9 @@ int restStatusForSqlState(const QByteArray& s, bool anonymous) {
         return 503; // the connection failed: no server answer
     if (s.startsWith("PT") && s.mid(2).toInt() >= 100)
         return s.mid(2).toInt(); // RAISE ... USING ERRCODE = 'PT404'
-    if (s == "23503" || s == "23505" || s == "23P01")
+    // Exact codes first, then classes, as the hosted service maps them; anything else is the
+    // request's fault (400).
+    if (s == "23503" || s == "23505")
         return 409;
     if (s == "42501")
         return anonymous ? 401 : 403;
@@ -17,22 +23,77 @@ int restStatusForSqlState(const QByteArray& s, bool anonymous) {
         return 404;
     if (s == "25006")
         return 405;
-    if (s == "57014" || s.startsWith("XX"))
-        return 500;
-    if (s.startsWith("08") || s.startsWith("53") || s == "57P01" || s == "40001" || s == "40P01")
+    if (s == "P0001")
+        return 400;
+    if (s == "42P17")
+        return 500; // infinite recursion in a policy
+    // A server shutting the connection down is the connection failing, not the statement.
+    if (s == "57P01")
         return 503;
-    if (s.startsWith("44"))
-        return 403; // WITH CHECK OPTION of a view
-    // Bad names and values from the request (schema of a text search configuration, a role…).
-    if (s.startsWith("3F") || s.startsWith("3D") || s.startsWith("0L") || s.startsWith("0P") ||
-        s.startsWith("0B") || s.startsWith("0F"))
-        return 400;
-    if (s.startsWith("22") || s.startsWith("23") || s.startsWith("42") || s.startsWith("P0") ||
-        s.startsWith("0A") || s.startsWith("21") || s.startsWith("54") || s.startsWith("2F") ||
-        s.startsWith("39") || s.startsWith("38"))
-        return 400;
-    return 500;
+    static const struct {
+        const char* prefix;
+        int status;
+    } classes[] = {
+        {"08", 503}, {"09", 500}, {"0L", 403}, {"0P", 403}, {"25", 500}, {"28", 403}, {"2D", 500},
+        {"38", 500}, {"39", 500}, {"3B", 500}, {"40", 500}, {"53", 503}, {"54", 500}, {"55", 500},
+        {"57", 500}, {"58", 500}, {"F0", 500}, {"HV", 500}, {"P0", 500}, {"XX", 500},
+    };
+    for (const auto& c : classes)
+        if (s.startsWith(c.prefix))
+            return c.status;
+    return 400;
 }
+
+namespace {
+
+// Whether a 500 may carry the database's own message: statement and function failures do;
+// internal and system errors (which can name files and internals) do not.
+bool internalState(const QByteArray& s) {
+    return s.startsWith("XX") || s.startsWith("58") || s.startsWith("F0") || s.startsWith("HV") ||
+           s.startsWith("09") || s.startsWith("2D") || s.startsWith("3B") || s.startsWith("55") ||
+           (s.startsWith("25") && s != "25006");
+}
+
+// RAISE SQLSTATE 'PGRST' USING MESSAGE = '{"code":…,"message":…,"details":…,"hint":…}',
+// DETAIL = '{"status":…,"headers":{…}}': the function's own error answer.
+HttpResponse raisedAnswer(const PgResult& r) {
+    const QJsonDocument message = QJsonDocument::fromJson(r.message().toUtf8());
+    const QJsonDocument detail = QJsonDocument::fromJson(r.detail().toUtf8());
+    const QJsonObject body = message.object();
+    const QJsonValue status = detail.object().value(QLatin1String("status"));
+    if (!message.isObject() || !detail.isObject() || !status.isDouble() || status.toInt() < 100 ||
+        status.toInt() > 599 || !body.value(QLatin1String("message")).isString())
+        return HttpResponse::restError(
+            500, QStringLiteral("PGRST121"),
+            QStringLiteral("Could not parse JSON in the \"RAISE SQLSTATE 'PGRST'\" error"),
+            QStringLiteral("Invalid JSON value for MESSAGE or DETAIL"),
+            QStringLiteral("MESSAGE must be a JSON object with obligatory keys: 'code', "
+                           "'message' and optional keys: 'details', 'hint'. DETAIL must be a "
+                           "JSON object with obligatory keys: 'status', 'headers'."));
+    auto text = [&body](const char* key) {
+        const QJsonValue v = body.value(QLatin1String(key));
+        return v.isString() ? v : QJsonValue(QJsonValue::Null);
+    };
+    HttpResponse resp = HttpResponse::restError(
+        status.toInt(), body.value(QLatin1String("code")).toVariant().toString(),
+        body.value(QLatin1String("message")).toString(), text("details"), text("hint"));
+    const QJsonObject headers = detail.object().value(QLatin1String("headers")).toObject();
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        const QByteArray name = it.key().toUtf8();
+        const QByteArray value = it.value().toString().toUtf8();
+        // Only well-formed header lines, and none that frame the answer.
+        static const QRegularExpression token(QStringLiteral("^[A-Za-z0-9!#$%&'*+.^_`|~-]+$"));
+        if (!token.match(it.key()).hasMatch() || value.contains('\r') || value.contains('\n') ||
+            name.compare("content-length", Qt::CaseInsensitive) == 0 ||
+            name.compare("transfer-encoding", Qt::CaseInsensitive) == 0 ||
+            name.compare("connection", Qt::CaseInsensitive) == 0)
+            continue;
+        resp.header(name, value);
+    }
+    return resp;
+}
+
+} // namespace
 
 HttpResponse restErrorFromResult(const PgResult& r, const RequestContext& ctx) {
     const QByteArray state = r.sqlState();
@@ -40,6 +101,8 @@ HttpResponse restErrorFromResult(const PgResult& r, const RequestContext& ctx) {
     auto orNull = [](const QString& s) {
         return s.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(s);
     };
+    if (state == "PGRST")
+        return raisedAnswer(r);
     if (state.size() != 5) {
         qCWarning(lcBackend) << "database unavailable:" << r.message();
         return HttpResponse::restError(
@@ -53,7 +116,7 @@ HttpResponse restErrorFromResult(const PgResult& r, const RequestContext& ctx) {
             400, QStringLiteral("PGRST100"),
             QStringLiteral("The request could not be turned into a query"));
     }
-    if (status == 500 && state != "57014") {
+    if (status == 500 && internalState(state)) {
         qCWarning(lcBackend) << "database error" << state << r.message();
         return HttpResponse::restError(500, QString::fromLatin1(state),
                                        QStringLiteral("Internal database error"));

@@ -526,7 +526,11 @@ bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStrin
         Node* node = path.isEmpty() ? &root : embed(path);
         if (!node) {
             // "a.b" may still be a column filter with a dotted JSON key; treat as unknown embed.
-            *error = QStringLiteral("\"%1\" does not name an embedded resource of the select")
+            errorCode = QStringLiteral("PGRST108");
+            errorHint =
+                QStringLiteral("Verify that '%1' is included in the 'select' query parameter.")
+                    .arg(path.left(60));
+            *error = QStringLiteral("'%1' is not an embedded resource in this request")
                          .arg(path.left(60));
             return false;
         }
@@ -561,6 +565,13 @@ bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStrin
                 (value == QLatin1String("is.null") || value == QLatin1String("not.is.null"))) {
                 node->existence.append({word, value == QLatin1String("is.null")});
                 continue;
+            }
+            if (isEmbed) {
+                errorCode = QStringLiteral("PGRST120");
+                *error = QStringLiteral("Bad operator on the '%1' embedded resource").arg(word);
+                errorHint = QStringLiteral(
+                    "Only is null or not is null filters are allowed on embedded resources");
+                return false;
             }
             Condition c;
             if (!parseFilter(word, value, &c, error))

@@ -72,6 +72,9 @@ struct RestQuery {
 
     Node root;
     QStringList onConflict;
+    // Set by parse() when the refusal has a code of its own (else PGRST100), with a hint.
+    QString errorCode;
+    QString errorHint;
     std::optional<QStringList> columns;
 
     // Parses the parameters; `skip` are names used for something else (rpc arguments).

@@ -27,9 +27,10 @@ namespace {
 using Builder = RestSqlBuilder;
 
 struct Prefer {
-    QString ret;        // representation, minimal, headers-only
-    QString count;      // exact, planned, estimated
-    QString resolution; // merge-duplicates, ignore-duplicates
+    QStringList invalid; // preferences not understood, refused under handling=strict
+    QString ret;         // representation, minimal, headers-only
+    QString count;       // exact, planned, estimated
+    QString resolution;  // merge-duplicates, ignore-duplicates
     bool missingDefault = false;
     bool rollback = false;
     bool strict = false;
@@ -39,13 +40,32 @@ struct Prefer {
 
 Prefer parsePrefer(const QByteArray& header) {
     Prefer p;
+    static const QHash<QString, QStringList> known = {
+        {QStringLiteral("return"),
+         {QStringLiteral("representation"), QStringLiteral("minimal"),
+          QStringLiteral("headers-only")}},
+        {QStringLiteral("count"),
+         {QStringLiteral("exact"), QStringLiteral("planned"), QStringLiteral("estimated")}},
+        {QStringLiteral("resolution"),
+         {QStringLiteral("merge-duplicates"), QStringLiteral("ignore-duplicates")}},
+        {QStringLiteral("missing"), {QStringLiteral("default"), QStringLiteral("null")}},
+        {QStringLiteral("tx"), {QStringLiteral("commit"), QStringLiteral("rollback")}},
+        {QStringLiteral("handling"), {QStringLiteral("strict"), QStringLiteral("lenient")}},
+        {QStringLiteral("params"), {QStringLiteral("single-object")}},
+    };
     for (const QByteArray& raw : header.split(',')) {
         const QString part = QString::fromUtf8(raw).trimmed();
+        if (part.isEmpty())
+            continue;
         const qsizetype eq = part.indexOf(QLatin1Char('='));
+        const QString k = eq < 0 ? part : part.left(eq).trimmed();
+        const QString v = eq < 0 ? QString() : part.mid(eq + 1).trimmed();
+        bool number = false;
+        v.toLongLong(&number);
+        if (k == QLatin1String("max-affected") ? !number : !known.value(k).contains(v))
+            p.invalid.append(part.left(100));
         if (eq < 0)
             continue;
-        const QString k = part.left(eq).trimmed();
-        const QString v = part.mid(eq + 1).trimmed();
         if (k == QLatin1String("return"))
             p.ret = v;
         else if (k == QLatin1String("count"))
@@ -93,7 +113,11 @@ HttpResponse builderError(const Builder& b) {
     return HttpResponse::restError(e.status, e.code, e.message, e.details, e.hint);
 }
 
-HttpResponse parseError(const QString& message) {
+HttpResponse parseError(const RestQuery& q, const QString& message) {
+    if (q.errorCode == QLatin1String("PGRST108"))
+        return HttpResponse::restError(400, q.errorCode, message, QJsonValue::Null, q.errorHint);
+    if (!q.errorCode.isEmpty())
+        return HttpResponse::restError(400, q.errorCode, message, q.errorHint);
     return HttpResponse::restError(400, QStringLiteral("PGRST100"),
                                    QStringLiteral("\"failed to parse the query string\""), message);
 }
@@ -461,7 +485,7 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
     RestQuery q;
     QString error;
     if (!q.parse(req.params, isGet ? given : QStringList(), &error))
-        return parseError(error);
+        return parseError(q, error);
     if (auto refused = applyRange(req, q))
         return *refused;
     Builder b(*cache);
@@ -613,6 +637,12 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
                                        QStringLiteral("None of these media types are available: ") +
                                            QString::fromUtf8(req.header("accept")).left(100));
     const Prefer prefer = parsePrefer(req.header("prefer"));
+    if (prefer.strict && !prefer.invalid.isEmpty())
+        return HttpResponse::restError(
+            400, QStringLiteral("PGRST122"),
+            QStringLiteral("Invalid preferences given with handling=strict"),
+            QString(QStringLiteral("Invalid preferences: ") +
+                    prefer.invalid.join(QStringLiteral(", "))));
 
     if (segments.size() == 2) {
         if (!isRead && req.method != "POST")
@@ -632,7 +662,7 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
     RestQuery q;
     QString error;
     if (!q.parse(req.params, {}, &error))
-        return parseError(error);
+        return parseError(q, error);
     Builder b(*cache);
 
     if (isRead) {

@@ -440,4 +440,59 @@ void RestFeaturesTest::profiles_data() {
         << post << "rpc/rf_where" << none << none << 404 << "PGRST202" << QByteArray();
 }
 
+void RestFeaturesTest::errors_data() {
+    addCaseColumns();
+    const QByteArray get = "GET", post = "POST";
+    const QString none;
+    // SQLSTATE raised by a function, and the status it is answered with.
+    const QList<QPair<const char*, int>> states = {
+        {"P0001", 400}, {"P0002", 500}, {"23505", 409}, {"23503", 409}, {"23P01", 400},
+        {"23514", 400}, {"42501", 403}, {"42P01", 404}, {"42883", 404}, {"0L000", 403},
+        {"28000", 403}, {"25006", 405}, {"40001", 500}, {"53300", 503}, {"22023", 400},
+        {"54000", 500}, {"XX000", 500}, {"PT418", 418},
+    };
+    for (const auto& [state, status] : states)
+        QTest::newRow(state) << post << "rpc/rf_fail_with"
+                             << QStringLiteral(R"({"state":"%1"})").arg(QLatin1String(state))
+                             << none << status << QString::fromLatin1(state) << QByteArray();
+    QTest::newRow("a function's own answer")
+        << post << "rpc/rf_raise_answer" << none << none << 402 << "123" << QByteArray();
+    QTest::newRow("a function's own answer, malformed")
+        << post << "rpc/rf_raise_malformed" << none << none << 500 << "PGRST121" << QByteArray();
+    QTest::newRow("filter on an embed not selected")
+        << get << "rf_people?select=name&rf_notes.body=eq.n1" << none << none << 400 << "PGRST108"
+        << QByteArray();
+    QTest::newRow("an embed filtered by value")
+        << get << "rf_people?select=name,rf_notes(body)&rf_notes=eq.n1" << none << none << 400
+        << "PGRST120" << QByteArray();
+    QTest::newRow("unknown preference under handling=strict")
+        << get << "rf_people?select=name&id=eq.{id:a}" << none
+        << "Prefer: handling=strict, colour=blue" << 400 << "PGRST122" << QByteArray();
+    QTest::newRow("unknown preference, lenient")
+        << get << "rf_people?select=name&id=eq.{id:a}" << none << "Prefer: colour=blue" << 200
+        << R"([{"name":"a"}])" << QByteArray();
+    QTest::newRow("unknown column written") << post << "rf_notes"
+                                            << R"({"person_id":{id:a},"body":"x","colour":"blue"})"
+                                            << none << 400 << "PGRST204" << QByteArray();
+    QTest::newRow("no relationship") << get << "rf_groups?select=title,rf_notes(body)" << none
+                                     << none << 400 << "PGRST200" << QByteArray();
+    QTest::newRow("malformed body") << post << "rf_notes"
+                                    << "{" << none << 400 << "PGRST102" << QByteArray();
+}
+
+void RestFeaturesTest::raisedAnswer() {
+    QVERIFY(!seed().isEmpty());
+    const auto r = call("POST", QStringLiteral("rpc/rf_raise_answer"));
+    QCOMPARE(r.status, 402);
+    QCOMPARE(
+        compactJson(r.json()),
+        compactJson(parsedJson(QStringLiteral(
+            R"({"code":"123","details":"Quota exceeded","hint":"Upgrade","message":"Payment Required"})"))));
+    QCOMPARE(r.header("x-powered-by"), QByteArray("Nerds"));
+    // An internal failure keeps its text to the server's log.
+    const auto internal = call("POST", QStringLiteral("rpc/rf_fail_with"), R"({"state":"XX000"})");
+    QCOMPARE(internal.status, 500);
+    QVERIFY(!internal.body.contains("failed with"));
+}
+
 QTEST_GUILESS_MAIN(RestFeaturesTest)

@@ -50,4 +50,9 @@ private Q_SLOTS:
 
     void profiles_data();
     void profiles() { runCase(); }
+
+    void errors_data();
+    void errors() { runCase(); }
+    // The body and headers a function chose, and the text kept back on internal failures.
+    void raisedAnswer();
 };

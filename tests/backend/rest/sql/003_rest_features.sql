@@ -82,3 +82,15 @@ create function rf_second.rf_where() returns text
 grant all on all tables in schema rf_second to anon, authenticated, service_role;
 grant all on all sequences in schema rf_second to anon, authenticated, service_role;
 grant execute on all functions in schema rf_second to anon, authenticated, service_role;
+
+-- Errors a function raises: a SQLSTATE of the caller's choosing, and the caller's own answer.
+create function public.rf_fail_with(state text) returns void
+    language plpgsql as $$ begin raise exception 'failed with %', state using errcode = state; end $$;
+create function public.rf_raise_answer() returns void
+    language plpgsql as $$ begin
+        raise sqlstate 'PGRST' using
+            message = '{"code":"123","message":"Payment Required","details":"Quota exceeded","hint":"Upgrade"}',
+            detail = '{"status":402,"headers":{"X-Powered-By":"Nerds"}}';
+    end $$;
+create function public.rf_raise_malformed() returns void
+    language plpgsql as $$ begin raise sqlstate 'PGRST' using message = 'not json'; end $$;
