@@ -327,7 +327,16 @@ void HttpConnection::appendBody(const QByteArray& data) {
 
 void HttpConnection::dispatch() {
     m_timer.stop();
-    if (m_spool) {
+    if (m_spool && m_server->streamsBody(m_request) && m_spool->flush()) {
+        // Handed over as a file: the handler reads it in pieces.
+        m_spool->setAutoRemove(false);
+        m_request.bodyFile = std::shared_ptr<const QString>(new QString(m_spool->fileName()),
+                                                            [](const QString* path) {
+                                                                QFile::remove(*path);
+                                                                delete path;
+                                                            });
+        m_spool.reset();
+    } else if (m_spool) {
         m_spool->seek(0);
         m_request.body = m_spool->readAll();
         m_spool.reset();

@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QString>
 
+#include <memory>
+
 namespace halvio::backend {
 
 // A request as handlers see it: copied off the socket so it can travel to a worker thread.
@@ -19,6 +21,9 @@ struct HttpRequest {
     QList<QPair<QString, QString>> params;
     QHash<QByteArray, QByteArray> headers; // lower-case names; repeated headers joined by ", "
     QByteArray body;
+    // A large body of a route that streams it stays on disk: `body` is then empty and this
+    // names the file, removed when the last copy of the request is gone.
+    std::shared_ptr<const QString> bodyFile;
     QHostAddress peer;
 
     QByteArray header(const QByteArray& lowerName) const { return headers.value(lowerName); }

@@ -103,6 +103,12 @@ quint16 Server::listenLocal(quint16 port, int httpThreads) {
     return m_port;
 }
 
+bool Server::streamsBody(const HttpRequest& req) const {
+    const QByteArray type = req.header("content-type").split(';').front().trimmed().toLower();
+    return prefixMatches(req.path, QStringLiteral("/storage/v1/object")) &&
+           type != "application/json";
+}
+
 qint64 Server::bodyLimit(const QString& path, const HttpLimits& limits) const {
     return prefixMatches(path, QStringLiteral("/storage/v1")) ? limits.maxUploadBytes
                                                               : limits.maxBodyBytes;

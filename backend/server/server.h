@@ -102,6 +102,9 @@ public:
 
     // Used by the connections, on their I/O threads.
     const HttpLimits& limits() const { return m_limits; }
+    // Whether a large body reaches its handler as a file: storage uploads (not the JSON
+    // requests of the same paths).
+    bool streamsBody(const HttpRequest& req) const;
     qint64 bodyLimit(const QString& path, const HttpLimits& limits) const;
     HttpResponse tooLarge(const QString& path) const; // the 413 in the route's error shape
     bool hasWebSocketRoute(const QString& path) const;

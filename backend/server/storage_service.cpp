@@ -415,7 +415,9 @@ HttpResponse StorageService::deleteBucket(const QString& id, const RequestContex
 HttpResponse StorageService::upload(const QString& bucket, const QString& name, bool upsert,
                                     const HttpRequest& req, const RequestContext& ctx,
                                     Worker& w) const {
-    const auto body = StorageUploadBody::parse(req.body, req.header("content-type"));
+    const auto body = req.bodyFile
+                          ? StorageUploadBody::parseFile(*req.bodyFile, req.header("content-type"))
+                          : StorageUploadBody::parse(req.body, req.header("content-type"));
     if (!body)
         return badRequest(u"The upload carries no file"_s);
 
@@ -427,7 +429,7 @@ HttpResponse StorageService::upload(const QString& bucket, const QString& name, 
         return dbError(b, ctx);
     if (b.rows() == 0)
         return notFound(u"Bucket not found"_s);
-    if (!b.isNullAt(0, 0) && body->data.size() > b.value(0, 0).toLongLong())
+    if (!b.isNullAt(0, 0) && body->length() > b.value(0, 0).toLongLong())
         return HttpResponse::storageError(413, u"Payload too large"_s,
                                           u"The object exceeded the maximum allowed size"_s);
     const auto contentType = StorageHeaderValues::contentType(body->contentType);
@@ -459,28 +461,26 @@ HttpResponse StorageService::upload(const QString& bucket, const QString& name, 
     const auto file = StoragePath::fileFor(bucketRoot(bucket), name);
     if (!file)
         return invalidKey(u"the name leaves its bucket"_s);
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    const QString etag =
-        u'"' +
-        QString::fromLatin1(QCryptographicHash::hash(body->data, QCryptographicHash::Md5).toHex()) +
-        u'"';
-    const QJsonObject metadata{{u"eTag"_s, etag},
-                               {u"size"_s, qint64(body->data.size())},
-                               {u"mimetype"_s, *contentType},
-                               {u"cacheControl"_s, cacheControl},
-                               {u"lastModified"_s, now},
-                               {u"contentLength"_s, qint64(body->data.size())},
-                               {u"httpStatusCode"_s, 200}};
-
     // The bytes wait in the staging folder; folders and the file appear only once the row is
-    // accepted, and the row commits only once the file is in place.
+    // accepted, and the row commits only once the file is in place. They are copied there in
+    // pieces and hashed on the way, so a large body is never whole in memory.
     if (QFileInfo(*file).isDir())
         return invalidKey(u"a file and a folder cannot share a name"_s);
     QTemporaryFile staged(m_staging + u"/upload-XXXXXX"_s);
-    if (!staged.open() || staged.write(body->data) != body->data.size() || !staged.flush()) {
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    if (!staged.open() || !body->copyTo(staged, md5) || !staged.flush()) {
         qCWarning(lcStorage) << "an upload could not be staged";
         return notStored();
     }
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const QString etag = u'"' + QString::fromLatin1(md5.result().toHex()) + u'"';
+    const QJsonObject metadata{{u"eTag"_s, etag},
+                               {u"size"_s, body->length()},
+                               {u"mimetype"_s, *contentType},
+                               {u"cacheControl"_s, cacheControl},
+                               {u"lastModified"_s, now},
+                               {u"contentLength"_s, body->length()},
+                               {u"httpStatusCode"_s, 200}};
 
     const QByteArray sql =
         upsert ? QByteArray(

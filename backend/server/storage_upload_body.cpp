@@ -1,5 +1,6 @@
 #include "backend/server/storage_upload_body.h"
 
+#include <QFile>
 #include <QList>
 
 namespace halvio::backend {
@@ -24,16 +25,21 @@ std::optional<QByteArray> headerParam(const QByteArray& header, const QByteArray
 
 } // namespace
 
-std::optional<StorageUploadBody> StorageUploadBody::parse(const QByteArray& body,
-                                                          const QByteArray& contentType) {
-    const QByteArray mime = contentType.split(';').first().trimmed().toLower();
-    if (mime != "multipart/form-data") {
-        StorageUploadBody raw;
-        raw.data = body;
-        raw.contentType = contentType.isEmpty() ? QStringLiteral("application/octet-stream")
-                                                : QString::fromLatin1(contentType.trimmed());
-        return raw;
-    }
+namespace {
+
+bool isMultipart(const QByteArray& contentType) {
+    return contentType.split(';').first().trimmed().toLower() == "multipart/form-data";
+}
+
+QString rawType(const QByteArray& contentType) {
+    return contentType.isEmpty() ? QStringLiteral("application/octet-stream")
+                                 : QString::fromLatin1(contentType.trimmed());
+}
+
+// The parts of a multipart body; the file part is given by its place in `body`, so a mapped
+// body is never copied.
+std::optional<StorageUploadBody> parseMultipart(const QByteArray& body,
+                                                const QByteArray& contentType) {
     const auto boundary = headerParam(contentType, "boundary");
     if (!boundary || boundary->isEmpty() || boundary->size() > 200)
         return std::nullopt;
@@ -59,7 +65,8 @@ std::optional<StorageUploadBody> StorageUploadBody::parse(const QByteArray& body
         if (next < 0)
             return std::nullopt;
         const QList<QByteArray> headerLines = body.mid(pos, headersEnd - pos).split('\n');
-        const QByteArray content = body.mid(headersEnd + 4, next - headersEnd - 4);
+        // Form fields are small; the file part is never copied here.
+        auto content = [&] { return body.mid(headersEnd + 4, next - headersEnd - 4); };
         QByteArray disposition, partType;
         for (const QByteArray& line : headerLines) {
             const qsizetype colon = line.indexOf(':');
@@ -76,19 +83,83 @@ std::optional<StorageUploadBody> StorageUploadBody::parse(const QByteArray& body
         const bool isFile = headerParam(disposition, "filename").has_value();
         if (isFile && !haveFile) {
             haveFile = true;
-            out.data = content;
+            out.offset = headersEnd + 4;
+            out.size = next - headersEnd - 4;
             out.contentType = partType.isEmpty() ? QStringLiteral("application/octet-stream")
                                                  : QString::fromLatin1(partType);
         } else if (!isFile && fieldName == "cacheControl") {
-            out.cacheControl = QString::fromUtf8(content);
+            out.cacheControl = QString::fromUtf8(content());
         } else if (!isFile && fieldName == "metadata") {
-            out.metadata = content;
+            out.metadata = content();
         }
         pos = next + 2;
     }
     if (!haveFile)
         return std::nullopt;
     return out;
+}
+
+} // namespace
+
+std::optional<StorageUploadBody> StorageUploadBody::parse(const QByteArray& body,
+                                                          const QByteArray& contentType) {
+    if (!isMultipart(contentType)) {
+        StorageUploadBody raw;
+        raw.data = body;
+        raw.contentType = rawType(contentType);
+        return raw;
+    }
+    auto out = parseMultipart(body, contentType);
+    if (out) {
+        out->data = body.mid(out->offset, out->size);
+        out->offset = 0;
+        out->size = 0;
+    }
+    return out;
+}
+
+std::optional<StorageUploadBody> StorageUploadBody::parseFile(const QString& path,
+                                                              const QByteArray& contentType) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (!isMultipart(contentType)) {
+        StorageUploadBody raw;
+        raw.file = path;
+        raw.size = f.size();
+        raw.contentType = rawType(contentType);
+        return raw;
+    }
+    if (f.size() == 0)
+        return std::nullopt;
+    uchar* mapped = f.map(0, f.size());
+    if (!mapped)
+        return std::nullopt;
+    auto out = parseMultipart(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), f.size()), contentType);
+    f.unmap(mapped);
+    if (out)
+        out->file = path;
+    return out;
+}
+
+bool StorageUploadBody::copyTo(QIODevice& out, QCryptographicHash& hash) const {
+    if (file.isEmpty()) {
+        hash.addData(data);
+        return out.write(data) == data.size();
+    }
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly) || !in.seek(offset))
+        return false;
+    constexpr qint64 kPiece = 1024 * 1024;
+    for (qint64 left = size; left > 0;) {
+        const QByteArray piece = in.read(qMin(kPiece, left));
+        if (piece.isEmpty() || out.write(piece) != piece.size())
+            return false;
+        hash.addData(piece);
+        left -= piece.size();
+    }
+    return true;
 }
 
 } // namespace halvio::backend

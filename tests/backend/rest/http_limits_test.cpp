@@ -2,6 +2,7 @@
 
 #include "tests/support/test_backend.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,14 +43,49 @@ QList<int> statuses(const QByteArray& responses) {
 
 } // namespace
 
-qint64 HttpLimitsTest::serverRssKb() const {
-    QFile f(QStringLiteral("/proc/%1/status").arg(m_serverPid));
+namespace {
+
+qint64 procStatusKb(qint64 pid, const QByteArray& key) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+} // namespace
+
+qint64 HttpLimitsTest::serverRssKb() const {
+    return procStatusKb(m_serverPid, "VmRSS:");
+}
+
+qint64 HttpLimitsTest::serverPeakRssKb() const {
+    return procStatusKb(m_serverPid, "VmHWM:");
+}
+
+bool HttpLimitsTest::resetServerPeak() const {
+    QFile f(QStringLiteral("/proc/%1/clear_refs").arg(m_serverPid));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1 && f.flush();
+}
+
+QByteArray HttpLimitsTest::serviceRequest(const QByteArray& method, const QByteArray& target,
+                                          const QByteArray& contentType,
+                                          const QByteArray& body) const {
+    QTcpSocket s;
+    s.connectToHost(m_host, m_port);
+    if (!s.waitForConnected(5000))
+        return {};
+    s.write(method + ' ' + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\napikey: " +
+            m_anon + "\r\nAuthorization: Bearer " + m_service + "\r\nContent-Type: " + contentType +
+            "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+    for (qsizetype at = 0; at < body.size(); at += 0x100000) {
+        s.write(body.mid(at, 0x100000));
+        while (s.bytesToWrite() > 4 * 0x100000 && s.state() == QAbstractSocket::ConnectedState)
+            s.waitForBytesWritten(1000);
+    }
+    return readUntilClosed(s, 60000);
 }
 
 void HttpLimitsTest::initTestCase() {
@@ -59,6 +95,7 @@ void HttpLimitsTest::initTestCase() {
     m_host = url.host();
     m_port = quint16(url.port());
     m_anon = backend.anonKey.toUtf8();
+    m_service = backend.serviceKey.toUtf8();
     QFile pid(qEnvironmentVariable("HALVIO_TEST_BACKEND_DIR") + QStringLiteral("/backend.pid"));
     if (pid.open(QIODevice::ReadOnly))
         m_serverPid = pid.readAll().trimmed().toLongLong();
@@ -192,6 +229,55 @@ void HttpLimitsTest::hugeUploadKeepsMemoryFlat() {
     QVERIFY(closed);
     QVERIFY(sent < 1024LL * 1024 * 1024);
     QVERIFY2(peak - before < 100 * 1024, "the server held the upload in memory");
+}
+
+void HttpLimitsTest::acceptedUploadStreamed() {
+    const QByteArray bucket =
+        "limits-" + QByteArray::number(QDateTime::currentMSecsSinceEpoch(), 36);
+    QCOMPARE(statuses(serviceRequest("POST", "/storage/v1/bucket", "application/json",
+                                     R"({"id":")" + bucket + R"(","name":")" + bucket + "\"}")),
+             QList<int>{200});
+    // Bytes that differ along the file, so a misplaced piece changes the digest.
+    QByteArray big(45 * 0x100000, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((i * 131 + i / 4099) & 0xff);
+    const QByteArray boundary = "b0undary";
+    const QByteArray small = big.left(3 * 0x100000);
+    const QByteArray form = "--" + boundary +
+                            "\r\nContent-Disposition: form-data; name=\"cacheControl\"\r\n\r\n"
+                            "60\r\n--" +
+                            boundary +
+                            "\r\nContent-Disposition: form-data; name=\"\"; filename=\"s.bin\"\r\n"
+                            "Content-Type: application/octet-stream\r\n\r\n" +
+                            small + "\r\n--" + boundary + "--\r\n";
+
+    const bool measured = m_serverPid > 0 && resetServerPeak() && serverPeakRssKb() > 0;
+    const qint64 before = serverRssKb();
+    const QByteArray stored = serviceRequest("POST", "/storage/v1/object/" + bucket + "/big.bin",
+                                             "application/octet-stream", big);
+    const qint64 peak = serverPeakRssKb();
+    QCOMPARE(statuses(stored), QList<int>{200});
+    if (measured) {
+        qInfo("45 MiB upload: server RSS %lld KiB, peak during it %lld KiB", before, peak);
+        // Holding it whole would take its size at least; reading it in pieces leaves only
+        // the socket's and the allocator's share.
+        QVERIFY2(peak - before < big.size() / 1024, "the server held the upload in memory");
+    }
+    QCOMPARE(statuses(serviceRequest("POST", "/storage/v1/object/" + bucket + "/small.bin",
+                                     "multipart/form-data; boundary=" + boundary, form)),
+             QList<int>{200});
+
+    for (const auto& [name, bytes] :
+         {std::pair{QByteArray("big.bin"), big}, std::pair{QByteArray("small.bin"), small}}) {
+        const QByteArray got = serviceRequest(
+            "GET", "/storage/v1/object/authenticated/" + bucket + '/' + name, "text/plain", {});
+        const qsizetype headEnd = got.indexOf("\r\n\r\n");
+        QVERIFY(headEnd > 0);
+        QCOMPARE(statuses(got.left(headEnd)), QList<int>{200});
+        const QByteArray content = got.mid(headEnd + 4);
+        QCOMPARE(content.size(), bytes.size());
+        QVERIFY2(content == bytes, name.constData());
+    }
 }
 
 void HttpLimitsTest::stalledRequestsTimedOut() {

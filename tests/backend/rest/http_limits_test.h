@@ -14,9 +14,16 @@ private:
     QString m_host;
     quint16 m_port = 0;
     QByteArray m_anon;
+    QByteArray m_service;
     qint64 m_serverPid = 0;
 
     qint64 serverRssKb() const;
+    qint64 serverPeakRssKb() const;
+    // Starts the peak over from the current size; false where the kernel does not allow it.
+    bool resetServerPeak() const;
+    // One request on a fresh connection as the service role; the whole answer.
+    QByteArray serviceRequest(const QByteArray& method, const QByteArray& target,
+                              const QByteArray& contentType, const QByteArray& body) const;
 
 private Q_SLOTS:
     void initTestCase();
@@ -28,6 +35,10 @@ private Q_SLOTS:
     void bodyOverLimitRefused();
 
     void hugeUploadKeepsMemoryFlat();
+
+    // An accepted upload goes from the socket to disk in pieces: stored whole and exact,
+    // without the server's memory growing by its size.
+    void acceptedUploadStreamed();
 
     void stalledRequestsTimedOut();
 
