@@ -226,6 +226,7 @@ QCoro::Task<QSet<QString>> SocialGraphApi::mutedIds(QString kind) {
     const auto me = service().getCurrentUserId();
     if (!me || table.isEmpty())
         co_return QSet<QString>{};
+    ensureMuteCacheOwner(*me);
     auto& cache = service().contentMutedUserIdsCache;
     if (cache.contains(kind))
         co_return cache.value(kind);
@@ -256,6 +257,14 @@ QCoro::Task<QSet<QString>> SocialGraphApi::mutedIds(QString kind) {
         co_return ids;
     service().contentMutedUserIdsCache.insert(kind, ids);
     co_return ids;
+}
+
+void SocialGraphApi::ensureMuteCacheOwner(const QString& userId) {
+    if (m_muteCacheOwner == userId)
+        return;
+    for (const QString& kind : {allMutesKind, u"posts"_s, u"stories"_s, u"videos"_s})
+        service().contentMutedUserIdsCache.remove(kind);
+    m_muteCacheOwner = userId;
 }
 
 QCoro::Task<QSet<QString>> SocialGraphApi::getMutedUserIds() {

@@ -107,7 +107,11 @@ private:
     QCoro::Task<QSet<QString>> followedIds(QString me);
     QString deviceMutesKey(const QString& userId) const;
 
+    // The user whose lists the shared mute cache holds; another user's reads start afresh.
+    void ensureMuteCacheOwner(const QString& userId);
+
     Options m_options;
+    QString m_muteCacheOwner;
 };
 
 } // namespace halvio

@@ -522,7 +522,7 @@ void SocialGraphTest::directoryPagesWithoutRepeatOrGap() {
     QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), all.size());
     // Filtering starts no request and keeps the cards.
     const int loaded = int(page->loadedUsers().size());
-    test::type(findByName<QLineEdit>(page, u"usersFilter"_s), u"لا أحد بهذا الاسم"_s);
+    test::type(findByName<QLineEdit>(page, u"usersFilter"_s), u"nobody-by-this-name"_s);
     QVERIFY(page->visibleUserIds().isEmpty());
     QCOMPARE(int(page->loadedUsers().size()), loaded);
     delete w;
@@ -617,7 +617,7 @@ void SocialGraphTest::followRequestsScreen() {
     QVERIFY(waitFor([&] { return findByName(screen, u"followerRow"_s) != nullptr; }, 15000));
     const int started = screen->requestsStarted();
     auto* field = findByName<QLineEdit>(screen, u"followersSearch"_s);
-    test::type(field, u"لا يطابق"_s);
+    test::type(field, u"zzz-nomatch"_s);
     QVERIFY(waitFor([&] { return findByName(screen, u"followersEmpty"_s) != nullptr; }, 3000));
     QVERIFY(field->isVisible());
     field->setCursorPosition(0);
