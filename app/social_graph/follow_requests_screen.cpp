@@ -239,11 +239,11 @@ void FollowRequestsScreen::showPending() {
         auto* accept = new QPushButton(u"قبول"_s);
         accept->setObjectName(u"acceptRequest"_s);
         accept->setAccessibleName(u"acceptRequest_"_s + p.id);
-        accept->setFixedSize(80, 32);
+        accept->setMinimumSize(80, 32);
         auto* reject = new QPushButton(u"رفض"_s);
         reject->setObjectName(u"rejectRequest"_s);
         reject->setAccessibleName(u"rejectRequest_"_s + p.id);
-        reject->setFixedSize(80, 32);
+        reject->setMinimumSize(80, 32);
         auto* buttons = new QWidget;
         auto* bl = new QVBoxLayout(buttons);
         bl->setContentsMargins(0, 0, 0, 0);
