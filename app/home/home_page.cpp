@@ -16,6 +16,7 @@
 #include "app/home/home_account_panel.h"
 #include "app/main_menu/main_menu_page.h"
 #include "app/presence/presence_service.h"
+#include "app/social_graph/social_graph_slots.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/navigator.h"
@@ -172,6 +173,7 @@ HomePage::HomePage(Services services, QWidget* parent)
         auto* l = new QVBoxLayout(slot);
         l->setContentsMargins(0, 0, 0, 0);
         m_pages->addWidget(slot);
+        SocialGraphSlots::install(slot, i, [this](const QString& id) { Q_EMIT profileRequested(id); });
     }
 
     m_sidebar = new DesktopSidebar(this);

@@ -38,6 +38,25 @@ struct Intended {
 };
 
 const Intended kIntended[] = {
+    // social graph: follow model, blocks and suggestions (3xx migrations)
+    {"view public.follow_stats", "", "r"},
+    {"view public.follow_status", "", "r"},
+    {"function public.blocks_end_follows()", "", ""},
+    {"function public.can_comment_on_any_post(uuid)", "", "X"},
+    {"function public.can_message_user(uuid)", "", "X"},
+    {"function public.cancel_follow(uuid)", "", "X"},
+    {"function public.follow_answer(boolean, text, text)", "", ""},
+    {"function public.follows_keep_counts()", "", ""},
+    {"function public.get_accepted_followers()", "", "X"},
+    {"function public.get_follow_status(uuid)", "", "X"},
+    {"function public.get_my_blocked_users()", "", "X"},
+    {"function public.get_pending_follow_requests()", "", "X"},
+    {"function public.is_following(uuid)", "", "X"},
+    {"function public.profile_is_locked(uuid)", "", ""},
+    {"function public.respond_to_follow_request(uuid, text)", "", "X"},
+    {"function public.send_follow_request(uuid)", "", "X"},
+    {"function public.suggest_follows(uuid, integer)", "", "X"},
+    {"function public.suggest_follows_for_new_user(integer)", "X", "X"},
     // posts, feed and the social-graph base (2xx migrations)
     {"sequence public.blocks_id_seq", "", "U"},
     {"sequence public.community_members_id_seq", "", "U"},

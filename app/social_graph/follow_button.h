@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/social_graph/follow_button_look.h"
+
+#include <QAbstractButton>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+class QVariantAnimation;
+
+namespace halvio {
+
+class FollowRequestService;
+class SupabaseService;
+
+// The small button that shows the signed-in user's follow relation to one user and changes it
+// with one tap. It reads its status itself when created and after every successful command;
+// it hides itself on the user's own profile, signed out, and when the status is unreadable.
+class FollowButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    struct Options {
+        FollowRequestService* follows = nullptr; // null: the process's service
+        SupabaseService* service = nullptr;      // null: the process's facade
+        int height = 24;
+        int fontSize = 12;
+    };
+
+    FollowButton(const QString& targetUserId, const QString& targetName, QWidget* parent = nullptr);
+    FollowButton(const QString& targetUserId, const QString& targetName, Options options,
+                 QWidget* parent = nullptr);
+
+    const QString& status() const { return m_status; }
+    bool isBusy() const { return m_busy; }
+    const QString& targetUserId() const { return m_targetId; }
+    // Whether a tap is taken now.
+    bool isButtonEnabled() const;
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void statusChanged(const QString& status);
+    // A command ended (after its status check), successfully or not.
+    void commandFinished(bool success);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QCoro::Task<> _checkFollowStatus();
+    QCoro::Task<> _toggleFollow();
+    void setStatus(const QString& status);
+    void setBusy(bool busy);
+    FollowRequestService& follows() const;
+    SupabaseService& service() const;
+
+    QString m_targetId;
+    QString m_targetName;
+    Options m_options;
+    QString m_status = QStringLiteral("not_following");
+    bool m_busy = false;
+    QVariantAnimation* m_glow = nullptr;
+};
+
+} // namespace halvio

@@ -1,0 +1,353 @@
+// Follow commands, status, permissions, counters, follow lists and the live request lists.
+#include "app/social_graph/follow_request_service.h"
+
+#include "app/core/api_calls.h"
+#include "app/core/error_utils.h"
+#include "app/core/json_row.h"
+#include "app/core/supabase_service.h"
+#include "platform/supabase/backend_error.h"
+#include "platform/supabase/postgrest_query_builder.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/supabase/supabase_stream_builder.h"
+#include "platform/ui/spawn.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QPointer>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+Q_LOGGING_CATEGORY(lcSocialGraph, "halvio.social_graph")
+
+namespace {
+
+const QString followsTable = u"follows"_s;
+const QString followersTable = u"followers"_s;
+const QString profilesTable = u"profiles"_s;
+const QString batchColumns = u"id,name,username,avatar_url,is_verified,is_gold_verified"_s;
+
+// The profiles of `ids` by id, one read; ids that are empty or repeated are asked once.
+QCoro::Task<QHash<QString, QJsonObject>> followProfileBatch(SupabaseService& service,
+                                                            QStringList ids) {
+    QJsonArray wanted;
+    for (const QString& id : ids)
+        if (!id.isEmpty() && !wanted.contains(id))
+            wanted.append(id);
+    QHash<QString, QJsonObject> out;
+    if (wanted.isEmpty())
+        co_return out;
+    const auto rows = co_await service.client()
+                          .from(profilesTable)
+                          .select(batchColumns)
+                          .in(u"id"_s, wanted);
+    for (const auto& row : membersOf(rows.data))
+        if (row)
+            out.insert(row->text(u"id"), row->map());
+    co_return out;
+}
+
+// Newest first; a missing or unreadable time counts as now.
+void sortNewestFirst(QList<FollowPerson>& people) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    auto timeOf = [&now](const FollowPerson& p) {
+        const QDateTime t = QDateTime::fromString(p.createdAt, Qt::ISODateWithMs);
+        return t.isValid() ? t.toUTC() : now;
+    };
+    std::stable_sort(people.begin(), people.end(), [&](const FollowPerson& a,
+                                                       const FollowPerson& b) {
+        return timeOf(a) > timeOf(b);
+    });
+}
+
+// Each table state is turned into a list in arrival order; a list built for an older state
+// than the newest one seen is dropped.
+struct RequestTurns {
+    quint64 latest = 0;
+};
+
+QCoro::Task<> buildRequestList(SupabaseService* svc, QString theirs,
+                               std::shared_ptr<RequestTurns> turns, QPointer<QObject> guard,
+                               std::function<void(const QList<FollowPerson>&)> onList,
+                               QJsonArray rows, quint64 turn) {
+    QList<JsonRow> pending;
+    QStringList ids;
+    for (const auto& row : membersOf(rows))
+        if (row && row->text(u"status") == u"pending"_s) {
+            pending.append(*row);
+            ids.append(row->text(theirs));
+        }
+    QHash<QString, QJsonObject> profiles;
+    try {
+        profiles = co_await followProfileBatch(*svc, ids);
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << "request profiles unreadable:" << ErrorUtils::errorText(e);
+    }
+    if (!guard || turn != turns->latest)
+        co_return;
+    QList<FollowPerson> people;
+    for (const JsonRow& row : pending)
+        people.append(FollowPerson::fromProfile(row.text(theirs), row.text(u"created_at"),
+                                                profiles.value(row.text(theirs))));
+    sortNewestFirst(people);
+    onList(people);
+}
+
+} // namespace
+
+FollowRequestService::FollowRequestService()
+    : FollowRequestService(Options{}) {}
+
+FollowRequestService::FollowRequestService(Options options)
+    : m_options(std::move(options)) {}
+
+FollowRequestService& FollowRequestService::instance() {
+    static FollowRequestService* service = new FollowRequestService();
+    return *service;
+}
+
+SupabaseService& FollowRequestService::service() const {
+    return m_options.service ? *m_options.service : SupabaseService::instance();
+}
+
+const QString& FollowRequestService::noConnectionText() {
+    static const QString text = u"لا يوجد اتصال بالانترنت"_s;
+    return text;
+}
+const QString& FollowRequestService::sendFailedText() {
+    static const QString text = u"فشل في إرسال طلب المتابعة"_s;
+    return text;
+}
+const QString& FollowRequestService::cancelFailedText() {
+    static const QString text = u"فشل في إلغاء المتابعة"_s;
+    return text;
+}
+const QString& FollowRequestService::respondFailedText() {
+    static const QString text = u"فشل في الرد على طلب المتابعة"_s;
+    return text;
+}
+
+bool FollowRequestService::isNetworkFailure(const std::exception& error) {
+    if (const auto* backend = dynamic_cast<const supabase::BackendError*>(&error))
+        if (backend->kind == supabase::BackendError::Kind::Network ||
+            backend->kind == supabase::BackendError::Kind::Timeout)
+            return true;
+    const QString text = QString::fromUtf8(error.what());
+    return text.contains(u"Failed host lookup"_s) ||
+           text.contains(u"No address associated with hostname"_s) ||
+           ErrorUtils::isNetworkError(&error);
+}
+
+QCoro::Task<FollowAnswer> FollowRequestService::command(QString function, QString idParameter,
+                                                        QString id, QString failureText,
+                                                        QString extraName, QString extraValue) {
+    try {
+        supabase::RpcArguments args;
+        args.add(idParameter, id);
+        if (!extraName.isEmpty())
+            args.add(extraName, extraValue);
+        const auto response = co_await service().client().rpc(function, args);
+        if (auto answer = FollowAnswer::fromMap(response.data))
+            co_return *answer;
+        qCDebug(lcSocialGraph) << function << "answered in another shape";
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << function << "failed:" << ErrorUtils::errorText(e);
+        if (isNetworkFailure(e))
+            co_return FollowAnswer::failure(noConnectionText());
+    }
+    co_return FollowAnswer::failure(failureText);
+}
+
+QCoro::Task<FollowAnswer> FollowRequestService::sendFollowRequest(QString targetUserId) {
+    co_return co_await command(u"send_follow_request"_s, u"p_following_id"_s, targetUserId,
+                               sendFailedText());
+}
+
+QCoro::Task<FollowAnswer> FollowRequestService::cancelFollow(QString targetUserId) {
+    co_return co_await command(u"cancel_follow"_s, u"p_following_id"_s, targetUserId,
+                               cancelFailedText());
+}
+
+QCoro::Task<FollowAnswer> FollowRequestService::respondToFollowRequest(QString followerId,
+                                                                      QString action) {
+    const FollowAnswer answer =
+        co_await command(u"respond_to_follow_request"_s, u"p_follower_id"_s, followerId,
+                         respondFailedText(), u"p_action"_s, action);
+    if (answer.success && action == u"accept"_s && m_options.notifyFollowAccepted) {
+        if (const auto me = service().getCurrentUserId()) {
+            try {
+                co_await m_options.notifyFollowAccepted(*me, followerId);
+            } catch (const std::exception& e) {
+                qCDebug(lcSocialGraph) << "follow-accept notice failed:" << ErrorUtils::errorText(e);
+            }
+        }
+    }
+    co_return answer;
+}
+
+QCoro::Task<QString> FollowRequestService::getFollowStatus(QString userId) {
+    try {
+        const auto response = co_await service().client().rpc(
+            u"get_follow_status"_s, supabase::RpcArguments().add(u"p_user_id"_s, userId));
+        if (response.data.isString())
+            co_return response.data.toString();
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << "follow status unreadable:" << ErrorUtils::errorText(e);
+    }
+    co_return u"error"_s;
+}
+
+QCoro::Task<bool> FollowRequestService::canMessageUser(QString recipientId) {
+    try {
+        const auto response = co_await service().client().rpc(
+            u"can_message_user"_s, supabase::RpcArguments().add(u"p_recipient_id"_s, recipientId));
+        co_return response.data.isBool() && response.data.toBool();
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << "message permission unreadable:" << ErrorUtils::errorText(e);
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> FollowRequestService::canCommentOnAnyPost(QString postAuthorId) {
+    try {
+        const auto response = co_await service().client().rpc(
+            u"can_comment_on_any_post"_s, supabase::RpcArguments().add(u"p_post_author_id"_s, postAuthorId));
+        co_return response.data.isBool() && response.data.toBool();
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << "comment permission unreadable:" << ErrorUtils::errorText(e);
+    }
+    co_return false;
+}
+
+QCoro::Task<FollowStats> FollowRequestService::getUserFollowStats(QString userId) {
+    try {
+        const auto response = co_await service()
+                                  .client()
+                                  .from(u"follow_stats"_s)
+                                  .select(u"*"_s)
+                                  .eq(u"user_id"_s, userId)
+                                  .single();
+        if (response.data.isObject())
+            co_return FollowStats::fromMap(response.data.toObject());
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << "follow counters unreadable:" << ErrorUtils::errorText(e);
+    }
+    co_return FollowStats{};
+}
+
+QCoro::Task<QList<FollowPerson>> FollowRequestService::requestRows(QString function) {
+    QList<FollowPerson> out;
+    try {
+        const auto response = co_await service().client().rpc(function);
+        const auto rows = membersOf(response.data);
+        QStringList ids;
+        for (const auto& row : rows)
+            if (row)
+                ids.append(row->text(u"follower_id"));
+        const auto profiles = co_await followProfileBatch(service(), ids);
+        for (const auto& row : rows) {
+            if (!row || row->text(u"follower_id").isEmpty())
+                continue;
+            const QString id = row->text(u"follower_id");
+            out.append(FollowPerson::fromProfile(id, row->text(u"created_at"), profiles.value(id)));
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << function << "failed:" << ErrorUtils::errorText(e);
+        out.clear();
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<FollowPerson>> FollowRequestService::getPendingFollowRequests() {
+    co_return co_await requestRows(u"get_pending_follow_requests"_s);
+}
+
+QCoro::Task<QList<FollowPerson>> FollowRequestService::getAcceptedFollowers() {
+    co_return co_await requestRows(u"get_accepted_followers"_s);
+}
+
+// The active pairs of `followers` are the accepted follows of anyone; `follows` itself shows
+// a reader only their own rows, so it cannot list another user's followers.
+QCoro::Task<QList<FollowPerson>> FollowRequestService::relationList(QString userId,
+                                                                    bool followers) {
+    const QString own = followers ? u"following_id"_s : u"follower_id"_s;
+    const QString other = followers ? u"follower_id"_s : u"following_id"_s;
+    QList<FollowPerson> out;
+    try {
+        const auto response = co_await service()
+                                  .client()
+                                  .from(followersTable)
+                                  .select(other + u", created_at"_s)
+                                  .eq(own, userId)
+                                  .order(u"created_at"_s, {.ascending = false});
+        const auto rows = membersOf(response.data);
+        QStringList ids;
+        for (const auto& row : rows)
+            if (row)
+                ids.append(row->text(other));
+        const auto profiles = co_await followProfileBatch(service(), ids);
+        for (const auto& row : rows) {
+            if (!row || row->text(other).isEmpty())
+                continue;
+            const QString id = row->text(other);
+            out.append(FollowPerson::fromProfile(id, row->text(u"created_at"), profiles.value(id)));
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << "follow list unreadable:" << ErrorUtils::errorText(e);
+        out.clear();
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<FollowPerson>> FollowRequestService::fetchFollowersOfUser(QString userId) {
+    co_return co_await relationList(userId, true);
+}
+
+QCoro::Task<QList<FollowPerson>> FollowRequestService::fetchFollowingOfUser(QString userId) {
+    co_return co_await relationList(userId, false);
+}
+
+void FollowRequestService::listenToPendingRequests(
+    QObject* context, std::function<void(const QList<FollowPerson>&)> onList) {
+    listenToRequests(context, true, std::move(onList));
+}
+
+void FollowRequestService::listenToSentRequests(
+    QObject* context, std::function<void(const QList<FollowPerson>&)> onList) {
+    listenToRequests(context, false, std::move(onList));
+}
+
+void FollowRequestService::listenToRequests(
+    QObject* context, bool received, std::function<void(const QList<FollowPerson>&)> onList) {
+    const auto me = service().getCurrentUserId();
+    if (!me) {
+        onList({});
+        return;
+    }
+    const QString mine = received ? u"following_id"_s : u"follower_id"_s;
+    const QString theirs = received ? u"follower_id"_s : u"following_id"_s;
+    auto turns = std::make_shared<RequestTurns>();
+    SupabaseService* svc = &service();
+    QPointer<QObject> guard(context);
+    service()
+        .client()
+        .from(followsTable)
+        .stream({u"id"_s})
+        .eq(mine, *me)
+        .listen(
+            context,
+            [svc, theirs, turns, guard, onList](const QJsonArray& rows) {
+                spawn(buildRequestList(svc, theirs, turns, guard, onList, rows, ++turns->latest),
+                      u"follow requests list"_s);
+            },
+            [](const supabase::BackendError& e) {
+                qCDebug(lcSocialGraph) << "follow requests stream failed:" << e.what();
+            });
+}
+
+} // namespace halvio

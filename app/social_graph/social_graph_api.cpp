@@ -1,0 +1,585 @@
+// Blocks, mutes, the locked-profile rule, relation reads, the directory and suggestions.
+#include "app/social_graph/social_graph_api.h"
+
+#include "app/core/api_calls.h"
+#include "app/core/error_utils.h"
+#include "app/core/json_row.h"
+#include "app/core/supabase_service.h"
+#include "app/core/user_facing_error.h"
+#include "app/social_graph/follow_request_service.h"
+#include "app/social_graph/social_graph_keys.h"
+#include "app/social_graph/social_graph_rules.h"
+#include "platform/store/preference_store.h"
+#include "platform/supabase/backend_error.h"
+#include "platform/supabase/postgrest_query_builder.h"
+#include "platform/supabase/supabase_client.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+const QString blocksTable = u"blocks"_s;
+const QString profilesTable = u"profiles"_s;
+const QString followersTable = u"followers"_s;
+const QString directoryColumns =
+    u"id,name,username,avatar_url,bio,followers_count,following_count,is_verified,"
+    "is_gold_verified,created_at"_s;
+const QString allMutesKind = u"__all__"_s;
+
+// A backend time as it may go into a filter expression: ISO-8601 with a zone, nothing else.
+std::optional<QString> cursorTime(const QString& text) {
+    static const QRegularExpression shape(
+        u"^\\d{4}-\\d{2}-\\d{2}[T ]\\d{2}:\\d{2}:\\d{2}(\\.\\d{1,6})?(Z|[+-]\\d{2}(:?\\d{2})?)$"_s);
+    if (!shape.match(text).hasMatch())
+        return std::nullopt;
+    QString t = text;
+    t.replace(u' ', u'T');
+    if (t.endsWith(u"+00:00"_s))
+        t = t.left(t.size() - 6) + u"Z"_s;
+    else if (t.endsWith(u"+00"_s))
+        t = t.left(t.size() - 3) + u"Z"_s;
+    return t;
+}
+
+bool isUniqueViolation(const supabase::BackendError& e) {
+    return e.code == u"23505"_s || e.status == 409;
+}
+
+[[noreturn]] void throwSignedOut() {
+    throw UserFacingError(QStringLiteral("لم يتم تسجيل الدخول"));
+}
+
+[[noreturn]] void throwBlockFailed(const QString& detail) {
+    throw UserFacingError(QStringLiteral("فشل حظر المستخدم: ") + detail);
+}
+
+template <typename T> void shuffleList(QList<T>& list) {
+    for (qsizetype i = list.size() - 1; i > 0; --i)
+        list.swapItemsAt(i, QRandomGenerator::global()->bounded(i + 1));
+}
+
+} // namespace
+
+SocialGraphApi::SocialGraphApi()
+    : SocialGraphApi(Options{}) {}
+
+SocialGraphApi::SocialGraphApi(Options options)
+    : m_options(options) {}
+
+SocialGraphApi& SocialGraphApi::instance() {
+    static SocialGraphApi* api = new SocialGraphApi();
+    return *api;
+}
+
+SupabaseService& SocialGraphApi::service() const {
+    return m_options.service ? *m_options.service : SupabaseService::instance();
+}
+
+PreferenceStore& SocialGraphApi::preferences() const {
+    return m_options.preferences ? *m_options.preferences : PreferenceStore::instance();
+}
+
+QDateTime SocialGraphApi::newMemberSince(const QDateTime& now) {
+    return now.toUTC().addSecs(-172800);
+}
+
+// ---- Blocks ----
+
+QCoro::Task<bool> SocialGraphApi::blockExists(QString blocker, QString blocked) {
+    try {
+        const auto response = co_await service()
+                                  .client()
+                                  .from(blocksTable)
+                                  .select(u"id"_s)
+                                  .eq(u"user_id"_s, blocker)
+                                  .eq(u"blocked_user_id"_s, blocked)
+                                  .limit(1);
+        co_return !response.data.toArray().isEmpty();
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << "block check unreadable, hiding:" << ErrorUtils::errorText(e);
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> SocialGraphApi::isBlockedByCurrentUser(QString otherUserId) {
+    const auto me = service().getCurrentUserId();
+    if (!me)
+        co_return false;
+    co_return co_await blockExists(*me, otherUserId);
+}
+
+QCoro::Task<bool> SocialGraphApi::isBlockedByOtherUser(QString otherUserId) {
+    const auto me = service().getCurrentUserId();
+    if (!me)
+        co_return false;
+    co_return co_await blockExists(otherUserId, *me);
+}
+
+bool SocialGraphApi::isUserBlockedCached(const QString& userId) const {
+    return service().blockedUserIdsNotifier.value().contains(userId);
+}
+
+QCoro::Task<> SocialGraphApi::blockUser(QString userId) {
+    const auto me = service().getCurrentUserId();
+    if (!me)
+        throwBlockFailed(u"لم يتم تسجيل الدخول"_s);
+    std::optional<QString> failure;
+    QJsonObject row;
+    row.insert(u"user_id"_s, *me);
+    row.insert(u"blocked_user_id"_s, userId);
+    try {
+        co_await service().client().from(blocksTable).insert(row);
+    } catch (const supabase::BackendError& e) {
+        // Blocked already: the block holds, which is what was asked.
+        if (!isUniqueViolation(e))
+            failure = ErrorUtils::errorText(e);
+    } catch (const std::exception& e) {
+        failure = ErrorUtils::errorText(e);
+    }
+    if (failure)
+        throwBlockFailed(*failure);
+    if (service().getCurrentUserId() != me)
+        co_return;
+    auto blocked = service().blockedUserIdsNotifier.value();
+    blocked.insert(userId);
+    service().blockedUserIdsNotifier.set(blocked);
+    if (service().profileCacheNotifier.value().contains(userId)) {
+        auto cache = service().profileCacheNotifier.value();
+        cache.remove(userId);
+        service().profileCacheNotifier.set(cache);
+    }
+}
+
+QCoro::Task<> SocialGraphApi::unblockUser(QString userId) {
+    const auto me = service().getCurrentUserId();
+    if (!me)
+        throw UserFacingError(QStringLiteral("فشل إلغاء الحظر: لم يتم تسجيل الدخول"));
+    // One row carries both layouts; a row written in the typed layout alone is lifted too.
+    co_await service()
+        .client()
+        .from(blocksTable)
+        .remove()
+        .eq(u"user_id"_s, *me)
+        .eq(u"blocked_user_id"_s, userId);
+    co_await service()
+        .client()
+        .from(blocksTable)
+        .remove()
+        .eq(u"blocker_id"_s, *me)
+        .eq(u"blocked_id"_s, userId)
+        .eq(u"blocked_type"_s, u"user"_s);
+    if (service().getCurrentUserId() != me)
+        co_return;
+    auto blocked = service().blockedUserIdsNotifier.value();
+    blocked.remove(userId);
+    service().blockedUserIdsNotifier.set(blocked);
+}
+
+QCoro::Task<QList<FollowPerson>> SocialGraphApi::fetchBlockedUsers() {
+    QList<FollowPerson> out;
+    if (!service().getCurrentUserId())
+        co_return out;
+    try {
+        const auto response = co_await service().client().rpc(u"get_my_blocked_users"_s);
+        for (const auto& row : membersOf(response.data)) {
+            if (!row || row->text(u"blocked_user_id").isEmpty())
+                continue;
+            out.append(FollowPerson::fromProfile(row->text(u"blocked_user_id"),
+                                                 row->text(u"created_at"), row->map()));
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << "blocked users unreadable:" << ErrorUtils::errorText(e);
+        out.clear();
+    }
+    co_return out;
+}
+
+// ---- Mutes ----
+
+QString SocialGraphApi::mutesTable(const QString& kind) {
+    if (kind == allMutesKind)
+        return u"mute_users"_s;
+    if (kind == u"posts"_s)
+        return u"mute_post_users"_s;
+    if (kind == u"stories"_s)
+        return u"mute_story_users"_s;
+    if (kind == u"videos"_s)
+        return u"mute_video_users"_s;
+    return {};
+}
+
+QString SocialGraphApi::deviceMutesKey(const QString& userId) const {
+    return social_graph_keys::mutesCopy(userId);
+}
+
+QCoro::Task<QSet<QString>> SocialGraphApi::mutedIds(QString kind) {
+    const QString table = mutesTable(kind);
+    const auto me = service().getCurrentUserId();
+    if (!me || table.isEmpty())
+        co_return QSet<QString>{};
+    ensureMuteCacheOwner(*me);
+    auto& cache = service().contentMutedUserIdsCache;
+    if (cache.contains(kind))
+        co_return cache.value(kind);
+    QSet<QString> ids;
+    try {
+        const auto response = co_await service()
+                                  .client()
+                                  .from(table)
+                                  .select(u"muted_user_id"_s)
+                                  .eq(u"user_id"_s, *me);
+        for (const auto& row : membersOf(response.data))
+            if (row && !row->text(u"muted_user_id").isEmpty())
+                ids.insert(row->text(u"muted_user_id"));
+    } catch (const std::exception& e) {
+        // The last list the backend confirmed for this user, not cached: the next read asks
+        // the backend again.
+        qCDebug(lcSocialGraph) << "mutes unreadable, using the device copy:"
+                               << ErrorUtils::errorText(e);
+        const auto text = preferences().getString(deviceMutesKey(*me));
+        const QJsonObject copy =
+            text ? QJsonDocument::fromJson(text->toUtf8()).object() : QJsonObject();
+        for (const QJsonValue& v : copy.value(kind).toArray())
+            if (!v.toString().isEmpty())
+                ids.insert(v.toString());
+        co_return ids;
+    }
+    if (service().getCurrentUserId() != me)
+        co_return ids;
+    service().contentMutedUserIdsCache.insert(kind, ids);
+    co_return ids;
+}
+
+void SocialGraphApi::ensureMuteCacheOwner(const QString& userId) {
+    if (m_muteCacheOwner == userId)
+        return;
+    for (const QString& kind : {allMutesKind, u"posts"_s, u"stories"_s, u"videos"_s})
+        service().contentMutedUserIdsCache.remove(kind);
+    m_muteCacheOwner = userId;
+}
+
+QCoro::Task<QSet<QString>> SocialGraphApi::getMutedUserIds() {
+    co_return co_await mutedIds(allMutesKind);
+}
+
+QCoro::Task<QSet<QString>> SocialGraphApi::getContentMutedUserIds(QString kind) {
+    if (kind == allMutesKind)
+        co_return QSet<QString>{};
+    co_return co_await mutedIds(kind);
+}
+
+QCoro::Task<bool> SocialGraphApi::isUserMutedByCurrentUser(QString userId) {
+    if (userId.isEmpty())
+        co_return false;
+    co_return (co_await getMutedUserIds()).contains(userId);
+}
+
+QCoro::Task<bool> SocialGraphApi::isUserContentMuted(QString userId, QString kind) {
+    if (userId.isEmpty())
+        co_return false;
+    co_return (co_await getContentMutedUserIds(kind)).contains(userId);
+}
+
+QCoro::Task<bool> SocialGraphApi::setMuted(QString userId, QString kind, bool muted) {
+    const QString table = mutesTable(kind);
+    const auto me = service().getCurrentUserId();
+    if (!me || userId.isEmpty() || table.isEmpty())
+        co_return false;
+    // The set this change applies to: read first, so a list never read stays complete.
+    QSet<QString> ids = co_await mutedIds(kind);
+    try {
+        if (muted) {
+            QJsonObject row;
+            row.insert(u"user_id"_s, *me);
+            row.insert(u"muted_user_id"_s, userId);
+            row.insert(u"created_at"_s,
+                       QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+            try {
+                co_await service().client().from(table).insert(row);
+            } catch (const supabase::BackendError& e) {
+                if (!isUniqueViolation(e))
+                    throw;
+            }
+        } else {
+            co_await service()
+                .client()
+                .from(table)
+                .remove()
+                .eq(u"user_id"_s, *me)
+                .eq(u"muted_user_id"_s, userId);
+        }
+    } catch (const std::exception& e) {
+        // A mute the backend did not take is not kept on the device either.
+        qCDebug(lcSocialGraph) << "mute not recorded:" << ErrorUtils::errorText(e);
+        co_return false;
+    }
+    if (service().getCurrentUserId() != me)
+        co_return true;
+    if (muted)
+        ids.insert(userId);
+    else
+        ids.remove(userId);
+    service().contentMutedUserIdsCache.insert(kind, ids);
+    const auto text = preferences().getString(deviceMutesKey(*me));
+    QJsonObject copy = text ? QJsonDocument::fromJson(text->toUtf8()).object() : QJsonObject();
+    QJsonArray list;
+    for (const QString& id : ids)
+        list.append(id);
+    copy.insert(kind, list);
+    preferences().setString(deviceMutesKey(*me),
+                            QString::fromUtf8(QJsonDocument(copy).toJson(QJsonDocument::Compact)));
+    co_return true;
+}
+
+QCoro::Task<bool> SocialGraphApi::setUserMutedByCurrentUser(QString userId, bool muted) {
+    co_return co_await setMuted(userId, allMutesKind, muted);
+}
+
+QCoro::Task<bool> SocialGraphApi::setUserContentMuted(QString userId, QString kind, bool muted) {
+    if (kind == allMutesKind)
+        co_return false;
+    co_return co_await setMuted(userId, kind, muted);
+}
+
+// ---- Locked profiles and relations ----
+
+QCoro::Task<bool> SocialGraphApi::isProfileLockedForViewer(QString ownerId) {
+    const auto me = service().getCurrentUserId();
+    if (me && *me == ownerId)
+        co_return false;
+    try {
+        const auto response = co_await service()
+                                  .client()
+                                  .from(profilesTable)
+                                  .select(u"profile_locked"_s)
+                                  .eq(u"id"_s, ownerId)
+                                  .maybeSingle();
+        if (auto row = JsonRow::from(response.data); row && row->map().contains(u"profile_locked"_s))
+            co_return row->flag(u"profile_locked");
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << "lock flag unreadable:" << ErrorUtils::errorText(e);
+    }
+    try {
+        const QJsonObject settings = co_await service().fetchSettingsForUser(ownerId);
+        co_return JsonRow(settings).flag(u"profile_locked");
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << "owner settings unreadable:" << ErrorUtils::errorText(e);
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> SocialGraphApi::isFollowing(QString otherUserId) {
+    try {
+        const auto response =
+            co_await service().client().rpc(u"is_following"_s, supabase::RpcArguments().add(u"p_user_id"_s, otherUserId));
+        co_return response.data.isBool() && response.data.toBool();
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << "follow relation unreadable:" << ErrorUtils::errorText(e);
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> SocialGraphApi::isFollowedBy(QString otherUserId) {
+    const auto me = service().getCurrentUserId();
+    if (!me)
+        co_return false;
+    try {
+        const auto response = co_await service()
+                                  .client()
+                                  .from(followersTable)
+                                  .select(u"id"_s)
+                                  .eq(u"follower_id"_s, otherUserId)
+                                  .eq(u"following_id"_s, *me)
+                                  .limit(1);
+        co_return !response.data.toArray().isEmpty();
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << "follow relation unreadable:" << ErrorUtils::errorText(e);
+    }
+    co_return false;
+}
+
+// ---- Directory and suggestions ----
+
+QCoro::Task<QSet<QString>> SocialGraphApi::currentBlockedSet() {
+    QSet<QString> blocked = service().blockedUserIdsNotifier.value();
+    if (blocked.isEmpty()) {
+        const QStringList ids = co_await service().blockedUserIds();
+        blocked = QSet<QString>(ids.begin(), ids.end());
+    }
+    co_return blocked;
+}
+
+QCoro::Task<QSet<QString>> SocialGraphApi::followedIds(QString me) {
+    QSet<QString> ids;
+    const auto response = co_await service()
+                              .client()
+                              .from(followersTable)
+                              .select(u"following_id"_s)
+                              .eq(u"follower_id"_s, me);
+    for (const auto& row : membersOf(response.data))
+        if (row)
+            ids.insert(row->text(u"following_id"));
+    co_return ids;
+}
+
+QCoro::Task<DirectoryPage> SocialGraphApi::fetchUsersPaginated(int pageSize,
+                                                               DirectoryCursor after) {
+    const auto me = api::canonicalUserId(service());
+    if (!me)
+        throwSignedOut();
+    DirectoryPage page;
+    page.next = after;
+    try {
+        const QSet<QString> blocked = co_await currentBlockedSet();
+        auto query = service()
+                         .client()
+                         .from(profilesTable)
+                         .select(directoryColumns)
+                         .neq(u"id"_s, *me)
+                         .order(u"created_at"_s, {.ascending = false})
+                         .order(u"id"_s, {.ascending = false})
+                         .limit(pageSize);
+        if (after.isValid()) {
+            const auto time = cursorTime(after.createdAt);
+            const QUuid id = QUuid::fromString(after.id);
+            if (!time || id.isNull())
+                throw std::runtime_error("unusable directory cursor");
+            query.or_(u"created_at.lt.%1,and(created_at.eq.%1,id.lt.%2)"_s.arg(
+                *time, id.toString(QUuid::WithoutBraces)));
+        }
+        const auto response = co_await query;
+        const QSet<QString> followed = co_await followedIds(*me);
+        const QDateTime since = newMemberSince(QDateTime::currentDateTimeUtc());
+        const auto rows = membersOf(response.data);
+        for (const auto& row : rows) {
+            if (!row)
+                continue;
+            page.next = {row->text(u"created_at"), row->text(u"id")};
+            auto user = DirectoryUser::fromMap(row->map(), since);
+            if (!user || blocked.contains(user->id))
+                continue;
+            user->isFollowing = followed.contains(user->id);
+            page.users.append(*user);
+        }
+        page.hasMore = rows.size() == pageSize;
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << "directory page unreadable:" << ErrorUtils::errorText(e);
+        page.users.clear();
+        page.hasMore = false;
+        page.next = after;
+    }
+    co_return page;
+}
+
+QCoro::Task<QList<DirectoryUser>> SocialGraphApi::fetchUsers(int maxUsers) {
+    const auto me = api::canonicalUserId(service());
+    if (!me)
+        throwSignedOut();
+    const QSet<QString> blocked = co_await currentBlockedSet();
+    const QSet<QString> followed = co_await followedIds(*me);
+    const QDateTime since = newMemberSince(QDateTime::currentDateTimeUtc());
+    QList<DirectoryUser> users;
+    constexpr int pageSize = 100;
+    for (int from = 0; from < maxUsers; from += pageSize) {
+        const auto response = co_await service()
+                                  .client()
+                                  .from(profilesTable)
+                                  .select(directoryColumns)
+                                  .neq(u"id"_s, *me)
+                                  .order(u"created_at"_s, {.ascending = false})
+                                  .order(u"id"_s, {.ascending = false})
+                                  .range(from, std::min(from + pageSize, maxUsers) - 1);
+        const auto rows = membersOf(response.data);
+        for (const auto& row : rows) {
+            auto user = row ? DirectoryUser::fromMap(row->map(), since) : std::nullopt;
+            if (!user || blocked.contains(user->id))
+                continue;
+            user->isFollowing = followed.contains(user->id);
+            users.append(*user);
+        }
+        if (rows.size() < pageSize)
+            break;
+    }
+    std::stable_sort(users.begin(), users.end(), [](const DirectoryUser& a, const DirectoryUser& b) {
+        return a.isNewUser && !b.isNewUser;
+    });
+    co_return users;
+}
+
+QCoro::Task<QList<DirectoryUser>> SocialGraphApi::searchUsers(QString query, int limit) {
+    const auto me = api::canonicalUserId(service());
+    if (!me)
+        throwSignedOut();
+    const auto response = co_await service()
+                              .client()
+                              .from(profilesTable)
+                              .select(directoryColumns)
+                              .neq(u"id"_s, *me)
+                              .ilike(u"name"_s, social_graph_rules::containsPattern(query))
+                              .order(u"created_at"_s, {.ascending = false})
+                              .limit(limit);
+    const QSet<QString> blocked = service().blockedUserIdsNotifier.value();
+    QList<DirectoryUser> out;
+    for (const DirectoryUser& u :
+         listFromRows<DirectoryUser>(response.data))
+        if (!blocked.contains(u.id))
+            out.append(u);
+    co_return out;
+}
+
+QCoro::Task<QList<DirectoryUser>> SocialGraphApi::fetchFollowSuggestions() {
+    const auto me = api::canonicalUserId(service());
+    if (!me)
+        co_return QList<DirectoryUser>{};
+    const auto response = co_await service().client().rpc(
+        u"suggest_follows"_s, supabase::RpcArguments().add(u"p_user"_s, *me).add(u"p_limit"_s, 10));
+    QJsonValue rows = response.data;
+    if (rows.isObject())
+        rows = rows.toObject().value(u"data"_s);
+    QList<DirectoryUser> out = listFromRows<DirectoryUser>(rows);
+    if (!out.isEmpty())
+        co_return out;
+    // Nobody ranked: the first profiles the user does not follow yet.
+    const QSet<QString> followed = co_await followedIds(*me);
+    const auto fallback = co_await service()
+                              .client()
+                              .from(profilesTable)
+                              .select(u"id,name,username,avatar_url,bio,is_verified,"
+                                      "is_gold_verified,created_at"_s)
+                              .neq(u"id"_s, *me)
+                              .limit(20);
+    for (const DirectoryUser& u : listFromRows<DirectoryUser>(fallback.data))
+        if (!followed.contains(u.id) && out.size() < 10)
+            out.append(u);
+    co_return out;
+}
+
+QCoro::Task<QList<DirectoryUser>> SocialGraphApi::getSuggestedUsersForNewUser() {
+    QList<DirectoryUser> fresh, older;
+    try {
+        const auto response = co_await service().client().rpc(u"suggest_follows_for_new_user"_s, supabase::RpcArguments().add(u"p_limit"_s, 50));
+        const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-2592000);
+        QList<DirectoryUser> users = listFromRows<DirectoryUser>(response.data);
+        shuffleList(users);
+        for (const DirectoryUser& u : users) {
+            const QDateTime created = QDateTime::fromString(u.createdAt, Qt::ISODateWithMs);
+            (!created.isValid() || created > since ? fresh : older).append(u);
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << "suggestions for a new user unreadable:"
+                               << ErrorUtils::errorText(e);
+        co_return QList<DirectoryUser>{};
+    }
+    co_return fresh + older;
+}
+
+} // namespace halvio

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "app/social_graph/directory_user.h"
+#include "app/social_graph/follow_person.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace halvio {
+
+class PreferenceStore;
+class SupabaseService;
+
+// Where the directory stopped: the last row the backend gave (before any filter), so the next
+// page starts right after it whatever was left out or has joined since.
+struct DirectoryCursor {
+    QString createdAt;
+    QString id;
+    bool isValid() const { return !id.isEmpty(); }
+};
+
+struct DirectoryPage {
+    QList<DirectoryUser> users; // after the block filter
+    DirectoryCursor next;       // after the last row read
+    bool hasMore = false;       // the backend gave a full page
+};
+
+// The social graph's backend calls that the facade carries elsewhere: blocks, mutes, the
+// locked-profile rule, relation reads, the users directory and follow suggestions.
+class SocialGraphApi {
+public:
+    struct Options {
+        SupabaseService* service = nullptr;     // null: the process's facade
+        PreferenceStore* preferences = nullptr; // null: the process's store
+    };
+
+    SocialGraphApi();
+    explicit SocialGraphApi(Options options);
+    static SocialGraphApi& instance();
+
+    // ---- Blocks ----
+    // Whether the signed-in user blocks that person, or that person blocks the signed-in
+    // user. An unreadable answer counts as blocked (the screen hides rather than shows).
+    QCoro::Task<bool> isBlockedByCurrentUser(QString otherUserId);
+    QCoro::Task<bool> isBlockedByOtherUser(QString otherUserId);
+    // Membership in the loaded blocked set; no backend call.
+    bool isUserBlockedCached(const QString& userId) const;
+    // Throws UserFacingError "فشل حظر المستخدم: ..." on failure; the backend also ends the
+    // follows of both directions. Updates the blocked set and drops the cached profile.
+    QCoro::Task<> blockUser(QString userId);
+    // Removes the block in both of its layouts; throws on failure.
+    QCoro::Task<> unblockUser(QString userId);
+    // The signed-in user's blocks with name and picture; empty when unreadable.
+    QCoro::Task<QList<FollowPerson>> fetchBlockedUsers();
+
+    // ---- Mutes ----
+    // Content kinds with a table: "posts", "stories", "videos"; "__all__" is the whole user.
+    static QString mutesTable(const QString& kind);
+    QCoro::Task<QSet<QString>> getMutedUserIds();
+    QCoro::Task<QSet<QString>> getContentMutedUserIds(QString kind);
+    QCoro::Task<bool> isUserMutedByCurrentUser(QString userId);
+    QCoro::Task<bool> isUserContentMuted(QString userId, QString kind);
+    // True only when the backend recorded the change; the device copy then follows it.
+    QCoro::Task<bool> setUserMutedByCurrentUser(QString userId, bool muted);
+    QCoro::Task<bool> setUserContentMuted(QString userId, QString kind, bool muted);
+
+    // ---- Locked profiles and relations ----
+    QCoro::Task<bool> isProfileLockedForViewer(QString ownerId);
+    // Whether the signed-in user follows that user (accepted); false on failure.
+    QCoro::Task<bool> isFollowing(QString otherUserId);
+    // Whether that user follows the signed-in user; false signed out or on failure.
+    QCoro::Task<bool> isFollowedBy(QString otherUserId);
+
+    // ---- Directory and suggestions ----
+    // One page of other users, newest first, after `after` (none: from the start). Users in a
+    // block relation are left out after the read, so a page may be short while more follow.
+    // Empty on failure; throws when nobody is signed in.
+    QCoro::Task<DirectoryPage> fetchUsersPaginated(int pageSize, DirectoryCursor after = {});
+    // Every other user, page by page, new members first; failures reach the caller.
+    QCoro::Task<QList<DirectoryUser>> fetchUsers(int maxUsers = 500);
+    // Other users whose name holds the text (literally, any case), at most `limit`;
+    // failures reach the caller.
+    QCoro::Task<QList<DirectoryUser>> searchUsers(QString query, int limit);
+    // People the signed-in user may know (backend ranking, or newest profiles not followed);
+    // failures reach the caller.
+    QCoro::Task<QList<DirectoryUser>> fetchFollowSuggestions();
+    // The public list for the registration step, members of the last 30 days first, at most
+    // 50; never fails (empty).
+    QCoro::Task<QList<DirectoryUser>> getSuggestedUsersForNewUser();
+
+    // Members newer than this are "new" in the directory (48 hours).
+    static QDateTime newMemberSince(const QDateTime& now);
+
+private:
+    SupabaseService& service() const;
+    PreferenceStore& preferences() const;
+    QCoro::Task<bool> blockExists(QString blocker, QString blocked);
+    QCoro::Task<QSet<QString>> mutedIds(QString kind);
+    QCoro::Task<bool> setMuted(QString userId, QString kind, bool muted);
+    QCoro::Task<QSet<QString>> currentBlockedSet();
+    QCoro::Task<QSet<QString>> followedIds(QString me);
+    QString deviceMutesKey(const QString& userId) const;
+
+    // The user whose lists the shared mute cache holds; another user's reads start afresh.
+    void ensureMuteCacheOwner(const QString& userId);
+
+    Options m_options;
+    QString m_muteCacheOwner;
+};
+
+} // namespace halvio

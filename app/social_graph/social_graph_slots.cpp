@@ -1,0 +1,52 @@
+#include "app/social_graph/social_graph_slots.h"
+
+#include "app/social_graph/follow_requests_screen.h"
+#include "app/social_graph/users_page.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace halvio {
+
+SocialGraphSlots::SocialGraphSlots(int pageIndex, std::function<void(const QString&)> openProfile,
+                                   QWidget* slot)
+    : QObject(slot)
+    , m_pageIndex(pageIndex)
+    , m_openProfile(std::move(openProfile)) {}
+
+void SocialGraphSlots::install(QWidget* slot, int pageIndex,
+                               std::function<void(const QString&)> openProfile) {
+    if (!slot || (pageIndex != kUsersPage && pageIndex != kFollowRequestsPage))
+        return;
+    auto* filler = new SocialGraphSlots(pageIndex, std::move(openProfile), slot);
+    slot->installEventFilter(filler);
+}
+
+bool SocialGraphSlots::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Show)
+        return false;
+    auto* slot = static_cast<QWidget*>(watched);
+    slot->removeEventFilter(this);
+    if (!slot->layout())
+        new QVBoxLayout(slot);
+    auto open = m_openProfile;
+    auto forward = [open](const QString& id, const QString&) {
+        if (open)
+            open(id);
+    };
+    if (m_pageIndex == kUsersPage) {
+        auto* page = new UsersPage(slot);
+        connect(page, &UsersPage::profileRequested, slot, forward);
+        slot->layout()->addWidget(page);
+    } else {
+        auto* page = new FollowRequestsScreen(slot);
+        connect(page, &FollowRequestsScreen::profileRequested, slot, forward);
+        slot->layout()->addWidget(page);
+    }
+    deleteLater();
+    return false;
+}
+
+} // namespace halvio

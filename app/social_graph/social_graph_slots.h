@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace halvio {
+
+// Puts the social graph's pages into the home shell's slots: the users directory (page 5) and
+// the follow requests screen (page 17). A page is built the first time its slot is shown, so a
+// shell that never opens it reads nothing.
+class SocialGraphSlots : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kUsersPage = 5;
+    static constexpr int kFollowRequestsPage = 17;
+
+    // Does nothing for the other indexes. `openProfile` receives a user id.
+    static void install(QWidget* slot, int pageIndex,
+                        std::function<void(const QString&)> openProfile = {});
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    SocialGraphSlots(int pageIndex, std::function<void(const QString&)> openProfile,
+                     QWidget* slot);
+
+    int m_pageIndex;
+    std::function<void(const QString&)> m_openProfile;
+};
+
+} // namespace halvio

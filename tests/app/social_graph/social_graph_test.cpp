@@ -1,0 +1,682 @@
+// The social graph: the follow button's looks, the relative and join-date texts and search
+// patterns alone; then, against the local backend, follow commands and their failures, the
+// request stream, blocks ending follows, mutes the backend refused, the device copy per user,
+// paging through 300 seeded users with blocks among them, and the follow button, follow
+// requests screen and users directory as a user sees them (screenshots at 500 and 1280 px).
+#include "app/core/app_config.h"
+#include "app/core/app_theme.h"
+#include "app/core/supabase_service.h"
+#include "app/social_graph/blocked_users_page.h"
+#include "app/social_graph/follow_button.h"
+#include "app/social_graph/follow_button_look.h"
+#include "app/social_graph/follow_request_service.h"
+#include "app/social_graph/follow_requests_screen.h"
+#include "app/social_graph/social_graph_api.h"
+#include "app/social_graph/social_graph_keys.h"
+#include "app/social_graph/social_graph_rules.h"
+#include "app/social_graph/users_page.h"
+#include "platform/store/preference_store.h"
+#include "platform/store/secure_store.h"
+#include "platform/supabase/backend_error.h"
+#include "platform/supabase/supabase_client.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
+#include "tests/support/stays_true.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QUuid>
+#include <QtTest/QTest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using halvio::test::await;
+using halvio::test::BackendHarness;
+using halvio::test::findByName;
+using halvio::test::findByText;
+using halvio::test::SignedInClient;
+using halvio::test::waitFor;
+
+namespace halvio {
+
+class SocialGraphTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    // Without a backend.
+    void buttonLooks_data();
+    void buttonLooks();
+    void relativeTimes_data();
+    void relativeTimes();
+    void joinDates_data();
+    void joinDates();
+    void badgeCounts();
+    void searchPatterns_data();
+    void searchPatterns();
+    void networkFailures_data();
+    void networkFailures();
+
+    // Against the backend.
+    void followCommands();
+    void acceptNotifiesTheFollowerOnce();
+    void pendingStreamFollowsTheTable();
+    void blockEndsFollowsAndUnblockLiftsIt();
+    void refusedMuteIsNotKept();
+    void directoryPagesWithoutRepeatOrGap();
+    void followButtonStates_data();
+    void followButtonStates();
+    void followRequestsScreen();
+    void usersPageAsSeen();
+
+private:
+    BackendHarness harness;
+    bool hasBackend = false;
+
+    SupabaseService& service() { return SupabaseService::instance(); }
+    BackendHarness::User makeUser(const QString& tag, bool locked = false);
+    void signInAs(const BackendHarness::User& user);
+    QJsonArray adminRows(const QString& pathAndQuery) {
+        return harness.adminRest("GET", u"/rest/v1/"_s + pathAndQuery).toArray();
+    }
+    QWidget* window(QWidget* content, int width);
+};
+
+void SocialGraphTest::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    PreferenceStore::instance().clear();
+    SecureStore::useInMemoryBackend();
+    AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
+    hasBackend = harness.valid();
+    if (!hasBackend)
+        return;
+    BackendSettings settings;
+    settings.url = harness.backend().url;
+    settings.anonKey = harness.backend().anonKey;
+    settings.local = true;
+    QVERIFY(await(SupabaseService::initializeClient(settings)).ok());
+    SupabaseService::instance();
+}
+
+BackendHarness::User SocialGraphTest::makeUser(const QString& tag, bool locked) {
+    QJsonObject metadata;
+    metadata.insert(u"name"_s, QString(u"مستخدم "_s + tag));
+    auto user = harness.createUser(tag, metadata);
+    if (user.valid() && locked)
+        harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + user.id,
+                          QJsonObject{{u"profile_locked"_s, true}});
+    return user;
+}
+
+void SocialGraphTest::signInAs(const BackendHarness::User& user) {
+    const auto out = await(service().signIn(user.email, user.password));
+    QVERIFY2(out.ok(), qPrintable(out.describe()));
+    QCOMPARE(service().getCurrentUserId().value_or(QString()), user.id);
+}
+
+QWidget* SocialGraphTest::window(QWidget* content, int width) {
+    auto* w = new QWidget;
+    w->setLayoutDirection(Qt::RightToLeft);
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(content);
+    w->resize(width, 800);
+    w->show();
+    return w;
+}
+
+// ---- Without a backend ----
+
+void SocialGraphTest::buttonLooks_data() {
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QColor>("fill");
+    QTest::newRow("not following") << u"not_following"_s << false << false << true << u"متابعة"_s
+                                   << FollowButtonLook::blue();
+    QTest::newRow("refused") << u"rejected"_s << false << false << true << u"متابعة"_s
+                             << FollowButtonLook::blue();
+    QTest::newRow("waiting") << u"pending"_s << false << false << false << u"طلب مرسل"_s
+                             << FollowButtonLook::orange();
+    QTest::newRow("following") << u"accepted"_s << false << false << true << u"متابَع"_s
+                               << QColor(Qt::white);
+    QTest::newRow("busy") << u"accepted"_s << true << false << false << u"جاري..."_s
+                          << FollowButtonLook::blue();
+    QTest::newRow("self") << u"self"_s << false << true << false << QString() << QColor();
+    QTest::newRow("unreadable") << u"error"_s << false << true << false << QString() << QColor();
+    QTest::newRow("unknown text") << u"blocked"_s << false << false << true << u"متابعة"_s
+                                  << FollowButtonLook::blue();
+}
+
+void SocialGraphTest::buttonLooks() {
+    QFETCH(QString, status);
+    QFETCH(bool, busy);
+    QFETCH(bool, hidden);
+    QFETCH(bool, enabled);
+    QFETCH(QString, label);
+    QFETCH(QColor, fill);
+    const FollowButtonLook look = FollowButtonLook::of(status, busy);
+    QCOMPARE(look.hidden, hidden);
+    QCOMPARE(look.enabled, enabled);
+    QCOMPARE(look.label, label);
+    QCOMPARE(look.fill, fill);
+    QCOMPARE(look.glows, status == u"accepted"_s && !busy);
+}
+
+void SocialGraphTest::relativeTimes_data() {
+    QTest::addColumn<qint64>("secondsAgo");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("59 s") << qint64(59) << u"الآن"_s;
+    QTest::newRow("future") << qint64(-300) << u"الآن"_s;
+    QTest::newRow("5 min") << qint64(300) << u"منذ 5 دقيقة"_s;
+    QTest::newRow("61 min") << qint64(61 * 60) << u"منذ 1 ساعة"_s;
+    QTest::newRow("6 d 23 h") << qint64((6 * 24 + 23) * 3600) << u"منذ 6 يوم"_s;
+    QTest::newRow("13 d") << qint64(13 * 86400) << u"منذ 1 أسبوع"_s;
+    QTest::newRow("14 d") << qint64(14 * 86400) << u"منذ 2 أسبوع"_s;
+}
+
+void SocialGraphTest::relativeTimes() {
+    QFETCH(qint64, secondsAgo);
+    QFETCH(QString, text);
+    const QDateTime now = QDateTime::fromString(u"2026-12-15T12:00:00Z"_s, Qt::ISODate);
+    QCOMPARE(social_graph_rules::relativeTime(now.addSecs(-secondsAgo).toString(Qt::ISODate), now),
+             text);
+    QCOMPARE(social_graph_rules::relativeTime(QString(), now), QString());
+    QCOMPARE(social_graph_rules::relativeTime(u"yesterday"_s, now), QString());
+}
+
+void SocialGraphTest::joinDates_data() {
+    QTest::addColumn<QString>("createdAt");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << QString() << u"تاريخ الانضمام غير متوفر"_s;
+    QTest::newRow("unreadable") << u"soon"_s << u"تاريخ الانضمام غير صحيح"_s;
+    QTest::newRow("today") << u"2026-12-15T08:00:00Z"_s << u"انضم اليوم"_s;
+    QTest::newRow("30 hours") << u"2026-12-14T06:00:00Z"_s << u"انضم أمس"_s;
+    QTest::newRow("3 days") << u"2026-12-12T11:00:00Z"_s << u"انضم منذ ٣ أيام"_s;
+    QTest::newRow("10 days") << u"2026-12-05T11:00:00Z"_s << u"انضم يوم السبت ٥ ديسمبر ٢٠٢٦"_s;
+}
+
+void SocialGraphTest::joinDates() {
+    QFETCH(QString, createdAt);
+    QFETCH(QString, text);
+    const QDateTime now = QDateTime::fromString(u"2026-12-15T12:00:00Z"_s, Qt::ISODate);
+    QCOMPARE(social_graph_rules::joinDate(createdAt, now), text);
+}
+
+void SocialGraphTest::badgeCounts() {
+    QCOMPARE(social_graph_rules::badgeCount(0), QString());
+    QCOMPARE(social_graph_rules::badgeCount(1), u"1"_s);
+    QCOMPARE(social_graph_rules::badgeCount(99), u"99"_s);
+    QCOMPARE(social_graph_rules::badgeCount(100), u"99+"_s);
+}
+
+void SocialGraphTest::searchPatterns_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("plain") << u" ليلى "_s << u"*ليلى*"_s;
+    QTest::newRow("wildcards are literal") << u"50%_off"_s << u"*50\\%\\_off*"_s;
+    QTest::newRow("star dropped") << u"a*b"_s << u"*ab*"_s;
+}
+
+void SocialGraphTest::searchPatterns() {
+    QFETCH(QString, typed);
+    QFETCH(QString, pattern);
+    QCOMPARE(social_graph_rules::containsPattern(typed), pattern);
+}
+
+void SocialGraphTest::networkFailures_data() {
+    using K = supabase::BackendError::Kind;
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("network");
+    QTest::newRow("no answer") << int(K::Network) << u"connection refused"_s << true;
+    QTest::newRow("time-out") << int(K::Timeout) << u"timed out"_s << true;
+    QTest::newRow("host lookup") << int(K::Client) << u"Failed host lookup: x"_s << true;
+    QTest::newRow("procedure error") << int(K::Rest) << u"permission denied"_s << false;
+}
+
+void SocialGraphTest::networkFailures() {
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    QFETCH(bool, network);
+    const supabase::BackendError error(supabase::BackendError::Kind(kind), 0, message);
+    QCOMPARE(FollowRequestService::isNetworkFailure(error), network);
+}
+
+// ---- Against the backend ----
+
+void SocialGraphTest::followCommands() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto me = makeUser(u"cmd"_s), open = makeUser(u"open"_s), locked = makeUser(u"locked"_s, true);
+    QVERIFY(me.valid() && open.valid() && locked.valid());
+    signInAs(me);
+    auto& follows = FollowRequestService::instance();
+    HALVIO_AWAIT_OK(toOpen, follows.sendFollowRequest(open.id));
+    QVERIFY(toOpen.value->success);
+    HALVIO_AWAIT_OK(openStatus, follows.getFollowStatus(open.id));
+    QCOMPARE(*openStatus.value, u"accepted"_s);
+    HALVIO_AWAIT_OK(toLocked, follows.sendFollowRequest(locked.id));
+    QVERIFY(toLocked.value->success);
+    HALVIO_AWAIT_OK(lockedStatus, follows.getFollowStatus(locked.id));
+    QCOMPARE(*lockedStatus.value, u"pending"_s);
+    HALVIO_AWAIT_OK(self, follows.sendFollowRequest(me.id));
+    QVERIFY(!self.value->success);
+    QVERIFY(!self.value->message.isEmpty());
+    // A malformed id is the procedure's error: the fixed text, not a raw error.
+    HALVIO_AWAIT_OK(bad, follows.sendFollowRequest(u"not-an-id"_s));
+    QCOMPARE(bad.value->success, false);
+    QCOMPARE(bad.value->message, FollowRequestService::sendFailedText());
+    HALVIO_AWAIT_OK(badStatus, follows.getFollowStatus(u"not-an-id"_s));
+    QCOMPARE(*badStatus.value, u"error"_s);
+    HALVIO_AWAIT_OK(stats, follows.getUserFollowStats(me.id));
+    QCOMPARE(stats.value->followingCount, 1);
+    HALVIO_AWAIT_OK(following, follows.fetchFollowingOfUser(me.id));
+    QCOMPARE(following.value->size(), 1);
+    QCOMPARE(following.value->first().id, open.id);
+    HALVIO_AWAIT_OK(cancel, follows.cancelFollow(locked.id));
+    QVERIFY(cancel.value->success);
+    HALVIO_AWAIT_OK(after, follows.getFollowStatus(locked.id));
+    QCOMPARE(*after.value, u"not_following"_s);
+    HALVIO_AWAIT_OK(message, follows.canMessageUser(open.id));
+    QVERIFY(*message.value);
+    HALVIO_AWAIT_OK(badMessage, follows.canMessageUser(u"x"_s));
+    QVERIFY(!*badMessage.value);
+}
+
+void SocialGraphTest::acceptNotifiesTheFollowerOnce() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto me = makeUser(u"accepter"_s, true), asker = makeUser(u"asker"_s),
+               refused = makeUser(u"refused"_s);
+    QVERIFY(me.valid() && asker.valid() && refused.valid());
+    for (const auto& u : {asker, refused}) {
+        SignedInClient c(harness, u);
+        QVERIFY(c.ok());
+        QVERIFY(await(c->rpc(u"send_follow_request"_s, QJsonObject{{u"p_following_id"_s, me.id}})
+                          .execute())
+                    .ok());
+    }
+    signInAs(me);
+    QList<QPair<QString, QString>> notices;
+    FollowRequestService follows({.notifyFollowAccepted = [&notices](const QString& accepter,
+                                                                     const QString& follower)
+                                      -> QCoro::Task<> {
+        notices.append({accepter, follower});
+        throw std::runtime_error("push service down");
+        co_return;
+    }});
+    HALVIO_AWAIT_OK(pending, follows.getPendingFollowRequests());
+    QCOMPARE(pending.value->size(), 2);
+    HALVIO_AWAIT_OK(accept, follows.respondToFollowRequest(asker.id, u"accept"_s));
+    QVERIFY(accept.value->success); // a failing notice changes nothing
+    HALVIO_AWAIT_OK(reject, follows.respondToFollowRequest(refused.id, u"reject"_s));
+    QVERIFY(reject.value->success);
+    HALVIO_AWAIT_OK(again, follows.respondToFollowRequest(asker.id, u"accept"_s));
+    QVERIFY(!again.value->success);
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first(), qMakePair(me.id, asker.id));
+    HALVIO_AWAIT_OK(followers, follows.getAcceptedFollowers());
+    QCOMPARE(followers.value->size(), 1);
+    QCOMPARE(followers.value->first().id, asker.id);
+    QCOMPARE(followers.value->first().name, u"مستخدم asker"_s);
+}
+
+void SocialGraphTest::pendingStreamFollowsTheTable() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto me = makeUser(u"streamer"_s, true), asker = makeUser(u"stream-asker"_s);
+    QVERIFY(me.valid() && asker.valid());
+    signInAs(me);
+    QObject context;
+    QList<QList<FollowPerson>> received, sent;
+    FollowRequestService::instance().listenToPendingRequests(
+        &context, [&](const QList<FollowPerson>& l) { received.append(l); });
+    FollowRequestService::instance().listenToSentRequests(
+        &context, [&](const QList<FollowPerson>& l) { sent.append(l); });
+    QVERIFY(waitFor([&] { return !received.isEmpty() && !sent.isEmpty(); }, 15000));
+    QVERIFY(received.last().isEmpty());
+    SignedInClient other(harness, asker);
+    QVERIFY(other.ok());
+    QVERIFY(await(other->rpc(u"send_follow_request"_s, QJsonObject{{u"p_following_id"_s, me.id}})
+                      .execute())
+                .ok());
+    QVERIFY(waitFor([&] { return received.last().size() == 1; }, 15000));
+    QCOMPARE(received.last().first().id, asker.id);
+    QCOMPARE(received.last().first().name, u"مستخدم stream-asker"_s);
+    QVERIFY(sent.last().isEmpty());
+    // Withdrawn elsewhere: it leaves the list at the next emission.
+    QVERIFY(await(other->rpc(u"cancel_follow"_s, QJsonObject{{u"p_following_id"_s, me.id}})
+                      .execute())
+                .ok());
+    QVERIFY(waitFor([&] { return received.last().isEmpty(); }, 15000));
+}
+
+void SocialGraphTest::blockEndsFollowsAndUnblockLiftsIt() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto me = makeUser(u"blocker"_s), other = makeUser(u"blocked"_s);
+    QVERIFY(me.valid() && other.valid());
+    {
+        SignedInClient c(harness, other);
+        QVERIFY(c.ok());
+        QVERIFY(await(c->rpc(u"send_follow_request"_s, QJsonObject{{u"p_following_id"_s, me.id}})
+                          .execute())
+                    .ok());
+    }
+    signInAs(me);
+    auto& api = SocialGraphApi::instance();
+    QVERIFY(await(FollowRequestService::instance().sendFollowRequest(other.id)).ok());
+    auto cache = service().profileCacheNotifier.value();
+    cache.insert(other.id, QJsonObject{{u"id"_s, other.id}});
+    service().profileCacheNotifier.set(cache);
+
+    HALVIO_AWAIT_OK(block, api.blockUser(other.id));
+    QVERIFY(adminRows(u"follows?or=(follower_id.eq.%1,following_id.eq.%1)"_s.arg(me.id)).isEmpty());
+    QVERIFY(adminRows(u"followers?follower_id=eq.%1&unfollowed_at=is.null"_s.arg(other.id)).isEmpty());
+    QVERIFY(service().blockedUserIdsNotifier.value().contains(other.id));
+    QVERIFY(!service().profileCacheNotifier.value().contains(other.id));
+    QVERIFY(api.isUserBlockedCached(other.id));
+    HALVIO_AWAIT_OK(twice, api.blockUser(other.id)); // blocked already: still done
+    HALVIO_AWAIT_OK(byMe, api.isBlockedByCurrentUser(other.id));
+    QVERIFY(*byMe.value);
+    HALVIO_AWAIT_OK(listed, api.fetchBlockedUsers());
+    QCOMPARE(listed.value->size(), 1);
+    QCOMPARE(listed.value->first().name, u"مستخدم blocked"_s);
+
+    // A block that the backend refuses is a failure, not a change.
+    const auto refused = await(api.blockUser(u"not-an-id"_s));
+    QVERIFY(!refused.ok());
+    QVERIFY(refused.otherError.startsWith(u"فشل حظر المستخدم: "_s));
+    QVERIFY(!service().blockedUserIdsNotifier.value().contains(u"not-an-id"_s));
+
+    // Lifted from the blocked users page.
+    auto* page = new BlockedUsersPage;
+    QWidget* w = window(page, 500);
+    QVERIFY(waitFor([&] { return !page->isLoading() && page->entries().size() == 1; }, 15000));
+    test::saveScreenshot(w, u"blocked_users_500"_s);
+    test::click(findByName(page, u"unblockButton_"_s + other.id));
+    QVERIFY(waitFor([&] { return findByName(page, u"blockedEmpty"_s) != nullptr; }, 15000));
+    delete w;
+    QVERIFY(adminRows(u"blocks?blocker_id=eq."_s + me.id).isEmpty());
+    QVERIFY(!service().blockedUserIdsNotifier.value().contains(other.id));
+    HALVIO_AWAIT_OK(lifted, api.isBlockedByCurrentUser(other.id));
+    QVERIFY(!*lifted.value);
+}
+
+void SocialGraphTest::refusedMuteIsNotKept() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto me = makeUser(u"muter"_s), other = makeUser(u"muted"_s), next = makeUser(u"next"_s);
+    QVERIFY(me.valid() && other.valid() && next.valid());
+    signInAs(me);
+    auto& api = SocialGraphApi::instance();
+    HALVIO_AWAIT_OK(mute, api.setUserContentMuted(other.id, u"stories"_s, true));
+    QVERIFY(*mute.value);
+    HALVIO_AWAIT_OK(muted, api.isUserContentMuted(other.id, u"stories"_s));
+    QVERIFY(*muted.value);
+    QCOMPARE(adminRows(u"mute_story_users?user_id=eq."_s + me.id).size(), 1);
+    QVERIFY(PreferenceStore::instance().contains(social_graph_keys::mutesCopy(me.id)));
+
+    HALVIO_AWAIT_OK(refused, api.setUserMutedByCurrentUser(u"not-an-id"_s, true));
+    QVERIFY(!*refused.value);
+    HALVIO_AWAIT_OK(whole, api.getMutedUserIds());
+    QVERIFY(!whole.value->contains(u"not-an-id"_s));
+    QVERIFY(!PreferenceStore::instance()
+                 .getString(social_graph_keys::mutesCopy(me.id))
+                 .value_or(QString())
+                 .contains(u"not-an-id"_s));
+    HALVIO_AWAIT_OK(unknownKind, api.setUserContentMuted(other.id, u"songs"_s, true));
+    QVERIFY(!*unknownKind.value);
+
+    // Another account on the same device starts from its own lists.
+    signInAs(next);
+    HALVIO_AWAIT_OK(theirs, api.isUserContentMuted(other.id, u"stories"_s));
+    QVERIFY(!*theirs.value);
+}
+
+void SocialGraphTest::directoryPagesWithoutRepeatOrGap() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto me = makeUser(u"dir-viewer"_s);
+    QVERIFY(me.valid());
+    // 300 users newer than anyone else, in three groups sharing one creation time each, so
+    // the order within a group rests on the id alone.
+    QList<QString> seeded;
+    for (int i = 0; i < 300; ++i) {
+        const auto u = harness.createUser(u"dir"_s);
+        QVERIFY(u.valid());
+        seeded.append(u.id);
+    }
+    const QStringList times{u"2100-01-03T00:00:00Z"_s, u"2100-01-02T00:00:00Z"_s,
+                            u"2100-01-01T00:00:00Z"_s};
+    for (int g = 0; g < 3; ++g) {
+        const QStringList ids = seeded.mid(g * 100, 100);
+        harness.adminRest("PATCH", u"/rest/v1/profiles?id=in.(%1)"_s.arg(ids.join(u',')),
+                          QJsonObject{{u"created_at"_s, times[g]}});
+    }
+    QJsonArray blocks;
+    QSet<QString> blocked;
+    for (int i = 0; i < 300; i += 23) { // the viewer blocks some
+        blocks.append(QJsonObject{{u"user_id"_s, me.id}, {u"blocked_user_id"_s, seeded[i]}});
+        blocked.insert(seeded[i]);
+    }
+    for (int i = 7; i < 300; i += 41) { // some block the viewer
+        blocks.append(QJsonObject{{u"user_id"_s, seeded[i]}, {u"blocked_user_id"_s, me.id}});
+        blocked.insert(seeded[i]);
+    }
+    harness.adminRest("POST", u"/rest/v1/blocks"_s, blocks);
+    QStringList expected;
+    for (int g = 0; g < 3; ++g) {
+        QStringList ids = seeded.mid(g * 100, 100);
+        std::sort(ids.begin(), ids.end(), std::greater<>());
+        for (const QString& id : ids)
+            if (!blocked.contains(id))
+                expected.append(id);
+    }
+    signInAs(me);
+    service().blockedUserIdsNotifier.set({});
+
+    auto* page = new UsersPage;
+    QWidget* w = window(page, 500);
+    const QSet<QString> seededSet(seeded.begin(), seeded.end());
+    auto seenSeeded = [&] {
+        QStringList ids;
+        for (const DirectoryUser& u : page->loadedUsers())
+            if (seededSet.contains(u.id))
+                ids.append(u.id);
+        return ids;
+    };
+    auto pastTheSeeded = [&] {
+        const auto& users = page->loadedUsers();
+        return !page->hasMore() || (!users.isEmpty() && !seededSet.contains(users.last().id));
+    };
+    QVERIFY(waitFor([&] { return !page->isLoading(); }, 20000));
+    for (int round = 0; round < 40 && !pastTheSeeded(); ++round) {
+        QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        const int before = int(page->loadedUsers().size());
+        QVERIFY(waitFor([&] {
+            return (page->loadedUsers().size() > before && !page->isLoadingMore()) || !page->hasMore();
+        }, 20000));
+    }
+    QVERIFY(pastTheSeeded());
+    QCOMPARE(seenSeeded(), expected);
+    QStringList all;
+    for (const DirectoryUser& u : page->loadedUsers())
+        all.append(u.id);
+    QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), all.size());
+    // Filtering starts no request and keeps the cards.
+    const int loaded = int(page->loadedUsers().size());
+    test::type(findByName<QLineEdit>(page, u"usersFilter"_s), u"nobody-by-this-name"_s);
+    QVERIFY(page->visibleUserIds().isEmpty());
+    QCOMPARE(int(page->loadedUsers().size()), loaded);
+    delete w;
+}
+
+void SocialGraphTest::followButtonStates_data() {
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<int>("taps");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("open profile: followed at once") << false << 1 << u"accepted"_s << true;
+    QTest::newRow("locked profile: request waits") << true << 1 << u"pending"_s << false;
+    QTest::newRow("followed, then unfollowed") << false << 2 << u"not_following"_s << true;
+}
+
+void SocialGraphTest::followButtonStates() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    QFETCH(bool, locked);
+    QFETCH(int, taps);
+    QFETCH(QString, status);
+    QFETCH(bool, enabled);
+    const auto me = makeUser(u"btn"_s), target = makeUser(u"btn-target"_s, locked);
+    QVERIFY(me.valid() && target.valid());
+    signInAs(me);
+    auto* own = new FollowButton(me.id, u"أنا"_s);
+    auto* button = new FollowButton(target.id, u"هدف"_s);
+    auto* box = new QWidget;
+    auto* l = new QHBoxLayout(box);
+    l->addWidget(own);
+    l->addWidget(button);
+    QWidget* w = window(box, 500);
+    QVERIFY(waitFor([&] { return own->status() == u"self"_s; }, 5000));
+    QVERIFY(!own->isVisible());
+    QVERIFY(waitFor([&] { return button->status() == u"not_following"_s && !button->isBusy(); }, 15000));
+    QCOMPARE(button->text(), u"متابعة"_s);
+    for (int i = 0; i < taps; ++i) {
+        QSignalSpy done(button, &FollowButton::commandFinished);
+        test::click(button);
+        test::click(button); // a second tap while busy does nothing
+        QVERIFY(done.wait(15000));
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(done.first().first().toBool(), true);
+    }
+    QCOMPARE(button->status(), status);
+    QCOMPARE(button->isButtonEnabled(), enabled);
+    QCOMPARE(button->text(), FollowButtonLook::of(status, false).label);
+    QCOMPARE(adminRows(u"follows?follower_id=eq."_s + me.id).size(), status == u"not_following"_s ? 0 : 1);
+    test::saveScreenshot(w, u"follow_button_"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').replace(u':', u'_').replace(u',', u'_'));
+    delete w;
+}
+
+void SocialGraphTest::followRequestsScreen() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto me = makeUser(u"screen"_s, true), a = makeUser(u"req-a"_s), b = makeUser(u"req-b"_s);
+    QVERIFY(me.valid() && a.valid() && b.valid());
+    for (const auto& u : {a, b}) {
+        SignedInClient c(harness, u);
+        QVERIFY(c.ok());
+        QVERIFY(await(c->rpc(u"send_follow_request"_s, QJsonObject{{u"p_following_id"_s, me.id}})
+                          .execute())
+                    .ok());
+    }
+    signInAs(me);
+    for (int width : {500, 1280}) {
+        auto* screen = new FollowRequestsScreen;
+        QWidget* w = window(screen, width);
+        QVERIFY(waitFor([&] { return !screen->isLoadingPending() && !screen->isLoadingDirectory(); }, 20000));
+        QCOMPARE(screen->pendingCount(), 2);
+        QVERIFY(waitFor([&] { return findByText(screen, u"يريد متابعتك"_s) != nullptr; }, 3000));
+        QTest::qWait(50);
+        test::saveScreenshot(w, u"follow_requests_%1"_s.arg(width));
+        delete w;
+    }
+    auto* screen = new FollowRequestsScreen;
+    QWidget* w = window(screen, 500);
+    QVERIFY(waitFor([&] { return !screen->isLoadingPending() && !screen->isLoadingFollowers(); }, 20000));
+    QSignalSpy counts(screen, &FollowRequestsScreen::pendingCountChanged);
+    test::click(findByName(screen, u"acceptRequest_"_s + a.id));
+    QVERIFY(waitFor([&] { return screen->pendingCount() == 1; }, 15000));
+    QCOMPARE(screen->answeredCount(), 1);
+    QVERIFY(waitFor([&] { return !screen->isLoadingFollowers(); }, 15000));
+    test::click(findByName(screen, u"rejectRequest_"_s + b.id));
+    QVERIFY(waitFor([&] { return screen->pendingCount() == 0; }, 15000));
+    QVERIFY(waitFor([&] { return findByName(screen, u"pendingEmpty"_s) != nullptr; }, 3000));
+    QCOMPARE(counts.last().first().toInt(), 0);
+    QCOMPARE(adminRows(u"follows?following_id=eq.%1&status=eq.accepted"_s.arg(me.id)).size(), 1);
+
+    // The followers tab: one reload after the accept, then typing only filters.
+    screen->tabs()->setCurrentIndex(1);
+    QVERIFY(waitFor([&] { return findByName(screen, u"followerRow"_s) != nullptr; }, 15000));
+    const int started = screen->requestsStarted();
+    auto* field = findByName<QLineEdit>(screen, u"followersSearch"_s);
+    test::type(field, u"zzz-nomatch"_s);
+    QVERIFY(waitFor([&] { return findByName(screen, u"followersEmpty"_s) != nullptr; }, 3000));
+    QVERIFY(field->isVisible());
+    field->setCursorPosition(0);
+    field->clear();
+    QVERIFY(waitFor([&] { return findByName(screen, u"followerRow"_s) != nullptr; }, 3000));
+    test::type(field, u"REQ-A"_s); // case and spaces do not matter
+    QVERIFY(waitFor([&] { return findByName(screen, u"followerRow"_s) != nullptr; }, 3000));
+    QCOMPARE(screen->requestsStarted(), started);
+
+    // The users tab: spaces alone find nothing; a name is searched once after typing.
+    screen->tabs()->setCurrentIndex(2);
+    auto* users = findByName<QLineEdit>(screen, u"usersSearch"_s);
+    test::type(users, u"   "_s);
+    QVERIFY(waitFor([&] { return findByName(screen, u"noResults"_s) != nullptr; }, 3000));
+    users->clear();
+    test::type(users, u"req-b"_s);
+    QVERIFY(waitFor([&] { return !screen->isSearching() && screen->requestsStarted() == started + 1; }, 15000));
+    QVERIFY(halvio::test::staysTrue([&] { return screen->requestsStarted() == started + 1; },
+                                     std::chrono::milliseconds(600)));
+    delete w;
+}
+
+void SocialGraphTest::usersPageAsSeen() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto me = makeUser(u"seer"_s);
+    QVERIFY(me.valid());
+    const auto fresh = makeUser(u"new-member"_s);
+    const auto old = makeUser(u"old-member"_s);
+    // Newer than every other user of the run, so it stands on the first page.
+    harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + fresh.id,
+                      QJsonObject{{u"created_at"_s, u"2200-01-01T00:00:00Z"_s}});
+    harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + old.id,
+                      QJsonObject{{u"created_at"_s, u"2020-05-01T10:00:00Z"_s},
+                                  {u"bio"_s, u"عضو قديم يحب القراءة"_s}});
+    signInAs(me);
+    for (int width : {500, 1280}) {
+        auto* page = new UsersPage;
+        QWidget* w = window(page, width);
+        QVERIFY(waitFor([&] { return !page->isLoading(); }, 20000));
+        QVERIFY(page->visibleUserIds().contains(fresh.id));
+        QVERIFY(findByName(page, u"newMembersHeader"_s)->isVisible());
+        auto* filter = findByName<QLineEdit>(page, u"usersFilter"_s);
+        test::type(filter, u"new-member"_s);
+        QTest::keyClick(filter, Qt::Key_Return);
+        QCOMPARE(page->visibleUserIds(), QStringList{fresh.id});
+        QCOMPARE(page->recentFilters(), QStringList{u"new-member"_s});
+        QTest::keyClick(filter, Qt::Key_Return);
+        QCOMPARE(page->recentFilters().size(), 1);
+        filter->clear();
+        QTest::qWait(50);
+        test::saveScreenshot(w, u"users_page_%1"_s.arg(width));
+        // The profile cache gains the rows without losing what it held.
+        QVERIFY(service().profileCacheNotifier.value().contains(fresh.id));
+        delete w;
+    }
+}
+
+} // namespace halvio
+
+QTEST_MAIN(halvio::SocialGraphTest)
+#include "social_graph_test.moc"
