@@ -92,7 +92,9 @@ template <typename Model>
 QList<Model> listFromRows(const QJsonValue& rows, int* skipped = nullptr) {
     QList<Model> out;
     int left = 0;
-    for (const auto& row : membersOf(rows)) {
+    const QList<std::optional<JsonRow>> members = membersOf(rows);
+    out.reserve(members.size());
+    for (const auto& row : members) {
         std::optional<Model> model;
         try {
             if (row)
