@@ -41,6 +41,7 @@ std::optional<JsonRow> JsonRow::from(const QJsonValue& value) {
 
 QString JsonRow::otherSpelling(QStringView key) {
     QString out;
+    out.reserve(key.size() + 4);
     if (key.contains(u'_')) {
         bool upper = false;
         for (const QChar c : key) {
@@ -66,14 +67,18 @@ QString JsonRow::otherSpelling(QStringView key) {
 }
 
 QJsonValue JsonRow::value(const Keys& keys) const {
+    // The other spelling is made only when the key as written holds nothing: rows are read
+    // field by field, and most fields are absent from most rows.
     for (const QStringView key : keys.list()) {
-        for (const QString& name : {key.toString(), otherSpelling(key)}) {
-            if (name.isEmpty())
-                continue;
-            const QJsonValue v = m_row.value(name);
-            if (!v.isUndefined() && !v.isNull())
-                return v;
-        }
+        QJsonValue v = m_row.value(key);
+        if (!v.isUndefined() && !v.isNull())
+            return v;
+        const QString other = otherSpelling(key);
+        if (other.isEmpty())
+            continue;
+        v = m_row.value(other);
+        if (!v.isUndefined() && !v.isNull())
+            return v;
     }
     return QJsonValue(QJsonValue::Undefined);
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <exception>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -91,10 +92,17 @@ template <typename Model>
 QList<Model> listFromRows(const QJsonValue& rows, int* skipped = nullptr) {
     QList<Model> out;
     int left = 0;
-    for (const auto& row : membersOf(rows)) {
+    const QList<std::optional<JsonRow>> members = membersOf(rows);
+    out.reserve(members.size());
+    for (const auto& row : members) {
         std::optional<Model> model;
-        if (row)
-            model = Model::fromMap(row->map());
+        try {
+            if (row)
+                model = Model::fromMap(row->map());
+        } catch (const std::exception& e) {
+            // A model whose reader throws on a malformed row (Post) loses only that row.
+            qCDebug(lcRows) << "row refused:" << e.what();
+        }
         if (model)
             out.append(std::move(*model));
         else

@@ -1,5 +1,7 @@
 #include "app/posts/post.h"
 
+#include "app/core/json_row.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -11,36 +13,32 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-Q_LOGGING_CATEGORY(lcPostModel, "halvio.posts.model")
-
 namespace {
 
-using PostKeys = std::initializer_list<QLatin1StringView>;
+using PostKeys = JsonRow::Keys;
 
-[[noreturn]] void postFieldError(QLatin1StringView key, const char* expected) {
+[[noreturn]] void postFieldError(const PostKeys& keys, const char* expected) {
+    const QString key = keys.list().isEmpty() ? QString() : keys.list().first().toString();
     throw PostFormatError(QStringLiteral("post field \"%1\" is not %2")
                               .arg(key, QLatin1StringView(expected))
                               .toStdString());
 }
 
-// The first key holding a value (present and not null), with its name.
-std::optional<std::pair<QLatin1StringView, QJsonValue>> postFirst(const QJsonObject& map,
-                                                                  PostKeys keys) {
-    for (QLatin1StringView key : keys) {
-        const auto it = map.constFind(key);
-        if (it != map.constEnd() && !it->isNull() && !it->isUndefined())
-            return std::make_pair(key, *it);
-    }
-    return std::nullopt;
+// The first key holding a value (present and not null), either spelling.
+std::optional<QJsonValue> postFirst(const JsonRow& row, const PostKeys& keys) {
+    const QJsonValue v = row.value(keys);
+    if (v.isUndefined())
+        return std::nullopt;
+    return v;
 }
 
-std::optional<QString> postText(const QJsonObject& map, PostKeys keys) {
-    const auto found = postFirst(map, keys);
+std::optional<QString> postText(const JsonRow& row, const PostKeys& keys) {
+    const auto found = postFirst(row, keys);
     if (!found)
         return std::nullopt;
-    if (!found->second.isString())
-        postFieldError(found->first, "text");
-    return found->second.toString();
+    if (!found->isString())
+        postFieldError(keys, "text");
+    return found->toString();
 }
 
 bool postIsWholeNumber(const QJsonValue& v) {
@@ -50,29 +48,31 @@ bool postIsWholeNumber(const QJsonValue& v) {
     return std::isfinite(d) && std::floor(d) == d && std::abs(d) <= 2147483647.0;
 }
 
-int postCount(const QJsonObject& map, PostKeys keys) {
-    const auto found = postFirst(map, keys);
+int postCount(const JsonRow& row, const PostKeys& keys) {
+    const auto found = postFirst(row, keys);
     if (!found)
         return 0;
-    if (!postIsWholeNumber(found->second))
-        postFieldError(found->first, "an integer");
-    return static_cast<int>(found->second.toDouble());
+    if (!postIsWholeNumber(*found))
+        postFieldError(keys, "an integer");
+    return static_cast<int>(found->toDouble());
 }
 
-bool postBool(const QJsonObject& map, PostKeys keys) {
-    const auto found = postFirst(map, keys);
+bool postBool(const JsonRow& row, const PostKeys& keys) {
+    const auto found = postFirst(row, keys);
     if (!found)
         return false;
-    if (!found->second.isBool())
-        postFieldError(found->first, "a boolean");
-    return found->second.toBool();
+    if (!found->isBool())
+        postFieldError(keys, "a boolean");
+    return found->toBool();
 }
 
-// True only when one of the keys holds the boolean true.
-bool postFlag(const QJsonObject& map, PostKeys keys) {
-    for (QLatin1StringView key : keys)
-        if (map.value(key) == QJsonValue(true))
-            return true;
+// True only when one of the keys, in either spelling, holds the boolean true.
+bool postFlag(const JsonRow& row, const PostKeys& keys) {
+    for (const QStringView key : keys.list()) {
+        for (const QString& name : {key.toString(), JsonRow::otherSpelling(key)})
+            if (!name.isEmpty() && row.map().value(name) == QJsonValue(true))
+                return true;
+    }
     return false;
 }
 
@@ -122,11 +122,11 @@ std::optional<QJsonArray> postListOrJsonText(const QJsonValue& v) {
     return std::nullopt;
 }
 
-std::optional<QStringList> postMediaUrls(const QJsonObject& map) {
-    const auto found = postFirst(map, {"mediaUrls"_L1, "media_urls"_L1});
+std::optional<QStringList> postMediaUrls(const JsonRow& row) {
+    const auto found = postFirst(row, u"mediaUrls");
     if (!found)
         return std::nullopt;
-    const auto list = postListOrJsonText(found->second);
+    const auto list = postListOrJsonText(*found);
     if (!list)
         return std::nullopt;
     QStringList out;
@@ -138,14 +138,14 @@ std::optional<QStringList> postMediaUrls(const QJsonObject& map) {
     return out.isEmpty() ? std::nullopt : std::optional<QStringList>(out);
 }
 
-std::optional<QJsonObject> postLinkMeta(const QJsonObject& map) {
-    const auto found = postFirst(map, {"linkMeta"_L1, "link_meta"_L1});
+std::optional<QJsonObject> postLinkMeta(const JsonRow& row) {
+    const auto found = postFirst(row, u"linkMeta");
     if (!found)
         return std::nullopt;
-    if (found->second.isObject())
-        return found->second.toObject();
-    if (found->second.isString() && !found->second.toString().trimmed().isEmpty()) {
-        const QJsonDocument doc = QJsonDocument::fromJson(found->second.toString().toUtf8());
+    if ((*found).isObject())
+        return (*found).toObject();
+    if ((*found).isString() && !(*found).toString().trimmed().isEmpty()) {
+        const QJsonDocument doc = QJsonDocument::fromJson((*found).toString().toUtf8());
         if (doc.isObject())
             return doc.object();
     }
@@ -180,161 +180,156 @@ QJsonValue postOptList(const std::optional<QStringList>& v) {
 } // namespace
 
 Post Post::fromMap(const QJsonObject& map) {
+    const JsonRow row(map);
     Post p;
-    const auto hasValue = [&](QLatin1StringView key) {
-        const QJsonValue v = map.value(key);
-        return !v.isNull() && !v.isUndefined();
-    };
-    const std::optional<QString> sourceType = postText(map, {"post_source_type"_L1});
-    const bool space = sourceType == u"space_post"_s || postFlag(map, {"isSpacePost"_L1}) ||
-                       hasValue("space_id"_L1);
+    const auto hasValue = [&](QStringView key) { return row.has(key); };
+    const std::optional<QString> sourceType = postText(row, {u"post_source_type"});
+    const bool space =
+        sourceType == u"space_post"_s || postFlag(row, {u"isSpacePost"}) || hasValue(u"space_id");
     const bool community = sourceType == u"community_post"_s ||
-                           postFlag(map, {"isCommunityPost"_L1}) || hasValue("community_id"_L1);
+                           postFlag(row, {u"isCommunityPost"}) || hasValue(u"community_id");
 
-    if (const auto name = postText(map, {"user_name_override"_L1}))
+    if (const auto name = postText(row, {u"user_name_override"}))
         p.userName = *name;
     else if (space)
-        p.userName =
-            postText(map, {"space_name"_L1, "userName"_L1, "name"_L1}).value_or(u"مساحة"_s);
+        p.userName = postText(row, {u"space_name", u"userName", u"name"}).value_or(u"مساحة"_s);
     else if (community)
-        p.userName =
-            postText(map, {"community_name"_L1, "userName"_L1, "name"_L1}).value_or(u"مجتمع"_s);
+        p.userName = postText(row, {u"community_name", u"userName", u"name"}).value_or(u"مجتمع"_s);
     else
-        p.userName = postText(map, {"userName"_L1, "name"_L1}).value_or(u"مستخدم"_s);
+        p.userName = postText(row, {u"userName", u"name"}).value_or(u"مستخدم"_s);
 
-    if (const auto avatar = postText(map, {"user_avatar_override"_L1}))
+    if (const auto avatar = postText(row, {u"user_avatar_override"}))
         p.userAvatar = *avatar;
     else if (space)
-        p.userAvatar = postText(map, {"space_avatar"_L1, "userAvatar"_L1, "avatar_url"_L1})
-                           .value_or(QString());
+        p.userAvatar =
+            postText(row, {u"space_avatar", u"userAvatar", u"avatar_url"}).value_or(QString());
     else if (community)
-        p.userAvatar = postText(map, {"community_avatar"_L1, "userAvatar"_L1, "avatar_url"_L1})
-                           .value_or(QString());
+        p.userAvatar =
+            postText(row, {u"community_avatar", u"userAvatar", u"avatar_url"}).value_or(QString());
     else
-        p.userAvatar = postText(map, {"userAvatar"_L1, "avatar_url"_L1}).value_or(QString());
+        p.userAvatar = postText(row, {u"userAvatar", u"avatar_url"}).value_or(QString());
 
-    p.id = postText(map, {"id"_L1}).value_or(QString());
-    p.userId = postText(map, {"userId"_L1, "user_id"_L1}).value_or(QString());
-    p.content = postText(map, {"content"_L1}).value_or(QString());
+    p.id = postText(row, {u"id"}).value_or(QString());
+    p.userId = postText(row, {u"userId", u"user_id"}).value_or(QString());
+    p.content = postText(row, {u"content"}).value_or(QString());
 
-    const auto created = postFirst(map, {"createdAt"_L1, "created_at"_L1});
-    if (!created || !created->second.isString())
+    const auto created = postFirst(row, {u"createdAt", u"created_at"});
+    if (!created || !(*created).isString())
         throw PostFormatError("post has no creation time");
-    p.createdAt = postParseTime(created->second.toString());
+    p.createdAt = postParseTime((*created).toString());
     if (!p.createdAt.isValid())
         throw PostFormatError("post creation time is not ISO-8601");
 
-    p.type = postTypeFromBackend(postText(map, {"type"_L1}).value_or(QString()));
-    p.mediaUrl = postText(map, {"mediaUrl"_L1, "media_url"_L1});
-    p.mediaUrls = postMediaUrls(map);
-    p.linkUrl = postText(map, {"linkUrl"_L1, "link_url"_L1});
-    p.linkMeta = postLinkMeta(map);
+    p.type = postTypeFromBackend(postText(row, {u"type"}).value_or(QString()));
+    p.mediaUrl = postText(row, {u"mediaUrl", u"media_url"});
+    p.mediaUrls = postMediaUrls(row);
+    p.linkUrl = postText(row, {u"linkUrl", u"link_url"});
+    p.linkMeta = postLinkMeta(row);
 
-    if (const auto original = postFirst(map, {"originalPost"_L1})) {
-        if (!original->second.isObject())
-            postFieldError(original->first, "a map");
-        p.originalPost = std::make_shared<const Post>(Post::fromMap(original->second.toObject()));
+    if (const auto original = postFirst(row, {u"originalPost"})) {
+        if (!(*original).isObject())
+            postFieldError(u"originalPost", "a map");
+        p.originalPost = std::make_shared<const Post>(Post::fromMap((*original).toObject()));
     }
 
-    p.commentsCount = postCount(map, {"commentsCount"_L1, "comments_count"_L1});
-    p.likesCount = postCount(map, {"likesCount"_L1, "likes_count"_L1});
-    p.dislikesCount = postCount(map, {"dislikesCount"_L1, "dislikes_count"_L1});
-    p.sharesCount = postCount(map, {"sharesCount"_L1, "shares_count"_L1});
-    p.copiesCount = postCount(map, {"copiesCount"_L1, "copies_count"_L1});
-    p.viewsCount = postCount(map, {"viewsCount"_L1, "views_count"_L1});
+    p.commentsCount = postCount(row, {u"commentsCount", u"comments_count"});
+    p.likesCount = postCount(row, {u"likesCount", u"likes_count"});
+    p.dislikesCount = postCount(row, {u"dislikesCount", u"dislikes_count"});
+    p.sharesCount = postCount(row, {u"sharesCount", u"shares_count"});
+    p.copiesCount = postCount(row, {u"copiesCount", u"copies_count"});
+    p.viewsCount = postCount(row, {u"viewsCount", u"views_count"});
 
-    if (const auto counts = postFirst(map, {"reactionCounts"_L1})) {
-        if (!counts->second.isObject())
-            postFieldError(counts->first, "a map");
-        const QJsonObject object = counts->second.toObject();
+    if (const auto counts = postFirst(row, {u"reactionCounts"})) {
+        if (!(*counts).isObject())
+            postFieldError(u"reactionCounts", "a map");
+        const QJsonObject object = (*counts).toObject();
         for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
             if (!postIsWholeNumber(it.value()))
-                postFieldError("reactionCounts"_L1, "a map of integers");
+                postFieldError(u"reactionCounts", "a map of integers");
             p.reactionCounts.insert(reactionTypeFromString(it.key()),
                                     static_cast<int>(it.value().toDouble()));
         }
     }
 
-    if (const auto rid = postFirst(map, {"reaction_id"_L1}))
-        p.reactionId = postLenientInt(rid->second, false);
-    p.reactionText = postText(map, {"reaction_text"_L1, "reactionText"_L1});
-    p.bgColor = postText(map, {"bgColor"_L1, "bg_color"_L1});
-    p.gradientColors = postText(map, {"gradientColors"_L1, "gradient_colors"_L1});
-    p.pattern = postText(map, {"pattern"_L1});
+    if (const auto rid = postFirst(row, {u"reaction_id"}))
+        p.reactionId = postLenientInt((*rid), false);
+    p.reactionText = postText(row, {u"reaction_text", u"reactionText"});
+    p.bgColor = postText(row, {u"bgColor", u"bg_color"});
+    p.gradientColors = postText(row, {u"gradientColors", u"gradient_colors"});
+    p.pattern = postText(row, {u"pattern"});
     p.currentUserReaction =
-        reactionTypeFromString(postText(map, {"currentUserReaction"_L1}).value_or(QString()));
-    p.isSaved = postBool(map, {"isSaved"_L1});
-    p.privacy = postPrivacyFromString(postText(map, {"privacy"_L1}).value_or(QString()));
+        reactionTypeFromString(postText(row, {u"currentUserReaction"}).value_or(QString()));
+    p.isSaved = postBool(row, {u"isSaved"});
+    p.privacy = postPrivacyFromString(postText(row, {u"privacy"}).value_or(QString()));
     p.commentPermission =
-        postText(map, {"comment_permission"_L1, "commentPermission"_L1}).value_or(u"everyone"_s);
+        postText(row, {u"comment_permission", u"commentPermission"}).value_or(u"everyone"_s);
 
     p.isCommunityPost = community;
-    p.communityId = postText(map, {"communityId"_L1, "community_id"_L1});
-    p.communityName = postText(map, {"community_name"_L1});
-    p.communityAvatar = postText(map, {"community_avatar"_L1});
+    p.communityId = postText(row, {u"communityId", u"community_id"});
+    p.communityName = postText(row, {u"community_name"});
+    p.communityAvatar = postText(row, {u"community_avatar"});
     p.isSpacePost = space;
-    p.spaceId = postText(map, {"spaceId"_L1, "space_id"_L1});
-    p.spaceName = postText(map, {"space_name"_L1});
-    p.spaceAvatar = postText(map, {"space_avatar"_L1});
+    p.spaceId = postText(row, {u"spaceId", u"space_id"});
+    p.spaceName = postText(row, {u"space_name"});
+    p.spaceAvatar = postText(row, {u"space_avatar"});
 
-    p.isHidden = postBool(map, {"isHidden"_L1});
-    p.hideReason = postText(map, {"hideReason"_L1});
-    if (const auto hidden = postText(map, {"hiddenAt"_L1})) {
+    p.isHidden = postBool(row, {u"isHidden"});
+    p.hideReason = postText(row, {u"hideReason"});
+    if (const auto hidden = postText(row, {u"hiddenAt"})) {
         p.hiddenAt = postParseTime(*hidden);
         if (!p.hiddenAt->isValid())
             throw PostFormatError("post hide time is not ISO-8601");
     }
 
-    p.isSensitive = postFlag(map, {"is_sensitive"_L1, "isSensitive"_L1});
-    p.sensitivityTitle = postText(map, {"sensitivity_title"_L1, "sensitivityTitle"_L1});
+    p.isSensitive = postFlag(row, {u"is_sensitive", u"isSensitive"});
+    p.sensitivityTitle = postText(row, {u"sensitivity_title", u"sensitivityTitle"});
     p.sensitivityDescription =
-        postText(map, {"sensitivity_description"_L1, "sensitivityDescription"_L1});
+        postText(row, {u"sensitivity_description", u"sensitivityDescription"});
     p.postSourceType = sourceType;
-    p.authorName = postText(map, {"author_name"_L1});
-    p.authorAvatar = postText(map, {"author_avatar"_L1});
-    if (const auto verified = postFirst(map, {"author_is_verified"_L1})) {
-        if (!verified->second.isBool())
-            postFieldError(verified->first, "a boolean");
-        p.authorIsVerified = verified->second.toBool();
+    p.authorName = postText(row, {u"author_name"});
+    p.authorAvatar = postText(row, {u"author_avatar"});
+    if (const auto verified = postFirst(row, {u"author_is_verified"})) {
+        if (!(*verified).isBool())
+            postFieldError(u"author_is_verified", "a boolean");
+        p.authorIsVerified = (*verified).toBool();
     }
-    p.postContextText = postText(map, {"post_context_text"_L1});
+    p.postContextText = postText(row, {u"post_context_text"});
 
-    if (const auto loc = postFirst(map, {"location_id"_L1}))
-        p.locationId = postTextForm(loc->second);
-    p.locationName = postText(map, {"location_name"_L1});
-    if (const auto lat = postFirst(map, {"location_latitude"_L1}))
-        p.locationLatitude = postLenientReal(lat->second);
-    if (const auto lng = postFirst(map, {"location_longitude"_L1}))
-        p.locationLongitude = postLenientReal(lng->second);
+    if (const auto loc = postFirst(row, {u"location_id"}))
+        p.locationId = postTextForm((*loc));
+    p.locationName = postText(row, {u"location_name"});
+    if (const auto lat = postFirst(row, {u"location_latitude"}))
+        p.locationLatitude = postLenientReal((*lat));
+    if (const auto lng = postFirst(row, {u"location_longitude"}))
+        p.locationLongitude = postLenientReal((*lng));
 
-    p.customText = postText(map, {"custom_text"_L1, "customText"_L1});
-    p.customBackgroundColor =
-        postText(map, {"custom_background_color"_L1, "customBackgroundColor"_L1});
-    p.customTextColor = postText(map, {"custom_text_color"_L1, "customTextColor"_L1});
-    p.storyMedia = postText(map, {"story_media"_L1, "storyMedia"_L1});
-    p.isStory = postFlag(map, {"is_story"_L1, "isStory"_L1});
-    if (const auto duration = postFirst(map, {"story_duration"_L1, "storyDuration"_L1}))
-        p.storyDuration = postLenientInt(duration->second, true);
-    p.beforeImage = postText(map, {"before_image"_L1, "beforeImage"_L1});
-    p.afterImage = postText(map, {"after_image"_L1, "afterImage"_L1});
-    p.isBeforeAfter = postFlag(map, {"is_before_after"_L1, "isBeforeAfter"_L1});
-    if (const auto slider = postFirst(map, {"slider_images"_L1})) {
-        if (!slider->second.isArray())
-            postFieldError(slider->first, "a list");
+    p.customText = postText(row, {u"custom_text", u"customText"});
+    p.customBackgroundColor = postText(row, {u"custom_background_color", u"customBackgroundColor"});
+    p.customTextColor = postText(row, {u"custom_text_color", u"customTextColor"});
+    p.storyMedia = postText(row, {u"story_media", u"storyMedia"});
+    p.isStory = postFlag(row, {u"is_story", u"isStory"});
+    if (const auto duration = postFirst(row, {u"story_duration", u"storyDuration"}))
+        p.storyDuration = postLenientInt((*duration), true);
+    p.beforeImage = postText(row, {u"before_image", u"beforeImage"});
+    p.afterImage = postText(row, {u"after_image", u"afterImage"});
+    p.isBeforeAfter = postFlag(row, {u"is_before_after", u"isBeforeAfter"});
+    if (const auto slider = postFirst(row, {u"slider_images"})) {
+        if (!(*slider).isArray())
+            postFieldError(u"slider_images", "a list");
         QStringList images;
-        for (const QJsonValue& e : slider->second.toArray()) {
+        for (const QJsonValue& e : (*slider).toArray()) {
             if (!e.isString())
-                postFieldError(slider->first, "a list of texts");
+                postFieldError(u"slider_images", "a list of texts");
             images.append(e.toString());
         }
         p.sliderImages = images;
     }
-    p.isSlider = postFlag(map, {"is_slider"_L1, "isSlider"_L1});
-    p.isAnonymous = postFlag(map, {"is_anonymous"_L1, "isAnonymous"_L1});
-    p.anonymousName = postText(map, {"anonymous_name"_L1, "anonymousName"_L1});
-    p.isVerified = postFlag(map, {"is_verified"_L1, "isVerified"_L1});
-    p.isGoldVerified = postFlag(map, {"is_gold_verified"_L1, "isGoldVerified"_L1});
-    p.isPinned = postFlag(map, {"is_pinned"_L1, "isPinned"_L1, "pinned"_L1});
+    p.isSlider = postFlag(row, {u"is_slider", u"isSlider"});
+    p.isAnonymous = postFlag(row, {u"is_anonymous", u"isAnonymous"});
+    p.anonymousName = postText(row, {u"anonymous_name", u"anonymousName"});
+    p.isVerified = postFlag(row, {u"is_verified", u"isVerified"});
+    p.isGoldVerified = postFlag(row, {u"is_gold_verified", u"isGoldVerified"});
+    p.isPinned = postFlag(row, {u"is_pinned", u"isPinned", u"pinned"});
     return p;
 }
 
@@ -475,24 +470,7 @@ bool Post::operator==(const Post& other) const {
 }
 
 QList<Post> postsFromRows(const QJsonValue& rows, int* skipped) {
-    QList<Post> out;
-    int bad = 0;
-    for (const QJsonValue& row : rows.toArray()) {
-        if (!row.isObject()) {
-            ++bad;
-            continue;
-        }
-        try {
-            out.append(Post::fromMap(row.toObject()));
-        } catch (const PostFormatError& e) {
-            ++bad;
-            qCDebug(lcPostModel) << "post row skipped:" << e.what()
-                                 << row.toObject().value(u"id"_s).toString();
-        }
-    }
-    if (skipped)
-        *skipped = bad;
-    return out;
+    return listFromRows<Post>(rows, skipped);
 }
 
 } // namespace halvio

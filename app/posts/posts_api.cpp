@@ -1,5 +1,7 @@
 #include "app/posts/posts_api.h"
 
+#include "app/core/api_calls.h"
+
 #include "platform/store/preference_store.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/rpc_arguments.h"
@@ -351,7 +353,9 @@ QCoro::Task<QList<Post>> PostsApi::linkSharedOriginals(QList<QJsonObject> rows, 
         if (!v.isObject())
             throw PostFormatError("shared original row is not a map");
         Post light = apiLightPost(v.toObject());
-        originals.insert(light.id, std::make_shared<const Post>(std::move(light)));
+        // The key is copied first: the record is moved into its holder in the same call.
+        const QString id = light.id;
+        originals.insert(id, std::make_shared<const Post>(std::move(light)));
     }
     for (Post& p : posts) {
         const auto it = originalOf.constFind(p.id);
@@ -452,8 +456,23 @@ QCoro::Task<QList<Post>> PostsApi::fetchPostsPaginated() {
     if (me)
         posts = co_await applyCommentPermissions(std::move(posts));
     posts = co_await linkSharedOriginals(rows, std::move(posts));
+    // The newest posts of the reader's places join the page; the view's form of a post wins,
+    // and a post the reader hid stays hidden here too.
+    QSet<QString> listed;
+    for (const Post& p : posts)
+        listed.insert(p.id);
+    const QList<Post> placePosts = co_await fetchCommunityAndSpacePostsForFeed(
+        me, QStringList(blocked.cbegin(), blocked.cend()));
+    for (const Post& p : placePosts) {
+        if (listed.contains(p.id) || hidden.contains(p.id))
+            continue;
+        listed.insert(p.id);
+        posts.append(p);
+    }
     std::stable_sort(posts.begin(), posts.end(),
                      [](const Post& a, const Post& b) { return a.createdAt > b.createdAt; });
+    posts = co_await fillPlaceIdentities(std::move(posts));
+    posts = co_await fillPlaceWriters(std::move(posts));
     co_return co_await applyReactions(std::move(posts));
 }
 
@@ -749,12 +768,15 @@ QCoro::Task<QString> PostsApi::createPostAndReturnId(NewPost post) {
 
 QCoro::Task<> PostsApi::broadcastCreatedPost(std::optional<QDateTime> createdAt, QJsonObject row,
                                              QString postId) {
+    const std::weak_ptr<const bool> alive = m_alive;
     try {
         const QString communityId = apiText(row.value(u"community_id"_s));
         if (!communityId.isEmpty() && communityId != u"null" && followUps.blockedCommunityIds &&
             followUps.blockedCommunityIds().contains(communityId))
             co_return;
         std::optional<Post> post = co_await fetchPostById(postId);
+        if (alive.expired())
+            co_return;
         if (!post) {
             // Built from the written row and the signed-in user when the read-back fails.
             const auto session = m_client.auth().currentSession();
@@ -781,6 +803,8 @@ QCoro::Task<> PostsApi::broadcastCreatedPost(std::optional<QDateTime> createdAt,
     } catch (const std::exception& e) {
         qCDebug(lcPostsApi) << "created post not announced:" << apiErrorText(e);
     }
+    if (alive.expired())
+        co_return;
     postsRefreshNotifier.set(postsRefreshNotifier.value() + 1);
 }
 
@@ -1210,50 +1234,542 @@ QCoro::Task<> PostsApi::trackFeedEvent(QString eventKey, QJsonObject meta) {
 
 // ---- lists attached to posts --------------------------------------------------------------
 
-QCoro::Task<QList<QJsonObject>> PostsApi::fetchPostFiles(QString postId) {
-    QList<QJsonObject> out;
-    try {
-        const auto rows =
-            co_await m_client.from(u"post_files"_s)
+QCoro::Task<QList<PostFile>> PostsApi::fetchPostFiles(QString postId) {
+    co_return co_await api::softly(
+        api::listOf<PostFile>(
+            m_client.from(u"post_files"_s)
                 .select(u"id,post_id,user_id,file_name,file_type,file_size,file_url,created_at"_s)
                 .eq(u"post_id"_s, postId)
-                .order(u"created_at"_s, {.ascending = true});
-        for (const QJsonValue& v : rows.data.toArray())
-            out.append(v.toObject());
-    } catch (const std::exception& e) {
-        qCDebug(lcPostsApi) << "post files unreadable:" << apiErrorText(e);
-    }
-    co_return out;
+                .order(u"created_at"_s, {.ascending = true})),
+        QList<PostFile>(), lcPostsApi, "post files");
 }
 
-QCoro::Task<QList<QJsonObject>> PostsApi::fetchPostMentions(QString postId) {
-    QList<QJsonObject> out;
+QCoro::Task<QList<PostPerson>> PostsApi::fetchPostMentions(QString postId) {
     try {
         const auto mentioned = co_await m_client.from(u"post_mentions"_s)
                                    .select(u"mentioned_user_id"_s)
                                    .eq(u"post_id"_s, postId);
         QJsonArray ids;
         for (const QJsonValue& v : mentioned.data.toArray())
-            ids.append(v.toObject().value(u"mentioned_user_id"_s));
+            if (!ids.contains(v.toObject().value(u"mentioned_user_id"_s)))
+                ids.append(v.toObject().value(u"mentioned_user_id"_s));
         if (ids.isEmpty())
-            co_return out;
-        const auto profiles = co_await m_client.from(u"profiles"_s)
-                                  .select(u"id,name,username,avatar_url"_s)
-                                  .in(u"id"_s, ids)
-                                  .order(u"name"_s, {.ascending = true});
-        for (const QJsonValue& v : profiles.data.toArray()) {
-            const QJsonObject p = v.toObject();
-            out.append(
-                QJsonObject{{u"id"_s, p.value(u"id"_s)},
-                            {u"name"_s, p.value(u"name"_s).isString() ? p.value(u"name"_s)
-                                                                      : QJsonValue(u"مستخدم"_s)},
-                            {u"username"_s, p.value(u"username"_s).toString()},
-                            {u"avatar_url"_s, p.value(u"avatar_url"_s).toString()}});
-        }
+            co_return {};
+        co_return co_await api::listOf<PostPerson>(m_client.from(u"profiles"_s)
+                                                       .select(u"id,name,username,avatar_url"_s)
+                                                       .in(u"id"_s, ids)
+                                                       .order(u"name"_s, {.ascending = true}));
     } catch (const std::exception& e) {
         qCDebug(lcPostsApi) << "post mentions unreadable:" << apiErrorText(e);
     }
+    co_return {};
+}
+
+QCoro::Task<QList<QPair<ReactionType, QList<PostPerson>>>>
+PostsApi::getPostReactionDetails(QString postId) {
+    QList<QPair<ReactionType, QList<PostPerson>>> out;
+    try {
+        // reactions names auth users, so the people are read in one query beside the rows.
+        const auto rows = co_await m_client.from(kReactionsTable)
+                              .select(u"type,user_id"_s)
+                              .eq(u"post_id"_s, postId)
+                              .order(u"created_at"_s, {.ascending = false});
+        QJsonArray ids;
+        for (const QJsonValue& v : rows.data.toArray())
+            if (!ids.contains(v.toObject().value(u"user_id"_s)))
+                ids.append(v.toObject().value(u"user_id"_s));
+        QHash<QString, PostPerson> people;
+        if (!ids.isEmpty()) {
+            const QList<PostPerson> found = co_await api::softly(
+                api::listOf<PostPerson>(
+                    m_client.from(u"profiles"_s)
+                        .select(u"id,name,username,avatar_url,is_verified,is_gold_verified"_s)
+                        .in(u"id"_s, ids)),
+                QList<PostPerson>(), lcPostsApi, "reacting profiles");
+            for (const PostPerson& p : found)
+                people.insert(p.id, p);
+        }
+        for (const QJsonValue& v : rows.data.toArray()) {
+            const JsonRow row(v.toObject());
+            const ReactionType kind = reactionTypeFromString(row.text(u"type"));
+            if (kind == ReactionType::None)
+                continue;
+            PostPerson person = people.value(row.text(u"user_id"));
+            person.id = row.text(u"user_id");
+            if (person.name.isEmpty() || person.name == u"مستخدم")
+                person.name = person.username.isEmpty() ? u"مستخدم"_s : person.username;
+            auto group = std::find_if(out.begin(), out.end(),
+                                      [kind](const auto& g) { return g.first == kind; });
+            if (group == out.end()) {
+                out.append({kind, {}});
+                group = out.end() - 1;
+            }
+            group->second.append(person);
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcPostsApi) << "reaction details unreadable:" << apiErrorText(e);
+        out.clear();
+    }
     co_return out;
+}
+
+QCoro::Task<QList<HiddenPostEntry>> PostsApi::getUserHiddenPosts() {
+    const auto me = currentUserId();
+    if (!me)
+        throw std::runtime_error(
+            QString(u"فشل في جلب المنشورات المخفية: المستخدم غير مسجل الدخول"_s).toStdString());
+    QList<HiddenPostEntry> out;
+    QSet<QString> listed;
+    const auto unknownAuthor = [] {
+        PostPerson p;
+        p.name = u"مستخدم غير معروف"_s;
+        return p;
+    };
+    try {
+        const auto rows = co_await m_client.from(kHiddenTable)
+                              .select(u"post_id,hidden_at,reason"_s)
+                              .eq(u"user_id"_s, *me)
+                              .order(u"hidden_at"_s, {.ascending = false});
+        for (const auto& member : membersOf(rows.data)) {
+            if (!member)
+                continue;
+            HiddenPostEntry e;
+            e.postId = apiText(member->value(u"post_id"));
+            e.hiddenAt = member->text(u"hidden_at");
+            e.reason = member->text(u"reason");
+            e.author = unknownAuthor();
+            try {
+                const auto post = co_await m_client.from(kPostsTable)
+                                      .select(u"id,content,created_at,user_id,"
+                                              "profiles!posts_user_id_fkey(name,avatar_url,"
+                                              "is_verified,is_gold_verified)"_s)
+                                      .eq(u"id"_s, e.postId)
+                                      .maybeSingle();
+                if (post.data.isObject()) {
+                    const JsonRow row(post.data.toObject());
+                    const JsonRow author(apiProfileOf(row.map()));
+                    e.content = row.text(u"content");
+                    if (e.content.isEmpty())
+                        e.content = u"محتوى غير متوفر"_s;
+                    e.createdAt = row.text(u"created_at");
+                    e.author.id = row.text(u"user_id");
+                    e.author.name = author.text(u"name", e.author.name);
+                    e.author.avatarUrl = author.text(u"avatar_url");
+                    e.author.isVerified = author.value(u"is_verified") == QJsonValue(true);
+                } else {
+                    e.content = u"هذا المنشور لم يعد متاحاً"_s;
+                    e.createdAt = e.hiddenAt;
+                }
+            } catch (const std::exception& err) {
+                qCDebug(lcPostsApi) << "hidden post unreadable:" << apiErrorText(err);
+                e.content = u"خطأ في تحميل المحتوى"_s;
+                e.createdAt = e.hiddenAt;
+            }
+            listed.insert(e.postId);
+            out.append(std::move(e));
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcPostsApi) << "hidden posts unreadable:" << apiErrorText(e);
+    }
+    for (const QString& id : localHiddenPostIds()) {
+        if (id.isEmpty() || listed.contains(id))
+            continue;
+        listed.insert(id);
+        HiddenPostEntry e;
+        e.postId = id;
+        e.localOnly = true;
+        e.hiddenAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        e.createdAt = e.hiddenAt;
+        e.reason = u"user_choice"_s;
+        e.content = u"منشور مخفي محلياً"_s;
+        e.author.name = u"مستخدم محلي"_s;
+        out.append(std::move(e));
+    }
+    co_return out;
+}
+
+// ---- posts outside the feed's view ---------------------------------------------------------
+
+QCoro::Task<std::optional<Post>> PostsApi::getPostById(QString postId) {
+    try {
+        const auto answer =
+            co_await m_client.from(kPostsTable)
+                .select(u"id,user_id,content,media_url,media_urls,media_type,type,created_at,"
+                        "updated_at,is_anonymous,anonymous_name,likes_count,comments_count,"
+                        "shares_count,profiles!posts_user_id_fkey(name,avatar_url,is_verified),"
+                        "spaces(id,name,profile_image),communities(id,name,avatar_url)"_s)
+                .eq(u"id"_s, postId)
+                .maybeSingle();
+        if (!answer.data.isObject())
+            co_return std::nullopt;
+        const JsonRow row(answer.data.toObject());
+        const JsonRow author(apiProfileOf(row.map()));
+        QJsonObject map{{u"id"_s, row.value(u"id")},
+                        {u"user_id"_s, row.value(u"user_id")},
+                        {u"content"_s, row.value(u"content")},
+                        {u"created_at"_s, row.value(u"created_at")},
+                        {u"likes_count"_s, row.value(u"likes_count")},
+                        {u"comments_count"_s, row.value(u"comments_count")},
+                        {u"shares_count"_s, row.value(u"shares_count")},
+                        {u"is_anonymous"_s, row.value(u"is_anonymous")},
+                        {u"anonymous_name"_s, row.value(u"anonymous_name")},
+                        {u"is_verified"_s, author.value(u"is_verified")},
+                        {u"user_name_override"_s, author.text(u"name", u"مستخدم"_s)},
+                        {u"user_avatar_override"_s, author.text(u"avatar_url")}};
+        Post p = Post::fromMap(map);
+        QStringList urls;
+        for (const QJsonValue& v : row.array(u"media_urls")) {
+            const QString url = v.toString().trimmed();
+            if (!url.isEmpty())
+                urls.append(url);
+        }
+        if (!urls.isEmpty())
+            p.mediaUrls = urls;
+        const QString media = row.text(u"media_url").trimmed();
+        if (!media.isEmpty())
+            p.mediaUrl = media;
+        else if (!urls.isEmpty())
+            p.mediaUrl = urls.first();
+        // The kind follows the media, except for the kinds media cannot tell.
+        const PostType stored = postTypeFromBackend(row.text(u"type"));
+        const QString mediaType = row.text(u"media_type");
+        if (stored == PostType::Link || stored == PostType::Shared || stored == PostType::LiveEnded)
+            p.type = stored;
+        else if (mediaType == u"image" || mediaType == u"video" || mediaType == u"audio" ||
+                 mediaType == u"voice")
+            p.type = postTypeFromBackend(mediaType);
+        else
+            p.type = PostType::Text;
+        const JsonRow space(row.object(u"spaces"));
+        if (space.has(u"id")) {
+            p.isSpacePost = true;
+            p.spaceId = space.text(u"id");
+            p.spaceName = space.maybeText(u"name");
+            p.spaceAvatar = space.maybeText(u"profile_image");
+        }
+        const JsonRow community(row.object(u"communities"));
+        if (community.has(u"id")) {
+            p.isCommunityPost = true;
+            p.communityId = community.text(u"id");
+            p.communityName = community.maybeText(u"name");
+            p.communityAvatar = community.maybeText(u"avatar_url");
+        }
+        co_return p;
+    } catch (const std::exception& e) {
+        qCDebug(lcPostsApi) << "post by id unreadable:" << apiErrorText(e);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Post>> PostsApi::fetchAvatarPost(QString userId) {
+    co_return co_await fetchProfilePicturePost(userId, u"avatar_url"_s);
+}
+
+QCoro::Task<std::optional<Post>> PostsApi::fetchCoverPost(QString userId) {
+    co_return co_await fetchProfilePicturePost(userId, u"cover_url"_s);
+}
+
+QCoro::Task<std::optional<Post>> PostsApi::fetchProfilePicturePost(QString userId, QString column) {
+    // Followers-only and locked profiles are decided by the posts policy: a post this reader
+    // may not see never comes back.
+    const auto profile =
+        co_await m_client.from(u"profiles"_s).select(column).eq(u"id"_s, userId).maybeSingle();
+    const QString picture = JsonRow(profile.data.toObject()).text(column);
+    if (picture.isEmpty())
+        co_return std::nullopt;
+    const auto answer =
+        co_await m_client.from(kPostsTable)
+            .select(u"id,user_id,content,created_at,type,media_url,media_urls,link_url,link_meta,"
+                    "bg_color,gradient_colors,pattern,likes_count,dislikes_count,shares_count,"
+                    "comments_count,copies_count,views_count,story_media,is_story,story_duration,"
+                    "is_anonymous,anonymous_name,profiles!posts_user_id_fkey(name,avatar_url)"_s)
+            .eq(u"user_id"_s, userId)
+            .eq(u"media_url"_s, picture)
+            .order(u"created_at"_s, {.ascending = false})
+            .limit(1);
+    const QJsonArray rows = answer.data.toArray();
+    if (rows.isEmpty() || !rows.first().isObject())
+        co_return std::nullopt;
+    QJsonObject map = rows.first().toObject();
+    const JsonRow author(apiProfileOf(map));
+    for (const QString& key : {u"profiles"_s, u"is_anonymous"_s, u"anonymous_name"_s})
+        map.remove(key);
+    map.insert(u"user_id"_s, userId);
+    map.insert(u"type"_s, u"image"_s);
+    map.insert(u"user_name_override"_s, author.text(u"name", u"مستخدم"_s));
+    map.insert(u"user_avatar_override"_s, author.text(u"avatar_url"));
+    Post p = Post::fromMap(map);
+    const auto me = currentUserId();
+    try {
+        const auto reactions = co_await m_client.from(kReactionsTable)
+                                   .select(u"type,user_id"_s)
+                                   .eq(u"post_id"_s, p.id);
+        for (const QJsonValue& v : reactions.data.toArray()) {
+            const JsonRow r(v.toObject());
+            const ReactionType kind = reactionTypeFromString(r.text(u"type"));
+            if (kind == ReactionType::None)
+                continue;
+            p.reactionCounts[kind] += 1;
+            if (me && r.text(u"user_id") == *me)
+                p.currentUserReaction = kind;
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcPostsApi) << "picture post reactions unreadable:" << apiErrorText(e);
+    }
+    co_return p;
+}
+
+QCoro::Task<QList<Post>> PostsApi::addReactionsAndStats(QList<Post> posts) {
+    if (posts.isEmpty())
+        co_return posts;
+    try {
+        QJsonArray ids;
+        for (const Post& p : posts)
+            ids.append(p.id);
+        const auto me = currentUserId();
+        const auto rows = co_await m_client.from(kReactionsTable)
+                              .select(u"post_id,type,user_id"_s)
+                              .in(u"post_id"_s, ids);
+        QSet<QString> saved;
+        if (me) {
+            const auto savedRows = co_await m_client.from(kSavedTable)
+                                       .select(u"post_id"_s)
+                                       .eq(u"user_id"_s, *me)
+                                       .in(u"post_id"_s, ids);
+            for (const QJsonValue& v : savedRows.data.toArray())
+                saved.insert(apiText(v.toObject().value(u"post_id"_s)));
+        }
+        QHash<QString, QMap<ReactionType, int>> counts;
+        QHash<QString, ReactionType> mine;
+        for (const QJsonValue& v : rows.data.toArray()) {
+            const JsonRow r(v.toObject());
+            const QString id = apiText(r.value(u"post_id"));
+            // Unknown kinds are counted under None here, as the space lists show them.
+            const ReactionType kind = reactionTypeFromString(r.text(u"type"));
+            counts[id][kind] += 1;
+            if (me && r.text(u"user_id") == *me)
+                mine.insert(id, kind);
+        }
+        for (Post& p : posts) {
+            const QMap<ReactionType, int> c = counts.value(p.id);
+            Post::Changes changes{.dislikesCount = c.value(ReactionType::Dislike, 0),
+                                  .isSaved = saved.contains(p.id),
+                                  .likesCount = c.value(ReactionType::Like, 0),
+                                  .reactionCounts = c};
+            if (mine.contains(p.id))
+                changes.currentUserReaction = mine.value(p.id);
+            p = p.copyWith(changes);
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcPostsApi) << "reactions and stats unreadable:" << apiErrorText(e);
+    }
+    co_return posts;
+}
+
+// ---- community and space posts of the feed -------------------------------------------------
+
+QCoro::Task<QList<Post>> PostsApi::fetchCommunityAndSpacePostsForFeed(std::optional<QString> userId,
+                                                                      QStringList blockedUserIds) {
+    if (!userId || userId->isEmpty())
+        co_return {};
+    const QSet<QString> blocked(blockedUserIds.cbegin(), blockedUserIds.cend());
+    const QString base =
+        u"id,user_id,content,created_at,type,media_url,media_urls,link_url,link_meta,bg_color,"
+        "posts_privacy,likes_count,shares_count,comments_count,views_count,copies_count,"
+        "shared_post_id,profiles!posts_user_id_fkey(name,avatar_url,is_verified)"_s;
+    // One record of a place's post row; the place's identity is given.
+    const auto record = [](const QJsonObject& row, const QJsonObject& place) {
+        const JsonRow author(apiProfileOf(row));
+        QJsonObject map = row;
+        for (const QString& key : {u"profiles"_s, u"spaces"_s, u"posts_privacy"_s,
+                                   u"shared_post_id"_s, u"community_id"_s, u"space_id"_s})
+            map.remove(key);
+        map.insert(u"user_name_override"_s, author.text(u"name", u"مستخدم"_s));
+        map.insert(u"user_avatar_override"_s, author.text(u"avatar_url"));
+        map.insert(u"is_verified"_s, author.value(u"is_verified") == QJsonValue(true));
+        for (auto it = place.constBegin(); it != place.constEnd(); ++it)
+            map.insert(it.key(), it.value());
+        Post p = Post::fromMap(map);
+        if (!p.bgColor)
+            p.bgColor = u"#FFFFFF"_s;
+        return p;
+    };
+    try {
+        QList<Post> out;
+        const auto communities = co_await m_client.from(u"community_members"_s)
+                                     .select(u"community_id"_s)
+                                     .eq(u"user_id"_s, *userId);
+        for (const QJsonValue& m : communities.data.toArray()) {
+            const QString cid = apiText(m.toObject().value(u"community_id"_s));
+            const auto rows = co_await m_client.from(kPostsTable)
+                                  .select(base + u",community_id"_s)
+                                  .eq(u"community_id"_s, cid)
+                                  .order(u"created_at"_s, {.ascending = false})
+                                  .limit(5);
+            std::optional<QJsonObject> identity;
+            for (const QJsonValue& v : rows.data.toArray()) {
+                const QJsonObject row = v.toObject();
+                if (blocked.contains(apiText(row.value(u"user_id"_s))))
+                    continue;
+                // The community's name and picture, read once for its posts.
+                if (!identity)
+                    identity = (co_await m_client.from(u"communities"_s)
+                                    .select(u"name,avatar_url"_s)
+                                    .eq(u"id"_s, cid)
+                                    .maybeSingle())
+                                   .data.toObject();
+                QJsonObject place{{u"community_id"_s, cid}, {u"isCommunityPost"_s, true}};
+                if (identity->value(u"name"_s).isString())
+                    place.insert(u"community_name"_s, identity->value(u"name"_s));
+                if (identity->value(u"avatar_url"_s).isString())
+                    place.insert(u"community_avatar"_s, identity->value(u"avatar_url"_s));
+                out.append(record(row, place));
+            }
+        }
+        const auto spaces = co_await m_client.from(u"space_members"_s)
+                                .select(u"space_id"_s)
+                                .eq(u"user_id"_s, *userId);
+        for (const QJsonValue& m : spaces.data.toArray()) {
+            const QString sid = apiText(m.toObject().value(u"space_id"_s));
+            const auto rows = co_await m_client.from(kPostsTable)
+                                  .select(base + u",space_id,spaces(name,avatar_url)"_s)
+                                  .eq(u"space_id"_s, sid)
+                                  .order(u"created_at"_s, {.ascending = false})
+                                  .limit(5);
+            for (const QJsonValue& v : rows.data.toArray()) {
+                const QJsonObject row = v.toObject();
+                if (blocked.contains(apiText(row.value(u"user_id"_s))))
+                    continue;
+                const JsonRow space(row.value(u"spaces"_s).toObject());
+                QJsonObject place{{u"space_id"_s, sid}, {u"isSpacePost"_s, true}};
+                if (const auto name = space.maybeText(u"name"))
+                    place.insert(u"space_name"_s, *name);
+                if (const auto avatar = space.maybeText(u"avatar_url"))
+                    place.insert(u"space_avatar"_s, *avatar);
+                out.append(record(row, place));
+            }
+        }
+        // Times move onto the device clock; one far ahead (a skewed server) becomes now.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (Post& p : out) {
+            p.createdAt = p.createdAt.addMSecs(-postsServerTimeOffsetMs);
+            if (p.createdAt > now.addSecs(60))
+                p.createdAt = now;
+        }
+        if (out.isEmpty())
+            co_return out;
+        QJsonArray ids;
+        for (const Post& p : out)
+            ids.append(p.id);
+        const auto shared = co_await m_client.from(kPostsTable)
+                                .select(u"id,shared_post_id"_s)
+                                .in(u"id"_s, ids)
+                                .eq(u"type"_s, u"shared"_s);
+        QHash<QString, QJsonValue> originalOf;
+        for (const QJsonValue& v : shared.data.toArray())
+            originalOf.insert(apiText(v.toObject().value(u"id"_s)),
+                              v.toObject().value(u"shared_post_id"_s));
+        QList<QJsonObject> descriptions;
+        for (const Post& p : out) {
+            QJsonObject d{{u"id"_s, p.id}, {u"type"_s, toBackendValue(p.type)}};
+            const QJsonValue original = originalOf.value(p.id);
+            if (original.isString())
+                d.insert(u"shared_post_id"_s, original);
+            descriptions.append(d);
+        }
+        co_return co_await linkSharedOriginals(descriptions, std::move(out));
+    } catch (const std::exception& e) {
+        qCDebug(lcPostsApi) << "community and space posts unreadable:" << apiErrorText(e);
+    }
+    co_return {};
+}
+
+QCoro::Task<QList<Post>> PostsApi::fillPlaceIdentities(QList<Post> posts) {
+    try {
+        QJsonArray communityIds, spaceIds;
+        for (const Post& p : posts) {
+            if (p.communityId && (!p.communityName || !p.communityAvatar) &&
+                !communityIds.contains(*p.communityId))
+                communityIds.append(*p.communityId);
+            if (p.spaceId && (!p.spaceName || !p.spaceAvatar) && !spaceIds.contains(*p.spaceId))
+                spaceIds.append(*p.spaceId);
+        }
+        if (!communityIds.isEmpty()) {
+            const auto rows = co_await m_client.from(u"communities"_s)
+                                  .select(u"id,name,avatar_url"_s)
+                                  .in(u"id"_s, communityIds);
+            QHash<QString, JsonRow> byId;
+            for (const auto& r : membersOf(rows.data))
+                if (r)
+                    byId.insert(apiText(r->value(u"id")), *r);
+            for (Post& p : posts) {
+                if (!p.communityId || !byId.contains(*p.communityId))
+                    continue;
+                const JsonRow& r = byId[*p.communityId];
+                p = p.copyWith(
+                    {.communityAvatar = p.communityAvatar.value_or(r.text(u"avatar_url")),
+                     .communityName = p.communityName ? p.communityName : r.maybeText(u"name")});
+            }
+        }
+        if (!spaceIds.isEmpty()) {
+            const auto rows = co_await m_client.from(u"spaces"_s)
+                                  .select(u"id,name,avatar_url,profile_image"_s)
+                                  .in(u"id"_s, spaceIds);
+            QHash<QString, JsonRow> byId;
+            for (const auto& r : membersOf(rows.data))
+                if (r)
+                    byId.insert(apiText(r->value(u"id")), *r);
+            for (Post& p : posts) {
+                if (!p.spaceId || !byId.contains(*p.spaceId))
+                    continue;
+                const JsonRow& r = byId[*p.spaceId];
+                p = p.copyWith({.spaceAvatar = p.spaceAvatar.value_or(
+                                    r.text(u"avatar_url", r.text(u"profile_image"))),
+                                .spaceName = p.spaceName ? p.spaceName : r.maybeText(u"name")});
+            }
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcPostsApi) << "place identities not filled:" << apiErrorText(e);
+    }
+    co_return posts;
+}
+
+QCoro::Task<QList<Post>> PostsApi::fillPlaceWriters(QList<Post> posts) {
+    try {
+        QJsonArray authors;
+        for (const Post& p : posts)
+            if ((p.communityId || p.spaceId) && !p.userId.isEmpty() && !authors.contains(p.userId))
+                authors.append(p.userId);
+        if (authors.isEmpty())
+            co_return posts;
+        const auto rows = co_await m_client.from(u"profiles"_s)
+                              .select(u"id,name,avatar_url,is_verified"_s)
+                              .in(u"id"_s, authors);
+        QHash<QString, JsonRow> byId;
+        for (const auto& r : membersOf(rows.data))
+            if (r)
+                byId.insert(r->text(u"id"), *r);
+        for (Post& p : posts) {
+            if (!(p.communityId || p.spaceId) || !byId.contains(p.userId))
+                continue;
+            const JsonRow& r = byId[p.userId];
+            Post::Changes c{.authorAvatar = r.text(u"avatar_url"),
+                            .postSourceType =
+                                p.communityId ? u"community_post"_s : u"space_post"_s};
+            if (r.value(u"is_verified").isBool())
+                c.authorIsVerified = r.value(u"is_verified").toBool();
+            if (const auto name = r.maybeText(u"name"))
+                c.authorName = *name;
+            if (p.communityId)
+                c.isCommunityPost = true;
+            if (p.spaceId)
+                c.isSpacePost = true;
+            p = p.copyWith(c);
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcPostsApi) << "place writers not filled:" << apiErrorText(e);
+    }
+    co_return posts;
 }
 
 } // namespace halvio

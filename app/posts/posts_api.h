@@ -1,15 +1,21 @@
 #pragma once
 
+#include "app/posts/hidden_post_entry.h"
 #include "app/posts/post.h"
+#include "app/posts/post_file.h"
+#include "app/posts/post_person.h"
 #include "platform/ui/notifier.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace halvio {
@@ -85,6 +91,18 @@ public:
     // The author's own posts outside places, as this reader may see them.
     QCoro::Task<QList<Post>> fetchPostsByUser(QString authorId);
     QCoro::Task<QList<Post>> fetchSavedPosts();
+    // One post with its author and place embedded (type from its media); none when absent.
+    QCoro::Task<std::optional<Post>> getPostById(QString postId);
+    // The post that published the user's current avatar or cover picture, with its reactions.
+    QCoro::Task<std::optional<Post>> fetchAvatarPost(QString userId);
+    QCoro::Task<std::optional<Post>> fetchCoverPost(QString userId);
+    // The posts with their reaction counts, the reader's reaction and saved flags; a failed
+    // read leaves them as they were.
+    QCoro::Task<QList<Post>> addReactionsAndStats(QList<Post> posts);
+    // The five newest posts of every community and space the user belongs to, community posts
+    // first, writers in `blockedUserIds` left out; empty without a user or on any failure.
+    QCoro::Task<QList<Post>> fetchCommunityAndSpacePostsForFeed(std::optional<QString> userId,
+                                                                QStringList blockedUserIds);
     QCoro::Task<QSet<QString>> getUserHiddenPostIds();
 
     // Gives each re-share whose row lacks its original the original, read in one query.
@@ -113,8 +131,14 @@ public:
     QCoro::Task<> trackFeedEvent(QString eventKey, QJsonObject meta);
 
     // Lists attached to posts; empty on failure.
-    QCoro::Task<QList<QJsonObject>> fetchPostFiles(QString postId);
-    QCoro::Task<QList<QJsonObject>> fetchPostMentions(QString postId);
+    QCoro::Task<QList<PostFile>> fetchPostFiles(QString postId);
+    QCoro::Task<QList<PostPerson>> fetchPostMentions(QString postId);
+    // Who reacted, per kind in the order the kinds first occur, newest first within a kind.
+    QCoro::Task<QList<QPair<ReactionType, QList<PostPerson>>>>
+    getPostReactionDetails(QString postId);
+    // The reader's hidden posts, newest hide first, then the ids hidden only on this device.
+    // Throws "فشل في جلب المنشورات المخفية: …" without a signed-in user.
+    QCoro::Task<QList<HiddenPostEntry>> getUserHiddenPosts();
 
     // The device's hidden list of the signed-in user (or of nobody).
     QStringList localHiddenPostIds() const;
@@ -129,10 +153,16 @@ private:
     void logCreation(const QString& postId, const NewPost& post);
     QCoro::Task<QList<Post>> applyCommentPermissions(QList<Post> posts);
     QCoro::Task<QList<Post>> applyReactions(QList<Post> posts);
+    QCoro::Task<QList<Post>> fillPlaceIdentities(QList<Post> posts);
+    QCoro::Task<QList<Post>> fillPlaceWriters(QList<Post> posts);
+    QCoro::Task<std::optional<Post>> fetchProfilePicturePost(QString userId, QString column);
     QString localHiddenKey() const;
 
     supabase::SupabaseClient& m_client;
     PreferenceStore* m_preferences;
+    // Work started without waiting (the created-post announcement) checks this after each
+    // wait: the API may be gone by then.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 
 } // namespace halvio
