@@ -1,9 +1,11 @@
 #include "app/core/supabase_service.h"
 
 #include "app/core/app_config.h"
+#include "app/core/core_logging.h"
 #include "app/core/error_utils.h"
 #include "app/core/push_service.h"
 #include "app/core/user_facing_error.h"
+#include "app/core/user_settings_api.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/spawn.h"
 
@@ -11,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QUrl>
 #include <cmath>
 #include <limits>
@@ -18,8 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace halvio {
-
-Q_LOGGING_CATEGORY(lcService, "halvio.service")
 
 // ---- Backend client of the process ----
 
@@ -60,15 +61,25 @@ SupabaseService::SupabaseService()
         supabase::SupabaseClient::setInstance(_client);
     }
     try {
-        // The stream replays its latest state, so the listener runs at once for the session
-        // that is current now.
+        // The stream replays its latest state at once, for the session that is current now; that
+        // first handling waits for the event loop, so the areas that put their steps in after
+        // building the facade are in place for it.
+        auto replaying = std::make_shared<bool>(true);
         _client->auth().onAuthStateChange(
-            _listenerContext.get(), [this](const supabase::AuthState& state) {
+            _listenerContext.get(), [this, replaying](const supabase::AuthState& state) {
                 // A refused incoming link changes nothing.
                 if (state.error)
                     return;
-                spawn(_onAuthStateChange(state.session.has_value()), u"auth state listener"_s);
+                const bool hasSession = state.session.has_value();
+                if (*replaying) {
+                    QTimer::singleShot(0, _listenerContext.get(), [this, hasSession] {
+                        spawn(_onAuthStateChange(hasSession), u"auth state listener"_s);
+                    });
+                    return;
+                }
+                spawn(_onAuthStateChange(hasSession), u"auth state listener"_s);
             });
+        *replaying = false;
     } catch (const std::exception& e) {
         qCDebug(lcService) << "auth state subscription failed:" << ErrorUtils::errorText(e);
     }
@@ -95,11 +106,20 @@ void SupabaseService::_clearBlockCaches() {
     }
 }
 
-QCoro::Task<> SupabaseService::_saveAccountForListener() {
-    if (linkedAccountSaveStep)
-        co_await linkedAccountSaveStep();
-    else
-        co_await saveCurrentUserAsLinkedAccount();
+void SupabaseService::setSignedInStep(std::function<QCoro::Task<>()> step) {
+    _signedInStep = std::move(step);
+}
+
+QCoro::Task<QJsonObject> SupabaseService::fetchSettings() {
+    co_return (co_await UserSettingsApi::instance().fetchSettings()).map();
+}
+
+QCoro::Task<QJsonObject> SupabaseService::fetchSettingsForUser(const QString& userId) {
+    co_return (co_await UserSettingsApi::instance().fetchSettingsForUser(userId)).map();
+}
+
+QCoro::Task<> SupabaseService::updateSettings(QJsonObject changes) {
+    co_await UserSettingsApi::instance().updateSettings(std::move(changes));
 }
 
 // Counts authentication events: a handling overtaken by a newer event leaves the rest to it.
@@ -112,7 +132,9 @@ QCoro::Task<> SupabaseService::_onAuthStateChange(bool hasSession) {
         co_return;
     }
     try {
-        co_await _saveAccountForListener();
+        // Copied: the step may be replaced while it runs.
+        if (const auto step = _signedInStep)
+            co_await step();
     } catch (const std::exception& e) {
         qCDebug(lcService) << "saving the account failed, skipping the rest:"
                            << ErrorUtils::errorText(e);

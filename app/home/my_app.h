@@ -12,7 +12,7 @@ class RouterView;
 struct RouteState;
 
 // The root widget: turns the interface notifiers into the window's look (theme, corner style,
-// locale, text scale, right-to-left) and owns the router with the application's route table.
+// locale, text scale, right-to-left) and owns the router with every area's routes.
 class MyApp : public QWidget {
     Q_OBJECT
 public:
@@ -25,14 +25,9 @@ public:
     // The theme built from the notifiers' current values.
     static ThemeData currentTheme();
 
-    // The page a route state shows (also used for locations that match nothing).
-    QWidget* buildPage(const RouteState& state);
-
 private:
     void _applyLook();
     void _rebuild();
-    QWidget* _withBanner(QWidget* page);
-    QWidget* _homeOrLogin();
 
     Router* _router;
     RouterView* _view;
