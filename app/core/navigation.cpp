@@ -17,24 +17,26 @@ Router* reachableRouter(QWidget* from) {
     return nullptr;
 }
 
-} // namespace
-
-bool goToRoute(QWidget* from, Route id, const QHash<QString, QString>& params) {
+bool openRoute(QWidget* from, Route id, const QHash<QString, QString>& params, bool push) {
     Router* router = reachableRouter(from);
     const QString location = appRoutes().location(id, params);
     if (!router || location.isEmpty())
         return false;
-    router->go(location);
+    if (push)
+        router->push(location);
+    else
+        router->go(location);
     return true;
 }
 
+} // namespace
+
+bool goToRoute(QWidget* from, Route id, const QHash<QString, QString>& params) {
+    return openRoute(from, id, params, false);
+}
+
 bool pushRoute(QWidget* from, Route id, const QHash<QString, QString>& params) {
-    Router* router = reachableRouter(from);
-    const QString location = appRoutes().location(id, params);
-    if (!router || location.isEmpty())
-        return false;
-    router->push(location);
-    return true;
+    return openRoute(from, id, params, true);
 }
 
 } // namespace halvio
