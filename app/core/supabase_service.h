@@ -49,7 +49,7 @@ public:
     // Whether initializeClient has built the client.
     static bool hasClient();
     // The one backend client of the process (also held by feature services).
-    supabase::SupabaseClient& client() const { return *_client; }
+    supabase::SupabaseClient& client() const { return *m_client; }
 
     // ---- Shared notifier fields (all start empty / zero) ----
 
@@ -91,14 +91,11 @@ public:
 
     // ---- Language of the account metadata ----
 
-    // The code written into the user's metadata for a device language code: deprecated codes
-    // take their current form, then "ar", "fr" and "zh" stay and anything else is "en".
-    static QString _languageCodeForDevice(const QString& deviceLanguage);
-    // The "lang" value to write for this metadata, none when it already holds the chosen code.
+    // The "lang" value to write for this metadata, none when it already holds the chosen code:
+    // deprecated codes take their current form, then "ar", "fr" and "zh" stay and anything
+    // else is "en".
     static std::optional<QString> _languageUpdateFor(const QString& deviceLanguage,
                                                      const QJsonObject& userMetadata);
-    // Writes the chosen code into the signed-in user's metadata when it differs.
-    QCoro::Task<> _updateUserLanguage();
 
     // ---- Sign-in links ----
 
@@ -133,13 +130,17 @@ public:
 private:
     SupabaseService();
 
+    // The code written into the user's metadata for a device language code.
+    static QString _languageCodeForDevice(const QString& deviceLanguage);
+    // Writes the chosen code into the signed-in user's metadata when it differs.
+    QCoro::Task<> _updateUserLanguage();
     // Runs for every authentication state; looks only at whether it carries a session.
     QCoro::Task<> _onAuthStateChange(bool hasSession);
     void _clearBlockCaches();
 
-    supabase::SupabaseClient* _client = nullptr;
-    std::unique_ptr<QObject> _listenerContext;
-    std::function<QCoro::Task<>()> _signedInStep;
+    supabase::SupabaseClient* m_client = nullptr;
+    std::unique_ptr<QObject> m_listenerContext;
+    std::function<QCoro::Task<>()> m_signedInStep;
 };
 
 } // namespace halvio
