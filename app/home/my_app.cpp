@@ -31,10 +31,10 @@ ThemeData MyApp::currentTheme() {
 
 MyApp::MyApp(QWidget* parent)
     : QWidget(parent)
-    , _router(new Router(this)) {
+    , m_router(new Router(this)) {
     setObjectName(u"myApp"_s);
     // The router is a child of this widget: the pointer clears itself with it.
-    setAppRouter(_router);
+    setAppRouter(m_router);
     setLayoutDirection(Qt::RightToLeft);
 
     // Every area's routed screens in one table.
@@ -42,20 +42,20 @@ MyApp::MyApp(QWidget* parent)
     table.clear();
     table.add(accountsRoutes());
     table.add(homeRoutes());
-    _router->setRoutes(table.routerRoutes());
-    _router->setRedirect([](const RouteState& s) -> std::optional<QString> {
+    m_router->setRoutes(table.routerRoutes());
+    m_router->setRedirect([](const RouteState& s) -> std::optional<QString> {
         return appRoutes().redirect(s.location, hasCurrentSession());
     });
-    _router->setUnknownBuilder([](const RouteState&) { return homeOrLoginPage(); });
+    m_router->setUnknownBuilder([](const RouteState&) { return homeOrLoginPage(); });
 
-    _view = new RouterView(_router);
-    _view->setObjectName(u"routerView"_s);
-    _navigator = new Navigator(_view, this);
-    _navigator->setObjectName(u"rootNavigator"_s);
+    m_view = new RouterView(m_router);
+    m_view->setObjectName(u"routerView"_s);
+    m_navigator = new Navigator(m_view, this);
+    m_navigator->setObjectName(u"rootNavigator"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_navigator);
-    setAppNavigator(_navigator);
+    layout->addWidget(m_navigator);
+    setAppNavigator(m_navigator);
 
     // Nested in this order; any change re-applies the look to every screen at once.
     themeModeNotifier().listen(this, [this] { _rebuild(); });
@@ -65,11 +65,11 @@ MyApp::MyApp(QWidget* parent)
     uiStyleNotifier().listen(this, [this] { _rebuild(); });
     _applyLook();
 
-    _router->go(routes::home);
+    m_router->go(routes::home);
 }
 
 MyApp::~MyApp() {
-    if (appNavigatorKey() == _navigator)
+    if (appNavigatorKey() == m_navigator)
         setAppNavigator(nullptr);
 }
 
@@ -77,12 +77,12 @@ void MyApp::_rebuild() {
     _applyLook();
     // Pages take colours and sizes from the theme when they are built, so the routed pages are
     // built again for the new look (after the change that asked for it has returned).
-    if (_rebuildPending)
+    if (m_rebuildPending)
         return;
-    _rebuildPending = true;
+    m_rebuildPending = true;
     QTimer::singleShot(0, this, [this] {
-        _rebuildPending = false;
-        _view->rebuild();
+        m_rebuildPending = false;
+        m_view->rebuild();
     });
 }
 

@@ -19,8 +19,8 @@ public:
     explicit MyApp(QWidget* parent = nullptr);
     ~MyApp() override;
 
-    Router& router() const { return *_router; }
-    Navigator& navigator() const { return *_navigator; }
+    Router& router() const { return *m_router; }
+    Navigator& navigator() const { return *m_navigator; }
 
     // The theme built from the notifiers' current values.
     static ThemeData currentTheme();
@@ -29,10 +29,10 @@ private:
     void _applyLook();
     void _rebuild();
 
-    Router* _router;
-    RouterView* _view;
-    Navigator* _navigator;
-    bool _rebuildPending = false;
+    Router* m_router;
+    RouterView* m_view;
+    Navigator* m_navigator;
+    bool m_rebuildPending = false;
 };
 
 } // namespace halvio
