@@ -2,9 +2,10 @@
 
 #include "app/core/app_theme.h"
 
+#include "app/accounts/accounts_api.h"
 #include "app/accounts/auth_error_text.h"
-#include "app/accounts/auth_navigation.h"
 #include "app/core/loading_spinner.h"
+#include "app/core/navigation.h"
 #include "app/core/supabase_service.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/bottom_sheet.h"
@@ -63,10 +64,10 @@ QFrame* divider() {
 }
 
 // The record's picture in a 48 px circle, or a person icon when it has none.
-QWidget* avatar(const QJsonObject& record, bool current) {
+QWidget* avatar(const LinkedAccount& account, bool current) {
     auto* box = new QWidget;
     box->setFixedSize(48, 48);
-    const QString url = record.value(u"avatar_url"_s).toString();
+    const QString url = account.avatarUrl;
     if (url.startsWith(u"http"_s)) {
         auto* image = new NetworkImage(QUrl(url), box);
         image->setCircle(true);
@@ -103,8 +104,8 @@ AccountSwitcherBottomSheet::AccountSwitcherBottomSheet(QWidget* parent)
     setPalette(pal);
     // The application's sheet colours all text by the theme; on this body it stays dark.
     setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::SwitcherBody, this));
-    auto& service = SupabaseService::instance();
-    if (const auto session = service.client().auth().currentSession())
+    auto& accounts = AccountsApi::instance();
+    if (const auto session = SupabaseService::instance().client().auth().currentSession())
         m_currentUserId = session->user.id;
 
     auto* column = new QVBoxLayout(this);
@@ -140,11 +141,11 @@ AccountSwitcherBottomSheet::AccountSwitcherBottomSheet(QWidget* parent)
     column->addWidget(add);
     column->addSpacing(24);
 
-    rebuildRows(service.linkedAccountsNotifier.value());
-    service.linkedAccountsNotifier.listen(
-        this, [this](const QList<QJsonObject>& records) { rebuildRows(records); });
+    rebuildRows(accounts.linkedAccounts().value());
+    accounts.linkedAccounts().listen(
+        this, [this](const QList<LinkedAccount>& records) { rebuildRows(records); });
     // Refresh from the store without waiting; the notifier brings the result.
-    spawn(service.getLinkedAccounts(), u"saved accounts for the switcher"_s);
+    spawn(accounts.getLinkedAccounts(), u"saved accounts for the switcher"_s);
 }
 
 QWidget* AccountSwitcherBottomSheet::divCircleIcon(const QString& iconName, QWidget* parent) {
@@ -156,21 +157,20 @@ QWidget* AccountSwitcherBottomSheet::divCircleIcon(const QString& iconName, QWid
     return circle;
 }
 
-void AccountSwitcherBottomSheet::rebuildRows(const QList<QJsonObject>& records) {
+void AccountSwitcherBottomSheet::rebuildRows(const QList<LinkedAccount>& records) {
     while (QLayoutItem* item = m_rows->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
         delete item;
     }
-    for (const QJsonObject& record : records) {
-        const bool current =
-            !m_currentUserId.isEmpty() && record.value(u"id"_s).toString() == m_currentUserId;
+    for (const LinkedAccount& record : records) {
+        const bool current = !m_currentUserId.isEmpty() && record.id == m_currentUserId;
         m_rows->addWidget(accountRow(record, current));
     }
 }
 
-QWidget* AccountSwitcherBottomSheet::accountRow(const QJsonObject& record, bool current) {
-    const QString id = record.value(u"id"_s).toString();
+QWidget* AccountSwitcherBottomSheet::accountRow(const LinkedAccount& record, bool current) {
+    const QString id = record.id;
     auto* row = new TapRow([this, id, current] {
         if (current)
             closeSheet(this);
@@ -182,8 +182,7 @@ QWidget* AccountSwitcherBottomSheet::accountRow(const QJsonObject& record, bool 
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(12);
     layout->addWidget(avatar(record, current));
-    const QJsonValue nameValue = record.value(u"name"_s);
-    auto* name = new QLabel(nameValue.isString() ? nameValue.toString() : u"مستخدم"_s);
+    auto* name = new QLabel(record.name.isEmpty() ? u"مستخدم"_s : record.name);
     name->setObjectName(u"account_row_name"_s);
     if (current) {
         QFont f = name->font();
@@ -217,7 +216,7 @@ QCoro::Task<> AccountSwitcherBottomSheet::switchTo(QString accountId) {
 
     std::exception_ptr failure;
     try {
-        co_await SupabaseService::instance().switchToAccount(accountId);
+        co_await AccountsApi::instance().switchToAccount(accountId);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -232,7 +231,7 @@ QCoro::Task<> AccountSwitcherBottomSheet::switchTo(QString accountId) {
     }
     closeSheet(this);
     if (host)
-        AuthNavigation::go(host, u"/"_s);
+        goToRoute(host, Route::Home);
 }
 
 void AccountSwitcherBottomSheet::askAddAccount() {
@@ -270,10 +269,10 @@ void AccountSwitcherBottomSheet::askAddAccount() {
             return;
         spawn(
             [](QPointer<QWidget> host) -> QCoro::Task<> {
-                co_await SupabaseService::instance().logoutAndAddNewAccount();
+                co_await AccountsApi::instance().logoutAndAddNewAccount();
                 // Signing out does not navigate by itself.
                 if (host)
-                    AuthNavigation::go(host, u"/login"_s);
+                    goToRoute(host, Route::Login);
             }(host),
             u"add a new account"_s);
     });

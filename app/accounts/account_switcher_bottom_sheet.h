@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QJsonObject>
+#include "app/accounts/linked_account.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -26,8 +27,8 @@ public:
     static QWidget* divCircleIcon(const QString& iconName, QWidget* parent = nullptr);
 
 private:
-    void rebuildRows(const QList<QJsonObject>& records);
-    QWidget* accountRow(const QJsonObject& record, bool current);
+    void rebuildRows(const QList<LinkedAccount>& records);
+    QWidget* accountRow(const LinkedAccount& record, bool current);
     QCoro::Task<> switchTo(QString accountId);
     void askAddAccount();
 

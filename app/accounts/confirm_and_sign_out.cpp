@@ -1,12 +1,10 @@
 #include "app/accounts/confirm_and_sign_out.h"
 
-#include "app/core/app_notifiers.h"
+#include "app/accounts/accounts_api.h"
 #include "app/core/error_utils.h"
-#include "app/core/route_table.h"
-#include "app/core/supabase_service.h"
+#include "app/core/navigation.h"
 #include "platform/ui/confirm.h"
 #include "platform/ui/navigator.h"
-#include "platform/ui/router.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/theme_data.h"
 
@@ -34,7 +32,7 @@ QCoro::Task<bool> confirmAndSignOut(QWidget* context, const QString& message,
         if (signOut)
             co_await signOut();
         else
-            co_await SupabaseService::instance().signOut();
+            co_await AccountsApi::instance().signOut();
     } catch (const std::exception& e) {
         if (self)
             showSnackBar(
@@ -47,8 +45,7 @@ QCoro::Task<bool> confirmAndSignOut(QWidget* context, const QString& message,
     // Nothing stays under the login screen: back cannot return to the signed-in screens.
     if (Navigator* nav = Navigator::maybeOf(self))
         nav->popUntil([](QWidget*) { return false; });
-    if (Router* router = appRouter())
-        router->go(routes::login);
+    goToRoute(self, Route::Login);
     co_return true;
 }
 

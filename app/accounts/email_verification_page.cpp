@@ -1,6 +1,6 @@
 #include "app/accounts/email_verification_page.h"
 
-#include "app/accounts/auth_navigation.h"
+#include "app/core/navigation.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 
@@ -46,7 +46,7 @@ EmailVerificationPage::EmailVerificationPage(QWidget* parent)
         QPointer<QWidget> win = window();
         if (Navigator* nav = Navigator::maybeOf(this))
             nav->popUntil([](QWidget*) { return false; });
-        AuthNavigation::go(win, u"/login"_s);
+        goToRoute(win, Route::Login);
     });
     layout->addWidget(back, 0, Qt::AlignHCenter);
     layout->addStretch(2);

@@ -1,10 +1,10 @@
 #include "app/accounts/forgot_password_page.h"
 
 #include "app/accounts/auth_form_field.h"
-#include "app/accounts/auth_navigation.h"
 #include "app/accounts/auth_page_frame.h"
 #include "app/accounts/verify_and_reset_page.h"
 #include "app/core/app_theme.h"
+#include "app/core/navigation.h"
 #include "app/core/supabase_service.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/http_transport.h"
@@ -105,7 +105,7 @@ void ForgotPasswordPage::_handleBackNavigation() {
     if (nav && nav->canPop() && nav->currentPage() == this)
         nav->pop();
     else
-        AuthNavigation::go(this, u"/login"_s);
+        goToRoute(this, Route::Login);
 }
 
 void ForgotPasswordPage::keyPressEvent(QKeyEvent* event) {

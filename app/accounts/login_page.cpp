@@ -1,11 +1,12 @@
 #include "app/accounts/login_page.h"
 
+#include "app/accounts/accounts_api.h"
 #include "app/accounts/auth_brand_header.h"
 #include "app/accounts/auth_error_text.h"
 #include "app/accounts/auth_form_field.h"
-#include "app/accounts/auth_navigation.h"
 #include "app/accounts/auth_page_frame.h"
 #include "app/accounts/registration_pending_values.h"
+#include "app/core/navigation.h"
 #include "app/core/supabase_service.h"
 #include "platform/supabase/http_transport.h"
 #include "platform/supabase/supabase_client.h"
@@ -77,7 +78,7 @@ LoginPage::LoginPage(QWidget* parent)
     forgot->setObjectName(u"login_forgot"_s);
     forgot->setFlat(true);
     connect(forgot, &QPushButton::clicked, this,
-            [this] { AuthNavigation::go(this, u"/forgot-password"_s); });
+            [this] { goToRoute(this, Route::ForgotPassword); });
     col->addWidget(forgot, 0, Qt::AlignHCenter);
 
     auto* orRow = new QHBoxLayout;
@@ -89,8 +90,7 @@ LoginPage::LoginPage(QWidget* parent)
     auto* signup = new QPushButton(u"إنشاء حساب جديد"_s);
     signup->setObjectName(u"login_signup"_s);
     signup->setMinimumHeight(44);
-    connect(signup, &QPushButton::clicked, this,
-            [this] { AuthNavigation::go(this, u"/signup"_s); });
+    connect(signup, &QPushButton::clicked, this, [this] { goToRoute(this, Route::Signup); });
     col->addWidget(signup);
 
     auto* phone = new QPushButton(u"التسجيل / الدخول برقم الهاتف"_s);
@@ -152,7 +152,7 @@ void LoginPage::_signIn() {
     auto run = [](QString email, QString password) -> QCoro::Task<Outcome> {
         Outcome out;
         try {
-            auto r = co_await SupabaseService::instance().signIn(email, password);
+            auto r = co_await AccountsApi::instance().signIn(email, password);
             out.hasUser = r.user.has_value();
             out.email = r.email();
         } catch (...) {
@@ -179,7 +179,7 @@ void LoginPage::_finish(quint64 attempt, bool timedOut, std::exception_ptr error
         _setLoading(false);
         // The password sign-in went through after all: the session is there.
         if (session) {
-            AuthNavigation::go(this, u"/"_s);
+            goToRoute(this, Route::Home);
             return;
         }
         showSnackBar(this, timedOut ? u"استغرق تسجيل الدخول وقتاً أطول من المتوقع، حاول مرة أخرى."_s
@@ -193,8 +193,8 @@ void LoginPage::_finish(quint64 attempt, bool timedOut, std::exception_ptr error
     const QString address = !email.isEmpty() ? email : (session ? session->user.email : QString());
     spawn(RegistrationPendingValues::applyOnSignIn(address.isEmpty() ? typedEmail : address),
           u"pending registration values"_s);
-    spawn(service.saveCurrentUserAsLinkedAccount(), u"save linked account"_s);
-    AuthNavigation::go(this, u"/"_s);
+    spawn(AccountsApi::instance().saveCurrentUserAsLinkedAccount(), u"save linked account"_s);
+    goToRoute(this, Route::Home);
 }
 
 } // namespace halvio

@@ -1,16 +1,16 @@
 #include "app/accounts/register_wizard_page.h"
 
+#include "app/accounts/accounts_api.h"
+#include "app/accounts/accounts_logging.h"
 #include "app/accounts/auth_brand_header.h"
 #include "app/accounts/auth_error_text.h"
 #include "app/accounts/auth_form_field.h"
-#include "app/accounts/auth_navigation.h"
 #include "app/accounts/auth_page_frame.h"
 #include "app/accounts/email_verification_page.h"
 #include "app/accounts/registration_pending_values.h"
 #include "app/accounts/registration_rules.h"
-#include "app/core/accounts_hooks.h"
-#include "app/core/accounts_logging.h"
 #include "app/core/app_theme.h"
+#include "app/core/navigation.h"
 #include "app/core/supabase_service.h"
 #include "platform/supabase/http_transport.h"
 #include "platform/supabase/supabase_client.h"
@@ -71,23 +71,22 @@ QDate today() {
 
 } // namespace
 
-std::function<std::optional<QString>(RegisterWizardPage::ImageSource)>&
-RegisterWizardPage::imagePicker() {
-    static std::function<std::optional<QString>(ImageSource)> picker =
-        [](ImageSource source) -> std::optional<QString> {
-        if (source == ImageSource::Camera)
-            return std::nullopt;
-        const QString path = QFileDialog::getOpenFileName(
-            nullptr, u"المعرض"_s, {}, u"Images (*.png *.jpg *.jpeg *.webp *.bmp)"_s);
-        if (path.isEmpty())
-            return std::nullopt;
-        return path;
-    };
-    return picker;
+std::optional<QString> RegisterWizardPage::defaultImagePicker(ImageSource source) {
+    if (source == ImageSource::Camera)
+        return std::nullopt;
+    const QString path = QFileDialog::getOpenFileName(
+        nullptr, u"المعرض"_s, {}, u"Images (*.png *.jpg *.jpeg *.webp *.bmp)"_s);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
 }
 
 RegisterWizardPage::RegisterWizardPage(QWidget* parent)
-    : QWidget(parent) {
+    : RegisterWizardPage(Options{}, parent) {}
+
+RegisterWizardPage::RegisterWizardPage(Options options, QWidget* parent)
+    : QWidget(parent)
+    , m_options(std::move(options)) {
     setObjectName(u"register_wizard_page"_s);
     setLayoutDirection(Qt::RightToLeft);
     auto* outer = new QVBoxLayout(this);
@@ -401,7 +400,7 @@ QCoro::Task<> RegisterWizardPage::_nextStep() {
         }
         _isCheckingUsername = true;
         m_checking->show();
-        const bool available = co_await SupabaseService::instance().isUsernameAvailable(username);
+        const bool available = co_await AccountsApi::instance().isUsernameAvailable(username);
         if (!self)
             co_return;
         _isCheckingUsername = false;
@@ -463,7 +462,7 @@ void RegisterWizardPage::keyPressEvent(QKeyEvent* event) {
 }
 
 void RegisterWizardPage::_goToLogin() {
-    AuthNavigation::go(this, u"/login"_s);
+    goToRoute(this, Route::Login);
 }
 
 void RegisterWizardPage::_showPhoneLogin() {
@@ -472,7 +471,7 @@ void RegisterWizardPage::_showPhoneLogin() {
 
 void RegisterWizardPage::_pickImageFrom(ImageSource source) {
     // Failures of the picker or of reading the file keep the previous choice, silently.
-    const auto path = imagePicker() ? imagePicker()(source) : std::nullopt;
+    const auto path = m_options.imagePicker ? m_options.imagePicker(source) : std::nullopt;
     if (!path)
         return;
     QImageReader reader(*path);
@@ -589,13 +588,13 @@ void RegisterWizardPage::_openCalendar() {
 }
 
 void RegisterWizardPage::_showFollowSuggestionsPage() {
-    if (!AccountsHooks::showFollowSuggestions) {
+    if (!m_options.showFollowSuggestions) {
         // No suggestions screen in this build: the registration completes without marked users.
         spawn(_completeRegistration(), u"registration"_s);
         return;
     }
     QPointer self{this};
-    AccountsHooks::showFollowSuggestions(
+    m_options.showFollowSuggestions(
         this,
         [self](QStringList ids) {
             if (self)
@@ -619,12 +618,12 @@ QCoro::Task<> RegisterWizardPage::_completeRegistration(QStringList followedUser
     const QString email = _emailController->text().trimmed();
     const QString password = _passwordController->text();
     const QString username = _usernameController->text().trimmed();
-    auto& service = SupabaseService::instance();
+    auto& accounts = AccountsApi::instance();
 
-    SupabaseService::AccountAuthResponse response;
+    AccountsApi::AuthResult response;
     std::exception_ptr failure;
     try {
-        response = co_await service.signUp(email, name, password, username);
+        response = co_await accounts.signUp(email, name, password, username);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -666,7 +665,7 @@ QCoro::Task<> RegisterWizardPage::_completeRegistration(QStringList followedUser
 
     const QString userId = response.userId();
     if (!userId.isEmpty()) {
-        SupabaseService::ProfileUpdate update;
+        ProfileUpdate update;
         update.name = name;
         update.username = username;
         update.birthDate = _birthDate;
@@ -674,7 +673,7 @@ QCoro::Task<> RegisterWizardPage::_completeRegistration(QStringList followedUser
         if (_pickedImageBytes) {
             _setUploading(true);
             try {
-                auto bucket = service.client().storage().from(u"media"_s);
+                auto bucket = SupabaseService::instance().client().storage().from(u"media"_s);
                 const QString path = u"avatars/"_s + userId + u".jpg"_s;
                 supabase::FileOptions options;
                 options.contentType = u"image/jpeg"_s;
@@ -691,7 +690,7 @@ QCoro::Task<> RegisterWizardPage::_completeRegistration(QStringList followedUser
         }
         bool written = false;
         try {
-            co_await service.updateProfile(update);
+            co_await accounts.updateProfile(update);
             written = true;
         } catch (const std::exception& e) {
             qCWarning(lcAccounts) << "profile not completed, retrying without the user name:"
@@ -701,7 +700,7 @@ QCoro::Task<> RegisterWizardPage::_completeRegistration(QStringList followedUser
             // A user name taken meanwhile must not cost the name, birth date and gender.
             update.username.reset();
             try {
-                co_await service.updateProfile(update);
+                co_await accounts.updateProfile(update);
             } catch (const std::exception& e) {
                 qCWarning(lcAccounts) << "profile not completed:" << e.what();
             }
@@ -710,12 +709,12 @@ QCoro::Task<> RegisterWizardPage::_completeRegistration(QStringList followedUser
             co_return;
     }
     _setUploading(false);
-    if (AccountsHooks::sendFollowRequest) {
+    if (m_options.sendFollowRequest) {
         for (const QString& id : followedUserIds) {
             if (id.startsWith(u"dummy_user_"_s)) // placeholder suggestions
                 continue;
             try {
-                co_await AccountsHooks::sendFollowRequest(id);
+                co_await m_options.sendFollowRequest(id);
             } catch (const std::exception& e) {
                 qCDebug(lcAccounts) << "follow request not sent:" << e.what();
             }
@@ -727,12 +726,12 @@ QCoro::Task<> RegisterWizardPage::_completeRegistration(QStringList followedUser
         }
     }
     try {
-        co_await service.saveCurrentUserAsLinkedAccount();
+        co_await accounts.saveCurrentUserAsLinkedAccount();
     } catch (...) {
     }
     if (!self)
         co_return;
-    AuthNavigation::go(this, u"/"_s);
+    goToRoute(this, Route::Home);
 }
 
 } // namespace halvio

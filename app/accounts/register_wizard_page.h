@@ -27,12 +27,26 @@ class RegisterWizardPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit RegisterWizardPage(QWidget* parent = nullptr);
-
     enum class ImageSource { Camera, Gallery };
-    // Where a picked image comes from: a path of an image file, none when cancelled. The
-    // default opens a file dialog for the gallery; the camera has no picker on this platform.
-    static std::function<std::optional<QString>(ImageSource)>& imagePicker();
+
+    // Where the wizard hands over to services of other areas. An empty step is skipped.
+    struct Options {
+        // Where a picked image comes from: a path of an image file, none when cancelled. The
+        // default opens a file dialog for the gallery; the camera has no picker here.
+        std::function<std::optional<QString>(ImageSource)> imagePicker = defaultImagePicker;
+        // Shows the people to follow over the wizard; calls `done` with the marked ids or
+        // `skip`. Empty: the registration completes without marked users.
+        std::function<void(QWidget* wizard, std::function<void(QStringList)> done,
+                           std::function<void()> skip)>
+            showFollowSuggestions;
+        // One follow request; its outcome is not looked at.
+        std::function<QCoro::Task<>(const QString& userId)> sendFollowRequest;
+    };
+
+    explicit RegisterWizardPage(QWidget* parent = nullptr);
+    explicit RegisterWizardPage(Options options, QWidget* parent = nullptr);
+
+    static std::optional<QString> defaultImagePicker(ImageSource source);
 
     int currentStep() const { return _currentStep; }
     std::optional<QDate> birthDate() const { return _birthDate; }
@@ -74,6 +88,7 @@ private:
     QWidget* _buildPhotoStep();
     QWidget* _buildBirthStep();
 
+    Options m_options;
     int _currentStep = 0;
     AuthFormField* _firstNameController;
     AuthFormField* _secondNameController;

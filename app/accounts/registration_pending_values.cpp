@@ -1,7 +1,7 @@
 #include "app/accounts/registration_pending_values.h"
 
-#include "app/core/accounts_logging.h"
-#include "app/core/supabase_service.h"
+#include "app/accounts/accounts_api.h"
+#include "app/accounts/accounts_logging.h"
 #include "platform/store/preference_store.h"
 
 using namespace Qt::StringLiterals;
@@ -49,7 +49,7 @@ QCoro::Task<> RegistrationPendingValues::applyOnSignIn(QString email) {
     const QString genderKey = findKey(genderPrefix, email0);
     if (birthKey.isEmpty() && genderKey.isEmpty())
         co_return;
-    SupabaseService::ProfileUpdate update;
+    ProfileUpdate update;
     if (!birthKey.isEmpty()) {
         const QDateTime t =
             QDateTime::fromString(store.getString(birthKey).value_or(QString()), Qt::ISODateWithMs);
@@ -63,7 +63,7 @@ QCoro::Task<> RegistrationPendingValues::applyOnSignIn(QString email) {
     }
     try {
         if (update.birthDate || update.gender)
-            co_await SupabaseService::instance().updateProfile(update);
+            co_await AccountsApi::instance().updateProfile(update);
         // Only once written do the kept values go; a failure leaves them for the next sign-in.
         if (!birthKey.isEmpty())
             store.remove(birthKey);

@@ -4,6 +4,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/core/loading_spinner.h"
+#include "app/core/navigation.h"
 #include "app/core/route_table.h"
 #include "app/core/supabase_service.h"
 #include "platform/supabase/supabase_client.h"
@@ -87,10 +88,7 @@ ResetHandler::ResetHandler(QHash<QString, QString> query, QWidget* parent)
 
     _backButton = new QPushButton(u"العودة إلى تسجيل الدخول"_s, this);
     _backButton->setObjectName(u"resetBackToLogin"_s);
-    connect(_backButton, &QPushButton::clicked, this, [] {
-        if (Router* router = appRouter())
-            router->go(routes::login);
-    });
+    connect(_backButton, &QPushButton::clicked, this, [this] { goToRoute(this, Route::Login); });
     body->addWidget(_backButton, 0, Qt::AlignCenter);
     body->addStretch();
     layout->addLayout(body, 1);
@@ -161,8 +159,7 @@ void ResetHandler::_succeed(bool recovery) {
     QTimer::singleShot(1000, this, [this] {
         if (!isVisible())
             return;
-        if (Router* router = appRouter())
-            router->go(routes::home);
+        goToRoute(this, Route::Home);
     });
     Q_EMIT processingFinished();
 }

@@ -1,9 +1,10 @@
 #include "app/accounts/verify_and_reset_page.h"
 
+#include "app/accounts/accounts_api.h"
 #include "app/accounts/auth_form_field.h"
-#include "app/accounts/auth_navigation.h"
 #include "app/accounts/auth_page_frame.h"
 #include "app/core/app_theme.h"
+#include "app/core/navigation.h"
 #include "app/core/supabase_service.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/http_transport.h"
@@ -91,7 +92,7 @@ VerifyAndResetPage::VerifyAndResetPage(const QString& email_, QWidget* parent)
         if (nav && nav->canPop() && nav->currentPage() == this)
             nav->pop();
         else
-            AuthNavigation::go(this, u"/login"_s);
+            goToRoute(this, Route::Login);
     });
     bar->addWidget(back);
     bar->addStretch(1);
@@ -304,9 +305,9 @@ QCoro::Task<> VerifyAndResetPage::_submit() {
         co_await auth.updateUser(attributes);
         if (self)
             successSnack(this, u"تم تغيير كلمة المرور بنجاح"_s);
-        co_await SupabaseService::instance().signOut();
+        co_await AccountsApi::instance().signOut();
         if (self)
-            AuthNavigation::go(this, u"/login"_s);
+            goToRoute(this, Route::Login);
     } catch (const supabase::BackendError& e) {
         failure =
             e.kind == supabase::BackendError::Kind::Auth ? e.message : u"حدث خطأ: "_s + e.message;

@@ -36,6 +36,8 @@ public:
 
     BackendSettings backend;
     CognitoSettings cognito;
+    // The product site: recovery e-mails lead to its "/welcome" page, the menu links its pages.
+    QString webSiteUrl = QStringLiteral("https://halvio.app");
     QJsonObject raw; // every key of the file, for the settings of other areas
 };
 

@@ -1,5 +1,6 @@
 #include "app/core/interface_preferences.h"
 
+#include "app/core/core_logging.h"
 #include "platform/store/preference_store.h"
 
 #include <QLoggingCategory>
@@ -7,8 +8,6 @@
 using namespace Qt::StringLiterals;
 
 namespace halvio {
-
-Q_LOGGING_CATEGORY(lcStartup, "halvio.startup")
 
 RestoredPreferences InterfacePreferences::read(const PreferenceStore& preferences,
                                                const std::function<QJsonValue()>& boxTheme) {

@@ -34,58 +34,100 @@ QString community(const QString& id) {
 
 namespace halvio {
 
-const QStringList& RouteTable::patterns() {
-    static const QStringList list = {
-        u"/"_s,
-        u"/apk"_s,
-        u"/app"_s,
-        u"/privacy-policy"_s,
-        u"/terms"_s,
-        u"/morvex-terms"_s,
-        u"/dmca"_s,
-        u"/contact-us"_s,
-        u"/report-problem"_s,
-        u"/delete-account"_s,
-        u"/help-center"_s,
-        u"/faq"_s,
-        u"/our-values"_s,
-        u"/about-us"_s,
-        u"/security-privacy"_s,
-        u"/login"_s,
-        u"/signup"_s,
-        u"/forgot-password"_s,
-        u"/post/:id"_s,
-        u"/video/:id"_s,
-        u"/user/:username"_s,
-        u"/:username"_s,
-        u"/space/:id"_s,
-        u"/community/:id"_s,
-        u"/reset"_s,
-    };
-    return list;
+RouteTable& appRoutes() {
+    static RouteTable table;
+    return table;
 }
 
-const QStringList& RouteTable::publicPaths() {
-    static const QStringList list = {
-        routes::apk,
-        routes::privacyPolicy,
-        routes::terms,
-        routes::morvexTerms,
-        routes::dmca,
-        routes::contactUs,
-        routes::reportProblem,
-        routes::deleteAccount,
-        routes::helpCenter,
-        routes::faq,
-        routes::ourValues,
-        routes::aboutUs,
-        routes::securityPrivacy,
-        routes::login,
-        routes::signup,
-        routes::forgotPassword,
-        routes::reset,
-    };
-    return list;
+namespace {
+
+// A pattern whose first segment is a parameter takes any one-segment path: it goes last.
+bool startsWithParameter(const QString& pattern) {
+    return pattern.startsWith(u"/:"_s);
+}
+
+bool hasParameter(const QString& pattern) {
+    return pattern.contains(u"/:"_s);
+}
+
+QString pathOfLocation(const QString& location) {
+    QString path;
+    QString query;
+    Router::splitLocation(location, &path, &query);
+    return path;
+}
+
+} // namespace
+
+void RouteTable::add(const QList<RouteRow>& rows) {
+    for (const RouteRow& r : rows) {
+        m_rows.removeIf([&](const RouteRow& old) { return old.id == r.id; });
+        const auto at = std::find_if(m_rows.begin(), m_rows.end(),
+                                     [&](const RouteRow& other) { return other.id > r.id; });
+        m_rows.insert(at, r);
+    }
+}
+
+const RouteRow* RouteTable::row(Route id) const {
+    for (const RouteRow& r : m_rows) {
+        if (r.id == id)
+            return &r;
+    }
+    return nullptr;
+}
+
+QStringList RouteTable::patterns() const {
+    QStringList out;
+    for (const RouteRow& r : m_rows)
+        out << r.pattern;
+    return out;
+}
+
+QStringList RouteTable::publicPaths() const {
+    QStringList out;
+    for (const RouteRow& r : m_rows) {
+        if (r.isPublic && !hasParameter(r.pattern))
+            out << r.pattern;
+    }
+    return out;
+}
+
+QList<Router::Route> RouteTable::routerRoutes() const {
+    QList<Router::Route> first;
+    QList<Router::Route> last;
+    for (const RouteRow& r : m_rows)
+        (startsWithParameter(r.pattern) ? last : first).append({r.pattern, r.builder, r.redirect});
+    return first + last;
+}
+
+RouteMatch RouteTable::match(const QString& location) const {
+    Router router;
+    router.setRoutes(routerRoutes());
+    const RouteState state = router.match(location);
+    RouteMatch result;
+    result.path = state.path;
+    if (!state.matched())
+        return result;
+    for (const RouteRow& r : m_rows) {
+        if (r.pattern == state.pattern) {
+            result.route = r.id;
+            result.params = state.pathParameters;
+            break;
+        }
+    }
+    return result;
+}
+
+QString RouteTable::location(Route id, const QHash<QString, QString>& params) const {
+    const RouteRow* r = row(id);
+    if (!r)
+        return {};
+    QStringList parts = r->pattern.split(u'/');
+    for (QString& part : parts) {
+        if (part.startsWith(u':'))
+            part = QString::fromLatin1(QUrl::toPercentEncoding(params.value(part.mid(1))));
+    }
+    return parts.join(u'/');
 }
 
 const QSet<QString>& RouteTable::reservedWords() {
@@ -124,78 +166,38 @@ bool RouteTable::isUsernamePath(const QString& location) {
     return !reservedWords().contains(rest);
 }
 
-static QString pathOf(const QString& location) {
-    qsizetype end = location.size();
-    const qsizetype q = location.indexOf(u'?');
-    const qsizetype h = location.indexOf(u'#');
-    if (q >= 0)
-        end = q;
-    if (h >= 0 && h < end)
-        end = h;
-    QString path = location.left(end);
-    return path.isEmpty() ? u"/"_s : path;
-}
-
-std::optional<QString> RouteTable::redirect(const QString& location, bool signedIn) {
-    const QString path = pathOf(location);
-    const QStringList entry = {routes::login, routes::signup, routes::forgotPassword};
-    if (signedIn && entry.contains(path))
-        return routes::home;
+std::optional<QString> RouteTable::redirect(const QString& location, bool signedIn) const {
+    const QString path = pathOfLocation(location);
+    QStringList entry;
+    for (Route id : {Route::Login, Route::Signup, Route::ForgotPassword}) {
+        if (const QString p = this->location(id); !p.isEmpty())
+            entry << p;
+    }
+    if (signedIn && entry.contains(path)) {
+        const QString home = this->location(Route::Home);
+        return home.isEmpty() ? routes::home : home;
+    }
     if (publicPaths().contains(path))
         return std::nullopt;
-    if (path.startsWith(u"/post/") || path.startsWith(u"/video/") || path.startsWith(u"/user/"))
-        return std::nullopt;
-    if (isUsernamePath(path))
-        return std::nullopt;
+    // Public routes with a parameter: "/post/:id" by its fixed start, "/:username" by the rule
+    // for user names.
+    for (const RouteRow& r : m_rows) {
+        if (!r.isPublic || !hasParameter(r.pattern))
+            continue;
+        if (startsWithParameter(r.pattern) ? isUsernamePath(path)
+                                           : path.startsWith(r.pattern.section(u':', 0, 0)))
+            return std::nullopt;
+    }
     if (!signedIn) {
         const bool onEntry = std::any_of(entry.begin(), entry.end(), [&](const QString& p) {
             return path == p || path.startsWith(p);
         });
-        if (!onEntry)
-            return routes::login;
+        if (!onEntry) {
+            const QString login = this->location(Route::Login);
+            return login.isEmpty() ? routes::login : login;
+        }
     }
     return std::nullopt;
-}
-
-static bool matchPattern(const QString& pattern, const QString& path,
-                         QHash<QString, QString>& params) {
-    const QStringList want = pattern.split(u'/');
-    const QStringList have = path.split(u'/');
-    if (want.size() != have.size())
-        return false;
-    QHash<QString, QString> bound;
-    for (qsizetype i = 0; i < want.size(); ++i) {
-        if (want[i].startsWith(u':')) {
-            if (have[i].isEmpty())
-                return false;
-            bound.insert(want[i].mid(1), QUrl::fromPercentEncoding(have[i].toUtf8()));
-        } else if (want[i] != have[i]) {
-            return false;
-        }
-    }
-    params = std::move(bound);
-    return true;
-}
-
-RouteMatch RouteTable::match(const QString& location) {
-    RouteMatch result;
-    result.path = pathOf(location);
-    const QStringList& list = patterns();
-    const int usernameIndex = static_cast<int>(Route::Username) - 1;
-    // "/:username" last: it would otherwise swallow "/reset", which comes after it in the table.
-    QList<int> order;
-    for (int i = 0; i < list.size(); ++i) {
-        if (i != usernameIndex)
-            order.append(i);
-    }
-    order.append(usernameIndex);
-    for (int i : order) {
-        if (matchPattern(list[i], result.path, result.params)) {
-            result.route = static_cast<Route>(i + 1);
-            return result;
-        }
-    }
-    return result;
 }
 
 QString RouteTable::userRedirect(const RouteMatch& match) {

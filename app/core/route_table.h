@@ -1,13 +1,14 @@
 #pragma once
 
+#include "platform/ui/router.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
-// The application's route table: its paths, the public paths, the reserved first segments and
-// the sign-in redirect. Pure data and rules; MyApp builds the pages.
+// The application's paths and route ids; the table of rows and its rules are below.
 namespace halvio::routes {
 
 inline const QString home = QStringLiteral("/");
@@ -42,7 +43,7 @@ QString community(const QString& id);
 
 namespace halvio {
 
-// The routes in table order (1-based, as the pages know them).
+// The routes in table order (1-based).
 enum class Route {
     None = 0,
     Home,
@@ -78,27 +79,56 @@ struct RouteMatch {
     QString path;                   // the location without query and fragment
 };
 
+// One routed screen: its id, its pattern ("/post/:id"), the page it shows, and whether it is
+// open without a session. A row without a builder shows the unknown page (or only redirects).
+struct RouteRow {
+    Route id = Route::None;
+    QString pattern;
+    Router::Builder builder;
+    bool isPublic = false;
+    Router::Redirect redirect = {};
+};
+
+// The application's routes: the rows every area registers, kept in the order of their ids, and
+// the rules over them (sign-in redirect, reserved first segments). Matching is the platform
+// router's own.
 class RouteTable {
 public:
-    // The 25 patterns, in table order.
-    static const QStringList& patterns();
-    // The 17 paths that never need a session.
-    static const QStringList& publicPaths();
+    // Adds rows; a row of an id already there replaces it.
+    void add(const QList<RouteRow>& rows);
+    void clear() { m_rows.clear(); }
+    const QList<RouteRow>& rows() const { return m_rows; }
+    const RouteRow* row(Route id) const;
+
+    // The patterns in table order.
+    QStringList patterns() const;
+    // The public paths without parameters.
+    QStringList publicPaths() const;
+    // The rows for the platform router: table order, with a pattern that starts with a
+    // parameter ("/:username") after every other, so literal paths like "/reset" come first.
+    QList<Router::Route> routerRoutes() const;
+
+    // The route a location opens; Route::None when nothing matches.
+    RouteMatch match(const QString& location) const;
+    // Where the router sends a navigation to `location`; none to stay.
+    std::optional<QString> redirect(const QString& location, bool signedIn) const;
+    // The location of a route with its parameters filled in (percent-encoded as one segment
+    // each); empty when the table has no such route.
+    QString location(Route id, const QHash<QString, QString>& params = {}) const;
+
     // The 21 first segments that can never be a user name.
     static const QSet<QString>& reservedWords();
-
     // "/x": one segment after the slash, not a reserved word.
     static bool isUsernamePath(const QString& location);
-
-    // Where the router sends a navigation to `location`; none to stay.
-    static std::optional<QString> redirect(const QString& location, bool signedIn);
-
-    // The route a location opens. Literal paths are tried before "/:username", so "/reset"
-    // reaches its page; a location that matches nothing gives Route::None (shown as "/").
-    static RouteMatch match(const QString& location);
-
-    // The location route 21 ("/user/:username") leads to.
+    // The location route "/user/:username" leads to.
     static QString userRedirect(const RouteMatch& match);
+
+private:
+    QList<RouteRow> m_rows;
 };
+
+// The process's routes: the root widget fills it from every area's rows; the navigation helper
+// reads the locations from it.
+RouteTable& appRoutes();
 
 } // namespace halvio

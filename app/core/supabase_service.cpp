@@ -1,9 +1,11 @@
 #include "app/core/supabase_service.h"
 
 #include "app/core/app_config.h"
+#include "app/core/core_logging.h"
 #include "app/core/error_utils.h"
 #include "app/core/push_service.h"
 #include "app/core/user_facing_error.h"
+#include "app/core/user_settings_api.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/spawn.h"
 
@@ -11,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QUrl>
 #include <cmath>
 #include <limits>
@@ -18,8 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace halvio {
-
-Q_LOGGING_CATEGORY(lcService, "halvio.service")
 
 // ---- Backend client of the process ----
 
@@ -49,26 +50,36 @@ SupabaseService& SupabaseService::instance() {
 }
 
 SupabaseService::SupabaseService()
-    : _listenerContext(std::make_unique<QObject>()) {
-    _client = supabase::SupabaseClient::instance();
-    if (!_client) {
+    : m_listenerContext(std::make_unique<QObject>()) {
+    m_client = supabase::SupabaseClient::instance();
+    if (!m_client) {
         // First use before start-up ran (tools, tests): a client on the configured address
         // without a restored session.
         const BackendSettings& settings = AppConfig::instance().backend;
-        _client = new supabase::SupabaseClient(settings.url, settings.anonKey, {},
-                                               QCoreApplication::instance());
-        supabase::SupabaseClient::setInstance(_client);
+        m_client = new supabase::SupabaseClient(settings.url, settings.anonKey, {},
+                                                QCoreApplication::instance());
+        supabase::SupabaseClient::setInstance(m_client);
     }
     try {
-        // The stream replays its latest state, so the listener runs at once for the session
-        // that is current now.
-        _client->auth().onAuthStateChange(
-            _listenerContext.get(), [this](const supabase::AuthState& state) {
+        // The stream replays its latest state at once, for the session that is current now; that
+        // first handling waits for the event loop, so the areas that put their steps in after
+        // building the facade are in place for it.
+        auto replaying = std::make_shared<bool>(true);
+        m_client->auth().onAuthStateChange(
+            m_listenerContext.get(), [this, replaying](const supabase::AuthState& state) {
                 // A refused incoming link changes nothing.
                 if (state.error)
                     return;
-                spawn(_onAuthStateChange(state.session.has_value()), u"auth state listener"_s);
+                const bool hasSession = state.session.has_value();
+                if (*replaying) {
+                    QTimer::singleShot(0, m_listenerContext.get(), [this, hasSession] {
+                        spawn(_onAuthStateChange(hasSession), u"auth state listener"_s);
+                    });
+                    return;
+                }
+                spawn(_onAuthStateChange(hasSession), u"auth state listener"_s);
             });
+        *replaying = false;
     } catch (const std::exception& e) {
         qCDebug(lcService) << "auth state subscription failed:" << ErrorUtils::errorText(e);
     }
@@ -95,11 +106,20 @@ void SupabaseService::_clearBlockCaches() {
     }
 }
 
-QCoro::Task<> SupabaseService::_saveAccountForListener() {
-    if (linkedAccountSaveStep)
-        co_await linkedAccountSaveStep();
-    else
-        co_await saveCurrentUserAsLinkedAccount();
+void SupabaseService::setSignedInStep(std::function<QCoro::Task<>()> step) {
+    m_signedInStep = std::move(step);
+}
+
+QCoro::Task<QJsonObject> SupabaseService::fetchSettings() {
+    co_return (co_await UserSettingsApi::instance().fetchSettings()).map();
+}
+
+QCoro::Task<QJsonObject> SupabaseService::fetchSettingsForUser(const QString& userId) {
+    co_return (co_await UserSettingsApi::instance().fetchSettingsForUser(userId)).map();
+}
+
+QCoro::Task<> SupabaseService::updateSettings(QJsonObject changes) {
+    co_await UserSettingsApi::instance().updateSettings(std::move(changes));
 }
 
 // Counts authentication events: a handling overtaken by a newer event leaves the rest to it.
@@ -112,7 +132,9 @@ QCoro::Task<> SupabaseService::_onAuthStateChange(bool hasSession) {
         co_return;
     }
     try {
-        co_await _saveAccountForListener();
+        // Copied: the step may be replaced while it runs.
+        if (const auto step = m_signedInStep)
+            co_await step();
     } catch (const std::exception& e) {
         qCDebug(lcService) << "saving the account failed, skipping the rest:"
                            << ErrorUtils::errorText(e);
@@ -146,7 +168,7 @@ QCoro::Task<> SupabaseService::_onAuthStateChange(bool hasSession) {
 // ---- Conversion helpers ----
 
 std::optional<QString> SupabaseService::getCurrentUserId() const {
-    const auto session = _client->auth().currentSession();
+    const auto session = m_client->auth().currentSession();
     if (!session || session->user.id.isEmpty())
         return std::nullopt;
     return session->user.id;
@@ -305,7 +327,7 @@ std::optional<QString> SupabaseService::_languageUpdateFor(const QString& device
 
 QCoro::Task<> SupabaseService::_updateUserLanguage() {
     try {
-        const auto user = _client->auth().currentUser();
+        const auto user = m_client->auth().currentUser();
         if (!user)
             co_return;
         const auto code = _languageUpdateFor(QLocale::system().name(), user->userMetadata);
@@ -313,7 +335,7 @@ QCoro::Task<> SupabaseService::_updateUserLanguage() {
             co_return;
         supabase::UserAttributes attributes;
         attributes.data = QJsonObject{{u"lang"_s, *code}};
-        co_await _client->auth().updateUser(attributes);
+        co_await m_client->auth().updateUser(attributes);
     } catch (const std::exception& e) {
         qCDebug(lcService) << "language update failed:" << ErrorUtils::errorText(e);
     }
@@ -326,7 +348,7 @@ QCoro::Task<> SupabaseService::completeOAuthWithTokens(const QString& code) {
     try {
         const QUrl link(u"halvio://auth-callback?code="_s +
                         QString::fromLatin1(QUrl::toPercentEncoding(code)));
-        if (co_await _client->auth().handleIncomingLink(link))
+        if (co_await m_client->auth().handleIncomingLink(link))
             co_return;
         failure = u"الرابط لا يعود إلى تسجيل دخول بدأ على هذا الجهاز"_s;
     } catch (const std::exception& e) {

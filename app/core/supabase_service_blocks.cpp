@@ -1,5 +1,6 @@
 #include "app/core/supabase_service.h"
 
+#include "app/core/core_logging.h"
 #include "app/core/error_utils.h"
 #include "platform/supabase/supabase_client.h"
 
@@ -10,8 +11,6 @@
 using namespace Qt::StringLiterals;
 
 namespace halvio {
-
-Q_DECLARE_LOGGING_CATEGORY(lcService)
 
 extern quint64 g_signedOutEpoch; // supabase_service.cpp
 

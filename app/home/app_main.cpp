@@ -1,7 +1,9 @@
 #include "app/home/app_main.h"
 
 #include "app/core/app_notifiers.h"
+#include "app/core/core_logging.h"
 
+#include "app/accounts/accounts_api.h"
 #include "app/core/app_config.h"
 #include "app/core/cognito_service.h"
 #include "app/core/error_utils.h"
@@ -25,8 +27,6 @@
 using namespace Qt::StringLiterals;
 
 namespace halvio {
-
-Q_DECLARE_LOGGING_CATEGORY(lcStartup)
 
 namespace {
 
@@ -67,8 +67,9 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
 
     try {
         co_await SupabaseService::initializeClient(AppConfig::instance().backend);
-        // The facade listens to authentication changes from here on.
-        SupabaseService::instance();
+        // The facade listens to authentication changes from here on; every sign-in saves the
+        // account.
+        AccountsApi::instance();
     } catch (...) {
         // A client exists in any case; a stored session that failed leaves the user signed out.
     }

@@ -3,6 +3,7 @@
 #include "app/core/active_svg_icon.h"
 #include "app/core/app_theme.h"
 #include "app/core/supabase_service.h"
+#include "app/home/home_slot.h"
 #include "platform/ui/icons.h"
 
 #include <QButtonGroup>
@@ -23,20 +24,20 @@ struct Entry {
     const char16_t* file;
     const char16_t* fallbackIcon;
     const char16_t* label;
-    int index; // -1: the own profile
+    std::optional<HomeSlot> slot; // none: the own profile
 };
 constexpr Entry kEntries[] = {
-    {u"space.svg", u"dashboard", u"المساحات", 2},
-    {u"group.svg", u"groups", u"المجتمع", 3},
-    {u"user.svg", u"people", u"المستخدمين", 5},
-    {u"shop.svg", u"storefront", u"السوق", 6},
-    {u"property.svg", u"home_work", u"العقارات", 7},
-    {u"job.svg", u"work", u"البحث عن عمل", 8},
-    {u"marriage.svg", u"favorite", u"viz edirez", 9},
-    {u"charity.svg", u"volunteer_activism", u"الصدقات", 10},
-    {u"todo-list.svg", u"checklist", u"المذكرات", 11},
-    {u"table.svg", u"table_chart", u"الجداول", 12},
-    {u"user.svg", u"account_circle", u"الملف الشخصي", -1},
+    {u"space.svg", u"dashboard", u"المساحات", HomeSlot::MySpaces},
+    {u"group.svg", u"groups", u"المجتمع", HomeSlot::Community},
+    {u"user.svg", u"people", u"المستخدمين", HomeSlot::Users},
+    {u"shop.svg", u"storefront", u"السوق", HomeSlot::Marketplace},
+    {u"property.svg", u"home_work", u"العقارات", HomeSlot::RealEstate},
+    {u"job.svg", u"work", u"البحث عن عمل", HomeSlot::JobSeekers},
+    {u"marriage.svg", u"favorite", u"viz edirez", HomeSlot::Marriage},
+    {u"charity.svg", u"volunteer_activism", u"الصدقات", HomeSlot::Charity},
+    {u"todo-list.svg", u"checklist", u"المذكرات", HomeSlot::Notes},
+    {u"table.svg", u"table_chart", u"الجداول", HomeSlot::Tables},
+    {u"user.svg", u"account_circle", u"الملف الشخصي", std::nullopt},
 };
 
 // The entry's picture in its own colours, or all in `tint` when one is given (dark theme).
@@ -108,7 +109,7 @@ DesktopSidebar::DesktopSidebar(QWidget* parent)
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
         layout->addWidget(b);
-        if (e.index < 0) {
+        if (!e.slot) {
             b->setObjectName(u"home_sidebar_profile"_s);
             connect(b, &QPushButton::clicked, this, [this] {
                 const auto uid = m_currentUser ? m_currentUser()
@@ -120,9 +121,10 @@ DesktopSidebar::DesktopSidebar(QWidget* parent)
             });
             continue;
         }
-        b->setObjectName(u"home_sidebar_entry_"_s + QString::number(e.index));
+        const int index = HomeSlots::index(*e.slot);
+        b->setObjectName(u"home_sidebar_entry_"_s + QString::number(index));
         b->setCheckable(true);
-        m_group->addButton(b, e.index);
+        m_group->addButton(b, index);
     }
     layout->addStretch(1);
     applyTheme();

@@ -3,6 +3,7 @@
 #include "app/core/api_calls.h"
 #include "app/core/error_utils.h"
 #include "app/core/supabase_service.h"
+#include "app/home/home_logging.h"
 #include "platform/supabase/supabase_client.h"
 
 #include <QJsonArray>
@@ -10,8 +11,6 @@
 using namespace Qt::StringLiterals;
 
 namespace halvio {
-
-Q_LOGGING_CATEGORY(lcCounters, "halvio.counters")
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
-#include <QLoggingCategory>
 #include <QString>
 
 #include <optional>
@@ -12,8 +11,6 @@
 namespace halvio {
 
 class SupabaseService;
-
-Q_DECLARE_LOGGING_CATEGORY(lcCounters)
 
 // The shell's backend calls: the bar's badge counts, group invitations and the lookup of a user
 // name for the profile route.

@@ -3,6 +3,7 @@
 #include "app/core/error_utils.h"
 #include "app/core/supabase_service.h"
 #include "app/home/home_api.h"
+#include "app/home/home_logging.h"
 #include "platform/ui/spawn.h"
 
 #include <QLoggingCategory>

@@ -2,8 +2,10 @@
 
 #include "app/accounts/confirm_and_sign_out.h"
 #include "app/home/home_api.h"
+#include "app/home/home_logging.h"
 
 #include "app/accounts/account_switcher_sheet.h"
+#include "app/accounts/accounts_api.h"
 #include "app/core/active_svg_icon.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
@@ -41,8 +43,6 @@
 using namespace Qt::StringLiterals;
 
 namespace halvio {
-
-Q_LOGGING_CATEGORY(lcHome, "halvio.home")
 
 namespace {
 constexpr int kTopBarHeight = 120;
@@ -136,7 +136,7 @@ HomePage::Services HomePage::backendServices() {
     s.completeSignInLink = completeSignInLinkWithClient;
     s.acceptInviteLink = acceptInviteLinkWithClient;
     s.fetchGroup = fetchGroupWithClient;
-    s.signOut = [] { return SupabaseService::instance().signOut(); };
+    s.signOut = [] { return AccountsApi::instance().signOut(); };
     if (SupabaseService::hasClient()) {
         s.startPresence = [] {
             return inPresenceOrder(
@@ -240,7 +240,7 @@ void HomePage::buildTopBar(QVBoxLayout* root) {
 
     auto* row = new QHBoxLayout;
     m_searchButton = makeButton(bar, u"home_search"_s, u"بحث"_s, u"بحث"_s);
-    connect(m_searchButton, &QToolButton::clicked, this, [this] { handleTabSelection(15); });
+    connect(m_searchButton, &QToolButton::clicked, this, [this] { selectSlot(HomeSlot::Search); });
     m_barIcons[0] = putIcon(m_searchButton, u"search"_s, 22);
     auto* tv = makeButton(bar, u"home_live_tv"_s, u"TV"_s);
     tv->setCheckable(false);
@@ -285,6 +285,7 @@ void HomePage::buildTopBar(QVBoxLayout* root) {
             box->setObjectName(u"home_follow_requests_badge_slot"_s);
             box->setGeometry(11, 7, 22, 22);
         }
+        // The video, chat and notification tabs carry the badges, in HomeCount order.
         if (i >= 1 && i <= 3) {
             auto* badge = new QLabel(slot);
             badge->setObjectName(u"home_badge_"_s + names[i]);
@@ -298,11 +299,12 @@ void HomePage::buildTopBar(QVBoxLayout* root) {
         strip->addWidget(slot);
     }
     strip->addStretch(1);
-    connect(m_tabs[0], &QToolButton::clicked, this, [this] { handleTabSelection(0); });
-    connect(m_tabs[1], &QToolButton::clicked, this, [this] { handleTabSelection(1); });
-    connect(m_tabs[2], &QToolButton::clicked, this, [this] { handleTabSelection(16); });
+    connect(m_tabs[0], &QToolButton::clicked, this, [this] { selectSlot(HomeSlot::Moments); });
+    connect(m_tabs[1], &QToolButton::clicked, this, [this] { selectSlot(HomeSlot::Videos); });
+    connect(m_tabs[2], &QToolButton::clicked, this, [this] { selectSlot(HomeSlot::Chats); });
     connect(m_tabs[3], &QToolButton::clicked, this, [this] { openNotifications(); });
-    connect(m_tabs[4], &QToolButton::clicked, this, [this] { handleTabSelection(17); });
+    connect(m_tabs[4], &QToolButton::clicked, this,
+            [this] { selectSlot(HomeSlot::FollowRequests); });
     col->addLayout(strip);
     root->addWidget(bar);
 }
@@ -311,27 +313,43 @@ QWidget* HomePage::pageSlot(int index) const {
     return index >= 0 && index < kPageCount ? m_pages->widget(index) : nullptr;
 }
 
+namespace {
+
+// Whether the current index follows page `page` (the pages up to the tables).
+bool keepsSelection(int page) {
+    const auto slot = HomeSlots::fromIndex(page);
+    return slot && HomeSlots::info(*slot).keepsSelection;
+}
+
+constexpr int slotIndex(HomeSlot slot) {
+    return HomeSlots::index(slot);
+}
+
+} // namespace
+
 int HomePage::toPageIndex(int tab) {
-    if (tab < 0 || tab > 17 || tab == 4 || tab == 13 || tab == 14)
-        return 0;
+    const auto slot = HomeSlots::fromIndex(tab);
+    if (!slot || !HomeSlots::info(*slot).byTab)
+        return slotIndex(HomeSlot::Moments);
     return tab;
 }
 
 std::optional<int> HomePage::nextAllowedPage(int current, bool forward) {
-    const auto it = std::find(kSwipeOrder.begin(), kSwipeOrder.end(), current);
-    if (it == kSwipeOrder.end())
+    const auto& order = HomeSlots::swipeOrder;
+    const auto it = std::find(order.begin(), order.end(), static_cast<HomeSlot>(current));
+    if (!HomeSlots::fromIndex(current) || it == order.end())
         return std::nullopt;
-    const auto pos = it - kSwipeOrder.begin();
+    const auto pos = it - order.begin();
     const auto next = forward ? pos + 1 : pos - 1;
-    if (next < 0 || next >= static_cast<long>(kSwipeOrder.size()))
+    if (next < 0 || next >= static_cast<long>(order.size()))
         return std::nullopt;
-    return kSwipeOrder[static_cast<size_t>(next)];
+    return slotIndex(order[static_cast<size_t>(next)]);
 }
 
 void HomePage::setFlagsFromPage(int page) {
-    m_isSearchActive = page == 15;
-    m_isChatActive = page == 16;
-    m_isNotificationsActive = page == 13;
+    m_isSearchActive = page == slotIndex(HomeSlot::Search);
+    m_isChatActive = page == slotIndex(HomeSlot::Chats);
+    m_isNotificationsActive = page == slotIndex(HomeSlot::Notifications);
 }
 
 void HomePage::jumpTo(int page) {
@@ -341,7 +359,7 @@ void HomePage::jumpTo(int page) {
 }
 
 void HomePage::handleTabSelection(int tab, bool fromBottom) {
-    if (tab >= 6 && tab <= 12) {
+    if (const auto slot = HomeSlots::fromIndex(tab); slot && HomeSlots::info(*slot).section) {
         navigateToExtraSection(tab, fromBottom);
         return;
     }
@@ -353,25 +371,26 @@ void HomePage::handleTabSelection(int tab, bool fromBottom) {
     } else {
         const int old = m_currentIndex;
         m_topTabIndex = tab;
-        m_currentIndex = page <= 12 ? tab : -1;
+        m_currentIndex = keepsSelection(page) ? tab : -1;
         setFlagsFromPage(page);
-        if (tab == 0 && old == 0) {
+        if (tab == slotIndex(HomeSlot::Moments) && old == slotIndex(HomeSlot::Moments)) {
             // Home tapped again: the feed page would scroll to its top and reload here.
             refresh();
             return;
         }
     }
-    if (page == 1)
+    if (page == slotIndex(HomeSlot::Videos))
         m_counters->setNewVideos(0);
-    else if (page == 16)
-        spawn(markReadThenClear(16), u"chats read"_s);
+    else if (page == slotIndex(HomeSlot::Chats))
+        spawn(markReadThenClear(HomeSlot::Chats), u"chats read"_s);
     jumpTo(page);
     refresh();
 }
 
-QCoro::Task<> HomePage::markReadThenClear(int page) {
+QCoro::Task<> HomePage::markReadThenClear(HomeSlot slot) {
     QPointer self{this};
-    const auto& mark = page == 13 ? m_services.markNotificationsRead : m_services.markChatsRead;
+    const bool notifications = slot == HomeSlot::Notifications;
+    const auto& mark = notifications ? m_services.markNotificationsRead : m_services.markChatsRead;
     if (!mark)
         co_return;
     bool ok = false;
@@ -383,7 +402,7 @@ QCoro::Task<> HomePage::markReadThenClear(int page) {
     }
     if (!self || !ok)
         co_return;
-    if (page == 13)
+    if (notifications)
         m_counters->setUnreadNotifications(0);
     else
         m_counters->setUnreadChats(0);
@@ -400,8 +419,8 @@ void HomePage::navigateToExtraSection(int index, bool fromBottom) {
 }
 
 void HomePage::openNotifications() {
-    jumpTo(13);
-    spawn(markReadThenClear(13), u"notifications read"_s);
+    jumpTo(HomeSlot::Notifications);
+    spawn(markReadThenClear(HomeSlot::Notifications), u"notifications read"_s);
     m_isSearchActive = false;
     m_isChatActive = false;
     m_isNotificationsActive = true;
@@ -412,7 +431,7 @@ void HomePage::openNotifications() {
 
 void HomePage::previewSetActiveFlags(int page) {
     setFlagsFromPage(page);
-    if (page >= 0 && page <= 12) {
+    if (keepsSelection(page)) {
         m_currentIndex = page;
         m_topTabIndex = page;
     } else {
@@ -423,11 +442,10 @@ void HomePage::previewSetActiveFlags(int page) {
 }
 
 void HomePage::onPageChanged(int page) {
-    if (page < 0 || page > 17) {
-        page = 0;
-    }
+    if (!HomeSlots::fromIndex(page))
+        page = slotIndex(HomeSlot::Moments);
     setFlagsFromPage(page);
-    if (page <= 12) {
+    if (keepsSelection(page)) {
         m_currentIndex = page;
         m_topTabIndex = page;
     } else {
@@ -470,12 +488,12 @@ void HomePage::swipeCancel() {
 
 int HomePage::centrePage() const {
     if (m_isNotificationsActive)
-        return 13;
+        return slotIndex(HomeSlot::Notifications);
     if (m_isSearchActive)
-        return 15;
+        return slotIndex(HomeSlot::Search);
     if (m_isChatActive)
-        return 16;
-    return toPageIndex(m_currentIndex < 0 ? 0 : m_currentIndex);
+        return slotIndex(HomeSlot::Chats);
+    return toPageIndex(m_currentIndex < 0 ? slotIndex(HomeSlot::Moments) : m_currentIndex);
 }
 
 int HomePage::shownPage() const {
@@ -537,8 +555,8 @@ void HomePage::resizeEvent(QResizeEvent* event) {
 void HomePage::refresh() {
     if (m_desktop)
         m_pages->setCurrentIndex(centrePage());
-    m_tabs[0]->setChecked(m_topTabIndex == 0);
-    m_tabs[1]->setChecked(m_topTabIndex == 1);
+    m_tabs[0]->setChecked(m_topTabIndex == slotIndex(HomeSlot::Moments));
+    m_tabs[1]->setChecked(m_topTabIndex == slotIndex(HomeSlot::Videos));
     m_tabs[2]->setChecked(m_isChatActive);
     m_tabs[3]->setChecked(m_isNotificationsActive);
     m_tabs[4]->setChecked(false);
@@ -557,11 +575,16 @@ void HomePage::refresh() {
         m_tabIcons[i]->setActive(m_tabs[i]->isChecked());
     }
 
-    const int counts[] = {newVideos(), unreadChats(), unreadNotifications()};
-    for (int i = 0; i < 3; ++i) {
-        m_badges[i]->setText(badgeText(counts[i]));
-        m_badges[i]->setVisible(counts[i] > 0);
-        m_badges[i]->adjustSize();
+    const std::pair<HomeCount, int> counts[] = {
+        {HomeCount::NewVideos, newVideos()},
+        {HomeCount::UnreadChats, unreadChats()},
+        {HomeCount::UnreadNotifications, unreadNotifications()},
+    };
+    for (const auto& [count, value] : counts) {
+        QLabel* label = badge(count);
+        label->setText(badgeText(value));
+        label->setVisible(value > 0);
+        label->adjustSize();
     }
     Q_EMIT selectionChanged();
 }

@@ -2,6 +2,7 @@
 
 #include "app/home/group_chat.h"
 #include "app/home/home_counters.h"
+#include "app/home/home_slot.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -27,17 +28,16 @@ class DesktopSidebar;
 
 // The signed-in user's main screen: eighteen page slots in a fixed order, a top bar with a tab
 // strip, and two layouts chosen by the available width (one column under 1100 px, three columns
-// from 1100 px up). Pages are addressed everywhere by their index.
+// from 1100 px up). Pages are addressed by their index, the number of their HomeSlot.
 class HomePage : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int kPageCount = 18;
+    static constexpr int kPageCount = HomeSlots::count;
     static constexpr int kDesktopWidth = 1100;
     static constexpr int kSidebarWidth = 300;
     static constexpr int kCentreMaxWidth = 720;
     static constexpr int kAccountPanelWidth = 360;
-    static constexpr std::array<int, 5> kSwipeOrder{0, 1, 16, 13, 17};
 
     // What the shell reaches outside itself. backendServices() gives the real ones; an empty
     // function means the feature behind it is not there yet (the shell then leaves that step).
@@ -66,6 +66,7 @@ public:
 
     // The slot of page `index`; a later subsystem places its page inside it.
     QWidget* pageSlot(int index) const;
+    QWidget* pageSlot(HomeSlot slot) const { return pageSlot(HomeSlots::index(slot)); }
 
     void handleTabSelection(int tab, bool fromBottom = false);
     void navigateToExtraSection(int index, bool fromBottom);
@@ -126,12 +127,15 @@ private:
     void applyLayout(bool desktop);
     void setFlagsFromPage(int page);
     void jumpTo(int page);
+    void jumpTo(HomeSlot slot) { jumpTo(HomeSlots::index(slot)); }
+    void selectSlot(HomeSlot slot) { handleTabSelection(HomeSlots::index(slot)); }
     void refresh();
     int centrePage() const;
     void initializeDeepLinking();
     QCoro::Task<> handleGroupInviteLink(QString token);
     QCoro::Task<> completeSignIn(QUrl link);
-    QCoro::Task<> markReadThenClear(int page);
+    QCoro::Task<> markReadThenClear(HomeSlot slot);
+    QLabel* badge(HomeCount count) const { return m_badges[static_cast<size_t>(count)]; }
 
     int m_currentIndex = 0;
     int m_topTabIndex = 0;
@@ -154,7 +158,7 @@ private:
     std::array<ActiveSvgIcon*, 3> m_barIcons{}; // search, live TV, main menu
     std::array<QToolButton*, 5> m_tabs{};
     std::array<ActiveSvgIcon*, 4> m_tabIcons{};
-    std::array<QLabel*, 3> m_badges{};
+    std::array<QLabel*, 3> m_badges{}; // in HomeCount order
 };
 
 } // namespace halvio

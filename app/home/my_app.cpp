@@ -1,17 +1,10 @@
 #include "app/home/my_app.h"
 
-#include "app/accounts/forgot_password_page.h"
-#include "app/accounts/login_page.h"
-#include "app/accounts/register_wizard_page.h"
-#include "app/accounts/reset_handler.h"
+#include "app/accounts/accounts_routes.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
-#include "app/core/message_page.h"
-#include "app/core/page_factory.h"
 #include "app/core/route_table.h"
-#include "app/home/home_page.h"
-#include "app/home/profile_route_page.h"
-#include "app/offline/connectivity_banner.h"
+#include "app/home/home_routes.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/router.h"
@@ -38,43 +31,31 @@ ThemeData MyApp::currentTheme() {
 
 MyApp::MyApp(QWidget* parent)
     : QWidget(parent)
-    , _router(new Router(this)) {
+    , m_router(new Router(this)) {
     setObjectName(u"myApp"_s);
     // The router is a child of this widget: the pointer clears itself with it.
-    setAppRouter(_router);
+    setAppRouter(m_router);
     setLayoutDirection(Qt::RightToLeft);
 
-    // Literal paths before "/:username": it would otherwise take "/reset".
-    auto build = [this](const RouteState& s) { return buildPage(s); };
-    QList<Router::Route> table;
-    const QStringList& patterns = RouteTable::patterns();
-    const QString usernamePattern = patterns.at(int(Route::Username) - 1);
-    for (const QString& pattern : patterns) {
-        if (pattern == usernamePattern)
-            continue;
-        if (pattern == u"/user/:username"_s) {
-            table.append({pattern, {}, [](const RouteState& s) -> std::optional<QString> {
-                              return routes::profile(s.param(u"username"_s));
-                          }});
-            continue;
-        }
-        table.append({pattern, build, {}});
-    }
-    table.append({usernamePattern, build, {}});
-    _router->setRoutes(table);
-    _router->setRedirect([](const RouteState& s) -> std::optional<QString> {
-        return RouteTable::redirect(s.location, hasCurrentSession());
+    // Every area's routed screens in one table.
+    RouteTable& table = appRoutes();
+    table.clear();
+    table.add(accountsRoutes());
+    table.add(homeRoutes());
+    m_router->setRoutes(table.routerRoutes());
+    m_router->setRedirect([](const RouteState& s) -> std::optional<QString> {
+        return appRoutes().redirect(s.location, hasCurrentSession());
     });
-    _router->setUnknownBuilder([this](const RouteState&) { return _withBanner(_homeOrLogin()); });
+    m_router->setUnknownBuilder([](const RouteState&) { return homeOrLoginPage(); });
 
-    _view = new RouterView(_router);
-    _view->setObjectName(u"routerView"_s);
-    _navigator = new Navigator(_view, this);
-    _navigator->setObjectName(u"rootNavigator"_s);
+    m_view = new RouterView(m_router);
+    m_view->setObjectName(u"routerView"_s);
+    m_navigator = new Navigator(m_view, this);
+    m_navigator->setObjectName(u"rootNavigator"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_navigator);
-    setAppNavigator(_navigator);
+    layout->addWidget(m_navigator);
+    setAppNavigator(m_navigator);
 
     // Nested in this order; any change re-applies the look to every screen at once.
     themeModeNotifier().listen(this, [this] { _rebuild(); });
@@ -84,11 +65,11 @@ MyApp::MyApp(QWidget* parent)
     uiStyleNotifier().listen(this, [this] { _rebuild(); });
     _applyLook();
 
-    _router->go(routes::home);
+    m_router->go(routes::home);
 }
 
 MyApp::~MyApp() {
-    if (appNavigatorKey() == _navigator)
+    if (appNavigatorKey() == m_navigator)
         setAppNavigator(nullptr);
 }
 
@@ -96,12 +77,12 @@ void MyApp::_rebuild() {
     _applyLook();
     // Pages take colours and sizes from the theme when they are built, so the routed pages are
     // built again for the new look (after the change that asked for it has returned).
-    if (_rebuildPending)
+    if (m_rebuildPending)
         return;
-    _rebuildPending = true;
+    m_rebuildPending = true;
     QTimer::singleShot(0, this, [this] {
-        _rebuildPending = false;
-        _view->rebuild();
+        m_rebuildPending = false;
+        m_view->rebuild();
     });
 }
 
@@ -114,50 +95,6 @@ void MyApp::_applyLook() {
     setLayoutDirection(Qt::RightToLeft);
     if (QWidget* w = window())
         w->setWindowTitle(u"هالفيو"_s);
-}
-
-QWidget* MyApp::_withBanner(QWidget* page) {
-    return new ConnectivityBanner(page);
-}
-
-QWidget* MyApp::_homeOrLogin() {
-    if (hasCurrentSession())
-        return new HomePage();
-    return new LoginPage();
-}
-
-QWidget* MyApp::buildPage(const RouteState& s) {
-    const RouteMatch m = RouteTable::match(s.location);
-    switch (m.route) {
-    case Route::None:
-    case Route::Home:
-        return _withBanner(_homeOrLogin());
-    case Route::App:
-        return _withBanner(emptyPage(u"downloadAppPage"_s));
-    case Route::Login:
-        return _withBanner(new LoginPage());
-    case Route::Signup:
-        return _withBanner(new RegisterWizardPage());
-    case Route::ForgotPassword:
-        return _withBanner(new ForgotPasswordPage());
-    case Route::Username:
-        return new ProfileRoutePage(m.params.value(u"username"_s));
-    case Route::Space:
-        if (m.params.value(u"id"_s).trimmed().isEmpty())
-            return new MessagePage(u"المساحة غير موجودة"_s);
-        return emptyPage(u"spacePage"_s);
-    case Route::Community:
-        if (m.params.value(u"id"_s).trimmed().isEmpty())
-            return new MessagePage(u"المجتمع غير موجود"_s);
-        return emptyPage(u"communityPage"_s);
-    case Route::Reset:
-        return new ResetHandler(s.queryParameters);
-    case Route::User: // redirected before it is built
-        return _withBanner(_homeOrLogin());
-    default:
-        // Information, download, post and video pages of other areas.
-        return emptyPage(u"page:"_s + m.path);
-    }
 }
 
 } // namespace halvio

@@ -12,32 +12,27 @@ class RouterView;
 struct RouteState;
 
 // The root widget: turns the interface notifiers into the window's look (theme, corner style,
-// locale, text scale, right-to-left) and owns the router with the application's route table.
+// locale, text scale, right-to-left) and owns the router with every area's routes.
 class MyApp : public QWidget {
     Q_OBJECT
 public:
     explicit MyApp(QWidget* parent = nullptr);
     ~MyApp() override;
 
-    Router& router() const { return *_router; }
-    Navigator& navigator() const { return *_navigator; }
+    Router& router() const { return *m_router; }
+    Navigator& navigator() const { return *m_navigator; }
 
     // The theme built from the notifiers' current values.
     static ThemeData currentTheme();
 
-    // The page a route state shows (also used for locations that match nothing).
-    QWidget* buildPage(const RouteState& state);
-
 private:
     void _applyLook();
     void _rebuild();
-    QWidget* _withBanner(QWidget* page);
-    QWidget* _homeOrLogin();
 
-    Router* _router;
-    RouterView* _view;
-    Navigator* _navigator;
-    bool _rebuildPending = false;
+    Router* m_router;
+    RouterView* m_view;
+    Navigator* m_navigator;
+    bool m_rebuildPending = false;
 };
 
 } // namespace halvio

@@ -1,6 +1,7 @@
 #include "app/home/profile_route_page.h"
 
 #include "app/home/home_api.h"
+#include "app/home/home_logging.h"
 
 #include "app/core/error_utils.h"
 #include "app/core/message_page.h"
@@ -25,8 +26,6 @@
 using namespace Qt::StringLiterals;
 
 namespace halvio {
-
-Q_DECLARE_LOGGING_CATEGORY(lcService)
 
 namespace {
 
@@ -79,7 +78,7 @@ QCoro::Task<> ProfileRoutePage::_lookUp() {
     try {
         userId = co_await HomeApi::instance().fetchUserIdByUsername(name);
     } catch (const std::exception& e) {
-        qCDebug(lcService) << "profile by user name failed:" << ErrorUtils::errorText(e);
+        qCDebug(lcHome) << "profile by user name failed:" << ErrorUtils::errorText(e);
     }
     if (!self)
         co_return;

@@ -1,6 +1,7 @@
 #include "app/home/single_instance.h"
 
 #include "app/home/deep_link_service.h"
+#include "app/home/home_logging.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -16,8 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace halvio {
-
-Q_LOGGING_CATEGORY(lcSingleInstance, "halvio.single_instance")
 
 namespace {
 // A hand-over is a few links; anything larger is not one of ours.

@@ -4,6 +4,7 @@
 #include "app/core/api_calls.h"
 #include "app/core/error_utils.h"
 #include "app/core/supabase_service.h"
+#include "app/main_menu/main_menu_logging.h"
 #include "platform/store/preference_store.h"
 #include "platform/supabase/auth_client.h"
 #include "platform/supabase/supabase_client.h"
@@ -15,8 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace halvio {
-
-Q_LOGGING_CATEGORY(lcMainMenu, "halvio.main_menu")
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
-#include <QLoggingCategory>
 #include <QString>
 
 #include <functional>
@@ -15,8 +14,6 @@ namespace halvio {
 
 class PreferenceStore;
 class SupabaseService;
-
-Q_DECLARE_LOGGING_CATEGORY(lcMainMenu)
 
 // The main menu's backend calls: the profile card, the section counts, the linked apps, the
 // official account and the record of this device's sign-in.

@@ -1,6 +1,7 @@
 #include "app/main_menu/main_menu_page.h"
 
 #include "app/core/app_theme.h"
+#include "app/main_menu/main_menu_logging.h"
 
 #include "app/accounts/confirm_and_sign_out.h"
 #include "app/main_menu/main_menu_api.h"
@@ -9,6 +10,7 @@
 #include "app/core/app_notifiers.h"
 #include "app/core/error_utils.h"
 #include "app/core/loading_spinner.h"
+#include "app/core/navigation.h"
 #include "app/core/route_table.h"
 #include "app/core/supabase_service.h"
 #include "app/main_menu/menu_accordion.h"
@@ -87,16 +89,16 @@ QPushButton* toggleButton(const QString& name, QWidget* parent) {
 
 const QList<MainMenuPage::SectionEntry>& MainMenuPage::sectionEntries() {
     static const QList<SectionEntry> entries{
-        {sideMenu + u"space.svg"_s, u"المساحات"_s},
-        {sideMenu + u"group.svg"_s, u"المجتمع"_s},
-        {sideMenu + u"user.svg"_s, u"المستخدمين"_s},
-        {sideMenu + u"shop.svg"_s, u"السوق"_s},
-        {sideMenu + u"property.svg"_s, u"العقارات"_s},
-        {sideMenu + u"job.svg"_s, u"الوظائف"_s},
-        {sideMenu + u"marriage.svg"_s, u"viz edirez"_s},
-        {sideMenu + u"charity.svg"_s, u"الصدقات"_s},
-        {sideMenu + u"todo-list.svg"_s, u"المذكرات"_s},
-        {sideMenu + u"table.svg"_s, u"الجداول"_s},
+        {MainMenuSection::Spaces, sideMenu + u"space.svg"_s, u"المساحات"_s, true},
+        {MainMenuSection::Community, sideMenu + u"group.svg"_s, u"المجتمع"_s, true},
+        {MainMenuSection::Users, sideMenu + u"user.svg"_s, u"المستخدمين"_s},
+        {MainMenuSection::Marketplace, sideMenu + u"shop.svg"_s, u"السوق"_s},
+        {MainMenuSection::RealEstate, sideMenu + u"property.svg"_s, u"العقارات"_s},
+        {MainMenuSection::Jobs, sideMenu + u"job.svg"_s, u"الوظائف"_s},
+        {MainMenuSection::Marriage, sideMenu + u"marriage.svg"_s, u"viz edirez"_s},
+        {MainMenuSection::Charity, sideMenu + u"charity.svg"_s, u"الصدقات"_s},
+        {MainMenuSection::Notes, sideMenu + u"todo-list.svg"_s, u"المذكرات"_s},
+        {MainMenuSection::Tables, sideMenu + u"table.svg"_s, u"الجداول"_s},
     };
     return entries;
 }
@@ -134,7 +136,7 @@ const QList<MainMenuPage::ExternalPageLink>& MainMenuPage::informationLinks() {
         {u"الشروط والأحكام"_s, u"/terms"_s, account + u"terms-of-use.svg"_s},
         {u"الاتفاقيات والسياسات"_s, u"/agreements"_s, external + u"agreements.svg"_s},
         // The copyright entry opens the application's own DMCA page.
-        {u"حقوق النشر DMCA"_s, u"/agreements"_s, account + u"copyright.svg"_s, routes::dmca},
+        {u"حقوق النشر DMCA"_s, u"/agreements"_s, account + u"copyright.svg"_s, Route::Dmca},
         {u"آمان البيانات"_s, u"/security"_s, external + u"security.svg"_s},
         {u"سياسة توثيق الحسابات"_s, u"/service-policies/verification"_s,
          external + u"verification.svg"_s},
@@ -155,14 +157,18 @@ const QList<MainMenuPage::ExternalPageLink>& MainMenuPage::informationLinks() {
 }
 
 QUrl MainMenuPage::webSitePage(const QString& path) {
-    QString site = SupabaseService::instance().webSiteUrl;
+    QString site = AppConfig::instance().webSiteUrl;
     while (site.endsWith(u'/'))
         site.chop(1);
     return QUrl(site + path);
 }
 
 MainMenuPage::MainMenuPage(QWidget* parent)
-    : QWidget(parent) {
+    : MainMenuPage(Options{}, parent) {}
+
+MainMenuPage::MainMenuPage(Options options, QWidget* parent)
+    : QWidget(parent)
+    , m_options(std::move(options)) {
     setObjectName(u"mainMenuPage"_s);
     setAutoFillBackground(true);
     auto* outer = new QVBoxLayout(this);
@@ -427,6 +433,8 @@ QWidget* MainMenuPage::_buildSectionsSection() {
         auto* tile = new MenuTile(entryIcon(entry.svg, u"apps"_s, 36), entry.label);
         // The sections' screens come with their own areas; until then a tap does nothing.
         m_sectionsGrid->addTile(tile);
+        if (entry.counted)
+            m_countedTiles.append({tile, entry.section});
     }
     card->contentLayout()->addWidget(m_sectionsGrid);
     m_sectionsToggle = toggleButton(u"mainMenuSectionsToggle"_s, card);
@@ -449,39 +457,39 @@ void MainMenuPage::_updateSectionsToggle() {
         Icons::icon(m_showAllSections ? u"expand_less"_s : u"expand_more"_s, color));
 }
 
-QCoro::Task<int> MainMenuPage::_fetchSectionCount(const QString& label) {
+QCoro::Task<int> MainMenuPage::_fetchSectionCount(MainMenuSection section) {
     if (!SupabaseService::hasClient() || !SupabaseService::instance().getCurrentUserId())
         co_return 0;
     auto& api = MainMenuApi::instance();
     try {
-        if (label == u"المساحات"_s)
+        switch (section) {
+        case MainMenuSection::Spaces:
             co_return co_await api.getMySpaceUpdatesCount();
-        if (label == u"المجتمع"_s)
+        case MainMenuSection::Community:
             co_return co_await api.getCommunityUpdatesCount();
+        default:
+            break;
+        }
     } catch (const std::exception& e) {
         qCDebug(lcMainMenu) << "section count not read:" << e.what();
     }
     co_return 0;
 }
 
-QCoro::Task<> MainMenuPage::_refreshCount(MenuTile* tile, QString label) {
+QCoro::Task<> MainMenuPage::_refreshCount(MenuTile* tile, MainMenuSection section) {
     QPointer self{this};
     QPointer guard{tile};
     // Only the latest request of a tile is shown.
     const int request = ++m_countRequests[tile];
-    const int count = co_await _fetchSectionCount(label);
+    const int count = co_await _fetchSectionCount(section);
     if (!self || !guard || m_countRequests.value(tile) != request)
         co_return;
     tile->setCount(count);
 }
 
 void MainMenuPage::_refreshCounts() {
-    for (QWidget* widget : m_sectionsGrid->tiles()) {
-        auto* tile = static_cast<MenuTile*>(widget);
-        const QString label = tile->label();
-        if (label == u"المساحات"_s || label == u"المجتمع"_s)
-            spawn(_refreshCount(tile, label), u"section count"_s);
-    }
+    for (const auto& [tile, section] : m_countedTiles)
+        spawn(_refreshCount(tile, section), u"section count"_s);
 }
 
 // ---- Tools and linked apps ----
@@ -570,7 +578,8 @@ void MainMenuPage::_showLinkedApps() {
             row->insertWidget(0, icon);
         }
         card->contentLayout()->addWidget(entry);
-        connect(entry, &MenuEntryRow::clicked, this, [app] { openLinkedApp(app); });
+        connect(entry, &MenuEntryRow::clicked, this,
+                [this, app] { openLinkedApp(app, m_options.openLink); });
         layout->addWidget(card);
     }
 }
@@ -597,13 +606,14 @@ QCoro::Task<> MainMenuPage::_loadLinkedApps() {
     _showLinkedApps();
 }
 
-void MainMenuPage::openLinkedApp(const LinkedApp& app) {
+void MainMenuPage::openLinkedApp(const LinkedApp& app,
+                                 const std::function<bool(const QUrl&)>& open) {
     const auto deep = app.openableDeepLink();
     const auto store = app.openableStoreLink();
-    if (deep && MenuLinkOpener::open(*deep))
+    if (deep && open(*deep))
         return;
-    if (store && !MenuLinkOpener::open(*store))
-        MenuLinkOpener::open(*store); // once more; its result is not looked at
+    if (store && !open(*store))
+        open(*store); // once more; its result is not looked at
 }
 
 // ---- Creators' academy ----
@@ -723,16 +733,15 @@ QWidget* MainMenuPage::_buildPagesSection() {
 QWidget* MainMenuPage::_buildExternalPageTile(const ExternalPageLink& link) {
     auto* entry = new MenuEntryRow(entryIcon(link.iconAsset, u"article"_s), link.title);
     entry->setObjectName(u"mainMenuExternalPage"_s);
-    if (!link.route.isEmpty()) {
-        const QString route = link.route;
+    if (link.route != Route::None) {
+        const Route route = link.route;
         connect(entry, &MenuEntryRow::clicked, this, [this, route] {
-            Router* router = appRouter();
-            if (!router)
+            if (!appRouter())
                 return;
             // The page shows under the menu's navigator: close the menu first.
             if (auto* nav = Navigator::maybeOf(this))
                 nav->popUntil([](QWidget*) { return false; });
-            router->push(route);
+            pushRoute(this, route);
         });
         return entry;
     }
@@ -746,7 +755,7 @@ QCoro::Task<> MainMenuPage::_openExternalPage(QUrl url) {
     QPointer self{this};
     bool opened = false;
     try {
-        opened = url.isValid() && MenuLinkOpener::open(url);
+        opened = url.isValid() && m_options.openLink(url);
     } catch (const std::exception& e) {
         qCDebug(lcMainMenu) << "web page not opened:" << e.what();
     }
@@ -778,7 +787,7 @@ void MainMenuPage::_openShareSheet() {
         if (self)
             showSnackBar(self, u"تم نسخ الرابط"_s, {.durationMs = 4000});
     });
-    connect(other, &MenuEntryRow::clicked, other, [other, shareText] {
+    connect(other, &MenuEntryRow::clicked, other, [other, shareText, open = m_options.openLink] {
         closeSheet(other);
         // The desktop's share facility is the mail composer.
         QUrl mail(u"mailto:"_s);
@@ -786,7 +795,7 @@ void MainMenuPage::_openShareSheet() {
         query.addQueryItem(u"subject"_s, u"هالفيو - انضم الآن"_s);
         query.addQueryItem(u"body"_s, shareText);
         mail.setQuery(query);
-        MenuLinkOpener::open(mail);
+        open(mail);
     });
     showBottomSheet(this, content);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/core/route_table.h"
 #include "app/main_menu/linked_app.h"
+#include "app/main_menu/main_menu_section.h"
+#include "app/main_menu/menu_link_opener.h"
 #include "app/main_menu/menu_profile.h"
 
 #include <QCoro/QCoroTask>
@@ -8,6 +11,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -28,12 +32,20 @@ class MenuTile;
 class MainMenuPage : public QWidget {
     Q_OBJECT
 public:
+    struct Options {
+        // Hands a link to the system; true when it was taken.
+        std::function<bool(const QUrl&)> openLink = MenuLinkOpener::open;
+    };
+
     explicit MainMenuPage(QWidget* parent = nullptr);
+    explicit MainMenuPage(Options options, QWidget* parent = nullptr);
     ~MainMenuPage() override;
 
     struct SectionEntry {
+        MainMenuSection section;
         QString svg;
         QString label;
+        bool counted = false; // shows the number of updates of the last day
     };
     struct ToolEntry {
         QString svg;
@@ -45,7 +57,7 @@ public:
         QString title;
         QString path;
         QString iconAsset;
-        QString route = {};
+        Route route = Route::None; // an own screen instead of the site
     };
 
     static const QList<SectionEntry>& sectionEntries();
@@ -64,7 +76,8 @@ public:
 
     // Opens a linked app: its deep link when that may be opened and the system takes it, else
     // its store link; nothing when neither may be opened. Nothing is reported.
-    static void openLinkedApp(const LinkedApp& app);
+    static void openLinkedApp(const LinkedApp& app,
+                              const std::function<bool(const QUrl&)>& open = MenuLinkOpener::open);
 
 Q_SIGNALS:
     // The profile card was tapped with a user signed in.
@@ -79,8 +92,8 @@ private:
     QCoro::Task<> _loadLinkedApps();
     QCoro::Task<> _loadOfficialAccount();
     void _loadAppVersion();
-    QCoro::Task<> _refreshCount(MenuTile* tile, QString label);
-    QCoro::Task<int> _fetchSectionCount(const QString& label);
+    QCoro::Task<> _refreshCount(MenuTile* tile, MainMenuSection section);
+    QCoro::Task<int> _fetchSectionCount(MainMenuSection section);
     QCoro::Task<> _openExternalPage(QUrl url);
     QCoro::Task<> _signOut();
 
@@ -108,6 +121,7 @@ private:
     QList<LinkedApp> m_linkedApps;
     bool m_isLoadingLinkedApps = true;
     bool m_showAllTools = false;
+    Options m_options;
     bool m_showAllSections = false;
     bool m_settingsExpanded = false;
     QString m_appVersion;
@@ -126,6 +140,7 @@ private:
     QWidget* m_linkedAppsBox = nullptr;
     QLabel* m_versionLine = nullptr;
     QHash<MenuTile*, int> m_countRequests;
+    QList<std::pair<MenuTile*, MainMenuSection>> m_countedTiles;
 };
 
 } // namespace halvio

@@ -4,21 +4,8 @@
 
 namespace halvio {
 
-namespace {
-MenuLinkOpener::Handler& handler() {
-    static MenuLinkOpener::Handler h;
-    return h;
-}
-} // namespace
-
 bool MenuLinkOpener::open(const QUrl& url) {
-    if (handler())
-        return handler()(url);
     return QDesktopServices::openUrl(url);
-}
-
-MenuLinkOpener::Handler MenuLinkOpener::setHandler(Handler h) {
-    return std::exchange(handler(), std::move(h));
 }
 
 } // namespace halvio

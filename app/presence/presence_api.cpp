@@ -2,6 +2,7 @@
 #include "app/presence/presence_api.h"
 
 #include "app/core/supabase_service.h"
+#include "app/presence/presence_logging.h"
 #include "platform/supabase/realtime_channel.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/spawn.h"
@@ -14,8 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace halvio {
-
-Q_DECLARE_LOGGING_CATEGORY(lcPresence)
 
 namespace {
 

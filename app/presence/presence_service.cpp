@@ -1,6 +1,7 @@
 #include "app/presence/presence_service.h"
 
 #include "app/presence/presence_api.h"
+#include "app/presence/presence_logging.h"
 
 #include "app/core/account_state.h"
 #include "app/core/supabase_service.h"
@@ -19,7 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-Q_LOGGING_CATEGORY(lcPresence, "halvio.presence")
 namespace {
 
 const QString presenceTable = u"user_presence"_s;

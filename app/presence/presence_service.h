@@ -29,9 +29,6 @@ class SupabaseClient;
 class RealtimeTableStream;
 } // namespace supabase
 
-// Presence rows, row mirror and ping lookups. Never logs a token.
-Q_DECLARE_LOGGING_CATEGORY(lcPresence)
-
 // Keeps the signed-in user's row of `user_presence` current (at start, on every heartbeat while
 // the application is active, on each change of the application's state, and at stop) and
 // mirrors every row of that table, so lists can ask synchronously who is online and when a user

@@ -2,18 +2,20 @@
 // sign-in, saved-account switching, row-level security of profiles and settings, bad input, and
 // the sign-in, registration and reset screens driven by clicks and typing.
 #include "app/accounts/account_switcher_sheet.h"
+#include "app/accounts/accounts_api.h"
+#include "app/accounts/accounts_routes.h"
 #include "app/accounts/auth_error_text.h"
-#include "app/accounts/auth_navigation.h"
 #include "app/accounts/email_verification_page.h"
 #include "app/accounts/forgot_password_page.h"
 #include "app/accounts/login_page.h"
 #include "app/accounts/register_wizard_page.h"
 #include "app/accounts/registration_rules.h"
 #include "app/accounts/verify_and_reset_page.h"
-#include "app/core/accounts_hooks.h"
 #include "app/core/app_config.h"
+#include "app/core/app_notifiers.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_facing_error.h"
+#include "app/core/user_settings_api.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/backend_error.h"
@@ -102,6 +104,7 @@ private:
     QNetworkAccessManager net;
 
     SupabaseService& service() { return SupabaseService::instance(); }
+    AccountsApi& accounts() { return AccountsApi::instance(); }
     supabase::AuthClient& auth() { return service().client().auth(); }
 
     // A call with the service key (tests only): admin users, outbox, rows as the service role.
@@ -158,7 +161,7 @@ private:
     void signOutQuietly() { run(auth().signOut(supabase::SignOutScope::Local)); }
 
     void signInAs(const QString& email) {
-        const auto r = run(service().signIn(email, demoPassword));
+        const auto r = run(accounts().signIn(email, demoPassword));
         QVERIFY2(!r.error, qPrintable(errorText(r.error)));
         QVERIFY(auth().currentSession().has_value());
     }
@@ -205,7 +208,7 @@ void AccountsTest::initTestCase() {
     settings.anonKey = backend.anonKey;
     settings.local = true;
     QVERIFY(!run(SupabaseService::initializeClient(settings)).error);
-    SupabaseService::instance();
+    AccountsApi::instance();
     laylaEmail = newEmail(u"layla"_s);
     laylaId = createUser(laylaEmail, u"ليلى أحمد"_s);
     QVERIFY(!laylaId.isEmpty());
@@ -218,7 +221,10 @@ void AccountsTest::initTestCase() {
                       {u"/forgot-password"_s, [](const RouteState&) { return new QWidget; }, {}}});
     connect(&router, &Router::locationChanged, this,
             [this](const RouteState& s) { lastLocation = s.path; });
-    AuthNavigation::setRouter(&router);
+    setAppRouter(&router);
+    // The screens go to routes by id: their locations come from the accounts' rows and home.
+    appRoutes().add(accountsRoutes());
+    appRoutes().add({{Route::Home, routes::home, {}}});
 }
 
 void AccountsTest::cleanup() {
@@ -256,7 +262,7 @@ void AccountsTest::fallbackUsernameFitsTheWizardRule_data() {
 void AccountsTest::fallbackUsernameFitsTheWizardRule() {
     QFETCH(QString, fullName);
     QFETCH(QString, expected);
-    const QString name = SupabaseService::_fallbackUsername(fullName, 1'700'000'012'345);
+    const QString name = AccountsApi::fallbackUsername(fullName, 1'700'000'012'345);
     QCOMPARE(name, expected);
     // Whatever the name, the result is one the wizard itself would accept.
     QCOMPARE(RegistrationRules::usernameError(name), std::optional<QString>());
@@ -268,13 +274,14 @@ void AccountsTest::signUpCodeVerifiedProfile() {
         u"sara_"_s + QString::number(QDateTime::currentMSecsSinceEpoch() % 100000);
     // The welcome message belongs to another service: it is awaited, and its failure dropped.
     QString welcomed;
-    AccountsHooks::sendWelcomeMessage = [&welcomed](const QString& id) -> QCoro::Task<> {
+    AccountsApi::Options welcoming;
+    welcoming.sendWelcomeMessage = [&welcomed](const QString& id) -> QCoro::Task<> {
         welcomed = id;
         throw std::runtime_error("system messages unavailable");
         co_return;
     };
-    const auto up = run(service().signUp(email, u"سارة علي"_s, u"Strong-Pass1"_s, username));
-    AccountsHooks::sendWelcomeMessage = nullptr;
+    AccountsApi withWelcome(welcoming);
+    const auto up = run(withWelcome.signUp(email, u"سارة علي"_s, u"Strong-Pass1"_s, username));
     QVERIFY2(!up.error, qPrintable(errorText(up.error)));
     QCOMPARE(welcomed, up.value->userId());
     QVERIFY(up.value->user.has_value());
@@ -298,24 +305,24 @@ void AccountsTest::signUpCodeVerifiedProfile() {
     QVERIFY(verified.value->session.has_value());
 
     // The owner reads the whole row, the address included.
-    const auto own = run(service().fetchProfile(userId));
+    const auto own = run(accounts().fetchProfile(userId));
     QVERIFY(!own.error && own.value->has_value());
-    QCOMPARE((**own.value).value(u"email"_s).toString(), email);
-    QCOMPARE((**own.value).value(u"profile_locked"_s), QJsonValue(false));
+    QCOMPARE((**own.value).email, email);
+    QCOMPARE((**own.value).profileLocked, false);
 
     // Another signed-in user sees the public fields only.
     signInAs(laylaEmail);
-    const auto other = run(service().fetchProfile(userId));
+    const auto other = run(accounts().fetchProfile(userId));
     QVERIFY(!other.error && other.value->has_value());
-    QCOMPARE((**other.value).value(u"name"_s).toString(), u"سارة علي"_s);
-    QVERIFY((**other.value).value(u"email"_s).isNull());
-    const auto byMail = run(service()._findProfileByIdentifier(email.toUpper()));
+    QCOMPARE((**other.value).name, u"سارة علي"_s);
+    QVERIFY((**other.value).email.isEmpty());
+    const auto byMail = run(accounts().findProfileByIdentifier(email.toUpper()));
     QVERIFY(!byMail.error && byMail.value->has_value());
-    QCOMPARE((**byMail.value).value(u"id"_s).toString(), userId);
-    const auto pattern = run(service()._findProfileByIdentifier(u"%@example.com"_s));
+    QCOMPARE((**byMail.value).id, userId);
+    const auto pattern = run(accounts().findProfileByIdentifier(u"%@example.com"_s));
     QVERIFY(!pattern.error);
     QVERIFY(!pattern.value->has_value()); // addresses are matched exactly, never by pattern
-    QCOMPARE(*run(service().isUsernameAvailable(username)).value, false);
+    QCOMPARE(*run(accounts().isUsernameAvailable(username)).value, false);
 }
 
 void AccountsTest::accountStateRules_data() {
@@ -354,7 +361,7 @@ void AccountsTest::accountStateRules() {
     QVERIFY(!id.isEmpty());
     setStateAsService(id, state);
 
-    const auto r = run(service().signIn(email, demoPassword));
+    const auto r = run(accounts().signIn(email, demoPassword));
     if (message.isEmpty()) {
         QVERIFY2(!r.error, qPrintable(errorText(r.error)));
         QVERIFY(auth().currentSession().has_value());
@@ -370,10 +377,11 @@ void AccountsTest::accountStateRules() {
         setStateAsService(id, QJsonObject{{u"status"_s, u"active"_s}});
         signInAs(email);
         setStateAsService(id, state);
-        const auto write = run(service().updateSettings({{u"ui_style"_s, u"rounded"_s}}));
+        const auto write =
+            run(UserSettingsApi::instance().updateSettings({{u"ui_style"_s, u"rounded"_s}}));
         QVERIFY(!write.error); // never fails, only the device copy changes
         QVERIFY(admin("GET", u"/rest/v1/user_settings?user_id=eq."_s + id).toArray().isEmpty());
-        const auto selfRestore = run(service().reactivateAccount());
+        const auto selfRestore = run(accounts().reactivateAccount());
         if (state.value(u"status"_s) == u"deactivated"_s)
             QVERIFY(selfRestore.error);
         QCOMPARE(profileAsService(id).value(u"status"_s).toString(), statusAfter);
@@ -381,8 +389,8 @@ void AccountsTest::accountStateRules() {
 }
 
 void AccountsTest::wrongPasswordAndUnknownEmail() {
-    const auto wrong = run(service().signIn(laylaEmail, u"not-the-password"_s));
-    const auto unknown = run(service().signIn(newEmail(u"nobody"_s), demoPassword));
+    const auto wrong = run(accounts().signIn(laylaEmail, u"not-the-password"_s));
+    const auto unknown = run(accounts().signIn(newEmail(u"nobody"_s), demoPassword));
     QVERIFY(wrong.error && unknown.error);
     const QString a = errorText(wrong.error);
     QVERIFY2(a.contains(u"(HTTP 400"_s), qPrintable(a));
@@ -398,13 +406,13 @@ void AccountsTest::switchingKeepsBothSessions() {
     const QString b = createUser(emailB, u"بدر"_s);
     // "Add a new account": A is put aside, B signs in, and A can be returned to later.
     signInAs(emailA);
-    QVERIFY(!run(service().logoutAndAddNewAccount()).error);
+    QVERIFY(!run(accounts().logoutAndAddNewAccount()).error);
     QVERIFY(!auth().currentSession());
     signInAs(emailB);
-    QVERIFY(!run(service().saveCurrentUserAsLinkedAccount()).error);
+    QVERIFY(!run(accounts().saveCurrentUserAsLinkedAccount()).error);
 
     for (const QString& target : {a, b, a, b}) {
-        const auto s = run(service().switchToAccount(target));
+        const auto s = run(accounts().switchToAccount(target));
         QVERIFY2(!s.error, qPrintable(errorText(s.error)));
         QCOMPARE(auth().currentSession()->user.id, target);
         // The session is alive on the backend and keeps going: a read and a refresh work.
@@ -415,19 +423,19 @@ void AccountsTest::switchingKeepsBothSessions() {
         QVERIFY2(!refreshed.error, qPrintable(errorText(refreshed.error)));
         QCOMPARE(auth().currentSession()->user.id, target);
     }
-    QVERIFY(!run(service().switchToAccount(a)).error);
-    const auto list = run(service().getLinkedAccounts());
+    QVERIFY(!run(accounts().switchToAccount(a)).error);
+    const auto list = run(accounts().getLinkedAccounts());
     QVERIFY(!list.error);
     QStringList ids;
-    for (const QJsonObject& r : *list.value) {
-        ids << r.value(u"id"_s).toString();
-        QVERIFY(!r.contains(u"refresh_token"_s)); // tokens never leave the protected store
+    for (const LinkedAccount& r : *list.value) {
+        ids << r.id;
+        QVERIFY(!r.toMap().contains(u"refresh_token"_s)); // tokens never leave the protected store
     }
     QVERIFY(ids.contains(b));
     QCOMPARE(ids.last(), a);
 
     const auto missing =
-        run(service().switchToAccount(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        run(accounts().switchToAccount(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     QCOMPARE(errorText(missing.error), u"Exception: Account not found"_s);
     QCOMPARE(auth().currentSession()->user.id, a);
     // Nothing of a token reaches the preference store.
@@ -445,12 +453,12 @@ void AccountsTest::switcherSheetSwitchesAndAddsAccount() {
     const QString c = createUser(emailC, u"كريم"_s);
     // C's saved token is dead: C signed out everywhere after being saved.
     signInAs(emailC);
-    QVERIFY(!run(service().saveCurrentUserAsLinkedAccount()).error);
+    QVERIFY(!run(accounts().saveCurrentUserAsLinkedAccount()).error);
     QVERIFY(!run(auth().signOut(supabase::SignOutScope::Global)).error);
     signInAs(emailB);
-    QVERIFY(!run(service().saveCurrentUserAsLinkedAccount()).error);
+    QVERIFY(!run(accounts().saveCurrentUserAsLinkedAccount()).error);
     signInAs(emailA);
-    QVERIFY(!run(service().saveCurrentUserAsLinkedAccount()).error);
+    QVERIFY(!run(accounts().saveCurrentUserAsLinkedAccount()).error);
 
     show(new QWidget, 500);
     auto sheet = [&] { return findByName(window, u"account_switcher_sheet"_s); };
@@ -500,7 +508,7 @@ void AccountsTest::switcherSheetSwitchesAndAddsAccount() {
     QVERIFY(waitFor([&] { return lastLocation == u"/login"_s; }, 15000));
     QVERIFY(!auth().currentSession());
     signInAs(emailA);
-    const auto back = run(service().switchToAccount(b));
+    const auto back = run(accounts().switchToAccount(b));
     QVERIFY2(!back.error, qPrintable(errorText(back.error)));
     QCOMPARE(auth().currentSession()->user.id, b);
 }
@@ -533,7 +541,7 @@ void AccountsTest::secondUserCannotChangeFirst() {
                 .value(u"ui_style"_s)
                 .toString() != u"minimal"_s);
     // Another user's settings: the public subset only, and no private data in the profile.
-    const auto theirs = run(service().fetchSettingsForUser(laylaId));
+    const auto theirs = run(UserSettingsApi::instance().fetchSettingsForUser(laylaId));
     QVERIFY(!theirs.error);
     const auto raw = run(
         c.rpc(u"get_user_settings"_s, supabase::RpcArguments{{u"user_uuid"_s, QJsonValue(laylaId)}})
@@ -558,34 +566,37 @@ void AccountsTest::profileUpdateKeepsPrivateFieldsPrivate() {
     const QString id = createUser(email, u"هالة"_s);
     signInAs(email);
     // This backend has no posts table, so the picture announcement fails: the update stands.
-    SupabaseService::ProfileUpdate update;
+    ProfileUpdate update;
     update.avatarUrl = u"https://img.example.com/a.jpg?v=1"_s;
     update.birthDate = QDate(2000, 5, 1);
     QStringList recorded;
-    AccountsHooks::recordProfileUpdate = [&](const QString& who, const QStringList& fields) {
-        QCOMPARE(who, id);
+    QString recordedFor;
+    AccountsApi::Options recorder;
+    recorder.recordProfileUpdate = [&](const QString& who, const QStringList& fields) {
+        recordedFor = who;
         recorded = fields;
     };
-    const auto r = run(service().updateProfile(update));
-    AccountsHooks::recordProfileUpdate = nullptr;
+    AccountsApi recording(recorder);
+    const auto r = run(recording.updateProfile(update));
     QVERIFY2(!r.error, qPrintable(errorText(r.error)));
+    QCOMPARE(recordedFor, id);
     QCOMPARE(recorded, (QStringList{u"avatar_url"_s, u"birth_date"_s}));
     QCOMPARE(profileAsService(id).value(u"avatar_url"_s).toString(), *update.avatarUrl);
-    QCOMPARE(service().profileCacheNotifier.value().value(id).value(u"email"_s).toString(), email);
+    QCOMPARE(recording.profileCache().value().value(id).email, email);
 
     setStateAsService(id, QJsonObject{{u"show_birth_date"_s, false}});
-    const auto own = run(service().fetchProfile(id));
+    const auto own = run(accounts().fetchProfile(id));
     QVERIFY(!own.error && own.value->has_value());
-    QCOMPARE((**own.value).value(u"birth_date"_s).toString(), u"2000-05-01"_s);
+    QCOMPARE((**own.value).birthDate, std::optional<QDate>(QDate(2000, 5, 1)));
 
     // Signing out drops the cached private row; another user never gets the hidden fields.
-    QVERIFY(!run(service().signOut()).error);
-    QVERIFY(!service().profileCacheNotifier.value().contains(id));
+    QVERIFY(!run(recording.signOut()).error);
+    QVERIFY(!recording.profileCache().value().contains(id));
     signInAs(laylaEmail);
-    const auto other = run(service().fetchProfile(id));
+    const auto other = run(accounts().fetchProfile(id));
     QVERIFY(!other.error && other.value->has_value());
-    QVERIFY((**other.value).value(u"birth_date"_s).isNull());
-    QVERIFY((**other.value).value(u"email"_s).isNull());
+    QVERIFY(!(**other.value).birthDate);
+    QVERIFY((**other.value).email.isEmpty());
     const auto raw =
         run(service().client().from(u"profile_private"_s).select().eq(u"id"_s, id).execute());
     QVERIFY(!raw.error);
@@ -597,21 +608,21 @@ void AccountsTest::badInputIsRefusedWhole() {
     const QString id = createUser(email, u"سليم"_s);
     signInAs(email);
     const QJsonObject before = profileAsService(id);
-    SupabaseService::ProfileUpdate huge;
+    ProfileUpdate huge;
     huge.name = QString(10 * 1024 * 1024, u'ب');
     huge.bio = u"should not land"_s;
-    QVERIFY(run(service().updateProfile(huge), 60000).error);
-    SupabaseService::ProfileUpdate control;
+    QVERIFY(run(accounts().updateProfile(huge), 60000).error);
+    ProfileUpdate control;
     control.name = u"سليم\u0007\u0001"_s;
     control.city = u"should not land"_s;
-    QVERIFY(run(service().updateProfile(control)).error);
+    QVERIFY(run(accounts().updateProfile(control)).error);
     const QJsonObject after = profileAsService(id);
     QCOMPARE(after.value(u"name"_s), before.value(u"name"_s));
     QCOMPARE(after.value(u"bio"_s), before.value(u"bio"_s));
     QCOMPARE(after.value(u"city"_s), before.value(u"city"_s));
     // An address with spaces inside: a clear refusal, no session.
     signOutQuietly();
-    const auto spaced = run(service().signIn(u"lay la@example.com"_s, demoPassword));
+    const auto spaced = run(accounts().signIn(u"lay la@example.com"_s, demoPassword));
     QVERIFY(spaced.error);
     QVERIFY(!errorText(spaced.error).isEmpty());
     QVERIFY(!auth().currentSession());
@@ -832,8 +843,8 @@ void AccountsTest::resetPagesRules() {
     QVERIFY2(waitFor([&] { return lastLocation == u"/login"_s; }, 15000),
              qPrintable(currentSnackBar(verify) ? currentSnackBar(verify)->text() : QString()));
     QVERIFY(!auth().currentSession());
-    QVERIFY(!run(service().signIn(email, u"New-Pass9!"_s)).error);
-    QVERIFY(run(service().signIn(email, demoPassword)).error);
+    QVERIFY(!run(accounts().signIn(email, u"New-Pass9!"_s)).error);
+    QVERIFY(run(accounts().signIn(email, demoPassword)).error);
 }
 
 void AccountsTest::screenshots() {

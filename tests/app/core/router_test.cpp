@@ -1,4 +1,6 @@
+#include "app/accounts/accounts_routes.h"
 #include "app/core/route_table.h"
+#include "app/home/home_routes.h"
 #include "tests/app/core/core_tests.h"
 
 #include <QtTest/QTest>
@@ -8,19 +10,34 @@ using namespace halvio;
 
 Q_DECLARE_METATYPE(halvio::Route)
 
+namespace {
+
+// The application's table as the root widget builds it.
+const RouteTable& table() {
+    static const RouteTable t = [] {
+        RouteTable made;
+        made.add(homeRoutes());
+        made.add(accountsRoutes());
+        return made;
+    }();
+    return t;
+}
+
+} // namespace
+
 class RouterTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void tables() {
-        QCOMPARE(RouteTable::patterns().size(), 25);
-        QCOMPARE(RouteTable::publicPaths().size(), 17);
+        QCOMPARE(table().patterns().size(), 25);
+        QCOMPARE(table().publicPaths().size(), 17);
         QCOMPARE(RouteTable::reservedWords().size(), 21);
         QVERIFY(!RouteTable::reservedWords().contains(u"app"_s));
         QVERIFY(!RouteTable::reservedWords().contains(u"community"_s));
         // Every public path but "/reset" is also a reserved word; "/" and "/app" are not public.
-        QVERIFY(!RouteTable::publicPaths().contains(u"/"_s));
-        QVERIFY(!RouteTable::publicPaths().contains(u"/app"_s));
-        for (const QString& p : RouteTable::publicPaths())
+        QVERIFY(!table().publicPaths().contains(u"/"_s));
+        QVERIFY(!table().publicPaths().contains(u"/app"_s));
+        for (const QString& p : table().publicPaths())
             QVERIFY2(RouteTable::reservedWords().contains(p.mid(1)), qPrintable(p));
     }
 
@@ -67,14 +84,15 @@ private Q_SLOTS:
         QTest::newRow("/space is a name (reserved)")
             << u"/space"_s << Route::Username << u"space"_s;
         QTest::newRow("blank id kept") << u"/community/%20%20"_s << Route::Community << u"  "_s;
-        QTest::newRow("empty id") << u"/post/"_s << Route::None << QString();
+        // The router drops a trailing "/": "/post/" is "/post", a (reserved) name.
+        QTest::newRow("empty id") << u"/post/"_s << Route::Username << u"post"_s;
         QTest::newRow("deep unknown") << u"/a/b/c"_s << Route::None << QString();
     }
     void match() {
         QFETCH(QString, location);
         QFETCH(Route, route);
         QFETCH(QString, param);
-        const RouteMatch m = RouteTable::match(location);
+        const RouteMatch m = table().match(location);
         QCOMPARE(m.route, route);
         if (!param.isNull()) {
             QCOMPARE(m.params.size(), 1);
@@ -118,13 +136,13 @@ private Q_SLOTS:
         QFETCH(QString, location);
         QFETCH(bool, signedIn);
         QFETCH(QString, target);
-        const auto to = RouteTable::redirect(location, signedIn);
+        const auto to = table().redirect(location, signedIn);
         QCOMPARE(to.value_or(QString()), target);
     }
 
     void publicPathsNeverRedirectSignedOut() {
-        for (const QString& p : RouteTable::publicPaths())
-            QVERIFY2(!RouteTable::redirect(p, false).has_value(), qPrintable(p));
+        for (const QString& p : table().publicPaths())
+            QVERIFY2(!table().redirect(p, false).has_value(), qPrintable(p));
     }
 
     void usernamePath_data() {
@@ -146,10 +164,38 @@ private Q_SLOTS:
         QCOMPARE(RouteTable::isUsernamePath(location), isName);
     }
 
+    // The location of a route id is what matching gives back, parameters included.
+    void locationsOfIds_data() {
+        QTest::addColumn<Route>("route");
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QString>("location");
+        QTest::newRow("home") << Route::Home << QString() << u"/"_s;
+        QTest::newRow("login") << Route::Login << QString() << u"/login"_s;
+        QTest::newRow("post") << Route::Post << u"a b/c"_s << u"/post/a%20b%2Fc"_s;
+        QTest::newRow("arabic name")
+            << Route::Username << u"سارة"_s << u"/%D8%B3%D8%A7%D8%B1%D8%A9"_s;
+        QTest::newRow("community") << Route::Community << u"c1"_s << u"/community/c1"_s;
+    }
+    void locationsOfIds() {
+        QFETCH(Route, route);
+        QFETCH(QString, param);
+        QFETCH(QString, location);
+        const RouteRow* row = table().row(route);
+        QVERIFY(row);
+        const QString name = row->pattern.section(u':', 1);
+        const QString made = table().location(route, {{name, param}});
+        QCOMPARE(made, location);
+        const RouteMatch m = table().match(made);
+        QCOMPARE(m.route, route);
+        if (!name.isEmpty())
+            QCOMPARE(m.params.value(name), param);
+        QVERIFY(RouteTable().location(route).isEmpty()); // not in an empty table
+    }
+
     void userRouteLeadsToProfile() {
-        QCOMPARE(RouteTable::userRedirect(RouteTable::match(u"/user/sara"_s)), u"/sara"_s);
-        const QString arabic = RouteTable::userRedirect(RouteTable::match(routes::user(u"سارة"_s)));
-        const RouteMatch m = RouteTable::match(arabic);
+        QCOMPARE(RouteTable::userRedirect(table().match(u"/user/sara"_s)), u"/sara"_s);
+        const QString arabic = RouteTable::userRedirect(table().match(routes::user(u"سارة"_s)));
+        const RouteMatch m = table().match(arabic);
         QCOMPARE(m.route, Route::Username);
         QCOMPARE(m.params.value(u"username"_s), u"سارة"_s);
     }

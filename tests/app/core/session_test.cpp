@@ -1,5 +1,6 @@
 // The session against the fixture's backend: the authentication listener's steps, the reset
 // link page, the route pages that read the backend, and the window signed in.
+#include "app/accounts/accounts_api.h"
 #include "app/accounts/reset_handler.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/message_page.h"
@@ -70,7 +71,7 @@ QJsonObject storedAccount(const QString& id) {
 void forgetSavedAccounts() {
     awaitTask(
         []() -> QCoro::Task<> { co_await SecureStore::instance().remove(u"linked_accounts"_s); }());
-    service().linkedAccountsNotifier.set({});
+    AccountsApi::instance().linkedAccounts().set({});
 }
 
 // The innermost page of the given class inside the router's current page.
@@ -112,6 +113,8 @@ private Q_SLOTS:
     void initTestCase() {
         if (!test::sessionBackendReady())
             QSKIP("no backend fixture");
+        // The accounts area saves the account at every sign-in.
+        AccountsApi::instance();
         email = test::uniqueEmail(u"listener"_s);
         userId = test::createConfirmedUser(email, u"منى"_s, uniqueName(u"mona_"_s));
         QVERIFY(!userId.isEmpty());
@@ -134,7 +137,7 @@ private Q_SLOTS:
         test::signOutLocally();
     }
 
-    void cleanup() { service().linkedAccountSaveStep = {}; }
+    void cleanup() { AccountsApi::instance().saveAccountsOnSignIn(); }
 
     void cleanupTestCase() {
         if (test::sessionBackendReady())
@@ -163,9 +166,10 @@ private Q_SLOTS:
         QCOMPARE(record.value(u"email"_s).toString(), email);
         QVERIFY(!record.value(u"refresh_token"_s).toString().isEmpty());
         bool listed = false;
-        for (const QJsonObject& shown : service().linkedAccountsNotifier.value()) {
-            if (shown.value(u"id"_s).toString() == userId) {
+        for (const LinkedAccount& account : AccountsApi::instance().linkedAccounts().value()) {
+            if (account.id == userId) {
                 listed = true;
+                const QJsonObject shown = account.toMap();
                 QVERIFY(!shown.contains(u"access_token"_s));
                 QVERIFY(!shown.contains(u"refresh_token"_s));
             }
@@ -199,9 +203,11 @@ private Q_SLOTS:
             QVERIFY(test::signInAs(email));
         QVERIFY(
             waitFor([&] { return !service().blockedUserIdsNotifier.value().isEmpty(); }, 10000));
-        auto profiles = service().profileCacheNotifier.value();
-        profiles.insert(blockedMe, QJsonObject{{u"id"_s, blockedMe}, {u"name"_s, u"سامي"_s}});
-        service().profileCacheNotifier.set(profiles);
+        auto& profileCache = AccountsApi::instance().profileCache();
+        auto profiles = profileCache.value();
+        profiles.insert(blockedMe, *UserProfile::fromMap(
+                                       QJsonObject{{u"id"_s, blockedMe}, {u"name"_s, u"سامي"_s}}));
+        profileCache.set(profiles);
         service().contentMutedUserIdsCache.insert(u"posts"_s, {blockedMe});
         int userSets = 0;
         int communitySets = 0;
@@ -219,9 +225,9 @@ private Q_SLOTS:
         QCOMPARE(userSets, 1);
         QCOMPARE(communitySets, 1);
         QVERIFY(service().contentMutedUserIdsCache.isEmpty());
-        QVERIFY(service().profileCacheNotifier.value().contains(blockedMe));
+        QVERIFY(profileCache.value().contains(blockedMe));
         QVERIFY(!storedAccount(userId).isEmpty());
-        QVERIFY(!service().linkedAccountsNotifier.value().isEmpty());
+        QVERIFY(!AccountsApi::instance().linkedAccounts().value().isEmpty());
     }
 
     // A failing save ends the handling of that event: the block caches keep what they held.
@@ -231,11 +237,11 @@ private Q_SLOTS:
         service().blockedUserIdsNotifier.set(sentinel);
         service().blockedCommunityIdsNotifier.set(sentinel);
         int saves = 0;
-        service().linkedAccountSaveStep = [&saves]() -> QCoro::Task<> {
+        service().setSignedInStep([&saves]() -> QCoro::Task<> {
             ++saves;
             throw std::runtime_error("saved accounts unavailable");
             co_return;
-        };
+        });
         QVERIFY(test::signInAs(email));
         QVERIFY(waitFor([&] { return saves >= 1; }, 5000));
         // Long enough for the skipped reloads to have answered.
@@ -247,7 +253,7 @@ private Q_SLOTS:
             1500));
 
         // The same event with a working save goes on to the reloads.
-        service().linkedAccountSaveStep = {};
+        AccountsApi::instance().saveAccountsOnSignIn();
         QVERIFY(awaitTask([]() -> QCoro::Task<> { co_await auth().refreshSession(); }()));
         QVERIFY(waitFor(
             [&] { return service().blockedUserIdsNotifier.value().contains(blockedByMe); }, 10000));

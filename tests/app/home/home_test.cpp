@@ -1,3 +1,4 @@
+#include "app/accounts/accounts_api.h"
 #include "app/accounts/login_page.h"
 #include "app/core/active_svg_icon.h"
 #include "app/core/app_config.h"
@@ -912,7 +913,7 @@ void HomeTest::badgesShowBackendCounts() {
     // Before anything is counted a reader who follows nobody has no space updates.
     QString signInError;
     try {
-        awaited(service.signIn(readerEmail, password));
+        awaited(halvio::AccountsApi::instance().signIn(readerEmail, password));
     } catch (const std::exception& e) {
         signInError = QString::fromUtf8(e.what());
     }
@@ -979,7 +980,7 @@ void HomeTest::badgesShowBackendCounts() {
     halvio::test::saveScreenshot(&home, u"home_badges_from_backend"_s);
 
     // Signed out, the counts that need a user give nothing and throw nothing.
-    awaited(service.signOut());
+    awaited(halvio::AccountsApi::instance().signOut());
     QCOMPARE(awaited(halvio::HomeApi::instance().getUnreadChatsCount()), 0);
     QCOMPARE(awaited(halvio::HomeApi::instance().getNewVideosCount()), 0);
     QVERIFY_THROWS_EXCEPTION(std::exception,
@@ -990,7 +991,7 @@ void HomeTest::shellGoneWhileItsLoadsRun() {
     const auto backend = halvio::test::testBackend();
     if (!backend.valid())
         QSKIP("no backend fixture");
-    auto& service = halvio::SupabaseService::instance();
+    auto& accounts = halvio::AccountsApi::instance();
     QNetworkAccessManager net;
     const QString email =
         u"gone-"_s + QUuid::createUuid().toString(QUuid::Id128).left(10) + u"@example.com"_s;
@@ -998,7 +999,7 @@ void HomeTest::shellGoneWhileItsLoadsRun() {
               QJsonObject{{u"email"_s, email},
                           {u"password"_s, u"halvio-demo-2026"_s},
                           {u"email_confirm"_s, true}});
-    awaited(service.signIn(email, u"halvio-demo-2026"_s));
+    awaited(accounts.signIn(email, u"halvio-demo-2026"_s));
     for (int i = 0; i < 3; ++i) {
         auto* home = new HomePage;
         home->show();
@@ -1006,7 +1007,7 @@ void HomeTest::shellGoneWhileItsLoadsRun() {
         delete home;
     }
     QTest::qWait(1500);
-    awaited(service.signOut());
+    awaited(accounts.signOut());
 }
 
 namespace {

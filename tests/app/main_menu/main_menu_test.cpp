@@ -2,6 +2,7 @@
 // profile card, linked apps read from linked_apps (a row that cannot be read is left out, a
 // link with a refused scheme is never handed to the system), the administration entry only for
 // the official account, the session recorded once per sign-in, web pages, and sign-out.
+#include "app/accounts/accounts_api.h"
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
 #include "app/core/supabase_service.h"
@@ -140,6 +141,11 @@ private:
     QList<QUrl> opened;
     bool openerAccepts = true;
     std::function<bool(const QUrl&)> openerRule;
+    // Links are recorded instead of reaching the system; the rule says which are taken.
+    bool recordLink(const QUrl& url) {
+        opened << url;
+        return openerRule ? openerRule(url) : openerAccepts;
+    }
 
     SupabaseService& service() { return SupabaseService::instance(); }
     QJsonValue admin(const QByteArray& method, const QString& path, const QJsonValue& body = {});
@@ -179,7 +185,7 @@ QString MainMenuTest::createUser(const QString& email, const QString& name) {
 }
 
 void MainMenuTest::signInAs(const QString& email) {
-    const auto r = run(service().signIn(email, password));
+    const auto r = run(AccountsApi::instance().signIn(email, password));
     QVERIFY(!r.error);
     QVERIFY(service().getCurrentUserId().has_value());
 }
@@ -199,7 +205,8 @@ MainMenuPage* MainMenuTest::showMenu(int width) {
     l->addWidget(nav);
     window->resize(width, 900);
     window->show();
-    auto* page = new MainMenuPage;
+    auto* page =
+        new MainMenuPage({.openLink = [this](const QUrl& url) { return recordLink(url); }});
     nav->push(page);
     waitFor([page] { return page->isVisible(); }, 3000);
     return page;
@@ -215,10 +222,6 @@ void MainMenuTest::initTestCase() {
     PreferenceStore::instance().clear();
     SecureStore::useInMemoryBackend();
     AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
-    MenuLinkOpener::setHandler([this](const QUrl& url) {
-        opened << url;
-        return openerRule ? openerRule(url) : openerAccepts;
-    });
 
     backend = test::testBackend();
     if (!backend.valid())
@@ -247,7 +250,6 @@ void MainMenuTest::initTestCase() {
 }
 
 void MainMenuTest::cleanupTestCase() {
-    MenuLinkOpener::setHandler({});
     if (!backend.valid())
         return;
     setOfficial(previousOfficial);
@@ -406,7 +408,7 @@ void MainMenuTest::openingLinkedApps() {
     if (!store.isEmpty())
         app.storeLink = store;
     openerRule = [refuse](const QUrl& url) { return url.toString() != refuse; };
-    MainMenuPage::openLinkedApp(app);
+    MainMenuPage::openLinkedApp(app, [this](const QUrl& url) { return recordLink(url); });
     QStringList got;
     for (const QUrl& url : std::as_const(opened))
         got << url.toString();
@@ -725,7 +727,7 @@ void MainMenuTest::webPages() {
     waitLoaded(page);
     click(findByName<MenuAccordion>(page, u"pages_accordion"_s)->header());
     click(findByName<MenuAccordion>(page, u"support_accordion"_s)->header());
-    const QString site = service().webSiteUrl;
+    const QString site = AppConfig::instance().webSiteUrl;
 
     click(findByText(page, u"سياسة الخصوصية"_s)->parentWidget());
     click(findByText(page, u"الاتفاقيات والسياسات"_s)->parentWidget());
@@ -757,7 +759,7 @@ void MainMenuTest::shareSheet() {
     signInAs(userEmail);
     MainMenuPage* page = showMenu(700);
     waitLoaded(page);
-    const QString channel = service().webSiteUrl + u"/download"_s;
+    const QString channel = AppConfig::instance().webSiteUrl + u"/download"_s;
 
     click(findByName(page, u"mainMenuShare"_s));
     QVERIFY(waitFor([this] { return findByText(window, u"نسخ الرابط"_s); }));

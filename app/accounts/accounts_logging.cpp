@@ -1,4 +1,4 @@
-#include "app/core/accounts_logging.h"
+#include "app/accounts/accounts_logging.h"
 
 namespace halvio {
 

@@ -1,8 +1,11 @@
 // Profile row: fetch, cache and update.
-#include "app/core/accounts_hooks.h"
-#include "app/core/accounts_logging.h"
+#include "app/accounts/accounts_api.h"
+
+#include "app/accounts/accounts_logging.h"
+#include "app/core/api_calls.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_facing_error.h"
+#include "app/core/user_settings_api.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/http_transport.h"
 #include "platform/supabase/supabase_client.h"
@@ -25,6 +28,9 @@ const QString listA =
 const QString listB = listA + u",profile_locked"_s;
 const QString listC = listA + u",profile_category,interests,languages,profile_locked"_s;
 const QString listD = listC + u",last_active_at,last_seen_at,last_online_at,last_activity_at"_s;
+const QString profilesTable = u"profiles"_s;
+const QString profilePrivateTable = u"profile_private"_s;
+const QString postsTable = u"posts"_s;
 const QString lookupColumns = u"id,name,username,avatar_url,email"_s;
 const QString avatarAnnouncement = u" بتحديث صورة ملفه الشخصي"_s;
 
@@ -36,11 +42,45 @@ std::optional<QJsonObject> rowOf(const QJsonValue& data) {
 
 } // namespace
 
+AccountsApi::AccountsApi()
+    : AccountsApi(Options{}) {}
+
+AccountsApi::AccountsApi(Options options)
+    : m_options(std::move(options)) {}
+
+AccountsApi& AccountsApi::instance() {
+    // Never destroyed, like the facade it reads through.
+    static AccountsApi* api = [] {
+        auto* made = new AccountsApi();
+        made->saveAccountsOnSignIn();
+        return made;
+    }();
+    return *api;
+}
+
+SupabaseService& AccountsApi::service() const {
+    return m_options.service ? *m_options.service : SupabaseService::instance();
+}
+
+UserSettingsApi& AccountsApi::settings() const {
+    return m_options.settings ? *m_options.settings : UserSettingsApi::instance();
+}
+
+void AccountsApi::saveAccountsOnSignIn() {
+    service().setSignedInStep([this] { return saveCurrentUserAsLinkedAccount(); });
+}
+
+void AccountsApi::cacheProfile(const UserProfile& profile) {
+    auto cache = m_profileCache.value();
+    cache.insert(profile.id, profile);
+    m_profileCache.set(std::move(cache));
+}
+
 // The private half of the own row (e-mail, birth date) laid over it.
 static QCoro::Task<QJsonObject> withPrivateFields(supabase::SupabaseClient& client,
                                                   QJsonObject row) {
     try {
-        const auto resp = co_await client.from(u"profile_private"_s)
+        const auto resp = co_await client.from(profilePrivateTable)
                               .select(u"email,birth_date"_s)
                               .eq(u"id"_s, row.value(u"id"_s))
                               .maybeSingle();
@@ -55,13 +95,14 @@ static QCoro::Task<QJsonObject> withPrivateFields(supabase::SupabaseClient& clie
     co_return row;
 }
 
-QCoro::Task<std::optional<QJsonObject>> SupabaseService::fetchProfile(const QString& userId) {
+QCoro::Task<std::optional<UserProfile>> AccountsApi::fetchProfile(const QString& userId) {
     const QStringList lists{listD, listC, listB, listA};
     std::optional<QJsonObject> row;
     for (int i = 0; i < lists.size(); ++i) {
         try {
-            const auto resp = co_await client()
-                                  .from(u"profiles"_s)
+            const auto resp = co_await service()
+                                  .client()
+                                  .from(profilesTable)
                                   .select(lists[i])
                                   .eq(u"id"_s, userId)
                                   .maybeSingle();
@@ -75,31 +116,35 @@ QCoro::Task<std::optional<QJsonObject>> SupabaseService::fetchProfile(const QStr
     }
     if (!row)
         co_return std::nullopt;
-    if (getCurrentUserId() == userId)
-        row = co_await withPrivateFields(client(), *row);
+    if (service().getCurrentUserId() == userId)
+        row = co_await withPrivateFields(service().client(), *row);
     if (row->contains(u"profile_locked"_s)) {
         row->insert(u"profile_locked"_s, row->value(u"profile_locked"_s).toBool(false));
     } else {
         bool locked = false;
         try {
-            const QJsonObject settings = co_await fetchSettingsForUser(userId);
-            locked = settings.value(u"profile_locked"_s).toBool(false);
+            const JsonRow values = co_await settings().fetchSettingsForUser(userId);
+            locked = values.flag(u"profile_locked");
         } catch (...) {
         }
         row->insert(u"profile_locked"_s, locked);
     }
-    co_return row;
+    co_return UserProfile::fromMap(*row);
 }
 
-QCoro::Task<> SupabaseService::ensureProfileExists(const QJsonObject& authUser) {
-    const QString id = authUser.value(u"id"_s).toString();
+QCoro::Task<> AccountsApi::ensureProfileExists(const supabase::User& authUser) {
+    const QString id = authUser.id;
     if (id.isEmpty())
         co_return;
-    const QJsonObject meta = authUser.value(u"user_metadata"_s).toObject();
-    const QString email = authUser.value(u"email"_s).toString();
+    const QJsonObject meta = authUser.userMetadata;
+    const QString email = authUser.email;
     try {
-        const auto existing =
-            co_await client().from(u"profiles"_s).select(u"id"_s).eq(u"id"_s, id).maybeSingle();
+        const auto existing = co_await service()
+                                  .client()
+                                  .from(profilesTable)
+                                  .select(u"id"_s)
+                                  .eq(u"id"_s, id)
+                                  .maybeSingle();
         if (!existing.data.isObject()) {
             const QString name = meta.value(u"name"_s).toString();
             const QJsonObject row{
@@ -108,12 +153,12 @@ QCoro::Task<> SupabaseService::ensureProfileExists(const QJsonObject& authUser) 
                 {u"avatar_url"_s, meta.value(u"avatar_url"_s).toString()},
                 {u"email"_s, email},
             };
-            co_await client().from(u"profiles"_s).insert(row);
+            co_await service().client().from(profilesTable).insert(row);
             co_return;
         }
         if (meta.value(u"name"_s).isString()) {
             const QJsonObject values{{u"name"_s, meta.value(u"name"_s)}};
-            co_await client().from(u"profiles"_s).update(values).eq(u"id"_s, id);
+            co_await service().client().from(profilesTable).update(values).eq(u"id"_s, id);
         }
     } catch (const std::exception& e) {
         qCDebug(lcAccounts) << "profile row not ensured:" << e.what();
@@ -122,62 +167,53 @@ QCoro::Task<> SupabaseService::ensureProfileExists(const QJsonObject& authUser) 
     if (!email.isEmpty()) {
         try {
             const QJsonObject values{{u"email"_s, email}};
-            co_await client().from(u"profiles"_s).update(values).eq(u"id"_s, id);
+            co_await service().client().from(profilesTable).update(values).eq(u"id"_s, id);
         } catch (const std::exception& e) {
             qCDebug(lcAccounts) << "profile e-mail not synced:" << e.what();
         }
     }
 }
 
-QCoro::Task<> SupabaseService::_ensureProfileCached(const QString& userId) {
-    if (userId.isEmpty() || profileCacheNotifier.value().contains(userId) ||
-        profileFetchesInFlight.contains(userId))
+QCoro::Task<> AccountsApi::ensureProfileCached(const QString& userId) {
+    if (userId.isEmpty() || m_profileCache.value().contains(userId) ||
+        m_profileFetchesInFlight.contains(userId))
         co_return;
-    profileFetchesInFlight.insert(userId);
+    m_profileFetchesInFlight.insert(userId);
     try {
-        const auto row = co_await fetchProfile(userId);
-        if (row) {
-            auto cache = profileCacheNotifier.value();
-            cache.insert(userId, *row);
-            profileCacheNotifier.set(std::move(cache));
-        }
+        if (const auto profile = co_await fetchProfile(userId))
+            cacheProfile(*profile);
     } catch (const std::exception& e) {
         qCDebug(lcAccounts) << "profile not cached:" << e.what();
     }
-    profileFetchesInFlight.remove(userId);
+    m_profileFetchesInFlight.remove(userId);
 }
 
-QCoro::Task<> SupabaseService::refreshUserProfile(const QString& userId) {
+QCoro::Task<> AccountsApi::refreshUserProfile(const QString& userId) {
     try {
         const auto resp =
-            co_await client().from(u"profiles"_s).select().eq(u"id"_s, userId).single();
+            co_await service().client().from(profilesTable).select().eq(u"id"_s, userId).single();
         QJsonObject row = resp.data.toObject();
-        if (getCurrentUserId() == userId)
-            row = co_await withPrivateFields(client(), row);
-        auto cache = profileCacheNotifier.value();
-        cache.insert(userId, row);
-        profileCacheNotifier.set(std::move(cache));
+        if (service().getCurrentUserId() == userId)
+            row = co_await withPrivateFields(service().client(), row);
+        if (const auto profile = UserProfile::fromMap(row))
+            cacheProfile(*profile);
     } catch (const std::exception& e) {
         qCDebug(lcAccounts) << "profile not refreshed:" << e.what();
     }
 }
 
-void SupabaseService::_clearProfileCache() {
-    profileCacheNotifier.set({});
-    profileFetchesInFlight.clear();
+void AccountsApi::clearProfileCache() {
+    m_profileCache.set({});
+    m_profileFetchesInFlight.clear();
 }
 
-QCoro::Task<std::optional<QJsonObject>> SupabaseService::_getProfileById(const QString& userId) {
-    const auto resp = co_await client()
-                          .from(u"profiles"_s)
-                          .select(lookupColumns)
-                          .eq(u"id"_s, userId)
-                          .maybeSingle();
-    co_return rowOf(resp.data);
+QCoro::Task<std::optional<UserProfile>> AccountsApi::getProfileById(const QString& userId) {
+    co_return co_await api::maybeOne<UserProfile>(
+        service().client().from(profilesTable).select(lookupColumns).eq(u"id"_s, userId));
 }
 
-QCoro::Task<std::optional<QJsonObject>>
-SupabaseService::_findProfileByIdentifier(const QString& identifier) {
+QCoro::Task<std::optional<UserProfile>>
+AccountsApi::findProfileByIdentifier(const QString& identifier) {
     const QString text = identifier.trimmed();
     if (text.isEmpty())
         co_return std::nullopt;
@@ -186,33 +222,34 @@ SupabaseService::_findProfileByIdentifier(const QString& identifier) {
     if (usernameShape.match(text).hasMatch()) {
         QString pattern = text;
         pattern.replace(u"_"_s, u"\\_"_s);
-        const auto resp = co_await client()
-                              .from(u"profiles"_s)
+        const auto resp = co_await service()
+                              .client()
+                              .from(profilesTable)
                               .select(lookupColumns)
                               .ilike(u"username"_s, pattern)
                               .maybeSingle();
         if (auto row = rowOf(resp.data))
-            co_return row;
+            co_return UserProfile::fromMap(*row);
     }
     // Addresses are private: the backend matches one exactly and never by pattern.
     const supabase::RpcArguments args{{u"p_email"_s, QJsonValue(text)}};
-    const auto resp = co_await client().rpc(u"find_profile_by_email"_s, args);
+    const auto resp = co_await service().client().rpc(u"find_profile_by_email"_s, args);
     const QJsonArray rows = resp.data.toArray();
     if (rows.size() > 1)
         throw supabase::BackendError(supabase::BackendError::Kind::Client, 0,
                                      u"several profiles match"_s);
     if (rows.isEmpty())
         co_return std::nullopt;
-    co_return rows.first().toObject();
+    co_return UserProfile::fromMap(rows.first().toObject());
 }
 
-QCoro::Task<bool> SupabaseService::isUsernameAvailable(const QString& username) {
+QCoro::Task<bool> AccountsApi::isUsernameAvailable(const QString& username) {
     if (username.isEmpty())
         co_return false;
     try {
         // A function of the backend, so the registration can ask before any session exists.
         const supabase::RpcArguments args{{u"p_username"_s, QJsonValue(username)}};
-        const auto resp = co_await client().rpc(u"is_username_available"_s, args);
+        const auto resp = co_await service().client().rpc(u"is_username_available"_s, args);
         co_return resp.data.isBool() && resp.data.toBool();
     } catch (const std::exception& e) {
         qCDebug(lcAccounts) << "user name availability unknown:" << e.what();
@@ -220,78 +257,32 @@ QCoro::Task<bool> SupabaseService::isUsernameAvailable(const QString& username) 
     }
 }
 
-QJsonObject SupabaseService::_profileUpdateColumns(const ProfileUpdate& u) {
-    QJsonObject columns;
-    auto text = [&](const char* column, const std::optional<QString>& value) {
-        if (value)
-            columns.insert(QString::fromLatin1(column), *value);
-    };
-    text("name", u.name);
-    text("bio", u.bio);
-    text("avatar_url", u.avatarUrl);
-    text("cover_url", u.coverUrl);
-    text("username", u.username);
-    text("website", u.website);
-    text("gender", u.gender);
-    text("country", u.country);
-    text("city", u.city);
-    if (u.birthDate)
-        columns.insert(u"birth_date"_s, u.birthDate->toString(Qt::ISODate).left(10));
-    text("marital_status", u.maritalStatus);
-    text("education", u.education);
-    text("work", u.work);
-    text("facebook_url", u.facebookUrl);
-    text("twitter_url", u.twitterUrl);
-    text("linkedin_url", u.linkedinUrl);
-    text("instagram_url", u.instagramUrl);
-    text("tiktok_url", u.tiktokUrl);
-    text("pinterest_url", u.pinterestUrl);
-    text("profile_category", u.profileCategory);
-    if (u.interests)
-        columns.insert(u"interests"_s, QJsonArray::fromStringList(*u.interests));
-    if (u.languages)
-        columns.insert(u"languages"_s, QJsonArray::fromStringList(*u.languages));
-    return columns;
-}
-
-QStringList SupabaseService::_profileUpdateFieldNames(const ProfileUpdate& u) {
-    // QJsonObject sorts its keys; the activity record keeps the order of the fields.
-    static const QStringList order{
-        u"name"_s,          u"bio"_s,          u"avatar_url"_s,     u"cover_url"_s,
-        u"username"_s,      u"website"_s,      u"gender"_s,         u"country"_s,
-        u"city"_s,          u"birth_date"_s,   u"marital_status"_s, u"education"_s,
-        u"work"_s,          u"facebook_url"_s, u"twitter_url"_s,    u"linkedin_url"_s,
-        u"instagram_url"_s, u"tiktok_url"_s,   u"pinterest_url"_s,  u"profile_category"_s,
-        u"interests"_s,     u"languages"_s};
-    const QJsonObject columns = _profileUpdateColumns(u);
-    QStringList names;
-    for (const QString& c : order) {
-        if (columns.contains(c))
-            names << c;
-    }
-    return names;
-}
-
-QCoro::Task<> SupabaseService::updateProfile(ProfileUpdate update) {
-    const auto uid = getCurrentUserId();
+QCoro::Task<> AccountsApi::updateProfile(ProfileUpdate update) {
+    const auto uid = service().getCurrentUserId();
     if (!uid)
         throw UserFacingError(u"المستخدم غير مسجل الدخول"_s);
     const QString userId = *uid;
 
     QJsonObject old;
     if (update.avatarUrl || update.coverUrl) {
-        const auto resp = co_await client()
-                              .from(u"profiles"_s)
+        const auto resp = co_await service()
+                              .client()
+                              .from(profilesTable)
                               .select(u"avatar_url,cover_url"_s)
                               .eq(u"id"_s, userId)
                               .maybeSingle();
         old = resp.data.toObject();
     }
 
-    const QJsonObject columns = _profileUpdateColumns(update);
-    const auto resp =
-        co_await client().from(u"profiles"_s).update(columns).eq(u"id"_s, userId).select().single();
-    QJsonObject row = co_await withPrivateFields(client(), resp.data.toObject());
+    const QJsonObject columns = update.columns();
+    const auto resp = co_await service()
+                          .client()
+                          .from(profilesTable)
+                          .update(columns)
+                          .eq(u"id"_s, userId)
+                          .select()
+                          .single();
+    QJsonObject row = co_await withPrivateFields(service().client(), resp.data.toObject());
 
     if (update.name || update.avatarUrl || update.coverUrl) {
         QJsonObject meta;
@@ -306,20 +297,19 @@ QCoro::Task<> SupabaseService::updateProfile(ProfileUpdate update) {
         try {
             supabase::UserAttributes attributes;
             attributes.data = meta;
-            co_await client().auth().updateUser(attributes);
+            co_await service().client().auth().updateUser(attributes);
         } catch (const std::exception& e) {
             qCDebug(lcAccounts) << "account metadata not updated:" << e.what();
         }
     }
 
-    auto cache = profileCacheNotifier.value();
-    cache.insert(userId, row);
-    profileCacheNotifier.set(std::move(cache));
+    if (const auto profile = UserProfile::fromMap(row))
+        cacheProfile(*profile);
 
-    if (const QStringList fields = _profileUpdateFieldNames(update);
-        !fields.isEmpty() && AccountsHooks::recordProfileUpdate) {
+    if (const QStringList fields = update.fieldNames();
+        !fields.isEmpty() && m_options.recordProfileUpdate) {
         try {
-            AccountsHooks::recordProfileUpdate(userId, fields);
+            m_options.recordProfileUpdate(userId, fields);
         } catch (const std::exception& e) {
             qCDebug(lcAccounts) << "profile update not recorded:" << e.what();
         }
@@ -327,8 +317,9 @@ QCoro::Task<> SupabaseService::updateProfile(ProfileUpdate update) {
 
     if (update.name && !update.name->isEmpty()) {
         try {
-            const auto posts = co_await client()
-                                   .from(u"posts"_s)
+            const auto posts = co_await service()
+                                   .client()
+                                   .from(postsTable)
                                    .select(u"id,content"_s)
                                    .eq(u"user_id"_s, userId)
                                    .eq(u"type"_s, u"image"_s)
@@ -336,8 +327,9 @@ QCoro::Task<> SupabaseService::updateProfile(ProfileUpdate update) {
             const QString content = u"قام "_s + *update.name + avatarAnnouncement;
             for (const QJsonValue& p : posts.data.toArray()) {
                 const QJsonObject values{{u"content"_s, content}};
-                co_await client()
-                    .from(u"posts"_s)
+                co_await service()
+                    .client()
+                    .from(postsTable)
                     .update(values)
                     .eq(u"id"_s, p.toObject().value(u"id"_s));
             }
@@ -357,7 +349,7 @@ QCoro::Task<> SupabaseService::updateProfile(ProfileUpdate update) {
                 {u"type"_s, u"image"_s},
                 {u"media_url"_s, mediaUrl},
             };
-            co_await client().from(u"posts"_s).insert(post);
+            co_await service().client().from(postsTable).insert(post);
         } catch (const std::exception& e) {
             qCWarning(lcAccounts) << "picture announcement not posted:" << e.what();
         }

@@ -1,7 +1,9 @@
 // Sign-in, sign-up, sign-out and the account life states.
+#include "app/accounts/accounts_api.h"
+
+#include "app/accounts/accounts_logging.h"
 #include "app/core/account_state.h"
-#include "app/core/accounts_hooks.h"
-#include "app/core/accounts_logging.h"
+#include "app/core/app_config.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_facing_error.h"
 #include "platform/supabase/backend_error.h"
@@ -18,13 +20,14 @@ namespace halvio {
 namespace {
 
 const QString stateUnknown = u"تعذر التحقق من حالة حسابك. حاول مرة أخرى لاحقاً."_s;
+const QString accountProfilesTable = u"profiles"_s;
 
-SupabaseService::AccountAuthResponse toResponse(const supabase::AuthResponse& r) {
-    SupabaseService::AccountAuthResponse out;
+AccountsApi::AuthResult toResponse(const supabase::AuthResponse& r) {
+    AccountsApi::AuthResult out;
     if (r.user && r.user->isValid())
-        out.user = r.user->toMap();
+        out.user = *r.user;
     else if (r.session && r.session->user.isValid())
-        out.user = r.session->user.toMap();
+        out.user = r.session->user;
     out.hasSession = r.session.has_value();
     return out;
 }
@@ -35,17 +38,10 @@ QString nowUtcIso(qint64 addSeconds = 0) {
 
 } // namespace
 
-QString SupabaseService::AccountAuthResponse::userId() const {
-    return user ? user->value(u"id"_s).toString() : QString();
-}
-
-QString SupabaseService::AccountAuthResponse::email() const {
-    return user ? user->value(u"email"_s).toString() : QString();
-}
-
-QCoro::Task<SupabaseService::AccountAuthResponse> SupabaseService::signIn(const QString& email,
-                                                                          const QString& password) {
-    const auto response = toResponse(co_await client().auth().signInWithPassword(email, password));
+QCoro::Task<AccountsApi::AuthResult> AccountsApi::signIn(const QString& email,
+                                                         const QString& password) {
+    const auto response =
+        toResponse(co_await service().client().auth().signInWithPassword(email, password));
     if (!response.user)
         co_return response;
 
@@ -54,8 +50,9 @@ QCoro::Task<SupabaseService::AccountAuthResponse> SupabaseService::signIn(const 
     // Fail closed: an account whose state cannot be read or restored does not stay signed in.
     std::optional<QString> refusal;
     try {
-        const auto resp = co_await client()
-                              .from(u"profiles"_s)
+        const auto resp = co_await service()
+                              .client()
+                              .from(accountProfilesTable)
                               .select(u"status,deactivated_until,deleted_at"_s)
                               .eq(u"id"_s, response.userId())
                               .maybeSingle();
@@ -86,11 +83,11 @@ QCoro::Task<SupabaseService::AccountAuthResponse> SupabaseService::signIn(const 
         }
         throw UserFacingError(*refusal);
     }
-    _clearProfileCache();
+    clearProfileCache();
     co_return response;
 }
 
-QString SupabaseService::_fallbackUsername(const QString& fullName, qint64 nowMs) {
+QString AccountsApi::fallbackUsername(const QString& fullName, qint64 nowMs) {
     QString base;
     for (QChar c : fullName.toLower()) {
         const char16_t u = c.unicode();
@@ -103,29 +100,30 @@ QString SupabaseService::_fallbackUsername(const QString& fullName, qint64 nowMs
     return base.left(25) + digits.mid(8);
 }
 
-QCoro::Task<SupabaseService::AccountAuthResponse> SupabaseService::signUp(const QString& email,
-                                                                          const QString& fullName,
-                                                                          const QString& password,
-                                                                          const QString& username) {
+QCoro::Task<AccountsApi::AuthResult> AccountsApi::signUp(const QString& email,
+                                                         const QString& fullName,
+                                                         const QString& password,
+                                                         const QString& username) {
     QString chosen = username;
     if (chosen.isEmpty()) {
         qint64 clock = QDateTime::currentMSecsSinceEpoch();
-        chosen = _fallbackUsername(fullName, clock);
+        chosen = fallbackUsername(fullName, clock);
         for (int attempt = 0; attempt < 5 && !co_await isUsernameAvailable(chosen); ++attempt) {
             clock += 1 + QRandomGenerator::global()->bounded(99999);
-            chosen = _fallbackUsername(fullName, clock);
+            chosen = fallbackUsername(fullName, clock);
         }
     }
 
     supabase::SignUpOptions options;
     options.data = QJsonObject{{u"name"_s, fullName}, {u"username"_s, chosen}};
     options.emailRedirectTo = u"halvio://auth-callback"_s;
-    const auto response = toResponse(co_await client().auth().signUp(email, password, options));
+    const auto response =
+        toResponse(co_await service().client().auth().signUp(email, password, options));
     if (!response.user && !response.hasSession)
         throw UserFacingError(u"فشل التسجيل: لم يُنشئ الخادم الحساب"_s);
-    if (response.user && AccountsHooks::sendWelcomeMessage) {
+    if (response.user && m_options.sendWelcomeMessage) {
         try {
-            co_await AccountsHooks::sendWelcomeMessage(response.userId());
+            co_await m_options.sendWelcomeMessage(response.userId());
         } catch (const std::exception& e) {
             qCDebug(lcAccounts) << "welcome message not sent:" << e.what();
         }
@@ -133,13 +131,13 @@ QCoro::Task<SupabaseService::AccountAuthResponse> SupabaseService::signUp(const 
     co_return response;
 }
 
-QCoro::Task<> SupabaseService::signOut() {
-    _clearProfileCache();
-    co_await client().auth().signOut(supabase::SignOutScope::Local);
+QCoro::Task<> AccountsApi::signOut() {
+    clearProfileCache();
+    co_await service().client().auth().signOut(supabase::SignOutScope::Local);
 }
 
-QCoro::Task<> SupabaseService::cancelAccountDeletion() {
-    const auto uid = getCurrentUserId();
+QCoro::Task<> AccountsApi::cancelAccountDeletion() {
+    const auto uid = service().getCurrentUserId();
     if (!uid)
         throw UserFacingError(u"المستخدم غير مسجل الدخول"_s);
     QJsonObject values;
@@ -147,22 +145,22 @@ QCoro::Task<> SupabaseService::cancelAccountDeletion() {
     values.insert(u"deleted_at"_s, QJsonValue::Null);
     values.insert(u"delete_requested_at"_s, QJsonValue::Null);
     values.insert(u"delete_delay_days"_s, QJsonValue::Null);
-    co_await client().from(u"profiles"_s).update(values).eq(u"id"_s, *uid);
+    co_await service().client().from(accountProfilesTable).update(values).eq(u"id"_s, *uid);
 }
 
-QCoro::Task<> SupabaseService::reactivateAccount() {
-    const auto uid = getCurrentUserId();
+QCoro::Task<> AccountsApi::reactivateAccount() {
+    const auto uid = service().getCurrentUserId();
     if (!uid)
         throw UserFacingError(u"المستخدم غير مسجل الدخول"_s);
     const QJsonObject values{{u"status"_s, u"active"_s},
                              {u"deactivated_at"_s, QJsonValue::Null},
                              {u"deactivated_until"_s, QJsonValue::Null},
                              {u"deactivation_duration_days"_s, QJsonValue::Null}};
-    co_await client().from(u"profiles"_s).update(values).eq(u"id"_s, *uid);
+    co_await service().client().from(accountProfilesTable).update(values).eq(u"id"_s, *uid);
 }
 
-QCoro::Task<> SupabaseService::deleteAccount() {
-    const auto uid = getCurrentUserId();
+QCoro::Task<> AccountsApi::deleteAccount() {
+    const auto uid = service().getCurrentUserId();
     if (!uid)
         throw UserFacingError(u"المستخدم غير مسجل الدخول"_s);
     // UTC; the backend keeps the 30 days of its own clock in any case.
@@ -170,17 +168,17 @@ QCoro::Task<> SupabaseService::deleteAccount() {
                              {u"deleted_at"_s, nowUtcIso(30 * 24 * 3600)},
                              {u"delete_requested_at"_s, nowUtcIso()},
                              {u"delete_delay_days"_s, 30}};
-    co_await client().from(u"profiles"_s).update(values).eq(u"id"_s, *uid);
+    co_await service().client().from(accountProfilesTable).update(values).eq(u"id"_s, *uid);
 }
 
-QCoro::Task<> SupabaseService::sendPasswordResetEmail(const QString& email) {
-    QString site = webSiteUrl;
+QCoro::Task<> AccountsApi::sendPasswordResetEmail(const QString& email) {
+    QString site = AppConfig::instance().webSiteUrl;
     while (site.endsWith(u'/'))
         site.chop(1);
-    co_await client().auth().resetPasswordForEmail(email, site + u"/welcome"_s);
+    co_await service().client().auth().resetPasswordForEmail(email, site + u"/welcome"_s);
 }
 
-QString SupabaseService::_changeEmailMessage(const QString& failureText) {
+QString AccountsApi::changeEmailMessage(const QString& failureText) {
     if (failureText.contains(u"Invalid login credentials"_s))
         return u"كلمة المرور غير صحيحة"_s;
     if (failureText.contains(u"already registered"_s))
@@ -188,16 +186,16 @@ QString SupabaseService::_changeEmailMessage(const QString& failureText) {
     return u"فشل في تغيير البريد الإلكتروني: "_s + failureText;
 }
 
-QCoro::Task<> SupabaseService::changeEmail(const QString& newEmail, const QString& password) {
+QCoro::Task<> AccountsApi::changeEmail(const QString& newEmail, const QString& password) {
     QString failure;
     try {
-        const auto user = client().auth().currentUser();
+        const auto user = service().client().auth().currentUser();
         if (!user)
             throw UserFacingError(u"المستخدم غير مسجل الدخول"_s);
-        co_await client().auth().signInWithPassword(user->email, password);
+        co_await service().client().auth().signInWithPassword(user->email, password);
         supabase::UserAttributes attributes;
         attributes.email = newEmail;
-        co_await client().auth().updateUser(attributes);
+        co_await service().client().auth().updateUser(attributes);
         co_return;
     } catch (const UserFacingError& e) {
         failure = e.message();
@@ -206,10 +204,10 @@ QCoro::Task<> SupabaseService::changeEmail(const QString& newEmail, const QStrin
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    throw UserFacingError(_changeEmailMessage(failure));
+    throw UserFacingError(changeEmailMessage(failure));
 }
 
-QString SupabaseService::_normalizeOtpCode(const QString& code) {
+QString AccountsApi::normalizeOtpCode(const QString& code) {
     QString out;
     for (QChar c : code) {
         const char16_t u = c.unicode();
@@ -221,8 +219,8 @@ QString SupabaseService::_normalizeOtpCode(const QString& code) {
     return out;
 }
 
-QCoro::Task<> SupabaseService::verifyEmailChangeOtp(const QString& email, const QString& code) {
-    const QString token = _normalizeOtpCode(code);
+QCoro::Task<> AccountsApi::verifyEmailChangeOtp(const QString& email, const QString& code) {
+    const QString token = normalizeOtpCode(code);
     if (token.size() != 6)
         throw UserFacingError(u"الرمز يجب أن يتكون من 6 أرقام"_s);
     QString failure;
@@ -231,7 +229,7 @@ QCoro::Task<> SupabaseService::verifyEmailChangeOtp(const QString& email, const 
         params.email = email.trimmed().toLower();
         params.token = token;
         params.type = supabase::OtpType::EmailChange;
-        co_await client().auth().verifyOtp(params);
+        co_await service().client().auth().verifyOtp(params);
         co_return;
     } catch (const supabase::BackendError& e) {
         failure = e.message;

@@ -1,5 +1,7 @@
 // Saved accounts: records with their session tokens in the protected store, and switching.
-#include "app/core/accounts_logging.h"
+#include "app/accounts/accounts_api.h"
+
+#include "app/accounts/accounts_logging.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_facing_error.h"
 #include "platform/store/secure_store.h"
@@ -16,28 +18,25 @@ namespace halvio {
 
 namespace {
 
-const QString storeKey = u"linked_accounts"_s;
+const QString linkedAccountsKey = u"linked_accounts"_s;
 
-QList<QJsonObject> withoutTokens(const QList<QJsonObject>& records) {
-    QList<QJsonObject> out;
+// The records as the switcher shows them: no token leaves the protected store.
+QList<LinkedAccount> shownAccounts(const QList<QJsonObject>& records) {
+    QList<LinkedAccount> out;
     out.reserve(records.size());
-    for (const QJsonObject& r : records)
-        out << SupabaseService::_withoutTokens(r);
+    for (const QJsonObject& r : records) {
+        if (auto account = LinkedAccount::fromMap(r))
+            out << std::move(*account);
+    }
     return out;
 }
 
-} // namespace
-
-QJsonObject SupabaseService::_withoutTokens(QJsonObject record) {
-    record.remove(u"access_token"_s);
-    record.remove(u"refresh_token"_s);
-    return record;
-}
-
-QCoro::Task<QList<QJsonObject>> SupabaseService::_readLinkedAccounts(bool* readable) {
+// The stored records, tokens included (for the switch); `readable` false when the store could
+// not be read or holds something else, so that nothing is written over it.
+QCoro::Task<QList<QJsonObject>> readLinkedAccounts(bool* readable = nullptr) {
     if (readable)
         *readable = false;
-    const std::optional<QString> text = co_await SecureStore::instance().read(storeKey);
+    const std::optional<QString> text = co_await SecureStore::instance().read(linkedAccountsKey);
     QList<QJsonObject> records;
     if (!text || text->trimmed().isEmpty()) {
         if (readable)
@@ -57,24 +56,24 @@ QCoro::Task<QList<QJsonObject>> SupabaseService::_readLinkedAccounts(bool* reada
     co_return records;
 }
 
-QCoro::Task<> SupabaseService::saveCurrentUserAsLinkedAccount() {
+} // namespace
+
+QCoro::Task<> AccountsApi::saveCurrentUserAsLinkedAccount() {
     try {
-        const auto session = client().auth().currentSession();
+        const auto session = service().client().auth().currentSession();
         if (!session || !session->user.isValid())
             co_return;
         const supabase::User user = session->user;
         bool readable = false;
-        QList<QJsonObject> records = co_await _readLinkedAccounts(&readable);
+        QList<QJsonObject> records = co_await readLinkedAccounts(&readable);
         if (!readable)
             co_return;
 
         QString name, avatar;
         try {
-            if (const auto row = co_await fetchProfile(user.id)) {
-                name = row->value(u"name"_s).toString();
-                if (name.isEmpty())
-                    name = row->value(u"full_name"_s).toString();
-                avatar = row->value(u"avatar_url"_s).toString();
+            if (const auto profile = co_await fetchProfile(user.id)) {
+                name = profile->name.isEmpty() ? profile->fullName : profile->name;
+                avatar = profile->avatarUrl;
             }
         } catch (const std::exception& e) {
             qCDebug(lcAccounts) << "saved account without profile details:" << e.what();
@@ -86,7 +85,7 @@ QCoro::Task<> SupabaseService::saveCurrentUserAsLinkedAccount() {
                 provider = p;
         }
         // The session may have changed while the profile was read: save the one current now.
-        const auto current = client().auth().currentSession();
+        const auto current = service().client().auth().currentSession();
         if (!current || current->user.id != user.id || current->accessToken.isEmpty() ||
             current->refreshToken.isEmpty())
             co_return;
@@ -108,25 +107,26 @@ QCoro::Task<> SupabaseService::saveCurrentUserAsLinkedAccount() {
         for (const QJsonObject& r : records)
             array << r;
         const bool written = co_await SecureStore::instance().write(
-            storeKey, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+            linkedAccountsKey,
+            QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
         if (!written) {
             qCWarning(lcAccounts) << "saved accounts not written to the protected store";
             co_return;
         }
-        linkedAccountsNotifier.set(withoutTokens(records));
+        m_linkedAccounts.set(shownAccounts(records));
     } catch (const std::exception& e) {
         qCDebug(lcAccounts) << "current account not saved:" << e.what();
     }
 }
 
-QCoro::Task<QList<QJsonObject>> SupabaseService::getLinkedAccounts() {
+QCoro::Task<QList<LinkedAccount>> AccountsApi::getLinkedAccounts() {
     try {
         bool readable = false;
-        const QList<QJsonObject> records = co_await _readLinkedAccounts(&readable);
+        const QList<QJsonObject> records = co_await readLinkedAccounts(&readable);
         if (!readable || records.isEmpty())
             co_return {};
-        const QList<QJsonObject> shown = withoutTokens(records);
-        linkedAccountsNotifier.set(shown);
+        const QList<LinkedAccount> shown = shownAccounts(records);
+        m_linkedAccounts.set(shown);
         co_return shown;
     } catch (const std::exception& e) {
         qCDebug(lcAccounts) << "saved accounts not read:" << e.what();
@@ -134,14 +134,14 @@ QCoro::Task<QList<QJsonObject>> SupabaseService::getLinkedAccounts() {
     co_return {};
 }
 
-QCoro::Task<> SupabaseService::switchToAccount(const QString& accountId) {
+QCoro::Task<> AccountsApi::switchToAccount(const QString& accountId) {
     co_await saveCurrentUserAsLinkedAccount();
-    const auto before = client().auth().currentSession();
+    const auto before = service().client().auth().currentSession();
     const QString previousRefresh = before ? before->refreshToken : QString();
 
     std::exception_ptr failure;
     try {
-        const QList<QJsonObject> records = co_await _readLinkedAccounts();
+        const QList<QJsonObject> records = co_await readLinkedAccounts();
         const auto it = std::find_if(records.begin(), records.end(), [&](const QJsonObject& r) {
             return r.value(u"id"_s).toString() == accountId;
         });
@@ -152,22 +152,23 @@ QCoro::Task<> SupabaseService::switchToAccount(const QString& accountId) {
         if (access.isEmpty() || refresh.isEmpty())
             throw UserFacingError(u"Tokens missing for this account"_s);
 
-        const supabase::AuthResponse answer = co_await client().auth().setSession(refresh);
+        const supabase::AuthResponse answer =
+            co_await service().client().auth().setSession(refresh);
         if (!answer.session)
             throw UserFacingError(u"Session expired, please login again"_s);
         const supabase::User user = answer.user ? *answer.user : answer.session->user;
         if (user.id != accountId)
             throw UserFacingError(u"Account switch did not complete correctly"_s);
 
-        _clearProfileCache();
-        co_await ensureProfileExists(user.toMap());
+        clearProfileCache();
+        co_await ensureProfileExists(user);
         try {
-            co_await loadBlockedUsersCache();
+            co_await service().loadBlockedUsersCache();
         } catch (const std::exception& e) {
             qCDebug(lcAccounts) << "blocked users not reloaded:" << e.what();
         }
         try {
-            co_await loadBlockedCommunitiesCache();
+            co_await service().loadBlockedCommunitiesCache();
         } catch (const std::exception& e) {
             qCDebug(lcAccounts) << "blocked communities not reloaded:" << e.what();
         }
@@ -181,8 +182,8 @@ QCoro::Task<> SupabaseService::switchToAccount(const QString& accountId) {
     // Bring back the account that was current before; the first failure is what counts.
     if (!previousRefresh.isEmpty()) {
         try {
-            co_await client().auth().setSession(previousRefresh);
-            _clearProfileCache();
+            co_await service().client().auth().setSession(previousRefresh);
+            clearProfileCache();
         } catch (const std::exception& e) {
             qCWarning(lcAccounts) << "previous session not restored:" << e.what();
         }
@@ -190,12 +191,12 @@ QCoro::Task<> SupabaseService::switchToAccount(const QString& accountId) {
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<> SupabaseService::logoutAndAddNewAccount() {
+QCoro::Task<> AccountsApi::logoutAndAddNewAccount() {
     co_await saveCurrentUserAsLinkedAccount();
-    _clearProfileCache();
+    clearProfileCache();
     // The server is not told: even a local-scope sign-out ends the session there, and the saved
     // refresh token must stay usable so the account can be returned to from the switcher.
-    co_await client().auth().forgetLocalSession();
+    co_await service().client().auth().forgetLocalSession();
 }
 
 } // namespace halvio

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app/accounts/linked_account.h"
+#include "app/accounts/profile_update.h"
+#include "app/accounts/user_profile.h"
+#include "platform/supabase/user.h"
+#include "platform/ui/notifier.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace halvio {
+
+class SupabaseService;
+class UserSettingsApi;
+
+// The accounts area's backend calls: the profile row and its cache, sign-in, sign-up and the
+// account life states, and the saved accounts with switching between them. Refusals throw
+// UserFacingError with the Arabic message; backend failures pass as BackendError.
+class AccountsApi {
+public:
+    struct Options {
+        SupabaseService* service = nullptr;  // null: the process's facade
+        UserSettingsApi* settings = nullptr; // null: the process's settings
+        // Awaited after a sign-up created a user; a failure is dropped. Empty: skipped.
+        std::function<QCoro::Task<>(const QString& userId)> sendWelcomeMessage;
+        // Called after a profile update with the changed column names; never fails the update.
+        std::function<void(const QString& userId, const QStringList& fields)> recordProfileUpdate;
+    };
+
+    // The answer of a sign-in or sign-up.
+    struct AuthResult {
+        std::optional<supabase::User> user;
+        bool hasSession = false;
+        QString userId() const { return user ? user->id : QString(); }
+        QString email() const { return user ? user->email : QString(); }
+    };
+
+    AccountsApi();
+    explicit AccountsApi(Options options);
+    // The process default, on the process's facade; it saves the account at every sign-in.
+    static AccountsApi& instance();
+
+    // ---- Profile row ----
+
+    // The row of `userId` (widest column list the backend accepts), none when there is none.
+    // The own row carries the e-mail address and the birth date from profile_private.
+    QCoro::Task<std::optional<UserProfile>> fetchProfile(const QString& userId);
+    // Creates a missing row and keeps name and e-mail in step with the auth user. Never fails.
+    QCoro::Task<> ensureProfileExists(const supabase::User& authUser);
+    // Fills the cache for an id that is neither cached nor being fetched.
+    QCoro::Task<> ensureProfileCached(const QString& userId);
+    // Reads the whole row again into the cache; failures keep the old entry.
+    QCoro::Task<> refreshUserProfile(const QString& userId);
+    // The lookup columns (id, name, username, avatar_url, email) of one user.
+    QCoro::Task<std::optional<UserProfile>> getProfileById(const QString& userId);
+    // By user name (case-insensitive, exact) or else by e-mail address (exact).
+    QCoro::Task<std::optional<UserProfile>> findProfileByIdentifier(const QString& identifier);
+    // True when no row holds that user name; a failure counts as taken.
+    QCoro::Task<bool> isUsernameAvailable(const QString& username);
+    // Writes the given fields of the signed-in user's row, then the auth metadata, the cache,
+    // the activity record and the picture announcements.
+    QCoro::Task<> updateProfile(ProfileUpdate update);
+    // user id -> profile row, as last read.
+    Notifier<QHash<QString, UserProfile>>& profileCache() { return m_profileCache; }
+    // Empties the profile cache (sign-out, account switch).
+    void clearProfileCache();
+
+    // ---- Sign-in, sign-up and the account life states ----
+
+    QCoro::Task<AuthResult> signIn(const QString& email, const QString& password);
+    QCoro::Task<AuthResult> signUp(const QString& email, const QString& fullName,
+                                   const QString& password, const QString& username);
+    QCoro::Task<> signOut();
+    QCoro::Task<> cancelAccountDeletion();
+    QCoro::Task<> reactivateAccount();
+    QCoro::Task<> deleteAccount();
+    // A recovery e-mail leading to the product site's "/welcome" page.
+    QCoro::Task<> sendPasswordResetEmail(const QString& email);
+    QCoro::Task<> changeEmail(const QString& newEmail, const QString& password);
+    QCoro::Task<> verifyEmailChangeOtp(const QString& email, const QString& code);
+    // A user name for a sign-up without one: the letters, digits, "_" and "." of the name in
+    // lower case ("user" when fewer than four remain) and the last five digits of the clock.
+    static QString fallbackUsername(const QString& fullName, qint64 nowMs);
+    // Arabic-Indic digits to ASCII, everything else but digits dropped.
+    static QString normalizeOtpCode(const QString& code);
+
+    // ---- Saved accounts ----
+
+    // The records with their tokens live in the protected store under "linked_accounts" only;
+    // the notifier carries them without tokens, in the order of their last save.
+    QCoro::Task<> saveCurrentUserAsLinkedAccount();
+    QCoro::Task<QList<LinkedAccount>> getLinkedAccounts();
+    QCoro::Task<> switchToAccount(const QString& accountId);
+    QCoro::Task<> logoutAndAddNewAccount();
+    Notifier<QList<LinkedAccount>>& linkedAccounts() { return m_linkedAccounts; }
+    // Makes the save of the current account the first step of the facade's signed-in handling
+    // (the process default does this once).
+    void saveAccountsOnSignIn();
+
+private:
+    SupabaseService& service() const;
+    UserSettingsApi& settings() const;
+    static QString changeEmailMessage(const QString& failureText);
+    void cacheProfile(const UserProfile& profile);
+
+    Options m_options;
+    Notifier<QHash<QString, UserProfile>> m_profileCache;
+    Notifier<QList<LinkedAccount>> m_linkedAccounts;
+    QSet<QString> m_profileFetchesInFlight;
+};
+
+} // namespace halvio

@@ -1,0 +1,26 @@
+#include "app/accounts/accounts_routes.h"
+
+#include "app/accounts/forgot_password_page.h"
+#include "app/accounts/login_page.h"
+#include "app/accounts/register_wizard_page.h"
+#include "app/accounts/reset_handler.h"
+#include "app/offline/connectivity_banner.h"
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+QList<RouteRow> accountsRoutes() {
+    return {
+        {Route::Login, routes::login,
+         [](const RouteState&) { return new ConnectivityBanner(new LoginPage()); }, true},
+        {Route::Signup, routes::signup,
+         [](const RouteState&) { return new ConnectivityBanner(new RegisterWizardPage()); }, true},
+        {Route::ForgotPassword, routes::forgotPassword,
+         [](const RouteState&) { return new ConnectivityBanner(new ForgotPasswordPage()); }, true},
+        {Route::Reset, routes::reset,
+         [](const RouteState& s) { return new ResetHandler(s.queryParameters); }, true},
+    };
+}
+
+} // namespace halvio

@@ -1,0 +1,42 @@
+#include "app/core/navigation.h"
+
+#include "app/core/app_notifiers.h"
+#include "platform/ui/router.h"
+
+#include <QWidget>
+
+namespace halvio {
+
+namespace {
+
+Router* reachableRouter(QWidget* from) {
+    if (Router* router = appRouter())
+        return router;
+    if (from && from->window())
+        return from->window()->findChild<Router*>();
+    return nullptr;
+}
+
+bool openRoute(QWidget* from, Route id, const QHash<QString, QString>& params, bool push) {
+    Router* router = reachableRouter(from);
+    const QString location = appRoutes().location(id, params);
+    if (!router || location.isEmpty())
+        return false;
+    if (push)
+        router->push(location);
+    else
+        router->go(location);
+    return true;
+}
+
+} // namespace
+
+bool goToRoute(QWidget* from, Route id, const QHash<QString, QString>& params) {
+    return openRoute(from, id, params, false);
+}
+
+bool pushRoute(QWidget* from, Route id, const QHash<QString, QString>& params) {
+    return openRoute(from, id, params, true);
+}
+
+} // namespace halvio

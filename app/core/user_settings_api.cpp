@@ -1,0 +1,124 @@
+// User settings: defaults, the backend row, another user's public subset and the device copy.
+#include "app/core/user_settings_api.h"
+
+#include "app/core/supabase_service.h"
+#include "app/core/user_settings.h"
+#include "platform/store/preference_store.h"
+#include "platform/supabase/backend_error.h"
+#include "platform/supabase/http_transport.h"
+#include "platform/supabase/supabase_client.h"
+
+#include <QJsonArray>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+Q_LOGGING_CATEGORY(lcUserSettings, "halvio.user_settings")
+
+namespace {
+
+const QString userSettingsTable = u"user_settings"_s;
+const QString settingsMirrorTable = u"profiles"_s;
+
+// Settings that the profile row carries too.
+const QStringList mirroredKeys{u"profile_locked"_s, u"show_birth_date"_s};
+
+QString storedLocalCopies() {
+    return PreferenceStore::instance().getString(UserSettings::localKey).value_or(QString());
+}
+
+} // namespace
+
+UserSettingsApi::UserSettingsApi()
+    : UserSettingsApi(Options{}) {}
+
+UserSettingsApi::UserSettingsApi(Options options)
+    : m_options(options) {}
+
+UserSettingsApi& UserSettingsApi::instance() {
+    // Never destroyed, like the facade it reads through.
+    static UserSettingsApi* api = new UserSettingsApi();
+    return *api;
+}
+
+SupabaseService& UserSettingsApi::service() const {
+    return m_options.service ? *m_options.service : SupabaseService::instance();
+}
+
+QJsonObject UserSettingsApi::defaultSettings() {
+    return UserSettings::defaults();
+}
+
+QCoro::Task<JsonRow> UserSettingsApi::fetchSettings() {
+    const auto uid = service().getCurrentUserId();
+    const QString key = uid.value_or(QString());
+    try {
+        if (!uid)
+            throw supabase::BackendError(supabase::BackendError::Kind::Client, 0, u"signed out"_s);
+        const auto resp = co_await service()
+                              .client()
+                              .from(userSettingsTable)
+                              .select()
+                              .eq(u"user_id"_s, *uid)
+                              .maybeSingle();
+        if (!resp.data.isObject())
+            co_return JsonRow(defaultSettings());
+        co_return JsonRow(UserSettings::overlay(defaultSettings(), resp.data.toObject()));
+    } catch (const std::exception& e) {
+        qCDebug(lcUserSettings) << "settings from the device copy:" << e.what();
+    }
+    // The backend could not be asked: this user's own last values on this device.
+    co_return JsonRow(UserSettings::overlay(defaultSettings(),
+                                            UserSettings::localCopyFor(storedLocalCopies(), key)));
+}
+
+QCoro::Task<JsonRow> UserSettingsApi::fetchSettingsForUser(const QString& userId) {
+    const auto uid = service().getCurrentUserId();
+    if (uid && *uid == userId)
+        co_return co_await fetchSettings();
+    try {
+        const supabase::RpcArguments args{{u"user_uuid"_s, QJsonValue(userId)}};
+        const auto resp = co_await service().client().rpc(u"get_user_settings"_s, args);
+        const QJsonArray rows = resp.data.toArray();
+        if (!rows.isEmpty() && rows.first().isObject())
+            co_return JsonRow(UserSettings::overlay(defaultSettings(), rows.first().toObject()));
+    } catch (const std::exception& e) {
+        qCDebug(lcUserSettings) << "settings of another user not read:" << e.what();
+    }
+    co_return JsonRow(defaultSettings());
+}
+
+QCoro::Task<> UserSettingsApi::updateSettings(QJsonObject changes) {
+    const auto uid = service().getCurrentUserId();
+    const QString key = uid.value_or(QString());
+    if (uid) {
+        try {
+            QJsonObject row = changes;
+            row.insert(u"user_id"_s, *uid);
+            co_await service().client().from(userSettingsTable).upsert(row);
+            for (const QString& mirrored : mirroredKeys) {
+                if (!changes.contains(mirrored))
+                    continue;
+                try {
+                    const QJsonObject values{{mirrored, changes.value(mirrored).toBool(false)}};
+                    co_await service()
+                        .client()
+                        .from(settingsMirrorTable)
+                        .update(values)
+                        .eq(u"id"_s, *uid);
+                } catch (const std::exception& e) {
+                    qCDebug(lcUserSettings)
+                        << "profile mirror of" << mirrored << "not written:" << e.what();
+                }
+            }
+        } catch (const std::exception& e) {
+            qCDebug(lcUserSettings) << "settings not written to the backend:" << e.what();
+        }
+    }
+    const QString merged = UserSettings::mergeLocalCopy(storedLocalCopies(), key, changes);
+    if (!PreferenceStore::instance().setString(UserSettings::localKey, merged))
+        qCDebug(lcUserSettings) << "device copy of the settings not written";
+}
+
+} // namespace halvio

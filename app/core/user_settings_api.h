@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/core/json_row.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QString>
+
+namespace halvio {
+
+class SupabaseService;
+
+Q_DECLARE_LOGGING_CATEGORY(lcUserSettings)
+
+// The user settings every area reads (privacy, presence, interface): an open map of keys over
+// the built-in defaults. Reads never fail: defaults, the backend row, and the device copy of the
+// same user only when the backend cannot be reached.
+class UserSettingsApi {
+public:
+    struct Options {
+        SupabaseService* service = nullptr; // null: the process's facade
+    };
+
+    UserSettingsApi();
+    explicit UserSettingsApi(Options options);
+    // The process default, on the process's facade.
+    static UserSettingsApi& instance();
+
+    static QJsonObject defaultSettings();
+    // The signed-in user's settings, read leniently.
+    QCoro::Task<JsonRow> fetchSettings();
+    // Another user's public subset (the own user's whole map).
+    QCoro::Task<JsonRow> fetchSettingsForUser(const QString& userId);
+    // Writes to the backend (and the profile columns that mirror them), always to the device.
+    QCoro::Task<> updateSettings(QJsonObject changes);
+
+private:
+    SupabaseService& service() const;
+
+    Options m_options;
+};
+
+} // namespace halvio

@@ -1,0 +1,77 @@
+#include "app/home/home_routes.h"
+
+#include "app/accounts/login_page.h"
+#include "app/core/app_notifiers.h"
+#include "app/core/message_page.h"
+#include "app/core/page_factory.h"
+#include "app/home/home_page.h"
+#include "app/home/profile_route_page.h"
+#include "app/offline/connectivity_banner.h"
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+// Information, download, post and video pages of areas not built yet.
+QWidget* placeholderPage(const RouteState& s) {
+    return emptyPage(u"page:"_s + s.path);
+}
+
+// A place page: its message when the id is blank, else its (empty) page.
+Router::Builder placePage(const QString& missing, const QString& name) {
+    return [missing, name](const RouteState& s) -> QWidget* {
+        if (s.param(u"id"_s).trimmed().isEmpty())
+            return new MessagePage(missing);
+        return emptyPage(name);
+    };
+}
+
+} // namespace
+
+QWidget* homeOrLoginPage() {
+    if (hasCurrentSession())
+        return new ConnectivityBanner(new HomePage());
+    return new ConnectivityBanner(new LoginPage());
+}
+
+QList<RouteRow> homeRoutes() {
+    const auto information = [](Route id, const QString& path) {
+        return RouteRow{id, path, placeholderPage, true};
+    };
+    return {
+        {Route::Home, routes::home, [](const RouteState&) { return homeOrLoginPage(); }},
+        information(Route::Apk, routes::apk),
+        {Route::App, routes::app,
+         [](const RouteState&) { return new ConnectivityBanner(emptyPage(u"downloadAppPage"_s)); }},
+        information(Route::PrivacyPolicy, routes::privacyPolicy),
+        information(Route::Terms, routes::terms),
+        information(Route::MorvexTerms, routes::morvexTerms),
+        information(Route::Dmca, routes::dmca),
+        information(Route::ContactUs, routes::contactUs),
+        information(Route::ReportProblem, routes::reportProblem),
+        information(Route::DeleteAccount, routes::deleteAccount),
+        information(Route::HelpCenter, routes::helpCenter),
+        information(Route::Faq, routes::faq),
+        information(Route::OurValues, routes::ourValues),
+        information(Route::AboutUs, routes::aboutUs),
+        information(Route::SecurityPrivacy, routes::securityPrivacy),
+        {Route::Post, u"/post/:id"_s, placeholderPage, true},
+        {Route::Video, u"/video/:id"_s, placeholderPage, true},
+        {Route::User,
+         u"/user/:username"_s,
+         {},
+         true,
+         [](const RouteState& s) -> std::optional<QString> {
+             return routes::profile(s.param(u"username"_s));
+         }},
+        {Route::Username, u"/:username"_s,
+         [](const RouteState& s) { return new ProfileRoutePage(s.param(u"username"_s)); }, true},
+        {Route::Space, u"/space/:id"_s, placePage(u"المساحة غير موجودة"_s, u"spacePage"_s)},
+        {Route::Community, u"/community/:id"_s,
+         placePage(u"المجتمع غير موجود"_s, u"communityPage"_s)},
+    };
+}
+
+} // namespace halvio
