@@ -10,6 +10,7 @@
 #include "app/core/supabase_service.h"
 #include "app/home/my_app.h"
 #include "app/offline/simple_offline_service.h"
+#include "app/social_graph/social_graph_slots.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
 #include "platform/ui/navigator.h"
@@ -69,6 +70,7 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
         co_await SupabaseService::initializeClient(AppConfig::instance().backend);
         // The facade listens to authentication changes from here on.
         SupabaseService::instance();
+        SocialGraphSlots::installAccountsHooks();
     } catch (...) {
         // A client exists in any case; a stored session that failed leaves the user signed out.
     }

@@ -22,12 +22,14 @@ public:
     static void install(QWidget* slot, int pageIndex,
                         std::function<void(const QString&)> openProfile = {});
 
+    // Hands the accounts flows the follow request of the registration step.
+    static void installAccountsHooks();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    SocialGraphSlots(int pageIndex, std::function<void(const QString&)> openProfile,
-                     QWidget* slot);
+    SocialGraphSlots(int pageIndex, std::function<void(const QString&)> openProfile, QWidget* slot);
 
     int m_pageIndex;
     std::function<void(const QString&)> m_openProfile;
