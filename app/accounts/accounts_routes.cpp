@@ -10,12 +10,15 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-QList<RouteRow> accountsRoutes() {
+QList<RouteRow> accountsRoutes(RegisterWizardPage::Options wizard) {
     return {
         {Route::Login, routes::login,
          [](const RouteState&) { return new ConnectivityBanner(new LoginPage()); }, true},
         {Route::Signup, routes::signup,
-         [](const RouteState&) { return new ConnectivityBanner(new RegisterWizardPage()); }, true},
+         [wizard](const RouteState&) {
+             return new ConnectivityBanner(new RegisterWizardPage(wizard));
+         },
+         true},
         {Route::ForgotPassword, routes::forgotPassword,
          [](const RouteState&) { return new ConnectivityBanner(new ForgotPasswordPage()); }, true},
         {Route::Reset, routes::reset,

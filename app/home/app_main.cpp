@@ -12,6 +12,7 @@
 #include "app/core/supabase_service.h"
 #include "app/home/my_app.h"
 #include "app/offline/simple_offline_service.h"
+#include "app/social_graph/social_graph_slots.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
 #include "platform/ui/navigator.h"

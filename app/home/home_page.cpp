@@ -173,7 +173,8 @@ HomePage::HomePage(Services services, QWidget* parent)
         auto* l = new QVBoxLayout(slot);
         l->setContentsMargins(0, 0, 0, 0);
         m_pages->addWidget(slot);
-        SocialGraphSlots::install(slot, i, [this](const QString& id) { Q_EMIT profileRequested(id); });
+        SocialGraphSlots::install(slot, i,
+                                  [this](const QString& id) { Q_EMIT profileRequested(id); });
     }
 
     m_sidebar = new DesktopSidebar(this);

@@ -1,5 +1,7 @@
 #include "app/home/my_app.h"
 
+#include "app/social_graph/social_graph_slots.h"
+
 #include "app/accounts/accounts_routes.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
@@ -40,7 +42,7 @@ MyApp::MyApp(QWidget* parent)
     // Every area's routed screens in one table.
     RouteTable& table = appRoutes();
     table.clear();
-    table.add(accountsRoutes());
+    table.add(accountsRoutes(SocialGraphSlots::wizardOptions()));
     table.add(homeRoutes());
     m_router->setRoutes(table.routerRoutes());
     m_router->setRedirect([](const RouteState& s) -> std::optional<QString> {

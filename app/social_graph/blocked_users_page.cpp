@@ -3,6 +3,7 @@
 #include "app/core/error_utils.h"
 #include "app/core/loading_spinner.h"
 #include "app/social_graph/person_row.h"
+#include "app/social_graph/screen_title.h"
 #include "app/social_graph/social_graph_api.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
@@ -25,13 +26,7 @@ BlockedUsersPage::BlockedUsersPage(SocialGraphApi* api, QWidget* parent)
     , m_api(api) {
     setObjectName(u"blockedUsersPage"_s);
     auto* root = new QVBoxLayout(this);
-    auto* title = new QLabel(u"المستخدمون المحظورون"_s, this);
-    title->setObjectName(u"screenTitle"_s);
-    QFont f = title->font();
-    f.setBold(true);
-    f.setPixelSize(18);
-    title->setFont(f);
-    root->addWidget(title);
+    root->addWidget(makeScreenTitle(u"المستخدمون المحظورون"_s, this));
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -15,12 +15,11 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-FollowButton::FollowButton(const QString& targetUserId, const QString& targetName,
-                           QWidget* parent)
+FollowButton::FollowButton(const QString& targetUserId, const QString& targetName, QWidget* parent)
     : FollowButton(targetUserId, targetName, Options{}, parent) {}
 
-FollowButton::FollowButton(const QString& targetUserId, const QString& targetName,
-                           Options options, QWidget* parent)
+FollowButton::FollowButton(const QString& targetUserId, const QString& targetName, Options options,
+                           QWidget* parent)
     : QAbstractButton(parent)
     , m_targetId(targetUserId)
     , m_targetName(targetName)
@@ -28,6 +27,7 @@ FollowButton::FollowButton(const QString& targetUserId, const QString& targetNam
     setObjectName(u"followButton"_s);
     setAccessibleName(u"followButton_"_s + targetUserId);
     setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QFont f = font();
     f.setPixelSize(m_options.fontSize);
     f.setWeight(QFont::DemiBold);

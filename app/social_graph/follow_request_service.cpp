@@ -42,10 +42,8 @@ QCoro::Task<QHash<QString, QJsonObject>> followProfileBatch(SupabaseService& ser
     QHash<QString, QJsonObject> out;
     if (wanted.isEmpty())
         co_return out;
-    const auto rows = co_await service.client()
-                          .from(profilesTable)
-                          .select(batchColumns)
-                          .in(u"id"_s, wanted);
+    const auto rows =
+        co_await service.client().from(profilesTable).select(batchColumns).in(u"id"_s, wanted);
     for (const auto& row : membersOf(rows.data))
         if (row)
             out.insert(row->text(u"id"), row->map());
@@ -59,10 +57,9 @@ void sortNewestFirst(QList<FollowPerson>& people) {
         const QDateTime t = QDateTime::fromString(p.createdAt, Qt::ISODateWithMs);
         return t.isValid() ? t.toUTC() : now;
     };
-    std::stable_sort(people.begin(), people.end(), [&](const FollowPerson& a,
-                                                       const FollowPerson& b) {
-        return timeOf(a) > timeOf(b);
-    });
+    std::stable_sort(
+        people.begin(), people.end(),
+        [&](const FollowPerson& a, const FollowPerson& b) { return timeOf(a) > timeOf(b); });
 }
 
 // Each table state is turned into a list in arrival order; a list built for an older state
@@ -174,7 +171,7 @@ QCoro::Task<FollowAnswer> FollowRequestService::cancelFollow(QString targetUserI
 }
 
 QCoro::Task<FollowAnswer> FollowRequestService::respondToFollowRequest(QString followerId,
-                                                                      QString action) {
+                                                                       QString action) {
     const FollowAnswer answer =
         co_await command(u"respond_to_follow_request"_s, u"p_follower_id"_s, followerId,
                          respondFailedText(), u"p_action"_s, action);
@@ -183,7 +180,8 @@ QCoro::Task<FollowAnswer> FollowRequestService::respondToFollowRequest(QString f
             try {
                 co_await m_options.notifyFollowAccepted(*me, followerId);
             } catch (const std::exception& e) {
-                qCDebug(lcSocialGraph) << "follow-accept notice failed:" << ErrorUtils::errorText(e);
+                qCDebug(lcSocialGraph)
+                    << "follow-accept notice failed:" << ErrorUtils::errorText(e);
             }
         }
     }
@@ -202,26 +200,26 @@ QCoro::Task<QString> FollowRequestService::getFollowStatus(QString userId) {
     co_return u"error"_s;
 }
 
-QCoro::Task<bool> FollowRequestService::canMessageUser(QString recipientId) {
+// A yes-or-no question of the backend; anything but a true answer is a refusal.
+QCoro::Task<bool> FollowRequestService::permission(QString function, QString parameter,
+                                                   QString id) {
     try {
-        const auto response = co_await service().client().rpc(
-            u"can_message_user"_s, supabase::RpcArguments().add(u"p_recipient_id"_s, recipientId));
+        const auto response =
+            co_await service().client().rpc(function, supabase::RpcArguments().add(parameter, id));
         co_return response.data.isBool() && response.data.toBool();
     } catch (const std::exception& e) {
-        qCDebug(lcSocialGraph) << "message permission unreadable:" << ErrorUtils::errorText(e);
+        qCDebug(lcSocialGraph) << function << "unreadable:" << ErrorUtils::errorText(e);
     }
     co_return false;
 }
 
+QCoro::Task<bool> FollowRequestService::canMessageUser(QString recipientId) {
+    co_return co_await permission(u"can_message_user"_s, u"p_recipient_id"_s, recipientId);
+}
+
 QCoro::Task<bool> FollowRequestService::canCommentOnAnyPost(QString postAuthorId) {
-    try {
-        const auto response = co_await service().client().rpc(
-            u"can_comment_on_any_post"_s, supabase::RpcArguments().add(u"p_post_author_id"_s, postAuthorId));
-        co_return response.data.isBool() && response.data.toBool();
-    } catch (const std::exception& e) {
-        qCDebug(lcSocialGraph) << "comment permission unreadable:" << ErrorUtils::errorText(e);
-    }
-    co_return false;
+    co_return co_await permission(u"can_comment_on_any_post"_s, u"p_post_author_id"_s,
+                                  postAuthorId);
 }
 
 QCoro::Task<FollowStats> FollowRequestService::getUserFollowStats(QString userId) {

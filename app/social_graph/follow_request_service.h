@@ -77,6 +77,7 @@ private:
     QCoro::Task<FollowAnswer> command(QString function, QString idParameter, QString id,
                                       QString failureText, QString extraName = {},
                                       QString extraValue = {});
+    QCoro::Task<bool> permission(QString function, QString parameter, QString id);
     QCoro::Task<QList<FollowPerson>> requestRows(QString function);
     QCoro::Task<QList<FollowPerson>> relationList(QString userId, bool followers);
     void listenToRequests(QObject* context, bool received,

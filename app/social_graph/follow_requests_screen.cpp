@@ -4,6 +4,7 @@
 #include "app/social_graph/follow_button.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/person_row.h"
+#include "app/social_graph/screen_title.h"
 #include "app/social_graph/social_graph_api.h"
 #include "app/social_graph/social_graph_rules.h"
 #include "platform/ui/snack_bar.h"
@@ -107,14 +108,7 @@ FollowRequestsScreen::FollowRequestsScreen(Options options, QWidget* parent)
     setObjectName(u"followRequestsScreen"_s);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    auto* title = new QLabel(u"المستخدمون"_s, this);
-    title->setObjectName(u"screenTitle"_s);
-    QFont tf = title->font();
-    tf.setBold(true);
-    tf.setPixelSize(18);
-    title->setFont(tf);
-    title->setContentsMargins(12, 10, 12, 4);
-    root->addWidget(title);
+    root->addWidget(makeScreenTitle(u"المستخدمون"_s, this));
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(u"followRequestsTabs"_s);
@@ -224,10 +218,9 @@ void FollowRequestsScreen::showPending() {
         return;
     }
     if (m_pending.isEmpty()) {
-        requestsAddRow(m_pendingList,
-                       requestsEmptyState(u"لا توجد طلبات متابعة معلقة"_s,
-                                          u"ستظهر هنا طلبات المتابعة الجديدة"_s,
-                                          u"pendingEmpty"_s));
+        requestsAddRow(m_pendingList, requestsEmptyState(u"لا توجد طلبات متابعة معلقة"_s,
+                                                         u"ستظهر هنا طلبات المتابعة الجديدة"_s,
+                                                         u"pendingEmpty"_s));
         return;
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();

@@ -13,8 +13,8 @@ namespace halvio {
 class PersonRow : public QFrame {
     Q_OBJECT
 public:
-    PersonRow(const QString& userId, const QString& name, const QString& avatarUrl,
-              bool verified, QWidget* parent = nullptr);
+    PersonRow(const QString& userId, const QString& name, const QString& avatarUrl, bool verified,
+              QWidget* parent = nullptr);
 
     void addLine(const QString& text, const QString& objectName = {});
     // Widgets at the row's end, in order.

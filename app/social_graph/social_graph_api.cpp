@@ -1,6 +1,8 @@
 // Blocks, mutes, the locked-profile rule, relation reads, the directory and suggestions.
 #include "app/social_graph/social_graph_api.h"
 
+#include "app/accounts/accounts_api.h"
+
 #include "app/core/api_calls.h"
 #include "app/core/error_utils.h"
 #include "app/core/json_row.h"
@@ -94,20 +96,28 @@ QDateTime SocialGraphApi::newMemberSince(const QDateTime& now) {
 
 // ---- Blocks ----
 
-QCoro::Task<bool> SocialGraphApi::blockExists(QString blocker, QString blocked) {
+QCoro::Task<bool> SocialGraphApi::pairExists(QString table, QString firstColumn, QString first,
+                                             QString secondColumn, QString second,
+                                             bool whenUnreadable) {
     try {
         const auto response = co_await service()
                                   .client()
-                                  .from(blocksTable)
+                                  .from(table)
                                   .select(u"id"_s)
-                                  .eq(u"user_id"_s, blocker)
-                                  .eq(u"blocked_user_id"_s, blocked)
+                                  .eq(firstColumn, first)
+                                  .eq(secondColumn, second)
                                   .limit(1);
         co_return !response.data.toArray().isEmpty();
     } catch (const std::exception& e) {
-        qCDebug(lcSocialGraph) << "block check unreadable, hiding:" << ErrorUtils::errorText(e);
+        qCDebug(lcSocialGraph) << table << "pair unreadable:" << ErrorUtils::errorText(e);
     }
-    co_return true;
+    co_return whenUnreadable;
+}
+
+// An unreadable block counts as a block: the screen hides rather than shows.
+QCoro::Task<bool> SocialGraphApi::blockExists(QString blocker, QString blocked) {
+    co_return co_await pairExists(blocksTable, u"user_id"_s, blocker, u"blocked_user_id"_s, blocked,
+                                  true);
 }
 
 QCoro::Task<bool> SocialGraphApi::isBlockedByCurrentUser(QString otherUserId) {
@@ -152,10 +162,10 @@ QCoro::Task<> SocialGraphApi::blockUser(QString userId) {
     auto blocked = service().blockedUserIdsNotifier.value();
     blocked.insert(userId);
     service().blockedUserIdsNotifier.set(blocked);
-    if (service().profileCacheNotifier.value().contains(userId)) {
-        auto cache = service().profileCacheNotifier.value();
+    if (AccountsApi::instance().profileCache().value().contains(userId)) {
+        auto cache = AccountsApi::instance().profileCache().value();
         cache.remove(userId);
-        service().profileCacheNotifier.set(cache);
+        AccountsApi::instance().profileCache().set(cache);
     }
 }
 
@@ -363,7 +373,8 @@ QCoro::Task<bool> SocialGraphApi::isProfileLockedForViewer(QString ownerId) {
                                   .select(u"profile_locked"_s)
                                   .eq(u"id"_s, ownerId)
                                   .maybeSingle();
-        if (auto row = JsonRow::from(response.data); row && row->map().contains(u"profile_locked"_s))
+        if (auto row = JsonRow::from(response.data);
+            row && row->map().contains(u"profile_locked"_s))
             co_return row->flag(u"profile_locked");
     } catch (const std::exception& e) {
         qCDebug(lcSocialGraph) << "lock flag unreadable:" << ErrorUtils::errorText(e);
@@ -379,8 +390,8 @@ QCoro::Task<bool> SocialGraphApi::isProfileLockedForViewer(QString ownerId) {
 
 QCoro::Task<bool> SocialGraphApi::isFollowing(QString otherUserId) {
     try {
-        const auto response =
-            co_await service().client().rpc(u"is_following"_s, supabase::RpcArguments().add(u"p_user_id"_s, otherUserId));
+        const auto response = co_await service().client().rpc(
+            u"is_following"_s, supabase::RpcArguments().add(u"p_user_id"_s, otherUserId));
         co_return response.data.isBool() && response.data.toBool();
     } catch (const std::exception& e) {
         qCDebug(lcSocialGraph) << "follow relation unreadable:" << ErrorUtils::errorText(e);
@@ -392,19 +403,8 @@ QCoro::Task<bool> SocialGraphApi::isFollowedBy(QString otherUserId) {
     const auto me = service().getCurrentUserId();
     if (!me)
         co_return false;
-    try {
-        const auto response = co_await service()
-                                  .client()
-                                  .from(followersTable)
-                                  .select(u"id"_s)
-                                  .eq(u"follower_id"_s, otherUserId)
-                                  .eq(u"following_id"_s, *me)
-                                  .limit(1);
-        co_return !response.data.toArray().isEmpty();
-    } catch (const std::exception& e) {
-        qCDebug(lcSocialGraph) << "follow relation unreadable:" << ErrorUtils::errorText(e);
-    }
-    co_return false;
+    co_return co_await pairExists(followersTable, u"follower_id"_s, otherUserId, u"following_id"_s,
+                                  *me, false);
 }
 
 // ---- Directory and suggestions ----
@@ -509,9 +509,9 @@ QCoro::Task<QList<DirectoryUser>> SocialGraphApi::fetchUsers(int maxUsers) {
         if (rows.size() < pageSize)
             break;
     }
-    std::stable_sort(users.begin(), users.end(), [](const DirectoryUser& a, const DirectoryUser& b) {
-        return a.isNewUser && !b.isNewUser;
-    });
+    std::stable_sort(
+        users.begin(), users.end(),
+        [](const DirectoryUser& a, const DirectoryUser& b) { return a.isNewUser && !b.isNewUser; });
     co_return users;
 }
 
@@ -529,8 +529,7 @@ QCoro::Task<QList<DirectoryUser>> SocialGraphApi::searchUsers(QString query, int
                               .limit(limit);
     const QSet<QString> blocked = service().blockedUserIdsNotifier.value();
     QList<DirectoryUser> out;
-    for (const DirectoryUser& u :
-         listFromRows<DirectoryUser>(response.data))
+    for (const DirectoryUser& u : listFromRows<DirectoryUser>(response.data))
         if (!blocked.contains(u.id))
             out.append(u);
     co_return out;
@@ -566,7 +565,8 @@ QCoro::Task<QList<DirectoryUser>> SocialGraphApi::fetchFollowSuggestions() {
 QCoro::Task<QList<DirectoryUser>> SocialGraphApi::getSuggestedUsersForNewUser() {
     QList<DirectoryUser> fresh, older;
     try {
-        const auto response = co_await service().client().rpc(u"suggest_follows_for_new_user"_s, supabase::RpcArguments().add(u"p_limit"_s, 50));
+        const auto response = co_await service().client().rpc(
+            u"suggest_follows_for_new_user"_s, supabase::RpcArguments().add(u"p_limit"_s, 50));
         const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-2592000);
         QList<DirectoryUser> users = listFromRows<DirectoryUser>(response.data);
         shuffleList(users);

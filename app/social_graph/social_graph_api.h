@@ -100,6 +100,8 @@ public:
 private:
     SupabaseService& service() const;
     PreferenceStore& preferences() const;
+    QCoro::Task<bool> pairExists(QString table, QString firstColumn, QString first,
+                                 QString secondColumn, QString second, bool whenUnreadable);
     QCoro::Task<bool> blockExists(QString blocker, QString blocked);
     QCoro::Task<QSet<QString>> mutedIds(QString kind);
     QCoro::Task<bool> setMuted(QString userId, QString kind, bool muted);

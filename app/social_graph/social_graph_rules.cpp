@@ -53,13 +53,13 @@ QString joinDate(const QString& iso, const QDateTime& now) {
         return NumberFormatUtil::toEasternArabicDigits(u"انضم منذ %1 أيام"_s.arg(days));
     static const QStringList weekdays{u"الاثنين"_s, u"الثلاثاء"_s, u"الأربعاء"_s, u"الخميس"_s,
                                       u"الجمعة"_s,  u"السبت"_s,    u"الأحد"_s};
-    static const QStringList months{u"يناير"_s,  u"فبراير"_s, u"مارس"_s,  u"أبريل"_s,
-                                    u"مايو"_s,   u"يونيو"_s,  u"يوليو"_s, u"أغسطس"_s,
+    static const QStringList months{u"يناير"_s,  u"فبراير"_s, u"مارس"_s,   u"أبريل"_s,
+                                    u"مايو"_s,   u"يونيو"_s,  u"يوليو"_s,  u"أغسطس"_s,
                                     u"سبتمبر"_s, u"أكتوبر"_s, u"نوفمبر"_s, u"ديسمبر"_s};
     const QDate d = t.toUTC().date();
-    return NumberFormatUtil::toEasternArabicDigits(u"انضم يوم %1 %2 %3 %4"_s.arg(
-        weekdays.at(d.dayOfWeek() - 1), QString::number(d.day()), months.at(d.month() - 1),
-        QString::number(d.year())));
+    return NumberFormatUtil::toEasternArabicDigits(
+        u"انضم يوم %1 %2 %3 %4"_s.arg(weekdays.at(d.dayOfWeek() - 1), QString::number(d.day()),
+                                      months.at(d.month() - 1), QString::number(d.year())));
 }
 
 QString badgeCount(int count) {

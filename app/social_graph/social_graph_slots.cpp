@@ -1,7 +1,10 @@
 #include "app/social_graph/social_graph_slots.h"
 
+#include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/follow_requests_screen.h"
+#include "app/social_graph/follow_suggestions_page.h"
 #include "app/social_graph/users_page.h"
+#include "platform/ui/navigator.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -22,6 +25,27 @@ void SocialGraphSlots::install(QWidget* slot, int pageIndex,
         return;
     auto* filler = new SocialGraphSlots(pageIndex, std::move(openProfile), slot);
     slot->installEventFilter(filler);
+}
+
+namespace {
+
+QCoro::Task<> slotsSendFollowRequest(const QString& userId) {
+    co_await FollowRequestService::instance().sendFollowRequest(userId);
+}
+
+} // namespace
+
+RegisterWizardPage::Options SocialGraphSlots::wizardOptions() {
+    RegisterWizardPage::Options options;
+    options.sendFollowRequest = slotsSendFollowRequest;
+    options.showFollowSuggestions = [](QWidget* wizard, std::function<void(QStringList)> done,
+                                       std::function<void()> skip) {
+        if (Navigator* navigator = Navigator::maybeOf(wizard))
+            navigator->push(new FollowSuggestionsPage(std::move(done), std::move(skip)));
+        else if (skip)
+            skip();
+    };
+    return options;
 }
 
 bool SocialGraphSlots::eventFilter(QObject* watched, QEvent* event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/accounts/register_wizard_page.h"
+
 #include <QObject>
 #include <QString>
 
@@ -22,12 +24,14 @@ public:
     static void install(QWidget* slot, int pageIndex,
                         std::function<void(const QString&)> openProfile = {});
 
+    // The registration wizard's follow steps: the suggestions page and one follow request.
+    static RegisterWizardPage::Options wizardOptions();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    SocialGraphSlots(int pageIndex, std::function<void(const QString&)> openProfile,
-                     QWidget* slot);
+    SocialGraphSlots(int pageIndex, std::function<void(const QString&)> openProfile, QWidget* slot);
 
     int m_pageIndex;
     std::function<void(const QString&)> m_openProfile;

@@ -1,10 +1,13 @@
 #include "app/social_graph/users_page.h"
 
+#include "app/accounts/accounts_api.h"
+
 #include "app/core/loading_spinner.h"
 #include "app/core/supabase_service.h"
 #include "app/social_graph/follow_button.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/person_row.h"
+#include "app/social_graph/screen_title.h"
 #include "app/social_graph/social_graph_rules.h"
 #include "platform/ui/confirm.h"
 #include "platform/ui/snack_bar.h"
@@ -64,13 +67,7 @@ UsersPage::UsersPage(Options options, QWidget* parent)
     setObjectName(u"usersPage"_s);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(8, 8, 8, 8);
-    auto* title = new QLabel(u"المستخدمون"_s, this);
-    title->setObjectName(u"screenTitle"_s);
-    QFont tf = title->font();
-    tf.setBold(true);
-    tf.setPixelSize(18);
-    title->setFont(tf);
-    root->addWidget(title);
+    root->addWidget(makeScreenTitle(u"المستخدمون"_s, this));
 
     m_filter = new QLineEdit(this);
     m_filter->setObjectName(u"usersFilter"_s);
@@ -114,8 +111,8 @@ UsersPage::UsersPage(Options options, QWidget* parent)
     ml->addStretch(1);
     ml->addWidget(new LoadingSpinner(24, QColor(0x9E, 0x9E, 0x9E), 2, m_moreBox));
     ml->addStretch(1);
-    for (QWidget* w : {m_loadingBox, m_newHeader, m_newBox, m_divider, m_oldHeader, m_oldBox,
-                       m_moreBox})
+    for (QWidget* w :
+         {m_loadingBox, m_newHeader, m_newBox, m_divider, m_oldHeader, m_oldBox, m_moreBox})
         list->addWidget(w);
     list->addStretch(1);
     m_scroll->setWidget(body);
@@ -226,15 +223,17 @@ void UsersPage::append(const QList<DirectoryUser>& users) {
 }
 
 void UsersPage::mergeIntoProfileCache(const QList<DirectoryUser>& users) {
-    auto cache = service().profileCacheNotifier.value();
+    auto cache = AccountsApi::instance().profileCache().value();
     for (const DirectoryUser& u : users) {
-        QJsonObject entry = cache.value(u.id);
+        const auto known = cache.constFind(u.id);
+        QJsonObject entry = known == cache.constEnd() ? QJsonObject{} : known->toMap();
         const QJsonObject fresh = u.cacheEntry();
         for (auto it = fresh.begin(); it != fresh.end(); ++it)
             entry.insert(it.key(), it.value());
-        cache.insert(u.id, entry);
+        if (auto merged = UserProfile::fromMap(entry))
+            cache.insert(u.id, *merged);
     }
-    service().profileCacheNotifier.set(cache);
+    AccountsApi::instance().profileCache().set(cache);
 }
 
 QWidget* UsersPage::buildCard(const DirectoryUser& user) {
@@ -249,8 +248,9 @@ QWidget* UsersPage::buildCard(const DirectoryUser& user) {
     auto* actions = new QWidget;
     auto* al = new QVBoxLayout(actions);
     al->setContentsMargins(0, 0, 0, 0);
-    al->addWidget(new FollowButton(user.id, user.name, FollowButton::Options{.follows = m_options.follows,
-                                                                             .service = m_options.service}));
+    al->addWidget(new FollowButton(
+        user.id, user.name,
+        FollowButton::Options{.follows = m_options.follows, .service = m_options.service}));
     auto* message = new QPushButton(u"رسالة"_s);
     message->setObjectName(u"messageButton"_s);
     message->setAccessibleName(u"messageButton_"_s + user.id);

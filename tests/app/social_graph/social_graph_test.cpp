@@ -3,14 +3,19 @@
 // request stream, blocks ending follows, mutes the backend refused, the device copy per user,
 // paging through 300 seeded users with blocks among them, and the follow button, follow
 // requests screen and users directory as a user sees them (screenshots at 500 and 1280 px).
+#include "app/accounts/accounts_api.h"
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
 #include "app/core/supabase_service.h"
 #include "app/social_graph/blocked_users_page.h"
 #include "app/social_graph/follow_button.h"
 #include "app/social_graph/follow_button_look.h"
+#include "app/social_graph/follow_list_page.h"
 #include "app/social_graph/follow_request_service.h"
+#include "app/social_graph/follow_requests_badge.h"
 #include "app/social_graph/follow_requests_screen.h"
+#include "app/social_graph/follow_suggestions_page.h"
+#include "app/social_graph/sent_requests_page.h"
 #include "app/social_graph/social_graph_api.h"
 #include "app/social_graph/social_graph_keys.h"
 #include "app/social_graph/social_graph_rules.h"
@@ -64,6 +69,8 @@ private Q_SLOTS:
     void joinDates_data();
     void joinDates();
     void badgeCounts();
+    void followListOrder_data();
+    void followListOrder();
     void searchPatterns_data();
     void searchPatterns();
     void networkFailures_data();
@@ -78,8 +85,10 @@ private Q_SLOTS:
     void directoryPagesWithoutRepeatOrGap();
     void followButtonStates_data();
     void followButtonStates();
+    void sentRequestsPage();
     void followRequestsScreen();
     void usersPageAsSeen();
+    void onboardingPageHandsOverOnce();
 
 private:
     BackendHarness harness;
@@ -146,8 +155,8 @@ void SocialGraphTest::buttonLooks_data() {
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QColor>("fill");
-    QTest::newRow("not following") << u"not_following"_s << false << false << true << u"متابعة"_s
-                                   << FollowButtonLook::blue();
+    QTest::newRow("not following")
+        << u"not_following"_s << false << false << true << u"متابعة"_s << FollowButtonLook::blue();
     QTest::newRow("refused") << u"rejected"_s << false << false << true << u"متابعة"_s
                              << FollowButtonLook::blue();
     QTest::newRow("waiting") << u"pending"_s << false << false << false << u"طلب مرسل"_s
@@ -224,6 +233,41 @@ void SocialGraphTest::badgeCounts() {
     QCOMPARE(social_graph_rules::badgeCount(100), u"99+"_s);
 }
 
+void SocialGraphTest::followListOrder_data() {
+    QTest::addColumn<QList<qint64>>("hoursAgo"); // -1: no time
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("new first, by name")
+        << QList<qint64>{100, 2, 200, 95, 96} << QStringList{u"c"_s, u"b"_s, u"a"_s, u"d"_s, u"e"_s}
+        << QStringList{u"b"_s, u"d"_s, u"a"_s, u"c"_s, u"e"_s};
+    QTest::newRow("no time is not new")
+        << QList<qint64>{-1, 1} << QStringList{u"a"_s, u"b"_s} << QStringList{u"b"_s, u"a"_s};
+    QTest::newRow("future counts as new")
+        << QList<qint64>{-50, 300} << QStringList{u"z"_s, u"a"_s} << QStringList{u"z"_s, u"a"_s};
+}
+
+void SocialGraphTest::followListOrder() {
+    QFETCH(QList<qint64>, hoursAgo);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, order);
+    const QDateTime now = QDateTime::fromString(u"2026-12-15T12:00:00Z"_s, Qt::ISODate);
+    QList<FollowPerson> rows;
+    QList<bool> isNew;
+    for (int i = 0; i < names.size(); ++i) {
+        FollowPerson p;
+        p.name = names[i];
+        if (hoursAgo[i] != -1)
+            p.createdAt = now.addSecs(-hoursAgo[i] * 3600).toString(Qt::ISODate);
+        rows.append(p);
+        isNew.append(FollowListPage::isNewFollow(p.createdAt, now));
+    }
+    FollowListPage::sortRows(rows, isNew);
+    QStringList got;
+    for (const FollowPerson& p : rows)
+        got.append(p.name);
+    QCOMPARE(got, order);
+}
+
 void SocialGraphTest::searchPatterns_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("pattern");
@@ -262,7 +306,8 @@ void SocialGraphTest::networkFailures() {
 void SocialGraphTest::followCommands() {
     if (!hasBackend)
         QSKIP("no backend");
-    const auto me = makeUser(u"cmd"_s), open = makeUser(u"open"_s), locked = makeUser(u"locked"_s, true);
+    const auto me = makeUser(u"cmd"_s), open = makeUser(u"open"_s),
+               locked = makeUser(u"locked"_s, true);
     QVERIFY(me.valid() && open.valid() && locked.valid());
     signInAs(me);
     auto& follows = FollowRequestService::instance();
@@ -313,13 +358,13 @@ void SocialGraphTest::acceptNotifiesTheFollowerOnce() {
     }
     signInAs(me);
     QList<QPair<QString, QString>> notices;
-    FollowRequestService follows({.notifyFollowAccepted = [&notices](const QString& accepter,
-                                                                     const QString& follower)
-                                      -> QCoro::Task<> {
-        notices.append({accepter, follower});
-        throw std::runtime_error("push service down");
-        co_return;
-    }});
+    FollowRequestService follows(
+        {.notifyFollowAccepted = [&notices](const QString& accepter,
+                                            const QString& follower) -> QCoro::Task<> {
+            notices.append({accepter, follower});
+            throw std::runtime_error("push service down");
+            co_return;
+        }});
     HALVIO_AWAIT_OK(pending, follows.getPendingFollowRequests());
     QCOMPARE(pending.value->size(), 2);
     HALVIO_AWAIT_OK(accept, follows.respondToFollowRequest(asker.id, u"accept"_s));
@@ -334,6 +379,13 @@ void SocialGraphTest::acceptNotifiesTheFollowerOnce() {
     QCOMPARE(followers.value->size(), 1);
     QCOMPARE(followers.value->first().id, asker.id);
     QCOMPARE(followers.value->first().name, u"مستخدم asker"_s);
+    auto* list = new FollowListPage(me.id, true);
+    QWidget* w = window(list, 500);
+    QVERIFY(waitFor([&] { return !list->isLoading(); }, 15000));
+    QCOMPARE(list->rows().size(), 1);
+    QCOMPARE(list->newFlags(), QList<bool>{true});
+    QVERIFY(findByName(list, u"newFollowChip"_s));
+    delete w;
 }
 
 void SocialGraphTest::pendingStreamFollowsTheTable() {
@@ -348,7 +400,11 @@ void SocialGraphTest::pendingStreamFollowsTheTable() {
         &context, [&](const QList<FollowPerson>& l) { received.append(l); });
     FollowRequestService::instance().listenToSentRequests(
         &context, [&](const QList<FollowPerson>& l) { sent.append(l); });
+    auto* badge = new FollowRequestsBadge;
+    QWidget* w = window(badge, 100);
     QVERIFY(waitFor([&] { return !received.isEmpty() && !sent.isEmpty(); }, 15000));
+    QVERIFY(waitFor([&] { return !badge->isLoading(); }, 15000));
+    QCOMPARE(badge->markerText(), QString());
     QVERIFY(received.last().isEmpty());
     SignedInClient other(harness, asker);
     QVERIFY(other.ok());
@@ -358,12 +414,15 @@ void SocialGraphTest::pendingStreamFollowsTheTable() {
     QVERIFY(waitFor([&] { return received.last().size() == 1; }, 15000));
     QCOMPARE(received.last().first().id, asker.id);
     QCOMPARE(received.last().first().name, u"مستخدم stream-asker"_s);
+    QVERIFY(waitFor([&] { return badge->markerText() == u"1"_s; }, 15000)); // no reload
     QVERIFY(sent.last().isEmpty());
     // Withdrawn elsewhere: it leaves the list at the next emission.
-    QVERIFY(await(other->rpc(u"cancel_follow"_s, QJsonObject{{u"p_following_id"_s, me.id}})
-                      .execute())
-                .ok());
+    QVERIFY(
+        await(other->rpc(u"cancel_follow"_s, QJsonObject{{u"p_following_id"_s, me.id}}).execute())
+            .ok());
     QVERIFY(waitFor([&] { return received.last().isEmpty(); }, 15000));
+    QVERIFY(waitFor([&] { return badge->markerText().isEmpty() && badge->count() == 0; }, 15000));
+    delete w;
 }
 
 void SocialGraphTest::blockEndsFollowsAndUnblockLiftsIt() {
@@ -381,15 +440,16 @@ void SocialGraphTest::blockEndsFollowsAndUnblockLiftsIt() {
     signInAs(me);
     auto& api = SocialGraphApi::instance();
     QVERIFY(await(FollowRequestService::instance().sendFollowRequest(other.id)).ok());
-    auto cache = service().profileCacheNotifier.value();
-    cache.insert(other.id, QJsonObject{{u"id"_s, other.id}});
-    service().profileCacheNotifier.set(cache);
+    auto cache = AccountsApi::instance().profileCache().value();
+    cache.insert(other.id, *UserProfile::fromMap(QJsonObject{{u"id"_s, other.id}}));
+    AccountsApi::instance().profileCache().set(cache);
 
     HALVIO_AWAIT_OK(block, api.blockUser(other.id));
     QVERIFY(adminRows(u"follows?or=(follower_id.eq.%1,following_id.eq.%1)"_s.arg(me.id)).isEmpty());
-    QVERIFY(adminRows(u"followers?follower_id=eq.%1&unfollowed_at=is.null"_s.arg(other.id)).isEmpty());
+    QVERIFY(
+        adminRows(u"followers?follower_id=eq.%1&unfollowed_at=is.null"_s.arg(other.id)).isEmpty());
     QVERIFY(service().blockedUserIdsNotifier.value().contains(other.id));
-    QVERIFY(!service().profileCacheNotifier.value().contains(other.id));
+    QVERIFY(!AccountsApi::instance().profileCache().value().contains(other.id));
     QVERIFY(api.isUserBlockedCached(other.id));
     HALVIO_AWAIT_OK(twice, api.blockUser(other.id)); // blocked already: still done
     HALVIO_AWAIT_OK(byMe, api.isBlockedByCurrentUser(other.id));
@@ -510,9 +570,12 @@ void SocialGraphTest::directoryPagesWithoutRepeatOrGap() {
         QScrollBar* bar = page->scrollArea()->verticalScrollBar();
         bar->setValue(bar->maximum());
         const int before = int(page->loadedUsers().size());
-        QVERIFY(waitFor([&] {
-            return (page->loadedUsers().size() > before && !page->isLoadingMore()) || !page->hasMore();
-        }, 20000));
+        QVERIFY(waitFor(
+            [&] {
+                return (page->loadedUsers().size() > before && !page->isLoadingMore()) ||
+                       !page->hasMore();
+            },
+            20000));
     }
     QVERIFY(pastTheSeeded());
     QCOMPARE(seenSeeded(), expected);
@@ -557,7 +620,8 @@ void SocialGraphTest::followButtonStates() {
     QWidget* w = window(box, 500);
     QVERIFY(waitFor([&] { return own->status() == u"self"_s; }, 5000));
     QVERIFY(!own->isVisible());
-    QVERIFY(waitFor([&] { return button->status() == u"not_following"_s && !button->isBusy(); }, 15000));
+    QVERIFY(waitFor([&] { return button->status() == u"not_following"_s && !button->isBusy(); },
+                    15000));
     QCOMPARE(button->text(), u"متابعة"_s);
     for (int i = 0; i < taps; ++i) {
         QSignalSpy done(button, &FollowButton::commandFinished);
@@ -570,8 +634,32 @@ void SocialGraphTest::followButtonStates() {
     QCOMPARE(button->status(), status);
     QCOMPARE(button->isButtonEnabled(), enabled);
     QCOMPARE(button->text(), FollowButtonLook::of(status, false).label);
-    QCOMPARE(adminRows(u"follows?follower_id=eq."_s + me.id).size(), status == u"not_following"_s ? 0 : 1);
-    test::saveScreenshot(w, u"follow_button_"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').replace(u':', u'_').replace(u',', u'_'));
+    QCOMPARE(adminRows(u"follows?follower_id=eq."_s + me.id).size(),
+             status == u"not_following"_s ? 0 : 1);
+    test::saveScreenshot(w, u"follow_button_"_s + QString::fromLatin1(QTest::currentDataTag())
+                                                      .replace(u' ', u'_')
+                                                      .replace(u':', u'_')
+                                                      .replace(u',', u'_'));
+    delete w;
+}
+
+void SocialGraphTest::sentRequestsPage() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto me = makeUser(u"sender"_s), target = makeUser(u"sent-to"_s, true);
+    QVERIFY(me.valid() && target.valid());
+    signInAs(me);
+    QVERIFY(await(FollowRequestService::instance().sendFollowRequest(target.id)).ok());
+    auto* page = new SentRequestsPage;
+    QWidget* w = window(page, 500);
+    QVERIFY(waitFor([&] { return page->hasList() && page->rows().size() == 1; }, 15000));
+    QCOMPARE(page->rows().first().name, u"مستخدم sent-to"_s);
+    QSignalSpy done(page, &SentRequestsPage::cancelFinished);
+    test::click(findByName(page, u"cancelSent_"_s + target.id));
+    QVERIFY(done.wait(15000));
+    QCOMPARE(done.first().first().toBool(), true);
+    QVERIFY(waitFor([&] { return findByName(page, u"sentEmpty"_s) != nullptr; }, 15000));
+    QVERIFY(adminRows(u"follows?follower_id=eq."_s + me.id).isEmpty());
     delete w;
 }
 
@@ -591,7 +679,8 @@ void SocialGraphTest::followRequestsScreen() {
     for (int width : {500, 1280}) {
         auto* screen = new FollowRequestsScreen;
         QWidget* w = window(screen, width);
-        QVERIFY(waitFor([&] { return !screen->isLoadingPending() && !screen->isLoadingDirectory(); }, 20000));
+        QVERIFY(waitFor(
+            [&] { return !screen->isLoadingPending() && !screen->isLoadingDirectory(); }, 20000));
         QCOMPARE(screen->pendingCount(), 2);
         QVERIFY(waitFor([&] { return findByText(screen, u"يريد متابعتك"_s) != nullptr; }, 3000));
         QTest::qWait(50);
@@ -600,7 +689,8 @@ void SocialGraphTest::followRequestsScreen() {
     }
     auto* screen = new FollowRequestsScreen;
     QWidget* w = window(screen, 500);
-    QVERIFY(waitFor([&] { return !screen->isLoadingPending() && !screen->isLoadingFollowers(); }, 20000));
+    QVERIFY(waitFor([&] { return !screen->isLoadingPending() && !screen->isLoadingFollowers(); },
+                    20000));
     QSignalSpy counts(screen, &FollowRequestsScreen::pendingCountChanged);
     test::click(findByName(screen, u"acceptRequest_"_s + a.id));
     QVERIFY(waitFor([&] { return screen->pendingCount() == 1; }, 15000));
@@ -634,9 +724,10 @@ void SocialGraphTest::followRequestsScreen() {
     QVERIFY(waitFor([&] { return findByName(screen, u"noResults"_s) != nullptr; }, 3000));
     users->clear();
     test::type(users, u"req-b"_s);
-    QVERIFY(waitFor([&] { return !screen->isSearching() && screen->requestsStarted() == started + 1; }, 15000));
+    QVERIFY(waitFor(
+        [&] { return !screen->isSearching() && screen->requestsStarted() == started + 1; }, 15000));
     QVERIFY(halvio::test::staysTrue([&] { return screen->requestsStarted() == started + 1; },
-                                     std::chrono::milliseconds(600)));
+                                    std::chrono::milliseconds(600)));
     delete w;
 }
 
@@ -671,9 +762,45 @@ void SocialGraphTest::usersPageAsSeen() {
         QTest::qWait(50);
         test::saveScreenshot(w, u"users_page_%1"_s.arg(width));
         // The profile cache gains the rows without losing what it held.
-        QVERIFY(service().profileCacheNotifier.value().contains(fresh.id));
+        QVERIFY(AccountsApi::instance().profileCache().value().contains(fresh.id));
         delete w;
     }
+}
+
+void SocialGraphTest::onboardingPageHandsOverOnce() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(makeUser(u"onboard"_s).valid());
+    QList<QStringList> completed;
+    int skipped = 0;
+    auto* page = new FollowSuggestionsPage([&](QStringList ids) { completed.append(ids); },
+                                           [&] { ++skipped; });
+    QWidget* w = window(page, 500);
+    QVERIFY(waitFor([&] { return !page->isLoading(); }, 15000));
+    QVERIFY(page->users().size() >= 5);
+    QVERIFY(page->users().size() <= 50);
+    auto* create = findByName<QPushButton>(page, u"createAccountWithFollows"_s);
+    QStringList picked;
+    for (int i = 0; i < 4; ++i) {
+        picked.append(page->users()[i].id);
+        test::click(findByName(page, u"chooseSuggestion_"_s + picked.last()));
+    }
+    QVERIFY(!create->isVisible());
+    picked.append(page->users()[4].id);
+    test::click(findByName(page, u"chooseSuggestion_"_s + picked.last()));
+    QVERIFY(create->isVisible());
+    QCOMPARE(create->text(), u"إنشاء الحساب والبدء (5 متابع)"_s);
+    test::saveScreenshot(w, u"follow_suggestions_500"_s);
+    test::click(create);
+    test::click(create); // the wizard is working: no second account
+    test::click(findByName(page, u"skipFollowSuggestions"_s));
+    QCOMPARE(completed, QList<QStringList>{picked});
+    QCOMPARE(skipped, 0);
+    page->setWorking(false);
+    page->toggleFollow(picked.first());
+    QVERIFY(!create->isVisible());
+    delete w;
 }
 
 } // namespace halvio

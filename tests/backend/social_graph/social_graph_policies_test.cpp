@@ -35,7 +35,9 @@ namespace {
 // Three users of one case: the one who asks, the one asked, and someone else.
 struct Trio {
     std::unique_ptr<SignedInClient> asker, target, other;
-    bool ok() const { return asker && target && other && asker->ok() && target->ok() && other->ok(); }
+    bool ok() const {
+        return asker && target && other && asker->ok() && target->ok() && other->ok();
+    }
 };
 
 } // namespace
@@ -120,11 +122,11 @@ void SocialGraphPoliciesTest::followCases_data() {
     QTest::newRow("locked profile: a request waits")
         << true << req << u"pending"_s << false << u"pending"_s << u"not_following"_s << 1;
     QTest::newRow("locked profile: accepted")
-        << true << QStringList{u"request"_s, u"accept"_s} << u"accepted"_s << true
-        << u"accepted"_s << u"not_following"_s << 0;
+        << true << QStringList{u"request"_s, u"accept"_s} << u"accepted"_s << true << u"accepted"_s
+        << u"not_following"_s << 0;
     QTest::newRow("locked profile: refused")
-        << true << QStringList{u"request"_s, u"reject"_s} << u"rejected"_s << false
-        << u"rejected"_s << u"not_following"_s << 0;
+        << true << QStringList{u"request"_s, u"reject"_s} << u"rejected"_s << false << u"rejected"_s
+        << u"not_following"_s << 0;
     QTest::newRow("refused, then asked again")
         << true << QStringList{u"request"_s, u"reject"_s, u"request"_s} << u"pending"_s << false
         << u"pending"_s << u"not_following"_s << 1;
@@ -135,8 +137,8 @@ void SocialGraphPoliciesTest::followCases_data() {
         << false << QStringList{u"request"_s, u"cancel"_s} << QString() << false
         << u"not_following"_s << u"not_following"_s << 0;
     QTest::newRow("block during a pending request")
-        << true << QStringList{u"request"_s, u"block"_s} << QString() << false
-        << u"not_following"_s << u"not_following"_s << 0;
+        << true << QStringList{u"request"_s, u"block"_s} << QString() << false << u"not_following"_s
+        << u"not_following"_s << 0;
     QTest::newRow("block ends the follows of both directions")
         << false << QStringList{u"request"_s, u"back"_s, u"block"_s} << QString() << false
         << u"not_following"_s << u"not_following"_s << 0;
@@ -169,11 +171,11 @@ void SocialGraphPoliciesTest::followCases() {
             answer = rpc(*t.target, u"respond_to_follow_request"_s,
                          {{u"p_follower_id"_s, a}, {u"p_action"_s, step}});
         else if (step == u"block"_s) {
-            const auto out = await((*t.target)
-                                       ->from(u"blocks"_s)
-                                       .insert(QJsonObject{{u"user_id"_s, b},
-                                                           {u"blocked_user_id"_s, a}})
-                                       .execute());
+            const auto out =
+                await((*t.target)
+                          ->from(u"blocks"_s)
+                          .insert(QJsonObject{{u"user_id"_s, b}, {u"blocked_user_id"_s, a}})
+                          .execute());
             QVERIFY2(out.ok(), qPrintable(out.describe()));
             continue;
         }
@@ -182,8 +184,7 @@ void SocialGraphPoliciesTest::followCases() {
         QVERIFY(!answer.toObject().value(u"message"_s).toString().isEmpty());
     }
 
-    const QJsonArray rows =
-        adminRows(u"follows?follower_id=eq.%1&following_id=eq.%2"_s.arg(a, b));
+    const QJsonArray rows = adminRows(u"follows?follower_id=eq.%1&following_id=eq.%2"_s.arg(a, b));
     QCOMPARE(rows.isEmpty() ? QString() : rows.first().toObject().value(u"status"_s).toString(),
              row);
     const QJsonArray pairs = adminRows(
@@ -239,14 +240,13 @@ void SocialGraphPoliciesTest::proceduresActOnlyForTheCaller() {
                                   .eq(u"follower_id"_s, a)
                                   .execute());
     Q_UNUSED(forced);
-    QCOMPARE(adminRows(u"follows?follower_id=eq.%1"_s.arg(a)).first().toObject().value(
-                 u"status"_s),
+    QCOMPARE(adminRows(u"follows?follower_id=eq.%1"_s.arg(a)).first().toObject().value(u"status"_s),
              QJsonValue(u"pending"_s));
     // Suggestions only for the caller.
-    const auto foreign = await((*t.other)
-                                   ->rpc(u"suggest_follows"_s,
-                                         QJsonObject{{u"p_user"_s, a}, {u"p_limit"_s, 10}})
-                                   .execute());
+    const auto foreign =
+        await((*t.other)
+                  ->rpc(u"suggest_follows"_s, QJsonObject{{u"p_user"_s, a}, {u"p_limit"_s, 10}})
+                  .execute());
     QVERIFY(!foreign.ok());
     const QJsonValue own =
         rpc(*t.other, u"suggest_follows"_s, {{u"p_user"_s, t.other->userId()}, {u"p_limit"_s, 10}});
@@ -419,9 +419,8 @@ void SocialGraphPoliciesTest::signedOutReaderGetsThePublicListOnly() {
     Trio t = makeTrio(true);
     QVERIFY(t.ok());
     auto anon = harness.makeClient();
-    const auto list =
-        await(anon->rpc(u"suggest_follows_for_new_user"_s, QJsonObject{{u"p_limit"_s, 500}})
-                  .execute());
+    const auto list = await(
+        anon->rpc(u"suggest_follows_for_new_user"_s, QJsonObject{{u"p_limit"_s, 500}}).execute());
     QVERIFY2(list.ok(), qPrintable(list.describe()));
     const QJsonArray rows = list.value->data.toArray();
     QVERIFY(!rows.isEmpty());
@@ -435,8 +434,7 @@ void SocialGraphPoliciesTest::signedOutReaderGetsThePublicListOnly() {
     const auto profiles = await(anon->from(u"profiles"_s).select(u"id"_s).limit(1).execute());
     QVERIFY(!profiles.ok() || profiles.value->data.toArray().isEmpty());
     const auto follow = await(
-        anon->rpc(u"send_follow_request"_s,
-                  QJsonObject{{u"p_following_id"_s, t.asker->userId()}})
+        anon->rpc(u"send_follow_request"_s, QJsonObject{{u"p_following_id"_s, t.asker->userId()}})
             .execute());
     QVERIFY(!follow.ok());
 }

@@ -1,0 +1,127 @@
+#include "app/social_graph/follow_list_page.h"
+
+#include "app/core/loading_spinner.h"
+#include "app/core/supabase_service.h"
+#include "app/social_graph/follow_button.h"
+#include "app/social_graph/follow_request_service.h"
+#include "app/social_graph/person_row.h"
+#include "app/social_graph/screen_title.h"
+#include "platform/ui/spawn.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <numeric>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+FollowListPage::FollowListPage(const QString& userId, bool followers, QWidget* parent)
+    : QWidget(parent)
+    , m_userId(userId)
+    , m_followers(followers) {
+    setObjectName(u"followListPage"_s);
+    auto* root = new QVBoxLayout(this);
+    root->addWidget(makeScreenTitle(followers ? u"المتابعون"_s : u"يتابع"_s, this));
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    m_list = new QVBoxLayout(body);
+    m_list->setSpacing(6);
+    scroll->setWidget(body);
+    root->addWidget(scroll, 1);
+    showRows();
+    spawn(_load(), u"follow list"_s);
+}
+
+bool FollowListPage::isNewFollow(const QString& createdAt, const QDateTime& now) {
+    const QDateTime t = QDateTime::fromString(createdAt, Qt::ISODateWithMs);
+    if (!t.isValid())
+        return false;
+    return t.secsTo(now) / 86400 < 4;
+}
+
+void FollowListPage::sortRows(QList<FollowPerson>& rows, QList<bool>& isNew) {
+    QList<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (isNew[a] != isNew[b])
+            return bool(isNew[a]);
+        return rows[a].name < rows[b].name;
+    });
+    QList<FollowPerson> sortedRows;
+    QList<bool> sortedNew;
+    for (int i : order) {
+        sortedRows.append(rows[i]);
+        sortedNew.append(isNew[i]);
+    }
+    rows = sortedRows;
+    isNew = sortedNew;
+}
+
+QCoro::Task<> FollowListPage::_load() {
+    QPointer self{this};
+    auto& follows = FollowRequestService::instance();
+    QList<FollowPerson> rows;
+    if (m_followers)
+        rows = co_await follows.fetchFollowersOfUser(m_userId);
+    else
+        rows = co_await follows.fetchFollowingOfUser(m_userId);
+    if (!self)
+        co_return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<bool> isNew;
+    for (const FollowPerson& p : rows)
+        isNew.append(isNewFollow(p.createdAt, now));
+    sortRows(rows, isNew);
+    m_rows = rows;
+    m_new = isNew;
+    m_loading = false;
+    showRows();
+}
+
+void FollowListPage::showRows() {
+    while (QLayoutItem* item = m_list->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    if (m_loading) {
+        m_list->addWidget(new LoadingSpinner(24, QColor(0x9E, 0x9E, 0x9E), 2), 0, Qt::AlignCenter);
+    } else if (m_rows.isEmpty()) {
+        auto* empty = new QLabel(u"لا يوجد شيء لعرضه"_s);
+        empty->setObjectName(u"followListEmpty"_s);
+        empty->setAlignment(Qt::AlignCenter);
+        m_list->addWidget(empty);
+    } else {
+        const auto me = SupabaseService::instance().getCurrentUserId();
+        for (int i = 0; i < m_rows.size(); ++i) {
+            const FollowPerson& p = m_rows[i];
+            if (i > 0 && m_new[i - 1] && !m_new[i]) {
+                auto* band = new QLabel(u"الأعضاء القدامى"_s);
+                band->setObjectName(u"olderMembersBand"_s);
+                m_list->addWidget(band);
+            }
+            auto* row = new PersonRow(p.id, p.name, p.avatarUrl, p.isVerified);
+            row->setObjectName(u"followListRow"_s);
+            if (m_new[i])
+                row->addLine(u"جديد"_s, u"newFollowChip"_s);
+            if (!p.username.isEmpty())
+                row->addLine(u"@"_s + p.username);
+            if (me != p.id)
+                row->addTrailing(new FollowButton(p.id, p.name));
+            connect(row, &PersonRow::activated, this,
+                    [this](const QString& id) { Q_EMIT profileRequested(id); });
+            m_list->addWidget(row);
+        }
+    }
+    m_list->addStretch(1);
+}
+
+} // namespace halvio
