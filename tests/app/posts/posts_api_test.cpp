@@ -87,6 +87,16 @@ void PostsApiTest::pageHoldsEachRuleForItsReader() {
         QCOMPARE(anon->userName, u"زائر"_s);
         QVERIFY(anon->userAvatar.isEmpty());
     }
+    // The reader acts on the anonymous post as on any other: a reaction, then a hide that the
+    // backend keeps (there is no preference store to fall back on).
+    HALVIO_AWAIT_OK(reacted, api.toggleReaction(anonymous, halvio::ReactionType::Love));
+    HALVIO_AWAIT_OK(saved, api.setPostSaved(anonymous, true));
+    HALVIO_AWAIT_OK(hid, api.hidePostPermanently(anonymous));
+    HALVIO_AWAIT_OK(afterHide, api.fetchPostsPaginated());
+    QVERIFY(!findPost(*afterHide.value, anonymous));
+    const QJsonValue reaction =
+        h.admin("GET", u"/rest/v1/reactions?select=type&post_id=eq."_s + anonymous).data;
+    QCOMPARE(reaction.toArray().size(), 1);
 
     // Following the author opens the followers-only post.
     QVERIFY(!h.adminInsert(u"follows"_s,

@@ -117,6 +117,7 @@ const Intended kIntended[] = {
     {"function public.is_follower(uuid, uuid)", "", "X"},
     {"function public.is_post_author_muted(uuid, uuid)", "", "X"},
     {"function public.mentions_copy_to_post()", "", ""},
+    {"function public.post_actionable_by_caller(uuid)", "", "X"},
     {"function public.post_readable_by_caller(uuid)", "", "X"},
     {"function public.post_shareable(uuid)", "", "X"},
     {"function public.post_views_count()", "", ""},
