@@ -84,6 +84,8 @@ private Q_SLOTS:
     void writtenRow_data();
     void writtenRow();
     void pingAges();
+    void pingSender_data();
+    void pingSender();
 
     // Two clients through the backend.
     void onlineAwayOfflineBetweenClients();
@@ -374,6 +376,33 @@ void PresenceTest::writtenRow() {
         QCOMPARE(row.value(u"last_seen"_s).toString(), sent);
 }
 
+// Only the sender the backend stamped counts, and only when the ping speaks for it.
+void PresenceTest::pingSender_data() {
+    QTest::addColumn<QJsonObject>("message");
+    QTest::addColumn<QString>("sender"); // "" for none
+
+    auto ping = [](const QJsonValue& sender, const QJsonValue& uid) {
+        QJsonObject m{{u"type"_s, u"broadcast"_s},
+                      {u"event"_s, u"ping"_s},
+                      {u"payload"_s, QJsonObject{{u"uid"_s, uid}}}};
+        if (!sender.isUndefined())
+            m.insert(u"sender_id"_s, sender);
+        return m;
+    };
+    QTest::newRow("verified") << ping(u"u1"_s, u"u1"_s) << u"u1"_s;
+    QTest::newRow("speaks for someone else") << ping(u"u2"_s, u"u1"_s) << QString();
+    QTest::newRow("no stamped sender") << ping(QJsonValue::Undefined, u"u1"_s) << QString();
+    QTest::newRow("anonymous sender") << ping(QJsonValue::Null, u"u1"_s) << QString();
+    QTest::newRow("uid not text") << ping(u"42"_s, 42) << QString();
+    QTest::newRow("empty sender") << ping(u""_s, u""_s) << QString();
+}
+
+void PresenceTest::pingSender() {
+    QFETCH(QJsonObject, message);
+    QFETCH(QString, sender);
+    QCOMPARE(PresenceApi::_pingSender(message).value_or(QString()), sender);
+}
+
 // The ping set: entries up to the maximum age stay; a held row overrides it.
 void PresenceTest::pingAges() {
     PresenceApi& s = PresenceApi::instance();
@@ -506,11 +535,12 @@ void PresenceTest::pingsBetweenClients() {
     s.setPresencePingInterval(300ms);
     s.setPresencePingMaxAge(1500ms);
 
-    // B listens on the same channel as a plain client and pings as B.
+    // B listens on the same private channel as a plain client and pings as B.
     QList<QJsonObject> fromA;
     QStringList statuses;
     supabase::RealtimeChannelConfig config;
     config.broadcastSelf = false;
+    config.isPrivate = true;
     supabase::RealtimeChannel* channel = clientB->channel(u"presence"_s, config);
     channel
         ->onBroadcast(u"ping"_s,
@@ -523,6 +553,24 @@ void PresenceTest::pingsBetweenClients() {
             statuses.append(supabase::toString(st));
         });
     QVERIFY(waitFor([&] { return statuses.contains(u"SUBSCRIBED"_s); }, 10000));
+
+    // Someone without an account hears no ping, on the public topic or the private one.
+    supabase::SupabaseClientOptions noSession;
+    noSession.auth.persistSession = false; // the process's stored session is not theirs
+    supabase::SupabaseClient anonymous(backend.url, backend.anonKey, noSession);
+    supabase::SupabaseClient anonymousPrivately(backend.url, backend.anonKey, noSession);
+    int heardByAnonymous = 0;
+    QStringList anonymousPrivate;
+    anonymous.channel(u"presence"_s)
+        ->onBroadcast(u"ping"_s, [&](const QJsonObject&) { ++heardByAnonymous; })
+        .subscribe();
+    supabase::RealtimeChannelConfig privateConfig;
+    privateConfig.isPrivate = true;
+    anonymousPrivately.channel(u"presence"_s, privateConfig)
+        ->onBroadcast(u"ping"_s, [&](const QJsonObject&) { ++heardByAnonymous; })
+        .subscribe([&](supabase::RealtimeSubscribeStatus st, const QString&) {
+            anonymousPrivate.append(supabase::toString(st));
+        });
 
     s.initPresence();
     QVERIFY(s.presenceChannel());
@@ -537,6 +585,8 @@ void PresenceTest::pingsBetweenClients() {
         qAbs(QDateTime::fromString(ts, Qt::ISODateWithMs).secsTo(QDateTime::currentDateTimeUtc())) <
         30);
     QVERIFY(s.onlineUserIdsNotifier().value().contains(aId));
+    QCOMPARE(heardByAnonymous, 0);
+    QVERIFY(!anonymousPrivate.contains(u"SUBSCRIBED"_s));
 
     // B pings: A counts B online while pings come, and drops B once they stop.
     auto ping = [&] {
@@ -546,8 +596,12 @@ void PresenceTest::pingsBetweenClients() {
     };
     QVERIFY(ping());
     QVERIFY(waitFor([&] { return s.onlineUserIdsNotifier().value().contains(bId); }, 5000));
-    // A ping without a text uid is ignored.
+    // A ping without a text uid is ignored, and one speaking for another user counts for nobody.
     QVERIFY(run(broadcast(channel, u"ping"_s, QJsonObject{{u"uid"_s, 42}})));
+    const QString forged = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QVERIFY(run(broadcast(channel, u"ping"_s, QJsonObject{{u"uid"_s, forged}})));
+    QTest::qWait(300);
+    QVERIFY(!s.onlineUserIdsNotifier().value().contains(forged));
     QVERIFY2(waitFor([&] { return !s.onlineUserIdsNotifier().value().contains(bId); }, 5000),
              "a silent user stayed online");
     QCOMPARE(s.onlineUserIdsNotifier().value(), QSet<QString>{aId});
