@@ -168,8 +168,10 @@ public:
     // Empties the profile cache (sign-out, account switch).
     void _clearProfileCache();
 
-    // User settings (accounts_settings.cpp). Reads never fail: defaults, the backend row, and
-    // the device copy of the same user only when the backend cannot be reached.
+    // User settings (accounts_settings.cpp). Reads never fail: defaults, the backend row with
+    // the user's changes still waiting for replay over it, and the device copy of the same user
+    // only when the backend cannot be reached. A change that cannot reach the backend waits
+    // for replay (SettingsSync); one the backend refuses changes only the device copy.
     static QJsonObject _getDefaultSettings();
     QCoro::Task<QJsonObject> fetchSettings();
     QCoro::Task<QJsonObject> fetchSettingsForUser(const QString& userId);

@@ -1,5 +1,6 @@
 // User settings: defaults, the backend row, another user's public subset and the device copy.
 #include "app/core/accounts_logging.h"
+#include "app/core/settings_sync.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_settings.h"
 #include "platform/store/preference_store.h"
@@ -14,9 +15,6 @@ using namespace Qt::StringLiterals;
 namespace halvio {
 
 namespace {
-
-// Settings that the profile row carries too.
-const QStringList mirroredKeys{u"profile_locked"_s, u"show_birth_date"_s};
 
 QString storedLocalCopies() {
     return PreferenceStore::instance().getString(UserSettings::localKey).value_or(QString());
@@ -34,14 +32,17 @@ QCoro::Task<QJsonObject> SupabaseService::fetchSettings() {
     try {
         if (!uid)
             throw supabase::BackendError(supabase::BackendError::Kind::Client, 0, u"signed out"_s);
+        // Changes made offline go first, and what still waits wins over the older row.
+        co_await SettingsSync::replayPending(client(), *uid);
         const auto resp = co_await client()
                               .from(u"user_settings"_s)
                               .select()
                               .eq(u"user_id"_s, *uid)
                               .maybeSingle();
-        if (!resp.data.isObject())
-            co_return _getDefaultSettings();
-        co_return UserSettings::overlay(_getDefaultSettings(), resp.data.toObject());
+        QJsonObject settings = _getDefaultSettings();
+        if (resp.data.isObject())
+            settings = UserSettings::overlay(settings, resp.data.toObject());
+        co_return UserSettings::overlay(settings, SettingsSync::pending(*uid));
     } catch (const std::exception& e) {
         qCDebug(lcAccounts) << "settings from the device copy:" << e.what();
     }
@@ -70,23 +71,19 @@ QCoro::Task<> SupabaseService::updateSettings(QJsonObject changes) {
     const auto uid = getCurrentUserId();
     const QString key = uid.value_or(QString());
     if (uid) {
+        // What waits from earlier goes first, so this newer change is written over it.
+        co_await SettingsSync::replayPending(client(), *uid);
         try {
-            QJsonObject row = changes;
-            row.insert(u"user_id"_s, *uid);
-            co_await client().from(u"user_settings"_s).upsert(row);
-            for (const QString& mirrored : mirroredKeys) {
-                if (!changes.contains(mirrored))
-                    continue;
-                try {
-                    const QJsonObject values{{mirrored, changes.value(mirrored).toBool(false)}};
-                    co_await client().from(u"profiles"_s).update(values).eq(u"id"_s, *uid);
-                } catch (const std::exception& e) {
-                    qCDebug(lcAccounts)
-                        << "profile mirror of" << mirrored << "not written:" << e.what();
-                }
-            }
+            co_await SettingsSync::write(client(), *uid, changes);
+            SettingsSync::forgetWritten(*uid, changes);
         } catch (const std::exception& e) {
-            qCDebug(lcAccounts) << "settings not written to the backend:" << e.what();
+            if (SettingsSync::refusedForGood(e)) {
+                qCDebug(lcAccounts) << "settings refused by the backend:" << e.what();
+            } else {
+                qCDebug(lcAccounts) << "settings kept for replay:" << e.what();
+                if (!SettingsSync::queue(*uid, changes))
+                    qCDebug(lcAccounts) << "settings change not kept for replay";
+            }
         }
     }
     const QString merged = UserSettings::mergeLocalCopy(storedLocalCopies(), key, changes);

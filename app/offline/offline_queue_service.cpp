@@ -1,5 +1,7 @@
 #include "app/offline/offline_queue_service.h"
 
+#include "app/core/settings_sync.h"
+
 #include "platform/store/box.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/supabase_client.h"
@@ -147,12 +149,7 @@ QCoro::Task<OfflineQueueService::Replayed> OfflineQueueService::replay(const QSt
         co_return Replayed{Outcome::Written, {}};
     } catch (const supabase::BackendError& e) {
         qCDebug(lcQueue) << "replay of a" << type << "failed:" << e.status << e.what();
-        // A request that reached the backend and was refused as such: trying again changes
-        // nothing. An expired token (401), a time-out or a busy server may pass later.
-        const bool refused = e.kind == supabase::BackendError::Kind::Rest && !e.isRetryable() &&
-                             e.status >= 400 && e.status < 500 && e.status != 401 &&
-                             e.status != 408 && e.status != 429;
-        co_return Replayed{refused ? Outcome::Refused : Outcome::TryLater,
+        co_return Replayed{SettingsSync::refusedForGood(e) ? Outcome::Refused : Outcome::TryLater,
                            QString::fromUtf8(e.what())};
     } catch (const std::exception& e) {
         qCDebug(lcQueue) << "replay of a" << type << "failed:" << e.what();
@@ -166,11 +163,14 @@ QCoro::Task<> OfflineQueueService::flushPending() {
     const QString userId = signedInUserId();
     if (userId.isEmpty())
         co_return;
+    m_flushing = true;
+    auto done = qScopeGuard([this] { m_flushing = false; });
+    // Settings changed offline are replayed with the other actions.
+    if (auto* client = supabase::SupabaseClient::instance())
+        co_await SettingsSync::replayPending(*client, userId);
     const QJsonArray stored = box().get(kKey).toArray();
     if (stored.isEmpty())
         co_return;
-    m_flushing = true;
-    auto done = qScopeGuard([this] { m_flushing = false; });
 
     for (const QJsonValue& value : stored) {
         const QJsonObject entry = value.toObject();

@@ -28,7 +28,8 @@ public:
     QList<QJsonObject> getAll() const;
     void _setAll(const QList<QJsonObject>& entries);
 
-    // Replays the signed-in user's entries, oldest first, until one fails in a way worth trying
+    // Replays the signed-in user's settings changes made offline, then the user's entries,
+    // oldest first, until one fails in a way worth trying
     // again (no answer, a busy server, an expired token: it and the rest stay queued). An entry
     // the backend refuses for good (a post that is gone, a value it will never take) is dropped
     // with entryDropped and the rest go on. A second call while one runs does nothing.
