@@ -69,6 +69,11 @@ SupabaseService::SupabaseService()
                     return;
                 spawn(_onAuthStateChange(state.session.has_value()), u"auth state listener"_s);
             });
+        QObject::connect(
+            &_client->auth(), &supabase::AuthClient::refreshOutlivedSession, _listenerContext.get(),
+            [this](const QString& oldRefresh, const supabase::Session& fresh) {
+                spawn(_replaceSavedTokens(oldRefresh, fresh), u"saved account tokens"_s);
+            });
     } catch (const std::exception& e) {
         qCDebug(lcService) << "auth state subscription failed:" << ErrorUtils::errorText(e);
     }

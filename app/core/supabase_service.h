@@ -21,6 +21,7 @@
 
 namespace halvio::supabase {
 class SupabaseClient;
+class Session;
 } // namespace halvio::supabase
 
 namespace halvio {
@@ -210,9 +211,13 @@ public:
     QCoro::Task<QList<QJsonObject>> getLinkedAccounts();
     QCoro::Task<> switchToAccount(const QString& accountId);
     QCoro::Task<> logoutAndAddNewAccount();
-    // The stored records, tokens included (for the switch); empty when unreadable.
+    // The stored records, tokens included (for the switch); empty when unreadable, and then
+    // `readable` is false: a list read from a store that did not answer is never written back.
     QCoro::Task<QList<QJsonObject>> _readLinkedAccounts(bool* readable = nullptr);
     static QJsonObject _withoutTokens(QJsonObject record);
+    // A refresh that finished after its session was replaced retired `oldRefreshToken` on the
+    // server: the saved record that still holds it takes the fresh tokens.
+    QCoro::Task<> _replaceSavedTokens(QString oldRefreshToken, supabase::Session fresh);
 
 private:
     SupabaseService();
