@@ -624,40 +624,53 @@ void PresenceTest::hiddenOnlineStatus() {
     QVERIFY(run(presenceB->startPresenceService()));
     QVERIFY(waitFor([&] { return presenceB->isUserOnline(aId); }, 10000));
 
-    // Hidden while the heartbeat runs: B sees A offline, last_seen still moves.
+    // Hidden while the heartbeat runs: B sees A offline, and nothing in A's row ticks any more
+    // (a refreshed row would tell that A is around).
     setSettingsA({{u"show_online_status"_s, false}, {u"show_last_seen"_s, true}});
     QVERIFY2(waitFor([&] { return shows(*presenceB, aId, UserStatus::Offline); }, 10000),
              "A still shown while hiding the online status");
-    const QString seen = storedRow(aId).value(u"last_seen"_s).toString();
-    QVERIFY(waitFor([&] { return storedRow(aId).value(u"last_seen"_s).toString() != seen; }, 5000));
-    QCOMPARE(storedRow(aId).value(u"is_online"_s).toBool(true), false);
+    QTest::qWait(400); // a heartbeat that read the settings before the change
+    const QJsonObject hidden = storedRow(aId);
+    QTest::qWait(1200); // six heartbeat intervals
+    QCOMPARE(storedRow(aId), hidden);
+    QCOMPARE(hidden.value(u"is_online"_s).toBool(true), false);
     QVERIFY(!presenceB->isUserOnline(aId));
+
+    // A state change still writes: last_seen moves (the user shows it), updated_at does not.
+    presenceA().didChangeAppLifecycleState(PresenceService::LifecycleState::Inactive);
+    QVERIFY(waitFor(
+        [&] { return storedRow(aId).value(u"last_seen"_s) != hidden.value(u"last_seen"_s); },
+        5000));
+    QCOMPARE(storedRow(aId).value(u"updated_at"_s), hidden.value(u"updated_at"_s));
+    // Away while hidden stays offline too.
+    QCOMPARE(storedRow(aId).value(u"status"_s).toString(), u"offline"_s);
+    presenceA().didChangeAppLifecycleState(PresenceService::LifecycleState::Resumed);
 
     // The online report of the chats list does not reveal A either.
     QVERIFY(run(PresenceApi::instance().updateUserPresence()));
     QCOMPARE(storedRow(aId).value(u"is_online"_s).toBool(true), false);
     QCOMPARE(storedRow(aId).value(u"status"_s).toString(), u"offline"_s);
+    QCOMPARE(storedRow(aId).value(u"updated_at"_s), hidden.value(u"updated_at"_s));
 
-    // Away while hidden stays offline too.
-    presenceA().didChangeAppLifecycleState(PresenceService::LifecycleState::Inactive);
-    QTest::qWait(600);
-    QCOMPARE(storedRow(aId).value(u"status"_s).toString(), u"offline"_s);
-    presenceA().didChangeAppLifecycleState(PresenceService::LifecycleState::Resumed);
-
-    // Last seen hidden as well: the stored times stay as they were. Writes go one after the
-    // other, so the second write after the change has read the new settings.
+    // Last seen hidden as well: the stored times stay as they were, even against a client that
+    // sends them.
     setSettingsA({{u"show_last_seen"_s, false}});
-    auto nextWrite = [&] {
-        const QString before = storedRow(aId).value(u"updated_at"_s).toString();
-        return waitFor([&] { return storedRow(aId).value(u"updated_at"_s).toString() != before; },
-                       5000);
-    };
-    QVERIFY(nextWrite());
-    QVERIFY(nextWrite());
-    const QString frozen = storedRow(aId).value(u"last_seen"_s).toString();
-    QVERIFY(nextWrite());
-    QVERIFY(nextWrite());
-    QCOMPARE(storedRow(aId).value(u"last_seen"_s).toString(), frozen);
+    QTest::qWait(300);
+    const QJsonObject frozen = storedRow(aId);
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    QVERIFY(run([](supabase::SupabaseClient& c, QJsonObject row) -> QCoro::Task<> {
+        co_await c.from(u"user_presence"_s).upsert(row);
+    }(facade().client(), QJsonObject{{u"user_id"_s, aId},
+                                     {u"is_online"_s, true},
+                                     {u"status"_s, u"online"_s},
+                                     {u"last_seen"_s, now},
+                                     {u"last_activity"_s, now},
+                                     {u"updated_at"_s, now}})));
+    const QJsonObject forced = storedRow(aId);
+    QCOMPARE(forced.value(u"last_seen"_s), frozen.value(u"last_seen"_s));
+    QCOMPARE(forced.value(u"last_activity"_s), frozen.value(u"last_activity"_s));
+    QCOMPARE(forced.value(u"updated_at"_s), frozen.value(u"updated_at"_s));
+    QCOMPARE(forced.value(u"is_online"_s).toBool(true), false);
 
     // Shown again: A is online for B at the next write.
     setSettingsA({{u"show_online_status"_s, true}, {u"show_last_seen"_s, true}});
