@@ -9,6 +9,7 @@
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/http_transport.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/spawn.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -53,6 +54,7 @@ AccountsApi& AccountsApi::instance() {
     static AccountsApi* api = [] {
         auto* made = new AccountsApi();
         made->saveAccountsOnSignIn();
+        made->keepSavedTokensFresh();
         return made;
     }();
     return *api;
@@ -68,6 +70,14 @@ UserSettingsApi& AccountsApi::settings() const {
 
 void AccountsApi::saveAccountsOnSignIn() {
     service().setSignedInStep([this] { return saveCurrentUserAsLinkedAccount(); });
+}
+
+void AccountsApi::keepSavedTokensFresh() {
+    auto& auth = service().client().auth();
+    QObject::connect(&auth, &supabase::AuthClient::refreshOutlivedSession, &auth,
+                     [this](const QString& oldRefresh, const supabase::Session& fresh) {
+                         spawn(replaceSavedTokens(oldRefresh, fresh), u"saved account tokens"_s);
+                     });
 }
 
 void AccountsApi::cacheProfile(const UserProfile& profile) {

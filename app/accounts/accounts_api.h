@@ -3,6 +3,7 @@
 #include "app/accounts/linked_account.h"
 #include "app/accounts/profile_update.h"
 #include "app/accounts/user_profile.h"
+#include "platform/supabase/session.h"
 #include "platform/supabase/user.h"
 #include "platform/ui/notifier.h"
 
@@ -104,12 +105,17 @@ public:
     // Makes the save of the current account the first step of the facade's signed-in handling
     // (the process default does this once).
     void saveAccountsOnSignIn();
+    // A refresh that finished after its session was replaced retired the old refresh token on
+    // the server: the saved record still holding it takes the fresh tokens (the process default
+    // does this once).
+    void keepSavedTokensFresh();
 
 private:
     SupabaseService& service() const;
     UserSettingsApi& settings() const;
     static QString changeEmailMessage(const QString& failureText);
     void cacheProfile(const UserProfile& profile);
+    QCoro::Task<> replaceSavedTokens(QString oldRefreshToken, supabase::Session fresh);
 
     Options m_options;
     Notifier<QHash<QString, UserProfile>> m_profileCache;

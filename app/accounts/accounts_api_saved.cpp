@@ -5,8 +5,10 @@
 #include "app/core/supabase_service.h"
 #include "app/core/user_facing_error.h"
 #include "platform/store/secure_store.h"
+#include "platform/store/secure_store_error.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/http_transport.h"
+#include "platform/supabase/session.h"
 #include "platform/supabase/supabase_client.h"
 
 #include <QJsonArray>
@@ -36,15 +38,20 @@ QList<LinkedAccount> shownAccounts(const QList<QJsonObject>& records) {
 QCoro::Task<QList<QJsonObject>> readLinkedAccounts(bool* readable = nullptr) {
     if (readable)
         *readable = false;
-    const std::optional<QString> text = co_await SecureStore::instance().read(linkedAccountsKey);
+    const SecureRead read = co_await SecureStore::instance().readEntry(linkedAccountsKey);
     QList<QJsonObject> records;
-    if (!text || text->trimmed().isEmpty()) {
+    if (read.isError()) {
+        // A locked or refused keyring says nothing about what is saved.
+        qCWarning(lcAccounts) << "saved accounts not readable:" << read.error;
+        co_return records;
+    }
+    if (read.isAbsent() || read.value.trimmed().isEmpty()) {
         if (readable)
             *readable = true;
         co_return records;
     }
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(read.value.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
         co_return records;
     for (const QJsonValue& v : doc.array()) {
@@ -141,7 +148,10 @@ QCoro::Task<> AccountsApi::switchToAccount(const QString& accountId) {
 
     std::exception_ptr failure;
     try {
-        const QList<QJsonObject> records = co_await readLinkedAccounts();
+        bool readable = false;
+        const QList<QJsonObject> records = co_await readLinkedAccounts(&readable);
+        if (!readable)
+            throw SecureStoreError(u"saved accounts"_s);
         const auto it = std::find_if(records.begin(), records.end(), [&](const QJsonObject& r) {
             return r.value(u"id"_s).toString() == accountId;
         });
@@ -189,6 +199,34 @@ QCoro::Task<> AccountsApi::switchToAccount(const QString& accountId) {
         }
     }
     std::rethrow_exception(failure);
+}
+
+QCoro::Task<> AccountsApi::replaceSavedTokens(QString oldRefreshToken, supabase::Session fresh) {
+    try {
+        bool readable = false;
+        QList<QJsonObject> records = co_await readLinkedAccounts(&readable);
+        if (!readable || oldRefreshToken.isEmpty())
+            co_return;
+        bool changed = false;
+        for (QJsonObject& r : records) {
+            if (r.value(u"refresh_token"_s).toString() != oldRefreshToken ||
+                r.value(u"id"_s).toString() != fresh.user.id)
+                continue;
+            r.insert(u"access_token"_s, fresh.accessToken);
+            r.insert(u"refresh_token"_s, fresh.refreshToken);
+            changed = true;
+        }
+        if (!changed)
+            co_return;
+        QJsonArray array;
+        for (const QJsonObject& r : std::as_const(records))
+            array << r;
+        if (!co_await SecureStore::instance().write(
+                linkedAccountsKey, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact))))
+            qCWarning(lcAccounts) << "fresh tokens of a saved account not written";
+    } catch (const std::exception& e) {
+        qCDebug(lcAccounts) << "fresh tokens of a saved account not kept:" << e.what();
+    }
 }
 
 QCoro::Task<> AccountsApi::logoutAndAddNewAccount() {

@@ -21,6 +21,7 @@
 
 namespace halvio::supabase {
 class SupabaseClient;
+class Session;
 } // namespace halvio::supabase
 
 namespace halvio {

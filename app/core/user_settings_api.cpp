@@ -1,6 +1,7 @@
 // User settings: defaults, the backend row, another user's public subset and the device copy.
 #include "app/core/user_settings_api.h"
 
+#include "app/core/settings_sync.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_settings.h"
 #include "platform/store/preference_store.h"
@@ -19,10 +20,6 @@ Q_LOGGING_CATEGORY(lcUserSettings, "halvio.user_settings")
 namespace {
 
 const QString userSettingsTable = u"user_settings"_s;
-const QString settingsMirrorTable = u"profiles"_s;
-
-// Settings that the profile row carries too.
-const QStringList mirroredKeys{u"profile_locked"_s, u"show_birth_date"_s};
 
 QString storedLocalCopies() {
     return PreferenceStore::instance().getString(UserSettings::localKey).value_or(QString());
@@ -56,15 +53,18 @@ QCoro::Task<JsonRow> UserSettingsApi::fetchSettings() {
     try {
         if (!uid)
             throw supabase::BackendError(supabase::BackendError::Kind::Client, 0, u"signed out"_s);
+        // Changes made offline go first, and what still waits wins over the older row.
+        co_await SettingsSync::replayPending(service().client(), *uid);
         const auto resp = co_await service()
                               .client()
                               .from(userSettingsTable)
                               .select()
                               .eq(u"user_id"_s, *uid)
                               .maybeSingle();
-        if (!resp.data.isObject())
-            co_return JsonRow(defaultSettings());
-        co_return JsonRow(UserSettings::overlay(defaultSettings(), resp.data.toObject()));
+        QJsonObject settings = defaultSettings();
+        if (resp.data.isObject())
+            settings = UserSettings::overlay(settings, resp.data.toObject());
+        co_return JsonRow(UserSettings::overlay(settings, SettingsSync::pending(*uid)));
     } catch (const std::exception& e) {
         qCDebug(lcUserSettings) << "settings from the device copy:" << e.what();
     }
@@ -93,27 +93,19 @@ QCoro::Task<> UserSettingsApi::updateSettings(QJsonObject changes) {
     const auto uid = service().getCurrentUserId();
     const QString key = uid.value_or(QString());
     if (uid) {
+        // What waits from earlier goes first, so this newer change is written over it.
+        co_await SettingsSync::replayPending(service().client(), *uid);
         try {
-            QJsonObject row = changes;
-            row.insert(u"user_id"_s, *uid);
-            co_await service().client().from(userSettingsTable).upsert(row);
-            for (const QString& mirrored : mirroredKeys) {
-                if (!changes.contains(mirrored))
-                    continue;
-                try {
-                    const QJsonObject values{{mirrored, changes.value(mirrored).toBool(false)}};
-                    co_await service()
-                        .client()
-                        .from(settingsMirrorTable)
-                        .update(values)
-                        .eq(u"id"_s, *uid);
-                } catch (const std::exception& e) {
-                    qCDebug(lcUserSettings)
-                        << "profile mirror of" << mirrored << "not written:" << e.what();
-                }
-            }
+            co_await SettingsSync::write(service().client(), *uid, changes);
+            SettingsSync::forgetWritten(*uid, changes);
         } catch (const std::exception& e) {
-            qCDebug(lcUserSettings) << "settings not written to the backend:" << e.what();
+            if (SettingsSync::refusedForGood(e)) {
+                qCDebug(lcUserSettings) << "settings refused by the backend:" << e.what();
+            } else {
+                qCDebug(lcUserSettings) << "settings kept for replay:" << e.what();
+                if (!SettingsSync::queue(*uid, changes))
+                    qCDebug(lcUserSettings) << "settings change not kept for replay";
+            }
         }
     }
     const QString merged = UserSettings::mergeLocalCopy(storedLocalCopies(), key, changes);

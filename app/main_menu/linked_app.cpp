@@ -4,8 +4,6 @@
 
 #include <QJsonArray>
 #include <QJsonValue>
-#include <QRegularExpression>
-#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -13,23 +11,8 @@ namespace halvio {
 
 namespace {
 
-// Schemes with a meaning of their own on the system: files, scripts, shares, other network
-// protocols and system handlers. None of them names an application.
-const QSet<QString>& systemSchemes() {
-    static const QSet<QString> schemes{
-        u"http"_s,   u"file"_s,       u"ftp"_s,      u"ftps"_s,      u"sftp"_s,
-        u"data"_s,   u"javascript"_s, u"vbscript"_s, u"blob"_s,      u"about"_s,
-        u"jar"_s,    u"smb"_s,        u"cifs"_s,     u"nfs"_s,       u"afp"_s,
-        u"ssh"_s,    u"telnet"_s,     u"ldap"_s,     u"ldaps"_s,     u"ws"_s,
-        u"wss"_s,    u"gopher"_s,     u"mailto"_s,   u"tel"_s,       u"sms"_s,
-        u"news"_s,   u"nntp"_s,       u"irc"_s,      u"git"_s,       u"svn"_s,
-        u"rdp"_s,    u"vnc"_s,        u"res"_s,      u"mk"_s,        u"its"_s,
-        u"hcp"_s,    u"shell"_s,      u"search"_s,   u"search-ms"_s, u"view-source"_s,
-        u"chrome"_s, u"resource"_s,   u"trash"_s,    u"computer"_s,  u"network"_s,
-        u"recent"_s, u"burn"_s,       u"admin"_s,    u"x-exec"_s,    u"exec"_s,
-    };
-    return schemes;
-}
+// The product's own scheme: the one application scheme a linked app may open besides the web.
+const QString productScheme = u"halvio"_s;
 
 std::optional<QUrl> parsed(const std::optional<QString>& text, bool allowAppScheme) {
     if (!text)
@@ -89,18 +72,13 @@ std::optional<QUrl> LinkedApp::openableStoreLink() const {
 bool LinkedApp::isOpenable(const QUrl& url, bool allowAppScheme) {
     if (!url.isValid() || url.isRelative() || !url.userInfo().isEmpty())
         return false;
+    // Only what is known to be harmless is opened; any other scheme may start a program.
     const QString scheme = url.scheme().toLower();
-    if (scheme == u"https"_s)
+    if (scheme == u"https"_s || scheme == u"http"_s)
         return !url.host().isEmpty();
-    if (!allowAppScheme)
-        return false;
-    static const QRegularExpression shape(u"^[a-z][a-z0-9+.-]{1,63}$"_s);
-    if (!shape.match(scheme).hasMatch() || systemSchemes().contains(scheme))
-        return false;
-    if (scheme.startsWith(u"ms-"_s) || scheme.startsWith(u"x-"_s))
-        return false;
-    // Something for the application to open: a host or a path after the scheme.
-    return !url.host().isEmpty() || !url.path().isEmpty();
+    if (allowAppScheme && scheme == productScheme)
+        return !url.host().isEmpty() || !url.path().isEmpty();
+    return false;
 }
 
 } // namespace halvio

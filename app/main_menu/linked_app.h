@@ -33,14 +33,14 @@ public:
 
     IconSource iconSource() const;
 
-    // The links as they may be opened: the store link only over https, the deep link over https
-    // or the application's own scheme. None when missing, unparsable or refused.
+    // The links as they may be opened: the store link over https or http, the deep link also
+    // through the product's own scheme. None when missing, unparsable or refused.
     std::optional<QUrl> openableDeepLink() const;
     std::optional<QUrl> openableStoreLink() const;
 
-    // Whether `url` may be handed to the system: https with a host, or (when `allowAppScheme`)
-    // an application's own scheme, never one that reaches files, scripts, shares or other
-    // network protocols.
+    // Whether `url` may be handed to the system: https or http with a host and no credentials,
+    // or (when `allowAppScheme`) a link of the product's own scheme. Every other scheme is
+    // refused, known or not.
     static bool isOpenable(const QUrl& url, bool allowAppScheme);
 };
 

@@ -1,6 +1,9 @@
 #include "app/offline/offline_queue_service.h"
 
+#include "app/core/settings_sync.h"
+
 #include "platform/store/box.h"
+#include "platform/supabase/backend_error.h"
 #include "platform/supabase/supabase_client.h"
 
 #include <QDateTime>
@@ -94,10 +97,31 @@ void OfflineQueueService::removeStored(const QJsonValue& entry) {
     }
 }
 
-QCoro::Task<bool> OfflineQueueService::replay(const QString& userId, const QJsonObject& action) {
+QString OfflineQueueService::rowIdFor(const QJsonObject& entry) {
+    const QString id = entry.value(u"id"_s).toString();
+    if (!QUuid::fromString(id).isNull())
+        return id;
+    // Written back first: a retry after a lost answer must reuse the same id.
+    const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QJsonArray stored = box().get(kKey).toArray();
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        if (stored.at(i).toObject() == entry) {
+            QJsonObject named = entry;
+            named.insert(u"id"_s, fresh);
+            stored.replace(i, named);
+            box().put(kKey, stored);
+            break;
+        }
+    }
+    return fresh;
+}
+
+QCoro::Task<OfflineQueueService::Replayed> OfflineQueueService::replay(const QString& userId,
+                                                                       const QString& rowId,
+                                                                       const QJsonObject& action) {
     auto* client = supabase::SupabaseClient::instance();
     if (!client)
-        co_return false;
+        co_return Replayed{};
     const QString type = action.value(u"type"_s).toString();
     const QString postId = postIdText(action.value(u"postId"_s));
     // The rows and builders are built before any co_await: GCC 12 miscompiles literal
@@ -106,24 +130,30 @@ QCoro::Task<bool> OfflineQueueService::replay(const QString& userId, const QJson
                           : type == u"comment"_s ? u"comments"_s
                                                  : u"shares"_s;
     QJsonObject row{{u"user_id"_s, userId}, {u"post_id"_s, postId}};
+    supabase::UpsertOptions options;
     if (type == u"like"_s) {
         row.insert(u"type"_s, u"like"_s);
+        options.onConflict = u"user_id,post_id"_s;
     } else {
+        // An insert that already went in is left as it is.
+        row.insert(u"id"_s, rowId);
         if (type == u"comment"_s)
             row.insert(u"content"_s, action.value(u"text"_s).toString());
         row.insert(u"created_at"_s, utcNow());
+        options.onConflict = u"id"_s;
+        options.ignoreDuplicates = true;
     }
-    supabase::UpsertOptions options;
-    options.onConflict = u"user_id,post_id"_s;
-    const supabase::PostgrestFilterBuilder request = type == u"like"_s
-                                                         ? client->from(table).upsert(row, options)
-                                                         : client->from(table).insert(row);
+    const supabase::PostgrestFilterBuilder request = client->from(table).upsert(row, options);
     try {
         co_await request.execute();
-        co_return true;
+        co_return Replayed{Outcome::Written, {}};
+    } catch (const supabase::BackendError& e) {
+        qCDebug(lcQueue) << "replay of a" << type << "failed:" << e.status << e.what();
+        co_return Replayed{SettingsSync::refusedForGood(e) ? Outcome::Refused : Outcome::TryLater,
+                           QString::fromUtf8(e.what())};
     } catch (const std::exception& e) {
         qCDebug(lcQueue) << "replay of a" << type << "failed:" << e.what();
-        co_return false;
+        co_return Replayed{};
     }
 }
 
@@ -133,11 +163,14 @@ QCoro::Task<> OfflineQueueService::flushPending() {
     const QString userId = signedInUserId();
     if (userId.isEmpty())
         co_return;
+    m_flushing = true;
+    auto done = qScopeGuard([this] { m_flushing = false; });
+    // Settings changed offline are replayed with the other actions.
+    if (auto* client = supabase::SupabaseClient::instance())
+        co_await SettingsSync::replayPending(*client, userId);
     const QJsonArray stored = box().get(kKey).toArray();
     if (stored.isEmpty())
         co_return;
-    m_flushing = true;
-    auto done = qScopeGuard([this] { m_flushing = false; });
 
     for (const QJsonValue& value : stored) {
         const QJsonObject entry = value.toObject();
@@ -170,11 +203,18 @@ QCoro::Task<> OfflineQueueService::flushPending() {
             removeStored(entry);
             continue;
         }
-        const bool written = co_await replay(userId, action);
-        if (!written)
+        QJsonObject current = entry;
+        const QString rowId = type == u"like"_s ? QString() : rowIdFor(entry);
+        if (!rowId.isEmpty())
+            current.insert(u"id"_s, rowId);
+        const Replayed result = co_await replay(userId, rowId, action);
+        if (result.outcome == Outcome::TryLater)
             co_return; // it and everything after it stay queued
-        removeStored(entry);
-        Q_EMIT entryReplayed(action);
+        removeStored(current);
+        if (result.outcome == Outcome::Refused)
+            Q_EMIT entryDropped(action, result.reason);
+        else
+            Q_EMIT entryReplayed(action);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QString>
 
 namespace halvio {
 
@@ -12,7 +13,9 @@ class Box;
 // The replay queue of like, comment and share actions made without a connection, kept in the
 // box "cache" under "pending_actions" and replayed for the signed-in user when the connection
 // returns. Each entry names the user it belongs to and is replayed only for that user; an entry
-// leaves the stored queue as soon as it is applied, so a crash mid-flush replays nothing twice.
+// leaves the stored queue as soon as it is applied. A comment or share is inserted under the
+// entry's own id, so a replay whose answer was lost (or a crash before the entry left the queue)
+// never inserts it twice.
 class OfflineQueueService : public QObject {
     Q_OBJECT
 public:
@@ -25,8 +28,11 @@ public:
     QList<QJsonObject> getAll() const;
     void _setAll(const QList<QJsonObject>& entries);
 
-    // Replays the signed-in user's entries, oldest first, until one fails to write (it and the
-    // rest stay queued). A second call while one runs does nothing.
+    // Replays the signed-in user's settings changes made offline, then the user's entries,
+    // oldest first, until one fails in a way worth trying
+    // again (no answer, a busy server, an expired token: it and the rest stay queued). An entry
+    // the backend refuses for good (a post that is gone, a value it will never take) is dropped
+    // with entryDropped and the rest go on. A second call while one runs does nothing.
     QCoro::Task<> flushPending();
     bool flushing() const { return m_flushing; }
 
@@ -38,12 +44,23 @@ Q_SIGNALS:
     void entrySkipped(const QString& reason);
     // An entry was written to the backend.
     void entryReplayed(const QJsonObject& action);
+    // The backend refused an entry for good; it left the queue. `reason` is the server's text.
+    void entryDropped(const QJsonObject& action, const QString& reason);
 
 private:
     OfflineQueueService() = default;
     Box& box() const;
     void removeStored(const QJsonValue& entry);
-    QCoro::Task<bool> replay(const QString& userId, const QJsonObject& action);
+    enum class Outcome { Written, TryLater, Refused };
+    struct Replayed {
+        Outcome outcome = Outcome::TryLater;
+        QString reason;
+    };
+    QCoro::Task<Replayed> replay(const QString& userId, const QString& rowId,
+                                 const QJsonObject& action);
+    // The entry's id as the row id of its insert; an entry without a usable one gets one, stored
+    // before the write.
+    QString rowIdFor(const QJsonObject& entry);
 
     Box* m_testBox = nullptr;
     bool m_flushing = false;

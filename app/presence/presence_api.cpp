@@ -1,4 +1,5 @@
-// Ping presence on the broadcast channel "presence" and the online report of the chats list.
+// Ping presence on the private broadcast channel "presence" and the online report of the chats
+// list.
 #include "app/presence/presence_api.h"
 
 #include "app/core/supabase_service.h"
@@ -36,6 +37,8 @@ PresenceApi::PresenceApi()
 PresenceApi::PresenceApi(Options options)
     : m_options(options) {}
 
+PresenceApi::~PresenceApi() = default;
+
 PresenceApi& PresenceApi::instance() {
     // Never destroyed: its timer and channel belong to the client, which outlives screens.
     static PresenceApi* api = new PresenceApi();
@@ -53,16 +56,26 @@ void PresenceApi::initPresence() {
     config.broadcastSelf = true;
     config.broadcastAck = false;
     config.presenceEnabled = false;
-    config.isPrivate = false;
+    // Private: the backend lets only signed-in users in and stamps each ping with its sender.
+    config.isPrivate = true;
     supabase::SupabaseClient& client = service().client();
     supabase::RealtimeChannel* channel = client.channel(presenceChannelName, config);
     m_channel = channel;
     channel->onBroadcast(pingEvent, [this](const QJsonObject& message) {
-        const QJsonValue uid = message.value(u"payload"_s).toObject().value(u"uid"_s);
-        if (uid.isString() && !uid.toString().isEmpty())
-            _registerPing(uid.toString());
+        if (const auto sender = _pingSender(message))
+            _registerPing(*sender);
+        else
+            qCDebug(lcPresence) << "ping without a matching verified sender ignored";
     });
     channel->subscribe();
+    if (!m_authContext) {
+        m_authContext = std::make_unique<QObject>();
+        client.auth().onAuthStateChange(m_authContext.get(),
+                                        [this](const supabase::AuthState& state) {
+                                            if (!state.error && !state.session)
+                                                leaveChannel();
+                                        });
+    }
     // The channel may have been removed (all channels dropped) and made again: the timer that
     // already runs keeps serving it.
     if (!m_pingTimer) {
@@ -72,6 +85,28 @@ void PresenceApi::initPresence() {
     }
     m_pingTimer->start(m_pingInterval);
     spawn(_sendPing(), u"presence ping"_s);
+}
+
+void PresenceApi::leaveChannel() {
+    if (m_pingTimer)
+        m_pingTimer->stop();
+    if (m_channel)
+        service().client().removeChannel(m_channel);
+    m_channel = nullptr;
+    // Who was seen is not for the next user of this device.
+    m_lastPingByUserId.clear();
+    _cleanupPings();
+}
+
+std::optional<QString> PresenceApi::_pingSender(const QJsonObject& message) {
+    // The sender is the one the backend verified; the payload's own id only has to agree.
+    const QJsonValue sender = message.value(u"sender_id"_s);
+    if (!sender.isString() || sender.toString().isEmpty())
+        return std::nullopt;
+    const QJsonValue uid = message.value(u"payload"_s).toObject().value(u"uid"_s);
+    if (!uid.isString() || uid.toString() != sender.toString())
+        return std::nullopt;
+    return sender.toString();
 }
 
 QCoro::Task<> PresenceApi::_sendPing() {
@@ -97,7 +132,9 @@ QCoro::Task<> PresenceApi::_sendPing() {
     } catch (const std::exception& e) {
         qCDebug(lcPresence) << "presence ping not sent:" << e.what();
     }
-    _registerPing(*uid);
+    // Signed out while the ping travelled: the set was emptied for the next user.
+    if (service().getCurrentUserId() == uid)
+        _registerPing(*uid);
 }
 
 void PresenceApi::_registerPing(const QString& userId, const QDateTime& at) {

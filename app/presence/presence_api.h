@@ -9,7 +9,11 @@
 #include <QSet>
 #include <QString>
 
+#include <QJsonObject>
+
 #include <chrono>
+#include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -21,9 +25,10 @@ namespace supabase {
 class RealtimeChannel;
 } // namespace supabase
 
-// Ping presence: pings on the broadcast channel "presence" tell who is online; the online set
-// holds the users whose last ping is at most the maximum age old. Nothing is sent while the
-// user hides the online status. Also the online report of the chats list.
+// Ping presence: pings on the private broadcast channel "presence", which only signed-in users
+// join, tell who is online; the online set holds the verified senders whose last ping is at most
+// the maximum age old. Nothing is sent while the user hides the online status or is signed out.
+// Also the online report of the chats list.
 class PresenceApi {
 public:
     struct Options {
@@ -32,10 +37,12 @@ public:
 
     PresenceApi();
     explicit PresenceApi(Options options);
+    ~PresenceApi();
     // The process default, on the process's facade.
     static PresenceApi& instance();
 
-    // Joins the channel and starts pinging; nothing when signed out or already joined.
+    // Joins the channel and starts pinging; nothing when signed out or already joined. A sign-out
+    // leaves the channel, stops the pings and forgets who was seen.
     void initPresence();
     // Reports the signed-in user online through update_user_presence (the backend stores a
     // user who hides the online status as offline). Failures are only logged.
@@ -44,6 +51,8 @@ public:
     // The users pinged within the maximum age.
     Notifier<QSet<QString>>& onlineUserIdsNotifier() { return m_onlineUserIds; }
 
+    // A received ping: its verified sender when the ping speaks for that sender, else nothing.
+    static std::optional<QString> _pingSender(const QJsonObject& message);
     // Records a ping and drops those older than the maximum age (one exactly that old stays).
     void _registerPing(const QString& userId,
                        const QDateTime& at = QDateTime::currentDateTimeUtc());
@@ -60,11 +69,14 @@ public:
 private:
     SupabaseService& service() const;
     QCoro::Task<> _sendPing();
+    void leaveChannel();
 
     Options m_options;
     Notifier<QSet<QString>> m_onlineUserIds{QSet<QString>()};
     QPointer<supabase::RealtimeChannel> m_channel; // owned by the client
     QPointer<QTimer> m_pingTimer;
+    // Receives the auth states while the channel is joined; goes with this object.
+    std::unique_ptr<QObject> m_authContext;
     QHash<QString, QDateTime> m_lastPingByUserId;
     std::chrono::milliseconds m_pingInterval{20000};
     std::chrono::milliseconds m_pingMaxAge{120000};

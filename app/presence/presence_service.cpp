@@ -93,6 +93,10 @@ QCoro::Task<QJsonObject> PresenceService::readSettings() {
     co_return settings;
 }
 
+bool PresenceService::showsOnlineStatus(const QJsonObject& settings) {
+    return settingOn(settings, u"show_online_status"_s);
+}
+
 QJsonObject PresenceService::_presenceRow(const QString& userId, UserStatus status,
                                           const QJsonObject& settings, const QDateTime& now) {
     // An unreadable "show_online_status" means the map cannot be trusted: both switches on.
@@ -115,6 +119,10 @@ QJsonObject PresenceService::_presenceRow(const QString& userId, UserStatus stat
 }
 
 QCoro::Task<> PresenceService::_updateUserStatus(UserStatus status) {
+    co_await writeRow(status, false);
+}
+
+QCoro::Task<> PresenceService::writeRow(UserStatus status, bool heartbeat) {
     QPointer self{this};
     try {
         const auto uid = currentUserId();
@@ -126,6 +134,8 @@ QCoro::Task<> PresenceService::_updateUserStatus(UserStatus status) {
         // The settings read may have outlived the session it was for.
         if (currentUserId() != uid)
             co_return;
+        if (heartbeat && !showsOnlineStatus(settings))
+            co_return;
         const QJsonObject row =
             _presenceRow(*uid, status, settings, QDateTime::currentDateTimeUtc());
         co_await _client->from(presenceTable).upsert(row);
@@ -134,9 +144,10 @@ QCoro::Task<> PresenceService::_updateUserStatus(UserStatus status) {
     }
 }
 
-QCoro::Task<> PresenceService::writeStatus(UserStatus status) {
+QCoro::Task<> PresenceService::writeStatus(UserStatus status, bool heartbeat) {
     QPointer self{this};
     _wantedStatus = status;
+    _wantedByHeartbeat = heartbeat;
     const quint64 ticket = ++_writesAsked;
     if (_writing) {
         while (self && _writesDone < ticket)
@@ -146,7 +157,7 @@ QCoro::Task<> PresenceService::writeStatus(UserStatus status) {
     _writing = true;
     while (_writesDone < _writesAsked) {
         const quint64 upTo = _writesAsked;
-        co_await _updateUserStatus(_wantedStatus);
+        co_await writeRow(_wantedStatus, _wantedByHeartbeat);
         if (!self)
             co_return;
         _writesDone = upTo;
@@ -159,7 +170,7 @@ QCoro::Task<> PresenceService::writeStatus(UserStatus status) {
 
 QCoro::Task<> PresenceService::_sendHeartbeat() {
     if (_started && _isAppActive)
-        co_await writeStatus(UserStatus::Online);
+        co_await writeStatus(UserStatus::Online, true);
 }
 
 // ---- Start, stop, lifecycle ----

@@ -30,7 +30,8 @@ class RealtimeTableStream;
 } // namespace supabase
 
 // Keeps the signed-in user's row of `user_presence` current (at start, on every heartbeat while
-// the application is active, on each change of the application's state, and at stop) and
+// the application is active and the user shows the online status, on each change of the
+// application's state, and at stop) and
 // mirrors every row of that table, so lists can ask synchronously who is online and when a user
 // was last seen.
 class PresenceService : public QObject {
@@ -96,6 +97,8 @@ public:
 
     // One write of the user's row: settings read, then the upsert. Failures are only logged.
     QCoro::Task<> _updateUserStatus(UserStatus status);
+    // Whether the settings let others see the online status (unreadable counts as shown).
+    static bool showsOnlineStatus(const QJsonObject& settings);
     QCoro::Task<> _sendHeartbeat();
     void _listenToPresenceChanges();
     QCoro::Task<> _fetchUserPresenceFromDB(QString userId);
@@ -110,7 +113,10 @@ private:
     // Writes in order: a status asked for while a write is running replaces any status still
     // waiting and goes out after it, so a late reply never overwrites a newer state. Completes
     // once the asked-for status (or a newer one) is written.
-    QCoro::Task<> writeStatus(UserStatus status);
+    // A heartbeat's write is left out while the user hides the online status: a row refreshed
+    // every few seconds would tell that the user is there.
+    QCoro::Task<> writeStatus(UserStatus status, bool heartbeat = false);
+    QCoro::Task<> writeRow(UserStatus status, bool heartbeat);
     void applyRows(const QJsonArray& rows);
 
     QPointer<supabase::SupabaseClient> _client;
@@ -124,6 +130,7 @@ private:
     QSet<QString> _fetchesInFlight;
 
     UserStatus _wantedStatus = UserStatus::Offline;
+    bool _wantedByHeartbeat = false;
     quint64 _writesAsked = 0;
     quint64 _writesDone = 0;
     bool _writing = false;

@@ -1,7 +1,7 @@
 // The main menu against the local backend: its sections at a narrow and a wide width, the
 // profile card, linked apps read from linked_apps (a row that cannot be read is left out, a
-// link with a refused scheme is never handed to the system), the administration entry only for
-// the official account, the session recorded once per sign-in, web pages, and sign-out.
+// link outside the allowed schemes is never handed to the system), the administration entry only
+// for the official account, the session recorded once per sign-in, web pages, and sign-out.
 #include "app/accounts/accounts_api.h"
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
@@ -32,6 +32,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -346,13 +347,20 @@ void MainMenuTest::linkSchemes_data() {
     QTest::newRow("https store") << u"https://store.example/app/1"_s << false << true;
     QTest::newRow("https deep") << u"https://app.example/open"_s << true << true;
     QTest::newRow("upper-case https") << u"HTTPS://store.example/x"_s << false << true;
+    QTest::newRow("http store") << u"http://store.example/app"_s << false << true;
+    QTest::newRow("http deep") << u"http://app.example/open"_s << true << true;
     QTest::newRow("https without host") << u"https:///path"_s << false << false;
-    QTest::newRow("http") << u"http://store.example/app"_s << true << false;
     QTest::newRow("credentials in the link") << u"https://u:p@store.example/"_s << true << false;
-    QTest::newRow("app scheme as deep link") << u"halvioquran://open/surah/1"_s << true << true;
-    QTest::newRow("app scheme as store link") << u"halvioquran://open"_s << false << false;
-    QTest::newRow("reverse-domain scheme") << u"com.example.reader:/start"_s << true << true;
-    QTest::newRow("app scheme with nothing to open") << u"reader:"_s << true << false;
+    QTest::newRow("own scheme as deep link") << u"halvio://group-invite/abc"_s << true << true;
+    QTest::newRow("own scheme upper-case") << u"HALVIO://post/1"_s << true << true;
+    QTest::newRow("own scheme as store link") << u"halvio://post/1"_s << false << false;
+    QTest::newRow("own scheme with nothing to open") << u"halvio:"_s << true << false;
+    // Schemes no list of refused ones can foresee: each may start a program of its own.
+    QTest::newRow("another app's scheme") << u"halvioquran://open/surah/1"_s << true << false;
+    QTest::newRow("reverse-domain scheme") << u"com.example.reader:/start"_s << true << false;
+    QTest::newRow("editor handler") << u"vscode://file/etc/passwd"_s << true << false;
+    QTest::newRow("game launcher") << u"steam://run/1"_s << true << false;
+    QTest::newRow("help handler") << u"help:open"_s << true << false;
     QTest::newRow("file") << u"file:///etc/passwd"_s << true << false;
     QTest::newRow("javascript") << u"javascript:alert(1)"_s << true << false;
     QTest::newRow("data") << u"data:text/html,hi"_s << true << false;
@@ -381,7 +389,7 @@ void MainMenuTest::openingLinkedApps_data() {
     QTest::addColumn<QString>("refuse"); // a link the system will not take
     QTest::addColumn<QStringList>("expected");
 
-    const QString deep = u"reader://open"_s;
+    const QString deep = u"halvio://post/1"_s;
     const QString store = u"https://store.example/reader"_s;
     QTest::newRow("deep link taken") << deep << store << QString() << QStringList{deep};
     QTest::newRow("deep link not taken: store")
@@ -390,8 +398,8 @@ void MainMenuTest::openingLinkedApps_data() {
         << QString() << store << store << QStringList{store, store};
     QTest::newRow("refused deep scheme never reaches the system")
         << u"file:///bin/sh"_s << store << QString() << QStringList{store};
-    QTest::newRow("plain http store link is not opened")
-        << QString() << u"http://store.example/x"_s << QString() << QStringList{};
+    QTest::newRow("another app's scheme never reaches the system")
+        << u"reader://open"_s << store << QString() << QStringList{store};
     QTest::newRow("no links") << QString() << QString() << QString() << QStringList{};
 }
 
@@ -612,12 +620,15 @@ void MainMenuTest::linkedAppsFromBackend() {
     const QString bad = u"menu-"_s + tag + u"-bad"_s;
     admin("POST", u"/rest/v1/linked_apps"_s,
           QJsonArray{QJsonObject{{u"app_name"_s, good},
-                                 {u"deep_link"_s, u"reader://open"_s},
+                                 {u"deep_link"_s, QString(u"halvio://post/"_s + tag)},
                                  {u"store_link"_s, u"https://store.example/reader"_s},
                                  {u"icon_url"_s, u"https://127.0.0.1:9/none.png"_s}},
                      QJsonObject{{u"app_name"_s, bad},
                                  {u"deep_link"_s, u"javascript:alert(1)"_s},
                                  {u"store_link"_s, u"file:///etc/passwd"_s}}});
+    // Every reader sees every row: the rows go with the test.
+    const auto dropRows = qScopeGuard(
+        [&] { admin("DELETE", u"/rest/v1/linked_apps?app_name=like.menu-"_s + tag + u"-*"_s); });
     signInAs(userEmail);
     MainMenuPage* page = showMenu(700);
     waitLoaded(page);
@@ -628,12 +639,13 @@ void MainMenuTest::linkedAppsFromBackend() {
     QVERIFY(names.contains(good) && names.contains(bad));
     QVERIFY(names.indexOf(good) < names.indexOf(bad)); // the backend's order
 
+    // Cards added to a shown page appear at the next turn of the event loop.
+    QTRY_VERIFY(findByText(page, good) && findByText(page, bad));
     QWidget* goodRow = findByText(page, good);
     QWidget* badRow = findByText(page, bad);
-    QVERIFY(goodRow && badRow);
     // The label is inside the card's entry, which takes the tap.
     click(goodRow->parentWidget());
-    QCOMPARE(opened, (QList<QUrl>{QUrl(u"reader://open"_s)}));
+    QCOMPARE(opened, (QList<QUrl>{QUrl(u"halvio://post/"_s + tag)}));
     opened.clear();
     click(badRow->parentWidget());
     QVERIFY(opened.isEmpty());

@@ -51,15 +51,46 @@ bool signIn(supabase::SupabaseClient& client, const QString& email) {
     }
 }
 
+// A confirmed user of its own; returns the address.
+QString newUser() {
+    const QString email =
+        u"queue-%1@example.com"_s.arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+    adminCall("POST", u"/auth/v1/admin/users"_s,
+              {{u"email"_s, email}, {u"password"_s, kPassword}, {u"email_confirm"_s, true}});
+    return email;
+}
+
+// The signed-in user's own rows: others' reactions are readable too.
 int countRows(supabase::SupabaseClient& client, const QString& table) {
-    auto query = client.from(table).select(u"*"_s);
+    const QString uid = client.auth().currentSession()->user.id;
+    auto query = client.from(table).select(u"*"_s).eq(u"user_id"_s, uid);
     const auto response = QCoro::waitFor(query.execute());
     return int(response.data.toArray().size());
 }
 
-std::unique_ptr<supabase::SupabaseClient> makeClient() {
+// Sends requests to a port where nothing answers while `unreachable` is set.
+class UnreachableManager : public QNetworkAccessManager {
+public:
+    bool unreachable = false;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
+                                 QIODevice* outgoingData) override {
+        if (!unreachable)
+            return QNetworkAccessManager::createRequest(op, request, outgoingData);
+        QNetworkRequest moved(request);
+        QUrl url = request.url();
+        url.setPort(9);
+        moved.setUrl(url);
+        return QNetworkAccessManager::createRequest(op, moved, outgoingData);
+    }
+};
+
+std::unique_ptr<supabase::SupabaseClient> makeClient(QNetworkAccessManager* manager = nullptr) {
     const auto backend = test::testBackend();
-    auto client = std::make_unique<supabase::SupabaseClient>(backend.url, backend.anonKey);
+    supabase::SupabaseClientOptions options;
+    options.networkAccessManager = manager;
+    auto client = std::make_unique<supabase::SupabaseClient>(backend.url, backend.anonKey, options);
     supabase::SupabaseClient::setInstance(client.get());
     return client;
 }
@@ -153,37 +184,84 @@ private Q_SLOTS:
         QCoro::waitFor(client->auth().signOut());
     }
 
-    void failedWriteKeepsTheRest() {
-        const QString email =
-            u"queue-%1@example.com"_s.arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
-        adminCall("POST", u"/auth/v1/admin/users"_s,
-                  {{u"email"_s, email}, {u"password"_s, kPassword}, {u"email_confirm"_s, true}});
+    // A write the backend refuses for good leaves the queue with a signal; the rest replay.
+    void refusedEntryIsDropped_data() {
+        QTest::addColumn<QString>("postId");
+        QTest::newRow("post that does not exist (409)")
+            << QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QTest::newRow("post id that is no id (400)") << u"not-an-id"_s;
+    }
+
+    void refusedEntryIsDropped() {
+        QFETCH(QString, postId);
         auto client = makeClient();
-        QVERIFY(signIn(*client, email));
-        const QString uid = client->auth().currentSession()->user.id;
+        QVERIFY(signIn(*client, newUser()));
+        OfflineQueueService& queue = OfflineQueueService::instance();
+        queue._setAll({});
+        queue.enqueue(QJsonObject{{u"type"_s, u"like"_s}, {u"postId"_s, postId}});
+        queue.enqueue(QJsonObject{{u"type"_s, u"share"_s}, {u"postId"_s, u"a"_s}});
+        QSignalSpy dropped(&queue, &OfflineQueueService::entryDropped);
+        QCoro::waitFor(queue.flushPending());
+        QVERIFY(queue.getAll().isEmpty());
+        QCOMPARE(dropped.size(), 1);
+        QCOMPARE(dropped.first().first().toJsonObject().value(u"type"_s).toString(), u"like"_s);
+        QVERIFY2(!dropped.first().at(1).toString().isEmpty(), "no reason to show");
+        QCOMPARE(countRows(*client, u"shares"_s), 1);
+        QCoro::waitFor(client->auth().signOut());
+    }
+
+    // No answer at all: the entry and everything after it wait for the next flush.
+    void unansweredWriteKeepsTheRest() {
+        UnreachableManager manager;
+        auto client = makeClient(&manager);
+        QVERIFY(signIn(*client, newUser()));
         OfflineQueueService& queue = OfflineQueueService::instance();
         queue._setAll({});
         queue.enqueue(QJsonObject{{u"type"_s, u"share"_s}, {u"postId"_s, u"a"_s}});
-        queue.enqueue(QJsonObject{{u"type"_s, u"like"_s}}); // no post: dropped
-        // A write the backend refuses: the target table does not exist.
-        QList<QJsonObject> entries = queue.getAll();
-        entries.append(QJsonObject{{u"id"_s, u"bad"_s},
-                                   {u"userId"_s, uid},
-                                   {u"action"_s, QJsonObject{{u"type"_s, u"comment"_s},
-                                                             {u"postId"_s, u"a"_s},
-                                                             {u"text"_s, QString(200000, u'x')}}}});
-        queue._setAll(entries);
-        queue.enqueue(QJsonObject{{u"type"_s, u"share"_s}, {u"postId"_s, u"b"_s}});
+        queue.enqueue(
+            QJsonObject{{u"type"_s, u"comment"_s}, {u"postId"_s, u"a"_s}, {u"text"_s, u"نص"_s}});
+        QSignalSpy dropped(&queue, &OfflineQueueService::entryDropped);
+        manager.unreachable = true;
         QCoro::waitFor(queue.flushPending());
-        const int shares = countRows(*client, u"shares"_s);
-        const auto left = queue.getAll();
-        if (left.isEmpty()) {
-            QCOMPARE(shares, 2); // the long comment was accepted: all replayed
-        } else {
-            QCOMPARE(shares, 1);
-            QCOMPARE(left.size(), 2);
-            QCOMPARE(left.first().value(u"id"_s).toString(), u"bad"_s);
-        }
+        QCOMPARE(queue.getAll().size(), 2);
+        QCOMPARE(dropped.size(), 0);
+        manager.unreachable = false;
+        QCoro::waitFor(queue.flushPending());
+        QVERIFY(queue.getAll().isEmpty());
+        QCOMPARE(countRows(*client, u"shares"_s), 1);
+        QCOMPARE(countRows(*client, u"comments"_s), 1);
+        QCoro::waitFor(client->auth().signOut());
+    }
+
+    // An insert that went in but whose entry stayed queued (its answer was lost, or the
+    // process died before the entry left the queue) is not inserted again.
+    void replayedInsertIsNotRepeated_data() {
+        QTest::addColumn<QJsonObject>("action");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("comment") << QJsonObject{{u"type"_s, u"comment"_s},
+                                                {u"postId"_s, u"p"_s},
+                                                {u"text"_s, u"مرة"_s}}
+                                 << u"comments"_s;
+        QTest::newRow("share") << QJsonObject{{u"type"_s, u"share"_s}, {u"postId"_s, u"p"_s}}
+                               << u"shares"_s;
+    }
+
+    void replayedInsertIsNotRepeated() {
+        QFETCH(QJsonObject, action);
+        QFETCH(QString, table);
+        auto client = makeClient();
+        QVERIFY(signIn(*client, newUser()));
+        OfflineQueueService& queue = OfflineQueueService::instance();
+        queue._setAll({});
+        QVERIFY(queue.enqueue(action));
+        const QList<QJsonObject> queued = queue.getAll();
+        QCoro::waitFor(queue.flushPending());
+        QVERIFY(queue.getAll().isEmpty());
+        QCOMPARE(countRows(*client, table), 1);
+        queue._setAll(queued);
+        QCoro::waitFor(queue.flushPending());
+        QVERIFY(queue.getAll().isEmpty());
+        QCOMPARE(countRows(*client, table), 1);
         QCoro::waitFor(client->auth().signOut());
     }
 };

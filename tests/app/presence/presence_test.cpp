@@ -84,6 +84,8 @@ private Q_SLOTS:
     void writtenRow_data();
     void writtenRow();
     void pingAges();
+    void pingSender_data();
+    void pingSender();
 
     // Two clients through the backend.
     void onlineAwayOfflineBetweenClients();
@@ -374,6 +376,33 @@ void PresenceTest::writtenRow() {
         QCOMPARE(row.value(u"last_seen"_s).toString(), sent);
 }
 
+// Only the sender the backend stamped counts, and only when the ping speaks for it.
+void PresenceTest::pingSender_data() {
+    QTest::addColumn<QJsonObject>("message");
+    QTest::addColumn<QString>("sender"); // "" for none
+
+    auto ping = [](const QJsonValue& sender, const QJsonValue& uid) {
+        QJsonObject m{{u"type"_s, u"broadcast"_s},
+                      {u"event"_s, u"ping"_s},
+                      {u"payload"_s, QJsonObject{{u"uid"_s, uid}}}};
+        if (!sender.isUndefined())
+            m.insert(u"sender_id"_s, sender);
+        return m;
+    };
+    QTest::newRow("verified") << ping(u"u1"_s, u"u1"_s) << u"u1"_s;
+    QTest::newRow("speaks for someone else") << ping(u"u2"_s, u"u1"_s) << QString();
+    QTest::newRow("no stamped sender") << ping(QJsonValue::Undefined, u"u1"_s) << QString();
+    QTest::newRow("anonymous sender") << ping(QJsonValue::Null, u"u1"_s) << QString();
+    QTest::newRow("uid not text") << ping(u"42"_s, 42) << QString();
+    QTest::newRow("empty sender") << ping(u""_s, u""_s) << QString();
+}
+
+void PresenceTest::pingSender() {
+    QFETCH(QJsonObject, message);
+    QFETCH(QString, sender);
+    QCOMPARE(PresenceApi::_pingSender(message).value_or(QString()), sender);
+}
+
 // The ping set: entries up to the maximum age stay; a held row overrides it.
 void PresenceTest::pingAges() {
     PresenceApi& s = PresenceApi::instance();
@@ -506,11 +535,12 @@ void PresenceTest::pingsBetweenClients() {
     s.setPresencePingInterval(300ms);
     s.setPresencePingMaxAge(1500ms);
 
-    // B listens on the same channel as a plain client and pings as B.
+    // B listens on the same private channel as a plain client and pings as B.
     QList<QJsonObject> fromA;
     QStringList statuses;
     supabase::RealtimeChannelConfig config;
     config.broadcastSelf = false;
+    config.isPrivate = true;
     supabase::RealtimeChannel* channel = clientB->channel(u"presence"_s, config);
     channel
         ->onBroadcast(u"ping"_s,
@@ -523,6 +553,24 @@ void PresenceTest::pingsBetweenClients() {
             statuses.append(supabase::toString(st));
         });
     QVERIFY(waitFor([&] { return statuses.contains(u"SUBSCRIBED"_s); }, 10000));
+
+    // Someone without an account hears no ping, on the public topic or the private one.
+    supabase::SupabaseClientOptions noSession;
+    noSession.auth.persistSession = false; // the process's stored session is not theirs
+    supabase::SupabaseClient anonymous(backend.url, backend.anonKey, noSession);
+    supabase::SupabaseClient anonymousPrivately(backend.url, backend.anonKey, noSession);
+    int heardByAnonymous = 0;
+    QStringList anonymousPrivate;
+    anonymous.channel(u"presence"_s)
+        ->onBroadcast(u"ping"_s, [&](const QJsonObject&) { ++heardByAnonymous; })
+        .subscribe();
+    supabase::RealtimeChannelConfig privateConfig;
+    privateConfig.isPrivate = true;
+    anonymousPrivately.channel(u"presence"_s, privateConfig)
+        ->onBroadcast(u"ping"_s, [&](const QJsonObject&) { ++heardByAnonymous; })
+        .subscribe([&](supabase::RealtimeSubscribeStatus st, const QString&) {
+            anonymousPrivate.append(supabase::toString(st));
+        });
 
     s.initPresence();
     QVERIFY(s.presenceChannel());
@@ -537,6 +585,8 @@ void PresenceTest::pingsBetweenClients() {
         qAbs(QDateTime::fromString(ts, Qt::ISODateWithMs).secsTo(QDateTime::currentDateTimeUtc())) <
         30);
     QVERIFY(s.onlineUserIdsNotifier().value().contains(aId));
+    QCOMPARE(heardByAnonymous, 0);
+    QVERIFY(!anonymousPrivate.contains(u"SUBSCRIBED"_s));
 
     // B pings: A counts B online while pings come, and drops B once they stop.
     auto ping = [&] {
@@ -546,8 +596,12 @@ void PresenceTest::pingsBetweenClients() {
     };
     QVERIFY(ping());
     QVERIFY(waitFor([&] { return s.onlineUserIdsNotifier().value().contains(bId); }, 5000));
-    // A ping without a text uid is ignored.
+    // A ping without a text uid is ignored, and one speaking for another user counts for nobody.
     QVERIFY(run(broadcast(channel, u"ping"_s, QJsonObject{{u"uid"_s, 42}})));
+    const QString forged = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QVERIFY(run(broadcast(channel, u"ping"_s, QJsonObject{{u"uid"_s, forged}})));
+    QTest::qWait(300);
+    QVERIFY(!s.onlineUserIdsNotifier().value().contains(forged));
     QVERIFY2(waitFor([&] { return !s.onlineUserIdsNotifier().value().contains(bId); }, 5000),
              "a silent user stayed online");
     QCOMPARE(s.onlineUserIdsNotifier().value(), QSet<QString>{aId});
@@ -570,40 +624,53 @@ void PresenceTest::hiddenOnlineStatus() {
     QVERIFY(run(presenceB->startPresenceService()));
     QVERIFY(waitFor([&] { return presenceB->isUserOnline(aId); }, 10000));
 
-    // Hidden while the heartbeat runs: B sees A offline, last_seen still moves.
+    // Hidden while the heartbeat runs: B sees A offline, and nothing in A's row ticks any more
+    // (a refreshed row would tell that A is around).
     setSettingsA({{u"show_online_status"_s, false}, {u"show_last_seen"_s, true}});
     QVERIFY2(waitFor([&] { return shows(*presenceB, aId, UserStatus::Offline); }, 10000),
              "A still shown while hiding the online status");
-    const QString seen = storedRow(aId).value(u"last_seen"_s).toString();
-    QVERIFY(waitFor([&] { return storedRow(aId).value(u"last_seen"_s).toString() != seen; }, 5000));
-    QCOMPARE(storedRow(aId).value(u"is_online"_s).toBool(true), false);
+    QTest::qWait(400); // a heartbeat that read the settings before the change
+    const QJsonObject hidden = storedRow(aId);
+    QTest::qWait(1200); // six heartbeat intervals
+    QCOMPARE(storedRow(aId), hidden);
+    QCOMPARE(hidden.value(u"is_online"_s).toBool(true), false);
     QVERIFY(!presenceB->isUserOnline(aId));
+
+    // A state change still writes: last_seen moves (the user shows it), updated_at does not.
+    presenceA().didChangeAppLifecycleState(PresenceService::LifecycleState::Inactive);
+    QVERIFY(waitFor(
+        [&] { return storedRow(aId).value(u"last_seen"_s) != hidden.value(u"last_seen"_s); },
+        5000));
+    QCOMPARE(storedRow(aId).value(u"updated_at"_s), hidden.value(u"updated_at"_s));
+    // Away while hidden stays offline too.
+    QCOMPARE(storedRow(aId).value(u"status"_s).toString(), u"offline"_s);
+    presenceA().didChangeAppLifecycleState(PresenceService::LifecycleState::Resumed);
 
     // The online report of the chats list does not reveal A either.
     QVERIFY(run(PresenceApi::instance().updateUserPresence()));
     QCOMPARE(storedRow(aId).value(u"is_online"_s).toBool(true), false);
     QCOMPARE(storedRow(aId).value(u"status"_s).toString(), u"offline"_s);
+    QCOMPARE(storedRow(aId).value(u"updated_at"_s), hidden.value(u"updated_at"_s));
 
-    // Away while hidden stays offline too.
-    presenceA().didChangeAppLifecycleState(PresenceService::LifecycleState::Inactive);
-    QTest::qWait(600);
-    QCOMPARE(storedRow(aId).value(u"status"_s).toString(), u"offline"_s);
-    presenceA().didChangeAppLifecycleState(PresenceService::LifecycleState::Resumed);
-
-    // Last seen hidden as well: the stored times stay as they were. Writes go one after the
-    // other, so the second write after the change has read the new settings.
+    // Last seen hidden as well: the stored times stay as they were, even against a client that
+    // sends them.
     setSettingsA({{u"show_last_seen"_s, false}});
-    auto nextWrite = [&] {
-        const QString before = storedRow(aId).value(u"updated_at"_s).toString();
-        return waitFor([&] { return storedRow(aId).value(u"updated_at"_s).toString() != before; },
-                       5000);
-    };
-    QVERIFY(nextWrite());
-    QVERIFY(nextWrite());
-    const QString frozen = storedRow(aId).value(u"last_seen"_s).toString();
-    QVERIFY(nextWrite());
-    QVERIFY(nextWrite());
-    QCOMPARE(storedRow(aId).value(u"last_seen"_s).toString(), frozen);
+    QTest::qWait(300);
+    const QJsonObject frozen = storedRow(aId);
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    QVERIFY(run([](supabase::SupabaseClient& c, QJsonObject row) -> QCoro::Task<> {
+        co_await c.from(u"user_presence"_s).upsert(row);
+    }(facade().client(), QJsonObject{{u"user_id"_s, aId},
+                                     {u"is_online"_s, true},
+                                     {u"status"_s, u"online"_s},
+                                     {u"last_seen"_s, now},
+                                     {u"last_activity"_s, now},
+                                     {u"updated_at"_s, now}})));
+    const QJsonObject forced = storedRow(aId);
+    QCOMPARE(forced.value(u"last_seen"_s), frozen.value(u"last_seen"_s));
+    QCOMPARE(forced.value(u"last_activity"_s), frozen.value(u"last_activity"_s));
+    QCOMPARE(forced.value(u"updated_at"_s), frozen.value(u"updated_at"_s));
+    QCOMPARE(forced.value(u"is_online"_s).toBool(true), false);
 
     // Shown again: A is online for B at the next write.
     setSettingsA({{u"show_online_status"_s, true}, {u"show_last_seen"_s, true}});

@@ -13,14 +13,14 @@ begin
 end $$;
 
 create table public.comments (
-    id bigserial primary key,
+    id uuid primary key default gen_random_uuid(),
     user_id uuid not null,
     post_id text not null,
     content text not null,
     created_at timestamptz not null default now()
 );
 create table public.shares (
-    id bigserial primary key,
+    id uuid primary key default gen_random_uuid(),
     user_id uuid not null,
     post_id text not null,
     created_at timestamptz not null default now()
@@ -36,6 +36,5 @@ begin
                            t || '_replay_own', t);
         end if;
         execute format('grant select, insert, update, delete on public.%I to authenticated', t);
-        execute format('grant usage on sequence public.%I to authenticated', t || '_id_seq');
     end loop;
 end $$;
