@@ -75,7 +75,7 @@ private Q_SLOTS:
         QVERIFY(!savedRecord(a).isEmpty());
         QVERIFY(awaitTask(savedService().logoutAndAddNewAccount()));
         QVERIFY(signInAs(emailB));
-        savedService()._clearProfileCache();
+        savedService().clearProfileCache();
 
         SecureStore::simulateKeychainError(unlockRefused);
         bool done = false;
@@ -118,14 +118,14 @@ private Q_SLOTS:
         const auto fresh =
             supabase::Session::fromResponse(answer, QDateTime::currentSecsSinceEpoch());
         QVERIFY2(fresh, QJsonDocument(answer).toJson().constData());
-        Q_EMIT savedService().client().auth().refreshOutlivedSession(oldRefresh, *fresh);
+        Q_EMIT SupabaseService::instance().client().auth().refreshOutlivedSession(oldRefresh, *fresh);
         QTRY_COMPARE_WITH_TIMEOUT(savedRecord(a).value(u"refresh_token"_s).toString(),
                                   fresh->refreshToken, 10000);
 
         QVERIFY(signInAs(emailB));
         QString error;
         QVERIFY2(awaitTask(savedService().switchToAccount(a), &error), qPrintable(error));
-        QCOMPARE(savedService().client().auth().currentSession()->user.id, a);
+        QCOMPARE(SupabaseService::instance().client().auth().currentSession()->user.id, a);
     }
 };
 

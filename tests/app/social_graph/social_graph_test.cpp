@@ -130,7 +130,7 @@ BackendHarness::User SocialGraphTest::makeUser(const QString& tag, bool locked) 
 }
 
 void SocialGraphTest::signInAs(const BackendHarness::User& user) {
-    const auto out = await(service().signIn(user.email, user.password));
+    const auto out = await(AccountsApi::instance().signIn(user.email, user.password));
     QVERIFY2(out.ok(), qPrintable(out.describe()));
     QCOMPARE(service().getCurrentUserId().value_or(QString()), user.id);
 }
