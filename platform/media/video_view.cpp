@@ -20,15 +20,26 @@ void VideoView::setPlayer(VideoPlayer* player) {
     update();
 }
 
+void VideoView::setCover(bool cover) {
+    m_cover = cover;
+    update();
+}
+
+void VideoView::setPoster(const QImage& poster) {
+    m_poster = poster;
+    update();
+}
+
 void VideoView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
-    if (!m_player)
-        return;
-    const QImage frame = m_player->currentFrame();
+    QImage frame = m_player ? m_player->currentFrame() : QImage();
+    if (frame.isNull() || (m_player && !m_player->hasDecoder() && !m_poster.isNull()))
+        frame = m_poster;
     if (frame.isNull())
         return;
-    const QSize fitted = frame.size().scaled(size(), Qt::KeepAspectRatio);
+    const QSize fitted =
+        frame.size().scaled(size(), m_cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
                        fitted);
     p.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/media/media_bar_builder.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QWidget>
+
+class QToolButton;
+class QVBoxLayout;
+
+namespace halvio {
+
+namespace media {
+class ZoomImageView;
+}
+
+// One picture full screen on black, zoomable from 0.8 to 2.5; a tap closes the page. Its menu
+// saves the picture; the post card's rows, when given, sit under it in dark panels.
+class FullScreenImagePage : public QWidget {
+    Q_OBJECT
+public:
+    FullScreenImagePage(const QString& mediaUrl, MediaBarBuilder actionBarBuilder = {},
+                        MediaBarBuilder statsBarBuilder = {}, QWidget* parent = nullptr);
+
+    media::ZoomImageView* view() const { return m_view; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void close();
+    QCoro::Task<> save();
+    void layoutOverlays();
+
+    QString m_mediaUrl;
+    media::ZoomImageView* m_view;
+    QToolButton* m_menu;
+    QWidget* m_bottom = nullptr;
+};
+
+} // namespace halvio

@@ -1,0 +1,204 @@
+#include "app/media/full_screen_image_viewer.h"
+
+#include "app/media/media_page_chrome.h"
+#include "app/media/media_save_service.h"
+#include "platform/media/zoom_image_view.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace halvio {
+
+namespace {
+// The position chip: white semi-bold text on translucent black.
+class ViewerPositionChip : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 140));
+            p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        }
+        QLabel::paintEvent(event);
+    }
+};
+} // namespace
+
+FullScreenImageViewer::FullScreenImageViewer(const QStringList& imageUrls, int initialIndex,
+                                             MediaBarBuilder actionBarBuilder,
+                                             MediaBarBuilder statsBarBuilder, QWidget* parent)
+    : QWidget(parent)
+    , m_urls(imageUrls)
+    , m_pages(new QStackedWidget(this))
+    , m_bottom(new QWidget(this))
+    , m_position(new ViewerPositionChip(m_bottom))
+    , m_fade(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("full_screen_image_viewer"));
+    MediaPageChrome::makeBlack(this);
+    setFocusPolicy(Qt::StrongFocus);
+    for (int i = 0; i < m_urls.size(); ++i)
+        m_pages->addWidget(new QWidget(m_pages)); // stand-ins until a page is first shown
+
+    m_close = MediaPageChrome::roundButton(QStringLiteral("close"), 26,
+                                           QStringLiteral("image_viewer_close"), this);
+    connect(m_close, &QToolButton::clicked, this, [this] {
+        if (Navigator* navigator = Navigator::maybeOf(this))
+            navigator->pop();
+    });
+    m_menu = MediaPageChrome::moreMenu(
+        MediaPageChrome::imageMenuItems(false), QStringLiteral("image_viewer_more"),
+        [this](const QString& value) {
+            if (value == QLatin1String("save") && count() > 0)
+                spawn(save(m_urls.at(_currentIndex)), QStringLiteral("save image"));
+        },
+        this);
+
+    m_bottom->setObjectName(QStringLiteral("image_viewer_bottom"));
+    auto* column = new QVBoxLayout(m_bottom);
+    column->setContentsMargins(0, 0, 0, 14);
+    column->setSpacing(8);
+    m_position->setObjectName(QStringLiteral("image_viewer_position"));
+    QFont font = m_position->font();
+    font.setPixelSize(14);
+    font.setWeight(QFont::DemiBold);
+    m_position->setFont(font);
+    m_position->setContentsMargins(12, 6, 12, 6);
+    m_position->setAlignment(Qt::AlignCenter);
+    // Numbers read left to right in an Arabic interface too.
+    m_position->setLayoutDirection(Qt::LeftToRight);
+    QPalette white = m_position->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    m_position->setPalette(white);
+    column->addWidget(m_position, 0, Qt::AlignHCenter);
+    for (QWidget* panel : {MediaPageChrome::darkPanel(statsBarBuilder, 8, m_bottom),
+                           MediaPageChrome::darkPanel(actionBarBuilder, 6, m_bottom)})
+        if (panel)
+            column->addWidget(panel);
+
+    auto* opacity = new QGraphicsOpacityEffect(m_bottom);
+    opacity->setOpacity(1.0);
+    m_bottom->setGraphicsEffect(opacity);
+    m_fade->setDuration(180);
+    connect(m_fade, &QVariantAnimation::valueChanged, opacity,
+            [opacity](const QVariant& v) { opacity->setOpacity(v.toReal()); });
+
+    setCurrentIndex(qBound(0, initialIndex, qMax(0, count() - 1)));
+}
+
+QString FullScreenImageViewer::positionText() const {
+    return QString::number(_currentIndex + 1) + QStringLiteral(" / ") + QString::number(count());
+}
+
+media::ZoomImageView* FullScreenImageViewer::page(int index) {
+    if (index < 0 || index >= count())
+        return nullptr;
+    if (auto* view = m_views.value(index))
+        return view;
+    auto* view = new media::ZoomImageView(QUrl(m_urls.at(index)), m_pages);
+    view->setObjectName(QStringLiteral("image_viewer_page_%1").arg(index));
+    view->setFit(media::ZoomImageView::Fit::Contain);
+    view->setScaleRange(1.0, 4.0);
+    connect(view, &media::ZoomImageView::tapped, this, &FullScreenImageViewer::toggleControls);
+    connect(view, &media::ZoomImageView::doubleTapped, this,
+            [this, index] { _onDoubleTap(index); });
+    connect(view, &media::ZoomImageView::swiped, this, [this](qreal dx) {
+        // A drag towards the reading end brings the next picture.
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        setCurrentIndex(_currentIndex + ((dx < 0) != rtl ? 1 : -1));
+    });
+    QWidget* standIn = m_pages->widget(index);
+    m_pages->insertWidget(index, view);
+    m_pages->removeWidget(standIn);
+    standIn->deleteLater();
+    m_views.insert(index, view);
+    return view;
+}
+
+void FullScreenImageViewer::setCurrentIndex(int index) {
+    if (index < 0 || index >= count())
+        return;
+    _currentIndex = index;
+    m_pages->setCurrentWidget(page(index));
+    m_position->setText(positionText());
+    layoutOverlays();
+}
+
+void FullScreenImageViewer::_onDoubleTap(int index) {
+    media::ZoomImageView* view = page(index);
+    if (!view)
+        return;
+    // Zoomed (by a pinch too) goes back to fit; otherwise 2.5 from the top-left corner.
+    view->setZoom(view->zoomScale() > 1.001 ? QTransform() : QTransform::fromScale(2.5, 2.5));
+}
+
+void FullScreenImageViewer::toggleControls() {
+    m_controlsVisible = !m_controlsVisible;
+    m_close->setVisible(m_controlsVisible);
+    m_menu->setVisible(m_controlsVisible);
+    m_fade->stop();
+    auto* opacity = static_cast<QGraphicsOpacityEffect*>(m_bottom->graphicsEffect());
+    m_fade->setStartValue(opacity->opacity());
+    m_fade->setEndValue(m_controlsVisible ? 1.0 : 0.0);
+    m_fade->start();
+    m_bottom->setAttribute(Qt::WA_TransparentForMouseEvents, !m_controlsVisible);
+}
+
+QCoro::Task<> FullScreenImageViewer::save(QString url) {
+    QPointer self{this};
+    bool ok = false;
+    try {
+        ok = co_await MediaSaveService::saveImageFromUrl(url);
+    } catch (...) {
+        if (self)
+            showSnackBar(self, QStringLiteral("فشل في حفظ الصورة"));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    MediaSaveService::showSaveResult(this, ok, QStringLiteral("الصورة"));
+}
+
+void FullScreenImageViewer::layoutOverlays() {
+    m_pages->setGeometry(rect());
+    m_close->move(12, 16);
+    m_menu->move(68, 16);
+    const int h = m_bottom->sizeHint().height();
+    m_bottom->setGeometry(12, height() - h, qMax(0, width() - 24), h);
+    m_bottom->raise();
+    m_close->raise();
+    m_menu->raise();
+}
+
+void FullScreenImageViewer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutOverlays();
+}
+
+void FullScreenImageViewer::keyPressEvent(QKeyEvent* event) {
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    if (event->key() == Qt::Key_Left)
+        setCurrentIndex(_currentIndex + (rtl ? 1 : -1));
+    else if (event->key() == Qt::Key_Right)
+        setCurrentIndex(_currentIndex + (rtl ? -1 : 1));
+    else if (event->key() == Qt::Key_Escape && Navigator::maybeOf(this))
+        Navigator::of(this).pop();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+} // namespace halvio

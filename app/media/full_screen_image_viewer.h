@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/media/media_bar_builder.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QStringList>
+#include <QTransform>
+#include <QWidget>
+
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class QVariantAnimation;
+
+namespace halvio {
+
+namespace media {
+class ZoomImageView;
+}
+
+// The pager over the pictures of one post: one zoomable page per picture (1.0 to 4.0; a double
+// tap toggles 2.5 and fit), a tap shows or hides the controls, the position chip ("2 / 5") and
+// the post card's rows at the bottom. Each page's zoom is kept while the user moves between them.
+class FullScreenImageViewer : public QWidget {
+    Q_OBJECT
+public:
+    FullScreenImageViewer(const QStringList& imageUrls, int initialIndex,
+                          MediaBarBuilder actionBarBuilder = {},
+                          MediaBarBuilder statsBarBuilder = {}, QWidget* parent = nullptr);
+
+    int currentIndex() const { return _currentIndex; }
+    int count() const { return int(m_urls.size()); }
+    void setCurrentIndex(int index);
+    bool controlsVisible() const { return m_controlsVisible; }
+    QString positionText() const;
+    // The page of an index, built on first use.
+    media::ZoomImageView* page(int index);
+    void _onDoubleTap(int index);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void toggleControls();
+    void layoutOverlays();
+    QCoro::Task<> save(QString url);
+
+    QStringList m_urls;
+    int _currentIndex = 0;
+    bool m_controlsVisible = true;
+    QStackedWidget* m_pages;
+    QHash<int, media::ZoomImageView*> m_views;
+    QToolButton* m_close;
+    QToolButton* m_menu;
+    QWidget* m_bottom;
+    QLabel* m_position;
+    QVariantAnimation* m_fade;
+};
+
+} // namespace halvio
