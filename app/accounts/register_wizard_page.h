@@ -18,6 +18,10 @@ class QStackedWidget;
 
 namespace halvio {
 
+namespace media {
+class CameraCapture;
+}
+
 class AuthFormField;
 
 // The registration wizard of "/signup": name, user name, e-mail and password, photo, birth date
@@ -30,9 +34,11 @@ public:
     explicit RegisterWizardPage(QWidget* parent = nullptr);
 
     enum class ImageSource { Camera, Gallery };
-    // Where a picked image comes from: a path of an image file, none when cancelled. The
-    // default opens a file dialog for the gallery; the camera has no picker on this platform.
+    // Where a picked gallery image comes from: a path of an image file, none when cancelled.
+    // The default opens the (Arabic, right-to-left) file dialog.
     static std::function<std::optional<QString>(ImageSource)>& imagePicker();
+    // The camera the "التقاط" button uses; tests put a stand-in here. Null: the device's own.
+    static media::CameraCapture*& cameraCapture();
 
     int currentStep() const { return _currentStep; }
     std::optional<QDate> birthDate() const { return _birthDate; }
@@ -53,7 +59,9 @@ private:
     void _handleBackNavigation();
     void _goToLogin();
     void _showPhoneLogin();
-    void _pickImageFrom(ImageSource source);
+    QCoro::Task<> _pickImageFrom(ImageSource source);
+    // Reads, scales and shows the picked file; false when it is no readable image.
+    bool _usePickedImage(const QString& path);
     void _updatePasswordStrength(const QString& text);
     void _buildStep();
     void _showFollowSuggestionsPage();

@@ -112,7 +112,9 @@ QCoro::Task<> SupabaseService::_onAuthStateChange(bool hasSession) {
         co_return;
     }
     try {
-        co_await _saveAccountForListener();
+        // Checked when the event arrives: the hold may be released before a save would end.
+        if (!accountSavingHeld())
+            co_await _saveAccountForListener();
     } catch (const std::exception& e) {
         qCDebug(lcService) << "saving the account failed, skipping the rest:"
                            << ErrorUtils::errorText(e);

@@ -208,6 +208,14 @@ public:
     QCoro::Task<QList<QJsonObject>> getLinkedAccounts();
     QCoro::Task<> switchToAccount(const QString& accountId);
     QCoro::Task<> logoutAndAddNewAccount();
+    // While held, a session that appears is not saved among the saved accounts: the password
+    // reset signs in by code only to set the new password and signs out again, and that
+    // session ends with it. Holds nest; each hold is released once.
+    void holdAccountSaving();
+    void releaseAccountSaving();
+    bool accountSavingHeld() const { return _accountSavingHolds > 0; }
+    // The record key that marks a saved account whose refresh token the backend refused.
+    static QString sessionExpiredKey();
     // The stored records, tokens included (for the switch); empty when unreadable.
     QCoro::Task<QList<QJsonObject>> _readLinkedAccounts(bool* readable = nullptr);
     static QJsonObject _withoutTokens(QJsonObject record);
@@ -222,6 +230,9 @@ private:
 
     supabase::SupabaseClient* _client = nullptr;
     std::unique_ptr<QObject> _listenerContext;
+    int _accountSavingHolds = 0;
+    // Marks the stored record of `accountId` as needing a new sign-in.
+    QCoro::Task<> _markSessionExpired(const QString& accountId);
 };
 
 } // namespace halvio

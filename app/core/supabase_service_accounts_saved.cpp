@@ -57,6 +57,45 @@ QCoro::Task<QList<QJsonObject>> SupabaseService::_readLinkedAccounts(bool* reada
     co_return records;
 }
 
+void SupabaseService::holdAccountSaving() {
+    ++_accountSavingHolds;
+}
+
+void SupabaseService::releaseAccountSaving() {
+    if (_accountSavingHolds > 0)
+        --_accountSavingHolds;
+}
+
+QString SupabaseService::sessionExpiredKey() {
+    return u"session_expired"_s;
+}
+
+QCoro::Task<> SupabaseService::_markSessionExpired(const QString& accountId) {
+    try {
+        bool readable = false;
+        QList<QJsonObject> records = co_await _readLinkedAccounts(&readable);
+        if (!readable)
+            co_return;
+        bool changed = false;
+        QJsonArray array;
+        for (QJsonObject& r : records) {
+            if (r.value(u"id"_s).toString() == accountId &&
+                !r.value(sessionExpiredKey()).toBool()) {
+                r.insert(sessionExpiredKey(), true);
+                changed = true;
+            }
+            array << r;
+        }
+        if (!changed)
+            co_return;
+        if (co_await SecureStore::instance().write(
+                storeKey, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact))))
+            linkedAccountsNotifier.set(withoutTokens(records));
+    } catch (const std::exception& e) {
+        qCDebug(lcAccounts) << "expired saved account not marked:" << e.what();
+    }
+}
+
 QCoro::Task<> SupabaseService::saveCurrentUserAsLinkedAccount() {
     try {
         const auto session = client().auth().currentSession();
@@ -152,9 +191,21 @@ QCoro::Task<> SupabaseService::switchToAccount(const QString& accountId) {
         if (access.isEmpty() || refresh.isEmpty())
             throw UserFacingError(u"Tokens missing for this account"_s);
 
-        const supabase::AuthResponse answer = co_await client().auth().setSession(refresh);
-        if (!answer.session)
+        supabase::AuthResponse answer;
+        bool refused = false;
+        try {
+            answer = co_await client().auth().setSession(refresh);
+        } catch (const supabase::BackendError& e) {
+            // Only the backend's refusal of the stored token; a network failure stays as it is.
+            if (e.kind != supabase::BackendError::Kind::Auth)
+                throw;
+            refused = true;
+        }
+        if (refused || !answer.session) {
+            // The record can only be used again after a sign-in with the password: say so on it.
+            co_await _markSessionExpired(accountId);
             throw UserFacingError(u"Session expired, please login again"_s);
+        }
         const supabase::User user = answer.user ? *answer.user : answer.session->user;
         if (user.id != accountId)
             throw UserFacingError(u"Account switch did not complete correctly"_s);

@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -75,6 +74,11 @@ MyApp::MyApp(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_navigator);
     setAppNavigator(_navigator);
+    // Going to a location replaces the whole history: pages pushed over the routed ones (the
+    // reset-code page over the forgot-password page, say) must not stay on top of it.
+    connect(_router, &Router::replaced, this, [this] {
+        _navigator->popUntil([this](QWidget* page) { return page == _navigator->rootPage(); });
+    });
 
     // Nested in this order; any change re-applies the look to every screen at once.
     themeModeNotifier().listen(this, [this] { _rebuild(); });
@@ -93,16 +97,9 @@ MyApp::~MyApp() {
 }
 
 void MyApp::_rebuild() {
+    // Pages restyle in place (the style sheet and the theme's change notice reach every open
+    // widget), so what the user typed, the step shown and the pushed pages all stay.
     _applyLook();
-    // Pages take colours and sizes from the theme when they are built, so the routed pages are
-    // built again for the new look (after the change that asked for it has returned).
-    if (_rebuildPending)
-        return;
-    _rebuildPending = true;
-    QTimer::singleShot(0, this, [this] {
-        _rebuildPending = false;
-        _view->rebuild();
-    });
 }
 
 void MyApp::_applyLook() {

@@ -37,7 +37,6 @@ private:
     Router* _router;
     RouterView* _view;
     Navigator* _navigator;
-    bool _rebuildPending = false;
 };
 
 } // namespace halvio

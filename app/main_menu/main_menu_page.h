@@ -31,14 +31,18 @@ public:
     explicit MainMenuPage(QWidget* parent = nullptr);
     ~MainMenuPage() override;
 
+    // `icon`: the icon font's name drawn when the asset is missing, one per entry so the grid
+    // can be scanned.
     struct SectionEntry {
         QString svg;
         QString label;
+        QString icon = {};
     };
     struct ToolEntry {
         QString svg;
         QString label;
         QString subtitle;
+        QString icon = {};
     };
     // A page of the product web site, or of the application when `route` is set.
     struct ExternalPageLink {
