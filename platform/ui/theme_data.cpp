@@ -106,7 +106,7 @@ QString ThemeData::styleSheet() const {
     // Widgets opt into the element styles with the dynamic property "halvioRole".
     QString s;
     s += u"QPushButton { background-color: %1; color: %2; border: none; border-radius: %3;"
-         u" padding: 12px 24px; font-weight: %4; }\n"_s.arg(
+         u" padding: 12px 24px; font-weight: %4; text-align: center; }\n"_s.arg(
              css(c.primary), css(c.onPrimary), px(r.button), weight(text.labelLarge.weight));
     s += u"QPushButton:pressed { background-color: %1; }\n"_s.arg(css(pressed));
     s += u"QPushButton:disabled { background-color: %1; color: %2; }\n"_s.arg(css(disabledFill),
