@@ -59,7 +59,7 @@ private:
 QFrame* divider() {
     auto* line = new QFrame;
     line->setFixedHeight(1);
-    line->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::SwitcherDivider, line));
+    AppTheme::bind(line, AppTheme::Piece::SwitcherDivider);
     return line;
 }
 
@@ -77,7 +77,7 @@ QWidget* avatar(const LinkedAccount& account, bool current) {
         icon->setGeometry(0, 0, 48, 48);
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(Icons::pixmap(u"person"_s, QColor(0x9E9E9E), 30));
-        icon->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::SwitcherCircle, icon));
+        AppTheme::bind(icon, AppTheme::Piece::SwitcherCircle);
     }
     if (current) {
         auto* badge = new QLabel(box);
@@ -85,7 +85,7 @@ QWidget* avatar(const LinkedAccount& account, bool current) {
         badge->setGeometry(30, 30, 18, 18);
         badge->setAlignment(Qt::AlignCenter);
         badge->setPixmap(Icons::pixmap(u"check_circle"_s, checkBlue, 16));
-        badge->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::SwitcherBadge, badge));
+        AppTheme::bind(badge, AppTheme::Piece::SwitcherBadge);
     }
     return box;
 }
@@ -96,14 +96,9 @@ AccountSwitcherBottomSheet::AccountSwitcherBottomSheet(QWidget* parent)
     : QWidget(parent) {
     setObjectName(u"account_switcher_sheet"_s);
     setLayoutDirection(Qt::RightToLeft);
-    // A white body in either theme, with dark text on it.
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    pal.setColor(QPalette::WindowText, QColor(0x1C1E21));
-    setPalette(pal);
-    // The application's sheet colours all text by the theme; on this body it stays dark.
-    setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::SwitcherBody, this));
+    // The body takes the theme's surface (white in the light theme) with its text colour; the
+    // sheet paints the surface, so the body itself stays transparent.
+    AppTheme::bind(this, AppTheme::Piece::SwitcherBody);
     auto& accounts = AccountsApi::instance();
     if (const auto session = SupabaseService::instance().client().auth().currentSession())
         m_currentUserId = session->user.id;
@@ -114,7 +109,7 @@ AccountSwitcherBottomSheet::AccountSwitcherBottomSheet(QWidget* parent)
 
     auto* handle = new QFrame;
     handle->setFixedSize(40, 4);
-    handle->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::SwitcherHandle, handle));
+    AppTheme::bind(handle, AppTheme::Piece::SwitcherHandle);
     column->addWidget(handle, 0, Qt::AlignHCenter);
 
     auto* title = new QLabel(u"حسابات أخرى"_s);
@@ -152,8 +147,11 @@ QWidget* AccountSwitcherBottomSheet::divCircleIcon(const QString& iconName, QWid
     auto* circle = new QLabel(parent);
     circle->setFixedSize(48, 48);
     circle->setAlignment(Qt::AlignCenter);
-    circle->setPixmap(Icons::pixmap(iconName, QColor(0x424242), 26));
-    circle->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::SwitcherCircle, circle));
+    AppTheme::onThemeChange(circle, [circle, iconName] {
+        circle->setPixmap(
+            Icons::pixmap(iconName, AppTheme::getIconColor(circle, QColor(0x424242)), 26));
+    });
+    AppTheme::bind(circle, AppTheme::Piece::SwitcherCircle);
     return circle;
 }
 
@@ -189,7 +187,19 @@ QWidget* AccountSwitcherBottomSheet::accountRow(const LinkedAccount& record, boo
         f.setBold(true);
         name->setFont(f);
     }
-    layout->addWidget(name, 1);
+    if (record.sessionExpired) {
+        // The backend refused this account's saved session: it needs its password again.
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(name);
+        auto* note = new QLabel(u"انتهت صلاحية الجلسة، يرجى تسجيل الدخول مرة أخرى"_s);
+        note->setObjectName(u"account_row_expired"_s);
+        ThemeData::setRole(note, ThemeData::Role::errorText);
+        texts->addWidget(note);
+        layout->addLayout(texts, 1);
+    } else {
+        layout->addWidget(name, 1);
+    }
     if (current) {
         auto* mark = new QLabel;
         mark->setObjectName(u"account_current_mark"_s);
@@ -226,7 +236,7 @@ QCoro::Task<> AccountSwitcherBottomSheet::switchTo(QString accountId) {
     if (!self)
         co_return;
     if (failure) {
-        showSnackBar(this, u"فشل التبديل: "_s + AuthErrorText::of(failure));
+        showSnackBar(this, u"فشل التبديل: "_s + AuthErrorText::forUser(failure));
         co_return;
     }
     closeSheet(this);
@@ -257,6 +267,7 @@ void AccountSwitcherBottomSheet::askAddAccount() {
     buttons->addStretch(1);
     auto* cancel = new QPushButton(u"إلغاء"_s);
     cancel->setObjectName(u"add_account_cancel"_s);
+    ThemeData::setRole(cancel, ThemeData::Role::textButton);
     auto* proceed = new QPushButton(u"متابعة"_s);
     proceed->setObjectName(u"add_account_continue"_s);
     buttons->addWidget(cancel);

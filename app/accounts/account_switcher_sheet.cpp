@@ -14,7 +14,7 @@ void showAccountSwitcher(QWidget* context) {
     sheet->setHost(context->window());
     BottomSheetOptions options;
     options.showDragHandle = false; // the sheet draws its own
-    options.background = Qt::white;
+    // The theme's surface: white in the light theme, the dark surface in the dark one.
     options.cornerRadius = 16;
     showBottomSheet(context, sheet, options);
 }

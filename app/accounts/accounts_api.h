@@ -115,6 +115,8 @@ private:
     UserSettingsApi& settings() const;
     static QString changeEmailMessage(const QString& failureText);
     void cacheProfile(const UserProfile& profile);
+    // Marks the stored record of `accountId` as needing a new sign-in.
+    QCoro::Task<> markSessionExpired(const QString& accountId);
     QCoro::Task<> replaceSavedTokens(QString oldRefreshToken, supabase::Session fresh);
 
     Options m_options;

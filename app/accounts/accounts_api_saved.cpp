@@ -65,6 +65,33 @@ QCoro::Task<QList<QJsonObject>> readLinkedAccounts(bool* readable = nullptr) {
 
 } // namespace
 
+QCoro::Task<> AccountsApi::markSessionExpired(const QString& accountId) {
+    try {
+        bool readable = false;
+        QList<QJsonObject> records = co_await readLinkedAccounts(&readable);
+        if (!readable)
+            co_return;
+        bool changed = false;
+        QJsonArray array;
+        for (QJsonObject& r : records) {
+            if (r.value(u"id"_s).toString() == accountId &&
+                !r.value(LinkedAccount::sessionExpiredKey).toBool()) {
+                r.insert(LinkedAccount::sessionExpiredKey, true);
+                changed = true;
+            }
+            array << r;
+        }
+        if (!changed)
+            co_return;
+        if (co_await SecureStore::instance().write(
+                linkedAccountsKey,
+                QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact))))
+            m_linkedAccounts.set(shownAccounts(records));
+    } catch (const std::exception& e) {
+        qCDebug(lcAccounts) << "expired saved account not marked:" << e.what();
+    }
+}
+
 QCoro::Task<> AccountsApi::saveCurrentUserAsLinkedAccount() {
     try {
         const auto session = service().client().auth().currentSession();
@@ -162,10 +189,21 @@ QCoro::Task<> AccountsApi::switchToAccount(const QString& accountId) {
         if (access.isEmpty() || refresh.isEmpty())
             throw UserFacingError(u"Tokens missing for this account"_s);
 
-        const supabase::AuthResponse answer =
-            co_await service().client().auth().setSession(refresh);
-        if (!answer.session)
+        supabase::AuthResponse answer;
+        bool refused = false;
+        try {
+            answer = co_await service().client().auth().setSession(refresh);
+        } catch (const supabase::BackendError& e) {
+            // Only the backend's refusal of the stored token; a network failure stays as it is.
+            if (e.kind != supabase::BackendError::Kind::Auth)
+                throw;
+            refused = true;
+        }
+        if (refused || !answer.session) {
+            // The record can only be used again after a sign-in with the password: say so on it.
+            co_await markSessionExpired(accountId);
             throw UserFacingError(u"Session expired, please login again"_s);
+        }
         const supabase::User user = answer.user ? *answer.user : answer.session->user;
         if (user.id != accountId)
             throw UserFacingError(u"Account switch did not complete correctly"_s);
@@ -222,7 +260,8 @@ QCoro::Task<> AccountsApi::replaceSavedTokens(QString oldRefreshToken, supabase:
         for (const QJsonObject& r : std::as_const(records))
             array << r;
         if (!co_await SecureStore::instance().write(
-                linkedAccountsKey, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact))))
+                linkedAccountsKey,
+                QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact))))
             qCWarning(lcAccounts) << "fresh tokens of a saved account not written";
     } catch (const std::exception& e) {
         qCDebug(lcAccounts) << "fresh tokens of a saved account not kept:" << e.what();

@@ -56,6 +56,7 @@ AuthFormField::AuthFormField(const QString& name, const Options& options, QWidge
     m_error = new QLabel;
     m_error->setObjectName(name + u"_error"_s);
     m_error->setWordWrap(true);
+    ThemeData::setRole(m_error, ThemeData::Role::errorText);
     m_error->hide();
     layout->addWidget(m_error);
     applyTheme();
@@ -68,9 +69,6 @@ void AuthFormField::applyTheme() {
         m_leading->setIcon(Icons::icon(m_iconName, icon, 20));
     if (m_eye)
         m_eye->setIcon(Icons::icon(m_obscured ? u"visibility_off"_s : u"visibility"_s, icon, 20));
-    QPalette p = m_error->palette();
-    p.setColor(QPalette::WindowText, AppTheme::getErrorColor(this));
-    m_error->setPalette(p);
 }
 
 QString AuthFormField::text() const {

@@ -1,5 +1,6 @@
 #include "app/accounts/email_verification_page.h"
 
+#include "app/core/app_theme.h"
 #include "app/core/navigation.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
@@ -29,7 +30,10 @@ EmailVerificationPage::EmailVerificationPage(QWidget* parent)
     layout->addWidget(title);
     layout->addStretch(1);
     auto* icon = new QLabel;
-    icon->setPixmap(Icons::pixmap(u"mark_email_read"_s, QColor(0xB71C1C), 96));
+    AppTheme::onThemeChange(icon, [icon] {
+        icon->setPixmap(
+            Icons::pixmap(u"mark_email_read"_s, ThemeData::of(icon).colors.primaryText, 96));
+    });
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     auto* text = new QLabel(u"لقد أرسلنا رسالة إلى بريدك الإلكتروني تحتوي على رابط التفعيل.\n\n"

@@ -1,5 +1,6 @@
 #include "app/accounts/forgot_password_page.h"
 
+#include "app/accounts/auth_error_text.h"
 #include "app/accounts/auth_form_field.h"
 #include "app/accounts/auth_page_frame.h"
 #include "app/accounts/verify_and_reset_page.h"
@@ -32,10 +33,14 @@ ForgotPasswordPage::ForgotPasswordPage(QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 8, 8, 0);
-    auto* back = new QPushButton(Icons::icon(u"arrow_forward"_s, {}, 22), QString());
+    auto* back = new QPushButton;
     back->setObjectName(u"forgot_back"_s);
     back->setAccessibleName(u"رجوع"_s);
-    back->setFlat(true);
+    ThemeData::setRole(back, ThemeData::Role::iconButton);
+    // In the theme's icon colour: white on the dark page, again after each theme change.
+    AppTheme::onThemeChange(back, [back] {
+        back->setIcon(Icons::icon(u"arrow_forward"_s, ThemeData::of(back).colors.icon, 22));
+    });
     connect(back, &QPushButton::clicked, this, &ForgotPasswordPage::_handleBackNavigation);
     bar->addWidget(back);
     auto* title = new QLabel(u"استعادة كلمة المرور"_s);
@@ -49,7 +54,10 @@ ForgotPasswordPage::ForgotPasswordPage(QWidget* parent)
     outer->addWidget(frame, 1);
     QVBoxLayout* col = frame->column();
     auto* icon = new QLabel;
-    icon->setPixmap(Icons::pixmap(u"lock_reset"_s, QColor(0xB71C1C), 96));
+    // The brand red; its lighter variant on the dark page.
+    AppTheme::onThemeChange(icon, [icon] {
+        icon->setPixmap(Icons::pixmap(u"lock_reset"_s, ThemeData::of(icon).colors.primaryText, 96));
+    });
     icon->setAlignment(Qt::AlignCenter);
     col->addWidget(icon);
     auto* h = new QLabel(u"هل نسيت كلمة المرور؟"_s);
@@ -71,7 +79,6 @@ ForgotPasswordPage::ForgotPasswordPage(QWidget* parent)
     m_send = new QPushButton(u"إرسال رمز التحقق"_s);
     m_send->setObjectName(u"forgot_send"_s);
     m_send->setMinimumHeight(44);
-    m_send->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::AuthFilledButton, this));
     connect(m_send, &QPushButton::clicked, this, [this] { _sendOtp(); });
     col->addWidget(m_send);
     col->addStretch(1);
@@ -135,9 +142,10 @@ QCoro::Task<> ForgotPasswordPage::_sendOtp() {
         co_await SupabaseService::instance().client().auth().signInWithOtp(email, options);
     } catch (const supabase::BackendError& e) {
         authFailure = e.kind == supabase::BackendError::Kind::Auth;
-        failure = authFailure ? e.message : u"حدث خطأ غير متوقع: "_s + e.message;
+        failure = authFailure ? AuthErrorText::forUser(std::current_exception())
+                              : u"حدث خطأ غير متوقع: "_s + AuthErrorText::isolated(e.message);
     } catch (const std::exception& e) {
-        failure = u"حدث خطأ غير متوقع: "_s + QString::fromUtf8(e.what());
+        failure = u"حدث خطأ غير متوقع: "_s + AuthErrorText::isolated(QString::fromUtf8(e.what()));
     }
     if (!self)
         co_return;

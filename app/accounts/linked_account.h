@@ -17,10 +17,16 @@ public:
     QString avatarUrl;
     QString provider;
     qint64 lastActiveMs = 0; // epoch milliseconds of the last save
+    // The backend refused the saved session: only a sign-in with the password brings it back.
+    bool sessionExpired = false;
+
+    // The stored record's key for sessionExpired.
+    static const QString sessionExpiredKey;
 
     // None for a record without an id; tokens in the map are ignored.
     static std::optional<LinkedAccount> fromMap(const QJsonObject& record);
-    // {"id", "name", "email", "avatar_url", "provider", "last_active"}: never a token.
+    // {"id", "name", "email", "avatar_url", "provider", "last_active"} and the expiry mark when
+    // set: never a token.
     QJsonObject toMap() const;
 
     bool operator==(const LinkedAccount&) const = default;

@@ -6,6 +6,7 @@
 #include "app/accounts/auth_form_field.h"
 #include "app/accounts/auth_page_frame.h"
 #include "app/accounts/registration_pending_values.h"
+#include "app/core/app_theme.h"
 #include "app/core/navigation.h"
 #include "app/core/supabase_service.h"
 #include "platform/supabase/http_transport.h"
@@ -32,8 +33,7 @@ namespace {
 
 QFrame* line() {
     auto* f = new QFrame;
-    f->setFrameShape(QFrame::HLine);
-    f->setFrameShadow(QFrame::Plain);
+    ThemeData::setRole(f, ThemeData::Role::divider);
     return f;
 }
 
@@ -76,31 +76,33 @@ LoginPage::LoginPage(QWidget* parent)
 
     auto* forgot = new QPushButton(u"نسيت كلمة المرور؟"_s);
     forgot->setObjectName(u"login_forgot"_s);
-    forgot->setFlat(true);
+    ThemeData::setRole(forgot, ThemeData::Role::textButton);
     connect(forgot, &QPushButton::clicked, this,
             [this] { goToRoute(this, Route::ForgotPassword); });
     col->addWidget(forgot, 0, Qt::AlignHCenter);
 
     auto* orRow = new QHBoxLayout;
     orRow->addWidget(line(), 1);
-    orRow->addWidget(new QLabel(u"أو"_s));
+    auto* orWord = new QLabel(u"أو"_s);
+    ThemeData::setRole(orWord, ThemeData::Role::secondaryText);
+    orRow->addWidget(orWord);
     orRow->addWidget(line(), 1);
     col->addLayout(orRow);
 
     auto* signup = new QPushButton(u"إنشاء حساب جديد"_s);
     signup->setObjectName(u"login_signup"_s);
     signup->setMinimumHeight(44);
+    ThemeData::setRole(signup, ThemeData::Role::outlinedButton);
     connect(signup, &QPushButton::clicked, this, [this] { goToRoute(this, Route::Signup); });
     col->addWidget(signup);
 
     auto* phone = new QPushButton(u"التسجيل / الدخول برقم الهاتف"_s);
     phone->setObjectName(u"login_phone"_s);
+    ThemeData::setRole(phone, ThemeData::Role::outlinedButton);
     // The icon in the button's text colour, again after each theme change.
-    auto phoneIcon = [phone] {
-        phone->setIcon(Icons::icon(u"phone"_s, ThemeData::of(phone).colors.onPrimary, 20));
-    };
-    phoneIcon();
-    ThemeData::current().listen(phone, [phoneIcon](const ThemeData&) { phoneIcon(); });
+    AppTheme::onThemeChange(phone, [phone] {
+        phone->setIcon(Icons::icon(u"phone"_s, ThemeData::of(phone).colors.primaryText, 20));
+    });
     phone->setMinimumHeight(44);
     connect(phone, &QPushButton::clicked, this, &LoginPage::_showPhoneLogin);
     col->addWidget(phone);
@@ -183,7 +185,7 @@ void LoginPage::_finish(quint64 attempt, bool timedOut, std::exception_ptr error
             return;
         }
         showSnackBar(this, timedOut ? u"استغرق تسجيل الدخول وقتاً أطول من المتوقع، حاول مرة أخرى."_s
-                                    : AuthErrorText::of(error));
+                                    : AuthErrorText::forUser(error));
         return;
     }
     const bool signedIn = hasUser || (session && session->user.isValid());

@@ -12,6 +12,8 @@
 #include "app/core/app_theme.h"
 #include "app/core/navigation.h"
 #include "app/core/supabase_service.h"
+#include "platform/media/device_camera_capture.h"
+#include "platform/media/media_error.h"
 #include "platform/supabase/http_transport.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/dialog.h"
@@ -56,12 +58,22 @@ QLabel* heading(const QString& text) {
     return l;
 }
 
-QPushButton* button(const QString& name, const QString& text, const QString& icon = {}) {
-    auto* b =
-        icon.isEmpty() ? new QPushButton(text) : new QPushButton(Icons::icon(icon, {}, 20), text);
+// A button of the wizard in one of the theme's roles; its icon is drawn in the colour its
+// role puts text in, again after each theme change.
+QPushButton* button(const QString& name, const QString& text, const QString& icon = {},
+                    const char* role = ThemeData::Role::filledButton) {
+    auto* b = new QPushButton(text);
     b->setObjectName(name);
     b->setAutoDefault(false);
     b->setMinimumHeight(40);
+    ThemeData::setRole(b, role);
+    if (!icon.isEmpty()) {
+        const bool filled = qstrcmp(role, ThemeData::Role::filledButton) == 0;
+        AppTheme::onThemeChange(b, [b, icon, filled] {
+            const ThemeData& t = ThemeData::of(b);
+            b->setIcon(Icons::icon(icon, filled ? t.colors.onPrimary : t.colors.primaryText, 20));
+        });
+    }
     return b;
 }
 
@@ -74,8 +86,8 @@ QDate today() {
 std::optional<QString> RegisterWizardPage::defaultImagePicker(ImageSource source) {
     if (source == ImageSource::Camera)
         return std::nullopt;
-    const QString path = QFileDialog::getOpenFileName(
-        nullptr, u"المعرض"_s, {}, u"Images (*.png *.jpg *.jpeg *.webp *.bmp)"_s);
+    const QString path = QFileDialog::getOpenFileName(nullptr, u"المعرض"_s, {},
+                                                      u"الصور (*.png *.jpg *.jpeg *.webp *.bmp)"_s);
     if (path.isEmpty())
         return std::nullopt;
     return path;
@@ -96,10 +108,13 @@ RegisterWizardPage::RegisterWizardPage(Options options, QWidget* parent)
     auto* header = new QWidget;
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(8, 8, 8, 4);
-    auto* back = new QPushButton(Icons::icon(u"arrow_forward"_s, {}, 22), QString());
+    auto* back = new QPushButton;
     back->setObjectName(u"wizard_back"_s);
     back->setAccessibleName(u"رجوع"_s);
-    back->setFlat(true);
+    ThemeData::setRole(back, ThemeData::Role::iconButton);
+    AppTheme::onThemeChange(back, [back] {
+        back->setIcon(Icons::icon(u"arrow_forward"_s, ThemeData::of(back).colors.icon, 22));
+    });
     connect(back, &QPushButton::clicked, this, &RegisterWizardPage::_goToLogin);
     headerRow->addWidget(back);
     m_stepHeader = new QLabel;
@@ -167,7 +182,8 @@ QWidget* RegisterWizardPage::_buildNameStep() {
         new AuthFormField(u"wizard_second_name"_s, {u"الاسم الثاني"_s, {}, {}, false, 4096});
     l->addWidget(_firstNameController);
     l->addWidget(_secondNameController);
-    auto* phone = button(u"wizard_phone"_s, u"التسجيل / الدخول برقم الهاتف"_s, u"phone"_s);
+    auto* phone = button(u"wizard_phone"_s, u"التسجيل / الدخول برقم الهاتف"_s, u"phone"_s,
+                         ThemeData::Role::outlinedButton);
     connect(phone, &QPushButton::clicked, this, &RegisterWizardPage::_showPhoneLogin);
     l->addWidget(phone);
     l->addStretch(1); // steps share the height of the tallest one
@@ -190,8 +206,8 @@ QWidget* RegisterWizardPage::_buildUsernameStep() {
     sl->setContentsMargins(0, 0, 0, 0);
     sl->addWidget(new QLabel(u"اسم المستخدم مستخدم بالفعل، جرب اقتراحات:"_s));
     for (int i = 0; i < 3; ++i) {
-        auto* b = button(u"wizard_suggestion_%1"_s.arg(i), QString());
-        b->setFlat(true);
+        auto* b =
+            button(u"wizard_suggestion_%1"_s.arg(i), QString(), {}, ThemeData::Role::textButton);
         connect(b, &QPushButton::clicked, this, [this, b] {
             _usernameController->edit()->setText(b->text());
             _usernameTaken = false;
@@ -236,7 +252,9 @@ QWidget* RegisterWizardPage::_buildCredentialsStep() {
         _passwordController->setError(std::nullopt);
         _updatePasswordStrength(t);
     });
-    _updatePasswordStrength({});
+    // The bar's colour comes from the theme: set again after a theme change.
+    AppTheme::onThemeChange(m_strengthBar,
+                            [this] { _updatePasswordStrength(_passwordController->text()); });
     l->addStretch(1); // steps share the height of the tallest one
     return w;
 }
@@ -254,14 +272,19 @@ QWidget* RegisterWizardPage::_buildPhotoStep() {
     m_photoPreview->setObjectName(u"wizard_photo_preview"_s);
     m_photoPreview->setFixedSize(120, 120);
     m_photoPreview->setAlignment(Qt::AlignCenter);
-    m_photoPreview->setPixmap(
-        Icons::pixmap(u"person"_s, AppTheme::getTextSecondaryColor(this), 96));
+    AppTheme::onThemeChange(m_photoPreview, [this] {
+        if (!_pickedImageBytes)
+            m_photoPreview->setPixmap(
+                Icons::pixmap(u"person"_s, AppTheme::getTextSecondaryColor(this), 96));
+    });
     l->addWidget(m_photoPreview, 0, Qt::AlignHCenter);
     auto* row = new QHBoxLayout;
     auto* camera = button(u"wizard_camera"_s, u"التقاط"_s, u"photo_camera"_s);
     auto* gallery = button(u"wizard_gallery"_s, u"المعرض"_s, u"photo_library"_s);
-    connect(camera, &QPushButton::clicked, this, [this] { _pickImageFrom(ImageSource::Camera); });
-    connect(gallery, &QPushButton::clicked, this, [this] { _pickImageFrom(ImageSource::Gallery); });
+    connect(camera, &QPushButton::clicked, this,
+            [this] { spawn(_pickImageFrom(ImageSource::Camera), u"camera photo"_s); });
+    connect(gallery, &QPushButton::clicked, this,
+            [this] { spawn(_pickImageFrom(ImageSource::Gallery), u"gallery photo"_s); });
     row->addWidget(camera);
     row->addWidget(gallery);
     l->addLayout(row);
@@ -309,7 +332,8 @@ QWidget* RegisterWizardPage::_buildBirthStep() {
             _chooseBirthPart();
         });
     }
-    auto* calendar = button(u"wizard_calendar"_s, u"فتح التقويم"_s, u"calendar_today"_s);
+    auto* calendar = button(u"wizard_calendar"_s, u"فتح التقويم"_s, u"calendar_today"_s,
+                            ThemeData::Role::outlinedButton);
     connect(calendar, &QPushButton::clicked, this, &RegisterWizardPage::_openCalendar);
     l->addWidget(calendar);
     l->addWidget(heading(u"النوع"_s));
@@ -469,37 +493,72 @@ void RegisterWizardPage::_showPhoneLogin() {
     showSnackBar(this, u"التسجيل / الدخول برقم الهاتف سيكون متاحًا قريبًا"_s, {.durationMs = 4000});
 }
 
-void RegisterWizardPage::_pickImageFrom(ImageSource source) {
-    // Failures of the picker or of reading the file keep the previous choice, silently.
-    const auto path = m_options.imagePicker ? m_options.imagePicker(source) : std::nullopt;
-    if (!path)
-        return;
-    QImageReader reader(*path);
+QCoro::Task<> RegisterWizardPage::_pickImageFrom(ImageSource source) {
+    QPointer self{this};
+    if (source == ImageSource::Gallery) {
+        // Failures of the picker or of reading the file keep the previous choice, silently.
+        const auto path = m_options.imagePicker ? m_options.imagePicker(source) : std::nullopt;
+        if (path && self)
+            _usePickedImage(*path);
+        co_return;
+    }
+    // The camera: a machine without one says so instead of doing nothing.
+    media::CameraCapture* camera = m_options.camera;
+    std::unique_ptr<media::DeviceCameraCapture> device;
+    if (!camera) {
+        device = std::make_unique<media::DeviceCameraCapture>();
+        camera = device.get();
+    }
+    if (!camera->hasCamera()) {
+        showSnackBar(this, media::MediaError::noCameraMessage(), {.durationMs = 4000});
+        co_return;
+    }
+    std::optional<QString> path;
+    QString failure;
+    try {
+        path = co_await camera->takePhoto(window());
+    } catch (const media::MediaError& e) {
+        failure = e.message();
+    } catch (const std::exception& e) {
+        qCDebug(lcAccounts) << "camera photo failed:" << e.what();
+    }
+    if (!self)
+        co_return;
+    if (!failure.isEmpty())
+        showSnackBar(this, failure, {.durationMs = 4000});
+    else if (path)
+        _usePickedImage(*path);
+}
+
+bool RegisterWizardPage::_usePickedImage(const QString& path) {
+    QImageReader reader(path);
     reader.setAutoTransform(true);
     QImage image = reader.read();
     if (image.isNull())
-        return;
+        return false;
     if (image.width() > 1024 || image.height() > 1024)
         image = image.scaled(1024, 1024, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "JPEG", 80))
-        return;
+        return false;
     _pickedImageBytes = bytes;
-    _pickedImageName = QFileInfo(*path).fileName();
+    _pickedImageName = QFileInfo(path).fileName();
     m_photoPreview->setPixmap(QPixmap::fromImage(
         image.scaled(120, 120, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
     m_photoName->setText(u"تم اختيار: "_s + _pickedImageName);
     m_photoName->show();
+    return true;
 }
 
 void RegisterWizardPage::_updatePasswordStrength(const QString& text) {
     _passwordStrength = RegistrationRules::passwordStrength(text);
     m_strengthBar->setValue(int(_passwordStrength * 100 + 0.5));
-    const QColor color = _passwordStrength < 0.4   ? QColor(0xD32F2F)
-                         : _passwordStrength < 0.7 ? QColor(0xFF9800)
-                                                   : QColor(0x4CAF50);
+    const ThemeData& theme = ThemeData::of(this);
+    const QColor color = _passwordStrength < 0.4   ? theme.colors.errorText
+                         : _passwordStrength < 0.7 ? theme.colors.warning
+                                                   : theme.colors.success;
     m_strengthBar->setStyleSheet(u"QProgressBar::chunk { background: %1; }"_s.arg(color.name()));
     m_strengthLabel->setText(RegistrationRules::strengthLabel(_passwordStrength));
 }
@@ -563,13 +622,18 @@ void RegisterWizardPage::_openCalendar() {
     l->addWidget(new QLabel(u"اختر تاريخ الميلاد"_s));
     auto* calendar = new QCalendarWidget;
     calendar->setObjectName(u"wizard_calendar_widget"_s);
+    // Arabic month and day names, and the week of the Arabic locale: the header and the
+    // day cells must start on the same day or the highlight lands cells away from the date.
+    const QLocale arabic(QLocale::Arabic);
+    calendar->setLocale(arabic);
+    calendar->setFirstDayOfWeek(arabic.firstDayOfWeek());
     calendar->setMinimumDate(QDate(1900, 1, 1));
     calendar->setMaximumDate(latest);
     calendar->setSelectedDate(initial);
     l->addWidget(calendar);
     auto* row = new QHBoxLayout;
     auto* ok = button(u"wizard_calendar_ok"_s, u"موافق"_s);
-    auto* cancel = button(u"wizard_calendar_cancel"_s, u"إلغاء"_s);
+    auto* cancel = button(u"wizard_calendar_cancel"_s, u"إلغاء"_s, {}, ThemeData::Role::textButton);
     row->addWidget(ok);
     row->addWidget(cancel);
     l->addLayout(row);
@@ -633,8 +697,8 @@ QCoro::Task<> RegisterWizardPage::_completeRegistration(QStringList followedUser
 
     if (failure) {
         m_completing = false;
-        const QString message = AuthErrorText::of(failure);
-        const QString lower = message.toLower();
+        const QString message = AuthErrorText::forUser(failure);
+        const QString lower = AuthErrorText::of(failure).toLower();
         const bool aboutEmail = lower.contains(u"email"_s);
         const bool aboutUsername = lower.contains(u"username"_s) ||
                                    lower.contains(u"user name"_s) ||

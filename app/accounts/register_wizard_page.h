@@ -18,6 +18,10 @@ class QStackedWidget;
 
 namespace halvio {
 
+namespace media {
+class CameraCapture;
+}
+
 class AuthFormField;
 
 // The registration wizard of "/signup": name, user name, e-mail and password, photo, birth date
@@ -31,9 +35,11 @@ public:
 
     // Where the wizard hands over to services of other areas. An empty step is skipped.
     struct Options {
-        // Where a picked image comes from: a path of an image file, none when cancelled. The
-        // default opens a file dialog for the gallery; the camera has no picker here.
+        // Where a picked gallery image comes from: a path of an image file, none when
+        // cancelled. The default opens the (Arabic, right-to-left) file dialog.
         std::function<std::optional<QString>(ImageSource)> imagePicker = defaultImagePicker;
+        // The camera the "التقاط" button uses. Null: the device's own.
+        media::CameraCapture* camera = nullptr;
         // Shows the people to follow over the wizard; calls `done` with the marked ids or
         // `skip`. Empty: the registration completes without marked users.
         std::function<void(QWidget* wizard, std::function<void(QStringList)> done,
@@ -47,6 +53,8 @@ public:
     explicit RegisterWizardPage(Options options, QWidget* parent = nullptr);
 
     static std::optional<QString> defaultImagePicker(ImageSource source);
+    // Replaces the camera of the options (a stand-in in tests).
+    void setCamera(media::CameraCapture* camera) { m_options.camera = camera; }
 
     int currentStep() const { return _currentStep; }
     std::optional<QDate> birthDate() const { return _birthDate; }
@@ -67,7 +75,9 @@ private:
     void _handleBackNavigation();
     void _goToLogin();
     void _showPhoneLogin();
-    void _pickImageFrom(ImageSource source);
+    QCoro::Task<> _pickImageFrom(ImageSource source);
+    // Reads, scales and shows the picked file; false when it is no readable image.
+    bool _usePickedImage(const QString& path);
     void _updatePasswordStrength(const QString& text);
     void _buildStep();
     void _showFollowSuggestionsPage();

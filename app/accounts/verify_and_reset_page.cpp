@@ -1,6 +1,7 @@
 #include "app/accounts/verify_and_reset_page.h"
 
 #include "app/accounts/accounts_api.h"
+#include "app/accounts/auth_error_text.h"
 #include "app/accounts/auth_form_field.h"
 #include "app/accounts/auth_page_frame.h"
 #include "app/core/app_theme.h"
@@ -83,10 +84,14 @@ VerifyAndResetPage::VerifyAndResetPage(const QString& email_, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 8, 8, 0);
-    auto* back = new QPushButton(Icons::icon(u"arrow_forward"_s, {}, 22), QString());
+    auto* back = new QPushButton;
     back->setObjectName(u"reset_back"_s);
     back->setAccessibleName(u"رجوع"_s);
-    back->setFlat(true);
+    ThemeData::setRole(back, ThemeData::Role::iconButton);
+    // In the theme's icon colour: white on the dark page, again after each theme change.
+    AppTheme::onThemeChange(back, [back] {
+        back->setIcon(Icons::icon(u"arrow_forward"_s, ThemeData::of(back).colors.icon, 22));
+    });
     connect(back, &QPushButton::clicked, this, [this] {
         Navigator* nav = Navigator::maybeOf(this);
         if (nav && nav->canPop() && nav->currentPage() == this)
@@ -128,7 +133,7 @@ VerifyAndResetPage::VerifyAndResetPage(const QString& email_, QWidget* parent)
         f.setBold(true);
         f.setPointSizeF(f.pointSizeF() * 1.3);
         box->setFont(f);
-        box->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::AuthCodeBox, this));
+        AppTheme::bind(box, AppTheme::Piece::AuthCodeBox);
         connect(box, &QLineEdit::textEdited, this,
                 [this, i](const QString& t) { _onOtpChanged(t, i); });
         _codeControllers << box;
@@ -138,7 +143,7 @@ VerifyAndResetPage::VerifyAndResetPage(const QString& email_, QWidget* parent)
 
     m_resend = new QPushButton;
     m_resend->setObjectName(u"reset_resend"_s);
-    m_resend->setFlat(true);
+    ThemeData::setRole(m_resend, ThemeData::Role::textButton);
     connect(m_resend, &QPushButton::clicked, this, [this] { _resendCode(); });
     _refreshResend(); // the countdown text from the first frame on
     col->addWidget(m_resend, 0, Qt::AlignHCenter);
@@ -178,27 +183,27 @@ VerifyAndResetPage::VerifyAndResetPage(const QString& email_, QWidget* parent)
     m_submit = new QPushButton(u"تغيير كلمة المرور"_s);
     m_submit->setObjectName(u"reset_submit"_s);
     m_submit->setMinimumHeight(44);
-    m_submit->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::AuthFilledButton, this));
     connect(m_submit, &QPushButton::clicked, this, [this] { _submit(); });
     col->addWidget(m_submit);
     col->addStretch(1);
 
-    _refreshRules();
+    AppTheme::onThemeChange(this, [this] { _refreshRules(); });
     QTimer::singleShot(0, this, &VerifyAndResetPage::_startTimer);
 }
 
 void VerifyAndResetPage::_refreshRules() {
     const QString p = _passwordController->text();
     const bool met[5] = {hasMinLength(p), hasDigit(p), hasSymbol(p), hasUpper(p), hasLower(p)};
-    const QColor green(0x4CAF50);
+    const QColor green = AppTheme::getSuccessColor(this);
     const QColor grey = AppTheme::getTextSecondaryColor(this);
     for (int i = 0; i < 5; ++i) {
         m_ruleIcons[i]->setPixmap(
             Icons::pixmap(met[i] ? u"check_circle"_s : u"cancel"_s, met[i] ? green : grey, 18));
         m_ruleTexts[i]->setProperty("met", met[i]);
-        QPalette pal = m_ruleTexts[i]->palette();
-        pal.setColor(QPalette::WindowText, met[i] ? green : grey);
-        m_ruleTexts[i]->setPalette(pal);
+        // The theme's success and secondary text roles (the application sheet sets text
+        // colours, so a palette colour would not show).
+        ThemeData::setRole(m_ruleTexts[i],
+                           met[i] ? ThemeData::Role::successText : ThemeData::Role::secondaryText);
     }
 }
 
@@ -254,9 +259,11 @@ QCoro::Task<> VerifyAndResetPage::_resendCode() {
         options.shouldCreateUser = false;
         co_await SupabaseService::instance().client().auth().signInWithOtp(email, options);
     } catch (const supabase::BackendError& e) {
-        failure = e.message;
+        failure = e.kind == supabase::BackendError::Kind::Auth
+                      ? AuthErrorText::forUser(std::current_exception())
+                      : AuthErrorText::isolated(e.message);
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = AuthErrorText::isolated(QString::fromUtf8(e.what()));
     }
     if (!self)
         co_return;
@@ -290,7 +297,11 @@ QCoro::Task<> VerifyAndResetPage::_submit() {
     QPointer self{this};
     QPointer<QWidget> win = window();
     _setLoading(true);
-    auto& auth = SupabaseService::instance().client().auth();
+    auto& service = SupabaseService::instance();
+    auto& auth = service.client().auth();
+    // The code signs the user in only to set the password; that session ends below, so it
+    // must not join the saved accounts (switching to it later could only fail).
+    service.holdAccountSaving();
     QString failure;
     try {
         supabase::VerifyOtpParams params;
@@ -306,13 +317,17 @@ QCoro::Task<> VerifyAndResetPage::_submit() {
         if (self)
             successSnack(this, u"تم تغيير كلمة المرور بنجاح"_s);
         co_await AccountsApi::instance().signOut();
+        service.releaseAccountSaving();
         if (self)
             goToRoute(this, Route::Login);
     } catch (const supabase::BackendError& e) {
-        failure =
-            e.kind == supabase::BackendError::Kind::Auth ? e.message : u"حدث خطأ: "_s + e.message;
+        service.releaseAccountSaving();
+        failure = e.kind == supabase::BackendError::Kind::Auth
+                      ? AuthErrorText::forUser(std::current_exception())
+                      : u"حدث خطأ: "_s + AuthErrorText::isolated(e.message);
     } catch (const std::exception& e) {
-        failure = u"حدث خطأ: "_s + QString::fromUtf8(e.what());
+        service.releaseAccountSaving();
+        failure = u"حدث خطأ: "_s + AuthErrorText::isolated(QString::fromUtf8(e.what()));
     }
     if (!self)
         co_return;

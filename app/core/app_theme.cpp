@@ -28,6 +28,9 @@ QString css(const QColor& c) {
 }
 
 const QColor kBrandRed = rgb(0xB71C1C);
+// The brand red as small text on the dark page and surfaces (about 6:1 on black, 5.6:1 on
+// #0B0B0B); the brand red itself reaches only 3.2:1 there.
+const QColor kBrandRedOnDark = rgb(0xEF5350);
 const QColor kSecondaryRed = rgb(0xD32F2F);
 const QColor kSchemeError = rgb(0xE74C3C);
 const QColor kWhite = rgb(0xFFFFFF);
@@ -128,6 +131,10 @@ ThemeData AppTheme::getLightTheme(const QString& uiStyle) {
     c.success = rgb(0x4CAF50);
     c.warning = rgb(0xFF9800);
     c.info = rgb(0x2196F3);
+    c.primaryText = kBrandRed;
+    c.errorText = rgb(0xF44336);
+    c.modalBorder = Qt::transparent;
+    c.scrollHandle = withOpacity(kBlack, 0.35);
     c.extras = {
         {u"schemeBackground"_s, kWhite},
         {u"onSchemeBackground"_s, kBlack},
@@ -190,6 +197,10 @@ ThemeData AppTheme::getDarkTheme(const QString& uiStyle) {
     c.success = rgb(0x42B883);
     c.warning = rgb(0xF39C12);
     c.info = rgb(0x3498DB);
+    c.primaryText = kBrandRedOnDark;
+    c.errorText = kSchemeError;
+    c.modalBorder = raised;
+    c.scrollHandle = withOpacity(kWhite, 0.35);
     const QHash<QString, QColor> dark = {
         {u"schemeBackground"_s, rgb(0x121212)},
         {u"onSchemeBackground"_s, kWhite},
@@ -201,6 +212,7 @@ ThemeData AppTheme::getDarkTheme(const QString& uiStyle) {
         {u"cardShadow"_s, withOpacity(kBlack, 0.4)},
         {u"buttonShadow"_s, withOpacity(kBrandRed, 0.4)},
         {u"iconButton"_s, kWhite},
+        {u"textButton"_s, kBrandRedOnDark},
         {u"bottomBarBackground"_s, surface},
         {u"bottomBarUnselected"_s, secondaryText},
         {u"inputBorder"_s, raised},
@@ -241,6 +253,9 @@ QString AppTheme::extraStyleSheet(const ThemeData& t) {
     q += u"QToolButton { color: %1; }\n"_s.arg(x(u"iconButton"));
     q += u"QPushButton[flat=\"true\"], QPushButton[halvioRole=\"textButton\"] { color: %1; }\n"_s
              .arg(x(u"textButton"));
+    q += u"QPushButton[halvioRole=\"outlinedButton\"] { color: %1; }\n"_s.arg(css(c.primaryText));
+    q += u"QPushButton[halvioRole=\"iconButton\"] { color: %1; }\n"_s.arg(css(c.icon));
+
     q += u"*[halvioRole=\"appBar\"] { background-color: %1; color: %2;"
          u" border-bottom: 1px solid %3; }\n"_s.arg(x(u"appBarBackground"), x(u"appBarForeground"),
                                                     css(c.divider));
@@ -285,6 +300,22 @@ void AppTheme::apply(QApplication& app, const ThemeData& theme) {
     // Pages size headings relative to pointSizeF(), which a pixel-sized font reports as -1.
     QApplication::setFont(inPoints(QApplication::font()));
     app.setStyleSheet(app.styleSheet() + extraStyleSheet(theme));
+}
+
+void AppTheme::bind(QWidget* widget, Piece piece) {
+    if (!widget)
+        return;
+    widget->setStyleSheet(styleSheet(piece, widget));
+    ThemeData::current().listen(widget, [widget, piece](const ThemeData&) {
+        widget->setStyleSheet(styleSheet(piece, widget));
+    });
+}
+
+void AppTheme::onThemeChange(QObject* context, const std::function<void()>& apply) {
+    if (!context || !apply)
+        return;
+    apply();
+    ThemeData::current().listen(context, [apply](const ThemeData&) { apply(); });
 }
 
 bool AppTheme::isDark(const QWidget* context) {
@@ -378,20 +409,22 @@ QString AppTheme::styleSheet(Piece piece, const QWidget* context) {
                 getSurfaceColor(context).name(), tileBorder, hover, boxFill));
     }
     case Piece::SwitcherBody:
-        return u"QLabel{color:#1C1E21;}"_s;
+        return u"QLabel{color:%1;}"_s.arg(theme.colors.textPrimary.name());
     case Piece::SwitcherDivider:
-        return u"background: #E4E6EA;"_s;
+        return u"background: %1;"_s.arg(theme.colors.divider.name());
     case Piece::SwitcherHandle:
-        return u"background: #BDBDBD; border-radius: 2px;"_s;
+        return u"background: %1; border-radius: 2px;"_s.arg(
+            theme.isDark() ? theme.colors.textSecondary.name() : u"#BDBDBD"_s);
     case Piece::SwitcherCircle:
-        return u"background: #EEEEEE; border-radius: 24px;"_s;
+        return u"background: %1; border-radius: 24px;"_s.arg(
+            theme.isDark() ? theme.colors.surfaceContainerHighest.name() : u"#EEEEEE"_s);
     case Piece::SwitcherBadge:
-        return u"background: white; border-radius: 9px;"_s;
+        return u"background: %1; border-radius: 9px;"_s.arg(theme.colors.surface.name());
     case Piece::AuthFilledButton:
-        return u"QPushButton { background: #B71C1C; color: white; border-radius: 8px; }"
-               u"QPushButton:disabled { background: #D9A0A0; }"_s;
+        // The filled role of the theme; kept for callers that still name the piece.
+        return {};
     case Piece::AuthCodeBox:
-        return u"QLineEdit:focus { border: 2px solid #B71C1C; }"_s;
+        return u"QLineEdit:focus { border: 2px solid %1; }"_s.arg(theme.colors.primary.name());
     }
     return {};
 }

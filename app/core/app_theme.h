@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <functional>
 
 class QApplication;
 class QWidget;
@@ -74,6 +75,12 @@ public:
         AuthCodeBox,       // a box of the e-mail code
     };
     static QString styleSheet(Piece piece, const QWidget* context);
+    // Sets the piece's sheet on `widget` and sets it again after every theme change, so the
+    // widget restyles in place.
+    static void bind(QWidget* widget, Piece piece);
+    // Runs `apply` now and after every theme change while `context` lives: for colours a
+    // widget paints or hands to pixmaps itself.
+    static void onThemeChange(QObject* context, const std::function<void()>& apply);
 
     static QColor getTextPrimaryColor(const QWidget* context);
     static QColor getTextSecondaryColor(const QWidget* context);

@@ -118,6 +118,15 @@ QCoro::Task<QJsonObject> SupabaseService::fetchSettingsForUser(const QString& us
     co_return (co_await UserSettingsApi::instance().fetchSettingsForUser(userId)).map();
 }
 
+void SupabaseService::holdAccountSaving() {
+    ++m_accountSavingHolds;
+}
+
+void SupabaseService::releaseAccountSaving() {
+    if (m_accountSavingHolds > 0)
+        --m_accountSavingHolds;
+}
+
 QCoro::Task<> SupabaseService::updateSettings(QJsonObject changes) {
     co_await UserSettingsApi::instance().updateSettings(std::move(changes));
 }
@@ -132,9 +141,12 @@ QCoro::Task<> SupabaseService::_onAuthStateChange(bool hasSession) {
         co_return;
     }
     try {
-        // Copied: the step may be replaced while it runs.
-        if (const auto step = m_signedInStep)
-            co_await step();
+        // Checked when the event arrives: the hold may be released before a save would end.
+        // The step is copied: it may be replaced while it runs.
+        if (!accountSavingHeld()) {
+            if (const auto step = m_signedInStep)
+                co_await step();
+        }
     } catch (const std::exception& e) {
         qCDebug(lcService) << "saving the account failed, skipping the rest:"
                            << ErrorUtils::errorText(e);

@@ -128,6 +128,13 @@ public:
     QCoro::Task<QJsonObject> fetchSettingsForUser(const QString& userId);
     QCoro::Task<> updateSettings(QJsonObject changes);
 
+    // While held, a session that appears is not saved among the saved accounts: the password
+    // reset signs in by code only to set the new password and signs out again, and that
+    // session ends with it. Holds nest; each hold is released once.
+    void holdAccountSaving();
+    void releaseAccountSaving();
+    bool accountSavingHeld() const { return m_accountSavingHolds > 0; }
+
 private:
     SupabaseService();
 
@@ -142,6 +149,7 @@ private:
     supabase::SupabaseClient* m_client = nullptr;
     std::unique_ptr<QObject> m_listenerContext;
     std::function<QCoro::Task<>()> m_signedInStep;
+    int m_accountSavingHolds = 0;
 };
 
 } // namespace halvio

@@ -19,10 +19,13 @@
 #include "platform/ui/spawn.h"
 
 #include <QElapsedTimer>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -31,8 +34,10 @@ namespace halvio {
 
 namespace {
 
-// Quits after the first painted frame of the root widget and prints the time it took
-// (HALVIO_EXIT_AFTER_FIRST_FRAME=1, used by the start-up benchmark).
+// Quits once the first page is painted and prints the time it took
+// (HALVIO_EXIT_AFTER_FIRST_FRAME=1, used by the start-up benchmark). The page is the routed
+// login page ("login_page") or, with a saved session, the home shell ("home_page"): an empty
+// window or the root alone does not count.
 class FirstFrameProbe : public QObject {
 public:
     FirstFrameProbe(QElapsedTimer clock, QObject* parent)
@@ -41,11 +46,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !_done) {
+        if (event->type() == QEvent::Paint && !_done &&
+            (watched->objectName() == u"login_page"_s || watched->objectName() == u"home_page"_s)) {
             _done = true;
+            _page = watched->objectName();
             // After this paint has finished.
             QTimer::singleShot(0, this, [this] {
-                std::printf("first-frame-ms %lld\n", static_cast<long long>(_clock.elapsed()));
+                const long long ms = _clock.elapsed();
+                std::printf("first-frame-ms %lld\nhalvio-first-page %s %lld\n", ms,
+                            qPrintable(_page), ms);
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
             });
@@ -55,8 +64,21 @@ protected:
 
 private:
     QElapsedTimer _clock;
+    QString _page;
     bool _done = false;
 };
+
+void installArabicTranslations(QApplication& app) {
+    QLocale::setDefault(QLocale(QLocale::Arabic));
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const QString& name : {u"qtbase"_s, u"qtmultimedia"_s}) {
+        auto* translator = new QTranslator(&app);
+        if (translator->load(QLocale(QLocale::Arabic), name, u"_"_s, folder))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
+}
 
 QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
     // The box store and its box "cache"; later users expect it open.
@@ -96,7 +118,7 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
         co_return;
     auto* root = new MyApp();
     if (qEnvironmentVariableIntValue("HALVIO_EXIT_AFTER_FIRST_FRAME") == 1)
-        root->installEventFilter(new FirstFrameProbe(clock, root));
+        qApp->installEventFilter(new FirstFrameProbe(clock, root));
     window->setCentralWidget(root);
 }
 
@@ -107,6 +129,8 @@ int appMain(QApplication& app, const QStringList& args) {
     QElapsedTimer clock;
     clock.start();
     QApplication::setLayoutDirection(Qt::RightToLeft);
+    // Qt's own dialogs and controls (file dialog, calendar, standard buttons) in Arabic.
+    installArabicTranslations(app);
 
     QMainWindow window;
     window.setWindowTitle(u"هالفيو"_s);

@@ -7,6 +7,7 @@
 #include "platform/ui/icons.h"
 
 #include <QButtonGroup>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -102,7 +103,10 @@ DesktopSidebar::DesktopSidebar(QWidget* parent)
         box->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* label = new QLabel(QString::fromUtf16(e.label), b);
         label->setObjectName(u"home_sidebar_label"_s);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // The row's start edge whatever script the label is in: a Latin label in the
+        // right-to-left row must not move to the far side.
+        label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                            (QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(box);
         row->addWidget(label, 1);

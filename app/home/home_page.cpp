@@ -213,6 +213,8 @@ HomePage::HomePage(Services services, QWidget* parent)
 
     applyLayout(width() >= kDesktopWidth);
     refresh();
+    // The bar's icon colours follow a theme change in place.
+    ThemeData::current().listen(this, [this](const ThemeData&) { refresh(); });
 
     connect(this, &HomePage::mainMenuRequested, this, [this] {
         Navigator* nav = appNavigatorKey();
@@ -250,7 +252,7 @@ void HomePage::buildTopBar(QVBoxLayout* root) {
     auto* mark = new QLabel(u"Halvio"_s, bar);
     mark->setObjectName(u"home_wordmark"_s);
     mark->setAlignment(Qt::AlignCenter);
-    mark->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::HomeWordmark, this));
+    AppTheme::bind(mark, AppTheme::Piece::HomeWordmark);
     auto* menu = makeButton(bar, u"home_main_menu"_s, u"☰"_s, u"القائمة الرئيسية"_s);
     menu->setCheckable(false);
     m_barIcons[2] = putIcon(menu, u"list"_s, 32);
@@ -262,8 +264,9 @@ void HomePage::buildTopBar(QVBoxLayout* root) {
     col->addLayout(row);
 
     auto* divider = new QFrame(bar);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
+    divider->setObjectName(u"home_bar_divider"_s);
+    // The theme's divider colour (a plain line would take the text colour).
+    ThemeData::setRole(divider, ThemeData::Role::divider);
     col->addWidget(divider);
 
     auto* strip = new QHBoxLayout;
@@ -292,7 +295,7 @@ void HomePage::buildTopBar(QVBoxLayout* root) {
             badge->setObjectName(u"home_badge_"_s + names[i]);
             badge->setAlignment(Qt::AlignCenter);
             badge->setMinimumSize(18, 18);
-            badge->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::HomeCountBadge, this));
+            AppTheme::bind(badge, AppTheme::Piece::HomeCountBadge);
             badge->move(50, 2);
             badge->hide();
             m_badges[i - 1] = badge;

@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -58,6 +57,11 @@ MyApp::MyApp(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_navigator);
     setAppNavigator(m_navigator);
+    // Going to a location replaces the whole history: pages pushed over the routed ones (the
+    // reset-code page over the forgot-password page, say) must not stay on top of it.
+    connect(m_router, &Router::replaced, this, [this] {
+        m_navigator->popUntil([this](QWidget* page) { return page == m_navigator->rootPage(); });
+    });
 
     // Nested in this order; any change re-applies the look to every screen at once.
     themeModeNotifier().listen(this, [this] { _rebuild(); });
@@ -76,16 +80,9 @@ MyApp::~MyApp() {
 }
 
 void MyApp::_rebuild() {
+    // Pages restyle in place (the style sheet and the theme's change notice reach every open
+    // widget), so what the user typed, the step shown and the pushed pages all stay.
     _applyLook();
-    // Pages take colours and sizes from the theme when they are built, so the routed pages are
-    // built again for the new look (after the change that asked for it has returned).
-    if (m_rebuildPending)
-        return;
-    m_rebuildPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_rebuildPending = false;
-        m_view->rebuild();
-    });
 }
 
 void MyApp::_applyLook() {

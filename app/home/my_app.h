@@ -32,7 +32,6 @@ private:
     Router* m_router;
     RouterView* m_view;
     Navigator* m_navigator;
-    bool m_rebuildPending = false;
 };
 
 } // namespace halvio

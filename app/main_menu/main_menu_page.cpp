@@ -64,7 +64,7 @@ QPixmap entryIcon(const QString& asset, const QString& fallback = u"apps"_s, int
 // A heading above a card of the menu.
 QLabel* headingLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::MenuHeading, parent));
+    AppTheme::bind(label, AppTheme::Piece::MenuHeading);
     return label;
 }
 
@@ -89,31 +89,40 @@ QPushButton* toggleButton(const QString& name, QWidget* parent) {
 
 const QList<MainMenuPage::SectionEntry>& MainMenuPage::sectionEntries() {
     static const QList<SectionEntry> entries{
-        {MainMenuSection::Spaces, sideMenu + u"space.svg"_s, u"المساحات"_s, true},
-        {MainMenuSection::Community, sideMenu + u"group.svg"_s, u"المجتمع"_s, true},
-        {MainMenuSection::Users, sideMenu + u"user.svg"_s, u"المستخدمين"_s},
-        {MainMenuSection::Marketplace, sideMenu + u"shop.svg"_s, u"السوق"_s},
-        {MainMenuSection::RealEstate, sideMenu + u"property.svg"_s, u"العقارات"_s},
-        {MainMenuSection::Jobs, sideMenu + u"job.svg"_s, u"الوظائف"_s},
-        {MainMenuSection::Marriage, sideMenu + u"marriage.svg"_s, u"viz edirez"_s},
-        {MainMenuSection::Charity, sideMenu + u"charity.svg"_s, u"الصدقات"_s},
-        {MainMenuSection::Notes, sideMenu + u"todo-list.svg"_s, u"المذكرات"_s},
-        {MainMenuSection::Tables, sideMenu + u"table.svg"_s, u"الجداول"_s},
+        {MainMenuSection::Spaces, sideMenu + u"space.svg"_s, u"المساحات"_s, true, u"dashboard"_s},
+        {MainMenuSection::Community, sideMenu + u"group.svg"_s, u"المجتمع"_s, true, u"groups"_s},
+        {MainMenuSection::Users, sideMenu + u"user.svg"_s, u"المستخدمين"_s, false, u"people"_s},
+        {MainMenuSection::Marketplace, sideMenu + u"shop.svg"_s, u"السوق"_s, false,
+         u"storefront"_s},
+        {MainMenuSection::RealEstate, sideMenu + u"property.svg"_s, u"العقارات"_s, false,
+         u"home_work"_s},
+        {MainMenuSection::Jobs, sideMenu + u"job.svg"_s, u"الوظائف"_s, false, u"work"_s},
+        {MainMenuSection::Marriage, sideMenu + u"marriage.svg"_s, u"viz edirez"_s, false,
+         u"favorite"_s},
+        {MainMenuSection::Charity, sideMenu + u"charity.svg"_s, u"الصدقات"_s, false,
+         u"volunteer_activism"_s},
+        {MainMenuSection::Notes, sideMenu + u"todo-list.svg"_s, u"المذكرات"_s, false,
+         u"event_note"_s},
+        {MainMenuSection::Tables, sideMenu + u"table.svg"_s, u"الجداول"_s, false, u"table_chart"_s},
     };
     return entries;
 }
 
 const QList<MainMenuPage::ToolEntry>& MainMenuPage::toolEntries() {
     static const QList<ToolEntry> entries{
-        {tools + u"player.svg"_s, u"HLS Player"_s, u"مشغّل HLS مرن"_s},
-        {tools + u"calculatris.svg"_s, u"آلة حاسبة"_s, u"حاسبة بسيطة للعمليات الحسابية"_s},
-        {tools + u"hisab-alaomr.svg"_s, u"حاسبة العمر"_s, u"احسب عمرك بالتفصيل"_s},
-        {tools + u"atawkit-alami.svg"_s, u"ساعات توقيت عالمية"_s, u"ساعات عالمية ومناطق زمنية"_s},
-        {tools + u"tv.svg"_s, u"التلفاز"_s, QString()},
-        {tools + u"quran.svg"_s, u"القرآن الكريم"_s, u"تلاوات وتفاسير"_s},
-        {tools + u"awkat-salat.svg"_s, u"أوقات الصلاة"_s, u"مواقيت الصلاة والخريطة"_s},
-        {tools + u"atasbih.svg"_s, u"التسبيح والذكر"_s, u"تسابيح وصيغ ذكر"_s},
-        {tools + u"zakat.svg"_s, u"حساب زكاة المال"_s, u"أداة حساب الزكاة"_s},
+        {tools + u"player.svg"_s, u"HLS Player"_s, u"مشغّل HLS مرن"_s, u"play_circle_filled"_s},
+        {tools + u"calculatris.svg"_s, u"آلة حاسبة"_s, u"حاسبة بسيطة للعمليات الحسابية"_s,
+         u"dialpad"_s},
+        {tools + u"hisab-alaomr.svg"_s, u"حاسبة العمر"_s, u"احسب عمرك بالتفصيل"_s, u"cake"_s},
+        {tools + u"atawkit-alami.svg"_s, u"ساعات توقيت عالمية"_s, u"ساعات عالمية ومناطق زمنية"_s,
+         u"public"_s},
+        {tools + u"tv.svg"_s, u"التلفاز"_s, QString(), u"tv"_s},
+        {tools + u"quran.svg"_s, u"القرآن الكريم"_s, u"تلاوات وتفاسير"_s, u"menu_book"_s},
+        {tools + u"awkat-salat.svg"_s, u"أوقات الصلاة"_s, u"مواقيت الصلاة والخريطة"_s,
+         u"schedule"_s},
+        {tools + u"atasbih.svg"_s, u"التسبيح والذكر"_s, u"تسابيح وصيغ ذكر"_s, u"all_inclusive"_s},
+        {tools + u"zakat.svg"_s, u"حساب زكاة المال"_s, u"أداة حساب الزكاة"_s,
+         u"account_balance_wallet"_s},
     };
     return entries;
 }
@@ -216,17 +225,21 @@ QWidget* MainMenuPage::_heading(const QString& text) {
 }
 
 QWidget* MainMenuPage::_buildAppBar() {
-    const ThemeData& theme = ThemeData::of(this);
     auto* bar = new QFrame(this);
     bar->setObjectName(u"mainMenuAppBar"_s);
-    bar->setStyleSheet(u"#mainMenuAppBar{background:%1;}"_s.arg(theme.colors.background.name()));
+    AppTheme::onThemeChange(bar, [bar] {
+        bar->setStyleSheet(
+            u"#mainMenuAppBar{background:%1;}"_s.arg(ThemeData::of(bar).colors.background.name()));
+    });
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 6, 8, 6);
     auto* back = new QToolButton(bar);
     back->setObjectName(u"mainMenuBack"_s);
     back->setAutoRaise(true);
-    back->setIcon(
-        Icons::icon(isRightToLeft() ? u"arrow_forward"_s : u"arrow_back"_s, theme.colors.icon, 24));
+    AppTheme::onThemeChange(back, [this, back] {
+        back->setIcon(Icons::icon(isRightToLeft() ? u"arrow_forward"_s : u"arrow_back"_s,
+                                  ThemeData::of(back).colors.icon, 24));
+    });
     back->setIconSize({24, 24});
     connect(back, &QToolButton::clicked, this, [this] {
         if (auto* nav = Navigator::maybeOf(this); nav && nav->currentPage() == this)
@@ -234,7 +247,7 @@ QWidget* MainMenuPage::_buildAppBar() {
     });
     auto* title = new QLabel(u"القائمة الرئيسية"_s, bar);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::MenuTitle, this));
+    AppTheme::bind(title, AppTheme::Piece::MenuTitle);
     auto* balance = new QWidget(bar);
     balance->setFixedWidth(back->sizeHint().width());
     row->addWidget(back);
@@ -273,15 +286,14 @@ QWidget* MainMenuPage::_buildProfileSection() {
     column->setSpacing(2);
     m_profileName = new QLabel(texts);
     m_profileName->setObjectName(u"mainMenuProfileName"_s);
-    m_profileName->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::MenuProfileName, this));
+    AppTheme::bind(m_profileName, AppTheme::Piece::MenuProfileName);
     m_profileUsername = new QLabel(texts);
     m_profileUsername->setObjectName(u"mainMenuProfileUsername"_s);
     m_profileBio = new QLabel(texts);
     m_profileBio->setObjectName(u"mainMenuProfileBio"_s);
     m_profileBio->setWordWrap(true);
     m_profileBio->setMaximumHeight(m_profileBio->fontMetrics().lineSpacing() * 2 + 2);
-    m_profileBio->setStyleSheet(
-        u"color:%1;"_s.arg(ThemeData::of(this).colors.textSecondary.name()));
+    ThemeData::setRole(m_profileBio, ThemeData::Role::secondaryText);
     column->addWidget(m_profileName);
     column->addWidget(m_profileUsername);
     column->addWidget(m_profileBio);
@@ -430,7 +442,12 @@ QWidget* MainMenuPage::_buildSectionsSection() {
     m_sectionsGrid = new MenuGrid(120, 12, card);
     m_sectionsGrid->setObjectName(u"mainMenuSectionsGrid"_s);
     for (const SectionEntry& entry : sectionEntries()) {
-        auto* tile = new MenuTile(entryIcon(entry.svg, u"apps"_s, 36), entry.label);
+        auto* tile = new MenuTile(QPixmap(), entry.label);
+        // The asset, or the entry's own icon in the brand colour; again after a theme change.
+        AppTheme::onThemeChange(tile, [tile, entry] {
+            tile->setIcon(MenuCard::assetPixmap(entry.svg, 36, entry.icon,
+                                                ThemeData::of(tile).colors.primaryText));
+        });
         // The sections' screens come with their own areas; until then a tap does nothing.
         m_sectionsGrid->addTile(tile);
         if (entry.counted)
@@ -443,7 +460,7 @@ QWidget* MainMenuPage::_buildSectionsSection() {
         m_showAllSections = !m_showAllSections;
         _updateSectionsToggle();
     });
-    _updateSectionsToggle();
+    AppTheme::onThemeChange(m_sectionsToggle, [this] { _updateSectionsToggle(); });
     return card;
 }
 
@@ -451,7 +468,7 @@ void MainMenuPage::_updateSectionsToggle() {
     const int total = int(sectionEntries().size());
     m_sectionsGrid->setVisibleCount(m_showAllSections ? total : std::min(total, collapsedCount));
     m_sectionsToggle->setVisible(total > collapsedCount);
-    const QColor color = ThemeData::of(this).colors.primary;
+    const QColor color = ThemeData::of(this).colors.primaryText;
     m_sectionsToggle->setText(m_showAllSections ? u"إخفاء عرض المزيد"_s : u"عرض المزيد"_s);
     m_sectionsToggle->setIcon(
         Icons::icon(m_showAllSections ? u"expand_less"_s : u"expand_more"_s, color));
@@ -507,7 +524,11 @@ QWidget* MainMenuPage::_buildLinkedAppsSection() {
     m_toolsGrid = new MenuGrid(110, 8, card);
     m_toolsGrid->setObjectName(u"mainMenuToolsGrid"_s);
     for (const ToolEntry& entry : toolEntries()) {
-        auto* tile = new MenuTile(entryIcon(entry.svg, u"apps"_s, 40), entry.label, entry.subtitle);
+        auto* tile = new MenuTile(QPixmap(), entry.label, entry.subtitle);
+        AppTheme::onThemeChange(tile, [tile, entry] {
+            tile->setIcon(MenuCard::assetPixmap(entry.svg, 40, entry.icon,
+                                                ThemeData::of(tile).colors.primaryText));
+        });
         // Every tool is a screen of its own area; until it exists a tap only clears the
         // snack bar shown.
         connect(tile, &MenuTile::clicked, this, [this] { hideCurrentSnackBar(this); });
@@ -520,7 +541,7 @@ QWidget* MainMenuPage::_buildLinkedAppsSection() {
         m_showAllTools = !m_showAllTools;
         _updateToolsToggle();
     });
-    _updateToolsToggle();
+    AppTheme::onThemeChange(m_toolsToggle, [this] { _updateToolsToggle(); });
     column->addWidget(card);
 
     m_linkedAppsBox = new QWidget(box);
@@ -535,7 +556,7 @@ QWidget* MainMenuPage::_buildLinkedAppsSection() {
 
 void MainMenuPage::_updateToolsToggle() {
     m_toolsGrid->setVisibleCount(m_showAllTools ? int(toolEntries().size()) : collapsedCount);
-    const QColor color = ThemeData::of(this).colors.primary;
+    const QColor color = ThemeData::of(this).colors.primaryText;
     m_toolsToggle->setText(m_showAllTools ? u"عرض أقل"_s : u"عرض المزيد"_s);
     m_toolsToggle->setIcon(
         Icons::icon(m_showAllTools ? u"expand_less"_s : u"expand_more"_s, color));
@@ -705,7 +726,7 @@ QWidget* MainMenuPage::_buildSettingsSection() {
     m_versionLine = new QLabel(card);
     m_versionLine->setObjectName(u"mainMenuVersion"_s);
     m_versionLine->setAlignment(Qt::AlignCenter);
-    m_versionLine->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::MenuVersionLine, this));
+    AppTheme::bind(m_versionLine, AppTheme::Piece::MenuVersionLine);
     m_versionLine->hide();
     column->addWidget(m_versionLine);
     return card;

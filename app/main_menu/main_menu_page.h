@@ -41,16 +41,20 @@ public:
     explicit MainMenuPage(Options options, QWidget* parent = nullptr);
     ~MainMenuPage() override;
 
+    // `icon`: the icon font's name drawn when the asset is missing, one per entry so the grid
+    // can be scanned.
     struct SectionEntry {
         MainMenuSection section;
         QString svg;
         QString label;
         bool counted = false; // shows the number of updates of the last day
+        QString icon = {};
     };
     struct ToolEntry {
         QString svg;
         QString label;
         QString subtitle;
+        QString icon = {};
     };
     // A page of the product web site, or of the application when `route` is set.
     struct ExternalPageLink {

@@ -20,7 +20,7 @@ MenuCard::MenuCard(QWidget* parent, int padding)
     // children do not take the card's background.
     setProperty("menuCard", true);
     const ThemeData& theme = ThemeData::of(this);
-    setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::MenuCard, this));
+    AppTheme::bind(this, AppTheme::Piece::MenuCard);
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(14);
     shadow->setOffset(0, 2);
@@ -36,7 +36,7 @@ MenuCard::MenuCard(QWidget* parent, int padding)
 QFrame* MenuCard::divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(u"background:%1;"_s.arg(ThemeData::of(parent).colors.divider.name()));
+    ThemeData::setRole(line, ThemeData::Role::divider);
     return line;
 }
 

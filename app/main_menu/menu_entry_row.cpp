@@ -34,14 +34,14 @@ MenuEntryRow::MenuEntryRow(const QPixmap& icon, const QString& title, const QStr
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_title = new QLabel(title, this);
-    m_title->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::MenuEntryTitle, this));
+    AppTheme::bind(m_title, AppTheme::Piece::MenuEntryTitle);
     m_title->setVisible(!title.isEmpty());
     texts->addWidget(m_title);
     if (!subtitle.isEmpty()) {
         m_subtitle = new QLabel(subtitle, this);
         m_subtitle->setObjectName(u"menuEntrySubtitle"_s);
         m_subtitle->setWordWrap(true);
-        m_subtitle->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::MenuEntrySubtitle, this));
+        AppTheme::bind(m_subtitle, AppTheme::Piece::MenuEntrySubtitle);
         texts->addWidget(m_subtitle);
     }
     row->addLayout(texts, 1);

@@ -30,16 +30,14 @@ MenuTile::MenuTile(const QPixmap& icon, const QString& label, const QString& sub
     column->setSpacing(6);
 
     // The icon sits in a holder wide enough for the badge to hang over its corner.
-    const QSize iconSize = icon.deviceIndependentSize().toSize();
     auto* holder = new QWidget(this);
-    holder->setFixedSize(iconSize + QSize(2 * badgeOutside + badgeMin, badgeOutside));
-    auto* picture = new QLabel(holder);
-    picture->setPixmap(icon);
-    picture->setGeometry(QRect(QPoint(badgeOutside + badgeMin / 2, badgeOutside), iconSize));
+    m_holder = holder;
+    m_picture = new QLabel(holder);
+    setIcon(icon);
     m_badge = new QLabel(holder);
     m_badge->setObjectName(u"menuTileBadge"_s);
     m_badge->setAlignment(Qt::AlignCenter);
-    m_badge->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::MenuTileBadge, this));
+    AppTheme::bind(m_badge, AppTheme::Piece::MenuTileBadge);
     m_badge->hide();
     column->addWidget(holder, 0, Qt::AlignHCenter);
 
@@ -53,11 +51,20 @@ MenuTile::MenuTile(const QPixmap& icon, const QString& label, const QString& sub
         sub->setObjectName(u"menuTileSubtitle"_s);
         sub->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         sub->setWordWrap(true);
-        sub->setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::MenuTileSubtitle, this));
+        AppTheme::bind(sub, AppTheme::Piece::MenuTileSubtitle);
         sub->setMaximumHeight(sub->fontMetrics().lineSpacing() * 2 + 2);
         column->addWidget(sub);
     }
     column->addStretch(1);
+}
+
+void MenuTile::setIcon(const QPixmap& icon) {
+    const QSize iconSize = icon.isNull() ? QSize(36, 36) : icon.deviceIndependentSize().toSize();
+    m_holder->setFixedSize(iconSize + QSize(2 * badgeOutside + badgeMin, badgeOutside));
+    m_picture->setPixmap(icon);
+    m_picture->setGeometry(QRect(QPoint(badgeOutside + badgeMin / 2, badgeOutside), iconSize));
+    if (m_count > 0)
+        setCount(m_count);
 }
 
 QString MenuTile::label() const {

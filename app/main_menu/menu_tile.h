@@ -15,6 +15,7 @@ public:
              QWidget* parent = nullptr);
 
     QString label() const;
+    void setIcon(const QPixmap& icon);
     // 0 or less hides the badge.
     void setCount(int count);
     int count() const { return m_count; }
@@ -33,6 +34,8 @@ protected:
 private:
     QLabel* m_label;
     QLabel* m_badge;
+    QWidget* m_holder = nullptr;
+    QLabel* m_picture = nullptr;
     int m_count = 0;
 };
 

@@ -1,60 +1,73 @@
 #!/usr/bin/env bash
-# Whole-process start-up time of the desktop program: from launch until its main window
-# ("Halvio") is mapped on an X display. Runs each launch on a private Xvfb display
-# (xvfb-run), polls `xwininfo` until the window is viewable, then stops the program.
+# Whole-process start-up time of the desktop program, from launch until its first page (the
+# login page, or the home shell with a saved session) has been painted, beside a bare Qt
+# window with one Arabic label measured in the same run.
 #
-#   bench/startup/measure.sh [runs] [program]     (defaults: 5, build/host/halvio)
+# The window is found by the program's own signal, not by its title: started with
+# HALVIO_EXIT_AFTER_FIRST_FRAME=1 it prints "halvio-first-page <page> <ms>" once that page is
+# painted and quits; the script times from launch to that line (the whole process: loader,
+# Qt, stores, backend client, theme, first page).
 #
-# Prints one line per run and the median in milliseconds. Needs xvfb and x11-utils.
+#   bench/startup/measure.sh [runs] [platform]        (defaults: 5, both "offscreen" and "xcb")
+#
+# HALVIO_BUILD_DIR picks the build folder (default build/). The xcb runs use a private Xvfb
+# display (xvfb-run). Prints one line per run and the medians, and the ratio to the baseline.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 runs="${1:-5}"
-program="${2:-$root/build/host/halvio}"
-timeout_ms="${HALVIO_STARTUP_TIMEOUT_MS:-30000}"
+platforms="${2:-offscreen xcb}"
+build="${HALVIO_BUILD_DIR:-$root/build}"
+program="$build/host/halvio"
+baseline="$build/bench/startup/halvio_bench_bare_window"
+timeout_s="${HALVIO_STARTUP_TIMEOUT_S:-30}"
 
-if [ -z "${HALVIO_STARTUP_INNER:-}" ]; then
-    for tool in xvfb-run xwininfo; do
-        command -v "$tool" >/dev/null || { echo "missing $tool (packages xvfb, x11-utils)" >&2; exit 2; }
-    done
-    [ -x "$program" ] || { echo "no program at $program (build first)" >&2; exit 2; }
-    # One display for all runs; the inner call does the timing.
-    exec env HALVIO_STARTUP_INNER=1 xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$runs" "$program"
-fi
-
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-
-# The window counts as shown once the X server reports it viewable.
-window_shown() {
-    xwininfo -root -tree 2>/dev/null | grep -q '"Halvio"' &&
-        xwininfo -name Halvio 2>/dev/null | grep -q 'Map State: IsViewable'
-}
-
-times=()
-for i in $(seq 1 "$runs"); do
-    start=$(now_ms)
-    QT_QPA_PLATFORM=xcb "$program" >/dev/null 2>&1 &
-    pid=$!
-    shown=""
-    while kill -0 "$pid" 2>/dev/null; do
-        if window_shown; then
-            shown=$(( $(now_ms) - start ))
-            break
-        fi
-        if [ $(( $(now_ms) - start )) -gt "$timeout_ms" ]; then
-            break
-        fi
-        sleep 0.01
-    done
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    if [ -z "$shown" ]; then
-        echo "run $i: window not shown within ${timeout_ms} ms (or the program exited)" >&2
-        exit 1
-    fi
-    echo "run $i: ${shown} ms"
-    times+=("$shown")
+for exe in "$program" "$baseline"; do
+    [ -x "$exe" ] || { echo "no program at $exe (build first)" >&2; exit 2; }
 done
 
-median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-echo "start-up to window shown, median of $runs: ${median} ms"
+if [ -z "${HALVIO_STARTUP_INNER:-}" ] && [[ " $platforms " == *" xcb "* ]]; then
+    command -v xvfb-run >/dev/null || { echo "missing xvfb-run (package xvfb)" >&2; exit 2; }
+    # One display for all runs; the inner call does the timing.
+    exec env HALVIO_STARTUP_INNER=1 xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$runs" "$platforms"
+fi
+
+# A data folder of its own, so the run neither reads nor changes the user's stores.
+data="$(mktemp -d)"
+trap 'rm -rf "$data"' EXIT
+
+now_ns() { date +%s%N; }
+
+# Runs one launch; prints the milliseconds from launch to the program's first-page line.
+measure_once() {
+    local platform="$1" exe="$2" start line end
+    start=$(now_ns)
+    line=$(env QT_QPA_PLATFORM="$platform" HALVIO_EXIT_AFTER_FIRST_FRAME=1 \
+        XDG_DATA_HOME="$data/share" XDG_CONFIG_HOME="$data/config" XDG_CACHE_HOME="$data/cache" \
+        timeout "$timeout_s" "$exe" 2>/dev/null | grep -m1 '^halvio-first-page ' || true)
+    end=$(now_ns)
+    if [ -z "$line" ]; then
+        echo "no first page from $exe on $platform within ${timeout_s} s" >&2
+        return 1
+    fi
+    echo "$(( (end - start) / 1000000 )) ${line#halvio-first-page }"
+}
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+for platform in $platforms; do
+    app_times=()
+    bare_times=()
+    for i in $(seq 1 "$runs"); do
+        # Alternate the two so machine load falls on both alike.
+        read -r bare _ bare_inner < <(measure_once "$platform" "$baseline")
+        read -r app page app_inner < <(measure_once "$platform" "$program")
+        echo "$platform run $i: halvio ${app} ms to $page (in-process ${app_inner} ms), bare window ${bare} ms (in-process ${bare_inner} ms)"
+        app_times+=("$app")
+        bare_times+=("$bare")
+    done
+    app_median=$(printf '%s\n' "${app_times[@]}" | median)
+    bare_median=$(printf '%s\n' "${bare_times[@]}" | median)
+    ratio=$(awk -v a="$app_median" -v b="$bare_median" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+    echo "$platform: start to first painted page, median of $runs: halvio ${app_median} ms, bare Qt window ${bare_median} ms, ratio ${ratio}"
+done

@@ -121,7 +121,14 @@ void ModalRoute::paintEvent(QPaintEvent*) {
     QColor scrim(0, 0, 0, 138);
     scrim.setAlphaF(scrim.alphaF() * qBound(0.0, m_progress, 1.0));
     p.fillRect(rect(), scrim);
-    p.fillPath(panelShape(QRectF(m_panel->geometry())), surfaceColor());
+    const QPainterPath shape = panelShape(QRectF(m_panel->geometry()));
+    p.fillPath(shape, surfaceColor());
+    // A surface close to the page's own colour (dark themes) needs its edge to be seen.
+    const QColor edge = ThemeData::of(this).colors.modalBorder;
+    if (edge.alpha() > 0) {
+        p.setPen(QPen(edge, 1));
+        p.drawPath(shape.translated(0.5, 0.5));
+    }
 }
 
 void ModalRoute::mousePressEvent(QMouseEvent* event) {

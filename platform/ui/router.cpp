@@ -149,6 +149,7 @@ void Router::go(const QString& location, const QVariant& extra) {
     m_stack = {withId(resolve(location, extra))};
     Q_EMIT stackChanged();
     Q_EMIT locationChanged(m_stack.last());
+    Q_EMIT replaced(m_stack.last());
 }
 
 void Router::push(const QString& location, const QVariant& extra) {

@@ -102,6 +102,8 @@ Q_SIGNALS:
     void locationChanged(const halvio::RouteState& state);
     // Any change of the stack, for views that mirror it.
     void stackChanged();
+    // `go` replaced the whole stack: whatever was pushed over the routed pages goes too.
+    void replaced(const halvio::RouteState& state);
 
 private:
     const Route* routeFor(const RouteState& state) const;

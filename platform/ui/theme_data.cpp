@@ -1,6 +1,7 @@
 #include "platform/ui/theme_data.h"
 
 #include <QApplication>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -26,6 +27,21 @@ QString px(qreal v) {
 QString weight(int w) {
     return QString::number(w);
 }
+
+// Fusion with transient scroll bars: scroll areas lay their bars over the viewport, shown while
+// scrolling or hovered, instead of reserving a column with arrow buttons.
+class HalvioBaseStyle : public QProxyStyle {
+public:
+    HalvioBaseStyle()
+        : QProxyStyle(QStyleFactory::create(u"Fusion"_s)) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ScrollBar_Transient)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 } // namespace
 
@@ -90,7 +106,7 @@ QString ThemeData::styleSheet() const {
     // Widgets opt into the element styles with the dynamic property "halvioRole".
     QString s;
     s += u"QPushButton { background-color: %1; color: %2; border: none; border-radius: %3;"
-         u" padding: 12px 24px; font-weight: %4; }\n"_s.arg(
+         u" padding: 12px 24px; font-weight: %4; text-align: center; }\n"_s.arg(
              css(c.primary), css(c.onPrimary), px(r.button), weight(text.labelLarge.weight));
     s += u"QPushButton:pressed { background-color: %1; }\n"_s.arg(css(pressed));
     s += u"QPushButton:disabled { background-color: %1; color: %2; }\n"_s.arg(css(disabledFill),
@@ -100,6 +116,19 @@ QString ThemeData::styleSheet() const {
              .arg(css(c.primary), px(r.textButton));
     s += u"QPushButton[flat=\"true\"]:disabled, QPushButton[halvioRole=\"textButton\"]:disabled {"
          u" color: %1; }\n"_s.arg(css(disabledText));
+    s += u"QPushButton[halvioRole=\"outlinedButton\"] { background-color: transparent; color: %1;"
+         u" border: 1px solid %2; border-radius: %3; padding: 11px 23px; }\n"_s.arg(
+             css(c.primaryText), css(c.outline), px(r.button));
+    s += u"QPushButton[halvioRole=\"outlinedButton\"]:pressed { background-color: %1; }\n"_s.arg(
+        css(c.surfaceContainerHighest));
+    s += u"QPushButton[halvioRole=\"outlinedButton\"]:disabled { color: %1; border-color: %2; }\n"_s
+             .arg(css(disabledText), css(disabledFill));
+    s +=
+        u"QPushButton[halvioRole=\"iconButton\"], QToolButton[halvioRole=\"iconButton\"] {"
+        u" background-color: transparent; border: none; padding: 6px; border-radius: %1; }\n"_s.arg(
+            px(r.textButton));
+    s += u"QPushButton[halvioRole=\"iconButton\"]:pressed { background-color: %1; }\n"_s.arg(
+        css(c.surfaceContainerHighest));
     s += u"QToolButton { background-color: transparent; color: %1; border: none; }\n"_s.arg(
         css(c.onSurfaceVariant));
     s += u"QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {"
@@ -132,6 +161,20 @@ QString ThemeData::styleSheet() const {
     s += u"*[halvioRole=\"divider\"] { background-color: %1; max-height: 1px; min-height: 1px;"
          u" border: none; }\n"_s.arg(css(c.divider));
     s += u"*[halvioRole=\"secondaryText\"] { color: %1; }\n"_s.arg(css(c.textSecondary));
+    s += u"*[halvioRole=\"errorText\"] { color: %1; }\n"_s.arg(css(c.errorText));
+    s += u"*[halvioRole=\"successText\"] { color: %1; }\n"_s.arg(css(c.success));
+    s += u"*[halvioRole=\"primaryText\"] { color: %1; }\n"_s.arg(css(c.primaryText));
+    // Thin scroll bars without arrow buttons; the style lays them over the content (transient).
+    s += u"QScrollBar:vertical { background: transparent; width: 8px; margin: 0; border: none; }\n"
+         u"QScrollBar:horizontal { background: transparent; height: 8px; margin: 0; border: none; "
+         u"}\n"
+         u"QScrollBar::handle { background: %1; border-radius: 3px; margin: 1px; }\n"
+         u"QScrollBar::handle:vertical { min-height: 32px; }\n"
+         u"QScrollBar::handle:horizontal { min-width: 32px; }\n"
+         u"QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none;"
+         u" background: transparent; }\n"
+         u"QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n"_s.arg(
+             css(c.scrollHandle));
     s += u"QCheckBox, QRadioButton { color: %1; }\n"_s.arg(css(c.textPrimary));
     s += extraStyleSheet;
     return s;
@@ -146,16 +189,27 @@ const ThemeData& ThemeData::of(const QWidget*) {
     return current().value();
 }
 
+void ThemeData::setRole(QWidget* widget, const char* role) {
+    if (!widget)
+        return;
+    const QByteArray value = role ? QByteArray(role) : QByteArray();
+    if (widget->property("halvioRole").toByteArray() == value)
+        return;
+    widget->setProperty("halvioRole",
+                        value.isEmpty() ? QVariant() : QVariant(QString::fromLatin1(value)));
+    // Dynamic properties are read at polish time only.
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
 void ThemeData::apply(QApplication& app) const {
     // Fusion draws from the palette on every platform, so the colours above are what shows. Set
     // once: with a style sheet in force the application's style is the sheet's wrapper.
     static bool fusionSet = false;
     if (!fusionSet) {
         fusionSet = true;
-        if (app.style()->name().compare(u"fusion"_s, Qt::CaseInsensitive) != 0) {
-            if (QStyle* fusion = QStyleFactory::create(u"Fusion"_s))
-                QApplication::setStyle(fusion);
-        }
+        QApplication::setStyle(new HalvioBaseStyle);
     }
     const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
     // Palette and font first: installing the style sheet re-polishes every open widget, which

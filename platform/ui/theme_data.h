@@ -51,6 +51,15 @@ struct ThemeData {
         QColor success{QRgb(0x4CAF50)};
         QColor warning{QRgb(0xFF9800)};
         QColor info{QRgb(0x2196F3)};
+        // The primary colour where it is small text or an outline on the page or a surface
+        // (text and outlined buttons, links): a lighter variant in dark themes keeps 4.5:1.
+        QColor primaryText{QRgb(0x1565C0)};
+        // Field messages and other error text.
+        QColor errorText{QRgb(0xD32F2F)};
+        // The edge of dialogs and sheets (transparent: none), for surfaces close to the page.
+        QColor modalBorder{Qt::transparent};
+        // The handle of the thin overlay scroll bars.
+        QColor scrollHandle{QColor::fromRgba(0x66000000)};
         QHash<QString, QColor> extras; // named colours the application adds
 
         QColor extra(const QString& name, const QColor& fallback = {}) const {
@@ -114,6 +123,21 @@ struct ThemeData {
     QString extraStyleSheet;
 
     bool isDark() const { return brightness == Brightness::Dark; }
+
+    // Element roles of the style sheet, set on a widget as its "halvioRole" property.
+    struct Role {
+        static constexpr const char* filledButton = "filledButton"; // also any plain QPushButton
+        static constexpr const char* outlinedButton = "outlinedButton";
+        static constexpr const char* textButton = "textButton";
+        static constexpr const char* iconButton = "iconButton"; // no fill, no frame, icon only
+        static constexpr const char* errorText = "errorText";
+        static constexpr const char* successText = "successText";
+        static constexpr const char* primaryText = "primaryText";
+        static constexpr const char* secondaryText = "secondaryText";
+        static constexpr const char* divider = "divider";
+    };
+    // Gives `widget` a role (an empty one clears it) and polishes it again at once.
+    static void setRole(QWidget* widget, const char* role);
 
     // The font of a text style: the theme's family, size times the text scale, its weight.
     QFont font(const TextStyle& style) const;

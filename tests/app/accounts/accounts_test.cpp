@@ -660,12 +660,12 @@ void AccountsTest::loginPageRejectsInvalidInput() {
 
 void AccountsTest::loginPageSignsIn() {
     auto* page = static_cast<LoginPage*>(show(new LoginPage, 500));
-    // Wrong password: the service's text in a snack bar, the page stays.
+    // Wrong password: the service's refusal in Arabic in a snack bar, the page stays.
     test::type(findByName(page, u"login_email"_s), u"  "_s + laylaEmail + u" "_s);
     test::type(findByName(page, u"login_password"_s), u"wrong-password"_s);
     click(findByName(page, u"login_submit"_s));
     QVERIFY(waitFor([&] { return currentSnackBar(page) != nullptr; }, 15000));
-    QVERIFY(currentSnackBar(page)->text().contains(u"(HTTP 400"_s));
+    QCOMPARE(currentSnackBar(page)->text(), u"البريد الإلكتروني أو كلمة المرور غير صحيحة"_s);
     QVERIFY(lastLocation.isEmpty());
     clearSnackBars(page);
 

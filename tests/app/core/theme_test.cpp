@@ -4,6 +4,7 @@
 #include "platform/ui/router.h"
 #include "platform/ui/router_view.h"
 #include "tests/app/core/core_tests.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -182,10 +183,10 @@ private Q_SLOTS:
         QVERIFY(page);
         themeModeNotifier().set(ThemeMode::Dark);
         QVERIFY(ThemeData::of(&root).isDark());
-        // The routed page is built again, at the same place, so what it took from the theme
-        // when it was built follows too.
-        QTRY_VERIFY_WITH_TIMEOUT(page.isNull(), 2000);
-        QVERIFY(view->currentPage());
+        // The routed page restyles in place: the same page, at the same place.
+        QVERIFY(halvio::test::staysTrue([&] { return !page.isNull(); },
+                                        std::chrono::milliseconds(200)));
+        QCOMPARE(view->currentPage(), page.data());
         QCOMPARE(root.router().current().location, location);
         QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(Qt::black));
         uiStyleNotifier().set(u"minimal"_s);
