@@ -3,6 +3,7 @@
 // the reset flow back to the login page, saved accounts the backend no longer accepts, the
 // wizard's calendar and camera, Arabic error texts, and screenshots light and dark.
 #include "app/accounts/account_switcher_bottom_sheet.h"
+#include "app/accounts/accounts_api.h"
 #include "app/accounts/auth_error_text.h"
 #include "app/accounts/forgot_password_page.h"
 #include "app/accounts/login_page.h"
@@ -155,8 +156,14 @@ private:
         return mails.isEmpty() ? QString() : mails.first().toObject().value(u"code"_s).toString();
     }
     QList<QJsonObject> storedAccounts() {
-        const auto read = test::await(service()._readLinkedAccounts());
-        return read.valueOr({});
+        // The protected store itself, tokens and marks included.
+        const auto read = test::await(SecureStore::instance().readEntry(u"linked_accounts"_s));
+        QList<QJsonObject> records;
+        if (!read.ok())
+            return records;
+        for (const QJsonValue& v : QJsonDocument::fromJson(read.value->value.toUtf8()).array())
+            records << v.toObject();
+        return records;
     }
     // The wizard moved to `step` with valid entries on the way (a unique user name).
     bool wizardToStep(AppWindow& w, int step);
@@ -543,14 +550,14 @@ void ScreensTest::refusedSavedSessionIsMarked() {
     QVERIFY(current.valid() && stale.valid());
     // The stale account was saved once; its session has since been ended elsewhere.
     HALVIO_AWAIT_OK(staleIn, auth().signInWithPassword(stale.email, stale.password));
-    HALVIO_AWAIT_OK(saved, service().saveCurrentUserAsLinkedAccount());
+    HALVIO_AWAIT_OK(saved, AccountsApi::instance().saveCurrentUserAsLinkedAccount());
     const auto before = storedAccounts();
     QVERIFY(!before.isEmpty());
     // Signing out everywhere ends the saved session on the backend too.
     HALVIO_AWAIT_OK(out, auth().signOut(supabase::SignOutScope::Global));
     HALVIO_AWAIT_OK(currentIn, auth().signInWithPassword(current.email, current.password));
 
-    const auto switched = test::await(service().switchToAccount(stale.id));
+    const auto switched = test::await(AccountsApi::instance().switchToAccount(stale.id));
     QVERIFY(!switched.ok());
     QCOMPARE(AuthErrorText::forUser(std::make_exception_ptr(
                  UserFacingError(u"Session expired, please login again"_s))),
@@ -561,7 +568,7 @@ void ScreensTest::refusedSavedSessionIsMarked() {
     bool marked = false;
     for (const QJsonObject& r : storedAccounts())
         if (r.value(u"id"_s).toString() == stale.id)
-            marked = r.value(SupabaseService::sessionExpiredKey()).toBool();
+            marked = r.value(LinkedAccount::sessionExpiredKey).toBool();
     QVERIFY(marked);
 
     QWidget host;
@@ -572,10 +579,10 @@ void ScreensTest::refusedSavedSessionIsMarked() {
     // A new sign-in with the password saves fresh tokens over the mark.
     signOut();
     HALVIO_AWAIT_OK(again, auth().signInWithPassword(stale.email, stale.password));
-    HALVIO_AWAIT_OK(resaved, service().saveCurrentUserAsLinkedAccount());
+    HALVIO_AWAIT_OK(resaved, AccountsApi::instance().saveCurrentUserAsLinkedAccount());
     for (const QJsonObject& r : storedAccounts())
         if (r.value(u"id"_s).toString() == stale.id)
-            QVERIFY(!r.value(SupabaseService::sessionExpiredKey()).toBool());
+            QVERIFY(!r.value(LinkedAccount::sessionExpiredKey).toBool());
 }
 
 bool ScreensTest::wizardToStep(AppWindow& w, int step) {
