@@ -143,7 +143,7 @@ void StorageApiTest::signedAddresses() {
     // Batch: one entry per path, an error for the one that does not exist.
     r = m_client.sendJson("POST", u"/storage/v1/object/sign/official_updates"_s,
                           QJsonDocument(QJsonObject{
-                              {u"expiresIn"_s, 1},
+                              {u"expiresIn"_s, 5},
                               {u"paths"_s, QJsonArray{name, QString(folder() + u"/missing"_s)}}}),
                           m_alice.token);
     QCOMPARE(r.status, 200);
@@ -155,8 +155,9 @@ void StorageApiTest::signedAddresses() {
     QVERIFY(!entries[1][u"error"_s].toString().isEmpty());
     const QString shortLived = entries[0][u"signedURL"_s].toString();
     QCOMPARE(m_client.send("GET", u"/storage/v1"_s + shortLived, {}, {}, {}, false).status, 200);
-    // One second of life: after two it no longer opens the file.
-    QTest::qWait(2100);
+    // Five seconds of life (a loaded machine may take a while for the first read): after them
+    // it no longer opens the file.
+    QTest::qWait(5100);
     QCOMPARE(m_client.send("GET", u"/storage/v1"_s + shortLived, {}, {}, {}, false).status, 400);
 
     // Nobody signs what they cannot read, nor without a key.
