@@ -401,12 +401,13 @@ QString AppTheme::styleSheet(Piece piece, const QWidget* context) {
             u"QLabel[panelRole=\"iconBox\"]{background:%10;border:1px solid %2;border-radius:10px;}"
             u"QLabel[panelRole=\"entryTitle\"]{font-size:14.5px;font-weight:bold;color:%5;"
             u"background:transparent;}"
-            u"QLabel[panelRole=\"dangerTitle\"]{font-size:14.5px;font-weight:bold;color:#b71c1c;"
+            u"QLabel[panelRole=\"dangerTitle\"]{font-size:14.5px;font-weight:bold;color:%11;"
             u"background:transparent;}"
             u"QLabel[panelRole=\"entrySubtitle\"]{font-size:12px;color:%6;background:transparent;}"
             u"QLabel[panelRole=\"chevron\"]{background:transparent;}"_s.arg(
                 theme.colors.card.name(), border, headerFrom, headerTo, text, secondary,
-                getSurfaceColor(context).name(), tileBorder, hover, boxFill));
+                getSurfaceColor(context).name(), tileBorder, hover, boxFill,
+                (dark ? kBrandRedOnDark : kBrandRed).name()));
     }
     case Piece::SwitcherBody:
         return u"QLabel{color:%1;}"_s.arg(theme.colors.textPrimary.name());
