@@ -25,6 +25,13 @@ struct AccountsHooks {
         showFollowSuggestions;
     // One follow request; its outcome is not looked at.
     static inline std::function<QCoro::Task<>(const QString& userId)> sendFollowRequest;
+    // Awaited while the session is still there, before a sign-out, a switch to another saved
+    // account or an add-account sign-out drops it (the presence row goes offline). Bounded in
+    // time by whoever sets it; a failure is dropped.
+    static inline std::function<QCoro::Task<>()> beforeSessionEnds;
+    // Called once a switch to another saved account is over, whether it succeeded or the
+    // earlier account was restored.
+    static inline std::function<void()> afterAccountSwitch;
 };
 
 } // namespace halvio

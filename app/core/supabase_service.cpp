@@ -76,11 +76,8 @@ SupabaseService::SupabaseService()
 
 // ---- Authentication listener ----
 
-// Moves on at every state without a session; a block reload that started before it is stale.
-quint64 g_signedOutEpoch = 0;
-
 void SupabaseService::_clearBlockCaches() {
-    ++g_signedOutEpoch;
+    _signedOutGeneration.invalidate();
     try {
         blockedUserIdsNotifier.set({});
     } catch (...) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/generation.h"
 #include "platform/supabase/realtime_channel.h"
 #include "platform/ui/notifier.h"
 
@@ -124,6 +125,8 @@ public:
     QCoro::Task<QStringList> blockedCommunityIds();
     // Replaces blockedCommunityIdsNotifier with blockedCommunityIds(); never fails.
     QCoro::Task<> loadBlockedCommunitiesCache();
+    // Moves on at every state without a session: a cache read begun before it is stale.
+    Generation _signedOutGeneration;
 
     // The first step of the signed-in handling of the authentication listener. Empty: the
     // saved-accounts save. Tests put a failing step here to see that the rest is skipped.
@@ -186,7 +189,10 @@ public:
     QCoro::Task<AccountAuthResponse> signIn(const QString& email, const QString& password);
     QCoro::Task<AccountAuthResponse> signUp(const QString& email, const QString& fullName,
                                             const QString& password, const QString& username);
+    // Runs AccountsHooks::beforeSessionEnds first, while the session can still write.
     QCoro::Task<> signOut();
+    // AccountsHooks::beforeSessionEnds when set; its failure is only logged.
+    static QCoro::Task<> _beforeSessionEnds();
     QCoro::Task<> cancelAccountDeletion();
     QCoro::Task<> reactivateAccount();
     QCoro::Task<> deleteAccount();

@@ -133,7 +133,18 @@ QCoro::Task<SupabaseService::AccountAuthResponse> SupabaseService::signUp(const 
     co_return response;
 }
 
+QCoro::Task<> SupabaseService::_beforeSessionEnds() {
+    if (!AccountsHooks::beforeSessionEnds)
+        co_return;
+    try {
+        co_await AccountsHooks::beforeSessionEnds();
+    } catch (const std::exception& e) {
+        qCDebug(lcAccounts) << "step before the session ends failed:" << e.what();
+    }
+}
+
 QCoro::Task<> SupabaseService::signOut() {
+    co_await _beforeSessionEnds();
     _clearProfileCache();
     co_await client().auth().signOut(supabase::SignOutScope::Local);
 }

@@ -1,4 +1,5 @@
 // Saved accounts: records with their session tokens in the protected store, and switching.
+#include "app/core/accounts_hooks.h"
 #include "app/core/accounts_logging.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_facing_error.h"
@@ -152,6 +153,7 @@ QCoro::Task<> SupabaseService::switchToAccount(const QString& accountId) {
         if (access.isEmpty() || refresh.isEmpty())
             throw UserFacingError(u"Tokens missing for this account"_s);
 
+        co_await _beforeSessionEnds();
         const supabase::AuthResponse answer = co_await client().auth().setSession(refresh);
         if (!answer.session)
             throw UserFacingError(u"Session expired, please login again"_s);
@@ -173,6 +175,8 @@ QCoro::Task<> SupabaseService::switchToAccount(const QString& accountId) {
         }
         co_await saveCurrentUserAsLinkedAccount();
         co_await getLinkedAccounts();
+        if (AccountsHooks::afterAccountSwitch)
+            AccountsHooks::afterAccountSwitch();
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -187,11 +191,14 @@ QCoro::Task<> SupabaseService::switchToAccount(const QString& accountId) {
             qCWarning(lcAccounts) << "previous session not restored:" << e.what();
         }
     }
+    if (AccountsHooks::afterAccountSwitch)
+        AccountsHooks::afterAccountSwitch();
     std::rethrow_exception(failure);
 }
 
 QCoro::Task<> SupabaseService::logoutAndAddNewAccount() {
     co_await saveCurrentUserAsLinkedAccount();
+    co_await _beforeSessionEnds();
     _clearProfileCache();
     // The server is not told: even a local-scope sign-out ends the session there, and the saved
     // refresh token must stay usable so the account can be returned to from the switcher.

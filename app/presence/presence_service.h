@@ -2,6 +2,8 @@
 
 #include "app/presence/user_presence.h"
 #include "app/presence/user_status.h"
+#include "platform/async/generation.h"
+#include "platform/async/serial_queue.h"
 #include "platform/ui/notifier.h"
 
 #include <QCoro/QCoroTask>
@@ -73,6 +75,12 @@ public:
     // Stops the heartbeat and the lifecycle following, then writes offline. The mirror stays.
     QCoro::Task<> stopPresenceService();
     bool isStarted() const { return _started; }
+    // The stop before a sign-out or an account switch drops the session: waits at most `limit`
+    // for the offline row, so leaving never hangs on it. Nothing when not started.
+    QCoro::Task<> stopBeforeSessionEnds(std::chrono::milliseconds limit = sessionEndStopLimit);
+    static constexpr std::chrono::milliseconds sessionEndStopLimit{3000};
+    // Starts again, for the account now current, when stopBeforeSessionEnds stopped it.
+    void resumeAfterAccountSwitch();
 
     // Resumed writes online; inactive (a window without focus) writes away; hidden, paused and
     // detached write offline. Ignored while stopped.
@@ -114,6 +122,7 @@ private:
     // waiting and goes out after it, so a late reply never overwrites a newer state. Completes
     // once the asked-for status (or a newer one) is written.
     QCoro::Task<> writeStatus(UserStatus status);
+    QCoro::Task<> writeQueuedStatus(quint64 ticket);
     void applyRows(const QJsonArray& rows);
 
     QPointer<supabase::SupabaseClient> _client;
@@ -121,7 +130,8 @@ private:
     QTimer* _heartbeatTimer = nullptr;
     bool _isAppActive = true;
     bool _started = false;
-    quint64 _startGeneration = 0;
+    bool _resumeAfterSwitch = false;
+    Generation _starts;
     QMetaObject::Connection _lifecycleConnection;
     QPointer<supabase::RealtimeTableStream> _presenceStream;
     QSet<QString> _fetchesInFlight;
@@ -129,7 +139,7 @@ private:
     UserStatus _wantedStatus = UserStatus::Offline;
     quint64 _writesAsked = 0;
     quint64 _writesDone = 0;
-    bool _writing = false;
+    SerialQueue _statusWrites;
 };
 
 } // namespace halvio

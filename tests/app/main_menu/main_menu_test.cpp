@@ -623,9 +623,13 @@ void MainMenuTest::linkedAppsFromBackend() {
     QStringList names;
     for (const LinkedApp& app : page->linkedApps())
         names << app.appName;
+    // The read asks for no order: rows of other tests coming and going move where these two
+    // land in the table, so only their presence is checked.
     QVERIFY(names.contains(good) && names.contains(bad));
-    QVERIFY(names.indexOf(good) < names.indexOf(bad)); // the backend's order
 
+    // Cards added to the shown page appear on the next turn of the event loop, which may come
+    // after the loading flag went down.
+    QVERIFY(waitFor([&] { return findByText(page, good) && findByText(page, bad); }));
     QWidget* goodRow = findByText(page, good);
     QWidget* badRow = findByText(page, bad);
     QVERIFY(goodRow && badRow);

@@ -51,8 +51,12 @@ bool signIn(supabase::SupabaseClient& client, const QString& email) {
     }
 }
 
+// The signed-in user's own rows only: other tests write to the same tables meanwhile.
 int countRows(supabase::SupabaseClient& client, const QString& table) {
-    auto query = client.from(table).select(u"*"_s);
+    const auto session = client.auth().currentSession();
+    if (!session)
+        return -1;
+    auto query = client.from(table).select(u"*"_s).eq(u"user_id"_s, session->user.id);
     const auto response = QCoro::waitFor(query.execute());
     return int(response.data.toArray().size());
 }
@@ -153,37 +157,46 @@ private Q_SLOTS:
         QCoro::waitFor(client->auth().signOut());
     }
 
+    // A like of a post that does not exist is refused by the backend (the reaction must name
+    // a real post): it and every entry after it stay queued, in order, until it can be written.
     void failedWriteKeepsTheRest() {
         const QString email =
             u"queue-%1@example.com"_s.arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
-        adminCall("POST", u"/auth/v1/admin/users"_s,
-                  {{u"email"_s, email}, {u"password"_s, kPassword}, {u"email_confirm"_s, true}});
+        const QJsonDocument made = adminCall(
+            "POST", u"/auth/v1/admin/users"_s,
+            {{u"email"_s, email}, {u"password"_s, kPassword}, {u"email_confirm"_s, true}});
+        const QString uid = made[u"id"_s].toString();
+        QVERIFY2(!uid.isEmpty(), made.toJson().constData());
         auto client = makeClient();
         QVERIFY(signIn(*client, email));
-        const QString uid = client->auth().currentSession()->user.id;
+        const QString missingPost = QUuid::createUuid().toString(QUuid::WithoutBraces);
         OfflineQueueService& queue = OfflineQueueService::instance();
         queue._setAll({});
         queue.enqueue(QJsonObject{{u"type"_s, u"share"_s}, {u"postId"_s, u"a"_s}});
         queue.enqueue(QJsonObject{{u"type"_s, u"like"_s}}); // no post: dropped
-        // A write the backend refuses: the target table does not exist.
-        QList<QJsonObject> entries = queue.getAll();
-        entries.append(QJsonObject{{u"id"_s, u"bad"_s},
-                                   {u"userId"_s, uid},
-                                   {u"action"_s, QJsonObject{{u"type"_s, u"comment"_s},
-                                                             {u"postId"_s, u"a"_s},
-                                                             {u"text"_s, QString(200000, u'x')}}}});
-        queue._setAll(entries);
+        queue.enqueue(QJsonObject{{u"type"_s, u"like"_s}, {u"postId"_s, missingPost}});
         queue.enqueue(QJsonObject{{u"type"_s, u"share"_s}, {u"postId"_s, u"b"_s}});
+        QSignalSpy replayed(&queue, &OfflineQueueService::entryReplayed);
         QCoro::waitFor(queue.flushPending());
-        const int shares = countRows(*client, u"shares"_s);
-        const auto left = queue.getAll();
-        if (left.isEmpty()) {
-            QCOMPARE(shares, 2); // the long comment was accepted: all replayed
-        } else {
-            QCOMPARE(shares, 1);
-            QCOMPARE(left.size(), 2);
-            QCOMPARE(left.first().value(u"id"_s).toString(), u"bad"_s);
-        }
+
+        QCOMPARE(replayed.size(), 1);
+        QCOMPARE(countRows(*client, u"shares"_s), 1);
+        QCOMPARE(countRows(*client, u"reactions"_s), 0);
+        auto left = queue.getAll();
+        QCOMPARE(left.size(), 2);
+        QCOMPARE(left.at(0).value(u"action"_s)[u"postId"_s].toString(), missingPost);
+        QCOMPARE(left.at(1).value(u"action"_s)[u"postId"_s].toString(), u"b"_s);
+
+        // Once the post is there, the next flush writes both, in order.
+        adminCall("POST", u"/rest/v1/posts"_s,
+                  {{u"id"_s, missingPost}, {u"user_id"_s, uid}, {u"content"_s, u"منشور"_s}});
+        QCoro::waitFor(queue.flushPending());
+        QCOMPARE(replayed.size(), 3);
+        QCOMPARE(replayed.at(1).first().toJsonObject().value(u"type"_s).toString(), u"like"_s);
+        QCOMPARE(replayed.at(2).first().toJsonObject().value(u"postId"_s).toString(), u"b"_s);
+        QVERIFY(queue.getAll().isEmpty());
+        QCOMPARE(countRows(*client, u"reactions"_s), 1);
+        QCOMPARE(countRows(*client, u"shares"_s), 2);
         QCoro::waitFor(client->auth().signOut());
     }
 };
