@@ -558,6 +558,9 @@ void AccountsTest::switcherSheetSwitchesAndAddsAccount() {
     const QString a = createUser(emailA, u"عادل"_s);
     const QString b = createUser(emailB, u"باسمة"_s);
     const QString c = createUser(emailC, u"كريم"_s);
+    // Only this case's accounts: every earlier sign-in saved its own, and a longer list would
+    // push rows out of the window the clicks land in.
+    QVERIFY(run(SecureStore::instance().remove(u"linked_accounts"_s)).value.value_or(false));
     // C's saved token is dead: C signed out everywhere after being saved.
     signInAs(emailC);
     QVERIFY(!run(service().saveCurrentUserAsLinkedAccount()).error);
