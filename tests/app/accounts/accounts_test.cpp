@@ -203,8 +203,7 @@ void AccountsTest::initTestCase() {
     PreferenceStore::instance().clear();
     SecureStore::useInMemoryBackend();
     backend = test::testBackend();
-    if (!backend.valid())
-        QSKIP("no backend fixture");
+    QVERIFY2(backend.valid(), "the backend fixture did not start");
     BackendSettings settings;
     settings.url = backend.url;
     settings.anonKey = backend.anonKey;

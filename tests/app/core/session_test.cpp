@@ -111,7 +111,7 @@ class AuthListenerTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         if (!test::sessionBackendReady())
-            QSKIP("no backend fixture");
+            QFAIL("no backend fixture");
         email = test::uniqueEmail(u"listener"_s);
         userId = test::createConfirmedUser(email, u"منى"_s, uniqueName(u"mona_"_s));
         QVERIFY(!userId.isEmpty());
@@ -281,7 +281,7 @@ class ResetHandlerTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         if (!test::sessionBackendReady())
-            QSKIP("no backend fixture");
+            QFAIL("no backend fixture");
         email = test::uniqueEmail(u"reset"_s);
         otherEmail = test::uniqueEmail(u"intruder"_s);
         QVERIFY(!test::createConfirmedUser(email, u"رنا"_s, uniqueName(u"rana_"_s)).isEmpty());
@@ -420,7 +420,7 @@ class RoutePagesTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         if (!test::sessionBackendReady())
-            QSKIP("no backend fixture");
+            QFAIL("no backend fixture");
         email = test::uniqueEmail(u"routes"_s);
         username = uniqueName(u"huda_"_s);
         userId = test::createConfirmedUser(email, u"هدى"_s, username);

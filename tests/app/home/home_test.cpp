@@ -887,8 +887,7 @@ QJsonValue adminCall(QNetworkAccessManager& net, const halvio::test::TestBackend
 
 void HomeTest::badgesShowBackendCounts() {
     const auto backend = halvio::test::testBackend();
-    if (!backend.valid())
-        QSKIP("no backend fixture");
+    QVERIFY2(backend.valid(), "no backend fixture");
     auto& service = halvio::SupabaseService::instance();
 
     QNetworkAccessManager net;

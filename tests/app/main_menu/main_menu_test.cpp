@@ -221,8 +221,7 @@ void MainMenuTest::initTestCase() {
     });
 
     backend = test::testBackend();
-    if (!backend.valid())
-        return; // the backend cases skip themselves
+    QVERIFY2(backend.valid(), "the backend fixture did not start");
     BackendSettings settings;
     settings.url = backend.url;
     settings.anonKey = backend.anonKey;
@@ -258,13 +257,6 @@ void MainMenuTest::init() {
     opened.clear();
     openerAccepts = true;
     openerRule = {};
-    const QByteArray fn = QTest::currentTestFunction();
-    const bool needsBackend = fn.startsWith("menu") || fn.startsWith("profile") ||
-                              fn.startsWith("linkedAppsFrom") || fn.startsWith("admin") ||
-                              fn.startsWith("session") || fn.startsWith("web") ||
-                              fn.startsWith("share") || fn.startsWith("signOut");
-    if (needsBackend && !backend.valid())
-        QSKIP("no backend fixture");
 }
 
 void MainMenuTest::cleanup() {

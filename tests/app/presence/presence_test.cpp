@@ -47,6 +47,14 @@ QCoro::Task<QJsonObject> settingsBehind(OneShot<> gate) {
     co_return QJsonObject{};
 }
 
+// A service driven alone whose every settings read waits on `gate`.
+PresenceService::Options gatedOptions(OneShot<> gate) {
+    PresenceService::Options options;
+    options.followApplicationState = false;
+    options.readSettings = [gate] { return settingsBehind(gate); };
+    return options;
+}
+
 QDateTime utc(const QString& iso) {
     return QDateTime::fromString(iso, Qt::ISODate).toUTC();
 }
@@ -689,9 +697,7 @@ void PresenceTest::sessionEndStopIsCapped() {
     test::SignedInClient d(harness, harness.createUser(u"presence-d"_s));
     QVERIFY2(d.ok(), qPrintable(d.error()));
     OneShot<> gate;
-    PresenceService::Options options;
-    options.followApplicationState = false;
-    options.readSettings = [gate] { return settingsBehind(gate); };
+    const PresenceService::Options options = gatedOptions(gate);
     PresenceService service(d.client(), options);
 
     const auto started = test::start(service.startPresenceService());
@@ -714,9 +720,7 @@ void PresenceTest::serviceGoneWhileItWrites() {
     test::SignedInClient d(harness, harness.createUser(u"presence-e"_s));
     QVERIFY2(d.ok(), qPrintable(d.error()));
     OneShot<> gate;
-    PresenceService::Options options;
-    options.followApplicationState = false;
-    options.readSettings = [gate] { return settingsBehind(gate); };
+    const PresenceService::Options options = gatedOptions(gate);
     auto service = std::make_unique<PresenceService>(d.client(), options);
 
     const auto started = test::start(service->startPresenceService());
