@@ -162,6 +162,7 @@ QCoro::Task<> AccountsApi::switchToAccount(const QString& accountId) {
         if (access.isEmpty() || refresh.isEmpty())
             throw UserFacingError(u"Tokens missing for this account"_s);
 
+        co_await service().beforeSessionEnds();
         const supabase::AuthResponse answer =
             co_await service().client().auth().setSession(refresh);
         if (!answer.session)
@@ -184,6 +185,7 @@ QCoro::Task<> AccountsApi::switchToAccount(const QString& accountId) {
         }
         co_await saveCurrentUserAsLinkedAccount();
         co_await getLinkedAccounts();
+        service().afterAccountSwitch();
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -198,6 +200,7 @@ QCoro::Task<> AccountsApi::switchToAccount(const QString& accountId) {
             qCWarning(lcAccounts) << "previous session not restored:" << e.what();
         }
     }
+    service().afterAccountSwitch();
     std::rethrow_exception(failure);
 }
 
@@ -222,7 +225,8 @@ QCoro::Task<> AccountsApi::replaceSavedTokens(QString oldRefreshToken, supabase:
         for (const QJsonObject& r : std::as_const(records))
             array << r;
         if (!co_await SecureStore::instance().write(
-                linkedAccountsKey, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact))))
+                linkedAccountsKey,
+                QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact))))
             qCWarning(lcAccounts) << "fresh tokens of a saved account not written";
     } catch (const std::exception& e) {
         qCDebug(lcAccounts) << "fresh tokens of a saved account not kept:" << e.what();
@@ -231,6 +235,7 @@ QCoro::Task<> AccountsApi::replaceSavedTokens(QString oldRefreshToken, supabase:
 
 QCoro::Task<> AccountsApi::logoutAndAddNewAccount() {
     co_await saveCurrentUserAsLinkedAccount();
+    co_await service().beforeSessionEnds();
     clearProfileCache();
     // The server is not told: even a local-scope sign-out ends the session there, and the saved
     // refresh token must stay usable so the account can be returned to from the switcher.
