@@ -35,6 +35,8 @@ public:
         std::function<QCoro::Task<>(const QString& userId)> sendWelcomeMessage;
         // Called after a profile update with the changed column names; never fails the update.
         std::function<void(const QString& userId, const QStringList& fields)> recordProfileUpdate;
+        // The product site recovery e-mails lead to. Empty: the process's configured site.
+        QString webSiteUrl;
     };
 
     // The answer of a sign-in or sign-up.

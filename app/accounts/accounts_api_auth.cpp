@@ -132,6 +132,8 @@ QCoro::Task<AccountsApi::AuthResult> AccountsApi::signUp(const QString& email,
 }
 
 QCoro::Task<> AccountsApi::signOut() {
+    // First, while the session can still write (the presence row goes offline).
+    co_await service().beforeSessionEnds();
     clearProfileCache();
     co_await service().client().auth().signOut(supabase::SignOutScope::Local);
 }
@@ -172,7 +174,8 @@ QCoro::Task<> AccountsApi::deleteAccount() {
 }
 
 QCoro::Task<> AccountsApi::sendPasswordResetEmail(const QString& email) {
-    QString site = AppConfig::instance().webSiteUrl;
+    QString site =
+        m_options.webSiteUrl.isEmpty() ? AppConfig::instance().webSiteUrl : m_options.webSiteUrl;
     while (site.endsWith(u'/'))
         site.chop(1);
     co_await service().client().auth().resetPasswordForEmail(email, site + u"/welcome"_s);

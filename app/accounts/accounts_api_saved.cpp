@@ -201,6 +201,7 @@ QCoro::Task<> AccountsApi::switchToAccount(const QString& accountId) {
         if (access.isEmpty() || refresh.isEmpty())
             throw UserFacingError(u"Tokens missing for this account"_s);
 
+        co_await service().beforeSessionEnds();
         supabase::AuthResponse answer;
         bool refused = false;
         try {
@@ -234,6 +235,7 @@ QCoro::Task<> AccountsApi::switchToAccount(const QString& accountId) {
         }
         co_await saveCurrentUserAsLinkedAccount();
         co_await getLinkedAccounts();
+        service().afterAccountSwitch();
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -248,6 +250,7 @@ QCoro::Task<> AccountsApi::switchToAccount(const QString& accountId) {
             qCWarning(lcAccounts) << "previous session not restored:" << e.what();
         }
     }
+    service().afterAccountSwitch();
     std::rethrow_exception(failure);
 }
 
@@ -287,6 +290,7 @@ QCoro::Task<> AccountsApi::replaceSavedTokensNow(QString oldRefreshToken, supaba
 
 QCoro::Task<> AccountsApi::logoutAndAddNewAccount() {
     co_await saveCurrentUserAsLinkedAccount();
+    co_await service().beforeSessionEnds();
     clearProfileCache();
     // The server is not told: even a local-scope sign-out ends the session there, and the saved
     // refresh token must stay usable so the account can be returned to from the switcher.

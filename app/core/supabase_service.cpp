@@ -87,11 +87,8 @@ SupabaseService::SupabaseService()
 
 // ---- Authentication listener ----
 
-// Moves on at every state without a session; a block reload that started before it is stale.
-quint64 g_signedOutEpoch = 0;
-
 void SupabaseService::_clearBlockCaches() {
-    ++g_signedOutEpoch;
+    m_signedOutGeneration.invalidate();
     try {
         blockedUserIdsNotifier.set({});
     } catch (...) {
@@ -108,6 +105,29 @@ void SupabaseService::_clearBlockCaches() {
 
 void SupabaseService::setSignedInStep(std::function<QCoro::Task<>()> step) {
     m_signedInStep = std::move(step);
+}
+
+void SupabaseService::setSessionEndSteps(std::function<QCoro::Task<>()> before,
+                                         std::function<void()> after) {
+    m_beforeSessionEnds = std::move(before);
+    m_afterAccountSwitch = std::move(after);
+}
+
+QCoro::Task<> SupabaseService::beforeSessionEnds() {
+    // Copied: the step may be replaced while it runs.
+    const auto step = m_beforeSessionEnds;
+    if (!step)
+        co_return;
+    try {
+        co_await step();
+    } catch (const std::exception& e) {
+        qCDebug(lcService) << "step before the session ends failed:" << ErrorUtils::errorText(e);
+    }
+}
+
+void SupabaseService::afterAccountSwitch() {
+    if (const auto step = m_afterAccountSwitch)
+        step();
 }
 
 QCoro::Task<QJsonObject> SupabaseService::fetchSettings() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/generation.h"
 #include "platform/supabase/realtime_channel.h"
 #include "platform/ui/notifier.h"
 
@@ -122,6 +123,16 @@ public:
     // area saves the account there); a failure skips the rest of that event. Empty: none.
     void setSignedInStep(std::function<QCoro::Task<>()> step);
 
+    // Steps around the end of a session, filled by the presence area. `before` is awaited while
+    // the session can still write (sign-out, a switch to another saved account, an add-account
+    // sign-out) and is bounded in time by whoever sets it; `after` runs once a switch is over,
+    // whether it succeeded or the earlier account was restored. Empty: none.
+    void setSessionEndSteps(std::function<QCoro::Task<>()> before, std::function<void()> after);
+    // The `before` step when set; its failure is only logged.
+    QCoro::Task<> beforeSessionEnds();
+    // The `after` step when set.
+    void afterAccountSwitch();
+
     // ---- User settings (kept for callers of the facade; new code uses UserSettingsApi) ----
 
     QCoro::Task<QJsonObject> fetchSettings();
@@ -150,6 +161,10 @@ private:
     std::unique_ptr<QObject> m_listenerContext;
     std::function<QCoro::Task<>()> m_signedInStep;
     int m_accountSavingHolds = 0;
+    std::function<QCoro::Task<>()> m_beforeSessionEnds;
+    std::function<void()> m_afterAccountSwitch;
+    // Moves on at every state without a session: a cache read begun before it is stale.
+    Generation m_signedOutGeneration;
 };
 
 } // namespace halvio

@@ -12,8 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-extern quint64 g_signedOutEpoch; // supabase_service.cpp
-
 namespace {
 
 QString textOf(const QJsonValue& v) {
@@ -74,10 +72,10 @@ QCoro::Task<QStringList> SupabaseService::blockedUserIds() {
 QCoro::Task<> SupabaseService::loadBlockedUsersCache() {
     try {
         const auto uid = getCurrentUserId();
-        const quint64 epoch = g_signedOutEpoch;
+        const auto stillSignedIn = m_signedOutGeneration.current();
         const QStringList ids = co_await blockedUserIds();
         // A read that finishes after a sign-out or a switch belongs to the session before.
-        if (getCurrentUserId() != uid || g_signedOutEpoch != epoch)
+        if (!stillSignedIn || getCurrentUserId() != uid)
             co_return;
         blockedUserIdsNotifier.set(QSet<QString>(ids.begin(), ids.end()));
     } catch (const std::exception& e) {
@@ -133,9 +131,9 @@ QCoro::Task<QStringList> SupabaseService::blockedCommunityIds() {
 QCoro::Task<> SupabaseService::loadBlockedCommunitiesCache() {
     try {
         const auto uid = getCurrentUserId();
-        const quint64 epoch = g_signedOutEpoch;
+        const auto stillSignedIn = m_signedOutGeneration.current();
         const QStringList ids = co_await blockedCommunityIds();
-        if (getCurrentUserId() != uid || g_signedOutEpoch != epoch)
+        if (!stillSignedIn || getCurrentUserId() != uid)
             co_return;
         blockedCommunityIdsNotifier.set(QSet<QString>(ids.begin(), ids.end()));
     } catch (const std::exception& e) {

@@ -19,6 +19,7 @@
 #include "app/main_menu/main_menu_page.h"
 #include "app/presence/presence_service.h"
 #include "app/social_graph/social_graph_slots.h"
+#include "platform/async/serial_queue.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/navigator.h"
@@ -38,7 +39,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <deque>
 
 using namespace Qt::StringLiterals;
 
@@ -74,38 +74,23 @@ ActiveSvgIcon* putIcon(QToolButton* button, const QString& name, int size) {
 }
 
 // Starts and stops of presence from successive shells run one after the other, never
-// interleaved: a stop waits for the start before it.
-struct PresenceOrder {
-    bool running = false;
-    std::deque<std::function<QCoro::Task<>()>> queue;
-};
-
-PresenceOrder& presenceOrder() {
-    static PresenceOrder order;
-    return order;
+// interleaved: a stop waits for the start before it. Kept for the whole process (never
+// destroyed at exit, when nothing may be resumed any more).
+SerialQueue& presenceOrder() {
+    static SerialQueue* const order = new SerialQueue;
+    return *order;
 }
 
-QCoro::Task<> drainPresenceOrder() {
-    auto& order = presenceOrder();
-    while (!order.queue.empty()) {
-        auto step = std::move(order.queue.front());
-        order.queue.pop_front();
-        try {
-            co_await step();
-        } catch (const std::exception& e) {
-            qCDebug(lcHome) << "presence step failed:" << ErrorUtils::errorText(e);
-        }
-    }
-    order.running = false;
+QCoro::Task<> nothingToDo() {
+    co_return;
 }
 
 QCoro::Task<> inPresenceOrder(std::function<QCoro::Task<>()> step) {
-    auto& order = presenceOrder();
-    order.queue.push_back(std::move(step));
-    if (order.running)
-        co_return;
-    order.running = true;
-    co_await drainPresenceOrder();
+    try {
+        co_await presenceOrder().run([step = std::move(step)] { return step(); });
+    } catch (const std::exception& e) {
+        qCDebug(lcHome) << "presence step failed:" << ErrorUtils::errorText(e);
+    }
 }
 
 bool clientHasSession() {
@@ -148,6 +133,10 @@ HomePage::Services HomePage::backendServices() {
         };
     }
     return s;
+}
+
+QCoro::Task<> HomePage::afterPresenceSteps() {
+    return inPresenceOrder(nothingToDo);
 }
 
 HomePage::HomePage(QWidget* parent)

@@ -59,6 +59,8 @@ public:
         std::function<QCoro::Task<>()> stopPresence;
     };
     static Services backendServices();
+    // Completes once every presence start and stop that shells queued so far has run.
+    static QCoro::Task<> afterPresenceSteps();
 
     explicit HomePage(QWidget* parent = nullptr);
     explicit HomePage(Services services, QWidget* parent = nullptr);

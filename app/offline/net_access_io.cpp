@@ -2,26 +2,26 @@
 
 #include "app/offline/offline_settings.h"
 
-#include <QCoro/QCoroSignal>
+#include "platform/async/one_shot.h"
+#include "platform/async/timeout_error.h"
+#include "platform/async/with_timeout.h"
+
 #include <QHostInfo>
-#include <QPointer>
 #include <memory>
 
 namespace halvio {
 
 namespace {
 
-// Carries one lookup's answer back as a signal the coroutine can await with a time-out.
-class LookupWaiter : public QObject {
-    Q_OBJECT
-Q_SIGNALS:
-    void done(bool found);
-};
+QCoro::Task<bool> awaitLookupAnswer(OneShot<bool> answer) {
+    co_return co_await answer;
+}
 
 QCoro::Task<bool> lookupOnce(const QString& name, std::chrono::milliseconds timeout) {
-    auto waiter = std::make_unique<LookupWaiter>();
-    QPointer<LookupWaiter> guard = waiter.get();
-    const int id = QHostInfo::lookupHost(name, waiter.get(), [guard](const QHostInfo& info) {
+    OneShot<bool> answer;
+    // Drops the lookup's callback when this frame ends first.
+    auto context = std::make_unique<QObject>();
+    const int id = QHostInfo::lookupHost(name, context.get(), [answer](const QHostInfo& info) {
         bool found = false;
         if (info.error() == QHostInfo::NoError) {
             for (const QHostAddress& address : info.addresses()) {
@@ -31,13 +31,15 @@ QCoro::Task<bool> lookupOnce(const QString& name, std::chrono::milliseconds time
                 }
             }
         }
-        if (guard)
-            Q_EMIT guard->done(found);
+        answer.resolve(found);
     });
-    const auto result = co_await qCoro(waiter.get(), &LookupWaiter::done, timeout);
-    if (!result)
+    bool found = false;
+    try {
+        found = co_await withTimeout(awaitLookupAnswer(answer), timeout);
+    } catch (const TimeoutError&) {
         QHostInfo::abortHostLookup(id);
-    co_return result.value_or(false);
+    }
+    co_return found;
 }
 
 } // namespace
@@ -52,5 +54,3 @@ QCoro::Task<bool> hasInternetAccess() {
 }
 
 } // namespace halvio
-
-#include "net_access_io.moc"

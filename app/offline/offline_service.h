@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/async/timeout_error.h"
+#include "platform/async/with_timeout.h"
 #include "platform/ui/notifier.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 #include <QObject>
@@ -15,13 +16,6 @@
 #include <optional>
 
 namespace halvio {
-
-// Completion signal of one guarded call, awaited with a time-out.
-class SafeCallSignal : public QObject {
-    Q_OBJECT
-Q_SIGNALS:
-    void finished();
-};
 
 // The system-wide connectivity state: kept from the machine's connection events, a
 // reachability probe and a re-check every 30 seconds. `safeApiCall` runs a backend call with a
@@ -59,29 +53,10 @@ public:
 private:
     OfflineService();
 
-    template <typename T>
-    static QCoro::Task<> runGuarded(std::function<QCoro::Task<T>()> call,
-                                    std::shared_ptr<std::optional<T>> result,
-                                    std::shared_ptr<bool> failed, QPointer<SafeCallSignal> signal);
-
     bool _initialized = false;
     QTimer m_timer;
     QMetaObject::Connection m_subscription;
 };
-
-template <typename T>
-QCoro::Task<> OfflineService::runGuarded(std::function<QCoro::Task<T>()> call,
-                                         std::shared_ptr<std::optional<T>> result,
-                                         std::shared_ptr<bool> failed,
-                                         QPointer<SafeCallSignal> signal) {
-    try {
-        *result = co_await call();
-    } catch (...) {
-        *failed = true;
-    }
-    if (signal)
-        Q_EMIT signal->finished();
-}
 
 std::chrono::milliseconds safeCallPauseUnit();
 
@@ -94,18 +69,14 @@ QCoro::Task<T> OfflineService::safeApiCall(std::function<QCoro::Task<T>()> call,
         if (_isOfflineFromResults(co_await _checkConnectivity()))
             co_return fallback;
         for (int k = 1; k <= attempts; ++k) {
-            auto result = std::make_shared<std::optional<T>>();
-            auto failed = std::make_shared<bool>(false);
-            // The signal outlives a timed-out attempt only as long as this frame; the attempt
-            // itself keeps running and its late answer is dropped.
-            auto signal = std::make_unique<SafeCallSignal>();
-            QPointer<SafeCallSignal> guard = signal.get();
-            auto attempt = runGuarded<T>(call, result, failed, guard);
-            if (!result->has_value() && !*failed)
-                co_await qCoro(signal.get(), &SafeCallSignal::finished, timeout);
-            if (result->has_value())
-                co_return std::move(**result);
-            // A timed-out attempt keeps running on its own and its late answer is dropped.
+            std::optional<T> result;
+            try {
+                // A timed-out attempt keeps running on its own and its late answer is dropped.
+                result = co_await withTimeout(call(), timeout);
+            } catch (...) {
+            }
+            if (result)
+                co_return std::move(*result);
             if (k == attempts)
                 co_return fallback;
             co_await QCoro::sleepFor(safeCallPauseUnit() * k);

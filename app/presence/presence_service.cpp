@@ -6,15 +6,20 @@
 #include "app/core/account_state.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_settings.h"
+#include "platform/async/cancelled_error.h"
+#include "platform/async/timeout_error.h"
+#include "platform/async/with_timeout.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/realtime_table_stream.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/spawn.h"
 
-#include <QCoroSignal>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +35,11 @@ bool settingOn(const QJsonObject& settings, const QString& key) {
     return v.isBool() ? v.toBool() : true;
 }
 
+QCoro::Task<> stopPresenceBeforeSessionEnds(QPointer<PresenceService> service) {
+    if (service)
+        co_await service->stopBeforeSessionEnds();
+}
+
 } // namespace
 
 PresenceService& PresenceService::instance() {
@@ -39,8 +49,15 @@ PresenceService& PresenceService::instance() {
         options.readSettings = [&facade] { return facade.fetchSettings(); };
         options.pingedUserIds = &PresenceApi::instance().onlineUserIdsNotifier();
         // Lives as long as the application object.
-        return new PresenceService(facade.client(), std::move(options),
-                                   QCoreApplication::instance());
+        auto* made =
+            new PresenceService(facade.client(), std::move(options), QCoreApplication::instance());
+        QPointer<PresenceService> weak = made;
+        facade.setSessionEndSteps([weak] { return stopPresenceBeforeSessionEnds(weak); },
+                                  [weak] {
+                                      if (weak)
+                                          weak->resumeAfterAccountSwitch();
+                                  });
+        return made;
     }();
     return *service;
 }
@@ -145,27 +162,27 @@ QCoro::Task<> PresenceService::writeRow(UserStatus status, bool heartbeat) {
 }
 
 QCoro::Task<> PresenceService::writeStatus(UserStatus status, bool heartbeat) {
-    QPointer self{this};
     _wantedStatus = status;
     _wantedByHeartbeat = heartbeat;
     const quint64 ticket = ++_writesAsked;
-    if (_writing) {
-        while (self && _writesDone < ticket)
-            co_await qCoro(this, &PresenceService::_statusWriteSettled);
+    try {
+        co_await _statusWrites.run([this, ticket] { return writeQueuedStatus(ticket); });
+    } catch (const CancelledError&) {
+        // The service went first; nothing is left to wait for.
+    }
+}
+
+QCoro::Task<> PresenceService::writeQueuedStatus(quint64 ticket) {
+    // A write that started after this one was asked for already sent the newest status.
+    if (_writesDone >= ticket)
         co_return;
-    }
-    _writing = true;
-    while (_writesDone < _writesAsked) {
-        const quint64 upTo = _writesAsked;
-        co_await writeRow(_wantedStatus, _wantedByHeartbeat);
-        if (!self)
-            co_return;
-        _writesDone = upTo;
-        Q_EMIT _statusWriteSettled();
-        if (!self)
-            co_return;
-    }
-    _writing = false;
+    QPointer self{this};
+    const quint64 upTo = _writesAsked;
+    co_await writeRow(_wantedStatus, _wantedByHeartbeat);
+    if (!self)
+        co_return;
+    _writesDone = std::max(_writesDone, upTo);
+    Q_EMIT _statusWriteSettled();
 }
 
 QCoro::Task<> PresenceService::_sendHeartbeat() {
@@ -180,8 +197,9 @@ QCoro::Task<> PresenceService::startPresenceService() {
     try {
         if (!currentUserId())
             co_return;
-        const quint64 generation = ++_startGeneration;
+        const auto start = _starts.next();
         _started = true;
+        _resumeAfterSwitch = false;
         _isAppActive = true;
         if (_options.followApplicationState && qGuiApp && !_lifecycleConnection) {
             _lifecycleConnection = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
@@ -191,7 +209,7 @@ QCoro::Task<> PresenceService::startPresenceService() {
         }
         co_await writeStatus(UserStatus::Online);
         // A stop (or another start) came in meanwhile: it owns the timer now.
-        if (!self || generation != _startGeneration || !_started)
+        if (!self || !start || !_started)
             co_return;
         if (!_heartbeatTimer) {
             _heartbeatTimer = new QTimer(this);
@@ -208,7 +226,7 @@ QCoro::Task<> PresenceService::startPresenceService() {
 }
 
 QCoro::Task<> PresenceService::stopPresenceService() {
-    ++_startGeneration;
+    _starts.invalidate();
     _started = false;
     if (_heartbeatTimer)
         _heartbeatTimer->stop();
@@ -217,6 +235,24 @@ QCoro::Task<> PresenceService::stopPresenceService() {
         _lifecycleConnection = {};
     }
     co_await writeStatus(UserStatus::Offline);
+}
+
+QCoro::Task<> PresenceService::stopBeforeSessionEnds(std::chrono::milliseconds limit) {
+    if (!_started)
+        co_return;
+    _resumeAfterSwitch = true;
+    try {
+        co_await withTimeout(stopPresenceService(), limit);
+    } catch (const TimeoutError&) {
+        // The write goes on by itself; the session ends without its answer.
+        qCDebug(lcPresence) << "offline row not confirmed in time, going on";
+    }
+}
+
+void PresenceService::resumeAfterAccountSwitch() {
+    if (!std::exchange(_resumeAfterSwitch, false))
+        return;
+    spawn(startPresenceService(), u"presence after an account switch"_s);
 }
 
 PresenceService::LifecycleState PresenceService::lifecycleStateFor(Qt::ApplicationState state) {

@@ -2,6 +2,8 @@
 
 #include "app/presence/user_presence.h"
 #include "app/presence/user_status.h"
+#include "platform/async/generation.h"
+#include "platform/async/serial_queue.h"
 #include "platform/ui/notifier.h"
 
 #include <QCoro/QCoroTask>
@@ -71,6 +73,12 @@ public:
     // Stops the heartbeat and the lifecycle following, then writes offline. The mirror stays.
     QCoro::Task<> stopPresenceService();
     bool isStarted() const { return _started; }
+    // The stop before a sign-out or an account switch drops the session: waits at most `limit`
+    // for the offline row, so leaving never hangs on it. Nothing when not started.
+    QCoro::Task<> stopBeforeSessionEnds(std::chrono::milliseconds limit = sessionEndStopLimit);
+    static constexpr std::chrono::milliseconds sessionEndStopLimit{3000};
+    // Starts again, for the account now current, when stopBeforeSessionEnds stopped it.
+    void resumeAfterAccountSwitch();
 
     // Resumed writes online; inactive (a window without focus) writes away; hidden, paused and
     // detached write offline. Ignored while stopped.
@@ -116,6 +124,7 @@ private:
     // A heartbeat's write is left out while the user hides the online status: a row refreshed
     // every few seconds would tell that the user is there.
     QCoro::Task<> writeStatus(UserStatus status, bool heartbeat = false);
+    QCoro::Task<> writeQueuedStatus(quint64 ticket);
     QCoro::Task<> writeRow(UserStatus status, bool heartbeat);
     void applyRows(const QJsonArray& rows);
 
@@ -124,7 +133,8 @@ private:
     QTimer* _heartbeatTimer = nullptr;
     bool _isAppActive = true;
     bool _started = false;
-    quint64 _startGeneration = 0;
+    bool _resumeAfterSwitch = false;
+    Generation _starts;
     QMetaObject::Connection _lifecycleConnection;
     QPointer<supabase::RealtimeTableStream> _presenceStream;
     QSet<QString> _fetchesInFlight;
@@ -133,7 +143,7 @@ private:
     bool _wantedByHeartbeat = false;
     quint64 _writesAsked = 0;
     quint64 _writesDone = 0;
-    bool _writing = false;
+    SerialQueue _statusWrites;
 };
 
 } // namespace halvio

@@ -176,6 +176,11 @@ private Q_SLOTS:
     void accountStateRules_data();
     void accountStateRules();
     void wrongPasswordAndUnknownEmail();
+    void deletionCancelledBySigningIn();
+    void resetEmailLeadsToTheSite();
+    void emailChangeConfirmedFromBothAddresses();
+    void emailChangeRefusals_data();
+    void emailChangeRefusals();
     void switchingKeepsBothSessions();
     void switcherSheetSwitchesAndAddsAccount();
     void secondUserCannotChangeFirst();
@@ -201,8 +206,7 @@ void AccountsTest::initTestCase() {
     PreferenceStore::instance().clear();
     SecureStore::useInMemoryBackend();
     backend = test::testBackend();
-    if (!backend.valid())
-        QSKIP("no backend fixture");
+    QVERIFY2(backend.valid(), "the backend fixture did not start");
     BackendSettings settings;
     settings.url = backend.url;
     settings.anonKey = backend.anonKey;
@@ -399,6 +403,116 @@ void AccountsTest::wrongPasswordAndUnknownEmail() {
     QVERIFY(!auth().currentSession());
 }
 
+// Asking for deletion marks the row; signing in again within the 30 days takes it back.
+void AccountsTest::deletionCancelledBySigningIn() {
+    const QString email = newEmail(u"delete"_s);
+    const QString id = createUser(email, u"حذف"_s);
+    QVERIFY(!id.isEmpty());
+    signInAs(email);
+    const auto asked = run(accounts().deleteAccount());
+    QVERIFY2(!asked.error, qPrintable(errorText(asked.error)));
+    const QJsonObject marked = profileAsService(id);
+    QCOMPARE(marked.value(u"status"_s).toString(), u"pending_delete"_s);
+    const QDateTime deletedAt =
+        QDateTime::fromString(marked.value(u"deleted_at"_s).toString(), Qt::ISODate);
+    QVERIFY(deletedAt.isValid());
+    QVERIFY(qAbs(QDateTime::currentDateTimeUtc().daysTo(deletedAt) - 30) <= 1);
+
+    signOutQuietly();
+    signInAs(email);
+    const QJsonObject back = profileAsService(id);
+    QCOMPARE(back.value(u"status"_s).toString(), u"active"_s);
+    QVERIFY(back.value(u"deleted_at"_s).isNull());
+    QVERIFY(back.value(u"delete_requested_at"_s).isNull());
+}
+
+void AccountsTest::resetEmailLeadsToTheSite() {
+    const QString email = newEmail(u"reset-mail"_s);
+    QVERIFY(!createUser(email, u"استعادة"_s).isEmpty());
+    // The local backend sends users back only to addresses on this machine.
+    AccountsApi::Options local;
+    local.webSiteUrl = u"http://127.0.0.1:9/site//"_s;
+    AccountsApi onThisMachine(local);
+    const auto sent = run(onThisMachine.sendPasswordResetEmail(email));
+    QVERIFY2(!sent.error, qPrintable(errorText(sent.error)));
+    const QJsonArray mails = admin("GET", u"/auth/v1/admin/outbox?email="_s +
+                                              QString::fromUtf8(QUrl::toPercentEncoding(email)))
+                                 .toArray();
+    QCOMPARE(mails.size(), 1);
+    const QJsonObject mail = mails.first().toObject();
+    QCOMPARE(mail.value(u"kind"_s).toString(), u"recovery"_s);
+    QCOMPARE(mail.value(u"redirect_to"_s).toString(), u"http://127.0.0.1:9/site/welcome"_s);
+    QCOMPARE(mail.value(u"code"_s).toString().size(), 6);
+    QVERIFY(!auth().currentSession()); // asking for the mail signs nobody in
+}
+
+// The new address is taken only once both the old and the new one sent back their codes;
+// codes typed in Arabic-Indic digits count the same.
+void AccountsTest::emailChangeConfirmedFromBothAddresses() {
+    const QString email = newEmail(u"change-old"_s);
+    const QString id = createUser(email, u"تغيير"_s);
+    QVERIFY(!id.isEmpty());
+    const QString next = newEmail(u"change-new"_s);
+    signInAs(email);
+    const auto asked = run(accounts().changeEmail(next, demoPassword));
+    QVERIFY2(!asked.error, qPrintable(errorText(asked.error)));
+
+    const QString newCode = latestCode(next);
+    QCOMPARE(newCode.size(), 6);
+    QString arabic;
+    for (QChar c : newCode)
+        arabic += QChar(char16_t(0x0660 + (c.unicode() - u'0')));
+    const auto first = run(accounts().verifyEmailChangeOtp(next, arabic));
+    QVERIFY2(!first.error, qPrintable(errorText(first.error)));
+    auto storedEmail = [&] {
+        return admin("GET", u"/auth/v1/admin/users/"_s + id)
+            .toObject()
+            .value(u"email"_s)
+            .toString();
+    };
+    QCOMPARE(storedEmail(), email); // half confirmed
+
+    const QString oldCode = latestCode(email);
+    QCOMPARE(oldCode.size(), 6);
+    const auto second = run(accounts().verifyEmailChangeOtp(email, oldCode));
+    QVERIFY2(!second.error, qPrintable(errorText(second.error)));
+    QCOMPARE(storedEmail(), next);
+
+    signOutQuietly();
+    const auto oldSignIn = run(accounts().signIn(email, demoPassword));
+    QVERIFY(oldSignIn.error);
+    signInAs(next);
+}
+
+void AccountsTest::emailChangeRefusals_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("code"); // empty: the change itself is asked for
+    QTest::addColumn<QString>("message");
+    QTest::newRow("wrong password")
+        << u"not-the-password"_s << QString() << u"Exception: "_s + u"كلمة المرور غير صحيحة"_s;
+    QTest::newRow("five digits") << demoPassword << u"12345"_s
+                                 << u"Exception: "_s + u"الرمز يجب أن يتكون من 6 أرقام"_s;
+    QTest::newRow("letters only") << demoPassword << u"abcdef"_s
+                                  << u"Exception: "_s + u"الرمز يجب أن يتكون من 6 أرقام"_s;
+}
+
+void AccountsTest::emailChangeRefusals() {
+    QFETCH(QString, password);
+    QFETCH(QString, code);
+    QFETCH(QString, message);
+    const QString email = newEmail(u"change-refused"_s);
+    const QString id = createUser(email, u"رفض"_s);
+    QVERIFY(!id.isEmpty());
+    signInAs(email);
+    const QString next = newEmail(u"change-target"_s);
+    const auto out = code.isEmpty() ? run(accounts().changeEmail(next, password))
+                                    : run(accounts().verifyEmailChangeOtp(next, code));
+    QVERIFY(out.error);
+    QCOMPARE(errorText(out.error), message);
+    QCOMPARE(admin("GET", u"/auth/v1/admin/users/"_s + id).toObject().value(u"email"_s).toString(),
+             email);
+}
+
 void AccountsTest::switchingKeepsBothSessions() {
     const QString emailA = newEmail(u"switch-a"_s);
     const QString emailB = newEmail(u"switch-b"_s);
@@ -451,6 +565,9 @@ void AccountsTest::switcherSheetSwitchesAndAddsAccount() {
     const QString a = createUser(emailA, u"عادل"_s);
     const QString b = createUser(emailB, u"باسمة"_s);
     const QString c = createUser(emailC, u"كريم"_s);
+    // Only this case's accounts: every earlier sign-in saved its own, and a longer list would
+    // push rows out of the window the clicks land in.
+    QVERIFY(run(SecureStore::instance().remove(u"linked_accounts"_s)).value.value_or(false));
     // C's saved token is dead: C signed out everywhere after being saved.
     signInAs(emailC);
     QVERIFY(!run(accounts().saveCurrentUserAsLinkedAccount()).error);

@@ -112,7 +112,7 @@ class AuthListenerTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         if (!test::sessionBackendReady())
-            QSKIP("no backend fixture");
+            QFAIL("no backend fixture");
         // The accounts area saves the account at every sign-in.
         AccountsApi::instance();
         email = test::uniqueEmail(u"listener"_s);
@@ -287,7 +287,7 @@ class ResetHandlerTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         if (!test::sessionBackendReady())
-            QSKIP("no backend fixture");
+            QFAIL("no backend fixture");
         email = test::uniqueEmail(u"reset"_s);
         otherEmail = test::uniqueEmail(u"intruder"_s);
         QVERIFY(!test::createConfirmedUser(email, u"رنا"_s, uniqueName(u"rana_"_s)).isEmpty());
@@ -426,7 +426,7 @@ class RoutePagesTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         if (!test::sessionBackendReady())
-            QSKIP("no backend fixture");
+            QFAIL("no backend fixture");
         email = test::uniqueEmail(u"routes"_s);
         username = uniqueName(u"huda_"_s);
         userId = test::createConfirmedUser(email, u"هدى"_s, username);

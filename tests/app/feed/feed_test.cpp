@@ -272,7 +272,7 @@ void FeedTest::cacheIsPerUserAndClearedOnSignOut() {
     QCOMPARE(mine.read().size(), 1); // the cache holds the list as shown
 
     if (!h.start())
-        QSKIP("no backend fixture");
+        QFAIL("no backend fixture");
     halvio::test::PolicyUser user = h.createUser(u"feedcache"_s);
     QVERIFY(!user.id.isEmpty());
     halvio::FeedCache::clearOnAccountChange(*user.client, cacheBox);
@@ -299,7 +299,7 @@ void FeedTest::cacheSkipsWhatItCannotRead() {
 // Sixty posts written at one instant page through five at a time, each exactly once.
 void FeedTest::pagesSharingOneTimeHaveNoGapOrRepeat() {
     if (!h.start())
-        QSKIP("no backend fixture");
+        QFAIL("no backend fixture");
     halvio::test::PolicyUser author = h.createUser(u"sametime"_s);
     halvio::test::PolicyUser reader = h.createUser(u"pager"_s);
     QVERIFY(!author.id.isEmpty() && !reader.id.isEmpty());

@@ -13,11 +13,13 @@
 #include "app/home/single_instance.h"
 #include "app/main_menu/main_menu_api.h"
 #include "app/main_menu/main_menu_page.h"
+#include "app/presence/presence_service.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
+#include "tests/support/backend_harness.h"
 #include "tests/support/test_backend.h"
 #include "tests/support/test_support.h"
 
@@ -34,6 +36,7 @@
 #include <QMainWindow>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -43,6 +46,7 @@
 #include <QTimeZone>
 #include <QToolButton>
 #include <QUuid>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -884,8 +888,7 @@ QJsonValue adminCall(QNetworkAccessManager& net, const halvio::test::TestBackend
 
 void HomeTest::badgesShowBackendCounts() {
     const auto backend = halvio::test::testBackend();
-    if (!backend.valid())
-        QSKIP("no backend fixture");
+    QVERIFY2(backend.valid(), "no backend fixture");
     auto& service = halvio::SupabaseService::instance();
 
     QNetworkAccessManager net;
@@ -987,26 +990,31 @@ void HomeTest::badgesShowBackendCounts() {
                              awaited(halvio::HomeApi::instance().unreadNotificationsCount()));
 }
 
+// Shells made and destroyed while their counts and presence start are still in flight: the
+// loads end without touching them, and each start is followed by its shell's stop, so the
+// user's row ends offline once their steps have run.
 void HomeTest::shellGoneWhileItsLoadsRun() {
-    const auto backend = halvio::test::testBackend();
-    if (!backend.valid())
-        QSKIP("no backend fixture");
+    const halvio::test::BackendHarness harness;
+    QVERIFY2(harness.valid(), "no backend fixture");
     auto& accounts = halvio::AccountsApi::instance();
-    QNetworkAccessManager net;
-    const QString email =
-        u"gone-"_s + QUuid::createUuid().toString(QUuid::Id128).left(10) + u"@example.com"_s;
-    adminCall(net, backend, "POST", u"/auth/v1/admin/users"_s,
-              QJsonObject{{u"email"_s, email},
-                          {u"password"_s, u"halvio-demo-2026"_s},
-                          {u"email_confirm"_s, true}});
-    awaited(accounts.signIn(email, u"halvio-demo-2026"_s));
+    const auto user = harness.createUser(u"gone"_s);
+    QVERIFY(user.valid());
+    awaited(accounts.signIn(user.email, user.password));
+    QList<QPointer<HomePage>> shells;
     for (int i = 0; i < 3; ++i) {
         auto* home = new HomePage;
+        shells.append(home);
         home->show();
         QTest::qWait(i * 20);
         delete home;
     }
-    QTest::qWait(1500);
+    QVERIFY(std::all_of(shells.begin(), shells.end(), [](const auto& s) { return s.isNull(); }));
+    awaited(HomePage::afterPresenceSteps());
+    QVERIFY(!halvio::PresenceService::instance().isStarted());
+    const QJsonArray rows =
+        harness.adminRest("GET", u"/rest/v1/user_presence?user_id=eq."_s + user.id).toArray();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first()[u"status"_s].toString(), u"offline"_s);
     awaited(accounts.signOut());
 }
 

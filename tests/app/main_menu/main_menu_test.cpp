@@ -225,8 +225,7 @@ void MainMenuTest::initTestCase() {
     AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
 
     backend = test::testBackend();
-    if (!backend.valid())
-        return; // the backend cases skip themselves
+    QVERIFY2(backend.valid(), "the backend fixture did not start");
     BackendSettings settings;
     settings.url = backend.url;
     settings.anonKey = backend.anonKey;
@@ -261,13 +260,6 @@ void MainMenuTest::init() {
     opened.clear();
     openerAccepts = true;
     openerRule = {};
-    const QByteArray fn = QTest::currentTestFunction();
-    const bool needsBackend = fn.startsWith("menu") || fn.startsWith("profile") ||
-                              fn.startsWith("linkedAppsFrom") || fn.startsWith("admin") ||
-                              fn.startsWith("session") || fn.startsWith("web") ||
-                              fn.startsWith("share") || fn.startsWith("signOut");
-    if (needsBackend && !backend.valid())
-        QSKIP("no backend fixture");
 }
 
 void MainMenuTest::cleanup() {
@@ -636,11 +628,13 @@ void MainMenuTest::linkedAppsFromBackend() {
     QStringList names;
     for (const LinkedApp& app : page->linkedApps())
         names << app.appName;
+    // The read asks for no order: rows of other tests coming and going move where these two
+    // land in the table, so only their presence is checked.
     QVERIFY(names.contains(good) && names.contains(bad));
-    QVERIFY(names.indexOf(good) < names.indexOf(bad)); // the backend's order
 
-    // Cards added to a shown page appear at the next turn of the event loop.
-    QTRY_VERIFY(findByText(page, good) && findByText(page, bad));
+    // Cards added to the shown page appear on the next turn of the event loop, which may come
+    // after the loading flag went down.
+    QVERIFY(waitFor([&] { return findByText(page, good) && findByText(page, bad); }));
     QWidget* goodRow = findByText(page, good);
     QWidget* badRow = findByText(page, bad);
     // The label is inside the card's entry, which takes the tap.

@@ -60,10 +60,12 @@ QString newUser() {
     return email;
 }
 
-// The signed-in user's own rows: others' reactions are readable too.
+// The signed-in user's own rows only: other tests write to the same tables meanwhile.
 int countRows(supabase::SupabaseClient& client, const QString& table) {
-    const QString uid = client.auth().currentSession()->user.id;
-    auto query = client.from(table).select(u"*"_s).eq(u"user_id"_s, uid);
+    const auto session = client.auth().currentSession();
+    if (!session)
+        return -1;
+    auto query = client.from(table).select(u"*"_s).eq(u"user_id"_s, session->user.id);
     const auto response = QCoro::waitFor(query.execute());
     return int(response.data.toArray().size());
 }

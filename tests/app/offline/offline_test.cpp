@@ -1,4 +1,5 @@
 #include "app/offline/connectivity_banner.h"
+#include "app/offline/net_access_io.h"
 #include "app/offline/network_aware.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_queue_service.h"
@@ -287,15 +288,44 @@ private Q_SLOTS:
         OfflineSettings::current().probeUrl = m_probe.url();
     }
 
+    // A banner destroyed while its "restored" bar waits to hide takes its listener and timer
+    // with it; a banner still there hides its bar as usual and alone gets later changes.
     void bannerGoneDuringTheWait() {
         OfflineService& service = OfflineService::instance();
         service.isOffline.set(true);
-        auto page = std::make_unique<ConnectivityBanner>(new QLabel(u"x"_s));
+        const int before = service.isOffline.listenerCount();
+        auto gone = std::make_unique<ConnectivityBanner>(new QLabel(u"x"_s));
+        ConnectivityBanner kept(new QLabel(u"y"_s));
+        QCOMPARE(service.isOffline.listenerCount(), before + 2);
         service.isOffline.set(false);
-        page.reset();
-        QTest::qWait(3500); // the hide timer died with the banner
+        QVERIFY(gone->barRestored() && kept.barRestored());
+        gone.reset();
+        QCOMPARE(service.isOffline.listenerCount(), before + 1);
+        QVERIFY(halvio::test::waitFor([&] { return !kept.barShown(); }, 6000));
         service.isOffline.set(true);
+        QVERIFY(kept.barShown() && !kept.barRestored());
         service.isOffline.set(false);
+    }
+
+    // The lighter service's probe: names in turn, true at the first that gives an address.
+    // Only names this machine answers itself (no lookup leaves it).
+    void nameLookupProbe_data() {
+        QTest::addColumn<QStringList>("hosts");
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("loopback address") << QStringList{u"127.0.0.1"_s} << true;
+        QTest::newRow("local name") << QStringList{u"localhost"_s} << true;
+        QTest::newRow("no names") << QStringList{} << false;
+        QTest::newRow("empty name") << QStringList{QString()} << false;
+        QTest::newRow("later name answers") << QStringList{QString(), u"localhost"_s} << true;
+    }
+
+    void nameLookupProbe() {
+        QFETCH(QStringList, hosts);
+        QFETCH(bool, reachable);
+        const QStringList saved = OfflineSettings::current().probeHosts;
+        OfflineSettings::current().probeHosts = hosts;
+        QCOMPARE(run(hasInternetAccess()), reachable);
+        OfflineSettings::current().probeHosts = saved;
     }
 
     void networkAwareSwitches() {
@@ -317,14 +347,24 @@ private Q_SLOTS:
         QCOMPARE(builds, 2);
     }
 
+    // Nobody signed in: a flush neither writes nor drops anything, even entries it would drop
+    // at once for a user (no action map, a like without its post).
     void queueUntouchedWithoutUser() {
-        QTemporaryDir dir;
         OfflineQueueService& queue = OfflineQueueService::instance();
-        queue._setAll({QJsonObject{
-            {u"action"_s, QJsonObject{{u"type"_s, u"like"_s}, {u"postId"_s, u"p"_s}}}}});
-        QVERIFY(!queue.enqueue(QJsonObject{{u"type"_s, u"like"_s}})); // nobody signed in
+        const QList<QJsonObject> stored{
+            QJsonObject{{u"action"_s, QJsonObject{{u"type"_s, u"like"_s}, {u"postId"_s, u"p"_s}}}},
+            QJsonObject{{u"action"_s, QJsonObject{{u"type"_s, u"like"_s}}}},
+            QJsonObject{{u"action"_s, u"not a map"_s}}};
+        queue._setAll(stored);
+        QVERIFY(!queue.enqueue(QJsonObject{{u"type"_s, u"like"_s}, {u"postId"_s, u"q"_s}}));
+        QSignalSpy skipped(&queue, &OfflineQueueService::entrySkipped);
+        QSignalSpy replayed(&queue, &OfflineQueueService::entryReplayed);
+        QSignalSpy dropped(&queue, &OfflineQueueService::entryDropped);
         run(queue.flushPending());
-        QCOMPARE(queue.getAll().size(), 1);
+        QCOMPARE(queue.getAll(), stored);
+        QCOMPARE(skipped.size(), 0);
+        QCOMPARE(replayed.size(), 0);
+        QCOMPARE(dropped.size(), 0);
         queue._setAll({});
     }
 };

@@ -1,22 +1,27 @@
 // Presence: the row model and last-seen text, the row a write sends, and two signed-in clients
 // through halvio-backend (row mirror, application states, heartbeat, pings, hidden status,
 // repeated starts).
+#include "app/accounts/accounts_api.h"
 #include "app/core/app_config.h"
 #include "app/core/supabase_service.h"
 #include "app/presence/presence_api.h"
 #include "app/presence/presence_service.h"
 #include "app/presence/user_presence.h"
+#include "platform/async/one_shot.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
-#include "platform/supabase/http_transport.h"
 #include "platform/supabase/realtime_table_stream.h"
 #include "platform/supabase/supabase_client.h"
-#include "tests/support/test_backend.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_support.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
@@ -30,25 +35,7 @@ namespace halvio {
 
 namespace {
 
-const QString password = u"halvio-demo-2026"_s;
-
-// Runs a task to its end with a bounded wait; false when it did not finish or threw.
-bool run(QCoro::Task<> task, int timeoutMs = 15000) {
-    auto done = std::make_shared<int>(0); // 1 finished, 2 threw
-    auto wrap = [](QCoro::Task<> t, std::shared_ptr<int> d) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-            *d = 1;
-        } catch (...) {
-            *d = 2;
-        }
-    };
-    QCoro::connect(wrap(std::move(task), done), qApp, [] {});
-    waitFor([&] { return *done != 0; }, timeoutMs);
-    return *done == 1;
-}
-
-QCoro::Task<> signIn(supabase::AuthClient& auth, QString email) {
+QCoro::Task<> signIn(supabase::AuthClient& auth, QString email, QString password) {
     co_await auth.signInWithPassword(email, password);
 }
 
@@ -56,9 +43,18 @@ QCoro::Task<> broadcast(supabase::RealtimeChannel* channel, QString event, QJson
     co_await channel->sendBroadcast(event, payload);
 }
 
-QCoro::Task<> send(supabase::HttpTransport& transport, supabase::HttpRequest request,
-                   QByteArray& answer) {
-    answer = (co_await transport.send(request)).body;
+// A settings read held until the gate opens.
+QCoro::Task<QJsonObject> settingsBehind(OneShot<> gate) {
+    co_await gate;
+    co_return QJsonObject{};
+}
+
+// A service driven alone whose every settings read waits on `gate`.
+PresenceService::Options gatedOptions(OneShot<> gate) {
+    PresenceService::Options options;
+    options.followApplicationState = false;
+    options.readSettings = [gate] { return settingsBehind(gate); };
+    return options;
 }
 
 QDateTime utc(const QString& iso) {
@@ -96,17 +92,25 @@ private Q_SLOTS:
     void secondStartLeaksNothing();
     void unmirroredUserIsFetched();
 
+    // Leaving the session.
+    void offlineBeforeSignOut_data();
+    void offlineBeforeSignOut();
+    void switchHandsPresenceOver();
+    void sessionEndStopIsCapped();
+    void serviceGoneWhileItWrites();
+
 private:
-    test::TestBackend backend;
+    test::BackendHarness harness;
+    test::BackendHarness::User userA;
     QString aId, bId;
-    std::unique_ptr<supabase::SupabaseClient> clientB;
+    std::unique_ptr<test::SignedInClient> signedInB;
+    supabase::SupabaseClient* clientB = nullptr;
     std::unique_ptr<PresenceService> presenceB;
 
     SupabaseService& facade() { return SupabaseService::instance(); }
+    AccountsApi& accounts() { return AccountsApi::instance(); }
     PresenceService& presenceA() { return PresenceService::instance(); }
 
-    QJsonValue admin(const QByteArray& method, const QString& path, const QJsonObject& body = {});
-    QString createUser(const QString& email);
     // The stored row of a user, read with the service key.
     QJsonObject storedRow(const QString& userId);
     void setSettingsA(const QJsonObject& values);
@@ -117,67 +121,40 @@ private:
     }
 };
 
-QJsonValue PresenceTest::admin(const QByteArray& method, const QString& path,
-                               const QJsonObject& body) {
-    supabase::HttpTransport transport(backend.anonKey, nullptr);
-    supabase::HttpRequest request;
-    request.method = method;
-    request.url = backend.url.toUtf8() + path.toUtf8();
-    request.bearer = backend.serviceKey;
-    request.setHeader("apikey", backend.serviceKey.toUtf8());
-    request.setHeader("Content-Type", "application/json");
-    if (!body.isEmpty())
-        request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    QByteArray answer;
-    run(send(transport, request, answer));
-    const QJsonDocument doc = QJsonDocument::fromJson(answer);
-    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
-}
-
-QString PresenceTest::createUser(const QString& email) {
-    return admin("POST", u"/auth/v1/admin/users"_s,
-                 {{u"email"_s, email}, {u"password"_s, password}, {u"email_confirm"_s, true}})
-        .toObject()
-        .value(u"id"_s)
-        .toString();
-}
-
 QJsonObject PresenceTest::storedRow(const QString& userId) {
     const QJsonArray rows =
-        admin("GET", u"/rest/v1/user_presence?user_id=eq."_s + userId).toArray();
+        harness.adminRest("GET", u"/rest/v1/user_presence?user_id=eq."_s + userId).toArray();
     return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
 }
 
 void PresenceTest::setSettingsA(const QJsonObject& values) {
-    QVERIFY(run(facade().updateSettings(values)));
+    QVERIFY(test::await(facade().updateSettings(values)).ok());
 }
 
 void PresenceTest::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     PreferenceStore::instance().clear();
     SecureStore::useInMemoryBackend();
-    backend = test::testBackend();
-    QVERIFY2(backend.valid(), "the backend fixture did not start");
+    QVERIFY2(harness.valid(), "the backend fixture did not start");
 
-    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
-    const QString aEmail = u"presence-a-"_s + tag + u"@example.com"_s;
-    const QString bEmail = u"presence-b-"_s + tag + u"@example.com"_s;
-    aId = createUser(aEmail);
-    bId = createUser(bEmail);
-    QVERIFY(!aId.isEmpty() && !bId.isEmpty());
+    userA = harness.createUser(u"presence-a"_s);
+    const auto userB = harness.createUser(u"presence-b"_s);
+    QVERIFY(userA.valid() && userB.valid());
+    aId = userA.id;
+    bId = userB.id;
 
     BackendSettings settings;
-    settings.url = backend.url;
-    settings.anonKey = backend.anonKey;
+    settings.url = harness.backend().url;
+    settings.anonKey = harness.backend().anonKey;
     settings.local = true;
-    QVERIFY(run(SupabaseService::initializeClient(settings)));
-    QVERIFY(run(signIn(facade().client().auth(), aEmail)));
+    QVERIFY(test::await(SupabaseService::initializeClient(settings)).ok());
+    QVERIFY(test::await(signIn(facade().client().auth(), userA.email, userA.password)).ok());
     QCOMPARE(facade().getCurrentUserId().value_or(QString()), aId);
 
     // The second account: its own client, driven through its lifecycle callback only.
-    clientB = std::make_unique<supabase::SupabaseClient>(backend.url, backend.anonKey);
-    waitFor([&] { return clientB->auth().isInitialized(); }, 5000);
-    QVERIFY(run(signIn(clientB->auth(), bEmail)));
+    signedInB = std::make_unique<test::SignedInClient>(harness, userB);
+    QVERIFY2(signedInB->ok(), qPrintable(signedInB->error()));
+    clientB = &signedInB->client();
     PresenceService::Options options;
     options.followApplicationState = false;
     options.heartbeatInterval = 200ms;
@@ -187,9 +164,9 @@ void PresenceTest::initTestCase() {
 
 void PresenceTest::cleanup() {
     if (presenceB && presenceB->isStarted())
-        QVERIFY(run(presenceB->stopPresenceService()));
+        QVERIFY(test::await(presenceB->stopPresenceService()).ok());
     if (presenceA().isStarted())
-        QVERIFY(run(presenceA().stopPresenceService()));
+        QVERIFY(test::await(presenceA().stopPresenceService()).ok());
     presenceA().setHeartbeatInterval(200ms);
 }
 
@@ -437,8 +414,8 @@ void PresenceTest::pingAges() {
 // ---- Two clients through the backend ----
 
 void PresenceTest::onlineAwayOfflineBetweenClients() {
-    QVERIFY(run(presenceA().startPresenceService()));
-    QVERIFY(run(presenceB->startPresenceService()));
+    QVERIFY(test::await(presenceA().startPresenceService()).ok());
+    QVERIFY(test::await(presenceB->startPresenceService()).ok());
     QVERIFY(presenceA().isStarted() && presenceB->isStarted());
 
     // Each mirror sees the other online.
@@ -462,7 +439,7 @@ void PresenceTest::onlineAwayOfflineBetweenClients() {
     QVERIFY(waitFor([&] { return presenceA().isUserOnline(bId); }, 10000));
 
     // B stops (its shell is gone): offline for A; the stored row says so too.
-    QVERIFY(run(presenceB->stopPresenceService()));
+    QVERIFY(test::await(presenceB->stopPresenceService()).ok());
     QVERIFY(waitFor([&] { return shows(presenceA(), bId, UserStatus::Offline); }, 10000));
     const QJsonObject row = storedRow(bId);
     QCOMPARE(row.value(u"is_online"_s).toBool(true), false);
@@ -470,15 +447,15 @@ void PresenceTest::onlineAwayOfflineBetweenClients() {
 
     // A stopped service ignores lifecycle changes.
     presenceB->didChangeAppLifecycleState(PresenceService::LifecycleState::Resumed);
-    QTest::qWait(600);
-    QCOMPARE(storedRow(bId).value(u"status"_s).toString(), u"offline"_s);
+    QVERIFY(test::staysTrue(
+        [&] { return storedRow(bId).value(u"status"_s).toString() == u"offline"_s; }, 600ms));
 }
 
 // The process's service follows QGuiApplication's state; a service made to be driven alone
 // does not.
 void PresenceTest::applicationStateDrivesTheRow() {
-    QVERIFY(run(presenceA().startPresenceService()));
-    QVERIFY(run(presenceB->startPresenceService()));
+    QVERIFY(test::await(presenceA().startPresenceService()).ok());
+    QVERIFY(test::await(presenceB->startPresenceService()).ok());
     QVERIFY(waitFor([&] { return presenceB->isUserOnline(aId); }, 10000));
     QVERIFY(waitFor([&] { return presenceA().isUserOnline(bId); }, 10000));
 
@@ -486,8 +463,7 @@ void PresenceTest::applicationStateDrivesTheRow() {
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     QVERIFY2(waitFor([&] { return shows(*presenceB, aId, UserStatus::Away); }, 10000),
              "A did not turn away when the application went inactive");
-    QTest::qWait(400);
-    QVERIFY(presenceA().isUserOnline(bId));
+    QVERIFY(test::staysTrue([&] { return presenceA().isUserOnline(bId); }, 400ms));
 
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     QVERIFY(waitFor([&] { return presenceB->isUserOnline(aId); }, 10000));
@@ -498,16 +474,16 @@ void PresenceTest::applicationStateDrivesTheRow() {
     QVERIFY(waitFor([&] { return presenceB->isUserOnline(aId); }, 10000));
 
     // Stopped, the service no longer follows the application.
-    QVERIFY(run(presenceA().stopPresenceService()));
+    QVERIFY(test::await(presenceA().stopPresenceService()).ok());
     QVERIFY(waitFor([&] { return shows(*presenceB, aId, UserStatus::Offline); }, 10000));
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    QTest::qWait(600);
-    QCOMPARE(storedRow(aId).value(u"status"_s).toString(), u"offline"_s);
+    QVERIFY(test::staysTrue(
+        [&] { return storedRow(aId).value(u"status"_s).toString() == u"offline"_s; }, 600ms));
 }
 
 void PresenceTest::heartbeatWritesOnlyWhileActive() {
-    QVERIFY(run(presenceB->startPresenceService()));
+    QVERIFY(test::await(presenceB->startPresenceService()).ok());
     auto updatedAt = [&] { return storedRow(bId).value(u"updated_at"_s).toString(); };
 
     // Active: every tick (200 ms) writes again.
@@ -520,8 +496,7 @@ void PresenceTest::heartbeatWritesOnlyWhileActive() {
     QVERIFY(waitFor([&] { return storedRow(bId).value(u"status"_s) == u"away"_s; }, 5000));
     QTest::qWait(300); // a write already in flight may still land
     const QString away = updatedAt();
-    QTest::qWait(1200);
-    QCOMPARE(updatedAt(), away);
+    QVERIFY(test::staysTrue([&] { return updatedAt() == away; }, 1200ms));
     QCOMPARE(storedRow(bId).value(u"status"_s).toString(), u"away"_s);
 
     presenceB->didChangeAppLifecycleState(PresenceService::LifecycleState::Resumed);
@@ -552,13 +527,16 @@ void PresenceTest::pingsBetweenClients() {
         .subscribe([&](supabase::RealtimeSubscribeStatus st, const QString&) {
             statuses.append(supabase::toString(st));
         });
+    // The listeners above hold this frame: a failed check must not leave them to a later case.
+    const auto removeChannel = qScopeGuard([&] { clientB->removeChannel(channel); });
     QVERIFY(waitFor([&] { return statuses.contains(u"SUBSCRIBED"_s); }, 10000));
 
     // Someone without an account hears no ping, on the public topic or the private one.
     supabase::SupabaseClientOptions noSession;
     noSession.auth.persistSession = false; // the process's stored session is not theirs
-    supabase::SupabaseClient anonymous(backend.url, backend.anonKey, noSession);
-    supabase::SupabaseClient anonymousPrivately(backend.url, backend.anonKey, noSession);
+    supabase::SupabaseClient anonymous(harness.backend().url, harness.backend().anonKey, noSession);
+    supabase::SupabaseClient anonymousPrivately(harness.backend().url, harness.backend().anonKey,
+                                                noSession);
     int heardByAnonymous = 0;
     QStringList anonymousPrivate;
     anonymous.channel(u"presence"_s)
@@ -588,20 +566,29 @@ void PresenceTest::pingsBetweenClients() {
     QCOMPARE(heardByAnonymous, 0);
     QVERIFY(!anonymousPrivate.contains(u"SUBSCRIBED"_s));
 
+    // Pings heard from A may have gone over REST before A's own join: B's single ping below
+    // needs A listening.
+    QVERIFY(waitFor(
+        [&] {
+            return s.presenceChannel() &&
+                   s.presenceChannel()->state() == supabase::RealtimeChannel::State::Joined;
+        },
+        10000));
+
     // B pings: A counts B online while pings come, and drops B once they stop.
     auto ping = [&] {
         const QJsonObject payload{{u"uid"_s, bId},
                                   {u"ts"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
-        return run(broadcast(channel, u"ping"_s, payload));
+        return test::await(broadcast(channel, u"ping"_s, payload)).ok();
     };
     QVERIFY(ping());
     QVERIFY(waitFor([&] { return s.onlineUserIdsNotifier().value().contains(bId); }, 5000));
     // A ping without a text uid is ignored, and one speaking for another user counts for nobody.
-    QVERIFY(run(broadcast(channel, u"ping"_s, QJsonObject{{u"uid"_s, 42}})));
+    QVERIFY(test::await(broadcast(channel, u"ping"_s, QJsonObject{{u"uid"_s, 42}})).ok());
     const QString forged = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QVERIFY(run(broadcast(channel, u"ping"_s, QJsonObject{{u"uid"_s, forged}})));
-    QTest::qWait(300);
-    QVERIFY(!s.onlineUserIdsNotifier().value().contains(forged));
+    QVERIFY(test::await(broadcast(channel, u"ping"_s, QJsonObject{{u"uid"_s, forged}})).ok());
+    QVERIFY(test::staysTrue([&] { return !s.onlineUserIdsNotifier().value().contains(forged); },
+                            300ms));
     QVERIFY2(waitFor([&] { return !s.onlineUserIdsNotifier().value().contains(bId); }, 5000),
              "a silent user stayed online");
     QCOMPARE(s.onlineUserIdsNotifier().value(), QSet<QString>{aId});
@@ -611,17 +598,15 @@ void PresenceTest::pingsBetweenClients() {
     QVERIFY(waitFor([&] { return !s.onlineUserIdsNotifier().value().contains(aId); }, 5000));
     QTest::qWait(400); // a ping sent before the change may still be on its way
     const qsizetype seen = fromA.size();
-    QTest::qWait(1200);
-    QCOMPARE(fromA.size(), seen);
+    QVERIFY(test::staysTrue([&] { return fromA.size() == seen; }, 1200ms));
 
     setSettingsA({{u"show_online_status"_s, true}});
     QVERIFY(waitFor([&] { return fromA.size() > seen; }, 5000));
-    clientB->removeChannel(channel);
 }
 
 void PresenceTest::hiddenOnlineStatus() {
-    QVERIFY(run(presenceA().startPresenceService()));
-    QVERIFY(run(presenceB->startPresenceService()));
+    QVERIFY(test::await(presenceA().startPresenceService()).ok());
+    QVERIFY(test::await(presenceB->startPresenceService()).ok());
     QVERIFY(waitFor([&] { return presenceB->isUserOnline(aId); }, 10000));
 
     // Hidden while the heartbeat runs: B sees A offline, and nothing in A's row ticks any more
@@ -631,8 +616,8 @@ void PresenceTest::hiddenOnlineStatus() {
              "A still shown while hiding the online status");
     QTest::qWait(400); // a heartbeat that read the settings before the change
     const QJsonObject hidden = storedRow(aId);
-    QTest::qWait(1200); // six heartbeat intervals
-    QCOMPARE(storedRow(aId), hidden);
+    // Six heartbeat intervals.
+    QVERIFY(test::staysTrue([&] { return storedRow(aId) == hidden; }, 1200ms));
     QCOMPARE(hidden.value(u"is_online"_s).toBool(true), false);
     QVERIFY(!presenceB->isUserOnline(aId));
 
@@ -647,7 +632,7 @@ void PresenceTest::hiddenOnlineStatus() {
     presenceA().didChangeAppLifecycleState(PresenceService::LifecycleState::Resumed);
 
     // The online report of the chats list does not reveal A either.
-    QVERIFY(run(PresenceApi::instance().updateUserPresence()));
+    QVERIFY(test::await(PresenceApi::instance().updateUserPresence()).ok());
     QCOMPARE(storedRow(aId).value(u"is_online"_s).toBool(true), false);
     QCOMPARE(storedRow(aId).value(u"status"_s).toString(), u"offline"_s);
     QCOMPARE(storedRow(aId).value(u"updated_at"_s), hidden.value(u"updated_at"_s));
@@ -658,14 +643,15 @@ void PresenceTest::hiddenOnlineStatus() {
     QTest::qWait(300);
     const QJsonObject frozen = storedRow(aId);
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    QVERIFY(run([](supabase::SupabaseClient& c, QJsonObject row) -> QCoro::Task<> {
-        co_await c.from(u"user_presence"_s).upsert(row);
-    }(facade().client(), QJsonObject{{u"user_id"_s, aId},
-                                     {u"is_online"_s, true},
-                                     {u"status"_s, u"online"_s},
-                                     {u"last_seen"_s, now},
-                                     {u"last_activity"_s, now},
-                                     {u"updated_at"_s, now}})));
+    QVERIFY(test::await([](supabase::SupabaseClient& c, QJsonObject row) -> QCoro::Task<> {
+                co_await c.from(u"user_presence"_s).upsert(row);
+            }(facade().client(), QJsonObject{{u"user_id"_s, aId},
+                                             {u"is_online"_s, true},
+                                             {u"status"_s, u"online"_s},
+                                             {u"last_seen"_s, now},
+                                             {u"last_activity"_s, now},
+                                             {u"updated_at"_s, now}}))
+                .ok());
     const QJsonObject forced = storedRow(aId);
     QCOMPARE(forced.value(u"last_seen"_s), frozen.value(u"last_seen"_s));
     QCOMPARE(forced.value(u"last_activity"_s), frozen.value(u"last_activity"_s));
@@ -675,15 +661,15 @@ void PresenceTest::hiddenOnlineStatus() {
     // Shown again: A is online for B at the next write.
     setSettingsA({{u"show_online_status"_s, true}, {u"show_last_seen"_s, true}});
     QVERIFY(waitFor([&] { return presenceB->isUserOnline(aId); }, 10000));
-    QVERIFY(run(PresenceApi::instance().updateUserPresence()));
+    QVERIFY(test::await(PresenceApi::instance().updateUserPresence()).ok());
     QCOMPARE(storedRow(aId).value(u"status"_s).toString(), u"online"_s);
 }
 
 // Starting again without a stop (a second shell) must not leave a timer writing "online" after
 // the stop, nor open a second mirror.
 void PresenceTest::secondStartLeaksNothing() {
-    QVERIFY(run(presenceB->startPresenceService()));
-    QVERIFY(run(presenceB->startPresenceService()));
+    QVERIFY(test::await(presenceB->startPresenceService()).ok());
+    QVERIFY(test::await(presenceB->startPresenceService()).ok());
     // Two starts racing each other.
     bool a = false, b = false;
     QCoro::connect(presenceB->startPresenceService(), this, [&] { a = true; });
@@ -693,21 +679,21 @@ void PresenceTest::secondStartLeaksNothing() {
     QCOMPARE(presenceB->findChildren<QTimer*>(Qt::FindDirectChildrenOnly).size(), 1);
     QCOMPARE(presenceB->findChildren<supabase::RealtimeTableStream*>().size(), 1);
 
-    QVERIFY(run(presenceB->stopPresenceService()));
+    QVERIFY(test::await(presenceB->stopPresenceService()).ok());
     QTest::qWait(300);
     const QJsonObject stopped = storedRow(bId);
     QCOMPARE(stopped.value(u"status"_s).toString(), u"offline"_s);
-    QTest::qWait(1200); // six heartbeat intervals
-    QCOMPARE(storedRow(bId), stopped);
+    // Six heartbeat intervals.
+    QVERIFY(test::staysTrue([&] { return storedRow(bId) == stopped; }, 1200ms));
 
     // The mirror keeps running after the stop and still follows others.
-    QVERIFY(run(presenceA().startPresenceService()));
+    QVERIFY(test::await(presenceA().startPresenceService()).ok());
     QVERIFY(waitFor([&] { return presenceB->isUserOnline(aId); }, 10000));
 }
 
 // A viewer without the mirror reads a user's row on first ask; only "is_online" counts there.
 void PresenceTest::unmirroredUserIsFetched() {
-    QVERIFY(run(presenceA().startPresenceService()));
+    QVERIFY(test::await(presenceA().startPresenceService()).ok());
     presenceA().didChangeAppLifecycleState(PresenceService::LifecycleState::Inactive);
     QVERIFY(waitFor([&] { return storedRow(aId).value(u"status"_s) == u"away"_s; }, 5000));
 
@@ -723,10 +709,110 @@ void PresenceTest::unmirroredUserIsFetched() {
     // Nobody by that id: nothing is held, the next ask reads again.
     const QString nobody = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QCOMPARE(viewer.formatLastSeen(nobody), u"جاري التحميل..."_s);
-    QTest::qWait(500);
-    QVERIFY(!viewer.getUserPresence(nobody));
+    QVERIFY(test::staysTrue([&] { return !viewer.getUserPresence(nobody); }, 500ms));
     QVERIFY(!viewer.isUserOnline(nobody));
     QCOMPARE(viewer.formatLastSeen(nobody), u"جاري التحميل..."_s);
+}
+
+// ---- Leaving the session ----
+
+void PresenceTest::offlineBeforeSignOut_data() {
+    QTest::addColumn<bool>("addAnother");
+    QTest::newRow("sign-out") << false;
+    QTest::newRow("sign-out to add another account") << true;
+}
+
+// The row is written offline while the session can still write it: afterwards the client has
+// no right to touch it any more.
+void PresenceTest::offlineBeforeSignOut() {
+    QFETCH(bool, addAnother);
+    QVERIFY(test::await(presenceA().startPresenceService()).ok());
+    QVERIFY(test::await(presenceB->startPresenceService()).ok());
+    QVERIFY(waitFor([&] { return presenceB->isUserOnline(aId); }, 10000));
+
+    const auto out =
+        test::await(addAnother ? accounts().logoutAndAddNewAccount() : accounts().signOut());
+    QVERIFY2(out.ok(), qPrintable(out.describe()));
+    QVERIFY(!facade().getCurrentUserId());
+    QVERIFY(!presenceA().isStarted());
+    QVERIFY2(waitFor([&] { return shows(*presenceB, aId, UserStatus::Offline); }, 10000),
+             "B still sees A after A signed out");
+    const QJsonObject row = storedRow(aId);
+    QCOMPARE(row.value(u"is_online"_s).toBool(true), false);
+    QCOMPARE(row.value(u"status"_s).toString(), u"offline"_s);
+
+    QVERIFY(test::await(signIn(facade().client().auth(), userA.email, userA.password)).ok());
+}
+
+// A switch leaves the earlier account offline and brings the new one online, both ways.
+void PresenceTest::switchHandsPresenceOver() {
+    const auto userC = harness.createUser(u"presence-c"_s);
+    QVERIFY(userC.valid());
+    auto& auth = facade().client().auth();
+    QVERIFY(test::await(signIn(auth, userC.email, userC.password)).ok());
+    QVERIFY(test::await(accounts().saveCurrentUserAsLinkedAccount()).ok());
+    QVERIFY(test::await(signIn(auth, userA.email, userA.password)).ok());
+
+    QVERIFY(test::await(presenceA().startPresenceService()).ok());
+    QVERIFY(test::await(presenceB->startPresenceService()).ok());
+    QVERIFY(waitFor([&] { return presenceB->isUserOnline(aId); }, 10000));
+
+    const auto switched = test::await(accounts().switchToAccount(userC.id), 30s);
+    QVERIFY2(switched.ok(), qPrintable(switched.describe()));
+    QCOMPARE(facade().getCurrentUserId().value_or(QString()), userC.id);
+    QVERIFY2(waitFor([&] { return shows(*presenceB, aId, UserStatus::Offline); }, 10000),
+             "the account switched away from stayed online");
+    QVERIFY2(waitFor([&] { return presenceB->isUserOnline(userC.id); }, 10000),
+             "the account switched to did not come online");
+    QVERIFY(presenceA().isStarted());
+
+    const auto back = test::await(accounts().switchToAccount(aId), 30s);
+    QVERIFY2(back.ok(), qPrintable(back.describe()));
+    QCOMPARE(facade().getCurrentUserId().value_or(QString()), aId);
+    QVERIFY(waitFor([&] { return shows(*presenceB, userC.id, UserStatus::Offline); }, 10000));
+    QVERIFY(waitFor([&] { return presenceB->isUserOnline(aId); }, 10000));
+}
+
+// A write that does not come back never holds the sign-out up; it still lands afterwards, in
+// order, so the row ends offline.
+void PresenceTest::sessionEndStopIsCapped() {
+    test::SignedInClient d(harness, harness.createUser(u"presence-d"_s));
+    QVERIFY2(d.ok(), qPrintable(d.error()));
+    OneShot<> gate;
+    const PresenceService::Options options = gatedOptions(gate);
+    PresenceService service(d.client(), options);
+
+    const auto started = test::start(service.startPresenceService());
+    QVERIFY(service.isStarted());
+    // Without the cap this would wait on the gate for ever.
+    const auto stopped = test::await(service.stopBeforeSessionEnds(300ms), 5s);
+    QVERIFY2(stopped.ok(), qPrintable(stopped.describe()));
+    QVERIFY(!service.isStarted());
+
+    gate.resolve();
+    QVERIFY(started->wait(10s));
+    QVERIFY(
+        waitFor([&] { return storedRow(d.userId()).value(u"status"_s).toString() == u"offline"_s; },
+                10000));
+}
+
+// The service destroyed with one write running and one waiting: the waiting caller is let go,
+// the running one ends without touching the service.
+void PresenceTest::serviceGoneWhileItWrites() {
+    test::SignedInClient d(harness, harness.createUser(u"presence-e"_s));
+    QVERIFY2(d.ok(), qPrintable(d.error()));
+    OneShot<> gate;
+    const PresenceService::Options options = gatedOptions(gate);
+    auto service = std::make_unique<PresenceService>(d.client(), options);
+
+    const auto started = test::start(service->startPresenceService());
+    const auto stopped = test::start(service->stopPresenceService());
+    service.reset();
+    QVERIFY2(stopped->wait(5s), "a waiting write was left suspended");
+    QVERIFY(stopped->ok());
+    gate.resolve();
+    QVERIFY(started->wait(5s));
+    QVERIFY(started->ok());
 }
 
 } // namespace halvio
