@@ -3,7 +3,6 @@
 #include "app/accounts/linked_account.h"
 #include "app/accounts/profile_update.h"
 #include "app/accounts/user_profile.h"
-#include "platform/async/serial_queue.h"
 #include "platform/supabase/session.h"
 #include "platform/supabase/user.h"
 #include "platform/ui/notifier.h"
@@ -121,16 +120,11 @@ private:
     // Marks the stored record of `accountId` as needing a new sign-in.
     QCoro::Task<> markSessionExpired(const QString& accountId);
     QCoro::Task<> replaceSavedTokens(QString oldRefreshToken, supabase::Session fresh);
-    // The bodies of the three changes of the stored list, run one at a time.
-    QCoro::Task<> saveCurrentUserNow();
-    QCoro::Task<> markSessionExpiredNow(QString accountId);
-    QCoro::Task<> replaceSavedTokensNow(QString oldRefreshToken, supabase::Session fresh);
 
     Options m_options;
     Notifier<QHash<QString, UserProfile>> m_profileCache;
     Notifier<QList<LinkedAccount>> m_linkedAccounts;
     QSet<QString> m_profileFetchesInFlight;
-    SerialQueue m_savedRecordWrites;
 };
 
 } // namespace halvio

@@ -4,7 +4,6 @@
 #include "app/accounts/accounts_logging.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_facing_error.h"
-#include "platform/async/serial_queue.h"
 #include "platform/store/secure_store.h"
 #include "platform/store/secure_store_error.h"
 #include "platform/supabase/backend_error.h"
@@ -67,11 +66,6 @@ QCoro::Task<QList<QJsonObject>> readLinkedAccounts(bool* readable = nullptr) {
 } // namespace
 
 QCoro::Task<> AccountsApi::markSessionExpired(const QString& accountId) {
-    co_await m_savedRecordWrites.run(
-        [this, accountId] { return markSessionExpiredNow(accountId); });
-}
-
-QCoro::Task<> AccountsApi::markSessionExpiredNow(QString accountId) {
     try {
         bool readable = false;
         QList<QJsonObject> records = co_await readLinkedAccounts(&readable);
@@ -99,12 +93,6 @@ QCoro::Task<> AccountsApi::markSessionExpiredNow(QString accountId) {
 }
 
 QCoro::Task<> AccountsApi::saveCurrentUserAsLinkedAccount() {
-    // Every change of the stored list reads it and writes it whole: one at a time, or a slower
-    // save writes back a list without what a faster one added.
-    co_await m_savedRecordWrites.run([this] { return saveCurrentUserNow(); });
-}
-
-QCoro::Task<> AccountsApi::saveCurrentUserNow() {
     try {
         const auto session = service().client().auth().currentSession();
         if (!session || !session->user.isValid())
@@ -255,11 +243,6 @@ QCoro::Task<> AccountsApi::switchToAccount(const QString& accountId) {
 }
 
 QCoro::Task<> AccountsApi::replaceSavedTokens(QString oldRefreshToken, supabase::Session fresh) {
-    co_await m_savedRecordWrites.run(
-        [this, oldRefreshToken, fresh] { return replaceSavedTokensNow(oldRefreshToken, fresh); });
-}
-
-QCoro::Task<> AccountsApi::replaceSavedTokensNow(QString oldRefreshToken, supabase::Session fresh) {
     try {
         bool readable = false;
         QList<QJsonObject> records = co_await readLinkedAccounts(&readable);
