@@ -72,10 +72,10 @@ ForgotPasswordPage::ForgotPasswordPage(QWidget* parent)
     line->setAlignment(Qt::AlignCenter);
     line->setWordWrap(true);
     col->addWidget(line);
-    _emailController =
+    m_emailController =
         new AuthFormField(u"forgot_email"_s, {u"البريد الإلكتروني"_s, {}, u"mail"_s, false, 4096});
-    _emailController->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    col->addWidget(_emailController);
+    m_emailController->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    col->addWidget(m_emailController);
     m_send = new QPushButton(u"إرسال رمز التحقق"_s);
     m_send->setObjectName(u"forgot_send"_s);
     m_send->setMinimumHeight(44);
@@ -102,7 +102,7 @@ QString ForgotPasswordPage::_getLanguageCode() const {
 }
 
 void ForgotPasswordPage::_setLoading(bool loading) {
-    _isLoading = loading;
+    m_isLoading = loading;
     m_send->setEnabled(!loading);
     m_send->setText(loading ? u"…"_s : u"إرسال رمز التحقق"_s);
 }
@@ -124,15 +124,15 @@ void ForgotPasswordPage::keyPressEvent(QKeyEvent* event) {
 }
 
 QCoro::Task<> ForgotPasswordPage::_sendOtp() {
-    if (_isLoading)
+    if (m_isLoading)
         co_return;
-    const auto problem = emailError(_emailController->text());
-    _emailController->setError(problem);
+    const auto problem = emailError(m_emailController->text());
+    m_emailController->setError(problem);
     if (problem)
         co_return;
     QPointer self{this};
     _setLoading(true);
-    const QString email = _emailController->text().trimmed();
+    const QString email = m_emailController->text().trimmed();
     supabase::SignInWithOtpOptions options;
     options.shouldCreateUser = false;
     options.data = QJsonObject{{u"lang"_s, _getLanguageCode()}};

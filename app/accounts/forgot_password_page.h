@@ -30,9 +30,9 @@ private:
     void _handleBackNavigation();
     void _setLoading(bool loading);
 
-    AuthFormField* _emailController;
+    AuthFormField* m_emailController;
     QPushButton* m_send;
-    bool _isLoading = false;
+    bool m_isLoading = false;
 };
 
 } // namespace halvio

@@ -58,13 +58,13 @@ LoginPage::LoginPage(QWidget* parent)
     heading->setFont(hf);
     col->addWidget(heading);
 
-    _emailController =
+    m_emailController =
         new AuthFormField(u"login_email"_s, {u"البريد الإلكتروني"_s, u"أدخل بريدك الإلكتروني"_s,
                                              u"mail"_s, false, 4096});
-    col->addWidget(_emailController);
-    _passwordController = new AuthFormField(
+    col->addWidget(m_emailController);
+    m_passwordController = new AuthFormField(
         u"login_password"_s, {u"كلمة المرور"_s, u"أدخل كلمة المرور"_s, u"lock"_s, true, 4096});
-    col->addWidget(_passwordController);
+    col->addWidget(m_passwordController);
 
     m_submit = new QPushButton(u"تسجيل الدخول"_s);
     m_submit->setObjectName(u"login_submit"_s);
@@ -126,23 +126,23 @@ void LoginPage::_showPhoneLogin() {
 }
 
 void LoginPage::_setLoading(bool loading) {
-    _isLoading = loading;
+    m_isLoading = loading;
     m_submit->setEnabled(!loading);
     m_submit->setText(loading ? u"…"_s : u"تسجيل الدخول"_s);
 }
 
 void LoginPage::_signIn() {
-    if (_isLoading)
+    if (m_isLoading)
         return;
-    const auto emailProblem = emailError(_emailController->text());
-    const auto passwordProblem = passwordError(_passwordController->text());
-    _emailController->setError(emailProblem);
-    _passwordController->setError(passwordProblem);
+    const auto emailProblem = emailError(m_emailController->text());
+    const auto passwordProblem = passwordError(m_passwordController->text());
+    m_emailController->setError(emailProblem);
+    m_passwordController->setError(passwordProblem);
     if (emailProblem || passwordProblem)
         return;
 
-    const QString email = _emailController->text().trimmed();
-    const QString password = _passwordController->text();
+    const QString email = m_emailController->text().trimmed();
+    const QString password = m_passwordController->text();
     _setLoading(true);
     const quint64 attempt = ++m_attempt;
 
@@ -173,7 +173,7 @@ void LoginPage::_signIn() {
 
 void LoginPage::_finish(quint64 attempt, bool timedOut, std::exception_ptr error, bool hasUser,
                         const QString& email, const QString& typedEmail) {
-    if (attempt != m_attempt || !_isLoading)
+    if (attempt != m_attempt || !m_isLoading)
         return;
     auto& service = SupabaseService::instance();
     const auto session = service.client().auth().currentSession();

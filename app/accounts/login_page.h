@@ -25,7 +25,7 @@ public:
     // The guard around the whole sign-in (tests shorten it).
     int signInTimeoutMs = 20000;
 
-    bool isLoading() const { return _isLoading; }
+    bool isLoading() const { return m_isLoading; }
 
 private:
     void _signIn();
@@ -35,10 +35,10 @@ private:
     void _showPhoneLogin();
 
     AuthPageFrame* m_frame;
-    AuthFormField* _emailController;
-    AuthFormField* _passwordController;
+    AuthFormField* m_emailController;
+    AuthFormField* m_passwordController;
     QPushButton* m_submit;
-    bool _isLoading = false;
+    bool m_isLoading = false;
     quint64 m_attempt = 0;
 };
 

@@ -176,12 +176,12 @@ QWidget* RegisterWizardPage::_buildNameStep() {
     auto* w = new QWidget;
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
-    _firstNameController =
+    m_firstNameController =
         new AuthFormField(u"wizard_first_name"_s, {u"الاسم الأول"_s, {}, {}, false, 4096});
-    _secondNameController =
+    m_secondNameController =
         new AuthFormField(u"wizard_second_name"_s, {u"الاسم الثاني"_s, {}, {}, false, 4096});
-    l->addWidget(_firstNameController);
-    l->addWidget(_secondNameController);
+    l->addWidget(m_firstNameController);
+    l->addWidget(m_secondNameController);
     auto* phone = button(u"wizard_phone"_s, u"التسجيل / الدخول برقم الهاتف"_s, u"phone"_s,
                          ThemeData::Role::outlinedButton);
     connect(phone, &QPushButton::clicked, this, &RegisterWizardPage::_showPhoneLogin);
@@ -194,9 +194,9 @@ QWidget* RegisterWizardPage::_buildUsernameStep() {
     auto* w = new QWidget;
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
-    _usernameController = new AuthFormField(
+    m_usernameController = new AuthFormField(
         u"wizard_username"_s, {u"اسم المستخدم"_s, {}, u"alternate_email"_s, false, 4096});
-    l->addWidget(_usernameController);
+    l->addWidget(m_usernameController);
     m_checking = new QLabel(u"…"_s);
     m_checking->setObjectName(u"wizard_username_checking"_s);
     m_checking->hide();
@@ -209,8 +209,8 @@ QWidget* RegisterWizardPage::_buildUsernameStep() {
         auto* b =
             button(u"wizard_suggestion_%1"_s.arg(i), QString(), {}, ThemeData::Role::textButton);
         connect(b, &QPushButton::clicked, this, [this, b] {
-            _usernameController->edit()->setText(b->text());
-            _usernameTaken = false;
+            m_usernameController->edit()->setText(b->text());
+            m_usernameTaken = false;
             m_suggestionsBox->hide();
         });
         m_suggestionButtons << b;
@@ -226,14 +226,14 @@ QWidget* RegisterWizardPage::_buildCredentialsStep() {
     auto* w = new QWidget;
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
-    _emailController =
+    m_emailController =
         new AuthFormField(u"wizard_email"_s, {u"البريد الإلكتروني"_s, {}, u"mail"_s, false, 4096});
-    _passwordController =
+    m_passwordController =
         new AuthFormField(u"wizard_password"_s, {u"كلمة المرور"_s, {}, {}, true, 4096, true});
-    _confirmPasswordController = new AuthFormField(
+    m_confirmPasswordController = new AuthFormField(
         u"wizard_confirm_password"_s, {u"تأكيد كلمة المرور"_s, {}, {}, true, 4096, true});
-    l->addWidget(_emailController);
-    l->addWidget(_passwordController);
+    l->addWidget(m_emailController);
+    l->addWidget(m_passwordController);
     m_strengthBar = new QProgressBar;
     m_strengthBar->setObjectName(u"wizard_strength"_s);
     m_strengthBar->setRange(0, 100);
@@ -243,18 +243,18 @@ QWidget* RegisterWizardPage::_buildCredentialsStep() {
     m_strengthLabel = new QLabel;
     m_strengthLabel->setObjectName(u"wizard_strength_label"_s);
     l->addWidget(m_strengthLabel);
-    l->addWidget(_confirmPasswordController);
-    connect(_emailController->edit(), &QLineEdit::textEdited, this,
-            [this] { _emailController->setError(std::nullopt); });
-    connect(_confirmPasswordController->edit(), &QLineEdit::textEdited, this,
-            [this] { _confirmPasswordController->setError(std::nullopt); });
-    connect(_passwordController->edit(), &QLineEdit::textChanged, this, [this](const QString& t) {
-        _passwordController->setError(std::nullopt);
+    l->addWidget(m_confirmPasswordController);
+    connect(m_emailController->edit(), &QLineEdit::textEdited, this,
+            [this] { m_emailController->setError(std::nullopt); });
+    connect(m_confirmPasswordController->edit(), &QLineEdit::textEdited, this,
+            [this] { m_confirmPasswordController->setError(std::nullopt); });
+    connect(m_passwordController->edit(), &QLineEdit::textChanged, this, [this](const QString& t) {
+        m_passwordController->setError(std::nullopt);
         _updatePasswordStrength(t);
     });
     // The bar's colour comes from the theme: set again after a theme change.
     AppTheme::onThemeChange(m_strengthBar,
-                            [this] { _updatePasswordStrength(_passwordController->text()); });
+                            [this] { _updatePasswordStrength(m_passwordController->text()); });
     l->addStretch(1); // steps share the height of the tallest one
     return w;
 }
@@ -273,7 +273,7 @@ QWidget* RegisterWizardPage::_buildPhotoStep() {
     m_photoPreview->setFixedSize(120, 120);
     m_photoPreview->setAlignment(Qt::AlignCenter);
     AppTheme::onThemeChange(m_photoPreview, [this] {
-        if (!_pickedImageBytes)
+        if (!m_pickedImageBytes)
             m_photoPreview->setPixmap(
                 Icons::pixmap(u"person"_s, AppTheme::getTextSecondaryColor(this), 96));
     });
@@ -347,11 +347,11 @@ QWidget* RegisterWizardPage::_buildBirthStep() {
     group->addButton(m_female);
     connect(m_male, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            _gender = u"male"_s;
+            m_gender = u"male"_s;
     });
     connect(m_female, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            _gender = u"female"_s;
+            m_gender = u"female"_s;
     });
     genderRow->addWidget(m_male);
     genderRow->addWidget(m_female);
@@ -381,82 +381,82 @@ QString RegisterWizardPage::_titleForStep(int step) const {
 }
 
 void RegisterWizardPage::_buildStep() {
-    m_stepHeader->setText(u"خطوة "_s + QString::number(_currentStep + 1) + u" من 6"_s);
-    m_progress->setValue(_currentStep + 1);
-    m_title->setText(_titleForStep(_currentStep));
-    m_stepLabel->setText(u"الخطوة "_s + QString::number(_currentStep + 1) + u" من 8"_s);
-    m_steps->setCurrentIndex(std::min(_currentStep, 4));
-    if (_currentStep >= 4)
+    m_stepHeader->setText(u"خطوة "_s + QString::number(m_currentStep + 1) + u" من 6"_s);
+    m_progress->setValue(m_currentStep + 1);
+    m_title->setText(_titleForStep(m_currentStep));
+    m_stepLabel->setText(u"الخطوة "_s + QString::number(m_currentStep + 1) + u" من 8"_s);
+    m_steps->setCurrentIndex(std::min(m_currentStep, 4));
+    if (m_currentStep >= 4)
         _fillBirthLists();
-    _setLoading(_isLoading);
+    _setLoading(m_isLoading);
 }
 
 void RegisterWizardPage::_setLoading(bool loading) {
-    _isLoading = loading;
-    m_next->setText(loading ? u"…"_s : (_currentStep == 5 ? u"اختيار المتابعين"_s : u"التالي"_s));
-    m_next->setEnabled(!_isLoading && !_isUploadingImage);
+    m_isLoading = loading;
+    m_next->setText(loading ? u"…"_s : (m_currentStep == 5 ? u"اختيار المتابعين"_s : u"التالي"_s));
+    m_next->setEnabled(!m_isLoading && !m_isUploadingImage);
 }
 
 void RegisterWizardPage::_setUploading(bool uploading) {
-    _isUploadingImage = uploading;
+    m_isUploadingImage = uploading;
     m_uploadBox->setVisible(uploading);
-    m_next->setEnabled(!_isLoading && !_isUploadingImage);
+    m_next->setEnabled(!m_isLoading && !m_isUploadingImage);
 }
 
 QCoro::Task<> RegisterWizardPage::_nextStep() {
     QPointer self{this};
-    for (AuthFormField* f : {_firstNameController, _secondNameController, _usernameController,
-                             _emailController, _passwordController, _confirmPasswordController})
+    for (AuthFormField* f : {m_firstNameController, m_secondNameController, m_usernameController,
+                             m_emailController, m_passwordController, m_confirmPasswordController})
         f->setError(std::nullopt);
 
-    if (_currentStep == 0) {
-        const auto first = RegistrationRules::nameError(_firstNameController->text(), false);
-        const auto second = RegistrationRules::nameError(_secondNameController->text(), true);
-        _firstNameController->setError(first);
-        _secondNameController->setError(second);
+    if (m_currentStep == 0) {
+        const auto first = RegistrationRules::nameError(m_firstNameController->text(), false);
+        const auto second = RegistrationRules::nameError(m_secondNameController->text(), true);
+        m_firstNameController->setError(first);
+        m_secondNameController->setError(second);
         if (first || second)
             co_return;
-    } else if (_currentStep == 1) {
-        const QString username = _usernameController->text().trimmed();
+    } else if (m_currentStep == 1) {
+        const QString username = m_usernameController->text().trimmed();
         if (const auto problem = RegistrationRules::usernameError(username)) {
-            _usernameController->setError(problem);
+            m_usernameController->setError(problem);
             co_return;
         }
-        _isCheckingUsername = true;
+        m_isCheckingUsername = true;
         m_checking->show();
         const bool available = co_await AccountsApi::instance().isUsernameAvailable(username);
         if (!self)
             co_return;
-        _isCheckingUsername = false;
+        m_isCheckingUsername = false;
         m_checking->hide();
-        _usernameTaken = !available;
+        m_usernameTaken = !available;
         if (!available) {
-            _usernameSuggestions = RegistrationRules::usernameSuggestions(username);
+            m_usernameSuggestions = RegistrationRules::usernameSuggestions(username);
             for (int i = 0; i < 3; ++i)
-                m_suggestionButtons[i]->setText(_usernameSuggestions[i]);
+                m_suggestionButtons[i]->setText(m_usernameSuggestions[i]);
             m_suggestionsBox->show();
-            _usernameController->setError(u"اسم المستخدم مستخدم بالفعل"_s);
+            m_usernameController->setError(u"اسم المستخدم مستخدم بالفعل"_s);
             co_return;
         }
         m_suggestionsBox->hide();
         // The user may have moved on meanwhile (the button stays enabled during the query).
-        if (_currentStep != 1)
+        if (m_currentStep != 1)
             co_return;
-    } else if (_currentStep == 2) {
-        const auto email = RegistrationRules::emailError(_emailController->text());
+    } else if (m_currentStep == 2) {
+        const auto email = RegistrationRules::emailError(m_emailController->text());
         const auto password =
-            RegistrationRules::passwordError(_passwordStrength, _passwordController->text());
+            RegistrationRules::passwordError(m_passwordStrength, m_passwordController->text());
         const auto confirm = RegistrationRules::confirmPasswordError(
-            _passwordController->text(), _confirmPasswordController->text());
-        _emailController->setError(email);
-        _passwordController->setError(password);
-        _confirmPasswordController->setError(confirm);
+            m_passwordController->text(), m_confirmPasswordController->text());
+        m_emailController->setError(email);
+        m_passwordController->setError(password);
+        m_confirmPasswordController->setError(confirm);
         if (email || password || confirm)
             co_return;
     }
 
-    if (_currentStep < 5) {
-        ++_currentStep;
+    if (m_currentStep < 5) {
+        ++m_currentStep;
         _buildStep();
     } else {
         _showFollowSuggestionsPage();
@@ -464,14 +464,14 @@ QCoro::Task<> RegisterWizardPage::_nextStep() {
 }
 
 void RegisterWizardPage::_prevStep() {
-    if (_currentStep > 0) {
-        --_currentStep;
+    if (m_currentStep > 0) {
+        --m_currentStep;
         _buildStep();
     }
 }
 
 void RegisterWizardPage::_handleBackNavigation() {
-    if (_currentStep == 0)
+    if (m_currentStep == 0)
         _goToLogin();
     else
         _prevStep();
@@ -543,24 +543,24 @@ bool RegisterWizardPage::_usePickedImage(const QString& path) {
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "JPEG", 80))
         return false;
-    _pickedImageBytes = bytes;
-    _pickedImageName = QFileInfo(path).fileName();
+    m_pickedImageBytes = bytes;
+    m_pickedImageName = QFileInfo(path).fileName();
     m_photoPreview->setPixmap(QPixmap::fromImage(
         image.scaled(120, 120, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
-    m_photoName->setText(u"تم اختيار: "_s + _pickedImageName);
+    m_photoName->setText(u"تم اختيار: "_s + m_pickedImageName);
     m_photoName->show();
     return true;
 }
 
 void RegisterWizardPage::_updatePasswordStrength(const QString& text) {
-    _passwordStrength = RegistrationRules::passwordStrength(text);
-    m_strengthBar->setValue(int(_passwordStrength * 100 + 0.5));
+    m_passwordStrength = RegistrationRules::passwordStrength(text);
+    m_strengthBar->setValue(int(m_passwordStrength * 100 + 0.5));
     const ThemeData& theme = ThemeData::of(this);
-    const QColor color = _passwordStrength < 0.4   ? theme.colors.errorText
-                         : _passwordStrength < 0.7 ? theme.colors.warning
-                                                   : theme.colors.success;
+    const QColor color = m_passwordStrength < 0.4   ? theme.colors.errorText
+                         : m_passwordStrength < 0.7 ? theme.colors.warning
+                                                    : theme.colors.success;
     m_strengthBar->setStyleSheet(u"QProgressBar::chunk { background: %1; }"_s.arg(color.name()));
-    m_strengthLabel->setText(RegistrationRules::strengthLabel(_passwordStrength));
+    m_strengthLabel->setText(RegistrationRules::strengthLabel(m_passwordStrength));
 }
 
 int RegisterWizardPage::_shownYear() const {
@@ -572,10 +572,10 @@ int RegisterWizardPage::_shownMonth() const {
 }
 
 void RegisterWizardPage::_fillBirthLists() {
-    if (_birthDate && !_selectedYear) {
-        _selectedDay = _birthDate->day();
-        _selectedMonth = _birthDate->month();
-        _selectedYear = _birthDate->year();
+    if (m_birthDate && !_selectedYear) {
+        _selectedDay = m_birthDate->day();
+        _selectedMonth = m_birthDate->month();
+        _selectedYear = m_birthDate->year();
     }
     const int y = today().year();
     const int year = _shownYear();
@@ -605,7 +605,7 @@ void RegisterWizardPage::_chooseBirthPart() {
     const int days = RegistrationRules::daysInMonth(_shownYear(), _shownMonth());
     if (_selectedDay.value_or(1) > days)
         _selectedDay = days;
-    _birthDate = QDate(_shownYear(), _shownMonth(), _selectedDay.value_or(1));
+    m_birthDate = QDate(_shownYear(), _shownMonth(), _selectedDay.value_or(1));
     _fillBirthLists();
 }
 
@@ -613,7 +613,7 @@ void RegisterWizardPage::_openCalendar() {
     const int y = today().year();
     const QDate latest(y - 10, 1, 1);
     QDate initial =
-        _birthDate.value_or(QDate(y - 20, today().month(), 1).addDays(today().day() - 1));
+        m_birthDate.value_or(QDate(y - 20, today().month(), 1).addDays(today().day() - 1));
     if (initial > latest)
         initial = latest;
     auto* content = new QWidget;
@@ -643,10 +643,10 @@ void RegisterWizardPage::_openCalendar() {
     showDialog(this, content).then(this, [this](const QVariant& result) {
         if (!result.canConvert<QDate>() || !result.toDate().isValid())
             return;
-        _birthDate = result.toDate();
-        _selectedDay = _birthDate->day();
-        _selectedMonth = _birthDate->month();
-        _selectedYear = _birthDate->year();
+        m_birthDate = result.toDate();
+        _selectedDay = m_birthDate->day();
+        _selectedMonth = m_birthDate->month();
+        _selectedYear = m_birthDate->year();
         _fillBirthLists();
     });
 }
@@ -678,10 +678,10 @@ QCoro::Task<> RegisterWizardPage::_completeRegistration(QStringList followedUser
     QPointer self{this};
     _setLoading(true);
     const QString name =
-        _firstNameController->text().trimmed() + u" "_s + _secondNameController->text().trimmed();
-    const QString email = _emailController->text().trimmed();
-    const QString password = _passwordController->text();
-    const QString username = _usernameController->text().trimmed();
+        m_firstNameController->text().trimmed() + u" "_s + m_secondNameController->text().trimmed();
+    const QString email = m_emailController->text().trimmed();
+    const QString password = m_passwordController->text();
+    const QString username = m_usernameController->text().trimmed();
     auto& accounts = AccountsApi::instance();
 
     AccountsApi::AuthResult response;
@@ -708,17 +708,17 @@ QCoro::Task<> RegisterWizardPage::_completeRegistration(QStringList followedUser
             co_return;
         }
         // Show the step that holds the field in question.
-        _currentStep = aboutUsername ? 1 : 2;
+        m_currentStep = aboutUsername ? 1 : 2;
         _buildStep();
         if (aboutEmail)
-            _emailController->setError(message);
+            m_emailController->setError(message);
         if (aboutUsername)
-            _usernameController->setError(message);
+            m_usernameController->setError(message);
         co_return;
     }
 
     if (!response.hasSession) {
-        RegistrationPendingValues::keep(email, _birthDate, _gender);
+        RegistrationPendingValues::keep(email, m_birthDate, m_gender);
         QTimer::singleShot(verificationDelayMs, this, [this] {
             Navigator& nav = Navigator::of(this);
             nav.popUntil([](QWidget*) { return false; });
@@ -732,9 +732,9 @@ QCoro::Task<> RegisterWizardPage::_completeRegistration(QStringList followedUser
         ProfileUpdate update;
         update.name = name;
         update.username = username;
-        update.birthDate = _birthDate;
-        update.gender = _gender;
-        if (_pickedImageBytes) {
+        update.birthDate = m_birthDate;
+        update.gender = m_gender;
+        if (m_pickedImageBytes) {
             _setUploading(true);
             try {
                 auto bucket = SupabaseService::instance().client().storage().from(u"media"_s);
@@ -742,7 +742,7 @@ QCoro::Task<> RegisterWizardPage::_completeRegistration(QStringList followedUser
                 supabase::FileOptions options;
                 options.contentType = u"image/jpeg"_s;
                 options.upsert = true;
-                co_await bucket.upload(path, *_pickedImageBytes, options);
+                co_await bucket.upload(path, *m_pickedImageBytes, options);
                 update.avatarUrl = bucket.getPublicUrl(path) + u"?v="_s +
                                    QString::number(QDateTime::currentMSecsSinceEpoch());
             } catch (const std::exception& e) {

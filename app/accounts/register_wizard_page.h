@@ -56,10 +56,10 @@ public:
     // Replaces the camera of the options (a stand-in in tests).
     void setCamera(media::CameraCapture* camera) { m_options.camera = camera; }
 
-    int currentStep() const { return _currentStep; }
-    std::optional<QDate> birthDate() const { return _birthDate; }
-    std::optional<QString> gender() const { return _gender; }
-    bool isLoading() const { return _isLoading; }
+    int currentStep() const { return m_currentStep; }
+    std::optional<QDate> birthDate() const { return m_birthDate; }
+    std::optional<QString> gender() const { return m_gender; }
+    bool isLoading() const { return m_isLoading; }
 
     // The delay before the verification page when the address must first be confirmed.
     int verificationDelayMs = 2000;
@@ -99,25 +99,25 @@ private:
     QWidget* _buildBirthStep();
 
     Options m_options;
-    int _currentStep = 0;
-    AuthFormField* _firstNameController;
-    AuthFormField* _secondNameController;
-    AuthFormField* _usernameController;
-    AuthFormField* _emailController;
-    AuthFormField* _passwordController;
-    AuthFormField* _confirmPasswordController;
-    bool _isCheckingUsername = false;
-    bool _usernameTaken = false;
-    QStringList _usernameSuggestions;
-    bool _isLoading = false;
+    int m_currentStep = 0;
+    AuthFormField* m_firstNameController;
+    AuthFormField* m_secondNameController;
+    AuthFormField* m_usernameController;
+    AuthFormField* m_emailController;
+    AuthFormField* m_passwordController;
+    AuthFormField* m_confirmPasswordController;
+    bool m_isCheckingUsername = false;
+    bool m_usernameTaken = false;
+    QStringList m_usernameSuggestions;
+    bool m_isLoading = false;
     bool m_completing = false;
-    QString _pickedImageName;
-    std::optional<QByteArray> _pickedImageBytes;
-    bool _isUploadingImage = false;
-    std::optional<QDate> _birthDate;
+    QString m_pickedImageName;
+    std::optional<QByteArray> m_pickedImageBytes;
+    bool m_isUploadingImage = false;
+    std::optional<QDate> m_birthDate;
     std::optional<int> _selectedDay, _selectedMonth, _selectedYear;
-    std::optional<QString> _gender;
-    double _passwordStrength = 0;
+    std::optional<QString> m_gender;
+    double m_passwordStrength = 0;
 
     QLabel* m_stepHeader;
     QProgressBar* m_progress;

@@ -40,8 +40,8 @@ QString firstPresent(const QHash<QString, QString>& query, const QStringList& ke
 
 ResetHandler::ResetHandler(QHash<QString, QString> query, QWidget* parent)
     : QWidget(parent)
-    , _query(std::move(query))
-    , _message(u"جاري معالجة الرابط..."_s) {
+    , m_query(std::move(query))
+    , m_message(u"جاري معالجة الرابط..."_s) {
     setObjectName(u"resetHandler"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -63,33 +63,33 @@ ResetHandler::ResetHandler(QHash<QString, QString> query, QWidget* parent)
     body->setSpacing(16);
     body->addStretch();
 
-    _indicator = new QStackedWidget(this);
-    _indicator->setFixedSize(64, 64);
-    _spinner = new LoadingSpinner(32, AppTheme::getTextSecondaryColor(this), 2);
+    m_indicator = new QStackedWidget(this);
+    m_indicator->setFixedSize(64, 64);
+    m_spinner = new LoadingSpinner(32, AppTheme::getTextSecondaryColor(this), 2);
     auto* spinnerBox = new QWidget();
     auto* spinnerLayout = new QVBoxLayout(spinnerBox);
     spinnerLayout->setContentsMargins(0, 0, 0, 0);
-    spinnerLayout->addWidget(_spinner, 0, Qt::AlignCenter);
-    _indicator->addWidget(spinnerBox);
-    _icon = new QLabel();
-    _icon->setObjectName(u"resetIcon"_s);
-    _icon->setAlignment(Qt::AlignCenter);
-    _indicator->addWidget(_icon);
-    body->addWidget(_indicator, 0, Qt::AlignCenter);
+    spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
+    m_indicator->addWidget(spinnerBox);
+    m_icon = new QLabel();
+    m_icon->setObjectName(u"resetIcon"_s);
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_indicator->addWidget(m_icon);
+    body->addWidget(m_indicator, 0, Qt::AlignCenter);
 
-    _text = new QLabel(this);
-    _text->setObjectName(u"resetMessage"_s);
-    _text->setAlignment(Qt::AlignCenter);
-    _text->setWordWrap(true);
-    QFont textFont = _text->font();
+    m_text = new QLabel(this);
+    m_text->setObjectName(u"resetMessage"_s);
+    m_text->setAlignment(Qt::AlignCenter);
+    m_text->setWordWrap(true);
+    QFont textFont = m_text->font();
     textFont.setPixelSize(16);
-    _text->setFont(textFont);
-    body->addWidget(_text);
+    m_text->setFont(textFont);
+    body->addWidget(m_text);
 
-    _backButton = new QPushButton(u"العودة إلى تسجيل الدخول"_s, this);
-    _backButton->setObjectName(u"resetBackToLogin"_s);
-    connect(_backButton, &QPushButton::clicked, this, [this] { goToRoute(this, Route::Login); });
-    body->addWidget(_backButton, 0, Qt::AlignCenter);
+    m_backButton = new QPushButton(u"العودة إلى تسجيل الدخول"_s, this);
+    m_backButton->setObjectName(u"resetBackToLogin"_s);
+    connect(m_backButton, &QPushButton::clicked, this, [this] { goToRoute(this, Route::Login); });
+    body->addWidget(m_backButton, 0, Qt::AlignCenter);
     body->addStretch();
     layout->addLayout(body, 1);
 
@@ -98,30 +98,30 @@ ResetHandler::ResetHandler(QHash<QString, QString> query, QWidget* parent)
 
 void ResetHandler::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (_started)
+    if (m_started)
         return;
-    _started = true;
+    m_started = true;
     // Once the first frame is drawn.
     QTimer::singleShot(0, this, [this] { spawn(_process(), u"reset link"_s); });
 }
 
 void ResetHandler::_setState(const QString& message, bool busy) {
-    _message = message;
-    _busy = busy;
+    m_message = message;
+    m_busy = busy;
     _render();
     Q_EMIT stateChanged();
 }
 
 void ResetHandler::_render() {
     const bool success = succeeded();
-    _indicator->setCurrentIndex(_busy ? 0 : 1);
-    if (!_busy) {
+    m_indicator->setCurrentIndex(m_busy ? 0 : 1);
+    if (!m_busy) {
         const QColor color =
             success ? AppTheme::getSuccessColor(this) : AppTheme::getErrorColor(this);
-        _icon->setPixmap(Icons::pixmap(success ? u"check_circle"_s : u"error"_s, color, 64));
+        m_icon->setPixmap(Icons::pixmap(success ? u"check_circle"_s : u"error"_s, color, 64));
     }
-    _text->setText(_message);
-    _backButton->setVisible(!_busy && !success);
+    m_text->setText(m_message);
+    m_backButton->setVisible(!m_busy && !success);
 }
 
 QCoro::Task<bool> ResetHandler::_exchange(const QString& credential, bool recovery,
@@ -168,8 +168,8 @@ QCoro::Task<> ResetHandler::_process() {
     QPointer self{this};
     try {
         const QString token =
-            firstPresent(_query, {u"code"_s, u"access_token"_s, u"token"_s, u"accessToken"_s});
-        const QString kind = _query.value(u"type"_s);
+            firstPresent(m_query, {u"code"_s, u"access_token"_s, u"token"_s, u"accessToken"_s});
+        const QString kind = m_query.value(u"type"_s);
         if (!token.isEmpty() && kind == u"recovery"_s) {
             _setState(u"استرجاع الجلسة..."_s, true);
             QString firstError;
@@ -197,7 +197,7 @@ QCoro::Task<> ResetHandler::_process() {
             co_return;
         }
         if (!token.isEmpty()) {
-            _setState(u"جاري محاولة استرجاع الجلسة..."_s, _busy);
+            _setState(u"جاري محاولة استرجاع الجلسة..."_s, m_busy);
             const bool ok = co_await _exchange(token, false, nullptr);
             if (!self)
                 co_return;

@@ -21,9 +21,9 @@ public:
     // `query`: the link's parameters (the "/reset" location's query).
     explicit ResetHandler(QHash<QString, QString> query = {}, QWidget* parent = nullptr);
 
-    QString message() const { return _message; }
-    bool busy() const { return _busy; }
-    bool succeeded() const { return _message.contains(QStringLiteral("نجاح")); }
+    QString message() const { return m_message; }
+    bool busy() const { return m_busy; }
+    bool succeeded() const { return m_message.contains(QStringLiteral("نجاح")); }
 
 Q_SIGNALS:
     void stateChanged();
@@ -39,16 +39,16 @@ private:
     void _succeed(bool recovery);
     void _render();
 
-    QHash<QString, QString> _query;
-    QString _message;
-    bool _busy = true;
-    bool _started = false;
+    QHash<QString, QString> m_query;
+    QString m_message;
+    bool m_busy = true;
+    bool m_started = false;
 
-    QStackedWidget* _indicator;
-    LoadingSpinner* _spinner;
-    QLabel* _icon;
-    QLabel* _text;
-    QPushButton* _backButton;
+    QStackedWidget* m_indicator;
+    LoadingSpinner* m_spinner;
+    QLabel* m_icon;
+    QLabel* m_text;
+    QPushButton* m_backButton;
 };
 
 } // namespace halvio

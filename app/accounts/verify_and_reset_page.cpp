@@ -136,7 +136,7 @@ VerifyAndResetPage::VerifyAndResetPage(const QString& email_, QWidget* parent)
         AppTheme::bind(box, AppTheme::Piece::AuthCodeBox);
         connect(box, &QLineEdit::textEdited, this,
                 [this, i](const QString& t) { _onOtpChanged(t, i); });
-        _codeControllers << box;
+        m_codeControllers << box;
         codeLayout->addWidget(box);
     }
     col->addWidget(codeRow, 0, Qt::AlignHCenter);
@@ -148,21 +148,22 @@ VerifyAndResetPage::VerifyAndResetPage(const QString& email_, QWidget* parent)
     _refreshResend(); // the countdown text from the first frame on
     col->addWidget(m_resend, 0, Qt::AlignHCenter);
 
-    _passwordController = new AuthFormField(u"reset_password"_s,
-                                            {u"كلمة المرور الجديدة"_s, {}, u"lock"_s, true, 4096});
-    _confirmController =
+    m_passwordController = new AuthFormField(u"reset_password"_s,
+                                             {u"كلمة المرور الجديدة"_s, {}, u"lock"_s, true, 4096});
+    m_confirmController =
         new AuthFormField(u"reset_confirm"_s, {u"تأكيد كلمة المرور"_s, {}, u"lock"_s, false, 4096});
-    _confirmController->edit()->setEchoMode(QLineEdit::Password);
+    m_confirmController->edit()->setEchoMode(QLineEdit::Password);
     // One eye governs both fields.
-    connect(_passwordController, &AuthFormField::obscureToggled, this, [this](bool obscured) {
-        _obscurePassword = obscured;
-        _confirmController->edit()->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
+    connect(m_passwordController, &AuthFormField::obscureToggled, this, [this](bool obscured) {
+        m_obscurePassword = obscured;
+        m_confirmController->edit()->setEchoMode(obscured ? QLineEdit::Password
+                                                          : QLineEdit::Normal);
     });
-    col->addWidget(_passwordController);
-    col->addWidget(_confirmController);
-    connect(_passwordController->edit(), &QLineEdit::textChanged, this,
+    col->addWidget(m_passwordController);
+    col->addWidget(m_confirmController);
+    connect(m_passwordController->edit(), &QLineEdit::textChanged, this,
             &VerifyAndResetPage::_refreshRules);
-    connect(_confirmController->edit(), &QLineEdit::textChanged, this,
+    connect(m_confirmController->edit(), &QLineEdit::textChanged, this,
             &VerifyAndResetPage::_refreshRules);
 
     const QStringList labels{u"الحد الأدنى 8 حروف"_s, u"على الأقل رقم (0-9)"_s,
@@ -192,7 +193,7 @@ VerifyAndResetPage::VerifyAndResetPage(const QString& email_, QWidget* parent)
 }
 
 void VerifyAndResetPage::_refreshRules() {
-    const QString p = _passwordController->text();
+    const QString p = m_passwordController->text();
     const bool met[5] = {hasMinLength(p), hasDigit(p), hasSymbol(p), hasUpper(p), hasLower(p)};
     const QColor green = AppTheme::getSuccessColor(this);
     const QColor grey = AppTheme::getTextSecondaryColor(this);
@@ -208,49 +209,50 @@ void VerifyAndResetPage::_refreshRules() {
 }
 
 void VerifyAndResetPage::_refreshResend() {
-    m_resend->setEnabled(_canResend);
-    m_resend->setText(_canResend ? u"إعادة إرسال الرمز"_s
-                                 : u"إعادة الإرسال ("_s + QString::number(_resendSeconds) + u")"_s);
+    m_resend->setEnabled(m_canResend);
+    m_resend->setText(m_canResend
+                          ? u"إعادة إرسال الرمز"_s
+                          : u"إعادة الإرسال ("_s + QString::number(m_resendSeconds) + u")"_s);
 }
 
 void VerifyAndResetPage::_startTimer() {
-    _resendSeconds = 60;
-    _canResend = false;
-    if (!_resendTimer) {
-        _resendTimer = new QTimer(this);
-        connect(_resendTimer, &QTimer::timeout, this, [this] {
-            if (_resendSeconds > 0) {
-                --_resendSeconds;
+    m_resendSeconds = 60;
+    m_canResend = false;
+    if (!m_resendTimer) {
+        m_resendTimer = new QTimer(this);
+        connect(m_resendTimer, &QTimer::timeout, this, [this] {
+            if (m_resendSeconds > 0) {
+                --m_resendSeconds;
             } else {
-                _canResend = true;
-                _resendTimer->stop();
+                m_canResend = true;
+                m_resendTimer->stop();
             }
             _refreshResend();
         });
     }
-    _resendTimer->start(tickMs);
+    m_resendTimer->start(tickMs);
     _refreshResend();
 }
 
 void VerifyAndResetPage::_onOtpChanged(const QString& text, int index) {
     if (!text.isEmpty()) {
         if (index < 5)
-            _codeControllers[index + 1]->setFocus();
+            m_codeControllers[index + 1]->setFocus();
         else
-            _codeControllers[index]->clearFocus();
+            m_codeControllers[index]->clearFocus();
     } else if (index > 0) {
-        _codeControllers[index - 1]->setFocus();
+        m_codeControllers[index - 1]->setFocus();
     }
 }
 
 void VerifyAndResetPage::_setLoading(bool loading) {
-    _isLoading = loading;
+    m_isLoading = loading;
     m_submit->setEnabled(!loading);
     m_submit->setText(loading ? u"…"_s : u"تغيير كلمة المرور"_s);
 }
 
 QCoro::Task<> VerifyAndResetPage::_resendCode() {
-    if (!_canResend)
+    if (!m_canResend)
         co_return;
     QPointer self{this};
     QString failure;
@@ -276,21 +278,21 @@ QCoro::Task<> VerifyAndResetPage::_resendCode() {
 }
 
 QCoro::Task<> VerifyAndResetPage::_submit() {
-    if (_isLoading)
+    if (m_isLoading)
         co_return;
     QString code;
-    for (QLineEdit* box : _codeControllers)
+    for (QLineEdit* box : m_codeControllers)
         code += box->text();
     if (code.size() != 6) {
         errorSnack(this, u"يرجى إدخال رمز التحقق كاملاً"_s);
         co_return;
     }
-    const QString password = _passwordController->text();
+    const QString password = m_passwordController->text();
     if (!isPasswordValid(password)) {
         errorSnack(this, u"يرجى تحقيق جميع شروط كلمة المرور"_s);
         co_return;
     }
-    if (password != _confirmController->text()) {
+    if (password != m_confirmController->text()) {
         errorSnack(this, u"كلمتا المرور غير متطابقتين"_s);
         co_return;
     }

@@ -33,8 +33,8 @@ public:
     static bool isPasswordValid(const QString& p);
 
     // Seconds left before the code can be sent again; the tick interval (tests shorten it).
-    int resendSeconds() const { return _resendSeconds; }
-    bool canResend() const { return _canResend; }
+    int resendSeconds() const { return m_resendSeconds; }
+    bool canResend() const { return m_canResend; }
     int tickMs = 1000;
     void _startTimer();
 
@@ -46,14 +46,14 @@ private:
     void _refreshResend();
     void _setLoading(bool loading);
 
-    QList<QLineEdit*> _codeControllers;
-    AuthFormField* _passwordController;
-    AuthFormField* _confirmController;
-    bool _isLoading = false;
-    bool _obscurePassword = true;
-    QTimer* _resendTimer = nullptr;
-    int _resendSeconds = 60;
-    bool _canResend = false;
+    QList<QLineEdit*> m_codeControllers;
+    AuthFormField* m_passwordController;
+    AuthFormField* m_confirmController;
+    bool m_isLoading = false;
+    bool m_obscurePassword = true;
+    QTimer* m_resendTimer = nullptr;
+    int m_resendSeconds = 60;
+    bool m_canResend = false;
     QPushButton* m_resend;
     QPushButton* m_submit;
     QList<QLabel*> m_ruleIcons;

@@ -76,7 +76,7 @@ QCoro::Task<> CognitoService::configureAmplify() {
             qCDebug(lcCognito) << "configuration not used:" << problem;
             co_return;
         }
-        _configuration = config;
+        m_configuration = config;
         configured = true;
     } catch (...) {
     }

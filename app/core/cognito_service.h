@@ -26,13 +26,13 @@ public:
     // Why a configuration cannot be used; empty when it can.
     static QString validate(const QJsonObject& configuration);
 
-    const QJsonObject& configuration() const { return _configuration; }
+    const QJsonObject& configuration() const { return m_configuration; }
     // The pool to configure; the application's settings unless replaced (tests).
     CognitoSettings settings = AppConfig::instance().cognito;
 
 private:
     CognitoService() = default;
-    QJsonObject _configuration;
+    QJsonObject m_configuration;
 };
 
 } // namespace halvio

@@ -15,21 +15,21 @@ public:
     explicit LoadingSpinner(int size = 24, QColor color = QColor(0x9E, 0x9E, 0x9E),
                             qreal strokeWidth = 2, QWidget* parent = nullptr);
 
-    QSize sizeHint() const override { return {_size, _size}; }
-    QColor color() const { return _color; }
+    QSize sizeHint() const override { return {m_size, m_size}; }
+    QColor color() const { return m_color; }
     void setColor(const QColor& color);
     // Current turn in degrees (0..360).
-    qreal angle() const { return _angle; }
+    qreal angle() const { return m_angle; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int _size;
-    QColor _color;
-    qreal _strokeWidth;
-    qreal _angle = 0;
-    QVariantAnimation* _controller;
+    int m_size;
+    QColor m_color;
+    qreal m_strokeWidth;
+    qreal m_angle = 0;
+    QVariantAnimation* m_controller;
 };
 
 } // namespace halvio

@@ -11,15 +11,15 @@ namespace halvio {
 class UserFacingError : public std::exception {
 public:
     explicit UserFacingError(QString message)
-        : _message(std::move(message))
-        , _utf8(_message.toUtf8()) {}
+        : m_message(std::move(message))
+        , m_utf8(m_message.toUtf8()) {}
 
-    const QString& message() const noexcept { return _message; }
-    const char* what() const noexcept override { return _utf8.constData(); }
+    const QString& message() const noexcept { return m_message; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
 
 private:
-    QString _message;
-    QByteArray _utf8;
+    QString m_message;
+    QByteArray m_utf8;
 };
 
 } // namespace halvio

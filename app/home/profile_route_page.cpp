@@ -49,11 +49,11 @@ QWidget* profilePage([[maybe_unused]] const QString& userId, [[maybe_unused]] co
 
 ProfileRoutePage::ProfileRoutePage(const QString& username, QWidget* parent)
     : QWidget(parent)
-    , _username(username)
-    , _stack(new QStackedLayout(this)) {
+    , m_username(username)
+    , m_stack(new QStackedLayout(this)) {
     setObjectName(u"profileRoutePage"_s);
     if (RouteTable::reservedWords().contains(username)) {
-        _finished = true;
+        m_finished = true;
         _show(notFoundPage());
         return;
     }
@@ -62,18 +62,18 @@ ProfileRoutePage::ProfileRoutePage(const QString& username, QWidget* parent)
 }
 
 void ProfileRoutePage::_show(QWidget* page) {
-    while (_stack->count() > 0) {
-        QWidget* old = _stack->widget(0);
-        _stack->removeWidget(old);
+    while (m_stack->count() > 0) {
+        QWidget* old = m_stack->widget(0);
+        m_stack->removeWidget(old);
         old->deleteLater();
     }
-    _stack->addWidget(page);
-    _stack->setCurrentWidget(page);
+    m_stack->addWidget(page);
+    m_stack->setCurrentWidget(page);
 }
 
 QCoro::Task<> ProfileRoutePage::_lookUp() {
     QPointer self{this};
-    const QString name = _username;
+    const QString name = m_username;
     std::optional<QString> userId;
     try {
         userId = co_await HomeApi::instance().fetchUserIdByUsername(name);
@@ -82,14 +82,14 @@ QCoro::Task<> ProfileRoutePage::_lookUp() {
     }
     if (!self)
         co_return;
-    _finished = true;
+    m_finished = true;
     if (!userId) {
         _show(notFoundPage());
         Q_EMIT lookupFinished(false);
         co_return;
     }
-    _userId = *userId;
-    _show(profilePage(_userId, name));
+    m_userId = *userId;
+    _show(profilePage(m_userId, name));
     Q_EMIT lookupFinished(true);
 }
 

@@ -15,10 +15,10 @@ class ProfileRoutePage : public QWidget {
 public:
     explicit ProfileRoutePage(const QString& username, QWidget* parent = nullptr);
 
-    QString username() const { return _username; }
+    QString username() const { return m_username; }
     // The id found for the name; empty while loading or when there is none.
-    QString userId() const { return _userId; }
-    bool finished() const { return _finished; }
+    QString userId() const { return m_userId; }
+    bool finished() const { return m_finished; }
 
 Q_SIGNALS:
     void lookupFinished(bool found);
@@ -27,10 +27,10 @@ private:
     QCoro::Task<> _lookUp();
     void _show(QWidget* page);
 
-    QString _username;
-    QString _userId;
-    bool _finished = false;
-    QStackedLayout* _stack;
+    QString m_username;
+    QString m_userId;
+    bool m_finished = false;
+    QStackedLayout* m_stack;
 };
 
 } // namespace halvio

@@ -70,8 +70,8 @@ FeedAudioPlayer::FeedAudioPlayer(const QString& mediaUrl, bool isVoice, QWidget*
     : QWidget(parent)
     , m_mediaUrl(mediaUrl)
     , m_isVoice(isVoice)
-    , _player(new media::AudioPlayer(this))
-    , _vizController(new QVariantAnimation(this))
+    , m_player(new media::AudioPlayer(this))
+    , m_vizController(new QVariantAnimation(this))
     , m_play(new QToolButton(this))
     , m_replay(new QToolButton(this))
     , m_slider(new QSlider(Qt::Horizontal, this))
@@ -105,7 +105,7 @@ FeedAudioPlayer::FeedAudioPlayer(const QString& mediaUrl, bool isVoice, QWidget*
     sliderPalette.setColor(QPalette::Highlight, accent);
     m_slider->setPalette(sliderPalette);
     // Every change seeks at once, not only at the end of a drag.
-    connect(m_slider, &QSlider::sliderMoved, this, [this](int ms) { _player->seek(ms); });
+    connect(m_slider, &QSlider::sliderMoved, this, [this](int ms) { m_player->seek(ms); });
     m_time->setObjectName(QStringLiteral("audio_time"));
     QFont small = m_time->font();
     small.setPixelSize(12);
@@ -139,27 +139,27 @@ FeedAudioPlayer::FeedAudioPlayer(const QString& mediaUrl, bool isVoice, QWidget*
         row->addWidget(mic);
     }
 
-    connect(_player, &media::AudioPlayer::durationChanged, this, [this](qint64 ms) {
+    connect(m_player, &media::AudioPlayer::durationChanged, this, [this](qint64 ms) {
         _duration = ms;
         refresh();
     });
-    connect(_player, &media::AudioPlayer::positionChanged, this, [this](qint64 ms) {
+    connect(m_player, &media::AudioPlayer::positionChanged, this, [this](qint64 ms) {
         _position = ms;
         refresh();
     });
-    connect(_player, &media::AudioPlayer::finished, this, [this] {
-        _vizController->stop();
-        _isPlaying = false;
+    connect(m_player, &media::AudioPlayer::finished, this, [this] {
+        m_vizController->stop();
+        m_isPlaying = false;
         _position = 0;
         refresh();
     });
-    _vizController->setDuration(800);
-    _vizController->setStartValue(0.0);
-    _vizController->setEndValue(1.0);
-    _vizController->setLoopCount(-1);
-    connect(_vizController, &QVariantAnimation::valueChanged, this, [this] { refresh(); });
+    m_vizController->setDuration(800);
+    m_vizController->setStartValue(0.0);
+    m_vizController->setEndValue(1.0);
+    m_vizController->setLoopCount(-1);
+    connect(m_vizController, &QVariantAnimation::valueChanged, this, [this] { refresh(); });
 
-    _player->setSource(QUrl(mediaUrl));
+    m_player->setSource(QUrl(mediaUrl));
     refresh();
     spawn(_prepareWaveform(), QStringLiteral("audio waveform"));
 }
@@ -220,13 +220,13 @@ QList<double> FeedAudioPlayer::computeBarSamples(const media::Waveform& waveform
 
 QList<double> FeedAudioPlayer::barHeights() const {
     QList<double> heights;
-    const double v = _vizController->currentValue().toDouble();
+    const double v = m_vizController->currentValue().toDouble();
     for (int i = 0; i < kBarCount; ++i) {
         double value;
-        if (!_barSamples || i >= _barSamples->size())
-            value = _isPlaying ? ((std::sin(2 * M_PI * v + i) + 1) / 2) * 0.8 + 0.2 : 0.2;
+        if (!m_barSamples || i >= m_barSamples->size())
+            value = m_isPlaying ? ((std::sin(2 * M_PI * v + i) + 1) / 2) * 0.8 + 0.2 : 0.2;
         else
-            value = qMax(0.05, _barSamples->at(i));
+            value = qMax(0.05, m_barSamples->at(i));
         heights.append(value * 16 + 4);
     }
     return heights;
@@ -235,8 +235,8 @@ QList<double> FeedAudioPlayer::barHeights() const {
 void FeedAudioPlayer::refresh() {
     const QColor accent = m_isVoice ? kAudioIndigo : kAudioBlueGrey;
     m_play->setIcon(Icons::icon(
-        _isPlaying ? QStringLiteral("pause_circle") : QStringLiteral("play_circle"), accent, 36));
-    m_play->setAccessibleName(_isPlaying ? QStringLiteral("إيقاف مؤقت") : QStringLiteral("تشغيل"));
+        m_isPlaying ? QStringLiteral("pause_circle") : QStringLiteral("play_circle"), accent, 36));
+    m_play->setAccessibleName(m_isPlaying ? QStringLiteral("إيقاف مؤقت") : QStringLiteral("تشغيل"));
     const int maximum = int(qMax<qint64>(1, _duration));
     m_slider->setMaximum(maximum);
     if (!m_slider->isSliderDown())
@@ -250,25 +250,25 @@ void FeedAudioPlayer::refresh() {
 }
 
 QCoro::Task<> FeedAudioPlayer::_toggle() {
-    if (_isPlaying)
-        _player->pause();
+    if (m_isPlaying)
+        m_player->pause();
     else
-        _player->play();
-    _isPlaying = !_isPlaying;
-    if (_isPlaying)
-        _vizController->start();
+        m_player->play();
+    m_isPlaying = !m_isPlaying;
+    if (m_isPlaying)
+        m_vizController->start();
     else
-        _vizController->stop();
+        m_vizController->stop();
     refresh();
     co_return;
 }
 
 QCoro::Task<> FeedAudioPlayer::_replay() {
-    _player->stop();
-    _player->setSource(QUrl(m_mediaUrl));
-    _player->play();
-    _vizController->start();
-    _isPlaying = true;
+    m_player->stop();
+    m_player->setSource(QUrl(m_mediaUrl));
+    m_player->play();
+    m_vizController->start();
+    m_isPlaying = true;
     _position = 0;
     refresh();
     co_return;
@@ -276,15 +276,15 @@ QCoro::Task<> FeedAudioPlayer::_replay() {
 
 QCoro::Task<> FeedAudioPlayer::_changeSpeed() {
     _speed = qFuzzyCompare(_speed, 1.0) ? 1.5 : qFuzzyCompare(_speed, 1.5) ? 2.0 : 1.0;
-    _player->setPlaybackRate(_speed);
+    m_player->setPlaybackRate(_speed);
     refresh();
     co_return;
 }
 
 QCoro::Task<> FeedAudioPlayer::_prepareWaveform() {
-    if (_waveformRequested)
+    if (m_waveformRequested)
         co_return;
-    _waveformRequested = true;
+    m_waveformRequested = true;
     QPointer self{this};
     // Downloaded beside the other temporary media and removed once read.
     const QString path =
@@ -300,8 +300,8 @@ QCoro::Task<> FeedAudioPlayer::_prepareWaveform() {
     if (!self)
         co_return;
     if (waveform) {
-        _waveform = waveform;
-        _barSamples = computeBarSamples(*waveform);
+        m_waveform = waveform;
+        m_barSamples = computeBarSamples(*waveform);
     }
     m_waveformDone = true;
     refresh();

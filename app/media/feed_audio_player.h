@@ -30,17 +30,17 @@ public:
     FeedAudioPlayer(const QString& mediaUrl, bool isVoice, QWidget* parent = nullptr);
     ~FeedAudioPlayer() override;
 
-    bool isPlaying() const { return _isPlaying; }
+    bool isPlaying() const { return m_isPlaying; }
     qint64 position() const { return _position; }
     qint64 duration() const { return _duration; }
     double speed() const { return _speed; }
     QString speedLabel() const;
     QString timeText() const;
-    std::optional<QList<double>> barSamples() const { return _barSamples; }
+    std::optional<QList<double>> barSamples() const { return m_barSamples; }
     // Bar heights in pixels as drawn now.
     QList<double> barHeights() const;
     bool waveformDone() const { return m_waveformDone; }
-    media::AudioPlayer* player() const { return _player; }
+    media::AudioPlayer* player() const { return m_player; }
 
     QCoro::Task<> _toggle();
     QCoro::Task<> _replay();
@@ -59,15 +59,15 @@ private:
 
     QString m_mediaUrl;
     bool m_isVoice;
-    media::AudioPlayer* _player;
-    bool _isPlaying = false;
+    media::AudioPlayer* m_player;
+    bool m_isPlaying = false;
     qint64 _position = 0;
     qint64 _duration = 0;
     double _speed = 1.0;
-    QVariantAnimation* _vizController;
-    std::optional<media::Waveform> _waveform;
-    std::optional<QList<double>> _barSamples;
-    bool _waveformRequested = false;
+    QVariantAnimation* m_vizController;
+    std::optional<media::Waveform> m_waveform;
+    std::optional<QList<double>> m_barSamples;
+    bool m_waveformRequested = false;
     bool m_waveformDone = false;
 
     QToolButton* m_play;

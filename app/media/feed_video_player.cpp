@@ -73,7 +73,7 @@ FeedVideoPlayer::FeedVideoPlayer(const QString& mediaUrl, Options options, QWidg
     , m_coordinator(m_options.coordinator ? *m_options.coordinator
                                           : VideoPlayCoordinator::instance())
     , m_autoPlay(m_options.autoPlay ? *m_options.autoPlay : autoPlayVideosNotifier())
-    , _hideTimer(new QTimer(this))
+    , m_hideTimer(new QTimer(this))
     , m_visibility(new media::VisibilityDetector(this))
     , m_retry(new QPushButton(this))
     , m_spinnerFade(new QVariantAnimation(this))
@@ -82,19 +82,19 @@ FeedVideoPlayer::FeedVideoPlayer(const QString& mediaUrl, Options options, QWidg
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
 
-    _autoPlayEnabled = m_preferences.getBool(QStringLiteral("auto_play_videos")).value_or(true);
-    _isMuted = !m_preferences.getBool(QStringLiteral("autoplay_sound_enabled")).value_or(true);
+    m_autoPlayEnabled = m_preferences.getBool(QStringLiteral("auto_play_videos")).value_or(true);
+    m_isMuted = !m_preferences.getBool(QStringLiteral("autoplay_sound_enabled")).value_or(true);
     m_autoPlay.listen(this, [this](bool enabled) {
-        _autoPlayEnabled = enabled;
+        m_autoPlayEnabled = enabled;
         updatePlayback();
     });
-    _playerKey = QStringLiteral("video_") +
-                 (m_options.postId.isEmpty() ? m_mediaUrl : m_options.postId) + u'_' +
-                 QString::number(QDateTime::currentMSecsSinceEpoch());
+    m_playerKey = QStringLiteral("video_") +
+                  (m_options.postId.isEmpty() ? m_mediaUrl : m_options.postId) + u'_' +
+                  QString::number(QDateTime::currentMSecsSinceEpoch());
 
-    _hideTimer->setSingleShot(true);
-    _hideTimer->setInterval(3000);
-    connect(_hideTimer, &QTimer::timeout, this, &FeedVideoPlayer::_hideControls);
+    m_hideTimer->setSingleShot(true);
+    m_hideTimer->setInterval(3000);
+    connect(m_hideTimer, &QTimer::timeout, this, &FeedVideoPlayer::_hideControls);
     connect(m_visibility, &media::VisibilityDetector::visibilityChanged, this,
             &FeedVideoPlayer::_onVisibilityChanged);
 
@@ -125,7 +125,7 @@ FeedVideoPlayer::FeedVideoPlayer(const QString& mediaUrl, Options options, QWidg
 }
 
 FeedVideoPlayer::~FeedVideoPlayer() {
-    m_coordinator.release(_playerKey.isEmpty() ? m_mediaUrl : _playerKey);
+    m_coordinator.release(m_playerKey.isEmpty() ? m_mediaUrl : m_playerKey);
 }
 
 qreal FeedVideoPlayer::preparingHeight(const QSize& window) {
@@ -176,7 +176,7 @@ QCoro::Task<> FeedVideoPlayer::_prepareThumbnailAndController() {
     if (!self)
         co_return;
     if (!controller) {
-        _hasError = true;
+        m_hasError = true;
         // Once more from the network address, never the cached file.
         controller = co_await createController(QUrl(url));
         if (!self)
@@ -191,19 +191,19 @@ QCoro::Task<> FeedVideoPlayer::_prepareThumbnailAndController() {
     if (!self)
         co_return;
     if (!bytes.isEmpty()) {
-        _thumbnail = bytes;
+        m_thumbnail = bytes;
         m_thumbnailImage = QImage::fromData(bytes, "JPEG");
         if (m_view)
             m_view->setPoster(m_thumbnailImage);
     }
-    _isLoading = false;
-    m_retry->setVisible(_hasError && !m_ready);
+    m_isLoading = false;
+    m_retry->setVisible(m_hasError && !m_ready);
     m_spinnerFade->stop();
     m_spinnerFade->setStartValue(m_spinnerOpacity);
     m_spinnerFade->setEndValue(0.0);
     m_spinnerFade->start();
     QTimer::singleShot(260, m_spin, [spin = m_spin, this] {
-        if (!_isLoading)
+        if (!m_isLoading)
             spin->stop();
     });
     update();
@@ -222,7 +222,7 @@ QCoro::Task<media::VideoPlayer*> FeedVideoPlayer::createController(QUrl source) 
             [ready](const QString&) { ready.resolve(false); });
     ready.resolveOnDestroy(controller, false);
     controller->setLooping(true);
-    controller->setVolume(_isMuted ? 0.0f : 1.0f);
+    controller->setVolume(m_isMuted ? 0.0f : 1.0f);
     controller->setSource(source);
     if (!controller->errorMessage().isEmpty())
         ready.resolve(false);
@@ -267,7 +267,7 @@ void FeedVideoPlayer::becomeReady() {
         m_video, [this] { _openFull(); }, this);
     connect(m_controls, &SmallVideoControls::playRequested, this, [this] {
         m_userPaused = false;
-        m_coordinator.claim(_playerKey, m_video);
+        m_coordinator.claim(m_playerKey, m_video);
     });
     m_controls->show();
 
@@ -294,7 +294,7 @@ void FeedVideoPlayer::becomeReady() {
     row->addWidget(full);
     m_pill->hide();
     m_muteButton->setIcon(Icons::icon(
-        _isMuted ? QStringLiteral("volume_off") : QStringLiteral("volume_up"), Qt::white, 28));
+        m_isMuted ? QStringLiteral("volume_off") : QStringLiteral("volume_up"), Qt::white, 28));
 
     connect(m_video, &media::VideoPlayer::naturalSizeChanged, this,
             [this](QSize) { updateHeight(); });
@@ -307,17 +307,17 @@ void FeedVideoPlayer::updatePlayback() {
     if (!m_ready || !m_video || m_fullPages > 0)
         return;
     const bool want =
-        _autoPlayEnabled && _isVisible && (!m_options.isSensitive || _revealed) && !m_userPaused;
+        m_autoPlayEnabled && m_isVisible && (!m_options.isSensitive || m_revealed) && !m_userPaused;
     if (want) {
         if (!m_video->isPlaying())
             play();
         return;
     }
-    if (!_isVisible) {
+    if (!m_isVisible) {
         // Off screen: no decoder is kept for it.
         m_video->pause();
         m_video->release();
-        m_coordinator.release(_playerKey);
+        m_coordinator.release(m_playerKey);
     } else if (m_coordinator.activeController() != m_video && !m_video->isPlaying()) {
         m_video->release();
     }
@@ -327,7 +327,7 @@ void FeedVideoPlayer::play() {
     if (!m_video)
         return;
     m_userPaused = false;
-    m_coordinator.claim(_playerKey, m_video);
+    m_coordinator.claim(m_playerKey, m_video);
     m_video->play();
 }
 
@@ -338,13 +338,13 @@ void FeedVideoPlayer::pause() {
 }
 
 void FeedVideoPlayer::reveal() {
-    _revealed = true;
+    m_revealed = true;
     updatePlayback();
 }
 
 void FeedVideoPlayer::retry() {
-    _isLoading = true;
-    _hasError = false;
+    m_isLoading = true;
+    m_hasError = false;
     m_retry->hide();
     m_spinnerOpacity = 1;
     m_spin->start();
@@ -354,34 +354,34 @@ void FeedVideoPlayer::retry() {
 
 void FeedVideoPlayer::_onVisibilityChanged(qreal fraction) {
     const bool visible = fraction > 0.5;
-    if (visible == _isVisible)
+    if (visible == m_isVisible)
         return;
-    _isVisible = visible;
+    m_isVisible = visible;
     updatePlayback();
 }
 
 void FeedVideoPlayer::_toggleMute() {
-    _isMuted = !_isMuted;
+    m_isMuted = !m_isMuted;
     if (m_video)
-        m_video->setVolume(_isMuted ? 0.0f : 1.0f);
+        m_video->setVolume(m_isMuted ? 0.0f : 1.0f);
     if (m_muteButton)
         m_muteButton->setIcon(Icons::icon(
-            _isMuted ? QStringLiteral("volume_off") : QStringLiteral("volume_up"), Qt::white, 28));
+            m_isMuted ? QStringLiteral("volume_off") : QStringLiteral("volume_up"), Qt::white, 28));
 }
 
 void FeedVideoPlayer::_showControlsTemporarily() {
-    _hideTimer->stop();
-    _controlsVisible = true;
+    m_hideTimer->stop();
+    m_controlsVisible = true;
     if (m_pill) {
         m_pill->show();
         m_pill->raise();
     }
-    _hideTimer->start();
+    m_hideTimer->start();
 }
 
 void FeedVideoPlayer::_hideControls() {
-    _hideTimer->stop();
-    _controlsVisible = false;
+    m_hideTimer->stop();
+    m_controlsVisible = false;
     if (m_pill)
         m_pill->hide();
 }
@@ -413,9 +413,9 @@ void FeedVideoPlayer::_openFull() {
 }
 
 void FeedVideoPlayer::_enterTVMode() {
-    if (!m_ready || !m_video || _isTvMode)
+    if (!m_ready || !m_video || m_isTvMode)
         return;
-    _isTvMode = true;
+    m_isTvMode = true;
     QPointer self{this};
     auto* page = new TvFullScreenVideo(m_video, [self] {
         if (self)
@@ -431,24 +431,24 @@ void FeedVideoPlayer::_enterTVMode() {
 
 void FeedVideoPlayer::_exitTVMode() {
     // The window keeps its size and state on a desktop; only the flag is ours.
-    _isTvMode = false;
+    m_isTvMode = false;
 }
 
 QCoro::Task<> FeedVideoPlayer::_downloadVideo() {
-    if (_isDownloading)
+    if (m_isDownloading)
         co_return;
     QPointer self{this};
-    _isDownloading = true;
+    m_isDownloading = true;
     try {
         const bool ok = co_await MediaSaveService::saveVideoFromUrl(m_mediaUrl);
         if (!self)
             co_return;
-        _isDownloading = false;
+        m_isDownloading = false;
         MediaSaveService::showSaveResult(this, ok, QStringLiteral("الفيديو"));
     } catch (...) {
         if (!self)
             co_return;
-        _isDownloading = false;
+        m_isDownloading = false;
         showRedBar(this, QStringLiteral("حدث خطأ أثناء تنزيل الفيديو"));
     }
 }

@@ -55,17 +55,17 @@ public:
     ~FeedVideoPlayer() override;
 
     QString mediaUrl() const { return m_mediaUrl; }
-    QString playerKey() const { return _playerKey; }
-    bool isLoading() const { return _isLoading; }
-    bool hasError() const { return _hasError; }
+    QString playerKey() const { return m_playerKey; }
+    bool isLoading() const { return m_isLoading; }
+    bool hasError() const { return m_hasError; }
     bool isReady() const { return m_ready; }
-    bool isMuted() const { return _isMuted; }
-    bool controlsVisible() const { return _controlsVisible; }
-    bool isVisibleEnough() const { return _isVisible; }
-    bool autoPlayEnabled() const { return _autoPlayEnabled; }
-    bool isTvMode() const { return _isTvMode; }
-    bool isDownloading() const { return _isDownloading; }
-    QByteArray thumbnail() const { return _thumbnail; }
+    bool isMuted() const { return m_isMuted; }
+    bool controlsVisible() const { return m_controlsVisible; }
+    bool isVisibleEnough() const { return m_isVisible; }
+    bool autoPlayEnabled() const { return m_autoPlayEnabled; }
+    bool isTvMode() const { return m_isTvMode; }
+    bool isDownloading() const { return m_isDownloading; }
+    QByteArray thumbnail() const { return m_thumbnail; }
     // Null before the preparation succeeded.
     media::VideoPlayer* controller() const { return m_video; }
 
@@ -120,19 +120,19 @@ private:
 
     media::VideoPlayer* m_video = nullptr;
     bool m_ready = false;
-    bool _autoPlayEnabled = true;
-    bool _isVisible = false;
-    bool _isDownloading = false;
-    bool _isLoading = true;
-    QByteArray _thumbnail;
+    bool m_autoPlayEnabled = true;
+    bool m_isVisible = false;
+    bool m_isDownloading = false;
+    bool m_isLoading = true;
+    QByteArray m_thumbnail;
     QImage m_thumbnailImage;
-    bool _hasError = false;
-    bool _isMuted = false;
-    QString _playerKey;
-    bool _controlsVisible = false;
-    QTimer* _hideTimer;
-    bool _isTvMode = false;
-    bool _revealed = false;
+    bool m_hasError = false;
+    bool m_isMuted = false;
+    QString m_playerKey;
+    bool m_controlsVisible = false;
+    QTimer* m_hideTimer;
+    bool m_isTvMode = false;
+    bool m_revealed = false;
     bool m_userPaused = false;
     int m_fullPages = 0; // full-screen pages open over the feed
 

@@ -64,7 +64,7 @@ FullScreenImageViewer::FullScreenImageViewer(const QStringList& imageUrls, int i
         MediaPageChrome::imageMenuItems(false), QStringLiteral("image_viewer_more"),
         [this](const QString& value) {
             if (value == QLatin1String("save") && count() > 0)
-                spawn(save(m_urls.at(_currentIndex)), QStringLiteral("save image"));
+                spawn(save(m_urls.at(m_currentIndex)), QStringLiteral("save image"));
         },
         this);
 
@@ -101,7 +101,7 @@ FullScreenImageViewer::FullScreenImageViewer(const QStringList& imageUrls, int i
 }
 
 QString FullScreenImageViewer::positionText() const {
-    return QString::number(_currentIndex + 1) + QStringLiteral(" / ") + QString::number(count());
+    return QString::number(m_currentIndex + 1) + QStringLiteral(" / ") + QString::number(count());
 }
 
 media::ZoomImageView* FullScreenImageViewer::page(int index) {
@@ -119,7 +119,7 @@ media::ZoomImageView* FullScreenImageViewer::page(int index) {
     connect(view, &media::ZoomImageView::swiped, this, [this](qreal dx) {
         // A drag towards the reading end brings the next picture.
         const bool rtl = layoutDirection() == Qt::RightToLeft;
-        setCurrentIndex(_currentIndex + ((dx < 0) != rtl ? 1 : -1));
+        setCurrentIndex(m_currentIndex + ((dx < 0) != rtl ? 1 : -1));
     });
     QWidget* standIn = m_pages->widget(index);
     m_pages->insertWidget(index, view);
@@ -132,7 +132,7 @@ media::ZoomImageView* FullScreenImageViewer::page(int index) {
 void FullScreenImageViewer::setCurrentIndex(int index) {
     if (index < 0 || index >= count())
         return;
-    _currentIndex = index;
+    m_currentIndex = index;
     m_pages->setCurrentWidget(page(index));
     m_position->setText(positionText());
     layoutOverlays();
@@ -192,9 +192,9 @@ void FullScreenImageViewer::resizeEvent(QResizeEvent* event) {
 void FullScreenImageViewer::keyPressEvent(QKeyEvent* event) {
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     if (event->key() == Qt::Key_Left)
-        setCurrentIndex(_currentIndex + (rtl ? 1 : -1));
+        setCurrentIndex(m_currentIndex + (rtl ? 1 : -1));
     else if (event->key() == Qt::Key_Right)
-        setCurrentIndex(_currentIndex + (rtl ? -1 : 1));
+        setCurrentIndex(m_currentIndex + (rtl ? -1 : 1));
     else if (event->key() == Qt::Key_Escape && Navigator::maybeOf(this))
         Navigator::of(this).pop();
     else

@@ -29,7 +29,7 @@ public:
                           MediaBarBuilder actionBarBuilder = {},
                           MediaBarBuilder statsBarBuilder = {}, QWidget* parent = nullptr);
 
-    int currentIndex() const { return _currentIndex; }
+    int currentIndex() const { return m_currentIndex; }
     int count() const { return int(m_urls.size()); }
     void setCurrentIndex(int index);
     bool controlsVisible() const { return m_controlsVisible; }
@@ -48,7 +48,7 @@ private:
     QCoro::Task<> save(QString url);
 
     QStringList m_urls;
-    int _currentIndex = 0;
+    int m_currentIndex = 0;
     bool m_controlsVisible = true;
     QStackedWidget* m_pages;
     QHash<int, media::ZoomImageView*> m_views;

@@ -74,7 +74,7 @@ HeartBurstEffect::HeartBurstEffect(QWidget* child, bool trigger, QWidget* parent
                 controller->start();
             }
         });
-        _heartControllers.append(controller);
+        m_heartControllers.append(controller);
     }
     m_layer = new HeartBurstLayer(this);
     m_layer->raise();
@@ -106,7 +106,7 @@ void HeartBurstEffect::setTrigger(bool trigger) {
 void HeartBurstEffect::_triggerBurst() {
     // Each star goes on forwards from where it is.
     for (int i = 0; i < kStars; ++i) {
-        QVariantAnimation* controller = _heartControllers.at(i);
+        QVariantAnimation* controller = m_heartControllers.at(i);
         const qreal from = m_values.at(i);
         controller->stop();
         controller->setDirection(QAbstractAnimation::Forward);
@@ -136,7 +136,7 @@ qreal HeartBurstEffect::starOpacity(int i) const {
 }
 
 bool HeartBurstEffect::isBursting() const {
-    for (const auto* controller : _heartControllers)
+    for (const auto* controller : m_heartControllers)
         if (controller->state() == QAbstractAnimation::Running)
             return true;
     return false;

@@ -39,7 +39,7 @@ private:
 
     QWidget* m_child;
     bool m_trigger;
-    QList<QVariantAnimation*> _heartControllers;
+    QList<QVariantAnimation*> m_heartControllers;
     QList<qreal> m_values;
     QWidget* m_layer;
 };

@@ -81,9 +81,9 @@ void NormalFullScreenVideo::choose(const QString& value) {
 }
 
 void NormalFullScreenVideo::_toggleDark() {
-    _isDark = !_isDark;
-    m_dim->setVisible(_isDark);
-    m_light->setVisible(_isDark);
+    m_isDark = !m_isDark;
+    m_dim->setVisible(m_isDark);
+    m_light->setVisible(m_isDark);
     layoutOverlays();
 }
 

@@ -28,7 +28,7 @@ public:
                           MediaBarBuilder actionBarBuilder = {},
                           MediaBarBuilder statsBarBuilder = {}, QWidget* parent = nullptr);
 
-    bool isDark() const { return _isDark; }
+    bool isDark() const { return m_isDark; }
     void _toggleDark();
     // Runs a menu value: "download", "share", "tv", "dim".
     void choose(const QString& value);
@@ -45,7 +45,7 @@ private:
     std::function<void()> m_onDownload;
     std::function<void()> m_onShare;
     std::function<void()> m_onTv;
-    bool _isDark = false;
+    bool m_isDark = false;
     QWidget* m_dim;
     media::VideoView* m_view;
     SmallVideoControls* m_controls;

@@ -43,17 +43,18 @@ TvFullScreenVideo::TvFullScreenVideo(media::VideoPlayer* videoController,
 }
 
 void TvFullScreenVideo::toggleDim() {
-    _isDim = !_isDim;
-    m_light->setIcon(Icons::icon(
-        _isDim ? QStringLiteral("lightbulb") : QStringLiteral("lightbulb_outline"), Qt::white, 24));
-    m_dim->setVisible(_isDim);
+    m_isDim = !m_isDim;
+    m_light->setIcon(
+        Icons::icon(m_isDim ? QStringLiteral("lightbulb") : QStringLiteral("lightbulb_outline"),
+                    Qt::white, 24));
+    m_dim->setVisible(m_isDim);
     m_dim->raise();
 }
 
 void TvFullScreenVideo::_exit() {
-    if (_isExiting)
+    if (m_isExiting)
         return;
-    _isExiting = true;
+    m_isExiting = true;
     if (Navigator* navigator = Navigator::maybeOf(this);
         navigator && navigator->currentPage() == this)
         navigator->pop();
@@ -68,7 +69,7 @@ void TvFullScreenVideo::layoutOverlays() {
     m_light->move(12, 12);
     m_close->raise();
     m_light->raise();
-    if (_isDim)
+    if (m_isDim)
         m_dim->raise();
 }
 
@@ -76,7 +77,7 @@ void TvFullScreenVideo::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutOverlays();
     // A portrait window leaves the TV view, after this frame.
-    if (height() > width() && !_isExiting)
+    if (height() > width() && !m_isExiting)
         QTimer::singleShot(0, this, [self = QPointer(this)] {
             if (self && self->height() > self->width())
                 self->_exit();

@@ -21,11 +21,11 @@ public:
     TvFullScreenVideo(media::VideoPlayer* videoController, std::function<void()> onExit,
                       QWidget* parent = nullptr);
 
-    bool isDim() const { return _isDim; }
+    bool isDim() const { return m_isDim; }
     void toggleDim();
     // Once only: pops this page and calls onExit.
     void _exit();
-    bool exiting() const { return _isExiting; }
+    bool exiting() const { return m_isExiting; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -35,8 +35,8 @@ private:
     void layoutOverlays();
 
     std::function<void()> m_onExit;
-    bool _isExiting = false;
-    bool _isDim = false;
+    bool m_isExiting = false;
+    bool m_isDim = false;
     media::VideoView* m_view;
     QToolButton* m_close;
     QToolButton* m_light;

@@ -52,7 +52,7 @@ UploadManagerService::UploadManagerService(MediaApi& api, PreferenceStore& store
 UploadJob* UploadManagerService::uploadFile(const QString& fileName, const QString& filePath) {
     auto* job =
         new UploadJob(QUuid::createUuid().toString(QUuid::WithoutBraces), fileName, filePath, this);
-    _activeUploads.insert(job->id(), job);
+    m_activeUploads.insert(job->id(), job);
     connect(job, &UploadJob::finished, this, [this, job] { end(job); });
     connect(&job->m_retry, &QTimer::timeout, this, [this, job] { _retryUpload(job); });
     // Started on the next turn of the loop so the caller can connect to the job first.
@@ -65,7 +65,7 @@ void UploadManagerService::spawnRun(UploadJob* job) {
 }
 
 void UploadManagerService::end(UploadJob* job) {
-    _activeUploads.remove(job->id());
+    m_activeUploads.remove(job->id());
     job->deleteLater();
 }
 
@@ -75,7 +75,7 @@ void UploadManagerService::onConnectivity(const QStringList& kinds) {
 }
 
 void UploadManagerService::resumePaused() {
-    for (const QPointer<UploadJob>& job : std::as_const(_activeUploads)) {
+    for (const QPointer<UploadJob>& job : std::as_const(m_activeUploads)) {
         if (job && job->isPaused() && !job->m_running) {
             job->m_paused = false;
             _removePendingUpload(job->id());

@@ -43,7 +43,7 @@ public:
     // Restarts every paused upload (the connection is back).
     void resumePaused();
 
-    int activeUploads() const { return int(_activeUploads.size()); }
+    int activeUploads() const { return int(m_activeUploads.size()); }
     // Which path the last send took (tests): true for the chunk path.
     bool lastUsedChunks() const { return m_lastChunks; }
 
@@ -65,7 +65,7 @@ private:
     PreferenceStore& m_store;
     Connectivity& m_connectivity;
     Options m_options;
-    QHash<QString, QPointer<UploadJob>> _activeUploads;
+    QHash<QString, QPointer<UploadJob>> m_activeUploads;
     bool m_lastChunks = false;
 };
 

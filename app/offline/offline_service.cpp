@@ -75,11 +75,11 @@ QCoro::Task<QStringList> OfflineService::_checkConnectivity() {
 }
 
 QCoro::Task<> OfflineService::initialize() {
-    if (_initialized)
+    if (m_initialized)
         co_return;
     try {
         const QStringList results = co_await _checkConnectivity();
-        if (_initialized) // another call finished first
+        if (m_initialized) // another call finished first
             co_return;
         isOffline.set(_isOfflineFromResults(results));
         lastResults.set(results);
@@ -88,7 +88,7 @@ QCoro::Task<> OfflineService::initialize() {
                                      spawn(_onConnectivityChanged(kinds), u"connectivity event"_s);
                                  });
         m_timer.start();
-        _initialized = true;
+        m_initialized = true;
     } catch (...) {
         isOffline.set(true);
         lastResults.set({Connectivity::none()});
@@ -96,7 +96,7 @@ QCoro::Task<> OfflineService::initialize() {
 }
 
 QCoro::Task<> OfflineService::_onConnectivityChanged(QStringList) {
-    if (!_initialized)
+    if (!m_initialized)
         co_return;
     try {
         const bool wasOffline = isOffline.value();
@@ -116,7 +116,7 @@ QCoro::Task<> OfflineService::_onConnectivityChanged(QStringList) {
 }
 
 QCoro::Task<> OfflineService::_verifyConnectivity() {
-    if (!_initialized)
+    if (!m_initialized)
         co_return;
     try {
         const QStringList results = co_await _checkConnectivity();
@@ -135,7 +135,7 @@ QCoro::Task<> OfflineService::_verifyConnectivity() {
 void OfflineService::resetForTesting() {
     m_timer.stop();
     disconnect(m_subscription);
-    _initialized = false;
+    m_initialized = false;
     isOffline.set(false);
     reconnectCount.set(0);
     lastResults.set({Connectivity::none()});

@@ -31,7 +31,7 @@ public:
 
     // Subscribes and starts the timer once; later calls do nothing.
     QCoro::Task<> initialize();
-    bool initialized() const { return _initialized; }
+    bool initialized() const { return m_initialized; }
 
     template <typename T>
     QCoro::Task<T> safeApiCall(std::function<QCoro::Task<T>()> call, T fallback, int attempts,
@@ -53,7 +53,7 @@ public:
 private:
     OfflineService();
 
-    bool _initialized = false;
+    bool m_initialized = false;
     QTimer m_timer;
     QMetaObject::Connection m_subscription;
 };

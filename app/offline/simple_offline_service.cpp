@@ -19,22 +19,22 @@ SimpleOfflineService::SimpleOfflineService() {
 }
 
 QCoro::Task<> SimpleOfflineService::initialize() {
-    if (_initialized)
+    if (m_initialized)
         co_return;
     try {
         const bool reachable = co_await hasInternetAccess();
-        if (_initialized)
+        if (m_initialized)
             co_return;
         isOffline.set(!reachable);
         m_timer.start();
-        _initialized = true;
+        m_initialized = true;
     } catch (...) {
         isOffline.set(true);
     }
 }
 
 QCoro::Task<> SimpleOfflineService::_verifyConnectivity() {
-    if (!_initialized)
+    if (!m_initialized)
         co_return;
     try {
         const bool nowOffline = !co_await hasInternetAccess();

@@ -23,7 +23,7 @@ public:
 
 private:
     SimpleOfflineService();
-    bool _initialized = false;
+    bool m_initialized = false;
     QTimer m_timer;
 };
 

@@ -64,8 +64,8 @@ PresenceService& PresenceService::instance() {
 
 PresenceService::PresenceService(supabase::SupabaseClient& client, Options options, QObject* parent)
     : QObject(parent)
-    , _client(&client)
-    , _options(std::move(options)) {}
+    , m_client(&client)
+    , m_options(std::move(options)) {}
 
 PresenceService::PresenceService(supabase::SupabaseClient& client, QObject* parent)
     : PresenceService(client, Options{}, parent) {}
@@ -73,15 +73,15 @@ PresenceService::PresenceService(supabase::SupabaseClient& client, QObject* pare
 PresenceService::~PresenceService() = default;
 
 void PresenceService::setHeartbeatInterval(std::chrono::milliseconds interval) {
-    _options.heartbeatInterval = interval;
-    if (_heartbeatTimer && _heartbeatTimer->isActive())
-        _heartbeatTimer->start(interval);
+    m_options.heartbeatInterval = interval;
+    if (m_heartbeatTimer && m_heartbeatTimer->isActive())
+        m_heartbeatTimer->start(interval);
 }
 
 std::optional<QString> PresenceService::currentUserId() const {
-    if (!_client)
+    if (!m_client)
         return std::nullopt;
-    const auto session = _client->auth().currentSession();
+    const auto session = m_client->auth().currentSession();
     if (!session || session->user.id.isEmpty())
         return std::nullopt;
     return session->user.id;
@@ -90,15 +90,15 @@ std::optional<QString> PresenceService::currentUserId() const {
 // ---- Writing the own row ----
 
 QCoro::Task<QJsonObject> PresenceService::readSettings() {
-    if (_options.readSettings)
-        co_return co_await _options.readSettings();
+    if (m_options.readSettings)
+        co_return co_await m_options.readSettings();
     QPointer self{this};
     QJsonObject settings = UserSettings::defaults();
     const auto uid = currentUserId();
     if (!uid)
         co_return settings;
     try {
-        const auto resp = co_await _client->from(u"user_settings"_s)
+        const auto resp = co_await m_client->from(u"user_settings"_s)
                               .select()
                               .eq(u"user_id"_s, *uid)
                               .maybeSingle();
@@ -146,7 +146,7 @@ QCoro::Task<> PresenceService::writeRow(UserStatus status, bool heartbeat) {
         if (!uid)
             co_return;
         const QJsonObject settings = co_await readSettings();
-        if (!self || !_client)
+        if (!self || !m_client)
             co_return;
         // The settings read may have outlived the session it was for.
         if (currentUserId() != uid)
@@ -155,18 +155,18 @@ QCoro::Task<> PresenceService::writeRow(UserStatus status, bool heartbeat) {
             co_return;
         const QJsonObject row =
             _presenceRow(*uid, status, settings, QDateTime::currentDateTimeUtc());
-        co_await _client->from(presenceTable).upsert(row);
+        co_await m_client->from(presenceTable).upsert(row);
     } catch (const std::exception& e) {
         qCDebug(lcPresence) << "presence row not written:" << e.what();
     }
 }
 
 QCoro::Task<> PresenceService::writeStatus(UserStatus status, bool heartbeat) {
-    _wantedStatus = status;
-    _wantedByHeartbeat = heartbeat;
+    m_wantedStatus = status;
+    m_wantedByHeartbeat = heartbeat;
     const quint64 ticket = ++_writesAsked;
     try {
-        co_await _statusWrites.run([this, ticket] { return writeQueuedStatus(ticket); });
+        co_await m_statusWrites.run([this, ticket] { return writeQueuedStatus(ticket); });
     } catch (const CancelledError&) {
         // The service went first; nothing is left to wait for.
     }
@@ -178,7 +178,7 @@ QCoro::Task<> PresenceService::writeQueuedStatus(quint64 ticket) {
         co_return;
     QPointer self{this};
     const quint64 upTo = _writesAsked;
-    co_await writeRow(_wantedStatus, _wantedByHeartbeat);
+    co_await writeRow(m_wantedStatus, m_wantedByHeartbeat);
     if (!self)
         co_return;
     _writesDone = std::max(_writesDone, upTo);
@@ -186,7 +186,7 @@ QCoro::Task<> PresenceService::writeQueuedStatus(quint64 ticket) {
 }
 
 QCoro::Task<> PresenceService::_sendHeartbeat() {
-    if (_started && _isAppActive)
+    if (m_started && m_isAppActive)
         co_await writeStatus(UserStatus::Online, true);
 }
 
@@ -197,28 +197,28 @@ QCoro::Task<> PresenceService::startPresenceService() {
     try {
         if (!currentUserId())
             co_return;
-        const auto start = _starts.next();
-        _started = true;
-        _resumeAfterSwitch = false;
-        _isAppActive = true;
-        if (_options.followApplicationState && qGuiApp && !_lifecycleConnection) {
-            _lifecycleConnection = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                                           [this](Qt::ApplicationState s) {
-                                               didChangeAppLifecycleState(lifecycleStateFor(s));
-                                           });
+        const auto start = m_starts.next();
+        m_started = true;
+        m_resumeAfterSwitch = false;
+        m_isAppActive = true;
+        if (m_options.followApplicationState && qGuiApp && !m_lifecycleConnection) {
+            m_lifecycleConnection = connect(qGuiApp, &QGuiApplication::applicationStateChanged,
+                                            this, [this](Qt::ApplicationState s) {
+                                                didChangeAppLifecycleState(lifecycleStateFor(s));
+                                            });
         }
         co_await writeStatus(UserStatus::Online);
         // A stop (or another start) came in meanwhile: it owns the timer now.
-        if (!self || !start || !_started)
+        if (!self || !start || !m_started)
             co_return;
-        if (!_heartbeatTimer) {
-            _heartbeatTimer = new QTimer(this);
-            connect(_heartbeatTimer, &QTimer::timeout, this,
+        if (!m_heartbeatTimer) {
+            m_heartbeatTimer = new QTimer(this);
+            connect(m_heartbeatTimer, &QTimer::timeout, this,
                     [this] { spawn(_sendHeartbeat(), u"presence heartbeat"_s); });
         }
         // Restarting the one timer: a second start never leaves another one running.
-        _heartbeatTimer->start(_options.heartbeatInterval);
-        if (!_presenceStream)
+        m_heartbeatTimer->start(m_options.heartbeatInterval);
+        if (!m_presenceStream)
             _listenToPresenceChanges();
     } catch (const std::exception& e) {
         qCDebug(lcPresence) << "presence start failed:" << e.what();
@@ -226,21 +226,21 @@ QCoro::Task<> PresenceService::startPresenceService() {
 }
 
 QCoro::Task<> PresenceService::stopPresenceService() {
-    _starts.invalidate();
-    _started = false;
-    if (_heartbeatTimer)
-        _heartbeatTimer->stop();
-    if (_lifecycleConnection) {
-        disconnect(_lifecycleConnection);
-        _lifecycleConnection = {};
+    m_starts.invalidate();
+    m_started = false;
+    if (m_heartbeatTimer)
+        m_heartbeatTimer->stop();
+    if (m_lifecycleConnection) {
+        disconnect(m_lifecycleConnection);
+        m_lifecycleConnection = {};
     }
     co_await writeStatus(UserStatus::Offline);
 }
 
 QCoro::Task<> PresenceService::stopBeforeSessionEnds(std::chrono::milliseconds limit) {
-    if (!_started)
+    if (!m_started)
         co_return;
-    _resumeAfterSwitch = true;
+    m_resumeAfterSwitch = true;
     try {
         co_await withTimeout(stopPresenceService(), limit);
     } catch (const TimeoutError&) {
@@ -250,7 +250,7 @@ QCoro::Task<> PresenceService::stopBeforeSessionEnds(std::chrono::milliseconds l
 }
 
 void PresenceService::resumeAfterAccountSwitch() {
-    if (!std::exchange(_resumeAfterSwitch, false))
+    if (!std::exchange(m_resumeAfterSwitch, false))
         return;
     spawn(startPresenceService(), u"presence after an account switch"_s);
 }
@@ -270,7 +270,7 @@ PresenceService::LifecycleState PresenceService::lifecycleStateFor(Qt::Applicati
 }
 
 void PresenceService::didChangeAppLifecycleState(LifecycleState state) {
-    if (!_started)
+    if (!m_started)
         return;
     UserStatus status = UserStatus::Offline;
     switch (state) {
@@ -286,7 +286,7 @@ void PresenceService::didChangeAppLifecycleState(LifecycleState state) {
         status = UserStatus::Offline;
         break;
     }
-    _isAppActive = status == UserStatus::Online;
+    m_isAppActive = status == UserStatus::Online;
     spawn(writeStatus(status), u"presence lifecycle write"_s);
 }
 
@@ -303,29 +303,29 @@ void PresenceService::applyRows(const QJsonArray& rows) {
         }
         map.insert(presence->userId, *presence);
     }
-    _presences.set(std::move(map));
+    m_presences.set(std::move(map));
 }
 
 void PresenceService::_listenToPresenceChanges() {
-    if (!_client)
+    if (!m_client)
         return;
-    _presenceStream = _client->from(presenceTable)
-                          .stream({u"user_id"_s})
-                          .listen(
-                              this, [this](const QJsonArray& rows) { applyRows(rows); },
-                              [](const supabase::BackendError& e) {
-                                  qCDebug(lcPresence) << "presence stream failed:" << e.what();
-                              });
+    m_presenceStream = m_client->from(presenceTable)
+                           .stream({u"user_id"_s})
+                           .listen(
+                               this, [this](const QJsonArray& rows) { applyRows(rows); },
+                               [](const supabase::BackendError& e) {
+                                   qCDebug(lcPresence) << "presence stream failed:" << e.what();
+                               });
 }
 
 QCoro::Task<> PresenceService::_fetchUserPresenceFromDB(QString userId) {
     QPointer self{this};
     // formatLastSeen runs for every painted row: one read per user at a time.
-    if (!_client || _fetchesInFlight.contains(userId))
+    if (!m_client || m_fetchesInFlight.contains(userId))
         co_return;
-    _fetchesInFlight.insert(userId);
+    m_fetchesInFlight.insert(userId);
     try {
-        const auto resp = co_await _client->from(presenceTable)
+        const auto resp = co_await m_client->from(presenceTable)
                               .select()
                               .eq(u"user_id"_s, userId)
                               .limit(1)
@@ -338,22 +338,22 @@ QCoro::Task<> PresenceService::_fetchUserPresenceFromDB(QString userId) {
             row.remove(u"status"_s);
             row.insert(u"user_id"_s, userId);
             if (const auto presence = UserPresence::fromJson(row)) {
-                auto copy = _presences.value();
+                auto copy = m_presences.value();
                 copy.insert(userId, *presence);
-                _presences.set(std::move(copy));
+                m_presences.set(std::move(copy));
             }
         }
     } catch (const std::exception& e) {
         qCDebug(lcPresence) << "presence row of a user not read:" << e.what();
     }
     if (self)
-        _fetchesInFlight.remove(userId);
+        m_fetchesInFlight.remove(userId);
 }
 
 // ---- Lookups ----
 
 std::optional<UserPresence> PresenceService::getUserPresence(const QString& userId) const {
-    const auto& map = _presences.value();
+    const auto& map = m_presences.value();
     const auto it = map.constFind(userId);
     if (it == map.constEnd())
         return std::nullopt;
@@ -370,7 +370,7 @@ std::optional<QDateTime> PresenceService::getLastSeen(const QString& userId) con
 bool PresenceService::isUserOnline(const QString& userId) const {
     if (const auto presence = getUserPresence(userId))
         return presence->isOnline();
-    return _options.pingedUserIds && _options.pingedUserIds->value().contains(userId);
+    return m_options.pingedUserIds && m_options.pingedUserIds->value().contains(userId);
 }
 
 QString PresenceService::formatLastSeen(const QString& userId) {

@@ -72,7 +72,7 @@ public:
     QCoro::Task<> startPresenceService();
     // Stops the heartbeat and the lifecycle following, then writes offline. The mirror stays.
     QCoro::Task<> stopPresenceService();
-    bool isStarted() const { return _started; }
+    bool isStarted() const { return m_started; }
     // The stop before a sign-out or an account switch drops the session: waits at most `limit`
     // for the offline row, so leaving never hangs on it. Nothing when not started.
     QCoro::Task<> stopBeforeSessionEnds(std::chrono::milliseconds limit = sessionEndStopLimit);
@@ -95,7 +95,7 @@ public:
     static QString lastSeenText(const QDateTime& lastSeen, const QDateTime& now);
 
     // user id -> presence, replaced whole at each delivery of the mirror.
-    Notifier<QHash<QString, UserPresence>> _presences;
+    Notifier<QHash<QString, UserPresence>> m_presences;
 
     void setHeartbeatInterval(std::chrono::milliseconds interval);
 
@@ -128,22 +128,22 @@ private:
     QCoro::Task<> writeRow(UserStatus status, bool heartbeat);
     void applyRows(const QJsonArray& rows);
 
-    QPointer<supabase::SupabaseClient> _client;
-    Options _options;
-    QTimer* _heartbeatTimer = nullptr;
-    bool _isAppActive = true;
-    bool _started = false;
-    bool _resumeAfterSwitch = false;
-    Generation _starts;
-    QMetaObject::Connection _lifecycleConnection;
-    QPointer<supabase::RealtimeTableStream> _presenceStream;
-    QSet<QString> _fetchesInFlight;
+    QPointer<supabase::SupabaseClient> m_client;
+    Options m_options;
+    QTimer* m_heartbeatTimer = nullptr;
+    bool m_isAppActive = true;
+    bool m_started = false;
+    bool m_resumeAfterSwitch = false;
+    Generation m_starts;
+    QMetaObject::Connection m_lifecycleConnection;
+    QPointer<supabase::RealtimeTableStream> m_presenceStream;
+    QSet<QString> m_fetchesInFlight;
 
-    UserStatus _wantedStatus = UserStatus::Offline;
-    bool _wantedByHeartbeat = false;
+    UserStatus m_wantedStatus = UserStatus::Offline;
+    bool m_wantedByHeartbeat = false;
     quint64 _writesAsked = 0;
     quint64 _writesDone = 0;
-    SerialQueue _statusWrites;
+    SerialQueue m_statusWrites;
 };
 
 } // namespace halvio

@@ -394,13 +394,13 @@ void PresenceTest::pingAges() {
     QCOMPARE(s.onlineUserIdsNotifier().value(), (QSet<QString>{u"p100"_s, u"p120"_s}));
 
     // p100 has no row: the ping answers. p120 holds an away row: never online.
-    auto map = presenceA()._presences.value();
+    auto map = presenceA().m_presences.value();
     UserPresence away;
     away.userId = u"p120"_s;
     away.status = UserStatus::Away;
     away.lastSeen = now;
     map.insert(away.userId, away);
-    presenceA()._presences.set(map);
+    presenceA().m_presences.set(map);
     QVERIFY(presenceA().isUserOnline(u"p100"_s));
     QCOMPARE(presenceA().formatLastSeen(u"p100"_s), u"نشط الآن"_s);
     QVERIFY(!presenceA().isUserOnline(u"p120"_s));
