@@ -162,8 +162,11 @@ HomePage::HomePage(Services services, QWidget* parent)
         auto* l = new QVBoxLayout(slot);
         l->setContentsMargins(0, 0, 0, 0);
         m_pages->addWidget(slot);
-        SocialGraphSlots::install(slot, i,
-                                  [this](const QString& id) { Q_EMIT profileRequested(id); });
+        const auto openProfile = [this](const QString& id) { Q_EMIT profileRequested(id); };
+        if (i == HomeSlots::index(HomeSlot::Users))
+            SocialGraphSlots::install(slot, SocialGraphSlots::Page::Users, openProfile);
+        else if (i == HomeSlots::index(HomeSlot::FollowRequests))
+            SocialGraphSlots::install(slot, SocialGraphSlots::Page::FollowRequests, openProfile);
     }
 
     m_sidebar = new DesktopSidebar(this);

@@ -13,17 +13,17 @@
 
 namespace halvio {
 
-SocialGraphSlots::SocialGraphSlots(int pageIndex, std::function<void(const QString&)> openProfile,
+SocialGraphSlots::SocialGraphSlots(Page page, std::function<void(const QString&)> openProfile,
                                    QWidget* slot)
     : QObject(slot)
-    , m_pageIndex(pageIndex)
+    , m_page(page)
     , m_openProfile(std::move(openProfile)) {}
 
-void SocialGraphSlots::install(QWidget* slot, int pageIndex,
+void SocialGraphSlots::install(QWidget* slot, Page page,
                                std::function<void(const QString&)> openProfile) {
-    if (!slot || (pageIndex != kUsersPage && pageIndex != kFollowRequestsPage))
+    if (!slot)
         return;
-    auto* filler = new SocialGraphSlots(pageIndex, std::move(openProfile), slot);
+    auto* filler = new SocialGraphSlots(page, std::move(openProfile), slot);
     slot->installEventFilter(filler);
 }
 
@@ -60,7 +60,7 @@ bool SocialGraphSlots::eventFilter(QObject* watched, QEvent* event) {
         if (open)
             open(id);
     };
-    if (m_pageIndex == kUsersPage) {
+    if (m_page == Page::Users) {
         auto* page = new UsersPage(slot);
         connect(page, &UsersPage::profileRequested, slot, forward);
         slot->layout()->addWidget(page);

@@ -11,17 +11,16 @@ class QWidget;
 
 namespace halvio {
 
-// Puts the social graph's pages into the home shell's slots: the users directory (page 5) and
-// the follow requests screen (page 17). A page is built the first time its slot is shown, so a
-// shell that never opens it reads nothing.
+// Puts the social graph's pages into the home shell's slots: the users directory and the follow
+// requests screen. A page is built the first time its slot is shown, so a shell that never opens
+// it reads nothing.
 class SocialGraphSlots : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kUsersPage = 5;
-    static constexpr int kFollowRequestsPage = 17;
+    enum class Page { Users, FollowRequests };
 
-    // Does nothing for the other indexes. `openProfile` receives a user id.
-    static void install(QWidget* slot, int pageIndex,
+    // `openProfile` receives a user id.
+    static void install(QWidget* slot, Page page,
                         std::function<void(const QString&)> openProfile = {});
 
     // The registration wizard's follow steps: the suggestions page and one follow request.
@@ -31,9 +30,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    SocialGraphSlots(int pageIndex, std::function<void(const QString&)> openProfile, QWidget* slot);
+    SocialGraphSlots(Page page, std::function<void(const QString&)> openProfile, QWidget* slot);
 
-    int m_pageIndex;
+    Page m_page;
     std::function<void(const QString&)> m_openProfile;
 };
 
