@@ -93,7 +93,7 @@ bool isInteger(const QString& s) {
 } // namespace
 
 bool RestSqlBuilder::isVectorFunction(const SchemaCache::Relation& rel, const QString& name) const {
-    const auto* fn = m_cache.computedColumn(rel.name, name);
+    const auto* fn = cacheOf(rel).computedColumn(rel.name, name);
     return fn && fn->returnType == QLatin1String("tsvector");
 }
 
@@ -105,7 +105,79 @@ QString RestSqlBuilder::qualified(const QString& name) const {
 }
 
 QString RestSqlBuilder::table(const SchemaCache::Relation& rel) const {
-    return qualified(rel.name);
+    return quoteIdent(schemaOf(rel)) + QLatin1Char('.') + quoteIdent(rel.name);
+}
+
+QString RestSqlBuilder::schemaOf(const SchemaCache::Relation& rel) const {
+    return rel.schema.isEmpty() ? m_cache.schema() : rel.schema;
+}
+
+const SchemaCache* RestSqlBuilder::cacheFor(const QString& schema) const {
+    if (schema.isEmpty() || schema == m_cache.schema())
+        return &m_cache;
+    if (auto it = m_others.constFind(schema); it != m_others.cend())
+        return it->get();
+    if (!SchemaCache::exposedSchemas().contains(schema))
+        return nullptr;
+    auto cache = SchemaCache::current(schema);
+    if (!cache)
+        return nullptr;
+    const SchemaCache* raw = cache.get();
+    m_others.insert(schema, std::move(cache));
+    return raw;
+}
+
+const SchemaCache& RestSqlBuilder::cacheOf(const SchemaCache::Relation& rel) const {
+    const SchemaCache* c = cacheFor(rel.schema);
+    return c ? *c : m_cache;
+}
+
+QString RestSqlBuilder::filterValue(const SchemaCache::Column* column, const QString& valueSql,
+                                    bool list) const {
+    if (!column || column->filterFn.isEmpty())
+        return valueSql;
+    if (list)
+        return QStringLiteral("array(select ") + column->filterFn +
+               QStringLiteral("(_fv) from unnest(") + valueSql + QStringLiteral("::text[]) _fv)");
+    return column->filterFn + QLatin1Char('(') + valueSql + QStringLiteral("::text)");
+}
+
+QString RestSqlBuilder::writeValue(const SchemaCache::Column& column, const QString& bodySql,
+                                   const QString& keySql) {
+    // A JSON null is stored as NULL, as for every other column.
+    const QString v =
+        QLatin1Char('(') + bodySql + QStringLiteral(" -> ") + keySql + QStringLiteral("::text)");
+    return QStringLiteral("(case when json_typeof(") + v + QStringLiteral(") <> 'null' then ") +
+           column.writeFn + QLatin1Char('(') + v + QStringLiteral(") end)");
+}
+
+bool RestSqlBuilder::writesRepresentation(const SchemaCache::Relation& rel) const {
+    for (const auto& c : rel.columns)
+        if (!c.writeFn.isEmpty())
+            return true;
+    return false;
+}
+
+QString RestSqlBuilder::repKeys(const SchemaCache::Relation& rel) {
+    QStringList names;
+    for (const auto& c : rel.columns)
+        if (!c.writeFn.isEmpty())
+            names.append(c.name);
+    return param(arrayLiteral(names)) + QStringLiteral("::text[]");
+}
+
+QString RestSqlBuilder::populated(const SchemaCache::Relation& rel, const QString& rowsSql) {
+    if (!writesRepresentation(rel))
+        return QStringLiteral("json_populate_recordset(null::") + table(rel) +
+               QStringLiteral(", ") + rowsSql + QLatin1Char(')');
+    // The base type's input would refuse the represented values: they are taken from the row
+    // itself and go through the column's cast.
+    return QStringLiteral("(select _p.*, _e.j as \"_rep_body\" from json_array_elements(") +
+           rowsSql +
+           QStringLiteral(") with ordinality _e(j, o) cross join lateral "
+                          "json_populate_record(null::") +
+           table(rel) + QStringLiteral(", (_e.j::jsonb - ") + repKeys(rel) +
+           QStringLiteral(")::json) _p order by _e.o) _s");
 }
 
 QString RestSqlBuilder::quoteIdent(const QString& name) {
@@ -154,8 +226,9 @@ std::optional<QString> RestSqlBuilder::fieldExpr(const QString& a, const SchemaC
         if (!f.path.isEmpty() &&
             (column->category == QLatin1String("A") || column->category == QLatin1String("C")))
             e = QStringLiteral("to_jsonb(") + e + QLatin1Char(')');
-    } else if (const auto* fn = m_cache.computedColumn(rel.name, f.column)) {
-        e = qualified(fn->name) + QLatin1Char('(') + a + QLatin1Char(')');
+    } else if (const auto* fn = cacheOf(rel).computedColumn(rel.name, f.column)) {
+        e = quoteIdent(schemaOf(rel)) + QLatin1Char('.') + quoteIdent(fn->name) + QLatin1Char('(') +
+            a + QLatin1Char(')');
         if (!f.path.isEmpty() && fn->returnType != QLatin1String("json") &&
             fn->returnType != QLatin1String("jsonb"))
             e = QStringLiteral("to_jsonb(") + e + QLatin1Char(')');
@@ -176,7 +249,30 @@ std::optional<QString> RestSqlBuilder::fieldExpr(const QString& a, const SchemaC
 
 std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::Relation& parent,
                                                             const RestQuery::SelectItem& item) {
-    const SchemaCache::Relation* child = m_cache.relation(item.relation);
+    const SchemaCache& pc = cacheOf(parent);
+    const QString ps = schemaOf(parent);
+    const SchemaCache::Relation* child = pc.relation(item.relation);
+    // A table of another schema that a foreign key links to this one, when that schema is
+    // exposed too.
+    QString unexposed;
+    if (!child)
+        for (const auto& fk : pc.foreignKeys()) {
+            QString other;
+            if (fk.table == parent.name && fk.tableSchema == ps && fk.refTable == item.relation &&
+                fk.refSchema != ps)
+                other = fk.refSchema;
+            else if (fk.refTable == parent.name && fk.refSchema == ps &&
+                     fk.table == item.relation && fk.tableSchema != ps)
+                other = fk.tableSchema;
+            if (other.isEmpty())
+                continue;
+            if (const SchemaCache* oc = cacheFor(other)) {
+                if ((child = oc->relation(item.relation)))
+                    break;
+            } else {
+                unexposed = other;
+            }
+        }
     auto noRelationship = [&]() -> std::optional<Join> {
         fail(400, QStringLiteral("PGRST200"),
              QStringLiteral(
@@ -184,15 +280,27 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
                  .arg(parent.name, item.relation.left(63)),
              QStringLiteral("Searched for a foreign key relationship between '%1' and '%2' in the "
                             "schema '%3', but no matches were found.")
-                 .arg(parent.name, item.relation.left(63), m_cache.schema()));
+                 .arg(parent.name, item.relation.left(63), ps),
+             unexposed.isEmpty()
+                 ? QJsonValue(QJsonValue::Null)
+                 : QJsonValue(QStringLiteral("'%1' is in the schema '%2', which is not one of the "
+                                             "exposed schemas: %3")
+                                  .arg(item.relation.left(63), unexposed,
+                                       SchemaCache::exposedSchemas().join(QStringLiteral(", ")))));
         return std::nullopt;
     };
     if (!child) {
         // The foreign-key column itself as the target: the row it points to.
-        for (const auto& fk : m_cache.foreignKeys()) {
-            if (fk.table != parent.name || fk.columns != QStringList{item.relation})
+        for (const auto& fk : pc.foreignKeys()) {
+            if (fk.table != parent.name || fk.tableSchema != ps ||
+                fk.columns != QStringList{item.relation})
                 continue;
-            const SchemaCache::Relation* target = m_cache.relation(fk.refTable);
+            const SchemaCache* tc = cacheFor(fk.refSchema);
+            if (!tc) {
+                unexposed = fk.refSchema;
+                continue;
+            }
+            const SchemaCache::Relation* target = tc->relation(fk.refTable);
             bool hintsMatch = true;
             for (const QString& h : item.hints)
                 if (h != fk.name && h != fk.refTable)
@@ -214,7 +322,8 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
         const SchemaCache::ForeignKey* fk2 = nullptr; // many-to-many: junction to child
     };
     QList<Candidate> candidates;
-    for (const auto& fk : m_cache.foreignKeys()) {
+    const QString cs = schemaOf(*child);
+    for (const auto& fk : pc.foreignKeys()) {
         auto matchesHints = [&] {
             for (const QString& h : item.hints)
                 if (h != fk.name && !fk.columns.contains(h) && !fk.refColumns.contains(h))
@@ -223,7 +332,8 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
         };
         if (!matchesHints())
             continue;
-        if (fk.table == parent.name && fk.refTable == child->name) {
+        if (fk.table == parent.name && fk.tableSchema == ps && fk.refTable == child->name &&
+            fk.refSchema == cs) {
             Join j;
             j.child = child;
             j.toOne = true;
@@ -231,10 +341,11 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
                 j.pairs.append({fk.refColumns.at(i), fk.columns.at(i)});
             candidates.append({j, &fk, true});
         }
-        if (fk.refTable == parent.name && fk.table == child->name) {
+        if (fk.refTable == parent.name && fk.refSchema == ps && fk.table == child->name &&
+            fk.tableSchema == cs) {
             Join j;
             j.child = child;
-            j.toOne = m_cache.isUnique(fk.table, fk.columns);
+            j.toOne = cacheOf(*child).isUnique(fk.table, fk.columns);
             for (qsizetype i = 0; i < fk.columns.size(); ++i)
                 j.pairs.append({fk.columns.at(i), fk.refColumns.at(i)});
             candidates.append({j, &fk, false});
@@ -242,11 +353,12 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
     }
     // Many-to-many: a junction table whose primary key holds a foreign key to each side.
     // The hint may name the junction or either of its keys.
-    for (const auto& toParent : m_cache.foreignKeys()) {
-        if (toParent.refTable != parent.name || toParent.table == parent.name ||
+    for (const auto& toParent : pc.foreignKeys()) {
+        if (toParent.refTable != parent.name || toParent.refSchema != ps ||
+            toParent.tableSchema != ps || toParent.table == parent.name ||
             toParent.table == child->name)
             continue;
-        const SchemaCache::Relation* junction = m_cache.relation(toParent.table);
+        const SchemaCache::Relation* junction = pc.relation(toParent.table);
         if (!junction || junction->primaryKey.isEmpty())
             continue;
         auto inKey = [&](const QStringList& cols) {
@@ -257,9 +369,10 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
         };
         if (!inKey(toParent.columns))
             continue;
-        for (const auto& toChild : m_cache.foreignKeys()) {
+        for (const auto& toChild : pc.foreignKeys()) {
             if (&toChild == &toParent || toChild.table != junction->name ||
-                toChild.refTable != child->name || !inKey(toChild.columns))
+                toChild.tableSchema != ps || toChild.refTable != child->name ||
+                toChild.refSchema != cs || !inKey(toChild.columns))
                 continue;
             bool hintsMatch = true;
             for (const QString& h : item.hints)
@@ -394,7 +507,10 @@ std::optional<QString> RestSqlBuilder::condition(const QString& a, const SchemaC
                      QStringLiteral("in expects a list: in.(a,b)"));
                 return std::nullopt;
             }
-            sql = *e + QStringLiteral(" = any(") + param(arrayLiteral(items)) + QLatin1Char(')');
+            const SchemaCache::Column* column =
+                c.field.path.isEmpty() ? rel.column(c.field.column) : nullptr;
+            sql = *e + QStringLiteral(" = any(") +
+                  filterValue(column, param(arrayLiteral(items)), true) + QLatin1Char(')');
         } else if (op.endsWith(QLatin1String("fts"))) {
             // A configuration is a name; digits would be read as an object id.
             static const QRegularExpression configName(
@@ -425,6 +541,14 @@ std::optional<QString> RestSqlBuilder::condition(const QString& a, const SchemaC
         } else {
             const QString sqlOp = binaryOps().value(op);
             QString value = c.value;
+            // Comparisons read the value as the column's domain represents it.
+            static const QSet<QString> comparisons = {
+                QStringLiteral("eq"),        QStringLiteral("neq"), QStringLiteral("gt"),
+                QStringLiteral("gte"),       QStringLiteral("lt"),  QStringLiteral("lte"),
+                QStringLiteral("isdistinct")};
+            const SchemaCache::Column* represented =
+                c.field.path.isEmpty() && comparisons.contains(op) ? rel.column(c.field.column)
+                                                                   : nullptr;
             if (op == QLatin1String("like") || op == QLatin1String("ilike"))
                 value.replace(QLatin1Char('*'), QLatin1Char('%'));
             if (c.modifier == QLatin1String("any") || c.modifier == QLatin1String("all")) {
@@ -439,13 +563,15 @@ std::optional<QString> RestSqlBuilder::condition(const QString& a, const SchemaC
                     return std::nullopt;
                 }
                 sql = *e + QLatin1Char(' ') + sqlOp + QLatin1Char(' ') + c.modifier +
-                      QLatin1Char('(') + param(value) + QLatin1Char(')');
+                      QLatin1Char('(') + filterValue(represented, param(value), true) +
+                      QLatin1Char(')');
             } else if (!c.modifier.isEmpty()) {
                 fail(400, QStringLiteral("PGRST100"),
                      QStringLiteral("unknown operator modifier \"%1\"").arg(c.modifier.left(20)));
                 return std::nullopt;
             } else {
-                sql = *e + QLatin1Char(' ') + sqlOp + QLatin1Char(' ') + param(value);
+                sql = *e + QLatin1Char(' ') + sqlOp + QLatin1Char(' ') +
+                      filterValue(represented, param(value), false);
             }
         }
     }
@@ -609,10 +735,25 @@ std::optional<RestSqlBuilder::Level> RestSqlBuilder::level(const QString& a,
     bool star = false;
     for (const auto& item : node.select) {
         switch (item.kind) {
-        case Kind::Star:
-            items.append(a + QStringLiteral(".*"));
+        case Kind::Star: {
+            // Columns with a representation are read through it, so the star is spelled out.
+            bool represented = false;
+            for (const auto& c : rel.columns)
+                represented = represented || !c.readFn.isEmpty();
+            if (!represented) {
+                items.append(a + QStringLiteral(".*"));
+            } else {
+                for (const auto& c : rel.columns) {
+                    const QString col = a + QLatin1Char('.') + quoteIdent(c.name);
+                    items.append(c.readFn.isEmpty()
+                                     ? col
+                                     : c.readFn + QLatin1Char('(') + col + QStringLiteral(") as ") +
+                                           quoteIdent(c.name));
+                }
+            }
             star = true;
             break;
+        }
         case Kind::CountAll: {
             QString e = QStringLiteral("count(*)");
             if (!item.aggregateCast.isEmpty()) {
@@ -640,6 +781,12 @@ std::optional<RestSqlBuilder::Level> RestSqlBuilder::level(const QString& a,
             if (!e)
                 return std::nullopt;
             QString expr = *e;
+            // The value as its domain represents it, unless the caller casts or aggregates it.
+            QString shown;
+            if (const auto* col = rel.column(item.field.column);
+                col && !col->readFn.isEmpty() && item.field.path.isEmpty() && item.cast.isEmpty() &&
+                item.aggregate.isEmpty())
+                shown = col->readFn + QLatin1Char('(') + expr + QLatin1Char(')');
             if (!item.cast.isEmpty()) {
                 auto t = castType(item.cast);
                 if (!t)
@@ -661,7 +808,8 @@ std::optional<RestSqlBuilder::Level> RestSqlBuilder::level(const QString& a,
             const QString name = !item.alias.isEmpty()       ? item.alias
                                  : !item.aggregate.isEmpty() ? item.aggregate
                                                              : item.field.outputName();
-            items.append(expr + QStringLiteral(" as ") + quoteIdent(name));
+            items.append((shown.isEmpty() ? expr : shown) + QStringLiteral(" as ") +
+                         quoteIdent(name));
             break;
         }
         case Kind::Embed: {
@@ -806,8 +954,11 @@ std::optional<PgStatement> RestSqlBuilder::rpc(const RestQuery& q, const RpcCall
         pseudo = *r;
     else {
         pseudo.name = f.name;
-        for (const QString& c : f.outputColumns)
-            pseudo.columns.append({c, QString(), QString(), false, false, false});
+        for (const QString& c : f.outputColumns) {
+            SchemaCache::Column column;
+            column.name = c;
+            pseudo.columns.append(column);
+        }
     }
     auto lv = level(a, pseudo, q.root, 0);
     if (!lv)
@@ -895,12 +1046,18 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
     const bool bare = !o.representation && !o.location && !(o.missingDefault && keySets.size() > 1);
     auto statement = [&](const QStringList& cols, const QString& source) -> QString {
         QStringList quoted;
-        for (const QString& c : cols)
+        QStringList values;
+        for (const QString& c : cols) {
             quoted.append(quoteIdent(c));
+            const SchemaCache::Column* column = rel.column(c);
+            values.append(column && !column->writeFn.isEmpty()
+                              ? writeValue(*column, QStringLiteral("_s.\"_rep_body\""), param(c))
+                              : quoteIdent(c));
+        }
         QString s = QStringLiteral("insert into ") + table(rel) + QStringLiteral(" as t_ins");
         if (!cols.isEmpty())
             s += QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) + QLatin1Char(')');
-        s += QStringLiteral(" select ") + quoted.join(QStringLiteral(", ")) +
+        s += QStringLiteral(" select ") + values.join(QStringLiteral(", ")) +
              QStringLiteral(" from ") + source;
         if (o.resolution != Resolution::None) {
             QStringList target;
@@ -928,15 +1085,15 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
         for (qsizetype i = 0; i < keySets.size(); ++i) {
             QStringList sorted = keySets.at(i);
             sorted.sort();
-            const QString source =
-                QStringLiteral("json_populate_recordset(null::") + table(rel) +
+            const QString source = populated(
+                rel,
                 QStringLiteral(
-                    ", (select coalesce(json_agg(e order by o), '[]') from json_array_elements(") +
-                rows +
-                QStringLiteral("::json) with ordinality x(e, o) where array(select k from "
-                               "json_object_keys(e) k where k = any(") +
-                keyList + QStringLiteral("::text[]) order by k collate \"C\") = ") +
-                param(arrayLiteral(sorted)) + QStringLiteral("::text[]))");
+                    "(select coalesce(json_agg(e order by o), '[]') from json_array_elements(") +
+                    rows +
+                    QStringLiteral("::json) with ordinality x(e, o) where array(select k from "
+                                   "json_object_keys(e) k where k = any(") +
+                    keyList + QStringLiteral("::text[]) order by k collate \"C\") = ") +
+                    param(arrayLiteral(sorted)) + QStringLiteral("::text[])"));
             const QString name = QStringLiteral("_w") + QString::number(i);
             QStringList cols;
             for (const QString& k : keys)
@@ -949,8 +1106,7 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
         ctes += QStringLiteral("_w as (") + parts.join(QStringLiteral(" union all ")) +
                 QLatin1Char(')');
     } else {
-        const QString source = QStringLiteral("json_populate_recordset(null::") + table(rel) +
-                               QStringLiteral(", ") + rows + QStringLiteral("::json)");
+        const QString source = populated(rel, rows + QStringLiteral("::json"));
         // One key set: with missing=default only the keys the rows carry are written, so
         // columns named in `columns` but absent from every row take their default.
         QStringList cols = keys;
@@ -981,13 +1137,24 @@ std::optional<PgStatement> RestSqlBuilder::update(const RestQuery& q,
     auto w = where(a, rel, q.root, 0);
     if (!w)
         return std::nullopt;
+    const QString b = param(body);
     QStringList sets;
-    for (const QString& k : keys)
-        sets.append(quoteIdent(k) + QStringLiteral(" = _b.") + quoteIdent(k));
+    for (const QString& k : keys) {
+        const SchemaCache::Column* column = rel.column(k);
+        sets.append(quoteIdent(k) + QStringLiteral(" = ") +
+                    (column && !column->writeFn.isEmpty()
+                         ? writeValue(*column, b + QStringLiteral("::json"), param(k))
+                         : QStringLiteral("_b.") + quoteIdent(k)));
+    }
+    // Represented values are left to their casts: the base type's input would refuse them.
+    const QString record = writesRepresentation(rel)
+                               ? QString(QStringLiteral("(") + b + QStringLiteral("::jsonb - ") +
+                                         repKeys(rel) + QStringLiteral(")::json"))
+                               : QString(b + QStringLiteral("::json"));
     QString dml = QStringLiteral("update ") + table(rel) + QLatin1Char(' ') + a +
                   QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
                   QStringLiteral(" from json_populate_record(null::") + table(rel) +
-                  QStringLiteral(", ") + param(body) + QStringLiteral("::json) _b where ") + *w;
+                  QStringLiteral(", ") + record + QStringLiteral(") _b where ") + *w;
     if (!o.representation && !o.location)
         return PgStatement{dml.toUtf8(), m_params};
     dml += QStringLiteral(" returning ") + a + QStringLiteral(".*");

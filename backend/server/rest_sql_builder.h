@@ -79,7 +79,24 @@ public:
 private:
     // "schema"."name" in the cache's schema.
     QString qualified(const QString& name) const;
+    // The relation in its own schema.
     QString table(const SchemaCache::Relation& rel) const;
+    QString schemaOf(const SchemaCache::Relation& rel) const;
+    // The cache of an exposed schema (the request's own, or one an embed reaches into);
+    // nullptr for a schema that is not exposed.
+    const SchemaCache* cacheFor(const QString& schema) const;
+    const SchemaCache& cacheOf(const SchemaCache::Relation& rel) const;
+    // Domain representations: a filter value through the column's cast from text, and the
+    // body's value of a column through its cast from json.
+    QString filterValue(const SchemaCache::Column* column, const QString& valueSql,
+                        bool list) const;
+    static QString writeValue(const SchemaCache::Column& column, const QString& bodySql,
+                              const QString& keySql);
+    // json_populate_recordset of `rowsSql`; when columns have a representation for writing,
+    // their keys are left out of it and kept, per row, as "_rep_body".
+    QString populated(const SchemaCache::Relation& rel, const QString& rowsSql);
+    bool writesRepresentation(const SchemaCache::Relation& rel) const;
+    QString repKeys(const SchemaCache::Relation& rel);
     struct Join {
         const SchemaCache::Relation* child = nullptr;
         QList<QPair<QString, QString>> pairs; // child column, parent column
@@ -130,6 +147,8 @@ private:
     bool checkColumns(const SchemaCache::Relation& rel, const QStringList& keys);
 
     const SchemaCache& m_cache;
+    // Caches of the other schemas embeds reached, held for the builder's life.
+    mutable QHash<QString, std::shared_ptr<const SchemaCache>> m_others;
     PgParams m_params;
     int m_alias = 0;
     std::optional<Error> m_error;

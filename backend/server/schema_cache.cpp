@@ -108,7 +108,24 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
     PgResult cols = db.exec(
         "select c.relname, c.relkind::text, a.attname, format_type(a.atttypid, a.atttypmod), "
         "  t.typcategory::text, a.attnotnull, (a.atthasdef or a.attidentity <> ''), "
-        "  a.attgenerated <> '' "
+        "  a.attgenerated <> '', "
+        // A domain's casts to json, from json and from text name the functions that
+        // represent its values (PostgreSQL itself never applies casts of domains).
+        "  coalesce((select quote_ident(fn.nspname) || '.' || quote_ident(f.proname) "
+        "            from pg_cast k join pg_proc f on f.oid = k.castfunc "
+        "            join pg_namespace fn on fn.oid = f.pronamespace "
+        "            where t.typtype = 'd' and k.castsource = t.oid "
+        "              and k.casttarget = 'json'::regtype), ''), "
+        "  coalesce((select quote_ident(fn.nspname) || '.' || quote_ident(f.proname) "
+        "            from pg_cast k join pg_proc f on f.oid = k.castfunc "
+        "            join pg_namespace fn on fn.oid = f.pronamespace "
+        "            where t.typtype = 'd' and k.casttarget = t.oid "
+        "              and k.castsource = 'json'::regtype), ''), "
+        "  coalesce((select quote_ident(fn.nspname) || '.' || quote_ident(f.proname) "
+        "            from pg_cast k join pg_proc f on f.oid = k.castfunc "
+        "            join pg_namespace fn on fn.oid = f.pronamespace "
+        "            where t.typtype = 'd' and k.casttarget = t.oid "
+        "              and k.castsource = 'text'::regtype), '') "
         "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
         "left join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped "
         "left join pg_type t on t.oid = a.atttypid "
@@ -120,13 +137,22 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
     for (int i = 0; i < cols.rows(); ++i) {
         const QString name = cols.text(i, 0);
         Relation& rel = cache->m_relations[name];
+        rel.schema = schema;
         rel.name = name;
         rel.kind = cols.value(i, 1).at(0);
         if (cols.isNullAt(i, 2))
             continue;
-        rel.columns.append({cols.text(i, 2), cols.text(i, 3), cols.text(i, 4),
-                            cols.value(i, 5) == "t", cols.value(i, 6) == "t",
-                            cols.value(i, 7) == "t"});
+        Column col;
+        col.name = cols.text(i, 2);
+        col.type = cols.text(i, 3);
+        col.category = cols.text(i, 4);
+        col.notNull = cols.value(i, 5) == "t";
+        col.hasDefault = cols.value(i, 6) == "t";
+        col.generated = cols.value(i, 7) == "t";
+        col.readFn = cols.text(i, 8);
+        col.writeFn = cols.text(i, 9);
+        col.filterFn = cols.text(i, 10);
+        rel.columns.append(col);
     }
 
     PgResult cons =
@@ -137,13 +163,15 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
                 "  fc.relname, "
                 "  array(select a.attname from unnest(con.confkey) with ordinality k(n, o) "
                 "        join pg_attribute a on a.attrelid = con.confrelid and a.attnum = k.n "
-                "order by k.o) "
+                "order by k.o), "
+                "  n.nspname, coalesce(fn.nspname, '') "
                 "from pg_constraint con join pg_class c on c.oid = con.conrelid "
                 "join pg_namespace n on n.oid = c.relnamespace "
                 "left join pg_class fc on fc.oid = con.confrelid "
                 "left join pg_namespace fn on fn.oid = fc.relnamespace "
-                "where n.nspname = $1 and con.contype in ('p','u','f') "
-                "  and (con.contype <> 'f' or fn.nspname = $1) "
+                // Keys of this schema's tables, and foreign keys into them from elsewhere.
+                "where con.contype in ('p','u','f') "
+                "  and (n.nspname = $1 or (con.contype = 'f' and fn.nspname = $1)) "
                 "order by c.relname, con.conname",
                 onSchema);
     if (!cons.ok())
@@ -154,9 +182,12 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
         const QStringList columns = parseTextArray(cons.value(i, 3));
         if (type == "f") {
             cache->m_foreignKeys.append({cons.text(i, 0), table, columns, cons.text(i, 4),
-                                         parseTextArray(cons.value(i, 5))});
+                                         parseTextArray(cons.value(i, 5)), cons.text(i, 6),
+                                         cons.text(i, 7)});
             continue;
         }
+        if (cons.text(i, 6) != schema)
+            continue;
         auto it = cache->m_relations.find(table);
         if (it == cache->m_relations.end())
             continue;
@@ -205,14 +236,15 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
         const QList<ForeignKey> base = cache->m_foreignKeys;
         for (const QString& v : views)
             for (const ForeignKey& fk : base)
-                if (maps(v, fk.table, fk.columns))
+                if (fk.tableSchema == schema && maps(v, fk.table, fk.columns))
                     cache->m_foreignKeys.append(
-                        {fk.name, v, fk.columns, fk.refTable, fk.refColumns});
+                        {fk.name, v, fk.columns, fk.refTable, fk.refColumns, schema, fk.refSchema});
         const QList<ForeignKey> referencing = cache->m_foreignKeys;
         for (const QString& v : views)
             for (const ForeignKey& fk : referencing)
-                if (maps(v, fk.refTable, fk.refColumns))
-                    cache->m_foreignKeys.append({fk.name, fk.table, fk.columns, v, fk.refColumns});
+                if (fk.refSchema == schema && maps(v, fk.refTable, fk.refColumns))
+                    cache->m_foreignKeys.append(
+                        {fk.name, fk.table, fk.columns, v, fk.refColumns, fk.tableSchema, schema});
     }
 
     PgResult fns = db.exec(

@@ -24,8 +24,17 @@ public:
         bool notNull = false;
         bool hasDefault = false;
         bool generated = false;
+        // Domain representations: the quoted functions of the casts the column's domain has
+        // to json (reading), from json (writing) and from text (filter values); empty if none.
+        QString readFn;
+        QString writeFn;
+        QString filterFn;
+        bool hasRepresentation() const {
+            return !readFn.isEmpty() || !writeFn.isEmpty() || !filterFn.isEmpty();
+        }
     };
     struct Relation {
+        QString schema;
         QString name;
         char kind = 'r'; // r table, p partitioned, v view, m materialized view, f foreign
         QList<Column> columns;
@@ -36,12 +45,15 @@ public:
     };
     // A foreign key from `table`(`columns`) to `refTable`(`refColumns`). Keys of views are
     // inferred from the tables they select from.
+    // Either end may lie in another schema (`tableSchema`, `refSchema`).
     struct ForeignKey {
         QString name;
         QString table;
         QStringList columns;
         QString refTable;
         QStringList refColumns;
+        QString tableSchema;
+        QString refSchema;
     };
     struct Argument {
         QString name;

@@ -119,6 +119,22 @@ QHash<QString, QString> RestFeaturesTest::seed() {
              {{"Content-Profile", "rf_second"}});
     if (part.status != 201)
         return {};
+    const auto label =
+        call("POST", QStringLiteral("rf_labels"),
+             expanded(QStringLiteral(R"({"person_id":{id:a},"label":"la"})"), vars).toUtf8(),
+             {{"Content-Profile", "rf_second"}});
+    const auto link =
+        call("POST", QStringLiteral("rf_thing_links"),
+             expanded(QStringLiteral(R"({"thing_id":{id:thing},"note":"link"})"), vars).toUtf8());
+    if (label.status != 201 || link.status != 201)
+        return {};
+    const auto swatches = insert(QStringLiteral("rf_swatches"), QStringLiteral(R"([
+        {"tag":"{tag}","name":"red","person_id":{id:a},"colour":"#ff0000"},
+        {"tag":"{tag}","name":"green","person_id":{id:b},"colour":"#00ff00"},
+        {"tag":"{tag}","name":"none","person_id":null,"colour":null}])"));
+    if (swatches.size() != 3)
+        return {};
+    vars.insert(QStringLiteral("id:red"), swatches.at(0));
     return vars;
 }
 
@@ -438,6 +454,113 @@ void RestFeaturesTest::profiles_data() {
         << QByteArray();
     QTest::newRow("function only in the second schema")
         << post << "rpc/rf_where" << none << none << 404 << "PGRST202" << QByteArray();
+}
+
+void RestFeaturesTest::crossSchemaEmbeds_data() {
+    addCaseColumns();
+    const QByteArray get = "GET";
+    const QString none;
+    const QString second = QStringLiteral("Accept-Profile: rf_second");
+    QTest::newRow("children in the second schema")
+        << get << "rf_people?select=name,rf_labels(label)&tag=eq.{tag}&order=name" << none << none
+        << 200 << R"([{"name":"a","rf_labels":[{"label":"la"}]},{"name":"b","rf_labels":[]},
+               {"name":"c","rf_labels":[]}])"
+        << QByteArray();
+    QTest::newRow("inner, by the key's name")
+        << get
+        << "rf_people?select=name,rf_labels!rf_labels_person_id_fkey!inner(label)&tag=eq.{tag}"
+        << none << none << 200 << R"([{"name":"a","rf_labels":[{"label":"la"}]}])" << QByteArray();
+    QTest::newRow("the parent in the default schema, from the second")
+        << get << "rf_labels?select=label,rf_people(name)&person_id=eq.{id:a}" << none << second
+        << 200 << R"([{"label":"la","rf_people":{"name":"a"}}])" << QByteArray();
+    QTest::newRow("into the second schema and on within it")
+        << get
+        << "rf_thing_links?select=note,rf_things(label,rf_parts(label))&thing_id=eq.{id:thing}"
+        << none << none << 200
+        << R"([{"note":"link","rf_things":{"label":"thing","rf_parts":[{"label":"part"}]}}])"
+        << QByteArray();
+    QTest::newRow("the rows of the default schema pointing into the second")
+        << get << "rf_things?select=label,rf_thing_links(note)&id=eq.{id:thing}" << none << second
+        << 200 << R"([{"label":"thing","rf_thing_links":[{"note":"link"}]}])" << QByteArray();
+    QTest::newRow("a schema that is not exposed")
+        << get << "rf_people?select=name,rf_secrets(secret)&id=eq.{id:a}" << none << none << 400
+        << "PGRST200" << QByteArray();
+    QTest::newRow("a schema that is not exposed, inner")
+        << get << "rf_people?select=name,rf_secrets!inner(secret)&id=eq.{id:a}" << none << none
+        << 400 << "PGRST200" << QByteArray();
+}
+
+void RestFeaturesTest::representations_data() {
+    addCaseColumns();
+    const QByteArray get = "GET", post = "POST", patch = "PATCH";
+    const QString none;
+    const QString back = QStringLiteral("Prefer: return=representation");
+    auto mine = [](const char* path) -> QString {
+        return QString::fromUtf8(path) + QStringLiteral("&tag=eq.{tag}");
+    };
+    QTest::newRow("read through the domain's cast")
+        << get << mine("rf_swatches?select=name,colour&order=name") << none << none << 200
+        << R"([{"name":"green","colour":"#00ff00"},{"name":"none","colour":null},
+               {"name":"red","colour":"#ff0000"}])"
+        << QByteArray();
+    QTest::newRow("every column of a star, the default too")
+        << get << mine("rf_swatches?select=*&name=eq.red") << none << none << 200
+        << R"([{"id":{id:red},"tag":"{tag}","name":"red","person_id":{id:a},"colour":"#ff0000",
+                "spare":"#0000ff"}])"
+        << QByteArray();
+    QTest::newRow("aliased and embedded")
+        << get << "rf_people?select=name,rf_swatches(c:colour)&id=eq.{id:a}" << none << none << 200
+        << R"([{"name":"a","rf_swatches":[{"c":"#ff0000"}]}])" << QByteArray();
+    QTest::newRow("a cast reads the stored value")
+        << get << mine("rf_swatches?select=colour::text&name=eq.red") << none << none << 200
+        << R"([{"colour":"16711680"}])" << QByteArray();
+    QTest::newRow("filtered by the represented value")
+        << get << mine("rf_swatches?select=name&colour=eq.#00ff00") << none << none << 200
+        << R"([{"name":"green"}])" << QByteArray();
+    QTest::newRow("compared by the stored value")
+        << get << mine("rf_swatches?select=name&colour=gt.#00ff00") << none << none << 200
+        << R"([{"name":"red"}])" << QByteArray();
+    QTest::newRow("in a list")
+        << get << mine("rf_swatches?select=name&colour=in.(#ff0000,#00ff00)&order=name") << none
+        << none << 200 << R"([{"name":"green"},{"name":"red"}])" << QByteArray();
+    QTest::newRow("any of an array")
+        << get << mine("rf_swatches?select=name&colour=eq(any).{#ff0000,#0000ff}") << none << none
+        << 200 << R"([{"name":"red"}])" << QByteArray();
+    QTest::newRow("a filter value the cast refuses")
+        << get << mine("rf_swatches?select=name&colour=eq.#zz") << none << none << 400 << "22P02"
+        << QByteArray();
+    QTest::newRow("inserted through the cast")
+        << post << "rf_swatches?select=name,colour,spare"
+        << R"({"tag":"{tag}","name":"blue","colour":"#0000ff"})" << back << 201
+        << R"([{"name":"blue","colour":"#0000ff","spare":"#0000ff"}])" << QByteArray();
+    QTest::newRow("a JSON null stores NULL")
+        << post << "rf_swatches?select=name,colour"
+        << R"({"tag":"{tag}","name":"blank","colour":null})" << back << 201
+        << R"([{"name":"blank","colour":null}])" << QByteArray();
+    QTest::newRow("missing keys take the default, per row")
+        << post << "rf_swatches?columns=tag,name,colour,spare&select=name,colour,spare"
+        << R"([{"tag":"{tag}","name":"x","colour":"#000010"},
+               {"tag":"{tag}","name":"y","colour":"#000020","spare":"#000001"}])"
+        << "Prefer: return=representation, missing=default" << 201
+        << R"([{"name":"x","colour":"#000010","spare":"#0000ff"},
+               {"name":"y","colour":"#000020","spare":"#000001"}])"
+        << QByteArray();
+    QTest::newRow("updated beside a plain column")
+        << patch << mine("rf_swatches?name=eq.red&select=name,colour")
+        << R"({"name":"crimson","colour":"#dc143c"})" << back << 200
+        << R"([{"name":"crimson","colour":"#dc143c"}])" << QByteArray();
+    QTest::newRow("replaced by PUT")
+        << QByteArray("PUT") << "rf_swatches?id=eq.{id:red}&select=name,colour"
+        << R"({"id":{id:red},"tag":"{tag}","name":"red","colour":"#abcdef"})" << back << 200
+        << R"([{"name":"red","colour":"#abcdef"}])" << QByteArray();
+    QTest::newRow("a written value the cast refuses")
+        << post << "rf_swatches"
+        << R"({"tag":"{tag}","name":"bad","colour":"#zz"})" << none << 400 << "22P02"
+        << QByteArray();
+    QTest::newRow("a written value the domain refuses")
+        << post << "rf_swatches"
+        << R"({"tag":"{tag}","name":"big","colour":"#1000000"})" << none << 400 << "23514"
+        << QByteArray();
 }
 
 void RestFeaturesTest::errors_data() {

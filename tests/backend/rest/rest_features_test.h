@@ -11,7 +11,8 @@
 // The REST dialect's paging, counts, embeds, column forms, calling conventions and schemas,
 // each a table of requests against rows of its own tag: people a, b, c; groups g1 (owned by
 // c, members a and b) and g2 (member a); notes n1, n2 of a and n3 of b; in schema rf_second a
-// thing with one part.
+// thing with one part, linked from the default schema ("link") and a label "la" of a there;
+// swatches red (a), green (b) and none, whose colour domain reads and writes "#rrggbb".
 class RestFeaturesTest : public QObject {
     Q_OBJECT
 
@@ -50,6 +51,12 @@ private Q_SLOTS:
 
     void profiles_data();
     void profiles() { runCase(); }
+
+    void crossSchemaEmbeds_data();
+    void crossSchemaEmbeds() { runCase(); }
+
+    void representations_data();
+    void representations() { runCase(); }
 
     void errors_data();
     void errors() { runCase(); }
