@@ -96,8 +96,13 @@ int main(int argc, char** argv) {
         QStringLiteral("db-schemas"),
         QStringLiteral("Schemas REST serves, comma-separated; the first is the default."),
         QStringLiteral("LIST"));
+    const QCommandLineOption statementCacheOpt(
+        QStringLiteral("statement-cache"),
+        QStringLiteral("Statements each database connection keeps prepared (0: none)."),
+        QStringLiteral("N"));
     cli.addOptions({dataDirOpt, portOpt, seedOpt, dbUrlOpt, clientConfigOpt, schemaDirOpt,
-                    seedDirOpt, extraOpt, workersOpt, httpThreadsOpt, dbSchemasOpt});
+                    seedDirOpt, extraOpt, workersOpt, httpThreadsOpt, dbSchemasOpt,
+                    statementCacheOpt});
     cli.process(app);
 
     if (!cli.isSet(dataDirOpt)) {
@@ -126,6 +131,15 @@ int main(int argc, char** argv) {
         !Settings::parseSchemas(cli.value(dbSchemasOpt), &settings.dbSchemas)) {
         qCritical("--db-schemas must list schema names, e.g. public,extra");
         return ExitUsage;
+    }
+    if (cli.isSet(statementCacheOpt)) {
+        bool ok = false;
+        const int size = cli.value(statementCacheOpt).toInt(&ok);
+        if (!ok || size < 0 || size > 100000) {
+            qCritical("--statement-cache must be a number from 0 to 100000");
+            return ExitUsage;
+        }
+        settings.statementCacheSize = size;
     }
 
     // Signals only raise a flag through a pipe; the event loop does the stopping.

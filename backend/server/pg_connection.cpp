@@ -1,5 +1,7 @@
 #include "backend/server/pg_connection.h"
 
+#include <algorithm>
+
 namespace halvio::backend {
 
 namespace {
@@ -34,6 +36,8 @@ PgConnection::~PgConnection() {
 bool PgConnection::ensure() {
     if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
         return true;
+    // A new session has none of the old one's prepared statements.
+    m_prepared.clear();
     if (m_conn) {
         PQreset(m_conn);
         if (PQstatus(m_conn) == CONNECTION_OK)
@@ -77,12 +81,45 @@ PgResult PgConnection::execScript(const QByteArray& sql) {
     return r;
 }
 
+void PgConnection::setStatementCacheSize(int size) {
+    m_cacheSize = std::max(0, size);
+    if (int(m_prepared.size()) > m_cacheSize)
+        forgetPrepared();
+}
+
+void PgConnection::forgetPrepared() {
+    if (m_prepared.isEmpty())
+        return;
+    m_prepared.clear();
+    if (isOpen())
+        PQclear(PQexec(m_conn, "deallocate all"));
+}
+
 std::vector<PgResult> PgConnection::pipeline(const std::vector<PgStatement>& statements) {
+    std::vector<PgResult> out = runPipeline(statements, m_cacheSize > 0);
+    // A prepared statement gone (DEALLOCATE by someone) or whose result shape changed with
+    // the schema: the failed round was rolled back, so it runs again, freshly prepared.
+    if (!out.empty() && !out.back().ok() && !m_prepared.isEmpty()) {
+        const QByteArray state = out.back().sqlState();
+        if (state == "26000" ||
+            (state == "0A000" && out.back().message().contains(QLatin1String("cached plan")))) {
+            forgetPrepared();
+            out = runPipeline(statements, m_cacheSize > 0);
+        }
+    }
+    return out;
+}
+
+std::vector<PgResult> PgConnection::runPipeline(const std::vector<PgStatement>& statements,
+                                                bool prepared) {
     std::vector<PgResult> out;
     if (!ensure()) {
         out.push_back(PgResult::clientError(errorMessage()));
         return out;
     }
+    // Bounded: past the size the cache starts again from empty.
+    if (prepared && m_prepared.size() + qsizetype(statements.size()) > m_cacheSize)
+        forgetPrepared();
     if (!PQenterPipelineMode(m_conn)) {
         // Fall back to one statement at a time.
         for (const auto& s : statements) {
@@ -92,24 +129,57 @@ std::vector<PgResult> PgConnection::pipeline(const std::vector<PgStatement>& sta
         }
         return out;
     }
+    // What each command sent stands for: a statement, or the preparation of one (whose
+    // result is not the caller's).
+    struct Sent {
+        bool preparation = false;
+        QByteArray sql;
+        QByteArray name;
+    };
+    std::vector<Sent> sentList;
+    sentList.reserve(statements.size() * 2);
+    QHash<QByteArray, QByteArray> pending;
     bool sent = true;
     for (const auto& s : statements) {
         const ParamArrays a(s.params);
-        if (!PQsendQueryParams(m_conn, s.sql.constData(), int(s.params.size()), nullptr,
-                               a.values.data(), a.lengths.data(), a.formats.data(), 0)) {
-            sent = false;
-            break;
+        const int n = int(s.params.size());
+        if (!prepared || s.sql.size() > kMaxPreparedSql) {
+            sent = PQsendQueryParams(m_conn, s.sql.constData(), n, nullptr, a.values.data(),
+                                     a.lengths.data(), a.formats.data(), 0);
+            if (!sent)
+                break;
+            sentList.push_back({});
+            continue;
         }
+        QByteArray name = m_prepared.value(s.sql);
+        if (name.isEmpty())
+            name = pending.value(s.sql);
+        if (name.isEmpty()) {
+            name = "halvio_" + QByteArray::number(++m_nextName);
+            if (!PQsendPrepare(m_conn, name.constData(), s.sql.constData(), n, nullptr)) {
+                sent = false;
+                break;
+            }
+            pending.insert(s.sql, name);
+            sentList.push_back({true, s.sql, name});
+        }
+        sent = PQsendQueryPrepared(m_conn, name.constData(), n, a.values.data(), a.lengths.data(),
+                                   a.formats.data(), 0);
+        if (!sent)
+            break;
+        sentList.push_back({});
     }
     PQpipelineSync(m_conn);
     bool failed = !sent;
-    // Collect: each statement yields its result followed by a null; the sync yields
+    // Collect: each command yields its result followed by a null; the sync yields
     // PGRES_PIPELINE_SYNC.
+    size_t command = 0;
     for (;;) {
         PGresult* r = PQgetResult(m_conn);
         if (!r) {
             if (PQstatus(m_conn) != CONNECTION_OK)
                 break;
+            ++command;
             continue;
         }
         const ExecStatusType st = PQresultStatus(r);
@@ -121,11 +191,19 @@ std::vector<PgResult> PgConnection::pipeline(const std::vector<PgStatement>& sta
             PQclear(r);
             continue;
         }
+        const bool good =
+            st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_SINGLE_TUPLE;
+        if (command < sentList.size() && sentList[command].preparation && good) {
+            // Prepared statements outlive the transaction, whatever becomes of it.
+            m_prepared.insert(sentList[command].sql, sentList[command].name);
+            PQclear(r);
+            continue;
+        }
         if (!failed)
             out.emplace_back(r);
         else
             PQclear(r);
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_SINGLE_TUPLE)
+        if (!good)
             failed = true;
     }
     PQexitPipelineMode(m_conn);

@@ -3,6 +3,7 @@
 #include "backend/server/pg_result.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -35,16 +36,31 @@ public:
     PgResult exec(const QByteArray& sql, const PgParams& params = {});
     // Runs several statements in one round trip (pipeline). Stops at the first failing one:
     // the returned list then ends with that failure. An explicit transaction left open by a
-    // failure is rolled back.
+    // failure is rolled back. Statements are prepared on first use and kept (up to
+    // statementCacheSize() per connection), so PostgreSQL parses and plans a repeated
+    // statement once.
     std::vector<PgResult> pipeline(const std::vector<PgStatement>& statements);
+    // 0 turns the prepared-statement cache off.
+    void setStatementCacheSize(int size);
+    int statementCacheSize() const { return m_cacheSize; }
+    int preparedCount() const { return int(m_prepared.size()); }
+    static constexpr int kDefaultStatementCacheSize = 256;
+    // Longer statements (bulk writes) are sent unprepared.
+    static constexpr qsizetype kMaxPreparedSql = 32 * 1024;
     // Runs a script of several statements without parameters (simple protocol).
     PgResult execScript(const QByteArray& sql);
 
     PGconn* raw() const { return m_conn; }
 
 private:
+    std::vector<PgResult> runPipeline(const std::vector<PgStatement>& statements, bool prepared);
+    void forgetPrepared();
+
     QByteArray m_conninfo;
     PGconn* m_conn = nullptr;
+    int m_cacheSize = kDefaultStatementCacheSize;
+    QHash<QByteArray, QByteArray> m_prepared; // statement text -> prepared name
+    quint64 m_nextName = 0;
 };
 
 } // namespace halvio::backend

@@ -59,6 +59,9 @@ bool Settings::loadOrCreate(const QString& dataDir, Settings* out, QString* erro
             int(qMin<qint64>(number("header_timeout_ms", out->headTimeoutMs), 24 * 3600 * 1000));
         out->bodyIdleTimeoutMs = int(
             qMin<qint64>(number("body_idle_timeout_ms", out->bodyIdleTimeoutMs), 24 * 3600 * 1000));
+        if (const QJsonValue cache = o.value(QLatin1String("statement_cache_size"));
+            cache.isDouble() && cache.toDouble() >= 0)
+            out->statementCacheSize = int(qMin(cache.toDouble(), 100000.0));
         const QJsonValue schemas = o.value(QLatin1String("db_schemas"));
         if (schemas.isString() && !parseSchemas(schemas.toString(), &out->dbSchemas)) {
             *error = QStringLiteral("%1: db_schemas must list schema names").arg(path);

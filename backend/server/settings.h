@@ -23,6 +23,9 @@ struct Settings {
     int bodyIdleTimeoutMs = 10000;              // body_idle_timeout_ms: longest pause in a body
     // Schemas REST serves, the first the default (db_schemas, "a,b"; --db-schemas overrides).
     QStringList dbSchemas{QStringLiteral("public")};
+    // Statements each request connection keeps prepared (statement_cache_size; 0: none;
+    // --statement-cache overrides).
+    int statementCacheSize = 256;
 
     // "a, b" as schema names; false when empty or a name is not a plain identifier.
     static bool parseSchemas(const QString& text, QStringList* out);

@@ -1,12 +1,17 @@
 #include "backend/server/worker.h"
 
+#include "backend/server/server.h"
+
 namespace halvio::backend {
 
 Worker::Worker(int index, Server* server, QByteArray userConnInfo, QByteArray adminConnInfo)
     : m_index(index)
     , m_server(server)
     , m_db(std::move(userConnInfo))
-    , m_admin(std::move(adminConnInfo)) {}
+    , m_admin(std::move(adminConnInfo)) {
+    if (server)
+        m_db.setStatementCacheSize(server->settings().statementCacheSize);
+}
 
 PgStatement Worker::setupStatement(const RequestContext& ctx, bool readOnly) {
     return {readOnly ? QByteArrayLiteral("select set_config('role', $1, true), "

@@ -105,7 +105,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption httpThreadsOpt(QStringLiteral("http-threads"),
                                             QStringLiteral("Server HTTP threads."),
                                             QStringLiteral("N"), QStringLiteral("4"));
-    cli.addOptions({secondsOpt, connOpt, workersOpt, httpThreadsOpt});
+    const QCommandLineOption cacheOpt(
+        QStringLiteral("statement-cache"),
+        QStringLiteral("Prepared statements per connection (server and same SQL; 0: none)."),
+        QStringLiteral("N"), QString::number(PgConnection::kDefaultStatementCacheSize));
+    cli.addOptions({secondsOpt, connOpt, workersOpt, httpThreadsOpt, cacheOpt});
     cli.process(app);
     const double seconds = cli.value(secondsOpt).toDouble();
     const int connections = cli.value(connOpt).toInt();
@@ -115,13 +119,13 @@ int main(int argc, char** argv) {
         return 1;
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(HALVIO_BACKEND_EXE),
-                 {QStringLiteral("--data-dir"), tmp.path(), QStringLiteral("--port"),
-                  QStringLiteral("0"), QStringLiteral("--workers"), cli.value(workersOpt),
-                  QStringLiteral("--http-threads"), cli.value(httpThreadsOpt),
-                  QStringLiteral("--write-client-config"),
-                  tmp.filePath(QStringLiteral("client.json")), QStringLiteral("--extra-migrations"),
-                  QStringLiteral(HALVIO_REST_FIXTURE_SQL)});
+    server.start(
+        QStringLiteral(HALVIO_BACKEND_EXE),
+        {QStringLiteral("--data-dir"), tmp.path(), QStringLiteral("--port"), QStringLiteral("0"),
+         QStringLiteral("--workers"), cli.value(workersOpt), QStringLiteral("--http-threads"),
+         cli.value(httpThreadsOpt), QStringLiteral("--statement-cache"), cli.value(cacheOpt),
+         QStringLiteral("--write-client-config"), tmp.filePath(QStringLiteral("client.json")),
+         QStringLiteral("--extra-migrations"), QStringLiteral(HALVIO_REST_FIXTURE_SQL)});
     for (int i = 0; i < 600 && !QFile::exists(tmp.filePath(QStringLiteral("client.json"))); ++i) {
         if (server.state() == QProcess::NotRunning) {
             std::fprintf(stderr, "halvio-backend exited\n");
@@ -163,6 +167,8 @@ int main(int argc, char** argv) {
                                ", 'comment ' || g from generate_series(1, " +
                                QByteArray::number(kPosts * 3) +
                                ") g;"
+                               // Request roles hold only what is granted by name.
+                               "grant select on rt_profiles, rt_posts, rt_comments to anon;"
                                "analyze;";
     if (!exec(seed, seedSql.constData()))
         return 1;
@@ -206,10 +212,11 @@ int main(int argc, char** argv) {
     };
 
     std::printf("halvio-backend REST bench: %d connections, %.0f s each, %d server workers, %d "
-                "HTTP threads, %d cores visible, load average %s\n",
+                "HTTP threads, %d prepared statements per connection, %d cores visible, load "
+                "average %s\n",
                 connections, seconds, cli.value(workersOpt).toInt(),
-                cli.value(httpThreadsOpt).toInt(), QThread::idealThreadCount(),
-                loadAverage().constData());
+                cli.value(httpThreadsOpt).toInt(), cli.value(cacheOpt).toInt(),
+                QThread::idealThreadCount(), loadAverage().constData());
     std::printf("%-16s %13s %13s %8s %13s\n", "read", "server req/s", "same SQL/s", "ratio",
                 "hand SQL/s");
     // The HTTP layer alone: a route that touches no database.
@@ -233,6 +240,7 @@ int main(int argc, char** argv) {
         const PgStatement same = serverStatement(c);
         const Result viaSame = measure(connections, seconds, [&](int t) {
             auto conn = std::make_shared<PgConnection>(direct);
+            conn->setStatementCacheSize(cli.value(cacheOpt).toInt());
             auto rng = std::make_shared<QRandomGenerator>(quint32(t + 51));
             const RequestContext anonCtx = RequestContext::forRole(QStringLiteral("anon"));
             return std::function<bool(int)>([=](int) {
