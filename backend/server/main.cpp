@@ -232,8 +232,9 @@ int main(int argc, char** argv) {
     if (cli.isSet(workersOpt))
         workers = qBound(1, cli.value(workersOpt).toInt(), 64);
 
-    // Each HTTP thread runs its requests' SQL itself, so as many as workers by default.
-    int httpThreads = workers;
+    // Each HTTP thread runs its requests' SQL itself and waits for its answer: twice as many
+    // as workers keep the cores busy while half of them wait on the database.
+    int httpThreads = qMin(64, 2 * workers);
     if (cli.isSet(httpThreadsOpt))
         httpThreads = qBound(1, cli.value(httpThreadsOpt).toInt(), 64);
 

@@ -1,0 +1,155 @@
+// PgConnection's pipeline against a cluster of the test's own: statements are prepared once
+// and reused, the cache stays within its size, and a prepared statement that went stale is
+// run again instead of failing the request.
+#include "backend/server/pg_connection.h"
+#include "backend/server/pg_result.h"
+#include "backend/server/postgres_cluster.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace halvio::backend;
+using namespace Qt::StringLiterals;
+
+class PgConnectionTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PostgresCluster> m_cluster;
+    QByteArray m_info;
+
+    // Prepared statements the server holds for `c`'s session, asked without preparing.
+    static int preparedOnServer(PgConnection& c) {
+        const PgResult r = c.exec("select count(*) from pg_prepared_statements");
+        return r.ok() ? r.value(0, 0).toInt() : -1;
+    }
+    static QByteArray single(const std::vector<PgResult>& rs) {
+        return rs.size() == 1 && rs.front().ok() ? rs.front().value(0, 0) : QByteArray("failed");
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/halvio-pgconn-XXXXXX"_s);
+        QVERIFY(m_dir->isValid());
+        m_cluster = std::make_unique<PostgresCluster>(m_dir->path());
+        QString error;
+        QVERIFY2(m_cluster->start(&error), qPrintable(error));
+        m_info = m_cluster->connInfo(u"postgres"_s, u"postgres"_s);
+    }
+    void cleanupTestCase() {
+        if (m_cluster)
+            m_cluster->stop();
+    }
+
+    void repeatedStatementIsPreparedOnce() {
+        PgConnection c(m_info);
+        const QByteArray sql = "select $1::int * 2";
+        for (int i = 1; i <= 5; ++i)
+            QCOMPARE(single(c.pipeline({{sql, {QByteArray::number(i)}}})),
+                     QByteArray::number(2 * i));
+        // The same statement twice in one round is prepared once too.
+        const auto both = c.pipeline({{sql, {QByteArray("7")}}, {sql, {QByteArray("8")}}});
+        QCOMPARE(both.size(), size_t(2));
+        QCOMPARE(both.at(0).value(0, 0), QByteArray("14"));
+        QCOMPARE(both.at(1).value(0, 0), QByteArray("16"));
+        QCOMPARE(c.preparedCount(), 1);
+        QCOMPARE(preparedOnServer(c), 1);
+    }
+
+    void cacheStaysWithinItsSize() {
+        PgConnection c(m_info);
+        c.setStatementCacheSize(4);
+        for (int i = 0; i < 10; ++i) {
+            const QByteArray sql = "select " + QByteArray::number(i) + " + $1::int";
+            QCOMPARE(single(c.pipeline({{sql, {QByteArray("1")}}})), QByteArray::number(i + 1));
+            QVERIFY(c.preparedCount() <= 4);
+            QVERIFY(preparedOnServer(c) <= 4);
+        }
+        // Off: nothing is prepared, and what was is given back.
+        c.setStatementCacheSize(0);
+        QCOMPARE(preparedOnServer(c), 0);
+        QCOMPARE(single(c.pipeline({{"select 41 + $1::int", {QByteArray("1")}}})),
+                 QByteArray("42"));
+        QCOMPARE(preparedOnServer(c), 0);
+    }
+
+    void staleStatementRunsAgain_data() {
+        QTest::addColumn<QByteArray>("change"); // run behind the cache's back
+        QTest::addColumn<QByteArray>("expected");
+        // The result's shape changes with the table: PostgreSQL refuses the cached plan.
+        QTest::newRow("table changed")
+            << QByteArray("alter table %1 add column b int default 5") << QByteArray("1,5");
+        QTest::newRow("statements deallocated") << QByteArray("deallocate all") << QByteArray("1");
+    }
+    void staleStatementRunsAgain() {
+        QFETCH(QByteArray, change);
+        QFETCH(QByteArray, expected);
+        PgConnection c(m_info);
+        const QByteArray table = "stale_" + QByteArray(QTest::currentDataTag()).replace(' ', '_');
+        QVERIFY(c.exec("create table " + table + " (a int)").ok());
+        QVERIFY(c.exec("insert into " + table + " values (1)").ok());
+        const QByteArray sql = "select * from " + table + " where a = $1::int";
+        auto row = [](const std::vector<PgResult>& rs) {
+            QByteArrayList cells;
+            if (rs.size() == 1 && rs.front().ok() && rs.front().rows() == 1)
+                for (int i = 0; i < rs.front().columns(); ++i)
+                    cells << rs.front().value(0, i);
+            return cells.join(',');
+        };
+        QCOMPARE(row(c.pipeline({{sql, {QByteArray("1")}}})), QByteArray("1"));
+        QVERIFY(c.exec(QByteArray(change).replace("%1", table)).ok());
+        QCOMPARE(row(c.pipeline({{sql, {QByteArray("1")}}})), expected);
+    }
+
+    void failuresEndTheList_data() {
+        QTest::addColumn<QByteArrayList>("statements");
+        QTest::addColumn<int>("results"); // including the failure
+        QTest::addColumn<QByteArray>("state");
+        QTest::newRow("a statement that does not parse")
+            << QByteArrayList{"select 1", "selec 2", "select 3"} << 2 << QByteArray("42601");
+        QTest::newRow("a statement that fails when run")
+            << QByteArrayList{"select 1", "select 1 / 0", "select 3"} << 2 << QByteArray("22012");
+        QTest::newRow("the first") << QByteArrayList{"select * from no_such_table", "select 2"} << 1
+                                   << QByteArray("42P01");
+    }
+    void failuresEndTheList() {
+        QFETCH(QByteArrayList, statements);
+        QFETCH(int, results);
+        QFETCH(QByteArray, state);
+        PgConnection c(m_info);
+        std::vector<PgStatement> list;
+        for (const QByteArray& s : std::as_const(statements))
+            list.push_back({s, {}});
+        for (int round = 0; round < 2; ++round) {
+            const auto rs = c.pipeline(list);
+            QCOMPARE(int(rs.size()), results);
+            QCOMPARE(rs.back().sqlState(), state);
+            for (size_t i = 0; i + 1 < rs.size(); ++i)
+                QVERIFY(rs.at(i).ok());
+        }
+        // What was prepared before the failure serves the next round; the connection is whole.
+        QCOMPARE(single(c.pipeline({{"select 1", {}}})), QByteArray("1"));
+        QCOMPARE(preparedOnServer(c), c.preparedCount());
+    }
+
+    void explicitTransactionStaysOpen() {
+        // A round that begins a transaction leaves it open for the caller to end.
+        PgConnection c(m_info);
+        QVERIFY(c.exec("create table kept_open (a int)").ok());
+        for (int round = 0; round < 2; ++round) {
+            const auto rs = c.pipeline(
+                {{"begin", {}}, {"insert into kept_open values ($1::int)", {QByteArray("1")}}});
+            QCOMPARE(rs.size(), size_t(2));
+            QCOMPARE(PQtransactionStatus(c.raw()), PQTRANS_INTRANS);
+            QVERIFY(c.exec("rollback").ok());
+        }
+        QCOMPARE(c.exec("select count(*) from kept_open").value(0, 0), QByteArray("0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(PgConnectionTest)
+#include "pg_connection_test.moc"
