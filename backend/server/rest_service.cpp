@@ -93,6 +93,7 @@ Prefer parsePrefer(const QByteArray& header) {
 struct Media {
     bool singular = false;
     bool stripNulls = false;
+    bool csv = false; // text/csv: reads answer in CSV
     bool ok = true;
 };
 
@@ -103,7 +104,8 @@ Media parseAccept(const QByteArray& header) {
         return m;
     m.singular = a.contains("application/vnd.pgrst.object+json");
     m.stripNulls = a.contains("nulls=stripped");
-    m.ok = m.singular || a.contains("application/json") || a.contains("*/*") ||
+    m.csv = !m.singular && a.contains("text/csv");
+    m.ok = m.singular || m.csv || a.contains("application/json") || a.contains("*/*") ||
            a.contains("application/vnd.pgrst.array+json") || a.contains("application/*");
     return m;
 }
@@ -204,7 +206,8 @@ HttpResponse pageResponse(const PgResult& r, qint64 offset, const Media& media, 
     }
     HttpResponse resp = HttpResponse::rawJson(200, body);
     resp.headers.clear();
-    resp.header("Content-Type", contentType(media.singular));
+    resp.header("Content-Type", media.csv ? QByteArrayLiteral("text/csv; charset=utf-8")
+                                          : contentType(media.singular));
     const QByteArray totalText = total >= 0 ? QByteArray::number(total) : QByteArrayLiteral("*");
     resp.header("Content-Range",
                 n > 0 ? QByteArray(QByteArray::number(offset) + '-' +
@@ -490,9 +493,13 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
         return *refused;
     Builder b(*cache);
     bool scalar = false;
-    Builder::RpcCall call{matching.front(), argsJson, given, bodyArg};
+    const SchemaCache::Function* f0 = matching.front();
+    Builder::RpcCall call{f0, argsJson, given, bodyArg};
     const Builder::Count count = countOf(prefer);
-    auto stmt = b.rpc(q, call, {.count = count, .stripNulls = media.stripNulls}, &scalar);
+    auto stmt =
+        b.rpc(q, call,
+              {.count = count, .stripNulls = media.stripNulls, .csv = media.csv && f0->returnsSet},
+              &scalar);
     if (!stmt)
         return builderError(b);
     const auto rs = w.runAs(ctx, readStatements(b, *stmt),
@@ -670,7 +677,8 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
         if (auto refused = applyRange(req, q))
             return *refused;
         const Builder::Count count = countOf(prefer);
-        auto stmt = b.read(q, *rel, {.count = count, .stripNulls = media.stripNulls});
+        auto stmt =
+            b.read(q, *rel, {.count = count, .stripNulls = media.stripNulls, .csv = media.csv});
         if (!stmt)
             return builderError(b);
         const auto rs = w.runAs(ctx, readStatements(b, *stmt),

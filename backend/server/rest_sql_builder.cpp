@@ -864,14 +864,37 @@ RestSqlBuilder::read(const RestQuery& q, const SchemaCache::Relation& rel, const
                          lv->joins + QStringLiteral(" where ") + *w + lv->groupBy + *ord;
     const QString total = totalExpr(o, QStringLiteral("select 1 from ") + from +
                                            QStringLiteral(" where ") + *w + lv->groupBy);
-    const QString body =
-        o.stripNulls ? QStringLiteral("json_strip_nulls(coalesce(json_agg(_src), '[]'))::text")
-                     : QStringLiteral("coalesce(json_agg(_src), '[]')::text");
+    const QString body = bodyExpr(o);
     const QString sql = QStringLiteral("with _src as (") + rows + limitOffset(q.root) +
                         QStringLiteral(") select ") + total + QStringLiteral(", count(*), ") +
                         body + QStringLiteral(" from _src");
     keepPlan(o, rows);
     return PgStatement{sql.toUtf8(), m_params};
+}
+
+QString RestSqlBuilder::bodyExpr(const ReadOptions& o) {
+    if (!o.csv)
+        return o.stripNulls
+                   ? QStringLiteral("json_strip_nulls(coalesce(json_agg(_src), '[]'))::text")
+                   : QStringLiteral("coalesce(json_agg(_src), '[]')::text");
+    // Fields with a comma, quote or line break are quoted, quotes doubled; NULL is empty.
+    auto field = [](const QString& v) -> QString {
+        return QStringLiteral("case when ") + v + QStringLiteral(" is null then '' when ") + v +
+               QStringLiteral(" ~ '[\",\r\n]' then '\"' || replace(") + v +
+               QStringLiteral(", '\"', '\"\"') || '\"' else ") + v + QStringLiteral(" end");
+    };
+    // Keys and values in the row's own column order (json, not jsonb, keeps it).
+    return QStringLiteral("coalesce((select string_agg(_line, E'\\n' order by _n) from ("
+                          "(select 0::bigint as _n, string_agg(") +
+           field(QStringLiteral("_k.key")) +
+           QStringLiteral(", ',' order by _k.o) as _line from (select row_to_json(_h) as r "
+                          "from _src _h limit 1) _f, lateral json_each_text(_f.r) with "
+                          "ordinality _k(key, value, o)) union all (select _r.n, string_agg(") +
+           field(QStringLiteral("_v.value")) +
+           QStringLiteral(", ',' order by _v.o) from (select row_number() over () as n, "
+                          "row_to_json(_x) as r from _src _x) _r, lateral json_each_text(_r.r) "
+                          "with ordinality _v(key, value, o) group by _r.n)) _csv "
+                          "where _line is not null), '')");
 }
 
 QString RestSqlBuilder::totalExpr(const ReadOptions& o, const QString& rowsSql) {
@@ -940,11 +963,15 @@ std::optional<PgStatement> RestSqlBuilder::rpc(const RestQuery& q, const RpcCall
     const QString source = (from.isEmpty() ? QString() : from + QStringLiteral(", lateral ")) +
                            callSql + QLatin1Char(' ') + a;
     if (!f.returnsComposite) {
-        const QString rows = QStringLiteral("select ") + a + QStringLiteral(" as v from ") + source;
+        // In CSV the one column is named after the function.
+        const QString rows = QStringLiteral("select ") + a + QStringLiteral(" as ") +
+                             (o.csv ? quoteIdent(f.name) : QStringLiteral("v")) +
+                             QStringLiteral(" from ") + source;
         const QString sql =
             QStringLiteral("with _src as (") + rows + limitOffset(q.root) +
-            QStringLiteral(") select ") + totalExpr(o, rows) +
-            QStringLiteral(", count(*), coalesce(json_agg(v), '[]')::text from _src");
+            QStringLiteral(") select ") + totalExpr(o, rows) + QStringLiteral(", count(*), ") +
+            (o.csv ? bodyExpr(o) : QStringLiteral("coalesce(json_agg(v), '[]')::text")) +
+            QStringLiteral(" from _src");
         keepPlan(o, rows);
         return PgStatement{sql.toUtf8(), m_params};
     }
@@ -973,9 +1000,7 @@ std::optional<PgStatement> RestSqlBuilder::rpc(const RestQuery& q, const RpcCall
                          source + lv->joins + QStringLiteral(" where ") + *w + lv->groupBy + *ord;
     const QString total = totalExpr(o, QStringLiteral("select 1 from ") + source +
                                            QStringLiteral(" where ") + *w + lv->groupBy);
-    const QString body =
-        o.stripNulls ? QStringLiteral("json_strip_nulls(coalesce(json_agg(_src), '[]'))::text")
-                     : QStringLiteral("coalesce(json_agg(_src), '[]')::text");
+    const QString body = bodyExpr(o);
     const QString sql = QStringLiteral("with _src as (") + rows + limitOffset(q.root) +
                         QStringLiteral(") select ") + total + QStringLiteral(", count(*), ") +
                         body + QStringLiteral(" from _src");

@@ -29,6 +29,7 @@ public:
     struct ReadOptions {
         Count count = Count::None;
         bool stripNulls = false;
+        bool csv = false; // the body as CSV text: a header line, then one line per row
     };
     static constexpr qint64 kEstimatedExactRows = 1000;
     enum class Resolution { None, Merge, Ignore };
@@ -138,6 +139,8 @@ private:
                                    const RestQuery::Node& node);
     QString limitOffset(const RestQuery::Node& node);
     QString totalExpr(const ReadOptions& o, const QString& rowsSql);
+    // The page's body from the rows of _src, as JSON or CSV.
+    static QString bodyExpr(const ReadOptions& o);
     void keepPlan(const ReadOptions& o, const QString& rowsSql);
     std::optional<QString> embedSubquery(const QString& parentAlias,
                                          const SchemaCache::Relation& parent,

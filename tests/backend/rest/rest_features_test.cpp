@@ -563,6 +563,39 @@ void RestFeaturesTest::representations_data() {
         << QByteArray();
 }
 
+void RestFeaturesTest::csvAnswers_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("a header, then the rows in order")
+        << QByteArray("GET") << "rf_people?select=name,bio&tag=eq.{tag}&order=name" << QByteArray()
+        << QByteArray("name,bio\na,the cat sat\nb,dogs bark\nc,");
+    QTest::newRow("fields with quotes are quoted")
+        << QByteArray("GET") << "rf_people?select=who:name,info&tag=eq.{tag}&order=name"
+        << QByteArray()
+        << QByteArray("who,info\na,\"{\"\"about\"\": \"\"a quick dog\"\"}\"\n"
+                      "b,\"{\"\"about\"\": \"\"the cat\"\"}\"\nc,{}");
+    QTest::newRow("a function's set")
+        << QByteArray("POST") << "rpc/rf_numbers" << QByteArray(R"({"n":3})")
+        << QByteArray("rf_numbers\n1\n2\n3");
+    QTest::newRow("nothing found") << QByteArray("GET") << "rf_people?select=name&tag=eq.none-{tag}"
+                                   << QByteArray() << QByteArray();
+}
+
+void RestFeaturesTest::csvAnswers() {
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, expected);
+    const QHash<QString, QString> vars = seed();
+    QVERIFY2(!vars.isEmpty(), "seeding failed");
+    const auto r = call(method, expanded(path, vars), body, {{"Accept", "text/csv"}});
+    QVERIFY2(r.status == 200, r.body.constData());
+    QCOMPARE(r.header("content-type"), QByteArray("text/csv; charset=utf-8"));
+    QCOMPARE(r.body, expected);
+}
+
 void RestFeaturesTest::errors_data() {
     addCaseColumns();
     const QByteArray get = "GET", post = "POST";

@@ -58,6 +58,10 @@ private Q_SLOTS:
     void representations_data();
     void representations() { runCase(); }
 
+    // Accept: text/csv on reads: the body as CSV text.
+    void csvAnswers_data();
+    void csvAnswers();
+
     void errors_data();
     void errors() { runCase(); }
     // The body and headers a function chose, and the text kept back on internal failures.
