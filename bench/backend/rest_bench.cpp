@@ -1,6 +1,7 @@
-// Throughput of a by-id select and an embedded select through halvio-backend at 8 concurrent
+// Throughput of a by-id select and an embedded select through halvio-backend at 16 concurrent
 // connections, next to the same reads through libpq directly, printed as a ratio.
 //   halvio_backend_rest_bench [--seconds N] [--connections N] [--workers N]
+//                             [--http-threads N] [--statement-cache N]
 #include "backend/server/http_request.h"
 #include "backend/server/pg_connection.h"
 #include "backend/server/request_context.h"
@@ -8,7 +9,7 @@
 #include "backend/server/rest_sql_builder.h"
 #include "backend/server/schema_cache.h"
 #include "backend/server/worker.h"
-#include "tests/backend/rest/raw_http.h"
+#include "bench/backend/bench_http_client.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -31,7 +32,6 @@
 #include <thread>
 #include <vector>
 
-using halvio::test::RawHttp;
 using namespace halvio::backend;
 
 namespace {
@@ -98,13 +98,13 @@ int main(int argc, char** argv) {
                                         QStringLiteral("N"), QStringLiteral("5"));
     const QCommandLineOption connOpt(QStringLiteral("connections"),
                                      QStringLiteral("Concurrent connections."), QStringLiteral("N"),
-                                     QStringLiteral("8"));
+                                     QStringLiteral("16"));
     const QCommandLineOption workersOpt(QStringLiteral("workers"),
                                         QStringLiteral("Server worker threads."),
                                         QStringLiteral("N"), QStringLiteral("8"));
     const QCommandLineOption httpThreadsOpt(QStringLiteral("http-threads"),
                                             QStringLiteral("Server HTTP threads."),
-                                            QStringLiteral("N"), QStringLiteral("4"));
+                                            QStringLiteral("N"), QStringLiteral("16"));
     const QCommandLineOption cacheOpt(
         QStringLiteral("statement-cache"),
         QStringLiteral("Prepared statements per connection (server and same SQL; 0: none)."),
@@ -221,20 +221,21 @@ int main(int argc, char** argv) {
                 "hand SQL/s");
     // The HTTP layer alone: a route that touches no database.
     const Result health = measure(connections, seconds, [&](int) {
-        auto http = std::make_shared<RawHttp>(url.host(), quint16(url.port()));
-        return std::function<bool(int)>(
-            [=](int) { return http->request("GET", "/health").status == 200; });
+        auto http =
+            std::make_shared<BenchHttpClient>(quint16(url.port()), BenchHttpClient::Headers{});
+        return std::function<bool(int)>([=](int) { return http->get("/health") == 200; });
     });
     std::printf("%-16s %13.0f   (no database: the HTTP layer's ceiling)\n", "GET /health",
                 health.perSecond);
     for (const Case& c : cases) {
         const Result viaServer = measure(connections, seconds, [&](int t) {
-            auto http = std::make_shared<RawHttp>(url.host(), quint16(url.port()));
+            auto http = std::make_shared<BenchHttpClient>(
+                quint16(url.port()),
+                BenchHttpClient::Headers{{"apikey", anon}, {"Authorization", "Bearer " + anon}});
             auto rng = std::make_shared<QRandomGenerator>(quint32(t + 1));
-            const RawHttp::Headers h{{"apikey", anon}, {"Authorization", "Bearer " + anon}};
             return std::function<bool(int)>([=, &c](int) {
                 const QByteArray id = QByteArray::number(1 + rng->bounded(kPosts));
-                return http->request("GET", c.query + id, h).status == 200;
+                return http->get(c.query + id) == 200;
             });
         });
         const PgStatement same = serverStatement(c);
