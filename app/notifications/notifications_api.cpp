@@ -325,8 +325,10 @@ QCoro::Task<> NotificationsApi::notifyCommentReaction(QString commentId, QString
         } catch (const std::exception&) {
         }
     }
-    co_await createNotification(commentAuthorId, senderId, u"comment_reaction"_s, commentId,
-                                data.isEmpty() ? std::nullopt : std::optional<QJsonObject>(data));
+    std::optional<QJsonObject> sent;
+    if (!data.isEmpty())
+        sent = data;
+    co_await createNotification(commentAuthorId, senderId, u"comment_reaction"_s, commentId, sent);
 }
 
 // ---- Many receivers ----
@@ -373,8 +375,10 @@ QCoro::Task<> NotificationsApi::notifyNewPost(std::optional<QJsonObject> extraDa
 QCoro::Task<> NotificationsApi::notifyNewVideo(std::optional<QJsonObject> extraData,
                                                QStringList receiverIds, QString senderId,
                                                QString postId) {
-    co_await fanOut(receiverIds, senderId, u"new_video"_s, postId,
-                    extraData && !extraData->isEmpty() ? extraData : std::nullopt);
+    std::optional<QJsonObject> sent;
+    if (extraData && !extraData->isEmpty())
+        sent = extraData;
+    co_await fanOut(receiverIds, senderId, u"new_video"_s, postId, sent);
 }
 
 QCoro::Task<> NotificationsApi::notifyNewCharityPost(QStringList receiverIds, QString itemId,
