@@ -153,10 +153,16 @@ QCoro::Task<> FeedController::loadInitial() {
             if (!self)
                 co_return;
         }
-        const FeedPageResult page = co_await m_service.fetchPage(std::nullopt, kPageSize);
+        // The first two pages in one request: eight skeletons need more than one page, and the
+        // second is laid out by the loadMore this starts, without a round trip of its own.
+        QList<FeedPageResult> pages = co_await m_service.fetchPages(std::nullopt, kPageSize, 2);
         if (!self)
             co_return;
+        const FeedPageResult page = pages.isEmpty() ? FeedPageResult{} : pages.takeFirst();
         m_cursor = page.nextCursor;
+        m_prefetched.reset();
+        if (!pages.isEmpty())
+            m_prefetched = Prefetched{page.nextCursor, pages.takeFirst()};
         // Full by the rows read: a row left out on the device does not end paging.
         m_hasMore = page.rowsRead == kPageSize;
         m_upserted.clear();
@@ -183,9 +189,16 @@ QCoro::Task<> FeedController::loadMore() {
     QPointer<FeedController> self{this};
     try {
         _appendSkeletons(kPageSize);
-        const FeedPageResult page = co_await m_service.fetchPage(m_cursor, kPageSize);
-        if (!self)
-            co_return;
+        FeedPageResult page;
+        if (m_prefetched && m_prefetched->after == m_cursor) {
+            page = std::move(m_prefetched->page);
+            m_prefetched.reset();
+        } else {
+            m_prefetched.reset();
+            page = co_await m_service.fetchPage(m_cursor, kPageSize);
+            if (!self)
+                co_return;
+        }
         if (page.rowsRead == 0) {
             _removeTrailingSkeletons();
             m_hasMore = false;

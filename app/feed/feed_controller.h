@@ -61,6 +61,12 @@ private:
     bool m_hasMore = true;
     std::optional<FeedCursor> m_cursor;
     quint64 m_slotSequence = 0;
+    // The page after the first one, read with it; the next loadMore from that cursor uses it.
+    struct Prefetched {
+        std::optional<FeedCursor> after;
+        FeedPageResult page;
+    };
+    std::optional<Prefetched> m_prefetched;
     // Posts put in by upsertPost since the last first page: never taken for stale.
     QSet<QString> m_upserted;
 };

@@ -38,7 +38,7 @@ const QString& FeedService::columns() {
     return list;
 }
 
-QCoro::Task<FeedPageResult> FeedService::fetchPage(std::optional<FeedCursor> before, int limit) {
+QCoro::Task<QJsonArray> FeedService::readRows(std::optional<FeedCursor> before, int limit) {
     auto query = m_client.from(u"posts_feed"_s).select(columns());
     if (before) {
         if (!feedCursorIsSafe(*before))
@@ -50,12 +50,17 @@ QCoro::Task<FeedPageResult> FeedService::fetchPage(std::optional<FeedCursor> bef
         .order(u"id"_s, {.ascending = false})
         .limit(limit);
     const auto answer = co_await query;
+    co_return answer.data.toArray();
+}
+
+FeedPageResult FeedService::pageOf(const QJsonArray& rows, qsizetype from, qsizetype count,
+                                   std::optional<FeedCursor> before) {
     FeedPageResult page;
     page.nextCursor = before;
-    const QJsonArray rows = answer.data.toArray();
-    page.rowsRead = int(rows.size());
-    for (const QJsonValue& v : rows) {
-        const QJsonObject row = v.toObject();
+    const qsizetype end = std::min(rows.size(), from + count);
+    page.rowsRead = int(std::max<qsizetype>(0, end - from));
+    for (qsizetype i = from; i < end; ++i) {
+        const QJsonObject row = rows.at(i).toObject();
         // Paging moves past every row read, shown or not.
         if (row.value(u"created_at"_s).isString() && row.value(u"id"_s).isString())
             page.nextCursor =
@@ -67,7 +72,29 @@ QCoro::Task<FeedPageResult> FeedService::fetchPage(std::optional<FeedCursor> bef
                 << "feed row skipped:" << e.what() << row.value(u"id"_s).toString();
         }
     }
-    co_return page;
+    return page;
+}
+
+QCoro::Task<FeedPageResult> FeedService::fetchPage(std::optional<FeedCursor> before, int limit) {
+    const QJsonArray rows = co_await readRows(before, limit);
+    co_return pageOf(rows, 0, rows.size(), before);
+}
+
+QCoro::Task<QList<FeedPageResult>> FeedService::fetchPages(std::optional<FeedCursor> before,
+                                                           int pageSize, int pages) {
+    const QJsonArray rows = co_await readRows(before, pageSize * pages);
+    QList<FeedPageResult> out;
+    std::optional<FeedCursor> cursor = before;
+    for (int i = 0; i < pages; ++i) {
+        FeedPageResult page = pageOf(rows, qsizetype(i) * pageSize, pageSize, cursor);
+        cursor = page.nextCursor;
+        const bool full = page.rowsRead == pageSize;
+        out.append(std::move(page));
+        // Past a short page there is nothing more to read.
+        if (!full)
+            break;
+    }
+    co_return out;
 }
 
 } // namespace halvio

@@ -3,6 +3,8 @@
 #include "app/feed/feed_slot.h"
 
 #include <QCoroTask>
+#include <QJsonArray>
+#include <QList>
 
 #include <optional>
 
@@ -25,10 +27,20 @@ public:
     virtual QCoro::Task<FeedPageResult> fetchPage(std::optional<FeedCursor> before,
                                                   int limit = kPageSize);
 
+    // `pages` consecutive pages after `before` read in one request, split as `pages` calls of
+    // fetchPage would have read them; it stops after the first page that is not full.
+    virtual QCoro::Task<QList<FeedPageResult>> fetchPages(std::optional<FeedCursor> before,
+                                                          int pageSize, int pages);
+
     // The 33 columns a page names.
     static const QString& columns();
 
 private:
+    QCoro::Task<QJsonArray> readRows(std::optional<FeedCursor> before, int limit);
+    // The page of rows [from, from + count) that follows `before`.
+    static FeedPageResult pageOf(const QJsonArray& rows, qsizetype from, qsizetype count,
+                                 std::optional<FeedCursor> before);
+
     supabase::SupabaseClient& m_client;
 };
 

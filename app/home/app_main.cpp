@@ -15,10 +15,12 @@
 #include "app/social_graph/social_graph_slots.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLoggingCategory>
@@ -33,6 +35,14 @@ using namespace Qt::StringLiterals;
 namespace halvio {
 
 namespace {
+
+// Start-up phases on stderr (HALVIO_STARTUP_STAMPS=1, read by the start-up benchmark).
+void startupStamp(const QElapsedTimer& clock, const char* phase) {
+    static const bool on = qEnvironmentVariableIntValue("HALVIO_STARTUP_STAMPS") == 1;
+    if (on)
+        std::fprintf(stderr, "halvio-startup-stamp %s %lld\n", phase,
+                     static_cast<long long>(clock.nsecsElapsed() / 1000));
+}
 
 // Quits once the first page is painted and prints the time it took
 // (HALVIO_EXIT_AFTER_FIRST_FRAME=1, used by the start-up benchmark). The page is the routed
@@ -50,6 +60,7 @@ protected:
             (watched->objectName() == u"login_page"_s || watched->objectName() == u"home_page"_s)) {
             _done = true;
             _page = watched->objectName();
+            startupStamp(_clock, "first-paint");
             // After this paint has finished.
             QTimer::singleShot(0, this, [this] {
                 const long long ms = _clock.elapsed();
@@ -80,46 +91,73 @@ void installArabicTranslations(QApplication& app) {
     }
 }
 
-QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
-    // The box store and its box "cache"; later users expect it open.
-    Box& cache = Box::open(u"cache"_s);
-    PreferenceStore& preferences = PreferenceStore::instance();
+// What the first page will need anyway, done while the stored session is read: the font
+// database and the Arabic and icon faces of the first text.
+void warmUpFirstPage() {
+    QFontMetrics(QApplication::font()).horizontalAdvance(u"هالفيو تسجيل الدخول"_s);
+    Icons::fontFamily();
+}
 
-    InterfacePreferences::apply(
-        InterfacePreferences::read(preferences, [&cache] { return cache.get(u"theme_mode"_s); }));
-
-    try {
-        co_await SupabaseService::initializeClient(AppConfig::instance().backend);
-        // The facade listens to authentication changes from here on; every sign-in saves the
-        // account.
-        AccountsApi::instance();
-    } catch (...) {
-        // A client exists in any case; a stored session that failed leaves the user signed out.
-    }
-
+// The services the first page does not wait for, started once it is on screen.
+QCoro::Task<> startBackgroundServices(QElapsedTimer clock) {
     try {
         co_await SimpleOfflineService::instance().initialize();
     } catch (const std::exception& e) {
         qCDebug(lcStartup) << "offline service start-up failed:" << ErrorUtils::errorText(e);
     }
+    startupStamp(clock, "offline");
 
     try {
         co_await PushService::init();
     } catch (...) {
     }
+    startupStamp(clock, "push");
 
     try {
         co_await CognitoService::instance().configureAmplify();
     } catch (const std::exception& e) {
         qCDebug(lcStartup) << "Cognito configuration failed:" << ErrorUtils::errorText(e);
     }
+    startupStamp(clock, "cognito");
+}
+
+QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
+    startupStamp(clock, "start-up-task");
+    // The stored session decides the first page; reading it mostly waits on the credential
+    // store, so it starts first and the local work below runs in that wait.
+    QCoro::Task<> client = SupabaseService::initializeClient(AppConfig::instance().backend);
+    startupStamp(clock, "client-started");
+
+    // The box store and its box "cache"; later users expect it open.
+    Box& cache = Box::open(u"cache"_s);
+    startupStamp(clock, "box-open");
+    PreferenceStore& preferences = PreferenceStore::instance();
+    InterfacePreferences::apply(
+        InterfacePreferences::read(preferences, [&cache] { return cache.get(u"theme_mode"_s); }));
+    startupStamp(clock, "interface-preferences");
+    warmUpFirstPage();
+    startupStamp(clock, "fonts");
+
+    try {
+        co_await std::move(client);
+        startupStamp(clock, "client");
+        // The facade listens to authentication changes from here on; every sign-in saves the
+        // account.
+        AccountsApi::instance();
+    } catch (...) {
+        // A client exists in any case; a stored session that failed leaves the user signed out.
+    }
+    startupStamp(clock, "accounts");
 
     if (!window)
         co_return;
     auto* root = new MyApp();
+    startupStamp(clock, "root-built");
     if (qEnvironmentVariableIntValue("HALVIO_EXIT_AFTER_FIRST_FRAME") == 1)
         qApp->installEventFilter(new FirstFrameProbe(clock, root));
     window->setCentralWidget(root);
+    startupStamp(clock, "root-shown");
+    co_await startBackgroundServices(clock);
 }
 
 } // namespace
@@ -131,11 +169,13 @@ int appMain(QApplication& app, const QStringList& args) {
     QApplication::setLayoutDirection(Qt::RightToLeft);
     // Qt's own dialogs and controls (file dialog, calendar, standard buttons) in Arabic.
     installArabicTranslations(app);
+    startupStamp(clock, "translations");
 
     QMainWindow window;
     window.setWindowTitle(u"هالفيو"_s);
     window.setGeometry(10, 10, 1280, 720);
     window.show();
+    startupStamp(clock, "window-shown");
 
     spawn(startUp(&window, clock), u"start-up"_s);
     const int code = app.exec();

@@ -46,10 +46,34 @@ public:
         asked.append(before);
         // Answer later, as the network does, so that calls can overlap.
         co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        failIfAsked();
+        co_return nextPage(before);
+    }
+
+    // One request for several pages, as the backend answers it.
+    QCoro::Task<QList<FeedPageResult>> fetchPages(std::optional<FeedCursor> before, int pageSize,
+                                                  int count) override {
+        asked.append(before);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        failIfAsked();
+        QList<FeedPageResult> out;
+        for (int i = 0; i < count; ++i) {
+            out.append(nextPage(before));
+            before = out.last().nextCursor;
+            if (out.last().rowsRead < pageSize)
+                break;
+        }
+        co_return out;
+    }
+
+private:
+    void failIfAsked() {
         if (failNext) {
             failNext = false;
             throw std::runtime_error("page failed");
         }
+    }
+    FeedPageResult nextPage(const std::optional<FeedCursor>& before) {
         FeedPageResult r;
         r.nextCursor = before;
         if (!pages.empty()) {
@@ -59,7 +83,7 @@ public:
         r.rowsRead = int(r.posts.size());
         if (!r.posts.isEmpty())
             r.nextCursor = FeedCursor{u"2026-05-01T10:00:00Z"_s, r.posts.last().id};
-        co_return r;
+        return r;
     }
 };
 
@@ -167,10 +191,15 @@ void FeedTest::firstPagesFillTheSkeletonsInOrder() {
     QCOMPARE(controller.hasMore(), hasMore);
     // The slot keeps its id while its skeleton turns into a post.
     QCOMPARE(controller.slots.value().first().id, firstSlotId);
-    // The second read continued after the first page's last post.
-    if (first == 5) {
+    // The first two pages came in one request; paging goes on after the second page's end.
+    QCOMPARE(service.asked.size(), 1);
+    QVERIFY(!service.asked.first());
+    if (second > 0)
+        QCOMPARE(controller.cursor()->id, u"b%1"_s.arg(second - 1));
+    if (hasMore) {
+        QVERIFY(await(controller.loadMore()));
         QCOMPARE(service.asked.size(), 2);
-        QCOMPARE(service.asked.at(1)->id, u"a4"_s);
+        QCOMPARE(service.asked.at(1)->id, u"b%1"_s.arg(second - 1));
     }
 }
 
@@ -318,22 +347,30 @@ void FeedTest::pagesSharingOneTimeHaveNoGapOrRepeat() {
     std::optional<FeedCursor> cursor =
         FeedCursor{at.addSecs(1).toString(Qt::ISODate), u"ffffffff-ffff-4fff-bfff-ffffffffffff"_s};
     QStringList seen;
-    for (int page = 0; page < 20; ++page) {
-        FeedPageResult result;
-        bool ok = await([](halvio::FeedService* s, std::optional<FeedCursor> c,
-                           FeedPageResult* out) -> QCoro::Task<> {
-            *out = co_await s->fetchPage(c, 5);
-        }(&service, cursor, &result));
-        QVERIFY(ok);
-        QCOMPARE(result.rowsRead, 5);
-        bool older = false;
-        for (const Post& p : result.posts) {
-            if (p.userId == author.id)
-                seen.append(p.id);
+    // One page at a time and two pages in one request, in turn: the split of a double read
+    // leaves each page's cursor where a single read would.
+    for (int read = 0; read < 20; ++read) {
+        QList<FeedPageResult> results;
+        bool ok = await([](halvio::FeedService* s, std::optional<FeedCursor> c, bool both,
+                           QList<FeedPageResult>* out) -> QCoro::Task<> {
+            if (both)
+                *out = co_await s->fetchPages(c, 5, 2);
             else
-                older = true;
+                out->append(co_await s->fetchPage(c, 5));
+        }(&service, cursor, read % 2 == 0, &results));
+        QVERIFY(ok);
+        QCOMPARE(results.size(), read % 2 == 0 ? 2 : 1);
+        bool older = false;
+        for (const FeedPageResult& result : results) {
+            QCOMPARE(result.rowsRead, 5);
+            for (const Post& p : result.posts) {
+                if (p.userId == author.id)
+                    seen.append(p.id);
+                else
+                    older = true;
+            }
+            cursor = result.nextCursor;
         }
-        cursor = result.nextCursor;
         if (older || seen.size() >= 60)
             break;
     }
