@@ -4,6 +4,7 @@
 #include "app/comments/comment_tree.h"
 #include "app/core/error_utils.h"
 #include "app/core/user_facing_error.h"
+#include "app/notifications/notifications_api.h"
 #include "platform/supabase/auth_client.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_filter_builder.h"
@@ -72,7 +73,35 @@ template <typename... Args> QJsonObject commentsRow(const Args&... args) {
 
 CommentsApi::CommentsApi(supabase::SupabaseClient& client, FollowUps followUps)
     : m_client(client)
-    , m_followUps(std::move(followUps)) {}
+    , m_notifications(std::make_unique<NotificationsApi>(client))
+    , m_followUps(std::move(followUps)) {
+    NotificationsApi* n = m_notifications.get();
+    if (!m_followUps.notifyPostComment)
+        m_followUps.notifyPostComment = [n](QString sender, QString post, QString receiver) {
+            return n->notifyPostComment(sender, post, receiver);
+        };
+    if (!m_followUps.notifySpaceComment)
+        m_followUps.notifySpaceComment = [n](QString sender, QString post, QString receiver,
+                                             QString space) {
+            return n->notifySpaceComment(sender, post, receiver, space);
+        };
+    if (!m_followUps.notifyCommunityComment)
+        m_followUps.notifyCommunityComment = [n](QString sender, QString community, QString post,
+                                                 QString receiver) {
+            return n->notifyCommunityComment(sender, community, post, receiver);
+        };
+    if (!m_followUps.notifyCommentReply)
+        m_followUps.notifyCommentReply = [n](QString receiver, QString post, QString sender) {
+            return n->notifyCommentReply(receiver, post, sender);
+        };
+    if (!m_followUps.notifyCommentReaction)
+        m_followUps.notifyCommentReaction = [n](QString comment, QString receiver, QString post,
+                                                QString sender) {
+            return n->notifyCommentReaction(
+                comment, receiver, post.isEmpty() ? std::nullopt : std::optional<QString>(post),
+                sender);
+        };
+}
 
 CommentsApi::~CommentsApi() = default;
 

@@ -20,6 +20,7 @@
 namespace halvio {
 
 class CommentStream;
+class NotificationsApi;
 namespace supabase {
 class SupabaseClient;
 }
@@ -42,8 +43,9 @@ struct CommentAttachments {
 // comment, read, change and count; what this class checks first only words the refusal.
 class CommentsApi {
 public:
-    // What other areas do around a write; each may be left empty. Failures are logged and
-    // never undo the write.
+    // What other areas do around a write; each may be left empty (the notify steps then go
+    // through the notifications area on the same client). Failures are logged and never undo
+    // the write.
     struct FollowUps {
         // target id, target type, activity kind, extra data
         std::function<QCoro::Task<>(QString, QString, QString, QJsonObject)> logActivity;
@@ -131,6 +133,7 @@ private:
     void ensureProfileCachedOnce(const QString& userId);
 
     supabase::SupabaseClient& m_client;
+    std::unique_ptr<NotificationsApi> m_notifications;
     FollowUps m_followUps;
     // Profile fetches under way, so one author is fetched once at a time.
     std::shared_ptr<QSet<QString>> m_profileFetches = std::make_shared<QSet<QString>>();

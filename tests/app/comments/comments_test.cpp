@@ -518,6 +518,27 @@ void CommentsTest::threadOfTwoUsersReadsBackAsTheTree() {
     // Bob sees his own reaction.
     QCOMPARE_KIND(readTree(*bob.api, postId)[1].currentUserReaction, ReactionType::Like);
 
+    // Bob's comment and reply told Alice (her post, her comment); Alice's own writes told
+    // nobody, and Bob's reply to a comment on her post told only that comment's author.
+    const auto kinds = [&](const QString& receiver) {
+        QStringList out;
+        for (const QJsonValue& n :
+             harness
+                 .adminRest(
+                     "GET",
+                     u"/rest/v1/notifications?select=type,ref_id&order=type&receiver_id=eq."_s +
+                         receiver)
+                 .toArray()) {
+            if (!n.toObject().value(u"ref_id"_s).toString().isEmpty())
+                out << n.toObject().value(u"type"_s).toString();
+        }
+        return out;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(kinds(alice.client->userId()),
+                              (QStringList{u"comment"_s, u"comment_reaction"_s, u"reply"_s}),
+                              15000);
+    QCOMPARE(kinds(bob.client->userId()), QStringList{u"reply"_s});
+
     const auto ref = await(alice.api->fetchCommentById(d.id));
     QVERIFY(ref.ok() && ref.value->has_value());
     QCOMPARE((*ref.value)->postId, postId);
