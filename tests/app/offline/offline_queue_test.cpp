@@ -70,6 +70,16 @@ int countRows(supabase::SupabaseClient& client, const QString& table) {
     return int(response.data.toArray().size());
 }
 
+// A post of the signed-in user's own: a comment names a real post it may be written on.
+QString ownPost(supabase::SupabaseClient& client) {
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    adminCall("POST", u"/rest/v1/posts"_s,
+              {{u"id"_s, id},
+               {u"user_id"_s, client.auth().currentSession()->user.id},
+               {u"content"_s, u"منشور"_s}});
+    return id;
+}
+
 // Sends requests to a port where nothing answers while `unreachable` is set.
 class UnreachableManager : public QNetworkAccessManager {
 public:
@@ -111,7 +121,7 @@ int childMain(const QString& email, const QString& postId) {
                               {u"action"_s, u"garbage"_s}});
     Box::open(u"cache"_s).put(u"pending_actions"_s, stored);
     queue.enqueue(
-        QJsonObject{{u"type"_s, u"comment"_s}, {u"postId"_s, u"p1"_s}, {u"text"_s, u"تعليق"_s}});
+        QJsonObject{{u"type"_s, u"comment"_s}, {u"postId"_s, postId}, {u"text"_s, u"تعليق"_s}});
     queue.enqueue(QJsonObject{{u"type"_s, u"share"_s}, {u"postId"_s, 7}});
     std::puts("queued");
     std::fflush(stdout);
@@ -220,8 +230,8 @@ private Q_SLOTS:
         OfflineQueueService& queue = OfflineQueueService::instance();
         queue._setAll({});
         queue.enqueue(QJsonObject{{u"type"_s, u"share"_s}, {u"postId"_s, u"a"_s}});
-        queue.enqueue(
-            QJsonObject{{u"type"_s, u"comment"_s}, {u"postId"_s, u"a"_s}, {u"text"_s, u"نص"_s}});
+        queue.enqueue(QJsonObject{
+            {u"type"_s, u"comment"_s}, {u"postId"_s, ownPost(*client)}, {u"text"_s, u"نص"_s}});
         QSignalSpy dropped(&queue, &OfflineQueueService::entryDropped);
         manager.unreachable = true;
         QCoro::waitFor(queue.flushPending());
@@ -253,6 +263,8 @@ private Q_SLOTS:
         QFETCH(QString, table);
         auto client = makeClient();
         QVERIFY(signIn(*client, newUser()));
+        if (table == u"comments"_s)
+            action.insert(u"postId"_s, ownPost(*client));
         OfflineQueueService& queue = OfflineQueueService::instance();
         queue._setAll({});
         QVERIFY(queue.enqueue(action));

@@ -1,4 +1,4 @@
-#include "app/posts/reaction_type.h"
+#include "app/reactions/reaction_type.h"
 
 #include <QHash>
 

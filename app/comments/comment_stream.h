@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/comments/comment.h"
+#include "platform/async/serial_queue.h"
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace halvio {
+
+class CommentsApi;
+
+// The live comment tree of one post. Each change of the post's rows arrives as the whole
+// set; sets are turned into trees strictly one after the other, in arrival order, so
+// listeners see the trees in the order of the changes. Keeps the last tree for listeners
+// that come later. Ends (and so does its backend subscription) when deleted.
+class CommentStream : public QObject {
+    Q_OBJECT
+public:
+    // Starts the subscription at once; `reader` is whose own reactions are marked.
+    CommentStream(CommentsApi& api, std::weak_ptr<const bool> apiAlive, QString postId,
+                  std::optional<QString> reader, QObject* parent);
+
+    const QString& postId() const { return m_postId; }
+    bool hasTree() const { return m_hasTree; }
+    const QList<Comment>& tree() const { return m_tree; }
+
+    // Calls `fn` with the last tree at once when there is one, then with every new one,
+    // until `context` is destroyed.
+    void listen(QObject* context, std::function<void(const QList<Comment>&)> fn);
+
+Q_SIGNALS:
+    void treeChanged(const QList<Comment>& tree);
+    // One set could not be turned into a tree; the next one is handled as usual.
+    void failed(const QString& message);
+
+private:
+    QCoro::Task<> handle(QJsonArray rows);
+
+    CommentsApi& m_api;
+    std::weak_ptr<const bool> m_apiAlive;
+    QString m_postId;
+    std::optional<QString> m_reader;
+    SerialQueue m_turns;
+    QList<Comment> m_tree;
+    bool m_hasTree = false;
+};
+
+} // namespace halvio
