@@ -1,0 +1,1041 @@
+#include "app/post_card/post_card.h"
+
+#include "app/core/error_utils.h"
+#include "app/media/upload_progress_event.h"
+#include "app/media/upload_tracker.h"
+#include "app/post_card/post_action_row.h"
+#include "app/post_card/post_avatar.h"
+#include "app/post_card/post_card_context.h"
+#include "app/post_card/post_card_header.h"
+#include "app/post_card/post_card_loader.h"
+#include "app/post_card/post_stats_row.h"
+#include "app/post_card/reaction_picker.h"
+#include "app/post_card/relative_time_ticker.h"
+#include "app/post_card/tap_area.h"
+#include "app/posts/posts_api.h"
+#include "app/social_graph/follow_request_service.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/bottom_sheet.h"
+#include "platform/ui/confirm.h"
+#include "platform/ui/icon_label.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
+
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcPostCard, "halvio.post_card")
+
+namespace halvio {
+
+namespace {
+
+const QColor kCardGrey(0x757575);
+const QColor kCardDarkBlue(0x0D47A1);
+
+QLabel* cardText(const QString& text, int size, int weight, QWidget* parent,
+                 const QColor& color = {}) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(size);
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    label->setWordWrap(true);
+    if (color.isValid())
+        label->setStyleSheet(u"color: "_s + color.name() + u";"_s);
+    return label;
+}
+
+void cardClear(QWidget* box) {
+    if (QLayout* layout = box->layout()) {
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+    }
+}
+
+QVBoxLayout* cardColumn(QWidget* box, int top = 0) {
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, top, 0, 0);
+    column->setSpacing(6);
+    return column;
+}
+
+QString cardValue(const std::optional<QString>& value) {
+    return value.value_or(QString());
+}
+
+SnackBarOptions cardSnack(const QColor& ground) {
+    SnackBarOptions options;
+    options.background = ground;
+    options.textColor = Qt::white;
+    return options;
+}
+
+const QColor kSnackRed(0xD32F2F);
+const QColor kSnackGreen(0x388E3C);
+const QColor kSnackOrange(0xF57C00);
+
+} // namespace
+
+PostCard::PostCard(const Post& post, PostCardOptions options, PostCardContext* context,
+                   QWidget* parent)
+    : QWidget(parent)
+    , m_context(context ? *context : PostCardContext::processDefault())
+    , m_options(std::move(options))
+    , _post(post) {
+    setObjectName(u"postCard_"_s + post.id);
+    setLayoutDirection(Qt::RightToLeft);
+    m_root = new QVBoxLayout(this);
+    m_root->setContentsMargins(0, 6, 0, 6);
+    m_root->setSpacing(0);
+
+    if (m_context.blockedUsers) {
+        _isHiddenByBlock =
+            PostCardRules::computeHiddenByBlock(_post, m_context.blockedUsers->value());
+        m_context.blockedUsers->listen(this,
+                                       [this](const QSet<QString>&) { _onBlockedUsersChanged(); });
+    }
+    if (m_context.loader) {
+        connect(m_context.loader, &PostCardLoader::changed, this, [this](const QString& key) {
+            if (key == u"post:"_s + _post.id || key == u"user:"_s + _post.userId)
+                applyLoaded(true);
+            else if (key == u"space:"_s + cardValue(_post.spaceId).trimmed() ||
+                     key == u"community:"_s + cardValue(_post.communityId).trimmed())
+                refreshInline();
+        });
+        connect(m_context.loader, &PostCardLoader::viewCounted, this, [this](const QString& id) {
+            if (id != _post.id)
+                return;
+            _post = _post.copyWith({.viewsCount = _post.viewsCount + 1});
+            refreshReaction();
+            notifyUpdated();
+        });
+    }
+    if (m_context.uploads)
+        connect(m_context.uploads, &UploadTracker::stream, this, &PostCard::onUpload);
+    if (m_context.ticker)
+        connect(m_context.ticker, &RelativeTimeTicker::tick, this, [this] {
+            if (m_header)
+                m_header->refreshTimes();
+        });
+    rebuild();
+    startLoads();
+}
+
+PostCard::~PostCard() = default;
+
+QString PostCard::readerId() const {
+    if (!m_context.client)
+        return {};
+    const auto session = m_context.client->auth().currentSession();
+    return session ? session->user.id : QString();
+}
+
+void PostCard::startLoads() {
+    if (!m_context.loader)
+        return;
+    const QString type = PostCardRules::sourceType(_post);
+    const bool signedIn = !readerId().isEmpty();
+    // An anonymous author stays hidden: no relation of theirs is read.
+    m_context.loader->ensureLoaded(
+        _post.id, _post.userId, !_post.isAnonymous && signedIn,
+        signedIn && type == u"space_post"_s ? cardValue(_post.spaceId).trimmed() : QString(),
+        signedIn && type == u"community_post"_s ? cardValue(_post.communityId).trimmed()
+                                                : QString());
+    applyLoaded(false);
+    spawn(loadCommentRight(), u"comment right"_s);
+}
+
+QCoro::Task<> PostCard::loadCommentRight() {
+    QPointer self{this};
+    const QString me = readerId();
+    std::optional<bool> right =
+        PostCardRules::commentRight(_post, me.isEmpty() ? std::nullopt : std::optional(me));
+    if (!right) {
+        bool allowed = false;
+        if (m_context.follows) {
+            const QString author = _post.userId;
+            allowed = co_await m_context.follows->canCommentOnAnyPost(author);
+            if (!self)
+                co_return;
+        }
+        right = allowed;
+    }
+    m_canComment = right;
+    if (m_actions)
+        m_actions->setRights(!me.isEmpty(), m_canComment);
+}
+
+void PostCard::setPost(const Post& post) {
+    const Post old = _post;
+    _post = post;
+    if (m_context.blockedUsers)
+        _isHiddenByBlock =
+            PostCardRules::computeHiddenByBlock(_post, m_context.blockedUsers->value());
+    const bool idChanged = old.id != post.id;
+    if (idChanged) {
+        setObjectName(u"postCard_"_s + post.id);
+        _mentionedUsers.clear();
+        _postFiles.clear();
+        _uploadProgress.reset();
+        _uploadMessage.reset();
+        _postReactionText.reset();
+        _postReactionCategory.reset();
+        m_reactBusy = false;
+    }
+    if (idChanged || old.spaceId != post.spaceId || old.communityId != post.communityId ||
+        old.postSourceType != post.postSourceType) {
+        _isTogglingSpaceFollow = false;
+        _isJoiningCommunity = false;
+    }
+    rebuild();
+    if (idChanged || old.userId != post.userId || old.spaceId != post.spaceId ||
+        old.communityId != post.communityId || old.postSourceType != post.postSourceType)
+        startLoads();
+    else
+        applyLoaded(false);
+}
+
+void PostCard::rebuild() {
+    while (QLayoutItem* item = m_root->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_body = nullptr;
+    m_header = nullptr;
+    m_mentionsBox = m_feelingBox = m_uploadBox = m_filesBox = nullptr;
+    m_stats = nullptr;
+    m_actions = nullptr;
+    m_form = PostCardRules::form(_post, _isHiddenByBlock);
+    if (m_form == PostCardRules::Form::Hidden) {
+        m_root->setContentsMargins(0, 0, 0, 0);
+        setFixedHeight(0);
+        return;
+    }
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    m_root->setContentsMargins(0, 6, 0, 6);
+    if (m_form == PostCardRules::Form::Ordinary)
+        buildOrdinary(m_root);
+    else
+        buildSpecial(m_root);
+}
+
+void PostCard::buildSpecial(QVBoxLayout* column) {
+    auto* tile = new TapArea(this);
+    auto* inner = new QVBoxLayout(tile);
+    inner->setContentsMargins(12, 12, 12, 12);
+    switch (m_form) {
+    case PostCardRules::Form::Story: {
+        tile->setObjectName(u"storyTile"_s);
+        tile->setFixedHeight(300);
+        auto* badge = cardText(u"قصة"_s, 13, QFont::Bold, tile, Qt::white);
+        badge->setStyleSheet(u"color: white; background: rgba(0,0,0,140); border-radius: 12px;"
+                             u" padding: 2px 8px;"_s);
+        inner->addWidget(badge, 0, Qt::AlignLeft | Qt::AlignTop);
+        inner->addStretch();
+        connect(tile, &TapArea::tapped, this,
+                [this] { Q_EMIT storyViewerRequested(_post.userId); });
+        break;
+    }
+    case PostCardRules::Form::LiveEnded:
+        tile->setObjectName(u"liveEndedTile"_s);
+        inner->addWidget(cardText(_post.content, 14, QFont::Normal, tile));
+        connect(tile, &TapArea::tapped, this, [this] {
+            showSnackBar(this, u"هذا البث المباشر انتهى ولا يمكن مشاهدته مرة أخرى"_s);
+        });
+        break;
+    default:
+        // The recorded-live player plugs in from the live area.
+        tile->setObjectName(u"liveRecordedTile"_s);
+        inner->addWidget(cardText(_post.content, 14, QFont::Normal, tile));
+        break;
+    }
+    column->addWidget(tile);
+}
+
+QWidget* PostCard::buildHeaderRow() {
+    auto* row = new QWidget(this);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 6, 12, 6);
+    line->setSpacing(4);
+    PostCardHeader::Options options;
+    options.showCommunityAuthor = m_options.showCommunityAuthor;
+    options.showInlineFollow = m_options.showInlineFollow;
+    options.richLayout = m_options.richLayout;
+    const QString me = readerId();
+    if (!me.isEmpty())
+        options.readerId = me;
+    options.follows = m_context.follows;
+    m_header = new PostCardHeader(_post, options, row);
+    connect(m_header, &PostCardHeader::mainProfileTapped, this,
+            &PostCard::_getMainProfileTapAction);
+    connect(m_header, &PostCardHeader::authorProfileTapped, this,
+            &PostCard::_getAuthorProfileTapAction);
+    connect(m_header, &PostCardHeader::locationTapped, this, &PostCard::showLocationSheet);
+    connect(m_header, &PostCardHeader::inlineFollowTapped, this,
+            [this] { spawn(_toggleInlineSpaceFollow(), u"inline follow"_s); });
+    connect(m_header, &PostCardHeader::inlineJoinTapped, this,
+            [this] { spawn(_joinCommunityInline(), u"inline join"_s); });
+    line->addWidget(m_header, 1);
+
+    auto* more = new QToolButton(row);
+    more->setObjectName(u"postMoreButton"_s);
+    more->setToolTip(u"المزيد"_s);
+    more->setAutoRaise(true);
+    more->setIcon(Icons::icon(u"more_vert"_s, kCardGrey, 20));
+    connect(more, &QToolButton::clicked, this, [this] { Q_EMIT actionMenuRequested(_post); });
+    line->addWidget(more, 0, Qt::AlignTop);
+    if (!_post.isCurrentUserPost(me.isEmpty() ? std::nullopt : std::optional(me)) &&
+        !m_options.isProfileView) {
+        auto* close = new QToolButton(row);
+        close->setObjectName(u"postHideButton"_s);
+        close->setToolTip(u"إخفاء المنشور"_s);
+        close->setAutoRaise(true);
+        close->setMinimumSize(32, 32);
+        close->setIcon(Icons::icon(u"close"_s, kCardGrey, 20));
+        connect(close, &QToolButton::clicked, this, [this] { Q_EMIT hideOptionsRequested(_post); });
+        line->addWidget(close, 0, Qt::AlignTop);
+    }
+    return row;
+}
+
+void PostCard::buildOrdinary(QVBoxLayout* column) {
+    column->addWidget(buildHeaderRow());
+
+    m_mentionsBox = new QWidget(this);
+    m_mentionsBox->setObjectName(u"postMentions"_s);
+    auto* mentions = new QVBoxLayout(m_mentionsBox);
+    mentions->setContentsMargins(12, 6, 12, 6);
+    m_mentionsBox->hide();
+    column->addWidget(m_mentionsBox);
+
+    const int side = int(m_options.horizontalPadding.value_or(16));
+    auto* content = new QWidget(this);
+    content->setObjectName(u"postContent"_s);
+    auto* inner = new QVBoxLayout(content);
+    inner->setContentsMargins(side, 8, side, 8);
+    inner->setSpacing(8);
+
+    // The body forms (text, coloured text, media, shared original, link and location
+    // previews) plug in here from the post body area.
+    if (!_post.content.isEmpty()) {
+        auto* body = cardText(_post.content, 15, QFont::Normal, content);
+        body->setObjectName(u"postBodyPlaceholder"_s);
+        body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        if (PostCardRules::hasColoredText(_post)) {
+            body->setAlignment(Qt::AlignCenter);
+            body->setMinimumHeight(160);
+            body->setStyleSheet(u"color: white; background: "_s + _post.bgColor->trimmed() +
+                                u"; border-radius: 8px; padding: 12px;"_s);
+        }
+        m_body = body;
+        inner->addWidget(body);
+    }
+    if (_post.type == PostType::Shared) {
+        auto* sharer = new TapArea(content);
+        sharer->setObjectName(u"sharedByLine"_s);
+        auto* line = new QHBoxLayout(sharer);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        line->addWidget(new IconLabel(u"repeat"_s, 16, kCardGrey, sharer));
+        line->addWidget(
+            cardText(_post.userName + u" شارك منشورًا"_s, 13, QFont::DemiBold, sharer, kCardGrey));
+        line->addStretch();
+        connect(sharer, &TapArea::tapped, this, [this] {
+            if (!_post.isAnonymous)
+                Q_EMIT profileRequested(_post.userId, _post.userName);
+        });
+        inner->addWidget(sharer);
+        if (!_post.originalPost) {
+            auto* missing =
+                cardText(u"المنشور الأصلي غير متاح"_s, 13, QFont::Normal, content, kCardGrey);
+            missing->setObjectName(u"missingOriginal"_s);
+            inner->addWidget(missing);
+        }
+    }
+    if (!cardValue(_post.locationName).isEmpty() && _post.content.trimmed().isEmpty() &&
+        cardValue(_post.mediaUrl).isEmpty() && (!_post.mediaUrls || _post.mediaUrls->isEmpty()) &&
+        cardValue(_post.linkUrl).isEmpty()) {
+        auto* place = new QWidget(content);
+        place->setObjectName(u"locationOnlyBlock"_s);
+        auto* line = new QHBoxLayout(place);
+        line->setContentsMargins(14, 12, 14, 12);
+        line->setSpacing(10);
+        line->addWidget(new IconLabel(u"location_on"_s, 20, QColor(0xE53935), place));
+        line->addWidget(cardText(*_post.locationName, 14, QFont::DemiBold, place));
+        line->addStretch();
+        place->setStyleSheet(u"#locationOnlyBlock { background: #F5F5F5; border: 1px solid "
+                             u"#E0E0E0; border-radius: 12px; }"_s);
+        inner->addWidget(place);
+    }
+
+    m_uploadBox = new QWidget(content);
+    m_uploadBox->setObjectName(u"postUploadRow"_s);
+    m_uploadBox->hide();
+    inner->addWidget(m_uploadBox);
+    m_filesBox = new QWidget(content);
+    m_filesBox->setObjectName(u"postFiles"_s);
+    cardColumn(m_filesBox);
+    m_filesBox->hide();
+    inner->addWidget(m_filesBox);
+
+    const auto inlineLinks = _post.inlineLinks();
+    if ((!inlineLinks || inlineLinks->isEmpty()) && !cardValue(_post.linkUrl).isEmpty()) {
+        const auto url = PostCardRules::safeExternalUrl(*_post.linkUrl);
+        const QJsonObject meta = _post.linkMeta.value_or(QJsonObject());
+        QString label = meta.value(u"label"_s).toString();
+        if (label.isEmpty())
+            label = meta.value(u"display_text"_s).toString();
+        if (label.isEmpty())
+            label = meta.value(u"title"_s).toString();
+        auto* link = new TapArea(content);
+        link->setObjectName(u"postLink"_s);
+        auto* line = new QHBoxLayout(link);
+        line->setContentsMargins(10, 8, 10, 8);
+        line->setSpacing(8);
+        line->addWidget(new IconLabel(url ? u"link"_s : u"link_off"_s, 18, kCardGrey, link));
+        auto* text = cardText(url ? PostCardRules::linkTextWithHost(label, *url) : *_post.linkUrl,
+                              13, QFont::Medium, link, url ? QColor(0x1565C0) : kCardGrey);
+        text->setObjectName(u"postLinkText"_s);
+        line->addWidget(text, 1);
+        link->setStyleSheet(u"#postLink { border: 1px solid #E0E0E0; border-radius: 8px; }"_s);
+        const QString address = *_post.linkUrl;
+        connect(link, &TapArea::tapped, this, [this, address] { _openLink(address); });
+        inner->addWidget(link);
+    }
+    m_feelingBox = new QWidget(content);
+    m_feelingBox->setObjectName(u"postFeeling"_s);
+    m_feelingBox->hide();
+    inner->addWidget(m_feelingBox, 0, Qt::AlignRight);
+    column->addWidget(content);
+
+    auto* bars = new QWidget(this);
+    auto* barsColumn = new QVBoxLayout(bars);
+    barsColumn->setContentsMargins(12, 12, 12, 12);
+    barsColumn->setSpacing(8);
+    m_stats = new PostStatsRow(_post, bars);
+    connect(m_stats, &PostStatsRow::reactionDetailsRequested, this,
+            [this] { Q_EMIT reactionDetailsRequested(_post); });
+    barsColumn->addWidget(m_stats);
+    m_actions = new PostActionRow(_post.currentUserReaction, bars);
+    m_actions->setRights(std::nullopt, std::nullopt);
+    if (m_canComment)
+        m_actions->setRights(!readerId().isEmpty(), m_canComment);
+    connect(m_actions, &PostActionRow::reactTapped, this, &PostCard::onReactTapped);
+    connect(m_actions, &PostActionRow::reactLongPressed, this,
+            [this](QPoint at) { spawn(_openReactionPickerAt(at), u"reaction picker"_s); });
+    connect(m_actions, &PostActionRow::commentTapped, this,
+            [this] { Q_EMIT commentsRequested(_post); });
+    connect(m_actions, &PostActionRow::shareTapped, this, [this] { Q_EMIT shareRequested(_post); });
+    connect(m_actions, &PostActionRow::viewsTapped, this,
+            [this] { spawn(_recordSingleView(), u"views button"_s); });
+    barsColumn->addWidget(m_actions);
+    column->addWidget(bars);
+
+    auto* strip = new QWidget(this);
+    strip->setObjectName(u"postSeparator"_s);
+    strip->setFixedHeight(8);
+    strip->setAutoFillBackground(true);
+    QPalette palette = strip->palette();
+    palette.setColor(QPalette::Window,
+                     ThemeData::of(this).isDark() ? QColor(0x18191A) : QColor(0xF0F2F5));
+    strip->setPalette(palette);
+    column->addWidget(strip);
+    refreshInline();
+}
+
+void PostCard::applyLoaded(bool relayout) {
+    if (!m_context.loader)
+        return;
+    if (const auto people = m_context.loader->mentions(_post.id))
+        _mentionedUsers = *people;
+    if (const auto files = m_context.loader->files(_post.id))
+        _postFiles = *files;
+    _isLoadingFiles = m_context.loader->isLoadingFiles(_post.id);
+    if (const auto feeling = m_context.loader->feeling(_post.id)) {
+        // Without the feeling catalogue the stored caption is all the card can show.
+        if (feeling->reactionText && !feeling->reactionText->isEmpty())
+            _postReactionText = feeling->reactionText;
+    }
+    refreshMentions();
+    refreshFiles();
+    refreshFeeling();
+    refreshInline();
+    if (relayout)
+        updateGeometry();
+}
+
+void PostCard::refreshMentions() {
+    if (!m_mentionsBox)
+        return;
+    cardClear(m_mentionsBox);
+    m_mentionsBox->setVisible(!_mentionedUsers.isEmpty());
+    if (_mentionedUsers.isEmpty())
+        return;
+    auto* layout = static_cast<QVBoxLayout*>(m_mentionsBox->layout());
+    const QString me = readerId();
+    auto displayName = [&me](const PostPerson& person) {
+        if (!me.isEmpty() && person.id == me)
+            return u"أنت"_s;
+        if (!person.name.isEmpty())
+            return person.name;
+        if (!person.username.isEmpty())
+            return person.username;
+        return u"مستخدم"_s;
+    };
+    auto* row = new QWidget(m_mentionsBox);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    if (_mentionedUsers.size() < 5) {
+        for (const PostPerson& person : _mentionedUsers) {
+            auto* chip = new TapArea(row);
+            chip->setObjectName(u"mentionChip"_s);
+            auto* chipLine = new QHBoxLayout(chip);
+            chipLine->setContentsMargins(0, 0, 0, 0);
+            chipLine->setSpacing(6);
+            chipLine->addWidget(
+                new PostAvatar(person.avatarUrl, person.name, 20, QColor(0xEEEEEE), chip));
+            chipLine->addWidget(cardText(person.name.isEmpty() ? person.username : person.name, 12,
+                                         QFont::Normal, chip, kCardGrey));
+            const QString id = person.id;
+            const QString username = person.username;
+            connect(chip, &TapArea::tapped, this,
+                    [this, id, username] { Q_EMIT profileRequested(id, username); });
+            line->addWidget(chip);
+        }
+    } else {
+        auto* faces = new QWidget(row);
+        faces->setFixedSize(60, 28);
+        for (int i = 0; i < 3; ++i) {
+            const PostPerson& person = _mentionedUsers.at(i);
+            auto* face = new TapArea(faces);
+            face->setGeometry(i * 18, 2, 24, 24);
+            auto* avatar =
+                new PostAvatar(person.avatarUrl, person.name, 24, QColor(0xEEEEEE), face);
+            if (person.name.trimmed().isEmpty() && person.username.trimmed().isEmpty())
+                avatar->setFallbackLetter(u"؟"_s);
+            const QString id = person.id;
+            const QString username = person.username;
+            connect(face, &TapArea::tapped, this,
+                    [this, id, username] { Q_EMIT profileRequested(id, username); });
+        }
+        line->addWidget(faces);
+        QString text = u"تمت الإشارة إلى <b>"_s +
+                       displayName(_mentionedUsers.at(0)).toHtmlEscaped() + u"</b> و <b>"_s +
+                       displayName(_mentionedUsers.at(1)).toHtmlEscaped() + u"</b> و "_s;
+        line->addWidget(cardText(text, 13, QFont::Normal, row, kCardGrey));
+        auto* more = new QPushButton(QString::number(_mentionedUsers.size() - 2) + u"+"_s, row);
+        more->setObjectName(u"mentionsMore"_s);
+        more->setFlat(true);
+        more->setStyleSheet(u"color: #0D47A1; font-weight: bold; border: none;"_s);
+        connect(more, &QPushButton::clicked, this, &PostCard::_showMentionedList);
+        line->addWidget(more);
+        line->addWidget(cardText(u" آخرين"_s, 13, QFont::Normal, row, kCardGrey));
+    }
+    line->addStretch();
+    layout->addWidget(row);
+}
+
+void PostCard::_showMentionedList() {
+    if (_mentionedUsers.isEmpty())
+        return;
+    auto* sheet = new QWidget;
+    sheet->setObjectName(u"mentionedListSheet"_s);
+    sheet->setLayoutDirection(Qt::RightToLeft);
+    auto* column = new QVBoxLayout(sheet);
+    auto* title = new QHBoxLayout;
+    title->addWidget(cardText(u"الأشخاص المشار إليهم"_s, 16, QFont::Bold, sheet), 1);
+    auto* close = new QToolButton(sheet);
+    close->setAutoRaise(true);
+    close->setIcon(Icons::icon(u"close"_s, kCardGrey, 20));
+    connect(close, &QToolButton::clicked, sheet, [sheet] { closeSheet(sheet); });
+    title->addWidget(close);
+    column->addLayout(title);
+    for (const PostPerson& person : _mentionedUsers) {
+        auto* row = new TapArea(sheet);
+        row->setObjectName(u"mentionedRow"_s);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(8, 4, 8, 4);
+        line->addWidget(new PostAvatar(person.avatarUrl, person.name, 36, QColor(0xEEEEEE), row));
+        line->addWidget(
+            cardText(person.name.isEmpty() ? person.username : person.name, 14, QFont::Normal, row),
+            1);
+        const QString id = person.id;
+        const QString username = person.username;
+        QPointer<PostCard> self(this);
+        connect(row, &TapArea::tapped, sheet, [self, sheet, id, username] {
+            closeSheet(sheet);
+            if (self)
+                Q_EMIT self->profileRequested(id, username);
+        });
+        column->addWidget(row);
+    }
+    BottomSheetOptions options;
+    options.maxHeightFraction = 0.75;
+    options.cornerRadius = 12;
+    showBottomSheet(this, sheet, options);
+}
+
+void PostCard::refreshFiles() {
+    if (!m_filesBox)
+        return;
+    cardClear(m_filesBox);
+    auto* column = static_cast<QVBoxLayout*>(m_filesBox->layout());
+    if (_isLoadingFiles && _postFiles.isEmpty()) {
+        auto* loading =
+            cardText(u"جاري تحميل المرفقات..."_s, 13, QFont::Normal, m_filesBox, kCardGrey);
+        loading->setObjectName(u"filesLoading"_s);
+        column->addWidget(loading);
+        m_filesBox->show();
+        return;
+    }
+    m_filesBox->setVisible(!_postFiles.isEmpty());
+    const bool dark = ThemeData::of(this).isDark();
+    for (const PostFile& file : _postFiles) {
+        auto* row = new TapArea(m_filesBox);
+        row->setObjectName(u"attachmentRow"_s);
+        row->setAttribute(Qt::WA_StyledBackground);
+        row->setStyleSheet(u"#attachmentRow { background: "_s +
+                           (dark ? u"rgba(255,255,255,26)"_s : u"#FAFAFA"_s) +
+                           u"; border: 1px solid #E0E0E0; border-radius: 8px; }"_s);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(10, 10, 10, 10);
+        line->setSpacing(12);
+        const QString name = file.fileName.isEmpty() ? u"ملف"_s : file.fileName;
+        line->addWidget(
+            new IconLabel(PostCardRules::fileIconForExtension(name), 32, kCardDarkBlue, row));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(cardText(name, 14, QFont::DemiBold, row));
+        texts->addWidget(
+            cardText(PostCardRules::formatBytes(file.fileSize), 12, QFont::Normal, row, kCardGrey));
+        line->addLayout(texts, 1);
+        const bool program = PostCardRules::isExecutableAttachment(name);
+        line->addWidget(
+            new IconLabel(program ? u"download"_s : u"open_in_new"_s, 18, kCardGrey, row));
+        const QString address = file.fileUrl;
+        if (address.isEmpty())
+            row->setCursor(Qt::ArrowCursor);
+        else
+            connect(row, &TapArea::tapped, this, [this, address, name] {
+                spawn(_openExternalFile(address, name), u"attachment"_s);
+            });
+        column->addWidget(row);
+    }
+}
+
+void PostCard::refreshUpload() {
+    if (!m_uploadBox)
+        return;
+    delete m_uploadBox->layout();
+    qDeleteAll(m_uploadBox->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    m_uploadBox->setVisible(_uploadProgress.has_value());
+    if (!_uploadProgress)
+        return;
+    auto* line = new QHBoxLayout(m_uploadBox);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(6);
+    auto* message = cardText(_uploadMessage.value_or(u"جاري رفع المرفق..."_s), 13, QFont::DemiBold,
+                             m_uploadBox);
+    message->setObjectName(u"uploadMessage"_s);
+    column->addWidget(message);
+    auto* bar = new QProgressBar(m_uploadBox);
+    bar->setRange(0, 1000);
+    bar->setValue(int(*_uploadProgress * 1000));
+    bar->setTextVisible(false);
+    bar->setFixedHeight(4);
+    column->addWidget(bar);
+    line->addLayout(column, 1);
+    auto* percent = cardText(QString::number(*_uploadProgress * 100, 'f', 0) + u"%"_s, 12,
+                             QFont::Normal, m_uploadBox, kCardGrey);
+    percent->setObjectName(u"uploadPercent"_s);
+    line->addWidget(percent);
+}
+
+void PostCard::refreshFeeling() {
+    if (!m_feelingBox)
+        return;
+    cardClear(m_feelingBox);
+    delete m_feelingBox->layout();
+    const bool show = _postReactionText && !_postReactionText->isEmpty();
+    m_feelingBox->setVisible(show);
+    if (!show)
+        return;
+    auto* line = new QHBoxLayout(m_feelingBox);
+    line->setContentsMargins(10, 4, 10, 4);
+    const bool activity = _postReactionCategory.value_or(QString()).toLower() == u"activity"_s;
+    const QString text = (activity ? QString() : u"يشعر بـ "_s) + u"<b style='color:#D32F2F'>"_s +
+                         _postReactionText->toHtmlEscaped() + u"</b>"_s;
+    auto* label = cardText(text, 14, QFont::Normal, m_feelingBox);
+    label->setObjectName(u"feelingText"_s);
+    line->addWidget(label);
+    m_feelingBox->setAttribute(Qt::WA_StyledBackground);
+    m_feelingBox->setStyleSheet(
+        u"#postFeeling { border-radius: 12px; background: "_s +
+        (ThemeData::of(this).isDark() ? u"rgba(255,255,255,26)"_s : u"#FAFAFA"_s) + u"; }"_s);
+}
+
+void PostCard::refreshInline() {
+    if (!m_header || !m_context.loader)
+        return;
+    m_header->setSpaceFollow(m_context.loader->isFollowingSpace(cardValue(_post.spaceId).trimmed()),
+                             _isTogglingSpaceFollow);
+    m_header->setCommunityMembership(
+        m_context.loader->communityStatus(cardValue(_post.communityId).trimmed()),
+        _isJoiningCommunity);
+}
+
+void PostCard::refreshReaction() {
+    if (m_stats)
+        m_stats->setPost(_post);
+    if (m_actions)
+        m_actions->setReaction(_post.currentUserReaction);
+}
+
+void PostCard::notifyUpdated() {
+    if (!m_options.onPostUpdated)
+        return;
+    try {
+        m_options.onPostUpdated(_post);
+    } catch (const std::exception& e) {
+        qCDebug(lcPostCard) << "post update callback failed:" << e.what();
+    }
+}
+
+void PostCard::_onBlockedUsersChanged() {
+    const bool hidden = PostCardRules::computeHiddenByBlock(_post, m_context.blockedUsers->value());
+    if (hidden == _isHiddenByBlock)
+        return;
+    _isHiddenByBlock = hidden;
+    rebuild();
+    applyLoaded(false);
+}
+
+void PostCard::onUpload(const UploadProgressEvent& event) {
+    if (event.postId != _post.id)
+        return;
+    _uploadMessage = event.message.isEmpty() ? std::nullopt : std::optional(event.message);
+    _uploadProgress = event.done ? std::nullopt : std::optional(event.progress);
+    refreshUpload();
+    if (event.done && m_context.loader)
+        m_context.loader->reloadFiles(_post.id);
+}
+
+void PostCard::onReactTapped() {
+    const ReactionType current = _post.currentUserReaction;
+    // Any other kind goes back to a plain like, as the picker's first choice would.
+    spawn(_react(ReactionType::Like), current == ReactionType::None || current == ReactionType::Like
+                                          ? u"react"_s
+                                          : u"react as like"_s);
+}
+
+QCoro::Task<> PostCard::_react(ReactionType kind) {
+    if (m_reactBusy || !m_context.posts)
+        co_return;
+    QPointer self{this};
+    const Post before = _post;
+    _post = PostCardRules::applyReaction(_post, kind);
+    refreshReaction();
+    notifyUpdated();
+    m_reactBusy = true;
+    PostsApi* posts = m_context.posts;
+    const QString postId = _post.id;
+    spawn(posts->trackFeedEvent(
+              u"post_reaction"_s,
+              QJsonObject{{u"filter"_s, m_context.feedFilter ? m_context.feedFilter() : QString()},
+                          {u"post_id"_s, postId}}),
+          u"reaction event"_s);
+    bool saved = true;
+    try {
+        co_await posts->toggleReaction(postId, kind);
+    } catch (const std::exception& e) {
+        saved = false;
+        qCDebug(lcPostCard) << "reaction not saved:" << e.what();
+    }
+    if (!self)
+        co_return;
+    m_reactBusy = false;
+    if (!saved) {
+        // The reader's choice did not reach the backend: show what is stored, and say so.
+        _post = _post.copyWith({.currentUserReaction = before.currentUserReaction,
+                                .likesCount = before.likesCount,
+                                .reactionCounts = before.reactionCounts});
+        refreshReaction();
+        notifyUpdated();
+        showSnackBar(this, u"تعذر حفظ تفاعلك، حاول مرة أخرى"_s, cardSnack(kSnackRed));
+    }
+    std::optional<Post> fresh;
+    try {
+        fresh = co_await posts->getPostByIdWithReactions(postId);
+    } catch (const std::exception& e) {
+        qCDebug(lcPostCard) << "post read-back failed:" << e.what();
+    }
+    if (!self)
+        co_return;
+    if (fresh && _post.id == postId) {
+        _post = PostCardRules::mergeVisualStyle(_post, *fresh);
+        refreshReaction();
+        notifyUpdated();
+        qCDebug(lcPostCard) << "reader's reaction now" << toString(_post.currentUserReaction);
+    }
+    Q_EMIT reactionSettled(saved);
+}
+
+QCoro::Task<> PostCard::_openReactionPickerAt(QPoint position) {
+    QPointer self{this};
+    const auto kind = co_await ReactionPicker::openAt(this, position);
+    if (!self || !kind)
+        co_return;
+    co_await _react(*kind);
+}
+
+QCoro::Task<> PostCard::_recordSingleView() {
+    if (!m_context.posts)
+        co_return;
+    QPointer self{this};
+    const QString postId = _post.id;
+    bool counted = false;
+    try {
+        counted = co_await m_context.posts->recordPostView(postId);
+    } catch (const std::exception& e) {
+        qCDebug(lcPostCard) << "view not recorded:" << e.what();
+    }
+    if (!self || !counted || _post.id != postId)
+        co_return;
+    _post = _post.copyWith({.viewsCount = _post.viewsCount + 1});
+    refreshReaction();
+    notifyUpdated();
+}
+
+void PostCard::_openLink(const QString& address) {
+    const auto url = PostCardRules::safeExternalUrl(address);
+    if (!url || !m_context.openUrl || !m_context.openUrl(*url))
+        showSnackBar(this, u"لا يمكن فتح الرابط"_s);
+}
+
+QCoro::Task<> PostCard::_openExternalFile(QString address, QString fileName) {
+    QPointer self{this};
+    const auto url = PostCardRules::safeExternalUrl(address);
+    if (!url || url->scheme() == u"mailto"_s) {
+        showSnackBar(this, u"لا يمكن فتح الملف"_s);
+        co_return;
+    }
+    if (PostCardRules::isExecutableAttachment(fileName)) {
+        // A program from someone else is only ever saved, and only when the reader agrees.
+        ConfirmOptions question;
+        question.title = u"تنزيل ملف تنفيذي"_s;
+        question.message = u"قد يشغّل هذا الملف برامج على جهازك. سيُحفظ في مجلد التنزيلات دون "
+                           u"أن يُفتح. هل تريد تنزيله؟"_s;
+        question.confirmText = u"تنزيل"_s;
+        question.objectName = u"executableQuestion"_s;
+        question.confirmObjectName = u"executableDownload"_s;
+        question.cancelObjectName = u"executableCancel"_s;
+        const bool agreed = co_await confirm(this, question);
+        if (!self || !agreed)
+            co_return;
+        if (m_context.downloadFile)
+            m_context.downloadFile(*url, fileName);
+        showSnackBar(this, u"جاري تنزيل الملف إلى مجلد التنزيلات"_s);
+        co_return;
+    }
+    if (!m_context.openUrl || !m_context.openUrl(*url))
+        showSnackBar(this, u"لا يمكن فتح الملف"_s);
+}
+
+void PostCard::showLocationSheet() {
+    auto* sheet = new QWidget;
+    sheet->setObjectName(u"locationSheet"_s);
+    sheet->setLayoutDirection(Qt::RightToLeft);
+    auto* column = new QVBoxLayout(sheet);
+    auto entry = [sheet, column](const QString& name, const QString& icon, const QString& text) {
+        auto* button = new QPushButton(Icons::icon(icon, kCardGrey, 20), text, sheet);
+        button->setObjectName(name);
+        button->setFlat(true);
+        column->addWidget(button);
+        return button;
+    };
+    QPointer<PostCard> self(this);
+    const Post post = _post;
+    connect(entry(u"openInMap"_s, u"map"_s, u"فتح في الخريطة"_s), &QPushButton::clicked, sheet,
+            [self, sheet, post] {
+                closeSheet(sheet);
+                if (!self)
+                    return;
+                const QString query = post.locationLatitude && post.locationLongitude
+                                          ? QString::number(*post.locationLatitude) + u","_s +
+                                                QString::number(*post.locationLongitude)
+                                          : post.locationName.value_or(QString());
+                QUrl url(u"https://www.openstreetmap.org/search"_s);
+                url.setQuery(u"query="_s + QString::fromUtf8(QUrl::toPercentEncoding(query)));
+                if (self->m_context.openUrl)
+                    self->m_context.openUrl(url);
+            });
+    connect(entry(u"postsAtPlace"_s, u"search"_s, u"عرض المنشورات في هذا المكان"_s),
+            &QPushButton::clicked, sheet, [self, sheet, post] {
+                closeSheet(sheet);
+                if (self && post.locationId)
+                    Q_EMIT self->postsByLocationRequested(*post.locationId,
+                                                          post.locationName.value_or(u"الموقع"_s));
+            });
+    showBottomSheet(this, sheet);
+}
+
+void PostCard::_getMainProfileTapAction() {
+    const QString type = PostCardRules::sourceType(_post);
+    if (type == u"community_post"_s) {
+        const QString id = cardValue(_post.communityId).trimmed();
+        if (_post.isCommunityPost && !id.isEmpty())
+            Q_EMIT routeRequested(u"/community/"_s + id,
+                                  {{u"name"_s, cardValue(_post.communityName)},
+                                   {u"avatarUrl"_s, cardValue(_post.communityAvatar)},
+                                   {u"isVerified"_s, _post.isVerified},
+                                   {u"isGoldVerified"_s, _post.isGoldVerified}});
+        else if (!cardValue(_post.communityName).isEmpty())
+            showSnackBar(this, u"الانتقال إلى مجتمع "_s + *_post.communityName);
+        else
+            showSnackBar(this, u"لا يمكن العثور على معرف المجتمع"_s);
+        return;
+    }
+    if (type == u"space_post"_s) {
+        QString id = cardValue(_post.spaceId).trimmed();
+        if (id.compare(u"null"_s, Qt::CaseInsensitive) == 0)
+            id.clear();
+        if (_post.isSpacePost && !id.isEmpty())
+            Q_EMIT routeRequested(u"/space/"_s + id,
+                                  {{u"name"_s, cardValue(_post.spaceName)},
+                                   {u"profileImage"_s, cardValue(_post.spaceAvatar)},
+                                   {u"isVerified"_s, _post.isVerified},
+                                   {u"isGoldVerified"_s, _post.isGoldVerified}});
+        else if (_post.isSpacePost && !cardValue(_post.spaceId).trimmed().isEmpty())
+            showSnackBar(this, u"تعذر فتح المساحة"_s);
+        else if (!cardValue(_post.spaceName).isEmpty())
+            showSnackBar(this, u"الانتقال إلى مساحة "_s + *_post.spaceName);
+        else
+            showSnackBar(this, u"لا يمكن العثور على معرف المساحة"_s);
+        return;
+    }
+    if (_post.isAnonymous) {
+        showSnackBar(this, u"هذا المنشور مُجهول"_s);
+        return;
+    }
+    _openUserProfile();
+}
+
+void PostCard::_getAuthorProfileTapAction() {
+    if (_post.isAnonymous) {
+        showSnackBar(this, u"هذا المنشور مجهول"_s);
+        return;
+    }
+    _openUserProfile();
+}
+
+void PostCard::_openUserProfile() {
+    if (m_context.blockedUsers && m_context.blockedUsers->value().contains(_post.userId)) {
+        showSnackBar(this, u"هذا المستخدم محظور"_s);
+        return;
+    }
+    Q_EMIT profileRequested(_post.userId, _post.userName);
+}
+
+QCoro::Task<> PostCard::_toggleInlineSpaceFollow() {
+    const QString spaceId = cardValue(_post.spaceId).trimmed();
+    if (_isTogglingSpaceFollow || spaceId.isEmpty() || !m_context.loader)
+        co_return;
+    QPointer self{this};
+    _isTogglingSpaceFollow = true;
+    refreshInline();
+    PostCardLoader* loader = m_context.loader;
+    try {
+        if (!m_context.toggleSpaceFollow)
+            throw std::runtime_error("space follows are not available");
+        const bool following = co_await m_context.toggleSpaceFollow(spaceId);
+        if (!self)
+            co_return;
+        _isTogglingSpaceFollow = false;
+        loader->setSpaceFollowing(spaceId, following);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        _isTogglingSpaceFollow = false;
+        refreshInline();
+        showSnackBar(this, ErrorUtils::userFriendlyMessage(e, u"فشل تحديث متابعة المساحة"_s),
+                     cardSnack(kSnackRed));
+    }
+}
+
+QCoro::Task<> PostCard::_joinCommunityInline() {
+    const QString communityId = cardValue(_post.communityId).trimmed();
+    if (_isJoiningCommunity || communityId.isEmpty() || !m_context.loader)
+        co_return;
+    QPointer self{this};
+    _isJoiningCommunity = true;
+    refreshInline();
+    PostCardLoader* loader = m_context.loader;
+    try {
+        if (!m_context.joinCommunity)
+            throw std::runtime_error("communities are not available");
+        co_await m_context.joinCommunity(communityId);
+        if (!self)
+            co_return;
+        _isJoiningCommunity = false;
+        refreshInline();
+        const auto status = co_await loader->reloadCommunityStatus(communityId);
+        if (!self)
+            co_return;
+        if (status == u"pending"_s)
+            showSnackBar(this, u"طلب انضمامك قيد المراجعة"_s, cardSnack(kSnackOrange));
+        else
+            showSnackBar(this, u"تم الانضمام إلى المجتمع"_s, cardSnack(kSnackGreen));
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        _isJoiningCommunity = false;
+        refreshInline();
+        showSnackBar(this, ErrorUtils::userFriendlyMessage(e, u"فشل الانضمام إلى المجتمع"_s),
+                     cardSnack(kSnackRed));
+    }
+}
+
+void PostCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && m_form == PostCardRules::Form::Ordinary &&
+        rect().contains(event->position().toPoint()))
+        Q_EMIT fullViewRequested(_post);
+    QWidget::mouseReleaseEvent(event);
+}
+
+void PostCard::paintEvent(QPaintEvent*) {
+    if (m_form == PostCardRules::Form::Hidden)
+        return;
+    QPainter painter(this);
+    const ThemeData& theme = ThemeData::of(this);
+    const QRect box = rect().adjusted(0, 6, 0, -6);
+    painter.fillRect(box.translated(0, 1), QColor(158, 158, 158, 20));
+    painter.fillRect(box, theme.colors.card);
+}
+
+QSize PostCard::sizeHint() const {
+    if (m_form == PostCardRules::Form::Hidden)
+        return {0, 0};
+    return QWidget::sizeHint();
+}
+
+} // namespace halvio

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "app/post_card/post_card_options.h"
+#include "app/post_card/post_card_rules.h"
+#include "app/posts/post.h"
+#include "app/posts/post_file.h"
+#include "app/posts/post_person.h"
+
+#include <QCoroTask>
+#include <QPoint>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace halvio {
+
+class PostActionRow;
+class PostCardHeader;
+class PostStatsRow;
+struct PostCardContext;
+struct UploadProgressEvent;
+
+// One post as a full card, the same wherever posts are listed. The card keeps its own copy of
+// the post, changes it optimistically when the reader reacts, and reports the copy through
+// `onPostUpdated`; what it reads (mentions, files, feeling, relations, the view) goes through
+// the reader's shared loader, so a card built again for the same post reads nothing again.
+// Screens that belong to other areas (full view, menus, sheets, profiles) are asked for
+// through the signals below.
+class PostCard : public QWidget {
+    Q_OBJECT
+
+public:
+    PostCard(const Post& post, PostCardOptions options = {}, PostCardContext* context = nullptr,
+             QWidget* parent = nullptr);
+    ~PostCard() override;
+
+    const Post& post() const { return _post; }
+    // The parent hands the card another post object (a new id, or fresher data).
+    void setPost(const Post& post);
+
+    PostCardRules::Form form() const { return m_form; }
+    bool isHiddenByBlock() const { return _isHiddenByBlock; }
+    bool isReacting() const { return m_reactBusy; }
+    std::optional<bool> canComment() const { return m_canComment; }
+    const QList<PostPerson>& mentionedUsers() const { return _mentionedUsers; }
+    const QList<PostFile>& postFiles() const { return _postFiles; }
+    std::optional<double> uploadProgress() const { return _uploadProgress; }
+    QString postReactionText() const { return _postReactionText.value_or(QString()); }
+    PostCardHeader* header() const { return m_header; }
+    PostStatsRow* statsRow() const { return m_stats; }
+    PostActionRow* actionRow() const { return m_actions; }
+
+    // The reader's choice (tap, picker): optimistic, then saved and read back.
+    QCoro::Task<> _react(ReactionType kind);
+    // Opens the picker near `position` and applies the choice.
+    QCoro::Task<> _openReactionPickerAt(QPoint position);
+    // Records a view now (the views button); +1 when the backend counted a new one.
+    QCoro::Task<> _recordSingleView();
+    // Opens an attachment or link address as the card's rules allow.
+    QCoro::Task<> _openExternalFile(QString address, QString fileName);
+    void _openLink(const QString& address);
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // Other screens, opened by whoever hosts the card.
+    void fullViewRequested(const halvio::Post& post);
+    void commentsRequested(const halvio::Post& post);
+    void shareRequested(const halvio::Post& post);
+    void actionMenuRequested(const halvio::Post& post);
+    void hideOptionsRequested(const halvio::Post& post);
+    void reactionDetailsRequested(const halvio::Post& post);
+    void profileRequested(const QString& userId, const QString& username);
+    void routeRequested(const QString& path, const QVariantMap& extras);
+    void postsByLocationRequested(const QString& locationId, const QString& title);
+    void storyViewerRequested(const QString& userId);
+    // The backend toggle of a reaction ended (after the read-back), for hosts and tests.
+    void reactionSettled(bool saved);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuild();
+    void buildOrdinary(QVBoxLayout* column);
+    void buildSpecial(QVBoxLayout* column);
+    QWidget* buildHeaderRow();
+    void applyLoaded(bool relayout);
+    void refreshMentions();
+    void refreshFiles();
+    void refreshUpload();
+    void refreshFeeling();
+    void refreshInline();
+    void refreshReaction();
+    void notifyUpdated();
+    void startLoads();
+    void _onBlockedUsersChanged();
+    void onUpload(const UploadProgressEvent& event);
+    void onReactTapped();
+    void showLocationSheet();
+    void _getMainProfileTapAction();
+    void _getAuthorProfileTapAction();
+    void _openUserProfile();
+    QCoro::Task<> _toggleInlineSpaceFollow();
+    QCoro::Task<> _joinCommunityInline();
+    QCoro::Task<> loadCommentRight();
+    void _showMentionedList();
+    QString readerId() const;
+
+    PostCardContext& m_context;
+    PostCardOptions m_options;
+    Post _post;
+    PostCardRules::Form m_form = PostCardRules::Form::Ordinary;
+    // Separate flags: a reaction is never dropped because some other load is running.
+    bool m_reactBusy = false;
+    bool _isHiddenByBlock = false;
+    bool _isTogglingSpaceFollow = false;
+    bool _isJoiningCommunity = false;
+    std::optional<bool> m_canComment;
+    QList<PostPerson> _mentionedUsers;
+    QList<PostFile> _postFiles;
+    bool _isLoadingFiles = false;
+    std::optional<double> _uploadProgress;
+    std::optional<QString> _uploadMessage;
+    std::optional<QString> _postReactionText;
+    std::optional<QString> _postReactionCategory;
+
+    QVBoxLayout* m_root = nullptr;
+    QWidget* m_body = nullptr;
+    PostCardHeader* m_header = nullptr;
+    QWidget* m_mentionsBox = nullptr;
+    QWidget* m_feelingBox = nullptr;
+    QWidget* m_uploadBox = nullptr;
+    QWidget* m_filesBox = nullptr;
+    PostStatsRow* m_stats = nullptr;
+    PostActionRow* m_actions = nullptr;
+};
+
+} // namespace halvio

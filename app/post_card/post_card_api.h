@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace halvio {
+
+namespace supabase {
+class SupabaseClient;
+}
+
+// The reads the post card makes itself: the reader's relation to a space or community and the
+// feeling its author attached. Every read fails quietly (none), as the card shows a waiting mark
+// or nothing for them.
+class PostCardApi {
+public:
+    explicit PostCardApi(supabase::SupabaseClient& client);
+
+    std::optional<QString> currentUserId() const;
+
+    // Whether the signed-in reader follows the space; none signed out or on failure.
+    QCoro::Task<std::optional<bool>> isFollowingSpace(QString spaceId);
+    // "member", "pending" or "none"; none signed out or on failure.
+    QCoro::Task<std::optional<QString>> communityMembershipStatus(QString communityId);
+
+    struct Feeling {
+        std::optional<int> reactionId;
+        std::optional<QString> reactionText;
+    };
+    // The post's `reaction_id` (an integer, or a text holding one) and `reaction_text`; none
+    // when the row is missing or the read fails.
+    QCoro::Task<std::optional<Feeling>> fetchPostFeeling(QString postId);
+
+private:
+    supabase::SupabaseClient& m_client;
+};
+
+} // namespace halvio

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/ui/notifier.h"
+
+#include <QCoroTask>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace halvio {
+
+class FollowRequestService;
+class PostCardApi;
+class PostCardLoader;
+class PostsApi;
+class RelativeTimeTicker;
+class UploadTracker;
+namespace supabase {
+class SupabaseClient;
+}
+
+// What the post cards of one reader share: the backend APIs, the shared loader and clock, the
+// blocked-user set, and the actions of areas that plug in from outside (spaces, communities,
+// opening links and files). A hook left empty means the feature is not offered.
+struct PostCardContext {
+    supabase::SupabaseClient* client = nullptr;
+    PostsApi* posts = nullptr;
+    PostCardApi* cardApi = nullptr;
+    FollowRequestService* follows = nullptr;
+    PostCardLoader* loader = nullptr;
+    Notifier<QSet<QString>>* blockedUsers = nullptr;
+    UploadTracker* uploads = nullptr;
+    RelativeTimeTicker* ticker = nullptr;
+    // The current feed filter reported with reaction events.
+    std::function<QString()> feedFilter;
+
+    // The new following state of the reader; throws on failure.
+    std::function<QCoro::Task<bool>(QString spaceId)> toggleSpaceFollow;
+    // Joins the reader to the community; throws on failure.
+    std::function<QCoro::Task<>(QString communityId)> joinCommunity;
+    // Hands a checked http(s) or mailto address to the system; false when nothing opened it.
+    std::function<bool(const QUrl&)> openUrl;
+    // Saves a file from the address into the downloads folder without running it.
+    std::function<void(const QUrl&, const QString& fileName)> downloadFile;
+
+    // The process's context, built from the backend facade on first use.
+    static PostCardContext& processDefault();
+    // A context for one signed-in client (tests, second accounts): its own APIs and loader.
+    static std::shared_ptr<PostCardContext> forClient(supabase::SupabaseClient& client);
+};
+
+} // namespace halvio

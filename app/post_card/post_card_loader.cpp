@@ -1,0 +1,204 @@
+#include "app/post_card/post_card_loader.h"
+
+#include "app/posts/posts_api.h"
+#include "app/social_graph/follow_request_service.h"
+#include "platform/ui/spawn.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcPostCardLoader, "halvio.post_card.loader")
+
+namespace halvio {
+
+PostCardLoader::PostCardLoader(Sources sources, QObject* parent)
+    : QObject(parent)
+    , m_sources(sources) {}
+
+void PostCardLoader::ensureLoaded(const QString& postId, const QString& authorId,
+                                  bool loadAuthorFollow, const QString& spaceId,
+                                  const QString& communityId) {
+    if (!postId.isEmpty() && !m_postsStarted.contains(postId)) {
+        m_postsStarted.insert(postId);
+        if (m_sources.posts) {
+            spawn(loadMentions(postId), u"post card read"_s);
+            spawn(loadFiles(postId), u"post card read"_s);
+            spawn(recordView(postId), u"post card read"_s);
+        }
+        if (m_sources.cardApi)
+            spawn(loadFeeling(postId), u"post card read"_s);
+    }
+    if (loadAuthorFollow && !authorId.isEmpty() && m_sources.follows &&
+        !m_usersStarted.contains(authorId)) {
+        m_usersStarted.insert(authorId);
+        spawn(loadFollow(authorId), u"post card read"_s);
+    }
+    if (!spaceId.isEmpty() && m_sources.cardApi && !m_spacesStarted.contains(spaceId)) {
+        m_spacesStarted.insert(spaceId);
+        spawn(loadSpace(spaceId), u"post card read"_s);
+    }
+    if (!communityId.isEmpty() && m_sources.cardApi &&
+        !m_communitiesStarted.contains(communityId)) {
+        m_communitiesStarted.insert(communityId);
+        spawn(loadCommunity(communityId), u"post card read"_s);
+    }
+}
+
+std::optional<QList<PostPerson>> PostCardLoader::mentions(const QString& postId) const {
+    if (!m_mentions.contains(postId))
+        return std::nullopt;
+    return m_mentions.value(postId);
+}
+
+std::optional<QList<PostFile>> PostCardLoader::files(const QString& postId) const {
+    if (!m_files.contains(postId))
+        return std::nullopt;
+    return m_files.value(postId);
+}
+
+std::optional<PostCardApi::Feeling> PostCardLoader::feeling(const QString& postId) const {
+    return m_feelings.value(postId);
+}
+
+QString PostCardLoader::authorFollowStatus(const QString& userId) const {
+    return m_follow.value(userId, u"unknown"_s);
+}
+
+std::optional<bool> PostCardLoader::isFollowingSpace(const QString& spaceId) const {
+    if (!m_spaces.contains(spaceId))
+        return std::nullopt;
+    return m_spaces.value(spaceId);
+}
+
+std::optional<QString> PostCardLoader::communityStatus(const QString& communityId) const {
+    if (!m_communities.contains(communityId))
+        return std::nullopt;
+    return m_communities.value(communityId);
+}
+
+void PostCardLoader::reloadFiles(const QString& postId) {
+    if (m_sources.posts)
+        spawn(loadFiles(postId), u"post card read"_s);
+}
+
+void PostCardLoader::setSpaceFollowing(const QString& spaceId, bool following) {
+    m_spaces.insert(spaceId, following);
+    Q_EMIT changed(u"space:"_s + spaceId);
+}
+
+QCoro::Task<std::optional<QString>> PostCardLoader::reloadCommunityStatus(QString communityId) {
+    QPointer self{this};
+    m_communities.remove(communityId);
+    Q_EMIT changed(u"community:"_s + communityId);
+    ++m_reads;
+    const auto status = co_await m_sources.cardApi->communityMembershipStatus(communityId);
+    if (!self)
+        co_return status;
+    if (status)
+        m_communities.insert(communityId, *status);
+    Q_EMIT changed(u"community:"_s + communityId);
+    co_return status;
+}
+
+QCoro::Task<> PostCardLoader::loadMentions(QString postId) {
+    QPointer self{this};
+    ++m_reads;
+    QList<PostPerson> people;
+    try {
+        people = co_await m_sources.posts->fetchPostMentions(postId);
+    } catch (const std::exception& e) {
+        qCDebug(lcPostCardLoader) << "mentions failed:" << e.what();
+    }
+    if (!self)
+        co_return;
+    m_mentions.insert(postId, people);
+    if (!people.isEmpty())
+        Q_EMIT changed(u"post:"_s + postId);
+}
+
+QCoro::Task<> PostCardLoader::loadFiles(QString postId) {
+    QPointer self{this};
+    m_filesLoading.insert(postId);
+    Q_EMIT changed(u"post:"_s + postId);
+    ++m_reads;
+    std::optional<QList<PostFile>> rows;
+    try {
+        rows = co_await m_sources.posts->fetchPostFiles(postId);
+    } catch (const std::exception& e) {
+        qCDebug(lcPostCardLoader) << "files failed:" << e.what();
+    }
+    if (!self)
+        co_return;
+    m_filesLoading.remove(postId);
+    if (rows)
+        m_files.insert(postId, *rows);
+    Q_EMIT changed(u"post:"_s + postId);
+}
+
+QCoro::Task<> PostCardLoader::loadFeeling(QString postId) {
+    QPointer self{this};
+    ++m_reads;
+    const auto feeling = co_await m_sources.cardApi->fetchPostFeeling(postId);
+    if (!self)
+        co_return;
+    m_feelings.insert(postId, feeling);
+    if (feeling && (feeling->reactionId || feeling->reactionText))
+        Q_EMIT changed(u"post:"_s + postId);
+}
+
+QCoro::Task<> PostCardLoader::recordView(QString postId) {
+    QPointer self{this};
+    m_viewsSent.insert(postId);
+    ++m_reads;
+    bool counted = false;
+    try {
+        counted = co_await m_sources.posts->recordPostView(postId);
+    } catch (const std::exception& e) {
+        qCDebug(lcPostCardLoader) << "view failed:" << e.what();
+    }
+    qCDebug(lcPostCardLoader) << "view of" << postId << (counted ? "counted" : "not new");
+    if (self && counted)
+        Q_EMIT viewCounted(postId);
+}
+
+QCoro::Task<> PostCardLoader::loadFollow(QString userId) {
+    QPointer self{this};
+    ++m_reads;
+    QString status;
+    try {
+        status = co_await m_sources.follows->getFollowStatus(userId);
+    } catch (const std::exception& e) {
+        qCDebug(lcPostCardLoader) << "follow status failed:" << e.what();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_follow.insert(userId, status);
+    Q_EMIT changed(u"user:"_s + userId);
+}
+
+QCoro::Task<> PostCardLoader::loadSpace(QString spaceId) {
+    QPointer self{this};
+    ++m_reads;
+    const auto following = co_await m_sources.cardApi->isFollowingSpace(spaceId);
+    if (!self)
+        co_return;
+    if (following)
+        m_spaces.insert(spaceId, *following);
+    Q_EMIT changed(u"space:"_s + spaceId);
+}
+
+QCoro::Task<> PostCardLoader::loadCommunity(QString communityId) {
+    QPointer self{this};
+    ++m_reads;
+    const auto status = co_await m_sources.cardApi->communityMembershipStatus(communityId);
+    if (!self)
+        co_return;
+    if (status)
+        m_communities.insert(communityId, *status);
+    Q_EMIT changed(u"community:"_s + communityId);
+}
+
+} // namespace halvio

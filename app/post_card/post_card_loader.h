@@ -1,0 +1,94 @@
+#pragma once
+
+#include "app/post_card/post_card_api.h"
+#include "app/posts/post_file.h"
+#include "app/posts/post_person.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace halvio {
+
+class PostsApi;
+class FollowRequestService;
+
+// What the post cards of one reader have read about their posts, kept while the reader's lists
+// live. A card built again for the same post (a lazy list scrolling it back in) reads nothing
+// again; a card that is gone when an answer arrives simply is not told. The loader, not the
+// card, owns the requests. Keys of `changed`: "post:<id>", "user:<id>", "space:<id>",
+// "community:<id>".
+class PostCardLoader : public QObject {
+    Q_OBJECT
+
+public:
+    struct Sources {
+        PostsApi* posts = nullptr;
+        PostCardApi* cardApi = nullptr;
+        FollowRequestService* follows = nullptr; // null: no author follow status
+    };
+    explicit PostCardLoader(Sources sources, QObject* parent = nullptr);
+
+    // Starts, once per post, what its card shows: mentions, attachments, its feeling and the
+    // recorded view; once per author, space and community, the reader's relation.
+    void ensureLoaded(const QString& postId, const QString& authorId, bool loadAuthorFollow,
+                      const QString& spaceId, const QString& communityId);
+
+    std::optional<QList<PostPerson>> mentions(const QString& postId) const;
+    std::optional<QList<PostFile>> files(const QString& postId) const;
+    bool isLoadingFiles(const QString& postId) const { return m_filesLoading.contains(postId); }
+    std::optional<PostCardApi::Feeling> feeling(const QString& postId) const;
+    QString authorFollowStatus(const QString& userId) const;
+    std::optional<bool> isFollowingSpace(const QString& spaceId) const;
+    std::optional<QString> communityStatus(const QString& communityId) const;
+
+    // Reads the attachments again (an upload for the post finished).
+    void reloadFiles(const QString& postId);
+    // Reads the membership again and completes when it is known (after an inline join).
+    QCoro::Task<std::optional<QString>> reloadCommunityStatus(QString communityId);
+    void setSpaceFollowing(const QString& spaceId, bool following);
+
+    // The view of this post has been counted on this device already (the views button sends
+    // another one on purpose).
+    bool viewRecorded(const QString& postId) const { return m_viewsSent.contains(postId); }
+    // Called when a first view was counted: +1 for the post's cards.
+    std::function<void(const QString& postId)> onNewView;
+
+    // Backend reads started so far (the benchmark's reads per card).
+    int readsStarted() const { return m_reads; }
+
+Q_SIGNALS:
+    void changed(const QString& key);
+    void viewCounted(const QString& postId);
+
+private:
+    QCoro::Task<> loadMentions(QString postId);
+    QCoro::Task<> loadFiles(QString postId);
+    QCoro::Task<> loadFeeling(QString postId);
+    QCoro::Task<> recordView(QString postId);
+    QCoro::Task<> loadFollow(QString userId);
+    QCoro::Task<> loadSpace(QString spaceId);
+    QCoro::Task<> loadCommunity(QString communityId);
+
+    Sources m_sources;
+    QSet<QString> m_postsStarted;
+    QSet<QString> m_usersStarted;
+    QSet<QString> m_spacesStarted;
+    QSet<QString> m_communitiesStarted;
+    QSet<QString> m_viewsSent;
+    QSet<QString> m_filesLoading;
+    QHash<QString, QList<PostPerson>> m_mentions;
+    QHash<QString, QList<PostFile>> m_files;
+    QHash<QString, std::optional<PostCardApi::Feeling>> m_feelings;
+    QHash<QString, QString> m_follow;
+    QHash<QString, bool> m_spaces;
+    QHash<QString, QString> m_communities;
+    int m_reads = 0;
+};
+
+} // namespace halvio

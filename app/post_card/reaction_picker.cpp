@@ -1,0 +1,303 @@
+#include "app/post_card/reaction_picker.h"
+
+#include "app/post_card/post_card_rules.h"
+#include "app/reactions/reaction_visuals.h"
+#include "platform/ui/lottie_view.h"
+#include "platform/ui/modal_route.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+constexpr int kPickerTile = 64;
+constexpr int kPickerMargin = 2;
+
+// One tile: the kind's animation, scaled and slid in by its entrance value.
+class ReactionPickerItem : public QWidget {
+public:
+    ReactionPickerItem(ReactionType kind, QWidget* parent)
+        : QWidget(parent)
+        , m_kind(kind) {
+        setObjectName(u"reaction_"_s + toString(kind));
+        setAccessibleName(ReactionVisuals::displayName(kind));
+        setToolTip(ReactionVisuals::displayName(kind));
+        setFixedSize(kPickerTile + 2 * kPickerMargin, kPickerTile + 2 * kPickerMargin);
+        setCursor(Qt::PointingHandCursor);
+        m_icon = new LottieView(ReactionVisuals::resourcePath(ReactionVisuals::lottiePath(kind)),
+                                ReactionVisuals::resourcePath(ReactionVisuals::assetPath(kind)),
+                                QSize(kPickerTile - 16, kPickerTile - 16), this);
+        m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_icon->hide();
+    }
+    ReactionType kind() const { return m_kind; }
+    // Scale 0..1.2 (elastic out) and slide from one size below (ease-out cubic).
+    void setEntrance(qreal t) {
+        static const QEasingCurve elastic = [] {
+            QEasingCurve c(QEasingCurve::OutElastic);
+            c.setPeriod(0.4);
+            return c;
+        }();
+        static const QEasingCurve cubic(QEasingCurve::OutCubic);
+        const qreal scale = 1.2 * elastic.valueForProgress(t);
+        const qreal slide = 1.0 - cubic.valueForProgress(t);
+        const int side = std::max(1, int((kPickerTile - 16) * std::min<qreal>(scale, 1.2)));
+        m_icon->setFixedSize(side, side);
+        const int x = (width() - side) / 2;
+        const int y = (height() - side) / 2 + int(slide * height());
+        m_icon->move(x, y);
+        m_icon->setVisible(t > 0);
+        m_value = t;
+        update();
+    }
+    qreal entrance() const { return m_value; }
+
+private:
+    ReactionType m_kind;
+    LottieView* m_icon;
+    qreal m_value = 0;
+};
+
+// The route that holds the picker at its computed place over a light scrim.
+class ReactionPickerRoute : public ModalRoute {
+public:
+    ReactionPickerRoute(QWidget* content, QRect place)
+        : ModalRoute(content, true, 120)
+        , m_place(place) {
+        setSurfaceColor(Qt::white);
+    }
+    void openOver(QWidget* context) { open(context); }
+
+protected:
+    QRect panelGeometry() const override {
+        QRect place = m_place;
+        place.setHeight(content() ? content()->sizeHint().height() : 96);
+        return place;
+    }
+    QPainterPath panelShape(const QRectF& rect) const override {
+        QPainterPath path;
+        path.addRoundedRect(rect, 20, 20);
+        return path;
+    }
+    QRect animatedGeometry(const QRect& final, qreal) const override { return final; }
+
+private:
+    QRect m_place;
+};
+
+} // namespace
+
+ReactionPicker::ReactionPicker(QList<ReactionType> reactions, QWidget* parent)
+    : QWidget(parent)
+    , m_reactions(std::move(reactions)) {
+    setObjectName(u"reactionPicker"_s);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 4, 6, 4);
+    column->setSpacing(6);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(u"reactionStrip"_s);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setFixedHeight(kPickerTile + 2 * kPickerMargin);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_row = new QWidget;
+    auto* row = new QHBoxLayout(m_row);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (int i = 0; i < m_reactions.size(); ++i) {
+        auto* item = new ReactionPickerItem(m_reactions.at(i), m_row);
+        item->installEventFilter(this);
+        m_items.append(item);
+        row->addWidget(item);
+        if (i == 1) {
+            // The two plain verdicts stand apart from the feelings.
+            row->addSpacing(6);
+            auto* divider = new QWidget(m_row);
+            divider->setObjectName(u"reactionDivider"_s);
+            divider->setFixedSize(1, 40);
+            divider->setStyleSheet(u"background: rgba(158,158,158,46); border-radius: 1px;"_s);
+            row->addWidget(divider, 0, Qt::AlignVCenter);
+            row->addSpacing(6);
+        }
+    }
+    row->addSpacing(48);
+    m_row->adjustSize();
+    m_scroll->setWidget(m_row);
+    column->addWidget(m_scroll);
+
+    m_bar = new QWidget(this);
+    m_bar->setObjectName(u"reactionScrollBar"_s);
+    m_bar->setFixedHeight(8);
+    m_bar->installEventFilter(this);
+    column->addWidget(m_bar);
+
+    for (QWidget** fade : {&m_leftFade, &m_rightFade}) {
+        *fade = new QWidget(m_scroll);
+        (*fade)->setAttribute(Qt::WA_TransparentForMouseEvents);
+        (*fade)->hide();
+    }
+    m_leftFade->setStyleSheet(
+        u"background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 rgba(0,0,0,20), stop:1 rgba(0,0,0,0));"_s);
+    m_rightFade->setStyleSheet(
+        u"background: qlineargradient(x1:1, y1:0, x2:0, y2:0, stop:0 rgba(0,0,0,20), stop:1 rgba(0,0,0,0));"_s);
+
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &ReactionPicker::scrollChanged);
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { m_bar->update(); });
+
+    for (int i = 0; i < m_items.size(); ++i) {
+        auto* animation = new QVariantAnimation(this);
+        animation->setDuration(120);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        auto* item = static_cast<ReactionPickerItem*>(m_items.at(i));
+        connect(animation, &QVariantAnimation::valueChanged, item,
+                [item](const QVariant& v) { item->setEntrance(v.toReal()); });
+        m_entrances.append(animation);
+    }
+    // The first item at once, each next one 25 ms later; closing the picker ends the sequence.
+    QTimer::singleShot(0, this, &ReactionPicker::startNext);
+}
+
+ReactionPicker::~ReactionPicker() = default;
+
+void ReactionPicker::startNext() {
+    if (m_started >= m_entrances.size())
+        return;
+    m_entrances.at(m_started)->start();
+    ++m_started;
+    if (m_started < m_entrances.size())
+        QTimer::singleShot(25, this, &ReactionPicker::startNext);
+}
+
+QWidget* ReactionPicker::itemFor(ReactionType kind) const {
+    for (QWidget* item : m_items)
+        if (static_cast<ReactionPickerItem*>(item)->kind() == kind)
+            return item;
+    return nullptr;
+}
+
+int ReactionPicker::scrollOffset() const {
+    return m_scroll->horizontalScrollBar()->value();
+}
+
+void ReactionPicker::setScrollOffset(int offset) {
+    m_scroll->horizontalScrollBar()->setValue(offset);
+}
+
+void ReactionPicker::scrollChanged() {
+    QScrollBar* bar = m_scroll->horizontalScrollBar();
+    // Offsets count from the start of the reading direction.
+    const int offset = isRightToLeft() ? bar->maximum() - bar->value() : bar->value();
+    m_showLeftFade = offset > 2;
+    m_showRightFade = offset < bar->maximum() - 2;
+    const int h = m_scroll->height();
+    m_leftFade->setGeometry(0, 0, 18, h);
+    m_rightFade->setGeometry(m_scroll->width() - 18, 0, 18, h);
+    m_leftFade->setVisible(m_showLeftFade);
+    m_rightFade->setVisible(m_showRightFade);
+    m_bar->update();
+}
+
+QPair<int, int> ReactionPicker::thumbGeometry() const {
+    const QScrollBar* bar = m_scroll->horizontalScrollBar();
+    const int v = m_bar->width();
+    const double c = bar->maximum() + v;
+    const int thumb = int(std::clamp(double(v) / std::max(1.0, c) * v, 0.12 * v, double(v)));
+    const int range = std::max(0, int(c) - v);
+    const int x = range > 0 ? int(double(bar->value()) / range * (v - thumb)) : 0;
+    return {x, thumb};
+}
+
+bool ReactionPicker::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_bar) {
+        if (event->type() == QEvent::Paint) {
+            QPainter painter(m_bar);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 15));
+            painter.drawRoundedRect(QRectF(0, 1, m_bar->width(), 6), 4, 4);
+            const auto [x, w] = thumbGeometry();
+            painter.setBrush(QColor(0, 0, 0, 46));
+            painter.drawRoundedRect(QRectF(x, 2, w, 4), 4, 4);
+            return true;
+        }
+        auto* mouse = dynamic_cast<QMouseEvent*>(event);
+        if (mouse && event->type() == QEvent::MouseButtonPress) {
+            m_dragX = int(mouse->position().x());
+            return true;
+        }
+        if (mouse && event->type() == QEvent::MouseMove && m_dragX >= 0) {
+            const int dx = int(mouse->position().x()) - m_dragX;
+            m_dragX = int(mouse->position().x());
+            QScrollBar* bar = m_scroll->horizontalScrollBar();
+            const double v = std::max(1, m_bar->width());
+            const double c = bar->maximum() + v;
+            bar->setValue(std::clamp(int(bar->value() + dx * c / v), 0, bar->maximum()));
+            return true;
+        }
+        if (mouse && event->type() == QEvent::MouseButtonRelease) {
+            m_dragX = -1;
+            return true;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (auto* item = dynamic_cast<ReactionPickerItem*>(watched)) {
+            Q_EMIT selected(item->kind());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReactionPicker::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(rect()), 20, 20);
+}
+
+QCoro::Task<std::optional<ReactionType>> ReactionPicker::openAt(QWidget* context, QPoint position) {
+    QWidget* window = context ? context->window() : nullptr;
+    if (!window)
+        co_return std::nullopt;
+    const QPoint local = window->mapFromGlobal(position);
+    const auto placement = PostCardRules::pickerPlacement(local, window->width());
+    if (!placement)
+        co_return std::nullopt;
+    auto* picker = new ReactionPicker(PostCardRules::pickerReactions());
+    auto* route = new ReactionPickerRoute(
+        picker, QRect(placement->left, placement->top, placement->width, 96));
+    QPointer<ReactionPickerRoute> guard(route);
+    QObject::connect(picker, &ReactionPicker::selected, route, [guard](ReactionType kind) {
+        if (guard)
+            guard->close(QVariant::fromValue(static_cast<int>(kind)));
+    });
+    const PageResult result = route->result();
+    route->openOver(context);
+    const QVariant chosen = co_await result;
+    if (!chosen.isValid())
+        co_return std::nullopt;
+    co_return static_cast<ReactionType>(chosen.toInt());
+}
+
+} // namespace halvio
