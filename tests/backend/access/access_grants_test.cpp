@@ -57,6 +57,9 @@ const Intended kIntended[] = {
     {"function public.send_follow_request(uuid)", "", "X"},
     {"function public.suggest_follows(uuid, integer)", "", "X"},
     {"function public.suggest_follows_for_new_user(integer)", "X", "X"},
+    {"table public.dismissed_suggestions", "", "ard"},
+    {"sequence public.dismissed_suggestions_id_seq", "", "U"},
+    {"function public.get_privacy_settings(uuid)", "", "X"},
     // posts, feed and the social-graph base (2xx migrations)
     {"sequence public.blocks_id_seq", "", "U"},
     {"sequence public.community_members_id_seq", "", "U"},
