@@ -112,6 +112,9 @@ HttpResponse FunctionsService::sendPush(const HttpRequest& req, const RequestCon
             return fail(denied ? 403 : 400, denied ? QStringLiteral("not allowed to notify")
                                                    : QStringLiteral("notification refused"));
         }
+        // A row the backend dropped (block, the receiver's switch, a repeat) reaches no device.
+        if (r.affected() == 0)
+            return HttpResponse::json(200, QJsonObject{{QStringLiteral("ok"), true}});
     }
     const PgResult out = w.admin().exec(
         QByteArrayLiteral("insert into public.push_outbox (receiver_id, sender_id, type, ref_id, "

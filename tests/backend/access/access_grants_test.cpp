@@ -60,6 +60,15 @@ const Intended kIntended[] = {
     {"table public.dismissed_suggestions", "", "ard"},
     {"sequence public.dismissed_suggestions_id_seq", "", "U"},
     {"function public.get_privacy_settings(uuid)", "", "X"},
+    // notifications: the table, its guard and the many-receiver call (213+ migrations)
+    {"table public.notifications", "", "ar"},
+    {"function public.notification_allowed_by_settings(uuid, text)", "", ""},
+    {"function public.notification_dropped(uuid, text, text)", "", "X"},
+    {"function public.notification_repeat_window(text)", "", ""},
+    {"function public.notification_type_user_made(text)", "", "X"},
+    {"function public.notifications_guard()", "", ""},
+    {"function public.notify_users(uuid[], text, text, jsonb)", "", "X"},
+    {"function public.posts_notify_followers()", "", ""},
     // posts, feed and the social-graph base (2xx migrations)
     {"sequence public.blocks_id_seq", "", "U"},
     {"sequence public.community_members_id_seq", "", "U"},
@@ -450,14 +459,19 @@ void AccessGrantsTest::dbUrlServerRunsRequestsAsAuthenticator() {
     QVERIFY(who.ok());
     QVERIFY2(who.value(0, 0).toInt() > 0, "no request connection as authenticator");
 
-    // Without a notifications table nothing says Alice may notify Bob.
+    // The function writes the receiver's row as the caller: a kind only the backend writes and
+    // a notification to oneself are refused, a like to another user goes through.
     const QJsonObject push{
         {u"receiver_id"_s, bobId}, {u"sender_id"_s, aliceId}, {u"type"_s, u"follow"_s}};
     QCOMPARE(call(net, url + u"/functions/v1/send-push"_s, "POST", anon, alice, push).status, 403);
     QJsonObject toSelf = push;
     toSelf.insert(u"receiver_id"_s, aliceId);
+    toSelf.insert(u"type"_s, u"like"_s);
     QCOMPARE(call(net, url + u"/functions/v1/send-push"_s, "POST", anon, alice, toSelf).status,
-             200);
+             403);
+    QJsonObject like = push;
+    like.insert(u"type"_s, u"like"_s);
+    QCOMPARE(call(net, url + u"/functions/v1/send-push"_s, "POST", anon, alice, like).status, 200);
     server.terminate();
     QVERIFY(server.waitForFinished(60000));
 }

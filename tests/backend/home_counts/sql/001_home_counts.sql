@@ -1,25 +1,17 @@
 -- The rows the home shell's badges and the main menu's update marks count, until the feature
--- migrations create the real tables (posts and followers have theirs).
+-- migrations create the real tables (posts, followers and notifications have theirs).
 -- A stand-in must never meet the real table: once a feature migration creates it, this file
 -- stops the fixture so that it is removed.
 do $$
 declare t text;
 begin
-    foreach t in array array['notifications', 'messages', 'videos'] loop
+    foreach t in array array['messages', 'videos'] loop
         if to_regclass('public.' || t) is not null then
             raise exception 'public.% exists: remove the test stand-in tests/backend/home_counts/sql/001_home_counts.sql', t;
         end if;
     end loop;
 end $$;
 
-create table public.notifications (
-    id uuid primary key default gen_random_uuid(),
-    receiver_id uuid not null,
-    sender_id uuid,
-    type text not null default 'system',
-    read boolean not null default false,
-    created_at timestamptz not null default now()
-);
 create table public.messages (
     id uuid primary key default gen_random_uuid(),
     chat_id uuid not null,
@@ -35,23 +27,11 @@ create table public.videos (
     created_at timestamptz not null default now()
 );
 
-alter table public.notifications enable row level security;
 alter table public.messages enable row level security;
 alter table public.videos enable row level security;
 
 do $$
 begin
-    if not exists (select 1 from pg_policies where tablename = 'notifications'
-                   and policyname = 'notifications_counts_own') then
-        create policy notifications_counts_own on public.notifications for select
-            to authenticated using (receiver_id = auth.uid());
-    end if;
-    -- send-push writes the receiver's row in the sender's name.
-    if not exists (select 1 from pg_policies where tablename = 'notifications'
-                   and policyname = 'notifications_counts_sent') then
-        create policy notifications_counts_sent on public.notifications for insert
-            to authenticated with check (sender_id = auth.uid());
-    end if;
     if not exists (select 1 from pg_policies where tablename = 'messages'
                    and policyname = 'messages_counts_party') then
         create policy messages_counts_party on public.messages for select
@@ -68,5 +48,4 @@ begin
     end if;
 end $$;
 
-grant select on public.notifications, public.messages, public.videos to authenticated;
-grant insert on public.notifications to authenticated;
+grant select on public.messages, public.videos to authenticated;
