@@ -88,6 +88,7 @@ private Q_SLOTS:
     // Against the backend.
     void followCommands();
     void acceptNotifiesTheFollowerOnce();
+    void acceptNoticeReachesTheFollower();
     void pendingStreamFollowsTheTable();
     void blockEndsFollowsAndUnblockLiftsIt();
     void refusedMuteIsNotKept();
@@ -532,6 +533,32 @@ void SocialGraphTest::acceptNotifiesTheFollowerOnce() {
     QCOMPARE(list->newFlags(), QList<bool>{true});
     QVERIFY(findByName(list, u"newFollowChip"_s));
     delete w;
+}
+
+void SocialGraphTest::acceptNoticeReachesTheFollower() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto me = makeUser(u"notice-accepter"_s, true), asker = makeUser(u"notice-asker"_s),
+               refused = makeUser(u"notice-refused"_s);
+    QVERIFY(me.valid() && asker.valid() && refused.valid());
+    for (const auto& u : {asker, refused}) {
+        SignedInClient c(harness, u);
+        QVERIFY(c.ok());
+        QVERIFY(await(c->rpc(u"send_follow_request"_s, QJsonObject{{u"p_following_id"_s, me.id}})
+                          .execute())
+                    .ok());
+    }
+    signInAs(me);
+    // The process's service, as the screens use it.
+    FollowRequestService& follows = FollowRequestService::instance();
+    QVERIFY(await(follows.respondToFollowRequest(asker.id, u"accept"_s)).value->success);
+    QVERIFY(await(follows.respondToFollowRequest(refused.id, u"reject"_s)).value->success);
+    const QJsonArray told =
+        adminRows(u"notifications?receiver_id=eq."_s + asker.id + u"&select=sender_id,type"_s);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first()[u"sender_id"_s].toString(), me.id);
+    QCOMPARE(told.first()[u"type"_s].toString(), u"follow_accept"_s);
+    QVERIFY(adminRows(u"notifications?receiver_id=eq."_s + refused.id).isEmpty());
 }
 
 void SocialGraphTest::pendingStreamFollowsTheTable() {
