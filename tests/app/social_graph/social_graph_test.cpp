@@ -17,6 +17,7 @@
 #include "app/social_graph/follow_suggestions_card.h"
 #include "app/social_graph/follow_suggestions_card_rules.h"
 #include "app/social_graph/follow_suggestions_page.h"
+#include "app/social_graph/picker_user.h"
 #include "app/social_graph/sent_requests_page.h"
 #include "app/social_graph/social_graph_api.h"
 #include "app/social_graph/social_graph_keys.h"
@@ -92,6 +93,8 @@ private Q_SLOTS:
     void pendingStreamFollowsTheTable();
     void blockEndsFollowsAndUnblockLiftsIt();
     void refusedMuteIsNotKept();
+    void relationReadsForPickers();
+    void privacyMapAsOthersSeeIt();
     void directoryPagesWithoutRepeatOrGap();
     void followButtonStates_data();
     void followButtonStates();
@@ -680,6 +683,91 @@ void SocialGraphTest::refusedMuteIsNotKept() {
     signInAs(next);
     HALVIO_AWAIT_OK(theirs, api.isUserContentMuted(other.id, u"stories"_s));
     QVERIFY(!*theirs.value);
+}
+
+void SocialGraphTest::relationReadsForPickers() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto me = makeUser(u"picker"_s), both = makeUser(u"picker-both"_s),
+               followed = makeUser(u"picker-followed"_s), fan = makeUser(u"picker-fan"_s),
+               locked = makeUser(u"picker-locked"_s, true);
+    QVERIFY(me.valid() && both.valid() && followed.valid() && fan.valid() && locked.valid());
+    auto follow = [&](const QString& follower, const QString& following, const QString& status) {
+        harness.adminRest("POST", u"/rest/v1/follows"_s,
+                          QJsonObject{{u"follower_id"_s, follower},
+                                      {u"following_id"_s, following},
+                                      {u"status"_s, status}});
+    };
+    follow(me.id, both.id, u"accepted"_s);
+    follow(both.id, me.id, u"accepted"_s);
+    follow(me.id, followed.id, u"accepted"_s);
+    follow(fan.id, me.id, u"accepted"_s);
+    // A waiting request counts nowhere, in either direction.
+    follow(me.id, locked.id, u"pending"_s);
+    follow(locked.id, me.id, u"pending"_s);
+    signInAs(me);
+    SocialGraphApi& api = SocialGraphApi::instance();
+    auto ids = [](const QList<PickerUser>& people) {
+        QStringList out;
+        for (const PickerUser& p : people)
+            out.append(p.id);
+        out.sort();
+        return out;
+    };
+    auto sorted = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    HALVIO_AWAIT_OK(following, api.fetchFollowingUsers());
+    QCOMPARE(ids(*following.value), sorted({both.id, followed.id}));
+    HALVIO_AWAIT_OK(followers, api.fetchFollowersUsers());
+    QCOMPARE(ids(*followers.value), sorted({both.id, fan.id}));
+    HALVIO_AWAIT_OK(mutual, api.fetchMutualFollowers());
+    QCOMPARE(ids(*mutual.value), QStringList{both.id});
+    QCOMPARE(mutual.value->first().name, u"مستخدم picker-both"_s);
+    // Fan-out: every follower with their profile, as another user reads it.
+    HALVIO_AWAIT_OK(fanOut, api.fetchFollowersOf(me.id));
+    QCOMPARE(ids(*fanOut.value), sorted({both.id, fan.id}));
+    for (const PickerUser& p : *fanOut.value)
+        QVERIFY(!p.createdAt.isEmpty() && !p.name.isEmpty());
+    // A pair the plain pairs no longer hold still counts as mutual while follows holds it.
+    harness.adminRest("DELETE", u"/rest/v1/followers?follower_id=eq."_s + both.id +
+                                    u"&following_id=eq."_s + me.id);
+    HALVIO_AWAIT_OK(mutualAgain, api.fetchMutualFollowers());
+    QCOMPARE(ids(*mutualAgain.value), QStringList{both.id});
+    HALVIO_AWAIT_OK(followersAgain, api.fetchFollowersUsers());
+    QCOMPARE(ids(*followersAgain.value), QStringList{fan.id});
+}
+
+void SocialGraphTest::privacyMapAsOthersSeeIt() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto me = makeUser(u"privacy-reader"_s), open = makeUser(u"privacy-open"_s),
+               locked = makeUser(u"privacy-locked"_s, true),
+               blocker = makeUser(u"privacy-blocker"_s);
+    QVERIFY(me.valid() && open.valid() && locked.valid() && blocker.valid());
+    harness.adminRest("POST", u"/rest/v1/user_settings"_s,
+                      QJsonObject{{u"user_id"_s, open.id},
+                                  {u"privacy_messages"_s, u"none"_s},
+                                  {u"show_last_seen"_s, false}});
+    harness.adminRest("POST", u"/rest/v1/user_settings"_s,
+                      QJsonObject{{u"user_id"_s, blocker.id}, {u"privacy_messages"_s, u"none"_s}});
+    harness.adminRest("POST", u"/rest/v1/blocks"_s,
+                      QJsonObject{{u"user_id"_s, blocker.id}, {u"blocked_user_id"_s, me.id}});
+    signInAs(me);
+    SocialGraphApi& api = SocialGraphApi::instance();
+    HALVIO_AWAIT_OK(openMap, api.getOtherUserPrivacySettings(open.id));
+    QCOMPARE(openMap.value->messagesAudience(), u"none"_s);
+    QCOMPARE(openMap.value->showLastSeen, std::optional<bool>(false));
+    QCOMPARE(openMap.value->profileLocked, std::optional<bool>(false));
+    // No settings row: only the lock of the profile is known.
+    HALVIO_AWAIT_OK(lockedMap, api.getOtherUserPrivacySettings(locked.id));
+    QCOMPARE(lockedMap.value->profileLocked, std::optional<bool>(true));
+    QVERIFY(!lockedMap.value->privacyMessages && !lockedMap.value->showEmail);
+    QCOMPARE(lockedMap.value->messagesAudience(), u"everyone"_s);
+    // Across a block nothing is known, not even the lock.
+    HALVIO_AWAIT_OK(blockedMap, api.getOtherUserPrivacySettings(blocker.id));
+    QVERIFY(blockedMap.value->isEmpty());
 }
 
 void SocialGraphTest::directoryPagesWithoutRepeatOrGap() {
