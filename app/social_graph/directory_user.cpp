@@ -25,6 +25,8 @@ std::optional<DirectoryUser> DirectoryUser::fromMap(const QJsonObject& map,
     u.followingCount = row.maybeInteger(u"following_count");
     u.postsCount = row.maybeInteger(u"posts_count");
     u.mutualFollowers = row.maybeInteger(u"mutual_followers");
+    for (const auto& mutual : membersOf(row.array(u"mutuals")))
+        u.mutualAvatars.append(mutual ? mutual->text(u"avatar_url") : QString());
     u.isVerified = row.flag(u"is_verified");
     u.isGoldVerified = row.flag(u"is_gold_verified");
     u.createdAt = row.text(u"created_at");

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,6 +22,8 @@ struct DirectoryUser {
     std::optional<qint64> followingCount;
     std::optional<qint64> postsCount;
     std::optional<qint64> mutualFollowers;
+    // One picture address per mutual follower the backend named (empty: no picture).
+    QStringList mutualAvatars;
     bool isVerified = false;
     bool isGoldVerified = false;
     QString createdAt; // as the backend gave it; empty when none

@@ -5,6 +5,7 @@
 #include "app/core/error_utils.h"
 #include "app/core/json_row.h"
 #include "app/core/supabase_service.h"
+#include "app/notifications/notifications_api.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_query_builder.h"
 #include "platform/supabase/supabase_client.h"
@@ -103,8 +104,19 @@ FollowRequestService::FollowRequestService()
 FollowRequestService::FollowRequestService(Options options)
     : m_options(std::move(options)) {}
 
+namespace {
+
+QCoro::Task<> followAcceptNotice(QString accepter, QString follower) {
+    NotificationsApi notifications;
+    co_await notifications.notifyFollowRequestAccepted(accepter, follower);
+}
+
+} // namespace
+
 FollowRequestService& FollowRequestService::instance() {
-    static FollowRequestService* service = new FollowRequestService();
+    // The process's service tells an accepted follower through the notifications.
+    static FollowRequestService* service = new FollowRequestService(
+        Options{.service = nullptr, .notifyFollowAccepted = followAcceptNotice});
     return *service;
 }
 

@@ -32,6 +32,7 @@ namespace {
 const QString blocksTable = u"blocks"_s;
 const QString profilesTable = u"profiles"_s;
 const QString followersTable = u"followers"_s;
+const QString dismissedSuggestionsTable = u"dismissed_suggestions"_s;
 const QString directoryColumns =
     u"id,name,username,avatar_url,bio,followers_count,following_count,is_verified,"
     "is_gold_verified,created_at"_s;
@@ -580,6 +581,254 @@ QCoro::Task<QList<DirectoryUser>> SocialGraphApi::getSuggestedUsersForNewUser() 
         co_return QList<DirectoryUser>{};
     }
     co_return fresh + older;
+}
+
+// ---- Dismissed suggestions ----
+
+QStringList SocialGraphApi::deviceDismissals(const QString& userId) const {
+    return preferences()
+        .getStringList(social_graph_keys::dismissedSuggestions(userId))
+        .value_or(QStringList{});
+}
+
+void SocialGraphApi::setDeviceDismissals(const QString& userId, QStringList ids) {
+    // The newest stay: a dismissal this old has long left the suggestions anyway.
+    if (ids.size() > social_graph_keys::kDismissedSuggestionsCap)
+        ids = ids.mid(ids.size() - social_graph_keys::kDismissedSuggestionsCap);
+    preferences().setStringList(social_graph_keys::dismissedSuggestions(userId), ids);
+}
+
+QCoro::Task<QStringList> SocialGraphApi::getDismissedSuggestions() {
+    const auto me = service().getCurrentUserId();
+    if (!me)
+        co_return QStringList{};
+    QStringList ids;
+    try {
+        const auto response = co_await service()
+                                  .client()
+                                  .from(dismissedSuggestionsTable)
+                                  .select(u"dismissed_user_id"_s)
+                                  .eq(u"user_id"_s, *me)
+                                  .order(u"created_at"_s, {.ascending = true})
+                                  .order(u"id"_s, {.ascending = true});
+        for (const auto& row : membersOf(response.data))
+            if (row && !row->text(u"dismissed_user_id").isEmpty())
+                ids.append(row->text(u"dismissed_user_id"));
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << "dismissed suggestions unreadable, using the device copy:"
+                               << ErrorUtils::errorText(e);
+        co_return deviceDismissals(*me);
+    }
+    // Writes still on their way are part of the list the user sees.
+    if (!m_dismissalWrites.isIdle())
+        co_return deviceDismissals(*me);
+    if (service().getCurrentUserId() == me)
+        setDeviceDismissals(*me, ids);
+    co_return ids;
+}
+
+QCoro::Task<bool> SocialGraphApi::dismissSuggestion(QString userId) {
+    const auto me = service().getCurrentUserId();
+    if (!me || userId.isEmpty() || userId == *me)
+        co_return false;
+    QStringList ids = deviceDismissals(*me);
+    if (!ids.contains(userId)) {
+        ids.append(userId);
+        setDeviceDismissals(*me, ids);
+    }
+    // Named, not temporaries of the awaiting expression: g++ 12 destroys those twice.
+    auto step = [this, owner = *me, userId] { return writeDismissal(owner, userId, true); };
+    auto written = m_dismissalWrites.run(std::move(step));
+    const bool recorded = co_await std::move(written);
+    co_return recorded;
+}
+
+QCoro::Task<bool> SocialGraphApi::undoDismissSuggestion(QString userId) {
+    const auto me = service().getCurrentUserId();
+    if (!me || userId.isEmpty())
+        co_return false;
+    QStringList ids = deviceDismissals(*me);
+    if (ids.removeAll(userId) > 0)
+        setDeviceDismissals(*me, ids);
+    // Named, not temporaries of the awaiting expression: g++ 12 destroys those twice.
+    auto step = [this, owner = *me, userId] { return writeDismissal(owner, userId, false); };
+    auto written = m_dismissalWrites.run(std::move(step));
+    const bool recorded = co_await std::move(written);
+    co_return recorded;
+}
+
+QCoro::Task<bool> SocialGraphApi::writeDismissal(QString me, QString userId, bool dismissed) {
+    try {
+        // Built apart: g++ 12 cannot keep a braced list alive across the suspension.
+        QJsonObject row;
+        row.insert(u"user_id"_s, me);
+        row.insert(u"dismissed_user_id"_s, userId);
+        if (dismissed)
+            co_await service().client().from(dismissedSuggestionsTable).insert(row);
+        else
+            co_await service()
+                .client()
+                .from(dismissedSuggestionsTable)
+                .remove()
+                .eq(u"user_id"_s, me)
+                .eq(u"dismissed_user_id"_s, userId);
+    } catch (const supabase::BackendError& e) {
+        // Dismissed already: what was asked holds.
+        if (dismissed && isUniqueViolation(e))
+            co_return true;
+        qCDebug(lcSocialGraph) << "dismissal change not recorded:" << ErrorUtils::errorText(e);
+        co_return false;
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << "dismissal change not recorded:" << ErrorUtils::errorText(e);
+        co_return false;
+    }
+    co_return true;
+}
+
+// ---- Relation reads for pickers and fan-out ----
+
+QCoro::Task<QList<PickerUser>> SocialGraphApi::fetchFollowersOf(QString userId) {
+    const auto response =
+        co_await service()
+            .client()
+            .from(followersTable)
+            .select(
+                u"follower:profiles!followers_follower_id_fkey(id,name,avatar_url,created_at)"_s)
+            .eq(u"following_id"_s, userId);
+    QList<PickerUser> out;
+    for (const auto& row : membersOf(response.data))
+        out.append(PickerUser::fromMap(row ? row->object(u"follower") : QJsonObject()));
+    co_return out;
+}
+
+QCoro::Task<QList<PickerUser>> SocialGraphApi::pickerList(bool following) {
+    const QString prefix = following ? u"خطأ في جلب المتابَعين: "_s : u"خطأ في جلب المتابعين: "_s;
+    std::optional<QString> failure;
+    QList<PickerUser> out;
+    try {
+        const auto me = service().getCurrentUserId();
+        if (!me)
+            throw UserFacingError(u"لم يتم تسجيل الدخول"_s);
+        const QString mine = following ? u"follower_id"_s : u"following_id"_s;
+        const QString theirs = following ? u"following_id"_s : u"follower_id"_s;
+        const auto pairs =
+            co_await service().client().from(followersTable).select(theirs).eq(mine, *me);
+        QJsonArray ids;
+        for (const auto& row : membersOf(pairs.data)) {
+            const auto id = row ? row->maybeText(theirs) : std::nullopt;
+            if (!id || id->isEmpty())
+                throw std::runtime_error("a follow pair without its user");
+            ids.append(*id);
+        }
+        if (!ids.isEmpty()) {
+            const auto profiles = co_await service()
+                                      .client()
+                                      .from(profilesTable)
+                                      .select(u"id,name,username,avatar_url"_s)
+                                      .in(u"id"_s, ids);
+            for (const auto& row : membersOf(profiles.data))
+                if (row)
+                    out.append(PickerUser::fromMap(row->map()));
+        }
+    } catch (const std::exception& e) {
+        failure = ErrorUtils::errorText(e);
+    }
+    if (failure)
+        throw UserFacingError(prefix + *failure);
+    co_return out;
+}
+
+QCoro::Task<QList<PickerUser>> SocialGraphApi::fetchFollowingUsers() {
+    co_return co_await pickerList(true);
+}
+
+QCoro::Task<QList<PickerUser>> SocialGraphApi::fetchFollowersUsers() {
+    co_return co_await pickerList(false);
+}
+
+QCoro::Task<> SocialGraphApi::gatherIds(QSet<QString>& into, QString table, QString column,
+                                        QString filterColumn, QString me, bool acceptedOnly) {
+    auto query = service().client().from(table).select(column).eq(filterColumn, me);
+    if (acceptedOnly)
+        query.eq(u"status"_s, u"accepted"_s);
+    const auto response = co_await query;
+    for (const auto& row : membersOf(response.data))
+        if (row && !row->text(column).isEmpty())
+            into.insert(row->text(column));
+}
+
+QCoro::Task<QList<PickerUser>> SocialGraphApi::fetchMutualFollowers() {
+    QList<PickerUser> out;
+    const auto me = service().getCurrentUserId();
+    if (!me)
+        co_return out;
+    QSet<QString> followed, followers;
+    // Both tables count: follows for what the pairs have not caught up with, and the pairs
+    // for what follows no longer holds. A failed read keeps what was gathered before it.
+    const QStringList tables{u"follows"_s, followersTable};
+    for (const QString& table : tables) {
+        const bool accepted = table == u"follows"_s;
+        try {
+            co_await gatherIds(followed, table, u"following_id"_s, u"follower_id"_s, *me, accepted);
+            co_await gatherIds(followers, table, u"follower_id"_s, u"following_id"_s, *me,
+                               accepted);
+        } catch (const std::exception& e) {
+            qCDebug(lcSocialGraph)
+                << table << "unreadable for mutuals:" << ErrorUtils::errorText(e);
+        }
+    }
+    const QSet<QString> mutual = followed & followers;
+    if (mutual.isEmpty())
+        co_return out;
+    try {
+        const auto response =
+            co_await service()
+                .client()
+                .from(profilesTable)
+                .select(u"id,name,username,avatar_url"_s)
+                .in(u"id"_s, QJsonArray::fromStringList(QStringList(mutual.begin(), mutual.end())))
+                .order(u"name"_s, {.ascending = true})
+                .limit(200);
+        for (const auto& row : membersOf(response.data)) {
+            if (!row)
+                continue;
+            PickerUser u = PickerUser::fromMap(row->map());
+            if (u.name.isEmpty())
+                u.name = FollowPerson::fallbackName();
+            out.append(u);
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << "mutual followers unreadable:" << ErrorUtils::errorText(e);
+        out.clear();
+    }
+    co_return out;
+}
+
+QCoro::Task<PrivacySettings> SocialGraphApi::getOtherUserPrivacySettings(QString userId) {
+    try {
+        const auto response = co_await service().client().rpc(
+            u"get_privacy_settings"_s, supabase::RpcArguments().add(u"p_user_id"_s, userId));
+        const auto rows = membersOf(response.data);
+        if (!rows.isEmpty() && rows.first())
+            co_return PrivacySettings::fromMap(rows.first()->map());
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << "privacy settings unreadable:" << ErrorUtils::errorText(e);
+        co_return PrivacySettings{};
+    }
+    try {
+        const auto response = co_await service()
+                                  .client()
+                                  .from(profilesTable)
+                                  .select(u"profile_locked"_s)
+                                  .eq(u"id"_s, userId)
+                                  .maybeSingle();
+        if (auto row = JsonRow::from(response.data);
+            row && row->map().contains(u"profile_locked"_s))
+            co_return PrivacySettings::lockedOnly(row->flag(u"profile_locked"));
+    } catch (const std::exception& e) {
+        qCDebug(lcSocialGraph) << "lock flag unreadable:" << ErrorUtils::errorText(e);
+    }
+    co_return PrivacySettings{};
 }
 
 } // namespace halvio

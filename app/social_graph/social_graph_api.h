@@ -2,6 +2,9 @@
 
 #include "app/social_graph/directory_user.h"
 #include "app/social_graph/follow_person.h"
+#include "app/social_graph/picker_user.h"
+#include "app/social_graph/privacy_settings.h"
+#include "platform/async/serial_queue.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -94,6 +97,29 @@ public:
     // 50; never fails (empty).
     QCoro::Task<QList<DirectoryUser>> getSuggestedUsersForNewUser();
 
+    // The people the signed-in user waved away from the suggestions, oldest first: the
+    // backend's list, or the device copy of this user's when it cannot be read.
+    QCoro::Task<QStringList> getDismissedSuggestions();
+    // Record or take back one dismissal. The device copy changes at once; the backend writes
+    // run one after the other in the order asked. True when the backend recorded the change.
+    QCoro::Task<bool> dismissSuggestion(QString userId);
+    QCoro::Task<bool> undoDismissSuggestion(QString userId);
+
+    // ---- Relation reads for pickers and fan-out ----
+    // The followers of a user, each with the follower's profile (its own creation time);
+    // failures reach the caller.
+    QCoro::Task<QList<PickerUser>> fetchFollowersOf(QString userId);
+    // The users the signed-in user follows, and those who follow them. Throws UserFacingError
+    // "خطأ في جلب المتابَعين: ..." / "خطأ في جلب المتابعين: ..." on any failure, signed out too.
+    QCoro::Task<QList<PickerUser>> fetchFollowingUsers();
+    QCoro::Task<QList<PickerUser>> fetchFollowersUsers();
+    // People who follow the signed-in user and whom they follow, by name, at most 200; empty
+    // signed out or on failure.
+    QCoro::Task<QList<PickerUser>> fetchMutualFollowers();
+    // What that user lets others know of their settings; only the lock when the switches are
+    // unreadable; empty when nothing is known.
+    QCoro::Task<PrivacySettings> getOtherUserPrivacySettings(QString userId);
+
     // Members newer than this are "new" in the directory (48 hours).
     static QDateTime newMemberSince(const QDateTime& now);
 
@@ -108,12 +134,19 @@ private:
     QCoro::Task<QSet<QString>> currentBlockedSet();
     QCoro::Task<QSet<QString>> followedIds(QString me);
     QString deviceMutesKey(const QString& userId) const;
+    QStringList deviceDismissals(const QString& userId) const;
+    QCoro::Task<bool> writeDismissal(QString me, QString userId, bool dismissed);
+    void setDeviceDismissals(const QString& userId, QStringList ids);
+    QCoro::Task<QList<PickerUser>> pickerList(bool following);
+    QCoro::Task<> gatherIds(QSet<QString>& into, QString table, QString column,
+                            QString filterColumn, QString me, bool acceptedOnly);
 
     // The user whose lists the shared mute cache holds; another user's reads start afresh.
     void ensureMuteCacheOwner(const QString& userId);
 
     Options m_options;
     QString m_muteCacheOwner;
+    SerialQueue m_dismissalWrites;
 };
 
 } // namespace halvio

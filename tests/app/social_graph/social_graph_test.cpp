@@ -14,16 +14,21 @@
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/follow_requests_badge.h"
 #include "app/social_graph/follow_requests_screen.h"
+#include "app/social_graph/follow_suggestions_card.h"
+#include "app/social_graph/follow_suggestions_card_rules.h"
 #include "app/social_graph/follow_suggestions_page.h"
+#include "app/social_graph/picker_user.h"
 #include "app/social_graph/sent_requests_page.h"
 #include "app/social_graph/social_graph_api.h"
 #include "app/social_graph/social_graph_keys.h"
 #include "app/social_graph/social_graph_rules.h"
+#include "app/social_graph/suggestion_tile.h"
 #include "app/social_graph/users_page.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/snack_bar.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -75,13 +80,21 @@ private Q_SLOTS:
     void searchPatterns();
     void networkFailures_data();
     void networkFailures();
+    void suggestionJoinDates_data();
+    void suggestionJoinDates();
+    void suggestionMutualLines_data();
+    void suggestionMutualLines();
+    void suggestionHeaderAndCap();
 
     // Against the backend.
     void followCommands();
     void acceptNotifiesTheFollowerOnce();
+    void acceptNoticeReachesTheFollower();
     void pendingStreamFollowsTheTable();
     void blockEndsFollowsAndUnblockLiftsIt();
     void refusedMuteIsNotKept();
+    void relationReadsForPickers();
+    void privacyMapAsOthersSeeIt();
     void directoryPagesWithoutRepeatOrGap();
     void followButtonStates_data();
     void followButtonStates();
@@ -89,6 +102,9 @@ private Q_SLOTS:
     void followRequestsScreen();
     void usersPageAsSeen();
     void onboardingPageHandsOverOnce();
+    void dismissalsBelongToTheUserInOrder();
+    void suggestionsCardAsSeen();
+    void suggestionsSheetFollowsAndDismisses();
 
 private:
     BackendHarness harness;
@@ -101,6 +117,22 @@ private:
         return harness.adminRest("GET", u"/rest/v1/"_s + pathAndQuery).toArray();
     }
     QWidget* window(QWidget* content, int width);
+    // The card as the feed holds it: at the top, as tall as it is.
+    QWidget* feedWindow(QWidget* card, int width) {
+        auto* column = new QWidget;
+        auto* l = new QVBoxLayout(column);
+        l->addWidget(card);
+        l->addStretch(1);
+        return window(column, width);
+    }
+    // A user and ten people followed by someone they follow, so exactly those ten rank first
+    // among the user's suggestions whatever other tests add.
+    struct SuggestionScene {
+        BackendHarness::User me;
+        QStringList people; // newest first
+    };
+    SuggestionScene makeSuggestionScene(const QString& tag);
+    static void clickSnackAction(QWidget* context);
 };
 
 void SocialGraphTest::initTestCase() {
@@ -301,6 +333,124 @@ void SocialGraphTest::networkFailures() {
     QCOMPARE(FollowRequestService::isNetworkFailure(error), network);
 }
 
+// ---- The suggestions card without a backend ----
+
+void SocialGraphTest::suggestionJoinDates_data() {
+    QTest::addColumn<QString>("iso");
+    QTest::addColumn<QString>("text");
+    const QDateTime now = QDateTime(QDate(2026, 6, 30), QTime(12, 0), Qt::UTC);
+    auto daysAgo = [&](qint64 d, qint64 extraSeconds = 0) {
+        return now.addSecs(-(d * 86400 + extraSeconds)).toString(Qt::ISODate);
+    };
+    QTest::newRow("none") << QString() << u"غير متوفر"_s;
+    QTest::newRow("not a time") << u"yesterday"_s << u"غير صحيح"_s;
+    QTest::newRow("hours ago") << daysAgo(0, 23 * 3600) << u"انضم اليوم"_s;
+    QTest::newRow("ahead of now") << now.addDays(3).toString(Qt::ISODate) << u"انضم اليوم"_s;
+    QTest::newRow("1 d") << daysAgo(1) << u"انضم أمس"_s;
+    QTest::newRow("6 d") << daysAgo(6, 3600) << u"منذ 6 أيام"_s;
+    QTest::newRow("7 d") << daysAgo(7) << u"منذ 1 أسبوع"_s;
+    QTest::newRow("29 d") << daysAgo(29) << u"منذ 4 أسبوع"_s;
+    QTest::newRow("30 d") << daysAgo(30) << u"منذ 1 شهر"_s;
+    QTest::newRow("364 d") << daysAgo(364) << u"منذ 12 شهر"_s;
+    QTest::newRow("365 d") << daysAgo(365) << u"منذ 1 سنة"_s;
+    QTest::newRow("backend form") << u"2026-06-29T09:15:30.123456+00:00"_s << u"انضم أمس"_s;
+}
+
+void SocialGraphTest::suggestionJoinDates() {
+    QFETCH(QString, iso);
+    QFETCH(QString, text);
+    const QDateTime now = QDateTime(QDate(2026, 6, 30), QTime(12, 0), Qt::UTC);
+    QCOMPARE(follow_suggestions_card_rules::joinDate(iso, now), text);
+}
+
+void SocialGraphTest::suggestionMutualLines_data() {
+    QTest::addColumn<QJsonObject>("row");
+    QTest::addColumn<int>("upperPictures");
+    QTest::addColumn<int>("upperIcons");
+    QTest::addColumn<QString>("upperChip");
+    QTest::addColumn<QString>("upperText");
+    QTest::addColumn<int>("lowerFigures"); // pictures or icons; -1: no lower line
+    QTest::addColumn<QString>("lowerText");
+    const QJsonObject base{{u"id"_s, u"u1"_s}, {u"created_at"_s, QJsonValue()}};
+    auto with = [&](std::initializer_list<std::pair<QString, QJsonValue>> extra) {
+        QJsonObject o = base;
+        for (const auto& [k, v] : extra)
+            o.insert(k, v);
+        return o;
+    };
+    QJsonArray six;
+    for (int i = 0; i < 6; ++i)
+        six.append(QJsonObject{{u"avatar_url"_s, u"https://example.invalid/%1.png"_s.arg(i)}});
+    QTest::newRow("150 counted, none named")
+        << with({{u"mutual_followers"_s, 150}}) << 0 << 0 << u"+99+"_s << u"مشتركون معك"_s << 3
+        << u"99+ مشترك معك"_s;
+    QTest::newRow("5 counted") << with({{u"mutual_followers"_s, 5}}) << 0 << 0 << u"+5"_s
+                               << u"مشتركون معك"_s << 3 << u"5 مشترك معك"_s;
+    QTest::newRow("3 counted") << with({{u"mutual_followers"_s, 3}}) << 0 << 3 << QString()
+                               << QString() << 3 << u"3 مشترك معك"_s;
+    QTest::newRow("six named, no count")
+        << with({{u"mutuals"_s, six}}) << 4 << 0 << u"+2"_s << QString() << 3 << u"6 مشترك معك"_s;
+    QTest::newRow("named list not a list") << with({{u"mutuals"_s, u"x"_s}}) << 0 << 0 << QString()
+                                           << u"غير متوفر"_s << -1 << QString();
+    QTest::newRow("neither: the join date twice")
+        << base << 0 << 0 << QString() << u"غير متوفر"_s << -1 << QString();
+    QTest::newRow("zero counted") << with({{u"mutual_followers"_s, 0}}) << 0 << 0 << QString()
+                                  << u"غير متوفر"_s << -1 << QString();
+}
+
+void SocialGraphTest::suggestionMutualLines() {
+    QFETCH(QJsonObject, row);
+    QFETCH(int, upperPictures);
+    QFETCH(int, upperIcons);
+    QFETCH(QString, upperChip);
+    QFETCH(QString, upperText);
+    QFETCH(int, lowerFigures);
+    QFETCH(QString, lowerText);
+    const auto user = DirectoryUser::fromMap(row);
+    QVERIFY(user);
+    const auto upper =
+        follow_suggestions_card_rules::upperMutuals(*user, QDateTime::currentDateTimeUtc());
+    QCOMPARE(upper.pictures.size(), upperPictures);
+    QCOMPARE(upper.icons, upperIcons);
+    QCOMPARE(upper.chip, upperChip);
+    QCOMPARE(upper.text, upperText);
+    const auto lower = follow_suggestions_card_rules::lowerMutuals(*user);
+    QCOMPARE(lower.shown, lowerFigures >= 0);
+    if (lower.shown) {
+        QCOMPARE(int(lower.pictures.size()) + lower.icons, lowerFigures);
+        QCOMPARE(lower.text, lowerText);
+    }
+}
+
+void SocialGraphTest::suggestionHeaderAndCap() {
+    namespace rules = follow_suggestions_card_rules;
+    QCOMPARE(rules::headerChip(7), QString());
+    QCOMPARE(rules::headerChip(8), u"+1"_s);
+    QList<DirectoryUser> list;
+    for (int i = 0; i < 25; ++i)
+        list.append(*DirectoryUser::fromMap(
+            {{u"id"_s, u"p%1"_s.arg(i)}, {u"mutual_followers"_s, i == 0 ? 4 : 0}}));
+    QCOMPARE(rules::headerText(list), u"مشتركون معك: 4"_s);
+    QCOMPARE(rules::headerText(list.mid(1)), u"اقتراحات لك"_s);
+    QCOMPARE(rules::headerText({}), u"اقتراحات لك"_s);
+    // The cap comes first: dismissing two of the first twenty leaves eighteen, and someone
+    // dismissed beyond the cap changes nothing.
+    const auto kept = rules::keep(list, {u"p3"_s, u"p19"_s, u"p22"_s});
+    QCOMPARE(kept.size(), 18);
+    QCOMPARE(kept.first().id, u"p0"_s);
+    QVERIFY(std::none_of(kept.begin(), kept.end(), [](const DirectoryUser& u) {
+        return u.id == u"p3"_s || u.id == u"p20"_s;
+    }));
+    // The display name falls back to the user name, then to the generic name.
+    auto named = [](const QJsonObject& o) {
+        return rules::displayName(*DirectoryUser::fromMap(o));
+    };
+    QCOMPARE(named({{u"id"_s, u"a"_s}, {u"name"_s, u"ليلى"_s}, {u"username"_s, u"layla"_s}}),
+             u"ليلى"_s);
+    QCOMPARE(named({{u"id"_s, u"a"_s}, {u"username"_s, u"layla"_s}}), u"layla"_s);
+    QCOMPARE(named({{u"id"_s, u"a"_s}}), u"مستخدم"_s);
+}
+
 // ---- Against the backend ----
 
 void SocialGraphTest::followCommands() {
@@ -386,6 +536,32 @@ void SocialGraphTest::acceptNotifiesTheFollowerOnce() {
     QCOMPARE(list->newFlags(), QList<bool>{true});
     QVERIFY(findByName(list, u"newFollowChip"_s));
     delete w;
+}
+
+void SocialGraphTest::acceptNoticeReachesTheFollower() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto me = makeUser(u"notice-accepter"_s, true), asker = makeUser(u"notice-asker"_s),
+               refused = makeUser(u"notice-refused"_s);
+    QVERIFY(me.valid() && asker.valid() && refused.valid());
+    for (const auto& u : {asker, refused}) {
+        SignedInClient c(harness, u);
+        QVERIFY(c.ok());
+        QVERIFY(await(c->rpc(u"send_follow_request"_s, QJsonObject{{u"p_following_id"_s, me.id}})
+                          .execute())
+                    .ok());
+    }
+    signInAs(me);
+    // The process's service, as the screens use it.
+    FollowRequestService& follows = FollowRequestService::instance();
+    QVERIFY(await(follows.respondToFollowRequest(asker.id, u"accept"_s)).value->success);
+    QVERIFY(await(follows.respondToFollowRequest(refused.id, u"reject"_s)).value->success);
+    const QJsonArray told =
+        adminRows(u"notifications?receiver_id=eq."_s + asker.id + u"&select=sender_id,type"_s);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first()[u"sender_id"_s].toString(), me.id);
+    QCOMPARE(told.first()[u"type"_s].toString(), u"follow_accept"_s);
+    QVERIFY(adminRows(u"notifications?receiver_id=eq."_s + refused.id).isEmpty());
 }
 
 void SocialGraphTest::pendingStreamFollowsTheTable() {
@@ -507,6 +683,91 @@ void SocialGraphTest::refusedMuteIsNotKept() {
     signInAs(next);
     HALVIO_AWAIT_OK(theirs, api.isUserContentMuted(other.id, u"stories"_s));
     QVERIFY(!*theirs.value);
+}
+
+void SocialGraphTest::relationReadsForPickers() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto me = makeUser(u"picker"_s), both = makeUser(u"picker-both"_s),
+               followed = makeUser(u"picker-followed"_s), fan = makeUser(u"picker-fan"_s),
+               locked = makeUser(u"picker-locked"_s, true);
+    QVERIFY(me.valid() && both.valid() && followed.valid() && fan.valid() && locked.valid());
+    auto follow = [&](const QString& follower, const QString& following, const QString& status) {
+        harness.adminRest("POST", u"/rest/v1/follows"_s,
+                          QJsonObject{{u"follower_id"_s, follower},
+                                      {u"following_id"_s, following},
+                                      {u"status"_s, status}});
+    };
+    follow(me.id, both.id, u"accepted"_s);
+    follow(both.id, me.id, u"accepted"_s);
+    follow(me.id, followed.id, u"accepted"_s);
+    follow(fan.id, me.id, u"accepted"_s);
+    // A waiting request counts nowhere, in either direction.
+    follow(me.id, locked.id, u"pending"_s);
+    follow(locked.id, me.id, u"pending"_s);
+    signInAs(me);
+    SocialGraphApi& api = SocialGraphApi::instance();
+    auto ids = [](const QList<PickerUser>& people) {
+        QStringList out;
+        for (const PickerUser& p : people)
+            out.append(p.id);
+        out.sort();
+        return out;
+    };
+    auto sorted = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    HALVIO_AWAIT_OK(following, api.fetchFollowingUsers());
+    QCOMPARE(ids(*following.value), sorted({both.id, followed.id}));
+    HALVIO_AWAIT_OK(followers, api.fetchFollowersUsers());
+    QCOMPARE(ids(*followers.value), sorted({both.id, fan.id}));
+    HALVIO_AWAIT_OK(mutual, api.fetchMutualFollowers());
+    QCOMPARE(ids(*mutual.value), QStringList{both.id});
+    QCOMPARE(mutual.value->first().name, u"مستخدم picker-both"_s);
+    // Fan-out: every follower with their profile, as another user reads it.
+    HALVIO_AWAIT_OK(fanOut, api.fetchFollowersOf(me.id));
+    QCOMPARE(ids(*fanOut.value), sorted({both.id, fan.id}));
+    for (const PickerUser& p : *fanOut.value)
+        QVERIFY(!p.createdAt.isEmpty() && !p.name.isEmpty());
+    // A pair the plain pairs no longer hold still counts as mutual while follows holds it.
+    harness.adminRest("DELETE", u"/rest/v1/followers?follower_id=eq."_s + both.id +
+                                    u"&following_id=eq."_s + me.id);
+    HALVIO_AWAIT_OK(mutualAgain, api.fetchMutualFollowers());
+    QCOMPARE(ids(*mutualAgain.value), QStringList{both.id});
+    HALVIO_AWAIT_OK(followersAgain, api.fetchFollowersUsers());
+    QCOMPARE(ids(*followersAgain.value), QStringList{fan.id});
+}
+
+void SocialGraphTest::privacyMapAsOthersSeeIt() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto me = makeUser(u"privacy-reader"_s), open = makeUser(u"privacy-open"_s),
+               locked = makeUser(u"privacy-locked"_s, true),
+               blocker = makeUser(u"privacy-blocker"_s);
+    QVERIFY(me.valid() && open.valid() && locked.valid() && blocker.valid());
+    harness.adminRest("POST", u"/rest/v1/user_settings"_s,
+                      QJsonObject{{u"user_id"_s, open.id},
+                                  {u"privacy_messages"_s, u"none"_s},
+                                  {u"show_last_seen"_s, false}});
+    harness.adminRest("POST", u"/rest/v1/user_settings"_s,
+                      QJsonObject{{u"user_id"_s, blocker.id}, {u"privacy_messages"_s, u"none"_s}});
+    harness.adminRest("POST", u"/rest/v1/blocks"_s,
+                      QJsonObject{{u"user_id"_s, blocker.id}, {u"blocked_user_id"_s, me.id}});
+    signInAs(me);
+    SocialGraphApi& api = SocialGraphApi::instance();
+    HALVIO_AWAIT_OK(openMap, api.getOtherUserPrivacySettings(open.id));
+    QCOMPARE(openMap.value->messagesAudience(), u"none"_s);
+    QCOMPARE(openMap.value->showLastSeen, std::optional<bool>(false));
+    QCOMPARE(openMap.value->profileLocked, std::optional<bool>(false));
+    // No settings row: only the lock of the profile is known.
+    HALVIO_AWAIT_OK(lockedMap, api.getOtherUserPrivacySettings(locked.id));
+    QCOMPARE(lockedMap.value->profileLocked, std::optional<bool>(true));
+    QVERIFY(!lockedMap.value->privacyMessages && !lockedMap.value->showEmail);
+    QCOMPARE(lockedMap.value->messagesAudience(), u"everyone"_s);
+    // Across a block nothing is known, not even the lock.
+    HALVIO_AWAIT_OK(blockedMap, api.getOtherUserPrivacySettings(blocker.id));
+    QVERIFY(blockedMap.value->isEmpty());
 }
 
 void SocialGraphTest::directoryPagesWithoutRepeatOrGap() {
@@ -800,6 +1061,206 @@ void SocialGraphTest::onboardingPageHandsOverOnce() {
     page->setWorking(false);
     page->toggleFollow(picked.first());
     QVERIFY(!create->isVisible());
+    delete w;
+}
+
+SocialGraphTest::SuggestionScene SocialGraphTest::makeSuggestionScene(const QString& tag) {
+    SuggestionScene scene;
+    scene.me = makeUser(tag);
+    const auto friendUser = makeUser(tag + u"-friend"_s);
+    if (!scene.me.valid() || !friendUser.valid())
+        return {};
+    auto follow = [&](const QString& follower, const QString& following) {
+        harness.adminRest("POST", u"/rest/v1/follows"_s,
+                          QJsonObject{{u"follower_id"_s, follower},
+                                      {u"following_id"_s, following},
+                                      {u"status"_s, u"accepted"_s}});
+    };
+    follow(scene.me.id, friendUser.id);
+    for (int i = 0; i < 10; ++i) {
+        const auto person = makeUser(tag + u"-p%1"_s.arg(i), i == 9);
+        if (!person.valid())
+            return {};
+        // Newest first among the ten; the last one keeps a locked profile.
+        harness.adminRest(
+            "PATCH", u"/rest/v1/profiles?id=eq."_s + person.id,
+            QJsonObject{
+                {u"created_at"_s,
+                 QDateTime::currentDateTimeUtc().addDays(-2 * i - 1).toString(Qt::ISODate)}});
+        follow(friendUser.id, person.id);
+        scene.people.append(person.id);
+    }
+    return scene;
+}
+
+void SocialGraphTest::clickSnackAction(QWidget* context) {
+    SnackBar* bar = currentSnackBar(context);
+    QVERIFY(bar);
+    auto* action = bar->findChild<QPushButton*>(u"snackBarAction"_s);
+    QVERIFY(action);
+    test::click(action);
+}
+
+void SocialGraphTest::dismissalsBelongToTheUserInOrder() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto a = makeUser(u"dismisser"_s);
+    const auto b = makeUser(u"dismisser-two"_s);
+    const auto x = makeUser(u"waved-x"_s);
+    const auto y = makeUser(u"waved-y"_s);
+    QVERIFY(a.valid() && b.valid() && x.valid() && y.valid());
+    SocialGraphApi& api = SocialGraphApi::instance();
+    signInAs(a);
+    // Dismiss and take back at once: the backend must end as asked, in order.
+    auto first = api.dismissSuggestion(x.id);
+    auto second = api.undoDismissSuggestion(x.id);
+    auto third = api.dismissSuggestion(y.id);
+    QVERIFY(await(std::move(first)).ok());
+    QVERIFY(await(std::move(second)).ok());
+    const auto last = await(std::move(third));
+    QVERIFY(last.ok() && *last.value);
+    QCOMPARE(await(api.getDismissedSuggestions()).value.value_or(QStringList{}), QStringList{y.id});
+    QCOMPARE(adminRows(u"dismissed_suggestions?user_id=eq."_s + a.id).size(), 1);
+    // A second dismissal of the same person is no failure and adds nothing.
+    QVERIFY(*await(api.dismissSuggestion(y.id)).value);
+    QCOMPARE(adminRows(u"dismissed_suggestions?user_id=eq."_s + a.id).size(), 1);
+    // Another account on this device starts with nothing dismissed.
+    signInAs(b);
+    QCOMPARE(await(api.getDismissedSuggestions()).value.value_or(QStringList{u"?"_s}),
+             QStringList{});
+    QVERIFY(PreferenceStore::instance()
+                .getStringList(social_graph_keys::dismissedSuggestions(b.id))
+                .value_or(QStringList{})
+                .isEmpty());
+    QCOMPARE(PreferenceStore::instance()
+                 .getStringList(social_graph_keys::dismissedSuggestions(a.id))
+                 .value_or(QStringList{}),
+             QStringList{y.id});
+}
+
+void SocialGraphTest::suggestionsCardAsSeen() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto scene = makeSuggestionScene(u"card"_s);
+    QVERIFY(scene.me.valid());
+    signInAs(scene.me);
+    const auto keepOrder = [](QList<DirectoryUser>&) {};
+    int closed = 0;
+    int sounds = 0;
+    FollowSuggestionsCard::Options options;
+    options.shuffle = keepOrder;
+    options.playFollowSound = [&] { ++sounds; };
+    for (int width : {500, 1280}) {
+        auto* card = new FollowSuggestionsCard([&] { ++closed; }, options);
+        QWidget* w = feedWindow(card, width);
+        QVERIFY(waitFor([&] { return card->isLoaded(); }, 20000));
+        QStringList ids;
+        for (const DirectoryUser& u : card->suggestions())
+            ids.append(u.id);
+        QCOMPARE(ids, scene.people);
+        QCOMPARE(findByName<QLabel>(card, u"suggestionsHeaderText"_s)->text(), u"مشتركون معك: 1"_s);
+        QCOMPARE(findByName<QPushButton>(card, u"allSuggestionsChip"_s)->text(), u"+3"_s);
+        QVERIFY(findByName(card, u"viewAllSuggestions"_s)->isVisible());
+        test::saveScreenshot(w, u"suggestions_card_%1"_s.arg(width));
+        delete w;
+    }
+
+    auto* card = new FollowSuggestionsCard([&] { ++closed; }, options);
+    QWidget* w = feedWindow(card, 1280);
+    QVERIFY(waitFor([&] { return card->isLoaded(); }, 20000));
+    // Dismiss the fifth: it leaves the strip, is remembered, and undo brings it back first.
+    const QString fifth = scene.people[4];
+    test::click(findByName(card, u"dismissSuggestion_"_s + fifth));
+    QVERIFY(!card->tile(fifth));
+    QCOMPARE(card->suggestions().size(), 9);
+    QCOMPARE(currentSnackBar(card)->text(), u"تم إخفاء الاقتراح"_s);
+    QVERIFY(waitFor(
+        [&] { return adminRows(u"dismissed_suggestions?user_id=eq."_s + scene.me.id).size() == 1; },
+        10000));
+    clickSnackAction(card);
+    QCOMPARE(card->suggestions().first().id, fifth);
+    QVERIFY(waitFor(
+        [&] { return adminRows(u"dismissed_suggestions?user_id=eq."_s + scene.me.id).isEmpty(); },
+        10000));
+    // Follow from a tile: an open profile and a locked one both end as "متابع" on the tile.
+    for (const QString& id : {scene.people[0], scene.people[9]}) {
+        SuggestionTile* tile = card->tile(id);
+        QVERIFY(tile);
+        QCOMPARE(tile->followLabel(), u"طلب متابعة"_s);
+        test::click(findByName(tile, u"suggestionFollow_"_s + id));
+        QVERIFY(waitFor([&] { return !tile->isRequestRunning(); }, 10000));
+        QCOMPARE(tile->followLabel(), u"متابع"_s);
+    }
+    QCOMPARE(sounds, 2);
+    QCOMPARE(adminRows(u"follows?follower_id=eq."_s + scene.me.id + u"&following_id=eq."_s +
+                       scene.people[9] + u"&select=status"_s)
+                 .first()[u"status"_s]
+                 .toString(),
+             u"pending"_s);
+    // Dismissed for good: a new card leaves the person out.
+    const QString gone = scene.people[2];
+    test::click(findByName(card, u"dismissSuggestion_"_s + gone));
+    hideCurrentSnackBar(card);
+    QVERIFY(waitFor(
+        [&] { return adminRows(u"dismissed_suggestions?user_id=eq."_s + scene.me.id).size() == 1; },
+        10000));
+    test::click(findByName(card, u"closeSuggestions"_s));
+    QCOMPARE(closed, 1);
+    QVERIFY(!card->isVisible());
+    QVERIFY(card->suggestions().isEmpty());
+    delete w;
+
+    auto* again = new FollowSuggestionsCard({}, options);
+    w = feedWindow(again, 500);
+    QVERIFY(waitFor([&] { return again->isLoaded(); }, 20000));
+    QVERIFY(!again->suggestions().isEmpty());
+    for (const DirectoryUser& u : again->suggestions())
+        QVERIFY(u.id != gone);
+    delete w;
+}
+
+void SocialGraphTest::suggestionsSheetFollowsAndDismisses() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto scene = makeSuggestionScene(u"sheet"_s);
+    QVERIFY(scene.me.valid());
+    signInAs(scene.me);
+    FollowSuggestionsCard::Options options;
+    options.shuffle = [](QList<DirectoryUser>&) {};
+    auto* card = new FollowSuggestionsCard({}, options);
+    QWidget* w = feedWindow(card, 1280);
+    w->resize(1280, 900);
+    QVERIFY(waitFor([&] { return card->isLoaded(); }, 20000));
+    test::click(findByName(card, u"allSuggestionsChip"_s));
+    QWidget* sheet = nullptr;
+    QVERIFY(waitFor([&] {
+        sheet = w->window()->findChild<QWidget*>(u"allSuggestionsSheet"_s);
+        return sheet && sheet->isVisible();
+    }));
+    QVERIFY(findByText(sheet, u"اقترحات لك"_s));
+    QCOMPARE(sheet->findChildren<QWidget*>(u"allSuggestionsRow"_s).size(), 10);
+    test::saveScreenshot(sheet, u"suggestions_sheet_1280"_s);
+    // Follow from the sheet: busy, then gone from both the sheet and the strip.
+    const QString followed = scene.people[1];
+    test::click(findByName(sheet, u"sheetFollow_"_s + followed));
+    QVERIFY(card->inFlightIds().contains(followed));
+    QVERIFY(waitFor([&] { return card->followedIds().contains(followed); }, 10000));
+    QVERIFY(!card->inFlightIds().contains(followed));
+    QVERIFY(!card->tile(followed));
+    QVERIFY(waitFor([&] { return !findByName(sheet, u"sheetFollow_"_s + followed); }));
+    // Dismiss the third row, then undo: it returns to the third place.
+    const QString third = card->suggestions()[2].id;
+    hideCurrentSnackBar(card);
+    test::click(findByName(sheet, u"sheetDismiss_"_s + third));
+    QCOMPARE(card->suggestions().size(), 8);
+    QVERIFY(!card->tile(third));
+    QVERIFY(waitFor([&] {
+        return currentSnackBar(card) && currentSnackBar(card)->text() == u"تم إخفاء الاقتراح"_s;
+    }));
+    clickSnackAction(card);
+    QCOMPARE(card->suggestions()[2].id, third);
+    QVERIFY(card->tile(third));
+    QVERIFY(waitFor([&] { return findByName(sheet, u"sheetDismiss_"_s + third); }));
     delete w;
 }
 

@@ -85,6 +85,9 @@ const Intended kIntended[] = {
     {"function public.send_follow_request(uuid)", "", "X"},
     {"function public.suggest_follows(uuid, integer)", "", "X"},
     {"function public.suggest_follows_for_new_user(integer)", "X", "X"},
+    {"table public.dismissed_suggestions", "", "ard"},
+    {"sequence public.dismissed_suggestions_id_seq", "", "U"},
+    {"function public.get_privacy_settings(uuid)", "", "X"},
     // notifications: the table, its guard and the many-receiver call (213+ migrations)
     {"table public.notifications", "", "ar"},
     {"function public.notification_allowed_by_settings(uuid, text)", "", ""},

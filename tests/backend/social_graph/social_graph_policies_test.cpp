@@ -57,6 +57,9 @@ private Q_SLOTS:
     void permissionQuestionsUseTheOwnersSettings();
     void blockedPairsAreHiddenFromEachOther();
     void signedOutReaderGetsThePublicListOnly();
+    void dismissalsAreTheirMakersOnly();
+    void privacyMapHoldsOnlyTheSwitches();
+    void followerPairsEmbedTheFollower();
 
 private:
     BackendHarness harness;
@@ -321,6 +324,7 @@ void SocialGraphPoliciesTest::othersPrivateRowsStayPrivate_data() {
     QTest::newRow("video mutes") << u"mute_video_users"_s << u"user_id"_s;
     QTest::newRow("blocks between others") << u"blocks"_s << u"user_id"_s;
     QTest::newRow("settings row") << u"user_settings"_s << u"user_id"_s;
+    QTest::newRow("dismissed suggestions") << u"dismissed_suggestions"_s << u"user_id"_s;
 }
 
 void SocialGraphPoliciesTest::othersPrivateRowsStayPrivate() {
@@ -333,7 +337,9 @@ void SocialGraphPoliciesTest::othersPrivateRowsStayPrivate() {
         harness.adminRest("POST", u"/rest/v1/user_settings"_s,
                           QJsonObject{{u"user_id"_s, a}, {u"privacy_messages"_s, u"none"_s}});
     } else {
-        const QString other = table == u"blocks"_s ? u"blocked_user_id"_s : u"muted_user_id"_s;
+        const QString other = table == u"blocks"_s                  ? u"blocked_user_id"_s
+                              : table == u"dismissed_suggestions"_s ? u"dismissed_user_id"_s
+                                                                    : u"muted_user_id"_s;
         const auto out = await(
             (*t.asker)->from(table).insert(QJsonObject{{ownerColumn, a}, {other, b}}).execute());
         QVERIFY2(out.ok(), qPrintable(out.describe()));
@@ -437,6 +443,99 @@ void SocialGraphPoliciesTest::signedOutReaderGetsThePublicListOnly() {
         anon->rpc(u"send_follow_request"_s, QJsonObject{{u"p_following_id"_s, t.asker->userId()}})
             .execute());
     QVERIFY(!follow.ok());
+}
+
+void SocialGraphPoliciesTest::dismissalsAreTheirMakersOnly() {
+    Trio t = makeTrio(false);
+    QVERIFY(t.ok());
+    const QString a = t.asker->userId(), b = t.target->userId(), c = t.other->userId();
+    auto dismiss = [&](SignedInClient& who, const QJsonObject& row) {
+        return await(who->from(u"dismissed_suggestions"_s).insert(row).execute());
+    };
+    // The maker is the caller even when the row does not say so.
+    QVERIFY(dismiss(*t.asker, {{u"dismissed_user_id"_s, b}}).ok());
+    const QJsonArray rows = adminRows(u"dismissed_suggestions?user_id=eq."_s + a);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first()[u"dismissed_user_id"_s].toString(), b);
+    // Once per pair, never in someone else's name, never oneself.
+    const auto twice = dismiss(*t.asker, {{u"dismissed_user_id"_s, b}});
+    QVERIFY(!twice.ok());
+    QVERIFY(!dismiss(*t.other, {{u"user_id"_s, a}, {u"dismissed_user_id"_s, c}}).ok());
+    QVERIFY(!dismiss(*t.asker, {{u"dismissed_user_id"_s, a}}).ok());
+    QCOMPARE(adminRows(u"dismissed_suggestions?user_id=eq."_s + a).size(), 1);
+    // The maker takes it back.
+    QVERIFY(await((*t.asker)
+                      ->from(u"dismissed_suggestions"_s)
+                      .remove()
+                      .eq(u"dismissed_user_id"_s, b)
+                      .execute())
+                .ok());
+    QVERIFY(adminRows(u"dismissed_suggestions?user_id=eq."_s + a).isEmpty());
+    auto anon = harness.makeClient();
+    QVERIFY(!await(anon->from(u"dismissed_suggestions"_s)
+                       .insert(QJsonObject{{u"user_id"_s, a}, {u"dismissed_user_id"_s, b}})
+                       .execute())
+                 .ok());
+}
+
+void SocialGraphPoliciesTest::privacyMapHoldsOnlyTheSwitches() {
+    Trio t = makeTrio(false);
+    QVERIFY(t.ok());
+    const QString b = t.target->userId();
+    harness.adminRest("POST", u"/rest/v1/user_settings"_s,
+                      QJsonObject{{u"user_id"_s, b},
+                                  {u"privacy_messages"_s, u"followers"_s},
+                                  {u"show_email"_s, true},
+                                  {u"font_scale"_s, u"large"_s},
+                                  {u"notify_creators"_s, QJsonArray{t.other->userId()}}});
+    const QJsonValue answer = rpc(*t.asker, u"get_privacy_settings"_s, {{u"p_user_id"_s, b}});
+    QCOMPARE(answer.toArray().size(), 1);
+    const QJsonObject map = answer.toArray().first().toObject();
+    const QStringList expected{
+        u"notify_follow_accept"_s, u"notify_mentions"_s,   u"privacy_comments"_s,
+        u"privacy_messages"_s,     u"privacy_reactions"_s, u"privacy_stories"_s,
+        u"profile_locked"_s,       u"show_email"_s,        u"show_last_seen"_s,
+        u"show_online_status"_s,   u"show_phone_number"_s};
+    QStringList keys = map.keys();
+    keys.sort();
+    QCOMPARE(keys, expected);
+    QCOMPARE(map[u"privacy_messages"_s].toString(), u"followers"_s);
+    QCOMPARE(map[u"show_email"_s].toBool(), true);
+    // A blocked pair learns nothing, either way round; nor does a signed-out reader.
+    QVERIFY(
+        await((*t.target)
+                  ->from(u"blocks"_s)
+                  .insert(QJsonObject{{u"user_id"_s, b}, {u"blocked_user_id"_s, t.asker->userId()}})
+                  .execute())
+            .ok());
+    QCOMPARE(rpc(*t.asker, u"get_privacy_settings"_s, {{u"p_user_id"_s, b}}).toArray().size(), 0);
+    QCOMPARE(rpc(*t.other, u"get_privacy_settings"_s, {{u"p_user_id"_s, b}}).toArray().size(), 1);
+    auto anon = harness.makeClient();
+    const auto signedOut =
+        await(anon->rpc(u"get_privacy_settings"_s, QJsonObject{{u"p_user_id"_s, b}}).execute());
+    QVERIFY(!signedOut.ok() || signedOut.value->data.toArray().isEmpty());
+}
+
+void SocialGraphPoliciesTest::followerPairsEmbedTheFollower() {
+    Trio t = makeTrio(false);
+    QVERIFY(t.ok());
+    const QString a = t.asker->userId(), b = t.target->userId();
+    QCOMPARE(rpc(*t.asker, u"send_follow_request"_s, {{u"p_following_id"_s, b}})
+                 .toObject()[u"success"_s]
+                 .toBool(),
+             true);
+    const auto out = await((*t.other)
+                               ->from(u"followers"_s)
+                               .select(u"follower:profiles!followers_follower_id_fkey(id,name,"
+                                       "avatar_url,created_at)"_s)
+                               .eq(u"following_id"_s, b)
+                               .execute());
+    QVERIFY2(out.ok(), qPrintable(out.describe()));
+    const QJsonArray rows = out.value->data.toArray();
+    QCOMPARE(rows.size(), 1);
+    const QJsonObject follower = rows.first()[u"follower"_s].toObject();
+    QCOMPARE(follower[u"id"_s].toString(), a);
+    QVERIFY(follower.contains(u"created_at"_s) && follower.contains(u"avatar_url"_s));
 }
 
 QTEST_GUILESS_MAIN(SocialGraphPoliciesTest)
