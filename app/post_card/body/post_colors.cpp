@@ -23,7 +23,7 @@ double expandChannel(double c) {
 } // namespace
 
 QColor PostColors::parseHexColor(const QString& text, const QColor& fallback) {
-    QString digits = text;
+    QString digits = text.trimmed();
     digits.remove(u'#');
     if (digits.size() == 6)
         digits.prepend(QStringLiteral("FF"));

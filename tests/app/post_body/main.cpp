@@ -3,6 +3,9 @@
 
 int runTextEncodingTests(int argc, char** argv);
 int runSafeLinkTests(int argc, char** argv);
+int runBodyTextTests(int argc, char** argv);
+int runBodyMediaTests(int argc, char** argv);
+int runBodySharedTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
@@ -11,5 +14,8 @@ int main(int argc, char** argv) {
     int failed = 0;
     failed += runTextEncodingTests(argc, argv);
     failed += runSafeLinkTests(argc, argv);
+    failed += runBodyTextTests(argc, argv);
+    failed += runBodyMediaTests(argc, argv);
+    failed += runBodySharedTests(argc, argv);
     return failed == 0 ? 0 : 1;
 }
