@@ -1,5 +1,6 @@
 #include "app/post_card/body/link_row.h"
 
+#include "app/core/app_theme.h"
 #include "app/post_card/body/post_colors.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/snack_bar.h"
@@ -24,8 +25,15 @@ LinkRow::LinkRow(const QString& address, QWidget* parent)
     setObjectName(QStringLiteral("linkRow"));
     setAccessibleName(QStringLiteral("linkRow"));
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("#linkRow { background:#FAFAFA; border:1px solid #EEEEEE; "
-                                 "border-radius:8px; margin-top:8px; }"));
+    AppTheme::onThemeChange(this, [this] {
+        // Grey 50 on grey 200 in the light theme; a faint lift of the surface in the dark one.
+        const bool dark = AppTheme::isDark(this);
+        setStyleSheet(
+            QStringLiteral("#linkRow { background:%1; border:1px solid %2; "
+                           "border-radius:8px; margin-top:8px; }")
+                .arg(dark ? QStringLiteral("rgba(255,255,255,20)") : QStringLiteral("#FAFAFA"),
+                     dark ? QStringLiteral("rgba(255,255,255,40)") : QStringLiteral("#EEEEEE")));
+    });
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 12 + 8, 12, 12);
     layout->setSpacing(8);

@@ -15,8 +15,9 @@ PostContentWrapper::PostContentWrapper(QWidget* child, QMargins insets, bool wra
     layout->setContentsMargins(insets);
     if (child) {
         child->setParent(this);
-        layout->addWidget(child, 0, Qt::AlignTop | Qt::AlignLeading);
-        child->setSizePolicy(QSizePolicy::Expanding, child->sizePolicy().verticalPolicy());
+        // Full width up to the bound, at the top: the text block starts at the start side.
+        layout->addWidget(child);
+        layout->addStretch(1);
     }
 }
 
