@@ -1,0 +1,169 @@
+#include "app/post_card/body/shared_post_widget.h"
+
+#include "app/core/loading_spinner.h"
+#include "app/core/time_utils.h"
+#include "app/media/cached_image.h"
+#include "platform/ui/icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace halvio {
+
+namespace {
+
+QFrame* boxed(QWidget* parent, const QString& name, const QString& background,
+              const QString& border) {
+    auto* box = new QFrame(parent);
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(
+        QStringLiteral("#%1 { background:%2; border:1px solid %3; border-radius:12px; }"
+                       "#%1 QLabel { background:transparent; border:none; color:#212121; }")
+            .arg(name, background, border));
+    return box;
+}
+
+} // namespace
+
+SharedPostWidget::SharedPostWidget(const QString& postId, const PostBodyServices& services,
+                                   std::function<void()> onTap, QWidget* parent)
+    : QFrame(parent)
+    , m_onTap(std::move(onTap))
+    , m_layout(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("sharedPostWidget"));
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    showState(State::Loading);
+    if (services.loadPost)
+        _loadPost(services, postId);
+    else
+        showState(State::Failed);
+}
+
+QString SharedPostWidget::excerptFor(const QString& content) {
+    if (content.size() <= kExcerptLength)
+        return content;
+    return content.left(kExcerptLength) + QStringLiteral("...");
+}
+
+QCoro::Task<> SharedPostWidget::_loadPost(PostBodyServices services, QString postId) {
+    QPointer self{this};
+    std::optional<Post> post;
+    QString error;
+    try {
+        post = co_await services.loadPost(postId);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+        if (error.isEmpty())
+            error = QStringLiteral("error");
+    }
+    if (!self)
+        co_return;
+    m_post = std::move(post);
+    m_error = error;
+    showState(m_error.isEmpty() && m_post ? State::Ready : State::Failed);
+}
+
+void SharedPostWidget::showState(State state) {
+    delete m_body;
+    m_body = nullptr;
+    m_state = state;
+    if (state == State::Loading) {
+        auto* box = boxed(this, QStringLiteral("sharedLoading"), QStringLiteral("#F5F5F5"),
+                          QStringLiteral("#E0E0E0"));
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(12, 12, 12, 12);
+        row->setSpacing(12);
+        row->addWidget(new LoadingSpinner(20, QColor(0x9E, 0x9E, 0x9E), 2, box));
+        row->addWidget(new QLabel(QStringLiteral("جاري تحميل المنشور..."), box), 1);
+        m_body = box;
+    } else if (state == State::Failed) {
+        auto* box = boxed(this, QStringLiteral("sharedFailed"), QStringLiteral("#FFEBEE"),
+                          QStringLiteral("#EF9A9A"));
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(12, 12, 12, 12);
+        row->setSpacing(12);
+        auto* icon = new QLabel(box);
+        icon->setPixmap(Icons::pixmap(QStringLiteral("error_outline"), QColor(0xE5, 0x39, 0x35), 20,
+                                      devicePixelRatioF()));
+        row->addWidget(icon);
+        auto* text = new QLabel(QStringLiteral("لا يمكن تحميل المنشور"), box);
+        text->setObjectName(QStringLiteral("sharedFailedText"));
+        row->addWidget(text, 1);
+        m_body = box;
+    } else {
+        buildReady(*m_post);
+    }
+    m_layout->addWidget(m_body);
+    setCursor(state == State::Ready ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    Q_EMIT stateChanged(state);
+}
+
+void SharedPostWidget::buildReady(const Post& post) {
+    auto* box = boxed(this, QStringLiteral("sharedReady"), QStringLiteral("#E3F2FD"),
+                      QStringLiteral("#90CAF9"));
+    m_layout->setContentsMargins(0, 4, 0, 4);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    if (!post.userAvatar.isEmpty()) {
+        auto* avatar =
+            new CachedImage(QUrl(post.userAvatar), NetworkImage::Fit::Cover, 32, 32, box);
+        avatar->setCircle(true);
+        header->addWidget(avatar);
+    } else {
+        auto* letter = new QLabel(post.userName.left(1), box);
+        letter->setFixedSize(32, 32);
+        letter->setAlignment(Qt::AlignCenter);
+        letter->setStyleSheet(QStringLiteral("background:#BBDEFB; border-radius:16px;"));
+        header->addWidget(letter);
+    }
+    auto* names = new QVBoxLayout;
+    names->setSpacing(0);
+    auto* name = new QLabel(post.userName, box);
+    name->setObjectName(QStringLiteral("sharedWidgetAuthor"));
+    name->setTextFormat(Qt::PlainText);
+    name->setStyleSheet(QStringLiteral("font-size:14px; font-weight:700;"));
+    names->addWidget(name);
+    auto* time = new QLabel(formatRelativeTime(post.createdAt), box);
+    time->setStyleSheet(QStringLiteral("color:#757575; font-size:12px;"));
+    names->addWidget(time);
+    header->addLayout(names, 1);
+    auto* share = new QLabel(box);
+    share->setPixmap(
+        Icons::pixmap(QStringLiteral("share"), QColor(0x21, 0x96, 0xF3), 16, devicePixelRatioF()));
+    header->addWidget(share);
+    column->addLayout(header);
+
+    if (!post.content.isEmpty()) {
+        auto* content = new QLabel(excerptFor(post.content), box);
+        content->setObjectName(QStringLiteral("sharedWidgetContent"));
+        content->setTextFormat(Qt::PlainText);
+        content->setWordWrap(true);
+        content->setStyleSheet(QStringLiteral("font-size:14px;"));
+        content->setMaximumHeight(content->fontMetrics().lineSpacing() * 3 + 6);
+        column->addWidget(content);
+    }
+    if (post.mediaUrl && !post.mediaUrl->isEmpty()) {
+        auto* picture =
+            new CachedImage(QUrl(*post.mediaUrl), NetworkImage::Fit::Cover, -1, 120, box);
+        picture->setObjectName(QStringLiteral("sharedWidgetImage"));
+        picture->setCornerRadius(8);
+        column->addWidget(picture);
+    }
+    m_body = box;
+}
+
+void SharedPostWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_state == State::Ready && event->button() == Qt::LeftButton && m_onTap)
+        m_onTap();
+    QFrame::mouseReleaseEvent(event);
+}
+
+} // namespace halvio

@@ -1,0 +1,455 @@
+#include "app/post_card/body/colored_text_post.h"
+#include "app/post_card/body/custom_text_block.h"
+#include "app/post_card/body/link_preview.h"
+#include "app/post_card/body/link_row.h"
+#include "app/post_card/body/post_body_text.h"
+#include "app/post_card/body/post_colors.h"
+#include "app/post_card/body/rich_text_with_hashtags_mentions.h"
+#include "platform/ui/snack_bar.h"
+#include "tests/app/post_body/post_body_fixtures.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+using namespace Qt::StringLiterals;
+using namespace halvio;
+using halvio::test::BodyHost;
+using halvio::test::bodyPost;
+
+Q_DECLARE_METATYPE(PostBodyText::Form)
+Q_DECLARE_METATYPE(CustomTextBlock::Content)
+
+namespace {
+
+QString letters(int n) {
+    return QString(n, u'ب');
+}
+
+QJsonObject linkEntry(const QJsonValue& start, const QJsonValue& end, const QJsonValue& url) {
+    return QJsonObject{{u"start"_s, start}, {u"end"_s, end}, {u"url"_s, url}};
+}
+
+Post withInlineLinks(Post post, const QJsonArray& links) {
+    post.linkMeta = QJsonObject{{u"inline_links"_s, links}};
+    return post;
+}
+
+} // namespace
+
+class BodyTextTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void styleThreshold_data();
+    void styleThreshold();
+    void forms_data();
+    void forms();
+    void expandingShowsLinkRows();
+    void addressPattern_data();
+    void addressPattern();
+    void inlineLinksForExcerpt_data();
+    void inlineLinksForExcerpt();
+    void spans_data();
+    void spans();
+    void customText_data();
+    void customText();
+    void customTextReplacesBody();
+    void hexColors_data();
+    void hexColors();
+    void coloredTextPost_data();
+    void coloredTextPost();
+    void coloredTextExpands();
+    void linkRowOpensOnlySafeAddresses_data();
+    void linkRowOpensOnlySafeAddresses();
+    void linkPreviewLines_data();
+    void linkPreviewLines();
+    void linkPreviewRefusesUnsafeAddress();
+};
+
+void BodyTextTest::styleThreshold_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qreal>("size");
+    QTest::addColumn<int>("weight");
+    QTest::newRow("69 after trimming") << u"  "_s + letters(69) + u"  "_s << 18.0 << 600;
+    QTest::newRow("70") << letters(70) << 15.0 << 300;
+}
+
+void BodyTextTest::styleThreshold() {
+    QFETCH(QString, text);
+    QFETCH(qreal, size);
+    QFETCH(int, weight);
+    PostBodyText body(bodyPost(text), text, {});
+    QCOMPARE(body.textStyle().size, size);
+    QCOMPARE(body.textStyle().weight, weight);
+}
+
+void BodyTextTest::forms_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<PostBodyText::Form>("form");
+    QTest::addColumn<int>("linkRows");
+    QTest::addColumn<QString>("toggle"); // empty: none
+    QTest::addColumn<QString>("shownText");
+
+    QTest::newRow("120 without address")
+        << letters(120) << PostBodyText::Form::Text << 0 << QString() << letters(120);
+    QTest::newRow("121 without address")
+        << letters(121) << PostBodyText::Form::TextCollapsed << 0 << QString() << letters(120);
+    const QString link = u" https://example.com/x"_s;
+    const QString hundred = letters(100 - int(link.size())) + link;
+    QTest::newRow("100 with an address") << hundred << PostBodyText::Form::TextWithLinks << 1
+                                         << QString() << letters(100 - int(link.size()));
+    const QString hundredOne = letters(101 - int(link.size())) + link;
+    QTest::newRow("101 with an address") << hundredOne << PostBodyText::Form::LinksCollapsed << 0
+                                         << u"عرض المزيد"_s << letters(101 - int(link.size()));
+    QTest::newRow("only an address")
+        << u"www.example.com"_s << PostBodyText::Form::TextWithLinks << 1 << QString() << QString();
+    QTest::newRow("two addresses in order")
+        << u"أولا example.com ثم https://b.example/p"_s << PostBodyText::Form::TextWithLinks << 2
+        << QString() << u"أولا  ثم"_s;
+}
+
+void BodyTextTest::forms() {
+    QFETCH(QString, text);
+    QFETCH(PostBodyText::Form, form);
+    QFETCH(int, linkRows);
+    QFETCH(QString, toggle);
+    QFETCH(QString, shownText);
+
+    auto* body = new PostBodyText(bodyPost(text), text, {});
+    BodyHost host(body);
+    QCOMPARE(body->form(), form);
+    QCOMPARE(body->linkRows().size(), linkRows);
+    QCOMPARE(body->toggleButton() ? body->toggleButton()->text() : QString(), toggle);
+    if (shownText.isEmpty()) {
+        QVERIFY(!body->textView() || body->textView()->isHidden());
+    } else {
+        QVERIFY(body->textView());
+        QVERIFY2(body->textView()->text().contains(shownText.toHtmlEscaped()),
+                 qPrintable(body->textView()->text()));
+    }
+    if (form == PostBodyText::Form::TextCollapsed) {
+        QVERIFY(body->textView()->text().contains(u"... "_s));
+        QVERIFY(body->textView()->text().contains(u"عرض المزيد"_s));
+        QVERIFY(!body->textView()->text().contains(letters(121)));
+    }
+}
+
+void BodyTextTest::expandingShowsLinkRows() {
+    const QString text = letters(120) + u" https://example.com/x"_s;
+    auto* body = new PostBodyText(bodyPost(text), text, {});
+    BodyHost host(body);
+    QVERIFY(body->linkRows().isEmpty());
+    bool asked = false;
+    connect(body, &PostBodyText::expandRequested, this, [&](bool expanded) { asked = expanded; });
+    QTest::mouseClick(body->toggleButton(), Qt::LeftButton);
+    QVERIFY(asked);
+    QCOMPARE(body->form(), PostBodyText::Form::TextWithLinks);
+    QCOMPARE(body->linkRows().size(), 1);
+    QCOMPARE(body->toggleButton()->text(), u"عرض أقل"_s);
+    QTest::mouseClick(body->toggleButton(), Qt::LeftButton);
+    QCOMPARE(body->form(), PostBodyText::Form::LinksCollapsed);
+}
+
+void BodyTextTest::addressPattern_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("file name") << u"افتح notes.txt"_s << true;
+    QTest::newRow("domain") << u"زوروا example.com"_s << true;
+    QTest::newRow("www") << u"www.x"_s << true;
+    QTest::newRow("scheme") << u"http://a"_s << true;
+    QTest::newRow("one letter after the dot") << u"e.g هذا"_s << false;
+    QTest::newRow("arabic only") << u"مرحبا بكم"_s << false;
+    QTest::newRow("case-sensitive scheme") << u"HTTP://A"_s << false;
+}
+
+void BodyTextTest::addressPattern() {
+    QFETCH(QString, text);
+    QFETCH(bool, matches);
+    QCOMPARE(PostBodyText::addressPattern().match(text).hasMatch(), matches);
+}
+
+void BodyTextTest::inlineLinksForExcerpt_data() {
+    QTest::addColumn<QJsonArray>("links");
+    QTest::addColumn<int>("fullLength");
+    QTest::addColumn<int>("excerpt");
+    QTest::addColumn<QList<int>>("keptStarts"); // empty: none
+
+    const QString url = u"https://example.com"_s;
+    QTest::newRow("inside") << QJsonArray{linkEntry(0, 5, url), linkEntry(10, 20, url)} << 200
+                            << 120 << QList<int>{0, 10};
+    QTest::newRow("crosses the excerpt")
+        << QJsonArray{linkEntry(110, 130, url)} << 200 << 120 << QList<int>{};
+    QTest::newRow("ends at the excerpt")
+        << QJsonArray{linkEntry(110, 120, url)} << 200 << 120 << QList<int>{110};
+    QTest::newRow("negative start")
+        << QJsonArray{linkEntry(-1, 5, url)} << 200 << 120 << QList<int>{};
+    QTest::newRow("text offsets") << QJsonArray{linkEntry(u"0"_s, u"5"_s, url)} << 200 << 120
+                                  << QList<int>{};
+    QTest::newRow("decimal offsets")
+        << QJsonArray{linkEntry(0.5, 5, url)} << 200 << 120 << QList<int>{};
+    QTest::newRow("no address") << QJsonArray{QJsonObject{{u"start"_s, 0}, {u"end"_s, 5}}} << 200
+                                << 120 << QList<int>{};
+    QTest::newRow("past the text")
+        << QJsonArray{linkEntry(0, 90, url)} << 80 << 120 << QList<int>{};
+}
+
+void BodyTextTest::inlineLinksForExcerpt() {
+    QFETCH(QJsonArray, links);
+    QFETCH(int, fullLength);
+    QFETCH(int, excerpt);
+    QFETCH(QList<int>, keptStarts);
+    const Post post = withInlineLinks(bodyPost(), links);
+    const auto kept = PostBodyText::inlineLinksForExcerpt(post, letters(fullLength), excerpt);
+    if (keptStarts.isEmpty()) {
+        QVERIFY(!kept.has_value());
+        return;
+    }
+    QVERIFY(kept.has_value());
+    QList<int> starts;
+    for (const QJsonObject& entry : *kept)
+        starts << entry.value(u"start").toInt();
+    QCOMPARE(starts, keptStarts);
+}
+
+void BodyTextTest::spans_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QJsonArray>("links");
+    QTest::addColumn<QStringList>("expected"); // kind:text>target per tappable span
+
+    QTest::newRow("hashtag and mention") << u"رحلة #سفر مع @ليلى اليوم"_s << QJsonArray{}
+                                         << QStringList{u"tag:#سفر>سفر"_s, u"mention:@ليلى>ليلى"_s};
+    QTest::newRow("written address gets https")
+        << u"انظر example.com/a الآن"_s << QJsonArray{}
+        << QStringList{u"link:example.com/a>https://example.com/a"_s};
+    QTest::newRow("inline link shows its host")
+        << u"اضغط هنا للعرض"_s << QJsonArray{linkEntry(5, 8, u"https://shop.example/x"_s)}
+        << QStringList{u"link:هنا (shop.example)>https://shop.example/x"_s};
+    QTest::newRow("inline link naming another site")
+        << u"bank.example login"_s << QJsonArray{linkEntry(0, 12, u"https://evil.example/"_s)}
+        << QStringList{u"link:bank.example (evil.example)>https://evil.example/"_s};
+    QTest::newRow("inline link to a file stays text")
+        << u"ملف مهم"_s << QJsonArray{linkEntry(0, 3, u"file:///etc/passwd"_s)} << QStringList{};
+    QTest::newRow("inline link with a custom scheme stays text")
+        << u"شغّل"_s << QJsonArray{linkEntry(0, 4, u"javascript:alert(1)"_s)} << QStringList{};
+    QTest::newRow("overlapping link dropped")
+        << u"abcde fghij"_s
+        << QJsonArray{linkEntry(0, 5, u"https://a.example"_s),
+                      linkEntry(3, 8, u"https://b.example"_s)}
+        << QStringList{u"link:abcde (a.example)>https://a.example"_s};
+}
+
+void BodyTextTest::spans() {
+    QFETCH(QString, text);
+    QFETCH(QJsonArray, links);
+    QFETCH(QStringList, expected);
+    QList<QJsonObject> list;
+    for (const QJsonValue& v : links)
+        list << v.toObject();
+    QStringList tappable;
+    QString joined;
+    for (const TextSpan& s : RichTextWithHashtagsMentions::buildLinkifiedSpansFor(text, list)) {
+        joined += s.text;
+        if (s.kind == TextSpan::Kind::Plain)
+            continue;
+        const QString kind = s.kind == TextSpan::Kind::Hashtag   ? u"tag"_s
+                             : s.kind == TextSpan::Kind::Mention ? u"mention"_s
+                                                                 : u"link"_s;
+        tappable << kind + u':' + s.text + u'>' + s.target;
+    }
+    QCOMPARE(tappable, expected);
+    // Nothing of the text is lost between the spans.
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+        QVERIFY2(joined.contains(word), qPrintable(joined));
+}
+
+void BodyTextTest::customText_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<CustomTextBlock::Content>("expected");
+    QTest::newRow("object") << uR"({"text":"hi","size":"large","align":"left"})"_s
+                            << CustomTextBlock::Content{u"hi"_s, 22, Qt::AlignLeading};
+    QTest::newRow("plain word") << u"مرحبا"_s
+                                << CustomTextBlock::Content{u"مرحبا"_s, 18, Qt::AlignHCenter};
+    QTest::newRow("only size") << uR"({"size":"small"})"_s
+                               << CustomTextBlock::Content{uR"({"size":"small"})"_s, 14,
+                                                           Qt::AlignHCenter};
+    QTest::newRow("right") << uR"({"text":"x","align":"right"})"_s
+                           << CustomTextBlock::Content{u"x"_s, 18, Qt::AlignTrailing};
+    QTest::newRow("number text") << uR"({"text":42})"_s
+                                 << CustomTextBlock::Content{u"42"_s, 18, Qt::AlignHCenter};
+    QTest::newRow("array is no object")
+        << u"[1,2]"_s << CustomTextBlock::Content{u"[1,2]"_s, 18, Qt::AlignHCenter};
+    QTest::newRow("broken json") << uR"({"text":)"_s
+                                 << CustomTextBlock::Content{uR"({"text":)"_s, 18,
+                                                             Qt::AlignHCenter};
+}
+
+void BodyTextTest::customText() {
+    QFETCH(QString, stored);
+    QFETCH(CustomTextBlock::Content, expected);
+    QCOMPARE(CustomTextBlock::parse(stored), expected);
+}
+
+void BodyTextTest::customTextReplacesBody() {
+    Post post = bodyPost(u"النص العادي"_s);
+    post.customText = uR"({"text":"نص مخصص","size":"large"})"_s;
+    post.customBackgroundColor = u"#1E88E5"_s;
+    post.customTextColor = u"not a colour"_s;
+    auto* body = new PostBodyText(post, post.content, {});
+    BodyHost host(body);
+    QCOMPARE(body->form(), PostBodyText::Form::CustomBlock);
+    auto* block = body->findChild<CustomTextBlock*>();
+    QVERIFY(block);
+    QCOMPARE(block->background(), QColor::fromRgba(0xFF1E88E5));
+    QCOMPARE(block->textColor(), QColor(Qt::black));
+    QCOMPARE(block->content().text, u"نص مخصص"_s);
+    QVERIFY(!body->findChild<RichTextWithHashtagsMentions*>());
+
+    post.customText = u"   "_s; // blank: the plain body
+    PostBodyText plain(post, post.content, {});
+    QCOMPARE(plain.form(), PostBodyText::Form::Text);
+}
+
+void BodyTextTest::hexColors_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRgb>("card");    // parseHexColor with white fallback
+    QTest::addColumn<QRgb>("colored"); // the coloured-text background
+    QTest::newRow("six digits") << u"#1E88E5"_s << QRgb(0xFF1E88E5) << QRgb(0xFF1E88E5);
+    QTest::newRow("eight digits") << u"80FF0000"_s << QRgb(0x80FF0000) << QRgb(0x80FF0000);
+    QTest::newRow("not hexadecimal") << u"#GGHHII"_s << QRgb(0xFFFFFFFF) << QRgb(0xFFFFF9C4);
+    // Blanks around a stored colour would otherwise make it an unreadable or transparent one.
+    QTest::newRow("blanks") << u" #1E88E5 "_s << QRgb(0xFF1E88E5) << QRgb(0xFF1E88E5);
+}
+
+void BodyTextTest::hexColors() {
+    QFETCH(QString, text);
+    QFETCH(QRgb, card);
+    QFETCH(QRgb, colored);
+    QCOMPARE(PostColors::parseHexColor(text, Qt::white).rgba(), card);
+    QCOMPARE(PostColors::parseColoredBackground(text).rgba(), colored);
+}
+
+void BodyTextTest::coloredTextPost_data() {
+    QTest::addColumn<QString>("background");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("hashtag");
+    QTest::newRow("default yellow")
+        << QString() << QColor(0, 0, 0, 222) << QColor::fromRgba(0xFF1E88E5);
+    QTest::newRow("dark blue") << u"#0D47A1"_s << QColor(Qt::white) << QColor(Qt::white);
+    QTest::newRow("mid grey") << u"#B0B0B0"_s << QColor(0, 0, 0, 138) << QColor(Qt::white);
+    QTest::newRow("unreadable") << u"#zz"_s << QColor(0, 0, 0, 222) << QColor::fromRgba(0xFF1E88E5);
+}
+
+void BodyTextTest::coloredTextPost() {
+    QFETCH(QString, background);
+    QFETCH(QColor, text);
+    QFETCH(QColor, hashtag);
+    ColoredTextPost post(u"نص #وسم"_s,
+                         background.isNull() ? std::nullopt : std::optional<QString>(background));
+    QCOMPARE(post.textColor(), text);
+    QCOMPARE(post.hashtagColor(), hashtag);
+}
+
+void BodyTextTest::coloredTextExpands() {
+    auto* post = new ColoredTextPost(letters(121), u"#FF5722"_s);
+    BodyHost host(post);
+    QVERIFY(post->textView()->text().contains(u" عرض المزيد"_s));
+    QVERIFY(!post->findChild<QPushButton*>(u"coloredCollapse"_s));
+    Q_EMIT post->textView()->linkActivated(u"more"_s);
+    QVERIFY(post->isExpanded());
+    auto* collapse = post->findChild<QPushButton*>(u"coloredCollapse"_s);
+    QVERIFY(collapse);
+    QCOMPARE(collapse->text(), u" عرض أقل"_s);
+    QTest::mouseClick(collapse, Qt::LeftButton);
+    QVERIFY(!post->isExpanded());
+
+    ColoredTextPost exact(letters(120), std::nullopt);
+    QVERIFY(!exact.textView()->text().contains(u"عرض المزيد"_s));
+}
+
+void BodyTextTest::linkRowOpensOnlySafeAddresses_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("opened"); // empty: refused with the snack bar
+    QTest::newRow("no scheme") << u"example.com/a"_s << u"example.com/a"_s
+                               << u"https://example.com/a"_s;
+    QTest::newRow("https") << u"https://example.com"_s << u"example.com"_s
+                           << u"https://example.com"_s;
+    QTest::newRow("file") << u"file:///etc/passwd"_s << u"file:///etc/passwd"_s << QString();
+    QTest::newRow("custom scheme") << u"steam://run/1"_s << u"steam://run/1"_s << QString();
+}
+
+void BodyTextTest::linkRowOpensOnlySafeAddresses() {
+    QFETCH(QString, address);
+    QFETCH(QString, label);
+    QFETCH(QString, opened);
+    auto* row = new LinkRow(address);
+    BodyHost host(row);
+    QList<QUrl> calls;
+    row->setLinkOpener([&](const QUrl& url) {
+        calls << url;
+        return true;
+    });
+    QCOMPARE(row->label(), label);
+    QTest::mouseClick(row, Qt::LeftButton);
+    if (opened.isEmpty()) {
+        QVERIFY(calls.isEmpty());
+        QVERIFY(currentSnackBar(row));
+        QCOMPARE(currentSnackBar(row)->text(), u"لا يمكن فتح الرابط"_s);
+        clearSnackBars(row);
+    } else {
+        QCOMPARE(calls, QList<QUrl>{QUrl(opened)});
+    }
+}
+
+void BodyTextTest::linkPreviewLines_data() {
+    QTest::addColumn<QJsonObject>("meta");
+    QTest::addColumn<bool>("noMeta");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("labelled");
+    const QString url = u"https://news.example/a"_s;
+    QTest::newRow("label") << QJsonObject{{u"label"_s, u"اقرأ الخبر"_s}, {u"title"_s, u"T"_s}}
+                           << false << u"اقرأ الخبر"_s << u"news.example"_s << true;
+    QTest::newRow("display text") << QJsonObject{{u"display_text"_s, u"bank.example"_s}} << false
+                                  << u"bank.example"_s << u"news.example"_s << true;
+    QTest::newRow("blank label") << QJsonObject{{u"label"_s, u"  "_s}, {u"title"_s, u"T"_s}}
+                                 << false << u"  "_s << url << false;
+    QTest::newRow("title only") << QJsonObject{{u"title"_s, u"عنوان الصفحة"_s}} << false
+                                << u"عنوان الصفحة"_s << url << false;
+    QTest::newRow("no meta") << QJsonObject{} << true << url << url << false;
+}
+
+void BodyTextTest::linkPreviewLines() {
+    QFETCH(QJsonObject, meta);
+    QFETCH(bool, noMeta);
+    QFETCH(QString, title);
+    QFETCH(QString, address);
+    QFETCH(bool, labelled);
+    LinkPreview preview(u"https://news.example/a"_s, noMeta ? std::nullopt : std::optional(meta));
+    QCOMPARE(preview.titleText(), title);
+    QCOMPARE(preview.addressText(), address);
+    QCOMPARE(preview.hasLabel(), labelled);
+}
+
+void BodyTextTest::linkPreviewRefusesUnsafeAddress() {
+    QList<QUrl> calls;
+    const auto record = [&](const QUrl& url) {
+        calls << url;
+        return true;
+    };
+    LinkPreview unsafe(u"javascript:alert(1)"_s, QJsonObject{{u"label"_s, u"اضغط"_s}});
+    unsafe.setLinkOpener(record);
+    QVERIFY(!unsafe.openLink());
+    LinkPreview bare(u"  example.com/p "_s, std::nullopt);
+    bare.setLinkOpener(record);
+    QVERIFY(bare.openLink());
+    QCOMPARE(calls, QList<QUrl>{QUrl(u"https://example.com/p"_s)});
+}
+
+int runBodyTextTests(int argc, char** argv) {
+    BodyTextTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "body_text_test.moc"
