@@ -171,14 +171,19 @@ QCoro::Task<> FeedVideoPlayer::_prepareThumbnailAndController() {
     const QString file = co_await VideoPreloadManager::prefetch(url);
     if (!self)
         co_return;
-    media::VideoPlayer* controller =
-        co_await createController(file.isEmpty() ? QUrl(url) : QUrl::fromLocalFile(file));
+    // Named before the co_await: GCC 12 destroys both arms of a conditional whose temporaries
+    // live across a suspension point, freeing a QUrl that was never built (heap corruption).
+    QUrl source = QUrl::fromLocalFile(file);
+    if (file.isEmpty())
+        source = QUrl(url);
+    media::VideoPlayer* controller = co_await createController(source);
     if (!self)
         co_return;
     if (!controller) {
         m_hasError = true;
         // Once more from the network address, never the cached file.
-        controller = co_await createController(QUrl(url));
+        const QUrl network(url);
+        controller = co_await createController(network);
         if (!self)
             co_return;
     }

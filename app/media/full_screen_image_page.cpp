@@ -2,6 +2,7 @@
 
 #include "app/media/media_page_chrome.h"
 #include "app/media/media_save_service.h"
+#include "app/media/send_in_chat_dialog.h"
 #include "platform/media/zoom_image_view.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
@@ -24,12 +25,8 @@ FullScreenImagePage::FullScreenImagePage(const QString& mediaUrl, MediaBarBuilde
     connect(m_view, &media::ZoomImageView::tapped, this, &FullScreenImagePage::close);
 
     m_menu = MediaPageChrome::moreMenu(
-        MediaPageChrome::imageMenuItems(false), QStringLiteral("image_page_more"),
-        [this](const QString& value) {
-            if (value == QLatin1String("save"))
-                spawn(save(), QStringLiteral("save image"));
-        },
-        this);
+        MediaPageChrome::imageMenuItems(true), QStringLiteral("image_page_more"),
+        [this](const QString& value) { chooseMenu(value); }, this);
 
     QWidget* stats = MediaPageChrome::darkPanel(statsBarBuilder, 8, this);
     QWidget* actions = MediaPageChrome::darkPanel(actionBarBuilder, 6, this);
@@ -46,6 +43,13 @@ FullScreenImagePage::FullScreenImagePage(const QString& mediaUrl, MediaBarBuilde
             }
     }
     layoutOverlays();
+}
+
+void FullScreenImagePage::chooseMenu(const QString& value) {
+    if (value == QLatin1String("save"))
+        spawn(save(), QStringLiteral("save image"));
+    else if (value == QLatin1String("send"))
+        SendInChatDialog::open(this, m_mediaUrl, {});
 }
 
 void FullScreenImagePage::close() {

@@ -16,7 +16,8 @@ class ZoomImageView;
 }
 
 // One picture full screen on black, zoomable from 0.8 to 2.5; a tap closes the page. Its menu
-// saves the picture; the post card's rows, when given, sit under it in dark panels.
+// saves the picture or sends it into a chat; the post card's rows, when given, sit under it in dark
+// panels.
 class FullScreenImagePage : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +25,8 @@ public:
                         MediaBarBuilder statsBarBuilder = {}, QWidget* parent = nullptr);
 
     media::ZoomImageView* view() const { return m_view; }
+    // A value of the "more" menu: "save" or "send".
+    void chooseMenu(const QString& value);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

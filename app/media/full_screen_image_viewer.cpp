@@ -2,6 +2,7 @@
 
 #include "app/media/media_page_chrome.h"
 #include "app/media/media_save_service.h"
+#include "app/media/send_in_chat_dialog.h"
 #include "platform/media/zoom_image_view.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
@@ -61,12 +62,8 @@ FullScreenImageViewer::FullScreenImageViewer(const QStringList& imageUrls, int i
             navigator->pop();
     });
     m_menu = MediaPageChrome::moreMenu(
-        MediaPageChrome::imageMenuItems(false), QStringLiteral("image_viewer_more"),
-        [this](const QString& value) {
-            if (value == QLatin1String("save") && count() > 0)
-                spawn(save(m_urls.at(m_currentIndex)), QStringLiteral("save image"));
-        },
-        this);
+        MediaPageChrome::imageMenuItems(true), QStringLiteral("image_viewer_more"),
+        [this](const QString& value) { chooseMenu(value); }, this);
 
     m_bottom->setObjectName(QStringLiteral("image_viewer_bottom"));
     auto* column = new QVBoxLayout(m_bottom);
@@ -98,6 +95,16 @@ FullScreenImageViewer::FullScreenImageViewer(const QStringList& imageUrls, int i
             [opacity](const QVariant& v) { opacity->setOpacity(v.toReal()); });
 
     setCurrentIndex(qBound(0, initialIndex, qMax(0, count() - 1)));
+}
+
+void FullScreenImageViewer::chooseMenu(const QString& value) {
+    if (count() == 0)
+        return;
+    const QString url = m_urls.at(m_currentIndex);
+    if (value == QLatin1String("save"))
+        spawn(save(url), QStringLiteral("save image"));
+    else if (value == QLatin1String("send"))
+        SendInChatDialog::open(this, url, {});
 }
 
 QString FullScreenImageViewer::positionText() const {

@@ -37,6 +37,8 @@ public:
     // The page of an index, built on first use.
     media::ZoomImageView* page(int index);
     void _onDoubleTap(int index);
+    // A value of the "more" menu: "save" or "send", for the shown picture.
+    void chooseMenu(const QString& value);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

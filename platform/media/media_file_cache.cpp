@@ -117,7 +117,10 @@ QCoro::Task<QString> MediaFileCache::getSingleFile(QUrl url) {
         co_await qCoro(done, &DownloadWaiter::done);
         if (!done->error.isEmpty())
             throw MediaError(MediaError::Kind::Failed, done->error);
-        co_return done->path;
+        // A copy: co_return of a shared object's member would move it away from the waiters
+        // still to read it (the task's promise takes a non-const lvalue by forwarding move).
+        const QString path = done->path;
+        co_return path;
     }
     auto holder = std::make_shared<DownloadWaiter>();
     m_inFlight.insert(key, holder);

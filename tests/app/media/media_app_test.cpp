@@ -1,19 +1,29 @@
 #include "app/media/file_compression_service.h"
 #include "app/media/media_api.h"
+#include "app/media/quick_audio_fab.h"
+#include "app/media/quick_camera_fab.h"
+#include "app/media/recording_bubble.h"
 #include "app/media/upload_manager_service.h"
 #include "app/media/upload_tracker.h"
+#include "app/posts/posts_api.h"
 #include "platform/device/connectivity.h"
+#include "platform/media/audio_recorder.h"
+#include "platform/media/camera_capture.h"
 #include "platform/media/media_error.h"
+#include "platform/media/media_tools.h"
 #include "platform/store/preference_store.h"
 #include "platform/supabase/http_request.h"
 #include "platform/supabase/http_transport.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/snack_bar.h"
+#include "tests/platform/media/media_fixtures.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/test_backend.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -55,6 +65,76 @@ bool runTask(QCoro::Task<> task, QString* error = nullptr, int timeoutMs = 20000
         *error = *text;
     return *state == 1;
 }
+// A microphone that "records" a prepared file: start copies it to the asked path.
+class StandInRecorder : public media::AudioRecorder {
+public:
+    QString source;
+    QString path;
+    bool device = true;
+    bool failStop = false;
+    bool recording = false;
+
+    bool hasDevice() const override { return device; }
+    void start(const QString& to) override {
+        path = to;
+        QFile::remove(to);
+        QFile::copy(source, to);
+        recording = true;
+    }
+    QCoro::Task<QString> stop() override {
+        if (failStop)
+            throw media::MediaError(media::MediaError::Kind::Failed, u"recorder stuck"_s);
+        recording = false;
+        const QString finished = path; // a member given to co_return would be moved away
+        co_return finished;
+    }
+    void cancel() override {
+        recording = false;
+        QFile::remove(path);
+    }
+    bool isRecording() const override { return recording; }
+    qint64 durationMs() const override { return 0; }
+};
+
+// A camera that hands back a prepared file, or nothing (cancelled).
+class StandInCamera : public media::CameraCapture {
+public:
+    std::optional<QString> answer;
+    int videoLimit = 0;
+
+    bool hasCamera() const override { return true; }
+    // Copies: a member given to co_return would be moved away.
+    QCoro::Task<std::optional<QString>> takePhoto(QWidget*) override {
+        const std::optional<QString> picked = answer;
+        co_return picked;
+    }
+    QCoro::Task<std::optional<QString>> recordVideo(QWidget*, int maxSeconds) override {
+        videoLimit = maxSeconds;
+        const std::optional<QString> picked = answer;
+        co_return picked;
+    }
+};
+
+// The post row made for an address, or an empty object.
+QJsonObject postWithMedia(supabase::SupabaseClient& client, const QString& url) {
+    QJsonObject row;
+    runTask([](supabase::SupabaseClient& c, QString u, QJsonObject& out) -> QCoro::Task<> {
+        const auto answer = co_await c.from(u"posts"_s)
+                                .select(u"type,content,media_url"_s)
+                                .eq(u"media_url"_s, u)
+                                .execute();
+        const QJsonArray rows = answer.data.toArray();
+        if (!rows.isEmpty())
+            out = rows.first().toObject();
+    }(client, url, row));
+    return row;
+}
+
+QString snackOn(QWidget* context) {
+    SnackBar* bar = currentSnackBar(context);
+    return bar ? bar->text() : QString();
+}
+
 } // namespace
 
 class MediaAppTest : public QObject {
@@ -75,6 +155,13 @@ private Q_SLOTS:
     void managerRecordsInOrder();
     void managerPausesOfflineAndResumes();
     void uploadRetriesAcrossBackendRestart();
+    void quickStoragePaths_data();
+    void quickStoragePaths();
+    void quickAudioRecordsAndPosts();
+    void quickAudioRefusals_data();
+    void quickAudioRefusals();
+    void quickCameraPosts_data();
+    void quickCameraPosts();
 
 private:
     QTemporaryDir m_dir;
@@ -431,6 +518,185 @@ void MediaAppTest::uploadRetriesAcrossBackendRestart() {
     }(*client, path, stored)));
     QCOMPARE(stored.size(), bytes.size());
     QVERIFY(stored == bytes);
+}
+
+void MediaAppTest::quickStoragePaths_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("contentType");
+    QTest::newRow("audio, spaces become underscores")
+        << u"audio"_s << u"/home/someone/tmp/my voice note.m4a"_s
+        << u"audio/u1/1700000000000_my_voice_note.m4a"_s << QString();
+    QTest::newRow("photo ending in .PNG")
+        << u"camera"_s << u"/tmp/Shot.PNG"_s << u"camera/u1/1700000000000.png"_s << u"image/png"_s;
+    QTest::newRow("photo ending in .jpeg") << u"camera"_s << u"/tmp/a.b/shot.jpeg"_s
+                                           << u"camera/u1/1700000000000.jpeg"_s << u"image/jpeg"_s;
+    QTest::newRow("photo without extension")
+        << u"camera"_s << u"/tmp/shot"_s << u"camera/u1/1700000000000"_s << u"image/jpeg"_s;
+}
+
+void MediaAppTest::quickStoragePaths() {
+    QFETCH(QString, kind);
+    QFETCH(QString, file);
+    QFETCH(QString, path);
+    QFETCH(QString, contentType);
+    const qint64 ms = 1700000000000;
+    if (kind == u"audio") {
+        // The file's own name only: never the folders of the machine it was recorded on.
+        QCOMPARE(QuickAudioFab::storagePath(u"u1"_s, ms, file), path);
+    } else {
+        QCOMPARE(QuickCameraFab::storagePath(u"u1"_s, ms, file), path);
+        QCOMPARE(QuickCameraFab::photoContentType(file), contentType);
+    }
+}
+
+void MediaAppTest::quickAudioRecordsAndPosts() {
+    if (!media::MediaTools::available())
+        QSKIP("the ffmpeg tools are not installed");
+    StandInRecorder recorder;
+    recorder.source = test::makeClip(m_dir.path(), u"voice.m4a"_s, 64, 64, 1.0, {u"-vn"_s});
+    QVERIFY(!recorder.source.isEmpty());
+    MediaApi api(*m_client);
+    PostsApi posts(*m_client);
+    auto* fab = new QuickAudioFab(api, posts, {&recorder});
+    QWidget window;
+    window.resize(480, 600);
+    fab->setParent(&window);
+    window.show();
+    QSignalSpy posted(fab, &QuickAudioFab::posted);
+
+    test::click(fab);
+    QTRY_VERIFY(fab->isRecording());
+    QVERIFY(fab->bubble());
+    QCOMPARE(fab->bubble()->timeText(), u"00:00"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(fab->bubble()->timeText(), u"00:01"_s, 3000);
+    test::saveScreenshot(&window, u"media_quick_audio_recording"_s);
+
+    test::click(fab);
+    QTRY_VERIFY(!fab->isRecording());
+    QVERIFY(!fab->bubble());
+    QTRY_COMPARE_WITH_TIMEOUT(posted.count(), 1, 20000);
+    const QString url = posted.first().first().toString();
+    QVERIFY2(url.contains(u"/audio/"_s + m_userId + u'/'), qPrintable(url));
+    QVERIFY(url.endsWith(u".m4a"_s));
+    const QJsonObject row = postWithMedia(*m_client, url);
+    QCOMPARE(row.value(u"type"_s).toString(), u"audio"_s);
+    QCOMPARE(row.value(u"content"_s).toString(), QString());
+    // The recording is not left in the temporary folder.
+    QVERIFY(!QFile::exists(recorder.path));
+
+    // A second recording starts its bubble at 00:00 again.
+    recorder.source = test::makeClip(m_dir.path(), u"voice2.m4a"_s, 64, 64, 1.0, {u"-vn"_s});
+    test::click(fab);
+    QTRY_VERIFY(fab->isRecording());
+    QCOMPARE(fab->bubble()->timeText(), u"00:00"_s);
+    test::click(fab);
+    QTRY_COMPARE_WITH_TIMEOUT(posted.count(), 2, 20000);
+    clearSnackBars(&window);
+}
+
+void MediaAppTest::quickAudioRefusals_data() {
+    QTest::addColumn<bool>("device");
+    QTest::addColumn<bool>("failStop");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no microphone") << false << false << media::MediaError::noMicrophoneMessage();
+    QTest::newRow("the recorder does not stop") << true << true << u"فشل رفع الصوت"_s;
+}
+
+void MediaAppTest::quickAudioRefusals() {
+    QFETCH(bool, device);
+    QFETCH(bool, failStop);
+    QFETCH(QString, message);
+    StandInRecorder recorder;
+    recorder.source = write(u"unused.m4a"_s, "x");
+    recorder.device = device;
+    recorder.failStop = failStop;
+    MediaApi api(*m_client);
+    PostsApi posts(*m_client);
+    QWidget window;
+    window.resize(480, 600);
+    auto* fab = new QuickAudioFab(api, posts, {&recorder}, &window);
+    window.show();
+    test::click(fab);
+    if (device) {
+        QTRY_VERIFY(fab->isRecording());
+        test::click(fab);
+    }
+    QTRY_COMPARE(snackOn(&window), message);
+    // A stop that failed leaves the recording and its bubble: the next tap tries again.
+    QCOMPARE(fab->isRecording(), failStop);
+    QCOMPARE(fab->bubble() != nullptr, failStop);
+    clearSnackBars(&window);
+}
+
+void MediaAppTest::quickCameraPosts_data() {
+    QTest::addColumn<QString>("kind"); // photo, video, cancel
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("postType");
+    QTest::addColumn<QString>("done");
+    QTest::newRow("photo .PNG") << u"photo"_s << u"Shot.PNG"_s << u".png"_s << u"image"_s
+                                << u"تم نشر الصورة"_s;
+    QTest::newRow("photo .jpeg") << u"photo"_s << u"shot.jpeg"_s << u".jpeg"_s << u"image"_s
+                                 << u"تم نشر الصورة"_s;
+    QTest::newRow("video") << u"video"_s << u"clip.mp4"_s << u".mp4"_s << u"video"_s
+                           << u"تم نشر الفيديو"_s;
+    QTest::newRow("cancelled") << u"cancel"_s << QString() << QString() << QString() << QString();
+}
+
+void MediaAppTest::quickCameraPosts() {
+    QFETCH(QString, kind);
+    QFETCH(QString, file);
+    QFETCH(QString, suffix);
+    QFETCH(QString, postType);
+    QFETCH(QString, done);
+    StandInCamera camera;
+    const QString folder = m_dir.filePath(QUuid::createUuid().toString(QUuid::Id128));
+    QDir().mkpath(folder);
+    if (kind == u"photo") {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        const QString path = folder + u'/' + file;
+        QVERIFY(picture.save(path, file.endsWith(u"PNG"_s) ? "PNG" : "JPEG"));
+        camera.answer = path;
+    } else if (kind == u"video") {
+        if (!media::MediaTools::available())
+            QSKIP("the ffmpeg tools are not installed");
+        camera.answer = test::makeClip(folder, file, 160, 120, 1.0);
+    }
+    MediaApi api(*m_client);
+    PostsApi posts(*m_client);
+    QWidget window;
+    window.resize(480, 600);
+    auto* fab = new QuickCameraFab(api, posts, {&camera}, &window);
+    window.show();
+    QSignalSpy posted(fab, &QuickCameraFab::posted);
+    test::click(fab);
+    QWidget* choice = nullptr;
+    QTRY_VERIFY((choice = test::findByName(&window, u"quick_camera_choice"_s)));
+    QVERIFY(test::findByText(choice, u"التقاط صورة"_s));
+    QVERIFY(test::findByText(choice, u"تسجيل فيديو"_s));
+    test::click(test::findByName(&window, kind == u"video" ? u"quick_camera_video"_s
+                                                           : u"quick_camera_photo"_s));
+    if (kind == u"cancel") {
+        // Nothing is uploaded and nothing is said.
+        QTest::qWait(300);
+        QCOMPARE(posted.count(), 0);
+        QVERIFY(snackOn(&window).isEmpty());
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(posted.count(), 1, 20000);
+    if (kind == u"video")
+        QCOMPARE(camera.videoLimit, 300);
+    const QString url = posted.first().first().toString();
+    QVERIFY2(url.contains(u"/camera/"_s + m_userId + u'/'), qPrintable(url));
+    QVERIFY2(url.endsWith(suffix), qPrintable(url));
+    QCOMPARE(postWithMedia(*m_client, url).value(u"type"_s).toString(), postType);
+    QTRY_VERIFY(snackOn(&window) == done || snackOn(&window).startsWith(u"جاري رفع"_s));
+    // A picked file outside our temporary folder stays where it was.
+    QVERIFY2(QFile::exists(*camera.answer), qPrintable(*camera.answer));
+    clearSnackBars(&window);
 }
 
 int runMediaAppTests(int argc, char** argv) {

@@ -220,10 +220,11 @@ void MediaPlayersTest::fullScreenAndTvViews() {
         QVERIFY(!normal->isDark());
 
         // "tv" twice in a row opens one TV view, over the normal one.
+        const int beforeTv = navigator.depth();
         normal->choose(u"tv"_s);
         normal->choose(u"tv"_s);
         QTRY_VERIFY(qobject_cast<TvFullScreenVideo*>(navigator.currentPage()));
-        QCOMPARE(navigator.depth(), 3);
+        QCOMPARE(navigator.depth(), beforeTv + 1);
         QVERIFY(player->isTvMode());
         auto* tv = qobject_cast<TvFullScreenVideo*>(navigator.currentPage());
         test::click(test::findByName(tv, u"tv_video_light"_s));

@@ -25,15 +25,17 @@ using halvio::test::waitFor;
 
 namespace {
 
-// A top-level window of a given size holding one widget at the top, the rest empty.
+// A top-level window of a given size holding one widget at the top, the rest empty; a page
+// (`fill`) takes the whole window, as the navigator gives it.
 struct WidgetsHost {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
-    explicit WidgetsHost(QWidget* content, QSize size = {480, 900}) {
+    explicit WidgetsHost(QWidget* content, QSize size = {480, 900}, bool fill = false) {
         window->resize(size);
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(content);
-        layout->addStretch(1);
+        layout->addWidget(content, fill ? 1 : 0);
+        if (!fill)
+            layout->addStretch(1);
         window->show();
     }
 };
@@ -361,11 +363,16 @@ void MediaWidgetsTest::pagerZoomAndControls() {
         // An index past the end opens the last picture.
         auto* viewer = new FullScreenImageViewer(
             urls, 9, [](QWidget* parent) { return new QLabel(u"صف التفاعل"_s, parent); });
-        WidgetsHost host(viewer, {480, 800});
+        WidgetsHost host(viewer, {480, 800}, true);
+        QCOMPARE(viewer->size(), QSize(480, 800));
         QCOMPARE(viewer->currentIndex(), 2);
         QCOMPARE(viewer->positionText(), u"3 / 3"_s);
         media::ZoomImageView* last = viewer->page(2);
         QTRY_COMPARE_WITH_TIMEOUT(last->state(), media::ZoomImageView::State::Ready, 10000);
+        // The third picture (red) fills the page's width (its size label is in the middle).
+        const QColor middle = host.window->grab().toImage().pixelColor(60, 400);
+        QVERIFY2(middle.red() > 150 && middle.green() < 100 && middle.blue() < 100,
+                 qPrintable(middle.name()));
         test::saveScreenshot(host.window.get(),
                              dark ? u"media_image_pager_dark"_s : u"media_image_pager_light"_s);
         if (dark)
