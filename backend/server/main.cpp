@@ -1,4 +1,5 @@
 // halvio-backend: the local stand-in of the hosted backend on one port.
+#include "backend/server/auth_attempt_limit.h"
 #include "backend/server/migrator.h"
 #include "backend/server/pg_conn_info.h"
 #include "backend/server/pg_connection.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -96,8 +98,14 @@ int main(int argc, char** argv) {
         QStringLiteral("db-schemas"),
         QStringLiteral("Schemas REST serves, comma-separated; the first is the default."),
         QStringLiteral("LIST"));
+    const QCommandLineOption unlimitedClientOpt(
+        QStringLiteral("auth-unlimited-client"),
+        QStringLiteral("A client address whose failed sign-ins never lock it (tests, where "
+                       "every client is 127.0.0.1); addresses and accounts still lock."),
+        QStringLiteral("ADDRESS"));
     cli.addOptions({dataDirOpt, portOpt, seedOpt, dbUrlOpt, clientConfigOpt, schemaDirOpt,
-                    seedDirOpt, extraOpt, workersOpt, httpThreadsOpt, dbSchemasOpt});
+                    seedDirOpt, extraOpt, workersOpt, httpThreadsOpt, dbSchemasOpt,
+                    unlimitedClientOpt});
     cli.process(app);
 
     if (!cli.isSet(dataDirOpt)) {
@@ -127,6 +135,17 @@ int main(int argc, char** argv) {
         qCritical("--db-schemas must list schema names, e.g. public,extra");
         return ExitUsage;
     }
+
+    QStringList unlimitedClients;
+    for (const QString& a : cli.values(unlimitedClientOpt)) {
+        const QHostAddress address(a);
+        if (address.isNull()) {
+            qCritical("--auth-unlimited-client must be an IP address");
+            return ExitUsage;
+        }
+        unlimitedClients << address.toString();
+    }
+    AuthAttemptLimit::setUnlimitedClients(unlimitedClients);
 
     // Signals only raise a flag through a pipe; the event loop does the stopping.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd) == 0) {
