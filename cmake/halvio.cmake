@@ -118,9 +118,14 @@ function(halvio_add_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
+    # A home folder per test executable and build folder: the files of the stores (under
+    # ~/.qttest in Qt's test mode, or ~/.local otherwise) are never shared with another test
+    # running at the same time, here or in another clone on the machine.
+    set(_home ${CMAKE_BINARY_DIR}/test-home/${name})
+    file(MAKE_DIRECTORY ${_home})
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HALVIO_ARTIFACTS_DIR=${HALVIO_ARTIFACTS_DIR};HALVIO_SOURCE_DIR=${PROJECT_SOURCE_DIR};QT_LOGGING_RULES=*.debug=false")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home};HALVIO_ARTIFACTS_DIR=${HALVIO_ARTIFACTS_DIR};HALVIO_SOURCE_DIR=${PROJECT_SOURCE_DIR};QT_LOGGING_RULES=*.debug=false")
     if(ARG_FIXTURES)
         set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
         # The backend fixture writes its address and keys into this folder.

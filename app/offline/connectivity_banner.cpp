@@ -1,12 +1,15 @@
 #include "app/offline/connectivity_banner.h"
 
+#include "app/offline/offline_queue_service.h"
 #include "app/offline/offline_service.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QLabel>
 #include <QVariantAnimation>
 
@@ -83,6 +86,21 @@ ConnectivityBanner::ConnectivityBanner(QWidget* child, QWidget* parent)
         service.isOffline.listen(this, [this](bool offline) { _onConnectivityChanged(offline); });
     if (m_lastOffline)
         showBar(false, false);
+    connect(&OfflineQueueService::instance(), &OfflineQueueService::entryDropped, this,
+            [this](const QJsonObject& action, const QString&) {
+                showSnackBar(this, droppedActionText(action));
+            });
+}
+
+QString ConnectivityBanner::droppedActionText(const QJsonObject& action) {
+    const QString type = action.value(u"type"_s).toString();
+    if (type == u"like"_s)
+        return u"تعذر حفظ إعجاب سجلته أثناء انقطاع الاتصال، فقد رفضه الخادم"_s;
+    if (type == u"comment"_s)
+        return u"تعذر نشر تعليق كتبته أثناء انقطاع الاتصال، فقد رفضه الخادم"_s;
+    if (type == u"share"_s)
+        return u"تعذر نشر مشاركة قمت بها أثناء انقطاع الاتصال، فقد رفضها الخادم"_s;
+    return u"تعذر تنفيذ إجراء قمت به أثناء انقطاع الاتصال، فقد رفضه الخادم"_s;
 }
 
 ConnectivityBanner::~ConnectivityBanner() {

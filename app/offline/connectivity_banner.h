@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QJsonObject;
 class QLabel;
 class QPropertyAnimation;
 class QGraphicsOpacityEffect;
@@ -13,7 +14,8 @@ namespace halvio {
 
 // Wraps a page and slides a thin red bar over its top edge while the connection is lost; when
 // it returns the bar turns green for 3 seconds, then slides away. Creating a banner starts the
-// connectivity watch (once per process).
+// connectivity watch (once per process). An action made offline that the backend later refuses
+// for good is told in a snack bar, since it will never land.
 class ConnectivityBanner : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +25,8 @@ public:
     QWidget* child() const { return m_child; }
     bool barShown() const { return m_barShown; }
     bool barRestored() const { return m_restored; }
+    // The message for a queued action the backend refused for good ({"type": …}).
+    static QString droppedActionText(const QJsonObject& action);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -381,6 +381,9 @@ QString PresenceService::formatLastSeen(const QString& userId) {
         spawn(_fetchUserPresenceFromDB(userId), u"presence row fetch"_s);
         return u"جاري التحميل..."_s;
     }
+    // The user hides the time: no text rather than one the row cannot back.
+    if (!presence->lastSeenShown)
+        return {};
     return lastSeenText(presence->lastSeen, QDateTime::currentDateTimeUtc());
 }
 

@@ -21,6 +21,11 @@ std::optional<UserPresence> UserPresence::fromJson(const QJsonObject& row, const
     p.lastSeen = AccountState::parseTime(row.value(u"last_seen"_s));
     if (!p.lastSeen.isValid())
         p.lastSeen = AccountState::parseTime(row.value(u"last_activity"_s));
+    if (!p.lastSeen.isValid()) {
+        // A hidden time: the row's write time still tells whether an online status is stale.
+        p.lastSeenShown = false;
+        p.lastSeen = AccountState::parseTime(row.value(u"updated_at"_s));
+    }
     if (!p.lastSeen.isValid())
         p.lastSeen = now;
     const QJsonValue activity = row.value(u"activity"_s);

@@ -19,10 +19,31 @@ QByteArray pgTextArray(const QStringList& items) {
     return "{" + quoted.join(QLatin1Char(',')).toUtf8() + "}";
 }
 
+QStringList& unlimitedClientAddresses() {
+    static QStringList addresses;
+    return addresses;
+}
+
+// The subjects that count: a client address set free counts for nobody.
+QList<AuthAttemptLimit::Subject> countedSubjects(const QList<AuthAttemptLimit::Subject>& all) {
+    QList<AuthAttemptLimit::Subject> out;
+    for (const AuthAttemptLimit::Subject& s : all) {
+        if (s.scope.endsWith(QLatin1String(":client")) &&
+            unlimitedClientAddresses().contains(s.key))
+            continue;
+        out << s;
+    }
+    return out;
+}
+
 } // namespace
 
-std::optional<HttpResponse> AuthAttemptLimit::check(PgConnection& db,
-                                                    const QList<Subject>& subjects) {
+void AuthAttemptLimit::setUnlimitedClients(const QStringList& addresses) {
+    unlimitedClientAddresses() = addresses;
+}
+
+std::optional<HttpResponse> AuthAttemptLimit::check(PgConnection& db, const QList<Subject>& all) {
+    const QList<Subject> subjects = countedSubjects(all);
     QStringList scopes, keys;
     for (const Subject& s : subjects) {
         scopes << s.scope;
@@ -40,8 +61,8 @@ std::optional<HttpResponse> AuthAttemptLimit::check(PgConnection& db,
                            QStringLiteral("Request rate limit reached"));
 }
 
-void AuthAttemptLimit::failed(PgConnection& db, const QList<Subject>& subjects) {
-    for (const Subject& s : subjects) {
+void AuthAttemptLimit::failed(PgConnection& db, const QList<Subject>& all) {
+    for (const Subject& s : countedSubjects(all)) {
         // Failures older than a quarter of an hour are forgotten; past the allowance each
         // failure locks for 30 s, doubling, at most an hour.
         AuthHttp::must(

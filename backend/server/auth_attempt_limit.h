@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,6 +26,10 @@ public:
 
     // The 429 answer when any subject is locked now.
     static std::optional<HttpResponse> check(PgConnection& db, const QList<Subject>& subjects);
+    // Client addresses whose guesses count only against the address or factor guessed, never
+    // against the client (--auth-unlimited-client: a test run where every client shares
+    // 127.0.0.1). Set once at start-up, before any request; empty by default.
+    static void setUnlimitedClients(const QStringList& addresses);
     static void failed(PgConnection& db, const QList<Subject>& subjects);
     static void succeeded(PgConnection& db, const QList<Subject>& subjects);
 

@@ -1,4 +1,5 @@
 // halvio-backend: the local stand-in of the hosted backend on one port.
+#include "backend/server/auth_attempt_limit.h"
 #include "backend/server/migrator.h"
 #include "backend/server/pg_conn_info.h"
 #include "backend/server/pg_connection.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -100,9 +102,14 @@ int main(int argc, char** argv) {
         QStringLiteral("statement-cache"),
         QStringLiteral("Statements each database connection keeps prepared (0: none)."),
         QStringLiteral("N"));
+    const QCommandLineOption unlimitedClientOpt(
+        QStringLiteral("auth-unlimited-client"),
+        QStringLiteral("A client address whose failed sign-ins never lock it (tests, where "
+                       "every client is 127.0.0.1); addresses and accounts still lock."),
+        QStringLiteral("ADDRESS"));
     cli.addOptions({dataDirOpt, portOpt, seedOpt, dbUrlOpt, clientConfigOpt, schemaDirOpt,
                     seedDirOpt, extraOpt, workersOpt, httpThreadsOpt, dbSchemasOpt,
-                    statementCacheOpt});
+                    statementCacheOpt, unlimitedClientOpt});
     cli.process(app);
 
     if (!cli.isSet(dataDirOpt)) {
@@ -141,6 +148,17 @@ int main(int argc, char** argv) {
         }
         settings.statementCacheSize = size;
     }
+
+    QStringList unlimitedClients;
+    for (const QString& a : cli.values(unlimitedClientOpt)) {
+        const QHostAddress address(a);
+        if (address.isNull()) {
+            qCritical("--auth-unlimited-client must be an IP address");
+            return ExitUsage;
+        }
+        unlimitedClients << address.toString();
+    }
+    AuthAttemptLimit::setUnlimitedClients(unlimitedClients);
 
     // Signals only raise a flag through a pipe; the event loop does the stopping.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd) == 0) {

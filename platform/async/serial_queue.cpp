@@ -2,15 +2,38 @@
 
 #include "platform/async/post_to_event_loop.h"
 
+#include <memory>
+
 namespace halvio {
 
 namespace {
 
-// Resumes the awaiting coroutine on the next turn of the event loop.
+// The pump's frame while it waits for its turn. Nothing else owns that frame (the pump's task
+// is never kept), so when the turn never comes (the application ends with the call still
+// posted) the frame is destroyed with the dropped call instead of being leaked.
+struct SerialQueuePumpTurn {
+    std::coroutine_handle<> handle;
+    bool resumed = false;
+    explicit SerialQueuePumpTurn(std::coroutine_handle<> h)
+        : handle(h) {}
+    SerialQueuePumpTurn(const SerialQueuePumpTurn&) = delete;
+    SerialQueuePumpTurn& operator=(const SerialQueuePumpTurn&) = delete;
+    ~SerialQueuePumpTurn() {
+        if (!resumed)
+            handle.destroy();
+    }
+    void resume() {
+        resumed = true;
+        handle.resume();
+    }
+};
+
+// Resumes the pump on the next turn of the event loop.
 struct NextTurnOfSerialQueue {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) const {
-        postToEventLoop([handle] { handle.resume(); });
+        auto turn = std::make_shared<SerialQueuePumpTurn>(handle);
+        postToEventLoop([turn] { turn->resume(); });
     }
     void await_resume() const noexcept {}
 };

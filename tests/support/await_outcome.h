@@ -25,6 +25,8 @@ template <typename T> struct Outcome {
     std::optional<Value> value;
     std::optional<supabase::BackendError> backendError;
     QString otherError; // what() of any other exception
+    // The exception itself, when one ended the task: for checks of the text a screen shows.
+    std::exception_ptr exception;
 
     bool ok() const { return kind == Kind::Value; }
     bool timedOut() const { return kind == Kind::TimedOut; }
@@ -73,12 +75,15 @@ QCoro::Task<> runIntoPending(QCoro::Task<T> task, std::shared_ptr<Pending<T>> ou
         }
     } catch (const supabase::BackendError& error) {
         out->backendError = error;
+        out->exception = std::current_exception();
         kind = Kind::BackendError;
     } catch (const std::exception& error) {
         out->otherError = QString::fromUtf8(error.what());
+        out->exception = std::current_exception();
         kind = Kind::OtherError;
     } catch (...) {
         out->otherError = QStringLiteral("unknown exception");
+        out->exception = std::current_exception();
         kind = Kind::OtherError;
     }
     out->kind = kind;

@@ -24,20 +24,23 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/router.h"
 #include "platform/ui/snack_bar.h"
-#include "tests/support/test_backend.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
 #include "tests/support/test_support.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QLineEdit>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QNetworkProxy>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTimer>
@@ -55,37 +58,6 @@ namespace {
 
 const QString demoPassword = u"halvio-demo-2026"_s;
 
-// Runs a task with a bounded wait; the failure, if any, is kept.
-template <typename T> struct Awaited {
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-};
-
-template <typename T> Awaited<T> run(QCoro::Task<T> task, int timeoutMs = 20000) {
-    auto state = std::make_shared<Awaited<T>>();
-    auto wrap = [](QCoro::Task<T> t, std::shared_ptr<Awaited<T>> s) -> QCoro::Task<> {
-        try {
-            s->value = co_await std::move(t);
-        } catch (...) {
-            s->error = std::current_exception();
-        }
-        s->done = true;
-    };
-    QCoro::connect(wrap(std::move(task), state), qApp, [] {});
-    waitFor([&] { return state->done; }, timeoutMs);
-    return *state;
-}
-
-struct Done {};
-Awaited<Done> run(QCoro::Task<> task, int timeoutMs = 20000) {
-    auto wrapped = [](QCoro::Task<> t) -> QCoro::Task<Done> {
-        co_await std::move(t);
-        co_return Done{};
-    };
-    return run(wrapped(std::move(task)), timeoutMs);
-}
-
 QString errorText(const std::exception_ptr& e) {
     return AuthErrorText::of(e);
 }
@@ -96,12 +68,11 @@ class AccountsTest : public QObject {
     Q_OBJECT
 
 private:
-    test::TestBackend backend;
+    test::BackendHarness harness;
     // A confirmed user made at the start, the "other" user of several tests.
     QString laylaEmail;
     QString laylaId;
     QString laylaUsername;
-    QNetworkAccessManager net;
 
     SupabaseService& service() { return SupabaseService::instance(); }
     AccountsApi& accounts() { return AccountsApi::instance(); }
@@ -109,27 +80,10 @@ private:
 
     // A call with the service key (tests only): admin users, outbox, rows as the service role.
     QJsonValue admin(const QByteArray& method, const QString& path, const QJsonValue& body = {}) {
-        QNetworkRequest req(QUrl(backend.url + path));
-        req.setRawHeader("apikey", backend.serviceKey.toUtf8());
-        req.setRawHeader("Authorization", "Bearer " + backend.serviceKey.toUtf8());
-        req.setRawHeader("Content-Type", "application/json");
-        req.setRawHeader("Prefer", "return=representation");
-        const QByteArray data = body.isUndefined() || body.isNull()
-                                    ? QByteArray()
-                                    : (body.isObject() ? QJsonDocument(body.toObject()).toJson()
-                                                       : QJsonDocument(body.toArray()).toJson());
-        QNetworkReply* reply = net.sendCustomRequest(req, method, data);
-        waitFor([reply] { return reply->isFinished(); }, 10000);
-        const QByteArray answer = reply->readAll();
-        reply->deleteLater();
-        const QJsonDocument doc = QJsonDocument::fromJson(answer);
-        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+        return harness.adminRest(method, path, body);
     }
 
-    QString newEmail(const QString& tag) {
-        return tag + u"-"_s + QUuid::createUuid().toString(QUuid::Id128).left(10) +
-               u"@example.com"_s;
-    }
+    QString newEmail(const QString& tag) { return test::BackendHarness::uniqueEmail(tag); }
 
     // A confirmed user made through the admin interface; returns its id.
     QString createUser(const QString& email, const QString& name) {
@@ -158,11 +112,11 @@ private:
         return mails.isEmpty() ? QString() : mails.first().toObject().value(u"code"_s).toString();
     }
 
-    void signOutQuietly() { run(auth().signOut(supabase::SignOutScope::Local)); }
+    void signOutQuietly() { test::await(auth().signOut(supabase::SignOutScope::Local)); }
 
     void signInAs(const QString& email) {
-        const auto r = run(accounts().signIn(email, demoPassword));
-        QVERIFY2(!r.error, qPrintable(errorText(r.error)));
+        const auto r = test::await(accounts().signIn(email, demoPassword));
+        QVERIFY2(r.ok(), qPrintable(errorText(r.exception)));
         QVERIFY(auth().currentSession().has_value());
     }
 
@@ -176,6 +130,7 @@ private Q_SLOTS:
     void accountStateRules_data();
     void accountStateRules();
     void wrongPasswordAndUnknownEmail();
+    void unreadableAccountStateSignsOut();
     void deletionCancelledBySigningIn();
     void resetEmailLeadsToTheSite();
     void emailChangeConfirmedFromBothAddresses();
@@ -191,6 +146,9 @@ private Q_SLOTS:
     void loginPageRejectsInvalidInput();
     void loginPageSignsIn();
     void registrationWizardEndToEnd();
+    void wizardBackNavigation_data();
+    void wizardBackNavigation();
+    void wizardDatePicker();
     void resetPagesRules();
     void screenshots();
 
@@ -199,19 +157,21 @@ private:
     QWidget* window = nullptr;
     QString lastLocation;
     QWidget* show(QWidget* page, int width);
+    // A wizard on screen walked to `step` with valid entries (a fresh user name and address).
+    RegisterWizardPage* wizardAt(int step);
 };
 
 void AccountsTest::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     PreferenceStore::instance().clear();
     SecureStore::useInMemoryBackend();
-    backend = test::testBackend();
-    QVERIFY2(backend.valid(), "the backend fixture did not start");
+    QVERIFY2(harness.valid(), "the backend fixture did not start");
+    const test::TestBackend& backend = harness.backend();
     BackendSettings settings;
     settings.url = backend.url;
     settings.anonKey = backend.anonKey;
     settings.local = true;
-    QVERIFY(!run(SupabaseService::initializeClient(settings)).error);
+    QVERIFY(test::await(SupabaseService::initializeClient(settings)).ok());
     AccountsApi::instance();
     laylaEmail = newEmail(u"layla"_s);
     laylaId = createUser(laylaEmail, u"ليلى أحمد"_s);
@@ -285,8 +245,9 @@ void AccountsTest::signUpCodeVerifiedProfile() {
         co_return;
     };
     AccountsApi withWelcome(welcoming);
-    const auto up = run(withWelcome.signUp(email, u"سارة علي"_s, u"Strong-Pass1"_s, username));
-    QVERIFY2(!up.error, qPrintable(errorText(up.error)));
+    const auto up =
+        test::await(withWelcome.signUp(email, u"سارة علي"_s, u"Strong-Pass1"_s, username));
+    QVERIFY2(up.ok(), qPrintable(errorText(up.exception)));
     QCOMPARE(welcomed, up.value->userId());
     QVERIFY(up.value->user.has_value());
     QVERIFY(!up.value->hasSession); // the address must be confirmed first
@@ -304,29 +265,29 @@ void AccountsTest::signUpCodeVerifiedProfile() {
     params.email = email;
     params.token = code;
     params.type = supabase::OtpType::Signup;
-    const auto verified = run(auth().verifyOtp(params));
-    QVERIFY2(!verified.error, qPrintable(errorText(verified.error)));
+    const auto verified = test::await(auth().verifyOtp(params));
+    QVERIFY2(verified.ok(), qPrintable(errorText(verified.exception)));
     QVERIFY(verified.value->session.has_value());
 
     // The owner reads the whole row, the address included.
-    const auto own = run(accounts().fetchProfile(userId));
-    QVERIFY(!own.error && own.value->has_value());
+    const auto own = test::await(accounts().fetchProfile(userId));
+    QVERIFY(own.ok() && own.value->has_value());
     QCOMPARE((**own.value).email, email);
     QCOMPARE((**own.value).profileLocked, false);
 
     // Another signed-in user sees the public fields only.
     signInAs(laylaEmail);
-    const auto other = run(accounts().fetchProfile(userId));
-    QVERIFY(!other.error && other.value->has_value());
+    const auto other = test::await(accounts().fetchProfile(userId));
+    QVERIFY(other.ok() && other.value->has_value());
     QCOMPARE((**other.value).name, u"سارة علي"_s);
     QVERIFY((**other.value).email.isEmpty());
-    const auto byMail = run(accounts().findProfileByIdentifier(email.toUpper()));
-    QVERIFY(!byMail.error && byMail.value->has_value());
+    const auto byMail = test::await(accounts().findProfileByIdentifier(email.toUpper()));
+    QVERIFY(byMail.ok() && byMail.value->has_value());
     QCOMPARE((**byMail.value).id, userId);
-    const auto pattern = run(accounts().findProfileByIdentifier(u"%@example.com"_s));
-    QVERIFY(!pattern.error);
+    const auto pattern = test::await(accounts().findProfileByIdentifier(u"%@example.com"_s));
+    QVERIFY(pattern.ok());
     QVERIFY(!pattern.value->has_value()); // addresses are matched exactly, never by pattern
-    QCOMPARE(*run(accounts().isUsernameAvailable(username)).value, false);
+    QCOMPARE(*test::await(accounts().isUsernameAvailable(username)).value, false);
 }
 
 void AccountsTest::accountStateRules_data() {
@@ -365,13 +326,13 @@ void AccountsTest::accountStateRules() {
     QVERIFY(!id.isEmpty());
     setStateAsService(id, state);
 
-    const auto r = run(accounts().signIn(email, demoPassword));
+    const auto r = test::await(accounts().signIn(email, demoPassword));
     if (message.isEmpty()) {
-        QVERIFY2(!r.error, qPrintable(errorText(r.error)));
+        QVERIFY2(r.ok(), qPrintable(errorText(r.exception)));
         QVERIFY(auth().currentSession().has_value());
     } else {
-        QVERIFY(r.error);
-        QCOMPARE(errorText(r.error), message);
+        QVERIFY(r.exception);
+        QCOMPARE(errorText(r.exception), message);
         QVERIFY(!auth().currentSession()); // a refused sign-in leaves no session
     }
     QCOMPARE(profileAsService(id).value(u"status"_s).toString(), statusAfter);
@@ -381,25 +342,57 @@ void AccountsTest::accountStateRules() {
         setStateAsService(id, QJsonObject{{u"status"_s, u"active"_s}});
         signInAs(email);
         setStateAsService(id, state);
-        const auto write =
-            run(UserSettingsApi::instance().updateSettings({{u"ui_style"_s, u"rounded"_s}}));
-        QVERIFY(!write.error); // never fails, only the device copy changes
+        const auto write = test::await(
+            UserSettingsApi::instance().updateSettings({{u"ui_style"_s, u"rounded"_s}}));
+        QVERIFY(write.ok()); // never fails, only the device copy changes
         QVERIFY(admin("GET", u"/rest/v1/user_settings?user_id=eq."_s + id).toArray().isEmpty());
-        const auto selfRestore = run(accounts().reactivateAccount());
+        const auto selfRestore = test::await(accounts().reactivateAccount());
         if (state.value(u"status"_s) == u"deactivated"_s)
-            QVERIFY(selfRestore.error);
+            QVERIFY(selfRestore.exception);
         QCOMPARE(profileAsService(id).value(u"status"_s).toString(), statusAfter);
     }
 }
 
 void AccountsTest::wrongPasswordAndUnknownEmail() {
-    const auto wrong = run(accounts().signIn(laylaEmail, u"not-the-password"_s));
-    const auto unknown = run(accounts().signIn(newEmail(u"nobody"_s), demoPassword));
-    QVERIFY(wrong.error && unknown.error);
-    const QString a = errorText(wrong.error);
+    const auto wrong = test::await(accounts().signIn(laylaEmail, u"not-the-password"_s));
+    const auto unknown = test::await(accounts().signIn(newEmail(u"nobody"_s), demoPassword));
+    QVERIFY(wrong.exception && unknown.exception);
+    const QString a = errorText(wrong.exception);
     QVERIFY2(a.contains(u"(HTTP 400"_s), qPrintable(a));
     // The same words for both: the message tells nobody which addresses have accounts.
-    QCOMPARE(errorText(unknown.error), a);
+    QCOMPARE(errorText(unknown.exception), a);
+    QVERIFY(!auth().currentSession());
+}
+
+// The connection goes the moment the password is accepted: the account's state cannot be
+// read, so the sign-in fails closed and leaves no session, although the backend cannot be told.
+void AccountsTest::unreadableAccountStateSignsOut() {
+    const QString email = newEmail(u"state-unread"_s);
+    QVERIFY(!createUser(email, u"مجهول"_s).isEmpty());
+    QNetworkAccessManager* manager = service().client().transport().manager();
+    QVERIFY(manager);
+    const QNetworkProxy direct = manager->proxy();
+    // Nothing listens on port 9: every request after the sign-in fails to connect.
+    const QNetworkProxy nowhere(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, 9);
+    bool cut = false;
+    const auto connection = connect(
+        &auth(), &supabase::AuthClient::authStateChanged, this,
+        [&](const supabase::AuthState& state) {
+            if (state.event == supabase::AuthChangeEvent::SignedIn && !cut) {
+                cut = true;
+                manager->setProxy(nowhere);
+            }
+        });
+    const auto restore = qScopeGuard([&] {
+        disconnect(connection);
+        manager->setProxy(direct);
+    });
+    const auto r = test::await(accounts().signIn(email, demoPassword), std::chrono::seconds(40));
+    QVERIFY(cut);
+    QVERIFY2(!r.timedOut(), "the refused sign-in did not end");
+    QVERIFY(r.exception);
+    QCOMPARE(errorText(r.exception),
+             u"Exception: "_s + u"تعذر التحقق من حالة حسابك. حاول مرة أخرى لاحقاً."_s);
     QVERIFY(!auth().currentSession());
 }
 
@@ -409,8 +402,8 @@ void AccountsTest::deletionCancelledBySigningIn() {
     const QString id = createUser(email, u"حذف"_s);
     QVERIFY(!id.isEmpty());
     signInAs(email);
-    const auto asked = run(accounts().deleteAccount());
-    QVERIFY2(!asked.error, qPrintable(errorText(asked.error)));
+    const auto asked = test::await(accounts().deleteAccount());
+    QVERIFY2(asked.ok(), qPrintable(errorText(asked.exception)));
     const QJsonObject marked = profileAsService(id);
     QCOMPARE(marked.value(u"status"_s).toString(), u"pending_delete"_s);
     const QDateTime deletedAt =
@@ -433,8 +426,8 @@ void AccountsTest::resetEmailLeadsToTheSite() {
     AccountsApi::Options local;
     local.webSiteUrl = u"http://127.0.0.1:9/site//"_s;
     AccountsApi onThisMachine(local);
-    const auto sent = run(onThisMachine.sendPasswordResetEmail(email));
-    QVERIFY2(!sent.error, qPrintable(errorText(sent.error)));
+    const auto sent = test::await(onThisMachine.sendPasswordResetEmail(email));
+    QVERIFY2(sent.ok(), qPrintable(errorText(sent.exception)));
     const QJsonArray mails = admin("GET", u"/auth/v1/admin/outbox?email="_s +
                                               QString::fromUtf8(QUrl::toPercentEncoding(email)))
                                  .toArray();
@@ -454,16 +447,16 @@ void AccountsTest::emailChangeConfirmedFromBothAddresses() {
     QVERIFY(!id.isEmpty());
     const QString next = newEmail(u"change-new"_s);
     signInAs(email);
-    const auto asked = run(accounts().changeEmail(next, demoPassword));
-    QVERIFY2(!asked.error, qPrintable(errorText(asked.error)));
+    const auto asked = test::await(accounts().changeEmail(next, demoPassword));
+    QVERIFY2(asked.ok(), qPrintable(errorText(asked.exception)));
 
     const QString newCode = latestCode(next);
     QCOMPARE(newCode.size(), 6);
     QString arabic;
     for (QChar c : newCode)
         arabic += QChar(char16_t(0x0660 + (c.unicode() - u'0')));
-    const auto first = run(accounts().verifyEmailChangeOtp(next, arabic));
-    QVERIFY2(!first.error, qPrintable(errorText(first.error)));
+    const auto first = test::await(accounts().verifyEmailChangeOtp(next, arabic));
+    QVERIFY2(first.ok(), qPrintable(errorText(first.exception)));
     auto storedEmail = [&] {
         return admin("GET", u"/auth/v1/admin/users/"_s + id)
             .toObject()
@@ -474,13 +467,13 @@ void AccountsTest::emailChangeConfirmedFromBothAddresses() {
 
     const QString oldCode = latestCode(email);
     QCOMPARE(oldCode.size(), 6);
-    const auto second = run(accounts().verifyEmailChangeOtp(email, oldCode));
-    QVERIFY2(!second.error, qPrintable(errorText(second.error)));
+    const auto second = test::await(accounts().verifyEmailChangeOtp(email, oldCode));
+    QVERIFY2(second.ok(), qPrintable(errorText(second.exception)));
     QCOMPARE(storedEmail(), next);
 
     signOutQuietly();
-    const auto oldSignIn = run(accounts().signIn(email, demoPassword));
-    QVERIFY(oldSignIn.error);
+    const auto oldSignIn = test::await(accounts().signIn(email, demoPassword));
+    QVERIFY(oldSignIn.exception);
     signInAs(next);
 }
 
@@ -505,10 +498,10 @@ void AccountsTest::emailChangeRefusals() {
     QVERIFY(!id.isEmpty());
     signInAs(email);
     const QString next = newEmail(u"change-target"_s);
-    const auto out = code.isEmpty() ? run(accounts().changeEmail(next, password))
-                                    : run(accounts().verifyEmailChangeOtp(next, code));
-    QVERIFY(out.error);
-    QCOMPARE(errorText(out.error), message);
+    const auto out = code.isEmpty() ? test::await(accounts().changeEmail(next, password))
+                                    : test::await(accounts().verifyEmailChangeOtp(next, code));
+    QVERIFY(out.exception);
+    QCOMPARE(errorText(out.exception), message);
     QCOMPARE(admin("GET", u"/auth/v1/admin/users/"_s + id).toObject().value(u"email"_s).toString(),
              email);
 }
@@ -520,26 +513,26 @@ void AccountsTest::switchingKeepsBothSessions() {
     const QString b = createUser(emailB, u"بدر"_s);
     // "Add a new account": A is put aside, B signs in, and A can be returned to later.
     signInAs(emailA);
-    QVERIFY(!run(accounts().logoutAndAddNewAccount()).error);
+    QVERIFY(test::await(accounts().logoutAndAddNewAccount()).ok());
     QVERIFY(!auth().currentSession());
     signInAs(emailB);
-    QVERIFY(!run(accounts().saveCurrentUserAsLinkedAccount()).error);
+    QVERIFY(test::await(accounts().saveCurrentUserAsLinkedAccount()).ok());
 
     for (const QString& target : {a, b, a, b}) {
-        const auto s = run(accounts().switchToAccount(target));
-        QVERIFY2(!s.error, qPrintable(errorText(s.error)));
+        const auto s = test::await(accounts().switchToAccount(target));
+        QVERIFY2(s.ok(), qPrintable(errorText(s.exception)));
         QCOMPARE(auth().currentSession()->user.id, target);
         // The session is alive on the backend and keeps going: a read and a refresh work.
-        const auto me = run(auth().getUser());
-        QVERIFY(!me.error);
+        const auto me = test::await(auth().getUser());
+        QVERIFY(me.ok());
         QCOMPARE(me.value->id, target);
-        const auto refreshed = run(auth().refreshSession());
-        QVERIFY2(!refreshed.error, qPrintable(errorText(refreshed.error)));
+        const auto refreshed = test::await(auth().refreshSession());
+        QVERIFY2(refreshed.ok(), qPrintable(errorText(refreshed.exception)));
         QCOMPARE(auth().currentSession()->user.id, target);
     }
-    QVERIFY(!run(accounts().switchToAccount(a)).error);
-    const auto list = run(accounts().getLinkedAccounts());
-    QVERIFY(!list.error);
+    QVERIFY(test::await(accounts().switchToAccount(a)).ok());
+    const auto list = test::await(accounts().getLinkedAccounts());
+    QVERIFY(list.ok());
     QStringList ids;
     for (const LinkedAccount& r : *list.value) {
         ids << r.id;
@@ -549,8 +542,8 @@ void AccountsTest::switchingKeepsBothSessions() {
     QCOMPARE(ids.last(), a);
 
     const auto missing =
-        run(accounts().switchToAccount(QUuid::createUuid().toString(QUuid::WithoutBraces)));
-    QCOMPARE(errorText(missing.error), u"Exception: Account not found"_s);
+        test::await(accounts().switchToAccount(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    QCOMPARE(errorText(missing.exception), u"Exception: Account not found"_s);
     QCOMPARE(auth().currentSession()->user.id, a);
     // Nothing of a token reaches the preference store.
     const QString prefs = QString::fromUtf8(
@@ -567,15 +560,16 @@ void AccountsTest::switcherSheetSwitchesAndAddsAccount() {
     const QString c = createUser(emailC, u"كريم"_s);
     // Only this case's accounts: every earlier sign-in saved its own, and a longer list would
     // push rows out of the window the clicks land in.
-    QVERIFY(run(SecureStore::instance().remove(u"linked_accounts"_s)).value.value_or(false));
+    QVERIFY(
+        test::await(SecureStore::instance().remove(u"linked_accounts"_s)).value.value_or(false));
     // C's saved token is dead: C signed out everywhere after being saved.
     signInAs(emailC);
-    QVERIFY(!run(accounts().saveCurrentUserAsLinkedAccount()).error);
-    QVERIFY(!run(auth().signOut(supabase::SignOutScope::Global)).error);
+    QVERIFY(test::await(accounts().saveCurrentUserAsLinkedAccount()).ok());
+    QVERIFY(test::await(auth().signOut(supabase::SignOutScope::Global)).ok());
     signInAs(emailB);
-    QVERIFY(!run(accounts().saveCurrentUserAsLinkedAccount()).error);
+    QVERIFY(test::await(accounts().saveCurrentUserAsLinkedAccount()).ok());
     signInAs(emailA);
-    QVERIFY(!run(accounts().saveCurrentUserAsLinkedAccount()).error);
+    QVERIFY(test::await(accounts().saveCurrentUserAsLinkedAccount()).ok());
 
     show(new QWidget, 500);
     auto sheet = [&] { return findByName(window, u"account_switcher_sheet"_s); };
@@ -625,8 +619,8 @@ void AccountsTest::switcherSheetSwitchesAndAddsAccount() {
     QVERIFY(waitFor([&] { return lastLocation == u"/login"_s; }, 15000));
     QVERIFY(!auth().currentSession());
     signInAs(emailA);
-    const auto back = run(accounts().switchToAccount(b));
-    QVERIFY2(!back.error, qPrintable(errorText(back.error)));
+    const auto back = test::await(accounts().switchToAccount(b));
+    QVERIFY2(back.ok(), qPrintable(errorText(back.exception)));
     QCOMPARE(auth().currentSession()->user.id, b);
 }
 
@@ -637,17 +631,17 @@ void AccountsTest::secondUserCannotChangeFirst() {
     signInAs(emailB);
 
     auto& c = service().client();
-    const auto update =
-        run(c.from(u"profiles"_s)
-                .update(QJsonObject{{u"bio"_s, u"hacked"_s}, {u"status"_s, u"deactivated"_s}})
-                .eq(u"id"_s, laylaId)
-                .execute());
+    const auto update = test::await(
+        c.from(u"profiles"_s)
+            .update(QJsonObject{{u"bio"_s, u"hacked"_s}, {u"status"_s, u"deactivated"_s}})
+            .eq(u"id"_s, laylaId)
+            .execute());
     Q_UNUSED(update)
     const auto settings =
-        run(c.from(u"user_settings"_s)
-                .upsert(QJsonObject{{u"user_id"_s, laylaId}, {u"ui_style"_s, u"minimal"_s}})
-                .execute());
-    QVERIFY(settings.error);
+        test::await(c.from(u"user_settings"_s)
+                        .upsert(QJsonObject{{u"user_id"_s, laylaId}, {u"ui_style"_s, u"minimal"_s}})
+                        .execute());
+    QVERIFY(settings.exception);
     const QJsonObject row = profileAsService(laylaId);
     QCOMPARE(row.value(u"bio"_s).toString(), bioBefore);
     QCOMPARE(row.value(u"status"_s).toString(), u"active"_s);
@@ -658,22 +652,22 @@ void AccountsTest::secondUserCannotChangeFirst() {
                 .value(u"ui_style"_s)
                 .toString() != u"minimal"_s);
     // Another user's settings: the public subset only, and no private data in the profile.
-    const auto theirs = run(UserSettingsApi::instance().fetchSettingsForUser(laylaId));
-    QVERIFY(!theirs.error);
-    const auto raw = run(
+    const auto theirs = test::await(UserSettingsApi::instance().fetchSettingsForUser(laylaId));
+    QVERIFY(theirs.ok());
+    const auto raw = test::await(
         c.rpc(u"get_user_settings"_s, supabase::RpcArguments{{u"user_uuid"_s, QJsonValue(laylaId)}})
             .execute());
-    QVERIFY(!raw.error);
+    QVERIFY(raw.ok());
     QVERIFY(!raw.value->data.toArray().first().toObject().contains(u"ui_style"_s));
     const auto privateRows =
-        run(c.from(u"profile_private"_s).select().eq(u"id"_s, laylaId).execute());
-    QVERIFY(!privateRows.error);
+        test::await(c.from(u"profile_private"_s).select().eq(u"id"_s, laylaId).execute());
+    QVERIFY(privateRows.ok());
     QVERIFY(privateRows.value->data.toArray().isEmpty());
     // Self-verification is not a thing.
-    run(c.from(u"profiles"_s)
-            .update(QJsonObject{{u"is_verified"_s, true}})
-            .eq(u"id"_s, auth().currentSession()->user.id)
-            .execute());
+    test::await(c.from(u"profiles"_s)
+                    .update(QJsonObject{{u"is_verified"_s, true}})
+                    .eq(u"id"_s, auth().currentSession()->user.id)
+                    .execute());
     QCOMPARE(profileAsService(auth().currentSession()->user.id).value(u"is_verified"_s),
              QJsonValue(false));
 }
@@ -694,29 +688,29 @@ void AccountsTest::profileUpdateKeepsPrivateFieldsPrivate() {
         recorded = fields;
     };
     AccountsApi recording(recorder);
-    const auto r = run(recording.updateProfile(update));
-    QVERIFY2(!r.error, qPrintable(errorText(r.error)));
+    const auto r = test::await(recording.updateProfile(update));
+    QVERIFY2(r.ok(), qPrintable(errorText(r.exception)));
     QCOMPARE(recordedFor, id);
     QCOMPARE(recorded, (QStringList{u"avatar_url"_s, u"birth_date"_s}));
     QCOMPARE(profileAsService(id).value(u"avatar_url"_s).toString(), *update.avatarUrl);
     QCOMPARE(recording.profileCache().value().value(id).email, email);
 
     setStateAsService(id, QJsonObject{{u"show_birth_date"_s, false}});
-    const auto own = run(accounts().fetchProfile(id));
-    QVERIFY(!own.error && own.value->has_value());
+    const auto own = test::await(accounts().fetchProfile(id));
+    QVERIFY(own.ok() && own.value->has_value());
     QCOMPARE((**own.value).birthDate, std::optional<QDate>(QDate(2000, 5, 1)));
 
     // Signing out drops the cached private row; another user never gets the hidden fields.
-    QVERIFY(!run(recording.signOut()).error);
+    QVERIFY(test::await(recording.signOut()).ok());
     QVERIFY(!recording.profileCache().value().contains(id));
     signInAs(laylaEmail);
-    const auto other = run(accounts().fetchProfile(id));
-    QVERIFY(!other.error && other.value->has_value());
+    const auto other = test::await(accounts().fetchProfile(id));
+    QVERIFY(other.ok() && other.value->has_value());
     QVERIFY(!(**other.value).birthDate);
     QVERIFY((**other.value).email.isEmpty());
-    const auto raw =
-        run(service().client().from(u"profile_private"_s).select().eq(u"id"_s, id).execute());
-    QVERIFY(!raw.error);
+    const auto raw = test::await(
+        service().client().from(u"profile_private"_s).select().eq(u"id"_s, id).execute());
+    QVERIFY(raw.ok());
     QVERIFY(raw.value->data.toArray().isEmpty());
 }
 
@@ -728,20 +722,21 @@ void AccountsTest::badInputIsRefusedWhole() {
     ProfileUpdate huge;
     huge.name = QString(10 * 1024 * 1024, u'ب');
     huge.bio = u"should not land"_s;
-    QVERIFY(run(accounts().updateProfile(huge), 60000).error);
+    QVERIFY(
+        test::await(accounts().updateProfile(huge), std::chrono::milliseconds(60000)).exception);
     ProfileUpdate control;
     control.name = u"سليم\u0007\u0001"_s;
     control.city = u"should not land"_s;
-    QVERIFY(run(accounts().updateProfile(control)).error);
+    QVERIFY(test::await(accounts().updateProfile(control)).exception);
     const QJsonObject after = profileAsService(id);
     QCOMPARE(after.value(u"name"_s), before.value(u"name"_s));
     QCOMPARE(after.value(u"bio"_s), before.value(u"bio"_s));
     QCOMPARE(after.value(u"city"_s), before.value(u"city"_s));
     // An address with spaces inside: a clear refusal, no session.
     signOutQuietly();
-    const auto spaced = run(accounts().signIn(u"lay la@example.com"_s, demoPassword));
-    QVERIFY(spaced.error);
-    QVERIFY(!errorText(spaced.error).isEmpty());
+    const auto spaced = test::await(accounts().signIn(u"lay la@example.com"_s, demoPassword));
+    QVERIFY(spaced.exception);
+    QVERIFY(!errorText(spaced.exception).isEmpty());
     QVERIFY(!auth().currentSession());
 }
 
@@ -898,7 +893,7 @@ void AccountsTest::registrationWizardEndToEnd() {
     params.email = email;
     params.token = latestCode(email);
     params.type = supabase::OtpType::Signup;
-    QVERIFY(!run(auth().verifyOtp(params)).error);
+    QVERIFY(test::await(auth().verifyOtp(params)).ok());
     signOutQuietly();
     click(findByName(window, u"verification_back"_s));
     QCOMPARE(lastLocation, u"/login"_s);
@@ -914,7 +909,123 @@ void AccountsTest::registrationWizardEndToEnd() {
     const QJsonObject row = profileAsService(id);
     QCOMPARE(row.value(u"name"_s).toString(), u"نور الهدى"_s);
     QCOMPARE(row.value(u"username"_s).toString(), username);
-    QVERIFY(!PreferenceStore::instance().contains(u"pending_gender_for_"_s + email));
+    // The kept values go once the write has answered, which may be after the row shows it.
+    QVERIFY(waitFor(
+        [&] { return !PreferenceStore::instance().contains(u"pending_gender_for_"_s + email); },
+        10000));
+}
+
+RegisterWizardPage* AccountsTest::wizardAt(int step) {
+    auto* wizard = static_cast<RegisterWizardPage*>(show(new RegisterWizardPage, 1280));
+    auto next = [&] { click(findByName(wizard, u"wizard_next"_s)); };
+    auto field = [&](const QString& n) { return findByName<QLineEdit>(wizard, n); };
+    if (step >= 1) {
+        field(u"wizard_first_name"_s)->setText(u"نور"_s);
+        field(u"wizard_second_name"_s)->setText(u"الهدى"_s);
+        next();
+    }
+    if (step >= 2) {
+        test::type(field(u"wizard_username"_s),
+                   u"back_"_s + QUuid::createUuid().toString(QUuid::Id128).left(10));
+        next();
+        waitFor([&] { return wizard->currentStep() == 2; }, 10000);
+    }
+    if (step >= 3) {
+        test::type(field(u"wizard_email"_s), newEmail(u"wizard"_s));
+        test::type(field(u"wizard_password"_s), u"Noor-2026x"_s);
+        test::type(field(u"wizard_confirm_password"_s), u"Noor-2026x"_s);
+        next();
+    }
+    if (step >= 4)
+        next(); // no photo
+    return wizard;
+}
+
+void AccountsTest::wizardBackNavigation_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("how"); // "escape": the system's back request; "arrow": the header
+    QTest::addColumn<int>("step");    // the step after it
+    QTest::addColumn<QString>("location");
+    QTest::newRow("back request on the first step") << 0 << u"escape"_s << 0 << u"/login"_s;
+    QTest::newRow("back request on the names") << 1 << u"escape"_s << 0 << QString();
+    QTest::newRow("back request on the birth date") << 4 << u"escape"_s << 3 << QString();
+    QTest::newRow("header arrow on a later step") << 2 << u"arrow"_s << 2 << u"/login"_s;
+}
+
+// A back request walks one step back and keeps what was typed; only the first step, or the
+// header's arrow, leaves for the login page. The page itself never closes.
+void AccountsTest::wizardBackNavigation() {
+    QFETCH(int, from);
+    QFETCH(QString, how);
+    QFETCH(int, step);
+    QFETCH(QString, location);
+    RegisterWizardPage* wizard = wizardAt(from);
+    QCOMPARE(wizard->currentStep(), from);
+    const QString typedName = findByName<QLineEdit>(wizard, u"wizard_first_name"_s)->text();
+    if (how == u"escape"_s)
+        QTest::keyClick(wizard, Qt::Key_Escape);
+    else
+        click(findByName(wizard, u"wizard_back"_s));
+    QCOMPARE(wizard->currentStep(), step);
+    QCOMPARE(lastLocation, location);
+    QCOMPARE(findByName<QLineEdit>(wizard, u"wizard_first_name"_s)->text(), typedName);
+    QVERIFY(window->isAncestorOf(wizard));
+    if (step > 0 && location.isEmpty()) {
+        // Forward again: the step's entries are still there and still valid.
+        click(findByName(wizard, u"wizard_next"_s));
+        QVERIFY(waitFor([&] { return wizard->currentStep() == from; }, 10000));
+    }
+}
+
+// The calendar of the birth step: at most ten years back from this year's first day, a
+// cancel keeps the day chosen before, and "موافق" hands the calendar's day to the lists.
+void AccountsTest::wizardDatePicker() {
+    RegisterWizardPage* wizard = wizardAt(4);
+    QCOMPARE(wizard->currentStep(), 4);
+    auto* day = findByName<QComboBox>(wizard, u"wizard_day"_s);
+    auto* month = findByName<QComboBox>(wizard, u"wizard_month"_s);
+    auto* year = findByName<QComboBox>(wizard, u"wizard_year"_s);
+    const int chosenYear = QDate::currentDate().year() - 30;
+    year->setCurrentIndex(year->findData(chosenYear));
+    Q_EMIT year->activated(year->currentIndex());
+    month->setCurrentIndex(month->findData(7));
+    Q_EMIT month->activated(month->currentIndex());
+    day->setCurrentIndex(day->findData(14));
+    Q_EMIT day->activated(day->currentIndex());
+    const QDate chosen(chosenYear, 7, 14);
+    QCOMPARE(wizard->birthDate(), std::optional<QDate>(chosen));
+
+    auto openCalendar = [&]() -> QCalendarWidget* {
+        click(findByName(wizard, u"wizard_calendar"_s));
+        QCalendarWidget* calendar = nullptr;
+        waitFor(
+            [&] {
+                return (calendar = window->findChild<QCalendarWidget*>(
+                            u"wizard_calendar_widget"_s)) != nullptr;
+            },
+            5000);
+        return calendar;
+    };
+    QCalendarWidget* calendar = openCalendar();
+    QVERIFY(calendar);
+    QCOMPARE(calendar->selectedDate(), chosen); // opens on the day already chosen
+    QCOMPARE(calendar->maximumDate(), QDate(QDate::currentDate().year() - 10, 1, 1));
+    calendar->setSelectedDate(QDate(QDate::currentDate().year(), 1, 1)); // past the bound
+    QVERIFY(calendar->selectedDate() <= calendar->maximumDate());
+    calendar->setSelectedDate(chosen.addDays(-40));
+    click(findByName(window, u"wizard_calendar_cancel"_s));
+    QVERIFY(waitFor([&] { return !window->findChild<QCalendarWidget*>(); }, 5000));
+    QCOMPARE(wizard->birthDate(), std::optional<QDate>(chosen));
+
+    calendar = openCalendar();
+    QVERIFY(calendar);
+    const QDate picked = chosen.addDays(-40);
+    calendar->setSelectedDate(picked);
+    click(findByName(window, u"wizard_calendar_ok"_s));
+    QVERIFY(waitFor([&] { return wizard->birthDate() == picked; }, 5000));
+    QCOMPARE(day->currentData().toInt(), picked.day());
+    QCOMPARE(month->currentData().toInt(), picked.month());
+    QCOMPARE(year->currentData().toInt(), picked.year());
 }
 
 void AccountsTest::resetPagesRules() {
@@ -960,8 +1071,8 @@ void AccountsTest::resetPagesRules() {
     QVERIFY2(waitFor([&] { return lastLocation == u"/login"_s; }, 15000),
              qPrintable(currentSnackBar(verify) ? currentSnackBar(verify)->text() : QString()));
     QVERIFY(!auth().currentSession());
-    QVERIFY(!run(accounts().signIn(email, u"New-Pass9!"_s)).error);
-    QVERIFY(run(accounts().signIn(email, demoPassword)).error);
+    QVERIFY(test::await(accounts().signIn(email, u"New-Pass9!"_s)).ok());
+    QVERIFY(test::await(accounts().signIn(email, demoPassword)).exception);
 }
 
 void AccountsTest::screenshots() {

@@ -1,7 +1,11 @@
+#include "app/offline/connectivity_banner.h"
 #include "app/offline/offline_queue_service.h"
 #include "platform/store/box.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/snack_bar.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
 #include "tests/support/test_backend.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -13,6 +17,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QUuid>
+#include <QWidget>
 #include <QtTest>
 #include <csignal>
 #include <cstdio>
@@ -22,42 +27,25 @@ using namespace halvio;
 
 namespace {
 
-const QString kPassword = u"Queue-pass-2026"_s;
-
-QJsonDocument adminCall(const QByteArray& method, const QString& path, const QJsonObject& body) {
-    const auto backend = test::testBackend();
-    QNetworkAccessManager nam;
-    QNetworkRequest request(QUrl(backend.url + path));
-    request.setRawHeader("apikey", backend.serviceKey.toUtf8());
-    request.setRawHeader("Authorization", "Bearer " + backend.serviceKey.toUtf8());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
-    request.setTransferTimeout(10000);
-    QNetworkReply* reply = nam.sendCustomRequest(request, method, QJsonDocument(body).toJson());
-    QSignalSpy done(reply, &QNetworkReply::finished);
-    done.wait(15000);
-    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
-    reply->deleteLater();
-    return doc;
+// Calls with the service key and users of the test's own, from the shared harness.
+const test::BackendHarness& harness() {
+    static const test::BackendHarness instance;
+    return instance;
 }
 
-// Signs the process client in as `email` (made before by the parent).
+// Signs the process client in as `email` (made before by the parent, with the harness's
+// password).
 bool signIn(supabase::SupabaseClient& client, const QString& email) {
-    try {
-        const auto response = QCoro::waitFor(client.auth().signInWithPassword(email, kPassword));
-        return response.session.has_value();
-    } catch (const std::exception& e) {
-        qWarning() << "sign-in failed:" << e.what();
-        return false;
-    }
+    const auto signedIn = test::await(
+        client.auth().signInWithPassword(email, test::BackendHarness::defaultPassword()));
+    if (!signedIn.ok())
+        qWarning() << "sign-in failed:" << signedIn.describe();
+    return signedIn.ok() && signedIn.value->session.has_value();
 }
 
 // A confirmed user of its own; returns the address.
 QString newUser() {
-    const QString email =
-        u"queue-%1@example.com"_s.arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
-    adminCall("POST", u"/auth/v1/admin/users"_s,
-              {{u"email"_s, email}, {u"password"_s, kPassword}, {u"email_confirm"_s, true}});
-    return email;
+    return harness().createUser(u"queue"_s).email;
 }
 
 // The signed-in user's own rows only: other tests write to the same tables meanwhile.
@@ -66,8 +54,8 @@ int countRows(supabase::SupabaseClient& client, const QString& table) {
     if (!session)
         return -1;
     auto query = client.from(table).select(u"*"_s).eq(u"user_id"_s, session->user.id);
-    const auto response = QCoro::waitFor(query.execute());
-    return int(response.data.toArray().size());
+    const auto response = test::await(query.execute());
+    return response.ok() ? int(response.value->data.toArray().size()) : -1;
 }
 
 // A post of the signed-in user's own: a comment names a real post it may be written on.
@@ -140,18 +128,17 @@ private Q_SLOTS:
     }
 
     void replayedOnceAfterAKill() {
-        const QString email =
-            u"queue-%1@example.com"_s.arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
-        const QJsonDocument made = adminCall(
-            "POST", u"/auth/v1/admin/users"_s,
-            {{u"email"_s, email}, {u"password"_s, kPassword}, {u"email_confirm"_s, true}});
-        QVERIFY2(!made[u"id"_s].toString().isEmpty(), made.toJson().constData());
+        const auto made = harness().createUser(u"queue-kill"_s);
+        QVERIFY(made.valid());
+        const QString email = made.email;
         // Reactions point at real posts: the like goes to a post of the user's own.
         const QString postId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        adminCall("POST", u"/rest/v1/posts"_s,
-                  {{u"id"_s, postId},
-                   {u"user_id"_s, made[u"id"_s].toString()},
-                   {u"content"_s, u"منشور"_s}});
+        QVERIFY(harness()
+                    .adminRest("POST", u"/rest/v1/posts"_s,
+                               QJsonObject{{u"id"_s, postId},
+                                           {u"user_id"_s, made.id},
+                                           {u"content"_s, u"منشور"_s}})
+                    .isArray());
         Box::open(u"cache"_s).put(u"pending_actions"_s, QJsonArray{});
 
         // Another user's entry must stay untouched.
@@ -177,10 +164,10 @@ private Q_SLOTS:
 
         QSignalSpy skipped(&queue, &OfflineQueueService::entrySkipped);
         // Two flushes started together: the second does nothing while the first runs.
-        auto first = queue.flushPending();
-        auto second = queue.flushPending();
-        QCoro::waitFor(std::move(first));
-        QCoro::waitFor(std::move(second));
+        const auto first = test::start(queue.flushPending());
+        const auto second = test::start(queue.flushPending());
+        QVERIFY(first->wait() && second->wait());
+        QVERIFY(first->ok() && second->ok());
         QCOMPARE(skipped.size(), 1);
         QCOMPARE(queue.getAll().size(), 1); // only the other user's entry is left
         QCOMPARE(queue.getAll().first().value(u"id"_s).toString(), u"f"_s);
@@ -190,10 +177,10 @@ private Q_SLOTS:
         QCOMPARE(countRows(*client, u"shares"_s), 1);
 
         // A later flush replays nothing again.
-        QCoro::waitFor(queue.flushPending());
+        QVERIFY(test::await(queue.flushPending()).ok());
         QCOMPARE(countRows(*client, u"comments"_s), 1);
         QCOMPARE(countRows(*client, u"shares"_s), 1);
-        QCoro::waitFor(client->auth().signOut());
+        QVERIFY(test::await(client->auth().signOut()).ok());
     }
 
     // A write the backend refuses for good leaves the queue with a signal; the rest replay.
@@ -213,13 +200,21 @@ private Q_SLOTS:
         queue.enqueue(QJsonObject{{u"type"_s, u"like"_s}, {u"postId"_s, postId}});
         queue.enqueue(QJsonObject{{u"type"_s, u"share"_s}, {u"postId"_s, u"a"_s}});
         QSignalSpy dropped(&queue, &OfflineQueueService::entryDropped);
-        QCoro::waitFor(queue.flushPending());
+        // Where the app shows its offline state, the user is told the like will never land.
+        QWidget window;
+        auto* banner = new ConnectivityBanner(new QWidget, &window);
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(test::await(queue.flushPending()).ok());
         QVERIFY(queue.getAll().isEmpty());
         QCOMPARE(dropped.size(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return currentSnackBar(banner) != nullptr; }, 5000));
+        QCOMPARE(currentSnackBar(banner)->text(),
+                 u"تعذر حفظ إعجاب سجلته أثناء انقطاع الاتصال، فقد رفضه الخادم"_s);
         QCOMPARE(dropped.first().first().toJsonObject().value(u"type"_s).toString(), u"like"_s);
         QVERIFY2(!dropped.first().at(1).toString().isEmpty(), "no reason to show");
         QCOMPARE(countRows(*client, u"shares"_s), 1);
-        QCoro::waitFor(client->auth().signOut());
+        QVERIFY(test::await(client->auth().signOut()).ok());
     }
 
     // No answer at all: the entry and everything after it wait for the next flush.
@@ -234,15 +229,15 @@ private Q_SLOTS:
             {u"type"_s, u"comment"_s}, {u"postId"_s, ownPost(*client)}, {u"text"_s, u"نص"_s}});
         QSignalSpy dropped(&queue, &OfflineQueueService::entryDropped);
         manager.unreachable = true;
-        QCoro::waitFor(queue.flushPending());
+        QVERIFY(test::await(queue.flushPending()).ok());
         QCOMPARE(queue.getAll().size(), 2);
         QCOMPARE(dropped.size(), 0);
         manager.unreachable = false;
-        QCoro::waitFor(queue.flushPending());
+        QVERIFY(test::await(queue.flushPending()).ok());
         QVERIFY(queue.getAll().isEmpty());
         QCOMPARE(countRows(*client, u"shares"_s), 1);
         QCOMPARE(countRows(*client, u"comments"_s), 1);
-        QCoro::waitFor(client->auth().signOut());
+        QVERIFY(test::await(client->auth().signOut()).ok());
     }
 
     // An insert that went in but whose entry stayed queued (its answer was lost, or the
@@ -269,14 +264,14 @@ private Q_SLOTS:
         queue._setAll({});
         QVERIFY(queue.enqueue(action));
         const QList<QJsonObject> queued = queue.getAll();
-        QCoro::waitFor(queue.flushPending());
+        QVERIFY(test::await(queue.flushPending()).ok());
         QVERIFY(queue.getAll().isEmpty());
         QCOMPARE(countRows(*client, table), 1);
         queue._setAll(queued);
-        QCoro::waitFor(queue.flushPending());
+        QVERIFY(test::await(queue.flushPending()).ok());
         QVERIFY(queue.getAll().isEmpty());
         QCOMPARE(countRows(*client, table), 1);
-        QCoro::waitFor(client->auth().signOut());
+        QVERIFY(test::await(client->auth().signOut()).ok());
     }
 };
 

@@ -210,6 +210,13 @@ void PresenceTest::rowConversion_data() {
                        {u"last_seen"_s, u"yesterday"_s},
                        {u"last_activity"_s, u"2026-12-15T09:50:00Z"_s}}
         << true << UserStatus::Offline << active;
+    QTest::newRow("hidden time: the write time dates the status")
+        << QJsonObject{{u"user_id"_s, u"u1"_s},
+                       {u"status"_s, u"online"_s},
+                       {u"last_seen"_s, QJsonValue::Null},
+                       {u"last_activity"_s, QJsonValue::Null},
+                       {u"updated_at"_s, u"2026-12-15T09:50:00Z"_s}}
+        << true << UserStatus::Online << active;
     QTest::newRow("no user id") << QJsonObject{{u"status"_s, u"online"_s}} << false
                                 << UserStatus::Offline << QDateTime();
     QTest::newRow("user id not text")
@@ -494,9 +501,8 @@ void PresenceTest::heartbeatWritesOnlyWhileActive() {
     // Inactive: one away write, then ticks write nothing.
     presenceB->didChangeAppLifecycleState(PresenceService::LifecycleState::Inactive);
     QVERIFY(waitFor([&] { return storedRow(bId).value(u"status"_s) == u"away"_s; }, 5000));
-    QTest::qWait(300); // a write already in flight may still land
-    const QString away = updatedAt();
-    QVERIFY(test::staysTrue([&] { return updatedAt() == away; }, 1200ms));
+    // A write already in flight may still land; then six heartbeat intervals write nothing.
+    QVERIFY2(test::settles(updatedAt, 1200ms, 10s), "heartbeat kept writing while inactive");
     QCOMPARE(storedRow(bId).value(u"status"_s).toString(), u"away"_s);
 
     presenceB->didChangeAppLifecycleState(PresenceService::LifecycleState::Resumed);
@@ -591,14 +597,16 @@ void PresenceTest::pingsBetweenClients() {
                             300ms));
     QVERIFY2(waitFor([&] { return !s.onlineUserIdsNotifier().value().contains(bId); }, 5000),
              "a silent user stayed online");
-    QCOMPARE(s.onlineUserIdsNotifier().value(), QSet<QString>{aId});
+    // Clients of other tests ping on the same channel: only A's and B's own ids are checked.
+    QVERIFY(!s.onlineUserIdsNotifier().value().contains(forged));
+    QVERIFY(waitFor([&] { return s.onlineUserIdsNotifier().value().contains(aId); }, 5000));
 
     // A hides the online status: A's pings stop and A leaves A's own set.
     setSettingsA({{u"show_online_status"_s, false}});
     QVERIFY(waitFor([&] { return !s.onlineUserIdsNotifier().value().contains(aId); }, 5000));
-    QTest::qWait(400); // a ping sent before the change may still be on its way
+    // A ping sent before the change may still be on its way; then none comes.
+    QVERIFY2(test::settles([&] { return fromA.size(); }, 1200ms, 10s), "A kept pinging");
     const qsizetype seen = fromA.size();
-    QVERIFY(test::staysTrue([&] { return fromA.size() == seen; }, 1200ms));
 
     setSettingsA({{u"show_online_status"_s, true}});
     QVERIFY(waitFor([&] { return fromA.size() > seen; }, 5000));
@@ -614,10 +622,10 @@ void PresenceTest::hiddenOnlineStatus() {
     setSettingsA({{u"show_online_status"_s, false}, {u"show_last_seen"_s, true}});
     QVERIFY2(waitFor([&] { return shows(*presenceB, aId, UserStatus::Offline); }, 10000),
              "A still shown while hiding the online status");
-    QTest::qWait(400); // a heartbeat that read the settings before the change
+    // A heartbeat that read the settings before the change may still land; then six heartbeat
+    // intervals change nothing.
+    QVERIFY2(test::settles([&] { return storedRow(aId); }, 1200ms, 10s), "A's row kept ticking");
     const QJsonObject hidden = storedRow(aId);
-    // Six heartbeat intervals.
-    QVERIFY(test::staysTrue([&] { return storedRow(aId) == hidden; }, 1200ms));
     QCOMPARE(hidden.value(u"is_online"_s).toBool(true), false);
     QVERIFY(!presenceB->isUserOnline(aId));
 
@@ -637,10 +645,12 @@ void PresenceTest::hiddenOnlineStatus() {
     QCOMPARE(storedRow(aId).value(u"status"_s).toString(), u"offline"_s);
     QCOMPARE(storedRow(aId).value(u"updated_at"_s), hidden.value(u"updated_at"_s));
 
-    // Last seen hidden as well: the stored times stay as they were, even against a client that
-    // sends them.
+    // Last seen hidden as well: no time is left in the row, even against a client that sends
+    // one, and B shows none.
     setSettingsA({{u"show_last_seen"_s, false}});
-    QTest::qWait(300);
+    QVERIFY(waitFor([&] { return storedRow(aId).value(u"last_seen"_s).isNull(); }, 5000));
+    QVERIFY2(waitFor([&] { return presenceB->formatLastSeen(aId).isEmpty(); }, 10000),
+             qPrintable(presenceB->formatLastSeen(aId)));
     const QJsonObject frozen = storedRow(aId);
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     QVERIFY(test::await([](supabase::SupabaseClient& c, QJsonObject row) -> QCoro::Task<> {
@@ -653,8 +663,8 @@ void PresenceTest::hiddenOnlineStatus() {
                                              {u"updated_at"_s, now}}))
                 .ok());
     const QJsonObject forced = storedRow(aId);
-    QCOMPARE(forced.value(u"last_seen"_s), frozen.value(u"last_seen"_s));
-    QCOMPARE(forced.value(u"last_activity"_s), frozen.value(u"last_activity"_s));
+    QVERIFY(forced.value(u"last_seen"_s).isNull());
+    QVERIFY(forced.value(u"last_activity"_s).isNull());
     QCOMPARE(forced.value(u"updated_at"_s), frozen.value(u"updated_at"_s));
     QCOMPARE(forced.value(u"is_online"_s).toBool(true), false);
 
@@ -680,11 +690,10 @@ void PresenceTest::secondStartLeaksNothing() {
     QCOMPARE(presenceB->findChildren<supabase::RealtimeTableStream*>().size(), 1);
 
     QVERIFY(test::await(presenceB->stopPresenceService()).ok());
-    QTest::qWait(300);
+    // Six heartbeat intervals after the stop's own write change nothing.
+    QVERIFY2(test::settles([&] { return storedRow(bId); }, 1200ms, 10s), "B kept writing");
     const QJsonObject stopped = storedRow(bId);
     QCOMPARE(stopped.value(u"status"_s).toString(), u"offline"_s);
-    // Six heartbeat intervals.
-    QVERIFY(test::staysTrue([&] { return storedRow(bId) == stopped; }, 1200ms));
 
     // The mirror keeps running after the stop and still follows others.
     QVERIFY(test::await(presenceA().startPresenceService()).ok());

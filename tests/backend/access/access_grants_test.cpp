@@ -198,6 +198,8 @@ const Intended kIntended[] = {
     {"function public.user_presence_honour_settings()", "", ""},
     {"function public.user_settings_hide_presence()", "", ""},
     {"function public.user_settings_touch()", "", ""},
+    // presence: the hidden last-seen time
+    {"function public.user_settings_hide_last_seen()", "", ""},
     // storage
     {"table storage.buckets", "r", "r"},
     {"table storage.objects", "arwd", "arwd"},

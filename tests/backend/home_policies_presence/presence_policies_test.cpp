@@ -1,6 +1,7 @@
 // Row-level rules of user_presence and update_user_presence against halvio-backend: a user
 // writes only the own row, nobody reports presence for someone else, the anonymous role writes
-// nothing, and a hidden online status is stored hidden whatever the client sends.
+// nothing, a hidden online status is stored hidden whatever the client sends, and a hidden
+// last-seen time leaves no time in the row for another user to read.
 #include "platform/store/secure_store.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/supabase_client.h"
@@ -9,6 +10,7 @@
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
@@ -38,7 +40,8 @@ private Q_SLOTS:
     void hiddenStatusIsStoredHidden_data();
     void hiddenStatusIsStoredHidden();
     void hidingTakesTheStoredRowOffline();
-    void hiddenLastSeenKeepsTheStoredTimes();
+    void hiddenLastSeenLeavesNoTimeToRead_data();
+    void hiddenLastSeenLeavesNoTimeToRead();
 
 private:
     BackendHarness harness;
@@ -232,20 +235,59 @@ void PresencePoliciesTest::hidingTakesTheStoredRowOffline() {
     QCOMPARE(stored(bId).value(u"status"_s).toString(), u"offline"_s);
 }
 
-void PresencePoliciesTest::hiddenLastSeenKeepsTheStoredTimes() {
+void PresencePoliciesTest::hiddenLastSeenLeavesNoTimeToRead_data() {
+    QTest::addColumn<QString>("write"); // what B does after hiding: nothing, rpc, forged upsert
+    QTest::newRow("setting switched off, nothing written") << u"none"_s;
+    QTest::newRow("update_user_presence") << u"rpc"_s;
+    QTest::newRow("upsert with forged times") << u"upsert"_s;
+}
+
+// B hides the last-seen time: neither the old time nor a new one is left for A to read.
+void PresencePoliciesTest::hiddenLastSeenLeavesNoTimeToRead() {
+    QFETCH(QString, write);
     const QJsonObject before = stored(bId);
+    QVERIFY(!before.value(u"last_seen"_s).isNull());
     setSettings(*b, bId, {{u"show_last_seen"_s, false}});
-    const auto o =
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    halvio::test::Outcome<halvio::supabase::PostgrestResponse> o;
+    if (write == u"rpc")
+        o = await(
+            b->rpc(u"update_user_presence"_s, {{u"user_uuid"_s, QJsonValue(bId)},
+                                               {u"online_status"_s, true},
+                                               {u"device_data"_s, QJsonValue(QJsonValue::Null)}})
+                .execute());
+    else if (write == u"upsert")
+        o = await(b->from(u"user_presence"_s)
+                      .upsert(QJsonObject{{u"user_id"_s, bId},
+                                          {u"is_online"_s, true},
+                                          {u"status"_s, u"online"_s},
+                                          {u"last_seen"_s, now},
+                                          {u"last_activity"_s, now}})
+                      .execute());
+    if (write != u"none")
+        QVERIFY2(o.ok(), qPrintable(o.describe()));
+
+    const auto read = await(a->from(u"user_presence"_s).select().eq(u"user_id"_s, bId).execute());
+    QVERIFY2(read.ok(), qPrintable(read.describe()));
+    const QJsonArray rows = read.valueOr().data.toArray();
+    QCOMPARE(rows.size(), 1);
+    const QJsonObject seen = rows.first().toObject();
+    QVERIFY2(seen.value(u"last_seen"_s).isNull(),
+             qPrintable(seen.value(u"last_seen"_s).toString()));
+    QVERIFY(seen.value(u"last_activity"_s).isNull());
+    // The online status is B's to show, and still shown.
+    if (write != u"none")
+        QCOMPARE(seen.value(u"is_online"_s).toBool(), true);
+
+    // Shown again: the next write gives a time again.
+    setSettings(*b, bId, {{u"show_last_seen"_s, true}});
+    QVERIFY(
         await(b->rpc(u"update_user_presence"_s, {{u"user_uuid"_s, QJsonValue(bId)},
                                                  {u"online_status"_s, true},
                                                  {u"device_data"_s, QJsonValue(QJsonValue::Null)}})
-                  .execute());
-    QVERIFY2(o.ok(), qPrintable(o.describe()));
-    const QJsonObject after = stored(bId);
-    QCOMPARE(after.value(u"is_online"_s).toBool(), true);
-    QCOMPARE(after.value(u"last_seen"_s), before.value(u"last_seen"_s));
-    QCOMPARE(after.value(u"last_activity"_s), before.value(u"last_activity"_s));
-    QVERIFY(after.value(u"updated_at"_s) != before.value(u"updated_at"_s));
+                  .execute())
+            .ok());
+    QVERIFY(!stored(bId).value(u"last_seen"_s).isNull());
 }
 
 QTEST_GUILESS_MAIN(PresencePoliciesTest)

@@ -204,7 +204,9 @@ void RealtimeAttacksTest::channelEndsWithItsToken() {
         const QByteArray secret = jwtSecret();
         QVERIFY(!secret.isEmpty());
         QJsonObject claims = claimsOf(user.token);
-        claims.insert(u"exp"_s, QDateTime::currentSecsSinceEpoch() + 2);
+        // Long enough for the join to land before it on a loaded machine, where the join
+        // itself can take a few seconds.
+        claims.insert(u"exp"_s, QDateTime::currentSecsSinceEpoch() + 6);
         token = QString::fromLatin1(halvio::backend::Jwt(secret).sign(claims));
     }
     RealtimeTestSocket s(m_client.backend(), u"2.0.0"_s);
@@ -219,7 +221,7 @@ void RealtimeAttacksTest::channelEndsWithItsToken() {
             return m[u"topic"_s] == topic && m[u"event"_s] == u"system"_s &&
                    m[u"payload"_s][u"status"_s] == u"error"_s;
         },
-        8000);
+        20000);
     QVERIFY2(!error.isEmpty(), "the channel outlived its token");
     QVERIFY(!s.waitEvent(topic, u"phx_close"_s).isEmpty());
     // Nothing reaches it afterwards.
