@@ -145,7 +145,13 @@ QCoro::Task<> PresenceService::writeRow(UserStatus status, bool heartbeat) {
         const auto uid = currentUserId();
         if (!uid)
             co_return;
-        const QJsonObject settings = co_await readSettings();
+        // Going offline needs no settings read: the row says offline either way, and the
+        // backend itself keeps a hidden last-seen time out of the row. One round trip less
+        // keeps the write inside the time a sign-out or switch gives it. (No co_await inside
+        // a conditional expression: GCC 12 miscompiles the temporaries around it.)
+        QJsonObject settings;
+        if (status != UserStatus::Offline)
+            settings = co_await readSettings();
         if (!self || !m_client)
             co_return;
         // The settings read may have outlived the session it was for.

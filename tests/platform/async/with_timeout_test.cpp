@@ -18,8 +18,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QCoro::Task<int> answerAfter(std::chrono::milliseconds delay, int value) {
+QCoro::Task<int> answerAfter(std::chrono::milliseconds delay, int value,
+                             std::shared_ptr<bool> ended) {
     co_await QCoro::sleepFor(delay);
+    *ended = true;
     co_return value;
 }
 
@@ -66,14 +68,18 @@ private Q_SLOTS:
         QFETCH(int, delayMs);
         QFETCH(int, limitMs);
         QFETCH(bool, timesOut);
+        const auto ended = std::make_shared<bool>(false);
         const auto outcome =
-            test::await(withTimeout(answerAfter(std::chrono::milliseconds(delayMs), 7),
+            test::await(withTimeout(answerAfter(std::chrono::milliseconds(delayMs), 7, ended),
                                     std::chrono::milliseconds(limitMs)),
                         5s);
         QVERIFY(!outcome.timedOut()); // the watchdog never fires: withTimeout answers itself
         if (timesOut) {
             QCOMPARE(outcome.kind, test::Outcome<int>::Kind::OtherError);
             QCOMPARE(outcome.otherError, QStringLiteral("timed out"));
+            // The task itself runs on to its end; nothing of it is left behind.
+            QVERIFY(!*ended);
+            QVERIFY(QTest::qWaitFor([&] { return *ended; }, 5000));
         } else {
             QVERIFY2(outcome.ok(), qPrintable(outcome.describe()));
             QCOMPARE(*outcome.value, 7);
@@ -101,6 +107,9 @@ private Q_SLOTS:
         const auto outcome = test::await(std::move(task), 5s);
         QVERIFY(outcome.ok());
         QCOMPARE(*resumedAfterDeath, 1); // resumed, saw its guard empty, touched nothing
+        // The late answer still goes nowhere, and the abandoned task ends with it.
+        gate.resolve(7);
+        QVERIFY(test::staysTrue([&] { return *resumedAfterDeath == 1; }, 50ms));
     }
 };
 
