@@ -22,6 +22,7 @@
 #include "app/social_graph/social_graph_api.h"
 #include "app/social_graph/social_graph_keys.h"
 #include "app/social_graph/social_graph_rules.h"
+#include "app/social_graph/sound_service.h"
 #include "app/social_graph/suggestion_tile.h"
 #include "app/social_graph/users_page.h"
 #include "platform/store/preference_store.h"
@@ -139,6 +140,8 @@ void SocialGraphTest::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     PreferenceStore::instance().clear();
     SecureStore::useInMemoryBackend();
+    // The sounds are asked for (and checked) but not played on the test machine.
+    SoundService::instance().setEnabled(false);
     AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
     hasBackend = harness.valid();
     if (!hasBackend)
@@ -857,9 +860,15 @@ void SocialGraphTest::followButtonStates_data() {
     QTest::addColumn<int>("taps");
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("open profile: followed at once") << false << 1 << u"accepted"_s << true;
-    QTest::newRow("locked profile: request waits") << true << 1 << u"pending"_s << false;
-    QTest::newRow("followed, then unfollowed") << false << 2 << u"not_following"_s << true;
+    QTest::addColumn<QStringList>("sounds");
+    const QString follow = u"sounds/follow.mp3"_s, unfollow = u"sounds/unfollow.wav"_s,
+                  success = u"sounds/success.mp3"_s;
+    QTest::newRow("open profile: followed at once")
+        << false << 1 << u"accepted"_s << true << QStringList{follow, success};
+    QTest::newRow("locked profile: request waits")
+        << true << 1 << u"pending"_s << false << QStringList{follow, success};
+    QTest::newRow("followed, then unfollowed") << false << 2 << u"not_following"_s << true
+                                               << QStringList{follow, success, unfollow, success};
 }
 
 void SocialGraphTest::followButtonStates() {
@@ -869,11 +878,15 @@ void SocialGraphTest::followButtonStates() {
     QFETCH(int, taps);
     QFETCH(QString, status);
     QFETCH(bool, enabled);
+    QFETCH(QStringList, sounds);
     const auto me = makeUser(u"btn"_s), target = makeUser(u"btn-target"_s, locked);
     QVERIFY(me.valid() && target.valid());
     signInAs(me);
     auto* own = new FollowButton(me.id, u"أنا"_s);
     auto* button = new FollowButton(target.id, u"هدف"_s);
+    QStringList played;
+    QObject::connect(&SoundService::instance(), &SoundService::requested, button,
+                     [&played](const QString& asset) { played.append(asset); });
     auto* box = new QWidget;
     auto* l = new QHBoxLayout(box);
     l->addWidget(own);
@@ -894,6 +907,7 @@ void SocialGraphTest::followButtonStates() {
     }
     QCOMPARE(button->status(), status);
     QCOMPARE(button->isButtonEnabled(), enabled);
+    QCOMPARE(played, sounds);
     QCOMPARE(button->text(), FollowButtonLook::of(status, false).label);
     QCOMPARE(adminRows(u"follows?follower_id=eq."_s + me.id).size(),
              status == u"not_following"_s ? 0 : 1);
