@@ -22,6 +22,7 @@
 #include "app/social_graph/social_graph_api.h"
 #include "app/social_graph/social_graph_keys.h"
 #include "app/social_graph/social_graph_rules.h"
+#include "app/social_graph/social_graph_slots.h"
 #include "app/social_graph/sound_service.h"
 #include "app/social_graph/suggestion_tile.h"
 #include "app/social_graph/users_page.h"
@@ -100,6 +101,7 @@ private Q_SLOTS:
     void followButtonStates_data();
     void followButtonStates();
     void sentRequestsPage();
+    void tabStripBadgeCountsLive();
     void followRequestsScreen();
     void usersPageAsSeen();
     void onboardingPageHandsOverOnce();
@@ -915,6 +917,46 @@ void SocialGraphTest::followButtonStates() {
                                                       .replace(u' ', u'_')
                                                       .replace(u':', u'_')
                                                       .replace(u',', u'_'));
+    delete w;
+}
+
+void SocialGraphTest::tabStripBadgeCountsLive() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto me = makeUser(u"badge-owner"_s, true), first = makeUser(u"badge-asker1"_s),
+               second = makeUser(u"badge-asker2"_s);
+    QVERIFY(me.valid() && first.valid() && second.valid());
+    SignedInClient asker(harness, first);
+    QVERIFY(asker.ok());
+    QVERIFY(await(asker->rpc(u"send_follow_request"_s, QJsonObject{{u"p_following_id"_s, me.id}})
+                      .execute())
+                .ok());
+    signInAs(me);
+    // The shell's tab: a button with a 22-pixel box for the badge.
+    auto* strip = new QWidget;
+    strip->setFixedHeight(56);
+    auto* tab = new QPushButton(strip);
+    tab->setGeometry(20, 10, 44, 36);
+    auto* box = new QWidget(tab);
+    box->setGeometry(11, 7, 22, 22);
+    SocialGraphSlots::installBadge(box);
+    QWidget* w = window(strip, 500);
+    auto* badge = box->findChild<FollowRequestsBadge*>();
+    QVERIFY(badge);
+    QCOMPARE(badge->size(), QSize(22, 22));
+    QVERIFY(waitFor([&] { return badge->markerText() == u"1"_s; }, 15000));
+    // A request arriving while the shell shows raises the count without a reload.
+    SignedInClient later(harness, second);
+    QVERIFY(later.ok());
+    QVERIFY(await(later->rpc(u"send_follow_request"_s, QJsonObject{{u"p_following_id"_s, me.id}})
+                      .execute())
+                .ok());
+    QVERIFY(waitFor([&] { return badge->markerText() == u"2"_s; }, 15000));
+    // A tap on the badge is the tab's.
+    QSignalSpy tapped(tab, &QPushButton::clicked);
+    QTest::mouseClick(tab, Qt::LeftButton, {}, box->geometry().center());
+    QCOMPARE(tapped.size(), 1);
+    test::saveScreenshot(w, u"follow_requests_tab_badge_500"_s);
     delete w;
 }
 
