@@ -136,6 +136,8 @@ private:
     };
     SuggestionScene makeSuggestionScene(const QString& tag);
     static void clickSnackAction(QWidget* context);
+    // Each of `askers` sends `target` a follow request on a client of their own.
+    bool askToFollow(const QList<BackendHarness::User>& askers, const QString& target);
 };
 
 void SocialGraphTest::initTestCase() {
@@ -504,13 +506,7 @@ void SocialGraphTest::acceptNotifiesTheFollowerOnce() {
     const auto me = makeUser(u"accepter"_s, true), asker = makeUser(u"asker"_s),
                refused = makeUser(u"refused"_s);
     QVERIFY(me.valid() && asker.valid() && refused.valid());
-    for (const auto& u : {asker, refused}) {
-        SignedInClient c(harness, u);
-        QVERIFY(c.ok());
-        QVERIFY(await(c->rpc(u"send_follow_request"_s, QJsonObject{{u"p_following_id"_s, me.id}})
-                          .execute())
-                    .ok());
-    }
+    QVERIFY(askToFollow({asker, refused}, me.id));
     signInAs(me);
     QList<QPair<QString, QString>> notices;
     FollowRequestService follows(
@@ -549,13 +545,7 @@ void SocialGraphTest::acceptNoticeReachesTheFollower() {
     const auto me = makeUser(u"notice-accepter"_s, true), asker = makeUser(u"notice-asker"_s),
                refused = makeUser(u"notice-refused"_s);
     QVERIFY(me.valid() && asker.valid() && refused.valid());
-    for (const auto& u : {asker, refused}) {
-        SignedInClient c(harness, u);
-        QVERIFY(c.ok());
-        QVERIFY(await(c->rpc(u"send_follow_request"_s, QJsonObject{{u"p_following_id"_s, me.id}})
-                          .execute())
-                    .ok());
-    }
+    QVERIFY(askToFollow({asker, refused}, me.id));
     signInAs(me);
     // The process's service, as the screens use it.
     FollowRequestService& follows = FollowRequestService::instance();
@@ -1147,6 +1137,19 @@ SocialGraphTest::SuggestionScene SocialGraphTest::makeSuggestionScene(const QStr
         scene.people.append(person.id);
     }
     return scene;
+}
+
+bool SocialGraphTest::askToFollow(const QList<BackendHarness::User>& askers,
+                                  const QString& target) {
+    for (const auto& u : askers) {
+        SignedInClient c(harness, u);
+        if (!c.ok() ||
+            !await(c->rpc(u"send_follow_request"_s, QJsonObject{{u"p_following_id"_s, target}})
+                       .execute())
+                 .ok())
+            return false;
+    }
+    return true;
 }
 
 void SocialGraphTest::clickSnackAction(QWidget* context) {
