@@ -280,6 +280,7 @@ void HomePage::buildTopBar(QVBoxLayout* root) {
             auto* box = new QWidget(tab);
             box->setObjectName(u"home_follow_requests_badge_slot"_s);
             box->setGeometry(11, 7, 22, 22);
+            SocialGraphSlots::installBadge(box);
         }
         // The video, chat and notification tabs carry the badges, in HomeCount order.
         if (i >= 1 && i <= 3) {

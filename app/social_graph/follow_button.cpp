@@ -2,6 +2,7 @@
 
 #include "app/core/supabase_service.h"
 #include "app/social_graph/follow_request_service.h"
+#include "app/social_graph/sound_service.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 
@@ -58,6 +59,10 @@ SupabaseService& FollowButton::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
 }
 
+SoundService& FollowButton::sounds() const {
+    return m_options.sounds ? *m_options.sounds : SoundService::instance();
+}
+
 bool FollowButton::isButtonEnabled() const {
     return FollowButtonLook::of(m_status, m_busy).enabled;
 }
@@ -103,13 +108,20 @@ QCoro::Task<> FollowButton::_toggleFollow() {
     QPointer self{this};
     const QString status = m_status;
     setBusy(true);
+    // Taken now: the follow and unfollow sounds play even when the button is gone by then.
+    SoundService& sounds = this->sounds();
     FollowAnswer answer;
-    if (status == u"not_following"_s || status == u"rejected"_s)
+    if (status == u"not_following"_s || status == u"rejected"_s) {
         answer = co_await follows().sendFollowRequest(m_targetId);
-    else if (status == u"accepted"_s)
+        if (answer.success)
+            sounds.playFollowSound();
+    } else if (status == u"accepted"_s) {
         answer = co_await follows().cancelFollow(m_targetId);
-    else
+        if (answer.success)
+            sounds.playUnfollowSound();
+    } else {
         answer = FollowAnswer::failure(u"حالة غير معروفة"_s);
+    }
     if (!self)
         co_return;
     if (answer.success) {
@@ -120,6 +132,7 @@ QCoro::Task<> FollowButton::_toggleFollow() {
         co_await _checkFollowStatus();
         if (!self)
             co_return;
+        sounds.playSuccessSound();
         showSnackBar(this, answer.message, {.durationMs = 2000});
     } else {
         SnackBarOptions red;

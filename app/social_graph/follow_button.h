@@ -11,6 +11,7 @@ class QVariantAnimation;
 namespace halvio {
 
 class FollowRequestService;
+class SoundService;
 class SupabaseService;
 
 // The small button that shows the signed-in user's follow relation to one user and changes it
@@ -23,6 +24,7 @@ public:
     struct Options {
         FollowRequestService* follows = nullptr; // null: the process's service
         SupabaseService* service = nullptr;      // null: the process's facade
+        SoundService* sounds = nullptr;          // null: the process's sounds
         int height = 24;
         int fontSize = 12;
     };
@@ -54,6 +56,7 @@ private:
     void setBusy(bool busy);
     FollowRequestService& follows() const;
     SupabaseService& service() const;
+    SoundService& sounds() const;
 
     QString m_targetId;
     QString m_targetName;

@@ -5,6 +5,7 @@
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/follow_suggestions_card_rules.h"
 #include "app/social_graph/social_graph_api.h"
+#include "app/social_graph/sound_service.h"
 #include "app/social_graph/suggestion_avatar.h"
 #include "app/social_graph/suggestion_tile.h"
 #include "app/social_graph/suggestions_sheet.h"
@@ -263,7 +264,9 @@ void FollowSuggestionsCard::rebuildHeader() {
 SuggestionTile* FollowSuggestionsCard::makeTile(const DirectoryUser& entry) {
     SuggestionTile::Options options;
     options.follows = m_options.follows;
-    options.playFollowSound = m_options.playFollowSound;
+    options.playFollowSound = m_options.playFollowSound ? m_options.playFollowSound : [] {
+        SoundService::instance().playFollowSound();
+    };
     options.now = m_options.now;
     auto* tile = new SuggestionTile(entry, options);
     connect(tile, &SuggestionTile::closeRequested, this,

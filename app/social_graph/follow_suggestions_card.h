@@ -36,7 +36,7 @@ public:
     struct Options {
         SocialGraphApi* api = nullptr;           // null: the process's API
         FollowRequestService* follows = nullptr; // null: the process's service
-        std::function<void()> playFollowSound;   // unset: silent
+        std::function<void()> playFollowSound;   // unset: the process's sounds
         // Puts a loaded list in random order; unset: a uniform shuffle.
         std::function<void(QList<DirectoryUser>&)> shuffle;
         QDateTime now; // invalid: the clock's

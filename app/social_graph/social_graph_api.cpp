@@ -363,16 +363,13 @@ QCoro::Task<bool> SocialGraphApi::setUserContentMuted(QString userId, QString ki
 
 // ---- Locked profiles and relations ----
 
-QCoro::Task<bool> SocialGraphApi::isProfileLockedForViewer(QString ownerId) {
-    const auto me = service().getCurrentUserId();
-    if (me && *me == ownerId)
-        co_return false;
+QCoro::Task<std::optional<bool>> SocialGraphApi::profileLockFlag(QString userId) {
     try {
         const auto response = co_await service()
                                   .client()
                                   .from(profilesTable)
                                   .select(u"profile_locked"_s)
-                                  .eq(u"id"_s, ownerId)
+                                  .eq(u"id"_s, userId)
                                   .maybeSingle();
         if (auto row = JsonRow::from(response.data);
             row && row->map().contains(u"profile_locked"_s))
@@ -380,6 +377,16 @@ QCoro::Task<bool> SocialGraphApi::isProfileLockedForViewer(QString ownerId) {
     } catch (const std::exception& e) {
         qCDebug(lcSocialGraph) << "lock flag unreadable:" << ErrorUtils::errorText(e);
     }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> SocialGraphApi::isProfileLockedForViewer(QString ownerId) {
+    const auto me = service().getCurrentUserId();
+    if (me && *me == ownerId)
+        co_return false;
+    const std::optional<bool> stored = co_await profileLockFlag(ownerId);
+    if (stored)
+        co_return *stored;
     try {
         const QJsonObject settings = co_await service().fetchSettingsForUser(ownerId);
         co_return JsonRow(settings).flag(u"profile_locked");
@@ -815,20 +822,8 @@ QCoro::Task<PrivacySettings> SocialGraphApi::getOtherUserPrivacySettings(QString
         qCDebug(lcSocialGraph) << "privacy settings unreadable:" << ErrorUtils::errorText(e);
         co_return PrivacySettings{};
     }
-    try {
-        const auto response = co_await service()
-                                  .client()
-                                  .from(profilesTable)
-                                  .select(u"profile_locked"_s)
-                                  .eq(u"id"_s, userId)
-                                  .maybeSingle();
-        if (auto row = JsonRow::from(response.data);
-            row && row->map().contains(u"profile_locked"_s))
-            co_return PrivacySettings::lockedOnly(row->flag(u"profile_locked"));
-    } catch (const std::exception& e) {
-        qCDebug(lcSocialGraph) << "lock flag unreadable:" << ErrorUtils::errorText(e);
-    }
-    co_return PrivacySettings{};
+    const std::optional<bool> stored = co_await profileLockFlag(userId);
+    co_return stored ? PrivacySettings::lockedOnly(*stored) : PrivacySettings{};
 }
 
 } // namespace halvio

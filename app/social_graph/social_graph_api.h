@@ -129,6 +129,8 @@ private:
     QCoro::Task<bool> pairExists(QString table, QString firstColumn, QString first,
                                  QString secondColumn, QString second, bool whenUnreadable);
     QCoro::Task<bool> blockExists(QString blocker, QString blocked);
+    // The profile row's lock switch; none when the row or the column cannot be read.
+    QCoro::Task<std::optional<bool>> profileLockFlag(QString userId);
     QCoro::Task<QSet<QString>> mutedIds(QString kind);
     QCoro::Task<bool> setMuted(QString userId, QString kind, bool muted);
     QCoro::Task<QSet<QString>> currentBlockedSet();

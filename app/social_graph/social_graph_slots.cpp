@@ -1,6 +1,7 @@
 #include "app/social_graph/social_graph_slots.h"
 
 #include "app/social_graph/follow_request_service.h"
+#include "app/social_graph/follow_requests_badge.h"
 #include "app/social_graph/follow_requests_screen.h"
 #include "app/social_graph/follow_suggestions_page.h"
 #include "app/social_graph/users_page.h"
@@ -25,6 +26,16 @@ void SocialGraphSlots::install(QWidget* slot, Page page,
         return;
     auto* filler = new SocialGraphSlots(page, std::move(openProfile), slot);
     slot->installEventFilter(filler);
+}
+
+void SocialGraphSlots::installBadge(QWidget* box) {
+    if (!box)
+        return;
+    auto* badge = new FollowRequestsBadge(box);
+    badge->setFixedSize(box->size());
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badge->move(0, 0);
+    badge->show();
 }
 
 namespace {

@@ -23,6 +23,10 @@ public:
     static void install(QWidget* slot, Page page,
                         std::function<void(const QString&)> openProfile = {});
 
+    // The count of waiting follow requests, filling `box` (the shell's tab strip); taps go
+    // through to the tab under it, which opens the requests.
+    static void installBadge(QWidget* box);
+
     // The registration wizard's follow steps: the suggestions page and one follow request.
     static RegisterWizardPage::Options wizardOptions();
 

@@ -22,6 +22,8 @@
 #include "app/social_graph/social_graph_api.h"
 #include "app/social_graph/social_graph_keys.h"
 #include "app/social_graph/social_graph_rules.h"
+#include "app/social_graph/social_graph_slots.h"
+#include "app/social_graph/sound_service.h"
 #include "app/social_graph/suggestion_tile.h"
 #include "app/social_graph/users_page.h"
 #include "platform/store/preference_store.h"
@@ -99,6 +101,7 @@ private Q_SLOTS:
     void followButtonStates_data();
     void followButtonStates();
     void sentRequestsPage();
+    void tabStripBadgeCountsLive();
     void followRequestsScreen();
     void usersPageAsSeen();
     void onboardingPageHandsOverOnce();
@@ -133,12 +136,16 @@ private:
     };
     SuggestionScene makeSuggestionScene(const QString& tag);
     static void clickSnackAction(QWidget* context);
+    // Each of `askers` sends `target` a follow request on a client of their own.
+    bool askToFollow(const QList<BackendHarness::User>& askers, const QString& target);
 };
 
 void SocialGraphTest::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     PreferenceStore::instance().clear();
     SecureStore::useInMemoryBackend();
+    // The sounds are asked for (and checked) but not played on the test machine.
+    SoundService::instance().setEnabled(false);
     AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
     hasBackend = harness.valid();
     if (!hasBackend)
@@ -499,13 +506,7 @@ void SocialGraphTest::acceptNotifiesTheFollowerOnce() {
     const auto me = makeUser(u"accepter"_s, true), asker = makeUser(u"asker"_s),
                refused = makeUser(u"refused"_s);
     QVERIFY(me.valid() && asker.valid() && refused.valid());
-    for (const auto& u : {asker, refused}) {
-        SignedInClient c(harness, u);
-        QVERIFY(c.ok());
-        QVERIFY(await(c->rpc(u"send_follow_request"_s, QJsonObject{{u"p_following_id"_s, me.id}})
-                          .execute())
-                    .ok());
-    }
+    QVERIFY(askToFollow({asker, refused}, me.id));
     signInAs(me);
     QList<QPair<QString, QString>> notices;
     FollowRequestService follows(
@@ -544,13 +545,7 @@ void SocialGraphTest::acceptNoticeReachesTheFollower() {
     const auto me = makeUser(u"notice-accepter"_s, true), asker = makeUser(u"notice-asker"_s),
                refused = makeUser(u"notice-refused"_s);
     QVERIFY(me.valid() && asker.valid() && refused.valid());
-    for (const auto& u : {asker, refused}) {
-        SignedInClient c(harness, u);
-        QVERIFY(c.ok());
-        QVERIFY(await(c->rpc(u"send_follow_request"_s, QJsonObject{{u"p_following_id"_s, me.id}})
-                          .execute())
-                    .ok());
-    }
+    QVERIFY(askToFollow({asker, refused}, me.id));
     signInAs(me);
     // The process's service, as the screens use it.
     FollowRequestService& follows = FollowRequestService::instance();
@@ -857,9 +852,15 @@ void SocialGraphTest::followButtonStates_data() {
     QTest::addColumn<int>("taps");
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("open profile: followed at once") << false << 1 << u"accepted"_s << true;
-    QTest::newRow("locked profile: request waits") << true << 1 << u"pending"_s << false;
-    QTest::newRow("followed, then unfollowed") << false << 2 << u"not_following"_s << true;
+    QTest::addColumn<QStringList>("sounds");
+    const QString follow = u"sounds/follow.mp3"_s, unfollow = u"sounds/unfollow.wav"_s,
+                  success = u"sounds/success.mp3"_s;
+    QTest::newRow("open profile: followed at once")
+        << false << 1 << u"accepted"_s << true << QStringList{follow, success};
+    QTest::newRow("locked profile: request waits")
+        << true << 1 << u"pending"_s << false << QStringList{follow, success};
+    QTest::newRow("followed, then unfollowed") << false << 2 << u"not_following"_s << true
+                                               << QStringList{follow, success, unfollow, success};
 }
 
 void SocialGraphTest::followButtonStates() {
@@ -869,11 +870,15 @@ void SocialGraphTest::followButtonStates() {
     QFETCH(int, taps);
     QFETCH(QString, status);
     QFETCH(bool, enabled);
+    QFETCH(QStringList, sounds);
     const auto me = makeUser(u"btn"_s), target = makeUser(u"btn-target"_s, locked);
     QVERIFY(me.valid() && target.valid());
     signInAs(me);
     auto* own = new FollowButton(me.id, u"أنا"_s);
     auto* button = new FollowButton(target.id, u"هدف"_s);
+    QStringList played;
+    QObject::connect(&SoundService::instance(), &SoundService::requested, button,
+                     [&played](const QString& asset) { played.append(asset); });
     auto* box = new QWidget;
     auto* l = new QHBoxLayout(box);
     l->addWidget(own);
@@ -894,6 +899,7 @@ void SocialGraphTest::followButtonStates() {
     }
     QCOMPARE(button->status(), status);
     QCOMPARE(button->isButtonEnabled(), enabled);
+    QCOMPARE(played, sounds);
     QCOMPARE(button->text(), FollowButtonLook::of(status, false).label);
     QCOMPARE(adminRows(u"follows?follower_id=eq."_s + me.id).size(),
              status == u"not_following"_s ? 0 : 1);
@@ -901,6 +907,46 @@ void SocialGraphTest::followButtonStates() {
                                                       .replace(u' ', u'_')
                                                       .replace(u':', u'_')
                                                       .replace(u',', u'_'));
+    delete w;
+}
+
+void SocialGraphTest::tabStripBadgeCountsLive() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto me = makeUser(u"badge-owner"_s, true), first = makeUser(u"badge-asker1"_s),
+               second = makeUser(u"badge-asker2"_s);
+    QVERIFY(me.valid() && first.valid() && second.valid());
+    SignedInClient asker(harness, first);
+    QVERIFY(asker.ok());
+    QVERIFY(await(asker->rpc(u"send_follow_request"_s, QJsonObject{{u"p_following_id"_s, me.id}})
+                      .execute())
+                .ok());
+    signInAs(me);
+    // The shell's tab: a button with a 22-pixel box for the badge.
+    auto* strip = new QWidget;
+    strip->setFixedHeight(56);
+    auto* tab = new QPushButton(strip);
+    tab->setGeometry(20, 10, 44, 36);
+    auto* box = new QWidget(tab);
+    box->setGeometry(11, 7, 22, 22);
+    SocialGraphSlots::installBadge(box);
+    QWidget* w = window(strip, 500);
+    auto* badge = box->findChild<FollowRequestsBadge*>();
+    QVERIFY(badge);
+    QCOMPARE(badge->size(), QSize(22, 22));
+    QVERIFY(waitFor([&] { return badge->markerText() == u"1"_s; }, 15000));
+    // A request arriving while the shell shows raises the count without a reload.
+    SignedInClient later(harness, second);
+    QVERIFY(later.ok());
+    QVERIFY(await(later->rpc(u"send_follow_request"_s, QJsonObject{{u"p_following_id"_s, me.id}})
+                      .execute())
+                .ok());
+    QVERIFY(waitFor([&] { return badge->markerText() == u"2"_s; }, 15000));
+    // A tap on the badge is the tab's.
+    QSignalSpy tapped(tab, &QPushButton::clicked);
+    QTest::mouseClick(tab, Qt::LeftButton, {}, box->geometry().center());
+    QCOMPARE(tapped.size(), 1);
+    test::saveScreenshot(w, u"follow_requests_tab_badge_500"_s);
     delete w;
 }
 
@@ -1091,6 +1137,19 @@ SocialGraphTest::SuggestionScene SocialGraphTest::makeSuggestionScene(const QStr
         scene.people.append(person.id);
     }
     return scene;
+}
+
+bool SocialGraphTest::askToFollow(const QList<BackendHarness::User>& askers,
+                                  const QString& target) {
+    for (const auto& u : askers) {
+        SignedInClient c(harness, u);
+        if (!c.ok() ||
+            !await(c->rpc(u"send_follow_request"_s, QJsonObject{{u"p_following_id"_s, target}})
+                       .execute())
+                 .ok())
+            return false;
+    }
+    return true;
 }
 
 void SocialGraphTest::clickSnackAction(QWidget* context) {
