@@ -121,6 +121,10 @@ void LocationMapPreview::updateImage() {
 
 void LocationMapPreview::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // Layouts do not all honour height-for-width: the 16:9 box is kept here.
+    if (const int wanted = heightForWidth(width()); height() != wanted) {
+        setFixedHeight(wanted);
+    }
     updateImage();
     if (m_image)
         m_image->setGeometry(rect());
