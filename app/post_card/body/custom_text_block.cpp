@@ -66,13 +66,11 @@ CustomTextBlock::CustomTextBlock(const Post& post, QWidget* parent)
     m_label->setTextFormat(Qt::PlainText);
     m_label->setText(m_content.text);
     m_label->setAlignment(m_content.align | Qt::AlignVCenter);
-    QFont font = m_label->font();
-    font.setPixelSize(m_content.size);
-    font.setWeight(QFont::DemiBold);
-    m_label->setFont(font);
-    QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, m_textColor);
-    m_label->setPalette(palette);
+    // A sheet, not a palette: the application's sheet would repaint a palette colour.
+    m_label->setStyleSheet(QStringLiteral("QLabel { color:%1; font-size:%2px; font-weight:600; "
+                                          "background:transparent; }")
+                               .arg(m_textColor.name(QColor::HexRgb))
+                               .arg(m_content.size));
     layout->addWidget(m_label);
 }
 

@@ -1,5 +1,6 @@
 #include "app/post_card/body/link_preview.h"
 
+#include "app/core/app_theme.h"
 #include "app/media/cached_image.h"
 
 #include <QHBoxLayout>
@@ -30,8 +31,13 @@ LinkPreview::LinkPreview(const QString& url, const std::optional<QJsonObject>& m
     setObjectName(QStringLiteral("linkPreview"));
     setAccessibleName(QStringLiteral("linkPreview"));
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("#linkPreview { border:1px solid #E0E0E0; border-radius:10px; }"
-                                 "#linkPreview QLabel { border:none; background:transparent; }"));
+    AppTheme::onThemeChange(this, [this] {
+        const QColor border =
+            AppTheme::isDark(this) ? AppTheme::getBorderColor(this) : QColor(0xE0, 0xE0, 0xE0);
+        setStyleSheet(QStringLiteral("#linkPreview { border:1px solid %1; border-radius:10px; }"
+                                     "#linkPreview QLabel { border:none; background:transparent; }")
+                          .arg(border.name()));
+    });
 
     QString label = metaText(meta, "label");
     if (label.isEmpty())
@@ -79,6 +85,10 @@ LinkPreview::LinkPreview(const QString& url, const std::optional<QJsonObject>& m
     m_address->setStyleSheet(m_hasLabel ? QStringLiteral("color:#757575; font-size:12px;")
                                         : QStringLiteral("color:#1976D2; font-size:12px;"));
     m_address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A Latin address would otherwise sit at the far side of an Arabic card.
+    for (QLabel* label : {m_title, m_description, m_address})
+        label->setAlignment((isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
+                            Qt::AlignVCenter);
     m_address->setVisible(!m_address->text().isEmpty());
     column->addWidget(m_address);
     column->addStretch(1);

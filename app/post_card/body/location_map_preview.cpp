@@ -53,7 +53,8 @@ LocationMapPreview::LocationMapPreview(const Post& post, const MapTileSource* ti
     : QWidget(parent)
     , m_post(post)
     , m_tiles(tiles ? tiles : &StaticMapTileSource::fromSettings())
-    , m_chip(new QLabel(this))
+    , m_chip(new QFrame(this))
+    , m_name(new QLabel(m_chip))
     , m_externalHost(AppConfig::instance().raw.value(u"external_map_host").toString()) {
     setObjectName(QStringLiteral("locationMapPreview"));
     setCursor(Qt::PointingHandCursor);
@@ -61,19 +62,29 @@ LocationMapPreview::LocationMapPreview(const Post& post, const MapTileSource* ti
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 
+    // The chip spans the width less 8 px at each side: a place icon and the name on one line.
     m_chip->setObjectName(QStringLiteral("locationChip"));
-    m_chip->setTextFormat(Qt::RichText);
     m_chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_chip->setAttribute(Qt::WA_StyledBackground);
     m_chip->setStyleSheet(
-        QStringLiteral("QLabel { background: rgba(0,0,0,115); border-radius:10px; "
-                       "padding:6px 10px; color:white; font-size:13px; font-weight:600; }"));
-    const QString name = post.locationName.value_or(QString());
-    m_chip->setText(QStringLiteral("<span>📍&nbsp;%1</span>").arg(name.toHtmlEscaped()));
-    m_chip->setProperty("placeName", name);
+        QStringLiteral("#locationChip { background: rgba(0,0,0,115); border-radius:10px; }"
+                       "QLabel { color:white; font-size:13px; font-weight:600; "
+                       "background:transparent; }"));
+    auto* row = new QHBoxLayout(m_chip);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(8);
+    auto* icon = new QLabel(m_chip);
+    icon->setPixmap(Icons::pixmap(QStringLiteral("place"), Qt::white, 18, devicePixelRatioF()));
+    row->addWidget(icon);
+    m_name->setObjectName(QStringLiteral("locationName"));
+    m_name->setTextFormat(Qt::PlainText);
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_name->setText(post.locationName.value_or(QString()));
+    row->addWidget(m_name, 1);
 }
 
 QString LocationMapPreview::chipText() const {
-    return m_chip->property("placeName").toString();
+    return m_post.locationName.value_or(QString());
 }
 
 bool LocationMapPreview::showsDrawnMap() const {
@@ -110,12 +121,17 @@ void LocationMapPreview::updateImage() {
 
 void LocationMapPreview::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // Layouts do not all honour height-for-width: the 16:9 box is kept here.
+    if (const int wanted = heightForWidth(width()); height() != wanted) {
+        setFixedHeight(wanted);
+    }
     updateImage();
     if (m_image)
         m_image->setGeometry(rect());
-    m_chip->adjustSize();
-    const int chipWidth = qMin(m_chip->width(), width() - 16);
-    m_chip->setGeometry(8, height() - 8 - m_chip->height(), chipWidth, m_chip->height());
+    const int chipHeight = m_chip->sizeHint().height();
+    m_chip->setGeometry(8, height() - 8 - chipHeight, qMax(0, width() - 16), chipHeight);
+    m_name->setText(m_name->fontMetrics().elidedText(m_post.locationName.value_or(QString()),
+                                                     Qt::ElideRight, qMax(0, width() - 16 - 46)));
 }
 
 void LocationMapPreview::paintEvent(QPaintEvent*) {

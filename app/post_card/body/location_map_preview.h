@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class QFrame;
 class QLabel;
 
 namespace halvio {
@@ -64,7 +65,8 @@ private:
     const MapTileSource* m_tiles;
     QUrl m_imageUrl;
     CachedImage* m_image = nullptr;
-    QLabel* m_chip;
+    QFrame* m_chip;
+    QLabel* m_name;
     QString m_externalHost;
     LinkOpenFunction m_opener;
 };

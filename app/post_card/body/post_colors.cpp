@@ -1,5 +1,7 @@
 #include "app/post_card/body/post_colors.h"
 
+#include "app/core/app_theme.h"
+
 #include <cmath>
 
 namespace halvio {
@@ -47,6 +49,18 @@ bool PostColors::hasColoredText(const std::optional<QString>& bgColor) {
         return false;
     const QString value = bgColor->trimmed().toUpper();
     return value.startsWith(u'#') && value != u"#FFFFFF" && value != u"#FFF";
+}
+
+QColor PostColors::primaryColor(const QWidget* context, bool richLayout) {
+    if (richLayout && AppTheme::isDark(context))
+        return Qt::white;
+    return AppTheme::getTextPrimaryColor(context);
+}
+
+QColor PostColors::secondaryColor(const QWidget* context, bool richLayout) {
+    if (richLayout && AppTheme::isDark(context))
+        return QColor(255, 255, 255, 178);
+    return AppTheme::getTextSecondaryColor(context);
 }
 
 double PostColors::luminance(const QColor& color) {

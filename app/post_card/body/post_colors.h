@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+class QWidget;
+
 namespace halvio {
 
 // The colour texts of posts (bg_color, custom_background_color, custom_text_color) and the
@@ -25,6 +27,10 @@ public:
     // Whether `bgColor` makes a coloured-text post: begins with "#" after trimming and is
     // neither "#FFFFFF" nor "#FFF" in any case.
     static bool hasColoredText(const std::optional<QString>& bgColor);
+    // The card's text colours: white (70 % for the secondary) on a rich layout in the dark
+    // theme, else the theme's primary and secondary text colours.
+    static QColor primaryColor(const QWidget* context, bool richLayout);
+    static QColor secondaryColor(const QWidget* context, bool richLayout);
     // The standard relative luminance (sRGB, gamma-expanded channels), 0..1.
     static double luminance(const QColor& color);
 };

@@ -131,7 +131,7 @@ QWidget* BodyGalleryTest::makeForm(const QString& form) {
         p.linkMeta = QJsonObject{
             {u"inline_links"_s,
              QJsonArray{QJsonObject{
-                 {u"start"_s, 14}, {u"end"_s, 19}, {u"url"_s, u"https://news.example/report"_s}}}}};
+                 {u"start"_s, 13}, {u"end"_s, 19}, {u"url"_s, u"https://news.example/report"_s}}}}};
         return cardFrame(new PostBodyText(p, p.content, {}), true);
     }
     if (form == u"coloured")

@@ -267,8 +267,8 @@ void BodyMediaTest::profileUpdateTakesTheProfileName() {
         co_return BodyAuthor{u"ليلى حسن"_s, true};
     };
     auto* body = new ProfileUpdateBody(post, PostMedia::Update::CoverPhoto, services);
+    QCOMPARE(body->line(), u"قام ليلى بتحديث صورة غلافه"_s); // repaired, before the answer
     BodyHost host(body);
-    QCOMPARE(body->line(), u"قام ليلى بتحديث صورة غلافه"_s); // repaired before the answer
     QVERIFY(body->image());
     QVERIFY(waitFor([&] { return answer; }));
     QCOMPARE(body->line(), u"قام ليلى حسن بتحديث صورة غلافه"_s);

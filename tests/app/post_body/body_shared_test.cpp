@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -122,8 +123,8 @@ void BodySharedTest::authorArrivesLater() {
         co_return BodyAuthor{u"الاسم الحالي"_s, true};
     };
     auto* preview = new SharedPostPreview(original, services, {});
+    QCOMPARE(preview->authorText(), u"الاسم المخزن"_s); // before the answer
     BodyHost host(preview);
-    QCOMPARE(preview->authorText(), u"الاسم المخزن"_s);
     QVERIFY(waitFor([&] { return preview->authorVerified(); }));
     QCOMPARE(preview->authorText(), u"الاسم الحالي"_s);
     QCOMPARE(asked, 1);
@@ -189,9 +190,11 @@ void BodySharedTest::widgetStates() {
     };
     int taps = 0;
     auto* widget = new SharedPostWidget(stored.id, services, [&] { ++taps; });
+    QCOMPARE(widget->state(), SharedPostWidget::State::Loading); // before the answer
+    const auto labels = widget->findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(),
+                        [](QLabel* l) { return l->text() == u"جاري تحميل المنشور..."_s; }));
     BodyHost host(widget);
-    QCOMPARE(widget->state(), SharedPostWidget::State::Loading);
-    QVERIFY(test::findByText(widget, u"جاري تحميل المنشور..."_s));
     QVERIFY(waitFor([&] { return widget->state() != SharedPostWidget::State::Loading; }));
     QCOMPARE(widget->state(), state);
     QCOMPARE(askedFor, stored.id);

@@ -2,6 +2,7 @@
 #include "app/post_card/body/custom_text_block.h"
 #include "app/post_card/body/link_preview.h"
 #include "app/post_card/body/link_row.h"
+#include "app/post_card/body/post_body_content.h"
 #include "app/post_card/body/post_body_text.h"
 #include "app/post_card/body/post_colors.h"
 #include "app/post_card/body/rich_text_with_hashtags_mentions.h"
@@ -10,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest/QTest>
 
@@ -20,6 +22,7 @@ using halvio::test::bodyPost;
 
 Q_DECLARE_METATYPE(PostBodyText::Form)
 Q_DECLARE_METATYPE(CustomTextBlock::Content)
+Q_DECLARE_METATYPE(PostBodyContent::Form)
 
 namespace {
 
@@ -65,6 +68,8 @@ private Q_SLOTS:
     void linkPreviewLines_data();
     void linkPreviewLines();
     void linkPreviewRefusesUnsafeAddress();
+    void contentSelection_data();
+    void contentSelection();
 };
 
 void BodyTextTest::styleThreshold_data() {
@@ -445,6 +450,40 @@ void BodyTextTest::linkPreviewRefusesUnsafeAddress() {
     bare.setLinkOpener(record);
     QVERIFY(bare.openLink());
     QCOMPARE(calls, QList<QUrl>{QUrl(u"https://example.com/p"_s)});
+}
+
+void BodyTextTest::contentSelection_data() {
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("feeling");
+    QTest::addColumn<PostBodyContent::Form>("form");
+    QTest::addColumn<QString>("shown"); // in the plain body, empty for the update forms
+    QTest::newRow("plain") << u"مساء الخير"_s << false << PostBodyContent::Form::Text
+                           << u"مساء الخير"_s;
+    QTest::newRow("feeling") << u"مساء الخير"_s << true << PostBodyContent::Form::WithFeeling
+                             << u"مساء الخير"_s;
+    QTest::newRow("mis-decoded text is repaired")
+        << QString::fromLatin1(u"مساء الخير"_s.toUtf8()) << false << PostBodyContent::Form::Text
+        << u"مساء الخير"_s;
+    QTest::newRow("profile update") << u"قام بتحديث صورته الشخصيه"_s << true
+                                    << PostBodyContent::Form::ProfileUpdate << QString();
+    QTest::newRow("mis-decoded cover update")
+        << QString::fromLatin1(u"قام بتحديث صورة الغلاف"_s.toUtf8()) << false
+        << PostBodyContent::Form::CoverUpdate << QString();
+}
+
+void BodyTextTest::contentSelection() {
+    QFETCH(QString, content);
+    QFETCH(bool, feeling);
+    QFETCH(PostBodyContent::Form, form);
+    QFETCH(QString, shown);
+    PostBodyContent body(bodyPost(content), {}, {},
+                         feeling ? new QLabel(u"يشعر بالسعادة"_s) : nullptr);
+    QCOMPARE(body.form(), form);
+    if (shown.isEmpty()) {
+        QVERIFY(!body.bodyText());
+        return;
+    }
+    QVERIFY(body.bodyText()->textView()->text().contains(shown));
 }
 
 int runBodyTextTests(int argc, char** argv) {
