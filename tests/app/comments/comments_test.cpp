@@ -4,9 +4,11 @@
 // on the live stream, and the answers of refused writes.
 #include "app/comments/comment.h"
 #include "app/comments/comment_reaction_list.h"
+#include "app/comments/comment_reactions_summary.h"
 #include "app/comments/comment_stream.h"
 #include "app/comments/comment_tree.h"
 #include "app/comments/comments_api.h"
+#include "app/comments/hidden_comments_page.h"
 #include "app/core/active_svg_icon.h"
 #include "app/core/user_facing_error.h"
 #include "app/reactions/reaction_icon.h"
@@ -19,10 +21,14 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/test_support.h"
 
+#include <QAction>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -107,6 +113,7 @@ private Q_SLOTS:
     void reactionsAreCountedWithTheLegacyName();
     void unreadableRowsAndAuthorsAreSkippedAlone();
     void reactionListMergesAndOrders();
+    void summaryShowsTheTopThreeAndTheTotal();
     // the feeling catalogue
     void catalogueEntriesReadLeniently_data();
     void catalogueEntriesReadLeniently();
@@ -123,6 +130,7 @@ private Q_SLOTS:
     void permissionRefusalsCarryTheirMessage();
     void hidingAndListeningAnswers();
     void reactionToggleFollowsTheTable();
+    void hiddenCommentsPageShowsAndUnhides();
 
 private:
     BackendHarness harness;
@@ -310,6 +318,38 @@ void CommentsTest::reactionListMergesAndOrders() {
                             QJsonObject{{u"type"_s, u"like"_s}, {u"reaction_count"_s, u"2"_s}}}));
     QCOMPARE(CommentsApi::snippetOf(QString(141, u'x')), QString(140, u'x') + u"…"_s);
     QCOMPARE(CommentsApi::snippetOf(u"  "_s + QString(140, u'y') + u" "_s), QString(140, u'y'));
+}
+
+void CommentsTest::summaryShowsTheTopThreeAndTheTotal() {
+    Comment none;
+    none.reactionCounts = {{ReactionType::Like, 0}};
+    halvio::CommentReactionsSummary empty(none, [] {});
+    QVERIFY(empty.isHidden());
+    QCOMPARE(empty.size(), QSize(0, 0));
+
+    Comment c;
+    c.reactionCounts = {{ReactionType::Like, 5},
+                        {ReactionType::Love, 5},
+                        {ReactionType::Sad, 1},
+                        {ReactionType::Wow, 2}};
+    QStringList top;
+    for (ReactionType k : halvio::CommentReactionsSummary::topKinds(c.reactionCounts))
+        top << halvio::toString(k);
+    QCOMPARE(top, (QStringList{u"like"_s, u"love"_s, u"wow"_s}));
+    int taps = 0;
+    QWidget host;
+    host.setLayoutDirection(Qt::RightToLeft);
+    auto* summary = new halvio::CommentReactionsSummary(
+        c, [&taps] { ++taps; }, &host);
+    host.resize(120, 24);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QVERIFY(!summary->isHidden());
+    QCOMPARE(summary->height(), std::max(16, summary->height()));
+    QVERIFY(summary->width() > 40 + 6); // three icons, the gap and "13"
+    QTest::mouseClick(summary, Qt::LeftButton);
+    QCOMPARE(taps, 1);
+    halvio::test::saveScreenshot(&host, u"comment_reactions_summary"_s);
 }
 
 // ---- the feeling catalogue ----
@@ -766,6 +806,46 @@ void CommentsTest::reactionToggleFollowsTheTable() {
     QCOMPARE(list.value->reactions.first().users.first().userId, fan.client->userId());
     HALVIO_AWAIT_OK(none, author.api->getCommentReactions(u"not-an-id"_s));
     QCOMPARE(none.value->total, 0);
+}
+
+void CommentsTest::hiddenCommentsPageShowsAndUnhides() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    Reader author = makeReader(u"author"_s), hider = makeReader(u"hider"_s);
+    QVERIFY(author.ok() && hider.ok());
+    harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + author.client->userId(),
+                      QJsonObject{{u"name"_s, u"كاتب التعليق"_s}, {u"avatar_url"_s, QJsonValue()}});
+    const QString postId = adminPost(author.client->userId());
+    HALVIO_AWAIT_OK(id, author.api->createComment(u"تعليق سيُخفى"_s, postId, CommentType::Text));
+
+    {
+        halvio::HiddenCommentsPage page(*hider.api);
+        page.resize(420, 560);
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 15000);
+        QVERIFY(page.findChild<QWidget*>(u"hiddenCommentsEmpty"_s));
+        halvio::test::saveScreenshot(&page, u"hidden_comments_empty"_s);
+    }
+    HALVIO_AWAIT_OK(hide, hider.api->hideComment(*id.value));
+    halvio::HiddenCommentsPage page(*hider.api);
+    page.resize(420, 560);
+    page.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading(), 15000);
+    QCOMPARE(page.records().size(), 1);
+    QTRY_VERIFY(page.findChild<QWidget*>(u"hiddenCommentCard"_s));
+    QCOMPARE(page.findChild<QLabel*>(u"hiddenCommentText"_s)->text(), u"تعليق سيُخفى"_s);
+    QCOMPARE(page.findChild<QLabel*>(u"hiddenCommentName"_s)->text(), u"كاتب التعليق"_s);
+    QVERIFY(page.findChild<QLabel*>(u"hiddenCommentPersonIcon"_s));
+    halvio::test::saveScreenshot(&page, u"hidden_comments_one"_s);
+
+    auto* unhide = page.findChild<QAction*>(u"unhide"_s);
+    QVERIFY(unhide);
+    unhide->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(page.records().isEmpty(), 15000);
+    QTRY_VERIFY(page.findChild<QWidget*>(u"hiddenCommentsEmpty"_s));
+    QVERIFY(harness.adminRest("GET", u"/rest/v1/hidden_comments?comment_id=eq."_s + *id.value)
+                .toArray()
+                .isEmpty());
 }
 
 QTEST_MAIN(CommentsTest)
