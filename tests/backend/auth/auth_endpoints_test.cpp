@@ -776,7 +776,7 @@ void AuthEndpointsTest::sendPushRecordsOnlyForTheCaller() {
         signIn(receiverEmail, u"S3cret!pass"_qs).value(u"access_token"_qs).toString();
     const QJsonObject push{{u"receiver_id"_qs, receiver},
                            {u"sender_id"_qs, sender},
-                           {u"type"_qs, u"follow"_qs},
+                           {u"type"_qs, u"like"_qs},
                            {u"ref_id"_qs, QJsonValue::Null},
                            {u"data"_qs, QJsonObject{{u"note"_qs, u"مرحبا"_qs}}}};
     const Reply ok = request("POST", u"/functions/v1/send-push"_qs, push, token);
@@ -790,7 +790,7 @@ void AuthEndpointsTest::sendPushRecordsOnlyForTheCaller() {
     QCOMPARE(rows.size(), 1);
     const QJsonObject row = rows[0].toObject();
     QCOMPARE(row.value(u"sender_id"_qs).toString(), sender);
-    QCOMPARE(row.value(u"type"_qs).toString(), u"follow"_qs);
+    QCOMPARE(row.value(u"type"_qs).toString(), u"like"_qs);
     QVERIFY(row.value(u"ref_id"_qs).isNull());
     QCOMPARE(row.value(u"data"_qs).toObject().value(u"note"_qs).toString(), u"مرحبا"_qs);
     // Users cannot read the outbox, not even their own pushes.

@@ -419,12 +419,12 @@ async function main() {
 
     await step('functions: invoke send-push and livekit_token', [], async () => {
         const push = await a.functions.invoke('send-push', {
-            body: { receiver_id: userB.id, sender_id: userA.id, type: 'conformance', ref_id: null, data: {} },
+            body: { receiver_id: userB.id, sender_id: userA.id, type: 'like', ref_id: null, data: {} },
         });
         expectOk(push, 'send-push');
         check(push.data && push.data.ok === true, 'send-push did not answer ok');
         const forged = await a.functions.invoke('send-push', {
-            body: { receiver_id: userA.id, sender_id: userB.id, type: 'conformance', ref_id: null, data: {} },
+            body: { receiver_id: userA.id, sender_id: userB.id, type: 'like', ref_id: null, data: {} },
         });
         check(forged.error, 'a push in another user\'s name was accepted');
         const room = expectOk(

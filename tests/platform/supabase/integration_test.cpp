@@ -442,11 +442,14 @@ void IntegrationTest::functionsInvoke() {
     QVERIFY(refused.backendError->kind == BackendError::Kind::Functions);
     QCOMPARE(refused.backendError->status, 401);
 
+    // Signed in: a notification to another user goes through.
+    const auto receiver = m_harness.createUser(u"fn-receiver"_s);
+    QVERIFY(receiver.valid());
     signIn(*client, user);
-    HALVIO_AWAIT_OK(
-        pushed, client->functions().invoke(u"send-push"_s, QJsonObject{{u"receiver_id"_s, userId},
-                                                                       {u"sender_id"_s, userId},
-                                                                       {u"type"_s, u"test"_s}}));
+    HALVIO_AWAIT_OK(pushed, client->functions().invoke(u"send-push"_s,
+                                                       QJsonObject{{u"receiver_id"_s, receiver.id},
+                                                                   {u"sender_id"_s, userId},
+                                                                   {u"type"_s, u"like"_s}}));
     QCOMPARE(pushed.value->status, 200);
     QCOMPARE(pushed.value->data.toObject().value(u"ok").toBool(), true);
 
