@@ -61,10 +61,10 @@ int countRows(supabase::SupabaseClient& client, const QString& table) {
 // A post of the signed-in user's own: a comment names a real post it may be written on.
 QString ownPost(supabase::SupabaseClient& client) {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    adminCall("POST", u"/rest/v1/posts"_s,
-              {{u"id"_s, id},
-               {u"user_id"_s, client.auth().currentSession()->user.id},
-               {u"content"_s, u"منشور"_s}});
+    const QJsonObject row{{u"id"_s, id},
+                          {u"user_id"_s, client.auth().currentSession()->user.id},
+                          {u"content"_s, u"منشور"_s}};
+    harness().adminRest("POST", u"/rest/v1/posts"_s, row);
     return id;
 }
 
