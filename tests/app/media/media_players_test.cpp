@@ -280,9 +280,12 @@ void MediaPlayersTest::onlyOneDecoderForTwoVisible() {
 void MediaPlayersTest::twoPlayersShareOneDownload() {
     const QString name = uniqueName(u"shared"_s) + u".mp4"_s;
     m_server->serve(name, m_clip, "video/mp4");
+    // Autoplay off as a new player reads it (the preference) and as it follows it (the flag).
+    preferences().setBool(u"auto_play_videos"_s, false);
     m_autoPlay.set(false);
     auto* a = new FeedVideoPlayer(m_server->url(name), options());
     auto* b = new FeedVideoPlayer(m_server->url(name), options());
+    preferences().remove(u"auto_play_videos"_s);
     PlayersHost host({a, b});
     QTRY_VERIFY_WITH_TIMEOUT(a->isReady() && b->isReady(), 20000);
     QCOMPARE(m_server->hits(name), 1);
