@@ -13,6 +13,22 @@ Q_LOGGING_CATEGORY(lcPostCardLoader, "halvio.post_card.loader")
 
 namespace halvio {
 
+// Counts a read as running from its start to its end, also when the loader is gone by then.
+class PostCardReadCount {
+public:
+    explicit PostCardReadCount(PostCardLoader* loader)
+        : m_loader(loader) {
+        ++m_loader->m_inFlight;
+    }
+    ~PostCardReadCount() {
+        if (m_loader)
+            --m_loader->m_inFlight;
+    }
+
+private:
+    QPointer<PostCardLoader> m_loader;
+};
+
 PostCardLoader::PostCardLoader(Sources sources, QObject* parent)
     : QObject(parent)
     , m_sources(sources) {}
@@ -90,6 +106,7 @@ void PostCardLoader::setSpaceFollowing(const QString& spaceId, bool following) {
 
 QCoro::Task<std::optional<QString>> PostCardLoader::reloadCommunityStatus(QString communityId) {
     QPointer self{this};
+    PostCardReadCount counting(this);
     m_communities.remove(communityId);
     Q_EMIT changed(u"community:"_s + communityId);
     ++m_reads;
@@ -104,6 +121,7 @@ QCoro::Task<std::optional<QString>> PostCardLoader::reloadCommunityStatus(QStrin
 
 QCoro::Task<> PostCardLoader::loadMentions(QString postId) {
     QPointer self{this};
+    PostCardReadCount counting(this);
     ++m_reads;
     QList<PostPerson> people;
     try {
@@ -120,6 +138,7 @@ QCoro::Task<> PostCardLoader::loadMentions(QString postId) {
 
 QCoro::Task<> PostCardLoader::loadFiles(QString postId) {
     QPointer self{this};
+    PostCardReadCount counting(this);
     m_filesLoading.insert(postId);
     Q_EMIT changed(u"post:"_s + postId);
     ++m_reads;
@@ -139,6 +158,7 @@ QCoro::Task<> PostCardLoader::loadFiles(QString postId) {
 
 QCoro::Task<> PostCardLoader::loadFeeling(QString postId) {
     QPointer self{this};
+    PostCardReadCount counting(this);
     ++m_reads;
     const auto feeling = co_await m_sources.cardApi->fetchPostFeeling(postId);
     if (!self)
@@ -150,6 +170,7 @@ QCoro::Task<> PostCardLoader::loadFeeling(QString postId) {
 
 QCoro::Task<> PostCardLoader::recordView(QString postId) {
     QPointer self{this};
+    PostCardReadCount counting(this);
     m_viewsSent.insert(postId);
     ++m_reads;
     bool counted = false;
@@ -165,6 +186,7 @@ QCoro::Task<> PostCardLoader::recordView(QString postId) {
 
 QCoro::Task<> PostCardLoader::loadFollow(QString userId) {
     QPointer self{this};
+    PostCardReadCount counting(this);
     ++m_reads;
     QString status;
     try {
@@ -181,6 +203,7 @@ QCoro::Task<> PostCardLoader::loadFollow(QString userId) {
 
 QCoro::Task<> PostCardLoader::loadSpace(QString spaceId) {
     QPointer self{this};
+    PostCardReadCount counting(this);
     ++m_reads;
     const auto following = co_await m_sources.cardApi->isFollowingSpace(spaceId);
     if (!self)
@@ -192,6 +215,7 @@ QCoro::Task<> PostCardLoader::loadSpace(QString spaceId) {
 
 QCoro::Task<> PostCardLoader::loadCommunity(QString communityId) {
     QPointer self{this};
+    PostCardReadCount counting(this);
     ++m_reads;
     const auto status = co_await m_sources.cardApi->communityMembershipStatus(communityId);
     if (!self)

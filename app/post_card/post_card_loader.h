@@ -61,6 +61,8 @@ public:
 
     // Backend reads started so far (the benchmark's reads per card).
     int readsStarted() const { return m_reads; }
+    // Reads still on their way.
+    int pendingReads() const { return m_inFlight; }
 
 Q_SIGNALS:
     void changed(const QString& key);
@@ -89,6 +91,8 @@ private:
     QHash<QString, bool> m_spaces;
     QHash<QString, QString> m_communities;
     int m_reads = 0;
+    int m_inFlight = 0;
+    friend class PostCardReadCount;
 };
 
 } // namespace halvio

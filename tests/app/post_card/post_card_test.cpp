@@ -1,0 +1,482 @@
+// The post card against the local backend, as readers of their own see it: reacting through
+// the picker (counts and the reader's own kind right on a second client), a save that fails
+// and is put back, the loader reading a post once however often its card is built, answers
+// that arrive after the card is gone, anonymous authors, links and program attachments, and
+// screenshots of the forms light and dark at 500 and 1280 px.
+#include "app/core/app_theme.h"
+#include "app/post_card/post_action_row.h"
+#include "app/post_card/post_card.h"
+#include "app/post_card/post_card_context.h"
+#include "app/post_card/post_card_header.h"
+#include "app/post_card/post_card_loader.h"
+#include "app/post_card/post_stats_row.h"
+#include "app/post_card/reaction_picker.h"
+#include "app/posts/posts_api.h"
+#include "platform/store/secure_store.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/modal_route.h"
+#include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
+#include "tests/support/test_registry.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using halvio::Post;
+using halvio::PostCard;
+using halvio::PostCardContext;
+using halvio::ReactionType;
+using halvio::test::await;
+using halvio::test::BackendHarness;
+using halvio::test::findByName;
+using halvio::test::findByText;
+using halvio::test::SignedInClient;
+using halvio::test::waitFor;
+
+namespace {
+
+// One reader: a signed-in client and the card context built on it.
+struct CardReader {
+    std::unique_ptr<SignedInClient> client;
+    std::shared_ptr<PostCardContext> context;
+    QList<QUrl> opened;
+    QList<QPair<QUrl, QString>> downloaded;
+    // Reads still running would resume on a client that is gone.
+    ~CardReader() {
+        if (context && context->loader)
+            waitFor([this] { return context->loader->pendingReads() == 0; }, 15000);
+    }
+};
+
+} // namespace
+
+class PostCardTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        halvio::SecureStore::useInMemoryBackend();
+        halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
+        QVERIFY2(harness.valid(), "no backend fixture");
+    }
+
+    void reactingThroughThePickerReachesASecondClient() {
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        auto bob = reader(u"bob"_s);
+        const QString postId = insertPost(author->client->userId(), u"منشور للتفاعل"_s);
+        QVERIFY(!postId.isEmpty());
+
+        auto window = host(500);
+        PostCard* card = addCard(*window, *alice, postId);
+        QVERIFY(card);
+        QCOMPARE(card->actionRow()->reactLabel(), u"أعجبني"_s);
+
+        // Long press opens the strip; a tap on love chooses it.
+        QWidget* react = findByName(card, u"reactButton"_s);
+        QVERIFY(react);
+        QVERIFY(waitFor([&] { return react->isVisible() && card->canComment().has_value(); }));
+        QSignalSpy settled(card, &PostCard::reactionSettled);
+        QSignalSpy longPress(card->actionRow(), &halvio::PostActionRow::reactLongPressed);
+        QTest::mousePress(react, Qt::LeftButton, {}, react->rect().center());
+        QVERIFY(longPress.wait(3000));
+        QTest::mouseRelease(react, Qt::LeftButton, {}, react->rect().center());
+        // The strip the long press offers; its choice goes to the card as the opener's would.
+        auto* picker = new halvio::ReactionPicker(halvio::PostCardRules::pickerReactions());
+        window->layout()->addWidget(picker);
+        QVERIFY(waitFor([&] { return picker->isVisible(); }));
+        QCOMPARE(picker->reactions().size(), 25);
+        QVERIFY(waitFor([&] { return picker->startedItems() == 25; }));
+        connect(picker, &halvio::ReactionPicker::selected, card,
+                [card](ReactionType kind) { halvio::spawn(card->_react(kind)); });
+        halvio::test::saveScreenshot(window.get(), u"post_card_picker_500_light"_s);
+        QWidget* love = picker->itemFor(ReactionType::Love);
+        QVERIFY(love);
+        QTest::mouseClick(love, Qt::LeftButton);
+        // Optimistic at once, then saved and read back.
+        QCOMPARE(int(card->post().currentUserReaction), int(ReactionType::Love));
+        QCOMPARE(card->actionRow()->reactLabel(), u"أحببتُه"_s);
+        QVERIFY(settled.wait(15000));
+        QCOMPARE(settled.first().first().toBool(), true);
+        QCOMPARE(card->post().reactionCounts.value(ReactionType::Love), 1);
+        QCOMPARE(card->post().likesCount, 1);
+
+        // Bob sees alice's love and no reaction of his own.
+        auto seen = await(bob->context->posts->getPostByIdWithReactions(postId));
+        QVERIFY2(seen.ok() && *seen.value, qPrintable(seen.describe()));
+        QCOMPARE((*seen.value)->reactionCounts.value(ReactionType::Love), 1);
+        QCOMPARE(int((*seen.value)->currentUserReaction), int(ReactionType::None));
+
+        // Bob likes through his card; alice's counts then hold both.
+        PostCard* bobCard = addCard(*window, *bob, postId);
+        QVERIFY(bobCard);
+        QSignalSpy bobSettled(bobCard, &PostCard::reactionSettled);
+        QTest::mouseClick(findByName(bobCard, u"reactButton"_s), Qt::LeftButton);
+        QVERIFY(bobSettled.wait(15000));
+        auto again = await(alice->context->posts->getPostByIdWithReactions(postId));
+        QVERIFY(again.ok() && *again.value);
+        QCOMPARE((*again.value)->reactionCounts.value(ReactionType::Like), 1);
+        QCOMPARE((*again.value)->reactionCounts.value(ReactionType::Love), 1);
+        QCOMPARE(int((*again.value)->currentUserReaction), int(ReactionType::Love));
+
+        // Picking the kind one has takes it back.
+        QSignalSpy back(card, &PostCard::reactionSettled);
+        QVERIFY(await(card->_react(ReactionType::Love)).ok());
+        QVERIFY(back.size() == 1 || back.wait(15000));
+        auto after = await(bob->context->posts->getPostByIdWithReactions(postId));
+        QVERIFY(after.ok() && *after.value);
+        QCOMPARE((*after.value)->reactionCounts.value(ReactionType::Love), 0);
+        QCOMPARE(card->actionRow()->reactLabel(), u"أعجبني"_s);
+    }
+
+    void failedSaveIsPutBackAndSaid() {
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        const QString postId = insertPost(author->client->userId(), u"سيُحذف"_s);
+        auto window = host(500);
+        PostCard* card = addCard(*window, *alice, postId);
+        QVERIFY(card);
+        QList<Post> reported;
+        // The post is gone before the reader reacts: the save fails.
+        harness.adminRest("DELETE", u"/rest/v1/posts?id=eq."_s + postId);
+        QSignalSpy settled(card, &PostCard::reactionSettled);
+        QTest::mouseClick(findByName(card, u"reactButton"_s), Qt::LeftButton);
+        QCOMPARE(int(card->post().currentUserReaction), int(ReactionType::Like));
+        QVERIFY(card->isReacting());
+        // A second reaction while the first is on its way is not taken.
+        QVERIFY(await(card->_react(ReactionType::Sad)).ok());
+        QCOMPARE(int(card->post().currentUserReaction), int(ReactionType::Like));
+        QVERIFY(settled.wait(15000));
+        QCOMPARE(settled.first().first().toBool(), false);
+        QCOMPARE(int(card->post().currentUserReaction), int(ReactionType::None));
+        QVERIFY(card->post().reactionCounts.isEmpty());
+        QCOMPARE(card->post().likesCount, 0);
+        QCOMPARE(card->actionRow()->reactLabel(), u"أعجبني"_s);
+        auto* snack = halvio::currentSnackBar(card);
+        QVERIFY(snack);
+        QCOMPARE(snack->text(), u"تعذر حفظ تفاعلك، حاول مرة أخرى"_s);
+        QVERIFY(!card->isReacting());
+    }
+
+    void aRebuiltCardReadsNothingAgain() {
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        const QString postId = insertPost(author->client->userId(), u"مع مرفق"_s);
+        harness.adminRest("POST", u"/rest/v1/post_files"_s,
+                          QJsonObject{{u"post_id"_s, postId},
+                                      {u"user_id"_s, author->client->userId()},
+                                      {u"file_name"_s, u"خطة.pdf"_s},
+                                      {u"file_type"_s, u"application/pdf"_s},
+                                      {u"file_size"_s, 1536},
+                                      {u"file_url"_s, u"https://files.example/plan.pdf"_s}});
+        auto window = host(500);
+        PostCard* first = addCard(*window, *alice, postId);
+        QVERIFY(first);
+        QVERIFY(waitFor([&] { return first->postFiles().size() == 1; }, 15000));
+        auto* loader = alice->context->loader;
+        const int reads = loader->readsStarted();
+        QVERIFY(reads > 0);
+        // Built again (a lazy list scrolling it back in): the same rows, no new read.
+        delete first;
+        PostCard* again = addCard(*window, *alice, postId);
+        QVERIFY(again);
+        QCOMPARE(again->postFiles().size(), 1);
+        QCOMPARE(loader->readsStarted(), reads);
+        QWidget* row = findByName(again, u"attachmentRow"_s);
+        QVERIFY(row);
+        QTest::mouseClick(row, Qt::LeftButton);
+        QVERIFY(waitFor([&] { return alice->opened.size() == 1; }));
+        QCOMPARE(alice->opened.first().toString(), u"https://files.example/plan.pdf"_s);
+    }
+
+    void answersAfterTheCardIsGoneAreDropped() {
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        const QString postId = insertPost(author->client->userId(), u"قصير العمر"_s);
+        auto window = host(500);
+        auto loaded = await(alice->context->posts->getPostByIdWithReactions(postId));
+        QVERIFY(loaded.ok() && *loaded.value);
+        QPointer<PostCard> card = new PostCard(**loaded.value, {}, alice->context.get());
+        window->layout()->addWidget(card);
+        // The reaction and every load are still on their way when the card goes.
+        auto reacting = halvio::test::start(card->_react(ReactionType::Wow));
+        delete card;
+        QVERIFY(reacting->wait(15000));
+        QVERIFY(reacting->ok());
+        // The loader keeps the answers for the next card of this post.
+        QVERIFY(waitFor([&] { return alice->context->loader->files(postId).has_value(); }, 15000));
+        auto stored = await(alice->context->posts->getPostByIdWithReactions(postId));
+        QVERIFY(stored.ok() && *stored.value);
+        QCOMPARE(int((*stored.value)->currentUserReaction), int(ReactionType::Wow));
+    }
+
+    void anonymousAuthorsStayHidden() {
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        const QString postId =
+            insertPost(author->client->userId(), u"سر"_s,
+                       {{u"is_anonymous"_s, true}, {u"anonymous_name"_s, u"زائر"_s}});
+        auto window = host(500);
+        // Readers get anonymous posts through the feed, without their author.
+        auto page = await(alice->context->posts->fetchPostsPaginated());
+        QVERIFY(page.ok());
+        std::optional<Post> found;
+        for (const Post& p : *page.value)
+            if (p.id == postId)
+                found = p;
+        QVERIFY(found);
+        auto* card = new PostCard(*found, {}, alice->context.get());
+        window->layout()->addWidget(card);
+        QVERIFY(waitFor([card] { return card->isVisible(); }));
+        QCOMPARE(int(card->header()->variant()),
+                 int(halvio::PostCardRules::HeaderVariant::Anonymous));
+        QVERIFY(card->post().userId.isEmpty() || card->post().userId != author->client->userId());
+        QVERIFY(!findByName(card, u"postFollowButton"_s));
+        QVERIFY(findByText(card, u"زائر"_s));
+        QSignalSpy profiles(card, &PostCard::profileRequested);
+        QTest::mouseClick(findByName(card, u"anonymousAvatar"_s), Qt::LeftButton);
+        QTest::mouseClick(findByName(card, u"postMainName"_s), Qt::LeftButton);
+        QCOMPARE(profiles.size(), 0);
+        // No relation of the hidden author was read.
+        QCOMPARE(alice->context->loader->authorFollowStatus(author->client->userId()),
+                 u"unknown"_s);
+    }
+
+    void linksAndProgramsOpenOnlyAsAllowed_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<bool>("agree");
+        QTest::addColumn<int>("opened");
+        QTest::addColumn<int>("downloaded");
+        QTest::newRow("document opens")
+            << u"notes.pdf"_s << u"https://files.example/n.pdf"_s << false << false << 1 << 0;
+        QTest::newRow("program refused")
+            << u"setup.exe"_s << u"https://files.example/s.exe"_s << true << false << 0 << 0;
+        QTest::newRow("program saved")
+            << u"setup.exe"_s << u"https://files.example/s.exe"_s << true << true << 0 << 1;
+        QTest::newRow("file address")
+            << u"notes.pdf"_s << u"file:///etc/passwd"_s << false << false << 0 << 0;
+        QTest::newRow("script address")
+            << u"notes.pdf"_s << u"javascript:alert(1)"_s << false << false << 0 << 0;
+    }
+    void linksAndProgramsOpenOnlyAsAllowed() {
+        QFETCH(QString, fileName);
+        QFETCH(QString, address);
+        QFETCH(bool, asks);
+        QFETCH(bool, agree);
+        auto alice = reader(u"alice"_s);
+        Post post;
+        post.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        post.userId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        post.userName = u"كاتب"_s;
+        post.createdAt = QDateTime::currentDateTimeUtc();
+        auto window = host(500);
+        auto* card = new PostCard(post, {}, alice->context.get());
+        window->layout()->addWidget(card);
+        auto opening = halvio::test::start(card->_openExternalFile(address, fileName));
+        if (asks) {
+            QVERIFY(waitFor([&] { return findByName(window.get(), u"executableQuestion"_s); }));
+            QWidget* answer =
+                findByName(window.get(), agree ? u"executableDownload"_s : u"executableCancel"_s);
+            QVERIFY(answer);
+            QTest::mouseClick(answer, Qt::LeftButton);
+        }
+        QVERIFY(opening->wait(5000));
+        QTEST(int(alice->opened.size()), "opened");
+        QTEST(int(alice->downloaded.size()), "downloaded");
+        for (const QUrl& url : alice->opened)
+            QVERIFY(url.scheme() == u"https"_s);
+    }
+
+    void labelledLinkShowsItsHost() {
+        auto alice = reader(u"alice"_s);
+        Post post;
+        post.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        post.userId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        post.userName = u"كاتب"_s;
+        post.createdAt = QDateTime::currentDateTimeUtc();
+        post.content = u"انظر هنا"_s;
+        post.linkUrl = u"evil.example/login"_s;
+        post.linkMeta = QJsonObject{{u"label"_s, u"bank.example"_s}};
+        auto window = host(500);
+        auto* card = new PostCard(post, {}, alice->context.get());
+        window->layout()->addWidget(card);
+        auto* text = findByName<QLabel>(card, u"postLinkText"_s);
+        QVERIFY(text);
+        QCOMPARE(text->text(), u"bank.example (evil.example)"_s);
+        QTest::mouseClick(findByName(card, u"postLink"_s), Qt::LeftButton);
+        QCOMPARE(alice->opened.size(), 1);
+        QCOMPARE(alice->opened.first().toString(), u"https://evil.example/login"_s);
+    }
+
+    void blockedAuthorHidesTheCard() {
+        auto alice = reader(u"alice"_s);
+        halvio::Notifier<QSet<QString>> blocked;
+        alice->context->blockedUsers = &blocked;
+        Post post;
+        post.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        post.userId = u"someone"_s;
+        post.userName = u"كاتب"_s;
+        post.content = u"نص"_s;
+        post.createdAt = QDateTime::currentDateTimeUtc();
+        auto window = host(500);
+        auto* card = new PostCard(post, {}, alice->context.get());
+        window->layout()->addWidget(card);
+        QVERIFY(card->sizeHint().height() > 0);
+        blocked.set({u"someone"_s});
+        QVERIFY(card->isHiddenByBlock());
+        QCOMPARE(card->height(), 0);
+        blocked.set({});
+        QVERIFY(!card->isHiddenByBlock());
+        QVERIFY(card->sizeHint().height() > 0);
+        alice->context->blockedUsers = nullptr;
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("500 light") << 500 << false;
+        QTest::newRow("500 dark") << 500 << true;
+        QTest::newRow("1280 light") << 1280 << false;
+        QTest::newRow("1280 dark") << 1280 << true;
+    }
+    void screenshots() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        halvio::AppTheme::apply(*qApp, dark ? halvio::AppTheme::getDarkTheme(u"default"_s)
+                                            : halvio::AppTheme::getLightTheme(u"default"_s));
+        auto alice = reader(u"alice"_s);
+        auto window = host(width);
+        QList<Post> posts = samplePosts(alice->client->userId());
+        for (const Post& post : posts)
+            window->layout()->addWidget(new PostCard(post, {}, alice->context.get()));
+        window->adjustSize();
+        QTest::qWait(1200); // animations settle
+        halvio::test::saveScreenshot(window.get(), u"post_card_"_s + QString::number(width) +
+                                                       (dark ? u"_dark"_s : u"_light"_s));
+        halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
+    }
+
+private:
+    std::unique_ptr<CardReader> reader(const QString& tag) {
+        auto made = std::make_unique<CardReader>();
+        QJsonObject metadata{{u"name"_s, QString(u"قارئ "_s + tag)}};
+        made->client = std::make_unique<SignedInClient>(harness, harness.createUser(tag, metadata));
+        if (!made->client->ok())
+            return made;
+        made->context = PostCardContext::forClient(made->client->client());
+        CardReader* raw = made.get();
+        made->context->openUrl = [raw](const QUrl& url) {
+            raw->opened.append(url);
+            return true;
+        };
+        made->context->downloadFile = [raw](const QUrl& url, const QString& name) {
+            raw->downloaded.append({url, name});
+        };
+        return made;
+    }
+
+    QString insertPost(const QString& authorId, const QString& content, QJsonObject extra = {}) {
+        extra.insert(u"user_id"_s, authorId);
+        extra.insert(u"content"_s, content);
+        const QJsonArray rows = harness.adminRest("POST", u"/rest/v1/posts"_s, extra).toArray();
+        return rows.isEmpty() ? QString() : rows.first().toObject().value(u"id"_s).toString();
+    }
+
+    std::unique_ptr<QWidget> host(int width) {
+        auto window = std::make_unique<QWidget>();
+        window->setLayoutDirection(Qt::RightToLeft);
+        window->resize(width, 900);
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->setAlignment(Qt::AlignTop);
+        window->show();
+        return window;
+    }
+
+    PostCard* addCard(QWidget& window, CardReader& who, const QString& postId) {
+        auto loaded = await(who.context->posts->getPostByIdWithReactions(postId));
+        if (!loaded.ok() || !*loaded.value)
+            return nullptr;
+        auto* card = new PostCard(**loaded.value, {}, who.context.get());
+        window.layout()->addWidget(card);
+        // Buttons take taps once the reader's rights are known and the card is on screen.
+        if (!waitFor([card] { return card->canComment().has_value() && card->isVisible(); }))
+            return nullptr;
+        return card;
+    }
+
+    // Posts of every header form with counts, files and mentions, built as rows are.
+    QList<Post> samplePosts(const QString& readerId) {
+        auto make = [](QJsonObject row) {
+            row.insert(u"id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces));
+            if (!row.contains(u"user_id"_s))
+                row.insert(u"user_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces));
+            row.insert(u"created_at"_s, QDateTime::currentDateTimeUtc().addSecs(-3600 * 5).toString(
+                                            Qt::ISODateWithMs));
+            return Post::fromMap(row);
+        };
+        QList<Post> posts;
+        Post plain = make({{u"name"_s, u"سارة أحمد"_s},
+                           {u"content"_s, u"صباح الخير يا أصدقاء، يوم جميل للقراءة."_s},
+                           {u"is_verified"_s, true},
+                           {u"likes_count"_s, 12},
+                           {u"comments_count"_s, 1500},
+                           {u"shares_count"_s, 3},
+                           {u"views_count"_s, 240},
+                           {u"location_name"_s, u"الرياض"_s}});
+        plain.reactionCounts = {{ReactionType::Like, 3},
+                                {ReactionType::Love, 3},
+                                {ReactionType::Sad, 1},
+                                {ReactionType::Wow, 1}};
+        plain.currentUserReaction = ReactionType::Love;
+        posts.append(plain);
+        posts.append(make({{u"content"_s, u"لن تعرفوا من أنا"_s},
+                           {u"is_anonymous"_s, true},
+                           {u"anonymous_name"_s, u"زائر"_s}}));
+        posts.append(make({{u"name"_s, u"مساحة التقنية"_s},
+                           {u"content"_s, u"إصدار جديد من المساحة"_s},
+                           {u"post_source_type"_s, u"space_post"_s},
+                           {u"is_space_post"_s, true},
+                           {u"space_id"_s, u"s1"_s},
+                           {u"space_name"_s, u"مساحة التقنية"_s},
+                           {u"is_verified"_s, true},
+                           {u"is_gold_verified"_s, true}}));
+        posts.append(make({{u"user_id"_s, readerId},
+                           {u"name"_s, u"نادي الكتاب"_s},
+                           {u"content"_s, u"لقاء الأسبوع القادم"_s},
+                           {u"post_source_type"_s, u"community_post"_s},
+                           {u"is_community_post"_s, true},
+                           {u"community_id"_s, u"c1"_s},
+                           {u"community_name"_s, u"نادي الكتاب"_s},
+                           {u"author_name"_s, u"خالد"_s}}));
+        posts.append(make({{u"name"_s, u"ملون"_s},
+                           {u"content"_s, u"نص على خلفية ملونة"_s},
+                           {u"bg_color"_s, u"#FF5722"_s}}));
+        posts.append(make({{u"name"_s, u"رابط"_s},
+                           {u"content"_s, u"انظروا"_s},
+                           {u"link_url"_s, u"example.org/article"_s},
+                           {u"link_meta"_s, QJsonObject{{u"label"_s, u"مقال مهم"_s}}}}));
+        return posts;
+    }
+
+    BackendHarness harness;
+};
+
+HALVIO_REGISTER_TEST(PostCardTest)
+#include "post_card_test.moc"
