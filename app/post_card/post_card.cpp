@@ -6,6 +6,7 @@
 #include "app/media/upload_tracker.h"
 #include "app/post_card/body/colored_text_post.h"
 #include "app/post_card/body/link_preview.h"
+#include "app/post_card/body/link_row.h"
 #include "app/post_card/body/location_map_preview.h"
 #include "app/post_card/body/post_body_content.h"
 #include "app/post_card/body/post_content_wrapper.h"
@@ -1130,9 +1131,21 @@ QCoro::Task<> PostCard::_joinCommunityInline() {
     }
 }
 
+bool PostCard::tapTakenByBody(QPoint position) const {
+    // The body's link and map boxes open their address and pass the release on; that tap is
+    // theirs alone.
+    for (QWidget* hit = childAt(position); hit && hit != this; hit = hit->parentWidget())
+        if (qobject_cast<LinkPreview*>(hit) || qobject_cast<LinkRow*>(hit) ||
+            qobject_cast<LocationMapPreview*>(hit))
+            return true;
+    return false;
+}
+
 void PostCard::mouseReleaseEvent(QMouseEvent* event) {
+    // A release passed on by a child keeps that child's local position; the global one holds.
+    const QPoint position = mapFromGlobal(event->globalPosition().toPoint());
     if (event->button() == Qt::LeftButton && m_form == PostCardRules::Form::Ordinary &&
-        rect().contains(event->position().toPoint()))
+        rect().contains(position) && !tapTakenByBody(position))
         Q_EMIT fullViewRequested(_post);
     QWidget::mouseReleaseEvent(event);
 }

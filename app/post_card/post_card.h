@@ -91,6 +91,7 @@ protected:
 
 private:
     void rebuild();
+    bool tapTakenByBody(QPoint position) const;
     void buildOrdinary(QVBoxLayout* column);
     void buildSpecial(QVBoxLayout* column);
     QWidget* buildHeaderRow();

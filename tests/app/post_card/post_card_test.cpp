@@ -323,9 +323,15 @@ private Q_SLOTS:
         QVERIFY(preview->hasLabel());
         QCOMPARE(preview->titleText(), u"bank.example"_s);
         QCOMPARE(preview->addressText(), u"evil.example"_s);
+        // Laid out under its header, where a reader would tap it.
+        QVERIFY(waitFor(
+            [&] { return preview->isVisible() && preview->mapTo(card, QPoint()).y() > 0; }));
+        QSignalSpy full(card, &PostCard::fullViewRequested);
         QTest::mouseClick(preview, Qt::LeftButton);
         QCOMPARE(alice->opened.size(), 1);
         QCOMPARE(alice->opened.first().toString(), u"https://evil.example/login"_s);
+        // The link took the tap: the card does not open the post as well.
+        QCOMPARE(full.size(), 0);
     }
 
     // Which body widget each main form of post gets, and which it must not get.
