@@ -1,8 +1,18 @@
 #include "app/post_card/post_card.h"
 
+#include "app/core/app_config.h"
 #include "app/core/error_utils.h"
 #include "app/media/upload_progress_event.h"
 #include "app/media/upload_tracker.h"
+#include "app/post_card/body/colored_text_post.h"
+#include "app/post_card/body/link_preview.h"
+#include "app/post_card/body/link_row.h"
+#include "app/post_card/body/location_map_preview.h"
+#include "app/post_card/body/post_body_content.h"
+#include "app/post_card/body/post_content_wrapper.h"
+#include "app/post_card/body/post_media.h"
+#include "app/post_card/body/shared_missing_notice.h"
+#include "app/post_card/body/shared_post_preview.h"
 #include "app/post_card/post_action_row.h"
 #include "app/post_card/post_avatar.h"
 #include "app/post_card/post_card_context.h"
@@ -197,6 +207,7 @@ void PostCard::setPost(const Post& post) {
         _postReactionText.reset();
         _postReactionCategory.reset();
         m_reactBusy = false;
+        m_expanded = false;
     }
     if (idChanged || old.spaceId != post.spaceId || old.communityId != post.communityId ||
         old.postSourceType != post.postSourceType) {
@@ -216,7 +227,9 @@ void PostCard::rebuild() {
         delete item->widget();
         delete item;
     }
-    m_body = nullptr;
+    m_body = m_bodyBox = m_locationBox = nullptr;
+    m_sharedPreview = nullptr;
+    m_bodyFeeling.reset();
     m_header = nullptr;
     m_mentionsBox = m_feelingBox = m_uploadBox = m_filesBox = nullptr;
     m_stats = nullptr;
@@ -325,27 +338,29 @@ void PostCard::buildOrdinary(QVBoxLayout* column) {
     m_mentionsBox->hide();
     column->addWidget(m_mentionsBox);
 
+    // Coloured text, then the full-width media, stand above the content block.
+    if (!_post.content.isEmpty() && PostCardRules::hasColoredText(_post)) {
+        auto* colored = new ColoredTextPost(_post.content, _post.bgColor, this);
+        m_body = colored;
+        column->addWidget(colored);
+    }
+    if (QWidget* media =
+            PostMedia::buildMediaBlock(_post, actionBarBuilder(), statsBarBuilder(), this))
+        column->addWidget(media);
+
     const int side = int(m_options.horizontalPadding.value_or(16));
-    auto* content = new QWidget(this);
+    auto* content = new QWidget;
     content->setObjectName(u"postContent"_s);
     auto* inner = new QVBoxLayout(content);
-    inner->setContentsMargins(side, 8, side, 8);
+    inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(8);
 
-    // The body forms (text, coloured text, media, shared original, link and location
-    // previews) plug in here from the post body area.
-    if (!_post.content.isEmpty()) {
-        auto* body = cardText(_post.content, 15, QFont::Normal, content);
-        body->setObjectName(u"postBodyPlaceholder"_s);
-        body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        if (PostCardRules::hasColoredText(_post)) {
-            body->setAlignment(Qt::AlignCenter);
-            body->setMinimumHeight(160);
-            body->setStyleSheet(u"color: white; background: "_s + _post.bgColor->trimmed() +
-                                u"; border-radius: 8px; padding: 12px;"_s);
-        }
-        m_body = body;
-        inner->addWidget(body);
+    if (!_post.content.isEmpty() && !PostCardRules::hasColoredText(_post)) {
+        m_bodyBox = new QWidget(content);
+        m_bodyBox->setObjectName(u"postBodyBox"_s);
+        cardColumn(m_bodyBox);
+        inner->addWidget(m_bodyBox);
+        rebuildBodyText();
     }
     if (_post.type == PostType::Shared) {
         auto* sharer = new TapArea(content);
@@ -362,27 +377,48 @@ void PostCard::buildOrdinary(QVBoxLayout* column) {
                 Q_EMIT profileRequested(_post.userId, _post.userName);
         });
         inner->addWidget(sharer);
-        if (!_post.originalPost) {
-            auto* missing =
-                cardText(u"المنشور الأصلي غير متاح"_s, 13, QFont::Normal, content, kCardGrey);
-            missing->setObjectName(u"missingOriginal"_s);
-            inner->addWidget(missing);
+        if (_post.originalPost) {
+            SharedPostPreview::Options shared;
+            shared.richLayout = m_options.richLayout;
+            shared.expanded = m_expanded;
+            m_sharedPreview =
+                new SharedPostPreview(*_post.originalPost, bodyServices(), shared, content);
+            connect(m_sharedPreview, &SharedPostPreview::openOriginalRequested, this,
+                    [this](const Post& original) { Q_EMIT fullViewRequested(original); });
+            connect(m_sharedPreview, &SharedPostPreview::authorTapped, this,
+                    [this](const QString& userId, const QString& userName) {
+                        Q_EMIT profileRequested(userId, userName);
+                    });
+            connect(m_sharedPreview, &SharedPostPreview::expandRequested, this,
+                    &PostCard::setBodyExpanded);
+            inner->addWidget(m_sharedPreview);
+        } else {
+            inner->addWidget(new SharedMissingNotice(content));
         }
     }
     if (!cardValue(_post.locationName).isEmpty() && _post.content.trimmed().isEmpty() &&
         cardValue(_post.mediaUrl).isEmpty() && (!_post.mediaUrls || _post.mediaUrls->isEmpty()) &&
         cardValue(_post.linkUrl).isEmpty()) {
-        auto* place = new QWidget(content);
-        place->setObjectName(u"locationOnlyBlock"_s);
-        auto* line = new QHBoxLayout(place);
-        line->setContentsMargins(14, 12, 14, 12);
-        line->setSpacing(10);
-        line->addWidget(new IconLabel(u"location_on"_s, 20, QColor(0xE53935), place));
-        line->addWidget(cardText(*_post.locationName, 14, QFont::DemiBold, place));
-        line->addStretch();
-        place->setStyleSheet(u"#locationOnlyBlock { background: #F5F5F5; border: 1px solid "
-                             u"#E0E0E0; border-radius: 12px; }"_s);
-        inner->addWidget(place);
+        if (LocationMapPreview::applies(_post)) {
+            auto* map = new LocationMapPreview(_post, nullptr, content);
+            map->setLinkOpener(bodyServices().openLink);
+            m_locationBox = map;
+        } else {
+            auto* place = new QWidget(content);
+            place->setObjectName(u"locationOnlyBlock"_s);
+            auto* line = new QHBoxLayout(place);
+            line->setContentsMargins(14, 12, 14, 12);
+            line->setSpacing(10);
+            line->addWidget(new IconLabel(u"location_on"_s, 20, QColor(0xE53935), place));
+            line->addWidget(cardText(*_post.locationName, 14, QFont::DemiBold, place));
+            line->addStretch();
+            place->setStyleSheet(u"#locationOnlyBlock { background: #F5F5F5; border: 1px solid "
+                                 u"#E0E0E0; border-radius: 12px; }"_s);
+            m_locationBox = place;
+        }
+        // Attachments arrive later; a post with files shows no place block.
+        m_locationBox->setVisible(_postFiles.isEmpty());
+        inner->addWidget(m_locationBox);
     }
 
     m_uploadBox = new QWidget(content);
@@ -397,33 +433,12 @@ void PostCard::buildOrdinary(QVBoxLayout* column) {
 
     const auto inlineLinks = _post.inlineLinks();
     if ((!inlineLinks || inlineLinks->isEmpty()) && !cardValue(_post.linkUrl).isEmpty()) {
-        const auto url = PostCardRules::safeExternalUrl(*_post.linkUrl);
-        const QJsonObject meta = _post.linkMeta.value_or(QJsonObject());
-        QString label = meta.value(u"label"_s).toString();
-        if (label.isEmpty())
-            label = meta.value(u"display_text"_s).toString();
-        if (label.isEmpty())
-            label = meta.value(u"title"_s).toString();
-        auto* link = new TapArea(content);
-        link->setObjectName(u"postLink"_s);
-        auto* line = new QHBoxLayout(link);
-        line->setContentsMargins(10, 8, 10, 8);
-        line->setSpacing(8);
-        line->addWidget(new IconLabel(url ? u"link"_s : u"link_off"_s, 18, kCardGrey, link));
-        auto* text = cardText(url ? PostCardRules::linkTextWithHost(label, *url) : *_post.linkUrl,
-                              13, QFont::Medium, link, url ? QColor(0x1565C0) : kCardGrey);
-        text->setObjectName(u"postLinkText"_s);
-        line->addWidget(text, 1);
-        link->setStyleSheet(u"#postLink { border: 1px solid #E0E0E0; border-radius: 8px; }"_s);
-        const QString address = *_post.linkUrl;
-        connect(link, &TapArea::tapped, this, [this, address] { _openLink(address); });
+        auto* link = new LinkPreview(*_post.linkUrl, _post.linkMeta, content);
+        link->setLinkOpener(bodyServices().openLink);
         inner->addWidget(link);
     }
-    m_feelingBox = new QWidget(content);
-    m_feelingBox->setObjectName(u"postFeeling"_s);
-    m_feelingBox->hide();
-    inner->addWidget(m_feelingBox, 0, Qt::AlignRight);
-    column->addWidget(content);
+    column->addWidget(new PostContentWrapper(content, QMargins(side, 8, side, 8),
+                                             m_options.wrapInSafeArea, this));
 
     auto* bars = new QWidget(this);
     auto* barsColumn = new QVBoxLayout(bars);
@@ -594,6 +609,8 @@ void PostCard::_showMentionedList() {
 }
 
 void PostCard::refreshFiles() {
+    if (m_locationBox)
+        m_locationBox->setVisible(_postFiles.isEmpty());
     if (!m_filesBox)
         return;
     cardClear(m_filesBox);
@@ -672,26 +689,129 @@ void PostCard::refreshUpload() {
 }
 
 void PostCard::refreshFeeling() {
-    if (!m_feelingBox)
+    const std::optional<QString> shown =
+        _postReactionText && !_postReactionText->isEmpty() ? _postReactionText : std::nullopt;
+    if (!m_bodyBox || shown == m_bodyFeeling)
         return;
-    cardClear(m_feelingBox);
-    delete m_feelingBox->layout();
-    const bool show = _postReactionText && !_postReactionText->isEmpty();
-    m_feelingBox->setVisible(show);
-    if (!show)
-        return;
-    auto* line = new QHBoxLayout(m_feelingBox);
+    rebuildBodyText();
+}
+
+QWidget* PostCard::buildFeelingChip() {
+    auto* chip = new QWidget;
+    chip->setObjectName(u"postFeeling"_s);
+    auto* line = new QHBoxLayout(chip);
     line->setContentsMargins(10, 4, 10, 4);
     const bool activity = _postReactionCategory.value_or(QString()).toLower() == u"activity"_s;
     const QString text = (activity ? QString() : u"يشعر بـ "_s) + u"<b style='color:#D32F2F'>"_s +
                          _postReactionText->toHtmlEscaped() + u"</b>"_s;
-    auto* label = cardText(text, 14, QFont::Normal, m_feelingBox);
+    auto* label = cardText(text, 14, QFont::Normal, chip);
     label->setObjectName(u"feelingText"_s);
     line->addWidget(label);
-    m_feelingBox->setAttribute(Qt::WA_StyledBackground);
-    m_feelingBox->setStyleSheet(
-        u"#postFeeling { border-radius: 12px; background: "_s +
-        (ThemeData::of(this).isDark() ? u"rgba(255,255,255,26)"_s : u"#FAFAFA"_s) + u"; }"_s);
+    line->addStretch();
+    chip->setAttribute(Qt::WA_StyledBackground);
+    chip->setStyleSheet(u"#postFeeling { border-radius: 12px; background: "_s +
+                        (ThemeData::of(this).isDark() ? u"rgba(255,255,255,26)"_s : u"#FAFAFA"_s) +
+                        u"; }"_s);
+    return chip;
+}
+
+void PostCard::rebuildBodyText() {
+    cardClear(m_bodyBox);
+    m_feelingBox = nullptr;
+    m_bodyFeeling =
+        _postReactionText && !_postReactionText->isEmpty() ? _postReactionText : std::nullopt;
+    if (m_bodyFeeling)
+        m_feelingBox = buildFeelingChip();
+    PostBodyText::Options text;
+    text.isProfileView = m_options.isProfileView;
+    text.richLayout = m_options.richLayout;
+    if (m_options.horizontalPadding)
+        text.horizontalPadding = int(*m_options.horizontalPadding);
+    text.showCommunityAuthor = m_options.showCommunityAuthor;
+    text.expanded = m_expanded;
+    auto* body = new PostBodyContent(_post, text, bodyServices(), m_feelingBox, actionBarBuilder(),
+                                     statsBarBuilder(), m_bodyBox);
+    if (body->form() != PostBodyContent::Form::WithFeeling)
+        m_feelingBox = nullptr; // an update body shows no feeling and has dropped the chip
+    if (PostBodyText* bodyText = body->bodyText())
+        connect(bodyText, &PostBodyText::expandRequested, this, &PostCard::setBodyExpanded);
+    m_body = body;
+    m_bodyBox->layout()->addWidget(body);
+}
+
+void PostCard::setBodyExpanded(bool expanded) {
+    m_expanded = expanded;
+    if (auto* content = qobject_cast<PostBodyContent*>(m_body); content && content->bodyText())
+        content->bodyText()->setExpanded(expanded);
+    if (m_sharedPreview)
+        m_sharedPreview->setExpanded(expanded);
+}
+
+namespace {
+
+QCoro::Task<std::optional<BodyAuthor>> cardBodyAuthor(QPointer<PostCardLoader> loader,
+                                                      QString userId) {
+    if (!loader)
+        co_return std::nullopt;
+    co_return co_await loader->bodyAuthor(userId);
+}
+
+QCoro::Task<std::optional<Post>> cardBodyPost(QPointer<PostCardLoader> loader, QString postId) {
+    if (!loader)
+        co_return std::nullopt;
+    co_return co_await loader->post(postId);
+}
+
+} // namespace
+
+PostBodyServices PostCard::bodyServices() {
+    PostBodyServices services;
+    if (QPointer<PostCardLoader> loader = m_context.loader) {
+        services.fetchAuthor = [loader](QString userId) {
+            return cardBodyAuthor(loader, std::move(userId));
+        };
+        services.loadPost = [loader](QString postId) {
+            return cardBodyPost(loader, std::move(postId));
+        };
+    }
+    QPointer self{this};
+    services.openLink = [self](const QUrl& url) {
+        if (!self)
+            return false;
+        const bool opened = self->m_context.openUrl && self->m_context.openUrl(url);
+        if (!opened)
+            showSnackBar(self, u"لا يمكن فتح الرابط"_s);
+        return opened;
+    };
+    return services;
+}
+
+MediaBarBuilder PostCard::statsBarBuilder() {
+    QPointer self{this};
+    return [self](QWidget* parent) -> QWidget* {
+        if (!self)
+            return new QWidget(parent);
+        auto* row = new PostStatsRow(self->_post, parent);
+        connect(row, &PostStatsRow::reactionDetailsRequested, self,
+                [self] { Q_EMIT self->reactionDetailsRequested(self->_post); });
+        return row;
+    };
+}
+
+MediaBarBuilder PostCard::actionBarBuilder() {
+    QPointer self{this};
+    return [self](QWidget* parent) -> QWidget* {
+        if (!self)
+            return new QWidget(parent);
+        auto* row = new PostActionRow(self->_post.currentUserReaction, parent);
+        row->setRights(!self->readerId().isEmpty(), self->m_canComment);
+        connect(row, &PostActionRow::reactTapped, self, [self] { self->onReactTapped(); });
+        connect(row, &PostActionRow::commentTapped, self,
+                [self] { Q_EMIT self->commentsRequested(self->_post); });
+        connect(row, &PostActionRow::shareTapped, self,
+                [self] { Q_EMIT self->shareRequested(self->_post); });
+        return row;
+    };
 }
 
 void PostCard::refreshInline() {
@@ -880,14 +1000,10 @@ void PostCard::showLocationSheet() {
                 closeSheet(sheet);
                 if (!self)
                     return;
-                const QString query = post.locationLatitude && post.locationLongitude
-                                          ? QString::number(*post.locationLatitude) + u","_s +
-                                                QString::number(*post.locationLongitude)
-                                          : post.locationName.value_or(QString());
-                QUrl url(u"https://www.openstreetmap.org/search"_s);
-                url.setQuery(u"query="_s + QString::fromUtf8(QUrl::toPercentEncoding(query)));
-                if (self->m_context.openUrl)
-                    self->m_context.openUrl(url);
+                const QUrl url = LocationMapPreview::externalMapUrl(
+                    post, AppConfig::instance().raw.value(u"external_map_host"_s).toString());
+                if (!url.isValid() || !self->m_context.openUrl || !self->m_context.openUrl(url))
+                    showSnackBar(self, u"لا يمكن فتح الرابط"_s);
             });
     connect(entry(u"postsAtPlace"_s, u"search"_s, u"عرض المنشورات في هذا المكان"_s),
             &QPushButton::clicked, sheet, [self, sheet, post] {
@@ -1015,9 +1131,21 @@ QCoro::Task<> PostCard::_joinCommunityInline() {
     }
 }
 
+bool PostCard::tapTakenByBody(QPoint position) const {
+    // The body's link and map boxes open their address and pass the release on; that tap is
+    // theirs alone.
+    for (QWidget* hit = childAt(position); hit && hit != this; hit = hit->parentWidget())
+        if (qobject_cast<LinkPreview*>(hit) || qobject_cast<LinkRow*>(hit) ||
+            qobject_cast<LocationMapPreview*>(hit))
+            return true;
+    return false;
+}
+
 void PostCard::mouseReleaseEvent(QMouseEvent* event) {
+    // A release passed on by a child keeps that child's local position; the global one holds.
+    const QPoint position = mapFromGlobal(event->globalPosition().toPoint());
     if (event->button() == Qt::LeftButton && m_form == PostCardRules::Form::Ordinary &&
-        rect().contains(event->position().toPoint()))
+        rect().contains(position) && !tapTakenByBody(position))
         Q_EMIT fullViewRequested(_post);
     QWidget::mouseReleaseEvent(event);
 }

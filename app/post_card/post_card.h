@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/media/media_bar_builder.h"
+#include "app/post_card/body/post_body_services.h"
 #include "app/post_card/post_card_options.h"
 #include "app/post_card/post_card_rules.h"
 #include "app/posts/post.h"
@@ -20,6 +22,7 @@ namespace halvio {
 class PostActionRow;
 class PostCardHeader;
 class PostStatsRow;
+class SharedPostPreview;
 struct PostCardContext;
 struct UploadProgressEvent;
 
@@ -50,6 +53,8 @@ public:
     std::optional<double> uploadProgress() const { return _uploadProgress; }
     QString postReactionText() const { return _postReactionText.value_or(QString()); }
     PostCardHeader* header() const { return m_header; }
+    // The body form: a ColoredTextPost or a PostBodyContent; null for a post without text.
+    QWidget* bodyWidget() const { return m_body; }
     PostStatsRow* statsRow() const { return m_stats; }
     PostActionRow* actionRow() const { return m_actions; }
 
@@ -86,6 +91,7 @@ protected:
 
 private:
     void rebuild();
+    bool tapTakenByBody(QPoint position) const;
     void buildOrdinary(QVBoxLayout* column);
     void buildSpecial(QVBoxLayout* column);
     QWidget* buildHeaderRow();
@@ -94,6 +100,13 @@ private:
     void refreshFiles();
     void refreshUpload();
     void refreshFeeling();
+    QWidget* buildFeelingChip();
+    void rebuildBodyText();
+    // One expand flag serves the card's own text and the shared original's.
+    void setBodyExpanded(bool expanded);
+    PostBodyServices bodyServices();
+    MediaBarBuilder statsBarBuilder();
+    MediaBarBuilder actionBarBuilder();
     void refreshInline();
     void refreshReaction();
     void notifyUpdated();
@@ -128,9 +141,15 @@ private:
     std::optional<QString> _uploadMessage;
     std::optional<QString> _postReactionText;
     std::optional<QString> _postReactionCategory;
+    bool m_expanded = false;
+    // The feeling the body was last built with.
+    std::optional<QString> m_bodyFeeling;
 
     QVBoxLayout* m_root = nullptr;
     QWidget* m_body = nullptr;
+    QWidget* m_bodyBox = nullptr;
+    QWidget* m_locationBox = nullptr;
+    SharedPostPreview* m_sharedPreview = nullptr;
     PostCardHeader* m_header = nullptr;
     QWidget* m_mentionsBox = nullptr;
     QWidget* m_feelingBox = nullptr;

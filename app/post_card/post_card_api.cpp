@@ -16,6 +16,7 @@ namespace {
 const QString kSpaceFollowersTable = u"space_followers"_s;
 const QString kCommunityMembersTable = u"community_members"_s;
 const QString kPostsTable = u"posts"_s;
+const QString kProfilesTable = u"profiles"_s;
 } // namespace
 
 PostCardApi::PostCardApi(supabase::SupabaseClient& client)
@@ -92,6 +93,24 @@ QCoro::Task<std::optional<PostCardApi::Feeling>> PostCardApi::fetchPostFeeling(Q
         co_return feeling;
     } catch (const std::exception& e) {
         qCDebug(lcPostCardApi) << "feeling read failed:" << e.what();
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<BodyAuthor>> PostCardApi::fetchBodyAuthor(QString userId) {
+    if (userId.trimmed().isEmpty())
+        co_return std::nullopt;
+    try {
+        const auto answer = co_await m_client.from(kProfilesTable)
+                                .select(u"name,is_verified"_s)
+                                .eq(u"id"_s, userId.trimmed())
+                                .maybeSingle();
+        const QJsonObject row = answer.data.toObject();
+        if (row.isEmpty())
+            co_return std::nullopt;
+        co_return BodyAuthor{row.value(u"name"_s).toString(), row.value(u"is_verified"_s).toBool()};
+    } catch (const std::exception& e) {
+        qCDebug(lcPostCardApi) << "author read failed:" << e.what();
         co_return std::nullopt;
     }
 }

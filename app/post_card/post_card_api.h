@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/post_card/body/post_body_services.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -32,6 +34,8 @@ public:
     // The post's `reaction_id` (an integer, or a text holding one) and `reaction_text`; none
     // when the row is missing or the read fails.
     QCoro::Task<std::optional<Feeling>> fetchPostFeeling(QString postId);
+    // The author's name and mark from the profile row; none when it is missing or unreadable.
+    QCoro::Task<std::optional<BodyAuthor>> fetchBodyAuthor(QString userId);
 
 private:
     supabase::SupabaseClient& m_client;

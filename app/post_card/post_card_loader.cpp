@@ -104,6 +104,28 @@ void PostCardLoader::setSpaceFollowing(const QString& spaceId, bool following) {
     Q_EMIT changed(u"space:"_s + spaceId);
 }
 
+QCoro::Task<std::optional<BodyAuthor>> PostCardLoader::bodyAuthor(QString userId) {
+    if (m_bodyAuthors.contains(userId))
+        co_return m_bodyAuthors.value(userId);
+    if (!m_sources.cardApi)
+        co_return std::nullopt;
+    QPointer self{this};
+    PostCardReadCount counting(this);
+    ++m_reads;
+    const auto author = co_await m_sources.cardApi->fetchBodyAuthor(userId);
+    if (self)
+        m_bodyAuthors.insert(userId, author);
+    co_return author;
+}
+
+QCoro::Task<std::optional<Post>> PostCardLoader::post(QString postId) {
+    if (!m_sources.posts)
+        co_return std::nullopt;
+    PostCardReadCount counting(this);
+    ++m_reads;
+    co_return co_await m_sources.posts->getPostById(postId);
+}
+
 QCoro::Task<std::optional<QString>> PostCardLoader::reloadCommunityStatus(QString communityId) {
     QPointer self{this};
     PostCardReadCount counting(this);

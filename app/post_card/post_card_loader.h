@@ -52,6 +52,10 @@ public:
     // Reads the membership again and completes when it is known (after an inline join).
     QCoro::Task<std::optional<QString>> reloadCommunityStatus(QString communityId);
     void setSpaceFollowing(const QString& spaceId, bool following);
+    // The author line of the body forms, read once per author.
+    QCoro::Task<std::optional<BodyAuthor>> bodyAuthor(QString userId);
+    // One post by id for the body forms; a failure throws.
+    QCoro::Task<std::optional<Post>> post(QString postId);
 
     // The view of this post has been counted on this device already (the views button sends
     // another one on purpose).
@@ -90,6 +94,7 @@ private:
     QHash<QString, QString> m_follow;
     QHash<QString, bool> m_spaces;
     QHash<QString, QString> m_communities;
+    QHash<QString, std::optional<BodyAuthor>> m_bodyAuthors;
     int m_reads = 0;
     int m_inFlight = 0;
     friend class PostCardReadCount;

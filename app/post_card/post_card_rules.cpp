@@ -1,5 +1,7 @@
 #include "app/post_card/post_card_rules.h"
 
+#include "app/post_card/body/safe_link.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -258,39 +260,14 @@ bool PostCardRules::postHasVideoContent(const Post& post) {
 }
 
 std::optional<QUrl> PostCardRules::safeExternalUrl(const QString& address) {
-    QString text = address.trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    static const QRegularExpression explicitScheme(u"^([A-Za-z][A-Za-z0-9+.-]*):"_s);
-    const auto match = explicitScheme.match(text);
-    // "host:8080/…" is an address with a port, not a scheme.
-    const bool hasScheme = match.hasMatch() && !(text.size() > match.capturedLength() &&
-                                                 text.at(match.capturedLength()).isDigit());
-    if (!hasScheme) {
-        if (text.startsWith(u"//"_s))
-            text = text.mid(2);
-        text = u"https://"_s + text;
-    }
-    const QUrl url(text, QUrl::StrictMode);
+    const QUrl url = SafeLink::resolve(address);
     if (!url.isValid())
         return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == u"http"_s || scheme == u"https"_s) {
-        if (url.host().isEmpty())
-            return std::nullopt;
-        return url;
-    }
-    if (scheme == u"mailto"_s && !url.path().isEmpty())
-        return url;
-    return std::nullopt;
+    return url;
 }
 
 QString PostCardRules::linkTextWithHost(const QString& label, const QUrl& url) {
-    const QString host = url.scheme() == u"mailto"_s ? url.path() : url.host();
-    const QString shown = label.trimmed();
-    if (shown.isEmpty() || shown == host)
-        return host;
-    return shown + u" ("_s + host + u")"_s;
+    return SafeLink::labelWithHost(label, url);
 }
 
 bool PostCardRules::hasColoredText(const Post& post) {

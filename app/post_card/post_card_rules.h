@@ -72,11 +72,11 @@ public:
     static bool isVideoUrl(const QString& address);
     static bool postHasVideoContent(const Post& post);
 
-    // A link the card may open: http, https or mailto as written; an address without a scheme
-    // gets https. Any other scheme (file, javascript, app schemes) gives none.
+    // A link the card may open, by the body's one link rule (SafeLink): http, https or mailto
+    // as written; an address without a scheme gets https; any other scheme gives none.
     static std::optional<QUrl> safeExternalUrl(const QString& address);
     // What a link shows when its author gave it a label: the label and the real host, so a
-    // label never hides where the link goes.
+    // label never hides where the link goes (SafeLink's rule).
     static QString linkTextWithHost(const QString& label, const QUrl& url);
 
     static bool hasColoredText(const Post& post);

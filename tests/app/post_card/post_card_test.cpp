@@ -4,6 +4,9 @@
 // that arrive after the card is gone, anonymous authors, links and program attachments, and
 // screenshots of the forms light and dark at 500 and 1280 px.
 #include "app/core/app_theme.h"
+#include "app/post_card/body/link_preview.h"
+#include "app/post_card/body/post_body_text.h"
+#include "app/post_card/body/shared_post_preview.h"
 #include "app/post_card/post_action_row.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
@@ -315,12 +318,135 @@ private Q_SLOTS:
         auto window = host(500);
         auto* card = new PostCard(post, {}, alice->context.get());
         window->layout()->addWidget(card);
-        auto* text = findByName<QLabel>(card, u"postLinkText"_s);
-        QVERIFY(text);
-        QCOMPARE(text->text(), u"bank.example (evil.example)"_s);
-        QTest::mouseClick(findByName(card, u"postLink"_s), Qt::LeftButton);
+        auto* preview = findByName<halvio::LinkPreview>(card, u"linkPreview"_s);
+        QVERIFY(preview);
+        QVERIFY(preview->hasLabel());
+        QCOMPARE(preview->titleText(), u"bank.example"_s);
+        QCOMPARE(preview->addressText(), u"evil.example"_s);
+        // Laid out under its header, where a reader would tap it.
+        QVERIFY(waitFor(
+            [&] { return preview->isVisible() && preview->mapTo(card, QPoint()).y() > 0; }));
+        QSignalSpy full(card, &PostCard::fullViewRequested);
+        QTest::mouseClick(preview, Qt::LeftButton);
         QCOMPARE(alice->opened.size(), 1);
         QCOMPARE(alice->opened.first().toString(), u"https://evil.example/login"_s);
+        // The link took the tap: the card does not open the post as well.
+        QCOMPARE(full.size(), 0);
+    }
+
+    // Which body widget each main form of post gets, and which it must not get.
+    void formsBuildTheirBodyWidget_data() {
+        QTest::addColumn<QJsonObject>("row");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("absent");
+        const QJsonObject original{{u"id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                   {u"user_id"_s, u"original-author"_s},
+                                   {u"content"_s, u"المنشور الأصلي"_s},
+                                   {u"created_at"_s, u"2026-01-02T10:00:00Z"_s}};
+        QTest::newRow("plain text")
+            << QJsonObject{{u"content"_s, u"نص عادي"_s}} << u"postBodyText"_s
+            << QStringList{u"coloredTextPost"_s, u"postMediaBlock"_s, u"linkPreview"_s};
+        QTest::newRow("coloured text")
+            << QJsonObject{{u"content"_s, u"نص ملون"_s}, {u"bg_color"_s, u" #FF5722 "_s}}
+            << u"coloredTextPost"_s << QStringList{u"postBodyContent"_s};
+        QTest::newRow("white is plain")
+            << QJsonObject{{u"content"_s, u"نص"_s}, {u"bg_color"_s, u"#fff"_s}} << u"postBodyText"_s
+            << QStringList{u"coloredTextPost"_s};
+        QTest::newRow("custom text")
+            << QJsonObject{{u"content"_s, u"نص"_s},
+                           {u"custom_text"_s, uR"({"text":"كتلة","size":"large"})"_s}}
+            << u"customTextBlock"_s << QStringList{u"coloredTextPost"_s};
+        QTest::newRow("single image")
+            << QJsonObject{{u"type"_s, u"image"_s},
+                           {u"content"_s, u"صورة"_s},
+                           {u"media_url"_s, u"http://127.0.0.1:9/photo.jpg"_s}}
+            << u"postMediaBlock"_s << QStringList{u"coloredTextPost"_s};
+        QTest::newRow("profile update has no media block")
+            << QJsonObject{{u"type"_s, u"image"_s},
+                           {u"content"_s, u"قام بتحديث صورة ملفه الشخصي"_s},
+                           {u"media_url"_s, u"http://127.0.0.1:9/me.jpg"_s}}
+            << u"profileUpdateBody"_s << QStringList{u"postMediaBlock"_s, u"postBodyText"_s};
+        QTest::newRow("shared original")
+            << QJsonObject{{u"type"_s, u"shared"_s}, {u"originalPost"_s, original}}
+            << u"sharedPostPreview"_s << QStringList{u"sharedMissing"_s, u"postBodyContent"_s};
+        QTest::newRow("shared original gone")
+            << QJsonObject{{u"type"_s, u"shared"_s}} << u"sharedMissing"_s
+            << QStringList{u"sharedPostPreview"_s};
+        QTest::newRow("link") << QJsonObject{{u"content"_s, u"رابط"_s},
+                                             {u"link_url"_s, u"example.org/a"_s}}
+                              << u"linkPreview"_s << QStringList{u"locationOnlyBlock"_s};
+        QTest::newRow("place with coordinates")
+            << QJsonObject{{u"location_name"_s, u"جدة"_s},
+                           {u"location_latitude"_s, 21.5},
+                           {u"location_longitude"_s, 39.2}}
+            << u"locationMapPreview"_s << QStringList{u"locationOnlyBlock"_s, u"postBodyContent"_s};
+        QTest::newRow("place without coordinates")
+            << QJsonObject{{u"location_name"_s, u"جدة"_s}} << u"locationOnlyBlock"_s
+            << QStringList{u"locationMapPreview"_s};
+        QTest::newRow("place beside text shows no block")
+            << QJsonObject{{u"content"_s, u"نص"_s},
+                           {u"location_name"_s, u"جدة"_s},
+                           {u"location_latitude"_s, 21.5},
+                           {u"location_longitude"_s, 39.2}}
+            << u"postBodyText"_s << QStringList{u"locationMapPreview"_s, u"locationOnlyBlock"_s};
+    }
+    void formsBuildTheirBodyWidget() {
+        QFETCH(QJsonObject, row);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, absent);
+        auto alice = reader(u"alice"_s);
+        QVERIFY(alice->client->ok());
+        row.insert(u"id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        row.insert(u"user_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        row.insert(u"name"_s, u"كاتب"_s);
+        row.insert(u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+        auto window = host(500);
+        auto* card = new PostCard(Post::fromMap(row), {}, alice->context.get());
+        window->layout()->addWidget(card);
+        QVERIFY2(findByName(card, shown), qPrintable(shown));
+        for (const QString& name : absent)
+            QVERIFY2(!findByName(card, name), qPrintable(name));
+        if (auto* shared = findByName<halvio::SharedPostPreview>(card, u"sharedPostPreview"_s)) {
+            QCOMPARE(shared->original().content, u"المنشور الأصلي"_s);
+            // A tap on the original asks for its own page, not the sharing post's.
+            QSignalSpy full(card, &PostCard::fullViewRequested);
+            Q_EMIT shared->openOriginalRequested(shared->original());
+            QCOMPARE(full.size(), 1);
+            QCOMPARE(full.first().first().value<Post>().id, shared->original().id);
+        }
+    }
+
+    // One expand flag: "more" on a long text opens it, and the card keeps it open when it
+    // builds its body again for fresher data of the same post, not for another post.
+    void longTextStaysExpandedAcrossRebuilds() {
+        auto alice = reader(u"alice"_s);
+        Post post;
+        post.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        post.userId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        post.userName = u"كاتب"_s;
+        post.createdAt = QDateTime::currentDateTimeUtc();
+        post.content = QString(u"كلمة "_s).repeated(60);
+        auto window = host(500);
+        auto* card = new PostCard(post, {}, alice->context.get());
+        window->layout()->addWidget(card);
+        auto* body = findByName<halvio::PostBodyText>(card, u"postBodyText"_s);
+        QVERIFY(body);
+        QCOMPARE(body->form(), halvio::PostBodyText::Form::TextCollapsed);
+        Q_EMIT body->textView()->linkActivated(u"more"_s);
+        QVERIFY(body->isExpanded());
+        QVERIFY(findByName(card, u"bodyCollapse"_s));
+
+        card->setPost(post.copyWith({.likesCount = 4}));
+        body = findByName<halvio::PostBodyText>(card, u"postBodyText"_s);
+        QVERIFY(body);
+        QVERIFY(body->isExpanded());
+
+        Post other = post;
+        other.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        card->setPost(other);
+        body = findByName<halvio::PostBodyText>(card, u"postBodyText"_s);
+        QVERIFY(body);
+        QVERIFY(!body->isExpanded());
     }
 
     void blockedAuthorHidesTheCard() {
@@ -472,6 +598,18 @@ private:
                            {u"content"_s, u"انظروا"_s},
                            {u"link_url"_s, u"example.org/article"_s},
                            {u"link_meta"_s, QJsonObject{{u"label"_s, u"مقال مهم"_s}}}}));
+        posts.append(
+            make({{u"name"_s, u"مشارك"_s},
+                  {u"type"_s, u"shared"_s},
+                  {u"originalPost"_s,
+                   QJsonObject{{u"id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                               {u"user_id"_s, readerId},
+                               {u"content"_s, u"منشور أصلي يستحق المشاركة"_s},
+                               {u"created_at"_s, u"2026-01-02T10:00:00Z"_s}}}}));
+        posts.append(make({{u"name"_s, u"مكان"_s},
+                           {u"location_name"_s, u"جدة"_s},
+                           {u"location_latitude"_s, 21.5},
+                           {u"location_longitude"_s, 39.2}}));
         return posts;
     }
 
