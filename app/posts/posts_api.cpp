@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -1211,22 +1212,28 @@ QCoro::Task<> PostsApi::unhidePostPermanently(QString postId) {
 }
 
 QCoro::Task<> PostsApi::trackFeedEvent(QString eventKey, QJsonObject meta) {
+    // Fire-and-forget: the API and its client may be gone when the counter call answers, so
+    // everything the fallback needs is taken before the first wait.
+    QPointer<supabase::SupabaseClient> client(&m_client);
+    QJsonObject row{{u"event_key"_s, eventKey},
+                    {u"meta"_s, meta},
+                    {u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
+    if (const auto me = currentUserId())
+        row.insert(u"user_id"_s, *me);
+    const supabase::RpcArguments args =
+        supabase::RpcArguments().add(u"counter_key"_s, eventKey).add(u"by"_s, 1);
+    const QString counter = u"increment_analytics_counter"_s;
     try {
-        co_await m_client.rpc(
-            u"increment_analytics_counter"_s,
-            supabase::RpcArguments().add(u"counter_key"_s, eventKey).add(u"by"_s, 1));
+        co_await client->rpc(counter, args);
         co_return;
     } catch (const std::exception& e) {
         qCDebug(lcPostsApi) << "counter call failed:" << apiErrorText(e);
     }
+    if (!client)
+        co_return;
     try {
-        QJsonObject row{
-            {u"event_key"_s, eventKey},
-            {u"meta"_s, meta},
-            {u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
-        if (const auto me = currentUserId())
-            row.insert(u"user_id"_s, *me);
-        co_await m_client.from(u"feed_events"_s).insert(row);
+        const QString table = u"feed_events"_s;
+        co_await client->from(table).insert(row);
     } catch (const std::exception& e) {
         qCDebug(lcPostsApi) << "trackFeedEvent failed: " << apiErrorText(e);
     }
