@@ -18,6 +18,7 @@
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_header.h"
 #include "app/post_card/post_card_loader.h"
+#include "app/post_card/post_card_screens.h"
 #include "app/post_card/post_stats_row.h"
 #include "app/post_card/reaction_picker.h"
 #include "app/post_card/relative_time_ticker.h"
@@ -102,6 +103,27 @@ const QColor kSnackOrange(0xF57C00);
 
 } // namespace
 
+// Each request goes to its registered screen after the signal, so a listener can still act
+// first (tests, hosts with a screen of their own).
+void PostCard::connectScreens() {
+    using Member = PostCardScreens::Opener PostCardScreens::*;
+    const auto route = [this](auto signal, Member opener, Member fallback) {
+        connect(this, signal, this, [this, opener, fallback](const Post& post) {
+            PostCardScreens& screens = PostCardScreens::instance();
+            if (const auto& open = screens.*opener)
+                open(this, post);
+            else if (fallback && screens.*fallback)
+                (screens.*fallback)(this, post);
+        });
+    };
+    route(&PostCard::fullViewRequested, &PostCardScreens::fullView, nullptr);
+    route(&PostCard::commentsRequested, &PostCardScreens::comments, &PostCardScreens::fullView);
+    route(&PostCard::actionMenuRequested, &PostCardScreens::actionMenu, nullptr);
+    route(&PostCard::hideOptionsRequested, &PostCardScreens::hideOptions, nullptr);
+    route(&PostCard::shareRequested, &PostCardScreens::share, nullptr);
+    route(&PostCard::reactionDetailsRequested, &PostCardScreens::reactionDetails, nullptr);
+}
+
 PostCard::PostCard(const Post& post, PostCardOptions options, PostCardContext* context,
                    QWidget* parent)
     : QWidget(parent)
@@ -113,6 +135,8 @@ PostCard::PostCard(const Post& post, PostCardOptions options, PostCardContext* c
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 6, 0, 6);
     m_root->setSpacing(0);
+
+    connectScreens();
 
     if (m_context.blockedUsers) {
         _isHiddenByBlock =

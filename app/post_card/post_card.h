@@ -90,6 +90,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void connectScreens();
     void rebuild();
     bool tapTakenByBody(QPoint position) const;
     void buildOrdinary(QVBoxLayout* column);

@@ -12,6 +12,7 @@
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_header.h"
 #include "app/post_card/post_card_loader.h"
+#include "app/post_card/post_card_screens.h"
 #include "app/post_card/post_stats_row.h"
 #include "app/post_card/reaction_picker.h"
 #include "app/posts/posts_api.h"
@@ -303,6 +304,32 @@ private Q_SLOTS:
         QTEST(int(alice->downloaded.size()), "downloaded");
         for (const QUrl& url : alice->opened)
             QVERIFY(url.scheme() == u"https"_s);
+    }
+
+    // The comments button falls back to the full view; a registered screen gets the card's post.
+    void requestsReachTheRegisteredScreens() {
+        auto alice = reader(u"alice"_s);
+        Post post;
+        post.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        post.userId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        post.userName = u"كاتب"_s;
+        post.createdAt = QDateTime::currentDateTimeUtc();
+        auto window = host(500);
+        auto* card = new PostCard(post, {}, alice->context.get());
+        window->layout()->addWidget(card);
+        halvio::PostCardScreens& screens = halvio::PostCardScreens::instance();
+        const halvio::PostCardScreens saved = screens;
+        QStringList opened;
+        screens.fullView = [&](PostCard* from, const Post& shown) {
+            QCOMPARE(from, card);
+            opened << u"full:"_s + shown.id;
+        };
+        screens.actionMenu = [&](PostCard*, const Post& shown) { opened << u"menu:"_s + shown.id; };
+        Q_EMIT card->commentsRequested(post);
+        Q_EMIT card->actionMenuRequested(post);
+        Q_EMIT card->shareRequested(post);
+        screens = saved;
+        QCOMPARE(opened, QStringList({u"full:"_s + post.id, u"menu:"_s + post.id}));
     }
 
     void labelledLinkShowsItsHost() {
