@@ -88,9 +88,13 @@ FeedVideoPlayer::FeedVideoPlayer(const QString& mediaUrl, Options options, QWidg
         m_autoPlayEnabled = enabled;
         updatePlayback();
     });
+    // The stamp never repeats in a process: two players of one clip made in the same
+    // millisecond would share a key, and one leaving would free the other's slot.
+    static qint64 lastStamp = 0;
+    lastStamp = qMax(lastStamp + 1, QDateTime::currentMSecsSinceEpoch());
     m_playerKey = QStringLiteral("video_") +
                   (m_options.postId.isEmpty() ? m_mediaUrl : m_options.postId) + u'_' +
-                  QString::number(QDateTime::currentMSecsSinceEpoch());
+                  QString::number(lastStamp);
 
     m_hideTimer->setSingleShot(true);
     m_hideTimer->setInterval(3000);
@@ -120,8 +124,9 @@ FeedVideoPlayer::FeedVideoPlayer(const QString& mediaUrl, Options options, QWidg
     });
     m_spin->start();
 
+    // Prepared on first sight, not here: a list of twenty videos would otherwise open twenty
+    // decoders at once while loading.
     updateHeight();
-    spawn(_prepareThumbnailAndController(), QStringLiteral("prepare video"));
 }
 
 FeedVideoPlayer::~FeedVideoPlayer() {
@@ -358,6 +363,10 @@ void FeedVideoPlayer::retry() {
 }
 
 void FeedVideoPlayer::_onVisibilityChanged(qreal fraction) {
+    if (fraction > 0 && !m_prepareStarted) {
+        m_prepareStarted = true;
+        spawn(_prepareThumbnailAndController(), QStringLiteral("prepare video"));
+    }
     const bool visible = fraction > 0.5;
     if (visible == m_isVisible)
         return;

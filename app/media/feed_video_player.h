@@ -62,6 +62,8 @@ public:
     bool isMuted() const { return m_isMuted; }
     bool controlsVisible() const { return m_controlsVisible; }
     bool isVisibleEnough() const { return m_isVisible; }
+    // False until the player was first on screen: nothing is fetched or decoded before.
+    bool prepareStarted() const { return m_prepareStarted; }
     bool autoPlayEnabled() const { return m_autoPlayEnabled; }
     bool isTvMode() const { return m_isTvMode; }
     bool isDownloading() const { return m_isDownloading; }
@@ -122,6 +124,7 @@ private:
     bool m_ready = false;
     bool m_autoPlayEnabled = true;
     bool m_isVisible = false;
+    bool m_prepareStarted = false;
     bool m_isDownloading = false;
     bool m_isLoading = true;
     QByteArray m_thumbnail;

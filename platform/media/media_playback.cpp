@@ -72,6 +72,12 @@ void MediaPlayback::setDecoding(bool on) {
 
 void MediaPlayback::fail(const QString& message) {
     m_error = message;
+    // A failed pipeline keeps its decoder until it is emptied; not from inside the player's own
+    // signal. play() loads the source again for a retry.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_error.isEmpty())
+            release();
+    });
     Q_EMIT errorOccurred(message);
 }
 

@@ -43,7 +43,9 @@ bool VisibilityDetector::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_target) {
         if (event->type() == QEvent::Show) {
             m_timer.start();
-            check();
+            // After the layout has placed it: a widget just added to a shown list sits at the
+            // top until then and would count as visible.
+            QTimer::singleShot(0, this, &VisibilityDetector::check);
         } else if (event->type() == QEvent::Hide) {
             m_timer.stop();
             check();

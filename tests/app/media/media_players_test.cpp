@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -81,6 +83,7 @@ private Q_SLOTS:
     void videoPlaysPausesSeeksAndMutes();
     void fullScreenAndTvViews();
     void onlyOneDecoderForTwoVisible();
+    void preparedOnFirstSight();
     void twoPlayersShareOneDownload();
     void badVideosOfferRetry_data();
     void badVideosOfferRetry();
@@ -277,6 +280,35 @@ void MediaPlayersTest::onlyOneDecoderForTwoVisible() {
     QVERIFY(VideoPlayCoordinator::instance().activeKey().isEmpty());
 }
 
+// Players below the fold fetch and decode nothing until they are scrolled into sight.
+void MediaPlayersTest::preparedOnFirstSight() {
+    QList<QString> names;
+    QList<FeedVideoPlayer*> players;
+    for (int i = 0; i < 4; ++i) {
+        names << uniqueName(u"fold"_s) + u".mp4"_s;
+        m_server->serve(names.last(), m_clip, "video/mp4");
+        players << new FeedVideoPlayer(m_server->url(names.last()), options());
+    }
+    QWidget window;
+    window.resize(720, 600);
+    auto* scroll = new QScrollArea(&window);
+    scroll->setGeometry(window.rect());
+    scroll->setWidgetResizable(true);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    for (FeedVideoPlayer* player : players)
+        layout->addWidget(player);
+    scroll->setWidget(column);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(players.first()->isReady(), 20000);
+    QVERIFY(!players.last()->prepareStarted());
+    QCOMPARE(m_server->hits(names.last()), 0);
+
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QTRY_VERIFY_WITH_TIMEOUT(players.last()->isReady(), 20000);
+    QVERIFY(m_server->hits(names.last()) >= 1);
+}
+
 void MediaPlayersTest::twoPlayersShareOneDownload() {
     const QString name = uniqueName(u"shared"_s) + u".mp4"_s;
     m_server->serve(name, m_clip, "video/mp4");
@@ -285,6 +317,8 @@ void MediaPlayersTest::twoPlayersShareOneDownload() {
     m_autoPlay.set(false);
     auto* a = new FeedVideoPlayer(m_server->url(name), options());
     auto* b = new FeedVideoPlayer(m_server->url(name), options());
+    // Made in the same millisecond: one leaving must not free the other's slot.
+    QVERIFY(a->playerKey() != b->playerKey());
     preferences().remove(u"auto_play_videos"_s);
     PlayersHost host({a, b});
     QTRY_VERIFY_WITH_TIMEOUT(a->isReady() && b->isReady(), 20000);
