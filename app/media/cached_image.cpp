@@ -6,6 +6,7 @@ CachedImage::CachedImage(const QUrl& url, Fit fit, int width, int height, QWidge
     : NetworkImage(parent) {
     setObjectName(QStringLiteral("cached_image"));
     setFit(fit);
+    setFades(true);
     if (width > 0)
         setFixedWidth(width);
     if (height > 0)

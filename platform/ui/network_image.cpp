@@ -4,9 +4,11 @@
 #include "platform/ui/image_loader.h"
 #include "platform/ui/shimmer.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QVariantAnimation>
 
 namespace halvio {
 
@@ -28,6 +30,10 @@ void NetworkImage::setUrl(const QUrl& url) {
     if (url == m_url && m_state != State::Error)
         return;
     m_url = url;
+    if (!m_fades)
+        m_previous = {};
+    else if (m_state == State::Ready)
+        m_previous = m_scaled;
     m_image = {};
     m_scaled = {};
     m_error.clear();
@@ -68,6 +74,62 @@ void NetworkImage::setCircle(bool circle) {
     update();
 }
 
+void NetworkImage::setFades(bool fades) {
+    m_fades = fades;
+    if (!fades || m_imageFade)
+        return;
+    m_imageFade = new QVariantAnimation(this);
+    m_imageFade->setDuration(300);
+    m_imageFade->setEasingCurve(QEasingCurve::InQuad);
+    connect(m_imageFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_imageOpacity = value.toReal();
+        update();
+    });
+    connect(m_imageFade, &QVariantAnimation::finished, this, [this] {
+        m_previous = {};
+        update();
+    });
+    m_shimmerOpacity = new QGraphicsOpacityEffect(m_shimmer);
+    m_shimmerOpacity->setOpacity(1);
+    m_shimmer->setGraphicsEffect(m_shimmerOpacity);
+    m_shimmerFade = new QVariantAnimation(this);
+    connect(m_shimmerFade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { m_shimmerOpacity->setOpacity(value.toReal()); });
+    connect(m_shimmerFade, &QVariantAnimation::finished, this, [this] {
+        if (m_state != State::Loading)
+            m_shimmer->hide();
+    });
+}
+
+void NetworkImage::startFades(State state) {
+    m_shimmerFade->stop();
+    if (state == State::Loading && m_previous.isNull()) {
+        m_shimmerFade->setDuration(200);
+        m_shimmerFade->setEasingCurve(QEasingCurve::Linear);
+        m_shimmerFade->setStartValue(0.0);
+        m_shimmerFade->setEndValue(1.0);
+        m_shimmer->setVisible(true);
+        m_shimmerFade->start();
+    } else if (state == State::Ready) {
+        // The placeholder, if any, leaves slowly under the picture coming in.
+        m_shimmerFade->setDuration(1000);
+        m_shimmerFade->setEasingCurve(QEasingCurve::OutQuad);
+        m_shimmerFade->setStartValue(m_shimmerOpacity->opacity());
+        m_shimmerFade->setEndValue(0.0);
+        m_shimmerFade->start();
+        m_imageFade->stop();
+        m_imageFade->setStartValue(0.0);
+        m_imageFade->setEndValue(1.0);
+        m_imageOpacity = 0;
+        m_imageFade->start();
+    } else {
+        // Loading over the old picture needs no placeholder; an error or nothing drops both.
+        if (state != State::Loading)
+            m_previous = {};
+        m_shimmer->hide();
+    }
+}
+
 void NetworkImage::setAspectRatio(qreal ratio) {
     m_aspect = ratio;
     updateGeometry();
@@ -86,9 +148,12 @@ int NetworkImage::heightForWidth(int width) const {
 void NetworkImage::setState(State state) {
     const bool loading = state == State::Loading;
     m_shimmer->setGeometry(rect());
-    m_shimmer->setVisible(loading);
     const bool changed = state != m_state;
     m_state = state;
+    if (m_fades && changed)
+        startFades(state);
+    else if (!m_fades)
+        m_shimmer->setVisible(loading);
     update();
     if (changed)
         Q_EMIT stateChanged(state);
@@ -115,7 +180,7 @@ QPainterPath NetworkImage::clipPath() const {
 }
 
 void NetworkImage::paintEvent(QPaintEvent*) {
-    if (m_state == State::Loading || m_state == State::Empty)
+    if ((m_state == State::Loading || m_state == State::Empty) && m_previous.isNull())
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -131,6 +196,16 @@ void NetworkImage::paintEvent(QPaintEvent*) {
         p.drawPixmap(QPoint((width() - side) / 2, (height() - side) / 2), icon);
         return;
     }
+    // Centred: cover crops the overflow equally on both sides, contain leaves equal bands.
+    const auto drawCentred = [&](const QPixmap& pixmap) {
+        const QSizeF shown = QSizeF(pixmap.size()) / pixmap.devicePixelRatio();
+        p.drawPixmap(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2),
+                     pixmap);
+    };
+    if (!m_previous.isNull())
+        drawCentred(m_previous);
+    if (m_state != State::Ready)
+        return;
     const qreal dpr = devicePixelRatioF();
     const QSize target = (QSizeF(size()) * dpr).toSize();
     if (m_scaled.isNull() && !target.isEmpty()) {
@@ -142,9 +217,8 @@ void NetworkImage::paintEvent(QPaintEvent*) {
     }
     if (m_scaled.isNull())
         return;
-    const QSizeF shown = QSizeF(m_scaled.size()) / dpr;
-    // Centred: cover crops the overflow equally on both sides, contain leaves equal bands.
-    p.drawPixmap(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), m_scaled);
+    p.setOpacity(m_fades ? m_imageOpacity : 1.0);
+    drawCentred(m_scaled);
 }
 
 } // namespace halvio

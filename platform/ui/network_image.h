@@ -5,6 +5,9 @@
 #include <QUrl>
 #include <QWidget>
 
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+
 namespace halvio {
 
 class Shimmer;
@@ -30,6 +33,9 @@ public:
     void setCircle(bool circle);
     // Width / height; when set, the widget's height follows its width.
     void setAspectRatio(qreal ratio);
+    // The placeholder fades in, then out under the arriving picture, which fades in; a new
+    // address keeps the old picture until its own has loaded.
+    void setFades(bool fades);
 
     State state() const { return m_state; }
     QImage image() const { return m_image; }
@@ -48,6 +54,7 @@ protected:
 
 private:
     void setState(State state);
+    void startFades(State state);
     QPainterPath clipPath() const;
 
     QUrl m_url;
@@ -61,6 +68,12 @@ private:
     QPixmap m_scaled; // the image scaled for the current size and fit
     Shimmer* m_shimmer;
     quint64 m_generation = 0;
+    bool m_fades = false;
+    QPixmap m_previous; // the old picture, kept while a new address loads
+    qreal m_imageOpacity = 1;
+    QVariantAnimation* m_imageFade = nullptr;
+    QVariantAnimation* m_shimmerFade = nullptr;
+    QGraphicsOpacityEffect* m_shimmerOpacity = nullptr;
 };
 
 } // namespace halvio

@@ -109,6 +109,28 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_server.abandoned(), 1, 5000);
     }
 
+    // A new address keeps the old picture on screen, through any number of changes, until a
+    // picture has loaded; that one then fades in over it.
+    void fadingKeepsTheOldPictureUntilTheNewLoads() {
+        NetworkImage image;
+        image.setFades(true);
+        image.resize(80, 60);
+        image.show();
+        image.setUrl(m_server.url("/red.png"));
+        QTRY_COMPARE_WITH_TIMEOUT(image.grab().toImage().pixelColor(40, 30), QColor(Qt::red), 5000);
+        image.setUrl(m_server.url("/slow.png"));
+        m_server.hold("/slow-too.png");
+        image.setUrl(m_server.url("/slow-too.png"));
+        QCOMPARE(image.state(), NetworkImage::State::Loading);
+        QTest::qWait(100);
+        QCOMPARE(image.grab().toImage().pixelColor(40, 30), QColor(Qt::red));
+        auto* shimmer = image.findChild<QWidget*>(QStringLiteral("shimmer"));
+        QVERIFY(shimmer && !shimmer->isVisible());
+        image.setUrl(m_server.url("/blue.png"));
+        QTRY_COMPARE_WITH_TIMEOUT(image.grab().toImage().pixelColor(40, 30), QColor(Qt::blue),
+                                  5000);
+    }
+
     void onlyWebAddresses() {
         NetworkImage image;
         image.setUrl(QUrl::fromLocalFile(QStringLiteral("/etc/hostname")));
