@@ -369,6 +369,8 @@ void FollowSuggestionsCard::undoDismiss(const DirectoryUser& entry, qsizetype po
 void FollowSuggestionsCard::showAllSuggestionsModal() {
     BottomSheetOptions options;
     options.heightFraction = 0.5;
+    options.minDragFraction = 0.25;
+    options.maxDragFraction = 1.0;
     options.maxHeightFraction = 1.0;
     showBottomSheet(this, new SuggestionsSheet(this), options);
 }

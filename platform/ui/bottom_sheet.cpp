@@ -37,7 +37,8 @@ protected:
 
 BottomSheet::BottomSheet(QWidget* content, const BottomSheetOptions& options)
     : ModalRoute(content, options.dismissible, options.animationMs)
-    , m_options(options) {
+    , m_options(options)
+    , m_fraction(options.heightFraction) {
     setObjectName(QStringLiteral("bottomSheet"));
     setSurfaceColor(options.background);
     auto* layout = new QVBoxLayout(panel());
@@ -81,16 +82,24 @@ int BottomSheet::contentHeight(int width) const {
     return qMax(h, c->minimumSizeHint().height());
 }
 
+bool BottomSheet::resizable() const {
+    return m_options.heightFraction > 0 && m_options.minDragFraction > 0 &&
+           m_options.maxDragFraction >= m_options.minDragFraction;
+}
+
 QRect BottomSheet::panelGeometry() const {
     const int w = m_options.maxWidth > 0 ? qMin(width(), m_options.maxWidth) : width();
-    int maxH = int(height() * qBound(0.0, m_options.maxHeightFraction, 1.0));
+    const qreal maxFraction = resizable()
+                                  ? qMax(m_options.maxHeightFraction, m_options.maxDragFraction)
+                                  : m_options.maxHeightFraction;
+    int maxH = int(height() * qBound(0.0, maxFraction, 1.0));
     if (m_options.maxHeight > 0)
         maxH = qMin(maxH, m_options.maxHeight);
     const int chrome =
         (m_handle ? m_handle->height() : 0) + panel()->layout()->contentsMargins().top();
     int h;
     if (m_options.heightFraction > 0)
-        h = int(height() * m_options.heightFraction);
+        h = int(height() * (resizable() ? m_fraction : m_options.heightFraction));
     else
         h = chrome + contentHeight(w);
     h = qBound(qMin(chrome, maxH), h, maxH);
@@ -113,16 +122,27 @@ QRect BottomSheet::animatedGeometry(const QRect& final, qreal progress) const {
 }
 
 bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_handle && isDismissible()) {
+    if (watched == m_handle && (isDismissible() || resizable())) {
         // Drag the handle down: past a third of the sheet it closes, otherwise it springs back.
+        // A resizable sheet first follows the handle between its two heights.
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             m_dragStartY = static_cast<QMouseEvent*>(event)->globalPosition().toPoint().y();
+            m_dragStartFraction = m_fraction;
             return true;
         case QEvent::MouseMove:
             if (m_dragStartY >= 0) {
                 const int y = static_cast<QMouseEvent*>(event)->globalPosition().toPoint().y();
-                m_dragOffset = qMax(0, y - m_dragStartY);
+                if (resizable() && height() > 0) {
+                    const qreal wanted = m_dragStartFraction - qreal(y - m_dragStartY) / height();
+                    m_fraction = qBound(m_options.minDragFraction, wanted,
+                                        qMin(1.0, m_options.maxDragFraction));
+                    m_dragOffset = isDismissible() && wanted < m_options.minDragFraction
+                                       ? int((m_options.minDragFraction - wanted) * height())
+                                       : 0;
+                } else {
+                    m_dragOffset = qMax(0, y - m_dragStartY);
+                }
                 relayoutPanel();
                 update();
             }
@@ -130,7 +150,7 @@ bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonRelease:
             if (m_dragStartY >= 0) {
                 m_dragStartY = -1;
-                if (m_dragOffset > panel()->height() / 3) {
+                if (isDismissible() && m_dragOffset > panel()->height() / 3) {
                     close({});
                 } else {
                     m_dragOffset = 0;

@@ -14,6 +14,11 @@ struct BottomSheetOptions {
     bool showDragHandle = true;
     // Fixed height as a fraction of the window (0: sized to the content).
     qreal heightFraction = 0;
+    // With both above 0 (and a heightFraction to open at), dragging the handle resizes the sheet
+    // between these fractions of the window; pulled well below the lower one, a dismissible
+    // sheet closes.
+    qreal minDragFraction = 0;
+    qreal maxDragFraction = 0;
     // Upper bounds: a fraction of the window and, when above 0, logical pixels. Taller content
     // scrolls inside the sheet.
     qreal maxHeightFraction = 0.9;
@@ -32,6 +37,9 @@ class BottomSheet : public ModalRoute {
 public:
     BottomSheet(QWidget* content, const BottomSheetOptions& options);
 
+    // The sheet's height as a fraction of the window while it is resizable, else 0.
+    qreal currentFraction() const { return resizable() ? m_fraction : 0; }
+
     // Same as showBottomSheet.
     static PageResult showIn(QWidget* context, QWidget* content, const BottomSheetOptions& options);
 
@@ -43,12 +51,15 @@ protected:
 
 private:
     int contentHeight(int width) const;
+    bool resizable() const;
 
     BottomSheetOptions m_options;
     QWidget* m_handle = nullptr;
     QScrollArea* m_scroll = nullptr;
     int m_dragOffset = 0;
     int m_dragStartY = -1;
+    qreal m_fraction = 0; // the current height of a resizable sheet
+    qreal m_dragStartFraction = 0;
 };
 
 // Shows `content` (owned by the sheet from now on) in a modal bottom sheet over the window of

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -163,6 +164,55 @@ private Q_SLOTS:
         QCOMPARE(panel.bottom(), m_window->height() - 1);
         auto* scroll = sheet->findChild<QScrollArea*>(QStringLiteral("sheetScroll"));
         QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, scrolls);
+        sheet->close();
+    }
+
+    void resizableSheetFollowsTheHandle_data() {
+        QTest::addColumn<int>("drag"); // down in pixels; negative is up
+        QTest::addColumn<bool>("dismissible");
+        QTest::addColumn<int>("height"); // after the release; 0: closed
+        QTest::newRow("up") << -200 << true << 600;
+        QTest::newRow("up past the top stops there") << -600 << true << 800;
+        QTest::newRow("down") << 150 << true << 250;
+        QTest::newRow("far down closes") << 400 << true << 0;
+        QTest::newRow("far down stays at the lowest") << 400 << false << 200;
+    }
+
+    void resizableSheetFollowsTheHandle() {
+        QFETCH(int, drag);
+        QFETCH(bool, dismissible);
+        QFETCH(int, height);
+        QCOMPARE(m_window->height(), 800);
+        showBottomSheet(m_window, sheetContent(100),
+                        {.dismissible = dismissible,
+                         .heightFraction = 0.5,
+                         .minDragFraction = 0.25,
+                         .maxDragFraction = 1.0,
+                         .animationMs = 0});
+        QPointer<ModalRoute> sheet = ModalRoute::topmost(m_window);
+        QVERIFY(sheet);
+        QCoreApplication::processEvents();
+        QCOMPARE(sheet->panel()->height(), 400);
+        auto* handle = sheet->findChild<QWidget*>(QStringLiteral("sheetDragHandle"));
+        const QPointF local(handle->width() / 2.0, handle->height() / 2.0);
+        const QPointF global = handle->mapToGlobal(local);
+        const auto send = [&](QEvent::Type type, qreal dy, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, local + QPointF(0, dy), global + QPointF(0, dy), Qt::LeftButton,
+                              buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(handle, &event);
+        };
+        send(QEvent::MouseButtonPress, 0, Qt::LeftButton);
+        for (int step = 1; step <= 4; ++step)
+            send(QEvent::MouseMove, drag * step / 4.0, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, drag, Qt::NoButton);
+        if (height == 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 2000);
+            return;
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->panel()->height(), height);
+        QCOMPARE(sheet->panel()->geometry().bottom(), m_window->height() - 1);
         sheet->close();
     }
 
