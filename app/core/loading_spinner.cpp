@@ -31,16 +31,22 @@ void LoadingSpinner::setColor(const QColor& color) {
 
 void LoadingSpinner::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(m_color, m_strokeWidth);
+    paintArc(p, QRectF(rect()), m_color, m_strokeWidth, m_angle);
+}
+
+void LoadingSpinner::paintArc(QPainter& painter, const QRectF& box, const QColor& color,
+                              qreal strokeWidth, qreal angle) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, strokeWidth);
     pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    const qreal inset = m_strokeWidth / 2;
-    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    painter.setPen(pen);
+    const qreal inset = strokeWidth / 2;
     // Qt angles run counter-clockwise from three o'clock in 1/16 degree; negative spans and a
     // decreasing start turn the arc clockwise, whatever the layout direction.
-    const int start = qRound((90.0 - m_angle) * 16);
-    p.drawArc(box, start, -270 * 16);
+    const int start = qRound((90.0 - angle) * 16);
+    painter.drawArc(box.adjusted(inset, inset, -inset, -inset), start, -270 * 16);
+    painter.restore();
 }
 
 } // namespace halvio

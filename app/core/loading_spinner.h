@@ -5,6 +5,8 @@
 
 class QVariantAnimation;
 
+class QPainter;
+
 namespace halvio {
 
 // The shared busy indicator: a three-quarter arc turning clockwise once a second. The common
@@ -20,6 +22,9 @@ public:
     void setColor(const QColor& color);
     // Current turn in degrees (0..360).
     qreal angle() const { return m_angle; }
+    // The spinner's arc at `angle`, drawn into `box` (also for icons of busy buttons).
+    static void paintArc(QPainter& painter, const QRectF& box, const QColor& color,
+                         qreal strokeWidth, qreal angle);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

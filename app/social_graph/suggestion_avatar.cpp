@@ -1,8 +1,10 @@
 #include "app/social_graph/suggestion_avatar.h"
 
+#include "app/core/default_avatar.h"
 #include "platform/ui/icon_label.h"
 #include "platform/ui/network_image.h"
 
+#include <QLabel>
 #include <QStackedLayout>
 #include <QUrl>
 #include <QWidget>
@@ -17,8 +19,15 @@ QWidget* makeSuggestionAvatar(const QString& url, int diameter, QWidget* parent)
     box->setFixedSize(diameter, diameter);
     auto* stack = new QStackedLayout(box);
     stack->setContentsMargins(0, 0, 0, 0);
-    auto* icon =
-        new IconLabel(u"person"_s, std::max(12, diameter * 2 / 3), QColor(0x75, 0x75, 0x75));
+    QWidget* icon = nullptr;
+    const QPixmap fallback = defaultAvatarPixmap(diameter, box->devicePixelRatioF());
+    if (!fallback.isNull()) {
+        auto* label = new QLabel;
+        label->setPixmap(fallback);
+        icon = label;
+    } else {
+        icon = new IconLabel(u"person"_s, std::max(12, diameter * 2 / 3), QColor(0x75, 0x75, 0x75));
+    }
     icon->setObjectName(u"suggestionAvatarIcon"_s);
     stack->addWidget(icon);
     if (!url.trimmed().isEmpty()) {

@@ -1,5 +1,6 @@
 #include "app/social_graph/suggestion_tile.h"
 
+#include "app/core/button_spinner.h"
 #include "app/core/error_utils.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/follow_suggestions_card_rules.h"
@@ -207,9 +208,11 @@ void SuggestionTile::refreshFollowButton() {
     const bool following = m_entry.isFollowing;
     m_follow->setText(following ? u"متابع"_s : u"طلب متابعة"_s);
     const QColor ink = following ? QColor(0x19, 0x76, 0xD2) : QColor(Qt::white);
-    m_follow->setIcon(m_requestRunning
-                          ? Icons::icon(u"hourglass_empty"_s, ink, 16)
-                          : Icons::icon(following ? u"check"_s : u"person_add"_s, ink, 16));
+    if (!m_followSpinner)
+        m_followSpinner = new ButtonSpinner(m_follow, ink, 16);
+    m_followSpinner->setRunning(m_requestRunning);
+    if (!m_requestRunning)
+        m_follow->setIcon(Icons::icon(following ? u"check"_s : u"person_add"_s, ink, 16));
     m_follow->setEnabled(!m_requestRunning);
 }
 

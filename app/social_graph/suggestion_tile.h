@@ -15,6 +15,8 @@ class QToolButton;
 
 namespace halvio {
 
+class ButtonSpinner;
+
 class FollowRequestService;
 
 // One person of the suggestions strip: picture, name with badges, shared followers or join
@@ -61,6 +63,7 @@ private:
     bool m_dismissing = false;
     QToolButton* m_close = nullptr;
     QPushButton* m_follow = nullptr;
+    ButtonSpinner* m_followSpinner = nullptr;
     QWidget* m_band = nullptr;
 };
 

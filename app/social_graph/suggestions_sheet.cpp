@@ -1,5 +1,6 @@
 #include "app/social_graph/suggestions_sheet.h"
 
+#include "app/core/button_spinner.h"
 #include "app/social_graph/follow_suggestions_card.h"
 #include "app/social_graph/follow_suggestions_card_rules.h"
 #include "app/social_graph/person_row.h"
@@ -67,9 +68,10 @@ void SuggestionsSheet::rebuild() {
         follow->setObjectName(u"sheetFollow"_s);
         follow->setAccessibleName(u"sheetFollow_"_s + u.id);
         follow->setAutoRaise(true);
-        follow->setIcon(followed  ? Icons::icon(u"check_circle"_s, QColor(0x43, 0xA0, 0x47), 22)
-                        : running ? Icons::icon(u"hourglass_empty"_s, QColor(0x75, 0x75, 0x75), 22)
-                                  : Icons::icon(u"person_add"_s, QColor(0x19, 0x76, 0xD2), 22));
+        follow->setIcon(followed ? Icons::icon(u"check_circle"_s, QColor(0x43, 0xA0, 0x47), 22)
+                                 : Icons::icon(u"person_add"_s, QColor(0x19, 0x76, 0xD2), 22));
+        if (running && !followed)
+            (new ButtonSpinner(follow, QColor(0x75, 0x75, 0x75), 22))->setRunning(true);
         follow->setEnabled(!running && !followed);
         row->addTrailing(follow);
         auto* dismiss = new QToolButton;

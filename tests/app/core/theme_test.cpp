@@ -1,5 +1,6 @@
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
+#include "app/core/default_avatar.h"
 #include "app/home/my_app.h"
 #include "platform/ui/router.h"
 #include "platform/ui/router_view.h"
@@ -146,6 +147,16 @@ private Q_SLOTS:
         QVERIFY(font.pointSizeF() > 0);
         QVERIFY(qAbs(QFontInfo(font).pixelSize() - theme.font(theme.text.bodyMedium).pixelSize()) <=
                 1);
+    }
+
+    // Shipped with the library and clipped round, at the screen's pixel ratio.
+    void defaultAvatarIsARoundPicture() {
+        const QPixmap avatar = defaultAvatarPixmap(40, 2.0);
+        QVERIFY(!avatar.isNull());
+        QCOMPARE(avatar.size(), QSize(80, 80));
+        const QImage image = avatar.toImage();
+        QCOMPARE(image.pixelColor(1, 1).alpha(), 0);
+        QCOMPARE(image.pixelColor(40, 40).alpha(), 255);
     }
 
     void textScale_data() {
