@@ -69,15 +69,19 @@ QJsonValue BackendHarness::adminRest(const QByteArray& method, const QString& pa
     return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
 }
 
-BackendHarness::User BackendHarness::createUser(const QString& tag,
-                                                const QJsonObject& metadata) const {
-    User user{{}, uniqueEmail(tag), defaultPassword()};
+namespace {
+
+QJsonObject newUserBody(const BackendHarness::User& user, const QJsonObject& metadata) {
     QJsonObject body{{QStringLiteral("email"), user.email},
                      {QStringLiteral("password"), user.password},
                      {QStringLiteral("email_confirm"), true}};
     if (!metadata.isEmpty())
         body.insert(QStringLiteral("user_metadata"), metadata);
-    const auto reply = admin("POST", QStringLiteral("/auth/v1/admin/users"), body);
+    return body;
+}
+
+// The new user's id, or empty (and a warning with the server's answer).
+QString createdUserId(const Outcome<supabase::HttpResponse>& reply) {
     if (!reply.ok() || !reply.value->ok()) {
         qWarning() << "creating a test user failed:" << reply.describe()
                    << (reply.value ? reply.value->status : 0)
@@ -85,12 +89,41 @@ BackendHarness::User BackendHarness::createUser(const QString& tag,
         return {};
     }
     const QJsonObject json = QJsonDocument::fromJson(reply.value->body).object();
-    user.id = json.value(QStringLiteral("id"))
-                  .toString(json.value(QStringLiteral("user"))
-                                .toObject()
-                                .value(QStringLiteral("id"))
-                                .toString());
+    return json.value(QStringLiteral("id"))
+        .toString(
+            json.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toString());
+}
+
+} // namespace
+
+BackendHarness::User BackendHarness::createUser(const QString& tag,
+                                                const QJsonObject& metadata) const {
+    User user{{}, uniqueEmail(tag), defaultPassword()};
+    user.id = createdUserId(
+        admin("POST", QStringLiteral("/auth/v1/admin/users"), newUserBody(user, metadata)));
     return user;
+}
+
+QList<BackendHarness::User> BackendHarness::createUsers(const QString& tag, int count) const {
+    // A few requests in flight at a time: the server hashes each password on a worker of its
+    // own, so a directory of hundreds takes seconds rather than minutes.
+    constexpr int kInFlight = 8;
+    QList<User> users;
+    for (int first = 0; first < count && valid(); first += kInFlight) {
+        QList<std::shared_ptr<Pending<supabase::HttpResponse>>> replies;
+        const int batch = qMin(kInFlight, count - first);
+        for (int i = 0; i < batch; ++i) {
+            users.append(User{{}, uniqueEmail(tag), defaultPassword()});
+            replies.append(
+                start(sendAsService(m_backend, "POST", QStringLiteral("/auth/v1/admin/users"),
+                                    newUserBody(users.last(), {}), {})));
+        }
+        for (int i = 0; i < batch; ++i) {
+            replies[i]->wait();
+            users[first + i].id = createdUserId(*replies[i]);
+        }
+    }
+    return users;
 }
 
 supabase::SupabaseClientOptions BackendHarness::clientOptions(const QString& storageKey) const {

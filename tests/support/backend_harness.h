@@ -46,6 +46,8 @@ public:
     // A confirmed user with a unique address, made through the auth admin interface; an
     // invalid User (and a warning with the server's answer) when that failed.
     User createUser(const QString& tag, const QJsonObject& metadata = {}) const;
+    // `count` users made a few at a time; a failed one is an invalid User at its place.
+    QList<User> createUsers(const QString& tag, int count) const;
 
     // A call with the service key; `path` starts at the backend root ("/auth/v1/admin/users").
     // A JSON body is sent when `body` is an object or an array.

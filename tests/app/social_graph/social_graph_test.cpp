@@ -773,8 +773,7 @@ void SocialGraphTest::directoryPagesWithoutRepeatOrGap() {
     // 300 users newer than anyone else, in three groups sharing one creation time each, so
     // the order within a group rests on the id alone.
     QList<QString> seeded;
-    for (int i = 0; i < 300; ++i) {
-        const auto u = harness.createUser(u"dir"_s);
+    for (const auto& u : harness.createUsers(u"dir"_s, 300)) {
         QVERIFY(u.valid());
         seeded.append(u.id);
     }
