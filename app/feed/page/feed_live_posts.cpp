@@ -38,6 +38,12 @@ FeedLivePosts::~FeedLivePosts() {
         m_client.removeChannel(m_updates);
 }
 
+bool FeedLivePosts::isJoined() const {
+    using State = supabase::RealtimeChannel::State;
+    return m_inserts && m_updates && m_inserts->state() == State::Joined &&
+           m_updates->state() == State::Joined;
+}
+
 void FeedLivePosts::subscribe() {
     if (m_subscribed)
         return;

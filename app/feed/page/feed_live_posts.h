@@ -44,6 +44,8 @@ public:
     // Opens the two channels; later calls do nothing.
     void subscribe();
     bool isSubscribed() const { return m_subscribed; }
+    // Both channels joined on the server.
+    bool isJoined() const;
     // Rows being read again now.
     int pendingReads() const { return int(m_reading.size()); }
 

@@ -134,6 +134,8 @@ void RecentPostersCard::rebuild() {
     if (const QString more = moreText(); !more.isEmpty()) {
         auto* label = recentPostersWhiteText(more, m_pill);
         label->setObjectName(u"recent_posters_more"_s);
+        // "+3" reads with its sign first, as written.
+        label->setLayoutDirection(Qt::LeftToRight);
         row->addWidget(label);
     }
     auto* arrow = new QLabel(m_pill);
