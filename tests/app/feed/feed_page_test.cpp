@@ -13,6 +13,7 @@
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
 #include "platform/store/secure_store.h"
+#include "platform/supabase/realtime_client.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
@@ -245,6 +246,34 @@ private Q_SLOTS:
         QCOMPARE(slotOf(fresh).id, slotId);
         QVERIFY(slotOf(fresh).post->isSaved);
         QVERIFY(reader->listedIds().indexOf(fresh) <= place + 4);
+    }
+
+    void leavingThePageClosesItsChannelsAndListeners() {
+        auto reader = openFeed(u"leave-reader"_s, 900, /*show=*/false);
+        QVERIFY(reader);
+        auto& client = reader->client->client();
+        const qsizetype before = client.realtime().channels().size();
+        reader->window->show();
+        QVERIFY(waitFor([&] { return reader->page->livePosts()->isJoined(); }, 15000));
+        QCOMPARE(client.realtime().channels().size(), before + 2);
+        // Shown again: the same two channels.
+        reader->window->hide();
+        reader->window->show();
+        QVERIFY(waitFor([&] { return reader->loads >= 1; }, 20000));
+        QCOMPARE(client.realtime().channels().size(), before + 2);
+        QVERIFY(reader->postsRefresh.listenerCount() > 0);
+
+        reader->window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(client.realtime().channels().size(), before);
+        QCOMPARE(reader->postsRefresh.listenerCount(), 0);
+        QCOMPARE(reader->blocked.listenerCount(), 0);
+        QCOMPARE(reader->offline.listenerCount(), 0);
+        // Changes after it went reach nothing.
+        reader->postsRefresh.set(7);
+        reader->offline.set(true);
+        reader->offline.set(false);
+        QCOMPARE(reader->flushes, 0);
     }
 
     void hidingAPostOrAnAuthorKeepsThemOut() {
