@@ -159,9 +159,10 @@ FeedContent::FeedContent(Services services, QWidget* parent)
 }
 
 FeedContent::~FeedContent() {
-    // Listeners and channels go with this object (context-bound); the controller's slots last.
+    // The channels close now; the rows and their cards go before the controller they call.
     delete m_live;
     m_live = nullptr;
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 std::optional<Post> FeedContent::listedPost(const QString& postId) const {
