@@ -12,7 +12,6 @@ PullToRefresh::PullToRefresh(QAbstractScrollArea* list, std::function<bool()> at
     , m_atTop(std::move(atTop))
     , m_action(std::move(action)) {
     list->viewport()->installEventFilter(this);
-    list->installEventFilter(this);
 }
 
 bool PullToRefresh::eventFilter(QObject* watched, QEvent* event) {

@@ -32,6 +32,7 @@
 #include <QStandardPaths>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -274,6 +275,69 @@ private Q_SLOTS:
         reader->offline.set(true);
         reader->offline.set(false);
         QCOMPARE(reader->flushes, 0);
+    }
+
+    void failedLoadShowsTheErrorAndRetries() {
+        // A client without a session may not read the feed: every load fails.
+        std::unique_ptr<halvio::supabase::SupabaseClient> anonymous = harness.makeClient();
+        QVERIFY(anonymous);
+        FeedReader reader;
+        reader.cards = halvio::PostCardContext::forClient(*anonymous);
+        FeedContent::Services services;
+        services.client = anonymous.get();
+        services.cards = reader.cards.get();
+        reader.window = std::make_unique<QMainWindow>();
+        reader.window->resize(900, 900);
+        reader.page = new FeedContent(std::move(services));
+        QObject::connect(reader.page, &FeedContent::loadFinished, reader.page,
+                         [&reader] { ++reader.loads; });
+        reader.window->setCentralWidget(reader.page);
+        reader.window->show();
+        QVERIFY(waitFor([&] { return reader.loads >= 1; }, 20000));
+        QCOMPARE(reader.page->errorText(), u"تعذر تحميل المنشورات حالياً"_s);
+        QWidget* error = halvio::test::findByName(reader.page, u"feed_error"_s);
+        QVERIFY(error && error->isVisible());
+        QVERIFY(!reader.page->list()->isVisible());
+
+        // A pull that fails again: the error stays and no success message.
+        auto pulled = await(reader.page->_onRefresh());
+        QVERIFY(pulled.ok());
+        QCOMPARE(reader.loads, 2);
+        QVERIFY(error->isVisible());
+        QVERIFY(!halvio::currentSnackBar(reader.page));
+
+        auto* retry =
+            qobject_cast<QPushButton*>(halvio::test::findByName(reader.page, u"feed_retry"_s));
+        QVERIFY(retry);
+        QCOMPARE(retry->text(), u"إعادة المحاولة"_s);
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QVERIFY(waitFor([&] { return reader.loads >= 3; }, 20000));
+        QVERIFY(error->isVisible());
+        reader.window.reset();
+    }
+
+    void pullToRefreshReloadsAndSaysSo() {
+        auto reader = openFeed(u"pull-reader"_s, 900);
+        QVERIFY(reader);
+        QVERIFY(waitFor([&] { return reader->loads >= 1; }, 20000));
+        QVERIFY(waitFor([&] { return !reader->page->feed().isLoadingMore(); }, 15000));
+        const auto author = harness.createUser(u"pull-author"_s);
+        const QString later = insertPost(author.id, u"منشور بعد السحب"_s);
+        QVERIFY(!reader->lists(later));
+        // Two wheel notches up at the top of the list.
+        QWidget* viewport = reader->page->list()->viewport();
+        for (int i = 0; i < 2; ++i) {
+            QWheelEvent wheel(QPointF(100, 100), viewport->mapToGlobal(QPointF(100, 100)), QPoint(),
+                              QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QApplication::sendEvent(viewport, &wheel);
+        }
+        QVERIFY(waitFor([&] { return reader->loads >= 2; }, 20000));
+        QVERIFY(waitFor([&] { return reader->lists(later); }, 15000));
+        QVERIFY(waitFor([&] {
+            auto* bar = halvio::currentSnackBar(reader->page);
+            return bar && bar->text() == u"تم تحديث المحتوى"_s;
+        }));
     }
 
     void hidingAPostOrAnAuthorKeepsThemOut() {
