@@ -80,6 +80,27 @@ QCoro::Task<FeedPageResult> FeedService::fetchPage(std::optional<FeedCursor> bef
     co_return pageOf(rows, 0, rows.size(), before);
 }
 
+QCoro::Task<std::optional<Post>> FeedService::fetchPost(QString postId) {
+    // The id goes into a filter: only a well-formed one is asked for.
+    const QUuid uuid = QUuid::fromString(postId);
+    if (uuid.isNull())
+        co_return std::nullopt;
+    auto query = m_client.from(u"posts_feed"_s)
+                     .select(columns())
+                     .eq(u"id"_s, uuid.toString(QUuid::WithoutBraces))
+                     .limit(1);
+    const auto answer = co_await query;
+    const QJsonArray rows = answer.data.toArray();
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    try {
+        co_return PostsApi::postFromFeedRow(rows.first().toObject());
+    } catch (const PostFormatError& e) {
+        qCDebug(lcFeedService) << "feed row unreadable:" << e.what() << postId;
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<QList<FeedPageResult>> FeedService::fetchPages(std::optional<FeedCursor> before,
                                                            int pageSize, int pages) {
     const QJsonArray rows = co_await readRows(before, pageSize * pages);

@@ -32,6 +32,10 @@ public:
     virtual QCoro::Task<QList<FeedPageResult>> fetchPages(std::optional<FeedCursor> before,
                                                           int pageSize, int pages);
 
+    // One post as the feed view shows it to the reader; none when the view leaves it out
+    // (blocked or muted author, hidden, followers-only, gone). A failed query throws.
+    virtual QCoro::Task<std::optional<Post>> fetchPost(QString postId);
+
     // The 33 columns a page names.
     static const QString& columns();
 

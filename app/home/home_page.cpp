@@ -13,6 +13,7 @@
 #include "app/core/route_table.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_facing_error.h"
+#include "app/feed/page/feed_content.h"
 #include "app/home/deep_link_service.h"
 #include "app/home/desktop_sidebar.h"
 #include "app/home/home_account_panel.h"
@@ -167,6 +168,8 @@ HomePage::HomePage(Services services, QWidget* parent)
             SocialGraphSlots::install(slot, SocialGraphSlots::Page::Users, openProfile);
         else if (i == HomeSlots::index(HomeSlot::FollowRequests))
             SocialGraphSlots::install(slot, SocialGraphSlots::Page::FollowRequests, openProfile);
+        else if (i == HomeSlots::index(HomeSlot::Feed))
+            l->addWidget(new FeedContent(slot));
     }
 
     m_sidebar = new DesktopSidebar(this);
@@ -371,7 +374,9 @@ void HomePage::handleTabSelection(int tab, bool fromBottom) {
         m_currentIndex = keepsSelection(page) ? tab : -1;
         setFlagsFromPage(page);
         if (tab == slotIndex(HomeSlot::Moments) && old == slotIndex(HomeSlot::Moments)) {
-            // Home tapped again: the feed page would scroll to its top and reload here.
+            // Home tapped again: the feed page goes back to its top and reloads.
+            if (auto* feed = pageSlot(HomeSlot::Feed)->findChild<FeedContent*>())
+                feed->scrollToTopAndReload();
             refresh();
             return;
         }

@@ -1,0 +1,179 @@
+#include "app/feed/page/feed_live_posts.h"
+
+#include "app/feed/feed_service.h"
+#include "platform/supabase/realtime_channel.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/spawn.h"
+
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+Q_LOGGING_CATEGORY(lcFeedLive, "halvio.feed.live")
+
+namespace {
+
+bool liveRowHas(const QJsonObject& row, const QString& key) {
+    const QJsonValue v = row.value(key);
+    return !v.isNull() && !v.isUndefined() && !(v.isString() && v.toString().isEmpty());
+}
+
+} // namespace
+
+FeedLivePosts::FeedLivePosts(supabase::SupabaseClient& client, FeedService& service, Hooks hooks,
+                             QObject* parent)
+    : QObject(parent)
+    , m_client(client)
+    , m_service(service)
+    , m_hooks(std::move(hooks)) {}
+
+FeedLivePosts::~FeedLivePosts() {
+    if (m_inserts)
+        m_client.removeChannel(m_inserts);
+    if (m_updates)
+        m_client.removeChannel(m_updates);
+}
+
+bool FeedLivePosts::isJoined() const {
+    using State = supabase::RealtimeChannel::State;
+    return m_inserts && m_updates && m_inserts->state() == State::Joined &&
+           m_updates->state() == State::Joined;
+}
+
+void FeedLivePosts::subscribe() {
+    if (m_subscribed)
+        return;
+    m_subscribed = true;
+    try {
+        supabase::PostgresChangeFilter inserts{.event = supabase::PostgresChangeEvent::Insert,
+                                               .table = u"posts"_s};
+        m_inserts = m_client.channel(u"public:posts"_s);
+        m_inserts->onPostgresChanges(this, inserts,
+                                     [this](const supabase::PostgresChangePayload& change) {
+                                         spawn(_onInsert(change.newRecord), u"live insert"_s);
+                                     });
+        m_inserts->subscribe();
+        supabase::PostgresChangeFilter updates{.event = supabase::PostgresChangeEvent::Update,
+                                               .table = u"posts"_s};
+        m_updates = m_client.channel(u"public:posts_updates"_s);
+        m_updates->onPostgresChanges(this, updates,
+                                     [this](const supabase::PostgresChangePayload& change) {
+                                         spawn(_onUpdate(change.newRecord), u"live update"_s);
+                                     });
+        m_updates->subscribe();
+        qCDebug(lcFeedLive) << "live posts subscribed";
+    } catch (const std::exception& e) {
+        qCDebug(lcFeedLive) << "live posts not subscribed:" << e.what();
+    }
+}
+
+QCoro::Task<> FeedLivePosts::_onInsert(QJsonObject row) {
+    QPointer self{this};
+    const QString id = row.value(u"id"_s).toString();
+    // Posts of communities and spaces never enter the home feed live.
+    if (liveRowHas(row, u"community_id"_s) || liveRowHas(row, u"space_id"_s)) {
+        Q_EMIT rowHandled(id);
+        co_return;
+    }
+    if (id.isEmpty()) {
+        qCDebug(lcFeedLive) << "live insert without an id";
+        m_hooks.reload();
+        co_return;
+    }
+    if (m_hooks.isListed(id) || m_reading.contains(id)) {
+        Q_EMIT rowHandled(id);
+        co_return;
+    }
+    m_reading.insert(id);
+    std::optional<Post> post;
+    bool failed = false;
+    try {
+        post = co_await m_service.fetchPost(id);
+    } catch (const std::exception& e) {
+        qCDebug(lcFeedLive) << "live insert not read:" << e.what();
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    m_reading.remove(id);
+    if (failed)
+        m_hooks.reload();
+    else if (post && !m_hooks.isListed(id))
+        m_hooks.insert(*post);
+    Q_EMIT rowHandled(id);
+}
+
+QCoro::Task<> FeedLivePosts::_onUpdate(QJsonObject row) {
+    QPointer self{this};
+    const QString id = row.value(u"id"_s).toString();
+    if (id.isEmpty() || !m_hooks.isListed(id)) {
+        Q_EMIT rowHandled(id);
+        co_return;
+    }
+    std::optional<Post> fresh;
+    try {
+        fresh = co_await m_service.fetchPost(id);
+    } catch (const std::exception& e) {
+        // The listed post stays as it was.
+        qCDebug(lcFeedLive) << "live update not read:" << e.what();
+        if (self)
+            Q_EMIT rowHandled(id);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const std::optional<Post> listed = m_hooks.listed(id);
+    if (listed) {
+        if (!fresh) {
+            m_hooks.remove(id);
+        } else {
+            Post merged = mergeFeedFields(*listed, *fresh);
+            if (!(merged == *listed))
+                m_hooks.update(merged);
+        }
+    }
+    Q_EMIT rowHandled(id);
+}
+
+Post FeedLivePosts::mergeFeedFields(const Post& listed, const Post& fresh) {
+    Post out = listed;
+    out.userName = fresh.userName;
+    out.userAvatar = fresh.userAvatar;
+    out.content = fresh.content;
+    out.type = fresh.type;
+    out.mediaUrl = fresh.mediaUrl;
+    out.mediaUrls = fresh.mediaUrls;
+    out.bgColor = fresh.bgColor;
+    out.likesCount = fresh.likesCount;
+    out.commentsCount = fresh.commentsCount;
+    out.sharesCount = fresh.sharesCount;
+    out.viewsCount = fresh.viewsCount;
+    out.copiesCount = fresh.copiesCount;
+    out.isCommunityPost = fresh.isCommunityPost;
+    out.communityId = fresh.communityId;
+    out.communityName = fresh.communityName;
+    out.communityAvatar = fresh.communityAvatar;
+    out.isSpacePost = fresh.isSpacePost;
+    out.spaceId = fresh.spaceId;
+    out.spaceName = fresh.spaceName;
+    out.spaceAvatar = fresh.spaceAvatar;
+    out.postSourceType = fresh.postSourceType;
+    out.authorName = fresh.authorName;
+    out.authorAvatar = fresh.authorAvatar;
+    out.authorIsVerified = fresh.authorIsVerified;
+    out.postContextText = fresh.postContextText;
+    out.isVerified = fresh.isVerified;
+    out.isGoldVerified = fresh.isGoldVerified;
+    out.isAnonymous = fresh.isAnonymous;
+    out.anonymousName = fresh.anonymousName;
+    out.isSensitive = fresh.isSensitive;
+    out.sensitivityTitle = fresh.sensitivityTitle;
+    out.sensitivityDescription = fresh.sensitivityDescription;
+    return out;
+}
+
+} // namespace halvio

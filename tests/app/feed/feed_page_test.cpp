@@ -1,0 +1,593 @@
+// The home feed page against the local backend, each test with readers and authors of its
+// own: posts filling eight skeletons one at a time and further pages on scroll, live posts
+// read again through the feed view (a blocked author's and a followers-only post never show),
+// live edits merged in place, hiding one post or an author, the recent posters card and its
+// page, and screenshots at 900 and 1400 px, light and dark. Other tests write posts into the
+// same feed at the same time, so checks look at this test's own posts and their order.
+#include "app/core/app_theme.h"
+#include "app/feed/feed_controller.h"
+#include "app/feed/page/feed_content.h"
+#include "app/feed/page/feed_live_posts.h"
+#include "app/feed/page/recent_posters_card.h"
+#include "app/feed/page/recent_posters_page.h"
+#include "app/post_card/post_card_context.h"
+#include "app/post_card/post_card_loader.h"
+#include "platform/store/secure_store.h"
+#include "platform/supabase/realtime_client.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/lazy_list.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/snack_bar.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
+#include "tests/support/test_registry.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using halvio::FeedContent;
+using halvio::FeedSlot;
+using halvio::Post;
+using halvio::test::await;
+using halvio::test::BackendHarness;
+using halvio::test::SignedInClient;
+using halvio::test::waitFor;
+
+namespace {
+
+// One reader's feed page in a window of its own, with notifiers of its own.
+struct FeedReader {
+    std::unique_ptr<SignedInClient> client;
+    std::shared_ptr<halvio::PostCardContext> cards;
+    halvio::Notifier<int> postsRefresh{0};
+    halvio::Notifier<QSet<QString>> blocked;
+    halvio::Notifier<bool> offline{false};
+    int flushes = 0;
+    int loads = 0; // full reloads finished
+    std::unique_ptr<QMainWindow> window;
+    FeedContent* page = nullptr;
+
+    ~FeedReader() {
+        window.reset();
+        // Reads still running would resume on a client that is gone.
+        if (cards && cards->loader)
+            waitFor([this] { return cards->loader->pendingReads() == 0; }, 15000);
+    }
+
+    QStringList listedIds() const {
+        QStringList ids;
+        for (const Post& p : page->feed().posts())
+            ids << p.id;
+        return ids;
+    }
+    bool lists(const QString& id) const { return listedIds().contains(id); }
+    // Ids of the posts the list shows as rows (hidden ones left out).
+    QStringList shownIds() const {
+        QStringList ids;
+        for (const auto& item : page->items())
+            if (item.kind == halvio::FeedListItem::Kind::Slot && !item.slot.isSkeleton())
+                ids << item.slot.post->id;
+        return ids;
+    }
+};
+
+} // namespace
+
+class FeedPageTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        halvio::SecureStore::useInMemoryBackend();
+        halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
+        QVERIFY2(harness.valid(), "no backend fixture");
+    }
+
+    void postsFillTheSkeletonsOneByOneThenPageOnScroll() {
+        const auto author = harness.createUser(u"feed-author"_s);
+        QVERIFY(author.valid());
+        QStringList mine; // oldest first
+        for (int i = 0; i < 12; ++i)
+            mine << insertPost(author.id, u"منشور الصفحة رقم %1"_s.arg(i + 1));
+        QVERIFY(!mine.contains(QString()));
+
+        auto reader = openFeed(u"feed-reader"_s, 900, /*show=*/false);
+        QVERIFY(reader);
+        // Before anything is read: the header, then eight skeletons in groups of six, each
+        // group followed by its suggestions card.
+        using Kind = halvio::FeedListItem::Kind;
+        QList<Kind> kinds;
+        for (const auto& item : reader->page->items())
+            kinds << item.kind;
+        const QList<Kind> skeletonLayout{
+            Kind::Stories, Kind::RecentPosters, Kind::Drafts,     Kind::Slot, Kind::Slot,
+            Kind::Slot,    Kind::Slot,          Kind::Slot,       Kind::Slot, Kind::Suggestions,
+            Kind::Slot,    Kind::Slot,          Kind::Suggestions};
+        QCOMPARE(kinds, skeletonLayout);
+
+        // The posts come one at a time: every published list holds at most one more post.
+        int lastFilled = 0;
+        bool oneAtATime = true;
+        reader->page->feed().slots.listen(reader->page, [&](const QList<FeedSlot>& slots) {
+            const int filled = int(std::count_if(
+                slots.begin(), slots.end(), [](const FeedSlot& s) { return !s.isSkeleton(); }));
+            if (filled > lastFilled + 1)
+                oneAtATime = false;
+            lastFilled = filled;
+        });
+        reader->window->show();
+        QSignalSpy finished(reader->page, &FeedContent::loadFinished);
+        QVERIFY(finished.wait(20000));
+        QVERIFY(reader->page->errorText().isEmpty());
+        QVERIFY(oneAtATime);
+        QVERIFY(waitFor([&] { return !reader->page->feed().isLoadingMore(); }, 15000));
+        const int firstScreen = int(reader->page->feed().posts().size());
+        QVERIFY(firstScreen >= 5);
+
+        // Scrolling to the end reads further pages until this test's posts are all listed.
+        halvio::LazyList* list = reader->page->list();
+        const auto allListed = [&] {
+            const QStringList ids = reader->listedIds();
+            return std::all_of(mine.begin(), mine.end(),
+                               [&](const QString& id) { return ids.contains(id); });
+        };
+        for (int round = 0; round < 80 && !allListed(); ++round) {
+            list->setScrollOffset(list->contentExtent());
+            QTest::qWait(60);
+            waitFor([&] { return !reader->page->feed().isLoadingMore(); }, 10000);
+        }
+        QVERIFY(allListed());
+        QVERIFY(reader->page->feed().posts().size() > firstScreen);
+        // Newest first, none twice.
+        const QStringList ids = reader->listedIds();
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
+        for (int i = 1; i < mine.size(); ++i)
+            QVERIFY(ids.indexOf(mine.at(i)) < ids.indexOf(mine.at(i - 1)));
+        // The cards are real rows of the list.
+        list->scrollToRow(3);
+        QVERIFY(waitFor([&] { return halvio::test::findByName(list, u"post_"_s + ids.first()); }));
+    }
+
+    void livePostsAreReadThroughTheFeedView() {
+        auto reader = openFeed(u"live-reader"_s, 900);
+        QVERIFY(reader);
+        SignedInClient friendly(harness, harness.createUser(u"live-friend"_s));
+        SignedInClient blocked(harness, harness.createUser(u"live-blocked"_s));
+        SignedInClient stranger(harness, harness.createUser(u"live-stranger"_s));
+        QVERIFY(friendly.ok() && blocked.ok() && stranger.ok());
+        QVERIFY(harness
+                    .adminRest("POST", u"/rest/v1/blocks"_s,
+                               QJsonObject{{u"blocker_id"_s, reader->client->userId()},
+                                           {u"blocked_id"_s, blocked.userId()},
+                                           {u"blocked_type"_s, u"user"_s}})
+                    .isArray());
+        QVERIFY(waitFor([&] { return reader->loads >= 1; }, 20000));
+        QVERIFY(waitFor([&] { return reader->page->livePosts()->isJoined(); }, 15000));
+        const QStringList before = reader->listedIds();
+
+        QSignalSpy handled(reader->page->livePosts(), &halvio::FeedLivePosts::rowHandled);
+        const QString hiddenByBlock = insertAs(blocked, u"من محظور"_s);
+        const QString followersOnly =
+            insertAs(stranger, u"للمتابعين فقط"_s, {{u"posts_privacy"_s, u"followers"_s}});
+        const QString fresh = insertAs(friendly, u"منشور جديد مباشر"_s);
+        QVERIFY(!hiddenByBlock.isEmpty() && !followersOnly.isEmpty() && !fresh.isEmpty());
+        const auto wasHandled = [&](const QString& id) {
+            return std::any_of(handled.begin(), handled.end(),
+                               [&](const QList<QVariant>& args) { return args.value(0) == id; });
+        };
+        QVERIFY(waitFor([&] { return wasHandled(fresh) && reader->lists(fresh); }, 15000));
+        // The two written before it came first or not at all; neither is shown.
+        halvio::FeedLivePosts* live = reader->page->livePosts();
+        QVERIFY(waitFor([&] { return live->pendingReads() == 0; }));
+        QVERIFY(!reader->lists(hiddenByBlock));
+        QVERIFY(!reader->lists(followersOnly));
+
+        // Whatever the socket lets through is read again as the reader may see it.
+        const auto row = [](const QString& id, const QString& userId) {
+            return QJsonObject{
+                {u"id"_s, id},
+                {u"user_id"_s, userId},
+                {u"content"_s, u"من المقبس"_s},
+                {u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
+        };
+        QVERIFY(await(live->_onInsert(row(hiddenByBlock, blocked.userId()))).ok());
+        QVERIFY(await(live->_onInsert(row(followersOnly, stranger.userId()))).ok());
+        QVERIFY(!reader->lists(hiddenByBlock));
+        QVERIFY(!reader->lists(followersOnly));
+        // A space's post never enters, not even read.
+        QJsonObject spaceRow =
+            row(QUuid::createUuid().toString(QUuid::WithoutBraces), friendly.userId());
+        spaceRow.insert(u"space_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        QVERIFY(await(live->_onInsert(spaceRow)).ok());
+        QVERIFY(!reader->lists(spaceRow.value(u"id"_s).toString()));
+        // The same row twice adds nothing.
+        QVERIFY(await(live->_onInsert(row(fresh, friendly.userId()))).ok());
+        // At the top: above every post listed before it came.
+        const QStringList now = reader->listedIds();
+        for (const QString& id : before)
+            if (now.contains(id))
+                QVERIFY(now.indexOf(fresh) < now.indexOf(id));
+
+        // The same row again adds nothing.
+        const qsizetype count = now.count(fresh);
+        QCOMPARE(count, 1);
+
+        // An edit of a listed post is merged in place; what the reader's card knows stays.
+        const auto slotOf = [&](const QString& id) {
+            for (const FeedSlot& s : reader->page->feed().slots.value())
+                if (s.post && s.post->id == id)
+                    return s;
+            return FeedSlot{};
+        };
+        Post marked = *slotOf(fresh).post;
+        marked.isSaved = true;
+        reader->page->feed().upsertPost(marked);
+        const QString slotId = slotOf(fresh).id;
+        const int place = int(reader->listedIds().indexOf(fresh));
+        auto edit = await(friendly->from(u"posts"_s)
+                              .update(QJsonObject{{u"content"_s, u"منشور معدّل"_s}})
+                              .eq(u"id"_s, fresh)
+                              .execute());
+        QVERIFY2(edit.ok(), qPrintable(edit.describe()));
+        QVERIFY(waitFor([&] { return slotOf(fresh).post->content == u"منشور معدّل"_s; }, 15000));
+        QCOMPARE(slotOf(fresh).id, slotId);
+        QVERIFY(slotOf(fresh).post->isSaved);
+        QVERIFY(reader->listedIds().indexOf(fresh) <= place + 4);
+    }
+
+    void leavingThePageClosesItsChannelsAndListeners() {
+        auto reader = openFeed(u"leave-reader"_s, 900, /*show=*/false);
+        QVERIFY(reader);
+        auto& client = reader->client->client();
+        const qsizetype before = client.realtime().channels().size();
+        reader->window->show();
+        QVERIFY(waitFor([&] { return reader->page->livePosts()->isJoined(); }, 15000));
+        QCOMPARE(client.realtime().channels().size(), before + 2);
+        // Shown again: the same two channels.
+        reader->window->hide();
+        reader->window->show();
+        QVERIFY(waitFor([&] { return reader->loads >= 1; }, 20000));
+        QCOMPARE(client.realtime().channels().size(), before + 2);
+        QVERIFY(reader->postsRefresh.listenerCount() > 0);
+
+        reader->window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(client.realtime().channels().size(), before);
+        QCOMPARE(reader->postsRefresh.listenerCount(), 0);
+        QCOMPARE(reader->blocked.listenerCount(), 0);
+        QCOMPARE(reader->offline.listenerCount(), 0);
+        // Changes after it went reach nothing.
+        reader->postsRefresh.set(7);
+        reader->offline.set(true);
+        reader->offline.set(false);
+        QCOMPARE(reader->flushes, 0);
+    }
+
+    void failedLoadShowsTheErrorAndRetries() {
+        // A client without a session may not read the feed: every load fails.
+        std::unique_ptr<halvio::supabase::SupabaseClient> anonymous = harness.makeClient();
+        QVERIFY(anonymous);
+        FeedReader reader;
+        reader.cards = halvio::PostCardContext::forClient(*anonymous);
+        FeedContent::Services services;
+        services.client = anonymous.get();
+        services.cards = reader.cards.get();
+        reader.window = std::make_unique<QMainWindow>();
+        reader.window->resize(900, 900);
+        reader.page = new FeedContent(std::move(services));
+        QObject::connect(reader.page, &FeedContent::loadFinished, reader.page,
+                         [&reader] { ++reader.loads; });
+        reader.window->setCentralWidget(reader.page);
+        reader.window->show();
+        QVERIFY(waitFor([&] { return reader.loads >= 1; }, 20000));
+        QCOMPARE(reader.page->errorText(), u"تعذر تحميل المنشورات حالياً"_s);
+        QWidget* error = halvio::test::findByName(reader.page, u"feed_error"_s);
+        QVERIFY(error && error->isVisible());
+        QVERIFY(!reader.page->list()->isVisible());
+
+        // A pull that fails again: the error stays and no success message.
+        auto pulled = await(reader.page->_onRefresh());
+        QVERIFY(pulled.ok());
+        QCOMPARE(reader.loads, 2);
+        QVERIFY(error->isVisible());
+        QVERIFY(!halvio::currentSnackBar(reader.page));
+
+        auto* retry =
+            qobject_cast<QPushButton*>(halvio::test::findByName(reader.page, u"feed_retry"_s));
+        QVERIFY(retry);
+        QCOMPARE(retry->text(), u"إعادة المحاولة"_s);
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QVERIFY(waitFor([&] { return reader.loads >= 3; }, 20000));
+        QVERIFY(error->isVisible());
+        reader.window.reset();
+    }
+
+    void pullToRefreshReloadsAndSaysSo() {
+        auto reader = openFeed(u"pull-reader"_s, 900);
+        QVERIFY(reader);
+        QVERIFY(waitFor([&] { return reader->loads >= 1; }, 20000));
+        QVERIFY(waitFor([&] { return !reader->page->feed().isLoadingMore(); }, 15000));
+        const auto author = harness.createUser(u"pull-author"_s);
+        const QString later = insertPost(author.id, u"منشور بعد السحب"_s);
+        QVERIFY(!reader->lists(later));
+        // Two wheel notches up at the top of the list.
+        QWidget* viewport = reader->page->list()->viewport();
+        for (int i = 0; i < 2; ++i) {
+            QWheelEvent wheel(QPointF(100, 100), viewport->mapToGlobal(QPointF(100, 100)), QPoint(),
+                              QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QApplication::sendEvent(viewport, &wheel);
+        }
+        QVERIFY(waitFor([&] { return reader->loads >= 2; }, 20000));
+        QVERIFY(waitFor([&] { return reader->lists(later); }, 15000));
+        QVERIFY(waitFor([&] {
+            auto* bar = halvio::currentSnackBar(reader->page);
+            return bar && bar->text() == u"تم تحديث المحتوى"_s;
+        }));
+    }
+
+    void hidingAPostOrAnAuthorKeepsThemOut() {
+        const auto author = harness.createUser(u"hide-author"_s);
+        const auto other = harness.createUser(u"hide-other"_s);
+        QVERIFY(author.valid() && other.valid());
+        const QString a1 = insertPost(author.id, u"أول منشور للمؤلف"_s);
+        const QString a2 = insertPost(author.id, u"ثاني منشور للمؤلف"_s);
+        const QString keep = insertPost(other.id, u"منشور يبقى"_s);
+        const QString hide = insertPost(other.id, u"منشور سيخفى"_s);
+        auto reader = openFeed(u"hide-reader"_s, 900);
+        QVERIFY(reader);
+        QVERIFY(waitFor([&] { return reader->lists(hide) && reader->lists(a1); }, 20000));
+
+        auto hidden = await(reader->page->_hidePostPermanently(hide));
+        QVERIFY(hidden.ok());
+        QVERIFY(!reader->lists(hide));
+        QVERIFY(reader->page->hiddenPostIds().contains(hide));
+        auto* bar = halvio::currentSnackBar(reader->page);
+        QVERIFY(bar);
+        QCOMPARE(bar->text(), u"تم إخفاء المنشور بنجاح"_s);
+
+        reader->page->_hidePostsByUser(author.id);
+        QVERIFY(!reader->shownIds().contains(a1) && !reader->shownIds().contains(a2));
+
+        // A reload reads them again from the backend: the hidden post is gone there, the
+        // author's posts come back to the controller but stay out of the list.
+        QSignalSpy finished(reader->page, &FeedContent::loadFinished);
+        reader->postsRefresh.set(1);
+        QVERIFY(finished.wait(20000));
+        QVERIFY(waitFor([&] { return reader->lists(keep); }, 15000));
+        QVERIFY(!reader->lists(hide));
+        QVERIFY(!reader->shownIds().contains(a1) && !reader->shownIds().contains(a2));
+
+        // Blocking drops every listed post of that author at once.
+        reader->blocked.set({other.id});
+        QVERIFY(!reader->lists(keep));
+        QVERIFY(reader->page->hiddenPostIds().contains(keep));
+    }
+
+    void offlineAndBackReloadsOnceAndReplays() {
+        auto reader = openFeed(u"offline-reader"_s, 900);
+        QVERIFY(reader);
+        QSignalSpy finished(reader->page, &FeedContent::loadFinished);
+        QVERIFY(finished.wait(20000));
+        reader->offline.set(true);
+        QTest::qWait(50);
+        QCOMPARE(finished.size(), 1);
+        reader->offline.set(false);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.size(), 2);
+        QCOMPARE(reader->flushes, 1);
+    }
+
+    void headerFollowsTheScrollDirection_data() {
+        QTest::addColumn<QList<int>>("offsets");
+        QTest::addColumn<QList<bool>>("shown");
+        QTest::newRow("2 px down keeps it") << QList<int>{2} << QList<bool>{true};
+        QTest::newRow("3 px down hides it") << QList<int>{3} << QList<bool>{false};
+        QTest::newRow("3 px up shows it again") << QList<int>{100, 97} << QList<bool>{false, true};
+        QTest::newRow("small steps never change it")
+            << QList<int>{2, 4, 6, 8, 10, 8} << QList<bool>{true, true, true, true, true, true};
+    }
+    void headerFollowsTheScrollDirection() {
+        QFETCH(QList<int>, offsets);
+        QFETCH(QList<bool>, shown);
+        auto reader = openFeed(u"scroll-reader"_s, 900, /*show=*/false);
+        QVERIFY(reader);
+        for (int i = 0; i < offsets.size(); ++i) {
+            reader->page->_onScroll(offsets.at(i));
+            QCOMPARE(reader->page->showHeader(), shown.at(i));
+        }
+    }
+
+    void suggestionCardsCloseByGroup() {
+        auto reader = openFeed(u"suggest-reader"_s, 900, /*show=*/false);
+        QVERIFY(reader);
+        const auto groups = [&] {
+            QList<int> out;
+            for (const auto& item : reader->page->items())
+                if (item.kind == halvio::FeedListItem::Kind::Suggestions)
+                    out << item.group;
+            return out;
+        };
+        QCOMPARE(groups(), (QList<int>{0, 1}));
+        reader->window->show();
+        QVERIFY(waitFor([&] { return reader->loads >= 1; }, 20000));
+        QVERIFY(waitFor([&] { return !reader->page->feed().isLoadingMore(); }, 15000));
+        QVERIFY(groups().contains(1));
+        halvio::LazyList* list = reader->page->list();
+        int row = -1;
+        for (int i = 0; i < reader->page->items().size(); ++i)
+            if (reader->page->items().at(i).kind == halvio::FeedListItem::Kind::Suggestions &&
+                reader->page->items().at(i).group == 1)
+                row = i;
+        list->scrollToRow(row);
+        QPushButton* close = nullptr;
+        QVERIFY(waitFor([&] {
+            close =
+                qobject_cast<QPushButton*>(halvio::test::findByName(list, u"feed_suggestions_1"_s));
+            return close && close->isVisible();
+        }));
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(waitFor([&] { return !groups().contains(1); }));
+        QVERIFY(groups().contains(0));
+        QVERIFY(reader->page->dismissedSuggestionGroups().contains(1));
+    }
+
+    void recentPostersCardOpensTheirPosts() {
+        QList<BackendHarness::User> authors;
+        QStringList ids, posts;
+        for (int i = 0; i < 7; ++i) {
+            authors << harness.createUser(u"recent-%1"_s.arg(i));
+            QVERIFY(authors.last().valid());
+            ids << authors.last().id;
+        }
+        // An older post of the first author: not recent, yet on the page.
+        const QString older =
+            insertPost(ids.first(), u"منشور قديم"_s,
+                       {{u"created_at"_s,
+                         QDateTime::currentDateTimeUtc().addDays(-5).toString(Qt::ISODateWithMs)}});
+        for (int i = 0; i < 7; ++i)
+            posts << insertPost(ids.at(i), u"منشور حديث %1"_s.arg(i + 1));
+        auto reader = openFeed(u"recent-reader"_s, 900);
+        QVERIFY(reader);
+        QVERIFY(waitFor(
+            [&] {
+                const QStringList listed = reader->listedIds();
+                return std::all_of(posts.begin(), posts.end(),
+                                   [&](const QString& id) { return listed.contains(id); });
+            },
+            20000));
+        halvio::RecentPostersCard* card = reader->page->recentPostersCard();
+        QVERIFY(card);
+        QVERIFY(card->isShown());
+        QStringList recent;
+        for (const Post& p : card->authors())
+            recent << p.userId;
+        for (const QString& id : ids)
+            QVERIFY(recent.contains(id));
+        QVERIFY(card->isVisible());
+        halvio::test::saveScreenshot(reader->window.get(), u"feed_recent_posters_900_light"_s);
+
+        QSignalSpy opened(card, &halvio::RecentPostersCard::pageOpened);
+        QWidget* pill = halvio::test::findByName(card, u"recent_posters_pill"_s);
+        QVERIFY(pill);
+        QTest::mouseClick(card, Qt::LeftButton, {}, pill->geometry().center());
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().first().toStringList(), recent);
+        auto* page = qobject_cast<halvio::RecentPostersPage*>(
+            halvio::Navigator::of(reader->page).currentPage());
+        QVERIFY(page);
+        QVERIFY(waitFor([&] { return !page->isLoading(); }, 20000));
+        QStringList shown;
+        for (const Post& p : page->posts())
+            if (ids.contains(p.userId))
+                shown << p.id;
+        QStringList expected = posts;
+        std::reverse(expected.begin(), expected.end());
+        expected << older;
+        QCOMPARE(shown, expected);
+        for (int i = 1; i < page->posts().size(); ++i)
+            QVERIFY(page->posts().at(i - 1).createdAt >= page->posts().at(i).createdAt);
+        halvio::test::saveScreenshot(reader->window.get(), u"feed_recent_posters_page_900_light"_s);
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("900 light") << 900 << false;
+        QTest::newRow("900 dark") << 900 << true;
+        QTest::newRow("1400 light") << 1400 << false;
+        QTest::newRow("1400 dark") << 1400 << true;
+    }
+    void screenshots() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const auto author = harness.createUser(u"shot-author"_s);
+        QVERIFY(author.valid());
+        insertPost(author.id, u"صباح الخير من الصفحة الرئيسية"_s);
+        const QString last = insertPost(author.id, u"منشور يظهر في أعلى الصفحة الرئيسية"_s);
+        halvio::AppTheme::apply(*qApp, dark ? halvio::AppTheme::getDarkTheme(u"default"_s)
+                                            : halvio::AppTheme::getLightTheme(u"default"_s));
+        auto reader = openFeed(u"shot-reader"_s, width);
+        QVERIFY(reader);
+        QVERIFY(waitFor([&] { return reader->lists(last); }, 20000));
+        QVERIFY(waitFor([&] { return !reader->page->feed().isLoadingMore(); }, 15000));
+        QTest::qWait(400);
+        const QString name = u"feed_page_%1_%2"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s);
+        QVERIFY(!halvio::test::saveScreenshot(reader->window.get(), name).isEmpty());
+        halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
+    }
+
+private:
+    QString insertPost(const QString& authorId, const QString& content, QJsonObject extra = {}) {
+        extra.insert(u"user_id"_s, authorId);
+        extra.insert(u"content"_s, content);
+        const QJsonArray rows = harness.adminRest("POST", u"/rest/v1/posts"_s, extra).toArray();
+        return rows.isEmpty() ? QString() : rows.first().toObject().value(u"id"_s).toString();
+    }
+
+    // A post written by that user's own client, as the app writes one.
+    QString insertAs(SignedInClient& who, const QString& content, QJsonObject extra = {}) {
+        extra.insert(u"user_id"_s, who.userId());
+        extra.insert(u"content"_s, content);
+        extra.insert(u"post_source_type"_s, u"user_post"_s);
+        auto done = await(who->from(u"posts"_s).insert(extra).select(u"id"_s).execute());
+        if (!done.ok() || !done.value->data.isArray())
+            return {};
+        return done.value->data.toArray().first().toObject().value(u"id"_s).toString();
+    }
+
+    std::unique_ptr<FeedReader> openFeed(const QString& tag, int width, bool show = true) {
+        auto reader = std::make_unique<FeedReader>();
+        reader->client = std::make_unique<SignedInClient>(harness, harness.createUser(tag));
+        if (!reader->client->ok())
+            return nullptr;
+        reader->cards = halvio::PostCardContext::forClient(reader->client->client());
+        FeedContent::Services services;
+        services.client = &reader->client->client();
+        services.cards = reader->cards.get();
+        services.postsRefresh = &reader->postsRefresh;
+        services.blockedUsers = &reader->blocked;
+        services.offline = &reader->offline;
+        FeedReader* raw = reader.get();
+        services.flushPending = [raw]() -> QCoro::Task<> {
+            ++raw->flushes;
+            co_return;
+        };
+        // A stand-in for the suggestions strip: its one button closes it.
+        services.suggestionsCard = [](std::function<void()> onClose) -> QWidget* {
+            auto* card = new QPushButton(u"أشخاص قد تعرفهم"_s);
+            card->setFixedHeight(60);
+            QObject::connect(card, &QPushButton::clicked, card, onClose);
+            return card;
+        };
+        reader->window = std::make_unique<QMainWindow>();
+        reader->window->setLayoutDirection(Qt::RightToLeft);
+        reader->window->resize(width, 900);
+        reader->page = new FeedContent(std::move(services));
+        QObject::connect(reader->page, &FeedContent::loadFinished, reader->page,
+                         [raw] { ++raw->loads; });
+        reader->window->setCentralWidget(reader->page);
+        if (show)
+            reader->window->show();
+        return reader;
+    }
+
+    BackendHarness harness;
+};
+
+HALVIO_REGISTER_TEST(FeedPageTest)
+#include "feed_page_test.moc"
