@@ -93,6 +93,10 @@ PostHideOptionsSheet::PostHideOptionsSheet(const Post& post, OnHide onHide, OnRe
     buttons->setContentsMargins(0, 8, 0, 0);
     auto* cancel = new QPushButton(u"إلغاء"_s, m_confirmRow);
     cancel->setObjectName(u"hideCancel"_s);
+    cancel->setStyleSheet(
+        u"QPushButton { background: transparent; border: 1px solid %1;"
+        " border-radius: 8px; padding: 8px; color: %2; }"_s.arg(
+            AppTheme::getBorderColor(this).name(), AppTheme::getTextPrimaryColor(this).name()));
     connect(cancel, &QPushButton::clicked, this, [this] { closeSheet(this); });
     buttons->addWidget(cancel, 1);
     auto* hide = new QPushButton(u"إخفاء المنشور"_s, m_confirmRow);

@@ -275,7 +275,7 @@ private Q_SLOTS:
         // Details typed under "other" go along after switching reason; spaces are trimmed.
         QTest::mouseClick(findByName<QRadioButton>(sheet, u"reportReason_other"_s), Qt::LeftButton);
         QVERIFY(sheet->detailsField()->isVisible());
-        QTest::keyClicks(sheet->detailsField(), u"  تفاصيل  "_s);
+        sheet->detailsField()->setPlainText(u"  تفاصيل  "_s);
         QTest::mouseClick(findByName<QRadioButton>(sheet, u"reportReason_spam"_s), Qt::LeftButton);
         QVERIFY(!sheet->detailsField()->isVisible());
         QVERIFY(sheet->sendButton()->isEnabled());
