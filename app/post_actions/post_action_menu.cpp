@@ -278,7 +278,10 @@ QImage PostActionMenu::renderTextPicture(const QString& text) {
     option.setTextDirection(Qt::RightToLeft);
     option.setAlignment(Qt::AlignRight);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    QTextLayout layout(text, font);
+    // A text layout breaks lines only at line separators, not at the post's new lines.
+    QString lines = text;
+    lines.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(lines, font);
     layout.setTextOption(option);
     layout.beginLayout();
     qreal height = 0;
@@ -375,7 +378,7 @@ QCoro::Task<> PostActionMenu::editPost(PostCard* card) {
     }
     if (!guard)
         co_return;
-    menuSnack(card, u"تم تعديل المنشور"_s);
+    // The host's reload brings the new text.
     menuChanged(card);
 }
 

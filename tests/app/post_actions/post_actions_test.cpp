@@ -35,6 +35,9 @@
 
 #include <QApplication>
 #include <QCoroSignal>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -541,7 +544,16 @@ private Q_SLOTS:
         QVERIFY(card->post().isSaved);
     }
 
-    void failedEditIsShown() {
+    void editingThePost_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("new text") << u"  نص جديد  "_s << true;
+        // Longer than the backend keeps: the update is refused and the reader is told.
+        QTest::newRow("refused") << QString(20001, u'ن') << false;
+    }
+    void editingThePost() {
+        QFETCH(QString, text);
+        QFETCH(bool, stored);
         const auto owner = makeUser(u"editor"_s);
         QVERIFY(owner.valid());
         const QString postId = insertPost(owner.id, u"نص قديم"_s, {{u"type"_s, u"text"_s}});
@@ -556,15 +568,59 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return (dialog = findByName(window.get(), u"editPostDialog"_s)); }));
         auto* field = findByName<QPlainTextEdit>(dialog, u"editPostField"_s);
         QCOMPARE(field->toPlainText(), u"نص قديم"_s);
-        // Longer than the backend keeps: the update is refused.
-        field->setPlainText(QString(20001, u'ن'));
+        field->setPlainText(text);
         QTest::mouseClick(findByName(dialog, u"editPostSave"_s), Qt::LeftButton);
+        const auto content = [&] {
+            const QJsonArray rows =
+                harness.adminRest("GET", u"/rest/v1/posts?select=content&id=eq."_s + postId)
+                    .toArray();
+            return rows.isEmpty() ? QString() : rows.first()[u"content"_s].toString();
+        };
+        if (stored) {
+            QVERIFY(waitFor([&] { return changes == 1; }, 10000));
+            QCOMPARE(content(), text.trimmed());
+            QCOMPARE(snackText(), QString());
+            return;
+        }
         QVERIFY(waitFor([&] { return !snackText().isEmpty(); }, 10000));
-        QVERIFY(snackText() != u"تم تعديل المنشور"_s);
         QCOMPARE(changes, 0);
-        const QJsonArray rows =
-            harness.adminRest("GET", u"/rest/v1/posts?select=content&id=eq."_s + postId).toArray();
-        QCOMPARE(rows.first()[u"content"_s].toString(), u"نص قديم"_s);
+        QCOMPARE(content(), u"نص قديم"_s);
+    }
+
+    void shareAsPicture_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("text post") << u"سطر أول\nسطر ثانٍ طويل بعض الشيء"_s << true;
+        QTest::newRow("blank text post") << u"   "_s << false;
+    }
+    void shareAsPicture() {
+        QFETCH(QString, content);
+        QFETCH(bool, drawn);
+        const auto owner = makeUser(u"picture"_s);
+        QVERIFY(owner.valid());
+        const QString postId = insertPost(owner.id, content, {{u"type"_s, u"text"_s}});
+        signInAs(owner);
+        PostCard* card = addCard(postId, 500);
+        QVERIFY(card);
+        const QStringList before = QDir(temp.path()).entryList(QDir::Files);
+        QVERIFY(await(PostActionMenu::handleMenu(card, u"share_as_image"_s)).ok());
+        const QStringList after = QDir(temp.path()).entryList(QDir::Files);
+        if (!drawn) {
+            QCOMPARE(snackText(), u"لا يوجد محتوى للمشاركة كصورة"_s);
+            QCOMPARE(after, before);
+            QVERIFY(shared.isEmpty());
+            return;
+        }
+        QCOMPARE(shared.size(), 1);
+        QCOMPARE(shared.first().second, content);
+        QCOMPARE(shared.first().first.size(), 1);
+        const QString path = shared.first().first.first();
+        QVERIFY(QFileInfo(path).fileName().startsWith(u"shared_post_"_s));
+        QVERIFY(path.endsWith(u".png"_s));
+        const QImage picture(path);
+        QCOMPARE(picture.width(), 1080);
+        QVERIFY(picture.height() > 80 + 2 * 40); // two lines of 40-px text and the margins
+        QCOMPARE(picture.pixelColor(5, 5), QColor(Qt::white));
     }
 
     void hiddenPostsDates_data() {
