@@ -12,6 +12,7 @@
 #include "app/core/supabase_service.h"
 #include "app/home/my_app.h"
 #include "app/offline/simple_offline_service.h"
+#include "app/post_actions/post_action_screens.h"
 #include "app/social_graph/social_graph_slots.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
@@ -169,6 +170,7 @@ int appMain(QApplication& app, const QStringList& args) {
     QApplication::setLayoutDirection(Qt::RightToLeft);
     // Qt's own dialogs and controls (file dialog, calendar, standard buttons) in Arabic.
     installArabicTranslations(app);
+    registerPostActionScreens();
     startupStamp(clock, "translations");
 
     QMainWindow window;

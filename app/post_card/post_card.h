@@ -41,6 +41,9 @@ public:
     ~PostCard() override;
 
     const Post& post() const { return _post; }
+    // What the host set up, and the reader's shared context (for the screens the card opens).
+    const PostCardOptions& options() const { return m_options; }
+    PostCardContext& context() const { return m_context; }
     // The parent hands the card another post object (a new id, or fresher data).
     void setPost(const Post& post);
 

@@ -104,6 +104,12 @@ void PostCardLoader::setSpaceFollowing(const QString& spaceId, bool following) {
     Q_EMIT changed(u"space:"_s + spaceId);
 }
 
+void PostCardLoader::setAuthorFollowStatus(const QString& userId, const QString& status) {
+    m_follow.insert(userId, status);
+    m_usersStarted.insert(userId);
+    Q_EMIT changed(u"user:"_s + userId);
+}
+
 QCoro::Task<std::optional<BodyAuthor>> PostCardLoader::bodyAuthor(QString userId) {
     if (m_bodyAuthors.contains(userId))
         co_return m_bodyAuthors.value(userId);

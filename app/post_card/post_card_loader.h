@@ -52,6 +52,8 @@ public:
     // Reads the membership again and completes when it is known (after an inline join).
     QCoro::Task<std::optional<QString>> reloadCommunityStatus(QString communityId);
     void setSpaceFollowing(const QString& spaceId, bool following);
+    // The reader's relation to the author after a follow change made elsewhere (the menu).
+    void setAuthorFollowStatus(const QString& userId, const QString& status);
     // The author line of the body forms, read once per author.
     QCoro::Task<std::optional<BodyAuthor>> bodyAuthor(QString userId);
     // One post by id for the body forms; a failure throws.

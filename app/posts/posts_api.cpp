@@ -30,6 +30,7 @@ const QString kFeedView = u"posts_feed"_s;
 const QString kReactionsTable = u"reactions"_s;
 const QString kHiddenTable = u"hidden_posts"_s;
 const QString kSavedTable = u"saved_posts"_s;
+const QString kWatchLaterTable = u"video_watch_later"_s;
 const QString kHiddenLocalKey = u"hidden_posts_local"_s;
 const QString kSharedSourceColumns =
     u"id,user_id,content,created_at,type,media_url,media_urls,link_url,link_meta,bg_color,"
@@ -1062,6 +1063,77 @@ QCoro::Task<> PostsApi::updatePostContent(QString postId, QString text) {
         spawn(followUps.logActivity(postId, u"post"_s, u"update_post"_s, extra),
               u"activity entry"_s);
     }
+}
+
+QCoro::Task<bool> PostsApi::setPostPinned(QString postId, bool pinned) {
+    const auto me = currentUserId();
+    if (!me)
+        throw std::runtime_error("المستخدم غير مسجل الدخول");
+    QJsonArray rows;
+    QString column = u"is_pinned"_s;
+    bool retry = false;
+    try {
+        const QJsonObject change{{column, pinned}};
+        rows = (co_await m_client.from(kPostsTable)
+                    .update(change)
+                    .eq(u"id"_s, postId)
+                    .eq(u"user_id"_s, *me)
+                    .select(column))
+                   .data.toArray();
+    } catch (const std::exception& e) {
+        qCDebug(lcPostsApi) << "pin through is_pinned failed:" << apiErrorText(e);
+        retry = true;
+    }
+    if (retry) {
+        column = u"pinned"_s;
+        const QJsonObject change{{column, pinned}};
+        rows = (co_await m_client.from(kPostsTable)
+                    .update(change)
+                    .eq(u"id"_s, postId)
+                    .eq(u"user_id"_s, *me)
+                    .select(column))
+                   .data.toArray();
+    }
+    if (!rows.isEmpty())
+        co_return rows.first().toObject().value(column).toBool(pinned);
+    // No row changed: the post is not the reader's, or it is gone.
+    throw std::runtime_error("لم يتم العثور على المنشور");
+}
+
+QCoro::Task<bool> PostsApi::isInWatchLater(QString postId) {
+    const auto me = currentUserId();
+    if (!me)
+        co_return false;
+    const auto rows = co_await m_client.from(kWatchLaterTable)
+                          .select(u"id"_s)
+                          .eq(u"post_id"_s, postId)
+                          .eq(u"user_id"_s, *me);
+    co_return !rows.data.toArray().isEmpty();
+}
+
+QCoro::Task<bool> PostsApi::toggleWatchLater(QString postId) {
+    const auto me = currentUserId();
+    if (!me)
+        throw std::runtime_error("المستخدم غير مسجل الدخول");
+    const bool present = co_await isInWatchLater(postId);
+    if (present) {
+        co_await m_client.from(kWatchLaterTable)
+            .remove()
+            .eq(u"post_id"_s, postId)
+            .eq(u"user_id"_s, *me);
+        co_return false;
+    }
+    const QJsonObject row{{u"post_id"_s, postId}, {u"user_id"_s, *me}};
+    co_await m_client.from(kWatchLaterTable).insert(row);
+    co_return true;
+}
+
+QCoro::Task<> PostsApi::hideAuthorPosts(QString authorId, std::optional<int> days) {
+    supabase::RpcArguments arguments;
+    arguments.add(u"p_author"_s, authorId);
+    if (days)
+        arguments.add(u"p_days"_s, *days);
+    co_await m_client.rpc(u"hide_author_posts"_s, arguments);
 }
 
 QCoro::Task<> PostsApi::deletePost(QString postId) {

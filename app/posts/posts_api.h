@@ -122,6 +122,16 @@ public:
                                  std::optional<QString> description);
     QCoro::Task<> updatePostCommentPermission(QString postId, QString permission);
     QCoro::Task<> updatePostContent(QString postId, QString text);
+    // Pins or unpins the reader's own post (is_pinned, else the older pinned column); the
+    // state the backend keeps afterwards. Throws when neither write went through.
+    QCoro::Task<bool> setPostPinned(QString postId, bool pinned);
+    // The reader's watch-later list, kept apart from saved posts. The toggle answers the new
+    // membership and throws on failure.
+    QCoro::Task<bool> isInWatchLater(QString postId);
+    QCoro::Task<bool> toggleWatchLater(QString postId);
+    // Hides the author's posts from the reader for `days` days, or until undone when none;
+    // throws on failure.
+    QCoro::Task<> hideAuthorPosts(QString authorId, std::optional<int> days);
     QCoro::Task<> deletePost(QString postId);
 
     // Views, hides and feed events.

@@ -38,6 +38,11 @@ struct Intended {
 };
 
 const Intended kIntended[] = {
+    // post actions: reports for moderators, watch later, timed post mutes (49x)
+    {"table public.video_watch_later", "", "ard"},
+    {"sequence public.video_watch_later_id_seq", "", "U"},
+    {"function public.post_reports_notify_moderators()", "", ""},
+    {"function public.hide_author_posts(uuid, integer)", "", "X"},
     // comments: comments, their reactions, hiding, reports, listens, feeling catalogue (45x)
     {"table public.comments", "", "arwd"},
     {"table public.hidden_comments", "", "ard"},

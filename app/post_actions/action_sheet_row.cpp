@@ -1,0 +1,124 @@
+#include "app/post_actions/action_sheet_row.h"
+
+#include "app/core/app_theme.h"
+#include "platform/ui/icons.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+const QColor kActionRowRed(0xE5, 0x39, 0x35);
+
+// The SVG drawn in one colour (the theme's text colour), as the sheets show assets.
+QPixmap actionRowTintedSvg(const QString& resource, const QColor& color, int size, qreal dpr) {
+    QSvgRenderer renderer(resource);
+    if (!renderer.isValid())
+        return {};
+    QPixmap pixmap(QSize(size, size) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter, QRectF(0, 0, size, size));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(0, 0, size, size), color);
+    return pixmap;
+}
+
+} // namespace
+
+ActionSheetRow::ActionSheetRow(const Look& look, QWidget* parent)
+    : QFrame(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setProperty("actionSheetRow", true);
+    setStyleSheet(
+        u"QFrame[actionSheetRow=\"true\"] { border: 1px solid %1; border-radius: 12px; }"_s.arg(
+            AppTheme::getBorderColor(this).name()));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(u"actionRowIcon"_s);
+    icon->setFixedSize(22, 22);
+    icon->setStyleSheet(u"border: none;"_s);
+    const qreal dpr = devicePixelRatioF();
+    // Packaged assets live under ":/" + their path.
+    const QString resource = look.assetPath.isEmpty() ? QString() : u":/"_s + look.assetPath;
+    if (!resource.isEmpty() && QFile::exists(resource)) {
+        const QColor ink = AppTheme::isDark(this) ? Qt::white : Qt::black;
+        icon->setPixmap(actionRowTintedSvg(resource, ink, 22, dpr));
+        m_drawsAsset = true;
+    }
+    if (!m_drawsAsset) {
+        m_glyphColor = look.glyphColor.isValid()
+                           ? look.glyphColor
+                           : (look.destructive ? kActionRowRed : AppTheme::getIconColor(this));
+        icon->setPixmap(Icons::pixmap(look.glyph, m_glyphColor, 22, dpr));
+    }
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = new QLabel(look.title, this);
+    m_title->setObjectName(u"actionRowTitle"_s);
+    const QColor titleColor =
+        look.destructive ? kActionRowRed : AppTheme::getTextPrimaryColor(this);
+    m_title->setStyleSheet(
+        u"border: none; font-size: 16px; font-weight: 600; color: %1;"_s.arg(titleColor.name()));
+    m_title->setWordWrap(true);
+    texts->addWidget(m_title);
+    m_subtitle = new QLabel(look.subtitle, this);
+    m_subtitle->setObjectName(u"actionRowSubtitle"_s);
+    m_subtitle->setStyleSheet(u"border: none; font-size: 14px; color: %1;"_s.arg(
+        AppTheme::getTextSecondaryColor(this).name()));
+    m_subtitle->setWordWrap(true);
+    m_subtitle->setVisible(!look.subtitle.isEmpty());
+    texts->addWidget(m_subtitle);
+    row->addLayout(texts, 1);
+
+    if (look.showArrow) {
+        auto* arrow = new QLabel(this);
+        arrow->setStyleSheet(u"border: none;"_s);
+        // Forward is to the left in a right-to-left layout.
+        arrow->setPixmap(
+            Icons::pixmap(u"chevron_left"_s, AppTheme::getTextSecondaryColor(this), 18, dpr));
+        row->addWidget(arrow, 0, Qt::AlignVCenter);
+    }
+}
+
+QString ActionSheetRow::title() const {
+    return m_title->text();
+}
+
+QString ActionSheetRow::subtitle() const {
+    return m_subtitle->text();
+}
+
+void ActionSheetRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+    QFrame::mouseReleaseEvent(event);
+}
+
+void ActionSheetRow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Space) {
+        Q_EMIT clicked();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+} // namespace halvio

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/posts/hidden_post_entry.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace halvio {
+
+class PostsApi;
+
+// The posts the reader has hidden, newest hide first, each with a button that shows it again.
+class HiddenPostsPage : public QWidget {
+    Q_OBJECT
+public:
+    // `posts` null: the process's posts API.
+    explicit HiddenPostsPage(PostsApi* posts = nullptr, QWidget* parent = nullptr);
+
+    bool isLoading() const { return _isLoading; }
+    std::optional<QString> error() const { return _error; }
+    const QList<HiddenPostEntry>& entries() const { return _hiddenPosts; }
+
+    // Reloads the list (opening, refresh, retry).
+    QCoro::Task<> _loadHiddenPosts();
+    QCoro::Task<> _unhidePost(QString postId);
+
+    // The hiding time as the list words it, from `then` to `now`.
+    static QString _formatDate(const QDateTime& then, const QDateTime& now);
+    // The content as the card shows it: at most 100 code units, then "...".
+    static QString shortContent(const QString& content);
+
+Q_SIGNALS:
+    // The list on screen changed (loaded, failed, an entry left).
+    void rebuilt();
+
+private:
+    void rebuild();
+    QWidget* entryCard(const HiddenPostEntry& entry);
+
+    PostsApi* m_posts;
+    QList<HiddenPostEntry> _hiddenPosts;
+    bool _isLoading = true;
+    std::optional<QString> _error;
+    QVBoxLayout* m_body;
+    QWidget* m_content = nullptr;
+};
+
+} // namespace halvio
