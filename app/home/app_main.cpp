@@ -12,6 +12,7 @@
 #include "app/core/supabase_service.h"
 #include "app/home/my_app.h"
 #include "app/offline/simple_offline_service.h"
+#include "app/post_views/post_views_screens.h"
 #include "app/social_graph/social_graph_slots.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
@@ -151,6 +152,7 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
 
     if (!window)
         co_return;
+    PostViewsScreens::install();
     auto* root = new MyApp();
     startupStamp(clock, "root-built");
     if (qEnvironmentVariableIntValue("HALVIO_EXIT_AFTER_FIRST_FRAME") == 1)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/core/route_table.h"
+
+namespace halvio {
+
+// Where the post views enter the application: the post card's full-view and comments openers
+// and the "/post/:id" route.
+class PostViewsScreens {
+public:
+    // Fills the post card's openers once, at start-up.
+    static void install();
+    // The detail page of "/post/:id"; "?comments=1" (or a true "showComments" extra) asks it
+    // to read the comments as well.
+    static RouteRow postRoute();
+    static bool showCommentsFor(const RouteState& state);
+};
+
+} // namespace halvio
