@@ -31,10 +31,9 @@ CommentListView::CommentListView(RowFactory factory, CommentHandlers handlers, Q
     m_message->setProperty("emptyText", emptyText);
     m_list->setEstimatedExtent(90);
     m_list->setSpacing(2);
-    m_list->setDelegate([this] { return int(m_comments.size()); },
-                        [this](int index) {
-                            return buildRow(m_factory, m_comments.at(index), m_handlers);
-                        });
+    m_list->setDelegate(
+        [this] { return int(m_comments.size()); },
+        [this](int index) { return buildRow(m_factory, m_comments.at(index), m_handlers); });
     m_stack->addWidget(spinnerBox);
     m_stack->addWidget(m_message);
     m_stack->addWidget(m_list);

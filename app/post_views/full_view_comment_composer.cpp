@@ -232,7 +232,7 @@ bool FullViewCommentComposer::eventFilter(QObject* watched, QEvent* event) {
 void FullViewCommentComposer::fitFieldHeight() {
     const QFontMetrics metrics(m_field->font());
     const int lines = std::clamp(int(m_field->document()->blockCount()), 1, 5);
-    m_field->setFixedHeight(metrics.lineSpacing() * lines + 16);
+    m_field->setFixedHeight(std::max(44, metrics.lineSpacing() * lines + 26));
 }
 
 void FullViewCommentComposer::showMessage(const QString& text) {
@@ -251,10 +251,10 @@ void FullViewCommentComposer::refreshFailedRow() {
         m_failedRow->hide();
         return;
     }
-    const QString name = m_failed->type == CommentType::Sticker
-                             ? u"ملصق"_s
-                             : (m_failed->type == CommentType::Voice ? u"تسجيل صوتي"_s
-                                                                      : m_failed->fileName);
+    const QString name =
+        m_failed->type == CommentType::Sticker
+            ? u"ملصق"_s
+            : (m_failed->type == CommentType::Voice ? u"تسجيل صوتي"_s : m_failed->fileName);
     m_failedText->setText(u"لم يُرسل: "_s + name);
     m_failedRow->show();
 }

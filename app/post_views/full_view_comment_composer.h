@@ -36,10 +36,10 @@ public:
     // An attachment picked or recorded but not stored yet.
     struct Attachment {
         CommentType type = CommentType::File;
-        QString localPath;      // empty for a sticker
-        QString fileName;       // the comment's text for a file
-        QString extension;      // as written in the file name
-        QString stickerUrl;     // a sticker's address
+        QString localPath;  // empty for a sticker
+        QString fileName;   // the comment's text for a file
+        QString extension;  // as written in the file name
+        QString stickerUrl; // a sticker's address
         int voiceSeconds = 0;
         // Picked with the file button, which words its own outcome whatever the kind.
         bool fromFileButton = false;

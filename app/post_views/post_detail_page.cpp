@@ -6,10 +6,10 @@
 #include "app/core/loading_spinner.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
-#include "app/posts/posts_api.h"
 #include "app/post_views/comment_list_view.h"
 #include "app/post_views/post_view_rules.h"
 #include "app/post_views/post_views_context.h"
+#include "app/posts/posts_api.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/snack_bar.h"
@@ -185,6 +185,7 @@ void PostDetailPage::rebuild() {
             refreshHeader();
         };
         m_card = new PostCard(*_post, options, m_context.cards);
+        m_card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         m_column->addWidget(m_card);
         m_column->addSpacing(8);
         auto* line = new QFrame;

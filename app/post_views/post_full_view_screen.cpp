@@ -9,11 +9,11 @@
 #include "app/post_card/body/text_encoding_utils.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
-#include "app/posts/posts_api.h"
 #include "app/post_views/comment_list_view.h"
 #include "app/post_views/full_view_comment_composer.h"
 #include "app/post_views/post_view_rules.h"
 #include "app/post_views/post_views_context.h"
+#include "app/posts/posts_api.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
@@ -165,7 +165,13 @@ QWidget* PostFullViewScreen::buildPostArea() {
     PostCardOptions options;
     options.onPostUpdated = [this](const Post& updated) { setPostLocally(updated, false); };
     m_card = new PostCard(_post, options, m_context.cards);
-    scroll->setWidget(m_card);
+    m_card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* cardBox = new QWidget(scroll);
+    auto* cardColumn = new QVBoxLayout(cardBox);
+    cardColumn->setContentsMargins(0, 0, 0, 0);
+    cardColumn->addWidget(m_card);
+    cardColumn->addStretch(1);
+    scroll->setWidget(cardBox);
     stack->addWidget(scroll);
 
     // The overflow menu over the card's top corner.
@@ -249,6 +255,7 @@ QWidget* PostFullViewScreen::buildChips() {
         chip->setObjectName(u"chip_"_s + label);
         chip->setCheckable(true);
         chip->setChecked(label == _selectedFilter);
+        chip->setFlat(!chip->isChecked());
         QFont font = chip->font();
         font.setBold(chip->isChecked());
         chip->setFont(font);
@@ -300,7 +307,8 @@ QCoro::Task<> PostFullViewScreen::_loadPostData() {
         co_return;
     try {
         const QString id = _post.id;
-        QCoro::Task<std::optional<Post>> read = m_context.cards->posts->getPostByIdWithReactions(id);
+        QCoro::Task<std::optional<Post>> read =
+            m_context.cards->posts->getPostByIdWithReactions(id);
         const std::optional<Post> fresh = co_await std::move(read);
         if (!self || !fresh)
             co_return;
@@ -382,6 +390,7 @@ void PostFullViewScreen::_changeFilter(const QString& label) {
     for (QPushButton* chip : std::as_const(m_chips)) {
         const bool on = chip->text() == label;
         chip->setChecked(on);
+        chip->setFlat(!on);
         QFont font = chip->font();
         font.setBold(on);
         chip->setFont(font);

@@ -254,8 +254,8 @@ std::optional<QString> PostViewRules::firstImageUrl(const Post& post) {
 }
 
 std::optional<bool> PostViewRules::commentRight(const Post& post, const QString& readerId) {
-    return PostCardRules::commentRight(post, readerId.isEmpty() ? std::nullopt
-                                                                : std::optional(readerId));
+    return PostCardRules::commentRight(post,
+                                       readerId.isEmpty() ? std::nullopt : std::optional(readerId));
 }
 
 } // namespace halvio

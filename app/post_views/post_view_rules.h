@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/comments/comment.h"
-#include "app/posts/post.h"
 #include "app/comments/comment_type.h"
+#include "app/posts/post.h"
 #include "app/reactions/reaction_type.h"
 
 #include <QJsonObject>

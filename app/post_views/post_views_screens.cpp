@@ -29,7 +29,8 @@ std::function<void(QWidget*, const Post&)> postViewsCommentsSheet() {
     return {};
 }
 
-void postViewsOpenFullView(PostCard* card, const Post& post, bool followCard) {
+void postViewsOpenFullView(PostCard* card, const Post& post, bool followCard,
+                           PostViewsContext* context) {
     if (!card)
         return;
     PostFullViewScreen::PostUpdated onUpdated;
@@ -40,23 +41,24 @@ void postViewsOpenFullView(PostCard* card, const Post& post, bool followCard) {
                 owner->setPost(PostCardRules::mergeVisualStyle(owner->post(), received));
         };
     }
-    Navigator::of(card).push(new PostFullViewScreen(post, onUpdated));
+    Navigator::of(card).push(new PostFullViewScreen(post, onUpdated, context));
 }
 
 } // namespace
 
-void PostViewsScreens::install() {
-    PostViewsContext& context = PostViewsContext::processDefault();
+void PostViewsScreens::install(PostViewsContext* given) {
+    PostViewsContext& context = given ? *given : PostViewsContext::processDefault();
     if (!context.pickStickerUrl)
         context.pickStickerUrl = postViewsStickerPicker();
     if (!context.openCommentsSheet)
         context.openCommentsSheet = postViewsCommentsSheet();
     PostCardScreens& screens = PostCardScreens::instance();
-    screens.fullView = [](PostCard* card, const Post& post) {
-        postViewsOpenFullView(card, post, false);
+    PostViewsContext* shared = &context;
+    screens.fullView = [shared](PostCard* card, const Post& post) {
+        postViewsOpenFullView(card, post, false, shared);
     };
-    screens.comments = [](PostCard* card, const Post& post) {
-        postViewsOpenFullView(card, post, true);
+    screens.comments = [shared](PostCard* card, const Post& post) {
+        postViewsOpenFullView(card, post, true, shared);
     };
 }
 
@@ -68,10 +70,10 @@ bool PostViewsScreens::showCommentsFor(const RouteState& state) {
     return extra.value(u"showComments"_s).toBool();
 }
 
-RouteRow PostViewsScreens::postRoute() {
+RouteRow PostViewsScreens::postRoute(PostViewsContext* context) {
     return {Route::Post, u"/post/:id"_s,
-            [](const RouteState& state) -> QWidget* {
-                return new PostDetailPage(state.param(u"id"_s), showCommentsFor(state));
+            [context](const RouteState& state) -> QWidget* {
+                return new PostDetailPage(state.param(u"id"_s), showCommentsFor(state), context);
             },
             true};
 }
