@@ -160,8 +160,11 @@ void CommentsSheet::buildUi() {
     m_replyBanner->setObjectName(QStringLiteral("replyBanner"));
     m_replyBanner->setAutoFillBackground(true);
     QPalette bannerPal = m_replyBanner->palette();
-    bannerPal.setColor(QPalette::Window, QColor(0xE3, 0xF2, 0xFD));
-    bannerPal.setColor(QPalette::WindowText, QColor(0x1C, 0x1E, 0x21));
+    // A light blue band that stays readable in the dark theme too.
+    QColor band = ThemeData::of(this).colors.info;
+    band.setAlphaF(0.15);
+    bannerPal.setColor(QPalette::Window, band);
+    bannerPal.setColor(QPalette::WindowText, ThemeData::of(this).colors.textPrimary);
     m_replyBanner->setPalette(bannerPal);
     auto* banner = new QHBoxLayout(m_replyBanner);
     banner->setContentsMargins(12, 6, 8, 6);
