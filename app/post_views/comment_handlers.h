@@ -15,9 +15,12 @@ struct CommentHandlers {
     std::function<void(const Comment&)> reply;
     // The reader's new kind; None takes their reaction back.
     std::function<void(const Comment&, ReactionType)> react;
-    // After the row deleted the comment in the backend.
+    // The comment leaves the list (deleted, hidden, its author blocked) before the backend
+    // is asked.
     std::function<void(const QString& commentId)> deleted;
-    // After the row saved the comment's new text.
+    // The backend refused what `deleted` announced: the comment goes back.
+    std::function<void(const Comment& comment)> restored;
+    // After the row saved the comment's new text (again with the old text when refused).
     std::function<void(const QString& commentId, const QString& text)> edited;
     bool isTopLevel = true;
     int maxDepth = 10;

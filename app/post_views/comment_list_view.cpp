@@ -1,7 +1,6 @@
 #include "app/post_views/comment_list_view.h"
 
 #include "app/core/loading_spinner.h"
-#include "app/post_views/comment_item_view.h"
 #include "platform/ui/lazy_list.h"
 
 #include <QLabel>
@@ -31,19 +30,11 @@ CommentListView::CommentListView(RowFactory factory, CommentHandlers handlers, Q
     m_message->setProperty("emptyText", emptyText);
     m_list->setEstimatedExtent(90);
     m_list->setSpacing(2);
-    m_list->setDelegate(
-        [this] { return int(m_comments.size()); },
-        [this](int index) { return buildRow(m_factory, m_comments.at(index), m_handlers); });
+    m_list->setDelegate([this] { return int(m_comments.size()); },
+                        [this](int index) { return m_factory(m_comments.at(index), m_handlers); });
     m_stack->addWidget(spinnerBox);
     m_stack->addWidget(m_message);
     m_stack->addWidget(m_list);
-}
-
-QWidget* CommentListView::buildRow(const RowFactory& factory, const Comment& comment,
-                                   const CommentHandlers& handlers) {
-    if (factory)
-        return factory(comment, handlers);
-    return new CommentItemView(comment, handlers);
 }
 
 void CommentListView::showLoading() {

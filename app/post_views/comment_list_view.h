@@ -15,8 +15,7 @@ namespace halvio {
 class LazyList;
 
 // The comment list of the post views: a progress mark until the first tree, an error or
-// empty text, else one row per top-level comment built lazily. Rows come from the threaded
-// comment widget plugged in through `RowFactory`, or the plain CommentItemView.
+// empty text, else one threaded comment view per top-level comment, built lazily.
 class CommentListView : public QWidget {
     Q_OBJECT
 public:
@@ -25,10 +24,6 @@ public:
 
     CommentListView(RowFactory factory, CommentHandlers handlers, QString emptyText,
                     QWidget* parent = nullptr);
-
-    // One row: the plugged-in widget, else the plain CommentItemView.
-    static QWidget* buildRow(const RowFactory& factory, const Comment& comment,
-                             const CommentHandlers& handlers);
 
     void showLoading();
     void showError(const QString& text);

@@ -6,7 +6,7 @@
 #include "app/core/loading_spinner.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
-#include "app/post_views/comment_list_view.h"
+#include "app/post_views/comment_handlers.h"
 #include "app/post_views/post_view_rules.h"
 #include "app/post_views/post_views_context.h"
 #include "app/posts/posts_api.h"
@@ -254,11 +254,18 @@ void PostDetailPage::rebuildComments() {
         handlers.deleted = [this](const QString& id) {
             QTimer::singleShot(0, this, [this, id] { _deleteComment(id); });
         };
+        // A delete the backend refused: the count comes back and the comments are read again.
+        handlers.restored = [this](const Comment&) {
+            QTimer::singleShot(0, this, [this] {
+                if (_post)
+                    _post = _post->copyWith({.commentsCount = _post->commentsCount + 1});
+                _loadComments();
+            });
+        };
         handlers.isTopLevel = true;
         handlers.maxDepth = 10;
         for (const Comment& c : std::as_const(_comments))
-            m_commentRows->addWidget(
-                CommentListView::buildRow(m_context.commentWidget, c, handlers));
+            m_commentRows->addWidget(m_context.commentWidget(c, handlers));
     }
     refreshHeader();
     Q_EMIT commentsChanged();

@@ -91,8 +91,13 @@ PostFullViewScreen::PostFullViewScreen(const Post& post, PostUpdated onPostUpdat
         QTimer::singleShot(0, this, [this, id, text] { _updateCommentInList(id, text); });
     };
     handlers.isTopLevel = true;
-    m_list = new CommentListView(m_context.commentWidget, handlers, u"لا توجد تعليقات بعد"_s,
-                                 commentsArea);
+    handlers.restored = [this](const Comment&) {
+        QTimer::singleShot(0, this, [this] { _loadComments(false); });
+    };
+    PostViewsContext* rows = &m_context;
+    m_list = new CommentListView(
+        [rows](const Comment& c, const CommentHandlers& h) { return rows->commentWidget(c, h); },
+        handlers, u"لا توجد تعليقات بعد"_s, commentsArea);
     commentsColumn->addWidget(m_list, 1);
 
     FullViewCommentComposer::Host host;

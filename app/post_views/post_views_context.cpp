@@ -1,9 +1,12 @@
 #include "app/post_views/post_views_context.h"
 
 #include "app/comments/comments_api.h"
+#include "app/comments/thread/comment_thread_context.h"
+#include "app/comments/thread/hierarchical_comment_widget.h"
 #include "app/core/supabase_service.h"
 #include "app/media/media_api.h"
 #include "app/post_card/post_card_context.h"
+#include "app/post_views/comment_handlers.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/sound_service.h"
 #include "platform/supabase/postgrest_filter_builder.h"
@@ -19,6 +22,7 @@ namespace {
 
 struct PostViewsOwned {
     std::shared_ptr<PostCardContext> cards;
+    std::unique_ptr<CommentThreadContext> thread;
     std::unique_ptr<CommentsApi> comments;
     std::unique_ptr<MediaApi> media;
 };
@@ -40,11 +44,24 @@ QCoro::Task<bool> postViewsFollowsAuthor(supabase::SupabaseClient& client, QStri
 
 } // namespace
 
+QWidget* PostViewsContext::commentWidget(const Comment& comment,
+                                         const CommentHandlers& handlers) const {
+    CommentThreadCallbacks callbacks;
+    callbacks.onReply = handlers.reply;
+    callbacks.onReactionChanged = handlers.react;
+    callbacks.onDelete = handlers.deleted;
+    callbacks.onRestore = handlers.restored;
+    callbacks.onEdit = handlers.edited;
+    CommentThreadContext* shared = thread ? thread : &CommentThreadContext::processDefault();
+    return new HierarchicalCommentWidget(comment, callbacks, handlers.isTopLevel, shared);
+}
+
 PostViewsContext& PostViewsContext::processDefault() {
     static PostViewsContext* context = [] {
         auto* made = new PostViewsContext;
         SupabaseService& service = SupabaseService::instance();
         made->cards = &PostCardContext::processDefault();
+        made->thread = &CommentThreadContext::processDefault();
         made->comments = new CommentsApi(service.client());
         made->media = new MediaApi(service.client());
         made->canCommentOnAnyPost = [](QString authorId) {
@@ -65,6 +82,10 @@ std::shared_ptr<PostViewsContext> PostViewsContext::forClient(supabase::Supabase
     context->cards = owned->cards.get();
     context->comments = owned->comments.get();
     context->media = owned->media.get();
+    owned->thread = std::make_unique<CommentThreadContext>();
+    owned->thread->comments = owned->comments.get();
+    owned->thread->downloadFile = owned->cards->downloadFile;
+    context->thread = owned->thread.get();
     supabase::SupabaseClient* raw = &client;
     context->canCommentOnAnyPost = [raw](QString authorId) {
         return postViewsFollowsAuthor(*raw, std::move(authorId));

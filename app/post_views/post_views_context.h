@@ -14,6 +14,7 @@ namespace halvio {
 class ChatDirectory;
 class Comment;
 struct CommentHandlers;
+struct CommentThreadContext;
 class CommentsApi;
 class MediaApi;
 class Post;
@@ -43,12 +44,15 @@ struct PostViewsContext {
     std::function<QCoro::Task<std::optional<QString>>(QWidget* context)> pickStickerUrl;
     // The comments sheet of a post over the window of `context`.
     std::function<void(QWidget* context, const Post& post)> openCommentsSheet;
-    // The threaded comment widget of one top-level comment; unset: the plain CommentItemView.
-    std::function<QWidget*(const Comment&, const CommentHandlers&)> commentWidget;
+    // What the threaded comment views of these screens share; null: the process's.
+    CommentThreadContext* thread = nullptr;
     // Null: ChatDirectory::current().
     ChatDirectory* chats = nullptr;
     // The interface's success sound; not awaited.
     std::function<void()> playSuccessSound;
+
+    // The threaded comment view of one top-level comment.
+    QWidget* commentWidget(const Comment& comment, const CommentHandlers& handlers) const;
 
     // The process's context, built from the backend facade on first use.
     static PostViewsContext& processDefault();

@@ -1,11 +1,13 @@
 #include "app/post_views/post_views_screens.h"
 
+#include "app/comments/sheet/show_comments_sheet.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_rules.h"
 #include "app/post_card/post_card_screens.h"
 #include "app/post_views/post_detail_page.h"
 #include "app/post_views/post_full_view_screen.h"
 #include "app/post_views/post_views_context.h"
+#include "platform/stickers/giphy_stickers.h"
 #include "platform/ui/navigator.h"
 
 #include <QPointer>
@@ -17,16 +19,13 @@ namespace halvio {
 
 namespace {
 
-// The GIF sticker picker of the comments area: to be set here once it is built; until then the
-// sticker button says stickers are not available.
+// The GIF sticker picker with this machine's service settings.
 std::function<QCoro::Task<std::optional<QString>>(QWidget*)> postViewsStickerPicker() {
-    return {};
+    return [](QWidget* context) { return stickers::GiphyStickers::pickStickerUrl(context); };
 }
 
-// The comments sheet of the comments area: to be set here once it is built; until then the
-// full view offers no sheet button.
 std::function<void(QWidget*, const Post&)> postViewsCommentsSheet() {
-    return {};
+    return [](QWidget* context, const Post& post) { showCommentsSheet(context, post); };
 }
 
 void postViewsOpenFullView(PostCard* card, const Post& post, bool followCard,

@@ -198,7 +198,7 @@ private Q_SLOTS:
         // A reply through the row's reply button: under its parent, depth 1, banner gone.
         QWidget* replyButton = nullptr;
         QVERIFY(waitFor([&] {
-            replyButton = findByName(screen->commentList(), u"commentReply"_s);
+            replyButton = findByName(screen->commentList(), u"commentReplyButton"_s);
             return replyButton && replyButton->isVisible();
         }));
         QTest::mouseClick(replyButton, Qt::LeftButton);
