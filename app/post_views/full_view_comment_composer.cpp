@@ -83,13 +83,13 @@ FullViewCommentComposer::FullViewCommentComposer(PostViewsContext& context, Host
     auto* bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(4, 0, 4, 0);
     auto* replyIcon = new QLabel(m_banner);
-    replyIcon->setPixmap(Icons::pixmap(u"reply"_s, {}, 18));
+    replyIcon->setPixmap(Icons::pixmap(u"reply"_s, palette().color(QPalette::WindowText), 18));
     bannerRow->addWidget(replyIcon);
     m_bannerText->setObjectName(u"replyBannerText"_s);
     bannerRow->addWidget(m_bannerText, 1);
     auto* closeReply = new QToolButton(m_banner);
     closeReply->setObjectName(u"replyBannerClose"_s);
-    closeReply->setIcon(Icons::icon(u"close"_s, {}, 18));
+    closeReply->setIcon(Icons::icon(u"close"_s, palette().color(QPalette::WindowText), 18));
     closeReply->setAutoRaise(true);
     bannerRow->addWidget(closeReply);
     connect(closeReply, &QToolButton::clicked, this, &FullViewCommentComposer::replyCancelled);
@@ -106,7 +106,7 @@ FullViewCommentComposer::FullViewCommentComposer(PostViewsContext& context, Host
     failedLine->addWidget(retry);
     auto* discard = new QToolButton(m_failedRow);
     discard->setObjectName(u"failedAttachmentDiscard"_s);
-    discard->setIcon(Icons::icon(u"close"_s, {}, 18));
+    discard->setIcon(Icons::icon(u"close"_s, palette().color(QPalette::WindowText), 18));
     discard->setAutoRaise(true);
     failedLine->addWidget(discard);
     connect(retry, &QPushButton::clicked, this, [this] {
@@ -137,7 +137,7 @@ FullViewCommentComposer::FullViewCommentComposer(PostViewsContext& context, Host
     });
     textRow->addWidget(m_field, 1);
     m_send->setObjectName(u"commentSend"_s);
-    m_send->setIcon(Icons::icon(u"send"_s, {}, 20));
+    m_send->setIcon(Icons::icon(u"send"_s, QColor(Qt::white), 20));
     m_send->setFixedSize(40, 40);
     m_send->setToolTip(u"إرسال"_s);
     m_send->setEnabled(false);
@@ -169,7 +169,7 @@ QWidget* FullViewCommentComposer::buildAttachmentRow() {
     for (const Entry& entry : entries) {
         auto* button = new QToolButton(row);
         button->setObjectName(entry.name);
-        button->setIcon(Icons::icon(entry.icon, {}, 22));
+        button->setIcon(Icons::icon(entry.icon, palette().color(QPalette::WindowText), 22));
         button->setToolTip(entry.tip);
         button->setAutoRaise(true);
         auto run = entry.run;

@@ -69,7 +69,7 @@ PostDetailPage::PostDetailPage(QString postId, bool showComments, PostViewsConte
     barRow->addWidget(title, 1);
     m_refresh->setObjectName(u"postDetailRefresh"_s);
     m_refresh->setToolTip(u"تحديث"_s);
-    m_refresh->setIcon(Icons::icon(u"refresh"_s, {}, 20));
+    m_refresh->setIcon(Icons::icon(u"refresh"_s, palette().color(QPalette::WindowText), 20));
     m_refresh->setAutoRaise(true);
     m_refresh->hide();
     connect(m_refresh, &QToolButton::clicked, this, [this] {
@@ -111,7 +111,7 @@ PostDetailPage::PostDetailPage(QString postId, bool showComments, PostViewsConte
     replyRow->addWidget(m_replyText, 1);
     auto* closeReply = new QToolButton(m_replyBar);
     closeReply->setObjectName(u"postDetailReplyClose"_s);
-    closeReply->setIcon(Icons::icon(u"close"_s, {}, 18));
+    closeReply->setIcon(Icons::icon(u"close"_s, palette().color(QPalette::WindowText), 18));
     closeReply->setAutoRaise(true);
     connect(closeReply, &QToolButton::clicked, this, [this] {
         _replyingTo.reset();
@@ -129,7 +129,7 @@ PostDetailPage::PostDetailPage(QString postId, bool showComments, PostViewsConte
     connect(m_field, &QLineEdit::returnPressed, this,
             [this] { spawn(_addComment(), u"post detail comment"_s); });
     m_send->setObjectName(u"postDetailSend"_s);
-    m_send->setIcon(Icons::icon(u"send"_s, {}, 20));
+    m_send->setIcon(Icons::icon(u"send"_s, QColor(Qt::white), 20));
     m_send->setToolTip(u"إرسال"_s);
     connect(m_send, &QPushButton::clicked, this,
             [this] { spawn(_addComment(), u"post detail comment"_s); });

@@ -141,7 +141,7 @@ QWidget* PostFullViewScreen::buildAppBar() {
     row->setContentsMargins(8, 6, 8, 6);
     auto* closeButton = new QToolButton(bar);
     closeButton->setObjectName(u"fullViewClose"_s);
-    closeButton->setIcon(Icons::icon(u"close"_s, {}, 22));
+    closeButton->setIcon(Icons::icon(u"close"_s, palette().color(QPalette::WindowText), 22));
     closeButton->setAutoRaise(true);
     connect(closeButton, &QToolButton::clicked, this, [this] {
         if (Navigator* navigator = Navigator::maybeOf(this); navigator && navigator->canPop())
@@ -212,7 +212,7 @@ QWidget* PostFullViewScreen::buildCommentsHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(12, 6, 12, 2);
     auto* icon = new QLabel(header);
-    icon->setPixmap(Icons::pixmap(u"comment"_s, {}, 20));
+    icon->setPixmap(Icons::pixmap(u"comment"_s, palette().color(QPalette::WindowText), 20));
     row->addWidget(icon);
     m_countLabel = new QLabel(header);
     m_countLabel->setObjectName(u"fullViewCommentsCount"_s);
@@ -224,7 +224,7 @@ QWidget* PostFullViewScreen::buildCommentsHeader() {
         auto* sheet = new QToolButton(header);
         sheet->setObjectName(u"fullViewOpenSheet"_s);
         sheet->setToolTip(u"عرض كامل"_s);
-        sheet->setIcon(Icons::icon(u"open_in_full"_s, {}, 20));
+        sheet->setIcon(Icons::icon(u"open_in_full"_s, palette().color(QPalette::WindowText), 20));
         sheet->setAutoRaise(true);
         connect(sheet, &QToolButton::clicked, this,
                 [this] { m_context.openCommentsSheet(this, _post); });
@@ -233,7 +233,7 @@ QWidget* PostFullViewScreen::buildCommentsHeader() {
     m_refresh = new QToolButton(header);
     m_refresh->setObjectName(u"fullViewRefresh"_s);
     m_refresh->setToolTip(u"تحديث"_s);
-    m_refresh->setIcon(Icons::icon(u"refresh"_s, {}, 20));
+    m_refresh->setIcon(Icons::icon(u"refresh"_s, palette().color(QPalette::WindowText), 20));
     m_refresh->setAutoRaise(true);
     connect(m_refresh, &QToolButton::clicked, this, [this] { _loadComments(true); });
     row->addWidget(m_refresh);
