@@ -3,7 +3,9 @@
 #include "app/comments/comment.h"
 #include "app/reactions/reaction_type.h"
 
+#include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -24,6 +26,25 @@ struct CommentHandlers {
     std::function<void(const QString& commentId, const QString& text)> edited;
     bool isTopLevel = true;
     int maxDepth = 10;
+
+    // The same handlers, each run after the event that reported it: a row may be rebuilt (and
+    // so deleted) by what it reports. Dropped once `context` is gone.
+    CommentHandlers later(QObject* context) const {
+        CommentHandlers out = *this;
+        const auto wrap = [context](auto fn) -> decltype(fn) {
+            if (!fn)
+                return {};
+            return [context, fn](const auto&... args) {
+                QTimer::singleShot(0, context, [fn, args...] { fn(args...); });
+            };
+        };
+        out.reply = wrap(reply);
+        out.react = wrap(react);
+        out.deleted = wrap(deleted);
+        out.restored = wrap(restored);
+        out.edited = wrap(edited);
+        return out;
+    }
 };
 
 } // namespace halvio

@@ -242,28 +242,20 @@ void PostDetailPage::rebuildComments() {
         m_commentRows->addWidget(empty);
     } else {
         CommentHandlers handlers;
-        // Rows are rebuilt by what they report: the work runs after the row's own event.
-        handlers.reply = [this](const Comment& c) {
-            QTimer::singleShot(0, this, [this, c] { _replyTo(c); });
-        };
+        handlers.reply = [this](const Comment& c) { _replyTo(c); };
         handlers.react = [this](const Comment& c, ReactionType kind) {
-            QTimer::singleShot(0, this, [this, c, kind] {
-                spawn(_toggleCommentReaction(c, kind), u"comment reaction"_s);
-            });
+            spawn(_toggleCommentReaction(c, kind), u"comment reaction"_s);
         };
-        handlers.deleted = [this](const QString& id) {
-            QTimer::singleShot(0, this, [this, id] { _deleteComment(id); });
-        };
+        handlers.deleted = [this](const QString& id) { _deleteComment(id); };
         // A delete the backend refused: the count comes back and the comments are read again.
         handlers.restored = [this](const Comment&) {
-            QTimer::singleShot(0, this, [this] {
-                if (_post)
-                    _post = _post->copyWith({.commentsCount = _post->commentsCount + 1});
-                _loadComments();
-            });
+            if (_post)
+                _post = _post->copyWith({.commentsCount = _post->commentsCount + 1});
+            _loadComments();
         };
         handlers.isTopLevel = true;
         handlers.maxDepth = 10;
+        handlers = handlers.later(this);
         for (const Comment& c : std::as_const(_comments))
             m_commentRows->addWidget(m_context.commentWidget(c, handlers));
     }

@@ -75,29 +75,20 @@ PostFullViewScreen::PostFullViewScreen(const Post& post, PostUpdated onPostUpdat
     commentsColumn->addWidget(buildChips());
 
     CommentHandlers handlers;
-    // Rows are rebuilt by what they report: the work runs after the row's own event.
-    handlers.reply = [this](const Comment& c) {
-        QTimer::singleShot(0, this, [this, c] { _replyToComment(c); });
-    };
+    handlers.reply = [this](const Comment& c) { _replyToComment(c); };
     handlers.react = [this](const Comment& c, ReactionType kind) {
-        QTimer::singleShot(0, this, [this, c, kind] {
-            spawn(_toggleCommentReaction(c, kind), u"comment reaction"_s);
-        });
+        spawn(_toggleCommentReaction(c, kind), u"comment reaction"_s);
     };
-    handlers.deleted = [this](const QString& id) {
-        QTimer::singleShot(0, this, [this, id] { _removeCommentFromList(id); });
-    };
+    handlers.deleted = [this](const QString& id) { _removeCommentFromList(id); };
+    handlers.restored = [this](const Comment&) { _loadComments(false); };
     handlers.edited = [this](const QString& id, const QString& text) {
-        QTimer::singleShot(0, this, [this, id, text] { _updateCommentInList(id, text); });
+        _updateCommentInList(id, text);
     };
     handlers.isTopLevel = true;
-    handlers.restored = [this](const Comment&) {
-        QTimer::singleShot(0, this, [this] { _loadComments(false); });
-    };
     PostViewsContext* rows = &m_context;
     m_list = new CommentListView(
         [rows](const Comment& c, const CommentHandlers& h) { return rows->commentWidget(c, h); },
-        handlers, u"لا توجد تعليقات بعد"_s, commentsArea);
+        handlers.later(this), u"لا توجد تعليقات بعد"_s, commentsArea);
     commentsColumn->addWidget(m_list, 1);
 
     FullViewCommentComposer::Host host;
