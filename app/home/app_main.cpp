@@ -13,6 +13,7 @@
 #include "app/home/my_app.h"
 #include "app/offline/simple_offline_service.h"
 #include "app/post_actions/post_action_screens.h"
+#include "app/post_views/post_views_screens.h"
 #include "app/social_graph/social_graph_slots.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
@@ -152,6 +153,7 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
 
     if (!window)
         co_return;
+    PostViewsScreens::install();
     auto* root = new MyApp();
     startupStamp(clock, "root-built");
     if (qEnvironmentVariableIntValue("HALVIO_EXIT_AFTER_FIRST_FRAME") == 1)

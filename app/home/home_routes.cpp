@@ -7,6 +7,7 @@
 #include "app/home/home_page.h"
 #include "app/home/profile_route_page.h"
 #include "app/offline/connectivity_banner.h"
+#include "app/post_views/post_views_screens.h"
 
 using namespace Qt::StringLiterals;
 
@@ -57,7 +58,7 @@ QList<RouteRow> homeRoutes() {
         information(Route::OurValues, routes::ourValues),
         information(Route::AboutUs, routes::aboutUs),
         information(Route::SecurityPrivacy, routes::securityPrivacy),
-        {Route::Post, u"/post/:id"_s, placeholderPage, true},
+        PostViewsScreens::postRoute(),
         {Route::Video, u"/video/:id"_s, placeholderPage, true},
         {Route::User,
          u"/user/:username"_s,

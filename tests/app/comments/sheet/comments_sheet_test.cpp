@@ -1,0 +1,710 @@
+// Comments sheet: the rules of its list (orders, pending copies, reactions) and of its
+// attachments on small fixtures, then the sheet itself against halvio-backend and the stand-in
+// GIF service, each test with users and a post of its own.
+#include "app/comments/comment_stream.h"
+#include "app/comments/comments_api.h"
+#include "app/comments/sheet/comment_attachment_strip.h"
+#include "app/comments/sheet/comments_sheet.h"
+#include "app/comments/sheet/comments_sheet_rules.h"
+#include "app/comments/sheet/voice_recording_dialog.h"
+#include "app/core/app_theme.h"
+#include "platform/media/audio_recorder.h"
+#include "platform/media/media_picker.h"
+#include "platform/stickers/gif_service_settings.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/snack_bar.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using halvio::Comment;
+using halvio::CommentsApi;
+using halvio::CommentsSheet;
+using halvio::CommentType;
+using halvio::ReactionType;
+using halvio::test::BackendHarness;
+using halvio::test::SignedInClient;
+namespace rules = halvio::comments_sheet;
+
+// Kinds compare by their stored names.
+#define QCOMPARE_KIND(actual, expected)                                                            \
+    QCOMPARE(halvio::toString(actual), halvio::toString(expected))
+
+namespace {
+
+Comment node(const QString& id, int minutesAgo, int likes = 0, QList<Comment> replies = {}) {
+    Comment c;
+    c.id = id;
+    c.userId = u"u"_s;
+    c.content = id;
+    c.createdAt = QDateTime::currentDateTime().addSecs(-60 * minutesAgo);
+    if (likes > 0)
+        c.reactionCounts[ReactionType::Like] = likes;
+    c.replies = std::move(replies);
+    return c;
+}
+
+QStringList idsOf(const QList<Comment>& list) {
+    QStringList ids;
+    for (const auto& c : list)
+        ids << c.id;
+    return ids;
+}
+
+// The gallery and file dialog, answered by the test.
+class ScriptedPicker : public halvio::media::MediaPicker {
+public:
+    std::optional<QString> next;
+    Kind lastKind = Kind::Any;
+    QCoro::Task<std::optional<QString>> pickFile(QWidget*, Kind kind) override {
+        lastKind = kind;
+        co_return next;
+    }
+    QCoro::Task<QStringList> pickFiles(QWidget*, Kind) override { co_return QStringList(); }
+};
+
+// What a stand-in recorder did, kept after the dialog deleted the recorder.
+struct RecorderLog {
+    QString path;
+    bool cancelled = false;
+};
+
+class ScriptedRecorder : public halvio::media::AudioRecorder {
+public:
+    explicit ScriptedRecorder(std::shared_ptr<RecorderLog> log)
+        : m_log(std::move(log)) {}
+    bool hasDevice() const override { return true; }
+    void start(const QString& path) override {
+        m_log->path = path;
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray(2048, '\x11'));
+        m_recording = true;
+    }
+    QCoro::Task<QString> stop() override {
+        m_recording = false;
+        co_return m_log->path;
+    }
+    void cancel() override {
+        m_recording = false;
+        m_log->cancelled = true;
+        QFile::remove(m_log->path);
+    }
+    bool isRecording() const override { return m_recording; }
+    qint64 durationMs() const override { return 0; }
+
+private:
+    std::shared_ptr<RecorderLog> m_log;
+    bool m_recording = false;
+};
+
+QString writePng(const QString& path, const QColor& colour) {
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(colour);
+    img.save(path, "PNG");
+    return path;
+}
+
+halvio::stickers::GifServiceSettings standinStickers() {
+    return halvio::stickers::GifServiceSettings::load(
+        qEnvironmentVariable("HALVIO_TEST_BACKEND_DIR") + u"/gif_service.json"_s);
+}
+
+QString lastSnack(QWidget* root) {
+    const auto bars = root->window()->findChildren<halvio::SnackBar*>();
+    return bars.isEmpty() ? QString() : bars.last()->text();
+}
+
+bool hasPending(const QList<Comment>& list) {
+    return std::any_of(list.begin(), list.end(),
+                       [](const Comment& c) { return rules::isPending(c); });
+}
+
+} // namespace
+
+class CommentsSheetTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+
+    void orders_data();
+    void orders();
+    void pendingEntries_data();
+    void pendingEntries();
+    void localReactionCounts();
+    void storageNames_data();
+    void storageNames();
+    void tempCopyKeepsSafeCharacters();
+    void stickerPreviews_data();
+    void stickerPreviews();
+    void attachmentLimits();
+
+    void liveListFollowsASecondClient();
+    void ordersOfTheSheet();
+    void pendingCommentIsReplacedByTheStoredOne();
+    void emptySendIsRefused();
+    void failedSendKeepsTextAndAttachment();
+    void oversizeAndExecutableFiles();
+    void voiceRecording();
+    void stickerEndsReplyAndIsSent();
+    void screenshots_data();
+    void screenshots();
+
+private:
+    struct Writer {
+        std::unique_ptr<SignedInClient> client;
+        std::unique_ptr<CommentsApi> api;
+        bool ok() const { return client && client->ok() && api; }
+    };
+    Writer makeWriter(const QString& tag);
+    QString adminPost(const QString& authorId, const QJsonObject& extra = {});
+    std::unique_ptr<CommentsSheet> openSheet(Writer& w, const QString& postId,
+                                             CommentsSheet::Options options = {});
+
+    BackendHarness harness;
+    QTemporaryDir files;
+};
+
+void CommentsSheetTest::initTestCase() {
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    QVERIFY(files.isValid());
+}
+
+// ---- rules ----
+
+void CommentsSheetTest::orders_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("expected");
+    // a: newest, 4 likes; b: 1 like and 2 replies somewhere in its tree (score 5);
+    // c: oldest, 10 reactions of other kinds (score 0).
+    QTest::newRow("newest") << u"newest"_s << QStringList{u"a"_s, u"b"_s, u"c"_s};
+    QTest::newRow("oldest") << u"oldest"_s << QStringList{u"c"_s, u"b"_s, u"a"_s};
+    QTest::newRow("engaged") << u"engaged"_s << QStringList{u"b"_s, u"a"_s, u"c"_s};
+    QTest::newRow("all keeps the stream's order")
+        << u"all"_s << QStringList{u"b"_s, u"c"_s, u"a"_s};
+    QTest::newRow("unknown is all") << u"x"_s << QStringList{u"b"_s, u"c"_s, u"a"_s};
+}
+
+void CommentsSheetTest::orders() {
+    QFETCH(QString, filter);
+    QFETCH(QStringList, expected);
+    Comment c = node(u"c"_s, 30);
+    c.reactionCounts[ReactionType::Love] = 10;
+    const QList<Comment> stream{node(u"b"_s, 20, 1, {node(u"b1"_s, 10, 0, {node(u"b2"_s, 5)})}), c,
+                                node(u"a"_s, 1, 4)};
+    QCOMPARE(idsOf(rules::shownList({}, stream, {}, {}, filter, nullptr)), expected);
+    QCOMPARE(rules::filterLabel(filter), filter == u"newest"_s    ? u"الأحدث"_s
+                                         : filter == u"oldest"_s  ? u"الأقدم"_s
+                                         : filter == u"engaged"_s ? u"الأكثر تفاعلا"_s
+                                                                  : u"كل التعليقات"_s);
+}
+
+void CommentsSheetTest::pendingEntries_data() {
+    QTest::addColumn<QString>("pendingText");
+    QTest::addColumn<QString>("pendingParent");
+    QTest::addColumn<QString>("storedText");
+    QTest::addColumn<QString>("storedParent");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("same text, no parent") << u"hi"_s << QString() << u"hi"_s << QString() << true;
+    QTest::newRow("media placeholder vs empty text")
+        << rules::mediaPlaceholder() << QString() << QString() << QString() << true;
+    QTest::newRow("other text") << u"hi"_s << QString() << u"hello"_s << QString() << false;
+    QTest::newRow("other parent") << u"hi"_s << u"p1"_s << u"hi"_s << u"p2"_s << false;
+    QTest::newRow("stored as a reply") << u"hi"_s << QString() << u"hi"_s << u"p1"_s << false;
+}
+
+void CommentsSheetTest::pendingEntries() {
+    QFETCH(QString, pendingText);
+    QFETCH(QString, pendingParent);
+    QFETCH(QString, storedText);
+    QFETCH(QString, storedParent);
+    QFETCH(bool, replaced);
+    Comment pending = node(u"temp_1"_s, 0);
+    pending.content = pendingText;
+    if (!pendingParent.isEmpty())
+        pending.parentId = pendingParent;
+    Comment stored = node(u"real"_s, 1);
+    stored.content = storedText;
+    if (!storedParent.isEmpty())
+        stored.parentId = storedParent;
+    const auto shown = rules::shownList({pending}, {stored}, {}, {}, u"newest"_s, nullptr);
+    const QStringList expected =
+        replaced ? QStringList{u"real"_s} : QStringList{u"temp_1"_s, u"real"_s};
+    QCOMPARE(idsOf(shown), expected);
+    // A comment removed in the sheet stays out while the stream still has it.
+    QCOMPARE(idsOf(rules::shownList({}, {stored}, {u"real"_s}, {}, u"all"_s, nullptr)),
+             QStringList());
+}
+
+void CommentsSheetTest::localReactionCounts() {
+    Comment a = node(u"a"_s, 1, 2);
+    a.currentUserReaction = ReactionType::Like;
+    a.reactionCounts[ReactionType::Love] = 1;
+    QList<Comment> list{node(u"p"_s, 2, 0, {a})};
+    // Like → love at depth 1: like goes down, love up.
+    QVERIFY(rules::applyReaction(list, u"a"_s, ReactionType::Love));
+    const Comment& changed = list[0].replies[0];
+    QCOMPARE_KIND(changed.currentUserReaction, ReactionType::Love);
+    QCOMPARE(changed.reactionCounts.value(ReactionType::Like), 1);
+    QCOMPARE(changed.reactionCounts.value(ReactionType::Love), 2);
+    // Removing drops a kind that reaches 0.
+    QVERIFY(rules::applyReaction(list, u"a"_s, ReactionType::None));
+    QVERIFY(rules::applyReaction(list, u"a"_s, ReactionType::Funny));
+    QVERIFY(rules::applyReaction(list, u"a"_s, ReactionType::None));
+    QVERIFY(!list[0].replies[0].reactionCounts.contains(ReactionType::Funny));
+    QVERIFY(!rules::applyReaction(list, u"missing"_s, ReactionType::Like));
+
+    // A local choice shows on a delivered top-level entry; once the stream agrees it is noted.
+    QSet<QString> reconciled;
+    Comment stored = node(u"s"_s, 1);
+    auto shown =
+        rules::shownList({}, {stored}, {}, {{u"s"_s, ReactionType::Like}}, u"all"_s, &reconciled);
+    QCOMPARE_KIND(shown[0].currentUserReaction, ReactionType::Like);
+    QVERIFY(reconciled.isEmpty());
+    stored.currentUserReaction = ReactionType::Like;
+    rules::shownList({}, {stored}, {}, {{u"s"_s, ReactionType::Like}}, u"all"_s, &reconciled);
+    QCOMPARE(reconciled, QSet<QString>{u"s"_s});
+}
+
+void CommentsSheetTest::storageNames_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("image") << u"/home/u/Pictures/Photo.JPG"_s << u"jpg"_s;
+    QTest::newRow("recording") << u"/tmp/voice_comment_1.m4a"_s << u"m4a"_s;
+    QTest::newRow("dot in a folder only") << u"/tmp/my.files/notes"_s << u"bin"_s;
+    QTest::newRow("slash after the dot") << u"/tmp/a.png/x"_s << u"bin"_s;
+    QTest::newRow("unknown") << u"/tmp/file.weird"_s << u"bin"_s;
+    QTest::newRow("program kept, stored as download") << u"C:\\x\\setup.exe"_s << u"exe"_s;
+    QTest::newRow("odd characters") << u"/tmp/file.p%6eg"_s << u"bin"_s;
+}
+
+void CommentsSheetTest::storageNames() {
+    QFETCH(QString, path);
+    QFETCH(QString, extension);
+    QCOMPARE(rules::storageExtension(path), extension);
+    QCOMPARE(rules::storagePath(u"P"_s, 7, extension, false), u"comments/P/7."_s + extension);
+    QCOMPARE(rules::storagePath(u"P"_s, 7, extension, true), u"comments/voice/P/7."_s + extension);
+}
+
+void CommentsSheetTest::tempCopyKeepsSafeCharacters() {
+    QCOMPARE(rules::tempCopyName(12, u"تقرير (final) v-2_b.pdf"_s),
+             u"comment_file_12______ _final_ v-2_b.pdf"_s);
+    QCOMPARE(rules::tempCopyName(5, u".."_s), u"comment_file_5_file"_s);
+    QCOMPARE(rules::formatDuration(65), u"01:05"_s);
+    QCOMPARE(rules::formatDuration(60), u"01:00"_s);
+    QCOMPARE(rules::formatDuration(0), u"00:00"_s);
+}
+
+void CommentsSheetTest::stickerPreviews_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("kind");
+    using P = rules::StickerPreview;
+    QTest::newRow("animation in capitals") << u"https://x.example/a.JSON"_s << int(P::Animation);
+    QTest::newRow("webp") << u"https://x.example/a.webp"_s << int(P::Image);
+    QTest::newRow("jpeg") << u"https://x.example/a.jpeg"_s << int(P::Image);
+    QTest::newRow("other") << u"https://x.example/a.mp4"_s << int(P::FileRow);
+}
+
+void CommentsSheetTest::stickerPreviews() {
+    QFETCH(QString, url);
+    QFETCH(int, kind);
+    QCOMPARE(int(rules::stickerPreviewOf(url)), kind);
+}
+
+void CommentsSheetTest::attachmentLimits() {
+    QVERIFY(rules::attachmentRefusal(CommentType::Image, 1000).isEmpty());
+    QVERIFY(!rules::attachmentRefusal(CommentType::Image, 16 * 1024 * 1024).isEmpty());
+    QVERIFY(!rules::attachmentRefusal(CommentType::File, 0).isEmpty());
+    QVERIFY(rules::attachmentRefusal(CommentType::Video, 90 * 1024 * 1024).isEmpty());
+    QCOMPARE(rules::fileRowName(u"https://h.example/a/b/report.pdf?x=1"_s), u"report.pdf"_s);
+    QCOMPARE(rules::fileRowName(u"C:\\Users\\me\\notes.txt"_s), u"notes.txt"_s);
+    // The preview never starts a program, wherever it is.
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             halvio::CommentAttachmentStrip::openValue(u"/tmp/tool.exe"_s));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             halvio::CommentAttachmentStrip::openValue(u"javascript:alert(1)"_s));
+}
+
+// ---- against the backend ----
+
+CommentsSheetTest::Writer CommentsSheetTest::makeWriter(const QString& tag) {
+    Writer w;
+    w.client = std::make_unique<SignedInClient>(
+        harness, harness.createUser(tag, QJsonObject{{u"name"_s, tag}}));
+    if (w.client->ok())
+        w.api = std::make_unique<CommentsApi>(w.client->client());
+    return w;
+}
+
+QString CommentsSheetTest::adminPost(const QString& authorId, const QJsonObject& extra) {
+    QJsonObject post{{u"user_id"_s, authorId}, {u"content"_s, u"a post"_s}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        post.insert(it.key(), it.value());
+    const QJsonArray rows = harness.adminRest("POST", u"/rest/v1/posts"_s, post).toArray();
+    return rows.isEmpty() ? QString() : rows.first().toObject().value(u"id"_s).toString();
+}
+
+std::unique_ptr<CommentsSheet> CommentsSheetTest::openSheet(Writer& w, const QString& postId,
+                                                            CommentsSheet::Options options) {
+    halvio::Post post;
+    post.id = postId;
+    options.client = &w.client->client();
+    auto sheet = std::make_unique<CommentsSheet>(post, nullptr, nullptr, std::move(options));
+    sheet->resize(460, 780);
+    sheet->show();
+    return sheet;
+}
+
+void CommentsSheetTest::liveListFollowsASecondClient() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    Writer reader = makeWriter(u"reader"_s), other = makeWriter(u"other"_s);
+    QVERIFY(reader.ok() && other.ok());
+    const QString postId = adminPost(reader.client->userId());
+    QVERIFY(!postId.isEmpty());
+    auto sheet = openSheet(reader, postId);
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QLabel*>(u"commentsMessage"_s)->isVisible(), 15000);
+    QCOMPARE(sheet->findChild<QLabel*>(u"commentsMessage"_s)->text(), u"لا توجد تعليقات"_s);
+
+    HALVIO_AWAIT_OK(first, other.api->createComment(u"من عميل آخر"_s, postId, CommentType::Text));
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments().size(), 1, 15000);
+    QCOMPARE(sheet->shownComments()[0].content, u"من عميل آخر"_s);
+    HALVIO_AWAIT_OK(reply,
+                    other.api->createReply(u"رد"_s, *first.value, postId, CommentType::Text));
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments()[0].replies.size(), 1, 15000);
+}
+
+void CommentsSheetTest::ordersOfTheSheet() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    Writer a = makeWriter(u"orders_a"_s), b = makeWriter(u"orders_b"_s);
+    QVERIFY(a.ok() && b.ok());
+    const QString postId = adminPost(a.client->userId());
+    HALVIO_AWAIT_OK(c1, a.api->createComment(u"first"_s, postId, CommentType::Text));
+    QTest::qWait(20);
+    HALVIO_AWAIT_OK(c2, a.api->createComment(u"second"_s, postId, CommentType::Text));
+    QTest::qWait(20);
+    HALVIO_AWAIT_OK(c3, a.api->createComment(u"third"_s, postId, CommentType::Text));
+    // "first" gets a reply (2) and a like (1): the most engaged.
+    HALVIO_AWAIT_OK(r1, b.api->createReply(u"r"_s, *c1.value, postId, CommentType::Text));
+    HALVIO_AWAIT_OK(l1, b.api->toggleCommentReaction(*c1.value, ReactionType::Like));
+
+    auto sheet = openSheet(a, postId);
+    const auto order = [&] {
+        QStringList out;
+        for (const auto& c : sheet->shownComments())
+            out << c.content;
+        return out;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(order(), (QStringList{u"third"_s, u"second"_s, u"first"_s}), 15000);
+    QCOMPARE(sheet->findChild<QLabel*>(u"filterLabel"_s)->text(), u"الأحدث"_s);
+    HALVIO_AWAIT_OK(oldest, sheet->applyFilter(u"oldest"_s));
+    QCOMPARE(order(), (QStringList{u"first"_s, u"second"_s, u"third"_s}));
+    QCOMPARE(sheet->findChild<QLabel*>(u"filterLabel"_s)->text(), u"الأقدم"_s);
+    QTRY_COMPARE(lastSnack(sheet.get()), u"تم تطبيق الفلتر: الأقدم"_s);
+    HALVIO_AWAIT_OK(engaged, sheet->applyFilter(u"engaged"_s));
+    QCOMPARE(order().first(), u"first"_s);
+    HALVIO_AWAIT_OK(all, sheet->applyFilter(u"all"_s));
+    QCOMPARE(sheet->findChild<QLabel*>(u"filterLabel"_s)->text(), u"كل التعليقات"_s);
+    QCOMPARE(order().size(), 3);
+}
+
+void CommentsSheetTest::pendingCommentIsReplacedByTheStoredOne() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    Writer w = makeWriter(u"pending"_s);
+    QVERIFY(w.ok());
+    const QString postId = adminPost(w.client->userId());
+    auto sheet = openSheet(w, postId);
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QLabel*>(u"commentsMessage"_s)->isVisible(), 15000);
+
+    auto* field = sheet->findChild<QLineEdit*>(u"commentField"_s);
+    field->setText(u"  تعليق فوري  "_s);
+    bool sawPending = false;
+    connect(sheet.get(), &CommentsSheet::listChanged, this, [&] {
+        for (const auto& c : sheet->shownComments())
+            if (rules::isPending(c) && c.content == u"تعليق فوري"_s && c.userName == u"pending"_s)
+                sawPending = true;
+    });
+    auto* send = sheet->findChild<QToolButton*>(u"sendComment"_s);
+    halvio::test::click(send);
+    QVERIFY(sheet->isSending());
+    QVERIFY(!send->isEnabled());
+    halvio::test::click(send); // a second press while sending does nothing
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->isSending(), 15000);
+    QVERIFY(sawPending);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !sheet->shownComments().isEmpty() && !hasPending(sheet->shownComments()), 15000);
+    QCOMPARE(sheet->shownComments().size(), 1);
+    QCOMPARE(sheet->shownComments()[0].content, u"تعليق فوري"_s);
+    QCOMPARE(field->text(), QString());
+    const QJsonArray rows =
+        harness.adminRest("GET", u"/rest/v1/comments?select=id&post_id=eq."_s + postId).toArray();
+    QCOMPARE(rows.size(), 1);
+
+    // A reply to it: the banner, the hint, then the stored reply under its parent.
+    sheet->_replyToComment(sheet->shownComments()[0]);
+    QVERIFY(sheet->findChild<QWidget*>(u"replyBanner"_s)->isVisible());
+    QCOMPARE(sheet->findChild<QLabel*>(u"replyLabel"_s)->text(), u"رد على pending"_s);
+    QCOMPARE(field->placeholderText(), u"اكتب رداً..."_s);
+    field->setText(u"رد"_s);
+    HALVIO_AWAIT_OK(sent, sheet->_addComment());
+    QVERIFY(!sheet->replyingTo());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        sheet->shownComments().size() == 1 && sheet->shownComments()[0].replies.size() == 1, 15000);
+}
+
+void CommentsSheetTest::emptySendIsRefused() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    Writer w = makeWriter(u"empty"_s);
+    QVERIFY(w.ok());
+    const QString postId = adminPost(w.client->userId());
+    auto sheet = openSheet(w, postId);
+    sheet->findChild<QLineEdit*>(u"commentField"_s)->setText(u"   "_s);
+    HALVIO_AWAIT_OK(sent, sheet->_addComment());
+    QTRY_COMPARE(lastSnack(sheet.get()), u"اكتب تعليقاً أو أرفق شيئاً قبل الإرسال"_s);
+    QVERIFY(!sheet->isSending());
+    QTest::qWait(200);
+    QVERIFY(harness.adminRest("GET", u"/rest/v1/comments?select=id&post_id=eq."_s + postId)
+                .toArray()
+                .isEmpty());
+}
+
+void CommentsSheetTest::failedSendKeepsTextAndAttachment() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    Writer author = makeWriter(u"closed_author"_s), w = makeWriter(u"refused"_s);
+    QVERIFY(author.ok() && w.ok());
+    const QString postId =
+        adminPost(author.client->userId(), QJsonObject{{u"comment_permission"_s, u"none"_s}});
+    QVERIFY(!postId.isEmpty());
+    auto sheet = openSheet(w, postId);
+    const QString image = writePng(files.filePath(u"refused.png"_s), Qt::darkCyan);
+    sheet->setPendingFile(image, CommentType::Image);
+    auto* field = sheet->findChild<QLineEdit*>(u"commentField"_s);
+    field->setText(u"لن يُقبل"_s);
+    HALVIO_AWAIT_OK(sent, sheet->_addComment());
+    QCOMPARE(field->text(), u"لن يُقبل"_s);
+    QCOMPARE(sheet->selectedFilePath(), std::optional<QString>(image));
+    QCOMPARE_KIND(sheet->selectedType(), CommentType::Image);
+    QVERIFY(sheet->findChild<QWidget*>(u"commentAttachmentStrip"_s)->isVisible());
+    QVERIFY(!hasPending(sheet->shownComments()));
+    QVERIFY(!lastSnack(sheet.get()).isEmpty());
+    QVERIFY(!sheet->isSending());
+    QVERIFY(harness.adminRest("GET", u"/rest/v1/comments?select=id&post_id=eq."_s + postId)
+                .toArray()
+                .isEmpty());
+}
+
+void CommentsSheetTest::oversizeAndExecutableFiles() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    Writer w = makeWriter(u"files"_s);
+    QVERIFY(w.ok());
+    const QString postId = adminPost(w.client->userId());
+    ScriptedPicker picker;
+    CommentsSheet::Options options;
+    options.picker = &picker;
+    auto sheet = openSheet(w, postId, options);
+
+    // A picture over the limit is refused at the pick; nothing becomes pending.
+    const QString big = files.filePath(u"big.png"_s);
+    {
+        QFile f(big);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(16 * 1024 * 1024));
+    }
+    picker.next = big;
+    HALVIO_AWAIT_OK(pickBig, sheet->_pickMedia(false));
+    QCOMPARE(picker.lastKind, halvio::media::MediaPicker::Kind::Image);
+    QVERIFY(!sheet->selectedFilePath());
+    QTRY_VERIFY(lastSnack(sheet.get()).startsWith(u"الملف أكبر من الحد المسموح"_s));
+
+    // A program goes through a temporary copy of a safe name and is stored as a download.
+    const QString tool = files.filePath(u"أداة (1).exe"_s);
+    {
+        QFile f(tool);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("MZ") + QByteArray(512, '\0'));
+    }
+    picker.next = tool;
+    HALVIO_AWAIT_OK(pickTool, sheet->_pickFile());
+    QVERIFY(sheet->selectedFilePath());
+    const QString copy = *sheet->selectedFilePath();
+    QVERIFY(QFileInfo(copy).fileName().startsWith(u"comment_file_"_s));
+    QVERIFY(QFileInfo(copy).fileName().endsWith(u"_____ _1_.exe"_s));
+    QCOMPARE_KIND(sheet->selectedType(), CommentType::File);
+    auto* strip = sheet->findChild<QWidget*>(u"attachmentPreview"_s);
+    QVERIFY(strip);
+    QCOMPARE(strip->property("previewKind").toString(), u"file"_s);
+    HALVIO_AWAIT_OK(sent, sheet->_addComment());
+    QVERIFY(!sheet->selectedFilePath());
+    const QJsonArray rows = harness
+                                .adminRest("GET", u"/rest/v1/comments?select=type,media_url,content"
+                                                  "&post_id=eq."_s +
+                                                      postId)
+                                .toArray();
+    QCOMPARE(rows.size(), 1);
+    const QJsonObject row = rows[0].toObject();
+    QCOMPARE(row.value(u"type"_s).toString(), u"file"_s);
+    const QUrl stored(row.value(u"media_url"_s).toString());
+    QVERIFY2(stored.path().contains(u"/comments/"_s + postId + u'/'),
+             qPrintable(stored.toString()));
+    QVERIFY(stored.path().endsWith(u".exe"_s));
+    QVERIFY2(stored.query().contains(u"download"_s), qPrintable(stored.toString()));
+}
+
+void CommentsSheetTest::voiceRecording() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    Writer w = makeWriter(u"voice"_s);
+    QVERIFY(w.ok());
+    const QString postId = adminPost(w.client->userId());
+    auto log = std::make_shared<RecorderLog>();
+    CommentsSheet::Options options;
+    options.makeRecorder = [log] { return new ScriptedRecorder(log); };
+    options.voiceTickMs = 10;
+    auto sheet = openSheet(w, postId, options);
+
+    // Closed with the grey button while recording: nothing attached, the file deleted.
+    halvio::test::click(sheet->findChild<QToolButton*>(u"addVoice"_s));
+    halvio::VoiceRecordingDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = sheet->window()->findChild<halvio::VoiceRecordingDialog*>()));
+    QTRY_VERIFY(dialog->seconds() >= 2);
+    QVERIFY(dialog->isRecording());
+    QVERIFY(QFile::exists(log->path));
+    halvio::test::click(dialog->findChild<QToolButton*>(u"voiceClose"_s));
+    QTRY_VERIFY(!sheet->window()->findChild<halvio::VoiceRecordingDialog*>());
+    QVERIFY(log->cancelled);
+    QVERIFY(!QFile::exists(log->path));
+    QVERIFY(!sheet->selectedFilePath());
+
+    // Left running, it stops itself at 01:00 and is reported with 60 seconds; a reply ends.
+    *log = RecorderLog{};
+    HALVIO_AWAIT_OK(c, w.api->createComment(u"أصل"_s, postId, CommentType::Text));
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments().size(), 1, 15000);
+    sheet->_replyToComment(sheet->shownComments()[0]);
+    halvio::test::click(sheet->findChild<QToolButton*>(u"addVoice"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->selectedFilePath().has_value(), 10000);
+    QCOMPARE(sheet->voiceDuration(), std::optional<int>(60));
+    QCOMPARE_KIND(sheet->selectedType(), CommentType::Voice);
+    QVERIFY(!sheet->replyingTo());
+    QVERIFY(!log->cancelled);
+    QCOMPARE(sheet->findChild<QLabel*>(u"attachmentVoiceLength"_s)->text(), u"60s"_s);
+    HALVIO_AWAIT_OK(sent, sheet->_addComment());
+    const QJsonArray rows =
+        harness
+            .adminRest("GET", u"/rest/v1/comments?select=voice_url,voice_duration&type=eq.voice"
+                              "&post_id=eq."_s +
+                                  postId)
+            .toArray();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].toObject().value(u"voice_duration"_s).toInt(), 60);
+    QVERIFY(rows[0].toObject().value(u"voice_url"_s).toString().contains(u"/comments/voice/"_s));
+}
+
+void CommentsSheetTest::stickerEndsReplyAndIsSent() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    const auto stickers = standinStickers();
+    QVERIFY2(stickers.isValid(), "the fixture's gif_service.json is missing");
+    Writer w = makeWriter(u"sticker"_s);
+    QVERIFY(w.ok());
+    const QString postId = adminPost(w.client->userId());
+    HALVIO_AWAIT_OK(c, w.api->createComment(u"أصل"_s, postId, CommentType::Text));
+    CommentsSheet::Options options;
+    options.stickers = stickers;
+    auto sheet = openSheet(w, postId, options);
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments().size(), 1, 15000);
+    sheet->_replyToComment(sheet->shownComments()[0]);
+    // An image first: the sticker replaces it.
+    sheet->setPendingFile(writePng(files.filePath(u"before.png"_s), Qt::red), CommentType::Image);
+
+    halvio::test::click(sheet->findChild<QToolButton*>(u"addSticker"_s));
+    QListWidget* grid = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((grid = sheet->window()->findChild<QListWidget*>(u"stickerGrid"_s)) &&
+                                 grid->count() > 0,
+                             10000);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualItemRect(grid->item(0)).center());
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->selectedStickerUrl().has_value(), 10000);
+    QVERIFY(!sheet->selectedFilePath());
+    QVERIFY(!sheet->replyingTo());
+    QCOMPARE_KIND(sheet->selectedType(), CommentType::Sticker);
+    QCOMPARE(sheet->findChild<QWidget*>(u"attachmentPreview"_s)->property("previewKind").toString(),
+             u"image"_s);
+    const QString url = *sheet->selectedStickerUrl();
+    QVERIFY(url.startsWith(stickers.url));
+    HALVIO_AWAIT_OK(sent, sheet->_addComment());
+    const QJsonArray rows =
+        harness
+            .adminRest("GET", u"/rest/v1/comments?select=media_url,parent_id&type=eq.sticker"
+                              "&post_id=eq."_s +
+                                  postId)
+            .toArray();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].toObject().value(u"media_url"_s).toString(), url);
+    QVERIFY(rows[0].toObject().value(u"parent_id"_s).isNull());
+}
+
+void CommentsSheetTest::screenshots_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void CommentsSheetTest::screenshots() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    QFETCH(bool, dark);
+    halvio::AppTheme::apply(*qApp, dark ? halvio::AppTheme::getDarkTheme(u"default"_s)
+                                        : halvio::AppTheme::getLightTheme(u"default"_s));
+    const auto stickers = standinStickers();
+    Writer w = makeWriter(dark ? u"ليلى"_s : u"سارة"_s), o = makeWriter(u"أحمد"_s);
+    QVERIFY(w.ok() && o.ok());
+    const QString postId = adminPost(w.client->userId());
+    using A = halvio::CommentAttachments;
+    HALVIO_AWAIT_OK(
+        t, o.api->createComment(u"منشور رائع، شكراً للمشاركة!"_s, postId, CommentType::Text));
+    HALVIO_AWAIT_OK(r, w.api->createReply(u"العفو 🌷"_s, *t.value, postId, CommentType::Text));
+    HALVIO_AWAIT_OK(
+        i, o.api->createComment(u"صورة من الرحلة"_s, postId, CommentType::Image,
+                                A{.mediaUrl = stickers.url + u"/media/sun/original.png"_s}));
+    HALVIO_AWAIT_OK(v, w.api->createComment(
+                           {}, postId, CommentType::Voice,
+                           A{.voiceUrl = stickers.url + u"/media/x.m4a"_s, .voiceDuration = 7}));
+    HALVIO_AWAIT_OK(s, o.api->createComment(
+                           {}, postId, CommentType::Sticker,
+                           A{.mediaUrl = stickers.url + u"/media/heart-red/fixed_width.png"_s}));
+    HALVIO_AWAIT_OK(f, w.api->createComment(u"الملف المطلوب"_s, postId, CommentType::File,
+                                            A{.mediaUrl = stickers.url + u"/files/report.pdf"_s}));
+    auto sheet = openSheet(w, postId);
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments().size(), 5, 15000);
+    sheet->setPendingFile(writePng(files.filePath(u"shot.png"_s), QColor(0x42, 0x85, 0xF4)),
+                          CommentType::Image);
+    sheet->_replyToComment(sheet->shownComments().last());
+    QTest::qWait(600); // pictures of the list
+    halvio::test::saveScreenshot(sheet.get(),
+                                 dark ? u"comments_sheet_dark"_s : u"comments_sheet_light"_s);
+    halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
+}
+
+QTEST_MAIN(CommentsSheetTest)
+#include "comments_sheet_test.moc"

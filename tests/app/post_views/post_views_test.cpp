@@ -1,0 +1,496 @@
+// The post's full view and detail page against the local backend, each test with users and
+// rows of its own: opening the full view from a card, a comment shown at once with its pending
+// copy and replaced by the stored one (and never written twice), a failed send that keeps the
+// text, the comment permission refused on the device and by the backend, "/post/:id" for an
+// existing, a missing and a blocked author's post, and screenshots light and dark at 900 and
+// 1400 px.
+#include "app/core/app_theme.h"
+#include "app/core/route_table.h"
+#include "app/post_card/post_card.h"
+#include "app/post_card/post_card_context.h"
+#include "app/post_card/post_card_loader.h"
+#include "app/post_card/post_card_screens.h"
+#include "app/post_views/comment_list_view.h"
+#include "app/post_views/full_view_comment_composer.h"
+#include "app/post_views/post_detail_page.h"
+#include "app/post_views/post_full_view_screen.h"
+#include "app/post_views/post_view_rules.h"
+#include "app/post_views/post_views_context.h"
+#include "app/post_views/post_views_screens.h"
+#include "app/posts/posts_api.h"
+#include "platform/store/secure_store.h"
+#include "platform/supabase/postgrest_filter_builder.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/router.h"
+#include "platform/ui/router_view.h"
+#include "platform/ui/snack_bar.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
+#include "tests/support/test_registry.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using halvio::Comment;
+using halvio::Post;
+using halvio::PostDetailPage;
+using halvio::PostFullViewScreen;
+using halvio::PostViewRules;
+using halvio::PostViewsContext;
+using halvio::test::await;
+using halvio::test::BackendHarness;
+using halvio::test::findByName;
+using halvio::test::findByText;
+using halvio::test::SignedInClient;
+using halvio::test::waitFor;
+
+namespace {
+
+// One reader: a signed-in client and the views' context built on it.
+struct ViewsReader {
+    std::unique_ptr<SignedInClient> client;
+    std::shared_ptr<PostViewsContext> context;
+    ~ViewsReader() {
+        if (context && context->cards && context->cards->loader)
+            waitFor([this] { return context->cards->loader->pendingReads() == 0; }, 15000);
+    }
+    QString id() const { return client->userId(); }
+};
+
+// A send that ends without waiting (a refusal on the device) has signalled already.
+bool ended(QSignalSpy& spy) {
+    return !spy.isEmpty() || spy.wait(15000);
+}
+
+bool viewsHasPending(const QList<Comment>& list) {
+    return !PostViewRules::collectPendingTempComments(list).isEmpty();
+}
+
+// Stored comments (at any depth) with this text.
+int viewsStoredWithText(const QList<Comment>& list, const QString& text) {
+    int n = 0;
+    for (const Comment& c : list) {
+        if (c.content == text && !PostViewRules::isPendingId(c.id))
+            ++n;
+        n += viewsStoredWithText(c.replies, text);
+    }
+    return n;
+}
+
+} // namespace
+
+class PostViewsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        halvio::SecureStore::useInMemoryBackend();
+        halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
+        QVERIFY2(harness.valid(), "no backend fixture");
+    }
+
+    void cleanup() {
+        halvio::PostCardScreens::instance().fullView = {};
+        halvio::PostCardScreens::instance().comments = {};
+    }
+
+    void theCardOpensItsFullViewWithLiveComments() {
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        QVERIFY(author->client->ok() && alice->client->ok());
+        const QString postId = insertPost(author->id(), u"منشور يفتح كاملا"_s);
+        QVERIFY(!postId.isEmpty());
+
+        halvio::PostViewsScreens::install(alice->context.get());
+        auto window = mainWindow(900);
+        auto loaded = await(alice->context->cards->posts->getPostByIdWithReactions(postId));
+        QVERIFY(loaded.ok() && *loaded.value);
+        auto* card = new halvio::PostCard(**loaded.value, {}, alice->context->cards);
+        window->centralWidget()->layout()->addWidget(card);
+        QVERIFY(waitFor([card] { return card->canComment().has_value() && card->isVisible(); }));
+
+        QWidget* commentButton = findByName(card, u"commentButton"_s);
+        QVERIFY(commentButton);
+        QTest::mouseClick(commentButton, Qt::LeftButton);
+        PostFullViewScreen* screen = nullptr;
+        QVERIFY(waitFor([&] {
+            screen = qobject_cast<PostFullViewScreen*>(halvio::Navigator::of(card).currentPage());
+            return screen != nullptr;
+        }));
+        QCOMPARE(screen->post().id, postId);
+        QVERIFY(waitFor([&] {
+            return screen->commentList()->state() == halvio::CommentListView::State::Empty;
+        }));
+        QVERIFY(findByText(screen, u"لا توجد تعليقات بعد"_s));
+        QCOMPARE(findByName<QLabel>(screen, u"fullViewTitle"_s)->text(), u"منشور قارئ author"_s);
+
+        // A comment written elsewhere arrives on the open screen, with the count.
+        QVERIFY(!insertComment(postId, author->id(), u"تعليق من الكاتب"_s).isEmpty());
+        QVERIFY(waitFor(
+            [&] { return viewsStoredWithText(screen->comments(), u"تعليق من الكاتب"_s) == 1; },
+            15000));
+        QCOMPARE(screen->commentList()->state(), halvio::CommentListView::State::Listed);
+        // The refresh reads the tree again and says so.
+        QSignalSpy refreshed(screen, &PostFullViewScreen::refreshFinished);
+        QTest::mouseClick(findByName<QWidget>(screen, u"fullViewRefresh"_s), Qt::LeftButton);
+        QVERIFY(ended(refreshed));
+        QCOMPARE(viewsStoredWithText(screen->comments(), u"تعليق من الكاتب"_s), 1);
+        QVERIFY(
+            waitFor([&] { return findByText(window.get(), u"تم تحديث التعليقات"_s) != nullptr; }));
+    }
+
+    void aSentCommentShowsAtOnceAndOnceStoredOnlyOnce() {
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        QVERIFY(author->client->ok() && alice->client->ok());
+        const QString postId = insertPost(author->id(), u"منشور للتعليق"_s);
+        QVERIFY(!postId.isEmpty());
+        auto window = mainWindow(900);
+        QList<int> countsTold;
+        PostFullViewScreen* screen = openFullView(
+            *window, *alice, postId, [&](const Post& p) { countsTold << p.commentsCount; });
+        QVERIFY(screen);
+
+        const QString text = u"تعليق أليس الأول"_s;
+        screen->composer()->setText(text);
+        QPushButton* send = screen->composer()->sendButton();
+        QVERIFY(send->isEnabled());
+        QSignalSpy finished(screen, &PostFullViewScreen::commentSendFinished);
+        QTest::mouseClick(send, Qt::LeftButton);
+        // While it runs the button is off and a second press (or Enter) writes nothing more.
+        QVERIFY(!send->isEnabled());
+        QTest::mouseClick(send, Qt::LeftButton);
+        QTest::keyClick(screen->composer()->field(), Qt::Key_Return);
+        QVERIFY(waitFor([&] { return viewsHasPending(screen->comments()); }));
+        QVERIFY(screen->composer()->text().isEmpty());
+        QCOMPARE(screen->post().commentsCount, 1);
+        QVERIFY(ended(finished));
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(finished.size(), 1);
+
+        // The stored copy takes the pending one's place, once.
+        QVERIFY(waitFor(
+            [&] {
+                return !viewsHasPending(screen->comments()) &&
+                       viewsStoredWithText(screen->comments(), text) == 1;
+            },
+            15000));
+        QCOMPARE(backendComments(postId, text).size(), 1);
+        QVERIFY(countsTold.contains(1));
+
+        // A reply through the row's reply button: under its parent, depth 1, banner gone.
+        QWidget* replyButton = nullptr;
+        QVERIFY(waitFor([&] {
+            replyButton = findByName(screen->commentList(), u"commentReplyButton"_s);
+            return replyButton && replyButton->isVisible();
+        }));
+        QTest::mouseClick(replyButton, Qt::LeftButton);
+        QVERIFY(waitFor([&] { return screen->replyingTo().has_value(); }));
+        QVERIFY(findByText(screen, u"رد على قارئ alice"_s));
+        QCOMPARE(screen->composer()->field()->placeholderText(), u"اكتب ردا..."_s);
+        const QString parentId = screen->replyingTo()->id;
+        screen->composer()->setText(u"رد أليس"_s);
+        QSignalSpy replied(screen, &PostFullViewScreen::commentSendFinished);
+        QTest::mouseClick(send, Qt::LeftButton);
+        QVERIFY(!screen->replyingTo());
+        QVERIFY(ended(replied));
+        QVERIFY(replied.first().first().toBool());
+        QVERIFY(waitFor(
+            [&] {
+                for (const Comment& c : screen->comments())
+                    if (c.id == parentId && c.replies.size() == 1 &&
+                        !PostViewRules::isPendingId(c.replies[0].id))
+                        return c.replies[0].content == u"رد أليس"_s && c.replies[0].depth == 1;
+                return false;
+            },
+            15000));
+        const QJsonArray rows = backendComments(postId, u"رد أليس"_s);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].toObject().value(u"parent_id"_s).toString(), parentId);
+    }
+
+    void aFailedSendKeepsTheTextAndTheCount() {
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        QVERIFY(author->client->ok() && alice->client->ok());
+        const QString postId = insertPost(author->id(), u"منشور سيحذف"_s);
+        QVERIFY(!postId.isEmpty());
+        auto window = mainWindow(900);
+        PostFullViewScreen* screen = openFullView(*window, *alice, postId);
+        QVERIFY(screen);
+        // The post goes while the screen is open: the backend refuses the comment.
+        QVERIFY(!harness.adminRest("DELETE", u"/rest/v1/posts?id=eq."_s + postId).isNull());
+
+        const QString text = u"تعليق لن يحفظ"_s;
+        screen->composer()->setText(text);
+        QSignalSpy finished(screen, &PostFullViewScreen::commentSendFinished);
+        QTest::mouseClick(screen->composer()->sendButton(), Qt::LeftButton);
+        QVERIFY(ended(finished));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(screen->composer()->text(), text);
+        QVERIFY(!viewsHasPending(screen->comments()));
+        QCOMPARE(screen->post().commentsCount, 0);
+        QVERIFY(screen->composer()->sendButton()->isEnabled());
+        QVERIFY(waitFor(
+            [&] { return findByText(window.get(), u"Failed to add comment"_s) != nullptr; }));
+        QCOMPARE(backendComments(postId, text).size(), 0);
+    }
+
+    void thePostsCommentPermissionIsHeld_data() {
+        QTest::addColumn<QString>("permission");
+        QTest::addColumn<bool>("follows");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("nobody") << u"none"_s << false << false;
+        QTest::newRow("followers, not following") << u"followers"_s << false << false;
+        QTest::newRow("followers, following") << u"followers"_s << true << true;
+        QTest::newRow("everyone") << u"everyone"_s << false << true;
+    }
+    void thePostsCommentPermissionIsHeld() {
+        QFETCH(QString, permission);
+        QFETCH(bool, follows);
+        QFETCH(bool, allowed);
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        QVERIFY(author->client->ok() && alice->client->ok());
+        const QString postId =
+            insertPost(author->id(), u"منشور بإذن"_s, {{u"comment_permission"_s, permission}});
+        QVERIFY(!postId.isEmpty());
+        if (follows)
+            QVERIFY(!harness
+                         .adminRest("POST", u"/rest/v1/follows"_s,
+                                    QJsonObject{{u"follower_id"_s, alice->id()},
+                                                {u"following_id"_s, author->id()},
+                                                {u"status"_s, u"accepted"_s}})
+                         .isNull());
+        auto window = mainWindow(900);
+        PostFullViewScreen* screen = openFullView(*window, *alice, postId);
+        QVERIFY(screen);
+
+        const QString text = u"محاولة تعليق "_s + permission;
+        screen->composer()->setText(text);
+        QSignalSpy finished(screen, &PostFullViewScreen::commentSendFinished);
+        QTest::mouseClick(screen->composer()->sendButton(), Qt::LeftButton);
+        QVERIFY(ended(finished));
+        QCOMPARE(finished.first().first().toBool(), allowed);
+        QCOMPARE(backendComments(postId, text).size(), allowed ? 1 : 0);
+        if (!allowed) {
+            QCOMPARE(screen->composer()->text(), text);
+            QVERIFY(!viewsHasPending(screen->comments()));
+            QVERIFY(waitFor([&] {
+                return findByText(window.get(), u"Comment is not allowed for this post"_s) !=
+                       nullptr;
+            }));
+        }
+
+        // The backend holds the same rule when the device's test is skipped, for a reply too.
+        const QString stored = insertComment(postId, author->id(), u"تعليق الكاتب"_s);
+        QVERIFY(!stored.isEmpty());
+        for (const QJsonValue& parent : {QJsonValue(), QJsonValue(stored)}) {
+            QJsonObject row{{u"post_id"_s, postId},
+                            {u"user_id"_s, alice->id()},
+                            {u"content"_s, u"مباشرة"_s},
+                            {u"type"_s, u"text"_s}};
+            if (parent.isString())
+                row.insert(u"parent_id"_s, parent);
+            const halvio::supabase::PostgrestFilterBuilder insert =
+                alice->client->client().from(u"comments"_s).insert(row);
+            auto direct = await(insert.execute());
+            QCOMPARE(direct.ok(), allowed);
+        }
+    }
+
+    void thePostRouteOpensTheDetailPage_data() {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("existing") << u"existing"_s;
+        QTest::newRow("missing") << u"missing"_s;
+        QTest::newRow("blocked author") << u"blocked"_s;
+    }
+    void thePostRouteOpensTheDetailPage() {
+        QFETCH(QString, which);
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        QVERIFY(author->client->ok() && alice->client->ok());
+        QString postId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (which != u"missing"_s) {
+            postId = insertPost(author->id(), u"منشور بالمعرف"_s);
+            QVERIFY(!postId.isEmpty());
+            QVERIFY(!insertComment(postId, author->id(), u"أول تعليق"_s).isEmpty());
+        }
+        if (which == u"blocked"_s)
+            QVERIFY(!harness
+                         .adminRest("POST", u"/rest/v1/blocks"_s,
+                                    QJsonObject{{u"blocker_id"_s, author->id()},
+                                                {u"blocked_id"_s, alice->id()},
+                                                {u"blocked_type"_s, u"user"_s}})
+                         .isNull());
+
+        halvio::RouteTable table;
+        table.add({halvio::PostViewsScreens::postRoute(alice->context.get())});
+        halvio::Router router;
+        router.setRoutes(table.routerRoutes());
+        auto window = mainWindow(900);
+        auto* view = new halvio::RouterView(&router);
+        window->centralWidget()->layout()->addWidget(view);
+        // As the notifications tab opens it for a comment.
+        router.go(halvio::routes::post(postId) + u"?comments=1"_s);
+        auto* page = qobject_cast<PostDetailPage*>(view->currentPage());
+        QVERIFY(page);
+        QCOMPARE(page->postId(), postId);
+        QVERIFY(waitFor([page] { return !page->isLoading(); }, 15000));
+
+        if (which != u"existing"_s) {
+            QVERIFY(!page->post());
+            QVERIFY(findByText(page, u"المنشور غير موجود"_s));
+            QVERIFY(!page->card());
+            QVERIFY(!page->isLoadingComments());
+            return;
+        }
+        QVERIFY(page->card());
+        QVERIFY(waitFor(
+            [page] { return viewsStoredWithText(page->comments(), u"أول تعليق"_s) == 1; }, 15000));
+        QVERIFY(findByText(page, u"التعليقات (1)"_s));
+
+        // A reply through the page: shown under its parent at once, stored once.
+        const Comment parent = page->comments().first();
+        page->_replyTo(parent);
+        QCOMPARE(page->field()->placeholderText(), u"اكتب ردك..."_s);
+        page->field()->setText(u"رد من الصفحة"_s);
+        QSignalSpy finished(page, &PostDetailPage::commentSendFinished);
+        QTest::keyClick(page->field(), Qt::Key_Return);
+        QVERIFY(page->isSending());
+        QTest::keyClick(page->field(), Qt::Key_Return);
+        QCOMPARE(page->comments().first().replies.size(), 1);
+        QCOMPARE(page->comments().first().replies.first().depth, 1);
+        QVERIFY(ended(finished));
+        QVERIFY(finished.first().first().toBool());
+        QVERIFY(page->field()->text().isEmpty());
+        QVERIFY(!page->replyingTo());
+        QCOMPARE(page->post()->commentsCount, 2);
+        QCOMPARE(backendComments(postId, u"رد من الصفحة"_s).size(), 1);
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("900 light") << 900 << false;
+        QTest::newRow("900 dark") << 900 << true;
+        QTest::newRow("1400 light") << 1400 << false;
+        QTest::newRow("1400 dark") << 1400 << true;
+    }
+    void screenshots() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        halvio::AppTheme::apply(*qApp, dark ? halvio::AppTheme::getDarkTheme(u"default"_s)
+                                            : halvio::AppTheme::getLightTheme(u"default"_s));
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        QVERIFY(author->client->ok() && alice->client->ok());
+        const QString postId = insertPost(author->id(), u"صباح الخير يا أصدقاء، هذا منشور للعرض"_s);
+        QVERIFY(!postId.isEmpty());
+        const QString first = insertComment(postId, author->id(), u"تعليق الكاتب على منشوره"_s);
+        QVERIFY(!first.isEmpty());
+        QVERIFY(!insertComment(postId, alice->id(), u"رد أليس على الكاتب"_s, first).isEmpty());
+        QVERIFY(!insertComment(postId, alice->id(), u"تعليق ثان"_s).isEmpty());
+
+        auto window = mainWindow(width);
+        PostFullViewScreen* screen = openFullView(*window, *alice, postId);
+        QVERIFY(screen);
+        QVERIFY(waitFor([&] { return screen->comments().size() == 2; }, 15000));
+        screen->_replyToComment(screen->comments().last());
+        QVERIFY(waitFor([&] { return screen->post().commentsCount == 3; }, 15000));
+        QTest::qWait(300);
+        const QString theme = dark ? u"dark"_s : u"light"_s;
+        halvio::test::saveScreenshot(window.get(), u"post_full_view_%1_%2"_s.arg(width).arg(theme));
+
+        auto detailWindow = mainWindow(width);
+        auto* page = new PostDetailPage(postId, true, alice->context.get());
+        detailWindow->centralWidget()->layout()->addWidget(page);
+        QVERIFY(waitFor([page] { return page->comments().size() == 2; }, 15000));
+        QTest::qWait(300);
+        halvio::test::saveScreenshot(detailWindow.get(),
+                                     u"post_detail_page_%1_%2"_s.arg(width).arg(theme));
+        halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
+    }
+
+private:
+    std::unique_ptr<ViewsReader> reader(const QString& tag) {
+        auto made = std::make_unique<ViewsReader>();
+        QJsonObject metadata{{u"name"_s, QString(u"قارئ "_s + tag)}};
+        made->client = std::make_unique<SignedInClient>(harness, harness.createUser(tag, metadata));
+        if (made->client->ok())
+            made->context = PostViewsContext::forClient(made->client->client());
+        return made;
+    }
+    QString insertPost(const QString& authorId, const QString& content, QJsonObject extra = {}) {
+        extra.insert(u"user_id"_s, authorId);
+        extra.insert(u"content"_s, content);
+        const QJsonArray rows = harness.adminRest("POST", u"/rest/v1/posts"_s, extra).toArray();
+        return rows.isEmpty() ? QString() : rows.first().toObject().value(u"id"_s).toString();
+    }
+    QString insertComment(const QString& postId, const QString& userId, const QString& content,
+                          const QString& parentId = {}) {
+        QJsonObject row{{u"post_id"_s, postId},
+                        {u"user_id"_s, userId},
+                        {u"content"_s, content},
+                        {u"type"_s, u"text"_s}};
+        if (!parentId.isEmpty())
+            row.insert(u"parent_id"_s, parentId);
+        const QJsonArray rows = harness.adminRest("POST", u"/rest/v1/comments"_s, row).toArray();
+        return rows.isEmpty() ? QString() : rows.first().toObject().value(u"id"_s).toString();
+    }
+    QJsonArray backendComments(const QString& postId, const QString& content) {
+        const QString path = u"/rest/v1/comments?select=id,parent_id,content&post_id=eq."_s +
+                             postId + u"&content=eq."_s +
+                             QString::fromUtf8(QUrl::toPercentEncoding(content));
+        return harness.adminRest("GET", path).toArray();
+    }
+    std::unique_ptr<QMainWindow> mainWindow(int width) {
+        auto window = std::make_unique<QMainWindow>();
+        window->setLayoutDirection(Qt::RightToLeft);
+        window->resize(width, 900);
+        auto* central = new QWidget;
+        auto* column = new QVBoxLayout(central);
+        column->setContentsMargins(0, 0, 0, 0);
+        window->setCentralWidget(central);
+        window->show();
+        return window;
+    }
+    // The screen over the window, its first tree shown.
+    PostFullViewScreen* openFullView(QMainWindow& window, ViewsReader& who, const QString& postId,
+                                     PostFullViewScreen::PostUpdated onUpdated = {}) {
+        auto loaded = await(who.context->cards->posts->getPostByIdWithReactions(postId));
+        if (!loaded.ok() || !*loaded.value)
+            return nullptr;
+        auto* screen = new PostFullViewScreen(**loaded.value, onUpdated, who.context.get());
+        window.centralWidget()->layout()->addWidget(screen);
+        const bool shown = waitFor(
+            [screen] {
+                return screen->commentList()->state() != halvio::CommentListView::State::Loading;
+            },
+            15000);
+        return shown ? screen : nullptr;
+    }
+
+    BackendHarness harness;
+};
+
+HALVIO_REGISTER_TEST(PostViewsTest)
+
+#include "post_views_test.moc"
