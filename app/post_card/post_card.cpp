@@ -20,6 +20,7 @@
 #include "app/post_card/post_card_loader.h"
 #include "app/post_card/post_card_screens.h"
 #include "app/post_card/post_stats_row.h"
+#include "app/post_card/quick_comment_bar.h"
 #include "app/post_card/reaction_picker.h"
 #include "app/post_card/relative_time_ticker.h"
 #include "app/post_card/tap_area.h"
@@ -213,6 +214,8 @@ QCoro::Task<> PostCard::loadCommentRight() {
     m_canComment = right;
     if (m_actions)
         m_actions->setRights(!me.isEmpty(), m_canComment);
+    if (m_quickBar)
+        m_quickBar->setRights(!me.isEmpty(), m_canComment);
 }
 
 void PostCard::setPost(const Post& post) {
@@ -258,6 +261,7 @@ void PostCard::rebuild() {
     m_mentionsBox = m_feelingBox = m_uploadBox = m_filesBox = nullptr;
     m_stats = nullptr;
     m_actions = nullptr;
+    m_quickBar = nullptr;
     m_form = PostCardRules::form(_post, _isHiddenByBlock);
     if (m_form == PostCardRules::Form::Hidden) {
         m_root->setContentsMargins(0, 0, 0, 0);
@@ -485,6 +489,9 @@ void PostCard::buildOrdinary(QVBoxLayout* column) {
     connect(m_actions, &PostActionRow::viewsTapped, this,
             [this] { spawn(_recordSingleView(), u"views button"_s); });
     barsColumn->addWidget(m_actions);
+    m_quickBar = new QuickCommentBar(this, m_context, bars);
+    m_quickBar->setRights(!readerId().isEmpty(), m_canComment);
+    barsColumn->addWidget(m_quickBar);
     column->addWidget(bars);
 
     auto* strip = new QWidget(this);
@@ -853,6 +860,34 @@ void PostCard::refreshReaction() {
         m_stats->setPost(_post);
     if (m_actions)
         m_actions->setReaction(_post.currentUserReaction);
+}
+
+QCoro::Task<> PostCard::_refreshAfterComment() {
+    if (!m_context.posts)
+        co_return;
+    QPointer self{this};
+    PostsApi* posts = m_context.posts;
+    const QString postId = _post.id;
+    std::optional<Post> fresh;
+    try {
+        fresh = co_await posts->getPostByIdWithReactions(postId);
+    } catch (const std::exception& e) {
+        qCDebug(lcPostCard) << "post read after a comment failed:" << e.what();
+        if (self && _post.id == postId)
+            _countQuickComment();
+        co_return;
+    }
+    if (!self || !fresh || _post.id != postId)
+        co_return;
+    _post = PostCardRules::mergeVisualStyle(_post, *fresh);
+    refreshReaction();
+    notifyUpdated();
+}
+
+void PostCard::_countQuickComment() {
+    _post = _post.copyWith({.commentsCount = _post.commentsCount + 1});
+    refreshReaction();
+    notifyUpdated();
 }
 
 void PostCard::notifyUpdated() {
