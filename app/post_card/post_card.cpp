@@ -4,6 +4,8 @@
 #include "app/core/error_utils.h"
 #include "app/media/upload_progress_event.h"
 #include "app/media/upload_tracker.h"
+#include "app/post_card/body/article_body.h"
+#include "app/post_card/body/article_content.h"
 #include "app/post_card/body/colored_text_post.h"
 #include "app/post_card/body/link_preview.h"
 #include "app/post_card/body/link_row.h"
@@ -372,8 +374,11 @@ void PostCard::buildOrdinary(QVBoxLayout* column) {
         m_body = colored;
         column->addWidget(colored);
     }
+    // An article shows its pictures among its paragraphs, not as a media block.
     if (QWidget* media =
-            PostMedia::buildMediaBlock(_post, actionBarBuilder(), statsBarBuilder(), this))
+            ArticleContent::isArticle(_post.content)
+                ? nullptr
+                : PostMedia::buildMediaBlock(_post, actionBarBuilder(), statsBarBuilder(), this))
         column->addWidget(media);
 
     const int side = int(m_options.horizontalPadding.value_or(16));
@@ -749,6 +754,11 @@ QWidget* PostCard::buildFeelingChip() {
 void PostCard::rebuildBodyText() {
     cardClear(m_bodyBox);
     m_feelingBox = nullptr;
+    if (std::optional<QList<ArticleBlock>> article = ArticleContent::parse(_post.content)) {
+        m_body = new ArticleBody(*article, m_bodyBox);
+        m_bodyBox->layout()->addWidget(m_body);
+        return;
+    }
     m_bodyFeeling =
         _postReactionText && !_postReactionText->isEmpty() ? _postReactionText : std::nullopt;
     if (m_bodyFeeling)
