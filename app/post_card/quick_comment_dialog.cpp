@@ -24,6 +24,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcQuickComment, "halvio.post_card.quick_comment")
@@ -107,6 +109,7 @@ QuickCommentDialog::QuickCommentDialog(PostCard* card, PostCardContext& context,
     , m_request(std::move(request))
     , m_postId(card ? card->post().id : QString()) {
     setObjectName(u"quickCommentDialog"_s);
+    setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 18, 20, 12);
     column->setSpacing(12);
@@ -128,6 +131,11 @@ QuickCommentDialog::QuickCommentDialog(PostCard* card, PostCardContext& context,
         m_field->setPlaceholderText(kind == Kind::Text ? u"اكتب تعليقك هنا..."_s
                                                        : u"اكتب تعليقك هنا... (اختياري)"_s);
         m_field->setTabChangesFocus(true);
+        // A plain text editor starts its lines at the left whatever the direction.
+        QTextOption option = m_field->document()->defaultTextOption();
+        option.setTextDirection(Qt::RightToLeft);
+        option.setAlignment(Qt::AlignRight);
+        m_field->document()->setDefaultTextOption(option);
         const int line = QFontMetrics(m_field->font()).lineSpacing();
         m_field->setFixedHeight(line * 3 + 16);
         column->addWidget(m_field);

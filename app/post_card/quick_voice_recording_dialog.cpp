@@ -49,6 +49,7 @@ QuickVoiceRecordingDialog::QuickVoiceRecordingDialog(
     , _timer(new QTimer(this))
     , _pulseController(new QVariantAnimation(this)) {
     setObjectName(u"quickVoiceRecordingDialog"_s);
+    setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(14);

@@ -46,7 +46,8 @@ ArticleBody::ArticleBody(QList<ArticleBlock> blocks, QWidget* parent)
         image->setObjectName(u"articleImage"_s);
         image->setFit(NetworkImage::Fit::Cover);
         image->setCornerRadius(8);
-        image->setAspectRatio(16.0 / 9.0);
+        // A fixed box: a list sizes its cards without waiting for the pictures.
+        image->setFixedHeight(220);
         column->addWidget(image);
     }
 }

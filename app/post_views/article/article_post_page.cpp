@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -121,6 +122,7 @@ ArticlePostPage::ArticlePostPage(Services services, QWidget* parent)
     : QWidget(parent)
     , m_services(services) {
     setObjectName(u"articlePostPage"_s);
+    setLayoutDirection(Qt::RightToLeft);
     setAutoFillBackground(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -274,6 +276,11 @@ QWidget* ArticlePostPage::_buildBlockTile(int index) {
         if (index >= _controllers.size())
             _controllers.append(newController(block.text.value_or(QString())));
         editor->setDocument(_controllers[index]);
+        // A plain text editor starts its lines at the left whatever the direction.
+        QTextOption option = _controllers[index]->defaultTextOption();
+        option.setTextDirection(Qt::RightToLeft);
+        option.setAlignment(Qt::AlignRight);
+        _controllers[index]->setDefaultTextOption(option);
         editor->setPlaceholderText(u"نص الفقرة..."_s);
         editor->setMinimumHeight(96);
         column->addWidget(editor);

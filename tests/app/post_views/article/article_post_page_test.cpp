@@ -170,7 +170,6 @@ private Q_SLOTS:
         QTest::mouseClick(findByName(page, u"articleAddTextAfter_1"_s), Qt::LeftButton);
         QCOMPARE(page->blockCount(), 3);
         page->editorAt(2)->setPlainText(u"الخاتمة"_s);
-        halvio::test::saveScreenshot(window.get(), u"article_editor_light"_s);
 
         QSignalSpy published(page, &ArticlePostPage::published);
         QTest::mouseClick(findByName(page, u"articlePublish"_s), Qt::LeftButton);
@@ -227,6 +226,7 @@ private Q_SLOTS:
             QCOMPARE(paragraphs.last()->text(), u"الخاتمة"_s);
             QVERIFY(findByName(body, u"articleImage"_s));
             QVERIFY(!card->findChild<QLabel*>(u"postBodyText"_s));
+            list->resize(700, card->sizeHint().height());
             QTest::qWait(800);
             halvio::test::saveScreenshot(list.get(),
                                          dark ? u"article_card_dark"_s : u"article_card_light"_s);
@@ -234,6 +234,31 @@ private Q_SLOTS:
         }
         halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
         waitFor([&] { return context->loader->pendingReads() == 0; }, 15000);
+    }
+
+    void editorScreenshots_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void editorScreenshots() {
+        QFETCH(bool, dark);
+        if (dark)
+            halvio::AppTheme::apply(*qApp, halvio::AppTheme::getDarkTheme(u"default"_s));
+        ArticleWriter writer;
+        writer.picker.answer = picture(u"shot.png"_s);
+        auto window = host();
+        ArticlePostPage::open(window.get(), writer.services());
+        auto* page = window->findChild<ArticlePostPage*>();
+        QVERIFY(page);
+        page->editorAt(0)->setPlainText(u"فقرة أولى من المقال"_s);
+        QVERIFY(await(page->_addImageBlock()).ok());
+        page->_addTextBlock();
+        page->editorAt(2)->setPlainText(u"فقرة بعد الصورة"_s);
+        QTest::qWait(300);
+        halvio::test::saveScreenshot(window.get(),
+                                     dark ? u"article_editor_dark"_s : u"article_editor_light"_s);
+        halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
     }
 
     void aPictureThatCannotGoUpStopsThePublish_data() {
