@@ -1,0 +1,157 @@
+#pragma once
+
+#include "app/comments/comment.h"
+#include "app/comments/comment_type.h"
+#include "app/comments/sheet/comment_row_handlers.h"
+#include "app/posts/post.h"
+#include "app/reactions/reaction_type.h"
+#include "platform/stickers/gif_service_settings.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace halvio {
+
+class CommentAttachmentStrip;
+class CommentStream;
+class CommentsApi;
+class LazyList;
+class MediaApi;
+class PostsApi;
+namespace media {
+class AudioRecorder;
+class MediaPicker;
+} // namespace media
+namespace supabase {
+class SupabaseClient;
+}
+
+// What a comments sheet works with; every part has a default for the running application.
+struct CommentsSheetOptions {
+    // Where the sheet reads and writes; the process's client when null.
+    supabase::SupabaseClient* client = nullptr;
+    // The gallery and file picker; the desktop's file dialog when null.
+    media::MediaPicker* picker = nullptr;
+    // Makes the recorder of one voice comment; the microphone when empty.
+    std::function<media::AudioRecorder*()> makeRecorder{};
+    int voiceTickMs = 1000;
+    // The sticker library; this machine's settings file when absent.
+    std::optional<stickers::GifServiceSettings> stickers{};
+    // Builds one top-level row; the sheet's own row when empty.
+    std::function<QWidget*(const Comment&, const CommentRowHandlers&)> makeRow{};
+};
+
+// The bottom sheet in which a user reads and writes the comments of one post: the live tree
+// in one of four orders, replies, reactions, and a composer with an optional attachment.
+// Pending comments ("temp_" ids), comments removed here and reaction choices show at once, on
+// a local layer above the stream, until the stream shows the stored state.
+class CommentsSheet : public QWidget {
+    Q_OBJECT
+public:
+    using Options = CommentsSheetOptions;
+
+    CommentsSheet(const Post& post, std::function<void()> onCommentAdded = {},
+                  std::function<void(QString)> onCommentDeleted = {}, Options options = {},
+                  QWidget* parent = nullptr);
+    ~CommentsSheet() override;
+
+    // What the list shows now, in its order.
+    const QList<Comment>& shownComments() const { return m_shown; }
+    const QString& filter() const { return _filter; }
+    bool isSending() const { return _isSending; }
+    const std::optional<Comment>& replyingTo() const { return _replyingTo; }
+    CommentType selectedType() const { return _selectedType; }
+    const std::optional<QString>& selectedFilePath() const { return _selectedFilePath; }
+    const std::optional<QString>& selectedStickerUrl() const { return _selectedStickerUrl; }
+    std::optional<int> voiceDuration() const { return _voiceDuration; }
+    // The order picker's choice: a new order re-reads the list and says so.
+    QCoro::Task<> applyFilter(QString filter);
+
+    // The attachment controls and the send step.
+    QCoro::Task<> _addComment();
+    void _replyToComment(const Comment& comment);
+    void _cancelReply();
+    QCoro::Task<> _toggleCommentReaction(Comment comment, ReactionType reaction);
+    void _removeCommentFromList(const QString& commentId);
+    void _updateCommentInList(const QString& commentId, const QString& content);
+    QCoro::Task<> _pickMedia(bool isVideo);
+    QCoro::Task<> _pickFile();
+    void _startVoiceRecording();
+    QCoro::Task<> _openStickerPicker();
+    // Sets the pending attachment (what the controls leave, after their checks).
+    void setPendingFile(const QString& path, CommentType type, std::optional<int> seconds = {});
+    void setPendingSticker(const QString& url);
+    void clearPending();
+
+Q_SIGNALS:
+    // The list was drawn anew.
+    void listChanged();
+
+private:
+    void buildUi();
+    QWidget* buildHeader();
+    QWidget* buildComposer();
+    void _refreshCommentsStream();
+    QCoro::Task<> _refreshComments();
+    QCoro::Task<> refreshButton();
+    QCoro::Task<> _showFilterPicker();
+    void redraw();
+    void updateComposer();
+    Comment buildPending(const QString& text, const std::optional<QString>& mediaUrl) const;
+    CommentRowHandlers rowHandlers();
+    QCoro::Task<QString> uploadPending(QString path, bool voice);
+    void snack(const QString& text, const QColor& colour);
+
+    Post m_post;
+    std::function<void()> m_onCommentAdded;
+    std::function<void(QString)> m_onCommentDeleted;
+    Options m_options;
+    supabase::SupabaseClient& m_client;
+    // Shared with the coroutines that use them, so a call still running when the sheet
+    // closes finishes against a live object.
+    std::shared_ptr<CommentsApi> m_api;
+    std::shared_ptr<MediaApi> m_media;
+    std::shared_ptr<PostsApi> m_posts;
+    media::MediaPicker* m_picker = nullptr;
+
+    std::optional<QString> _selectedFilePath;
+    std::optional<QString> _selectedStickerUrl;
+    std::optional<int> _voiceDuration;
+    CommentType _selectedType = CommentType::Text;
+    QPointer<CommentStream> _stream;
+    bool _isSending = false;
+    std::optional<Comment> _replyingTo;
+    QList<Comment> _localComments;
+    QString _filter = QStringLiteral("newest");
+    QSet<QString> _removedCommentIds;
+    QHash<QString, ReactionType> _localReactions;
+
+    std::optional<QList<Comment>> m_delivered; // the stream's latest tree
+    QString m_streamError;
+    QList<Comment> m_shown;
+
+    QLabel* m_filterLabel = nullptr;
+    LazyList* m_list = nullptr;
+    QLabel* m_listMessage = nullptr;
+    QWidget* m_skeleton = nullptr;
+    CommentAttachmentStrip* m_strip = nullptr;
+    QWidget* m_replyBanner = nullptr;
+    QLabel* m_replyLabel = nullptr;
+    QLineEdit* m_field = nullptr;
+    QToolButton* m_send = nullptr;
+};
+
+} // namespace halvio
