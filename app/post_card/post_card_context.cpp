@@ -10,6 +10,7 @@
 #include "app/post_card/relative_time_ticker.h"
 #include "app/posts/posts_api.h"
 #include "app/social_graph/follow_request_service.h"
+#include "platform/stickers/giphy_stickers.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -65,6 +66,9 @@ void postCardFillCommon(PostCardContext& context) {
     context.feedFilter = [] { return FeedState::instance().filterNotifier.value(); };
     context.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     context.downloadFile = postCardDownload;
+    context.pickSticker = [](QWidget* host) {
+        return stickers::GiphyStickers::pickStickerUrl(host);
+    };
 }
 
 } // namespace

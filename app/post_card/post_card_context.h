@@ -57,7 +57,7 @@ struct PostCardContext {
 
     // The quick comment bar: comments and uploads, the gallery picker (null: the desktop's
     // file dialog), a recorder per voice comment (empty: the microphone) and the GIF sticker
-    // picker (the chosen address, none when cancelled).
+    // picker (the chosen address, none when cancelled; empty: no sticker button).
     CommentsApi* comments = nullptr;
     MediaApi* media = nullptr;
     media::MediaPicker* picker = nullptr;
