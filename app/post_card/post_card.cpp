@@ -4,6 +4,8 @@
 #include "app/core/error_utils.h"
 #include "app/media/upload_progress_event.h"
 #include "app/media/upload_tracker.h"
+#include "app/post_card/body/article_body.h"
+#include "app/post_card/body/article_content.h"
 #include "app/post_card/body/colored_text_post.h"
 #include "app/post_card/body/link_preview.h"
 #include "app/post_card/body/link_row.h"
@@ -20,6 +22,7 @@
 #include "app/post_card/post_card_loader.h"
 #include "app/post_card/post_card_screens.h"
 #include "app/post_card/post_stats_row.h"
+#include "app/post_card/quick_comment_bar.h"
 #include "app/post_card/reaction_picker.h"
 #include "app/post_card/relative_time_ticker.h"
 #include "app/post_card/tap_area.h"
@@ -213,6 +216,8 @@ QCoro::Task<> PostCard::loadCommentRight() {
     m_canComment = right;
     if (m_actions)
         m_actions->setRights(!me.isEmpty(), m_canComment);
+    if (m_quickBar)
+        m_quickBar->setRights(!me.isEmpty(), m_canComment);
 }
 
 void PostCard::setPost(const Post& post) {
@@ -258,6 +263,7 @@ void PostCard::rebuild() {
     m_mentionsBox = m_feelingBox = m_uploadBox = m_filesBox = nullptr;
     m_stats = nullptr;
     m_actions = nullptr;
+    m_quickBar = nullptr;
     m_form = PostCardRules::form(_post, _isHiddenByBlock);
     if (m_form == PostCardRules::Form::Hidden) {
         m_root->setContentsMargins(0, 0, 0, 0);
@@ -368,8 +374,11 @@ void PostCard::buildOrdinary(QVBoxLayout* column) {
         m_body = colored;
         column->addWidget(colored);
     }
+    // An article shows its pictures among its paragraphs, not as a media block.
     if (QWidget* media =
-            PostMedia::buildMediaBlock(_post, actionBarBuilder(), statsBarBuilder(), this))
+            ArticleContent::isArticle(_post.content)
+                ? nullptr
+                : PostMedia::buildMediaBlock(_post, actionBarBuilder(), statsBarBuilder(), this))
         column->addWidget(media);
 
     const int side = int(m_options.horizontalPadding.value_or(16));
@@ -485,6 +494,9 @@ void PostCard::buildOrdinary(QVBoxLayout* column) {
     connect(m_actions, &PostActionRow::viewsTapped, this,
             [this] { spawn(_recordSingleView(), u"views button"_s); });
     barsColumn->addWidget(m_actions);
+    m_quickBar = new QuickCommentBar(this, m_context, bars);
+    m_quickBar->setRights(!readerId().isEmpty(), m_canComment);
+    barsColumn->addWidget(m_quickBar);
     column->addWidget(bars);
 
     auto* strip = new QWidget(this);
@@ -742,6 +754,11 @@ QWidget* PostCard::buildFeelingChip() {
 void PostCard::rebuildBodyText() {
     cardClear(m_bodyBox);
     m_feelingBox = nullptr;
+    if (std::optional<QList<ArticleBlock>> article = ArticleContent::parse(_post.content)) {
+        m_body = new ArticleBody(*article, m_bodyBox);
+        m_bodyBox->layout()->addWidget(m_body);
+        return;
+    }
     m_bodyFeeling =
         _postReactionText && !_postReactionText->isEmpty() ? _postReactionText : std::nullopt;
     if (m_bodyFeeling)
@@ -853,6 +870,34 @@ void PostCard::refreshReaction() {
         m_stats->setPost(_post);
     if (m_actions)
         m_actions->setReaction(_post.currentUserReaction);
+}
+
+QCoro::Task<> PostCard::_refreshAfterComment() {
+    if (!m_context.posts)
+        co_return;
+    QPointer self{this};
+    PostsApi* posts = m_context.posts;
+    const QString postId = _post.id;
+    std::optional<Post> fresh;
+    try {
+        fresh = co_await posts->getPostByIdWithReactions(postId);
+    } catch (const std::exception& e) {
+        qCDebug(lcPostCard) << "post read after a comment failed:" << e.what();
+        if (self && _post.id == postId)
+            _countQuickComment();
+        co_return;
+    }
+    if (!self || !fresh || _post.id != postId)
+        co_return;
+    _post = PostCardRules::mergeVisualStyle(_post, *fresh);
+    refreshReaction();
+    notifyUpdated();
+}
+
+void PostCard::_countQuickComment() {
+    _post = _post.copyWith({.commentsCount = _post.commentsCount + 1});
+    refreshReaction();
+    notifyUpdated();
 }
 
 void PostCard::notifyUpdated() {

@@ -22,6 +22,7 @@ namespace halvio {
 class PostActionRow;
 class PostCardHeader;
 class PostStatsRow;
+class QuickCommentBar;
 class SharedPostPreview;
 struct PostCardContext;
 struct UploadProgressEvent;
@@ -60,6 +61,8 @@ public:
     QWidget* bodyWidget() const { return m_body; }
     PostStatsRow* statsRow() const { return m_stats; }
     PostActionRow* actionRow() const { return m_actions; }
+    // The last row: the quick comment bar (ordinary cards only).
+    QuickCommentBar* quickCommentBar() const { return m_quickBar; }
 
     // The reader's choice (tap, picker): optimistic, then saved and read back.
     QCoro::Task<> _react(ReactionType kind);
@@ -70,6 +73,11 @@ public:
     // Opens an attachment or link address as the card's rules allow.
     QCoro::Task<> _openExternalFile(QString address, QString fileName);
     void _openLink(const QString& address);
+    // After a comment from the card: the post read again and merged so its styling stays,
+    // or one more comment counted when the read fails; the parent is told either way.
+    QCoro::Task<> _refreshAfterComment();
+    // One more comment, counted without a read.
+    void _countQuickComment();
 
     QSize sizeHint() const override;
 
@@ -161,6 +169,7 @@ private:
     QWidget* m_filesBox = nullptr;
     PostStatsRow* m_stats = nullptr;
     PostActionRow* m_actions = nullptr;
+    QuickCommentBar* m_quickBar = nullptr;
 };
 
 } // namespace halvio

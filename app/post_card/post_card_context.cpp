@@ -1,13 +1,16 @@
 #include "app/post_card/post_card_context.h"
 
+#include "app/comments/comments_api.h"
 #include "app/core/supabase_service.h"
 #include "app/feed/feed_state.h"
+#include "app/media/media_api.h"
 #include "app/media/upload_tracker.h"
 #include "app/post_card/post_card_api.h"
 #include "app/post_card/post_card_loader.h"
 #include "app/post_card/relative_time_ticker.h"
 #include "app/posts/posts_api.h"
 #include "app/social_graph/follow_request_service.h"
+#include "platform/stickers/giphy_stickers.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -26,6 +29,8 @@ struct PostCardOwned {
     std::unique_ptr<PostsApi> posts;
     std::unique_ptr<PostCardApi> cardApi;
     std::unique_ptr<PostCardLoader> loader;
+    std::unique_ptr<CommentsApi> comments;
+    std::unique_ptr<MediaApi> media;
 };
 
 // A file name that stays inside the downloads folder.
@@ -61,6 +66,9 @@ void postCardFillCommon(PostCardContext& context) {
     context.feedFilter = [] { return FeedState::instance().filterNotifier.value(); };
     context.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     context.downloadFile = postCardDownload;
+    context.pickSticker = [](QWidget* host) {
+        return stickers::GiphyStickers::pickStickerUrl(host);
+    };
 }
 
 } // namespace
@@ -80,6 +88,10 @@ PostCardContext& PostCardContext::processDefault() {
             PostCardLoader::Sources{made->posts, made->cardApi, made->follows});
         made->loader = owned->loader.get();
         made->blockedUsers = &service.blockedUserIdsNotifier;
+        owned->comments = std::make_unique<CommentsApi>(service.client());
+        owned->media = std::make_unique<MediaApi>(service.client());
+        made->comments = owned->comments.get();
+        made->media = owned->media.get();
         postCardFillCommon(*made);
         return made;
     }();
@@ -92,8 +104,12 @@ std::shared_ptr<PostCardContext> PostCardContext::forClient(supabase::SupabaseCl
     owned->cardApi = std::make_unique<PostCardApi>(client);
     owned->loader = std::make_unique<PostCardLoader>(
         PostCardLoader::Sources{owned->posts.get(), owned->cardApi.get(), nullptr});
+    owned->comments = std::make_unique<CommentsApi>(client);
+    owned->media = std::make_unique<MediaApi>(client);
     auto* context = new PostCardContext;
     context->client = &client;
+    context->comments = owned->comments.get();
+    context->media = owned->media.get();
     context->posts = owned->posts.get();
     context->cardApi = owned->cardApi.get();
     context->loader = owned->loader.get();

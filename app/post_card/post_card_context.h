@@ -9,10 +9,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+class QWidget;
 
 namespace halvio {
 
+class CommentsApi;
 class FollowRequestService;
+class MediaApi;
 class PostCardApi;
 class PostCardLoader;
 class PostsApi;
@@ -21,6 +26,10 @@ class UploadTracker;
 namespace supabase {
 class SupabaseClient;
 }
+namespace media {
+class AudioRecorder;
+class MediaPicker;
+} // namespace media
 
 // What the post cards of one reader share: the backend APIs, the shared loader and clock, the
 // blocked-user set, and the actions of areas that plug in from outside (spaces, communities,
@@ -45,6 +54,15 @@ struct PostCardContext {
     std::function<bool(const QUrl&)> openUrl;
     // Saves a file from the address into the downloads folder without running it.
     std::function<void(const QUrl&, const QString& fileName)> downloadFile;
+
+    // The quick comment bar: comments and uploads, the gallery picker (null: the desktop's
+    // file dialog), a recorder per voice comment (empty: the microphone) and the GIF sticker
+    // picker (the chosen address, none when cancelled; empty: no sticker button).
+    CommentsApi* comments = nullptr;
+    MediaApi* media = nullptr;
+    media::MediaPicker* picker = nullptr;
+    std::function<std::unique_ptr<media::AudioRecorder>()> makeRecorder;
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*)> pickSticker;
 
     // The process's context, built from the backend facade on first use.
     static PostCardContext& processDefault();

@@ -6,6 +6,8 @@
 #include "app/media/feed_audio_player.h"
 #include "app/media/feed_multi_image.h"
 #include "app/media/feed_video_player.h"
+#include "app/post_card/body/article_body.h"
+#include "app/post_card/body/article_content.h"
 #include "app/post_card/body/colored_text_post.h"
 #include "app/post_card/body/link_preview.h"
 #include "app/post_card/body/post_body_text.h"
@@ -101,7 +103,10 @@ SharedPostPreview::SharedPostPreview(const Post& original, const PostBodyService
 
     if (!original.content.isEmpty()) {
         column->addSpacing(12);
-        if (PostColors::hasColoredText(original.bgColor)) {
+        const std::optional<QList<ArticleBlock>> article = ArticleContent::parse(original.content);
+        if (article) {
+            m_text = new ArticleBody(*article, this);
+        } else if (PostColors::hasColoredText(original.bgColor)) {
             m_text = new ColoredTextPost(original.content, original.bgColor, this);
         } else {
             // The original's own custom text and inline links: the sharer's would not match it.
@@ -118,7 +123,7 @@ SharedPostPreview::SharedPostPreview(const Post& original, const PostBodyService
         column->addWidget(m_text);
     }
 
-    m_media = buildMedia();
+    m_media = ArticleContent::isArticle(original.content) ? nullptr : buildMedia();
     if (m_media) {
         if (auto* preview = qobject_cast<LinkPreview*>(m_media))
             preview->setLinkOpener(services.openLink);
