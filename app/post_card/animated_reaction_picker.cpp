@@ -1,4 +1,4 @@
-#include "app/post_card/reaction_picker.h"
+#include "app/post_card/animated_reaction_picker.h"
 
 #include "app/post_card/post_card_rules.h"
 #include "app/reactions/reaction_visuals.h"
@@ -100,7 +100,7 @@ private:
 
 } // namespace
 
-ReactionPicker::ReactionPicker(QList<ReactionType> reactions, QWidget* parent)
+AnimatedReactionPicker::AnimatedReactionPicker(QList<ReactionType> reactions, QWidget* parent)
     : QWidget(parent)
     , m_reactions(std::move(reactions)) {
     setObjectName(u"reactionPicker"_s);
@@ -158,7 +158,7 @@ ReactionPicker::ReactionPicker(QList<ReactionType> reactions, QWidget* parent)
         u"background: qlineargradient(x1:1, y1:0, x2:0, y2:0, stop:0 rgba(0,0,0,20), stop:1 rgba(0,0,0,0));"_s);
 
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            &ReactionPicker::scrollChanged);
+            &AnimatedReactionPicker::scrollChanged);
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
             [this] { m_bar->update(); });
 
@@ -173,36 +173,36 @@ ReactionPicker::ReactionPicker(QList<ReactionType> reactions, QWidget* parent)
         m_entrances.append(animation);
     }
     // The first item at once, each next one 25 ms later; closing the picker ends the sequence.
-    QTimer::singleShot(0, this, &ReactionPicker::startNext);
+    QTimer::singleShot(0, this, &AnimatedReactionPicker::startNext);
 }
 
-ReactionPicker::~ReactionPicker() = default;
+AnimatedReactionPicker::~AnimatedReactionPicker() = default;
 
-void ReactionPicker::startNext() {
+void AnimatedReactionPicker::startNext() {
     if (m_started >= m_entrances.size())
         return;
     m_entrances.at(m_started)->start();
     ++m_started;
     if (m_started < m_entrances.size())
-        QTimer::singleShot(25, this, &ReactionPicker::startNext);
+        QTimer::singleShot(25, this, &AnimatedReactionPicker::startNext);
 }
 
-QWidget* ReactionPicker::itemFor(ReactionType kind) const {
+QWidget* AnimatedReactionPicker::itemFor(ReactionType kind) const {
     for (QWidget* item : m_items)
         if (static_cast<ReactionPickerItem*>(item)->kind() == kind)
             return item;
     return nullptr;
 }
 
-int ReactionPicker::scrollOffset() const {
+int AnimatedReactionPicker::scrollOffset() const {
     return m_scroll->horizontalScrollBar()->value();
 }
 
-void ReactionPicker::setScrollOffset(int offset) {
+void AnimatedReactionPicker::setScrollOffset(int offset) {
     m_scroll->horizontalScrollBar()->setValue(offset);
 }
 
-void ReactionPicker::scrollChanged() {
+void AnimatedReactionPicker::scrollChanged() {
     QScrollBar* bar = m_scroll->horizontalScrollBar();
     // Offsets count from the start of the reading direction.
     const int offset = isRightToLeft() ? bar->maximum() - bar->value() : bar->value();
@@ -216,7 +216,7 @@ void ReactionPicker::scrollChanged() {
     m_bar->update();
 }
 
-QPair<int, int> ReactionPicker::thumbGeometry() const {
+QPair<int, int> AnimatedReactionPicker::thumbGeometry() const {
     const QScrollBar* bar = m_scroll->horizontalScrollBar();
     const int v = m_bar->width();
     const double c = bar->maximum() + v;
@@ -226,7 +226,7 @@ QPair<int, int> ReactionPicker::thumbGeometry() const {
     return {x, thumb};
 }
 
-bool ReactionPicker::eventFilter(QObject* watched, QEvent* event) {
+bool AnimatedReactionPicker::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_bar) {
         if (event->type() == QEvent::Paint) {
             QPainter painter(m_bar);
@@ -268,7 +268,7 @@ bool ReactionPicker::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void ReactionPicker::paintEvent(QPaintEvent*) {
+void AnimatedReactionPicker::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -276,7 +276,8 @@ void ReactionPicker::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()), 20, 20);
 }
 
-QCoro::Task<std::optional<ReactionType>> ReactionPicker::openAt(QWidget* context, QPoint position) {
+QCoro::Task<std::optional<ReactionType>> AnimatedReactionPicker::openAt(QWidget* context,
+                                                                        QPoint position) {
     QWidget* window = context ? context->window() : nullptr;
     if (!window)
         co_return std::nullopt;
@@ -284,11 +285,11 @@ QCoro::Task<std::optional<ReactionType>> ReactionPicker::openAt(QWidget* context
     const auto placement = PostCardRules::pickerPlacement(local, window->width());
     if (!placement)
         co_return std::nullopt;
-    auto* picker = new ReactionPicker(PostCardRules::pickerReactions());
+    auto* picker = new AnimatedReactionPicker(PostCardRules::pickerReactions());
     auto* route = new ReactionPickerRoute(
         picker, QRect(placement->left, placement->top, placement->width, 96));
     QPointer<ReactionPickerRoute> guard(route);
-    QObject::connect(picker, &ReactionPicker::selected, route, [guard](ReactionType kind) {
+    QObject::connect(picker, &AnimatedReactionPicker::selected, route, [guard](ReactionType kind) {
         if (guard)
             guard->close(QVariant::fromValue(static_cast<int>(kind)));
     });
