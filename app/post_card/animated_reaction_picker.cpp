@@ -1,8 +1,8 @@
 #include "app/post_card/animated_reaction_picker.h"
 
 #include "app/post_card/post_card_rules.h"
+#include "app/post_card/shimmering_reaction_item.h"
 #include "app/reactions/reaction_visuals.h"
-#include "platform/ui/lottie_view.h"
 #include "platform/ui/modal_route.h"
 
 #include <QEasingCurve>
@@ -23,53 +23,26 @@ namespace halvio {
 
 namespace {
 
-constexpr int kPickerTile = 64;
-constexpr int kPickerMargin = 2;
+// The entrance curves of each item: scale 0 → 1.2 (elastic out, period 0.4), slide from one
+// item height below (ease-out cubic) and the shine (the standard ease-in-out).
+const QEasingCurve& pickerElasticOut() {
+    static const QEasingCurve curve = [] {
+        QEasingCurve c(QEasingCurve::OutElastic);
+        c.setAmplitude(1.0);
+        c.setPeriod(0.4);
+        return c;
+    }();
+    return curve;
+}
 
-// One tile: the kind's animation, scaled and slid in by its entrance value.
-class ReactionPickerItem : public QWidget {
-public:
-    ReactionPickerItem(ReactionType kind, QWidget* parent)
-        : QWidget(parent)
-        , m_kind(kind) {
-        setObjectName(u"reaction_"_s + toString(kind));
-        setAccessibleName(ReactionVisuals::displayName(kind));
-        setToolTip(ReactionVisuals::displayName(kind));
-        setFixedSize(kPickerTile + 2 * kPickerMargin, kPickerTile + 2 * kPickerMargin);
-        setCursor(Qt::PointingHandCursor);
-        m_icon = new LottieView(ReactionVisuals::resourcePath(ReactionVisuals::lottiePath(kind)),
-                                ReactionVisuals::resourcePath(ReactionVisuals::assetPath(kind)),
-                                QSize(kPickerTile - 16, kPickerTile - 16), this);
-        m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_icon->hide();
-    }
-    ReactionType kind() const { return m_kind; }
-    // Scale 0..1.2 (elastic out) and slide from one size below (ease-out cubic).
-    void setEntrance(qreal t) {
-        static const QEasingCurve elastic = [] {
-            QEasingCurve c(QEasingCurve::OutElastic);
-            c.setPeriod(0.4);
-            return c;
-        }();
-        static const QEasingCurve cubic(QEasingCurve::OutCubic);
-        const qreal scale = 1.2 * elastic.valueForProgress(t);
-        const qreal slide = 1.0 - cubic.valueForProgress(t);
-        const int side = std::max(1, int((kPickerTile - 16) * std::min<qreal>(scale, 1.2)));
-        m_icon->setFixedSize(side, side);
-        const int x = (width() - side) / 2;
-        const int y = (height() - side) / 2 + int(slide * height());
-        m_icon->move(x, y);
-        m_icon->setVisible(t > 0);
-        m_value = t;
-        update();
-    }
-    qreal entrance() const { return m_value; }
-
-private:
-    ReactionType m_kind;
-    LottieView* m_icon;
-    qreal m_value = 0;
-};
+const QEasingCurve& pickerShimmerCurve() {
+    static const QEasingCurve curve = [] {
+        QEasingCurve c(QEasingCurve::BezierSpline);
+        c.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+        return c;
+    }();
+    return curve;
+}
 
 // The route that holds the picker at its computed place over a light scrim.
 class ReactionPickerRoute : public ModalRoute {
@@ -78,6 +51,9 @@ public:
         : ModalRoute(content, true, 120)
         , m_place(place) {
         setSurfaceColor(Qt::white);
+        auto* layout = new QVBoxLayout(panel());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
     }
     void openOver(QWidget* context) { open(context); }
 
@@ -114,15 +90,14 @@ AnimatedReactionPicker::AnimatedReactionPicker(QList<ReactionType> reactions, QW
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
-    m_scroll->setFixedHeight(kPickerTile + 2 * kPickerMargin);
+    m_scroll->setFixedHeight(ShimmeringReactionItem::kTile);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_row = new QWidget;
     auto* row = new QHBoxLayout(m_row);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     for (int i = 0; i < m_reactions.size(); ++i) {
-        auto* item = new ReactionPickerItem(m_reactions.at(i), m_row);
-        item->installEventFilter(this);
+        QWidget* item = _buildShimmeringReaction(m_reactions.at(i), i);
         m_items.append(item);
         row->addWidget(item);
         if (i == 1) {
@@ -167,9 +142,13 @@ AnimatedReactionPicker::AnimatedReactionPicker(QList<ReactionType> reactions, QW
         animation->setDuration(120);
         animation->setStartValue(0.0);
         animation->setEndValue(1.0);
-        auto* item = static_cast<ReactionPickerItem*>(m_items.at(i));
-        connect(animation, &QVariantAnimation::valueChanged, item,
-                [item](const QVariant& v) { item->setEntrance(v.toReal()); });
+        auto* item = static_cast<ShimmeringReactionItem*>(m_items.at(i));
+        connect(animation, &QVariantAnimation::valueChanged, item, [item](const QVariant& v) {
+            const qreal t = v.toReal();
+            item->setEntrance(1.2 * pickerElasticOut().valueForProgress(t),
+                              1.0 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t));
+            item->setShimmer(pickerShimmerCurve().valueForProgress(t));
+        });
         m_entrances.append(animation);
     }
     // The first item at once, each next one 25 ms later; closing the picker ends the sequence.
@@ -189,9 +168,16 @@ void AnimatedReactionPicker::startNext() {
 
 QWidget* AnimatedReactionPicker::itemFor(ReactionType kind) const {
     for (QWidget* item : m_items)
-        if (static_cast<ReactionPickerItem*>(item)->kind() == kind)
+        if (static_cast<ShimmeringReactionItem*>(item)->kind() == kind)
             return item;
     return nullptr;
+}
+
+QWidget* AnimatedReactionPicker::_buildShimmeringReaction(ReactionType kind, int place) {
+    auto* item = new ShimmeringReactionItem(kind, place, m_row);
+    item->setEntrance(0, 1);
+    connect(item, &ShimmeringReactionItem::selected, this, &AnimatedReactionPicker::selected);
+    return item;
 }
 
 int AnimatedReactionPicker::scrollOffset() const {
@@ -204,8 +190,8 @@ void AnimatedReactionPicker::setScrollOffset(int offset) {
 
 void AnimatedReactionPicker::scrollChanged() {
     QScrollBar* bar = m_scroll->horizontalScrollBar();
-    // Offsets count from the start of the reading direction.
-    const int offset = isRightToLeft() ? bar->maximum() - bar->value() : bar->value();
+    // The value counts from the start of the reading direction in either direction.
+    const int offset = bar->value();
     m_showLeftFade = offset > 2;
     m_showRightFade = offset < bar->maximum() - 2;
     const int h = m_scroll->height();
@@ -258,12 +244,6 @@ bool AnimatedReactionPicker::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         return false;
-    }
-    if (event->type() == QEvent::MouseButtonRelease) {
-        if (auto* item = dynamic_cast<ReactionPickerItem*>(watched)) {
-            Q_EMIT selected(item->kind());
-            return true;
-        }
     }
     return QWidget::eventFilter(watched, event);
 }

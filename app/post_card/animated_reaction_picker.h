@@ -28,6 +28,8 @@ public:
     const QList<ReactionType>& reactions() const { return m_reactions; }
     // The item of a kind (object name "reaction_<kind>"), or null.
     QWidget* itemFor(ReactionType kind) const;
+    // Builds the tile of `kind` at `place` of the row (a ShimmeringReactionItem).
+    QWidget* _buildShimmeringReaction(ReactionType kind, int place);
     // How many item entrances have started.
     int startedItems() const { return m_started; }
     bool showsLeftFade() const { return m_showLeftFade; }

@@ -2,13 +2,13 @@
 
 #include "app/comments/controls/comment_reaction_strip.h"
 #include "app/comments/controls/elastic_easing.h"
-#include "app/comments/controls/scale_effect.h"
 #include "app/core/number_format_util.h"
 #include "app/post_card/tap_area.h"
 #include "app/reactions/reaction_visuals.h"
 #include "app/social_graph/sound_service.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/lottie_view.h"
+#include "platform/ui/scale_effect.h"
 #include "platform/ui/spawn.h"
 
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
 #include "app/comments/controls/comment_reaction_strip.h"
 
 #include "app/comments/controls/elastic_easing.h"
-#include "app/comments/controls/scale_effect.h"
 #include "app/reactions/reaction_visuals.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/lottie_view.h"
 #include "platform/ui/modal_route.h"
+#include "platform/ui/scale_effect.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

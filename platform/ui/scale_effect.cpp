@@ -1,4 +1,4 @@
-#include "app/comments/controls/scale_effect.h"
+#include "platform/ui/scale_effect.h"
 
 #include <QPainter>
 
