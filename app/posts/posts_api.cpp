@@ -1,6 +1,7 @@
 #include "app/posts/posts_api.h"
 
 #include "app/core/api_calls.h"
+#include "app/core/user_facing_error.h"
 
 #include "platform/store/preference_store.h"
 #include "platform/supabase/backend_error.h"
@@ -1043,7 +1044,15 @@ QCoro::Task<> PostsApi::updatePostCommentPermission(QString postId, QString perm
     if (permission != u"everyone" && permission != u"followers" && permission != u"none")
         throw std::runtime_error("قيمة إعداد التعليقات غير صالحة");
     const QJsonObject body5 = QJsonObject{{u"comment_permission"_s, permission}};
-    co_await m_client.from(kPostsTable).update(body5).eq(u"id"_s, postId).eq(u"user_id"_s, *me);
+    const supabase::PostgrestFilterBuilder update = m_client.from(kPostsTable)
+                                                        .update(body5)
+                                                        .eq(u"id"_s, postId)
+                                                        .eq(u"user_id"_s, *me)
+                                                        .select(u"id"_s);
+    const supabase::PostgrestResponse changed = co_await update.execute();
+    // Another author's post (or none) changes no row: that is a refusal, not a success.
+    if (changed.data.toArray().isEmpty())
+        throw UserFacingError(u"لا يمكنك تغيير إعدادات التعليقات لهذا المنشور"_s);
     if (followUps.logActivity) {
         const QJsonObject extra{{u"field"_s, u"comment_permission"_s}, {u"value"_s, permission}};
         spawn(followUps.logActivity(postId, u"post"_s, u"update_post"_s, extra),

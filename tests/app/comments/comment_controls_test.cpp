@@ -2,28 +2,49 @@
 // halvio-backend with users and rows of their own.
 #include "app/comments/comment_stream.h"
 #include "app/comments/comments_api.h"
+#include "app/comments/controls/async_reaction_details_sheet.h"
+#include "app/comments/controls/comment_controls_screens.h"
+#include "app/comments/controls/comment_permission_sheet.h"
 #include "app/comments/controls/comment_reaction_button.h"
 #include "app/comments/controls/comment_reaction_saver.h"
 #include "app/comments/controls/comment_reaction_strip.h"
 #include "app/comments/controls/elastic_easing.h"
+#include "app/comments/controls/reaction_details_rules.h"
+#include "app/comments/controls/reaction_details_sheet.h"
+#include "app/comments/controls/reaction_picker.h"
+#include "app/core/app_theme.h"
 #include "app/core/number_format_util.h"
+#include "app/post_card/post_card_screens.h"
+#include "app/posts/posts_api.h"
+#include "app/reactions/reaction_service.h"
 #include "app/reactions/reaction_visuals.h"
+#include "app/social_graph/follow_button.h"
+#include "app/social_graph/person_row.h"
 #include "app/social_graph/sound_service.h"
 #include "platform/store/secure_store.h"
+#include "platform/supabase/postgrest_filter_builder.h"
+#include "platform/supabase/postgrest_query_builder.h"
+#include "platform/supabase/supabase_client.h"
 #include "platform/ui/lottie_view.h"
 #include "platform/ui/modal_route.h"
 #include "platform/ui/overlay.h"
+#include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/test_support.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
@@ -99,11 +120,24 @@ private Q_SLOTS:
     // against the backend
     void reactingFromButtonAndStripReachesASecondClient();
     void failedReactionIsRolledBack();
+    // reaction details
+    void detailsPagesAndMarks();
+    void detailsSheetListsWhoReactedWithWhichKind();
+    void detailsLoadFailureOffersRetry();
+    // feeling picker
+    void feelingColumns_data();
+    void feelingColumns();
+    void feelingPickerHandsOverEveryTap();
+    // comment permission
+    void permissionSheetStoresTheChoice_data();
+    void permissionSheetStoresTheChoice();
+    void permissionRefusedForAnotherAuthor();
 
 private:
     BackendHarness harness;
     Reader makeReader(const QString& tag);
     QString adminPost(const QString& authorId);
+    QString storedPermission(const QString& postId);
 };
 
 void CommentControlsTest::initTestCase() {
@@ -506,6 +540,364 @@ void CommentControlsTest::failedReactionIsRolledBack() {
     QCOMPARE(int(button->currentReaction()), int(ReactionType::Love));
     QCOMPARE(button->total(), 3);
     QCOMPARE(button->findChild<QLabel*>(u"commentReactionCount"_s)->text(), u"٣"_s);
+}
+
+// ---- reaction details ----
+
+void CommentControlsTest::detailsPagesAndMarks() {
+    using R = ReactionType;
+    QVERIFY(halvio::ReactionDetailsRules::pageKinds({{R::Like, 3}, {R::Love, 5}, {R::Wow, 3}}) ==
+            (QList<ReactionType>{R::Love, R::Like, R::Wow}));
+    QCOMPARE(halvio::ReactionDetailsRules::total({{R::Like, 3}, {R::Love, 5}, {R::Wow, 3}}), 11);
+    QVERIFY(halvio::ReactionDetailsRules::pageKinds({{R::Sad, 0}, {R::None, 1}}) ==
+            (QList<ReactionType>{R::None, R::Sad}));
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QVERIFY(!halvio::ReactionDetailsRules::isNew(QDateTime(), now));
+    QVERIFY(halvio::ReactionDetailsRules::isNew(now.addSecs(-int(3.5 * 86400)), now));
+    QVERIFY(!halvio::ReactionDetailsRules::isNew(now.addDays(-4), now));
+    QVERIFY(halvio::ReactionDetailsRules::isNew(now.addDays(2), now));
+
+    const auto reactor = [](const QString& name, const QDateTime& at) {
+        halvio::PostReactor r;
+        r.person.id = name + u"-id"_s;
+        r.person.name = name;
+        r.reactedAt = at;
+        return r;
+    };
+    const halvio::ReactionDetailsRules::ReactorsByKind loaded{
+        {R::Like, {reactor(u"Zed"_s, now.addDays(-10)), reactor(u"Amy"_s, QDateTime())}},
+        {R::Love,
+         {reactor(u"Max"_s, now.addDays(-10)), reactor(u"Yan"_s, now.addDays(-1)),
+          reactor(QString(), now.addDays(-9))}}};
+    QStringList all;
+    for (const auto& e : halvio::ReactionDetailsRules::rows(loaded, std::nullopt, now))
+        all << e.reactor.person.name + u':' + halvio::toString(e.kind) + (e.isNew ? u"*"_s : u""_s);
+    QCOMPARE(all, (QStringList{u"Yan:love*"_s, u":love"_s, u"Amy:like"_s, u"Max:love"_s,
+                               u"Zed:like"_s}));
+    QCOMPARE(halvio::ReactionDetailsRules::rows(loaded, R::Like, now).size(), 2);
+    QVERIFY(halvio::ReactionDetailsRules::rows(loaded, R::Sad, now).isEmpty());
+}
+
+void CommentControlsTest::detailsSheetListsWhoReactedWithWhichKind() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    Reader author = makeReader(u"author"_s), amy = makeReader(u"amy"_s), bo = makeReader(u"bo"_s),
+           cy = makeReader(u"cy"_s);
+    QVERIFY(author.ok() && amy.ok() && bo.ok() && cy.ok());
+    const QStringList names{u"Amy"_s, u"Bo"_s, u"Cy"_s};
+    const QList<Reader*> fans{&amy, &bo, &cy};
+    for (int i = 0; i < fans.size(); ++i)
+        harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + fans[i]->client->userId(),
+                          QJsonObject{{u"name"_s, names[i]},
+                                      {u"username"_s, QString(names[i].toLower() + u"_"_s +
+                                                              fans[i]->client->userId().left(6))}});
+    const QString postId = adminPost(author.client->userId());
+    QVERIFY(!postId.isEmpty());
+    halvio::PostsApi amyPosts(amy.client->client()), boPosts(bo.client->client()),
+        cyPosts(cy.client->client());
+    HALVIO_AWAIT_OK(a, amyPosts.toggleReaction(postId, ReactionType::Love));
+    HALVIO_AWAIT_OK(b, boPosts.toggleReaction(postId, ReactionType::Like));
+    HALVIO_AWAIT_OK(c, cyPosts.toggleReaction(postId, ReactionType::Love));
+
+    for (const bool dark : {false, true}) {
+        auto window = hostWindow(480, 720);
+        halvio::AppTheme::apply(*qApp, dark ? halvio::AppTheme::getDarkTheme(u"default"_s)
+                                            : halvio::AppTheme::getLightTheme(u"default"_s));
+        // Amy opens it: her own row has no follow button.
+        auto* sheet = new halvio::AsyncReactionDetailsSheet(
+            amyPosts, postId, Counts{{ReactionType::Like, 1}, {ReactionType::Love, 2}});
+        window->layout()->addWidget(sheet);
+        QVERIFY(halvio::test::findByName(sheet, u"reactionDetailsSkeleton"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(int(sheet->state()),
+                                  int(halvio::AsyncReactionDetailsSheet::State::Loaded), 15000);
+        halvio::ReactionDetailsSheet* details = sheet->details();
+        QVERIFY(details);
+        QVERIFY(details->pageKinds() ==
+                (QList<ReactionType>{ReactionType::Love, ReactionType::Like}));
+        QCOMPARE(details->findChild<QLabel*>(u"reactionDetailsTotal"_s)->text(), u"3"_s);
+        auto* tabs = details->findChild<QTabBar*>(u"reactionDetailsTabs"_s);
+        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->tabText(0), u"الكل"_s);
+        QCOMPARE(tabs->tabText(1), u"2"_s);
+
+        QStringList everybody;
+        for (const auto& e : details->rowsOf(0)) {
+            everybody << e.reactor.person.name + u':' + halvio::toString(e.kind);
+            QVERIFY(e.isNew); // the loader delivers the time of each reaction
+        }
+        QCOMPARE(everybody, (QStringList{u"Amy:love"_s, u"Bo:like"_s, u"Cy:love"_s}));
+        QStringList loves;
+        for (const auto& e : details->rowsOf(1))
+            loves << e.reactor.person.name;
+        QCOMPARE(loves, (QStringList{u"Amy"_s, u"Cy"_s}));
+
+        QWidget* allPage = details->findChild<QWidget*>(u"reactionDetailsPage_all"_s);
+        QVERIFY(allPage);
+        const auto rows = allPage->findChildren<halvio::PersonRow*>();
+        QCOMPARE(rows.size(), 3);
+        for (halvio::PersonRow* row : rows) {
+            const bool mine = row->userId() == amy.client->userId();
+            QCOMPARE(row->findChild<halvio::FollowButton*>() == nullptr, mine);
+            QVERIFY(row->findChild<QLabel*>(u"reactionDetailsNew"_s));
+        }
+        tabs->setCurrentIndex(2);
+        QCOMPARE(details->currentPage(), 2);
+        details->showPage(1);
+        QCOMPARE(tabs->currentIndex(), 1);
+        details->showPage(0);
+        halvio::test::saveScreenshot(window.get(), dark ? u"reaction_details_dark"_s
+                                                        : u"reaction_details_light"_s);
+    }
+
+    halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
+    // The card's statistics row reaches the sheet through the registered opener.
+    halvio::CommentControlsScreens::install();
+    QVERIFY(bool(halvio::PostCardScreens::instance().reactionDetails));
+
+    // Counts without kinds: only the empty line, even with loaded users.
+    halvio::ReactionDetailsSheet empty({}, Counts{}, amy.client->userId());
+    QVERIFY(empty.findChild<QLabel*>(u"reactionDetailsEmpty"_s));
+    QVERIFY(!empty.findChild<QTabBar*>());
+}
+
+void CommentControlsTest::detailsLoadFailureOffersRetry() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    Reader viewer = makeReader(u"viewer"_s);
+    QVERIFY(viewer.ok());
+    halvio::PostsApi posts(viewer.client->client());
+    auto window = hostWindow(480, 600);
+    // Not a post id: the read is refused.
+    auto* sheet = new halvio::AsyncReactionDetailsSheet(posts, u"not-a-post"_s,
+                                                        Counts{{ReactionType::Like, 1}});
+    window->layout()->addWidget(sheet);
+    QTRY_COMPARE_WITH_TIMEOUT(int(sheet->state()),
+                              int(halvio::AsyncReactionDetailsSheet::State::Failed), 15000);
+    QVERIFY(!sheet->error().isEmpty());
+    auto* retry = sheet->findChild<QAbstractButton*>(u"reactionDetailsRetry"_s);
+    QVERIFY(retry);
+    QSignalSpy states(sheet, &halvio::AsyncReactionDetailsSheet::stateChanged);
+    retry->click();
+    QTRY_VERIFY_WITH_TIMEOUT(states.size() >= 2, 15000);
+    QCOMPARE(int(states.first().first().value<halvio::AsyncReactionDetailsSheet::State>()),
+             int(halvio::AsyncReactionDetailsSheet::State::Loading));
+    QCOMPARE(int(sheet->state()), int(halvio::AsyncReactionDetailsSheet::State::Failed));
+    halvio::test::saveScreenshot(window.get(), u"reaction_details_error"_s);
+}
+
+// ---- feeling picker ----
+
+void CommentControlsTest::feelingColumns_data() {
+    QTest::addColumn<QList<halvio::ReactionModel>>("catalogue");
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<QList<int>>("sizes");
+    const QStringList five{u"المشاعر"_s, u"المزاج"_s, u"الإيجابية"_s, u"السلبيات"_s, u"الأنشطة"_s};
+    QTest::newRow("built-in") << halvio::ReactionService::builtInCatalog() << five
+                              << QList<int>{20, 15, 15, 15, 10};
+    QTest::newRow("fallback") << halvio::ReactionService::fallbackCatalog() << five
+                              << QList<int>{2, 2, 1, 1, 2};
+    const auto entry = [](const QString& category, const QString& title) {
+        halvio::ReactionModel m;
+        m.category = category;
+        m.title = title;
+        return m;
+    };
+    QTest::newRow("letter case and unknown category")
+        << QList<halvio::ReactionModel>{entry(u"feeling"_s, u"a"_s), entry(u"Feeling"_s, u"b"_s),
+                                        entry(u"default"_s, u"c"_s), entry(u"feeling"_s, u"d"_s)}
+        << QStringList{u"المشاعر"_s, u"المشاعر"_s, u"default"_s} << QList<int>{2, 1, 1};
+}
+
+void CommentControlsTest::feelingColumns() {
+    QFETCH(QList<halvio::ReactionModel>, catalogue);
+    QFETCH(QStringList, labels);
+    QFETCH(QList<int>, sizes);
+    const auto groups = halvio::ReactionPicker::groupByCategory(catalogue);
+    QStringList gotLabels;
+    QList<int> gotSizes;
+    for (const auto& [category, entries] : groups) {
+        gotLabels << halvio::ReactionPicker::_localizedCategoryLabel(category);
+        gotSizes << int(entries.size());
+    }
+    QCOMPARE(gotLabels, labels);
+    QCOMPARE(gotSizes, sizes);
+    QCOMPARE(halvio::ReactionPicker::columnWidth(1280), 612);
+}
+
+void CommentControlsTest::feelingPickerHandsOverEveryTap() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    Reader author = makeReader(u"author"_s);
+    QVERIFY(author.ok());
+    auto window = hostWindow(1280, 720);
+    QList<halvio::ReactionModel> handed;
+    auto* picker = new halvio::ReactionPicker(
+        [&handed](const halvio::ReactionModel& m) { handed << m; }, author.client->client());
+    window->layout()->addWidget(picker);
+    QVERIFY(picker->isLoading());
+    QVERIFY(picker->findChild<QWidget*>(u"feelingPickerSpinner"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!picker->isLoading(), 15000);
+    const auto columns = picker->findChildren<QWidget*>(u"feelingColumn"_s);
+    QCOMPARE(columns.size(), picker->groups().size());
+    QVERIFY(!columns.isEmpty());
+    QCOMPARE(columns.first()->width(), 612 + 16);
+    const auto labels = picker->findChildren<QLabel*>(u"feelingColumnLabel"_s);
+    QCOMPARE(labels.first()->text(),
+             halvio::ReactionPicker::_localizedCategoryLabel(picker->groups().first().first));
+    const auto tiles = columns.first()->findChildren<QWidget*>(u"feelingTile"_s);
+    QCOMPARE(tiles.size(), picker->groups().first().second.size());
+    QCOMPARE(tiles.first()->height(), 153);
+    halvio::test::saveScreenshot(window.get(), u"feeling_picker"_s);
+    QTest::mouseClick(tiles.first(), Qt::LeftButton);
+    QTest::mouseClick(tiles.first(), Qt::LeftButton);
+    QCOMPARE(handed.size(), 2);
+    QCOMPARE(handed.first(), picker->groups().first().second.first());
+
+    // Opened for a composer: the first tap is the answer and closes the sheet.
+    auto chosen =
+        halvio::test::start(halvio::ReactionPicker::pick(window.get(), author.client->client()));
+    halvio::ReactionPicker* inSheet = nullptr;
+    QVERIFY(halvio::test::waitFor(
+        [&] {
+            for (auto* p : window->findChildren<halvio::ReactionPicker*>())
+                if (p != picker && !p->isLoading())
+                    inSheet = p;
+            return inSheet != nullptr;
+        },
+        15000));
+    const auto sheetTiles = inSheet->findChildren<QWidget*>(u"feelingTile"_s);
+    QVERIFY(sheetTiles.size() > 1);
+    QTest::mouseClick(sheetTiles.at(1), Qt::LeftButton);
+    QVERIFY(chosen->wait(5000));
+    QVERIFY(chosen->ok() && chosen->value->has_value());
+    QCOMPARE((*chosen->value)->title, inSheet->groups().first().second.at(1).title);
+    QVERIFY(halvio::test::waitFor(
+        [&] { return halvio::ModalRoute::topmost(window.get()) == nullptr; }));
+}
+
+// ---- comment permission ----
+
+QString CommentControlsTest::storedPermission(const QString& postId) {
+    const QJsonArray rows =
+        harness.adminRest("GET", u"/rest/v1/posts?select=comment_permission&id=eq."_s + postId)
+            .toArray();
+    return rows.isEmpty() ? QString()
+                          : rows.first().toObject().value(u"comment_permission"_s).toString();
+}
+
+void CommentControlsTest::permissionSheetStoresTheChoice_data() {
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("choice"); // empty: none made
+    QTest::addColumn<QString>("press");  // the button pressed
+    QTest::addColumn<QString>("stored"); // afterwards
+    QTest::addColumn<QStringList>("told");
+    QTest::addColumn<QString>("message"); // empty: none
+    QTest::newRow("followers to locked")
+        << u"followers"_s << u"none"_s << u"commentPermissionSave"_s << u"none"_s
+        << QStringList{u"none"_s} << u"تم تحديث إعدادات التعليقات"_s;
+    QTest::newRow("saved unchanged")
+        << u"everyone"_s << QString() << u"commentPermissionSave"_s << u"everyone"_s
+        << QStringList{u"everyone"_s} << u"تم تحديث إعدادات التعليقات"_s;
+    QTest::newRow("cancelled") << u"everyone"_s << u"followers"_s << u"commentPermissionCancel"_s
+                               << u"everyone"_s << QStringList{} << QString();
+    QTest::newRow("closed") << u"everyone"_s << u"none"_s << u"commentPermissionClose"_s
+                            << u"everyone"_s << QStringList{} << QString();
+    QTest::newRow("value outside the three")
+        << u"friends"_s << QString() << u"commentPermissionSave"_s << u"everyone"_s << QStringList{}
+        << u"فشل تحديث الإعدادات: قيمة إعداد التعليقات غير صالحة"_s;
+}
+
+void CommentControlsTest::permissionSheetStoresTheChoice() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    QFETCH(QString, current);
+    QFETCH(QString, choice);
+    QFETCH(QString, press);
+    QFETCH(QString, stored);
+    QFETCH(QStringList, told);
+    QFETCH(QString, message);
+    Reader author = makeReader(u"author"_s);
+    QVERIFY(author.ok());
+    const QString postId = adminPost(author.client->userId());
+    QVERIFY(!postId.isEmpty());
+    halvio::PostsApi posts(author.client->client());
+    auto window = hostWindow(480, 640);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QStringList calls;
+    auto done = halvio::test::start(halvio::showCommentPermissionSheet(
+        window.get(), current, [&calls](const QString& v) { calls << v; }, postId, posts));
+    halvio::CommentPermissionSheet* sheet = nullptr;
+    QVERIFY(halvio::test::waitFor(
+        [&] { return (sheet = window->findChild<halvio::CommentPermissionSheet*>()) != nullptr; }));
+    for (const QString& value : halvio::CommentPermissionSheet::values())
+        QCOMPARE(sheet->findChild<QRadioButton*>(u"commentPermission_"_s + value)->isChecked(),
+                 value == current);
+    if (!choice.isEmpty()) {
+        QTest::mouseClick(sheet->findChild<QRadioButton*>(u"commentPermission_"_s + choice),
+                          Qt::LeftButton);
+        QCOMPARE(sheet->selection(), choice);
+        QVERIFY(sheet->findChild<QRadioButton*>(u"commentPermission_"_s + choice)->isChecked());
+        if (current == u"followers") {
+            // Once the sheet has slid in.
+            auto* route = halvio::ModalRoute::topmost(window.get());
+            QVERIFY(route);
+            QVERIFY(halvio::test::waitFor(
+                [&] { return route->panel()->geometry().bottom() == window->height() - 1; }));
+            halvio::test::saveScreenshot(window.get(), u"comment_permission_sheet"_s);
+        }
+    }
+    QTest::mouseClick(sheet->findChild<QAbstractButton*>(press), Qt::LeftButton);
+    QVERIFY(done->wait(15000));
+    QVERIFY(done->ok());
+    QCOMPARE(storedPermission(postId), stored);
+    QCOMPARE(calls, told);
+    halvio::SnackBar* bar = halvio::currentSnackBar(window.get());
+    QCOMPARE(bar ? bar->text() : QString(), message);
+    halvio::clearSnackBars(window.get());
+}
+
+void CommentControlsTest::permissionRefusedForAnotherAuthor() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    Reader author = makeReader(u"author"_s), other = makeReader(u"other"_s);
+    QVERIFY(author.ok() && other.ok());
+    const QString postId = adminPost(author.client->userId());
+    QVERIFY(!postId.isEmpty());
+    // Through the API: refused, the row stays.
+    halvio::PostsApi posts(other.client->client());
+    const auto direct = await(posts.updatePostCommentPermission(postId, u"none"_s));
+    QVERIFY(!direct.ok());
+    QCOMPARE(storedPermission(postId), u"everyone"_s);
+    // And as REST would send it: no row changes.
+    const QJsonObject body{{u"comment_permission"_s, u"none"_s}};
+    const auto patch = await(other.client->client()
+                                 .from(u"posts"_s)
+                                 .update(body)
+                                 .eq(u"id"_s, postId)
+                                 .select(u"id"_s)
+                                 .execute());
+    QVERIFY(!patch.ok() || patch.value->data.toArray().isEmpty());
+    QCOMPARE(storedPermission(postId), u"everyone"_s);
+
+    // Through the sheet: worded as a failure, the caller's copy untouched.
+    auto window = hostWindow(480, 640);
+    QStringList calls;
+    auto done = halvio::test::start(halvio::showCommentPermissionSheet(
+        window.get(), u"everyone"_s, [&calls](const QString& v) { calls << v; }, postId, posts));
+    halvio::CommentPermissionSheet* sheet = nullptr;
+    QVERIFY(halvio::test::waitFor(
+        [&] { return (sheet = window->findChild<halvio::CommentPermissionSheet*>()) != nullptr; }));
+    QTest::mouseClick(sheet->findChild<QRadioButton*>(u"commentPermission_followers"_s),
+                      Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QAbstractButton*>(u"commentPermissionSave"_s),
+                      Qt::LeftButton);
+    QVERIFY(done->wait(15000));
+    QVERIFY(calls.isEmpty());
+    QCOMPARE(storedPermission(postId), u"everyone"_s);
+    halvio::SnackBar* bar = halvio::currentSnackBar(window.get());
+    QVERIFY(bar);
+    QVERIFY(bar->text().startsWith(u"فشل تحديث الإعدادات: "_s));
 }
 
 QTEST_MAIN(CommentControlsTest)
