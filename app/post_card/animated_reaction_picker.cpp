@@ -1,6 +1,7 @@
 #include "app/post_card/animated_reaction_picker.h"
 
 #include "app/post_card/post_card_rules.h"
+#include "app/post_card/reaction_choice.h"
 #include "app/post_card/shimmering_reaction_item.h"
 #include "app/reactions/reaction_visuals.h"
 #include "platform/ui/modal_route.h"
@@ -268,17 +269,8 @@ QCoro::Task<std::optional<ReactionType>> AnimatedReactionPicker::openAt(QWidget*
     auto* picker = new AnimatedReactionPicker(PostCardRules::pickerReactions());
     auto* route = new ReactionPickerRoute(
         picker, QRect(placement->left, placement->top, placement->width, 96));
-    QPointer<ReactionPickerRoute> guard(route);
-    QObject::connect(picker, &AnimatedReactionPicker::selected, route, [guard](ReactionType kind) {
-        if (guard)
-            guard->close(QVariant::fromValue(static_cast<int>(kind)));
-    });
-    const PageResult result = route->result();
-    route->openOver(context);
-    const QVariant chosen = co_await result;
-    if (!chosen.isValid())
-        co_return std::nullopt;
-    co_return static_cast<ReactionType>(chosen.toInt());
+    const auto chosen = co_await awaitReactionChoice(route, picker, context);
+    co_return chosen;
 }
 
 } // namespace halvio

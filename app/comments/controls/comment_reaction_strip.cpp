@@ -1,6 +1,7 @@
 #include "app/comments/controls/comment_reaction_strip.h"
 
 #include "app/comments/controls/elastic_easing.h"
+#include "app/post_card/reaction_choice.h"
 #include "app/reactions/reaction_visuals.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/lottie_view.h"
@@ -338,17 +339,8 @@ CommentReactionStrip::openAt(QWidget* context, QRect place, QList<ReactionType> 
         co_return std::nullopt;
     auto* strip = new CommentReactionStrip(std::move(reactions));
     auto* route = new CommentStripRoute(strip, place);
-    QPointer<CommentStripRoute> guard(route);
-    QObject::connect(strip, &CommentReactionStrip::selected, route, [guard](ReactionType kind) {
-        if (guard)
-            guard->close(QVariant::fromValue(static_cast<int>(kind)));
-    });
-    const PageResult result = route->result();
-    route->openOver(context);
-    const QVariant chosen = co_await result;
-    if (!chosen.isValid())
-        co_return std::nullopt;
-    co_return static_cast<ReactionType>(chosen.toInt());
+    const auto chosen = co_await awaitReactionChoice(route, strip, context);
+    co_return chosen;
 }
 
 } // namespace halvio
