@@ -4,6 +4,7 @@
 #include "app/core/core_logging.h"
 
 #include "app/accounts/accounts_api.h"
+#include "app/comments/controls/comment_controls_screens.h"
 #include "app/core/app_config.h"
 #include "app/core/cognito_service.h"
 #include "app/core/error_utils.h"
@@ -154,6 +155,7 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
     if (!window)
         co_return;
     PostViewsScreens::install();
+    CommentControlsScreens::install();
     auto* root = new MyApp();
     startupStamp(clock, "root-built");
     if (qEnvironmentVariableIntValue("HALVIO_EXIT_AFTER_FIRST_FRAME") == 1)

@@ -4,6 +4,7 @@
 #include "app/core/error_utils.h"
 #include "app/media/upload_progress_event.h"
 #include "app/media/upload_tracker.h"
+#include "app/post_card/animated_reaction_picker.h"
 #include "app/post_card/body/article_body.h"
 #include "app/post_card/body/article_content.h"
 #include "app/post_card/body/colored_text_post.h"
@@ -23,7 +24,6 @@
 #include "app/post_card/post_card_screens.h"
 #include "app/post_card/post_stats_row.h"
 #include "app/post_card/quick_comment_bar.h"
-#include "app/post_card/reaction_picker.h"
 #include "app/post_card/relative_time_ticker.h"
 #include "app/post_card/tap_area.h"
 #include "app/posts/posts_api.h"
@@ -991,7 +991,7 @@ QCoro::Task<> PostCard::_react(ReactionType kind) {
 
 QCoro::Task<> PostCard::_openReactionPickerAt(QPoint position) {
     QPointer self{this};
-    const auto kind = co_await ReactionPicker::openAt(this, position);
+    const auto kind = co_await AnimatedReactionPicker::openAt(this, position);
     if (!self || !kind)
         co_return;
     co_await _react(*kind);

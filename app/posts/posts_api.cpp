@@ -1,6 +1,7 @@
 #include "app/posts/posts_api.h"
 
 #include "app/core/api_calls.h"
+#include "app/core/user_facing_error.h"
 
 #include "platform/store/preference_store.h"
 #include "platform/supabase/backend_error.h"
@@ -1044,7 +1045,15 @@ QCoro::Task<> PostsApi::updatePostCommentPermission(QString postId, QString perm
     if (permission != u"everyone" && permission != u"followers" && permission != u"none")
         throw std::runtime_error("قيمة إعداد التعليقات غير صالحة");
     const QJsonObject body5 = QJsonObject{{u"comment_permission"_s, permission}};
-    co_await m_client.from(kPostsTable).update(body5).eq(u"id"_s, postId).eq(u"user_id"_s, *me);
+    const supabase::PostgrestFilterBuilder update = m_client.from(kPostsTable)
+                                                        .update(body5)
+                                                        .eq(u"id"_s, postId)
+                                                        .eq(u"user_id"_s, *me)
+                                                        .select(u"id"_s);
+    const supabase::PostgrestResponse changed = co_await update.execute();
+    // Another author's post (or none) changes no row: that is a refusal, not a success.
+    if (changed.data.toArray().isEmpty())
+        throw UserFacingError(u"لا يمكنك تغيير إعدادات التعليقات لهذا المنشور"_s);
     if (followUps.logActivity) {
         const QJsonObject extra{{u"field"_s, u"comment_permission"_s}, {u"value"_s, permission}};
         spawn(followUps.logActivity(postId, u"post"_s, u"update_post"_s, extra),
@@ -1388,6 +1397,68 @@ PostsApi::getPostReactionDetails(QString postId) {
     } catch (const std::exception& e) {
         qCDebug(lcPostsApi) << "reaction details unreadable:" << apiErrorText(e);
         out.clear();
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<QPair<ReactionType, QList<PostReactor>>>>
+PostsApi::fetchPostReactors(QString postId) {
+    constexpr int kRowPage = 500;
+    constexpr int kProfileBatch = 100;
+    QList<QJsonObject> rows;
+    for (qint64 from = 0;; from += kRowPage) {
+        const supabase::PostgrestFilterBuilder page =
+            m_client.from(kReactionsTable)
+                .select(u"type,user_id,created_at"_s)
+                .eq(u"post_id"_s, postId)
+                .order(u"created_at"_s, {.ascending = false})
+                .order(u"id"_s, {.ascending = false})
+                .range(from, from + kRowPage - 1);
+        const supabase::PostgrestResponse answer = co_await page.execute();
+        const QJsonArray got = answer.data.toArray();
+        for (const QJsonValue& v : got)
+            rows.append(v.toObject());
+        if (got.size() < kRowPage)
+            break;
+    }
+    QStringList ids;
+    for (const QJsonObject& r : rows) {
+        const QString id = r.value(u"user_id"_s).toString();
+        if (!id.isEmpty() && !ids.contains(id))
+            ids.append(id);
+    }
+    QHash<QString, PostPerson> people;
+    for (qsizetype at = 0; at < ids.size(); at += kProfileBatch) {
+        const QJsonArray batch = QJsonArray::fromStringList(ids.mid(at, kProfileBatch));
+        const supabase::PostgrestFilterBuilder query =
+            m_client.from(u"profiles"_s)
+                .select(u"id,name,username,avatar_url,is_verified,is_gold_verified"_s)
+                .in(u"id"_s, batch);
+        const QList<PostPerson> found = co_await api::listOf<PostPerson>(query);
+        for (const PostPerson& p : found)
+            people.insert(p.id, p);
+    }
+    QList<QPair<ReactionType, QList<PostReactor>>> out;
+    for (const QJsonObject& r : rows) {
+        const JsonRow row(r);
+        const ReactionType kind = reactionTypeFromString(row.text(u"type"));
+        if (kind == ReactionType::None)
+            continue;
+        PostReactor reactor;
+        const QString userId = row.text(u"user_id");
+        if (people.contains(userId))
+            reactor.person = people.value(userId);
+        else
+            reactor.person.name.clear(); // no readable profile: the sheet words it
+        reactor.person.id = userId;
+        reactor.reactedAt = QDateTime::fromString(row.text(u"created_at"), Qt::ISODateWithMs);
+        auto group =
+            std::find_if(out.begin(), out.end(), [kind](const auto& g) { return g.first == kind; });
+        if (group == out.end()) {
+            out.append({kind, {}});
+            group = out.end() - 1;
+        }
+        group->second.append(reactor);
     }
     co_return out;
 }

@@ -4,6 +4,7 @@
 // that arrive after the card is gone, anonymous authors, links and program attachments, and
 // screenshots of the forms light and dark at 500 and 1280 px.
 #include "app/core/app_theme.h"
+#include "app/post_card/animated_reaction_picker.h"
 #include "app/post_card/body/link_preview.h"
 #include "app/post_card/body/post_body_text.h"
 #include "app/post_card/body/shared_post_preview.h"
@@ -14,7 +15,6 @@
 #include "app/post_card/post_card_loader.h"
 #include "app/post_card/post_card_screens.h"
 #include "app/post_card/post_stats_row.h"
-#include "app/post_card/reaction_picker.h"
 #include "app/posts/posts_api.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
@@ -99,12 +99,12 @@ private Q_SLOTS:
         QVERIFY(longPress.wait(3000));
         QTest::mouseRelease(react, Qt::LeftButton, {}, react->rect().center());
         // The strip the long press offers; its choice goes to the card as the opener's would.
-        auto* picker = new halvio::ReactionPicker(halvio::PostCardRules::pickerReactions());
+        auto* picker = new halvio::AnimatedReactionPicker(halvio::PostCardRules::pickerReactions());
         window->layout()->addWidget(picker);
         QVERIFY(waitFor([&] { return picker->isVisible(); }));
         QCOMPARE(picker->reactions().size(), 25);
         QVERIFY(waitFor([&] { return picker->startedItems() == 25; }));
-        connect(picker, &halvio::ReactionPicker::selected, card,
+        connect(picker, &halvio::AnimatedReactionPicker::selected, card,
                 [card](ReactionType kind) { halvio::spawn(card->_react(kind)); });
         halvio::test::saveScreenshot(window.get(), u"post_card_picker_500_light"_s);
         QWidget* love = picker->itemFor(ReactionType::Love);

@@ -1,8 +1,9 @@
-#include "app/post_card/reaction_picker.h"
+#include "app/post_card/animated_reaction_picker.h"
 
 #include "app/post_card/post_card_rules.h"
+#include "app/post_card/reaction_choice.h"
+#include "app/post_card/shimmering_reaction_item.h"
 #include "app/reactions/reaction_visuals.h"
-#include "platform/ui/lottie_view.h"
 #include "platform/ui/modal_route.h"
 
 #include <QEasingCurve>
@@ -23,53 +24,26 @@ namespace halvio {
 
 namespace {
 
-constexpr int kPickerTile = 64;
-constexpr int kPickerMargin = 2;
+// The entrance curves of each item: scale 0 → 1.2 (elastic out, period 0.4), slide from one
+// item height below (ease-out cubic) and the shine (the standard ease-in-out).
+const QEasingCurve& pickerElasticOut() {
+    static const QEasingCurve curve = [] {
+        QEasingCurve c(QEasingCurve::OutElastic);
+        c.setAmplitude(1.0);
+        c.setPeriod(0.4);
+        return c;
+    }();
+    return curve;
+}
 
-// One tile: the kind's animation, scaled and slid in by its entrance value.
-class ReactionPickerItem : public QWidget {
-public:
-    ReactionPickerItem(ReactionType kind, QWidget* parent)
-        : QWidget(parent)
-        , m_kind(kind) {
-        setObjectName(u"reaction_"_s + toString(kind));
-        setAccessibleName(ReactionVisuals::displayName(kind));
-        setToolTip(ReactionVisuals::displayName(kind));
-        setFixedSize(kPickerTile + 2 * kPickerMargin, kPickerTile + 2 * kPickerMargin);
-        setCursor(Qt::PointingHandCursor);
-        m_icon = new LottieView(ReactionVisuals::resourcePath(ReactionVisuals::lottiePath(kind)),
-                                ReactionVisuals::resourcePath(ReactionVisuals::assetPath(kind)),
-                                QSize(kPickerTile - 16, kPickerTile - 16), this);
-        m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_icon->hide();
-    }
-    ReactionType kind() const { return m_kind; }
-    // Scale 0..1.2 (elastic out) and slide from one size below (ease-out cubic).
-    void setEntrance(qreal t) {
-        static const QEasingCurve elastic = [] {
-            QEasingCurve c(QEasingCurve::OutElastic);
-            c.setPeriod(0.4);
-            return c;
-        }();
-        static const QEasingCurve cubic(QEasingCurve::OutCubic);
-        const qreal scale = 1.2 * elastic.valueForProgress(t);
-        const qreal slide = 1.0 - cubic.valueForProgress(t);
-        const int side = std::max(1, int((kPickerTile - 16) * std::min<qreal>(scale, 1.2)));
-        m_icon->setFixedSize(side, side);
-        const int x = (width() - side) / 2;
-        const int y = (height() - side) / 2 + int(slide * height());
-        m_icon->move(x, y);
-        m_icon->setVisible(t > 0);
-        m_value = t;
-        update();
-    }
-    qreal entrance() const { return m_value; }
-
-private:
-    ReactionType m_kind;
-    LottieView* m_icon;
-    qreal m_value = 0;
-};
+const QEasingCurve& pickerShimmerCurve() {
+    static const QEasingCurve curve = [] {
+        QEasingCurve c(QEasingCurve::BezierSpline);
+        c.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+        return c;
+    }();
+    return curve;
+}
 
 // The route that holds the picker at its computed place over a light scrim.
 class ReactionPickerRoute : public ModalRoute {
@@ -78,6 +52,9 @@ public:
         : ModalRoute(content, true, 120)
         , m_place(place) {
         setSurfaceColor(Qt::white);
+        auto* layout = new QVBoxLayout(panel());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
     }
     void openOver(QWidget* context) { open(context); }
 
@@ -100,7 +77,7 @@ private:
 
 } // namespace
 
-ReactionPicker::ReactionPicker(QList<ReactionType> reactions, QWidget* parent)
+AnimatedReactionPicker::AnimatedReactionPicker(QList<ReactionType> reactions, QWidget* parent)
     : QWidget(parent)
     , m_reactions(std::move(reactions)) {
     setObjectName(u"reactionPicker"_s);
@@ -114,15 +91,14 @@ ReactionPicker::ReactionPicker(QList<ReactionType> reactions, QWidget* parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
-    m_scroll->setFixedHeight(kPickerTile + 2 * kPickerMargin);
+    m_scroll->setFixedHeight(ShimmeringReactionItem::kTile);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_row = new QWidget;
     auto* row = new QHBoxLayout(m_row);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     for (int i = 0; i < m_reactions.size(); ++i) {
-        auto* item = new ReactionPickerItem(m_reactions.at(i), m_row);
-        item->installEventFilter(this);
+        QWidget* item = _buildShimmeringReaction(m_reactions.at(i), i);
         m_items.append(item);
         row->addWidget(item);
         if (i == 1) {
@@ -158,7 +134,7 @@ ReactionPicker::ReactionPicker(QList<ReactionType> reactions, QWidget* parent)
         u"background: qlineargradient(x1:1, y1:0, x2:0, y2:0, stop:0 rgba(0,0,0,20), stop:1 rgba(0,0,0,0));"_s);
 
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            &ReactionPicker::scrollChanged);
+            &AnimatedReactionPicker::scrollChanged);
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
             [this] { m_bar->update(); });
 
@@ -167,45 +143,56 @@ ReactionPicker::ReactionPicker(QList<ReactionType> reactions, QWidget* parent)
         animation->setDuration(120);
         animation->setStartValue(0.0);
         animation->setEndValue(1.0);
-        auto* item = static_cast<ReactionPickerItem*>(m_items.at(i));
-        connect(animation, &QVariantAnimation::valueChanged, item,
-                [item](const QVariant& v) { item->setEntrance(v.toReal()); });
+        auto* item = static_cast<ShimmeringReactionItem*>(m_items.at(i));
+        connect(animation, &QVariantAnimation::valueChanged, item, [item](const QVariant& v) {
+            const qreal t = v.toReal();
+            item->setEntrance(1.2 * pickerElasticOut().valueForProgress(t),
+                              1.0 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t));
+            item->setShimmer(pickerShimmerCurve().valueForProgress(t));
+        });
         m_entrances.append(animation);
     }
     // The first item at once, each next one 25 ms later; closing the picker ends the sequence.
-    QTimer::singleShot(0, this, &ReactionPicker::startNext);
+    QTimer::singleShot(0, this, &AnimatedReactionPicker::startNext);
 }
 
-ReactionPicker::~ReactionPicker() = default;
+AnimatedReactionPicker::~AnimatedReactionPicker() = default;
 
-void ReactionPicker::startNext() {
+void AnimatedReactionPicker::startNext() {
     if (m_started >= m_entrances.size())
         return;
     m_entrances.at(m_started)->start();
     ++m_started;
     if (m_started < m_entrances.size())
-        QTimer::singleShot(25, this, &ReactionPicker::startNext);
+        QTimer::singleShot(25, this, &AnimatedReactionPicker::startNext);
 }
 
-QWidget* ReactionPicker::itemFor(ReactionType kind) const {
+QWidget* AnimatedReactionPicker::itemFor(ReactionType kind) const {
     for (QWidget* item : m_items)
-        if (static_cast<ReactionPickerItem*>(item)->kind() == kind)
+        if (static_cast<ShimmeringReactionItem*>(item)->kind() == kind)
             return item;
     return nullptr;
 }
 
-int ReactionPicker::scrollOffset() const {
+QWidget* AnimatedReactionPicker::_buildShimmeringReaction(ReactionType kind, int place) {
+    auto* item = new ShimmeringReactionItem(kind, place, m_row);
+    item->setEntrance(0, 1);
+    connect(item, &ShimmeringReactionItem::selected, this, &AnimatedReactionPicker::selected);
+    return item;
+}
+
+int AnimatedReactionPicker::scrollOffset() const {
     return m_scroll->horizontalScrollBar()->value();
 }
 
-void ReactionPicker::setScrollOffset(int offset) {
+void AnimatedReactionPicker::setScrollOffset(int offset) {
     m_scroll->horizontalScrollBar()->setValue(offset);
 }
 
-void ReactionPicker::scrollChanged() {
+void AnimatedReactionPicker::scrollChanged() {
     QScrollBar* bar = m_scroll->horizontalScrollBar();
-    // Offsets count from the start of the reading direction.
-    const int offset = isRightToLeft() ? bar->maximum() - bar->value() : bar->value();
+    // The value counts from the start of the reading direction in either direction.
+    const int offset = bar->value();
     m_showLeftFade = offset > 2;
     m_showRightFade = offset < bar->maximum() - 2;
     const int h = m_scroll->height();
@@ -216,7 +203,7 @@ void ReactionPicker::scrollChanged() {
     m_bar->update();
 }
 
-QPair<int, int> ReactionPicker::thumbGeometry() const {
+QPair<int, int> AnimatedReactionPicker::thumbGeometry() const {
     const QScrollBar* bar = m_scroll->horizontalScrollBar();
     const int v = m_bar->width();
     const double c = bar->maximum() + v;
@@ -226,7 +213,7 @@ QPair<int, int> ReactionPicker::thumbGeometry() const {
     return {x, thumb};
 }
 
-bool ReactionPicker::eventFilter(QObject* watched, QEvent* event) {
+bool AnimatedReactionPicker::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_bar) {
         if (event->type() == QEvent::Paint) {
             QPainter painter(m_bar);
@@ -259,16 +246,10 @@ bool ReactionPicker::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    if (event->type() == QEvent::MouseButtonRelease) {
-        if (auto* item = dynamic_cast<ReactionPickerItem*>(watched)) {
-            Q_EMIT selected(item->kind());
-            return true;
-        }
-    }
     return QWidget::eventFilter(watched, event);
 }
 
-void ReactionPicker::paintEvent(QPaintEvent*) {
+void AnimatedReactionPicker::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -276,7 +257,8 @@ void ReactionPicker::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()), 20, 20);
 }
 
-QCoro::Task<std::optional<ReactionType>> ReactionPicker::openAt(QWidget* context, QPoint position) {
+QCoro::Task<std::optional<ReactionType>> AnimatedReactionPicker::openAt(QWidget* context,
+                                                                        QPoint position) {
     QWidget* window = context ? context->window() : nullptr;
     if (!window)
         co_return std::nullopt;
@@ -284,20 +266,11 @@ QCoro::Task<std::optional<ReactionType>> ReactionPicker::openAt(QWidget* context
     const auto placement = PostCardRules::pickerPlacement(local, window->width());
     if (!placement)
         co_return std::nullopt;
-    auto* picker = new ReactionPicker(PostCardRules::pickerReactions());
+    auto* picker = new AnimatedReactionPicker(PostCardRules::pickerReactions());
     auto* route = new ReactionPickerRoute(
         picker, QRect(placement->left, placement->top, placement->width, 96));
-    QPointer<ReactionPickerRoute> guard(route);
-    QObject::connect(picker, &ReactionPicker::selected, route, [guard](ReactionType kind) {
-        if (guard)
-            guard->close(QVariant::fromValue(static_cast<int>(kind)));
-    });
-    const PageResult result = route->result();
-    route->openOver(context);
-    const QVariant chosen = co_await result;
-    if (!chosen.isValid())
-        co_return std::nullopt;
-    co_return static_cast<ReactionType>(chosen.toInt());
+    const auto chosen = co_await awaitReactionChoice(route, picker, context);
+    co_return chosen;
 }
 
 } // namespace halvio

@@ -18,16 +18,18 @@ namespace halvio {
 // The post card's floating strip of reactions: items come in one after another (120 ms each,
 // 25 ms apart), the strip scrolls sideways with edge fades and a small draggable bar, and a tap
 // on an item reports its kind.
-class ReactionPicker : public QWidget {
+class AnimatedReactionPicker : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ReactionPicker(QList<ReactionType> reactions, QWidget* parent = nullptr);
-    ~ReactionPicker() override;
+    explicit AnimatedReactionPicker(QList<ReactionType> reactions, QWidget* parent = nullptr);
+    ~AnimatedReactionPicker() override;
 
     const QList<ReactionType>& reactions() const { return m_reactions; }
     // The item of a kind (object name "reaction_<kind>"), or null.
     QWidget* itemFor(ReactionType kind) const;
+    // Builds the tile of `kind` at `place` of the row (a ShimmeringReactionItem).
+    QWidget* _buildShimmeringReaction(ReactionType kind, int place);
     // How many item entrances have started.
     int startedItems() const { return m_started; }
     bool showsLeftFade() const { return m_showLeftFade; }
