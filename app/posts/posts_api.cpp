@@ -1320,6 +1320,68 @@ PostsApi::getPostReactionDetails(QString postId) {
     co_return out;
 }
 
+QCoro::Task<QList<QPair<ReactionType, QList<PostReactor>>>>
+PostsApi::fetchPostReactors(QString postId) {
+    constexpr int kRowPage = 500;
+    constexpr int kProfileBatch = 100;
+    QList<QJsonObject> rows;
+    for (qint64 from = 0;; from += kRowPage) {
+        const supabase::PostgrestFilterBuilder page =
+            m_client.from(kReactionsTable)
+                .select(u"type,user_id,created_at"_s)
+                .eq(u"post_id"_s, postId)
+                .order(u"created_at"_s, {.ascending = false})
+                .order(u"id"_s, {.ascending = false})
+                .range(from, from + kRowPage - 1);
+        const supabase::PostgrestResponse answer = co_await page.execute();
+        const QJsonArray got = answer.data.toArray();
+        for (const QJsonValue& v : got)
+            rows.append(v.toObject());
+        if (got.size() < kRowPage)
+            break;
+    }
+    QStringList ids;
+    for (const QJsonObject& r : rows) {
+        const QString id = r.value(u"user_id"_s).toString();
+        if (!id.isEmpty() && !ids.contains(id))
+            ids.append(id);
+    }
+    QHash<QString, PostPerson> people;
+    for (qsizetype at = 0; at < ids.size(); at += kProfileBatch) {
+        const QJsonArray batch = QJsonArray::fromStringList(ids.mid(at, kProfileBatch));
+        const supabase::PostgrestFilterBuilder query =
+            m_client.from(u"profiles"_s)
+                .select(u"id,name,username,avatar_url,is_verified,is_gold_verified"_s)
+                .in(u"id"_s, batch);
+        const QList<PostPerson> found = co_await api::listOf<PostPerson>(query);
+        for (const PostPerson& p : found)
+            people.insert(p.id, p);
+    }
+    QList<QPair<ReactionType, QList<PostReactor>>> out;
+    for (const QJsonObject& r : rows) {
+        const JsonRow row(r);
+        const ReactionType kind = reactionTypeFromString(row.text(u"type"));
+        if (kind == ReactionType::None)
+            continue;
+        PostReactor reactor;
+        const QString userId = row.text(u"user_id");
+        if (people.contains(userId))
+            reactor.person = people.value(userId);
+        else
+            reactor.person.name.clear(); // no readable profile: the sheet words it
+        reactor.person.id = userId;
+        reactor.reactedAt = QDateTime::fromString(row.text(u"created_at"), Qt::ISODateWithMs);
+        auto group =
+            std::find_if(out.begin(), out.end(), [kind](const auto& g) { return g.first == kind; });
+        if (group == out.end()) {
+            out.append({kind, {}});
+            group = out.end() - 1;
+        }
+        group->second.append(reactor);
+    }
+    co_return out;
+}
+
 QCoro::Task<QList<HiddenPostEntry>> PostsApi::getUserHiddenPosts() {
     const auto me = currentUserId();
     if (!me)

@@ -4,6 +4,7 @@
 #include "app/posts/post.h"
 #include "app/posts/post_file.h"
 #include "app/posts/post_person.h"
+#include "app/posts/post_reactor.h"
 #include "platform/ui/notifier.h"
 
 #include <QCoroTask>
@@ -136,6 +137,9 @@ public:
     // Who reacted, per kind in the order the kinds first occur, newest first within a kind.
     QCoro::Task<QList<QPair<ReactionType, QList<PostPerson>>>>
     getPostReactionDetails(QString postId);
+    // The same with the time of each reaction, read in pages of rows and batches of profiles;
+    // throws when a read fails (a profile that cannot be read leaves its row nameless).
+    QCoro::Task<QList<QPair<ReactionType, QList<PostReactor>>>> fetchPostReactors(QString postId);
     // The reader's hidden posts, newest hide first, then the ids hidden only on this device.
     // Throws "فشل في جلب المنشورات المخفية: …" without a signed-in user.
     QCoro::Task<QList<HiddenPostEntry>> getUserHiddenPosts();

@@ -93,6 +93,18 @@ void SoundService::playUnfollowSound() {
     play(u"sounds/unfollow.wav"_s);
 }
 
+void SoundService::playLikeSound() {
+    play(u"sounds/like.mp3"_s);
+}
+
+void SoundService::playDislikeSound() {
+    play(u"sounds/dislike.wav"_s);
+}
+
+void SoundService::playReactionSound() {
+    play(u"sounds/reaction.mp3"_s);
+}
+
 QString SoundService::fileFor(const QString& asset) {
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/sounds"_s;

@@ -22,6 +22,10 @@ public:
     void playErrorSound();
     void playFollowSound();
     void playUnfollowSound();
+    // Reacting: a like, a dislike, any other kind.
+    void playLikeSound();
+    void playDislikeSound();
+    void playReactionSound();
 
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled) { m_enabled = enabled; }

@@ -1,0 +1,459 @@
+#include "app/comments/thread/hierarchical_comment_widget.h"
+
+#include "app/comments/comment_reactions_summary.h"
+#include "app/comments/comments_api.h"
+#include "app/comments/thread/comment_media_block.h"
+#include "app/comments/thread/comment_thread_context.h"
+#include "app/comments/thread/comment_thread_rules.h"
+#include "app/comments/thread/comment_voice_block.h"
+#include "app/core/time_utils.h"
+#include "app/post_card/body/rich_text_with_hashtags_mentions.h"
+#include "app/post_card/body/text_encoding_utils.h"
+#include "app/post_card/tap_area.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/network_image.h"
+#include "platform/ui/theme_data.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+const QColor kThreadBlue(0x1E, 0x88, 0xE5);
+const QColor kThreadGrey(0x75, 0x75, 0x75);
+const QColor kThreadDarkGrey(0x42, 0x42, 0x42);
+const QColor kThreadLineBlue(0x90, 0xCA, 0xF9);
+
+// The comment's card: the theme's card colour, radius 12, a soft shadow, and a long press
+// anywhere on it.
+class ThreadCommentCard : public QWidget {
+public:
+    // The body starts `raise` px below the top, so the avatar overlaps its upper edge.
+    ThreadCommentCard(int raise, std::function<void()> onLongPress, QWidget* parent = nullptr)
+        : QWidget(parent)
+        , m_raise(raise)
+        , m_onLongPress(std::move(onLongPress)) {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(500);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_onLongPress)
+                m_onLongPress();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ThemeData& theme = ThemeData::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF body = QRectF(rect()).adjusted(3, m_raise + 1, -3, -5);
+        QColor shadow = theme.isDark() ? QColor(255, 255, 255, 13) : QColor(0, 0, 0, 8);
+        for (int i = 3; i >= 1; --i) {
+            QPainterPath around;
+            around.addRoundedRect(body.translated(0, 2).adjusted(-i, -i + 1, i, i), 12 + i, 12 + i);
+            p.fillPath(around, shadow);
+        }
+        QPainterPath path;
+        path.addRoundedRect(body, 12, 12);
+        p.fillPath(path, theme.colors.card);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton)
+            m_timer.start();
+        QWidget::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        m_timer.stop();
+        QWidget::mouseReleaseEvent(event);
+    }
+
+private:
+    int m_raise;
+    std::function<void()> m_onLongPress;
+    QTimer m_timer;
+};
+
+QLabel* threadLabel(const QString& text, int pixels, QFont::Weight weight, const QColor& color,
+                    bool italic = false) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    QFont f = label->font();
+    f.setPixelSize(pixels);
+    f.setWeight(weight);
+    f.setItalic(italic);
+    label->setFont(f);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    return label;
+}
+
+QLabel* threadGlyph(const QString& name, const QColor& color, int size, qreal dpr) {
+    auto* glyph = new QLabel;
+    glyph->setPixmap(Icons::pixmap(name, color, size, dpr));
+    glyph->setFixedSize(size, size);
+    return glyph;
+}
+
+} // namespace
+
+HierarchicalCommentWidget::HierarchicalCommentWidget(Comment comment,
+                                                     CommentThreadCallbacks callbacks,
+                                                     bool showReplyIndicator,
+                                                     CommentThreadContext* context, QWidget* parent)
+    : QWidget(parent)
+    , m_comment(std::move(comment))
+    , m_callbacks(std::move(callbacks))
+    , m_showReplyIndicator(showReplyIndicator)
+    , m_context(context ? context : &CommentThreadContext::processDefault()) {
+    setObjectName(u"hierarchicalComment"_s);
+    setAccessibleName(u"comment_"_s + m_comment.id);
+    std::optional<QJsonObject> cached;
+    if (m_context->cachedProfile && !m_comment.userId.isEmpty())
+        cached = m_context->cachedProfile(m_comment.userId);
+    const CommentThreadRules::Author author = CommentThreadRules::resolveAuthor(m_comment, cached);
+    m_resolvedName = TextEncodingUtils::fixUtf8Mojibake(author.name);
+    m_resolvedAvatar = author.avatar;
+
+    m_root = new QVBoxLayout(this);
+    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root->setSpacing(0);
+    _buildCommentItem(m_root);
+    if (!m_comment.replies.isEmpty())
+        _buildRepliesSection();
+}
+
+HierarchicalCommentWidget::~HierarchicalCommentWidget() = default;
+
+void HierarchicalCommentWidget::_buildCommentItem(QVBoxLayout* column) {
+    const bool reply = m_comment.depth > 0;
+    auto* item = new QWidget(this);
+    item->setObjectName(u"commentItem"_s);
+    auto* row = new QHBoxLayout(item);
+    row->setContentsMargins(0, 4, 0, 8);
+    row->setSpacing(0);
+    // The first item of a right-to-left row sits at the start (right) side.
+    if (reply)
+        row->addSpacing(50);
+    if (reply && m_showReplyIndicator) {
+        auto* arrow = threadGlyph(u"reply"_s, kThreadBlue, 16, devicePixelRatioF());
+        arrow->setObjectName(u"commentReplyArrow"_s);
+        row->addWidget(arrow, 0, Qt::AlignTop);
+        row->addSpacing(8);
+    }
+    auto* inner = new QVBoxLayout;
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(6);
+    inner->addWidget(_buildCard());
+    inner->addWidget(_buildActionButtons());
+    row->addLayout(inner, 1);
+    column->addWidget(item);
+}
+
+QWidget* HierarchicalCommentWidget::_buildCard() {
+    const bool reply = m_comment.depth > 0;
+    const ThemeData& theme = ThemeData::of(this);
+    const qreal dpr = devicePixelRatioF();
+    QPointer<HierarchicalCommentWidget> self(this);
+    const int radius = reply ? 14 : 18;
+    auto* card = new ThreadCommentCard(qRound(0.85 * radius), [self] {
+        if (self)
+            self->_showCommentOptions();
+    });
+    card->setObjectName(u"commentCard"_s);
+    auto* col = new QVBoxLayout(card);
+    // The header sits at the very top: raised over the card's upper edge.
+    col->setContentsMargins(15, 0, 15, 15);
+    col->setSpacing(0);
+
+    // Header: avatar, name line, badges button.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* avatarTap = new TapArea(card);
+    avatarTap->setObjectName(u"commentAvatar"_s);
+    avatarTap->setFixedSize(radius * 2, radius * 2);
+    avatarTap->setCursor(Qt::PointingHandCursor);
+    auto* avatarBox = new QVBoxLayout(avatarTap);
+    avatarBox->setContentsMargins(0, 0, 0, 0);
+    if (m_resolvedAvatar.isEmpty()) {
+        auto* person = new QLabel(avatarTap);
+        person->setObjectName(u"commentPersonGlyph"_s);
+        person->setAlignment(Qt::AlignCenter);
+        person->setPixmap(Icons::pixmap(u"person"_s, kThreadGrey, reply ? 16 : 20, dpr));
+        person->setStyleSheet(u"background:#E0E0E0;border-radius:%1px;"_s.arg(radius));
+        avatarBox->addWidget(person);
+    } else {
+        auto* image = new NetworkImage(QUrl(m_resolvedAvatar), avatarTap);
+        image->setCircle(true);
+        avatarBox->addWidget(image);
+    }
+    connect(avatarTap, &TapArea::tapped, this, [this] { _viewUserProfile(m_comment.userId); });
+    header->addWidget(avatarTap, 0, Qt::AlignTop);
+
+    auto* nameTap = new TapArea(card);
+    nameTap->setObjectName(u"commentNameLine"_s);
+    nameTap->setCursor(Qt::PointingHandCursor);
+    auto* nameLine = new QHBoxLayout(nameTap);
+    nameLine->setContentsMargins(0, 0, 0, 0);
+    nameLine->setSpacing(4);
+    const QColor nameColor = theme.text.bodyLarge.color.isValid() ? theme.text.bodyLarge.color
+                                                                  : QColor(0x21, 0x21, 0x21);
+    auto* name = threadLabel(m_resolvedName, 14, QFont::Bold, nameColor);
+    name->setObjectName(u"commentAuthorName"_s);
+    name->setMinimumWidth(0);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    nameLine->addWidget(name, 1);
+    const int badge = reply ? 12 : 14;
+    if (m_comment.isVerified) {
+        auto* mark = threadGlyph(u"verified"_s, QColor(0x21, 0x96, 0xF3), badge, dpr);
+        mark->setObjectName(u"commentVerifiedBadge"_s);
+        nameLine->addWidget(mark);
+    }
+    if (m_comment.isGoldVerified) {
+        auto* mark = threadGlyph(u"verified"_s, QColor(0xFF, 0xC1, 0x07), badge, dpr);
+        mark->setObjectName(u"commentGoldBadge"_s);
+        nameLine->addWidget(mark);
+    }
+    connect(nameTap, &TapArea::tapped, this, [this] { _viewUserProfile(m_comment.userId); });
+    header->addWidget(nameTap, 1, Qt::AlignVCenter);
+
+    auto* badges = new QToolButton(card);
+    badges->setObjectName(u"commentBadgesButton"_s);
+    badges->setToolTip(u"الشارات"_s);
+    badges->setAutoRaise(true);
+    badges->setMinimumSize(28, 28);
+    badges->setIcon(Icons::icon(u"more_vert"_s, kThreadGrey, reply ? 18 : 20));
+    connect(badges, &QToolButton::clicked, this, [this] {
+        if (m_context->showBadges)
+            m_context->showBadges(m_comment.userId, m_resolvedName);
+    });
+    header->addWidget(badges, 0, Qt::AlignTop);
+    col->addLayout(header);
+
+    if (m_comment.replyToUserName && !m_comment.replyToUserName->isEmpty()) {
+        col->addSpacing(6);
+        auto* replyTo = threadLabel(
+            u"رداً على "_s + TextEncodingUtils::fixUtf8Mojibake(*m_comment.replyToUserName), 12,
+            QFont::Normal, kThreadGrey, true);
+        replyTo->setObjectName(u"commentReplyTo"_s);
+        col->addWidget(replyTo);
+    }
+
+    m_textSlot = new QVBoxLayout;
+    m_textSlot->setContentsMargins(0, 6, 0, 6);
+    col->addLayout(m_textSlot);
+    setShownText(TextEncodingUtils::fixUtf8Mojibake(m_comment.content));
+
+    if (m_comment.mediaUrl && !m_comment.mediaUrl->isEmpty()) {
+        col->addSpacing(8);
+        m_media = new CommentMediaBlock(m_comment, *m_context, card);
+        col->addWidget(m_media);
+    }
+    if (m_comment.voiceUrl && !m_comment.voiceUrl->isEmpty()) {
+        col->addSpacing(8);
+        m_voice = new CommentVoiceBlock(m_comment, *m_context, card);
+        col->addWidget(m_voice);
+    }
+    if (m_comment.totalReactions() > 0)
+        col->addSpacing(8);
+    const QString id = m_comment.id;
+    auto* summary = new CommentReactionsSummary(
+        m_comment,
+        [self, id] {
+            if (self)
+                self->_showCommentReactionsSheet(id);
+        },
+        card);
+    summary->setObjectName(u"commentReactionsSummary"_s);
+    col->addWidget(summary, 0, Qt::AlignLeading);
+    return card;
+}
+
+QString HierarchicalCommentWidget::shownText() const {
+    return m_text ? m_text->property("commentText").toString() : QString();
+}
+
+void HierarchicalCommentWidget::setShownText(const QString& text) {
+    if (m_text) {
+        m_text->deleteLater();
+        m_text = nullptr;
+    }
+    const ThemeData& theme = ThemeData::of(this);
+    BodyTextStyle style;
+    style.size = m_comment.depth > 0 ? 13 : 14;
+    style.color = theme.text.bodyMedium.color.isValid() ? theme.text.bodyMedium.color
+                                                        : theme.colors.textPrimary;
+    m_text = new RichTextWithHashtagsMentions(text, style, kThreadBlue, QColor(0x43, 0xA0, 0x47));
+    m_text->setObjectName(u"commentText"_s);
+    m_text->setProperty("commentText", text);
+    m_text->setVisible(!text.isEmpty());
+    m_textSlot->addWidget(m_text);
+}
+
+QWidget* HierarchicalCommentWidget::_buildActionButtons() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(u"commentActionRow"_s);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 0, 0, 0);
+    row->setSpacing(16);
+    auto* time =
+        threadLabel(formatRelativeTime(m_comment.createdAt), 12, QFont::Normal, kThreadGrey);
+    time->setObjectName(u"commentTime"_s);
+    row->addWidget(time);
+
+    // Slot of the comment's reaction button (shown for replies with its label).
+    auto* reactionSlot = new QWidget(bar);
+    reactionSlot->setObjectName(u"commentReactionSlot"_s);
+    row->addWidget(reactionSlot);
+
+    auto* replyButton = new QToolButton(bar);
+    replyButton->setObjectName(u"commentReplyButton"_s);
+    replyButton->setText(u"رد"_s);
+    replyButton->setAutoRaise(true);
+    QFont replyFont = replyButton->font();
+    replyFont.setPixelSize(12);
+    replyFont.setWeight(QFont::Medium);
+    replyButton->setFont(replyFont);
+    QPalette replyPalette = replyButton->palette();
+    replyPalette.setColor(QPalette::ButtonText, kThreadDarkGrey);
+    replyButton->setPalette(replyPalette);
+    connect(replyButton, &QToolButton::clicked, this, [this] {
+        if (m_callbacks.onReply)
+            m_callbacks.onReply(m_comment);
+    });
+    row->addWidget(replyButton);
+
+    auto* more = new QToolButton(bar);
+    more->setObjectName(u"commentMoreButton"_s);
+    more->setToolTip(u"المزيد"_s);
+    more->setAutoRaise(true);
+    more->setIcon(Icons::icon(u"more_horiz"_s, kThreadDarkGrey, 16));
+    connect(more, &QToolButton::clicked, this, &HierarchicalCommentWidget::_showCommentMenu);
+    row->addWidget(more);
+    row->addStretch(1);
+    return bar;
+}
+
+void HierarchicalCommentWidget::_buildRepliesSection() {
+    m_repliesSection = new QWidget(this);
+    m_repliesSection->setObjectName(u"commentReplies"_s);
+    m_repliesColumn = new QVBoxLayout(m_repliesSection);
+    m_repliesColumn->setContentsMargins(0, 0, 0, 0);
+    m_repliesColumn->setSpacing(0);
+    if (m_comment.replies.size() >= 2) {
+        auto* chipRow = new QHBoxLayout;
+        chipRow->setContentsMargins(0, 8, 0, 4);
+        chipRow->addSpacing(46);
+        m_toggle = new QToolButton(m_repliesSection);
+        m_toggle->setObjectName(u"commentRepliesToggle"_s);
+        m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        connect(m_toggle, &QToolButton::clicked, this, &HierarchicalCommentWidget::toggleReplies);
+        chipRow->addWidget(m_toggle);
+        chipRow->addStretch(1);
+        m_repliesColumn->addLayout(chipRow);
+    }
+    m_root->addWidget(m_repliesSection);
+    rebuildReplies();
+}
+
+void HierarchicalCommentWidget::toggleReplies() {
+    if (m_comment.replies.size() < 2)
+        return;
+    m_expanded = !m_expanded;
+    rebuildReplies();
+}
+
+void HierarchicalCommentWidget::rebuildReplies() {
+    if (m_toggle) {
+        const QColor ink = m_expanded ? QColor(0x19, 0x76, 0xD2) : kThreadBlue;
+        m_toggle->setIcon(Icons::icon(m_expanded ? u"expand_less"_s : u"expand_more"_s, ink, 16));
+        m_toggle->setStyleSheet(
+            u"QToolButton{background:%1;border:1px solid %2;border-radius:16px;padding:6px 12px;"
+            u"color:%3;font-size:12px;font-weight:600;}"_s.arg(
+                m_expanded ? u"#E3F2FD"_s : u"#F5F5F5"_s, m_expanded ? u"#64B5F6"_s : u"#E0E0E0"_s,
+                ink.name()));
+        // Text after the style: the chip's size follows the label instead of eliding it.
+        m_toggle->ensurePolished();
+        m_toggle->setText(
+            CommentThreadRules::toggleLabel(int(m_comment.replies.size()), m_expanded));
+        m_toggle->setFixedSize(m_toggle->sizeHint());
+    }
+    const QList<Comment> shown = CommentThreadRules::repliesToShow(m_comment, m_expanded);
+    // The first reply stays where it is; the others come and go below it.
+    while (m_replyViews.size() > shown.size()) {
+        HierarchicalCommentWidget* view = m_replyViews.takeLast();
+        QWidget* block = view->parentWidget();
+        block->hide();
+        block->deleteLater();
+    }
+    for (qsizetype i = m_replyViews.size(); i < shown.size(); ++i) {
+        auto* block = new QWidget(m_repliesSection);
+        block->setObjectName(u"commentReplyBlock"_s);
+        auto* line = new QHBoxLayout(block);
+        line->setContentsMargins(0, 8, 0, 0);
+        line->setSpacing(8);
+        auto* edge = new QWidget(block);
+        edge->setObjectName(u"commentReplyLine"_s);
+        edge->setFixedWidth(2);
+        edge->setAutoFillBackground(true);
+        QPalette edgePalette = edge->palette();
+        edgePalette.setColor(QPalette::Window, kThreadLineBlue);
+        edge->setPalette(edgePalette);
+        line->addWidget(edge);
+        auto* content = new QVBoxLayout;
+        content->setContentsMargins(0, 0, 0, 0);
+        content->setSpacing(0);
+        if (m_showReplyIndicator) {
+            auto* marker = new QHBoxLayout;
+            marker->setContentsMargins(0, 0, 0, 4);
+            marker->setSpacing(4);
+            marker->addWidget(threadGlyph(u"reply"_s, kThreadBlue, 12, devicePixelRatioF()));
+            auto* to =
+                threadLabel(u"رد على "_s + TextEncodingUtils::fixUtf8Mojibake(m_comment.userName),
+                            10, QFont::Normal, kThreadGrey, true);
+            to->setObjectName(u"commentReplyMarker"_s);
+            marker->addWidget(to);
+            marker->addStretch(1);
+            content->addLayout(marker);
+        }
+        Comment::Changes changes;
+        changes.depth = 1;
+        auto* view = new HierarchicalCommentWidget(shown.at(i).copyWith(changes), m_callbacks,
+                                                   false, m_context, block);
+        content->addWidget(view);
+        line->addLayout(content, 1);
+        m_repliesColumn->addWidget(block);
+        m_replyViews.append(view);
+    }
+}
+
+void HierarchicalCommentWidget::contextMenuEvent(QContextMenuEvent* event) {
+    _showCommentOptions();
+    event->accept();
+}
+
+bool HierarchicalCommentWidget::isOwn() const {
+    std::optional<QString> me;
+    if (m_context->currentUserId)
+        me = m_context->currentUserId();
+    else if (m_context->comments)
+        me = m_context->comments->currentUserId();
+    return CommentThreadRules::isOwn(m_comment, me);
+}
+
+QString HierarchicalCommentWidget::displayName() const {
+    return TextEncodingUtils::fixUtf8Mojibake(m_comment.userName);
+}
+
+} // namespace halvio
