@@ -3,9 +3,9 @@
 #include "app/comments/comment_stream.h"
 #include "app/comments/comments_api.h"
 #include "app/comments/sheet/comment_attachment_strip.h"
-#include "app/comments/sheet/comment_sheet_row.h"
 #include "app/comments/sheet/comments_sheet_rules.h"
 #include "app/comments/sheet/voice_recording_dialog.h"
+#include "app/comments/thread/hierarchical_comment_widget.h"
 #include "app/core/error_utils.h"
 #include "app/core/supabase_service.h"
 #include "app/feed/feed_state.h"
@@ -31,6 +31,7 @@
 #include <QButtonGroup>
 #include <QDateTime>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,6 +90,9 @@ CommentsSheet::CommentsSheet(const Post& post, std::function<void()> onCommentAd
     , m_posts(std::make_shared<PostsApi>(m_client)) {
     setObjectName(QStringLiteral("commentsSheet"));
     m_picker = m_options.picker ? m_options.picker : new media::DesktopMediaPicker(this);
+    m_threadContext.comments = m_api.get();
+    m_threadContext.storageUrl = QUrl(m_client.storageUrl());
+    m_threadContext.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     buildUi();
     _refreshCommentsStream();
     redraw();
@@ -118,7 +122,8 @@ void CommentsSheet::buildUi() {
                             const Comment& c = m_shown[i];
                             QWidget* row = m_options.makeRow
                                                ? m_options.makeRow(c, rowHandlers())
-                                               : new CommentSheetRow(c, rowHandlers());
+                                               : new HierarchicalCommentWidget(
+                                                     c, rowHandlers(), true, &m_threadContext);
                             auto* cell = new QWidget;
                             auto* l = new QVBoxLayout(cell);
                             l->setContentsMargins(8, 4, 8, 4);
@@ -455,9 +460,9 @@ QCoro::Task<> CommentsSheet::applyFilter(QString filter) {
 
 // ---- Local edits ----
 
-CommentRowHandlers CommentsSheet::rowHandlers() {
+CommentThreadCallbacks CommentsSheet::rowHandlers() {
     QPointer self{this};
-    CommentRowHandlers h;
+    CommentThreadCallbacks h;
     h.onReply = [self](const Comment& c) {
         if (self)
             self->_replyToComment(c);
@@ -469,6 +474,14 @@ CommentRowHandlers CommentsSheet::rowHandlers() {
     h.onDelete = [self](const QString& id) {
         if (self)
             self->_removeCommentFromList(id);
+    };
+    // The backend refused a delete, hide or block: the comment shows again.
+    h.onRestore = [self](const Comment& c) {
+        if (!self)
+            return;
+        self->_removedCommentIds.remove(c.id);
+        self->_refreshCommentsStream();
+        self->redraw();
     };
     h.onEdit = [self](const QString& id, const QString& content) {
         if (self)

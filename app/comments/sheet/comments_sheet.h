@@ -2,7 +2,8 @@
 
 #include "app/comments/comment.h"
 #include "app/comments/comment_type.h"
-#include "app/comments/sheet/comment_row_handlers.h"
+#include "app/comments/thread/comment_thread_callbacks.h"
+#include "app/comments/thread/comment_thread_context.h"
 #include "app/posts/post.h"
 #include "app/reactions/reaction_type.h"
 #include "platform/stickers/gif_service_settings.h"
@@ -50,8 +51,8 @@ struct CommentsSheetOptions {
     int voiceTickMs = 1000;
     // The sticker library; this machine's settings file when absent.
     std::optional<stickers::GifServiceSettings> stickers{};
-    // Builds one top-level row; the sheet's own row when empty.
-    std::function<QWidget*(const Comment&, const CommentRowHandlers&)> makeRow{};
+    // Builds one top-level row; the threaded comment view when empty.
+    std::function<QWidget*(const Comment&, const CommentThreadCallbacks&)> makeRow{};
 };
 
 // The bottom sheet in which a user reads and writes the comments of one post: the live tree
@@ -111,7 +112,7 @@ private:
     void redraw();
     void updateComposer();
     Comment buildPending(const QString& text, const std::optional<QString>& mediaUrl) const;
-    CommentRowHandlers rowHandlers();
+    CommentThreadCallbacks rowHandlers();
     QCoro::Task<QString> uploadPending(QString path, bool voice);
     void snack(const QString& text, const QColor& colour);
 
@@ -126,6 +127,8 @@ private:
     std::shared_ptr<MediaApi> m_media;
     std::shared_ptr<PostsApi> m_posts;
     media::MediaPicker* m_picker = nullptr;
+    // Shared by the threaded views of this sheet, on the sheet's own client.
+    CommentThreadContext m_threadContext;
 
     std::optional<QString> _selectedFilePath;
     std::optional<QString> _selectedStickerUrl;

@@ -130,6 +130,10 @@ QWidget* CommentMediaBlock::_buildFileWidget() {
     QFont f = name->font();
     f.setPixelSize(14);
     name->setFont(f);
+    // The row keeps its light background in both themes, so its text stays dark.
+    QPalette pal = name->palette();
+    pal.setColor(QPalette::WindowText, QColor(0x21, 0x21, 0x21));
+    name->setPalette(pal);
     row->addWidget(name, 1);
     auto* open = new QToolButton(box);
     open->setObjectName(u"commentFileOpen"_s);

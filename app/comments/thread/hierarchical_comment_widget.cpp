@@ -39,8 +39,10 @@ const QColor kThreadLineBlue(0x90, 0xCA, 0xF9);
 // anywhere on it.
 class ThreadCommentCard : public QWidget {
 public:
-    explicit ThreadCommentCard(std::function<void()> onLongPress, QWidget* parent = nullptr)
+    // The body starts `raise` px below the top, so the avatar overlaps its upper edge.
+    ThreadCommentCard(int raise, std::function<void()> onLongPress, QWidget* parent = nullptr)
         : QWidget(parent)
+        , m_raise(raise)
         , m_onLongPress(std::move(onLongPress)) {
         m_timer.setSingleShot(true);
         m_timer.setInterval(500);
@@ -55,7 +57,7 @@ protected:
         const ThemeData& theme = ThemeData::of(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF body = QRectF(rect()).adjusted(3, 1, -3, -5);
+        const QRectF body = QRectF(rect()).adjusted(3, m_raise + 1, -3, -5);
         QColor shadow = theme.isDark() ? QColor(255, 255, 255, 13) : QColor(0, 0, 0, 8);
         for (int i = 3; i >= 1; --i) {
             QPainterPath around;
@@ -77,6 +79,7 @@ protected:
     }
 
 private:
+    int m_raise;
     std::function<void()> m_onLongPress;
     QTimer m_timer;
 };
@@ -163,19 +166,20 @@ QWidget* HierarchicalCommentWidget::_buildCard() {
     const ThemeData& theme = ThemeData::of(this);
     const qreal dpr = devicePixelRatioF();
     QPointer<HierarchicalCommentWidget> self(this);
-    auto* card = new ThreadCommentCard([self] {
+    const int radius = reply ? 14 : 18;
+    auto* card = new ThreadCommentCard(qRound(0.85 * radius), [self] {
         if (self)
             self->_showCommentOptions();
     });
     card->setObjectName(u"commentCard"_s);
     auto* col = new QVBoxLayout(card);
-    col->setContentsMargins(15, 11, 15, 15);
+    // The header sits at the very top: raised over the card's upper edge.
+    col->setContentsMargins(15, 0, 15, 15);
     col->setSpacing(0);
 
     // Header: avatar, name line, badges button.
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    const int radius = reply ? 14 : 18;
     auto* avatarTap = new TapArea(card);
     avatarTap->setObjectName(u"commentAvatar"_s);
     avatarTap->setFixedSize(radius * 2, radius * 2);
@@ -261,7 +265,8 @@ QWidget* HierarchicalCommentWidget::_buildCard() {
         m_voice = new CommentVoiceBlock(m_comment, *m_context, card);
         col->addWidget(m_voice);
     }
-    col->addSpacing(8);
+    if (m_comment.totalReactions() > 0)
+        col->addSpacing(8);
     const QString id = m_comment.id;
     auto* summary = new CommentReactionsSummary(
         m_comment,
@@ -372,14 +377,17 @@ void HierarchicalCommentWidget::toggleReplies() {
 void HierarchicalCommentWidget::rebuildReplies() {
     if (m_toggle) {
         const QColor ink = m_expanded ? QColor(0x19, 0x76, 0xD2) : kThreadBlue;
-        m_toggle->setText(
-            CommentThreadRules::toggleLabel(int(m_comment.replies.size()), m_expanded));
         m_toggle->setIcon(Icons::icon(m_expanded ? u"expand_less"_s : u"expand_more"_s, ink, 16));
         m_toggle->setStyleSheet(
             u"QToolButton{background:%1;border:1px solid %2;border-radius:16px;padding:6px 12px;"
             u"color:%3;font-size:12px;font-weight:600;}"_s.arg(
                 m_expanded ? u"#E3F2FD"_s : u"#F5F5F5"_s, m_expanded ? u"#64B5F6"_s : u"#E0E0E0"_s,
                 ink.name()));
+        // Text after the style: the chip's size follows the label instead of eliding it.
+        m_toggle->ensurePolished();
+        m_toggle->setText(
+            CommentThreadRules::toggleLabel(int(m_comment.replies.size()), m_expanded));
+        m_toggle->setFixedSize(m_toggle->sizeHint());
     }
     const QList<Comment> shown = CommentThreadRules::repliesToShow(m_comment, m_expanded);
     // The first reply stays where it is; the others come and go below it.

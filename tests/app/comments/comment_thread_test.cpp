@@ -202,6 +202,7 @@ private Q_SLOTS:
 
         chip->click();
         QCOMPARE(view->replyViews().size(), 1);
+        QApplication::processEvents();
         halvio::test::saveScreenshot(window.get(),
                                      u"comment_thread_nested_"_s + (dark ? u"dark"_s : u"light"_s));
         halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));

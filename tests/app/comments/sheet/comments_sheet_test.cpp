@@ -696,6 +696,7 @@ void CommentsSheetTest::screenshots() {
     HALVIO_AWAIT_OK(f, w.api->createComment(u"الملف المطلوب"_s, postId, CommentType::File,
                                             A{.mediaUrl = stickers.url + u"/files/report.pdf"_s}));
     auto sheet = openSheet(w, postId);
+    sheet->resize(460, 1800); // every kind in one picture
     QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments().size(), 5, 15000);
     sheet->setPendingFile(writePng(files.filePath(u"shot.png"_s), QColor(0x42, 0x85, 0xF4)),
                           CommentType::Image);
