@@ -45,6 +45,21 @@ QVBoxLayout* attachmentBox(QWidget* w) {
     return layout;
 }
 
+// Deletes what the layout holds; a nested layout is itself its item.
+void attachmentsEmpty(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            delete w;
+            delete item;
+        } else if (QLayout* inner = item->layout()) {
+            attachmentsEmpty(inner);
+            delete inner;
+        } else {
+            delete item;
+        }
+    }
+}
+
 } // namespace
 
 ComposerAttachments::ComposerAttachments(QWidget* parent)
@@ -65,14 +80,7 @@ ComposerAttachments::ComposerAttachments(QWidget* parent)
 }
 
 void ComposerAttachments::clear(QWidget* box) {
-    QLayout* layout = box->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (item->widget())
-            delete item->widget();
-        if (item->layout())
-            delete item->layout();
-        delete item;
-    }
+    attachmentsEmpty(box->layout());
 }
 
 void ComposerAttachments::setMedia(const QStringList& files, std::optional<PostType> type) {

@@ -124,6 +124,7 @@ QCoro::Task<QStringList> ComposerPublisher::uploadSlider() {
         const QString address =
             co_await m_services.media->uploadMediaWithContentType(bytes, path, contentType);
         m_stored.append(path);
+        Q_EMIT fileStored(path);
         out.append(address);
     }
     co_return out;
@@ -160,6 +161,7 @@ QCoro::Task<QString> ComposerPublisher::uploadOne(QString storagePath, QString f
                 case UploadStatus::completed:
                     if (r.url && !r.url->isEmpty()) {
                         m_stored.append(storagePath);
+                        Q_EMIT fileStored(storagePath);
                         shot.resolve(*r.url);
                     } else {
                         shot.fail(std::runtime_error("upload gave no address"));

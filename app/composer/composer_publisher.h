@@ -45,6 +45,8 @@ Q_SIGNALS:
     // Progress over all media files; the file's base name and kind.
     void progressed(double fraction, const QString& fileName, const QString& fileType);
     void uploadsFinished();
+    // A file of this publish is in storage (removed again when the publish fails).
+    void fileStored(const QString& storagePath);
 
 private:
     QCoro::Task<> run();

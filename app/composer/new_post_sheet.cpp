@@ -128,7 +128,10 @@ NewPostSheet::NewPostSheet(std::function<void()> onPosted, ComposerServices serv
     refreshChips();
 }
 
-NewPostSheet::~NewPostSheet() = default;
+NewPostSheet::~NewPostSheet() {
+    // The document empties itself as it goes; that is not an edit of the draft.
+    disconnect(m_text, nullptr, this, nullptr);
+}
 
 void NewPostSheet::buildHeader(QLayout* layout) {
     auto* handle = new QWidget;
@@ -424,6 +427,7 @@ QCoro::Task<> NewPostSheet::_submit() {
             });
     connect(job, &ComposerPublisher::uploadsFinished, this, [this] { hideUploadBar(); });
     const OneShot<QString> done = job->done();
+    Q_EMIT publishStarted(job);
     job->start();
 
     // What the end of the publish needs, kept apart from the sheet, which may be gone by then.

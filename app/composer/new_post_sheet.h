@@ -27,6 +27,7 @@ class QToolButton;
 namespace halvio {
 
 class ColorPaletteRows;
+class ComposerPublisher;
 class ComposerAttachments;
 class UploadProgressBar;
 
@@ -103,6 +104,7 @@ public:
     ComposerPost currentPost() const;
 
 Q_SIGNALS:
+    void publishStarted(halvio::ComposerPublisher* job);
     // A publish ended: the new post's id, or empty after a failure.
     void publishFinished(const QString& postId);
 

@@ -158,10 +158,11 @@ QCoro::Task<> LinkDetailsReader::checkAddress(QUrl url) const {
             host.endsWith(u".localhost"_s, Qt::CaseInsensitive))
             throw std::runtime_error("local hosts are not read");
         OneShot<QList<QHostAddress>> shot;
-        QHostInfo::lookupHost(host, const_cast<LinkDetailsReader*>(this), [shot](const QHostInfo& info) {
-            shot.resolve(info.error() == QHostInfo::NoError ? info.addresses()
-                                                            : QList<QHostAddress>{});
-        });
+        QHostInfo::lookupHost(
+            host, const_cast<LinkDetailsReader*>(this), [shot](const QHostInfo& info) {
+                shot.resolve(info.error() == QHostInfo::NoError ? info.addresses()
+                                                                : QList<QHostAddress>{});
+            });
         addresses = co_await shot;
     }
     if (addresses.isEmpty())
