@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/posts/post_type.h"
+
+#include <QColor>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace halvio {
+
+// What the draft composer hands to its publish job: the sheet's content at the moment the
+// publish button was pressed.
+struct ComposerPost {
+    QString text; // trimmed
+    QStringList media;
+    std::optional<PostType> mediaType{};
+    QStringList sliderImages;
+    bool isSlider = false;
+    std::optional<QString> linkUrl{};
+    std::optional<QJsonObject> linkMeta{};
+    std::optional<QString> bgColorHex{};
+    std::optional<QList<QColor>> gradient{};
+    bool isBeforeAfter = false;
+    bool isAnonymous = false;
+    std::optional<int> feelingId{};
+    QString feelingText;
+    QStringList mentionedUserIds;
+};
+
+} // namespace halvio

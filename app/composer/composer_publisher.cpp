@@ -1,0 +1,192 @@
+#include "app/composer/composer_publisher.h"
+
+#include "app/composer/composer_logging.h"
+#include "app/composer/composer_rules.h"
+#include "app/core/error_utils.h"
+#include "app/core/user_facing_error.h"
+#include "app/media/media_api.h"
+#include "app/media/upload_job.h"
+#include "app/media/upload_manager_service.h"
+#include "app/posts/posts_api.h"
+#include "platform/ui/spawn.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+ComposerPublisher::ComposerPublisher(Services services, ComposerPost post)
+    : m_services(services)
+    , m_post(std::move(post)) {}
+
+void ComposerPublisher::start() {
+    QTimer::singleShot(0, this, [this] { spawn(run(), u"composer publish"_s); });
+}
+
+QString ComposerPublisher::failureText(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const UserFacingError& e) {
+        return e.message();
+    } catch (...) {
+    }
+    return ErrorUtils::userFriendlyMessage(error, u"فشل النشر"_s);
+}
+
+QCoro::Task<> ComposerPublisher::run() {
+    std::exception_ptr failure;
+    QString postId;
+    try {
+        postId = co_await publish();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (m_job)
+            m_job->cancel();
+        if (!m_stored.isEmpty()) {
+            const QStringList stored = m_stored;
+            try {
+                co_await m_services.media->removeMedia(stored);
+            } catch (const std::exception& e) {
+                qCDebug(lcComposer)
+                    << "files of a failed publish not removed:" << ErrorUtils::errorText(e);
+            }
+        }
+        m_done.fail(failure);
+    } else {
+        m_done.resolve(postId);
+    }
+    deleteLater();
+}
+
+QCoro::Task<QString> ComposerPublisher::publish() {
+    QStringList slider;
+    if (!m_post.sliderImages.isEmpty() && m_post.isSlider)
+        slider = co_await uploadSlider();
+    QStringList addresses;
+    if (!m_post.media.isEmpty())
+        addresses = co_await uploadMedia();
+
+    NewPost post;
+    post.content = m_post.text;
+    post.type =
+        m_post.mediaType ? *m_post.mediaType : (m_post.linkUrl ? PostType::Link : PostType::Text);
+    if (addresses.size() == 1)
+        post.mediaUrl = addresses.first();
+    else if (addresses.size() > 1)
+        post.mediaUrls = addresses;
+    post.linkUrl = m_post.linkUrl;
+    post.linkMeta = m_post.linkMeta;
+    post.bgColor = m_post.bgColorHex;
+    if (m_post.gradient)
+        post.gradientColors = ComposerRules::gradientText(*m_post.gradient);
+    if (!slider.isEmpty()) {
+        post.sliderImages = slider;
+        post.isSlider = true;
+    }
+    post.isBeforeAfter = m_post.isBeforeAfter;
+    post.isAnonymous = m_post.isAnonymous;
+    const QString postId = co_await m_services.posts->createPostAndReturnId(post);
+
+    if (m_post.feelingId) {
+        const int feelingId = *m_post.feelingId;
+        const QString feelingText = m_post.feelingText;
+        const bool stored =
+            co_await m_services.posts->setPostReaction(postId, feelingId, feelingText);
+        if (!stored)
+            qCDebug(lcComposer) << "the post keeps no feeling";
+    }
+    if (!m_post.mentionedUserIds.isEmpty()) {
+        const QStringList mentioned = m_post.mentionedUserIds;
+        try {
+            co_await m_services.posts->createPostMentions(mentioned, postId);
+        } catch (const std::exception& e) {
+            qCDebug(lcComposer) << "mentions not saved:" << ErrorUtils::errorText(e);
+        }
+    }
+    co_return postId;
+}
+
+QCoro::Task<QStringList> ComposerPublisher::uploadSlider() {
+    QStringList out;
+    for (int i = 0; i < m_post.sliderImages.size(); ++i) {
+        const QString file = m_post.sliderImages.at(i);
+        const QString path =
+            ComposerRules::sliderStoragePath(QDateTime::currentMSecsSinceEpoch(), i, file);
+        const QByteArray bytes = m_services.media->readLocalFile(file);
+        const QString contentType = ComposerRules::sliderContentType(file);
+        // A slider that misses a picture the author chose is not published.
+        const QString address =
+            co_await m_services.media->uploadMediaWithContentType(bytes, path, contentType);
+        m_stored.append(path);
+        Q_EMIT fileStored(path);
+        out.append(address);
+    }
+    co_return out;
+}
+
+QCoro::Task<QStringList> ComposerPublisher::uploadMedia() {
+    QStringList out;
+    const int count = int(m_post.media.size());
+    for (int i = 0; i < count; ++i) {
+        const QString file = m_post.media.at(i);
+        const QString path =
+            ComposerRules::mediaStoragePath(QDateTime::currentMSecsSinceEpoch(), i, file);
+        Q_EMIT progressed(double(i) / count, QFileInfo(file).fileName(),
+                          ComposerRules::getFileType(file));
+        const QString address = co_await uploadOne(path, file, i, count);
+        out.append(address);
+        Q_EMIT progressed(double(i + 1) / count, QFileInfo(file).fileName(),
+                          ComposerRules::getFileType(file));
+    }
+    Q_EMIT uploadsFinished();
+    co_return out;
+}
+
+QCoro::Task<QString> ComposerPublisher::uploadOne(QString storagePath, QString filePath, int index,
+                                                  int count) {
+    UploadJob* job = m_services.uploads->uploadFile(storagePath, filePath);
+    m_job = job;
+    OneShot<QString> shot;
+    const QString name = QFileInfo(filePath).fileName();
+    const QString kind = ComposerRules::getFileType(filePath);
+    connect(job, &UploadJob::progressed, this,
+            [this, shot, job, storagePath, name, kind, index, count](const UploadProgress& r) {
+                switch (r.status) {
+                case UploadStatus::completed:
+                    if (r.url && !r.url->isEmpty()) {
+                        m_stored.append(storagePath);
+                        Q_EMIT fileStored(storagePath);
+                        shot.resolve(*r.url);
+                    } else {
+                        shot.fail(std::runtime_error("upload gave no address"));
+                    }
+                    break;
+                case UploadStatus::error:
+                    job->cancel();
+                    shot.fail(std::runtime_error(r.message.toStdString()));
+                    break;
+                case UploadStatus::paused:
+                    // Kept for later by the upload manager: this post does not wait for it.
+                    job->cancel();
+                    shot.fail(UserFacingError(u"لا يوجد اتصال بالإنترنت"_s));
+                    break;
+                default:
+                    Q_EMIT progressed((index + r.progress) / count, name, kind);
+                    break;
+                }
+            });
+    connect(job, &UploadJob::finished, this,
+            [shot] { shot.fail(std::runtime_error("upload ended without an address")); });
+    shot.failOnDestroy(job, std::runtime_error("upload ended without an address"));
+    const QString address = co_await shot;
+    m_job = nullptr;
+    co_return address;
+}
+
+} // namespace halvio

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/composer/composer_post.h"
+#include "platform/async/one_shot.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <exception>
+
+namespace halvio {
+
+class MediaApi;
+class PostsApi;
+class UploadJob;
+class UploadManagerService;
+
+// One publish of the draft composer, as a job that does not belong to the sheet: it runs to
+// its end when the sheet is gone. Files go up one at a time; a file that gets no address
+// (failed, or kept for later while offline) stops the publish before the post exists, and the
+// files this publish already stored are removed again. The job deletes itself when done.
+class ComposerPublisher : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        PostsApi* posts = nullptr;
+        MediaApi* media = nullptr;
+        UploadManagerService* uploads = nullptr;
+    };
+
+    ComposerPublisher(Services services, ComposerPost post);
+
+    // Starts the publish on the next turn of the event loop.
+    void start();
+
+    // The new post's id, or the failure that stopped the publish.
+    OneShot<QString> done() const { return m_done; }
+    // The failure as the sheet words it.
+    static QString failureText(const std::exception_ptr& error);
+    // Storage paths this publish stored (removed again after a failure).
+    const QStringList& storedPaths() const { return m_stored; }
+
+Q_SIGNALS:
+    // Progress over all media files; the file's base name and kind.
+    void progressed(double fraction, const QString& fileName, const QString& fileType);
+    void uploadsFinished();
+    // A file of this publish is in storage (removed again when the publish fails).
+    void fileStored(const QString& storagePath);
+
+private:
+    QCoro::Task<> run();
+    QCoro::Task<QString> publish();
+    QCoro::Task<QStringList> uploadSlider();
+    QCoro::Task<QStringList> uploadMedia();
+    QCoro::Task<QString> uploadOne(QString storagePath, QString filePath, int index, int count);
+
+    Services m_services;
+    ComposerPost m_post;
+    OneShot<QString> m_done;
+    QStringList m_stored;
+    QPointer<UploadJob> m_job;
+};
+
+} // namespace halvio

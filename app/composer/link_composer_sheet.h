@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+
+namespace halvio {
+
+// The sheet in which the author types a link's label and address. "حفظ الرابط" closes it with
+// a QStringList {address, label}, both trimmed and non-empty; leaving it gives no result.
+class LinkComposerSheet : public QWidget {
+    Q_OBJECT
+public:
+    LinkComposerSheet(const QString& label, const QString& url, QWidget* parent = nullptr);
+
+    QLineEdit* labelField() const { return m_label; }
+    QLineEdit* urlField() const { return m_url; }
+    QLabel* errorLabel() const { return m_error; }
+    void save();
+
+private:
+    QLineEdit* m_label;
+    QLineEdit* m_url;
+    QLabel* m_error;
+};
+
+} // namespace halvio

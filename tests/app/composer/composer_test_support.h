@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/composer/composer_services.h"
+#include "platform/media/media_picker.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace halvio::supabase {
+class SupabaseClient;
+}
+
+namespace halvio::test {
+
+// A picker that hands back what the test queued, without a dialog.
+class QueuedPicker : public media::MediaPicker {
+    Q_OBJECT
+public:
+    using media::MediaPicker::MediaPicker;
+    QList<QStringList> queue;
+    int calls = 0;
+
+    QCoro::Task<std::optional<QString>> pickFile(QWidget* parent, Kind kind) override;
+    QCoro::Task<QStringList> pickFiles(QWidget* parent, Kind kind) override;
+};
+
+// A loopback web server for link pages: each path answers its body after an optional delay,
+// with its status and headers; anything else is 404.
+class PageServer : public QObject {
+    Q_OBJECT
+public:
+    struct Page {
+        QByteArray body;
+        int delayMs = 0;
+        int status = 200;
+        QByteArray location; // for redirects
+    };
+
+    PageServer();
+    QString url(const QString& path) const;
+    void serve(const QString& path, const QByteArray& body, int delayMs = 0) {
+        m_pages.insert(path, Page{body, delayMs, 200, {}});
+    }
+    void redirect(const QString& path, const QString& target) {
+        m_pages.insert(path, Page{{}, 0, 302, target.toUtf8()});
+    }
+    int hits(const QString& path) const { return m_hits.value(path); }
+
+private:
+    void answer(QTcpSocket* socket);
+
+    QTcpServer m_server;
+    QHash<QString, Page> m_pages;
+    QHash<QString, int> m_hits;
+};
+
+// The composer's services for one signed-in client: its own APIs, upload manager, picker,
+// link reader (local pages allowed) and box.
+class ComposerRig {
+public:
+    explicit ComposerRig(supabase::SupabaseClient& client, const QString& userId,
+                         bool failFast = true);
+    ~ComposerRig();
+
+    ComposerServices services;
+    QueuedPicker* picker;
+
+    // A PNG of the size and colour in the rig's folder.
+    QString picture(const QString& name, QColor color, QSize size = {64, 48});
+    QString file(const QString& name, const QByteArray& bytes);
+
+private:
+    struct Owned;
+    std::unique_ptr<Owned> m_owned;
+};
+
+// "<html><head>…meta…</head><body>…</body></html>" for a page with these details.
+QByteArray linkPage(const QString& title, const QString& description, const QString& image);
+
+} // namespace halvio::test
