@@ -2,6 +2,8 @@
 
 #include "app/comments/comment_reactions_summary.h"
 #include "app/comments/comments_api.h"
+#include "app/comments/controls/comment_reaction_button.h"
+#include "app/comments/controls/comment_reaction_saver.h"
 #include "app/comments/thread/comment_media_block.h"
 #include "app/comments/thread/comment_thread_context.h"
 #include "app/comments/thread/comment_thread_rules.h"
@@ -12,6 +14,8 @@
 #include "app/post_card/tap_area.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/network_image.h"
+#include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
 
 #include <QContextMenuEvent>
@@ -265,8 +269,24 @@ QWidget* HierarchicalCommentWidget::_buildCard() {
         m_voice = new CommentVoiceBlock(m_comment, *m_context, card);
         col->addWidget(m_voice);
     }
-    if (m_comment.totalReactions() > 0)
-        col->addSpacing(8);
+    m_summarySlot = new QWidget(card);
+    m_summarySlot->setObjectName(u"commentSummarySlot"_s);
+    auto* summaryBox = new QVBoxLayout(m_summarySlot);
+    summaryBox->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(m_summarySlot);
+    showSummary();
+    return card;
+}
+
+void HierarchicalCommentWidget::showSummary() {
+    QLayout* box = m_summarySlot->layout();
+    while (QLayoutItem* item = box->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    box->setContentsMargins(0, m_comment.totalReactions() > 0 ? 8 : 0, 0, 0);
+    QPointer<HierarchicalCommentWidget> self(this);
     const QString id = m_comment.id;
     auto* summary = new CommentReactionsSummary(
         m_comment,
@@ -274,10 +294,44 @@ QWidget* HierarchicalCommentWidget::_buildCard() {
             if (self)
                 self->_showCommentReactionsSheet(id);
         },
-        card);
+        m_summarySlot);
     summary->setObjectName(u"commentReactionsSummary"_s);
-    col->addWidget(summary, 0, Qt::AlignLeading);
-    return card;
+    box->addWidget(summary);
+    box->setAlignment(summary, Qt::AlignLeading);
+}
+
+bool HierarchicalCommentWidget::applyReactionState(const Comment& comment) {
+    if (comment.id != m_comment.id) {
+        for (HierarchicalCommentWidget* reply : std::as_const(m_replyViews)) {
+            if (reply->applyReactionState(comment))
+                return true;
+        }
+        return false;
+    }
+    m_comment.currentUserReaction = comment.currentUserReaction;
+    m_comment.reactionCounts = comment.reactionCounts;
+    if (m_reaction)
+        m_reaction->setComment(m_comment);
+    showSummary();
+    return true;
+}
+
+QCoro::Task<> HierarchicalCommentWidget::saveReaction(Comment comment, ReactionType kind) {
+    QPointer self{this};
+    if (!m_context->comments)
+        co_return;
+    CommentReactionSaver saver(*m_context->comments);
+    const auto show = [self](const Comment& state) {
+        if (self)
+            self->applyReactionState(state);
+    };
+    const std::optional<QString> failure = co_await saver.react(comment, kind, this, show);
+    if (!self || !failure)
+        co_return;
+    SnackBarOptions options;
+    options.background = QColor(0xF4, 0x43, 0x36);
+    options.textColor = Qt::white;
+    showSnackBar(this, *failure, options);
 }
 
 QString HierarchicalCommentWidget::shownText() const {
@@ -312,10 +366,18 @@ QWidget* HierarchicalCommentWidget::_buildActionButtons() {
     time->setObjectName(u"commentTime"_s);
     row->addWidget(time);
 
-    // Slot of the comment's reaction button (shown for replies with its label).
-    auto* reactionSlot = new QWidget(bar);
-    reactionSlot->setObjectName(u"commentReactionSlot"_s);
-    row->addWidget(reactionSlot);
+    CommentReactionButton::ReactionChanged onReaction = m_callbacks.onReactionChanged;
+    if (!onReaction) {
+        QPointer<HierarchicalCommentWidget> self(this);
+        onReaction = [self](const Comment& comment, ReactionType kind) {
+            if (self)
+                spawn(self->saveReaction(comment, kind), u"comment reaction"_s);
+        };
+    }
+    // Replies show the reaction's label beside its icon.
+    m_reaction = new CommentReactionButton(m_comment, onReaction, m_comment.depth > 0, bar);
+    m_reaction->setObjectName(u"commentReactionButton"_s);
+    row->addWidget(m_reaction);
 
     auto* replyButton = new QToolButton(bar);
     replyButton->setObjectName(u"commentReplyButton"_s);
