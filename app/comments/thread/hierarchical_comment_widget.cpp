@@ -7,6 +7,7 @@
 #include "app/comments/thread/comment_media_block.h"
 #include "app/comments/thread/comment_thread_context.h"
 #include "app/comments/thread/comment_thread_rules.h"
+#include "app/comments/thread/comment_thread_text.h"
 #include "app/comments/thread/comment_voice_block.h"
 #include "app/core/time_utils.h"
 #include "app/post_card/body/rich_text_with_hashtags_mentions.h"
@@ -87,21 +88,6 @@ private:
     std::function<void()> m_onLongPress;
     QTimer m_timer;
 };
-
-QLabel* threadLabel(const QString& text, int pixels, QFont::Weight weight, const QColor& color,
-                    bool italic = false) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(pixels);
-    f.setWeight(weight);
-    f.setItalic(italic);
-    label->setFont(f);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
 
 QLabel* threadGlyph(const QString& name, const QColor& color, int size, qreal dpr) {
     auto* glyph = new QLabel;
@@ -213,7 +199,7 @@ QWidget* HierarchicalCommentWidget::_buildCard() {
     nameLine->setSpacing(4);
     const QColor nameColor = theme.text.bodyLarge.color.isValid() ? theme.text.bodyLarge.color
                                                                   : QColor(0x21, 0x21, 0x21);
-    auto* name = threadLabel(m_resolvedName, 14, QFont::Bold, nameColor);
+    auto* name = commentThreadLabel(m_resolvedName, 14, QFont::Bold, nameColor);
     name->setObjectName(u"commentAuthorName"_s);
     name->setMinimumWidth(0);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -247,7 +233,7 @@ QWidget* HierarchicalCommentWidget::_buildCard() {
 
     if (m_comment.replyToUserName && !m_comment.replyToUserName->isEmpty()) {
         col->addSpacing(6);
-        auto* replyTo = threadLabel(
+        auto* replyTo = commentThreadLabel(
             u"رداً على "_s + TextEncodingUtils::fixUtf8Mojibake(*m_comment.replyToUserName), 12,
             QFont::Normal, kThreadGrey, true);
         replyTo->setObjectName(u"commentReplyTo"_s);
@@ -321,7 +307,7 @@ QCoro::Task<> HierarchicalCommentWidget::saveReaction(Comment comment, ReactionT
     if (!m_context->comments)
         co_return;
     CommentReactionSaver saver(*m_context->comments);
-    const auto show = [self](const Comment& state) {
+    const std::function<void(const Comment&)> show = [self](const Comment& state) {
         if (self)
             self->applyReactionState(state);
     };
@@ -362,7 +348,7 @@ QWidget* HierarchicalCommentWidget::_buildActionButtons() {
     row->setContentsMargins(12, 0, 0, 0);
     row->setSpacing(16);
     auto* time =
-        threadLabel(formatRelativeTime(m_comment.createdAt), 12, QFont::Normal, kThreadGrey);
+        commentThreadLabel(formatRelativeTime(m_comment.createdAt), 12, QFont::Normal, kThreadGrey);
     time->setObjectName(u"commentTime"_s);
     row->addWidget(time);
 
@@ -481,9 +467,9 @@ void HierarchicalCommentWidget::rebuildReplies() {
             marker->setContentsMargins(0, 0, 0, 4);
             marker->setSpacing(4);
             marker->addWidget(threadGlyph(u"reply"_s, kThreadBlue, 12, devicePixelRatioF()));
-            auto* to =
-                threadLabel(u"رد على "_s + TextEncodingUtils::fixUtf8Mojibake(m_comment.userName),
-                            10, QFont::Normal, kThreadGrey, true);
+            auto* to = commentThreadLabel(
+                u"رد على "_s + TextEncodingUtils::fixUtf8Mojibake(m_comment.userName), 10,
+                QFont::Normal, kThreadGrey, true);
             to->setObjectName(u"commentReplyMarker"_s);
             marker->addWidget(to);
             marker->addStretch(1);

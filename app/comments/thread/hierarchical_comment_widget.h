@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -85,6 +87,8 @@ private:
     void runMenuAction(const QString& entry);
     void setShownText(const QString& text);
     void showSummary();
+    QCoro::Task<> removeThen(std::function<QCoro::Task<bool>()> step, QString done, QString failed);
+    QCoro::Task<bool> confirmed(QString title, QString message, QString confirmText, QString name);
     QCoro::Task<> saveReaction(Comment comment, ReactionType kind);
 
     Comment m_comment;
