@@ -209,6 +209,39 @@ private Q_SLOTS:
         halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
     }
 
+    // A placeholder name is looked up in the profile cache; a real one is kept.
+    void authorNameFromTheProfileCache_data() {
+        QTest::addColumn<QString>("ownName");
+        QTest::addColumn<QJsonObject>("cached"); // empty: no entry
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("cached name")
+            << u"مستخدم"_s << QJsonObject{{u"name"_s, u"سارة"_s}, {u"username"_s, u"sara"_s}}
+            << u"سارة"_s;
+        QTest::newRow("cached username")
+            << u"مستخدم"_s << QJsonObject{{u"username"_s, u"sara"_s}} << u"sara"_s;
+        QTest::newRow("empty name")
+            << QString() << QJsonObject{{u"name"_s, u"سارة"_s}} << u"سارة"_s;
+        QTest::newRow("not cached") << u"مستخدم"_s << QJsonObject() << u"مستخدم"_s;
+        QTest::newRow("real name kept")
+            << u"ليلى"_s << QJsonObject{{u"name"_s, u"سارة"_s}} << u"ليلى"_s;
+    }
+    void authorNameFromTheProfileCache() {
+        QFETCH(QString, ownName);
+        QFETCH(QJsonObject, cached);
+        CommentThreadContext context;
+        context.cachedProfile = [cached](QString) -> std::optional<QJsonObject> {
+            return cached.isEmpty() ? std::nullopt : std::optional(cached);
+        };
+        Comment c = localComment(u"n"_s, u"author"_s);
+        c.userName = ownName;
+        auto window = threadHost();
+        auto* view = new HierarchicalCommentWidget(c, {}, true, &context);
+        window->layout()->addWidget(view);
+        QTEST(findByName<QLabel>(view, u"commentAuthorName"_s)->text(), "shown");
+        // No avatar anywhere: the person glyph.
+        QVERIFY(findByName(view, u"commentPersonGlyph"_s));
+    }
+
     void menusOfOwnAndOtherComments_data() {
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<bool>("own");
