@@ -1,6 +1,7 @@
 #include "app/comments/thread/comment_reactions_sheet.h"
 
 #include "app/comments/comments_api.h"
+#include "app/comments/thread/comment_thread_text.h"
 #include "app/core/loading_spinner.h"
 #include "app/core/number_format_util.h"
 #include "app/reactions/reaction_visuals.h"
@@ -20,16 +21,6 @@ using namespace Qt::StringLiterals;
 namespace halvio {
 
 namespace {
-
-QLabel* sheetText(const QString& text, int pixels, QFont::Weight weight) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(pixels);
-    f.setWeight(weight);
-    label->setFont(f);
-    return label;
-}
 
 QString sheetDigits(int n) {
     return NumberFormatUtil::toEasternArabicDigits(QString::number(n));
@@ -94,7 +85,8 @@ void CommentReactionsSheet::show_(const CommentReactionList& list) {
             item->widget()->deleteLater();
         delete item;
     }
-    auto* title = sheetText(u"التفاعلات ("_s + sheetDigits(list.total) + u')', 16, QFont::Bold);
+    auto* title =
+        commentThreadLabel(u"التفاعلات ("_s + sheetDigits(list.total) + u')', 16, QFont::Bold);
     title->setObjectName(u"commentReactionsTitle"_s);
     m_column->addWidget(title);
     m_column->addSpacing(8);
@@ -113,9 +105,9 @@ void CommentReactionsSheet::show_(const CommentReactionList& list) {
                 : QString();
         line->addWidget(new LottieView(animation, still, QSize(28, 28), row), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        auto* heading =
-            sheetText(_reactionTitle(group.type) + u" ("_s + sheetDigits(group.count) + u')', 14,
-                      QFont::Medium);
+        auto* heading = commentThreadLabel(_reactionTitle(group.type) + u" ("_s +
+                                               sheetDigits(group.count) + u')',
+                                           14, QFont::Medium);
         heading->setObjectName(u"commentReactionGroupTitle"_s);
         texts->addWidget(heading);
         if (!group.users.isEmpty()) {
@@ -138,8 +130,8 @@ void CommentReactionsSheet::show_(const CommentReactionList& list) {
                     avatar->setFixedSize(20, 20);
                     chipLine->addWidget(avatar);
                 }
-                chipLine->addWidget(sheetText(person.name.isEmpty() ? u"مستخدم"_s : person.name, 12,
-                                              QFont::Normal));
+                chipLine->addWidget(commentThreadLabel(
+                    person.name.isEmpty() ? u"مستخدم"_s : person.name, 12, QFont::Normal));
                 people->addWidget(chip);
             }
             people->addStretch(1);

@@ -3,6 +3,7 @@
 #include "app/comments/comments_api.h"
 #include "app/comments/thread/comment_thread_context.h"
 #include "app/comments/thread/comment_thread_rules.h"
+#include "app/comments/thread/comment_thread_text.h"
 #include "app/core/number_format_util.h"
 #include "platform/media/audio_player.h"
 #include "platform/ui/icons.h"
@@ -64,19 +65,6 @@ private:
     const CommentVoiceBlock* m_block;
 };
 
-QLabel* voiceText(const QString& text, int pixels, QFont::Weight weight, const QColor& colour) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(pixels);
-    f.setWeight(weight);
-    label->setFont(f);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    label->setPalette(pal);
-    return label;
-}
-
 SnackBarOptions voiceSnack(const QColor& background) {
     SnackBarOptions options;
     options.background = background;
@@ -111,7 +99,8 @@ CommentVoiceBlock::CommentVoiceBlock(Comment comment, CommentThreadContext& cont
     auto* mic = new QLabel(this);
     mic->setPixmap(Icons::pixmap(u"mic"_s, kVoiceBlue, 16, dpr));
     head->addWidget(mic);
-    head->addWidget(voiceText(u"رسالة صوتية"_s, 12, QFont::Medium, QColor(0x19, 0x76, 0xD2)));
+    head->addWidget(
+        commentThreadLabel(u"رسالة صوتية"_s, 12, QFont::Medium, QColor(0x19, 0x76, 0xD2)));
     head->addStretch(1);
     col->addLayout(head);
     col->addSpacing(4);
@@ -121,14 +110,14 @@ CommentVoiceBlock::CommentVoiceBlock(Comment comment, CommentThreadContext& cont
     col->addSpacing(2);
     auto* info = new QHBoxLayout;
     info->setSpacing(4);
-    m_time = voiceText({}, 10, QFont::Normal, kVoiceGrey);
+    m_time = commentThreadLabel({}, 10, QFont::Normal, kVoiceGrey);
     m_time->setObjectName(u"commentVoiceTime"_s);
     info->addWidget(m_time, 1);
     info->addSpacing(8);
     auto* phones = new QLabel(this);
     phones->setPixmap(Icons::pixmap(u"headphones"_s, kVoiceGrey, 12, dpr));
     info->addWidget(phones);
-    m_listens = voiceText({}, 10, QFont::Normal, QColor(0x61, 0x61, 0x61));
+    m_listens = commentThreadLabel({}, 10, QFont::Normal, QColor(0x61, 0x61, 0x61));
     m_listens->setObjectName(u"commentVoiceListens"_s);
     info->addWidget(m_listens);
     m_equaliser = new QLabel(this);

@@ -2,9 +2,12 @@
 
 #include "app/comments/comment_reactions_summary.h"
 #include "app/comments/comments_api.h"
+#include "app/comments/controls/comment_reaction_button.h"
+#include "app/comments/controls/comment_reaction_saver.h"
 #include "app/comments/thread/comment_media_block.h"
 #include "app/comments/thread/comment_thread_context.h"
 #include "app/comments/thread/comment_thread_rules.h"
+#include "app/comments/thread/comment_thread_text.h"
 #include "app/comments/thread/comment_voice_block.h"
 #include "app/core/time_utils.h"
 #include "app/post_card/body/rich_text_with_hashtags_mentions.h"
@@ -12,6 +15,8 @@
 #include "app/post_card/tap_area.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/network_image.h"
+#include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
 
 #include <QContextMenuEvent>
@@ -83,21 +88,6 @@ private:
     std::function<void()> m_onLongPress;
     QTimer m_timer;
 };
-
-QLabel* threadLabel(const QString& text, int pixels, QFont::Weight weight, const QColor& color,
-                    bool italic = false) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(pixels);
-    f.setWeight(weight);
-    f.setItalic(italic);
-    label->setFont(f);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
 
 QLabel* threadGlyph(const QString& name, const QColor& color, int size, qreal dpr) {
     auto* glyph = new QLabel;
@@ -209,7 +199,7 @@ QWidget* HierarchicalCommentWidget::_buildCard() {
     nameLine->setSpacing(4);
     const QColor nameColor = theme.text.bodyLarge.color.isValid() ? theme.text.bodyLarge.color
                                                                   : QColor(0x21, 0x21, 0x21);
-    auto* name = threadLabel(m_resolvedName, 14, QFont::Bold, nameColor);
+    auto* name = commentThreadLabel(m_resolvedName, 14, QFont::Bold, nameColor);
     name->setObjectName(u"commentAuthorName"_s);
     name->setMinimumWidth(0);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -243,7 +233,7 @@ QWidget* HierarchicalCommentWidget::_buildCard() {
 
     if (m_comment.replyToUserName && !m_comment.replyToUserName->isEmpty()) {
         col->addSpacing(6);
-        auto* replyTo = threadLabel(
+        auto* replyTo = commentThreadLabel(
             u"رداً على "_s + TextEncodingUtils::fixUtf8Mojibake(*m_comment.replyToUserName), 12,
             QFont::Normal, kThreadGrey, true);
         replyTo->setObjectName(u"commentReplyTo"_s);
@@ -265,8 +255,24 @@ QWidget* HierarchicalCommentWidget::_buildCard() {
         m_voice = new CommentVoiceBlock(m_comment, *m_context, card);
         col->addWidget(m_voice);
     }
-    if (m_comment.totalReactions() > 0)
-        col->addSpacing(8);
+    m_summarySlot = new QWidget(card);
+    m_summarySlot->setObjectName(u"commentSummarySlot"_s);
+    auto* summaryBox = new QVBoxLayout(m_summarySlot);
+    summaryBox->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(m_summarySlot);
+    showSummary();
+    return card;
+}
+
+void HierarchicalCommentWidget::showSummary() {
+    QLayout* box = m_summarySlot->layout();
+    while (QLayoutItem* item = box->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    box->setContentsMargins(0, m_comment.totalReactions() > 0 ? 8 : 0, 0, 0);
+    QPointer<HierarchicalCommentWidget> self(this);
     const QString id = m_comment.id;
     auto* summary = new CommentReactionsSummary(
         m_comment,
@@ -274,10 +280,44 @@ QWidget* HierarchicalCommentWidget::_buildCard() {
             if (self)
                 self->_showCommentReactionsSheet(id);
         },
-        card);
+        m_summarySlot);
     summary->setObjectName(u"commentReactionsSummary"_s);
-    col->addWidget(summary, 0, Qt::AlignLeading);
-    return card;
+    box->addWidget(summary);
+    box->setAlignment(summary, Qt::AlignLeading);
+}
+
+bool HierarchicalCommentWidget::applyReactionState(const Comment& comment) {
+    if (comment.id != m_comment.id) {
+        for (HierarchicalCommentWidget* reply : std::as_const(m_replyViews)) {
+            if (reply->applyReactionState(comment))
+                return true;
+        }
+        return false;
+    }
+    m_comment.currentUserReaction = comment.currentUserReaction;
+    m_comment.reactionCounts = comment.reactionCounts;
+    if (m_reaction)
+        m_reaction->setComment(m_comment);
+    showSummary();
+    return true;
+}
+
+QCoro::Task<> HierarchicalCommentWidget::saveReaction(Comment comment, ReactionType kind) {
+    QPointer self{this};
+    if (!m_context->comments)
+        co_return;
+    CommentReactionSaver saver(*m_context->comments);
+    const std::function<void(const Comment&)> show = [self](const Comment& state) {
+        if (self)
+            self->applyReactionState(state);
+    };
+    const std::optional<QString> failure = co_await saver.react(comment, kind, this, show);
+    if (!self || !failure)
+        co_return;
+    SnackBarOptions options;
+    options.background = QColor(0xF4, 0x43, 0x36);
+    options.textColor = Qt::white;
+    showSnackBar(this, *failure, options);
 }
 
 QString HierarchicalCommentWidget::shownText() const {
@@ -308,14 +348,22 @@ QWidget* HierarchicalCommentWidget::_buildActionButtons() {
     row->setContentsMargins(12, 0, 0, 0);
     row->setSpacing(16);
     auto* time =
-        threadLabel(formatRelativeTime(m_comment.createdAt), 12, QFont::Normal, kThreadGrey);
+        commentThreadLabel(formatRelativeTime(m_comment.createdAt), 12, QFont::Normal, kThreadGrey);
     time->setObjectName(u"commentTime"_s);
     row->addWidget(time);
 
-    // Slot of the comment's reaction button (shown for replies with its label).
-    auto* reactionSlot = new QWidget(bar);
-    reactionSlot->setObjectName(u"commentReactionSlot"_s);
-    row->addWidget(reactionSlot);
+    CommentReactionButton::ReactionChanged onReaction = m_callbacks.onReactionChanged;
+    if (!onReaction) {
+        QPointer<HierarchicalCommentWidget> self(this);
+        onReaction = [self](const Comment& comment, ReactionType kind) {
+            if (self)
+                spawn(self->saveReaction(comment, kind), u"comment reaction"_s);
+        };
+    }
+    // Replies show the reaction's label beside its icon.
+    m_reaction = new CommentReactionButton(m_comment, onReaction, m_comment.depth > 0, bar);
+    m_reaction->setObjectName(u"commentReactionButton"_s);
+    row->addWidget(m_reaction);
 
     auto* replyButton = new QToolButton(bar);
     replyButton->setObjectName(u"commentReplyButton"_s);
@@ -419,9 +467,9 @@ void HierarchicalCommentWidget::rebuildReplies() {
             marker->setContentsMargins(0, 0, 0, 4);
             marker->setSpacing(4);
             marker->addWidget(threadGlyph(u"reply"_s, kThreadBlue, 12, devicePixelRatioF()));
-            auto* to =
-                threadLabel(u"رد على "_s + TextEncodingUtils::fixUtf8Mojibake(m_comment.userName),
-                            10, QFont::Normal, kThreadGrey, true);
+            auto* to = commentThreadLabel(
+                u"رد على "_s + TextEncodingUtils::fixUtf8Mojibake(m_comment.userName), 10,
+                QFont::Normal, kThreadGrey, true);
             to->setObjectName(u"commentReplyMarker"_s);
             marker->addWidget(to);
             marker->addStretch(1);

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -15,6 +17,7 @@ class QVBoxLayout;
 namespace halvio {
 
 class CommentMediaBlock;
+class CommentReactionButton;
 class CommentVoiceBlock;
 struct CommentThreadContext;
 class RichTextWithHashtagsMentions;
@@ -26,8 +29,10 @@ class RichTextWithHashtagsMentions;
 //
 // The view draws the card (author, text, media, voice, reaction summary), the action row
 // (time, reaction button, "رد", menu) and the replies, collapsed to the first one when there
-// are two or more. Its menus edit, delete, hide, report and block; the host's list changes
-// only through the callbacks, and what the backend refuses is put back through them.
+// are two or more. A reaction goes to the host's onReactionChanged; without one the view
+// stores it itself (shown at once, put back when refused). Its menus edit, delete, hide, report and
+// block; the host's list changes only through the callbacks, and what the backend refuses is put
+// back through them.
 class HierarchicalCommentWidget : public QWidget {
     Q_OBJECT
 
@@ -47,6 +52,10 @@ public:
     QList<HierarchicalCommentWidget*> replyViews() const { return m_replyViews; }
     // The text shown in the card (after an edit, the edited text).
     QString shownText() const;
+    // Shows a reaction state of this comment or of a reply below it (after the host stored a
+    // reaction, or the old state after a refusal). False when no view here shows that id.
+    bool applyReactionState(const Comment& comment);
+    CommentReactionButton* reactionButton() const { return m_reaction; }
     CommentVoiceBlock* voiceBlock() const { return m_voice; }
     CommentMediaBlock* mediaBlock() const { return m_media; }
 
@@ -77,6 +86,10 @@ private:
     QString displayName() const;
     void runMenuAction(const QString& entry);
     void setShownText(const QString& text);
+    void showSummary();
+    QCoro::Task<> removeThen(std::function<QCoro::Task<bool>()> step, QString done, QString failed);
+    QCoro::Task<bool> confirmed(QString title, QString message, QString confirmText, QString name);
+    QCoro::Task<> saveReaction(Comment comment, ReactionType kind);
 
     Comment m_comment;
     CommentThreadCallbacks m_callbacks;
@@ -93,6 +106,8 @@ private:
     RichTextWithHashtagsMentions* m_text = nullptr;
     QVBoxLayout* m_textSlot = nullptr;
     CommentVoiceBlock* m_voice = nullptr;
+    CommentReactionButton* m_reaction = nullptr;
+    QWidget* m_summarySlot = nullptr;
     CommentMediaBlock* m_media = nullptr;
     QList<HierarchicalCommentWidget*> m_replyViews;
 };

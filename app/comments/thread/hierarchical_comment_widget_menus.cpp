@@ -5,6 +5,7 @@
 #include "app/comments/thread/comment_reactions_sheet.h"
 #include "app/comments/thread/comment_thread_context.h"
 #include "app/comments/thread/comment_thread_rules.h"
+#include "app/comments/thread/comment_thread_text.h"
 #include "app/core/time_utils.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/confirm.h"
@@ -91,18 +92,8 @@ QPushButton* menuRow(const MenuEntry& entry, const QColor& glyphColour, const QC
 }
 
 QLabel* menuText(const QString& text, int pixels, QFont::Weight weight, const QColor& colour) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = commentThreadLabel(text, pixels, weight, colour);
     label->setWordWrap(true);
-    QFont f = label->font();
-    f.setPixelSize(pixels);
-    f.setWeight(weight);
-    label->setFont(f);
-    if (colour.isValid()) {
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, colour);
-        label->setPalette(pal);
-    }
     return label;
 }
 
@@ -279,58 +270,73 @@ QCoro::Task<> HierarchicalCommentWidget::_performEditComment(QString commentId, 
     menuMessage(anchor, u"فشل في تعديل التعليق"_s, kMenuRed);
 }
 
-QCoro::Task<> HierarchicalCommentWidget::_deleteComment() {
-    QPointer self{this};
-    ConfirmOptions question;
-    question.title = u"حذف التعليق"_s;
-    question.message = u"هل أنت متأكد من حذف هذا التعليق؟"_s;
-    question.confirmText = u"حذف"_s;
-    question.objectName = u"commentDeleteQuestion"_s;
-    question.confirmObjectName = u"commentDeleteConfirm"_s;
-    question.cancelObjectName = u"commentDeleteCancel"_s;
-    const bool agreed = co_await confirm(this, question);
-    if (!self || !agreed)
-        co_return;
+// The comment leaves the host's list at once; `step` asks the backend, and what it refuses
+// is put back. Nothing here touches the view after the removal: the host may have taken it.
+QCoro::Task<> HierarchicalCommentWidget::removeThen(std::function<QCoro::Task<bool>()> step,
+                                                    QString done, QString failed) {
     const QPointer<QWidget> anchor = menuAnchorOf(this);
     const CommentThreadCallbacks callbacks = m_callbacks;
     const Comment comment = m_comment;
-    CommentsApi* api = m_context->comments;
     if (callbacks.onDelete)
         callbacks.onDelete(comment.id);
-    bool deleted = false;
-    if (api) {
-        const QString id = comment.id;
-        deleted = co_await api->deleteComment(id);
+    bool accepted = false;
+    if (step) {
+        QCoro::Task<bool> asked = step();
+        accepted = co_await std::move(asked);
     }
-    if (deleted) {
-        menuMessage(anchor, u"تم حذف التعليق"_s, kMenuGreen);
+    if (accepted) {
+        menuMessage(anchor, done, kMenuGreen);
         co_return;
     }
     if (callbacks.onRestore)
         callbacks.onRestore(comment);
-    menuMessage(anchor, u"فشل في حذف التعليق"_s, kMenuRed);
+    menuMessage(anchor, failed, kMenuRed);
+}
+
+QCoro::Task<bool> HierarchicalCommentWidget::confirmed(QString title, QString message,
+                                                       QString confirmText, QString name) {
+    ConfirmOptions question;
+    question.title = title;
+    question.message = message;
+    question.confirmText = confirmText;
+    question.objectName = name + u"Question"_s;
+    question.confirmObjectName = name + u"Confirm"_s;
+    question.cancelObjectName = name + u"Cancel"_s;
+    const bool agreed = co_await confirm(this, question);
+    co_return agreed;
+}
+
+QCoro::Task<> HierarchicalCommentWidget::_deleteComment() {
+    QPointer self{this};
+    const QString title = u"حذف التعليق"_s;
+    const QString message = u"هل أنت متأكد من حذف هذا التعليق؟"_s;
+    const QString action = u"حذف"_s;
+    const QString name = u"commentDelete"_s;
+    const bool agreed = co_await confirmed(title, message, action, name);
+    if (!self || !agreed)
+        co_return;
+    CommentsApi* api = m_context->comments;
+    const QString id = m_comment.id;
+    std::function<QCoro::Task<bool>()> step;
+    if (api)
+        step = [api, id]() { return api->deleteComment(id); };
+    const QString done = u"تم حذف التعليق"_s;
+    const QString failed = u"فشل في حذف التعليق"_s;
+    co_await removeThen(step, done, failed);
 }
 
 QCoro::Task<> HierarchicalCommentWidget::_hideComment() {
-    const QPointer<QWidget> anchor = menuAnchorOf(this);
-    const CommentThreadCallbacks callbacks = m_callbacks;
-    const Comment comment = m_comment;
     CommentsApi* api = m_context->comments;
-    if (!callbacks.onDelete || !api) {
-        menuMessage(anchor, u"فشل في إخفاء التعليق"_s, kMenuRed);
+    if (!m_callbacks.onDelete || !api) {
+        menuMessage(menuAnchorOf(this), u"فشل في إخفاء التعليق"_s, kMenuRed);
         co_return;
     }
-    callbacks.onDelete(comment.id);
-    const QString id = comment.id;
-    const bool hidden = co_await api->hideComment(id);
-    if (hidden) {
-        menuMessage(anchor, u"تم إخفاء التعليق"_s, kMenuGreen);
-        co_return;
-    }
-    // Not hidden for the reader: it belongs in the list again.
-    if (callbacks.onRestore)
-        callbacks.onRestore(comment);
-    menuMessage(anchor, u"فشل في إخفاء التعليق"_s, kMenuRed);
+    const QString id = m_comment.id;
+    // Not hidden for the reader (the operation answers false): it belongs in the list again.
+    const std::function<QCoro::Task<bool>()> step = [api, id]() { return api->hideComment(id); };
+    const QString done = u"تم إخفاء التعليق"_s;
+    const QString failed = u"فشل في إخفاء التعليق"_s;
+    co_await removeThen(step, done, failed);
 }
 
 QCoro::Task<> HierarchicalCommentWidget::_reportComment() {
@@ -389,39 +395,29 @@ QCoro::Task<> HierarchicalCommentWidget::_submitReport(QString reason) {
 
 QCoro::Task<> HierarchicalCommentWidget::_blockUser() {
     QPointer self{this};
-    ConfirmOptions question;
-    question.title = u"حظر المستخدم"_s;
-    question.message = u"هل أنت متأكد من حظر "_s + displayName() + u"؟"_s;
-    question.confirmText = u"حظر"_s;
-    question.objectName = u"commentBlockQuestion"_s;
-    question.confirmObjectName = u"commentBlockConfirm"_s;
-    question.cancelObjectName = u"commentBlockCancel"_s;
-    const bool agreed = co_await confirm(this, question);
+    const QString title = u"حظر المستخدم"_s;
+    const QString message = u"هل أنت متأكد من حظر "_s + displayName() + u"؟"_s;
+    const QString action = u"حظر"_s;
+    const QString name = u"commentBlock"_s;
+    const bool agreed = co_await confirmed(title, message, action, name);
     if (!self || !agreed)
         co_return;
-    const QPointer<QWidget> anchor = menuAnchorOf(this);
-    const CommentThreadCallbacks callbacks = m_callbacks;
-    const Comment comment = m_comment;
     const auto block = m_context->blockUser;
-    if (callbacks.onDelete)
-        callbacks.onDelete(comment.id);
-    bool blocked = false;
+    const QString userId = m_comment.userId;
+    std::function<QCoro::Task<bool>()> step;
     if (block) {
-        try {
-            const QString userId = comment.userId;
-            co_await block(userId);
-            blocked = true;
-        } catch (const std::exception&) {
-            blocked = false;
-        }
+        step = [block, userId]() -> QCoro::Task<bool> {
+            try {
+                co_await block(userId);
+            } catch (const std::exception&) {
+                co_return false;
+            }
+            co_return true;
+        };
     }
-    if (blocked) {
-        menuMessage(anchor, u"تم حظر المستخدم"_s, kMenuGreen);
-        co_return;
-    }
-    if (callbacks.onRestore)
-        callbacks.onRestore(comment);
-    menuMessage(anchor, u"فشل في حظر المستخدم"_s, kMenuRed);
+    const QString done = u"تم حظر المستخدم"_s;
+    const QString failed = u"فشل في حظر المستخدم"_s;
+    co_await removeThen(step, done, failed);
 }
 
 void HierarchicalCommentWidget::_viewUserProfile(const QString& userId) {

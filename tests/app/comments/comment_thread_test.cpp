@@ -4,6 +4,7 @@
 // addresses outside the project's storage refused. Screenshots light and dark.
 #include "app/comments/comment_stream.h"
 #include "app/comments/comments_api.h"
+#include "app/comments/controls/comment_reaction_button.h"
 #include "app/comments/thread/comment_media_block.h"
 #include "app/comments/thread/comment_reactions_sheet.h"
 #include "app/comments/thread/comment_thread_context.h"
@@ -208,6 +209,39 @@ private Q_SLOTS:
         halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
     }
 
+    // A placeholder name is looked up in the profile cache; a real one is kept.
+    void authorNameFromTheProfileCache_data() {
+        QTest::addColumn<QString>("ownName");
+        QTest::addColumn<QJsonObject>("cached"); // empty: no entry
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("cached name")
+            << u"مستخدم"_s << QJsonObject{{u"name"_s, u"سارة"_s}, {u"username"_s, u"sara"_s}}
+            << u"سارة"_s;
+        QTest::newRow("cached username")
+            << u"مستخدم"_s << QJsonObject{{u"username"_s, u"sara"_s}} << u"sara"_s;
+        QTest::newRow("empty name")
+            << QString() << QJsonObject{{u"name"_s, u"سارة"_s}} << u"سارة"_s;
+        QTest::newRow("not cached") << u"مستخدم"_s << QJsonObject() << u"مستخدم"_s;
+        QTest::newRow("real name kept")
+            << u"ليلى"_s << QJsonObject{{u"name"_s, u"سارة"_s}} << u"ليلى"_s;
+    }
+    void authorNameFromTheProfileCache() {
+        QFETCH(QString, ownName);
+        QFETCH(QJsonObject, cached);
+        CommentThreadContext context;
+        context.cachedProfile = [cached](QString) -> std::optional<QJsonObject> {
+            return cached.isEmpty() ? std::nullopt : std::optional(cached);
+        };
+        Comment c = localComment(u"n"_s, u"author"_s);
+        c.userName = ownName;
+        auto window = threadHost();
+        auto* view = new HierarchicalCommentWidget(c, {}, true, &context);
+        window->layout()->addWidget(view);
+        QTEST(findByName<QLabel>(view, u"commentAuthorName"_s)->text(), "shown");
+        // No avatar anywhere: the person glyph.
+        QVERIFY(findByName(view, u"commentPersonGlyph"_s));
+    }
+
     void menusOfOwnAndOtherComments_data() {
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<bool>("own");
@@ -380,6 +414,58 @@ private Q_SLOTS:
         QCOMPARE(view->shownText(), u"نص e"_s);
         QTRY_COMPARE_WITH_TIMEOUT(snackText(window.get()), u"لا يمكن حفظ تعليق فارغ"_s, 5000);
         halvio::clearSnackBars(window.get());
+    }
+
+    // A host's callback gets the reaction unchanged; without one the view stores it.
+    void reactionGoesToTheHostOrIsStored() {
+        auto author = user(u"writer"_s);
+        auto fan = user(u"liker"_s);
+        QVERIFY(author->ok() && fan->ok());
+        const QString postId = adminPost(author->id());
+        HALVIO_AWAIT_OK(id, author->api->createComment(u"أعجبني؟"_s, postId, CommentType::Text));
+        const QList<Comment> tree = readTree(*fan->api, postId);
+        QCOMPARE(tree.size(), 1);
+        const auto stored = [&] {
+            return harness
+                .adminRest("GET",
+                           u"/rest/v1/comment_reactions?select=type&comment_id=eq."_s + *id.value)
+                .toArray();
+        };
+        auto window = threadHost();
+        QList<int> reported;
+        CommentThreadCallbacks callbacks;
+        callbacks.onReactionChanged = [&](const Comment& c, halvio::ReactionType kind) {
+            QCOMPARE(c.id, *id.value);
+            reported << int(kind);
+        };
+        auto* hosted = new HierarchicalCommentWidget(tree.first(), callbacks, true, &fan->context);
+        window->layout()->addWidget(hosted);
+        QTest::mouseClick(findByName(hosted, u"commentReactionTap"_s), Qt::LeftButton);
+        QCOMPARE(reported, QList<int>{int(halvio::ReactionType::Like)});
+        QVERIFY(stored().isEmpty());
+        // The host stored it and shows the result on the reply's view through the thread.
+        Comment liked = tree.first();
+        liked.currentUserReaction = halvio::ReactionType::Like;
+        liked.reactionCounts = {{halvio::ReactionType::Like, 1}};
+        QVERIFY(hosted->applyReactionState(liked));
+        QCOMPARE(int(hosted->reactionButton()->currentReaction()), int(halvio::ReactionType::Like));
+
+        auto* own = new HierarchicalCommentWidget(tree.first(), {}, true, &fan->context);
+        window->layout()->addWidget(own);
+        QTest::mouseClick(findByName(own, u"commentReactionTap"_s), Qt::LeftButton);
+        QCOMPARE(int(own->reactionButton()->currentReaction()), int(halvio::ReactionType::Like));
+        QTRY_COMPARE_WITH_TIMEOUT(stored().size(), 1, 15000);
+        QCOMPARE(stored().first().toObject().value(u"type"_s).toString(), u"like"_s);
+        QCOMPARE(own->reactionButton()->total(), 1);
+        // The author hears of it (and the save's follow-ups are over before the users go).
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !harness
+                 .adminRest("GET", u"/rest/v1/notifications?type=eq.comment_reaction"
+                                   u"&receiver_id=eq."_s +
+                                       author->id())
+                 .toArray()
+                 .isEmpty(),
+            15000);
     }
 
     void voiceBlockCountsOneListenPerUser() {
