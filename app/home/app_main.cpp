@@ -11,6 +11,7 @@
 #include "app/core/interface_preferences.h"
 #include "app/core/push_service.h"
 #include "app/core/supabase_service.h"
+#include "app/home/cross_area_hooks.h"
 #include "app/home/my_app.h"
 #include "app/offline/simple_offline_service.h"
 #include "app/post_actions/post_action_screens.h"
@@ -156,6 +157,7 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
         co_return;
     PostViewsScreens::install();
     CommentControlsScreens::install();
+    installCrossAreaHooks();
     auto* root = new MyApp();
     startupStamp(clock, "root-built");
     if (qEnvironmentVariableIntValue("HALVIO_EXIT_AFTER_FIRST_FRAME") == 1)

@@ -1,0 +1,40 @@
+#include "app/home/cross_area_hooks.h"
+
+#include "app/comments/controls/comment_permission_sheet.h"
+#include "app/composer/composer_services.h"
+#include "app/post_actions/post_action_menu.h"
+#include "app/post_views/article/article_post_page.h"
+#include "platform/ui/spawn.h"
+
+#include <QPointer>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+QCoro::Task<bool> openArticleEditorFrom(QWidget* context) {
+    const PageResult result = ArticlePostPage::open(context);
+    const QVariant answer = co_await result;
+    co_return answer.toBool();
+}
+
+} // namespace
+
+void installCrossAreaHooks() {
+    PostActionMenu::services().commentPermissionSheet = [](QWidget* context, QString permission,
+                                                           QString postId,
+                                                           std::function<void(QString)> onChanged) {
+        const std::function<void(const QString&)> changed = [onChanged](const QString& v) {
+            if (onChanged)
+                onChanged(v);
+        };
+        spawn(showCommentPermissionSheet(context, permission, changed, postId),
+              u"comment permission sheet"_s);
+    };
+    ComposerServices::processDefault().openArticleEditor = openArticleEditorFrom;
+}
+
+} // namespace halvio
