@@ -41,6 +41,10 @@ ModalRoute::ModalRoute(QWidget* content, bool dismissible, int animationMs)
 }
 
 ModalRoute::~ModalRoute() {
+    // The content is deleted with the children, after this object's members: its destroyed
+    // signal must not reach the handler above by then.
+    if (m_content)
+        disconnect(m_content, nullptr, this, nullptr);
     m_result->complete({});
 }
 

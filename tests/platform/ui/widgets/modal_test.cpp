@@ -216,6 +216,17 @@ private Q_SLOTS:
         sheet->close();
     }
 
+    // The window goes with a sheet open: the route ends with an empty result, no crash.
+    void windowDeletedWithASheetOpen() {
+        auto awaited = std::make_shared<ModalAwaited>();
+        awaitModalInto(showBottomSheet(m_window, sheetContent(100), {.animationMs = 0}), awaited);
+        QVERIFY(ModalRoute::topmost(m_window));
+        delete m_window;
+        m_window = nullptr;
+        QTRY_COMPARE_WITH_TIMEOUT(awaited->resumed, 1, 2000);
+        QVERIFY(!awaited->value.isValid());
+    }
+
     void sheetSlidesIn() {
         showBottomSheet(m_window, sheetContent(100), {.animationMs = 150});
         auto* sheet = ModalRoute::topmost(m_window);
