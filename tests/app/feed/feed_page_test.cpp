@@ -18,6 +18,7 @@
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -463,13 +464,19 @@ private Q_SLOTS:
             posts << insertPost(ids.at(i), u"منشور حديث %1"_s.arg(i + 1));
         auto reader = openFeed(u"recent-reader"_s, 900);
         QVERIFY(reader);
+        // Other suites post at the same time: page on until all of these are listed.
         QVERIFY(waitFor(
             [&] {
                 const QStringList listed = reader->listedIds();
-                return std::all_of(posts.begin(), posts.end(),
-                                   [&](const QString& id) { return listed.contains(id); });
+                const bool all = std::all_of(posts.begin(), posts.end(), [&](const QString& id) {
+                    return listed.contains(id);
+                });
+                if (!all && !reader->page->isLoading() && !reader->page->feed().isLoadingMore() &&
+                    reader->page->feed().hasMore())
+                    halvio::spawn(reader->page->_loadMore(), u"test paging"_s);
+                return all;
             },
-            20000));
+            30000));
         halvio::RecentPostersCard* card = reader->page->recentPostersCard();
         QVERIFY(card);
         QVERIFY(card->isShown());
