@@ -401,8 +401,10 @@ void PostsPoliciesTest::proceduresActOnlyForTheCaller() {
     const CallOutcome o = runCall(other.client->rpc(procedure, args).execute());
     QVERIFY(o.done);
     QVERIFY(o.error);
-    QCOMPARE(h.admin("GET", u"/rest/v1/reactions?post_id=eq."_s + id).data.toArray().size(), 0);
-    QCOMPARE(h.admin("GET", u"/rest/v1/post_views?post_id=eq."_s + id).data.toArray().size(), 0);
+    // Only rows in the author's name: readers elsewhere in the suite may see the post in a feed.
+    const QString forAuthor = u"?post_id=eq."_s + id + u"&user_id=eq."_s + author.id;
+    QCOMPARE(h.admin("GET", u"/rest/v1/reactions"_s + forAuthor).data.toArray().size(), 0);
+    QCOMPARE(h.admin("GET", u"/rest/v1/post_views"_s + forAuthor).data.toArray().size(), 0);
 }
 
 void PostsPoliciesTest::viewsAreCountedOncePerUser() {
