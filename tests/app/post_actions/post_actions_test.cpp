@@ -509,6 +509,37 @@ private Q_SLOTS:
         QCOMPARE(feedPostsOf(author.id), 2);
     }
 
+    // Another user can neither read, remove nor add rows of someone's watch-later list.
+    void watchLaterRowsBelongToTheirUser() {
+        const auto author = makeUser(u"wl_author"_s);
+        const auto viewer = makeUser(u"wl_viewer"_s);
+        const auto stranger = makeUser(u"wl_stranger"_s);
+        QVERIFY(author.valid() && viewer.valid() && stranger.valid());
+        const QString postId = insertPost(
+            author.id, u"فيديو"_s,
+            {{u"type"_s, u"video"_s}, {u"media_url"_s, u"https://cdn.example/clip.mp4"_s}});
+        harness.adminRest("POST", u"/rest/v1/video_watch_later"_s,
+                          QJsonObject{{u"user_id"_s, viewer.id}, {u"post_id"_s, postId}});
+        QCOMPARE(rowsFor(u"video_watch_later"_s, viewer.id, postId), 1);
+        SignedInClient other(harness, stranger);
+        QVERIFY(other.ok());
+        const auto read = await(other->from(u"video_watch_later"_s)
+                                    .select(u"id"_s)
+                                    .eq(u"user_id"_s, viewer.id)
+                                    .execute());
+        QVERIFY(read.ok());
+        QCOMPARE(read.value->data.toArray().size(), 0);
+        const auto removed = await(
+            other->from(u"video_watch_later"_s).remove().eq(u"user_id"_s, viewer.id).execute());
+        Q_UNUSED(removed);
+        QCOMPARE(rowsFor(u"video_watch_later"_s, viewer.id, postId), 1);
+        const auto added =
+            await(other->from(u"video_watch_later"_s)
+                      .insert(QJsonObject{{u"user_id"_s, viewer.id}, {u"post_id"_s, postId}})
+                      .execute());
+        QVERIFY(!added.ok());
+    }
+
     void savingAndWatchLaterAreKeptApart() {
         const auto author = makeUser(u"video_author"_s);
         const auto viewer = makeUser(u"video_viewer"_s);
