@@ -3,6 +3,7 @@
 #include "app/accounts/linked_account.h"
 #include "app/accounts/profile_update.h"
 #include "app/accounts/user_profile.h"
+#include "platform/async/serial_queue.h"
 #include "platform/supabase/session.h"
 #include "platform/supabase/user.h"
 #include "platform/ui/notifier.h"
@@ -120,11 +121,16 @@ private:
     // Marks the stored record of `accountId` as needing a new sign-in.
     QCoro::Task<> markSessionExpired(const QString& accountId);
     QCoro::Task<> replaceSavedTokens(QString oldRefreshToken, supabase::Session fresh);
+    QCoro::Task<> _markSessionExpiredNow(QString accountId);
+    QCoro::Task<> _saveCurrentUserNow();
+    QCoro::Task<> _replaceSavedTokensNow(QString oldRefreshToken, supabase::Session fresh);
 
     Options m_options;
     Notifier<QHash<QString, UserProfile>> m_profileCache;
     Notifier<QList<LinkedAccount>> m_linkedAccounts;
     QSet<QString> m_profileFetchesInFlight;
+    // Changes of the saved records, one after the other.
+    SerialQueue m_linkedWrites;
 };
 
 } // namespace halvio

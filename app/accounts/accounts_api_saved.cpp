@@ -4,6 +4,7 @@
 #include "app/accounts/accounts_logging.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_facing_error.h"
+#include "platform/async/cancelled_error.h"
 #include "platform/store/secure_store.h"
 #include "platform/store/secure_store_error.h"
 #include "platform/supabase/backend_error.h"
@@ -65,7 +66,36 @@ QCoro::Task<QList<QJsonObject>> readLinkedAccounts(bool* readable = nullptr) {
 
 } // namespace
 
+// Every change of the saved records is a read, a change and a write of the whole list: one at a
+// time, or a save started at sign-in writes back its older copy over a mark made meanwhile.
 QCoro::Task<> AccountsApi::markSessionExpired(const QString& accountId) {
+    const QString id = accountId;
+    auto step = [this, id] { return _markSessionExpiredNow(id); };
+    try {
+        co_await m_linkedWrites.run(std::move(step));
+    } catch (const CancelledError&) {
+    }
+}
+
+QCoro::Task<> AccountsApi::saveCurrentUserAsLinkedAccount() {
+    auto step = [this] { return _saveCurrentUserNow(); };
+    try {
+        co_await m_linkedWrites.run(std::move(step));
+    } catch (const CancelledError&) {
+    }
+}
+
+QCoro::Task<> AccountsApi::replaceSavedTokens(QString oldRefreshToken, supabase::Session fresh) {
+    auto step = [this, oldRefreshToken, fresh] {
+        return _replaceSavedTokensNow(oldRefreshToken, fresh);
+    };
+    try {
+        co_await m_linkedWrites.run(std::move(step));
+    } catch (const CancelledError&) {
+    }
+}
+
+QCoro::Task<> AccountsApi::_markSessionExpiredNow(QString accountId) {
     try {
         bool readable = false;
         QList<QJsonObject> records = co_await readLinkedAccounts(&readable);
@@ -92,7 +122,7 @@ QCoro::Task<> AccountsApi::markSessionExpired(const QString& accountId) {
     }
 }
 
-QCoro::Task<> AccountsApi::saveCurrentUserAsLinkedAccount() {
+QCoro::Task<> AccountsApi::_saveCurrentUserNow() {
     try {
         const auto session = service().client().auth().currentSession();
         if (!session || !session->user.isValid())
@@ -242,7 +272,8 @@ QCoro::Task<> AccountsApi::switchToAccount(const QString& accountId) {
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<> AccountsApi::replaceSavedTokens(QString oldRefreshToken, supabase::Session fresh) {
+QCoro::Task<> AccountsApi::_replaceSavedTokensNow(QString oldRefreshToken,
+                                                  supabase::Session fresh) {
     try {
         bool readable = false;
         QList<QJsonObject> records = co_await readLinkedAccounts(&readable);

@@ -96,8 +96,10 @@ QCoro::Task<> FollowButton::_checkFollowStatus() {
         setStatus(u"self"_s);
         co_return;
     }
+    // Only the newest read counts: the one started at construction can answer after a tap's own.
+    const Generation::Ticket ticket = m_checks.next();
     const QString status = co_await follows().getFollowStatus(m_targetId);
-    if (!self)
+    if (!self || !ticket.isCurrent())
         co_return;
     setStatus(status);
 }
@@ -107,6 +109,7 @@ QCoro::Task<> FollowButton::_toggleFollow() {
         co_return;
     QPointer self{this};
     const QString status = m_status;
+    m_checks.invalidate();
     setBusy(true);
     // Taken now: the follow and unfollow sounds play even when the button is gone by then.
     SoundService& sounds = this->sounds();

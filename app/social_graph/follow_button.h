@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/social_graph/follow_button_look.h"
+#include "platform/async/generation.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
@@ -62,6 +63,7 @@ private:
     QString m_targetName;
     Options m_options;
     QString m_status = QStringLiteral("not_following");
+    Generation m_checks;
     bool m_busy = false;
     QVariantAnimation* m_glow = nullptr;
 };

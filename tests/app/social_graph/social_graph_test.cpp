@@ -1042,7 +1042,9 @@ void SocialGraphTest::usersPageAsSeen() {
         QSKIP("no backend");
     const auto me = makeUser(u"seer"_s);
     QVERIFY(me.valid());
-    const auto fresh = makeUser(u"new-member"_s);
+    // A name of its own: a filter by it finds this user only, whatever else the backend holds.
+    const QString freshName = u"new-member-"_s + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const auto fresh = makeUser(freshName);
     const auto old = makeUser(u"old-member"_s);
     // Newer than every other user of the run, so it stands on the first page.
     harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + fresh.id,
@@ -1058,10 +1060,10 @@ void SocialGraphTest::usersPageAsSeen() {
         QVERIFY(page->visibleUserIds().contains(fresh.id));
         QVERIFY(findByName(page, u"newMembersHeader"_s)->isVisible());
         auto* filter = findByName<QLineEdit>(page, u"usersFilter"_s);
-        test::type(filter, u"new-member"_s);
+        test::type(filter, freshName);
         QTest::keyClick(filter, Qt::Key_Return);
         QCOMPARE(page->visibleUserIds(), QStringList{fresh.id});
-        QCOMPARE(page->recentFilters(), QStringList{u"new-member"_s});
+        QCOMPARE(page->recentFilters(), QStringList{freshName});
         QTest::keyClick(filter, Qt::Key_Return);
         QCOMPARE(page->recentFilters().size(), 1);
         filter->clear();
