@@ -26,6 +26,13 @@ Q_LOGGING_CATEGORY(lcPostsApi, "halvio.posts.api")
 
 namespace {
 
+// A cancelled read means the client (or the request's owner) is gone: nothing more may be
+// asked of it.
+bool postsApiCancelled(const std::exception& error) {
+    const auto* backend = dynamic_cast<const supabase::BackendError*>(&error);
+    return backend && backend->isCancelled();
+}
+
 const QString kPostsTable = u"posts"_s;
 const QString kFeedView = u"posts_feed"_s;
 const QString kReactionsTable = u"reactions"_s;
@@ -206,6 +213,8 @@ QCoro::Task<std::optional<Post>> PostsApi::getPostByIdWithReactions(QString post
             author = a.data.toObject();
         } catch (const std::exception& e) {
             qCDebug(lcPostsApi) << "author unreadable:" << apiErrorText(e);
+            if (postsApiCancelled(e))
+                co_return std::nullopt;
         }
     }
     QJsonObject space, community;
@@ -218,6 +227,8 @@ QCoro::Task<std::optional<Post>> PostsApi::getPostByIdWithReactions(QString post
                         .data.toObject();
         } catch (const std::exception& e) {
             qCDebug(lcPostsApi) << "space unreadable:" << apiErrorText(e);
+            if (postsApiCancelled(e))
+                co_return std::nullopt;
         }
     }
     if (row.value(u"community_id"_s).isString()) {
@@ -229,6 +240,8 @@ QCoro::Task<std::optional<Post>> PostsApi::getPostByIdWithReactions(QString post
                             .data.toObject();
         } catch (const std::exception& e) {
             qCDebug(lcPostsApi) << "community unreadable:" << apiErrorText(e);
+            if (postsApiCancelled(e))
+                co_return std::nullopt;
         }
     }
     QMap<ReactionType, int> counts;
@@ -248,6 +261,8 @@ QCoro::Task<std::optional<Post>> PostsApi::getPostByIdWithReactions(QString post
         }
     } catch (const std::exception& e) {
         qCDebug(lcPostsApi) << "reactions unreadable:" << apiErrorText(e);
+        if (postsApiCancelled(e))
+            co_return std::nullopt;
     }
     try {
         const bool anonymous = row.value(u"is_anonymous"_s) == QJsonValue(true);

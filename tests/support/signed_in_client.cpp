@@ -1,6 +1,10 @@
 #include "tests/support/signed_in_client.h"
 
+#include "platform/supabase/http_transport.h"
 #include "platform/supabase/supabase_client.h"
+#include "tests/support/stays_true.h"
+
+#include <QDeadlineTimer>
 
 namespace halvio::test {
 
@@ -23,6 +27,21 @@ SignedInClient::SignedInClient(const BackendHarness& harness, BackendHarness::Us
 }
 
 SignedInClient::~SignedInClient() = default;
+
+bool SignedInClient::settle(std::chrono::milliseconds limit) {
+    if (!m_client)
+        return true;
+    supabase::HttpTransport& transport = m_client->transport();
+    const auto idle = [&transport] { return transport.inFlightCount() == 0; };
+    const QDeadlineTimer deadline(limit);
+    while (!deadline.hasExpired()) {
+        // A coroutine resumed by one answer may send its next request a moment later.
+        if (idle() && staysTrue(idle, std::chrono::milliseconds(150)))
+            return true;
+        staysTrue([&] { return !idle(); }, std::chrono::milliseconds(50));
+    }
+    return false;
+}
 
 QString SignedInClient::accessToken() const {
     const auto session = m_client ? m_client->auth().currentSession() : std::nullopt;

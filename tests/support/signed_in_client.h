@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace halvio::supabase {
@@ -29,6 +30,11 @@ public:
     const BackendHarness::User& user() const { return m_user; }
     const QString& userId() const { return m_user.id; }
     QString accessToken() const;
+
+    // Runs the event loop until none of this client's requests has been on its way for a
+    // short while (what was started from an answer counts), or `limit` passed; true when so.
+    // Call it before the APIs built on the client go, so that no reply resumes into them.
+    bool settle(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
     supabase::SupabaseClient& client() { return *m_client; }
     supabase::SupabaseClient* operator->() { return m_client.get(); }

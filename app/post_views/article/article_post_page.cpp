@@ -255,8 +255,15 @@ void ArticlePostPage::_removeBlock(int index) {
 }
 
 void ArticlePostPage::rebuildList() {
+    // The tiles go later: this runs from a click on a button inside one of them, and the button
+    // still handles its release after the click returns. Taken off the page now, so nothing
+    // finds them meanwhile.
     while (QLayoutItem* item = m_list->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* tile = item->widget()) {
+            tile->hide();
+            tile->setParent(nullptr);
+            tile->deleteLater();
+        }
         delete item;
     }
     for (int i = 0; i < _blocks.size(); ++i)

@@ -66,9 +66,12 @@ namespace {
 struct ViewsReader {
     std::unique_ptr<SignedInClient> client;
     std::shared_ptr<PostViewsContext> context;
+    // The screens are gone by now; their reads still land before the APIs they resume into go.
     ~ViewsReader() {
         if (context && context->cards && context->cards->loader)
             waitFor([this] { return context->cards->loader->pendingReads() == 0; }, 15000);
+        if (client)
+            client->settle();
     }
     QString id() const { return client->userId(); }
 };

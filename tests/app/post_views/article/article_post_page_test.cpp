@@ -71,6 +71,11 @@ struct ArticleWriter {
     std::unique_ptr<halvio::PostsApi> posts;
     std::unique_ptr<halvio::MediaApi> media;
     ArticlePicker picker;
+    // What is still on its way lands before the APIs it resumes into go.
+    ~ArticleWriter() {
+        if (client)
+            client->settle();
+    }
     ArticlePostPage::Services services() { return {posts.get(), media.get(), &picker}; }
 };
 
