@@ -141,6 +141,11 @@ QCoro::Task<> FeedController::_progressivelyFillTrailingSkeletons(QList<Post> po
     }
 }
 
+void FeedController::announceRead(const QList<Post>& read) {
+    if (onPostsRead && !read.isEmpty())
+        onPostsRead(read);
+}
+
 QCoro::Task<> FeedController::loadInitial() {
     if (m_isLoadingInitial)
         co_return;
@@ -149,6 +154,7 @@ QCoro::Task<> FeedController::loadInitial() {
     try {
         const QList<Post> cached = m_cache.read();
         if (!cached.isEmpty() && posts().isEmpty()) {
+            announceRead(cached);
             co_await _progressivelyReplaceFromStart(cached);
             if (!self)
                 co_return;
@@ -158,6 +164,10 @@ QCoro::Task<> FeedController::loadInitial() {
         QList<FeedPageResult> pages = co_await m_service.fetchPages(std::nullopt, kPageSize, 2);
         if (!self)
             co_return;
+        QList<Post> read;
+        for (const FeedPageResult& each : pages)
+            read.append(each.posts);
+        announceRead(read);
         const FeedPageResult page = pages.isEmpty() ? FeedPageResult{} : pages.takeFirst();
         m_cursor = page.nextCursor;
         m_prefetched.reset();
@@ -198,6 +208,7 @@ QCoro::Task<> FeedController::loadMore() {
             page = co_await m_service.fetchPage(m_cursor, kPageSize);
             if (!self)
                 co_return;
+            announceRead(page.posts);
         }
         if (page.rowsRead == 0) {
             _removeTrailingSkeletons();

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <chrono>
+#include <functional>
 
 namespace halvio {
 
@@ -32,6 +33,9 @@ public:
     bool hasMore() const { return m_hasMore; }
     std::optional<FeedCursor> cursor() const { return m_cursor; }
     std::chrono::milliseconds perItemDelay{24};
+    // The posts of pages just read (cached ones too), before they are shown one at a time: the
+    // host starts what their cards will read, for the whole page at once.
+    std::function<void(const QList<Post>&)> onPostsRead;
 
     // Cached posts, then the first page; starts the next page when this one was full. A failed
     // read is thrown after the loading mark is cleared.
@@ -47,6 +51,7 @@ public:
     void bootstrapMock();
 
 private:
+    void announceRead(const QList<Post>& read);
     QString _nextSlotId(const QString& prefix);
     void _appendSkeletons(int count);
     void _removeTrailingSkeletons();

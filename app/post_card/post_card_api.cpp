@@ -1,8 +1,11 @@
 #include "app/post_card/post_card_api.h"
 
+#include "app/core/json_row.h"
 #include "app/post_card/post_card_rules.h"
+#include "platform/supabase/backend_error.h"
 #include "platform/supabase/supabase_client.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
 
@@ -17,6 +20,34 @@ const QString kSpaceFollowersTable = u"space_followers"_s;
 const QString kCommunityMembersTable = u"community_members"_s;
 const QString kPostsTable = u"posts"_s;
 const QString kProfilesTable = u"profiles"_s;
+const QString kPostFilesTable = u"post_files"_s;
+const QString kPostMentionsTable = u"post_mentions"_s;
+const QString kPostViewsTable = u"post_views"_s;
+
+// The post's `reaction_id` (an integer, or a text holding one) and `reaction_text`.
+PostCardApi::Feeling cardFeelingOf(const QJsonObject& row) {
+    PostCardApi::Feeling feeling;
+    const QJsonValue id = row.value(u"reaction_id"_s);
+    if (id.isDouble()) {
+        feeling.reactionId = id.toInt();
+    } else if (id.isString()) {
+        bool ok = false;
+        const int parsed = id.toString().trimmed().toInt(&ok);
+        if (ok)
+            feeling.reactionId = parsed;
+    }
+    const QJsonValue text = row.value(u"reaction_text"_s);
+    if (text.isString())
+        feeling.reactionText = text.toString();
+    return feeling;
+}
+
+QJsonArray cardIdArray(const QStringList& ids) {
+    QJsonArray out;
+    for (const QString& id : ids)
+        out.append(id);
+    return out;
+}
 } // namespace
 
 PostCardApi::PostCardApi(supabase::SupabaseClient& client)
@@ -77,20 +108,7 @@ QCoro::Task<std::optional<PostCardApi::Feeling>> PostCardApi::fetchPostFeeling(Q
         const QJsonObject row = answer.data.toObject();
         if (row.isEmpty())
             co_return std::nullopt;
-        Feeling feeling;
-        const QJsonValue id = row.value(u"reaction_id"_s);
-        if (id.isDouble()) {
-            feeling.reactionId = id.toInt();
-        } else if (id.isString()) {
-            bool ok = false;
-            const int parsed = id.toString().trimmed().toInt(&ok);
-            if (ok)
-                feeling.reactionId = parsed;
-        }
-        const QJsonValue text = row.value(u"reaction_text"_s);
-        if (text.isString())
-            feeling.reactionText = text.toString();
-        co_return feeling;
+        co_return cardFeelingOf(row);
     } catch (const std::exception& e) {
         qCDebug(lcPostCardApi) << "feeling read failed:" << e.what();
         co_return std::nullopt;
@@ -113,6 +131,130 @@ QCoro::Task<std::optional<BodyAuthor>> PostCardApi::fetchBodyAuthor(QString user
         qCDebug(lcPostCardApi) << "author read failed:" << e.what();
         co_return std::nullopt;
     }
+}
+
+QCoro::Task<std::optional<QHash<QString, QList<PostPerson>>>>
+PostCardApi::fetchMentionsOf(QStringList postIds) {
+    QHash<QString, QList<PostPerson>> out;
+    if (postIds.isEmpty())
+        co_return out;
+    try {
+        const QJsonArray posts = cardIdArray(postIds);
+        const supabase::PostgrestFilterBuilder mentionRows =
+            m_client.from(kPostMentionsTable)
+                .select(u"post_id,mentioned_user_id"_s)
+                .in(u"post_id"_s, posts);
+        const auto mentioned = co_await mentionRows.execute();
+        QHash<QString, QSet<QString>> idsOfPost;
+        QJsonArray people;
+        for (const QJsonValue& v : mentioned.data.toArray()) {
+            const QJsonObject row = v.toObject();
+            const QString person = row.value(u"mentioned_user_id"_s).toString();
+            if (person.isEmpty())
+                continue;
+            idsOfPost[row.value(u"post_id"_s).toString()].insert(person);
+            if (!people.contains(person))
+                people.append(person);
+        }
+        if (people.isEmpty())
+            co_return out;
+        const supabase::OrderOptions byName{.ascending = true};
+        const supabase::PostgrestFilterBuilder profileRows =
+            m_client.from(kProfilesTable)
+                .select(u"id,name,username,avatar_url"_s)
+                .in(u"id"_s, people)
+                .order(u"name"_s, byName);
+        const auto profiles = co_await profileRows.execute();
+        // One list in name order, split by post: each post's people keep that order.
+        const QList<PostPerson> named = listFromRows<PostPerson>(profiles.data);
+        for (auto it = idsOfPost.cbegin(); it != idsOfPost.cend(); ++it) {
+            QList<PostPerson> list;
+            for (const PostPerson& person : named)
+                if (it.value().contains(person.id))
+                    list.append(person);
+            if (!list.isEmpty())
+                out.insert(it.key(), list);
+        }
+        co_return out;
+    } catch (const std::exception& e) {
+        qCDebug(lcPostCardApi) << "mentions of a page unreadable:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QHash<QString, QList<PostFile>>>>
+PostCardApi::fetchFilesOf(QStringList postIds) {
+    QHash<QString, QList<PostFile>> out;
+    if (postIds.isEmpty())
+        co_return out;
+    try {
+        const QJsonArray posts = cardIdArray(postIds);
+        const supabase::OrderOptions oldestFirst{.ascending = true};
+        const supabase::PostgrestFilterBuilder fileRows =
+            m_client.from(kPostFilesTable)
+                .select(u"id,post_id,user_id,file_name,file_type,file_size,file_url,created_at"_s)
+                .in(u"post_id"_s, posts)
+                .order(u"created_at"_s, oldestFirst);
+        const auto answer = co_await fileRows.execute();
+        for (const PostFile& file : listFromRows<PostFile>(answer.data))
+            out[file.postId].append(file);
+        co_return out;
+    } catch (const std::exception& e) {
+        qCDebug(lcPostCardApi) << "files of a page unreadable:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QHash<QString, PostCardApi::Feeling>>>
+PostCardApi::fetchFeelingsOf(QStringList postIds) {
+    QHash<QString, Feeling> out;
+    if (postIds.isEmpty())
+        co_return out;
+    try {
+        const QJsonArray posts = cardIdArray(postIds);
+        const supabase::PostgrestFilterBuilder feelingRows =
+            m_client.from(kPostsTable).select(u"id,reaction_id,reaction_text"_s).in(u"id"_s, posts);
+        const auto answer = co_await feelingRows.execute();
+        for (const QJsonValue& v : answer.data.toArray()) {
+            const QJsonObject row = v.toObject();
+            const QString id = row.value(u"id"_s).toString();
+            if (!id.isEmpty())
+                out.insert(id, cardFeelingOf(row));
+        }
+        co_return out;
+    } catch (const std::exception& e) {
+        qCDebug(lcPostCardApi) << "feelings of a page unreadable:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QSet<QString>>> PostCardApi::recordViewsOf(QStringList postIds) {
+    QSet<QString> counted;
+    const auto me = currentUserId();
+    if (!me || postIds.isEmpty())
+        co_return counted;
+    QJsonArray rows;
+    for (const QString& id : postIds)
+        rows.append(QJsonObject{{u"post_id"_s, id}, {u"user_id"_s, *me}});
+    try {
+        // The unique pair decides what is new: a post viewed before gives back no row.
+        const supabase::UpsertOptions onePerReader{.onConflict = u"post_id,user_id"_s,
+                                                   .ignoreDuplicates = true};
+        const supabase::PostgrestFilterBuilder viewRows =
+            m_client.from(kPostViewsTable).upsert(rows, onePerReader).select(u"post_id"_s);
+        const auto answer = co_await viewRows.execute();
+        for (const QJsonValue& v : answer.data.toArray())
+            counted.insert(v.toObject().value(u"post_id"_s).toString());
+        co_return counted;
+    } catch (const supabase::BackendError& e) {
+        qCDebug(lcPostCardApi) << "views of a page not recorded together:" << e.what();
+        // No answer at all: one by one would fail the same way, and nothing was counted.
+        if (e.kind != supabase::BackendError::Kind::Rest)
+            co_return counted;
+    } catch (const std::exception& e) {
+        qCDebug(lcPostCardApi) << "views of a page not recorded together:" << e.what();
+    }
+    co_return std::nullopt;
 }
 
 } // namespace halvio

@@ -1,9 +1,15 @@
 #pragma once
 
 #include "app/post_card/body/post_body_services.h"
+#include "app/posts/post_file.h"
+#include "app/posts/post_person.h"
 
 #include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -36,6 +42,19 @@ public:
     QCoro::Task<std::optional<Feeling>> fetchPostFeeling(QString postId);
     // The author's name and mark from the profile row; none when it is missing or unreadable.
     QCoro::Task<std::optional<BodyAuthor>> fetchBodyAuthor(QString userId);
+
+    // The same reads for a page of posts at once, one request each (the people mentioned take
+    // a second one for their profiles). A post the reader may not read, or without rows, has
+    // no entry; none when the read failed.
+    QCoro::Task<std::optional<QHash<QString, QList<PostPerson>>>>
+    fetchMentionsOf(QStringList postIds);
+    // Attachments oldest first, as for one post.
+    QCoro::Task<std::optional<QHash<QString, QList<PostFile>>>> fetchFilesOf(QStringList postIds);
+    QCoro::Task<std::optional<QHash<QString, Feeling>>> fetchFeelingsOf(QStringList postIds);
+    // Records one view by the signed-in reader of each post; answers the posts whose view was
+    // new (empty signed out). None when the backend refused the set (a post gone or not
+    // readable): the caller then records them one by one.
+    QCoro::Task<std::optional<QSet<QString>>> recordViewsOf(QStringList postIds);
 
 private:
     supabase::SupabaseClient& m_client;

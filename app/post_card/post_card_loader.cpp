@@ -6,6 +6,9 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -36,15 +39,16 @@ PostCardLoader::PostCardLoader(Sources sources, QObject* parent)
 void PostCardLoader::ensureLoaded(const QString& postId, const QString& authorId,
                                   bool loadAuthorFollow, const QString& spaceId,
                                   const QString& communityId) {
-    if (!postId.isEmpty() && !m_postsStarted.contains(postId)) {
-        m_postsStarted.insert(postId);
-        if (m_sources.posts) {
-            spawn(loadMentions(postId), u"post card read"_s);
-            spawn(loadFiles(postId), u"post card read"_s);
-            spawn(recordView(postId), u"post card read"_s);
+    if (!postId.isEmpty()) {
+        queuePost(postId);
+        if (m_sources.posts && !m_viewsSent.contains(postId)) {
+            m_viewsSent.insert(postId);
+            m_viewsWaiting.append(postId);
+            if (!m_viewsFlushPending) {
+                m_viewsFlushPending = true;
+                QTimer::singleShot(kViewWindowMs, this, &PostCardLoader::flushViews);
+            }
         }
-        if (m_sources.cardApi)
-            spawn(loadFeeling(postId), u"post card read"_s);
     }
     if (loadAuthorFollow && !authorId.isEmpty() && m_sources.follows &&
         !m_usersStarted.contains(authorId)) {
@@ -60,6 +64,47 @@ void PostCardLoader::ensureLoaded(const QString& postId, const QString& authorId
         m_communitiesStarted.insert(communityId);
         spawn(loadCommunity(communityId), u"post card read"_s);
     }
+}
+
+void PostCardLoader::preload(const QStringList& postIds) {
+    for (const QString& id : postIds)
+        if (!id.isEmpty())
+            queuePost(id);
+}
+
+void PostCardLoader::queuePost(const QString& postId) {
+    if (m_postsStarted.contains(postId) || !m_sources.cardApi)
+        return;
+    m_postsStarted.insert(postId);
+    m_postsWaiting.append(postId);
+    m_filesLoading.insert(postId);
+    if (m_postsFlushPending)
+        return;
+    // The cards built in this pass of the event loop (a list laying out a screen) go together.
+    m_postsFlushPending = true;
+    QTimer::singleShot(0, this, &PostCardLoader::flushPosts);
+}
+
+void PostCardLoader::flushPosts() {
+    m_postsFlushPending = false;
+    const QStringList waiting = std::exchange(m_postsWaiting, {});
+    for (qsizetype at = 0; at < waiting.size(); at += kBatchLimit) {
+        const QStringList batch = waiting.mid(at, kBatchLimit);
+        spawn(loadMentionsOf(batch), u"post card read"_s);
+        spawn(loadFilesOf(batch), u"post card read"_s);
+        spawn(loadFeelingsOf(batch), u"post card read"_s);
+    }
+}
+
+void PostCardLoader::flushViews() {
+    m_viewsFlushPending = false;
+    const QStringList waiting = std::exchange(m_viewsWaiting, {});
+    for (qsizetype at = 0; at < waiting.size(); at += kBatchLimit)
+        spawn(recordViewsOf(waiting.mid(at, kBatchLimit)), u"post card read"_s);
+}
+
+int PostCardLoader::pendingReads() const {
+    return m_inFlight + (m_postsWaiting.isEmpty() ? 0 : 1) + (m_viewsWaiting.isEmpty() ? 0 : 1);
 }
 
 std::optional<QList<PostPerson>> PostCardLoader::mentions(const QString& postId) const {
@@ -147,21 +192,84 @@ QCoro::Task<std::optional<QString>> PostCardLoader::reloadCommunityStatus(QStrin
     co_return status;
 }
 
-QCoro::Task<> PostCardLoader::loadMentions(QString postId) {
+QCoro::Task<> PostCardLoader::loadMentionsOf(QStringList postIds) {
     QPointer self{this};
     PostCardReadCount counting(this);
+    PostCardApi* api = m_sources.cardApi;
     ++m_reads;
-    QList<PostPerson> people;
-    try {
-        people = co_await m_sources.posts->fetchPostMentions(postId);
-    } catch (const std::exception& e) {
-        qCDebug(lcPostCardLoader) << "mentions failed:" << e.what();
-    }
+    const auto people = co_await api->fetchMentionsOf(postIds);
     if (!self)
         co_return;
-    m_mentions.insert(postId, people);
-    if (!people.isEmpty())
-        Q_EMIT changed(u"post:"_s + postId);
+    // The profiles of the people found were a second request.
+    if (people && !people->isEmpty())
+        ++m_reads;
+    // Unreadable mentions show as none, as for one post.
+    for (const QString& id : postIds) {
+        const QList<PostPerson> list = people ? people->value(id) : QList<PostPerson>();
+        m_mentions.insert(id, list);
+        if (!list.isEmpty())
+            Q_EMIT changed(u"post:"_s + id);
+    }
+}
+
+QCoro::Task<> PostCardLoader::loadFilesOf(QStringList postIds) {
+    QPointer self{this};
+    PostCardReadCount counting(this);
+    PostCardApi* api = m_sources.cardApi;
+    ++m_reads;
+    const auto files = co_await api->fetchFilesOf(postIds);
+    if (!self)
+        co_return;
+    for (const QString& id : postIds) {
+        m_filesLoading.remove(id);
+        // A failed read leaves the earlier list.
+        if (files)
+            m_files.insert(id, files->value(id));
+        Q_EMIT changed(u"post:"_s + id);
+    }
+}
+
+QCoro::Task<> PostCardLoader::loadFeelingsOf(QStringList postIds) {
+    QPointer self{this};
+    PostCardReadCount counting(this);
+    PostCardApi* api = m_sources.cardApi;
+    ++m_reads;
+    const auto feelings = co_await api->fetchFeelingsOf(postIds);
+    if (!self)
+        co_return;
+    for (const QString& id : postIds) {
+        std::optional<PostCardApi::Feeling> feeling;
+        if (feelings && feelings->contains(id))
+            feeling = feelings->value(id);
+        m_feelings.insert(id, feeling);
+        if (feeling && (feeling->reactionId || feeling->reactionText))
+            Q_EMIT changed(u"post:"_s + id);
+    }
+}
+
+QCoro::Task<> PostCardLoader::recordViewsOf(QStringList postIds) {
+    QPointer self{this};
+    PostCardReadCount counting(this);
+    PostCardApi* api = m_sources.cardApi;
+    std::optional<QSet<QString>> counted;
+    if (api) {
+        ++m_reads;
+        counted = co_await api->recordViewsOf(postIds);
+        if (!self)
+            co_return;
+    }
+    if (!counted) {
+        // Refused as a set (a post gone meanwhile): each view on its own, through the procedure.
+        for (const QString& id : postIds)
+            spawn(recordView(id), u"post card read"_s);
+        co_return;
+    }
+    for (const QString& id : postIds) {
+        const bool isNew = counted->contains(id);
+        qCDebug(lcPostCardLoader) << "view of" << id << (isNew ? "counted" : "not new");
+        if (isNew)
+            Q_EMIT viewCounted(id);
+    }
 }
 
 QCoro::Task<> PostCardLoader::loadFiles(QString postId) {
@@ -182,18 +290,6 @@ QCoro::Task<> PostCardLoader::loadFiles(QString postId) {
     if (rows)
         m_files.insert(postId, *rows);
     Q_EMIT changed(u"post:"_s + postId);
-}
-
-QCoro::Task<> PostCardLoader::loadFeeling(QString postId) {
-    QPointer self{this};
-    PostCardReadCount counting(this);
-    ++m_reads;
-    const auto feeling = co_await m_sources.cardApi->fetchPostFeeling(postId);
-    if (!self)
-        co_return;
-    m_feelings.insert(postId, feeling);
-    if (feeling && (feeling->reactionId || feeling->reactionText))
-        Q_EMIT changed(u"post:"_s + postId);
 }
 
 QCoro::Task<> PostCardLoader::recordView(QString postId) {

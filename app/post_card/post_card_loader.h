@@ -21,8 +21,10 @@ class FollowRequestService;
 // What the post cards of one reader have read about their posts, kept while the reader's lists
 // live. A card built again for the same post (a lazy list scrolling it back in) reads nothing
 // again; a card that is gone when an answer arrives simply is not told. The loader, not the
-// card, owns the requests. Keys of `changed`: "post:<id>", "user:<id>", "space:<id>",
-// "community:<id>".
+// card, owns the requests, and gathers them: the posts of a page a host hands to preload(), or
+// the cards built in one pass of the event loop, are read with one request per kind, and the
+// views of the cards built in a short window are recorded together. Keys of `changed`:
+// "post:<id>", "user:<id>", "space:<id>", "community:<id>".
 class PostCardLoader : public QObject {
     Q_OBJECT
 
@@ -33,6 +35,16 @@ public:
         FollowRequestService* follows = nullptr; // null: no author follow status
     };
     explicit PostCardLoader(Sources sources, QObject* parent = nullptr);
+
+    // At most this many posts go into one request (the ids travel in the address).
+    static constexpr int kBatchLimit = 40;
+    // Views of the cards built within this window go out in one request.
+    static constexpr int kViewWindowMs = 250;
+
+    // Starts the reads of posts a host is about to list (a page it has just read): mentions,
+    // attachments and feelings of all of them in one request per kind. The cards built for them
+    // later find the answers here or on their way; nothing is read twice.
+    void preload(const QStringList& postIds);
 
     // Starts, once per post, what its card shows: mentions, attachments, its feeling and the
     // recorded view; once per author, space and community, the reader's relation.
@@ -67,17 +79,22 @@ public:
 
     // Backend reads started so far (the benchmark's reads per card).
     int readsStarted() const { return m_reads; }
-    // Reads still on their way.
-    int pendingReads() const { return m_inFlight; }
+    // Reads on their way or waiting to be sent together.
+    int pendingReads() const;
 
 Q_SIGNALS:
     void changed(const QString& key);
     void viewCounted(const QString& postId);
 
 private:
-    QCoro::Task<> loadMentions(QString postId);
+    void queuePost(const QString& postId);
+    void flushPosts();
+    void flushViews();
+    QCoro::Task<> loadMentionsOf(QStringList postIds);
+    QCoro::Task<> loadFilesOf(QStringList postIds);
+    QCoro::Task<> loadFeelingsOf(QStringList postIds);
+    QCoro::Task<> recordViewsOf(QStringList postIds);
     QCoro::Task<> loadFiles(QString postId);
-    QCoro::Task<> loadFeeling(QString postId);
     QCoro::Task<> recordView(QString postId);
     QCoro::Task<> loadFollow(QString userId);
     QCoro::Task<> loadSpace(QString spaceId);
@@ -90,6 +107,11 @@ private:
     QSet<QString> m_communitiesStarted;
     QSet<QString> m_viewsSent;
     QSet<QString> m_filesLoading;
+    // Posts and views waiting for the next gathered request, in the order they came.
+    QStringList m_postsWaiting;
+    QStringList m_viewsWaiting;
+    bool m_postsFlushPending = false;
+    bool m_viewsFlushPending = false;
     QHash<QString, QList<PostPerson>> m_mentions;
     QHash<QString, QList<PostFile>> m_files;
     QHash<QString, std::optional<PostCardApi::Feeling>> m_feelings;

@@ -1,7 +1,8 @@
 // Scrolls a LazyList of post cards (text, long text, pictures, coloured, shared, link rows) from
 // end to end offscreen, painting every frame, and reports the frame times, the memory at 500
-// and at 2,000 cards, and how many reads the cards' shared loader starts per card built. The
-// cards' backend is a closed local port: reads are started and fail at once, as when offline.
+// and at 2,000 cards, and how many reads the cards' shared loader starts per card built (pages
+// of posts handed to the loader as a feed does). The cards' backend is a closed local port:
+// reads are started and fail at once, as when offline.
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
@@ -15,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
+#include <QSet>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -80,6 +82,9 @@ Post benchPost(int index) {
     return Post::fromMap(row);
 }
 
+// The feed's page.
+constexpr int kBenchPageSize = 5;
+
 struct BenchResult {
     long maxLive = 0;
     long rssGrowthKb = 0;
@@ -96,6 +101,9 @@ void BM_PostCardScroll(benchmark::State& state) {
         for (int i = 0; i < rows; ++i)
             posts.append(benchPost(i));
         int builds = 0;
+        // As a feed does: each page of posts is handed to the loader when it is read, here when
+        // the list first builds a row of it.
+        QSet<int> pagesRead;
         LazyList list;
         list.resize(600, 900);
         list.show();
@@ -103,6 +111,15 @@ void BM_PostCardScroll(benchmark::State& state) {
         list.setDelegate([rows] { return rows; },
                          [&](int index) -> QWidget* {
                              ++builds;
+                             const int page = index / kBenchPageSize;
+                             if (!pagesRead.contains(page)) {
+                                 pagesRead.insert(page);
+                                 QStringList ids;
+                                 for (int i = page * kBenchPageSize;
+                                      i < std::min(rows, (page + 1) * kBenchPageSize); ++i)
+                                     ids.append(posts[i].id);
+                                 context->loader->preload(ids);
+                             }
                              return new PostCard(posts[index], {}, context.get());
                          });
         QCoreApplication::processEvents();

@@ -12,6 +12,7 @@
 #include "app/post_card/body/post_skeleton.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
+#include "app/post_card/post_card_loader.h"
 #include "app/posts/posts_api.h"
 #include "app/social_graph/follow_suggestions_card.h"
 #include "app/social_graph/sound_service.h"
@@ -131,6 +132,15 @@ FeedContent::FeedContent(Services services, QWidget* parent)
     connect(reload, &QShortcut::activated, this, [this] { spawn(_onRefresh(), u"feed F5"_s); });
 
     _feed->slots.listen(this, [this] { onSlotsChanged(); });
+    // A page's cards read their mentions, files and feelings together, before they are built.
+    _feed->onPostsRead = [this](const QList<Post>& posts) {
+        if (!m_services.cards->loader)
+            return;
+        QStringList ids;
+        for (const Post& post : posts)
+            ids.append(post.id);
+        m_services.cards->loader->preload(ids);
+    };
     m_live = new FeedLivePosts(
         *m_services.client, *m_service,
         FeedLivePosts::Hooks{

@@ -10,6 +10,7 @@
 #include "app/post_card/body/shared_post_preview.h"
 #include "app/post_card/post_action_row.h"
 #include "app/post_card/post_card.h"
+#include "app/post_card/post_card_api.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_header.h"
 #include "app/post_card/post_card_loader.h"
@@ -191,6 +192,8 @@ private Q_SLOTS:
         QVERIFY(first);
         QVERIFY(waitFor([&] { return first->postFiles().size() == 1; }, 15000));
         auto* loader = alice->context->loader;
+        // The view goes out a moment after the card is built, with any others built meanwhile.
+        QVERIFY(waitFor([&] { return loader->pendingReads() == 0; }, 15000));
         const int reads = loader->readsStarted();
         QVERIFY(reads > 0);
         // Built again (a lazy list scrolling it back in): the same rows, no new read.
@@ -204,6 +207,130 @@ private Q_SLOTS:
         QTest::mouseClick(row, Qt::LeftButton);
         QVERIFY(waitFor([&] { return alice->opened.size() == 1; }));
         QCOMPARE(alice->opened.first().toString(), u"https://files.example/plan.pdf"_s);
+    }
+
+    // One request for a page gives each post what its own reads give; a followers-only post of
+    // another user adds nothing, and views count once per reader.
+    void pageReadsMatchEachPostsOwnReads() {
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        auto named = reader(u"named"_s);
+        const QString authorId = author->client->userId();
+        const QString shown = insertPost(authorId, u"مع مرفقين وإشارة"_s,
+                                         {{u"reaction_id"_s, 12}, {u"reaction_text"_s, u"سعيد"_s}});
+        const QString plain = insertPost(authorId, u"بلا شيء"_s);
+        const QString closed =
+            insertPost(authorId, u"للمتابعين فقط"_s, {{u"posts_privacy"_s, u"followers"_s}});
+        QVERIFY(!shown.isEmpty() && !plain.isEmpty() && !closed.isEmpty());
+        for (const QString& postId : {shown, closed}) {
+            for (const QString& name : {u"ب.pdf"_s, u"أ.txt"_s})
+                QVERIFY(harness
+                            .adminRest("POST", u"/rest/v1/post_files"_s,
+                                       QJsonObject{{u"post_id"_s, postId},
+                                                   {u"user_id"_s, authorId},
+                                                   {u"file_name"_s, name},
+                                                   {u"file_size"_s, 100},
+                                                   {u"file_url"_s, u"https://files.example/f"_s}})
+                            .isArray());
+            QVERIFY(harness
+                        .adminRest("POST", u"/rest/v1/post_mentions"_s,
+                                   QJsonObject{{u"post_id"_s, postId},
+                                               {u"mentioner_id"_s, authorId},
+                                               {u"mentioned_user_id"_s, named->client->userId()}})
+                        .isArray());
+        }
+        halvio::PostCardApi* api = alice->context->cardApi;
+        halvio::PostsApi* posts = alice->context->posts;
+        const QStringList ids{shown, plain, closed};
+        auto mentions = await(api->fetchMentionsOf(ids));
+        auto files = await(api->fetchFilesOf(ids));
+        auto feelings = await(api->fetchFeelingsOf(ids));
+        QVERIFY(mentions.ok() && *mentions.value && files.ok() && *files.value && feelings.ok() &&
+                *feelings.value);
+        const auto& mentionsOf = **mentions.value;
+        const auto& filesOf = **files.value;
+        const auto& feelingsOf = **feelings.value;
+        for (const QString& postId : ids) {
+            auto oneMentions = await(posts->fetchPostMentions(postId));
+            auto oneFiles = await(posts->fetchPostFiles(postId));
+            auto oneFeeling = await(api->fetchPostFeeling(postId));
+            QVERIFY(oneMentions.ok() && oneFiles.ok() && oneFeeling.ok());
+            QCOMPARE(peopleJson(mentionsOf.value(postId)), peopleJson(*oneMentions.value));
+            QCOMPARE(filesJson(filesOf.value(postId)), filesJson(*oneFiles.value));
+            QCOMPARE(feelingsOf.contains(postId), oneFeeling.value->has_value());
+            if (feelingsOf.contains(postId)) {
+                QCOMPARE(feelingsOf.value(postId).reactionId, (*oneFeeling.value)->reactionId);
+                QCOMPARE(feelingsOf.value(postId).reactionText, (*oneFeeling.value)->reactionText);
+            }
+        }
+        QCOMPARE(mentionsOf.value(shown).size(), 1);
+        QCOMPARE(mentionsOf.value(shown).first().id, named->client->userId());
+        QCOMPARE(filesOf.value(shown).size(), 2);
+        QCOMPARE(feelingsOf.value(shown).reactionId, std::optional<int>(12));
+        QVERIFY(!mentionsOf.contains(closed) && !filesOf.contains(closed) &&
+                !feelingsOf.contains(closed));
+
+        auto firstViews = await(api->recordViewsOf({shown, plain}));
+        QVERIFY(firstViews.ok() && *firstViews.value);
+        QCOMPARE(**firstViews.value, (QSet<QString>{shown, plain}));
+        auto again = await(api->recordViewsOf({shown, plain}));
+        QVERIFY(again.ok() && *again.value);
+        QVERIFY((*again.value)->isEmpty());
+        // A post the reader may not see refuses the set; nothing of it is counted.
+        auto refused = await(api->recordViewsOf({closed, plain}));
+        QVERIFY(refused.ok());
+        QVERIFY(!refused.value->has_value());
+        // Other suites' feeds view these posts too: only the reader's own rows tell.
+        const QJsonArray viewed =
+            harness
+                .adminRest("GET", u"/rest/v1/post_views?select=post_id&user_id=eq."_s +
+                                      alice->client->userId())
+                .toArray();
+        QSet<QString> viewedIds;
+        for (const QJsonValue& row : viewed)
+            viewedIds.insert(row[u"post_id"_s].toString());
+        QCOMPARE(viewed.size(), 2);
+        QCOMPARE(viewedIds, (QSet<QString>{shown, plain}));
+    }
+
+    // Cards built in one pass share one request per kind: three cards read what one does.
+    void cardsBuiltTogetherShareTheirReads() {
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        auto bob = reader(u"bob"_s);
+        QList<Post> posts;
+        for (int i = 0; i < 3; ++i) {
+            const QString id = insertPost(author->client->userId(), u"منشور %1"_s.arg(i));
+            auto loaded = await(alice->context->posts->getPostByIdWithReactions(id));
+            QVERIFY(loaded.ok() && *loaded.value);
+            posts.append(**loaded.value);
+        }
+        harness.adminRest("POST", u"/rest/v1/post_files"_s,
+                          QJsonObject{{u"post_id"_s, posts.at(2).id},
+                                      {u"user_id"_s, author->client->userId()},
+                                      {u"file_name"_s, u"ملف.pdf"_s},
+                                      {u"file_size"_s, 10},
+                                      {u"file_url"_s, u"https://files.example/x.pdf"_s}});
+        auto window = host(500);
+        const auto readsFor = [&](CardReader& who, const QList<Post>& shownPosts) {
+            const int before = who.context->loader->readsStarted();
+            QList<PostCard*> cards;
+            for (const Post& post : shownPosts) {
+                cards.append(new PostCard(post, {}, who.context.get()));
+                window->layout()->addWidget(cards.last());
+            }
+            if (!waitFor([&] { return who.context->loader->pendingReads() == 0; }, 15000))
+                return -1;
+            return who.context->loader->readsStarted() - before;
+        };
+        const int one = readsFor(*bob, {posts.first()});
+        const int three = readsFor(*alice, posts);
+        QVERIFY(one > 0);
+        QCOMPARE(three, one);
+        auto* withFile = window->findChild<PostCard*>(u"postCard_"_s + posts.at(2).id);
+        QVERIFY(withFile);
+        QCOMPARE(withFile->postFiles().size(), 1);
+        QVERIFY(findByName(withFile, u"attachmentRow"_s));
     }
 
     void answersAfterTheCardIsGoneAreDropped() {
@@ -560,6 +687,19 @@ private:
         column->setAlignment(Qt::AlignTop);
         window->show();
         return window;
+    }
+
+    static QJsonArray peopleJson(const QList<halvio::PostPerson>& people) {
+        QJsonArray out;
+        for (const auto& person : people)
+            out.append(person.toMap());
+        return out;
+    }
+    static QJsonArray filesJson(const QList<halvio::PostFile>& files) {
+        QJsonArray out;
+        for (const auto& file : files)
+            out.append(file.toMap());
+        return out;
     }
 
     PostCard* addCard(QWidget& window, CardReader& who, const QString& postId) {
