@@ -38,6 +38,12 @@ struct Intended {
 };
 
 const Intended kIntended[] = {
+    // profile management: account reports, reserved user names, visitors (62x)
+    {"table public.reports", "", "ar"},
+    {"sequence public.reports_id_seq", "", "U"},
+    {"function public.reports_server_time()", "", ""},
+    {"function public.is_reserved_username(text)", "", ""},
+    {"function public.profiles_username_not_reserved()", "", ""},
     // post actions: reports for moderators, watch later, timed post mutes (49x)
     {"table public.video_watch_later", "", "ard"},
     {"sequence public.video_watch_later_id_seq", "", "U"},
