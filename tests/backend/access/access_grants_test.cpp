@@ -38,6 +38,12 @@ struct Intended {
 };
 
 const Intended kIntended[] = {
+    // profiles: visits and the shown private fields (60x)
+    {"table public.profile_visits", "", "r"},
+    {"sequence public.profile_visits_id_seq", "", ""},
+    {"function public.record_profile_visit(uuid)", "", "X"},
+    {"function public.get_profile_visitor_stats(uuid)", "", "X"},
+    {"function public.get_profile_contact(uuid)", "", "X"},
     // post actions: reports for moderators, watch later, timed post mutes (49x)
     {"table public.video_watch_later", "", "ard"},
     {"sequence public.video_watch_later_id_seq", "", "U"},
