@@ -6,6 +6,7 @@
 #include "app/accounts/accounts_api.h"
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
+#include "app/core/json_row.h"
 #include "app/core/supabase_service.h"
 #include "app/profiles/manage/profile_edit_sheet.h"
 #include "app/profiles/manage/profile_info_page.h"
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void reportsBelongToTheirReporter();
     void blockFailureRestoresAndBlockEndsFollows();
     void contentMuteTogglesOneCounter();
+    void visitorsListedForTheOwnerOnly();
     void screensAsSeen_data();
     void screensAsSeen();
 
@@ -219,8 +221,8 @@ void ProfileManageTest::listColumns_data() {
         << uR"("{قراءة,\"سفر\", برمجة}")"_s << QStringList{u"قراءة"_s, u"سفر"_s, u"برمجة"_s}
         << uR"([{"name":"العربية","level":"اللغة الأم"},{"name":"English"}])"_s
         << QStringList{u"العربية/اللغة الأم"_s, u"English/"_s};
-    QTest::newRow("empty literal") << uR"("{}")"_s << QStringList{}
-                                   << uR"("not a list")"_s << QStringList{};
+    QTest::newRow("empty literal")
+        << uR"("{}")"_s << QStringList{} << uR"("not a list")"_s << QStringList{};
     QTest::newRow("lists as stored")
         << uR"(["a","b"])"_s << QStringList{u"a"_s, u"b"_s}
         << uR"(["{\"name\":\"Français\",\"level\":\"متوسط\"}","junk"])"_s
@@ -236,13 +238,15 @@ void ProfileManageTest::listColumns() {
         return QJsonDocument::fromJson((u"["_s + json + u"]"_s).toUtf8()).array().at(0);
     };
     QCOMPARE(ProfileManageRules::parseInterests(value(interestsJson)), interests);
-    const QList<ProfileLanguage> languages = ProfileManageRules::parseLanguages(value(languagesJson));
+    const QList<ProfileLanguage> languages =
+        ProfileManageRules::parseLanguages(value(languagesJson));
     QStringList lines;
     for (const ProfileLanguage& l : languages)
         lines << l.name + u"/"_s + l.level;
     QCOMPARE(lines, languageLines);
     // What the sheet writes reads back as the same list.
-    const QJsonArray stored = QJsonArray::fromStringList(ProfileManageRules::languageTexts(languages));
+    const QJsonArray stored =
+        QJsonArray::fromStringList(ProfileManageRules::languageTexts(languages));
     QCOMPARE(ProfileManageRules::parseLanguages(stored), languages);
 }
 
@@ -311,9 +315,10 @@ void ProfileManageTest::editSheetSavesEveryField() {
         QSKIP("no backend");
     const auto me = makeUser(u"edit"_s);
     signInAs(me);
-    QVERIFY(harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + me.id,
-                              QJsonObject{{u"website"_s, u"https://old.example"_s},
-                                          {u"gender"_s, u"female"_s}})
+    QVERIFY(harness
+                .adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + me.id,
+                           QJsonObject{{u"website"_s, u"https://old.example"_s},
+                                       {u"gender"_s, u"female"_s}})
                 .isArray());
     auto* w = window(500);
     bool savedShown = true;
@@ -335,9 +340,12 @@ void ProfileManageTest::editSheetSavesEveryField() {
     QVERIFY(waitFor([&] { return sheet->isVisible(); }));
 
     const QList<std::pair<QString, QString>> texts{
-        {u"editCategory"_s, u" مصمم "_s},        {u"editWebsite"_s, u""_s},
-        {u"editCountry"_s, u"الأردن"_s},          {u"editCity"_s, u"عمّان"_s},
-        {u"editEducation"_s, u"هندسة"_s},         {u"editWork"_s, u"مطوّرة"_s},
+        {u"editCategory"_s, u" مصمم "_s},
+        {u"editWebsite"_s, u""_s},
+        {u"editCountry"_s, u"الأردن"_s},
+        {u"editCity"_s, u"عمّان"_s},
+        {u"editEducation"_s, u"هندسة"_s},
+        {u"editWork"_s, u"مطوّرة"_s},
         {u"editFacebook"_s, u"https://fb.example/s"_s},
         {u"editTwitter"_s, u"https://x.example/s"_s},
         {u"editLinkedin"_s, u"https://in.example/s"_s},
@@ -403,8 +411,9 @@ void ProfileManageTest::editSheetRefusesLongBioAndKeepsEntries() {
     const auto me = makeUser(u"longbio"_s);
     signInAs(me);
     const QString longBio = QString(120, u'ن');
-    QVERIFY(harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + me.id,
-                              QJsonObject{{u"bio"_s, longBio}})
+    QVERIFY(harness
+                .adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + me.id,
+                           QJsonObject{{u"bio"_s, longBio}})
                 .isArray());
     auto* w = window(500);
     auto* sheet = new ProfileEditSheet(w, ProfileEditValues::fromRow(profileRow(me.id), true), {});
@@ -435,8 +444,8 @@ void ProfileManageTest::nameAndUsernamePage_data() {
     QTest::addColumn<QString>("typedUsername"); // "%taken%": the other user's name in capitals
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("stored");
-    QTest::newRow("trimmed and stored") << u"  سارة أحمد  "_s << u" sara_%id% "_s
-                                        << u"تم حفظ المعلومات"_s << true;
+    QTest::newRow("trimmed and stored")
+        << u"  سارة أحمد  "_s << u" sara_%id% "_s << u"تم حفظ المعلومات"_s << true;
     QTest::newRow("taken in another case")
         << u"سارة"_s << u"%taken%"_s << u"فشل الحفظ: اسم المستخدم مستخدم بالفعل، اختر اسماً آخر"_s
         << false;
@@ -460,8 +469,9 @@ void ProfileManageTest::nameAndUsernamePage() {
     const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8);
     const auto other = makeUser(u"holder"_s);
     const QString takenName = u"taken_"_s + tag;
-    QVERIFY(harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + other.id,
-                              QJsonObject{{u"username"_s, takenName}})
+    QVERIFY(harness
+                .adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + other.id,
+                           QJsonObject{{u"username"_s, takenName}})
                 .isArray());
     const auto me = makeUser(u"names"_s);
     signInAs(me);
@@ -514,14 +524,16 @@ void ProfileManageTest::backendRefusesUsernames() {
     const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8);
     const auto other = makeUser(u"holder"_s);
     const QString takenName = u"Held_"_s + tag;
-    QVERIFY(harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + other.id,
-                              QJsonObject{{u"username"_s, takenName}})
+    QVERIFY(harness
+                .adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + other.id,
+                           QJsonObject{{u"username"_s, takenName}})
                 .isArray());
     username.replace(u"%id%"_s, tag).replace(u"%taken%"_s, takenName.toLower());
     SignedInClient me(harness, makeUser(u"rest"_s));
     QVERIFY2(me.ok(), qPrintable(me.error()));
     const QJsonObject change{{u"username"_s, username}};
-    const auto out = await(me->from(u"profiles"_s).update(change).eq(u"id"_s, me.userId()));
+    const auto out =
+        await(me->from(u"profiles"_s).update(change).eq(u"id"_s, me.userId()).execute());
     QVERIFY(!out.ok() && out.backendError);
     QCOMPARE(out.backendError->code, code);
     QVERIFY(profileRow(me.userId()).value(u"username"_s).toString() != username);
@@ -550,6 +562,7 @@ void ProfileManageTest::reportIsStoredOncePerReporter() {
     test::click(findByText(w, u"انتحال هوية"_s));
     QVERIFY(sawSnack(w, u"تم إرسال التقرير بنجاح، شكراً لتعاونك"_s));
     QVERIFY(flags.state.reportSent);
+    QVERIFY(waitFor([&] { return !findByText(w, u"اختر سبب الإبلاغ"_s); }));
     test::click(findByText(sheet, u"إبلاغ عن الحساب"_s));
     QVERIFY(sawSnack(w, u"تم إرسال تقرير لهذا الحساب بالفعل في هذه الجلسة"_s));
     QVERIFY(!findByText(w, u"اختر سبب الإبلاغ"_s));
@@ -581,7 +594,7 @@ void ProfileManageTest::reportsBelongToTheirReporter() {
                           {u"reported_user_id"_s, target.id},
                           {u"reason"_s, u"سلوك مزعج"_s},
                           {u"created_at"_s, u"2001-01-01T00:00:00Z"_s}};
-    QVERIFY(await(reporter->from(u"reports"_s).insert(row)).ok());
+    QVERIFY(await(reporter->from(u"reports"_s).insert(row).execute()).ok());
     const QJsonArray stored = reportRows(reporter.userId(), target.id);
     QCOMPARE(stored.size(), 1);
     const QDateTime at =
@@ -589,13 +602,14 @@ void ProfileManageTest::reportsBelongToTheirReporter() {
     QVERIFY(qAbs(at.secsTo(QDateTime::currentDateTimeUtc())) < 600);
 
     // Another user neither reads it nor reports in the reporter's name; nobody reports twice.
-    const auto read = await(stranger->from(u"reports"_s).select().eq(u"reported_user_id"_s, target.id));
+    const auto read =
+        await(stranger->from(u"reports"_s).select().eq(u"reported_user_id"_s, target.id).execute());
     QVERIFY(read.ok());
     QCOMPARE(read.value->data.toArray().size(), 0);
     QJsonObject forged = row;
     forged.remove(u"created_at"_s);
-    QVERIFY(!await(stranger->from(u"reports"_s).insert(forged)).ok());
-    const auto twice = await(reporter->from(u"reports"_s).insert(forged));
+    QVERIFY(!await(stranger->from(u"reports"_s).insert(forged).execute()).ok());
+    const auto twice = await(reporter->from(u"reports"_s).insert(forged).execute());
     QVERIFY(!twice.ok() && twice.backendError);
     QCOMPARE(twice.backendError->code, u"23505"_s);
     QCOMPARE(reportRows(reporter.userId(), target.id).size(), 1);
@@ -609,23 +623,31 @@ void ProfileManageTest::blockFailureRestoresAndBlockEndsFollows() {
     signInAs(me);
     auto* w = window(500);
 
-    // No such account: the block is refused and the label comes back.
+    // The backend refuses both writes (the id is no user id): each label comes back.
     ScreenFlags ghost;
-    auto* failing = openSheet(w, ghost, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    auto* failing = openSheet(w, ghost, u"not-a-user"_s);
     QVERIFY(waitFor([&] { return findByText(failing, u"حظر المستخدم"_s); }));
     test::click(findByText(failing, u"حظر المستخدم"_s));
     QVERIFY(sawSnack(w, u"فشل تنفيذ العملية، حاول مرة أخرى"_s));
     QVERIFY(!ghost.state.isBlockedByMe);
     QVERIFY(waitFor([&] { return findByText(failing, u"حظر المستخدم"_s); }));
     closeSheet(failing);
+    ghost.state.isBlockedByMe = true;
+    failing = openSheet(w, ghost, u"not-a-user"_s);
+    QVERIFY(waitFor([&] { return findByText(failing, u"إلغاء الحظر"_s); }));
+    test::click(findByText(failing, u"إلغاء الحظر"_s));
+    QVERIFY(sawSnack(w, u"فشل تنفيذ العملية، حاول مرة أخرى"_s));
+    QVERIFY(ghost.state.isBlockedByMe);
+    QVERIFY(waitFor([&] { return findByText(failing, u"إلغاء الحظر"_s); }));
+    closeSheet(failing);
 
     // Following each other; the block ends both follows and the label reads "متابعة".
     SignedInClient them(harness, target);
     QVERIFY(them.ok());
-    const QJsonObject mine{{u"follower_id"_s, me.id}, {u"following_id"_s, target.id},
-                           {u"status"_s, u"accepted"_s}};
-    const QJsonObject theirs{{u"follower_id"_s, target.id}, {u"following_id"_s, me.id},
-                             {u"status"_s, u"accepted"_s}};
+    const QJsonObject mine{
+        {u"follower_id"_s, me.id}, {u"following_id"_s, target.id}, {u"status"_s, u"accepted"_s}};
+    const QJsonObject theirs{
+        {u"follower_id"_s, target.id}, {u"following_id"_s, me.id}, {u"status"_s, u"accepted"_s}};
     QVERIFY(harness.adminRest("POST", u"/rest/v1/follows"_s, QJsonArray{mine, theirs}).isArray());
     ScreenFlags flags;
     flags.state.followStatus = u"accepted"_s;
@@ -636,14 +658,16 @@ void ProfileManageTest::blockFailureRestoresAndBlockEndsFollows() {
     QVERIFY(sawSnack(w, u"تم حظر هذا الحساب بنجاح"_s));
     QVERIFY(flags.state.isBlockedByMe);
     QCOMPARE(flags.state.followStatus, u"not_following"_s);
-    QVERIFY(waitFor([&] { return findByText(sheet, u"متابعة"_s) && findByText(sheet, u"إلغاء الحظر"_s); }));
+    QVERIFY(waitFor(
+        [&] { return findByText(sheet, u"متابعة"_s) && findByText(sheet, u"إلغاء الحظر"_s); }));
     QVERIFY(waitFor([&] { return service().postsRefreshNotifier.value() > postsBefore; }));
     const QString between = u"/rest/v1/follows?or=(and(follower_id.eq."_s + me.id +
                             u",following_id.eq."_s + target.id + u"),and(follower_id.eq."_s +
                             target.id + u",following_id.eq."_s + me.id + u"))"_s;
     QCOMPARE(harness.adminRest("GET", between).toArray().size(), 0);
-    QCOMPARE(harness.adminRest("GET", u"/rest/v1/blocks?user_id=eq."_s + me.id +
-                                          u"&blocked_user_id=eq."_s + target.id)
+    QCOMPARE(harness
+                 .adminRest("GET", u"/rest/v1/blocks?user_id=eq."_s + me.id +
+                                       u"&blocked_user_id=eq."_s + target.id)
                  .toArray()
                  .size(),
              1);
@@ -675,7 +699,66 @@ void ProfileManageTest::contentMuteTogglesOneCounter() {
     QVERIFY(flags.state.isPostsMuted);
     QVERIFY(waitFor([&] { return findByText(sheet, u"متابعة المنشورات"_s); }));
     QCOMPARE(service().storiesRefreshNotifier.value(), stories);
-    QVERIFY(await(SocialGraphApi::instance().isUserContentMuted(target.id, u"posts"_s)).valueOr(false));
+    QVERIFY(
+        await(SocialGraphApi::instance().isUserContentMuted(target.id, u"posts"_s)).valueOr(false));
+    delete w;
+}
+
+void ProfileManageTest::visitorsListedForTheOwnerOnly() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto owner = makeUser(u"owner"_s);
+    SignedInClient first(harness, makeUser(u"visitor1"_s));
+    SignedInClient second(harness, makeUser(u"visitor2"_s));
+    QVERIFY(first.ok() && second.ok());
+    const supabase::RpcArguments visit{{u"p_profile_owner_id"_s, owner.id}};
+    QVERIFY(await(first->rpc(u"record_profile_visit"_s, visit).execute()).ok());
+    QVERIFY(await(second->rpc(u"record_profile_visit"_s, visit).execute()).ok());
+    // A visit more than a minute later counts again.
+    QVERIFY(harness
+                .adminRest("PATCH",
+                           u"/rest/v1/profile_visits?profile_owner_id=eq."_s + owner.id +
+                               u"&visitor_id=eq."_s + second.userId(),
+                           QJsonObject{{u"visited_at"_s, u"2020-01-01T00:00:00Z"_s}})
+                .isArray());
+    QVERIFY(await(second->rpc(u"record_profile_visit"_s, visit).execute()).ok());
+
+    // Another user asking for the owner's visitors is refused by the backend.
+    const auto refused = await(first->rpc(u"get_profile_visitors"_s, visit).execute());
+    QVERIFY(!refused.ok() && refused.backendError);
+    QCOMPARE(refused.backendError->code, u"42501"_s);
+
+    signInAs(owner);
+    auto* w = window(500);
+    auto* page = new ProfileVisitorsPage;
+    w->layout()->addWidget(page);
+    QVERIFY(waitFor([&] { return !page->isLoading(); }, 10000));
+    QVERIFY(page->isOwn());
+    QCOMPARE(page->visitors().size(), 2);
+    const ProfileVisitor& latest = page->visitors()[0];
+    QCOMPARE(latest.id, second.userId());
+    QCOMPARE(latest.visitCount, 2);
+    QCOMPARE(latest.firstVisitAt->date(), QDate(2020, 1, 1));
+    QCOMPARE(page->visitors()[1].visitCount, 1);
+    QVERIFY(findByName(page, u"visitorsRefresh"_s));
+    QVERIFY(findByText(page, u"عدد الزيارات: 2"_s));
+    QVERIFY(findByText(page, u"آخر زيارة: الآن"_s));
+    QString opened;
+    auto* again = new ProfileVisitorsPage(
+        owner.id, {.openProfile = [&](QWidget*, const QString& id) { opened = id; }});
+    w->layout()->addWidget(again);
+    QVERIFY(waitFor([&] { return !again->isLoading(); }, 10000));
+    test::click(findByName(again, u"visitorCard_"_s + first.userId()));
+    QCOMPARE(opened, first.userId());
+
+    // The page opened for someone else's id: their texts, no refresh, and nothing listed.
+    auto* others = new ProfileVisitorsPage(first.userId());
+    w->layout()->addWidget(others);
+    QVERIFY(waitFor([&] { return !others->isLoading(); }, 10000));
+    QVERIFY(!others->isOwn());
+    QVERIFY(findByText(others, u"زوار الملف الشخصي"_s));
+    QVERIFY(!findByName(others, u"visitorsRefresh"_s));
+    QVERIFY(findByText(others, u"لم يزر أحد هذا الملف الشخصي"_s));
     delete w;
 }
 
@@ -698,12 +781,20 @@ void ProfileManageTest::screensAsSeen() {
     const QString suffix = QString::number(width) + (dark ? u"_dark"_s : u"_light"_s);
     const auto me = makeUser(u"screens"_s);
     const auto target = makeUser(u"shown"_s);
+    {
+        SignedInClient visitor(harness, target);
+        QVERIFY(visitor.ok());
+        const supabase::RpcArguments visit{{u"p_profile_owner_id"_s, me.id}};
+        QVERIFY(await(visitor->rpc(u"record_profile_visit"_s, visit).execute()).ok());
+    }
     signInAs(me);
-    QVERIFY(harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + me.id,
-                              QJsonObject{{u"bio"_s, u"مصممة ومطوّرة"_s},
-                                          {u"interests"_s, QJsonArray{u"قراءة"_s, u"سفر"_s}},
-                                          {u"languages"_s,
-                                           QJsonArray{u"{\"name\":\"العربية\",\"level\":\"اللغة الأم\"}"_s}}})
+    QVERIFY(harness
+                .adminRest(
+                    "PATCH", u"/rest/v1/profiles?id=eq."_s + me.id,
+                    QJsonObject{{u"bio"_s, u"مصممة ومطوّرة"_s},
+                                {u"interests"_s, QJsonArray{u"قراءة"_s, u"سفر"_s}},
+                                {u"languages"_s,
+                                 QJsonArray{u"{\"name\":\"العربية\",\"level\":\"اللغة الأم\"}"_s}}})
                 .isArray());
 
     auto* w = window(width);
@@ -726,7 +817,8 @@ void ProfileManageTest::screensAsSeen() {
     w->layout()->addWidget(visitors);
     QVERIFY(waitFor([&] { return !visitors->isLoading(); }, 10000));
     QVERIFY(findByText(visitors, u"من زار ملفي الشخصي"_s));
-    test::saveScreenshot(w, u"profile_visitors_empty_"_s + suffix);
+    QCOMPARE(visitors->visitors().size(), 1);
+    test::saveScreenshot(w, u"profile_visitors_"_s + suffix);
     delete visitors;
 
     auto* info = new ProfileInfoPage;
