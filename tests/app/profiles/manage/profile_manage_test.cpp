@@ -27,6 +27,7 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -113,6 +114,11 @@ private:
             .toArray();
     }
     QWidget* window(int width);
+    // The sheet has slid into its place on the window.
+    static bool settledOnWindow(QWidget* sheet, QWidget* w) {
+        using namespace std::chrono_literals;
+        return test::settles([&] { return sheet->mapTo(w, QPoint()).y(); }, 300ms, 5000ms);
+    }
     // Waits for `text` on the window's snack bar, then dismisses it so the next one shows.
     bool sawSnack(QWidget* context, const QString& text);
     ProfileOptionsSheet* openSheet(QWidget* screen, ScreenFlags& flags, const QString& userId);
@@ -801,6 +807,7 @@ void ProfileManageTest::screensAsSeen() {
     ScreenFlags flags;
     auto* sheet = openSheet(w, flags, target.id);
     QVERIFY(waitFor([&] { return sheet->isVisible() && sheet->height() > 100; }));
+    QVERIFY(settledOnWindow(sheet, w));
     test::saveScreenshot(w, u"profile_options_sheet_"_s + suffix);
     closeSheet(sheet);
 
@@ -809,6 +816,7 @@ void ProfileManageTest::screensAsSeen() {
     options.heightFraction = 0.9;
     showBottomSheet(w, edit, options);
     QVERIFY(waitFor([&] { return edit->isVisible() && findByName(edit, u"languageCard"_s); }));
+    QVERIFY(settledOnWindow(edit, w));
     test::saveScreenshot(w, u"profile_edit_sheet_"_s + suffix);
     closeSheet(edit);
     QVERIFY(waitFor([&] { return !ModalRoute::topmost(w); }));
