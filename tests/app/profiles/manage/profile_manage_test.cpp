@@ -8,21 +8,26 @@
 #include "app/core/app_theme.h"
 #include "app/core/json_row.h"
 #include "app/core/supabase_service.h"
+#include "app/offline/offline_settings.h"
 #include "app/profiles/manage/profile_edit_sheet.h"
 #include "app/profiles/manage/profile_info_page.h"
 #include "app/profiles/manage/profile_manage_api.h"
 #include "app/profiles/manage/profile_manage_rules.h"
+#include "app/profiles/manage/profile_manage_screens.h"
 #include "app/profiles/manage/profile_options_sheet.h"
 #include "app/profiles/manage/profile_visitor.h"
 #include "app/profiles/manage/profile_visitors_page.h"
+#include "app/profiles/profile_page.h"
 #include "app/social_graph/social_graph_api.h"
 #include "app/social_graph/sound_service.h"
+#include "platform/device/connectivity.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/modal_route.h"
+#include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
@@ -92,6 +97,7 @@ private Q_SLOTS:
     void blockFailureRestoresAndBlockEndsFollows();
     void contentMuteTogglesOneCounter();
     void visitorsListedForTheOwnerOnly();
+    void profileScreenOpensTheSheet();
     void screensAsSeen_data();
     void screensAsSeen();
 
@@ -137,6 +143,11 @@ void ProfileManageTest::initTestCase() {
     settings.url = harness.backend().url;
     settings.anonKey = harness.backend().anonKey;
     settings.local = true;
+    // The machine has no outside network: the backend itself answers the reachability probe.
+    Connectivity::instance().setOverride(QStringList{u"wifi"_s});
+    OfflineSettings::current().probeUrl = harness.backend().url + u"/health"_s;
+    OfflineSettings::current().probeHosts = {u"127.0.0.1"_s};
+    registerProfileManageScreens();
     QVERIFY(await(SupabaseService::initializeClient(settings)).ok());
     SupabaseService::instance();
 }
@@ -766,6 +777,45 @@ void ProfileManageTest::visitorsListedForTheOwnerOnly() {
     QVERIFY(!findByName(others, u"visitorsRefresh"_s));
     QVERIFY(findByText(others, u"لم يزر أحد هذا الملف الشخصي"_s));
     delete w;
+}
+
+void ProfileManageTest::profileScreenOpensTheSheet() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto me = makeUser(u"viewer"_s);
+    const auto target = makeUser(u"viewed"_s);
+    signInAs(me);
+    auto* w = window(500);
+    auto* page = new ProfilePage(target.id, QString(), {.recordVisit = false});
+    w->layout()->addWidget(page);
+    QVERIFY(waitFor([&] { return !page->isLoading(); }, 15000));
+    QVERIFY(waitFor([&] { return findByName(page, u"profileMore"_s); }));
+    test::click(findByName(page, u"profileMore"_s));
+    QWidget* sheet = nullptr;
+    QVERIFY(waitFor([&] {
+        sheet = w->findChild<QWidget*>(u"profileOptionsSheet"_s);
+        return sheet && findByText(sheet, u"كتم المستخدم"_s);
+    }));
+    // The sheet's toggle reaches the screen and the backend.
+    test::click(findByText(sheet, u"كتم المستخدم"_s));
+    QVERIFY(sawSnack(w, u"تم كتم هذا الحساب، لن تظهر منشوراته في الصفحة الرئيسية"_s));
+    QVERIFY(page->isMuted());
+    QVERIFY(waitFor([&] { return findByText(sheet, u"إلغاء كتم المستخدم"_s); }));
+    closeSheet(sheet);
+    delete w;
+
+    // The own profile has no options sheet; its eye button opens the visitors page.
+    auto* own = window(500);
+    auto* mine = new ProfilePage(me.id, QString(), {.recordVisit = false});
+    auto* navigator = new Navigator(mine);
+    own->layout()->addWidget(navigator);
+    QVERIFY(waitFor([&] { return !mine->isLoading() && findByName(mine, u"profileVisitors"_s); },
+                    15000));
+    QVERIFY(!findByName(mine, u"profileMore"_s));
+    test::click(findByName(mine, u"profileVisitors"_s));
+    QVERIFY(waitFor([&] { return own->findChild<ProfileVisitorsPage*>(); }));
+    QVERIFY(own->findChild<ProfileVisitorsPage*>()->isOwn());
+    delete own;
 }
 
 void ProfileManageTest::screensAsSeen_data() {
