@@ -16,6 +16,7 @@
 #include "app/offline/simple_offline_service.h"
 #include "app/post_actions/post_action_screens.h"
 #include "app/post_views/post_views_screens.h"
+#include "app/profiles/manage/profile_manage_screens.h"
 #include "app/social_graph/social_graph_slots.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
@@ -177,6 +178,7 @@ int appMain(QApplication& app, const QStringList& args) {
     // Qt's own dialogs and controls (file dialog, calendar, standard buttons) in Arabic.
     installArabicTranslations(app);
     registerPostActionScreens();
+    registerProfileManageScreens();
     startupStamp(clock, "translations");
 
     QMainWindow window;

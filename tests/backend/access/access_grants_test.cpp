@@ -38,6 +38,19 @@ struct Intended {
 };
 
 const Intended kIntended[] = {
+    // profile management: account reports, reserved user names, visitors (62x)
+    {"table public.reports", "", "ar"},
+    {"sequence public.reports_id_seq", "", "U"},
+    {"function public.reports_server_time()", "", ""},
+    {"function public.is_reserved_username(text)", "", ""},
+    {"function public.profiles_username_not_reserved()", "", ""},
+    {"function public.get_profile_visitors(uuid)", "", "X"},
+    // profiles: visits and the shown private fields (60x)
+    {"table public.profile_visits", "", "r"},
+    {"sequence public.profile_visits_id_seq", "", ""},
+    {"function public.record_profile_visit(uuid)", "", "X"},
+    {"function public.get_profile_visitor_stats(uuid)", "", "X"},
+    {"function public.get_profile_contact(uuid)", "", "X"},
     // post actions: reports for moderators, watch later, timed post mutes (49x)
     {"table public.video_watch_later", "", "ard"},
     {"sequence public.video_watch_later_id_seq", "", "U"},

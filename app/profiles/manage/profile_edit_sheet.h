@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/profiles/manage/profile_edit_values.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace halvio {
+
+class ProfileManageApi;
+
+// The owner's edit sheet for the descriptive details of the profile: bio, category, website,
+// birth date and its visibility, gender, marital status, places, studies and work, interests,
+// languages and six social links. Saving writes them all and the birth-date setting; a failed
+// save keeps the sheet open with everything as entered.
+class ProfileEditSheet : public QWidget {
+    Q_OBJECT
+public:
+    struct Hooks {
+        // The screen took the saved values: it shows the birth date or not and reloads.
+        std::function<void(bool showBirthDate)> saved;
+        ProfileManageApi* api = nullptr;
+        // Picks a date; none when cancelled. Unset: the calendar dialog.
+        std::function<QCoro::Task<std::optional<QDate>>(QWidget* over, QDate first)> pickDate;
+    };
+
+    ProfileEditSheet(QWidget* screen, ProfileEditValues values, Hooks hooks,
+                     QWidget* parent = nullptr);
+
+    // Opens the sheet over `screen` with the values of `row`; completes when it closes.
+    static QCoro::Task<> open(QWidget* screen, QJsonObject row, bool showBirthDate, Hooks hooks);
+
+    // The working values as the fields hold them now.
+    ProfileEditValues values() const;
+    QCoro::Task<> save();
+
+private:
+    void addInterest();
+    void addLanguage();
+    void showInterests();
+    void showLanguages();
+    QCoro::Task<> pickBirthDate();
+    ProfileManageApi& api() const;
+
+    QPointer<QWidget> m_screen;
+    Hooks m_hooks;
+    ProfileEditValues m_values; // the lists, the date and the choices live here
+    bool m_saving = false;
+
+    QPlainTextEdit* m_bio = nullptr;
+    QLineEdit* m_category = nullptr;
+    QLineEdit* m_website = nullptr;
+    QLineEdit* m_country = nullptr;
+    QLineEdit* m_city = nullptr;
+    QLineEdit* m_education = nullptr;
+    QLineEdit* m_work = nullptr;
+    QLineEdit* m_facebook = nullptr;
+    QLineEdit* m_twitter = nullptr;
+    QLineEdit* m_linkedin = nullptr;
+    QLineEdit* m_instagram = nullptr;
+    QLineEdit* m_tiktok = nullptr;
+    QLineEdit* m_pinterest = nullptr;
+    QPushButton* m_birthDate = nullptr;
+    QCheckBox* m_showBirthDate = nullptr;
+    QComboBox* m_gender = nullptr;
+    QComboBox* m_marital = nullptr;
+    QLineEdit* m_interestInput = nullptr;
+    QWidget* m_interestChips = nullptr;
+    QLineEdit* m_languageName = nullptr;
+    QComboBox* m_languageLevel = nullptr;
+    QVBoxLayout* m_languageCards = nullptr;
+    QPushButton* m_save = nullptr;
+};
+
+} // namespace halvio

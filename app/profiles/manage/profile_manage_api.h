@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/accounts/profile_update.h"
+#include "app/accounts/user_profile.h"
+#include "app/profiles/manage/profile_visitor.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace halvio {
+
+class AccountsApi;
+class SupabaseService;
+
+// What an account report came to: a new row, or one this reporter had already filed.
+enum class AccountReportOutcome { Stored, AlreadyReported };
+
+// The backend calls of the profile management screens: account reports, profile edits, the
+// owner's visitors and the name and username change.
+class ProfileManageApi {
+public:
+    struct Options {
+        SupabaseService* service = nullptr; // null: the process's facade
+        AccountsApi* accounts = nullptr;    // null: the process's accounts API
+    };
+
+    ProfileManageApi();
+    explicit ProfileManageApi(Options options);
+    static ProfileManageApi& instance();
+
+    // One row of `reports` per reporter and account; the backend stamps its own time. Throws
+    // on failure (signed out included).
+    QCoro::Task<AccountReportOutcome> reportAccount(QString reportedUserId, QString reason);
+
+    // The visitors of `ownerId` (none: the signed-in user), as the backend lists them; only the
+    // owner gets any. Empty on failure or when signed out.
+    QCoro::Task<QList<ProfileVisitor>> getProfileVisitors(std::optional<QString> ownerId);
+
+    // The signed-in user's own row; none when it has none. Throws on failure.
+    QCoro::Task<std::optional<UserProfile>> fetchProfile(QString userId);
+    // Writes the set fields of the signed-in user's row; throws UserFacingError with a clear
+    // text when the user name is taken, else the backend's error.
+    QCoro::Task<> updateProfile(ProfileUpdate update);
+    // The user's settings row (and the profile's copy of show_birth_date); never throws.
+    QCoro::Task<> updateSettings(QJsonObject changes);
+
+    std::optional<QString> currentUserId() const;
+    // The signed-in account's own address; empty when it has none.
+    QString currentUserEmail() const;
+
+private:
+    SupabaseService& service() const;
+    AccountsApi& accounts() const;
+
+    Options m_options;
+};
+
+} // namespace halvio

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace halvio {
+
+class ProfilePage;
+
+// The openers of the profile management screens, and what those screens open elsewhere. The
+// areas that own the other screens fill the hooks at start-up (registerProfileManageScreens).
+struct ProfileManageScreens {
+    // A user's profile screen by id; unset: nothing opens.
+    std::function<void(QWidget* from, const QString& userId)> openProfile;
+    // The e-mail change page; completes when it closes. Unset: the name page offers no change.
+    std::function<QCoro::Task<>(QWidget* from)> changeEmail;
+
+    static ProfileManageScreens& instance();
+
+    // The pages of this area, pushed on the navigator of `from`.
+    static void openVisitors(QWidget* from, std::optional<QString> userId = std::nullopt);
+    static void openProfileInfo(QWidget* from);
+    // The options sheet of another user's profile, and the owner's edit sheet (the details
+    // card's "تعديل التفاصيل" and the profile's edit entry open it).
+    static void openOptionsSheet(ProfilePage& page);
+    static void openEditSheet(ProfilePage& page);
+};
+
+// Fills the profile screen's openers (options sheet, visitors) and the hooks this area needs of
+// others; called once from start-up.
+void registerProfileManageScreens();
+
+} // namespace halvio
