@@ -205,6 +205,8 @@ const Intended kIntended[] = {
     {"function public.user_settings_touch()", "", ""},
     // presence: the hidden last-seen time
     {"function public.user_settings_hide_last_seen()", "", ""},
+    // profile card: contact details as the owner lets a reader see them
+    {"function public.get_profile_contact(uuid)", "", "X"},
     // storage
     {"table storage.buckets", "r", "r"},
     {"table storage.objects", "arwd", "arwd"},
