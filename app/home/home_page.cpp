@@ -1,5 +1,7 @@
 #include "app/home/home_page.h"
 
+#include "app/profiles/profile_page.h"
+
 #include "app/accounts/confirm_and_sign_out.h"
 #include "app/home/home_api.h"
 #include "app/home/home_logging.h"
@@ -213,7 +215,13 @@ HomePage::HomePage(Services services, QWidget* parent)
 
     connect(this, &HomePage::mainMenuRequested, this, [this] {
         Navigator* nav = appNavigatorKey();
-        (nav ? *nav : Navigator::of(this)).push(new MainMenuPage());
+        auto* menu = new MainMenuPage();
+        connect(menu, &MainMenuPage::profileRequested, this, &HomePage::profileRequested);
+        (nav ? *nav : Navigator::of(this)).push(menu);
+    });
+    connect(this, &HomePage::profileRequested, this, [this](const QString& userId) {
+        Navigator* nav = appNavigatorKey();
+        (nav ? *nav : Navigator::of(this)).push(new ProfilePage(userId, QString()));
     });
 
     if (m_services.counters.signedIn && m_services.startPresence)

@@ -40,7 +40,7 @@ QWidget* notFoundPage() {
 QWidget* profilePage([[maybe_unused]] const QString& userId, [[maybe_unused]] const QString& name) {
     QWidget* page = nullptr;
 #ifdef HALVIO_HAVE_PROFILE_PAGE
-    page = constructPage<ProfilePage>(userId, name, false);
+    page = constructPage<ProfilePage>(userId, name);
 #endif
     return page ? page : emptyPage(u"profile"_s);
 }

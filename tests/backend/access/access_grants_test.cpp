@@ -38,6 +38,12 @@ struct Intended {
 };
 
 const Intended kIntended[] = {
+    // profiles: visits and the shown private fields (60x)
+    {"table public.profile_visits", "", "r"},
+    {"sequence public.profile_visits_id_seq", "", ""},
+    {"function public.record_profile_visit(uuid)", "", "X"},
+    {"function public.get_profile_visitor_stats(uuid)", "", "X"},
+    {"function public.get_profile_contact(uuid)", "", "X"},
     // post actions: reports for moderators, watch later, timed post mutes (49x)
     {"table public.video_watch_later", "", "ard"},
     {"sequence public.video_watch_later_id_seq", "", "U"},
@@ -205,8 +211,6 @@ const Intended kIntended[] = {
     {"function public.user_settings_touch()", "", ""},
     // presence: the hidden last-seen time
     {"function public.user_settings_hide_last_seen()", "", ""},
-    // profile card: contact details as the owner lets a reader see them
-    {"function public.get_profile_contact(uuid)", "", "X"},
     // storage
     {"table storage.buckets", "r", "r"},
     {"table storage.objects", "arwd", "arwd"},

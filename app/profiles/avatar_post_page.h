@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/posts/post.h"
+
+#include <QWidget>
+
+namespace halvio {
+
+struct PostCardContext;
+
+// The one post that announced a new profile picture or cover, as a card under a bare app bar.
+// A post the profile card only made up on the device (no row behind it) is shown read-only:
+// nothing is written against it. Blocking the author from the card closes the page.
+class AvatarPostPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit AvatarPostPage(const Post& post, QWidget* parent = nullptr);
+    AvatarPostPage(const Post& post, PostCardContext* cards, QWidget* parent = nullptr);
+
+    // Whether the post stands for a backend row (an id the backend gave).
+    static bool isBackedPost(const Post& post);
+
+Q_SIGNALS:
+    void closeRequested();
+};
+
+} // namespace halvio

@@ -1,0 +1,578 @@
+#include "app/profiles/profile_page.h"
+
+#include "app/core/error_utils.h"
+#include "app/core/supabase_service.h"
+#include "app/core/user_settings_api.h"
+#include "app/offline/offline_cache_service.h"
+#include "app/offline/offline_service.h"
+#include "app/post_card/post_card_context.h"
+#include "app/profiles/profile_page_rules.h"
+#include "app/profiles/profile_side_panels.h"
+#include "app/profiles/profile_slots.h"
+#include "app/profiles/profile_tabs.h"
+#include "app/profiles/profiles_api.h"
+#include "app/profiles/profiles_logging.h"
+#include "app/social_graph/follow_request_service.h"
+#include "app/social_graph/follow_stats.h"
+#include "app/social_graph/social_graph_api.h"
+#include "platform/store/preference_store.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/shimmer.h"
+#include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+const QColor kBlockedRed{QRgb(0xFFB71C1C)};
+
+QString profileCacheKey(const QString& userId) {
+    return u"profile_"_s + userId + u"_cache"_s;
+}
+
+QString postsCacheKey(const QString& userId) {
+    return u"profile_posts_"_s + userId + u"_cache"_s;
+}
+
+QString medalsKey(const QString& userId) {
+    return u"local_user_medals_"_s + userId;
+}
+
+QToolButton* appBarButton(QWidget* parent, const QString& name, const QString& icon,
+                          const QString& tooltip) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(Icons::icon(icon, parent->palette().color(QPalette::WindowText), 22));
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip.isEmpty() ? name : tooltip);
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+ProfilePage::ProfilePage(const QString& userId, const QString& userName, QWidget* parent)
+    : ProfilePage(userId, userName, Options{}, parent) {}
+
+ProfilePage::ProfilePage(const QString& userId, const QString& userName, Options options,
+                         QWidget* parent)
+    : QWidget(parent)
+    , m_userId(userId)
+    , m_userName(userName)
+    , m_options(options)
+    , m_root(new QVBoxLayout(this)) {
+    setObjectName(u"profilePage"_s);
+    setLayoutDirection(Qt::RightToLeft);
+    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root->setSpacing(0);
+    rebuild();
+    // After the first frame: the load sets the own-profile flag before its first wait, so the
+    // visit check below already sees it.
+    QTimer::singleShot(0, this, [this] {
+        spawn(_loadProfile(), u"profile load"_s);
+        if (m_options.recordVisit)
+            _recordVisit();
+    });
+}
+
+ProfilePage::~ProfilePage() = default;
+
+ProfilesApi& ProfilePage::api() const {
+    return m_options.api ? *m_options.api : ProfilesApi::instance();
+}
+
+PostCardContext& ProfilePage::cards() const {
+    return m_options.cards ? *m_options.cards : PostCardContext::processDefault();
+}
+
+QString ProfilePage::displayName() const {
+    if (_profile && !_profile->name.isEmpty())
+        return _profile->name;
+    return m_userName;
+}
+
+void ProfilePage::_recordVisit() {
+    if (!_isOwnProfile && api().socialGraph().isUserBlockedCached(m_userId))
+        return;
+    spawn(api().recordProfileVisit(m_userId), u"profile visit"_s);
+}
+
+QCoro::Task<> ProfilePage::_loadProfile() {
+    QPointer self{this};
+    const Generation::Ticket ticket = m_loads.next();
+    const QString userId = m_userId;
+    ProfilesApi& profiles = api();
+    SocialGraphApi& graph = profiles.socialGraph();
+    _isLoading = true;
+    rebuild();
+    _isOwnProfile = SupabaseService::instance().getCurrentUserId() == userId;
+    const bool own = _isOwnProfile;
+    try {
+        if (!own) {
+            // Unreadable checks count as blocked (the social graph fails closed).
+            bool blocked = graph.isUserBlockedCached(userId);
+            if (!blocked)
+                blocked = co_await graph.isBlockedByCurrentUser(userId);
+            if (!self || !ticket)
+                co_return;
+            if (!blocked)
+                blocked = co_await graph.isBlockedByOtherUser(userId);
+            if (!self || !ticket)
+                co_return;
+            if (blocked) {
+                _onBlocked();
+                co_return;
+            }
+        }
+        OfflineService& offline = OfflineService::instance();
+        const std::function<QCoro::Task<std::optional<UserProfile>>()> readProfile =
+            [&profiles, userId] { return profiles.fetchProfile(userId); };
+        const std::optional<UserProfile> noProfile;
+        std::optional<UserProfile> profile =
+            co_await offline.safeApiCall(readProfile, noProfile, 2);
+        if (!self || !ticket)
+            co_return;
+
+        const std::optional<bool> birthColumn = co_await profiles.fetchShowBirthDate(userId);
+        if (!self || !ticket)
+            co_return;
+        bool locked = !own && profile && profile->profileLocked;
+        bool showEmail = _showEmail, showPhone = _showPhoneNumber, showBirth = _showBirthDate;
+        if (birthColumn)
+            showBirth = *birthColumn;
+        try {
+            const JsonRow settings = co_await profiles.settings().fetchSettingsForUser(userId);
+            if (!self || !ticket)
+                co_return;
+            locked = settings.flag(u"profile_locked");
+            showEmail = settings.flag(u"show_email");
+            showPhone = settings.flag(u"show_phone_number");
+            if (!birthColumn)
+                showBirth = settings.value(u"show_birth_date").toBool(true);
+        } catch (const std::exception& e) {
+            qCDebug(lcProfiles) << "privacy settings unreadable:" << ErrorUtils::errorText(e);
+        }
+        if (!self || !ticket)
+            co_return;
+        // The row's own lock also holds when the settings say otherwise: the backend withholds
+        // the posts either way.
+        if (!own && profile && profile->profileLocked)
+            locked = true;
+
+        QList<Post> posts;
+        QList<PostFile> files;
+        if (own || !locked) {
+            const std::function<QCoro::Task<QList<Post>>()> readPosts = [&profiles, userId] {
+                return profiles.fetchPostsByUserIncludeSpaces(userId);
+            };
+            const QList<Post> noPosts;
+            const QList<Post> fetched = co_await offline.safeApiCall(readPosts, noPosts, 2);
+            if (!self || !ticket)
+                co_return;
+            for (const Post& post : fetched)
+                if (!ProfilePageRules::isPlacePost(post))
+                    posts.append(post);
+            QSet<QString> ids;
+            for (const Post& post : posts)
+                ids.insert(post.id);
+            const std::function<QCoro::Task<QList<PostFile>>()> readFiles = [&profiles, userId] {
+                return profiles.fetchUserFiles(userId);
+            };
+            const QList<PostFile> noFiles;
+            const QList<PostFile> allFiles = co_await offline.safeApiCall(readFiles, noFiles, 1);
+            if (!self || !ticket)
+                co_return;
+            for (const PostFile& file : allFiles)
+                if (ids.contains(file.postId))
+                    files.append(file);
+        }
+
+        if (!profile) {
+            if (const auto cached = OfflineCacheService::loadJson(profileCacheKey(userId));
+                cached && cached->isObject())
+                profile = UserProfile::fromMap(cached->toObject());
+        } else {
+            OfflineCacheService::saveJson(profileCacheKey(userId), QJsonValue(profile->toMap()));
+        }
+        if ((own || !locked) && !posts.isEmpty()) {
+            QJsonArray maps;
+            for (const Post& post : posts)
+                maps.append(post.toMap());
+            OfflineCacheService::saveJson(postsCacheKey(userId), QJsonValue(maps));
+        }
+        ProfilePageRules::orderPosts(posts);
+
+        // The newest load applies everything at once.
+        _profile = profile;
+        _posts = posts;
+        _files = files;
+        _profileLocked = locked;
+        _showEmail = showEmail;
+        _showPhoneNumber = showPhone;
+        _showBirthDate = showBirth;
+        Stats stats;
+        stats.followers = profile ? profile->followersCount : 0;
+        stats.posts = posts.size();
+        for (const Post& post : posts)
+            stats.views += post.viewsCount;
+        _stats = stats;
+        _isBlocked = false;
+        _isLoading = false;
+        dataChanged();
+
+        spawn(_loadAwardedMedals(), u"profile medals"_s);
+        spawn(_loadRelationshipState(), u"profile relationship"_s);
+    } catch (const std::exception& e) {
+        qCDebug(lcProfiles) << "profile load failed:" << ErrorUtils::errorText(e);
+        if (self && ticket) {
+            _isLoading = false;
+            dataChanged();
+        }
+        co_return;
+    }
+
+    if (!own) {
+        const bool followsYou = co_await graph.isFollowedBy(userId);
+        if (!self || !ticket)
+            co_return;
+        if (followsYou != _followsYou) {
+            _followsYou = followsYou;
+            dataChanged();
+        }
+    }
+    const std::optional<FollowStats> counts = co_await api().fetchFollowCounts(userId);
+    if (!self || !ticket)
+        co_return;
+    // A failed counter read keeps the counts shown.
+    if (counts && _profile) {
+        _profile->followersCount = counts->followersCount;
+        _profile->followingCount = counts->followingCount;
+        if (_stats)
+            _stats->followers = counts->followersCount;
+        dataChanged();
+    }
+    if (self && ticket) {
+        ++m_completedLoads;
+        Q_EMIT loadFinished();
+    }
+}
+
+void ProfilePage::_onBlocked() {
+    _profile.reset();
+    _posts.clear();
+    _files.clear();
+    _stats.reset();
+    _isBlocked = true;
+    _isLoading = false;
+    dataChanged();
+    ++m_completedLoads;
+    Q_EMIT loadFinished();
+    QPointer self{this};
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        Navigator* navigator = Navigator::maybeOf(self);
+        if (!navigator || !navigator->canPop())
+            return;
+        showSnackBar(self, u"هذا المستخدم محظور"_s);
+        navigator->pop();
+    });
+}
+
+QCoro::Task<> ProfilePage::_loadRelationshipState() {
+    QPointer self{this};
+    const std::optional<QString> me = SupabaseService::instance().getCurrentUserId();
+    if (_isOwnProfile || !me)
+        co_return;
+    const QString userId = m_userId;
+    SocialGraphApi& graph = api().socialGraph();
+    const QString postsKind = u"posts"_s, storiesKind = u"stories"_s, videosKind = u"videos"_s;
+    bool blockedByMe = false;
+    QString status = _followStatus;
+    bool muted = _isMuted, postsMuted = _isPostsMuted, storiesMuted = _isStoriesMuted,
+         videosMuted = _isVideosMuted;
+    try {
+        blockedByMe = co_await graph.isBlockedByCurrentUser(userId);
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    try {
+        status = co_await FollowRequestService::instance().getFollowStatus(userId);
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    try {
+        muted = co_await graph.isUserMutedByCurrentUser(userId);
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    try {
+        postsMuted = co_await graph.isUserContentMuted(userId, postsKind);
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    try {
+        storiesMuted = co_await graph.isUserContentMuted(userId, storiesKind);
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    try {
+        videosMuted = co_await graph.isUserContentMuted(userId, videosKind);
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    _isBlockedByMe = blockedByMe;
+    _followStatus = status;
+    _isMuted = muted;
+    _isPostsMuted = postsMuted;
+    _isStoriesMuted = storiesMuted;
+    _isVideosMuted = videosMuted;
+    Q_EMIT stateChanged();
+}
+
+QCoro::Task<> ProfilePage::_loadAwardedMedals() {
+    const std::optional<QStringList> stored =
+        PreferenceStore::instance().getStringList(medalsKey(m_userId));
+    QList<int> ids;
+    for (const QString& entry : stored.value_or(QStringList()))
+        if (const int id = entry.toInt(); id > 0)
+            ids.append(id);
+    if (ids.isEmpty())
+        co_return;
+    _awardedMedalKeys = ProfilePageRules::medalKeysFor(ids);
+    Q_EMIT stateChanged();
+}
+
+void ProfilePage::_applyPostUpdate(const Post& post) {
+    auto it = std::find_if(_posts.begin(), _posts.end(),
+                           [&post](const Post& p) { return p.id == post.id; });
+    if (it != _posts.end())
+        *it = post;
+    else
+        _posts.prepend(post);
+    ProfilePageRules::orderPosts(_posts);
+    dataChanged();
+}
+
+void ProfilePage::_removePostsOfUser(const QString& userId) {
+    _posts.removeIf([&userId](const Post& p) { return p.userId == userId; });
+    dataChanged();
+}
+
+void ProfilePage::setReportSent(bool sent) {
+    _reportSent = sent;
+    Q_EMIT stateChanged();
+}
+
+void ProfilePage::setBlockedByMe(bool blocked) {
+    _isBlockedByMe = blocked;
+    Q_EMIT stateChanged();
+}
+
+void ProfilePage::setFollowStatus(const QString& status) {
+    _followStatus = status;
+    Q_EMIT stateChanged();
+}
+
+void ProfilePage::setMutes(bool user, bool posts, bool stories, bool videos) {
+    _isMuted = user;
+    _isPostsMuted = posts;
+    _isStoriesMuted = stories;
+    _isVideosMuted = videos;
+    Q_EMIT stateChanged();
+}
+
+void ProfilePage::dataChanged() {
+    rebuild();
+    Q_EMIT stateChanged();
+}
+
+void ProfilePage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool wide = ProfilePageRules::showsSidePanels(width());
+    if (wide != m_wide && !_isLoading && !(_isBlocked && !_isOwnProfile))
+        rebuild();
+}
+
+void ProfilePage::rebuild() {
+    m_wide = ProfilePageRules::showsSidePanels(width());
+    if (m_content) {
+        m_root->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_tabs = nullptr;
+    if (_isLoading)
+        m_content = buildLoading();
+    else if (_isBlocked && !_isOwnProfile)
+        m_content = buildBlocked();
+    else
+        m_content = buildFull();
+    m_root->addWidget(m_content);
+}
+
+QWidget* ProfilePage::buildLoading() {
+    auto* page = new QWidget(this);
+    page->setObjectName(u"profileLoading"_s);
+    auto* column = new QVBoxLayout(page);
+    auto* title = new QLabel(u"الملف الشخصي"_s, page);
+    title->setObjectName(u"profileTitle"_s);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    column->addWidget(title);
+    for (int i = 0; i < 8; ++i) {
+        auto* skeleton = new Shimmer(page);
+        skeleton->setObjectName(u"profilePostSkeleton"_s);
+        skeleton->setMinimumHeight(72);
+        column->addWidget(skeleton);
+    }
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* ProfilePage::buildBlocked() {
+    auto* page = new QWidget(this);
+    page->setObjectName(u"profileBlocked"_s);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QLabel(u"ملف مستخدم"_s, page);
+    bar->setObjectName(u"profileTitle"_s);
+    bar->setAutoFillBackground(true);
+    QPalette barPalette = bar->palette();
+    barPalette.setColor(QPalette::Window, kBlockedRed);
+    barPalette.setColor(QPalette::WindowText, Qt::white);
+    bar->setPalette(barPalette);
+    bar->setMargin(14);
+    column->addWidget(bar);
+    column->addStretch(1);
+    auto* icon = new QLabel(page);
+    icon->setPixmap(Icons::pixmap(u"block"_s, kBlockedRed, 64));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    auto* text = new QLabel(u"هذا المستخدم محظور"_s, page);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    auto* unblockButton = new QPushButton(u"إلغاء الحظر"_s, page);
+    unblockButton->setObjectName(u"profileUnblock"_s);
+    column->addWidget(unblockButton, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    connect(unblockButton, &QPushButton::clicked, this,
+            [this] { spawn(unblock(), u"profile unblock"_s); });
+    return page;
+}
+
+QCoro::Task<> ProfilePage::unblock() {
+    QPointer self{this};
+    const QString userId = m_userId;
+    try {
+        co_await api().socialGraph().unblockUser(userId);
+    } catch (const std::exception& e) {
+        if (self)
+            showSnackBar(self, u"فشل إلغاء الحظر: "_s + ErrorUtils::errorText(e));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    co_await _loadProfile();
+}
+
+QWidget* ProfilePage::buildAppBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(u"profileAppBar"_s);
+    auto* row = new QHBoxLayout(bar);
+    auto* title = new QLabel(displayName(), bar);
+    title->setObjectName(u"profileTitle"_s);
+    QFont bold = title->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    title->setFont(bold);
+    title->setTextFormat(Qt::PlainText);
+    row->addWidget(title, 1);
+    ProfileSlots& slots = ProfileSlots::instance();
+    if (_isOwnProfile && slots.openAccountSwitcher) {
+        QToolButton* switcher =
+            appBarButton(bar, u"profileAccountSwitcher"_s, u"keyboard_arrow_down"_s, {});
+        connect(switcher, &QToolButton::clicked, this,
+                [this] { ProfileSlots::instance().openAccountSwitcher(*this); });
+        row->insertWidget(1, switcher);
+    }
+    if (_profile && _profile->isVerified) {
+        auto* badge = new QLabel(bar);
+        badge->setObjectName(u"profileVerified"_s);
+        badge->setPixmap(Icons::pixmap(u"verified"_s, QColor(QRgb(0xFF1877F2)), 16));
+        row->insertWidget(1, badge);
+    }
+    if (_profile && _profile->isGoldVerified) {
+        auto* badge = new QLabel(bar);
+        badge->setObjectName(u"profileGoldVerified"_s);
+        badge->setPixmap(Icons::pixmap(u"verified"_s, QColor(QRgb(0xFFFFB300)), 20));
+        row->insertWidget(2, badge);
+    }
+    const auto addAction = [&](const QString& name, const QString& icon, const QString& tip,
+                               const ProfileSlots::Opener& opener) {
+        if (!opener)
+            return;
+        QToolButton* button = appBarButton(bar, name, icon, tip);
+        connect(button, &QToolButton::clicked, this, [this, opener] { opener(*this); });
+        row->addWidget(button);
+    };
+    if (_isOwnProfile) {
+        addAction(u"profileVisitors"_s, u"visibility"_s, u"زوار الملف الشخصي"_s,
+                  slots.openVisitors);
+        addAction(u"profileActivityLog"_s, u"history"_s, u"سجل النشاطات"_s, slots.openActivityLog);
+        addAction(u"profileVerification"_s, u"verified_user"_s, u"طلب توثيق الحساب"_s,
+                  slots.openVerification);
+        addAction(u"profileEdit"_s, u"edit"_s, {}, slots.onEditPressed);
+    } else {
+        addAction(u"profileMore"_s, u"more_vert"_s, u"المزيد"_s, slots.openOptions);
+    }
+    return bar;
+}
+
+QWidget* ProfilePage::buildFull() {
+    auto* page = new QWidget(this);
+    page->setObjectName(u"profileFull"_s);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildAppBar());
+    m_tabs = new ProfileTabs(*this, page);
+    if (!m_wide) {
+        column->addWidget(m_tabs, 1);
+        return page;
+    }
+    auto* frame = new QWidget(page);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(ProfileSidePanels::buildInfoPanel(*this, frame), 0, Qt::AlignTop);
+    m_tabs->setMaximumWidth(ProfilePageRules::kBodyMaxWidth);
+    row->addStretch(1);
+    row->addWidget(m_tabs, 100);
+    row->addStretch(1);
+    row->addWidget(ProfileSidePanels::buildActionsPanel(*this, frame), 0, Qt::AlignTop);
+    column->addWidget(frame, 1);
+    return page;
+}
+
+} // namespace halvio

@@ -1,0 +1,111 @@
+#include "app/profiles/profile_side_panels.h"
+
+#include "app/profiles/profile_page.h"
+#include "app/profiles/profile_page_rules.h"
+#include "app/profiles/profile_slots.h"
+#include "platform/ui/icons.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+const QColor kPanelAccent{QRgb(0xFFB71C1C)};
+
+QWidget* panelFrame(QWidget* parent, const QString& name) {
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(name);
+    panel->setFixedWidth(ProfilePageRules::kSidePanelWidth);
+    panel->setAutoFillBackground(true);
+    QPalette surface = panel->palette();
+    surface.setColor(QPalette::Window, panel->palette().color(QPalette::Base));
+    panel->setPalette(surface);
+    auto* column = new QVBoxLayout(panel);
+    column->setSpacing(12);
+    return panel;
+}
+
+QWidget* sideCard(QWidget* parent, const QString& title, const QStringList& lines) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(u"profileSideCard"_s);
+    card->setFrameShape(QFrame::StyledPanel);
+    auto* column = new QVBoxLayout(card);
+    auto* heading = new QLabel(title, card);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    column->addWidget(heading);
+    for (const QString& text : lines) {
+        auto* line = new QLabel(text, card);
+        line->setObjectName(u"profileSideLine"_s);
+        line->setTextFormat(Qt::PlainText);
+        line->setWordWrap(true);
+        line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        line->setForegroundRole(QPalette::PlaceholderText);
+        line->setMaximumHeight(line->fontMetrics().lineSpacing() * 3);
+        column->addWidget(line);
+    }
+    return card;
+}
+
+QPushButton* sideAction(QWidget* parent, const QString& name, const QString& icon,
+                        const QString& label) {
+    auto* button = new QPushButton(Icons::icon(icon, kPanelAccent, 20), label, parent);
+    button->setObjectName(name);
+    QFont bold = button->font();
+    bold.setBold(true);
+    button->setFont(bold);
+    return button;
+}
+
+} // namespace
+
+QStringList ProfileSidePanels::statsLines(const ProfilePage& page) {
+    const auto& profile = page.profile();
+    return {u"المنشورات: "_s + QString::number(page.posts().size()),
+            u"المتابعون: "_s + QString::number(profile ? profile->followersCount : 0),
+            u"يتابع: "_s + QString::number(profile ? profile->followingCount : 0)};
+}
+
+QString ProfileSidePanels::bioLine(const ProfilePage& page) {
+    const QString bio = page.profile() ? page.profile()->bio.trimmed() : QString();
+    return bio.isEmpty() ? u"لا توجد نبذة بعد."_s : bio;
+}
+
+QWidget* ProfileSidePanels::buildInfoPanel(ProfilePage& page, QWidget* parent) {
+    QWidget* panel = panelFrame(parent, u"profileInfoPanel"_s);
+    panel->layout()->addWidget(sideCard(panel, u"إحصائيات الحساب"_s, statsLines(page)));
+    panel->layout()->addWidget(sideCard(panel, u"نبذة مختصرة"_s, {bioLine(page)}));
+    return panel;
+}
+
+QWidget* ProfileSidePanels::buildActionsPanel(ProfilePage& page, QWidget* parent) {
+    QWidget* panel = panelFrame(parent, u"profileActionsPanel"_s);
+    static_cast<QVBoxLayout*>(panel->layout())->setSpacing(8);
+    const ProfileSlots& slots = ProfileSlots::instance();
+    const auto add = [&](const QString& name, const QString& icon, const QString& label,
+                         const ProfileSlots::Opener& opener) {
+        QPushButton* button = sideAction(panel, name, icon, label);
+        button->setEnabled(bool(opener));
+        QObject::connect(button, &QPushButton::clicked, &page, [&page, opener] {
+            if (opener)
+                opener(page);
+        });
+        panel->layout()->addWidget(button);
+    };
+    if (page.isOwnProfile()) {
+        add(u"profileSideVisitors"_s, u"visibility"_s, u"زوار الملف الشخصي"_s, slots.openVisitors);
+        add(u"profileSideEdit"_s, u"edit"_s, u"تعديل الملف"_s, slots.onEditPressed);
+    } else {
+        add(u"profileSideOptions"_s, u"more_horiz"_s, u"خيارات الحساب"_s, slots.openOptions);
+    }
+    return panel;
+}
+
+} // namespace halvio

@@ -1,0 +1,311 @@
+#include "app/profiles/profile_tabs.h"
+
+#include "app/media/cached_image.h"
+#include "app/media/feed_video_player.h"
+#include "app/media/image_viewer.h"
+#include "app/post_card/post_card.h"
+#include "app/post_card/post_card_context.h"
+#include "app/profiles/profile_files_list.h"
+#include "app/profiles/profile_page.h"
+#include "app/profiles/profile_page_rules.h"
+#include "app/profiles/profile_slots.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/lazy_list.h"
+#include "platform/ui/navigator.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+const QColor kTabAccent{QRgb(0xFFB71C1C)};
+
+struct TabLook {
+    const char16_t* label;
+    const char16_t* icon;
+};
+
+constexpr std::array<TabLook, ProfileTabs::TabCount> kTabLooks{{
+    {u"المنشورات", u"article"},
+    {u"الصور", u"image"},
+    {u"الفيديوهات", u"videocam"},
+    {u"البث المباشر", u"sensors"},
+    {u"الصوتيات", u"music_note"},
+    {u"الروابط", u"link"},
+    {u"الملصقات", u"emoji_emotions"},
+    {u"الملفات", u"attach_file"},
+    {u"حول", u"info"},
+}};
+
+// A named placeholder where another part of the area puts its piece.
+QWidget* tabsSlotOr(const ProfileSlots::Builder& builder, ProfilePage& page, const QString& name,
+                    QWidget* parent) {
+    QWidget* made = builder ? builder(page) : nullptr;
+    if (!made) {
+        made = new QWidget(parent);
+        made->setObjectName(name);
+    }
+    made->setParent(parent);
+    return made;
+}
+
+// A square picture tile of the photo grid; a tap opens the post's pictures.
+class PhotoTile : public QWidget {
+public:
+    PhotoTile(const Post& post, QWidget* parent)
+        : QWidget(parent)
+        , m_post(post) {
+        setObjectName(u"profilePhotoTile"_s);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (post.mediaUrl && !post.mediaUrl->isEmpty())
+            layout->addWidget(
+                new CachedImage(QUrl(*post.mediaUrl), CachedImage::Fit::Cover, -1, -1, this));
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return w; }
+    QSize sizeHint() const override { return {120, 120}; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton || !m_post.mediaUrl || m_post.mediaUrl->isEmpty())
+            return;
+        Navigator* navigator = Navigator::maybeOf(this);
+        if (!navigator)
+            return;
+        ImageViewer::Options options;
+        options.posts = PostCardContext::processDefault().posts;
+        navigator->push(new ImageViewer(m_post, options));
+    }
+
+private:
+    Post m_post;
+};
+
+} // namespace
+
+ProfileTabs::ProfileTabs(ProfilePage& page, QWidget* parent)
+    : QWidget(parent)
+    , m_page(page)
+    , m_bar(new QTabBar(this))
+    , m_stack(new QStackedWidget(this)) {
+    setObjectName(u"profileTabs"_s);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(tabsSlotOr(ProfileSlots::instance().card, page, u"profileCardSlot"_s, this));
+    m_bar->setObjectName(u"profileTabBar"_s);
+    m_bar->setExpanding(false);
+    m_bar->setUsesScrollButtons(true);
+    m_bar->setDrawBase(true);
+    QPalette barPalette = m_bar->palette();
+    barPalette.setColor(QPalette::Highlight, kTabAccent);
+    m_bar->setPalette(barPalette);
+    for (int tab = 0; tab < TabCount; ++tab) {
+        const TabLook& look = kTabLooks[std::size_t(tab)];
+        m_bar->addTab(
+            Icons::icon(QString::fromUtf16(look.icon), palette().color(QPalette::WindowText), 18),
+            QString::fromUtf16(look.label));
+        auto* holder = new QWidget(m_stack);
+        holder->setObjectName(u"profileTab_"_s + QString::number(tab));
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        m_stack->addWidget(holder);
+    }
+    column->addWidget(m_bar);
+    column->addWidget(m_stack, 1);
+    connect(m_bar, &QTabBar::currentChanged, this, [this](int tab) { show(tab); });
+    show(0);
+}
+
+QString ProfileTabs::label(int tab) {
+    return QString::fromUtf16(kTabLooks[std::size_t(tab)].label);
+}
+
+int ProfileTabs::currentTab() const {
+    return m_bar->currentIndex();
+}
+
+void ProfileTabs::setCurrentTab(int tab) {
+    m_bar->setCurrentIndex(tab);
+}
+
+void ProfileTabs::show(int tab) {
+    if (tab < 0 || tab >= TabCount)
+        return;
+    if (!m_built[std::size_t(tab)]) {
+        QWidget* holder = m_stack->widget(tab);
+        QWidget* content = build(tab);
+        content->setParent(holder);
+        holder->layout()->addWidget(content);
+        m_built[std::size_t(tab)] = content;
+    }
+    m_stack->setCurrentIndex(tab);
+}
+
+QList<Post> ProfileTabs::postsOf(int tab) const {
+    bool (*keep)(const Post&) = nullptr;
+    switch (tab) {
+    case Posts:
+        return m_page.posts();
+    case Photos:
+        keep = ProfilePageRules::isImagePost;
+        break;
+    case Videos:
+        keep = ProfilePageRules::isVideoPost;
+        break;
+    case Live:
+        keep = ProfilePageRules::isLivePost;
+        break;
+    case Audio:
+        keep = ProfilePageRules::isAudioPost;
+        break;
+    case Links:
+        keep = ProfilePageRules::isLinkPost;
+        break;
+    case Stickers:
+        keep = ProfilePageRules::isStickerPost;
+        break;
+    default:
+        return {};
+    }
+    QList<Post> out;
+    for (const Post& post : m_page.posts())
+        if (keep(post))
+            out.append(post);
+    return out;
+}
+
+QWidget* ProfileTabs::build(int tab) {
+    if (m_page.showsLockedView())
+        return tabsSlotOr(ProfileSlots::instance().lockedView, m_page, u"profileLockedSlot"_s,
+                          this);
+    switch (tab) {
+    case Posts:
+        return buildPostList(postsOf(tab), u"لا يوجد محتوى"_s, true, true);
+    case Photos:
+        return buildPhotosGrid(postsOf(tab));
+    case Videos:
+        return buildVideosPager(postsOf(tab));
+    case Live:
+        return buildPostList(postsOf(tab), u"لا يوجد بث مباشر حالياً"_s, false, false);
+    case Audio:
+    case Links:
+    case Stickers:
+        return buildPostList(postsOf(tab), u"لا يوجد محتوى"_s, false, true);
+    case Files:
+        return new ProfileFilesList(m_page.files(), this);
+    default:
+        return tabsSlotOr(ProfileSlots::instance().aboutTab, m_page, u"profileAboutSlot"_s, this);
+    }
+}
+
+QWidget* ProfileTabs::emptyText(const QString& text) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(u"profileEmpty"_s);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setMargin(32);
+    return label;
+}
+
+QWidget* ProfileTabs::buildPostList(const QList<Post>& posts, const QString& empty,
+                                    bool withDetails, bool blockCallback) {
+    if (posts.isEmpty() && !withDetails)
+        return emptyText(empty);
+    auto* list = new LazyList(LazyList::Mode::Vertical, this);
+    list->setObjectName(u"profilePostList"_s);
+    list->setEstimatedExtent(420);
+    list->setSpacing(8);
+    const int first = withDetails ? 1 : 0;
+    const int rows = int(posts.size()) + first + (posts.isEmpty() ? 1 : 0);
+    QPointer<ProfilePage> page(&m_page);
+    list->setDelegate([rows] { return rows; },
+                      [this, posts, first, empty, blockCallback, page](int index) -> QWidget* {
+                          if (index < first)
+                              return tabsSlotOr(ProfileSlots::instance().detailsCard, m_page,
+                                                u"profileDetailsCardSlot"_s, nullptr);
+                          if (posts.isEmpty())
+                              return emptyText(empty);
+                          PostCardOptions options;
+                          options.isProfileView = true;
+                          options.onPostUpdated = [page](const Post& post) {
+                              if (page)
+                                  page->_applyPostUpdate(post);
+                          };
+                          if (blockCallback)
+                              options.onUserBlocked = [page](const QString& userId) {
+                                  if (page)
+                                      page->_removePostsOfUser(userId);
+                              };
+                          auto* card = new PostCard(posts[index - first], options, &m_page.cards());
+                          card->setObjectName(u"profilePostCard"_s);
+                          return card;
+                      });
+    return list;
+}
+
+QWidget* ProfileTabs::buildPhotosGrid(const QList<Post>& posts) {
+    if (posts.isEmpty())
+        return emptyText(u"لا توجد صور"_s);
+    auto* grid = new LazyList(LazyList::Mode::Vertical, this);
+    grid->setObjectName(u"profilePhotoGrid"_s);
+    grid->setGridDelegate(
+        3, [n = int(posts.size())] { return n; },
+        [posts](int index) -> QWidget* { return new PhotoTile(posts[index], nullptr); }, 2);
+    return grid;
+}
+
+QWidget* ProfileTabs::buildVideosPager(const QList<Post>& posts) {
+    if (posts.isEmpty())
+        return emptyText(u"لا توجد فيديوهات"_s);
+    auto* pager = new LazyList(LazyList::Mode::Pages, this);
+    pager->setObjectName(u"profileVideoPager"_s);
+    pager->setDelegate(
+        [n = int(posts.size())] { return n; },
+        [posts](int index) -> QWidget* {
+            const Post& post = posts[index];
+            auto* page = new QWidget;
+            page->setObjectName(u"profileVideoPage"_s);
+            auto* column = new QVBoxLayout(page);
+            const std::optional<QString> url = ProfilePageRules::videoUrlForPost(post);
+            if (!url) {
+                auto* missing = new QLabel(u"هذا الفيديو غير متاح"_s, page);
+                missing->setAlignment(Qt::AlignCenter);
+                column->addWidget(missing);
+                return page;
+            }
+            page->setAutoFillBackground(true);
+            QPalette black = page->palette();
+            black.setColor(QPalette::Window, Qt::black);
+            black.setColor(QPalette::WindowText, Qt::white);
+            page->setPalette(black);
+            FeedVideoPlayer::Options options;
+            options.postId = post.id;
+            options.isSensitive = post.isSensitive;
+            options.sensitivityTitle = post.sensitivityTitle.value_or(QString());
+            options.sensitivityDescription = post.sensitivityDescription.value_or(QString());
+            column->addWidget(new FeedVideoPlayer(*url, options, page), 1);
+            auto* author = new QLabel(post.userName, page);
+            author->setObjectName(u"profileVideoAuthor"_s);
+            column->addWidget(author);
+            if (const QString text = post.content.trimmed(); !text.isEmpty()) {
+                auto* content = new QLabel(text, page);
+                content->setWordWrap(true);
+                content->setMaximumHeight(content->fontMetrics().lineSpacing() * 2);
+                column->addWidget(content);
+            }
+            column->addWidget(new QLabel(u"اسحب للأعلى/للأسفل لمشاهدة المزيد"_s, page));
+            return page;
+        });
+    return pager;
+}
+
+} // namespace halvio

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "app/accounts/user_profile.h"
+#include "app/posts/post.h"
+#include "app/posts/post_file.h"
+#include "app/profiles/profile_visitor_stats.h"
+#include "app/social_graph/follow_stats.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace halvio {
+
+class AccountsApi;
+class PostsApi;
+class SocialGraphApi;
+class SupabaseService;
+class UserSettingsApi;
+
+// The profile area's backend calls: the profile as the reader may see it, the visit record and
+// the owner's visitor counters. Reads return models; the backend enforces who sees what and the
+// client only words it.
+class ProfilesApi {
+public:
+    struct Options {
+        SupabaseService* service = nullptr;    // null: the process's facade
+        AccountsApi* accounts = nullptr;       // null: the process's accounts area
+        UserSettingsApi* settings = nullptr;   // null: the process's settings
+        SocialGraphApi* socialGraph = nullptr; // null: the process's social graph
+        PostsApi* posts = nullptr;             // null: one of its own on the facade's client
+    };
+
+    ProfilesApi();
+    explicit ProfilesApi(Options options);
+    ~ProfilesApi();
+    static ProfilesApi& instance();
+
+    // The profile of `userId` as the signed-in reader may see it: the own row whole; another
+    // user's without e-mail address or birth date unless that user's switches show them. None
+    // when there is no row (or a block hides it); failures reach the caller.
+    QCoro::Task<std::optional<UserProfile>> fetchProfile(QString userId);
+
+    // Records that the signed-in user opened that profile. Nothing for the own profile or when
+    // signed out; never fails (the backend refuses a visit across a block).
+    QCoro::Task<> recordProfileVisit(QString profileOwnerId);
+    // The owner's visitor counters; all zeros on any failure (the backend answers only the
+    // owner).
+    QCoro::Task<ProfileVisitorStats> getProfileVisitorStats(QString profileOwnerId);
+
+    // Everything the user wrote that the reader may see (feed, space and community posts, each
+    // marked with its origin), newest first, with shared originals and reactions. Empty when the
+    // profile is locked for the reader or the reader mutes the user's posts; the user's
+    // anonymous posts only for the user. The backend applies blocks, the lock and followers-only
+    // itself; failures reach the caller.
+    QCoro::Task<QList<Post>> fetchPostsByUserIncludeSpaces(QString userId);
+    // The files attached to the user's posts that the reader may see, newest first, at most
+    // 400; empty on failure.
+    QCoro::Task<QList<PostFile>> fetchUserFiles(QString userId);
+    // The user's follow counters; none when they cannot be read (the shown counts then stay).
+    QCoro::Task<std::optional<FollowStats>> fetchFollowCounts(QString userId);
+    // The profile row's birth-date switch; none when the row or the column is unreadable.
+    QCoro::Task<std::optional<bool>> fetchShowBirthDate(QString userId);
+
+    PostsApi& posts();
+    SocialGraphApi& socialGraph() const;
+    UserSettingsApi& settings() const;
+
+private:
+    SupabaseService& service() const;
+    AccountsApi& accounts() const;
+
+    Options m_options;
+    std::unique_ptr<PostsApi> m_ownPosts;
+};
+
+} // namespace halvio

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace halvio {
+
+// The profile screen and its backend calls.
+Q_DECLARE_LOGGING_CATEGORY(lcProfiles)
+
+} // namespace halvio

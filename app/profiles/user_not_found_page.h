@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QWidget>
+
+namespace halvio {
+
+// What a profile address shows when it names nobody: a card with the reason, a way back and a
+// way home (which replaces the whole page stack).
+class UserNotFoundPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit UserNotFoundPage(QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    // "الذهاب للرئيسية": the host shows the home route in place of every page.
+    void homeRequested();
+};
+
+} // namespace halvio
