@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/profiles/card/profile_view_state.h"
+#include "app/profiles/card/recent_follower.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QLoggingCategory>
+#include <QString>
+
+#include <optional>
+
+namespace halvio {
+
+class FollowRequestService;
+class SupabaseService;
+
+Q_DECLARE_LOGGING_CATEGORY(lcProfileCard)
+
+// The contact details of a profile that the backend lets the reader see; each empty when
+// hidden or unset.
+struct ProfileContact {
+    QString email;
+    QString phone;
+};
+
+// The reads of the profile card, the about tab and the followers strip. Nothing throws: a
+// failed read gives what the screen shows without it.
+class ProfileCardApi {
+public:
+    struct Options {
+        SupabaseService* service = nullptr;      // null: the process's facade
+        FollowRequestService* follows = nullptr; // null: the process's service
+    };
+
+    ProfileCardApi();
+    explicit ProfileCardApi(Options options);
+    static ProfileCardApi& instance();
+
+    // The profile row as the signed-in reader may see it; none when unreadable.
+    QCoro::Task<std::optional<QJsonObject>> fetchProfileRow(QString userId);
+    QCoro::Task<ProfileContact> fetchProfileContact(QString userId);
+    // Everything the card and the about tab draw for one profile.
+    QCoro::Task<ProfileViewState> loadViewState(QString userId, QString userName);
+    // Up to nine followers with a picture, new ones first; empty on failure.
+    QCoro::Task<QList<RecentFollower>> getRecentFollowers(QString userId);
+
+private:
+    SupabaseService& service() const;
+    FollowRequestService& follows() const;
+
+    Options m_options;
+};
+
+} // namespace halvio
