@@ -16,6 +16,7 @@
 #include "app/offline/simple_offline_service.h"
 #include "app/post_actions/post_action_screens.h"
 #include "app/post_views/post_views_screens.h"
+#include "app/profiles/images/profile_image_screens.h"
 #include "app/profiles/manage/profile_manage_screens.h"
 #include "app/social_graph/social_graph_slots.h"
 #include "platform/store/box.h"
@@ -158,6 +159,7 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
         co_return;
     PostViewsScreens::install();
     CommentControlsScreens::install();
+    ProfileImageScreens::install();
     installCrossAreaHooks();
     auto* root = new MyApp();
     startupStamp(clock, "root-built");

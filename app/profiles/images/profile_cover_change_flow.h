@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/profiles/images/profile_image_change_flow.h"
+#include "app/profiles/images/profile_image_publisher.h"
+
+namespace halvio {
+
+// Picks a picture and opens ProfileCoverEditPage with it; true when a new cover was published.
+class ProfileCoverChangeFlow {
+public:
+    static QCoro::Task<bool> start(QWidget* context, media::MediaPicker& picker);
+    static QCoro::Task<bool> start(QWidget* context, ProfileImageChangeFlow::Pickers pickers,
+                                   ProfileImagePublisher::Options publish);
+};
+
+} // namespace halvio

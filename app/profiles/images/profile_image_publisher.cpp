@@ -1,0 +1,92 @@
+#include "app/profiles/images/profile_image_publisher.h"
+
+#include "app/accounts/accounts_api.h"
+#include "app/core/api_calls.h"
+#include "app/core/supabase_service.h"
+#include "app/core/user_facing_error.h"
+#include "app/media/media_api.h"
+#include "platform/supabase/postgrest_filter_builder.h"
+#include "platform/supabase/postgrest_query_builder.h"
+#include "platform/supabase/supabase_client.h"
+
+#include <QCryptographicHash>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+ProfileImagePublisher::Kind ProfileImagePublisher::avatar() {
+    return {u"avatars"_s, u"jpg"_s, u"image/jpeg"_s, u"avatar_url"_s};
+}
+
+ProfileImagePublisher::Kind ProfileImagePublisher::cover() {
+    return {u"covers"_s, u"png"_s, u"image/png"_s, u"cover_url"_s};
+}
+
+ProfileImagePublisher::ProfileImagePublisher()
+    : ProfileImagePublisher(Options{}) {}
+
+ProfileImagePublisher::ProfileImagePublisher(Options options)
+    : m_options(options) {}
+
+ProfileImagePublisher::~ProfileImagePublisher() = default;
+
+SupabaseService& ProfileImagePublisher::service() const {
+    return m_options.service ? *m_options.service : SupabaseService::instance();
+}
+
+MediaApi& ProfileImagePublisher::media() {
+    if (m_options.media)
+        return *m_options.media;
+    if (!m_ownMedia)
+        m_ownMedia = std::make_unique<MediaApi>(service().client());
+    return *m_ownMedia;
+}
+
+AccountsApi& ProfileImagePublisher::accounts() const {
+    return m_options.accounts ? *m_options.accounts : AccountsApi::instance();
+}
+
+QString ProfileImagePublisher::objectPath(const Kind& kind, const QString& userId,
+                                          const QByteArray& bytes) {
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(32));
+    return kind.folder + u'/' + userId + u'/' + digest + u'.' + kind.extension;
+}
+
+bool ProfileImagePublisher::addressNames(const QString& address, const QString& path) {
+    if (address.isEmpty())
+        return false;
+    const QUrl url(address);
+    return url.path(QUrl::FullyDecoded).endsWith(u'/' + path);
+}
+
+QCoro::Task<QString> ProfileImagePublisher::publish(QByteArray bytes, Kind kind) {
+    const auto uid = api::canonicalUserId(service());
+    if (!uid)
+        throw UserFacingError(u"لم يتم العثور على المستخدم الحالي"_s);
+    const QString userId = *uid;
+    const QString path = objectPath(kind, userId, bytes);
+
+    // Published already and still the current one: nothing to store, nothing to announce.
+    const QString column = kind.column;
+    auto currentQuery =
+        service().client().from(u"profiles"_s).select(column).eq(u"id"_s, userId).maybeSingle();
+    const auto current = co_await currentQuery;
+    const QString currentAddress = current.data.toObject().value(column).toString();
+    if (addressNames(currentAddress, path))
+        co_return currentAddress;
+
+    const QString contentType = kind.contentType;
+    const QString address = co_await media().uploadMediaWithContentType(bytes, path, contentType);
+    ProfileUpdate update;
+    if (kind.column == u"avatar_url"_s)
+        update.avatarUrl = address;
+    else
+        update.coverUrl = address;
+    co_await accounts().updateProfile(update);
+    co_return address;
+}
+
+} // namespace halvio

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <memory>
+
+namespace halvio {
+
+class AccountsApi;
+class MediaApi;
+class SupabaseService;
+
+// Publishing a rendered profile picture or cover: the bytes go to storage under a name of
+// their own in the user's folder (so older announcement posts keep showing their picture), the
+// address goes into the profile row, which announces the change. The same picture published
+// again while it is the current one changes nothing and announces nothing.
+class ProfileImagePublisher {
+public:
+    struct Options {
+        SupabaseService* service = nullptr; // null: the process's facade
+        MediaApi* media = nullptr;          // null: one on the facade's client
+        AccountsApi* accounts = nullptr;    // null: the process's
+    };
+    struct Kind {
+        QString folder;      // "avatars", "covers"
+        QString extension;   // "jpg", "png"
+        QString contentType; // "image/jpeg", "image/png"
+        QString column;      // "avatar_url", "cover_url"
+    };
+    static Kind avatar();
+    static Kind cover();
+
+    ProfileImagePublisher();
+    explicit ProfileImagePublisher(Options options);
+    ~ProfileImagePublisher();
+
+    // The public address of the stored picture. Throws UserFacingError
+    // "لم يتم العثور على المستخدم الحالي" without a session (nothing is uploaded); storage and
+    // profile failures pass on.
+    QCoro::Task<QString> publish(QByteArray bytes, Kind kind);
+
+    // "<folder>/<user id>/<first 32 hex digits of the bytes' SHA-256>.<extension>".
+    static QString objectPath(const Kind& kind, const QString& userId, const QByteArray& bytes);
+    // Whether a stored address (with or without its query) names the object at `path`.
+    static bool addressNames(const QString& address, const QString& path);
+
+private:
+    SupabaseService& service() const;
+    MediaApi& media();
+    AccountsApi& accounts() const;
+
+    Options m_options;
+    std::unique_ptr<MediaApi> m_ownMedia;
+};
+
+} // namespace halvio
