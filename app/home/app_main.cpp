@@ -15,6 +15,7 @@
 #include "app/home/my_app.h"
 #include "app/offline/simple_offline_service.h"
 #include "app/post_actions/post_action_screens.h"
+#include "app/share/share_screens.h"
 #include "app/post_views/post_views_screens.h"
 #include "app/social_graph/social_graph_slots.h"
 #include "platform/store/box.h"
@@ -177,6 +178,7 @@ int appMain(QApplication& app, const QStringList& args) {
     // Qt's own dialogs and controls (file dialog, calendar, standard buttons) in Arabic.
     installArabicTranslations(app);
     registerPostActionScreens();
+    registerShareScreens();
     startupStamp(clock, "translations");
 
     QMainWindow window;
