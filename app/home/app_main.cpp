@@ -18,6 +18,7 @@
 #include "app/post_views/post_views_screens.h"
 #include "app/profiles/images/profile_image_screens.h"
 #include "app/profiles/manage/profile_manage_screens.h"
+#include "app/share/share_screens.h"
 #include "app/social_graph/social_graph_slots.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
@@ -181,6 +182,7 @@ int appMain(QApplication& app, const QStringList& args) {
     installArabicTranslations(app);
     registerPostActionScreens();
     registerProfileManageScreens();
+    registerShareScreens();
     startupStamp(clock, "translations");
 
     QMainWindow window;

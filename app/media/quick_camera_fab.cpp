@@ -14,17 +14,22 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <exception>
+#include <stdexcept>
 
 namespace halvio {
 
 namespace {
-QString quickCameraUserId(MediaApi& media) {
+// Uploads need a session: a capture is never stored under a made-up owner.
+std::optional<QString> quickCameraUserId(MediaApi& media) {
     const auto user = media.client().auth().currentUser();
-    return user ? user->id : QStringLiteral("anon");
+    if (!user || user->id.isEmpty())
+        return std::nullopt;
+    return user->id;
 }
 
 // Only a capture in our own temporary folder is removed: a picked file stays where it was.
@@ -67,10 +72,14 @@ QString QuickCameraFab::storagePath(const QString& userId, qint64 ms, const QStr
            (suffix.isEmpty() ? QString() : u'.' + suffix);
 }
 
-QString QuickCameraFab::photoContentType(const QString& filePath) {
-    return QFileInfo(filePath).suffix().toLower() == QLatin1String("png")
-               ? QStringLiteral("image/png")
-               : QStringLiteral("image/jpeg");
+QString QuickCameraFab::photoContentType(const QByteArray& bytes) {
+    const QString type = QMimeDatabase().mimeTypeForData(bytes).name();
+    return type == QLatin1String("image/png") ? type : QStringLiteral("image/jpeg");
+}
+
+QString QuickCameraFab::videoContentType(const QByteArray& bytes) {
+    const QString type = QMimeDatabase().mimeTypeForData(bytes).name();
+    return type.startsWith(QLatin1String("video/")) ? type : QStringLiteral("video/mp4");
 }
 
 void QuickCameraFab::_openCameraChoice() {
@@ -127,6 +136,9 @@ QCoro::Task<> QuickCameraFab::capture(bool video) {
     QString path;
     QString uploaded;
     try {
+        const std::optional<QString> owner = quickCameraUserId(media);
+        if (!owner)
+            throw std::runtime_error("المستخدم غير مسجل الدخول");
         // No conditional and no temporary spans a co_await here: GCC 12 miscompiles both.
         QWidget* parentWindow = window();
         std::optional<QString> picked;
@@ -138,14 +150,12 @@ QCoro::Task<> QuickCameraFab::capture(bool video) {
             co_return; // cancelled
         path = *picked;
         const QByteArray bytes = media.readLocalFile(path);
-        const QString storage =
-            storagePath(quickCameraUserId(media), QDateTime::currentMSecsSinceEpoch(), path);
+        const QString storage = storagePath(*owner, QDateTime::currentMSecsSinceEpoch(), path);
         if (host)
             showSnackBar(host, video ? QStringLiteral("جاري رفع الفيديو...")
                                      : QStringLiteral("جاري رفع الصورة..."));
-        QString contentType = QStringLiteral("video/mp4");
-        if (!video)
-            contentType = photoContentType(path);
+        // The type comes from the bytes, never from the file's name.
+        const QString contentType = video ? videoContentType(bytes) : photoContentType(bytes);
         const QString url = co_await media.uploadMediaWithContentType(bytes, storage, contentType);
         uploaded = storage;
         const QString noText;

@@ -33,8 +33,10 @@ public:
 
     // "camera/" + user + "/" + ms + the file's extension in lower case ("" without one).
     static QString storagePath(const QString& userId, qint64 ms, const QString& filePath);
-    // "image/png" for ".png", "image/jpeg" for anything else.
-    static QString photoContentType(const QString& filePath);
+    // Read from the bytes: "image/png" for a PNG, "image/jpeg" for anything else.
+    static QString photoContentType(const QByteArray& bytes);
+    // The video type the bytes show, else "video/mp4".
+    static QString videoContentType(const QByteArray& bytes);
 
 Q_SIGNALS:
     void posted(const QString& mediaUrl);

@@ -105,6 +105,10 @@ void SoundService::playReactionSound() {
     play(u"sounds/reaction.mp3"_s);
 }
 
+void SoundService::playShareSound() {
+    play(u"sounds/share.mp3"_s);
+}
+
 QString SoundService::fileFor(const QString& asset) {
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/sounds"_s;

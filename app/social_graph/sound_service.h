@@ -26,6 +26,7 @@ public:
     void playLikeSound();
     void playDislikeSound();
     void playReactionSound();
+    void playShareSound();
 
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled) { m_enabled = enabled; }

@@ -1,5 +1,8 @@
 #include "app/feed/page/feed_content.h"
 
+#include "app/composer/drafts/drafts_widget.h"
+#include "app/composer/drafts/post_create_bar.h"
+#include "app/composer/new_post_sheet.h"
 #include "app/core/supabase_service.h"
 #include "app/feed/feed_cache.h"
 #include "app/feed/feed_controller.h"
@@ -71,6 +74,19 @@ FeedContent::Services FeedContent::Services::processDefault() {
     };
     s.playSuccessSound = [] { SoundService::instance().playSuccessSound(); };
     s.playErrorSound = [] { SoundService::instance().playErrorSound(); };
+    s.createBar = [](QWidget* page) -> QWidget* {
+        QPointer<QWidget> host{page};
+        return new PostCreateBar({}, [host] {
+            if (!host)
+                return;
+            // The feed reloads on the shared counter once the post exists.
+            openNewPostSheet(host, [] {
+                Notifier<int>& refresh = SupabaseService::instance().postsRefreshNotifier;
+                refresh.set(refresh.value() + 1);
+            });
+        });
+    };
+    s.draftsCard = []() -> QWidget* { return new DraftsWidget; };
     return s;
 }
 
@@ -409,7 +425,9 @@ QWidget* FeedContent::buildRow(int index) {
     const FeedListItem& item = m_items.at(index);
     switch (item.kind) {
     case FeedListItem::Kind::Stories:
+        return m_services.createBar ? m_services.createBar(this) : emptyFeedRow();
     case FeedListItem::Kind::Drafts:
+        return m_services.draftsCard ? m_services.draftsCard() : emptyFeedRow();
     case FeedListItem::Kind::Reels:
         return emptyFeedRow();
     case FeedListItem::Kind::RecentPosters: {

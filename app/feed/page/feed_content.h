@@ -52,6 +52,9 @@ public:
         std::function<QCoro::Task<>()> flushPending;
         // The suggestions card of a group; unset: no card.
         std::function<QWidget*(std::function<void()> onClose)> suggestionsCard;
+        // The create bar at the top and the drafts card; unset: no row.
+        std::function<QWidget*(QWidget* page)> createBar;
+        std::function<QWidget*()> draftsCard;
         std::function<void()> playSuccessSound;
         std::function<void()> playErrorSound;
         static Services processDefault();

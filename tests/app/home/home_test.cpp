@@ -939,7 +939,11 @@ void HomeTest::badgesShowBackendCounts() {
                                 notice(reader, QJsonValue::Null, false), // a system notice
                                 notice(reader, other, true), notice(reader, reader, false),
                                 notice(other, reader, false)});
-    const QString chat = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QJsonValue chats =
+        adminCall(net, backend, "POST", u"/rest/v1/chats"_s,
+                  QJsonArray{QJsonObject{{u"user1"_s, other}, {u"user2"_s, reader}}});
+    const QString chat = chats.toArray().first().toObject().value(u"id"_s).toString();
+    QVERIFY2(!chat.isEmpty(), "no chat made");
     auto message = [&](const QString& from, const QString& to, const QJsonValue& readAt) {
         return QJsonObject{{u"chat_id"_s, chat},
                            {u"sender_id"_s, from},

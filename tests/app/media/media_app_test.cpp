@@ -21,6 +21,7 @@
 #include "tests/support/test_backend.h"
 #include "tests/support/test_support.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -528,10 +529,13 @@ void MediaAppTest::quickStoragePaths_data() {
     QTest::newRow("audio, spaces become underscores")
         << u"audio"_s << u"/home/someone/tmp/my voice note.m4a"_s
         << u"audio/u1/1700000000000_my_voice_note.m4a"_s << QString();
-    QTest::newRow("photo ending in .PNG")
+    // The content type comes from the bytes, whatever the name says.
+    QTest::newRow("PNG bytes ending in .PNG")
         << u"camera"_s << u"/tmp/Shot.PNG"_s << u"camera/u1/1700000000000.png"_s << u"image/png"_s;
-    QTest::newRow("photo ending in .jpeg") << u"camera"_s << u"/tmp/a.b/shot.jpeg"_s
-                                           << u"camera/u1/1700000000000.jpeg"_s << u"image/jpeg"_s;
+    QTest::newRow("PNG bytes ending in .jpeg") << u"camera"_s << u"/tmp/a.b/shot.jpeg"_s
+                                               << u"camera/u1/1700000000000.jpeg"_s << u"image/png"_s;
+    QTest::newRow("JPEG bytes ending in .png")
+        << u"camera"_s << u"/tmp/shot.png"_s << u"camera/u1/1700000000000.png"_s << u"image/jpeg"_s;
     QTest::newRow("photo without extension")
         << u"camera"_s << u"/tmp/shot"_s << u"camera/u1/1700000000000"_s << u"image/jpeg"_s;
 }
@@ -547,7 +551,16 @@ void MediaAppTest::quickStoragePaths() {
         QCOMPARE(QuickAudioFab::storagePath(u"u1"_s, ms, file), path);
     } else {
         QCOMPARE(QuickCameraFab::storagePath(u"u1"_s, ms, file), path);
-        QCOMPARE(QuickCameraFab::photoContentType(file), contentType);
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        const bool png = contentType == u"image/png";
+        picture.save(&buffer, png ? "PNG" : "JPEG");
+        if (file.endsWith(u"/shot"_s))
+            bytes = "not a picture";
+        QCOMPARE(QuickCameraFab::photoContentType(bytes), contentType);
     }
 }
 

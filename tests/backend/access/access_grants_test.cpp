@@ -51,6 +51,17 @@ const Intended kIntended[] = {
     {"function public.record_profile_visit(uuid)", "", "X"},
     {"function public.get_profile_visitor_stats(uuid)", "", "X"},
     {"function public.get_profile_contact(uuid)", "", "X"},
+    // share: places to share into, activity log, direct chats and messages (51x)
+    {"table public.activity_logs", "", "ar"},
+    {"sequence public.activity_logs_id_seq", "", "U"},
+    {"table public.chats", "", "r"},
+    {"table public.messages", "", "ar"},
+    {"function public.get_share_communities()", "", "X"},
+    {"function public.get_share_spaces()", "", "X"},
+    {"function public.is_chat_member(uuid)", "", "X"},
+    {"function public.get_or_create_chat(uuid)", "", "X"},
+    {"function public.messages_fill_receiver()", "", ""},
+    {"function public.messages_touch_chat()", "", ""},
     // post actions: reports for moderators, watch later, timed post mutes (49x)
     {"table public.video_watch_later", "", "ard"},
     {"sequence public.video_watch_later_id_seq", "", "U"},

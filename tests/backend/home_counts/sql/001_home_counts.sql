@@ -1,42 +1,27 @@
 -- The rows the home shell's badges and the main menu's update marks count, until the feature
--- migrations create the real tables (posts, followers and notifications have theirs).
+-- migrations create the real tables (posts, followers, notifications and messages have theirs).
 -- A stand-in must never meet the real table: once a feature migration creates it, this file
 -- stops the fixture so that it is removed.
 do $$
 declare t text;
 begin
-    foreach t in array array['messages', 'videos'] loop
+    foreach t in array array['videos'] loop
         if to_regclass('public.' || t) is not null then
             raise exception 'public.% exists: remove the test stand-in tests/backend/home_counts/sql/001_home_counts.sql', t;
         end if;
     end loop;
 end $$;
 
-create table public.messages (
-    id uuid primary key default gen_random_uuid(),
-    chat_id uuid not null,
-    sender_id uuid not null,
-    receiver_id uuid not null,
-    content text not null default '',
-    read_at timestamptz,
-    created_at timestamptz not null default now()
-);
 create table public.videos (
     id uuid primary key default gen_random_uuid(),
     user_id uuid not null,
     created_at timestamptz not null default now()
 );
 
-alter table public.messages enable row level security;
 alter table public.videos enable row level security;
 
 do $$
 begin
-    if not exists (select 1 from pg_policies where tablename = 'messages'
-                   and policyname = 'messages_counts_party') then
-        create policy messages_counts_party on public.messages for select
-            to authenticated using (sender_id = auth.uid() or receiver_id = auth.uid());
-    end if;
     if not exists (select 1 from pg_policies where tablename = 'videos'
                    and policyname = 'videos_counts_followed') then
         -- Scoped to the reader (own rows, rows of followed authors), never open to everyone: a
@@ -48,4 +33,4 @@ begin
     end if;
 end $$;
 
-grant select on public.messages, public.videos to authenticated;
+grant select on public.videos to authenticated;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/ui/notifier.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace halvio {
+
+class PostsApi;
+class ShareApi;
+
+// What the share sheets reach outside themselves; processDefault() gives the process's.
+struct ShareServices {
+    ShareApi* api = nullptr;
+    PostsApi* posts = nullptr;
+    // The screens that list posts reload when it changes.
+    Notifier<int>* postsRefresh = nullptr;
+    std::function<void(QString text)> copyText;
+    // The system share target with a text and a subject (may be empty); false when it failed.
+    std::function<bool(QString text, QString subject)> shareText;
+    std::function<void()> playShareSound;
+    // The home feed's current filter, for the share event.
+    std::function<QString()> feedFilter;
+    // The product site the post links start with.
+    QString webSiteUrl;
+
+    // The post web link: the site, "/post/" and the id.
+    QString postWebLink(const QString& postId) const;
+
+    static ShareServices& processDefault();
+};
+
+} // namespace halvio
