@@ -76,7 +76,7 @@ ProfilePage::ProfilePage(const QString& userId, const QString& userName, Options
     , m_userName(userName)
     , m_options(options)
     , m_root(new QVBoxLayout(this)) {
-    setObjectName(u"profilePage"_s);
+    setObjectName(u"profile"_s);
     setLayoutDirection(Qt::RightToLeft);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_root->setSpacing(0);

@@ -16,7 +16,7 @@ namespace halvio {
 
 UserNotFoundPage::UserNotFoundPage(QWidget* parent)
     : QWidget(parent) {
-    setObjectName(u"userNotFoundPage"_s);
+    setObjectName(u"userNotFound"_s);
     setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(this);
     QLabel* title = makeProfileBoldLabel(u"المستخدم غير موجود"_s, this);
