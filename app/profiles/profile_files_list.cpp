@@ -1,6 +1,7 @@
 #include "app/profiles/profile_files_list.h"
 
 #include "app/core/supabase_service.h"
+#include "app/profiles/profile_labels.h"
 #include "app/profiles/profile_page_rules.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/confirm.h"
@@ -97,12 +98,8 @@ QWidget* ProfileFilesList::buildRow(const PostFile& file) {
     iconLabel->setPixmap(Icons::pixmap(icon, kFilesAccent, 28));
     line->addWidget(iconLabel);
     auto* texts = new QVBoxLayout;
-    auto* title = new QLabel(file.fileName.isEmpty() ? u"ملف"_s : file.fileName, row);
+    QLabel* title = makeProfileBoldLabel(file.fileName.isEmpty() ? u"ملف"_s : file.fileName, row);
     title->setObjectName(u"profileFileTitle"_s);
-    title->setTextFormat(Qt::PlainText);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
     texts->addWidget(title);
     QStringList parts;
     if (!extension.isEmpty())

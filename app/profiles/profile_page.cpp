@@ -6,6 +6,7 @@
 #include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_service.h"
 #include "app/post_card/post_card_context.h"
+#include "app/profiles/profile_labels.h"
 #include "app/profiles/profile_page_rules.h"
 #include "app/profiles/profile_side_panels.h"
 #include "app/profiles/profile_slots.h"
@@ -75,18 +76,13 @@ ProfilePage::ProfilePage(const QString& userId, const QString& userName, Options
     , m_userName(userName)
     , m_options(options)
     , m_root(new QVBoxLayout(this)) {
-    setObjectName(u"profilePage"_s);
+    setObjectName(u"profile"_s);
     setLayoutDirection(Qt::RightToLeft);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_root->setSpacing(0);
     rebuild();
-    // After the first frame: the load sets the own-profile flag before its first wait, so the
-    // visit check below already sees it.
-    QTimer::singleShot(0, this, [this] {
-        spawn(_loadProfile(), u"profile load"_s);
-        if (m_options.recordVisit)
-            _recordVisit();
-    });
+    // After the first frame. The visit is recorded by the load once the block checks passed.
+    QTimer::singleShot(0, this, [this] { spawn(_loadProfile(), u"profile load"_s); });
 }
 
 ProfilePage::~ProfilePage() = default;
@@ -106,8 +102,9 @@ QString ProfilePage::displayName() const {
 }
 
 void ProfilePage::_recordVisit() {
-    if (!_isOwnProfile && api().socialGraph().isUserBlockedCached(m_userId))
+    if (!m_options.recordVisit || m_visitRecorded || _isOwnProfile)
         return;
+    m_visitRecorded = true;
     spawn(api().recordProfileVisit(m_userId), u"profile visit"_s);
 }
 
@@ -137,6 +134,7 @@ QCoro::Task<> ProfilePage::_loadProfile() {
                 _onBlocked();
                 co_return;
             }
+            _recordVisit();
         }
         OfflineService& offline = OfflineService::instance();
         const std::function<QCoro::Task<std::optional<UserProfile>>()> readProfile =
@@ -435,11 +433,8 @@ QWidget* ProfilePage::buildLoading() {
     auto* page = new QWidget(this);
     page->setObjectName(u"profileLoading"_s);
     auto* column = new QVBoxLayout(page);
-    auto* title = new QLabel(u"الملف الشخصي"_s, page);
+    QLabel* title = makeProfileBoldLabel(u"الملف الشخصي"_s, page);
     title->setObjectName(u"profileTitle"_s);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
     column->addWidget(title);
     for (int i = 0; i < 8; ++i) {
         auto* skeleton = new Shimmer(page);
@@ -501,13 +496,8 @@ QWidget* ProfilePage::buildAppBar() {
     auto* bar = new QWidget(this);
     bar->setObjectName(u"profileAppBar"_s);
     auto* row = new QHBoxLayout(bar);
-    auto* title = new QLabel(displayName(), bar);
+    QLabel* title = makeProfileBoldLabel(displayName(), bar, 1.2);
     title->setObjectName(u"profileTitle"_s);
-    QFont bold = title->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    title->setFont(bold);
-    title->setTextFormat(Qt::PlainText);
     row->addWidget(title, 1);
     ProfileSlots& slots = ProfileSlots::instance();
     if (_isOwnProfile && slots.openAccountSwitcher) {

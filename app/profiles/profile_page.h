@@ -103,6 +103,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Once per opening, after the block checks of a load passed.
     void _recordVisit();
     void _onBlocked();
     void rebuild();
@@ -122,6 +123,7 @@ private:
     ProfileTabs* m_tabs = nullptr;
     bool m_wide = false;
     int m_completedLoads = 0;
+    bool m_visitRecorded = false;
 
     std::optional<UserProfile> _profile;
     QList<Post> _posts;

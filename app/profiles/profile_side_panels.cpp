@@ -1,5 +1,6 @@
 #include "app/profiles/profile_side_panels.h"
 
+#include "app/profiles/profile_labels.h"
 #include "app/profiles/profile_page.h"
 #include "app/profiles/profile_page_rules.h"
 #include "app/profiles/profile_slots.h"
@@ -36,11 +37,7 @@ QWidget* sideCard(QWidget* parent, const QString& title, const QStringList& line
     card->setObjectName(u"profileSideCard"_s);
     card->setFrameShape(QFrame::StyledPanel);
     auto* column = new QVBoxLayout(card);
-    auto* heading = new QLabel(title, card);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    column->addWidget(heading);
+    column->addWidget(makeProfileBoldLabel(title, card));
     for (const QString& text : lines) {
         auto* line = new QLabel(text, card);
         line->setObjectName(u"profileSideLine"_s);

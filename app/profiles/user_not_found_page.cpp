@@ -1,6 +1,7 @@
 #include "app/profiles/user_not_found_page.h"
 
 #include "app/core/navigation.h"
+#include "app/profiles/profile_labels.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 
@@ -15,14 +16,11 @@ namespace halvio {
 
 UserNotFoundPage::UserNotFoundPage(QWidget* parent)
     : QWidget(parent) {
-    setObjectName(u"userNotFoundPage"_s);
+    setObjectName(u"userNotFound"_s);
     setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(this);
-    auto* title = new QLabel(u"المستخدم غير موجود"_s, this);
+    QLabel* title = makeProfileBoldLabel(u"المستخدم غير موجود"_s, this);
     title->setObjectName(u"userNotFoundTitle"_s);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
     column->addWidget(title);
     column->addStretch(1);
     auto* card = new QFrame(this);
@@ -34,8 +32,7 @@ UserNotFoundPage::UserNotFoundPage(QWidget* parent)
     badge->setPixmap(Icons::pixmap(u"person_off"_s, QColor(QRgb(0xFF9E9E9E)), 56));
     badge->setAlignment(Qt::AlignCenter);
     inner->addWidget(badge);
-    auto* heading = new QLabel(u"هذا المستخدم غير موجود"_s, card);
-    heading->setFont(bold);
+    QLabel* heading = makeProfileBoldLabel(u"هذا المستخدم غير موجود"_s, card);
     heading->setAlignment(Qt::AlignCenter);
     inner->addWidget(heading);
     auto* line = new QLabel(u"تأكد من صحة اسم المستخدم أو جرّب رابطًا آخر."_s, card);

@@ -80,6 +80,10 @@ private:
     // A post of `author` written through the author's own client; its id, empty on failure.
     QString addPost(SignedInClient& author, QJsonObject row);
     ProfilePage* openProfile(const QString& userId, int width, bool dark = false);
+    void block(const QString& blocker, const QString& blocked) {
+        harness.adminRest("POST", u"/rest/v1/blocks"_s,
+                          QJsonObject{{u"user_id"_s, blocker}, {u"blocked_user_id"_s, blocked}});
+    }
     QJsonArray adminRows(const QString& pathAndQuery) {
         return harness.adminRest("GET", u"/rest/v1/"_s + pathAndQuery).toArray();
     }
@@ -382,8 +386,7 @@ void ProfilePageTest::visitAcrossABlockIsRefused() {
         QSKIP("no backend");
     const auto owner = makeUser(u"blocking-owner"_s), visitor = makeUser(u"blocked-visitor"_s);
     QVERIFY(owner.valid() && visitor.valid());
-    harness.adminRest("POST", u"/rest/v1/blocks"_s,
-                      QJsonObject{{u"user_id"_s, owner.id}, {u"blocked_user_id"_s, visitor.id}});
+    block(owner.id, visitor.id);
     signInAs(visitor);
     QVERIFY(await(ProfilesApi::instance().recordProfileVisit(owner.id)).ok());
     SignedInClient raw(harness, visitor);
@@ -542,6 +545,13 @@ void ProfilePageTest::profileWithEveryTab() {
         }
     }
 
+    // Four openings within a minute: one visit, the reader's.
+    QVERIFY(waitFor([&] {
+        return adminRows(u"profile_visits?profile_owner_id=eq."_s + owner.id +
+                         u"&visitor_id=eq."_s + reader.id)
+                   .size() == 1;
+    }));
+
     // The owner: the anonymous post too, and the side panels at a wide window.
     signInAs(owner);
     for (const int width : {500, 1280}) {
@@ -577,8 +587,7 @@ void ProfilePageTest::blockedProfileShowsTheBlockedLayout() {
     const auto owner = makeUser(u"blocks-reader"_s), reader = makeUser(u"blocked-reader"_s);
     QVERIFY(owner.valid() && reader.valid());
     // Only the backend knows the block: the cached set is empty.
-    harness.adminRest("POST", u"/rest/v1/blocks"_s,
-                      QJsonObject{{u"user_id"_s, owner.id}, {u"blocked_user_id"_s, reader.id}});
+    block(owner.id, reader.id);
     signInAs(reader);
     ProfilePage* page = openProfile(owner.id, 500);
     QVERIFY(page->isBlocked());
