@@ -16,6 +16,7 @@
 #include "app/offline/simple_offline_service.h"
 #include "app/post_actions/post_action_screens.h"
 #include "app/post_views/post_views_screens.h"
+#include "app/profiles/card/profile_card_slots.h"
 #include "app/social_graph/social_graph_slots.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
@@ -158,6 +159,7 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
     PostViewsScreens::install();
     CommentControlsScreens::install();
     installCrossAreaHooks();
+    registerProfileCardSlots();
     auto* root = new MyApp();
     startupStamp(clock, "root-built");
     if (qEnvironmentVariableIntValue("HALVIO_EXIT_AFTER_FIRST_FRAME") == 1)

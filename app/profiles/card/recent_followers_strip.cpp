@@ -3,7 +3,8 @@
 #include "app/profiles/card/profile_card_api.h"
 #include "app/profiles/card/profile_card_style.h"
 #include "app/profiles/card/profile_card_text.h"
-#include "platform/ui/network_image.h"
+#include "app/profiles/identity/avatar_helper.h"
+#include "app/profiles/identity/plain_avatar.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -122,8 +123,7 @@ void RecentFollowersStrip::rebuild() {
     }
     for (int i = n - 1; i >= 0; --i) {
         auto* ring = stripRing(this, followerColor(i));
-        auto* image = new NetworkImage(QUrl(m_entries[i].avatarUrl), ring);
-        image->setCircle(true);
+        auto* image = AvatarHelper::buildAvatar(m_entries[i].avatarUrl, 17, followerColor(i), ring);
         image->setGeometry(3, 3, 34, 34);
         place(ring, i);
     }
