@@ -56,7 +56,7 @@ QWidget* messageRefusal() {
     auto* ok = new QPushButton(u"حسناً"_s, box);
     ok->setFlat(true);
     QObject::connect(ok, &QPushButton::clicked, box, [box] { closeDialog(box); });
-    col->addWidget(ok, 0, Qt::AlignLeft);
+    col->addWidget(ok, 0, Qt::AlignTrailing);
     return box;
 }
 
@@ -132,10 +132,10 @@ void ProfileCard::build() {
         mark->setObjectName(u"followsYouMark"_s);
         mark->setStyleSheet(mark->styleSheet() +
                             u" background: #E8F5E9; border-radius: 8px; padding: 2px 8px;"_s);
-        body->addWidget(mark, 0, Qt::AlignRight);
+        body->addWidget(mark, 0, Qt::AlignLeading);
     }
     m_strip->setParent(m_content);
-    body->addWidget(m_strip, 0, Qt::AlignRight);
+    body->addWidget(m_strip, 0, Qt::AlignLeading);
     m_strip->setSource(m_state.userId, m_state.field(u"followers_count"_s));
     body->addWidget(buildButtons());
     const QString bio = ProfileCardText::textOf(m_state.field(u"bio"_s));
@@ -253,7 +253,7 @@ QWidget* ProfileCard::buildNameRow() {
             line->addWidget(m_lastActive);
         }
         line->addStretch(1);
-        col->addWidget(group, 0, Qt::AlignRight);
+        col->addWidget(group, 0, Qt::AlignLeading);
     }
     return box;
 }
