@@ -174,7 +174,7 @@ QWidget* ProfileCard::buildHeader() {
     m_avatar->setFixedSize(kAvatarSize, kAvatarSize);
     m_avatar->setCursor(Qt::PointingHandCursor);
     m_avatar->installEventFilter(this);
-    QColor ring = palette().window().color();
+    QColor ring = ProfileCardStyle::background(this);
     ring.setAlphaF(0.8);
     m_avatar->setAttribute(Qt::WA_StyledBackground);
     m_avatar->setStyleSheet(u"#profileAvatar { background: %1; border-radius: 50px; }"_s.arg(
