@@ -16,6 +16,7 @@
 #include "app/offline/simple_offline_service.h"
 #include "app/post_actions/post_action_screens.h"
 #include "app/post_views/post_views_screens.h"
+#include "app/profiles/card/profile_card_slots.h"
 #include "app/profiles/images/profile_image_screens.h"
 #include "app/profiles/manage/profile_manage_screens.h"
 #include "app/share/share_screens.h"
@@ -162,6 +163,7 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
     CommentControlsScreens::install();
     ProfileImageScreens::install();
     installCrossAreaHooks();
+    registerProfileCardSlots();
     auto* root = new MyApp();
     startupStamp(clock, "root-built");
     if (qEnvironmentVariableIntValue("HALVIO_EXIT_AFTER_FIRST_FRAME") == 1)

@@ -141,7 +141,7 @@ BadgesSheet::BadgesSheet(const ProfileViewState& state, const QStringList& medal
     close->setObjectName(u"badgesClose"_s);
     close->setFlat(true);
     connect(close, &QPushButton::clicked, this, [this] { closeSheet(this); });
-    col->addWidget(close, 0, Qt::AlignRight);
+    col->addWidget(close, 0, Qt::AlignLeading);
 }
 
 QCoro::Task<> BadgesSheet::show(QWidget* context, ProfileViewState state, QStringList medalKeys,

@@ -40,7 +40,7 @@ BioView::BioView(const QString& bio, QWidget* parent)
     m_text->setObjectName(u"profileBioText"_s);
     m_text->setTextFormat(Qt::RichText);
     m_text->setWordWrap(true);
-    m_text->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    m_text->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     m_text->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     QFont f = m_text->font();
     f.setPixelSize(12);

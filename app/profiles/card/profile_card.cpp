@@ -9,10 +9,12 @@
 #include "app/profiles/card/profile_card_style.h"
 #include "app/profiles/card/profile_card_text.h"
 #include "app/profiles/card/recent_followers_strip.h"
+#include "app/profiles/identity/interactive_gold_verified_badge.h"
+#include "app/profiles/identity/interactive_verified_badge.h"
+#include "app/profiles/identity/profile_avatar.h"
 #include "app/social_graph/follow_button.h"
 #include "app/social_graph/follow_list_page.h"
 #include "app/social_graph/follow_request_service.h"
-#include "app/social_graph/suggestion_avatar.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
@@ -54,7 +56,7 @@ QWidget* messageRefusal() {
     auto* ok = new QPushButton(u"حسناً"_s, box);
     ok->setFlat(true);
     QObject::connect(ok, &QPushButton::clicked, box, [box] { closeDialog(box); });
-    col->addWidget(ok, 0, Qt::AlignLeft);
+    col->addWidget(ok, 0, Qt::AlignTrailing);
     return box;
 }
 
@@ -130,10 +132,10 @@ void ProfileCard::build() {
         mark->setObjectName(u"followsYouMark"_s);
         mark->setStyleSheet(mark->styleSheet() +
                             u" background: #E8F5E9; border-radius: 8px; padding: 2px 8px;"_s);
-        body->addWidget(mark, 0, Qt::AlignRight);
+        body->addWidget(mark, 0, Qt::AlignLeading);
     }
     m_strip->setParent(m_content);
-    body->addWidget(m_strip, 0, Qt::AlignRight);
+    body->addWidget(m_strip, 0, Qt::AlignLeading);
     m_strip->setSource(m_state.userId, m_state.field(u"followers_count"_s));
     body->addWidget(buildButtons());
     const QString bio = ProfileCardText::textOf(m_state.field(u"bio"_s));
@@ -172,7 +174,7 @@ QWidget* ProfileCard::buildHeader() {
     m_avatar->setFixedSize(kAvatarSize, kAvatarSize);
     m_avatar->setCursor(Qt::PointingHandCursor);
     m_avatar->installEventFilter(this);
-    QColor ring = palette().window().color();
+    QColor ring = ProfileCardStyle::background(this);
     ring.setAlphaF(0.8);
     m_avatar->setAttribute(Qt::WA_StyledBackground);
     m_avatar->setStyleSheet(u"#profileAvatar { background: %1; border-radius: 50px; }"_s.arg(
@@ -184,8 +186,8 @@ QWidget* ProfileCard::buildHeader() {
     m_avatar->setGraphicsEffect(shadow);
     auto* inner = new QVBoxLayout(m_avatar);
     inner->setContentsMargins(4, 4, 4, 4);
-    QWidget* picture =
-        makeSuggestionAvatar(m_state.field(u"avatar_url"_s).toString(), 92, m_avatar);
+    auto* picture =
+        new ProfileAvatar(m_state.userId, 46, m_state.field(u"avatar_url"_s).toString(), m_avatar);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     inner->addWidget(picture);
     return m_header;
@@ -207,16 +209,16 @@ QWidget* ProfileCard::buildNameRow() {
     title->setText(QFontMetrics(title->font()).elidedText(name, Qt::ElideRight, 360));
     row->addWidget(title);
     const QString badgeName = ProfileCardText::textOf(m_state.field(u"name"_s));
-    const auto badge = [&](const QString& objectName, const QColor& color, const QString& tip) {
-        auto* b = ProfileCardStyle::icon(u"verified"_s, 20, color, box);
-        b->setObjectName(objectName);
-        b->setToolTip(tip + (badgeName.isEmpty() ? QString() : u" - "_s + badgeName));
+    if (m_state.field(u"is_verified"_s) == QJsonValue(true)) {
+        auto* b = new InteractiveVerifiedBadge(20, badgeName, m_state.userId, box);
+        b->setObjectName(u"verifiedBadge"_s);
         row->addWidget(b);
-    };
-    if (m_state.field(u"is_verified"_s) == QJsonValue(true))
-        badge(u"verifiedBadge"_s, QColor(0x1DA1F2), u"حساب موثق"_s);
-    if (m_state.field(u"is_gold_verified"_s) == QJsonValue(true))
-        badge(u"goldVerifiedBadge"_s, QColor(0xDAA520), u"توثيق ذهبي"_s);
+    }
+    if (m_state.field(u"is_gold_verified"_s) == QJsonValue(true)) {
+        auto* b = new InteractiveGoldVerifiedBadge(20, badgeName, m_state.userId, box);
+        b->setObjectName(u"goldVerifiedBadge"_s);
+        row->addWidget(b);
+    }
     auto* more = new QToolButton(box);
     more->setObjectName(u"badgesMore"_s);
     more->setAutoRaise(true);
@@ -251,7 +253,7 @@ QWidget* ProfileCard::buildNameRow() {
             line->addWidget(m_lastActive);
         }
         line->addStretch(1);
-        col->addWidget(group, 0, Qt::AlignRight);
+        col->addWidget(group, 0, Qt::AlignLeading);
     }
     return box;
 }

@@ -63,11 +63,10 @@ QCoro::Task<ProfileContact> ProfileCardApi::fetchProfileContact(QString userId) 
         const auto args = supabase::RpcArguments().add(u"p_user_id"_s, userId);
         const auto response = co_await service().client().rpc(kCardContactFunction, args);
         const QJsonArray rows = response.data.toArray();
-        if (!rows.isEmpty()) {
-            const QJsonObject row = rows.first().toObject();
-            contact.email = row.value(u"email"_s).toString();
-            contact.phone = row.value(u"phone"_s).toString();
-        }
+        const QJsonObject row =
+            !rows.isEmpty() ? rows.first().toObject() : response.data.toObject();
+        contact.email = row.value(u"email"_s).toString();
+        contact.phone = row.value(u"phone"_s).toString();
     } catch (const std::exception& e) {
         qCDebug(lcProfileCard) << "contact details unreadable:" << ErrorUtils::errorText(e);
     }

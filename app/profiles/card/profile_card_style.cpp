@@ -43,6 +43,10 @@ QColor ProfileCardStyle::surface(const QWidget* widget) {
     return ThemeData::of(widget).colors.surface;
 }
 
+QColor ProfileCardStyle::background(const QWidget* widget) {
+    return ThemeData::of(widget).colors.background;
+}
+
 bool ProfileCardStyle::dark(const QWidget* widget) {
     return ThemeData::of(widget).isDark();
 }

@@ -22,6 +22,7 @@ public:
     static QColor primaryText(const QWidget* widget);
     static QColor border(const QWidget* widget);
     static QColor surface(const QWidget* widget);
+    static QColor background(const QWidget* widget);
     static bool dark(const QWidget* widget);
 };
 

@@ -152,8 +152,16 @@ QUrl ProfileCardText::openableUrl(const QString& address) {
     QString text = address.trimmed();
     if (text.isEmpty())
         return {};
-    if (!text.startsWith(u"http"_s))
+    // An address with a scheme of its own is opened as written or not at all: putting
+    // "https://" before "mailto:" or "file:" would make a different, misleading address.
+    static const QRegularExpression ownScheme(u"^[A-Za-z][A-Za-z0-9+.-]*:"_s);
+    static const QRegularExpression hostAndPort(u"^[A-Za-z0-9.-]+:[0-9]+(?:[/?#]|$)"_s);
+    const bool hasScheme = ownScheme.match(text).hasMatch() && !hostAndPort.match(text).hasMatch();
+    if (!text.startsWith(u"http"_s)) {
+        if (hasScheme)
+            return {};
         text.prepend(u"https://"_s);
+    }
     const QUrl url(text, QUrl::StrictMode);
     const QString s = url.scheme().toLower();
     if (!url.isValid() || (s != u"http" && s != u"https") || url.host().isEmpty())

@@ -27,9 +27,9 @@ ProfileInfoRow::ProfileInfoRow(const QString& label, const QString& value, const
     , m_isLink(isLink)
     , m_copyable(copyable) {
     setObjectName(u"infoRow_"_s + label);
+    // Hidden, not an empty box: the section around it still counts it as a row.
     if (value.isEmpty()) {
         hide();
-        setFixedHeight(0);
         return;
     }
     auto* outer = new QVBoxLayout(this);

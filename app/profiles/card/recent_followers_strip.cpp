@@ -3,7 +3,8 @@
 #include "app/profiles/card/profile_card_api.h"
 #include "app/profiles/card/profile_card_style.h"
 #include "app/profiles/card/profile_card_text.h"
-#include "platform/ui/network_image.h"
+#include "app/profiles/identity/avatar_helper.h"
+#include "app/profiles/identity/plain_avatar.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -110,7 +111,13 @@ void RecentFollowersStrip::rebuild() {
         const int offset = kStripStep * i;
         w->move(rtl ? width - kStripCircle - offset : offset, 0);
     };
-    // Drawn last to first so that each circle lies over the one after it.
+    // Made in order, so that each circle lies over the one before it.
+    for (int i = 0; i < n; ++i) {
+        auto* ring = stripRing(this, followerColor(i));
+        auto* image = AvatarHelper::buildAvatar(m_entries[i].avatarUrl, 17, followerColor(i), ring);
+        image->setGeometry(3, 3, 34, 34);
+        place(ring, i);
+    }
     if (bubble) {
         auto* more = stripRing(this, QColor(0x9E9E9E));
         auto* label = ProfileCardStyle::label(u"+"_s + QString::number(m_followers - n), 12,
@@ -119,13 +126,6 @@ void RecentFollowersStrip::rebuild() {
         label->setAlignment(Qt::AlignCenter);
         label->setGeometry(0, 0, kStripCircle, kStripCircle);
         place(more, n);
-    }
-    for (int i = n - 1; i >= 0; --i) {
-        auto* ring = stripRing(this, followerColor(i));
-        auto* image = new NetworkImage(QUrl(m_entries[i].avatarUrl), ring);
-        image->setCircle(true);
-        image->setGeometry(3, 3, 34, 34);
-        place(ring, i);
     }
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         w->show();

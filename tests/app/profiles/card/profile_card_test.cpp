@@ -292,6 +292,7 @@ void ProfileCardTest::openableAddresses_data() {
     QTest::newRow("ftp") << u"ftp://example.com"_s << u""_s;
     QTest::newRow("mail") << u"mailto:a@example.com"_s << u""_s;
     QTest::newRow("custom http-like scheme") << u"httpx://example.com"_s << u""_s;
+    QTest::newRow("host and port") << u"example.com:8080/x"_s << u"https://example.com:8080/x"_s;
     QTest::newRow("empty") << u"   "_s << u""_s;
 }
 
@@ -424,11 +425,16 @@ void ProfileCardTest::aboutRowsFollowPrivacy() {
     tab.setState(s);
     for (const QString& label : {u"رقم الهاتف"_s, u"البريد الإلكتروني"_s, u"تاريخ الميلاد"_s})
         QCOMPARE(bool(tab.findChild<ProfileInfoRow*>(u"infoRow_"_s + label)), privateRows);
-    auto* gender = tab.findChild<ProfileInfoRow*>(u"infoRow_الجنس"_s);
-    QVERIFY(gender);
-    QCOMPARE(gender->value(), u"غير محدد"_s);
-    QCOMPARE(tab.findChild<ProfileInfoRow*>(u"infoRow_تاريخ الانضمام"_s)->value(), u"2024-02-03"_s);
-    QVERIFY(tab.findChild<ProfileInfoRow*>(u"infoRow_الحالة الاجتماعية"_s)->isHidden());
+    const auto rowOf = [&tab](const QString& label) {
+        return tab.findChild<ProfileInfoRow*>(u"infoRow_"_s + label);
+    };
+    QVERIFY(rowOf(u"الجنس"_s));
+    QCOMPARE(rowOf(u"الجنس"_s)->value(), u"غير محدد"_s);
+    QVERIFY(rowOf(u"تاريخ الانضمام"_s));
+    QCOMPARE(rowOf(u"تاريخ الانضمام"_s)->value(), u"2024-02-03"_s);
+    QVERIFY(rowOf(u"الحالة الاجتماعية"_s));
+    QVERIFY(!rowOf(u"الحالة الاجتماعية"_s)->isVisibleTo(&tab));
+    QVERIFY(rowOf(u"الجنس"_s)->isVisibleTo(&tab));
 
     ProfileDetailsCard card;
     card.setState(s);
@@ -436,23 +442,27 @@ void ProfileCardTest::aboutRowsFollowPrivacy() {
     if (privateRows)
         QCOMPARE(card.findChild<QLabel*>(u"detailsLine_birth"_s)->text(), u"1990/04/05"_s);
     // Outside the three words: the heart line shows with no text.
+    QVERIFY(card.findChild<QLabel*>(u"detailsLine_marital"_s));
     QCOMPARE(card.findChild<QLabel*>(u"detailsLine_marital"_s)->text(), QString());
 }
 
 void ProfileCardTest::sectionsAndRows() {
-    const ProfileSection emptyRows(u"أ"_s, u"badge"_s,
-                                   {new ProfileInfoRow(u"x"_s, u""_s, u"badge"_s)}, true);
-    QVERIFY(!emptyRows.isHidden());
-    QCOMPARE(emptyRows.rows().size(), 1);
-    const ProfileSection onlyBoxes(u"ب"_s, u"badge"_s,
-                                   {ProfileSection::emptyBox(), ProfileSection::emptyBox()}, true);
-    QVERIFY(onlyBoxes.isHidden());
-    QCOMPARE(onlyBoxes.height(), 0);
+    QWidget holder;
+    auto* emptyRows = new ProfileSection(
+        u"أ"_s, u"badge"_s, {new ProfileInfoRow(u"x"_s, u""_s, u"badge"_s)}, true, &holder);
+    QVERIFY(emptyRows->isVisibleTo(&holder));
+    QCOMPARE(emptyRows->rows().size(), 1);
+    auto* onlyBoxes =
+        new ProfileSection(u"ب"_s, u"badge"_s,
+                           {ProfileSection::emptyBox(), ProfileSection::emptyBox()}, true, &holder);
+    QVERIFY(!onlyBoxes->isVisibleTo(&holder));
+    QCOMPARE(onlyBoxes->height(), 0);
 
     // The about tab without a row still has its gender row; the social section needs a chip.
     ProfileAboutTab bare;
     QCOMPARE(bare.findChild<ProfileInfoRow*>(u"infoRow_الجنس"_s)->value(), u"غير محدد"_s);
-    QVERIFY(bare.findChild<ProfileSection*>(u"section_التواصل الاجتماعي"_s)->isHidden());
+    QVERIFY(bare.findChild<ProfileSection*>(u"section_التواصل الاجتماعي"_s));
+    QVERIFY(!bare.findChild<ProfileSection*>(u"section_التواصل الاجتماعي"_s)->isVisibleTo(&bare));
     QVERIFY(!bare.findChild<ProfileSection*>(u"section_الاهتمامات"_s));
 
     // A copyable row copies itself on tap; a link row opens and copies only through its button.
@@ -482,7 +492,7 @@ void ProfileCardTest::sectionsAndRows() {
 void ProfileCardTest::detailsCard() {
     ProfileDetailsCard none;
     none.setState(ProfileViewState{});
-    QVERIFY(none.isHidden());
+    QVERIFY(none.findChildren<QLabel*>().isEmpty());
 
     ProfileDetailsCard cityOnly;
     cityOnly.setState(viewOf({{u"city"_s, u"جدة"_s}, {u"tiktok_url"_s, u"tiktok.com/@x"_s}}));
