@@ -38,6 +38,10 @@ struct Intended {
 };
 
 const Intended kIntended[] = {
+    // composer: sticker catalogue, mentions of anonymous posts (50x)
+    {"table public.sticker_categories", "", "r"},
+    {"table public.stickers", "", "r"},
+    {"function public.create_anonymous_post_mentions(uuid, uuid[])", "", "X"},
     // post actions: reports for moderators, watch later, timed post mutes (49x)
     {"table public.video_watch_later", "", "ard"},
     {"sequence public.video_watch_later_id_seq", "", "U"},
