@@ -29,6 +29,12 @@ struct ComposerPost {
     std::optional<int> feelingId{};
     QString feelingText;
     QStringList mentionedUserIds;
+    // A file already in storage that the post shows (a sticker's address, an uploaded voice
+    // message), with its storage path when this publish stored it (removed after a failure).
+    std::optional<QString> mediaAddress{};
+    std::optional<QString> storedPath{};
+    // The post's audience from the user's setting instead of everyone.
+    bool followPrivacySetting = false;
 };
 
 } // namespace halvio

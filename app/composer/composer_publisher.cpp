@@ -20,7 +20,10 @@ namespace halvio {
 
 ComposerPublisher::ComposerPublisher(Services services, ComposerPost post)
     : m_services(services)
-    , m_post(std::move(post)) {}
+    , m_post(std::move(post)) {
+    if (m_post.storedPath)
+        m_stored.append(*m_post.storedPath);
+}
 
 void ComposerPublisher::start() {
     QTimer::singleShot(0, this, [this] { spawn(run(), u"composer publish"_s); });
@@ -76,7 +79,9 @@ QCoro::Task<QString> ComposerPublisher::publish() {
     post.content = m_post.text;
     post.type =
         m_post.mediaType ? *m_post.mediaType : (m_post.linkUrl ? PostType::Link : PostType::Text);
-    if (addresses.size() == 1)
+    if (m_post.mediaAddress)
+        post.mediaUrl = m_post.mediaAddress;
+    else if (addresses.size() == 1)
         post.mediaUrl = addresses.first();
     else if (addresses.size() > 1)
         post.mediaUrls = addresses;
@@ -91,6 +96,8 @@ QCoro::Task<QString> ComposerPublisher::publish() {
     }
     post.isBeforeAfter = m_post.isBeforeAfter;
     post.isAnonymous = m_post.isAnonymous;
+    if (m_post.followPrivacySetting)
+        post.privacy = co_await m_services.posts->postVisibilitySetting();
     const QString postId = co_await m_services.posts->createPostAndReturnId(post);
 
     if (m_post.feelingId) {
@@ -104,7 +111,11 @@ QCoro::Task<QString> ComposerPublisher::publish() {
     if (!m_post.mentionedUserIds.isEmpty()) {
         const QStringList mentioned = m_post.mentionedUserIds;
         try {
-            co_await m_services.posts->createPostMentions(mentioned, postId);
+            // Rows and notifications of an anonymous post name no sender.
+            if (m_post.isAnonymous)
+                co_await m_services.posts->createAnonymousPostMentions(mentioned, postId);
+            else
+                co_await m_services.posts->createPostMentions(mentioned, postId);
         } catch (const std::exception& e) {
             qCDebug(lcComposer) << "mentions not saved:" << ErrorUtils::errorText(e);
         }

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -182,6 +183,63 @@ QString ComposerRules::linkTitle(const QString& metaLabel, const QString& label,
 
 QString ComposerRules::moreImagesBadge(int count) {
     return count > 3 ? u"+"_s + QString::number(count - 3) : QString();
+}
+
+QString ComposerRules::storyStoragePath(const QString& userId, qint64 ms, const QString& fileName) {
+    QString safe;
+    safe.reserve(fileName.size());
+    for (const QChar c : fileName) {
+        const bool latin = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        const bool digit = c >= u'0' && c <= u'9';
+        const bool kept = c == u'.' || c == u' ' || c == u'_' || c == u'-';
+        safe += (latin || digit || kept) ? c : QChar(u'_');
+    }
+    // A name of dots alone would climb out of the user's folder.
+    if (safe.count(u'.') == safe.size())
+        safe.fill(u'_');
+    return u"posts_stories/"_s + userId + u'/' + QString::number(ms) + u'_' + safe;
+}
+
+QString ComposerRules::voiceFileName(qint64 ms) {
+    return u"voice_"_s + QString::number(ms) + u".m4a"_s;
+}
+
+QString ComposerRules::recordingClock(int seconds) {
+    const int s = qMax(0, seconds);
+    return u"%1:%2"_s.arg(s / 60, 2, 10, QChar(u'0')).arg(s % 60, 2, 10, QChar(u'0'));
+}
+
+bool ComposerRules::mentionMatches(const QString& name, const QString& username,
+                                   const QString& query) {
+    const QString shown = name.isEmpty() ? username : name;
+    return shown.toLower().contains(query.toLower());
+}
+
+QString ComposerRules::mentionInsertText(const QString& username) {
+    return username.isEmpty() ? u"@mention "_s : u"@"_s + username + u' ';
+}
+
+QString ComposerRules::activityDialogTitle(const QString& title) {
+    QString compact = title;
+    compact.remove(QRegularExpression(u"\\s"_s));
+    return u"ماذا "_s + compact + u'?';
+}
+
+QString ComposerRules::feelingSentence(const QString& subject, const QString& title) {
+    return subject + u" يشعر بـ "_s + title + u' ';
+}
+
+QString ComposerRules::anonymousSubject() {
+    return u"مستخدم مجهول"_s;
+}
+
+QString ComposerRules::replaceFeelingSubject(const QString& text, const QString& from,
+                                             const QString& to) {
+    if (from.isEmpty() || from == to)
+        return text;
+    QString out = text;
+    out.replace(from + u" يشعر بـ "_s, to + u" يشعر بـ "_s);
+    return out;
 }
 
 } // namespace halvio

@@ -66,6 +66,31 @@ public:
                              const QString& metaTitle, const QString& url);
     // "+N" for the third image cell when there are more than three images, else empty.
     static QString moreImagesBadge(int count);
+
+    // Story, voice and sticker posts.
+    // "posts_stories/<user>/<ms>_<name>" with every character of the name other than Latin
+    // letters, digits, ".", space, "_" and "-" replaced by "_".
+    static QString storyStoragePath(const QString& userId, qint64 ms, const QString& fileName);
+    // "voice_<ms>.m4a": the recording's file and its name in storage.
+    static QString voiceFileName(qint64 ms);
+    // Minutes and seconds, each with at least two digits: "01:05", "100:00".
+    static QString recordingClock(int seconds);
+
+    // Mentions and feelings.
+    // Whether a mutual follower's name (the username when there is no name) holds the query,
+    // both in lower case.
+    static bool mentionMatches(const QString& name, const QString& username, const QString& query);
+    // "@username " for the insert button; "@mention " without a username.
+    static QString mentionInsertText(const QString& username);
+    // "ماذا <title without white space>?"
+    static QString activityDialogTitle(const QString& title);
+    // "<subject> يشعر بـ <title> ".
+    static QString feelingSentence(const QString& subject, const QString& title);
+    // Who an anonymous post's feeling sentence speaks of.
+    static QString anonymousSubject();
+    // The text with the feeling sentences of `from` spoken of `to` instead.
+    static QString replaceFeelingSubject(const QString& text, const QString& from,
+                                         const QString& to);
 };
 
 } // namespace halvio

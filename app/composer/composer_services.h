@@ -1,11 +1,17 @@
 #pragma once
 
+#include "app/composer/mention/mention_search_api.h"
+#include "app/composer/stickers/sticker_model.h"
+#include "app/reactions/reaction_model.h"
+#include "app/social_graph/picker_user.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -17,8 +23,9 @@ class MediaApi;
 class PostsApi;
 class UploadManagerService;
 namespace media {
+class AudioRecorder;
 class MediaPicker;
-}
+} // namespace media
 
 // What the draft composer works with: the backend APIs, the pickers, the box of its draft and
 // the openers of screens that other areas build. An opener left empty shows that the tool is
@@ -36,6 +43,21 @@ struct ComposerServices {
     std::function<QCoro::Task<bool>(QWidget* context)> openArticleEditor;
     std::function<void()> playSuccessSound;
     std::function<void()> playErrorSound;
+
+    // The recorder of voice posts.
+    media::AudioRecorder* recorder = nullptr;
+    // The signed-in user's name from their sign-up details; empty when none.
+    std::function<QString()> userName;
+    // People the user follows who follow back; empty when unreadable.
+    std::function<QCoro::Task<QList<PickerUser>>()> mutualFollowers;
+    // Who the text field suggests for a mention.
+    MentionSearchApi::Search mentionSearch;
+    // The feeling picker and the sticker picker as sheets over `context`: the first choice,
+    // or none when closed without one.
+    std::function<QCoro::Task<std::optional<ReactionModel>>(QWidget* context)> pickFeeling;
+    std::function<QCoro::Task<std::optional<StickerModel>>(QWidget* context)> pickSticker;
+    // The live broadcast setup page (a screen of another area, none yet).
+    std::function<void(QWidget* context)> openLiveStreamSetup;
 
     // The process's services, built from the backend facade on first use.
     static ComposerServices& processDefault();

@@ -7,6 +7,7 @@
 #include "app/composer/composer_publisher.h"
 #include "app/composer/composer_rules.h"
 #include "app/composer/link_composer_sheet.h"
+#include "app/composer/mention/simple_mention_text_field.h"
 #include "app/core/error_utils.h"
 #include "app/media/upload_progress_bar.h"
 #include "platform/device/link_details_reader.h"
@@ -164,7 +165,10 @@ void NewPostSheet::buildHeader(QLayout* layout) {
     middle->addWidget(title);
     m_anonymous = new QCheckBox(u"نشر كمجهول"_s);
     m_anonymous->setObjectName(u"anonymousToggle"_s);
-    connect(m_anonymous, &QCheckBox::toggled, this, [this](bool on) { m_isAnonymous = on; });
+    connect(m_anonymous, &QCheckBox::toggled, this, [this](bool on) {
+        m_isAnonymous = on;
+        applyAnonymousToText(on);
+    });
     auto* anonRow = new QHBoxLayout;
     anonRow->addStretch(1);
     anonRow->addWidget(m_anonymous);
@@ -184,7 +188,9 @@ void NewPostSheet::buildHeader(QLayout* layout) {
 
 void NewPostSheet::buildTextArea(QLayout* layout) {
     m_textStack = new QStackedWidget;
-    m_plainField = composerField(m_text, u"composerTextField"_s);
+    m_plainField = new SimpleMentionTextField(m_text, u"ما الذي تريد مشاركته؟"_s, 4, {},
+                                              m_services.mentionSearch);
+    m_plainField->setObjectName(u"composerTextField"_s);
     // About four lines before it scrolls.
     m_plainField->setFixedHeight(m_plainField->fontMetrics().lineSpacing() * 4 + 16);
     m_textStack->addWidget(m_plainField);
@@ -285,12 +291,22 @@ void NewPostSheet::onTool(ComposerTools::Tool tool) {
         spawn(openArticle(), u"composer article"_s);
         break;
     case T::Voice:
+        spawn(_recordAndSendVoice(), u"composer voice post"_s);
+        break;
     case T::Feeling:
+        spawn(_openReactionPicker(), u"composer feeling"_s);
+        break;
     case T::Mention:
+        spawn(_openMentionPicker(), u"composer mentions"_s);
+        break;
     case T::Sticker:
+        spawn(_openStickerPickerAndPost(), u"composer sticker post"_s);
+        break;
     case T::Live:
+        _startLiveStream();
+        break;
     case T::Story:
-        unavailable();
+        spawn(_shareStory(), u"composer story"_s);
         break;
     }
 }
@@ -394,6 +410,9 @@ ComposerPost NewPostSheet::currentPost() const {
     post.gradient = m_selectedGradient;
     post.isBeforeAfter = m_isBeforeAfter;
     post.isAnonymous = m_isAnonymous;
+    if (m_isAnonymous)
+        post.text = ComposerRules::replaceFeelingSubject(post.text, feelingSubject(),
+                                                         ComposerRules::anonymousSubject());
     post.feelingId = m_selectedFeeling;
     post.feelingText = m_feelingText.isEmpty() ? m_feelingTitle : m_feelingText;
     post.mentionedUserIds = m_mentionedUserIds;

@@ -66,6 +66,15 @@ public:
     void _removeSlider();
     void _setFeeling(std::optional<int> id, const QString& title, const QString& label);
     void _setMentionedUserIds(const QStringList& ids);
+    // Pickers that fill the post, and tools that publish at once.
+    QCoro::Task<> _openMentionPicker();
+    QCoro::Task<> _openReactionPicker();
+    QCoro::Task<> _shareStory();
+    void _startLiveStream();
+    QCoro::Task<> _openStickerPickerAndPost();
+    QCoro::Task<> _recordAndSendVoice();
+    // "image", "video", or none when the kind sheet was left.
+    QCoro::Task<std::optional<QString>> _chooseStoryKind();
 
     // State, for the screen and its tests.
     QTextDocument* _textController() const { return m_text; }
@@ -93,6 +102,9 @@ public:
     const QStringList& _mentionedUserIds() const { return m_mentionedUserIds; }
     std::optional<int> _selectedFeeling() const { return m_selectedFeeling; }
     const QString& _feelingText() const { return m_feelingText; }
+    bool _isRecording() const { return m_isRecording; }
+    bool _isUploadingStory() const { return m_isUploadingStory; }
+    double _storyUploadProgress() const { return m_storyUploadProgress; }
     ComposerTools* tools() const { return m_tools; }
     ComposerAttachments* attachments() const { return m_attachments; }
     QPushButton* publishButton() const { return m_publish; }
@@ -107,6 +119,9 @@ Q_SIGNALS:
     void publishStarted(halvio::ComposerPublisher* job);
     // A publish ended: the new post's id, or empty after a failure.
     void publishFinished(const QString& postId);
+    // A tool that publishes at once ("story", "sticker", "voice") ended: the new row's id, or
+    // empty after a failure or when nothing was published.
+    void toolPublishFinished(const QString& tool, const QString& id);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -126,6 +141,9 @@ private:
     void refreshAttachments();
     void hideUploadBar();
     void notify(const QString& text, QRgb color);
+    void applyAnonymousToText(bool anonymous);
+    QString feelingSubject() const;
+    QCoro::Task<QString> publishAtOnce(ComposerPost post);
     void unavailable();
 
     std::function<void()> m_onPosted;
@@ -158,6 +176,9 @@ private:
     bool m_isPosting = false;
     bool m_isAnonymous = false;
     QStringList m_mentionedUserIds;
+    bool m_isRecording = false;
+    bool m_isUploadingStory = false;
+    double m_storyUploadProgress = 0;
 
     QToolButton* m_close = nullptr;
     QPushButton* m_publish = nullptr;

@@ -612,17 +612,7 @@ QCoro::Task<> PostsApi::createPost(QString content, PostType type, std::optional
     const auto me = currentUserId();
     if (!me)
         throw std::runtime_error("فشل في إنشاء المنشور: المستخدم غير مسجل الدخول");
-    PostPrivacy privacy = PostPrivacy::Everyone;
-    try {
-        const auto settings = co_await m_client.from(u"user_settings"_s)
-                                  .select(u"post_visibility"_s)
-                                  .eq(u"user_id"_s, *me)
-                                  .maybeSingle();
-        privacy =
-            postPrivacyFromString(settings.data.toObject().value(u"post_visibility"_s).toString());
-    } catch (const std::exception& e) {
-        qCDebug(lcPostsApi) << "settings unreadable, posting to everyone:" << apiErrorText(e);
-    }
+    const PostPrivacy privacy = co_await postVisibilitySetting();
     NewPost post{.content = content,
                  .type = type,
                  .privacy = privacy,
@@ -711,6 +701,12 @@ QCoro::Task<> PostsApi::runCreateFollowUps(QString postId, NewPost post) {
         } catch (const std::exception& e) {
             qCDebug(lcPostsApi) << "hashtags not saved:" << apiErrorText(e);
         }
+    }
+    if (post.isAnonymous) {
+        // The rows would name the author of an anonymous post.
+        const QStringList mentioned = co_await mentionedIdsInText(post.content);
+        co_await createAnonymousPostMentions(mentioned, postId);
+        co_return;
     }
     co_await saveMentionsFromText(post.content, postId);
 }
@@ -826,13 +822,12 @@ QCoro::Task<> PostsApi::broadcastCreatedPost(std::optional<QDateTime> createdAt,
     postsRefreshNotifier.set(postsRefreshNotifier.value() + 1);
 }
 
-QCoro::Task<> PostsApi::saveMentionsFromText(QString text, QString postId, QString commentId) {
+QCoro::Task<QStringList> PostsApi::mentionedIdsInText(QString text) {
     const QStringList tokens = apiMentionTokens(text);
     const auto me = currentUserId();
+    QStringList ids;
     if (tokens.isEmpty() || !me)
-        co_return;
-    QJsonArray rows;
-    QSet<QString> notified;
+        co_return ids;
     for (const QString& token : tokens) {
         QString name = token;
         name.remove(name.indexOf(u'@'), 1);
@@ -859,21 +854,36 @@ QCoro::Task<> PostsApi::saveMentionsFromText(QString text, QString postId, QStri
                 continue;
             }
             const QString id = apiText(found.first().toObject().value(u"id"_s));
-            if (id.isEmpty() || id == *me)
-                continue;
-            QJsonObject row{{u"mentioned_user_id"_s, id},
-                            {u"post_id"_s, postId},
-                            {u"created_by_user_id"_s, *me}};
-            if (!commentId.isEmpty())
-                row.insert(u"comment_id"_s, commentId);
-            rows.append(row);
-            if (!notified.contains(id)) {
-                notified.insert(id);
-                if (followUps.sendMentionNotification)
-                    co_await followUps.sendMentionNotification(id, postId, commentId);
-            }
+            if (!id.isEmpty() && id != *me)
+                ids.append(id);
         } catch (const std::exception& e) {
             qCDebug(lcPostsApi) << "mention not resolved:" << apiErrorText(e);
+        }
+    }
+    co_return ids;
+}
+
+QCoro::Task<> PostsApi::saveMentionsFromText(QString text, QString postId, QString commentId) {
+    const auto me = currentUserId();
+    if (!me)
+        co_return;
+    const QStringList ids = co_await mentionedIdsInText(text);
+    QJsonArray rows;
+    QSet<QString> notified;
+    for (const QString& id : ids) {
+        QJsonObject row{
+            {u"mentioned_user_id"_s, id}, {u"post_id"_s, postId}, {u"created_by_user_id"_s, *me}};
+        if (!commentId.isEmpty())
+            row.insert(u"comment_id"_s, commentId);
+        rows.append(row);
+        if (notified.contains(id))
+            continue;
+        notified.insert(id);
+        try {
+            if (followUps.sendMentionNotification)
+                co_await followUps.sendMentionNotification(id, postId, commentId);
+        } catch (const std::exception& e) {
+            qCDebug(lcPostsApi) << "mention not announced:" << apiErrorText(e);
         }
     }
     if (rows.isEmpty())
@@ -913,6 +923,54 @@ QCoro::Task<> PostsApi::createPostMentions(QStringList mentionedIds, QString pos
     } catch (const std::exception& e) {
         qCDebug(lcPostsApi) << "mention notifications stopped:" << apiErrorText(e);
     }
+}
+
+QCoro::Task<> PostsApi::createAnonymousPostMentions(QStringList mentionedIds, QString postId) {
+    if (mentionedIds.isEmpty() || !currentUserId())
+        co_return;
+    try {
+        const supabase::RpcArguments arguments =
+            supabase::RpcArguments()
+                .add(u"p_post_id"_s, postId)
+                .add(u"p_user_ids"_s, QJsonArray::fromStringList(mentionedIds));
+        co_await m_client.rpc(u"create_anonymous_post_mentions"_s, arguments);
+    } catch (const std::exception& e) {
+        qCDebug(lcPostsApi) << "anonymous post mentions not saved:" << apiErrorText(e);
+    }
+}
+
+QCoro::Task<QString> PostsApi::createStoryAndReturnId(QString mediaAddress) {
+    const auto me = currentUserId();
+    if (!me)
+        throw std::runtime_error("المستخدم غير مسجل الدخول");
+    const QJsonObject row{
+        {u"user_id"_s, *me},   {u"type"_s, u"story"_s},   {u"story_media"_s, mediaAddress},
+        {u"is_story"_s, true}, {u"story_duration"_s, 24}, {u"posts_privacy"_s, u"everyone"_s}};
+    try {
+        const auto created =
+            co_await m_client.from(kPostsTable).insert(row).select(u"id"_s).single();
+        co_return apiText(created.data.toObject().value(u"id"_s));
+    } catch (const std::exception& e) {
+        qCDebug(lcPostsApi) << "story not created:" << apiErrorText(e);
+        throw;
+    }
+}
+
+QCoro::Task<PostPrivacy> PostsApi::postVisibilitySetting() {
+    const auto me = currentUserId();
+    if (!me)
+        co_return PostPrivacy::Everyone;
+    try {
+        const auto settings = co_await m_client.from(u"user_settings"_s)
+                                  .select(u"post_visibility"_s)
+                                  .eq(u"user_id"_s, *me)
+                                  .maybeSingle();
+        co_return postPrivacyFromString(
+            settings.data.toObject().value(u"post_visibility"_s).toString());
+    } catch (const std::exception& e) {
+        qCDebug(lcPostsApi) << "settings unreadable, posting to everyone:" << apiErrorText(e);
+    }
+    co_return PostPrivacy::Everyone;
 }
 
 QCoro::Task<bool> PostsApi::setPostReaction(QString postId, int reactionId, QString reactionText) {

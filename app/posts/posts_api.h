@@ -115,6 +115,13 @@ public:
     QCoro::Task<QString> createPostAndReturnId(NewPost post);
     QCoro::Task<> saveMentionsFromText(QString text, QString postId, QString commentId = {});
     QCoro::Task<> createPostMentions(QStringList mentionedIds, QString postId);
+    // Mentions of the signed-in user's anonymous post: rows and notifications that name no
+    // sender (the backend checks the post is the caller's and anonymous). Soft: logs failures.
+    QCoro::Task<> createAnonymousPostMentions(QStringList mentionedIds, QString postId);
+    // A 24-hour story of the uploaded picture or video; its id. Throws on failure.
+    QCoro::Task<QString> createStoryAndReturnId(QString mediaAddress);
+    // The signed-in user's choice of who sees new posts; everyone when unreadable.
+    QCoro::Task<PostPrivacy> postVisibilitySetting();
     QCoro::Task<bool> setPostReaction(QString postId, int reactionId, QString reactionText);
     QCoro::Task<> toggleReaction(QString postId, ReactionType reaction);
     QCoro::Task<> toggleSavePost(QString postId);
@@ -164,6 +171,8 @@ private:
     QCoro::Task<> broadcastCreatedPost(std::optional<QDateTime> createdAt, QJsonObject row,
                                        QString postId);
     QCoro::Task<> runCreateFollowUps(QString postId, NewPost post);
+    // The other users the "@name" tokens of a text name, one profile each.
+    QCoro::Task<QStringList> mentionedIdsInText(QString text);
     void logCreation(const QString& postId, const NewPost& post);
     QCoro::Task<QList<Post>> applyCommentPermissions(QList<Post> posts);
     QCoro::Task<QList<Post>> applyReactions(QList<Post> posts);

@@ -32,17 +32,6 @@ using halvio::test::waitFor;
 
 namespace {
 
-std::optional<Post> feedPost(SignedInClient& reader, const QString& id) {
-    PostsApi api(reader.client());
-    auto page = halvio::test::await(api.fetchPostsPaginated());
-    if (!page.ok())
-        return std::nullopt;
-    for (const Post& p : *page.value)
-        if (p.id == id)
-            return p;
-    return std::nullopt;
-}
-
 // Presses the publish button and waits for the publish's end; the new id or empty.
 QString publish(OpenComposer& open) {
     QSignalSpy finished(open.sheet, &NewPostSheet::publishFinished);
@@ -115,7 +104,7 @@ private Q_SLOTS:
         // The draft's text is emptied by the publish.
         QCOMPARE(halvio::ComposerDraft(*rig.services.box, author.userId()).text(), QString());
 
-        const std::optional<Post> post = feedPost(reader, postId);
+        const std::optional<Post> post = halvio::test::feedPostFor(reader, postId);
         QVERIFY2(post, "the new post is not in another reader's feed");
         QCOMPARE(post->content, text);
         if (kind == u"coloured") {

@@ -90,7 +90,7 @@ private Q_SLOTS:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         halvio::SecureStore::useInMemoryBackend();
-        halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
+        halvio::test::applyTestTheme(false);
         QVERIFY2(harness.valid(), "no backend fixture");
     }
 
@@ -309,18 +309,11 @@ private Q_SLOTS:
         QCOMPARE(title->text(), u"ثان"_s);
     }
 
-    void screenshots_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        for (const int width : {500, 1280})
-            for (const bool dark : {false, true})
-                QTest::addRow("%d %s", width, dark ? "dark" : "light") << width << dark;
-    }
+    void screenshots_data() { halvio::test::addScreenshotRows(); }
     void screenshots() {
         QFETCH(int, width);
         QFETCH(bool, dark);
-        halvio::AppTheme::apply(*qApp, dark ? halvio::AppTheme::getDarkTheme(u"default"_s)
-                                            : halvio::AppTheme::getLightTheme(u"default"_s));
+        halvio::test::applyTestTheme(dark);
         LocalRig local(harness);
         OpenComposer open(local.rig->services, width);
         QVERIFY(open.ready());
@@ -343,7 +336,7 @@ private Q_SLOTS:
         open.sheet->_togglePalette();
         halvio::test::staysTrue([] { return true; }, std::chrono::milliseconds(300));
         halvio::test::saveScreenshot(open.window.get(), u"composer_background_"_s + suffix);
-        halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
+        halvio::test::applyTestTheme(false);
     }
 };
 

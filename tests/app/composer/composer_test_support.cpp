@@ -1,5 +1,6 @@
 #include "tests/app/composer/composer_test_support.h"
 
+#include "app/core/app_theme.h"
 #include "app/media/media_api.h"
 #include "app/media/upload_manager_service.h"
 #include "app/posts/posts_api.h"
@@ -7,11 +8,15 @@
 #include "platform/device/link_details_reader.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/signed_in_client.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUuid>
+#include <QtTest/QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -138,6 +143,30 @@ QByteArray linkPage(const QString& title, const QString& description, const QStr
         html += u"<meta property=\"og:image\" content=\"%1\">"_s.arg(image.toHtmlEscaped());
     html += u"</head><body><p>page</p></body></html>"_s;
     return html.toUtf8();
+}
+
+std::optional<Post> feedPostFor(SignedInClient& reader, const QString& id) {
+    PostsApi api(reader.client());
+    auto page = await(api.fetchPostsPaginated());
+    if (!page.ok())
+        return std::nullopt;
+    for (const Post& p : *page.value)
+        if (p.id == id)
+            return p;
+    return std::nullopt;
+}
+
+void addScreenshotRows() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("dark");
+    for (const int width : {500, 1280})
+        for (const bool dark : {false, true})
+            QTest::addRow("%d %s", width, dark ? "dark" : "light") << width << dark;
+}
+
+void applyTestTheme(bool dark) {
+    AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
+                                : AppTheme::getLightTheme(u"default"_s));
 }
 
 } // namespace halvio::test

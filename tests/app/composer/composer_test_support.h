@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/composer/composer_services.h"
+#include "app/posts/post.h"
 #include "platform/media/media_picker.h"
 
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace halvio::supabase {
 class SupabaseClient;
@@ -77,6 +79,16 @@ private:
     struct Owned;
     std::unique_ptr<Owned> m_owned;
 };
+
+class SignedInClient;
+
+// The post as another reader's feed gives it; none when it is not there.
+std::optional<Post> feedPostFor(SignedInClient& reader, const QString& id);
+
+// The rows of a screenshot table: widths 500 and 1280, light and dark ("width", "dark").
+void addScreenshotRows();
+// The light or dark default theme for the whole application.
+void applyTestTheme(bool dark);
 
 // "<html><head>…meta…</head><body>…</body></html>" for a page with these details.
 QByteArray linkPage(const QString& title, const QString& description, const QString& image);

@@ -62,6 +62,10 @@ const Intended kIntended[] = {
     {"function public.get_or_create_chat(uuid)", "", "X"},
     {"function public.messages_fill_receiver()", "", ""},
     {"function public.messages_touch_chat()", "", ""},
+    // composer: sticker catalogue, mentions of anonymous posts (50x)
+    {"table public.sticker_categories", "", "r"},
+    {"table public.stickers", "", "r"},
+    {"function public.create_anonymous_post_mentions(uuid, uuid[])", "", "X"},
     // post actions: reports for moderators, watch later, timed post mutes (49x)
     {"table public.video_watch_later", "", "ard"},
     {"sequence public.video_watch_later_id_seq", "", "U"},
