@@ -1,5 +1,6 @@
 #include "app/post_card/post_card_api.h"
 
+#include "app/core/api_calls.h"
 #include "app/core/json_row.h"
 #include "app/post_card/post_card_rules.h"
 #include "platform/supabase/backend_error.h"
@@ -48,6 +49,90 @@ QJsonArray cardIdArray(const QStringList& ids) {
         out.append(id);
     return out;
 }
+} // namespace
+
+namespace {
+
+// The page reads; each throws when its request fails.
+QCoro::Task<std::optional<QHash<QString, QList<PostPerson>>>>
+cardMentionsOf(supabase::SupabaseClient& client, QStringList postIds) {
+    QHash<QString, QList<PostPerson>> out;
+    if (postIds.isEmpty())
+        co_return out;
+    const QJsonArray posts = cardIdArray(postIds);
+    const supabase::PostgrestFilterBuilder mentionRows = client.from(kPostMentionsTable)
+                                                             .select(u"post_id,mentioned_user_id"_s)
+                                                             .in(u"post_id"_s, posts);
+    const auto mentioned = co_await mentionRows.execute();
+    QHash<QString, QSet<QString>> idsOfPost;
+    QJsonArray people;
+    for (const QJsonValue& v : mentioned.data.toArray()) {
+        const QJsonObject row = v.toObject();
+        const QString person = row.value(u"mentioned_user_id"_s).toString();
+        if (person.isEmpty())
+            continue;
+        idsOfPost[row.value(u"post_id"_s).toString()].insert(person);
+        if (!people.contains(person))
+            people.append(person);
+    }
+    if (people.isEmpty())
+        co_return out;
+    const supabase::OrderOptions byName{.ascending = true};
+    const supabase::PostgrestFilterBuilder profileRows =
+        client.from(kProfilesTable)
+            .select(u"id,name,username,avatar_url"_s)
+            .in(u"id"_s, people)
+            .order(u"name"_s, byName);
+    const auto profiles = co_await profileRows.execute();
+    // One list in name order, split by post: each post's people keep that order.
+    const QList<PostPerson> named = listFromRows<PostPerson>(profiles.data);
+    for (auto it = idsOfPost.cbegin(); it != idsOfPost.cend(); ++it) {
+        QList<PostPerson> list;
+        for (const PostPerson& person : named)
+            if (it.value().contains(person.id))
+                list.append(person);
+        if (!list.isEmpty())
+            out.insert(it.key(), list);
+    }
+    co_return out;
+}
+
+QCoro::Task<std::optional<QHash<QString, QList<PostFile>>>>
+cardFilesOf(supabase::SupabaseClient& client, QStringList postIds) {
+    QHash<QString, QList<PostFile>> out;
+    if (postIds.isEmpty())
+        co_return out;
+    const QJsonArray posts = cardIdArray(postIds);
+    const supabase::OrderOptions oldestFirst{.ascending = true};
+    const supabase::PostgrestFilterBuilder fileRows =
+        client.from(kPostFilesTable)
+            .select(u"id,post_id,user_id,file_name,file_type,file_size,file_url,created_at"_s)
+            .in(u"post_id"_s, posts)
+            .order(u"created_at"_s, oldestFirst);
+    const auto answer = co_await fileRows.execute();
+    for (const PostFile& file : listFromRows<PostFile>(answer.data))
+        out[file.postId].append(file);
+    co_return out;
+}
+
+QCoro::Task<std::optional<QHash<QString, PostCardApi::Feeling>>>
+cardFeelingsOf(supabase::SupabaseClient& client, QStringList postIds) {
+    QHash<QString, PostCardApi::Feeling> out;
+    if (postIds.isEmpty())
+        co_return out;
+    const QJsonArray posts = cardIdArray(postIds);
+    const supabase::PostgrestFilterBuilder feelingRows =
+        client.from(kPostsTable).select(u"id,reaction_id,reaction_text"_s).in(u"id"_s, posts);
+    const auto answer = co_await feelingRows.execute();
+    for (const QJsonValue& v : answer.data.toArray()) {
+        const QJsonObject row = v.toObject();
+        const QString id = row.value(u"id"_s).toString();
+        if (!id.isEmpty())
+            out.insert(id, cardFeelingOf(row));
+    }
+    co_return out;
+}
+
 } // namespace
 
 PostCardApi::PostCardApi(supabase::SupabaseClient& client)
@@ -135,97 +220,26 @@ QCoro::Task<std::optional<BodyAuthor>> PostCardApi::fetchBodyAuthor(QString user
 
 QCoro::Task<std::optional<QHash<QString, QList<PostPerson>>>>
 PostCardApi::fetchMentionsOf(QStringList postIds) {
-    QHash<QString, QList<PostPerson>> out;
-    if (postIds.isEmpty())
-        co_return out;
-    try {
-        const QJsonArray posts = cardIdArray(postIds);
-        const supabase::PostgrestFilterBuilder mentionRows =
-            m_client.from(kPostMentionsTable)
-                .select(u"post_id,mentioned_user_id"_s)
-                .in(u"post_id"_s, posts);
-        const auto mentioned = co_await mentionRows.execute();
-        QHash<QString, QSet<QString>> idsOfPost;
-        QJsonArray people;
-        for (const QJsonValue& v : mentioned.data.toArray()) {
-            const QJsonObject row = v.toObject();
-            const QString person = row.value(u"mentioned_user_id"_s).toString();
-            if (person.isEmpty())
-                continue;
-            idsOfPost[row.value(u"post_id"_s).toString()].insert(person);
-            if (!people.contains(person))
-                people.append(person);
-        }
-        if (people.isEmpty())
-            co_return out;
-        const supabase::OrderOptions byName{.ascending = true};
-        const supabase::PostgrestFilterBuilder profileRows =
-            m_client.from(kProfilesTable)
-                .select(u"id,name,username,avatar_url"_s)
-                .in(u"id"_s, people)
-                .order(u"name"_s, byName);
-        const auto profiles = co_await profileRows.execute();
-        // One list in name order, split by post: each post's people keep that order.
-        const QList<PostPerson> named = listFromRows<PostPerson>(profiles.data);
-        for (auto it = idsOfPost.cbegin(); it != idsOfPost.cend(); ++it) {
-            QList<PostPerson> list;
-            for (const PostPerson& person : named)
-                if (it.value().contains(person.id))
-                    list.append(person);
-            if (!list.isEmpty())
-                out.insert(it.key(), list);
-        }
-        co_return out;
-    } catch (const std::exception& e) {
-        qCDebug(lcPostCardApi) << "mentions of a page unreadable:" << e.what();
-    }
-    co_return std::nullopt;
+    auto call = cardMentionsOf(m_client, postIds);
+    auto soft = api::softly(std::move(call), std::optional<QHash<QString, QList<PostPerson>>>(),
+                            lcPostCardApi, "mentions of a page");
+    co_return co_await std::move(soft);
 }
 
 QCoro::Task<std::optional<QHash<QString, QList<PostFile>>>>
 PostCardApi::fetchFilesOf(QStringList postIds) {
-    QHash<QString, QList<PostFile>> out;
-    if (postIds.isEmpty())
-        co_return out;
-    try {
-        const QJsonArray posts = cardIdArray(postIds);
-        const supabase::OrderOptions oldestFirst{.ascending = true};
-        const supabase::PostgrestFilterBuilder fileRows =
-            m_client.from(kPostFilesTable)
-                .select(u"id,post_id,user_id,file_name,file_type,file_size,file_url,created_at"_s)
-                .in(u"post_id"_s, posts)
-                .order(u"created_at"_s, oldestFirst);
-        const auto answer = co_await fileRows.execute();
-        for (const PostFile& file : listFromRows<PostFile>(answer.data))
-            out[file.postId].append(file);
-        co_return out;
-    } catch (const std::exception& e) {
-        qCDebug(lcPostCardApi) << "files of a page unreadable:" << e.what();
-    }
-    co_return std::nullopt;
+    auto call = cardFilesOf(m_client, postIds);
+    auto soft = api::softly(std::move(call), std::optional<QHash<QString, QList<PostFile>>>(),
+                            lcPostCardApi, "files of a page");
+    co_return co_await std::move(soft);
 }
 
 QCoro::Task<std::optional<QHash<QString, PostCardApi::Feeling>>>
 PostCardApi::fetchFeelingsOf(QStringList postIds) {
-    QHash<QString, Feeling> out;
-    if (postIds.isEmpty())
-        co_return out;
-    try {
-        const QJsonArray posts = cardIdArray(postIds);
-        const supabase::PostgrestFilterBuilder feelingRows =
-            m_client.from(kPostsTable).select(u"id,reaction_id,reaction_text"_s).in(u"id"_s, posts);
-        const auto answer = co_await feelingRows.execute();
-        for (const QJsonValue& v : answer.data.toArray()) {
-            const QJsonObject row = v.toObject();
-            const QString id = row.value(u"id"_s).toString();
-            if (!id.isEmpty())
-                out.insert(id, cardFeelingOf(row));
-        }
-        co_return out;
-    } catch (const std::exception& e) {
-        qCDebug(lcPostCardApi) << "feelings of a page unreadable:" << e.what();
-    }
-    co_return std::nullopt;
+    auto call = cardFeelingsOf(m_client, postIds);
+    auto soft = api::softly(std::move(call), std::optional<QHash<QString, Feeling>>(),
+                            lcPostCardApi, "feelings of a page");
+    co_return co_await std::move(soft);
 }
 
 QCoro::Task<std::optional<QSet<QString>>> PostCardApi::recordViewsOf(QStringList postIds) {

@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,18 +61,34 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         const ThemeData& theme = ThemeData::of(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF body = QRectF(rect()).adjusted(3, m_raise + 1, -3, -5);
-        QColor shadow = theme.isDark() ? QColor(255, 255, 255, 13) : QColor(0, 0, 0, 8);
-        for (int i = 3; i >= 1; --i) {
-            QPainterPath around;
-            around.addRoundedRect(body.translated(0, 2).adjusted(-i, -i + 1, i, i), 12 + i, 12 + i);
-            p.fillPath(around, shadow);
+        const qreal dpr = devicePixelRatioF();
+        // Antialiased paths cost on every frame of a scrolling list: drawn once per size and
+        // theme, then copied.
+        if (m_background.isNull() || m_background.size() != size() * dpr ||
+            m_backgroundDpr != dpr || m_backgroundDark != theme.isDark() ||
+            m_backgroundColor != theme.colors.card) {
+            m_background = QPixmap(size() * dpr);
+            m_background.setDevicePixelRatio(dpr);
+            m_background.fill(Qt::transparent);
+            m_backgroundDpr = dpr;
+            m_backgroundDark = theme.isDark();
+            m_backgroundColor = theme.colors.card;
+            QPainter p(&m_background);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF body = QRectF(rect()).adjusted(3, m_raise + 1, -3, -5);
+            QColor shadow = theme.isDark() ? QColor(255, 255, 255, 13) : QColor(0, 0, 0, 8);
+            for (int i = 3; i >= 1; --i) {
+                QPainterPath around;
+                around.addRoundedRect(body.translated(0, 2).adjusted(-i, -i + 1, i, i), 12 + i,
+                                      12 + i);
+                p.fillPath(around, shadow);
+            }
+            QPainterPath path;
+            path.addRoundedRect(body, 12, 12);
+            p.fillPath(path, theme.colors.card);
         }
-        QPainterPath path;
-        path.addRoundedRect(body, 12, 12);
-        p.fillPath(path, theme.colors.card);
+        QPainter p(this);
+        p.drawPixmap(0, 0, m_background);
     }
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton)
@@ -87,6 +104,10 @@ private:
     int m_raise;
     std::function<void()> m_onLongPress;
     QTimer m_timer;
+    QPixmap m_background;
+    qreal m_backgroundDpr = 0;
+    bool m_backgroundDark = false;
+    QColor m_backgroundColor;
 };
 
 QLabel* threadGlyph(const QString& name, const QColor& color, int size, qreal dpr) {
