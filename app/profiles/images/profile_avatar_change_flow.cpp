@@ -7,16 +7,15 @@ namespace halvio {
 QCoro::Task<bool> ProfileAvatarChangeFlow::start(QWidget* context, media::MediaPicker& picker) {
     const ProfileImageChangeFlow::Pickers pickers{&picker, nullptr};
     const ProfileImagePublisher::Options publish;
-    co_return co_await start(context, pickers, publish);
+    co_return co_await ProfileImageChangeFlow::runWith<ProfileAvatarEditPage>(context, pickers,
+                                                                              publish);
 }
 
 QCoro::Task<bool> ProfileAvatarChangeFlow::start(QWidget* context,
                                                  ProfileImageChangeFlow::Pickers pickers,
                                                  ProfileImagePublisher::Options publish) {
-    const ProfileImageChangeFlow::EditPageFactory factory = [publish](QByteArray bytes) {
-        return static_cast<QWidget*>(new ProfileAvatarEditPage(std::move(bytes), publish));
-    };
-    co_return co_await ProfileImageChangeFlow::run(context, pickers, factory);
+    co_return co_await ProfileImageChangeFlow::runWith<ProfileAvatarEditPage>(context, pickers,
+                                                                              publish);
 }
 
 } // namespace halvio

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/profiles/images/profile_image_publisher.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -32,6 +34,15 @@ public:
     using EditPageFactory = std::function<QWidget*(QByteArray bytes)>;
 
     static QCoro::Task<bool> run(QWidget* context, Pickers pickers, EditPageFactory makeEditPage);
+    // run() with an edit page of type EditPage, built as EditPage(bytes, publish).
+    template <typename EditPage>
+    static QCoro::Task<bool> runWith(QWidget* context, Pickers pickers,
+                                     ProfileImagePublisher::Options publish) {
+        const EditPageFactory factory = [publish](QByteArray bytes) {
+            return static_cast<QWidget*>(new EditPage(std::move(bytes), publish));
+        };
+        co_return co_await run(context, pickers, factory);
+    }
     // The source sheet: "التقاط صورة", "اختيار من المعرض", "إلغاء"; none when dismissed.
     static QCoro::Task<std::optional<Source>> chooseSource(QWidget* context);
     // The screen side of a change: run the flow, then reload and say so, or show the failure.

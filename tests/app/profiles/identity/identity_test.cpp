@@ -19,6 +19,7 @@
 #include "platform/store/secure_store.h"
 #include "platform/supabase/auth_client.h"
 #include "platform/supabase/supabase_client.h"
+#include "tests/app/profiles/profiles_test_session.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/test_support.h"
@@ -44,9 +45,8 @@ private:
     bool hasBackend = false;
 
     void signInAs(const test::BackendHarness::User& user) {
-        auto& auth = SupabaseService::instance().client().auth();
-        const auto r = test::await(auth.signInWithPassword(user.email, user.password));
-        QVERIFY2(r.ok(), qPrintable(r.describe()));
+        const QString failure = test::signInProcessClient(user);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
 private Q_SLOTS:
@@ -68,18 +68,8 @@ private Q_SLOTS:
 };
 
 void IdentityTest::initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    PreferenceStore::instance().clear();
-    SecureStore::useInMemoryBackend();
-    AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
-    hasBackend = harness.valid();
-    if (!hasBackend)
-        return;
-    BackendSettings settings;
-    settings.url = harness.backend().url;
-    settings.anonKey = harness.backend().anonKey;
-    settings.local = true;
-    QVERIFY(test::await(SupabaseService::initializeClient(settings)).ok());
+    hasBackend = test::startProfilesSession(harness);
+    QVERIFY(!harness.valid() || hasBackend);
 }
 
 void IdentityTest::namesInitialsAndGenders_data() {

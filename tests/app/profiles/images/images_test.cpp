@@ -5,6 +5,7 @@
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
 #include "app/core/supabase_service.h"
+#include "app/profiles/identity/profile_image_openers.h"
 #include "app/profiles/images/profile_avatar_change_flow.h"
 #include "app/profiles/images/profile_avatar_confirm_page.h"
 #include "app/profiles/images/profile_avatar_cropper.h"
@@ -15,6 +16,7 @@
 #include "app/profiles/images/profile_cover_cropper.h"
 #include "app/profiles/images/profile_cover_edit_page.h"
 #include "app/profiles/images/profile_image_crop_gesture.h"
+#include "app/profiles/images/profile_image_edit_sheet.h"
 #include "app/profiles/images/profile_image_preview.h"
 #include "app/profiles/images/profile_image_processing_service.h"
 #include "app/profiles/images/profile_image_zoom_slider.h"
@@ -25,6 +27,7 @@
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
+#include "tests/app/profiles/profiles_test_session.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -144,9 +147,8 @@ private:
     QTemporaryDir files;
 
     void signInAs(const test::BackendHarness::User& user) {
-        auto& auth = SupabaseService::instance().client().auth();
-        const auto r = test::await(auth.signInWithPassword(user.email, user.password));
-        QVERIFY2(r.ok(), qPrintable(r.describe()));
+        const QString failure = test::signInProcessClient(user);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
     QJsonObject profileRow(const QString& id) {
         return harness.adminRest("GET", u"/rest/v1/profiles?id=eq."_s + id)
@@ -187,6 +189,8 @@ private Q_SLOTS:
     void cropperClampsDragsZoomAndResizes();
     void coverPreviewSizes_data();
     void coverPreviewSizes();
+    void editSheetRunsTheChosenAction_data();
+    void editSheetRunsTheChosenAction();
 
     void avatarAndCoverChangedThroughTheCroppers();
     void samePictureTwiceAnnouncesOnce();
@@ -197,19 +201,9 @@ private Q_SLOTS:
 };
 
 void ImagesTest::initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
-    PreferenceStore::instance().clear();
-    SecureStore::useInMemoryBackend();
-    AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
     QVERIFY(files.isValid());
-    hasBackend = harness.valid();
-    if (!hasBackend)
-        return;
-    BackendSettings settings;
-    settings.url = harness.backend().url;
-    settings.anonKey = harness.backend().anonKey;
-    settings.local = true;
-    QVERIFY(test::await(SupabaseService::initializeClient(settings)).ok());
+    hasBackend = test::startProfilesSession(harness);
+    QVERIFY(!harness.valid() || hasBackend);
 }
 
 void ImagesTest::clampKeepsThePictureOverTheCrop_data() {
@@ -419,6 +413,57 @@ void ImagesTest::coverPreviewSizes() {
     const QSizeF size = ProfileCoverConfirmPage::previewSizeFor(window);
     QCOMPARE(size.width(), preview.width());
     QVERIFY(qAbs(size.height() - preview.height()) < 1e-9);
+}
+
+void ImagesTest::editSheetRunsTheChosenAction_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("ran");
+    QTest::newRow("profile picture camera") << u"editSheetAvatarCamera"_s << u"avatar"_s;
+    QTest::newRow("cover camera") << u"editSheetCoverCamera"_s << u"cover"_s;
+    QTest::newRow("personal details") << u"editSheetInfo"_s << u"info"_s;
+    QTest::newRow("cancel") << u"editSheetCancel"_s << u""_s;
+}
+
+void ImagesTest::editSheetRunsTheChosenAction() {
+    QFETCH(QString, button);
+    QFETCH(QString, ran);
+    QCOMPARE(ProfileImageEditSheet::avatarLetter(u"  "_s, u"nora"_s), u"n"_s);
+    QCOMPARE(ProfileImageEditSheet::avatarLetter({}, {}), u"?"_s);
+    auto& openers = ProfileImageOpeners::instance();
+    const auto savedAvatar = openers.startAvatarChangeFlow;
+    const auto savedCover = openers.startCoverChangeFlow;
+    QString what;
+    QMainWindow window;
+    auto* screen = new QLabel(u"الملف الشخصي"_s);
+    window.setCentralWidget(screen);
+    window.resize(700, 800);
+    window.show();
+    auto stub = [&](const QString& name) {
+        return [&, name](QWidget*, ProfileImageOpeners::Reload) -> QCoro::Task<bool> {
+            what = name;
+            co_return false;
+        };
+    };
+    openers.startAvatarChangeFlow = stub(u"avatar"_s);
+    openers.startCoverChangeFlow = stub(u"cover"_s);
+    ProfileImageOpeners::EditSheet sheet;
+    sheet.name = u"نورة"_s;
+    sheet.bio = u"مصممة"_s;
+    sheet.editInfo = [&] { what = u"info"_s; };
+    ProfileImageEditSheet::open(screen, sheet);
+    QWidget* target = nullptr;
+    QVERIFY(test::waitFor([&] { return (target = test::findByName(&window, button)); }));
+    if (button == u"editSheetAvatarCamera"_s)
+        test::saveScreenshot(&window, u"profile_edit_sheet_700"_s);
+    qobject_cast<QAbstractButton*>(target)->click();
+    if (ran.isEmpty()) {
+        QVERIFY(test::waitFor([&] { return !test::findByName(&window, u"profileEditSheet"_s); }));
+        QCOMPARE(what, QString());
+    } else {
+        QVERIFY(test::waitFor([&] { return what == ran; }));
+    }
+    openers.startAvatarChangeFlow = savedAvatar;
+    openers.startCoverChangeFlow = savedCover;
 }
 
 void ImagesTest::changeThroughPages(QMainWindow& window, QWidget* screen, FixedPicker& picker,
