@@ -27,7 +27,10 @@ void click(QWidget* widget);
 void type(QWidget* widget, const QString& text);
 
 // Spin the event loop until `condition` holds or `timeoutMs` passes; returns the condition.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+// The default limit is generous (CI runs the suite on two cores, three times slower): it only
+// costs time when the condition never comes. A wait for something that must NOT happen names
+// its own window (or uses staysTrue).
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 15000);
 
 // Save `widget->grab()` as artifacts/<name>.png; returns the file path.
 QString saveScreenshot(QWidget* widget, const QString& name);
