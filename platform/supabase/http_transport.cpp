@@ -64,6 +64,11 @@ HttpTransport::HttpTransport(QString apiKey, QNetworkAccessManager* manager, QOb
 }
 
 HttpTransport::~HttpTransport() {
+    shutDown();
+}
+
+void HttpTransport::shutDown() {
+    m_closing = true;
     for (const auto& flight : std::exchange(m_flights, {}))
         flight->cancel();
 }
@@ -89,12 +94,14 @@ QCoro::Task<QString> HttpTransport::currentBearer() {
 
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     QPointer<HttpTransport> self(this);
+    if (m_closing)
+        throw BackendError::cancelled();
     QString bearer;
     if (request.bearer)
         bearer = *request.bearer;
     else if (!request.hasHeader("Authorization"))
         bearer = co_await currentBearer();
-    if (!self || !m_manager || request.ownerGone())
+    if (!self || m_closing || !m_manager || request.ownerGone())
         throw BackendError::cancelled();
 
     QNetworkRequest req(QUrl::fromEncoded(request.url, QUrl::StrictMode));

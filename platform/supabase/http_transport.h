@@ -50,6 +50,10 @@ public:
     // Requests sent and not yet answered.
     int inFlightCount() const { return int(m_flights.size()); }
 
+    // Ends every request in flight with a cancelled error and refuses new ones. Called by the
+    // owner while it is still whole: the waiters resumed here may try again at once.
+    void shutDown();
+
 private:
     struct Flight;
 
@@ -60,6 +64,7 @@ private:
     QByteArray m_clientInfo;
     int m_restMaxRetries = 3;
     std::vector<std::shared_ptr<Flight>> m_flights;
+    bool m_closing = false;
 };
 
 } // namespace halvio::supabase

@@ -77,6 +77,9 @@ SupabaseClient::SupabaseClient(const QString& url, const QString& publicKey,
 SupabaseClient::~SupabaseClient() {
     if (g_instance == this)
         g_instance = nullptr;
+    // Waiters of requests still in flight resume now, while this client is whole, and any
+    // request they make next is refused instead of reaching a half-destroyed client.
+    m_transport->shutDown();
 }
 
 void SupabaseClient::onAuthState(const AuthState& state) {

@@ -355,7 +355,9 @@ private Q_SLOTS:
 
         auto hidden = await(reader->page->_hidePostPermanently(hide));
         QVERIFY(hidden.ok());
-        QVERIFY(!reader->lists(hide));
+        // Out of the list at once; a page read still running may hand the post back to the
+        // controller, and the list keeps it out.
+        QVERIFY(!reader->shownIds().contains(hide));
         QVERIFY(reader->page->hiddenPostIds().contains(hide));
         auto* bar = halvio::currentSnackBar(reader->page);
         QVERIFY(bar);

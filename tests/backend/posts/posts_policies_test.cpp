@@ -317,11 +317,17 @@ void PostsPoliciesTest::writesToOthersRowsAreRefused() {
     const QJsonObject row = post.data.toArray().first().toObject();
     QCOMPARE(row.value(u"content"_s).toString(), u"الأصل"_s);
     QCOMPARE(row.value(u"is_pinned"_s).toBool(), false);
-    for (const QString& table : {u"hidden_posts"_s, u"saved_posts"_s, u"reactions"_s,
-                                 u"post_views"_s, u"mentions"_s, u"post_files"_s})
+    for (const QString& table :
+         {u"hidden_posts"_s, u"saved_posts"_s, u"reactions"_s, u"mentions"_s, u"post_files"_s})
         QCOMPARE(
             h.admin("GET", u"/rest/v1/"_s + table + u"?post_id=eq."_s + id).data.toArray().size(),
             0);
+    // Views only in the owner's name: feeds of other suites record views of every post they show.
+    QCOMPARE(
+        h.admin("GET", u"/rest/v1/post_views?post_id=eq."_s + id + u"&user_id=eq."_s + owner.id)
+            .data.toArray()
+            .size(),
+        0);
     QCOMPARE(
         h.admin("GET", u"/rest/v1/post_reports?reporter_id=eq."_s + owner.id).data.toArray().size(),
         0);
