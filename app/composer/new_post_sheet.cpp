@@ -710,34 +710,27 @@ QCoro::Task<> NewPostSheet::_toggleBeforeAfter() {
 }
 
 QCoro::Task<> NewPostSheet::_pickVideo() {
-    QPointer self{this};
-    media::MediaPicker* picker = m_services.picker;
-    std::optional<QString> picked;
-    try {
-        picked = co_await picker->pickFile(this, media::MediaPicker::Kind::Video);
-    } catch (const std::exception& e) {
-        qCDebug(lcComposer) << "video picker failed:" << ErrorUtils::errorText(e);
-    }
-    if (!self || !picked)
-        co_return;
-    m_selectedMedia = {*picked};
-    m_mediaType = PostType::Video;
-    refreshAttachments();
+    co_await _pickSingleMedia(media::MediaPicker::Kind::Video, PostType::Video);
 }
 
 QCoro::Task<> NewPostSheet::_pickAudio() {
+    co_await _pickSingleMedia(media::MediaPicker::Kind::Audio, PostType::Audio);
+}
+
+// One file of one kind replaces whatever media was attached.
+QCoro::Task<> NewPostSheet::_pickSingleMedia(media::MediaPicker::Kind kind, PostType type) {
     QPointer self{this};
     media::MediaPicker* picker = m_services.picker;
     std::optional<QString> picked;
     try {
-        picked = co_await picker->pickFile(this, media::MediaPicker::Kind::Audio);
+        picked = co_await picker->pickFile(this, kind);
     } catch (const std::exception& e) {
-        qCDebug(lcComposer) << "audio picker failed:" << ErrorUtils::errorText(e);
+        qCDebug(lcComposer) << "media picker failed:" << ErrorUtils::errorText(e);
     }
     if (!self || !picked)
         co_return;
     m_selectedMedia = {*picked};
-    m_mediaType = PostType::Audio;
+    m_mediaType = type;
     refreshAttachments();
 }
 

@@ -5,6 +5,7 @@
 #include "app/composer/composer_services.h"
 #include "app/composer/composer_tools.h"
 #include "platform/async/generation.h"
+#include "platform/media/media_picker.h"
 #include "platform/ui/page_result.h"
 
 #include <QColor>
@@ -53,6 +54,7 @@ public:
     QCoro::Task<> _toggleBeforeAfter();
     QCoro::Task<> _pickVideo();
     QCoro::Task<> _pickAudio();
+    QCoro::Task<> _pickSingleMedia(media::MediaPicker::Kind kind, PostType type);
     QCoro::Task<> _pickSliderImages();
     QCoro::Task<> _addLink();
     // {address, label}, or none when the author left the sheet.
