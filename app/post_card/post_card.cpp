@@ -2,6 +2,7 @@
 
 #include "app/core/app_config.h"
 #include "app/core/error_utils.h"
+#include "app/media/feed_video_player.h"
 #include "app/media/upload_progress_event.h"
 #include "app/media/upload_tracker.h"
 #include "app/post_card/animated_reaction_picker.h"
@@ -18,6 +19,7 @@
 #include "app/post_card/body/shared_post_preview.h"
 #include "app/post_card/post_action_row.h"
 #include "app/post_card/post_avatar.h"
+#include "app/post_card/post_card_api.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_header.h"
 #include "app/post_card/post_card_loader.h"
@@ -28,6 +30,7 @@
 #include "app/post_card/tap_area.h"
 #include "app/posts/posts_api.h"
 #include "app/social_graph/follow_request_service.h"
+#include "app/social_graph/sound_service.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/confirm.h"
@@ -37,6 +40,7 @@
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
@@ -196,6 +200,7 @@ void PostCard::startLoads() {
                                                 : QString());
     applyLoaded(false);
     spawn(loadCommentRight(), u"comment right"_s);
+    spawn(_maybeFetchLocation(), u"place lookup"_s);
 }
 
 QCoro::Task<> PostCard::loadCommentRight() {
@@ -279,6 +284,22 @@ void PostCard::rebuild() {
         buildSpecial(m_root);
 }
 
+// A story's picture fills its tile; a video plays there, covered when the post is sensitive.
+QWidget* PostCard::storyMediaView(const QString& address, QWidget* parent) const {
+    if (address.isEmpty())
+        return nullptr;
+    const bool video = address.endsWith(u".mp4"_s) || address.endsWith(u".mov"_s) ||
+                       address.endsWith(u".webm"_s) || address.contains(u"video"_s);
+    if (!video)
+        return PostMedia::buildMedia(address, parent);
+    FeedVideoPlayer::Options options;
+    options.postId = _post.id;
+    options.isSensitive = _post.isSensitive;
+    options.sensitivityTitle = cardValue(_post.sensitivityTitle);
+    options.sensitivityDescription = cardValue(_post.sensitivityDescription);
+    return new FeedVideoPlayer(address, options, parent);
+}
+
 void PostCard::buildSpecial(QVBoxLayout* column) {
     auto* tile = new TapArea(this);
     auto* inner = new QVBoxLayout(tile);
@@ -287,11 +308,22 @@ void PostCard::buildSpecial(QVBoxLayout* column) {
     case PostCardRules::Form::Story: {
         tile->setObjectName(u"storyTile"_s);
         tile->setFixedHeight(300);
+        inner->setContentsMargins(0, 0, 0, 0);
+        auto* stack = new QGridLayout;
+        stack->setContentsMargins(0, 0, 0, 0);
+        inner->addLayout(stack, 1);
+        const QString address =
+            !cardValue(_post.storyMedia).isEmpty() ? *_post.storyMedia : cardValue(_post.mediaUrl);
+        if (QWidget* media = storyMediaView(address, tile)) {
+            media->setObjectName(u"storyMedia"_s);
+            media->setAttribute(Qt::WA_TransparentForMouseEvents);
+            stack->addWidget(media, 0, 0);
+        }
         auto* badge = cardText(u"قصة"_s, 13, QFont::Bold, tile, Qt::white);
         badge->setStyleSheet(u"color: white; background: rgba(0,0,0,140); border-radius: 12px;"
                              u" padding: 2px 8px;"_s);
-        inner->addWidget(badge, 0, Qt::AlignLeft | Qt::AlignTop);
-        inner->addStretch();
+        badge->setContentsMargins(8, 8, 8, 8);
+        stack->addWidget(badge, 0, 0, Qt::AlignLeft | Qt::AlignTop);
         connect(tile, &TapArea::tapped, this,
                 [this] { Q_EMIT storyViewerRequested(_post.userId); });
         break;
@@ -325,6 +357,7 @@ QWidget* PostCard::buildHeaderRow() {
     if (!me.isEmpty())
         options.readerId = me;
     options.follows = m_context.follows;
+    options.storyRings = m_context.storyRings;
     m_header = new PostCardHeader(_post, options, row);
     connect(m_header, &PostCardHeader::mainProfileTapped, this,
             &PostCard::_getMainProfileTapAction);
@@ -889,7 +922,7 @@ QCoro::Task<> PostCard::_refreshAfterComment() {
     }
     if (!self || !fresh || _post.id != postId)
         co_return;
-    _post = PostCardRules::mergeVisualStyle(_post, *fresh);
+    _post = PostCardRules::mergeReadBack(_post, *fresh);
     refreshReaction();
     notifyUpdated();
 }
@@ -942,6 +975,9 @@ QCoro::Task<> PostCard::_react(ReactionType kind) {
         co_return;
     QPointer self{this};
     const Post before = _post;
+    // Taking one's own kind back is silent.
+    if (kind != before.currentUserReaction)
+        SoundService::instance().playLikeSound();
     _post = PostCardRules::applyReaction(_post, kind);
     refreshReaction();
     notifyUpdated();
@@ -981,7 +1017,7 @@ QCoro::Task<> PostCard::_react(ReactionType kind) {
     if (!self)
         co_return;
     if (fresh && _post.id == postId) {
-        _post = PostCardRules::mergeVisualStyle(_post, *fresh);
+        _post = PostCardRules::mergeReadBack(_post, *fresh);
         refreshReaction();
         notifyUpdated();
         qCDebug(lcPostCard) << "reader's reaction now" << toString(_post.currentUserReaction);
@@ -995,6 +1031,38 @@ QCoro::Task<> PostCard::_openReactionPickerAt(QPoint position) {
     if (!self || !kind)
         co_return;
     co_await _react(*kind);
+}
+
+QCoro::Task<> PostCard::_maybeFetchLocation() {
+    // Its own flag: a reaction made while the place is looked up is still taken.
+    if (m_locationBusy || !m_context.cardApi || _post.id.isEmpty() ||
+        !cardValue(_post.locationName).isEmpty())
+        co_return;
+    QPointer self{this};
+    m_locationBusy = true;
+    PostCardApi* api = m_context.cardApi;
+    const QString postId = _post.id;
+    const auto place = co_await api->getPostWithLocation(postId);
+    if (!self)
+        co_return;
+    m_locationBusy = false;
+    if (_post.id != postId) {
+        // The card was handed another post meanwhile: that one's place is looked up now.
+        spawn(_maybeFetchLocation(), u"place lookup"_s);
+        co_return;
+    }
+    if (!place || !cardValue(_post.locationName).isEmpty())
+        co_return;
+    // Only the place is taken from the answer: the card's counts and reaction stay its own.
+    Post placed = _post;
+    placed.locationId = place->id;
+    placed.locationName = place->name;
+    placed.locationLatitude = place->latitude;
+    placed.locationLongitude = place->longitude;
+    _post = placed;
+    rebuild();
+    applyLoaded(false);
+    notifyUpdated();
 }
 
 QCoro::Task<> PostCard::_recordSingleView() {

@@ -68,6 +68,10 @@ public:
     QCoro::Task<> _react(ReactionType kind);
     // Opens the picker near `position` and applies the choice.
     QCoro::Task<> _openReactionPickerAt(QPoint position);
+    // Completes the post's place from its row when the loaded copy has none; one lookup at a
+    // time, and the answer only adds the place.
+    QCoro::Task<> _maybeFetchLocation();
+    bool isLookingUpLocation() const { return m_locationBusy; }
     // Records a view now (the views button); +1 when the backend counted a new one.
     QCoro::Task<> _recordSingleView();
     // Opens an attachment or link address as the card's rules allow.
@@ -106,6 +110,7 @@ private:
     bool tapTakenByBody(QPoint position) const;
     void buildOrdinary(QVBoxLayout* column);
     void buildSpecial(QVBoxLayout* column);
+    QWidget* storyMediaView(const QString& address, QWidget* parent) const;
     QWidget* buildHeaderRow();
     void applyLoaded(bool relayout);
     void refreshMentions();
@@ -142,6 +147,7 @@ private:
     PostCardRules::Form m_form = PostCardRules::Form::Ordinary;
     // Separate flags: a reaction is never dropped because some other load is running.
     bool m_reactBusy = false;
+    bool m_locationBusy = false;
     bool _isHiddenByBlock = false;
     bool _isTogglingSpaceFollow = false;
     bool _isJoiningCommunity = false;

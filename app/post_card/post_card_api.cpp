@@ -271,4 +271,62 @@ QCoro::Task<std::optional<QSet<QString>>> PostCardApi::recordViewsOf(QStringList
     co_return std::nullopt;
 }
 
+namespace {
+
+std::optional<double> placeNumber(const QJsonValue& value) {
+    if (value.isDouble())
+        return value.toDouble();
+    bool ok = false;
+    const double number = value.toString().trimmed().toDouble(&ok);
+    return ok ? std::optional(number) : std::nullopt;
+}
+
+std::optional<QString> placeText(const QJsonValue& value) {
+    const QString text = value.isString() ? value.toString() : QString();
+    return text.isEmpty() ? std::nullopt : std::optional(text);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<PostCardApi::Place>> PostCardApi::getPostWithLocation(QString postId) {
+    if (postId.trimmed().isEmpty() || m_placeless.contains(postId.trimmed()))
+        co_return std::nullopt;
+    try {
+        const auto answer =
+            co_await m_client.from(u"posts"_s)
+                .select(u"id,location_id,location_name,location_latitude,location_longitude"_s)
+                .eq(u"id"_s, postId.trimmed())
+                .maybeSingle();
+        const QJsonObject row = answer.data.toObject();
+        Place place{placeText(row.value(u"location_id"_s)),
+                    placeText(row.value(u"location_name"_s)),
+                    placeNumber(row.value(u"location_latitude"_s)),
+                    placeNumber(row.value(u"location_longitude"_s))};
+        if (!place.id && !place.name) {
+            m_placeless.insert(postId.trimmed());
+            co_return std::nullopt;
+        }
+        co_return place;
+    } catch (const std::exception& e) {
+        qCDebug(lcPostCardApi) << "place read failed:" << e.what();
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<QSet<QString>> PostCardApi::activeStoryAuthors(QStringList userIds) {
+    QJsonArray ids;
+    for (const QString& id : userIds)
+        ids.append(id);
+    // The backend compares with its own clock in UTC; the device's zone never enters.
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const auto answer = co_await m_client.from(u"stories"_s)
+                            .select(u"user_id"_s)
+                            .in(u"user_id"_s, ids)
+                            .gt(u"expires_at"_s, now);
+    QSet<QString> active;
+    for (const QJsonValue& row : answer.data.toArray())
+        active.insert(row.toObject().value(u"user_id"_s).toString());
+    co_return active;
+}
+
 } // namespace halvio

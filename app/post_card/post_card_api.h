@@ -56,8 +56,23 @@ public:
     // readable): the caller then records them one by one.
     QCoro::Task<std::optional<QSet<QString>>> recordViewsOf(QStringList postIds);
 
+    // A post's place (id, name, coordinates) read from its row; none when the row is missing,
+    // has no place, or the read fails.
+    struct Place {
+        std::optional<QString> id;
+        std::optional<QString> name;
+        std::optional<double> latitude;
+        std::optional<double> longitude;
+    };
+    // A post found without a place is not read again by this reader's cards (a list builds
+    // its cards again as it scrolls).
+    QCoro::Task<std::optional<Place>> getPostWithLocation(QString postId);
+    // The ids among `userIds` with a story not yet expired, in one read; throws on failure.
+    QCoro::Task<QSet<QString>> activeStoryAuthors(QStringList userIds);
+
 private:
     supabase::SupabaseClient& m_client;
+    QSet<QString> m_placeless;
 };
 
 } // namespace halvio

@@ -9,6 +9,7 @@
 #include "app/post_card/post_card_loader.h"
 #include "app/post_card/relative_time_ticker.h"
 #include "app/posts/posts_api.h"
+#include "app/profiles/identity/story_ring_cache.h"
 #include "app/social_graph/follow_request_service.h"
 #include "platform/stickers/giphy_stickers.h"
 
@@ -31,6 +32,7 @@ struct PostCardOwned {
     std::unique_ptr<PostCardLoader> loader;
     std::unique_ptr<CommentsApi> comments;
     std::unique_ptr<MediaApi> media;
+    std::unique_ptr<StoryRingCache> storyRings;
 };
 
 // A file name that stays inside the downloads folder.
@@ -92,6 +94,7 @@ PostCardContext& PostCardContext::processDefault() {
         owned->media = std::make_unique<MediaApi>(service.client());
         made->comments = owned->comments.get();
         made->media = owned->media.get();
+        made->storyRings = &StoryRingCache::instance();
         postCardFillCommon(*made);
         return made;
     }();
@@ -113,6 +116,12 @@ std::shared_ptr<PostCardContext> PostCardContext::forClient(supabase::SupabaseCl
     context->posts = owned->posts.get();
     context->cardApi = owned->cardApi.get();
     context->loader = owned->loader.get();
+    // The rings of this client's cards come from its own reads, not the process's facade.
+    StoryRingCache::Options rings;
+    PostCardApi* api = owned->cardApi.get();
+    rings.lookup = [api](QStringList userIds) { return api->activeStoryAuthors(userIds); };
+    owned->storyRings = std::make_unique<StoryRingCache>(rings);
+    context->storyRings = owned->storyRings.get();
     postCardFillCommon(*context);
     return std::shared_ptr<PostCardContext>(context, [owned](PostCardContext* c) { delete c; });
 }

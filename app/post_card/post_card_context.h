@@ -22,6 +22,7 @@ class PostCardApi;
 class PostCardLoader;
 class PostsApi;
 class RelativeTimeTicker;
+class StoryRingCache;
 class UploadTracker;
 namespace supabase {
 class SupabaseClient;
@@ -43,6 +44,8 @@ struct PostCardContext {
     Notifier<QSet<QString>>* blockedUsers = nullptr;
     UploadTracker* uploads = nullptr;
     RelativeTimeTicker* ticker = nullptr;
+    // Who has an active story, for the ring around the author's avatar (null: no rings).
+    StoryRingCache* storyRings = nullptr;
     // The current feed filter reported with reaction events.
     std::function<QString()> feedFilter;
 

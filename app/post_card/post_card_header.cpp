@@ -3,9 +3,15 @@
 #include "app/core/time_utils.h"
 #include "app/post_card/post_avatar.h"
 #include "app/post_card/tap_area.h"
+#include "app/profiles/identity/glowing_avatar.h"
+#include "app/profiles/identity/interactive_gold_verified_badge.h"
+#include "app/profiles/identity/interactive_verified_badge.h"
+#include "app/profiles/identity/story_ring_cache.h"
+#include "app/profiles/identity/username_with_actions.h"
 #include "app/social_graph/follow_button.h"
 #include "platform/ui/icon_label.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,6 +77,22 @@ PostCardHeader::PostCardHeader(const Post& post, Options options, QWidget* paren
         buildPublisher();
         break;
     }
+    // A badge's tap explains the badge; it is not also a tap on the name around it.
+    for (auto* badge : findChildren<InteractiveVerifiedBadge*>())
+        badge->setAttribute(Qt::WA_NoMousePropagation);
+}
+
+// The header's dark inks are read on a dark card as their light counterparts.
+QColor PostCardHeader::shade(const QColor& color) const {
+    if (!ThemeData::of(this).isDark())
+        return color;
+    if (color == kHeaderDarkBlue)
+        return QColor(0x90CAF9);
+    if (color == kHeaderNearBlack)
+        return QColor(0xF5F5F5);
+    if (color == kHeaderDarkGrey)
+        return QColor(0xBDBDBD);
+    return color;
 }
 
 bool PostCardHeader::authorIsReader() const {
@@ -91,6 +113,18 @@ void PostCardHeader::refreshTimes() {
     for (const auto& [label, shortForm] : m_times)
         label->setText(shortForm ? formatShortTime(m_post.createdAt)
                                  : formatRelativeTime(m_post.createdAt));
+    refreshStoryRing();
+}
+
+// The answer comes from the shared cache, which gathers the ids of all cards into one read;
+// an unknown or stale id is asked for again and `updated` brings the ring.
+void PostCardHeader::refreshStoryRing() {
+    if (!m_storyAvatar || !m_options.storyRings)
+        return;
+    const bool ring = m_options.storyRings->hasActiveStory(m_post.userId);
+    if (ring != m_storyAvatar->hasStory())
+        m_storyAvatar->setValues(m_storyAvatar->address(), m_storyAvatar->initials(), ring,
+                                 m_storyAvatar->gender());
 }
 
 QWidget* PostCardHeader::locationLine(bool tappable) {
@@ -101,7 +135,7 @@ QWidget* PostCardHeader::locationLine(bool tappable) {
     row->setSpacing(6);
     row->addWidget(new IconLabel(u"location_on"_s, 14, kHeaderGrey, area));
     row->addWidget(headerText(u"في "_s + headerValue(m_post.locationName), 13, QFont::Normal,
-                              kHeaderDarkGrey, area));
+                              shade(kHeaderDarkGrey), area));
     row->addStretch();
     if (tappable)
         connect(area, &TapArea::tapped, this, &PostCardHeader::locationTapped);
@@ -140,6 +174,7 @@ void PostCardHeader::buildAnonymous() {
     auto* nameLabel = headerText(name, 15, QFont::DemiBold, {}, this);
     nameLabel->setObjectName(u"postMainName"_s);
     column->addWidget(nameLabel);
+    column->addWidget(headerText(u"منشور مُجهول"_s, 12, QFont::Normal, QColor(0x9E9E9E), this));
     column->addSpacing(6);
     column->addWidget(timeLabel(false, 12));
     if (!headerValue(m_post.locationName).isEmpty())
@@ -155,9 +190,18 @@ void PostCardHeader::buildAuthor() {
     avatarTap->setObjectName(u"postMainAvatar"_s);
     auto* avatarBox = new QHBoxLayout(avatarTap);
     avatarBox->setContentsMargins(0, 0, 0, 0);
-    avatarBox->addWidget(
-        new PostAvatar(m_post.userAvatar, m_post.userName, 40, QColor(0xE3F2FD), avatarTap));
+    const QString initial =
+        m_post.userName.trimmed().isEmpty() ? u"?"_s : m_post.userName.trimmed().left(1);
+    m_storyAvatar = new GlowingAvatar(m_post.userAvatar, initial, 20, false, {}, avatarTap);
+    m_storyAvatar->setObjectName(u"postStoryAvatar"_s);
+    m_storyAvatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    avatarBox->addWidget(m_storyAvatar);
     connect(avatarTap, &TapArea::tapped, this, &PostCardHeader::mainProfileTapped);
+    if (m_options.storyRings) {
+        connect(m_options.storyRings, &StoryRingCache::updated, this,
+                &PostCardHeader::refreshStoryRing);
+        refreshStoryRing();
+    }
     row->addWidget(avatarTap, 0, Qt::AlignTop);
 
     auto* column = new QVBoxLayout;
@@ -169,13 +213,18 @@ void PostCardHeader::buildAuthor() {
     auto* nameBox = new QHBoxLayout(nameTap);
     nameBox->setContentsMargins(0, 0, 0, 0);
     nameBox->setSpacing(4);
-    auto* name = headerText(m_post.userName, 15, QFont::Bold, {}, nameTap);
-    name->setObjectName(u"postMainName"_s);
+    UsernameWithActions::Options nameOptions;
+    nameOptions.verified = m_post.isVerified;
+    nameOptions.gold = m_post.isGoldVerified;
+    nameOptions.badgeSize = 16;
+    QFont nameFont = font();
+    nameFont.setPixelSize(15);
+    nameFont.setWeight(QFont::Bold);
+    nameOptions.nameFont = nameFont;
+    auto* name = new UsernameWithActions(m_post.userName, m_post.userId, nameOptions, nameTap);
+    name->nameLabel()->setObjectName(u"postMainName"_s);
+    name->nameLabel()->setAttribute(Qt::WA_TransparentForMouseEvents);
     nameBox->addWidget(name);
-    if (m_post.isVerified)
-        nameBox->addWidget(headerBadge(false, 16, nameTap));
-    if (m_post.isGoldVerified)
-        nameBox->addWidget(headerBadge(true, 16, nameTap));
     connect(nameTap, &TapArea::tapped, this, &PostCardHeader::mainProfileTapped);
     line->addWidget(nameTap);
     if (m_post.isPinned) {
@@ -231,11 +280,11 @@ void PostCardHeader::buildCommunityAuthorFirst() {
     auto* nameBox = new QHBoxLayout(nameTap);
     nameBox->setContentsMargins(0, 0, 0, 0);
     nameBox->setSpacing(6);
-    auto* name = headerText(authorName, 16, QFont::Bold, kHeaderNearBlack, nameTap);
+    auto* name = headerText(authorName, 16, QFont::Bold, shade(kHeaderNearBlack), nameTap);
     name->setObjectName(u"postAuthorName"_s);
     nameBox->addWidget(name);
     if (m_post.authorIsVerified.value_or(m_post.isVerified))
-        nameBox->addWidget(headerBadge(false, 14, nameTap));
+        nameBox->addWidget(new InteractiveVerifiedBadge(14, authorName, m_post.userId, nameTap));
     connect(nameTap, &TapArea::tapped, this, &PostCardHeader::authorProfileTapped);
     line->addWidget(nameTap);
     if (QWidget* follow = followButton(authorName, 20, 9)) {
@@ -249,7 +298,7 @@ void PostCardHeader::buildCommunityAuthorFirst() {
     auto* communityBox = new QHBoxLayout(communityNameTap);
     communityBox->setContentsMargins(0, 0, 0, 0);
     auto* communityName = headerText(m_post.communityName.value_or(u"مجتمع"_s), 13, QFont::DemiBold,
-                                     kHeaderDarkGrey, communityNameTap);
+                                     shade(kHeaderDarkGrey), communityNameTap);
     communityName->setObjectName(u"postCommunityName"_s);
     communityBox->addWidget(communityName);
     communityBox->addStretch();
@@ -304,8 +353,8 @@ void PostCardHeader::buildPublisher() {
     nameTap->setObjectName(u"postMainNameTap"_s);
     auto* nameBox = new QHBoxLayout(nameTap);
     nameBox->setContentsMargins(0, 0, 0, 0);
-    auto* name =
-        headerText(mainName, 16, QFont::Bold, space ? kHeaderDarkBlue : kHeaderNearBlack, nameTap);
+    auto* name = headerText(mainName, 16, QFont::Bold,
+                            space ? shade(kHeaderDarkBlue) : shade(kHeaderNearBlack), nameTap);
     name->setObjectName(u"postMainName"_s);
     nameBox->addWidget(name);
     connect(nameTap, &TapArea::tapped, this, &PostCardHeader::mainProfileTapped);
@@ -350,13 +399,15 @@ void PostCardHeader::buildPublisher() {
         authorBox->setContentsMargins(0, 0, 0, 0);
         authorBox->setSpacing(6);
         const QString authorName = m_post.authorName.value_or(m_post.userName);
-        auto* author = headerText(authorName, 14, QFont::Medium, kHeaderDarkGrey, authorTap);
+        auto* author = headerText(authorName, 14, QFont::Medium, shade(kHeaderDarkGrey), authorTap);
         author->setObjectName(u"postAuthorName"_s);
         authorBox->addWidget(author);
         if (m_post.authorIsVerified.value_or(false))
-            authorBox->addWidget(headerBadge(false, 14, authorTap));
+            authorBox->addWidget(
+                new InteractiveVerifiedBadge(14, authorName, m_post.userId, authorTap));
         if (m_post.isGoldVerified)
-            authorBox->addWidget(headerBadge(true, 14, authorTap));
+            authorBox->addWidget(
+                new InteractiveGoldVerifiedBadge(14, authorName, m_post.userId, authorTap));
         connect(authorTap, &TapArea::tapped, this, &PostCardHeader::authorProfileTapped);
         authorLine->addWidget(authorTap);
         if (!m_post.isAnonymous)
@@ -390,10 +441,10 @@ void PostCardHeader::setSpaceFollow(std::optional<bool> following, bool busy) {
     m_inline->setEnabled(!waiting);
     m_inline->setIcon(
         Icons::icon(waiting ? u"hourglass_top"_s : (on ? u"check"_s : u"person_add"_s),
-                    on ? kHeaderDarkGrey : kHeaderDarkBlue, 12));
+                    on ? shade(kHeaderDarkGrey) : shade(kHeaderDarkBlue), 12));
     m_inline->setText(on ? u"متابع"_s : u"متابعة"_s);
-    m_inline->setStyleSheet(u"color: "_s + (on ? kHeaderDarkGrey : kHeaderDarkBlue).name() +
-                            u";"_s);
+    m_inline->setStyleSheet(u"color: "_s +
+                            (on ? shade(kHeaderDarkGrey) : shade(kHeaderDarkBlue)).name() + u";"_s);
 }
 
 void PostCardHeader::setCommunityMembership(std::optional<QString> status, bool busy) {
@@ -415,7 +466,7 @@ void PostCardHeader::setCommunityMembership(std::optional<QString> status, bool 
         text = u"منضم"_s;
     else if (value == u"pending"_s)
         text = u"قيد المراجعة"_s;
-    const QColor color = settled ? kHeaderDarkGrey : kHeaderDarkBlue;
+    const QColor color = settled ? shade(kHeaderDarkGrey) : shade(kHeaderDarkBlue);
     m_inline->setEnabled(!busy && status && !settled);
     m_inline->setIcon(Icons::icon(icon, color, 12));
     m_inline->setText(text);

@@ -314,4 +314,25 @@ Post PostCardRules::mergeVisualStyle(const Post& current, const Post& fresh) {
     return merged;
 }
 
+Post PostCardRules::mergeReadBack(const Post& current, const Post& fresh) {
+    if (fresh.id != current.id)
+        return mergeVisualStyle(current, fresh);
+    const Post styled = mergeVisualStyle(current, fresh);
+    Post merged = current;
+    merged.likesCount = fresh.likesCount;
+    merged.dislikesCount = fresh.dislikesCount;
+    merged.commentsCount = fresh.commentsCount;
+    merged.sharesCount = fresh.sharesCount;
+    merged.viewsCount = fresh.viewsCount;
+    merged.reactionCounts = fresh.reactionCounts;
+    merged.currentUserReaction = fresh.currentUserReaction;
+    merged.bgColor = styled.bgColor;
+    merged.gradientColors = styled.gradientColors;
+    merged.pattern = styled.pattern;
+    merged.customText = styled.customText;
+    merged.customBackgroundColor = styled.customBackgroundColor;
+    merged.customTextColor = styled.customTextColor;
+    return merged;
+}
+
 } // namespace halvio

@@ -87,6 +87,10 @@ public:
 
     // `fresh` with the coloured-text styling of `current` where `fresh` has none.
     static Post mergeVisualStyle(const Post& current, const Post& fresh);
+    // The card's copy after a read-back by id: the backend's counters and the reader's
+    // reaction from `fresh`, the styling as mergeVisualStyle merges it, and everything else
+    // (place, link, shared original, publisher) kept from `current`, which that read lacks.
+    static Post mergeReadBack(const Post& current, const Post& fresh);
 };
 
 } // namespace halvio

@@ -323,6 +323,42 @@ private Q_SLOTS:
         QCOMPARE(merged.pattern.value_or(QString()), u"dots"_s);
     }
 
+    // A read by id brings the counters and the reader's kind but not the columns it does not
+    // select: the place, the link, the shared original and the publisher stay as they were.
+    void readBackKeepsWhatItDoesNotRead() {
+        Post current;
+        current.id = u"p1"_s;
+        current.locationName = u"جدة"_s;
+        current.locationLatitude = 21.5;
+        current.linkUrl = u"https://example.org/a"_s;
+        current.spaceName = u"مساحة"_s;
+        current.bgColor = u"#FF5722"_s;
+        Post original;
+        original.id = u"o1"_s;
+        current.originalPost = std::make_shared<const Post>(original);
+        current.likesCount = 1;
+        current.currentUserReaction = halvio::ReactionType::Like;
+        Post fresh;
+        fresh.id = u"p1"_s;
+        fresh.likesCount = 3;
+        fresh.commentsCount = 2;
+        fresh.reactionCounts = {{halvio::ReactionType::Love, 3}};
+        fresh.currentUserReaction = halvio::ReactionType::Love;
+        fresh.pattern = u"dots"_s;
+        const Post merged = PostCardRules::mergeReadBack(current, fresh);
+        QCOMPARE(merged.likesCount, 3);
+        QCOMPARE(merged.commentsCount, 2);
+        QCOMPARE(merged.reactionCounts.value(halvio::ReactionType::Love), 3);
+        QCOMPARE(int(merged.currentUserReaction), int(halvio::ReactionType::Love));
+        QCOMPARE(merged.locationName.value_or(QString()), u"جدة"_s);
+        QCOMPARE(merged.locationLatitude.value_or(0), 21.5);
+        QCOMPARE(merged.linkUrl.value_or(QString()), u"https://example.org/a"_s);
+        QCOMPARE(merged.spaceName.value_or(QString()), u"مساحة"_s);
+        QVERIFY(merged.originalPost && merged.originalPost->id == u"o1"_s);
+        QCOMPARE(merged.bgColor.value_or(QString()), u"#FF5722"_s);
+        QCOMPARE(merged.pattern.value_or(QString()), u"dots"_s);
+    }
+
     void forms() {
         Post post;
         post.type = halvio::PostType::Video;

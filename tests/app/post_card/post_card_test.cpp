@@ -7,6 +7,7 @@
 #include "app/post_card/animated_reaction_picker.h"
 #include "app/post_card/body/link_preview.h"
 #include "app/post_card/body/post_body_text.h"
+#include "app/post_card/body/post_skeleton.h"
 #include "app/post_card/body/shared_post_preview.h"
 #include "app/post_card/post_action_row.h"
 #include "app/post_card/post_card.h"
@@ -17,11 +18,17 @@
 #include "app/post_card/post_card_screens.h"
 #include "app/post_card/post_stats_row.h"
 #include "app/posts/posts_api.h"
+#include "app/profiles/identity/glowing_avatar.h"
+#include "app/profiles/identity/interactive_verified_badge.h"
+#include "app/profiles/identity/story_ring_cache.h"
+#include "app/social_graph/sound_service.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/modal_route.h"
+#include "platform/ui/network_image.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "tests/app/media/media_test_server.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -74,6 +81,7 @@ private Q_SLOTS:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         halvio::SecureStore::useInMemoryBackend();
+        halvio::SoundService::instance().setEnabled(false);
         halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
         QVERIFY2(harness.valid(), "no backend fixture");
     }
@@ -99,23 +107,27 @@ private Q_SLOTS:
         QTest::mousePress(react, Qt::LeftButton, {}, react->rect().center());
         QVERIFY(longPress.wait(3000));
         QTest::mouseRelease(react, Qt::LeftButton, {}, react->rect().center());
-        // The strip the long press offers; its choice goes to the card as the opener's would.
-        auto* picker = new halvio::AnimatedReactionPicker(halvio::PostCardRules::pickerReactions());
-        window->layout()->addWidget(picker);
-        QVERIFY(waitFor([&] { return picker->isVisible(); }));
+        // The hold opened the card's own strip over the window.
+        halvio::AnimatedReactionPicker* picker = nullptr;
+        QVERIFY(waitFor([&] {
+            picker = shownPicker();
+            return picker != nullptr;
+        }));
         QCOMPARE(picker->reactions().size(), 25);
         QVERIFY(waitFor([&] { return picker->startedItems() == 25; }));
-        connect(picker, &halvio::AnimatedReactionPicker::selected, card,
-                [card](ReactionType kind) { halvio::spawn(card->_react(kind)); });
         halvio::test::saveScreenshot(window.get(), u"post_card_picker_500_light"_s);
         QWidget* love = picker->itemFor(ReactionType::Love);
         QVERIFY(love);
+        QSignalSpy sounds(&halvio::SoundService::instance(), &halvio::SoundService::requested);
         QTest::mouseClick(love, Qt::LeftButton);
-        // Optimistic at once, then saved and read back.
-        QCOMPARE(int(card->post().currentUserReaction), int(ReactionType::Love));
+        // Optimistic at once, then saved and read back; the strip is gone.
+        QVERIFY(waitFor(
+            [&] { return int(card->post().currentUserReaction) == int(ReactionType::Love); }));
+        QVERIFY(waitFor([&] { return shownPicker() == nullptr; }));
         QCOMPARE(card->actionRow()->reactLabel(), u"أحببتُه"_s);
-        QVERIFY(settled.wait(15000));
+        QVERIFY(settled.size() == 1 || settled.wait(15000));
         QCOMPARE(settled.first().first().toBool(), true);
+        QCOMPARE(sounds.size(), 1);
         QCOMPARE(card->post().reactionCounts.value(ReactionType::Love), 1);
         QCOMPARE(card->post().likesCount, 1);
 
@@ -137,9 +149,11 @@ private Q_SLOTS:
         QCOMPARE((*again.value)->reactionCounts.value(ReactionType::Love), 1);
         QCOMPARE(int((*again.value)->currentUserReaction), int(ReactionType::Love));
 
-        // Picking the kind one has takes it back.
+        // Picking the kind one has takes it back, silently.
         QSignalSpy back(card, &PostCard::reactionSettled);
+        QSignalSpy silent(&halvio::SoundService::instance(), &halvio::SoundService::requested);
         QVERIFY(await(card->_react(ReactionType::Love)).ok());
+        QCOMPARE(silent.size(), 0);
         QVERIFY(back.size() == 1 || back.wait(15000));
         auto after = await(bob->context->posts->getPostByIdWithReactions(postId));
         QVERIFY(after.ok() && *after.value);
@@ -161,8 +175,10 @@ private Q_SLOTS:
         QTest::mouseClick(findByName(card, u"reactButton"_s), Qt::LeftButton);
         QCOMPARE(int(card->post().currentUserReaction), int(ReactionType::Like));
         QVERIFY(card->isReacting());
-        // A second reaction while the first is on its way is not taken.
+        // A second reaction while the first is on its way is not taken, nor heard.
+        QSignalSpy sounds(&halvio::SoundService::instance(), &halvio::SoundService::requested);
         QVERIFY(await(card->_react(ReactionType::Sad)).ok());
+        QCOMPARE(sounds.size(), 0);
         QCOMPARE(int(card->post().currentUserReaction), int(ReactionType::Like));
         QVERIFY(settled.wait(15000));
         QCOMPARE(settled.first().first().toBool(), false);
@@ -174,6 +190,202 @@ private Q_SLOTS:
         QVERIFY(snack);
         QCOMPARE(snack->text(), u"تعذر حفظ تفاعلك، حاول مرة أخرى"_s);
         QVERIFY(!card->isReacting());
+    }
+
+    // The place is looked up under its own flag: a reaction made meanwhile is taken, saved,
+    // and kept when the place arrives.
+    void aReactionDuringThePlaceLookupIsKept() {
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        auto bob = reader(u"bob"_s);
+        const QString postId = insertPost(author->client->userId(), u"من هنا"_s,
+                                          {{u"location_id"_s, u"place-makkah"_s},
+                                           {u"location_name"_s, u"مكة"_s},
+                                           {u"location_latitude"_s, 21.42},
+                                           {u"location_longitude"_s, 39.83}});
+        auto loaded = await(alice->context->posts->getPostByIdWithReactions(postId));
+        QVERIFY(loaded.ok() && *loaded.value);
+        // The copy a list hands over lacks the place.
+        Post post = **loaded.value;
+        post.locationId.reset();
+        post.locationName.reset();
+        post.locationLatitude.reset();
+        post.locationLongitude.reset();
+        QSignalSpy sounds(&halvio::SoundService::instance(), &halvio::SoundService::requested);
+        QList<Post> reported;
+        halvio::PostCardOptions options;
+        options.onPostUpdated = [&reported](const Post& p) { reported.append(p); };
+        auto window = host(500);
+        auto* card = new PostCard(post, options, alice->context.get());
+        window->layout()->addWidget(card);
+        QVERIFY(card->isLookingUpLocation());
+        QSignalSpy settled(card, &PostCard::reactionSettled);
+        halvio::spawn(card->_react(ReactionType::Like));
+        QCOMPARE(int(card->post().currentUserReaction), int(ReactionType::Like));
+        QVERIFY(card->isReacting());
+        QCOMPARE(sounds.size(), 1);
+        QVERIFY(settled.wait(15000));
+        QVERIFY(settled.first().first().toBool());
+        QVERIFY(waitFor([card] { return !card->isLookingUpLocation(); }));
+        QVERIFY(waitFor([card] { return card->post().locationName == u"مكة"_s; }));
+        QCOMPARE(card->post().locationId, std::optional<QString>(u"place-makkah"_s));
+        QCOMPARE(card->post().locationLatitude.value_or(0), 21.42);
+        QCOMPARE(int(card->post().currentUserReaction), int(ReactionType::Like));
+        QCOMPARE(card->post().likesCount, 1);
+        QVERIFY(findByName(card->header(), u"postLocation"_s));
+        QVERIFY(!reported.isEmpty());
+        QCOMPARE(reported.last().locationName, std::optional<QString>(u"مكة"_s));
+        auto seen = await(bob->context->posts->getPostByIdWithReactions(postId));
+        QVERIFY(seen.ok() && *seen.value);
+        QCOMPARE((*seen.value)->reactionCounts.value(ReactionType::Like), 1);
+    }
+
+    // The ring around the author's avatar: a story not yet expired gives one, an expired one
+    // or none gives none, and the cards of one pass ask in one read.
+    void authorAvatarsShowTheStoryRing() {
+        auto withStory = reader(u"storyteller"_s);
+        auto expired = reader(u"expired"_s);
+        auto alice = reader(u"alice"_s);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QVERIFY(!harness
+                     .adminRest("POST", u"/rest/v1/stories"_s,
+                                QJsonObject{{u"user_id"_s, withStory->client->userId()},
+                                            {u"expires_at"_s,
+                                             now.addSecs(3600).toString(Qt::ISODateWithMs)}})
+                     .isNull());
+        QVERIFY(
+            !harness
+                 .adminRest(
+                     "POST", u"/rest/v1/stories"_s,
+                     QJsonObject{{u"user_id"_s, expired->client->userId()},
+                                 {u"created_at"_s, now.addSecs(-7200).toString(Qt::ISODateWithMs)},
+                                 {u"expires_at"_s, now.addSecs(-3600).toString(Qt::ISODateWithMs)}})
+                 .isNull());
+        auto window = host(500);
+        QList<PostCard*> cards;
+        for (const auto* who : {withStory.get(), expired.get()}) {
+            const QString postId = insertPost(who->client->userId(), u"قصتي"_s);
+            auto loaded = await(alice->context->posts->getPostByIdWithReactions(postId));
+            QVERIFY(loaded.ok() && *loaded.value);
+            cards.append(new PostCard(**loaded.value, {}, alice->context.get()));
+        }
+        for (PostCard* card : cards)
+            window->layout()->addWidget(card);
+        QVERIFY(cards[0]->header()->storyAvatar());
+        QVERIFY(waitFor([&] { return cards[0]->header()->storyAvatar()->hasStory(); }));
+        QVERIFY(!cards[1]->header()->storyAvatar()->hasStory());
+        QCOMPARE(alice->context->storyRings->lookups(), 1);
+        // The periodic repaint asks the cache, not the backend.
+        cards[0]->header()->refreshTimes();
+        cards[1]->header()->refreshTimes();
+        QCOMPARE(alice->context->storyRings->lookups(), 1);
+    }
+
+    // Stories are written by their author only and read by signed-in users outside a block.
+    void storiesAreReadAndWrittenAsAllowed() {
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        auto blocked = reader(u"blocked"_s);
+        const QString authorId = author->client->userId();
+        QVERIFY(await((*author->client)
+                          ->from(u"stories"_s)
+                          .insert(QJsonObject{{u"user_id"_s, authorId}})
+                          .execute())
+                    .ok());
+        // Nobody writes a story in another's name.
+        QVERIFY(!await((*alice->client)
+                           ->from(u"stories"_s)
+                           .insert(QJsonObject{{u"user_id"_s, authorId}})
+                           .execute())
+                     .ok());
+        QVERIFY(await((*author->client)
+                          ->from(u"blocks"_s)
+                          .insert(QJsonObject{{u"user_id"_s, authorId},
+                                              {u"blocked_user_id"_s, blocked->client->userId()}})
+                          .execute())
+                    .ok());
+        auto seenBy = [&](CardReader& who) {
+            auto read = await(who.context->cardApi->activeStoryAuthors({authorId}));
+            return read.ok() ? read.value->contains(authorId) : false;
+        };
+        QVERIFY(seenBy(*alice));
+        QVERIFY(seenBy(*author));
+        QVERIFY(!seenBy(*blocked));
+        // Only the author takes it down.
+        QVERIFY(
+            await(
+                (*alice->client)->from(u"stories"_s).remove().eq(u"user_id"_s, authorId).execute())
+                .ok());
+        QVERIFY(seenBy(*alice));
+        QVERIFY(
+            await(
+                (*author->client)->from(u"stories"_s).remove().eq(u"user_id"_s, authorId).execute())
+                .ok());
+        QVERIFY(!seenBy(*alice));
+    }
+
+    // The badges beside the names of the community and publisher forms say what they mean.
+    void verifiedBadgesExplainThemselves_data() {
+        QTest::addColumn<QJsonObject>("row");
+        QTest::addColumn<bool>("gold");
+        QTest::newRow("community author first")
+            << QJsonObject{{u"post_source_type"_s, u"community_post"_s},
+                           {u"is_community_post"_s, true},
+                           {u"community_id"_s, u"c1"_s},
+                           {u"community_name"_s, u"نادي"_s},
+                           {u"author_name"_s, u"خالد"_s},
+                           {u"author_is_verified"_s, true}}
+            << false;
+        QTest::newRow("publisher author gold")
+            << QJsonObject{{u"post_source_type"_s, u"community_post"_s},
+                           {u"is_community_post"_s, true},
+                           {u"community_id"_s, u"c1"_s},
+                           {u"community_name"_s, u"نادي"_s},
+                           {u"author_name"_s, u"خالد"_s},
+                           {u"is_gold_verified"_s, true}}
+            << true;
+        QTest::newRow("author") << QJsonObject{{u"is_verified"_s, true}} << false;
+    }
+    void verifiedBadgesExplainThemselves() {
+        QFETCH(QJsonObject, row);
+        QFETCH(bool, gold);
+        auto alice = reader(u"alice"_s);
+        row.insert(u"id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        row.insert(u"user_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        row.insert(u"name"_s, u"كاتب"_s);
+        row.insert(u"content"_s, u"نص"_s);
+        row.insert(u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+        halvio::PostCardOptions options;
+        options.showCommunityAuthor =
+            QTest::currentDataTag() == QByteArray("community author first");
+        auto window = host(500);
+        auto* card = new PostCard(Post::fromMap(row), options, alice->context.get());
+        window->layout()->addWidget(card);
+        QVERIFY(waitFor([card] { return card->isVisible(); }));
+        halvio::InteractiveVerifiedBadge* badge = nullptr;
+        for (auto* b : card->findChildren<halvio::InteractiveVerifiedBadge*>())
+            if (b->isGold() == gold)
+                badge = b;
+        QVERIFY(badge);
+        QSignalSpy profiles(card, &PostCard::profileRequested);
+        QTest::mouseClick(badge, Qt::LeftButton);
+        QWidget* info = nullptr;
+        QVERIFY(waitFor([&] {
+            info = nullptr;
+            for (QWidget* w : QApplication::allWidgets())
+                if (w->objectName() == u"verificationInfo"_s && w->isVisible())
+                    info = w;
+            return info != nullptr;
+        }));
+        // The badge explains; it does not open the profile behind it.
+        QCOMPARE(profiles.size(), 0);
+        QTest::mouseClick(findByName(info, u"verificationInfoOk"_s), Qt::LeftButton);
+        QVERIFY(waitFor([&] {
+            for (QWidget* w : QApplication::allWidgets())
+                if (w->objectName() == u"verificationInfo"_s && w->isVisible())
+                    return false;
+            return true;
+        }));
     }
 
     void aRebuiltCardReadsNothingAgain() {
@@ -651,6 +863,116 @@ private Q_SLOTS:
         halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
     }
 
+    // Cards of the media and special forms: pictures 1 to 5+, video, audio, the custom text
+    // block, story and live forms, and the skeleton a list shows while it loads.
+    void formsInCardsScreenshots_data() {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (const QString& group : {u"media"_s, u"special"_s})
+            for (const int width : {500, 1280})
+                for (const bool dark : {false, true})
+                    QTest::addRow("%s_%d_%s", qPrintable(group), width, dark ? "dark" : "light")
+                        << group << width << dark;
+    }
+    void formsInCardsScreenshots() {
+        QFETCH(QString, group);
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        halvio::AppTheme::apply(*qApp, dark ? halvio::AppTheme::getDarkTheme(u"default"_s)
+                                            : halvio::AppTheme::getLightTheme(u"default"_s));
+        auto alice = reader(u"alice"_s);
+        halvio::test::MediaTestServer server;
+        QVERIFY(server.listening());
+        auto pictures = [&server](const QString& tag, int count) {
+            static const QColor colors[] = {QColor(0x15, 0x65, 0xC0), QColor(0x2E, 0x7D, 0x32),
+                                            QColor(0xC6, 0x28, 0x28), QColor(0x6A, 0x1B, 0x9A),
+                                            QColor(0xEF, 0x6C, 0x00), QColor(0x00, 0x83, 0x8F)};
+            QJsonArray urls;
+            for (int i = 0; i < count; ++i)
+                urls.append(
+                    server.servePicture(u"%1_%2.png"_s.arg(tag).arg(i), {800, 600}, colors[i % 6]));
+            return urls;
+        };
+        auto make = [](QJsonObject row) {
+            row.insert(u"id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces));
+            row.insert(u"user_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces));
+            if (!row.contains(u"name"_s))
+                row.insert(u"name"_s, u"ليلى حسن"_s);
+            row.insert(u"created_at"_s,
+                       QDateTime::currentDateTimeUtc().addSecs(-600).toString(Qt::ISODateWithMs));
+            return Post::fromMap(row);
+        };
+        QList<QWidget*> shown;
+        if (group == u"media"_s) {
+            shown.append(new PostCard(make({{u"type"_s, u"image"_s},
+                                            {u"content"_s, u"صورة واحدة"_s},
+                                            {u"media_url"_s, pictures(u"one"_s, 1)[0]}}),
+                                      {}, alice->context.get()));
+            for (const int n : {2, 3, 4, 5, 7}) {
+                QJsonObject row{{u"type"_s, u"image"_s}};
+                row.insert(u"content"_s, QString(QString::number(n) + u" صور"_s));
+                row.insert(u"media_urls"_s, pictures(u"many%1"_s.arg(n), n));
+                shown.append(new PostCard(make(row), {}, alice->context.get()));
+            }
+            // Not served: the player shows its own waiting face without decoding.
+            shown.append(new PostCard(make({{u"type"_s, u"video"_s},
+                                            {u"content"_s, u"مقطع من الرحلة"_s},
+                                            {u"media_url"_s, server.url(u"clip.mp4"_s)}}),
+                                      {}, alice->context.get()));
+            shown.append(new PostCard(make({{u"type"_s, u"audio"_s},
+                                            {u"content"_s, u"تسجيل صوتي"_s},
+                                            {u"media_url"_s, server.url(u"voice.m4a"_s)}}),
+                                      {}, alice->context.get()));
+        } else {
+            shown.append(new PostCard(
+                make(
+                    {{u"content"_s, u"نص"_s},
+                     {u"custom_text"_s,
+                      uR"({"text":"إعلان: افتتاح فرعنا الجديد","size":"large","align":"center"})"_s},
+                     {u"custom_background_color"_s, u"#FFF3E0"_s},
+                     {u"custom_text_color"_s, u"#E65100"_s}}),
+                {}, alice->context.get()));
+            shown.append(new PostCard(
+                make({{u"is_story"_s, true}, {u"story_media"_s, pictures(u"story"_s, 1)[0]}}), {},
+                alice->context.get()));
+            shown.append(new PostCard(
+                make({{u"type"_s, u"live_ended"_s},
+                      {u"content"_s, u"انتهى البث المباشر: أمسية شعرية • 120 مشاهد • 45 دقيقة"_s}}),
+                {}, alice->context.get()));
+            shown.append(new PostCard(make({{u"type"_s, u"video"_s},
+                                            {u"content"_s, u"تسجيل البث #بث_مباشر"_s},
+                                            {u"media_url"_s, server.url(u"live.mp4"_s)}}),
+                                      {}, alice->context.get()));
+            shown.append(new halvio::PostSkeleton);
+        }
+        auto window = host(width);
+        for (QWidget* w : shown)
+            window->layout()->addWidget(w);
+        window->adjustSize();
+        QVERIFY(waitFor([&] {
+            for (auto* image : window->findChildren<halvio::NetworkImage*>())
+                if (image->isVisible() && image->state() == halvio::NetworkImage::State::Loading)
+                    return false;
+            return true;
+        }));
+        QTest::qWait(300); // pictures lay themselves out once loaded
+        window->adjustSize();
+        halvio::test::saveScreenshot(
+            window.get(),
+            u"post_card_forms_%1_%2_%3"_s.arg(group).arg(width).arg(dark ? u"dark"_s : u"light"_s));
+        if (group == u"special"_s) {
+            QVERIFY(findByName(window.get(), u"storyTile"_s));
+            QVERIFY(findByName(window.get(), u"storyMedia"_s));
+            QVERIFY(findByName(window.get(), u"liveEndedTile"_s));
+            QVERIFY(findByName(window.get(), u"liveRecordedTile"_s));
+            QVERIFY(findByName(window.get(), u"customTextBlock"_s));
+        } else {
+            QVERIFY(findByName(window.get(), u"postMediaBlock"_s));
+        }
+        halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
+    }
+
 private:
     std::unique_ptr<CardReader> reader(const QString& tag) {
         auto made = std::make_unique<CardReader>();
@@ -675,6 +997,15 @@ private:
         extra.insert(u"content"_s, content);
         const QJsonArray rows = harness.adminRest("POST", u"/rest/v1/posts"_s, extra).toArray();
         return rows.isEmpty() ? QString() : rows.first().toObject().value(u"id"_s).toString();
+    }
+
+    // The reaction strip on screen, if any.
+    static halvio::AnimatedReactionPicker* shownPicker() {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* picker = qobject_cast<halvio::AnimatedReactionPicker*>(w))
+                if (picker->isVisible())
+                    return picker;
+        return nullptr;
     }
 
     std::unique_ptr<QWidget> host(int width) {

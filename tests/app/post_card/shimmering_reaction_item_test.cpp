@@ -15,7 +15,6 @@ using namespace Qt::StringLiterals;
 using halvio::ReactionType;
 using halvio::ShimmeringReactionItem;
 
-
 namespace {
 
 // What the widget itself draws, over nothing (a grab would add the window's background).

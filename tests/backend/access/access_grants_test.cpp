@@ -45,6 +45,8 @@ const Intended kIntended[] = {
     {"function public.is_reserved_username(text)", "", ""},
     {"function public.profiles_username_not_reserved()", "", ""},
     {"function public.get_profile_visitors(uuid)", "", "X"},
+    // post card: the stories behind the avatar rings (73x)
+    {"table public.stories", "", "ard"},
     // profiles: visits and the shown private fields (60x)
     {"table public.profile_visits", "", "r"},
     {"sequence public.profile_visits_id_seq", "", ""},
