@@ -322,8 +322,13 @@ void PostCard::buildSpecial(QVBoxLayout* column) {
         auto* badge = cardText(u"قصة"_s, 13, QFont::Bold, tile, Qt::white);
         badge->setStyleSheet(u"color: white; background: rgba(0,0,0,140); border-radius: 12px;"
                              u" padding: 2px 8px;"_s);
-        badge->setContentsMargins(8, 8, 8, 8);
-        stack->addWidget(badge, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+        // Top left in either reading direction, 8 in from the edges.
+        auto* corner = new QWidget(tile);
+        corner->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* cornerBox = new QHBoxLayout(corner);
+        cornerBox->setContentsMargins(8, 8, 8, 8);
+        cornerBox->addWidget(badge);
+        stack->addWidget(corner, 0, 0, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop);
         connect(tile, &TapArea::tapped, this,
                 [this] { Q_EMIT storyViewerRequested(_post.userId); });
         break;

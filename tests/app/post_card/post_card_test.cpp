@@ -954,9 +954,10 @@ private Q_SLOTS:
             for (auto* image : window->findChildren<halvio::NetworkImage*>())
                 if (image->isVisible() && image->state() == halvio::NetworkImage::State::Loading)
                     return false;
-            return true;
+            return alice->context->loader->pendingReads() == 0;
         }));
-        QTest::qWait(300); // pictures lay themselves out once loaded
+        window->adjustSize();
+        QTest::qWait(1200); // pictures fade in and lay themselves out once loaded
         window->adjustSize();
         halvio::test::saveScreenshot(
             window.get(),
@@ -1011,6 +1012,8 @@ private:
     std::unique_ptr<QWidget> host(int width) {
         auto window = std::make_unique<QWidget>();
         window->setLayoutDirection(Qt::RightToLeft);
+        // Screenshots are taken at this width: fitting the window to its content keeps it.
+        window->setFixedWidth(width);
         window->resize(width, 900);
         auto* column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);
