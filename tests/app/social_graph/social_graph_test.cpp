@@ -78,6 +78,8 @@ private Q_SLOTS:
     void badgeCounts();
     void followListOrder_data();
     void followListOrder();
+    void followJoinLines_data();
+    void followJoinLines();
     void searchPatterns_data();
     void searchPatterns();
     void networkFailures_data();
@@ -335,6 +337,22 @@ void SocialGraphTest::followListOrder() {
     for (const FollowPerson& p : rows)
         got.append(p.name);
     QCOMPARE(got, order);
+}
+
+void SocialGraphTest::followJoinLines_data() {
+    QTest::addColumn<QString>("createdAt");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("none") << QString() << QString();
+    QTest::newRow("unreadable") << u"yesterday"_s << QString();
+    QTest::newRow("device time, no leading zeros")
+        << u"2026-03-05T10:00:00"_s << u"انضم: 5/3/2026"_s;
+    QTest::newRow("with fractions") << u"2025-11-21T08:15:30.123456"_s << u"انضم: 21/11/2025"_s;
+}
+
+void SocialGraphTest::followJoinLines() {
+    QFETCH(QString, createdAt);
+    QFETCH(QString, line);
+    QCOMPARE(FollowListPage::joinedLine(createdAt), line);
 }
 
 void SocialGraphTest::searchPatterns_data() {
