@@ -685,6 +685,11 @@ void SocialGraphTest::blockEndsFollowsAndUnblockLiftsIt() {
     QVERIFY(!refused.ok());
     QVERIFY(refused.otherError.startsWith(u"فشل حظر المستخدم: "_s));
     QVERIFY(!service().blockedUserIdsNotifier.value().contains(u"not-an-id"_s));
+    // A check the backend cannot answer hides rather than shows, both ways round.
+    HALVIO_AWAIT_OK(unreadableByMe, api.isBlockedByCurrentUser(u"not-an-id"_s));
+    QVERIFY(*unreadableByMe.value);
+    HALVIO_AWAIT_OK(unreadableByThem, api.isBlockedByOtherUser(u"not-an-id"_s));
+    QVERIFY(*unreadableByThem.value);
 
     // Lifted from the blocked users page.
     auto* page = new BlockedUsersPage;
@@ -923,6 +928,17 @@ void SocialGraphTest::directoryPagesWithoutRepeatOrGap() {
     for (const DirectoryUser& u : page->loadedUsers())
         all.append(u.id);
     QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), all.size());
+    // The whole list, read in pages of its own: the same order, the blocked left out.
+    HALVIO_AWAIT_OK(whole, SocialGraphApi::instance().fetchUsers(150));
+    QStringList wholeSeeded, wholeIds;
+    for (const DirectoryUser& u : *whole.value) {
+        wholeIds.append(u.id);
+        if (seededSet.contains(u.id))
+            wholeSeeded.append(u.id);
+    }
+    QVERIFY(wholeSeeded.size() > 100); // past the first page of the read
+    QCOMPARE(wholeSeeded, expected.mid(0, wholeSeeded.size()));
+    QCOMPARE(QSet<QString>(wholeIds.begin(), wholeIds.end()).size(), wholeIds.size());
     // Filtering starts no request and keeps the cards.
     const int loaded = int(page->loadedUsers().size());
     test::type(findByName<QLineEdit>(page, u"usersFilter"_s), u"nobody-by-this-name"_s);
