@@ -61,7 +61,8 @@ void PersonRow::addNameChip(const QString& text, const QColor& fill, const QStri
     chip->setStyleSheet(u"QLabel{background:%1;color:white;border-radius:8px;padding:1px 8px;"
                         "font-size:11px;font-weight:bold;}"_s.arg(fill.name()));
     // Before the stretch that closes the name line.
-    m_nameLine->insertWidget(m_nameLine->count() - 1, chip);
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_nameLine->insertWidget(m_nameLine->count() - 1, chip, 0, Qt::AlignVCenter);
 }
 
 void PersonRow::addTrailing(QWidget* widget) {
