@@ -47,6 +47,13 @@ bool FollowListPage::isNewFollow(const QString& createdAt, const QDateTime& now)
     return t.secsTo(now) / 86400 < 4;
 }
 
+QString FollowListPage::joinedLine(const QString& createdAt) {
+    const QDateTime t = QDateTime::fromString(createdAt, Qt::ISODateWithMs);
+    if (!t.isValid())
+        return {};
+    return u"انضم: "_s + t.toLocalTime().date().toString(u"d/M/yyyy"_s);
+}
+
 void FollowListPage::sortRows(QList<FollowPerson>& rows, QList<bool>& isNew) {
     QList<int> order(rows.size());
     std::iota(order.begin(), order.end(), 0);
@@ -106,14 +113,19 @@ void FollowListPage::showRows() {
             if (i > 0 && m_new[i - 1] && !m_new[i]) {
                 auto* band = new QLabel(u"الأعضاء القدامى"_s);
                 band->setObjectName(u"olderMembersBand"_s);
+                band->setStyleSheet(
+                    u"QLabel{background:#EEEEEE;color:#616161;padding:6px 12px;}"_s);
                 m_list->addWidget(band);
             }
             auto* row = new PersonRow(p.id, p.name, p.avatarUrl, p.isVerified);
             row->setObjectName(u"followListRow"_s);
             if (m_new[i])
-                row->addLine(u"جديد"_s, u"newFollowChip"_s);
+                row->addNameChip(u"جديد"_s, QColor(0xE5, 0x39, 0x35), u"newFollowChip"_s);
             if (!p.username.isEmpty())
                 row->addLine(u"@"_s + p.username);
+            const QString joined = joinedLine(p.createdAt);
+            if (!joined.isEmpty())
+                row->addLine(joined, u"followJoined"_s);
             if (me != p.id)
                 row->addTrailing(new FollowButton(p.id, p.name));
             connect(row, &PersonRow::activated, this,

@@ -28,6 +28,9 @@ public:
 
     // Whether a follow that began at `createdAt` is new at `now` (less than four whole days).
     static bool isNewFollow(const QString& createdAt, const QDateTime& now);
+    // "انضم: " and the follow's local date as day/month/year, or empty when the time is
+    // missing or unreadable; a time without a zone is the device's.
+    static QString joinedLine(const QString& createdAt);
     // New first, then by name (code unit order), keeping each row's flag with it.
     static void sortRows(QList<FollowPerson>& rows, QList<bool>& isNew);
 

@@ -1,12 +1,15 @@
 #include "app/social_graph/follow_requests_screen.h"
 
+#include "app/core/app_theme.h"
 #include "app/core/loading_spinner.h"
 #include "app/social_graph/follow_button.h"
+#include "app/social_graph/follow_button_look.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/person_row.h"
 #include "app/social_graph/screen_title.h"
 #include "app/social_graph/social_graph_api.h"
 #include "app/social_graph/social_graph_rules.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 
@@ -20,6 +23,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -130,6 +135,21 @@ FollowRequestsScreen::FollowRequestsScreen(Options options, QWidget* parent)
     m_tabs->addTab(followersTab, u"المتابعون"_s);
     m_tabs->addTab(usersTab, u"المستخدمون"_s);
     root->addWidget(m_tabs, 1);
+    // Each tab's icon, filled while it is the tab shown.
+    const auto tabIcons = [this] {
+        static const std::array<std::pair<QString, QString>, 3> names{
+            {{u"schedule"_s, u"watch_later"_s},
+             {u"people_outline"_s, u"people"_s},
+             {u"person_outline"_s, u"person"_s}}};
+        const QColor color = AppTheme::getTextPrimaryColor(this);
+        for (int i = 0; i < int(names.size()); ++i) {
+            const QString& name = i == m_tabs->currentIndex() ? names[i].second : names[i].first;
+            m_tabs->setTabIcon(i, Icons::icon(name, color, 24));
+        }
+    };
+    m_tabs->setIconSize(QSize(24, 24));
+    connect(m_tabs, &QTabWidget::currentChanged, this, tabIcons);
+    AppTheme::onThemeChange(this, tabIcons);
 
     m_followersTimer = new QTimer(this);
     m_followersTimer->setSingleShot(true);
@@ -225,7 +245,7 @@ void FollowRequestsScreen::showPending() {
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const FollowPerson& p : m_pending) {
-        auto* row = new PersonRow(p.id, p.name, p.avatarUrl, p.isVerified);
+        auto* row = new PersonRow(p.id, p.name, p.avatarUrl, p.isVerified, nullptr, 48);
         row->setObjectName(u"requestCard"_s);
         row->addLine(u"يريد متابعتك"_s);
         row->addLine(social_graph_rules::relativeTime(p.createdAt, now), u"requestTime"_s);
@@ -233,10 +253,16 @@ void FollowRequestsScreen::showPending() {
         accept->setObjectName(u"acceptRequest"_s);
         accept->setAccessibleName(u"acceptRequest_"_s + p.id);
         accept->setMinimumSize(80, 32);
+        accept->setStyleSheet(
+            u"QPushButton{background:%1;color:white;border:none;border-radius:8px;}"
+            "QPushButton:disabled{background:%2;}"_s.arg(
+                FollowButtonLook::blue().name(), FollowButtonLook::blue().lighter(140).name()));
         auto* reject = new QPushButton(u"رفض"_s);
         reject->setObjectName(u"rejectRequest"_s);
         reject->setAccessibleName(u"rejectRequest_"_s + p.id);
         reject->setMinimumSize(80, 32);
+        reject->setStyleSheet(u"QPushButton{background:transparent;color:#757575;"
+                              "border:1px solid #9E9E9E;border-radius:8px;}"_s);
         auto* buttons = new QWidget;
         auto* bl = new QVBoxLayout(buttons);
         bl->setContentsMargins(0, 0, 0, 0);

@@ -1,11 +1,11 @@
 #include "app/social_graph/person_row.h"
 
-#include "platform/ui/network_image.h"
+#include "app/social_graph/suggestion_avatar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 namespace halvio {
 
 PersonRow::PersonRow(const QString& userId, const QString& name, const QString& avatarUrl,
-                     bool verified, QWidget* parent)
+                     bool verified, QWidget* parent, int avatarDiameter)
     : QFrame(parent)
     , m_userId(userId) {
     setObjectName(u"personRow"_s);
@@ -21,15 +21,11 @@ PersonRow::PersonRow(const QString& userId, const QString& name, const QString& 
     setFrameShape(QFrame::StyledPanel);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 10, 8);
-    auto* avatar = new NetworkImage(this);
-    avatar->setCircle(true);
-    avatar->setFixedSize(40, 40);
-    if (!avatarUrl.isEmpty())
-        avatar->setUrl(QUrl(avatarUrl));
-    row->addWidget(avatar);
+    // The default picture stands in for a user without one, or whose picture does not load.
+    row->addWidget(makeSuggestionAvatar(avatarUrl, avatarDiameter, this));
     m_lines = new QVBoxLayout;
     m_lines->setSpacing(2);
-    auto* nameLine = new QHBoxLayout;
+    auto* nameLine = m_nameLine = new QHBoxLayout;
     auto* nameLabel = new QLabel(name, this);
     nameLabel->setObjectName(u"personName"_s);
     QFont f = nameLabel->font();
@@ -56,11 +52,36 @@ void PersonRow::addLine(const QString& text, const QString& objectName) {
     label->setWordWrap(true);
     label->setForegroundRole(QPalette::PlaceholderText);
     m_lines->addWidget(label);
+    alignLines();
+}
+
+void PersonRow::addNameChip(const QString& text, const QColor& fill, const QString& objectName) {
+    auto* chip = new QLabel(text, this);
+    chip->setObjectName(objectName);
+    chip->setStyleSheet(u"QLabel{background:%1;color:white;border-radius:8px;padding:1px 8px;"
+                        "font-size:11px;font-weight:bold;}"_s.arg(fill.name()));
+    // Before the stretch that closes the name line.
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_nameLine->insertWidget(m_nameLine->count() - 1, chip, 0, Qt::AlignVCenter);
 }
 
 void PersonRow::addTrailing(QWidget* widget) {
     widget->setParent(this);
     m_trailing->addWidget(widget);
+}
+
+void PersonRow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LayoutDirectionChange)
+        alignLines();
+    QFrame::changeEvent(event);
+}
+
+void PersonRow::alignLines() {
+    const Qt::Alignment start =
+        Qt::AlignAbsolute | Qt::AlignVCenter | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
+    for (int i = 0; i < m_lines->count(); ++i)
+        if (auto* label = qobject_cast<QLabel*>(m_lines->itemAt(i)->widget()))
+            label->setAlignment(start);
 }
 
 void PersonRow::mouseReleaseEvent(QMouseEvent* event) {

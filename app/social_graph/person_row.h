@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QString>
 
+class QColor;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -14,9 +15,11 @@ class PersonRow : public QFrame {
     Q_OBJECT
 public:
     PersonRow(const QString& userId, const QString& name, const QString& avatarUrl, bool verified,
-              QWidget* parent = nullptr);
+              QWidget* parent = nullptr, int avatarDiameter = 40);
 
     void addLine(const QString& text, const QString& objectName = {});
+    // A small rounded label right after the name, white on `fill`.
+    void addNameChip(const QString& text, const QColor& fill, const QString& objectName);
     // Widgets at the row's end, in order.
     void addTrailing(QWidget* widget);
     const QString& userId() const { return m_userId; }
@@ -26,9 +29,14 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Lines start at the row's start whatever script their text is in ("@name" included).
+    void alignLines();
+
     QString m_userId;
+    QHBoxLayout* m_nameLine = nullptr;
     QVBoxLayout* m_lines = nullptr;
     QHBoxLayout* m_trailing = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "app/social_graph/screen_title.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -64,6 +65,7 @@ void SentRequestsPage::showRows() {
             auto* row = new PersonRow(p.id, p.name, p.avatarUrl, p.isVerified);
             row->setObjectName(u"sentRow"_s);
             auto* cancel = new QPushButton(u"إلغاء"_s);
+            ThemeData::setRole(cancel, ThemeData::Role::textButton);
             cancel->setObjectName(u"cancelSent"_s);
             cancel->setAccessibleName(u"cancelSent_"_s + p.id);
             row->addTrailing(cancel);

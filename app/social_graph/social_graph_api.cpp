@@ -396,6 +396,17 @@ QCoro::Task<bool> SocialGraphApi::isProfileLockedForViewer(QString ownerId) {
     co_return false;
 }
 
+QCoro::Task<QList<Post>> SocialGraphApi::filterOutLockedProfilesList(QList<Post> posts) {
+    QList<Post> kept;
+    for (const Post& post : posts) {
+        const QString author = post.userId;
+        const bool locked = co_await isProfileLockedForViewer(author);
+        if (!locked)
+            kept.append(post);
+    }
+    co_return kept;
+}
+
 QCoro::Task<bool> SocialGraphApi::isFollowing(QString otherUserId) {
     try {
         const auto response = co_await service().client().rpc(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/posts/post.h"
 #include "app/social_graph/directory_user.h"
 #include "app/social_graph/follow_person.h"
 #include "app/social_graph/picker_user.h"
@@ -75,6 +76,9 @@ public:
 
     // ---- Locked profiles and relations ----
     QCoro::Task<bool> isProfileLockedForViewer(QString ownerId);
+    // The posts whose author's profile is not locked for the signed-in user, in the order
+    // given; every post is tested on its own, and one whose test fails stays.
+    QCoro::Task<QList<Post>> filterOutLockedProfilesList(QList<Post> posts);
     // Whether the signed-in user follows that user (accepted); false on failure.
     QCoro::Task<bool> isFollowing(QString otherUserId);
     // Whether that user follows the signed-in user; false signed out or on failure.

@@ -1,17 +1,21 @@
 #include "app/social_graph/users_page.h"
 
 #include "app/accounts/accounts_api.h"
-
+#include "app/core/app_theme.h"
 #include "app/core/loading_spinner.h"
 #include "app/core/supabase_service.h"
 #include "app/social_graph/follow_button.h"
+#include "app/social_graph/follow_button_look.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/person_row.h"
 #include "app/social_graph/screen_title.h"
 #include "app/social_graph/social_graph_rules.h"
 #include "platform/ui/confirm.h"
+#include "platform/ui/icon_label.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -30,11 +34,15 @@ namespace halvio {
 
 namespace {
 
-QWidget* usersSectionHeader(const QString& title, const QString& name) {
+const QColor kNewMemberGreen(0x43, 0xA0, 0x47);
+
+QWidget* usersSectionHeader(const QString& title, const QString& name, const QString& icon,
+                            const QColor& color) {
     auto* header = new QWidget;
     header->setObjectName(name);
     auto* l = new QHBoxLayout(header);
     l->setContentsMargins(4, 8, 4, 4);
+    l->addWidget(new IconLabel(icon, 18, color, header));
     auto* label = new QLabel(title, header);
     QFont f = label->font();
     f.setBold(true);
@@ -98,12 +106,14 @@ UsersPage::UsersPage(Options options, QWidget* parent)
     ll->addStretch(1);
     ll->addWidget(new LoadingSpinner(24, QColor(0x9E, 0x9E, 0x9E), 2, m_loadingBox));
     ll->addStretch(1);
-    m_newHeader = usersSectionHeader(u"أعضاء جدد"_s, u"newMembersHeader"_s);
+    m_newHeader = usersSectionHeader(u"أعضاء جدد"_s, u"newMembersHeader"_s, u"new_releases"_s,
+                                     kNewMemberGreen);
     m_newBox = usersColumn(u"newMembers"_s);
     m_divider = new QFrame;
     m_divider->setObjectName(u"sectionDivider"_s);
     static_cast<QFrame*>(m_divider)->setFrameShape(QFrame::HLine);
-    m_oldHeader = usersSectionHeader(u"الأعضاء"_s, u"membersHeader"_s);
+    m_oldHeader =
+        usersSectionHeader(u"الأعضاء"_s, u"membersHeader"_s, u"people"_s, FollowButtonLook::blue());
     m_oldBox = usersColumn(u"members"_s);
     m_moreBox = new QWidget;
     m_moreBox->setObjectName(u"usersLoadingMore"_s);
@@ -237,10 +247,10 @@ void UsersPage::mergeIntoProfileCache(const QList<DirectoryUser>& users) {
 }
 
 QWidget* UsersPage::buildCard(const DirectoryUser& user) {
-    auto* row = new PersonRow(user.id, user.name, user.avatarUrl, user.isVerified);
+    auto* row = new PersonRow(user.id, user.name, user.avatarUrl, user.isVerified, nullptr, 64);
     row->setObjectName(u"userCard"_s);
     if (user.isNewUser)
-        row->addLine(u"جديد"_s, u"newMemberChip"_s);
+        row->addNameChip(u"جديد"_s, kNewMemberGreen, u"newMemberChip"_s);
     if (!user.bio.isEmpty())
         row->addLine(user.bio, u"userBio"_s);
     row->addLine(social_graph_rules::joinDate(user.createdAt, QDateTime::currentDateTimeUtc()),
@@ -253,6 +263,10 @@ QWidget* UsersPage::buildCard(const DirectoryUser& user) {
         FollowButton::Options{.follows = m_options.follows, .service = m_options.service}));
     auto* message = new QPushButton(u"رسالة"_s);
     message->setObjectName(u"messageButton"_s);
+    ThemeData::setRole(message, ThemeData::Role::outlinedButton);
+    AppTheme::onThemeChange(message, [message] {
+        message->setIcon(Icons::icon(u"message"_s, AppTheme::getTextPrimaryColor(message), 16));
+    });
     message->setAccessibleName(u"messageButton_"_s + user.id);
     al->addWidget(message);
     row->addTrailing(actions);

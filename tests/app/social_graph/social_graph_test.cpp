@@ -78,6 +78,8 @@ private Q_SLOTS:
     void badgeCounts();
     void followListOrder_data();
     void followListOrder();
+    void followJoinLines_data();
+    void followJoinLines();
     void searchPatterns_data();
     void searchPatterns();
     void networkFailures_data();
@@ -95,6 +97,7 @@ private Q_SLOTS:
     void pendingStreamFollowsTheTable();
     void blockEndsFollowsAndUnblockLiftsIt();
     void refusedMuteIsNotKept();
+    void lockedProfilesWithheld();
     void relationReadsForPickers();
     void privacyMapAsOthersSeeIt();
     void directoryPagesWithoutRepeatOrGap();
@@ -114,7 +117,13 @@ private:
     bool hasBackend = false;
 
     SupabaseService& service() { return SupabaseService::instance(); }
+    // An account of its own that signs in with the default password.
     BackendHarness::User makeUser(const QString& tag, bool locked = false);
+    // Accounts made in one call, one per name, in order; those that need not sign in skip
+    // the password, the slow part of making an account.
+    QList<BackendHarness::User> seedUsers(const QString& tag, const QStringList& names,
+                                          bool canSignIn);
+    BackendHarness::User passwordTemplate;
     void signInAs(const BackendHarness::User& user);
     QJsonArray adminRows(const QString& pathAndQuery) {
         return harness.adminRest("GET", u"/rest/v1/"_s + pathAndQuery).toArray();
@@ -136,6 +145,9 @@ private:
     };
     SuggestionScene makeSuggestionScene(const QString& tag);
     static void clickSnackAction(QWidget* context);
+    // <name>_<width>.png and <name>_<width>_dark.png for each width; the light theme after.
+    static void shootLightAndDark(QWidget* w, const QString& name,
+                                  const QList<int>& widths = {500, 1280});
     // Each of `askers` sends `target` a follow request on a client of their own.
     bool askToFollow(const QList<BackendHarness::User>& askers, const QString& target);
 };
@@ -156,12 +168,32 @@ void SocialGraphTest::initTestCase() {
     settings.local = true;
     QVERIFY(await(SupabaseService::initializeClient(settings)).ok());
     SupabaseService::instance();
+    // The one account made the slow way; the others take its password.
+    passwordTemplate = harness.createUser(u"template"_s);
+    QVERIFY(passwordTemplate.valid());
+}
+
+QList<BackendHarness::User> SocialGraphTest::seedUsers(const QString& tag, const QStringList& names,
+                                                       bool canSignIn) {
+    QJsonObject args{{u"p_tag"_s, tag}, {u"p_names"_s, QJsonArray::fromStringList(names)}};
+    if (canSignIn)
+        args.insert(u"p_like"_s, passwordTemplate.id);
+    const QJsonArray rows =
+        harness.adminRest("POST", u"/rest/v1/rpc/fixture_seed_users"_s, args).toArray();
+    QList<BackendHarness::User> users(names.size());
+    for (const QJsonValue& v : rows) {
+        const int at = v[u"ordinal"_s].toInt() - 1;
+        if (at >= 0 && at < users.size())
+            users[at] = {v[u"id"_s].toString(), v[u"email"_s].toString(),
+                         canSignIn ? BackendHarness::defaultPassword() : QString()};
+    }
+    if (rows.size() != names.size())
+        qWarning() << "seeded" << rows.size() << "of" << names.size() << "users";
+    return users;
 }
 
 BackendHarness::User SocialGraphTest::makeUser(const QString& tag, bool locked) {
-    QJsonObject metadata;
-    metadata.insert(u"name"_s, QString(u"مستخدم "_s + tag));
-    auto user = harness.createUser(tag, metadata);
+    auto user = seedUsers(tag, {u"مستخدم "_s + tag}, true).value(0);
     if (user.valid() && locked)
         harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + user.id,
                           QJsonObject{{u"profile_locked"_s, true}});
@@ -305,6 +337,22 @@ void SocialGraphTest::followListOrder() {
     for (const FollowPerson& p : rows)
         got.append(p.name);
     QCOMPARE(got, order);
+}
+
+void SocialGraphTest::followJoinLines_data() {
+    QTest::addColumn<QString>("createdAt");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("none") << QString() << QString();
+    QTest::newRow("unreadable") << u"yesterday"_s << QString();
+    QTest::newRow("device time, no leading zeros")
+        << u"2026-03-05T10:00:00"_s << u"انضم: 5/3/2026"_s;
+    QTest::newRow("with fractions") << u"2025-11-21T08:15:30.123456"_s << u"انضم: 21/11/2025"_s;
+}
+
+void SocialGraphTest::followJoinLines() {
+    QFETCH(QString, createdAt);
+    QFETCH(QString, line);
+    QCOMPARE(FollowListPage::joinedLine(createdAt), line);
 }
 
 void SocialGraphTest::searchPatterns_data() {
@@ -536,6 +584,7 @@ void SocialGraphTest::acceptNotifiesTheFollowerOnce() {
     QCOMPARE(list->rows().size(), 1);
     QCOMPARE(list->newFlags(), QList<bool>{true});
     QVERIFY(findByName(list, u"newFollowChip"_s));
+    shootLightAndDark(w, u"follow_list"_s);
     delete w;
 }
 
@@ -617,8 +666,10 @@ void SocialGraphTest::blockEndsFollowsAndUnblockLiftsIt() {
 
     HALVIO_AWAIT_OK(block, api.blockUser(other.id));
     QVERIFY(adminRows(u"follows?or=(follower_id.eq.%1,following_id.eq.%1)"_s.arg(me.id)).isEmpty());
-    QVERIFY(
-        adminRows(u"followers?follower_id=eq.%1&unfollowed_at=is.null"_s.arg(other.id)).isEmpty());
+    QVERIFY(adminRows(
+                u"followers?or=(follower_id.eq.%1,following_id.eq.%1)&unfollowed_at=is.null"_s.arg(
+                    me.id))
+                .isEmpty());
     QVERIFY(service().blockedUserIdsNotifier.value().contains(other.id));
     QVERIFY(!AccountsApi::instance().profileCache().value().contains(other.id));
     QVERIFY(api.isUserBlockedCached(other.id));
@@ -634,12 +685,17 @@ void SocialGraphTest::blockEndsFollowsAndUnblockLiftsIt() {
     QVERIFY(!refused.ok());
     QVERIFY(refused.otherError.startsWith(u"فشل حظر المستخدم: "_s));
     QVERIFY(!service().blockedUserIdsNotifier.value().contains(u"not-an-id"_s));
+    // A check the backend cannot answer hides rather than shows, both ways round.
+    HALVIO_AWAIT_OK(unreadableByMe, api.isBlockedByCurrentUser(u"not-an-id"_s));
+    QVERIFY(*unreadableByMe.value);
+    HALVIO_AWAIT_OK(unreadableByThem, api.isBlockedByOtherUser(u"not-an-id"_s));
+    QVERIFY(*unreadableByThem.value);
 
     // Lifted from the blocked users page.
     auto* page = new BlockedUsersPage;
     QWidget* w = window(page, 500);
     QVERIFY(waitFor([&] { return !page->isLoading() && page->entries().size() == 1; }, 15000));
-    test::saveScreenshot(w, u"blocked_users_500"_s);
+    shootLightAndDark(w, u"blocked_users"_s);
     test::click(findByName(page, u"unblockButton_"_s + other.id));
     QVERIFY(waitFor([&] { return findByName(page, u"blockedEmpty"_s) != nullptr; }, 15000));
     delete w;
@@ -765,6 +821,37 @@ void SocialGraphTest::privacyMapAsOthersSeeIt() {
     QVERIFY(blockedMap.value->isEmpty());
 }
 
+void SocialGraphTest::lockedProfilesWithheld() {
+    if (!hasBackend)
+        QSKIP("no backend");
+    const auto me = makeUser(u"lock-viewer"_s, true), open = makeUser(u"lock-open"_s),
+               locked = makeUser(u"lock-owner"_s, true);
+    QVERIFY(me.valid() && open.valid() && locked.valid());
+    // An accepted follower is refused like anyone else.
+    harness.adminRest("POST", u"/rest/v1/follows"_s,
+                      QJsonObject{{u"follower_id"_s, me.id},
+                                  {u"following_id"_s, locked.id},
+                                  {u"status"_s, u"accepted"_s}});
+    signInAs(me);
+    SocialGraphApi& api = SocialGraphApi::instance();
+    QCOMPARE(await(api.isProfileLockedForViewer(locked.id)).value, std::optional<bool>(true));
+    QCOMPARE(await(api.isProfileLockedForViewer(open.id)).value, std::optional<bool>(false));
+    QCOMPARE(await(api.isProfileLockedForViewer(me.id)).value, std::optional<bool>(false));
+    QList<Post> posts;
+    for (const QString& author : {open.id, locked.id, me.id, locked.id, open.id}) {
+        Post p;
+        p.id = QString::number(posts.size());
+        p.userId = author;
+        posts.append(p);
+    }
+    const auto kept = await(api.filterOutLockedProfilesList(posts));
+    QVERIFY(kept.ok());
+    QStringList ids;
+    for (const Post& p : *kept.value)
+        ids.append(p.id);
+    QCOMPARE(ids, (QStringList{u"0"_s, u"2"_s, u"4"_s}));
+}
+
 void SocialGraphTest::directoryPagesWithoutRepeatOrGap() {
     if (!hasBackend)
         QSKIP("no backend");
@@ -772,8 +859,11 @@ void SocialGraphTest::directoryPagesWithoutRepeatOrGap() {
     QVERIFY(me.valid());
     // 300 users newer than anyone else, in three groups sharing one creation time each, so
     // the order within a group rests on the id alone.
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names.append(u"مستخدم dir %1"_s.arg(i));
     QList<QString> seeded;
-    for (const auto& u : harness.createUsers(u"dir"_s, 300)) {
+    for (const auto& u : seedUsers(u"dir"_s, names, false)) {
         QVERIFY(u.valid());
         seeded.append(u.id);
     }
@@ -838,6 +928,17 @@ void SocialGraphTest::directoryPagesWithoutRepeatOrGap() {
     for (const DirectoryUser& u : page->loadedUsers())
         all.append(u.id);
     QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), all.size());
+    // The whole list, read in pages of its own: the same order, the blocked left out.
+    HALVIO_AWAIT_OK(whole, SocialGraphApi::instance().fetchUsers(150));
+    QStringList wholeSeeded, wholeIds;
+    for (const DirectoryUser& u : *whole.value) {
+        wholeIds.append(u.id);
+        if (seededSet.contains(u.id))
+            wholeSeeded.append(u.id);
+    }
+    QVERIFY(wholeSeeded.size() > 100); // past the first page of the read
+    QCOMPARE(wholeSeeded, expected.mid(0, wholeSeeded.size()));
+    QCOMPARE(QSet<QString>(wholeIds.begin(), wholeIds.end()).size(), wholeIds.size());
     // Filtering starts no request and keeps the cards.
     const int loaded = int(page->loadedUsers().size());
     test::type(findByName<QLineEdit>(page, u"usersFilter"_s), u"nobody-by-this-name"_s);
@@ -902,10 +1003,10 @@ void SocialGraphTest::followButtonStates() {
     QCOMPARE(button->text(), FollowButtonLook::of(status, false).label);
     QCOMPARE(adminRows(u"follows?follower_id=eq."_s + me.id).size(),
              status == u"not_following"_s ? 0 : 1);
-    test::saveScreenshot(w, u"follow_button_"_s + QString::fromLatin1(QTest::currentDataTag())
-                                                      .replace(u' ', u'_')
-                                                      .replace(u':', u'_')
-                                                      .replace(u',', u'_'));
+    shootLightAndDark(w, u"follow_button_"_s + QString::fromLatin1(QTest::currentDataTag())
+                                                   .replace(u' ', u'_')
+                                                   .replace(u':', u'_')
+                                                   .replace(u',', u'_'));
     delete w;
 }
 
@@ -960,6 +1061,7 @@ void SocialGraphTest::sentRequestsPage() {
     QWidget* w = window(page, 500);
     QVERIFY(waitFor([&] { return page->hasList() && page->rows().size() == 1; }, 15000));
     QCOMPARE(page->rows().first().name, u"مستخدم sent-to"_s);
+    shootLightAndDark(w, u"sent_requests"_s);
     QSignalSpy done(page, &SentRequestsPage::cancelFinished);
     test::click(findByName(page, u"cancelSent_"_s + target.id));
     QVERIFY(done.wait(15000));
@@ -990,7 +1092,7 @@ void SocialGraphTest::followRequestsScreen() {
         QCOMPARE(screen->pendingCount(), 2);
         QVERIFY(waitFor([&] { return findByText(screen, u"يريد متابعتك"_s) != nullptr; }, 3000));
         QTest::qWait(50);
-        test::saveScreenshot(w, u"follow_requests_%1"_s.arg(width));
+        shootLightAndDark(w, u"follow_requests"_s, {width});
         delete w;
     }
     auto* screen = new FollowRequestsScreen;
@@ -1053,6 +1155,15 @@ void SocialGraphTest::usersPageAsSeen() {
                       QJsonObject{{u"created_at"_s, u"2020-05-01T10:00:00Z"_s},
                                   {u"bio"_s, u"عضو قديم يحب القراءة"_s}});
     signInAs(me);
+    // A fuller entry read elsewhere (the profile screen) keeps what the directory lacks.
+    {
+        auto cache = AccountsApi::instance().profileCache().value();
+        cache.insert(fresh.id, *UserProfile::fromMap(QJsonObject{
+                                   {u"id"_s, fresh.id},
+                                   {u"name"_s, u"اسم قديم"_s},
+                                   {u"cover_url"_s, u"https://example.com/cover.jpg"_s}}));
+        AccountsApi::instance().profileCache().set(cache);
+    }
     for (int width : {500, 1280}) {
         auto* page = new UsersPage;
         QWidget* w = window(page, width);
@@ -1068,9 +1179,11 @@ void SocialGraphTest::usersPageAsSeen() {
         QCOMPARE(page->recentFilters().size(), 1);
         filter->clear();
         QTest::qWait(50);
-        test::saveScreenshot(w, u"users_page_%1"_s.arg(width));
+        shootLightAndDark(w, u"users_page"_s, {width});
         // The profile cache gains the rows without losing what it held.
-        QVERIFY(AccountsApi::instance().profileCache().value().contains(fresh.id));
+        const UserProfile cached = AccountsApi::instance().profileCache().value().value(fresh.id);
+        QCOMPARE(cached.name, u"مستخدم "_s + freshName);
+        QCOMPARE(cached.coverUrl, u"https://example.com/cover.jpg"_s);
         delete w;
     }
 }
@@ -1078,8 +1191,8 @@ void SocialGraphTest::usersPageAsSeen() {
 void SocialGraphTest::onboardingPageHandsOverOnce() {
     if (!hasBackend)
         QSKIP("no backend");
-    for (int i = 0; i < 5; ++i)
-        QVERIFY(makeUser(u"onboard"_s).valid());
+    for (const auto& u : seedUsers(u"onboard"_s, QStringList(5, u"مستخدم onboard"_s), false))
+        QVERIFY(u.valid());
     QList<QStringList> completed;
     int skipped = 0;
     auto* page = new FollowSuggestionsPage([&](QStringList ids) { completed.append(ids); },
@@ -1099,7 +1212,7 @@ void SocialGraphTest::onboardingPageHandsOverOnce() {
     test::click(findByName(page, u"chooseSuggestion_"_s + picked.last()));
     QVERIFY(create->isVisible());
     QCOMPARE(create->text(), u"إنشاء الحساب والبدء (5 متابع)"_s);
-    test::saveScreenshot(w, u"follow_suggestions_500"_s);
+    shootLightAndDark(w, u"follow_suggestions"_s);
     test::click(create);
     test::click(create); // the wizard is working: no second account
     test::click(findByName(page, u"skipFollowSuggestions"_s));
@@ -1124,16 +1237,21 @@ SocialGraphTest::SuggestionScene SocialGraphTest::makeSuggestionScene(const QStr
                                       {u"status"_s, u"accepted"_s}});
     };
     follow(scene.me.id, friendUser.id);
+    QStringList names;
+    for (int i = 0; i < 10; ++i)
+        names.append(u"مستخدم "_s + tag + u"-p%1"_s.arg(i));
+    const auto people = seedUsers(tag + u"-p"_s, names, false);
     for (int i = 0; i < 10; ++i) {
-        const auto person = makeUser(tag + u"-p%1"_s.arg(i), i == 9);
+        const auto& person = people[i];
         if (!person.valid())
             return {};
         // Newest first among the ten; the last one keeps a locked profile.
-        harness.adminRest(
-            "PATCH", u"/rest/v1/profiles?id=eq."_s + person.id,
-            QJsonObject{
-                {u"created_at"_s,
-                 QDateTime::currentDateTimeUtc().addDays(-2 * i - 1).toString(Qt::ISODate)}});
+        QJsonObject change{
+            {u"created_at"_s,
+             QDateTime::currentDateTimeUtc().addDays(-2 * i - 1).toString(Qt::ISODate)}};
+        if (i == 9)
+            change.insert(u"profile_locked"_s, true);
+        harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + person.id, change);
         follow(friendUser.id, person.id);
         scene.people.append(person.id);
     }
@@ -1151,6 +1269,21 @@ bool SocialGraphTest::askToFollow(const QList<BackendHarness::User>& askers,
             return false;
     }
     return true;
+}
+
+void SocialGraphTest::shootLightAndDark(QWidget* w, const QString& name, const QList<int>& widths) {
+    for (int width : widths) {
+        w->resize(width, w->height());
+        for (bool dark : {false, true}) {
+            AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
+                                        : AppTheme::getLightTheme(u"default"_s));
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            test::saveScreenshot(
+                w, u"%1_%2%3"_s.arg(name).arg(width).arg(dark ? u"_dark"_s : QString()));
+        }
+    }
+    AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
 }
 
 void SocialGraphTest::clickSnackAction(QWidget* context) {
@@ -1221,7 +1354,7 @@ void SocialGraphTest::suggestionsCardAsSeen() {
         QCOMPARE(findByName<QLabel>(card, u"suggestionsHeaderText"_s)->text(), u"مشتركون معك: 1"_s);
         QCOMPARE(findByName<QPushButton>(card, u"allSuggestionsChip"_s)->text(), u"+3"_s);
         QVERIFY(findByName(card, u"viewAllSuggestions"_s)->isVisible());
-        test::saveScreenshot(w, u"suggestions_card_%1"_s.arg(width));
+        shootLightAndDark(w, u"suggestions_card"_s, {width});
         delete w;
     }
 

@@ -63,6 +63,8 @@ private Q_SLOTS:
 
 private:
     BackendHarness harness;
+    // The one account made the slow way (hashing its password); the others take its hash.
+    BackendHarness::User passwordTemplate;
 
     Trio makeTrio(bool targetLocked);
     std::unique_ptr<SignedInClient> makeUser(const QString& tag);
@@ -75,10 +77,23 @@ private:
 void SocialGraphPoliciesTest::initTestCase() {
     halvio::SecureStore::useInMemoryBackend();
     QVERIFY2(harness.valid(), "the backend fixture did not start");
+    passwordTemplate = harness.createUser(u"template"_s);
+    QVERIFY(passwordTemplate.valid());
 }
 
 std::unique_ptr<SignedInClient> SocialGraphPoliciesTest::makeUser(const QString& tag) {
-    return std::make_unique<SignedInClient>(harness, harness.createUser(tag));
+    const QJsonArray rows =
+        harness
+            .adminRest("POST", u"/rest/v1/rpc/fixture_seed_users"_s,
+                       QJsonObject{{u"p_tag"_s, tag},
+                                   {u"p_names"_s, QJsonArray{QString(u"مستخدم "_s + tag)}},
+                                   {u"p_like"_s, passwordTemplate.id}})
+            .toArray();
+    BackendHarness::User user;
+    if (rows.size() == 1)
+        user = {rows.first()[u"id"_s].toString(), rows.first()[u"email"_s].toString(),
+                BackendHarness::defaultPassword()};
+    return std::make_unique<SignedInClient>(harness, user);
 }
 
 Trio SocialGraphPoliciesTest::makeTrio(bool targetLocked) {
@@ -203,6 +218,10 @@ void SocialGraphPoliciesTest::followCases() {
     QCOMPARE(rpc(*t.target, u"get_accepted_followers"_s).toArray().size(),
              row == u"accepted"_s ? 1 : 0);
     QCOMPARE(rpc(*t.asker, u"is_following"_s, {{u"p_user_id"_s, b}}).toBool(), pair);
+    // The caller's own relations view: the asker's row, and nothing of it for anyone else.
+    const QJsonArray own = read(*t.asker, u"follow_status"_s, u"user_id"_s, b);
+    QCOMPARE(own.isEmpty() ? QString() : own.first()[u"status"_s].toString(), row);
+    QVERIFY(read(*t.other, u"follow_status"_s, u"user_id"_s, b).isEmpty());
 
     // Both sides read their row; the third user reads neither the row nor an ended pair.
     QCOMPARE(read(*t.asker, u"follows"_s, u"following_id"_s, b).size(), row.isEmpty() ? 0 : 1);
