@@ -2,6 +2,8 @@
 
 #include "app/comments/controls/comment_permission_sheet.h"
 #include "app/composer/composer_services.h"
+#include "app/core/supabase_service.h"
+#include "app/media/backend_chat_directory.h"
 #include "app/post_actions/post_action_menu.h"
 #include "app/post_views/article/article_post_page.h"
 #include "platform/ui/spawn.h"
@@ -35,6 +37,9 @@ void installCrossAreaHooks() {
               u"comment permission sheet"_s);
     };
     ComposerServices::processDefault().openArticleEditor = openArticleEditorFrom;
+    // The full-screen pictures send into the reader's direct chats.
+    static BackendChatDirectory chats(SupabaseService::instance().client());
+    ChatDirectory::setCurrent(&chats);
 }
 
 } // namespace halvio

@@ -110,14 +110,14 @@ FeedAudioPlayer::FeedAudioPlayer(const QString& mediaUrl, bool isVoice, QWidget*
     QFont small = m_time->font();
     small.setPixelSize(12);
     m_time->setFont(small);
-    QPalette timePalette = m_time->palette();
-    timePalette.setColor(QPalette::WindowText, QColor(0x42, 0x42, 0x42));
-    m_time->setPalette(timePalette);
+    // Style sheets, not palettes: the theme's sheet outranks a palette. The card keeps its light
+    // gradient in the dark theme too, so its texts stay dark.
+    m_time->setStyleSheet(QStringLiteral("color: #424242; background: transparent;"));
     m_speed->setObjectName(QStringLiteral("audio_speed"));
     m_speed->setAutoRaise(true);
-    QPalette speedPalette = m_speed->palette();
-    speedPalette.setColor(QPalette::ButtonText, accent);
-    m_speed->setPalette(speedPalette);
+    m_speed->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; background: transparent; border: none; }")
+            .arg(accent.name()));
     connect(m_speed, &QToolButton::clicked, this,
             [this] { spawn(_changeSpeed(), QStringLiteral("audio speed")); });
 

@@ -58,6 +58,8 @@ protected:
         font.setBold(true);
         p.setFont(font);
         p.setPen(Qt::white);
+        // The painter takes the application's direction, not the widget's.
+        p.setLayoutDirection(Qt::LeftToRight);
         p.drawText(rect(), Qt::AlignCenter, m_text);
     }
 
@@ -137,9 +139,8 @@ QWidget* FeedMultiImage::_cornerLabel(const QString& text, const QString& icon) 
     font.setPixelSize(13);
     font.setBold(true);
     textLabel->setFont(font);
-    QPalette palette = textLabel->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    textLabel->setPalette(palette);
+    // The theme's style sheet outranks a palette: white on the dark chip in both themes.
+    textLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     // The icon is written first for the back arrow, last for the forward arrow.
     chip->setLayoutDirection(Qt::LeftToRight);
     if (icon == QLatin1String("arrow_back")) {

@@ -105,10 +105,9 @@ FeedVideoPlayer::FeedVideoPlayer(const QString& mediaUrl, Options options, QWidg
     m_retry->setObjectName(QStringLiteral("video_retry"));
     m_retry->setText(QStringLiteral("إعادة المحاولة"));
     m_retry->setIcon(Icons::icon(QStringLiteral("refresh"), Qt::white, 18));
-    QPalette retryPalette = m_retry->palette();
-    retryPalette.setColor(QPalette::Button, QColor(0, 0, 0, 138));
-    retryPalette.setColor(QPalette::ButtonText, Qt::white);
-    m_retry->setPalette(retryPalette);
+    m_retry->setStyleSheet(
+        QStringLiteral("QPushButton { background: rgba(0, 0, 0, 138); color: white; border: none;"
+                       " border-radius: 18px; padding: 8px 16px; }"));
     m_retry->hide();
     connect(m_retry, &QPushButton::clicked, this, &FeedVideoPlayer::retry);
 
@@ -431,7 +430,7 @@ void FeedVideoPlayer::_enterTVMode() {
         return;
     m_isTvMode = true;
     QPointer self{this};
-    auto* page = new TvFullScreenVideo(m_video, [self] {
+    auto* page = new TVFullScreenVideo(m_video, [self] {
         if (self)
             self->_exitTVMode();
     });

@@ -102,8 +102,9 @@ QCoro::Task<QString> MediaApi::upload(QByteArray bytes, QString storagePath, QSt
                           : contentType.isEmpty() ? media::MimeTable::storedContentType(ext)
                                                   : contentType;
     qCDebug(lcMediaApi) << "upload" << storagePath << bytes.size();
+    auto bucket = m_client.storage().from(m_options.bucket);
     try {
-        co_await m_client.storage().from(m_options.bucket).upload(storagePath, bytes, options);
+        co_await bucket.upload(storagePath, bytes, options);
     } catch (const supabase::BackendError& e) {
         qCDebug(lcMediaApi) << "upload failed" << storagePath << e.status << e.message;
         throw;
@@ -111,14 +112,14 @@ QCoro::Task<QString> MediaApi::upload(QByteArray bytes, QString storagePath, QSt
     supabase::UrlOptions url;
     if (executable)
         url.download = QString(); // served as an attachment, never opened in place
-    const QString address =
-        m_client.storage().from(m_options.bucket).getPublicUrl(storagePath, url);
+    const QString address = bucket.getPublicUrl(storagePath, url);
     qCDebug(lcMediaApi) << "uploaded" << storagePath;
     co_return address;
 }
 
 QCoro::Task<QString> MediaApi::uploadMedia(QByteArray bytes, QString storagePath) {
-    const QString address = co_await upload(std::move(bytes), storagePath, {});
+    QString noType;
+    const QString address = co_await upload(std::move(bytes), storagePath, std::move(noType));
     if (m_options.playUploadSound)
         m_options.playUploadSound();
     co_return withCacheBuster(address, storagePath, QDateTime::currentMSecsSinceEpoch());
@@ -136,7 +137,8 @@ QCoro::Task<QString> MediaApi::uploadMediaWithProgress(QByteArray bytes, QString
                                                        Progress onProgress) {
     if (onProgress)
         onProgress(0.1);
-    const QString address = co_await upload(std::move(bytes), storagePath, {});
+    QString noType;
+    const QString address = co_await upload(std::move(bytes), storagePath, std::move(noType));
     if (onProgress) {
         onProgress(0.9);
         onProgress(1.0);
@@ -159,10 +161,9 @@ QCoro::Task<QString> MediaApi::uploadMediaOptimized(QString filePath, QString st
         const auto compressed = co_await FileCompressionService::instance().compressFile(filePath);
         QByteArray bytes = FileCompressionService::bytesToSend(compressed, filePath, *this);
         report(0.3, u"جاري الرفع..."_s);
+        Progress inner = [&report](double p) { report(0.3 + 0.7 * p, u"جاري الرفع..."_s); };
         const QString address =
-            co_await uploadMediaWithProgress(std::move(bytes), storagePath, [&report](double p) {
-                report(0.3 + 0.7 * p, u"جاري الرفع..."_s);
-            });
+            co_await uploadMediaWithProgress(std::move(bytes), storagePath, std::move(inner));
         report(1.0, u"تم الرفع بنجاح"_s);
         co_return address;
     } catch (const media::MediaError& e) {
@@ -177,7 +178,8 @@ QCoro::Task<QString> MediaApi::uploadMediaOptimized(QString filePath, QString st
 QCoro::Task<> MediaApi::removeMedia(QStringList storagePaths) {
     if (storagePaths.isEmpty())
         co_return;
-    co_await m_client.storage().from(m_options.bucket).remove(storagePaths);
+    auto bucket = m_client.storage().from(m_options.bucket);
+    co_await bucket.remove(storagePaths);
 }
 
 } // namespace halvio

@@ -13,7 +13,7 @@
 
 namespace halvio {
 
-TvFullScreenVideo::TvFullScreenVideo(media::VideoPlayer* videoController,
+TVFullScreenVideo::TVFullScreenVideo(media::VideoPlayer* videoController,
                                      std::function<void()> onExit, QWidget* parent)
     : QWidget(parent)
     , m_onExit(std::move(onExit))
@@ -27,10 +27,10 @@ TvFullScreenVideo::TvFullScreenVideo(media::VideoPlayer* videoController,
     m_view->setPlayer(videoController);
     m_close = MediaPageChrome::roundButton(QStringLiteral("close"), 26,
                                            QStringLiteral("tv_video_close"), this);
-    connect(m_close, &QToolButton::clicked, this, &TvFullScreenVideo::_exit);
+    connect(m_close, &QToolButton::clicked, this, &TVFullScreenVideo::_exit);
     m_light = MediaPageChrome::roundButton(QStringLiteral("lightbulb_outline"), 24,
                                            QStringLiteral("tv_video_light"), this);
-    connect(m_light, &QToolButton::clicked, this, &TvFullScreenVideo::toggleDim);
+    connect(m_light, &QToolButton::clicked, this, &TVFullScreenVideo::toggleDim);
     // Over everything, letting touches through to the buttons under it.
     m_dim->setObjectName(QStringLiteral("tv_video_dim"));
     m_dim->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -42,7 +42,7 @@ TvFullScreenVideo::TvFullScreenVideo(media::VideoPlayer* videoController,
     layoutOverlays();
 }
 
-void TvFullScreenVideo::toggleDim() {
+void TVFullScreenVideo::toggleDim() {
     m_isDim = !m_isDim;
     m_light->setIcon(
         Icons::icon(m_isDim ? QStringLiteral("lightbulb") : QStringLiteral("lightbulb_outline"),
@@ -51,7 +51,7 @@ void TvFullScreenVideo::toggleDim() {
     m_dim->raise();
 }
 
-void TvFullScreenVideo::_exit() {
+void TVFullScreenVideo::_exit() {
     if (m_isExiting)
         return;
     m_isExiting = true;
@@ -62,7 +62,7 @@ void TvFullScreenVideo::_exit() {
         m_onExit();
 }
 
-void TvFullScreenVideo::layoutOverlays() {
+void TVFullScreenVideo::layoutOverlays() {
     m_view->setGeometry(rect());
     m_dim->setGeometry(rect());
     m_close->move(width() - 12 - m_close->width(), 12);
@@ -73,7 +73,7 @@ void TvFullScreenVideo::layoutOverlays() {
         m_dim->raise();
 }
 
-void TvFullScreenVideo::resizeEvent(QResizeEvent* event) {
+void TVFullScreenVideo::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutOverlays();
     // A portrait window leaves the TV view, after this frame.
@@ -84,7 +84,7 @@ void TvFullScreenVideo::resizeEvent(QResizeEvent* event) {
         });
 }
 
-void TvFullScreenVideo::keyPressEvent(QKeyEvent* event) {
+void TVFullScreenVideo::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape)
         _exit();
     else

@@ -15,10 +15,10 @@ class VideoView;
 
 // The TV view: the bare video covering the page, a close button and a dim-light toggle. Taller
 // than wide (a portrait window) closes it. It shares the inline player's controller.
-class TvFullScreenVideo : public QWidget {
+class TVFullScreenVideo : public QWidget {
     Q_OBJECT
 public:
-    TvFullScreenVideo(media::VideoPlayer* videoController, std::function<void()> onExit,
+    TVFullScreenVideo(media::VideoPlayer* videoController, std::function<void()> onExit,
                       QWidget* parent = nullptr);
 
     bool isDim() const { return m_isDim; }

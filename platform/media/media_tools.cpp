@@ -57,11 +57,12 @@ QCoro::Task<MediaTools::Result> MediaTools::run(QString program, QStringList arg
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     Result result;
-    if (!co_await qCoro(process).start(program, arguments, QIODevice::ReadOnly)) {
+    auto awaitable = qCoro(process);
+    if (!co_await awaitable.start(program, arguments, QIODevice::ReadOnly)) {
         result.err = process.errorString().toUtf8();
         co_return result;
     }
-    const bool finished = co_await qCoro(process).waitForFinished(timeoutMs);
+    const bool finished = co_await awaitable.waitForFinished(timeoutMs);
     if (!finished) {
         process.kill();
         process.waitForFinished(2000);

@@ -1,3 +1,4 @@
+#include "app/media/backend_chat_directory.h"
 #include "app/media/file_compression_service.h"
 #include "app/media/media_api.h"
 #include "app/media/quick_audio_fab.h"
@@ -14,10 +15,12 @@
 #include "platform/store/preference_store.h"
 #include "platform/supabase/http_request.h"
 #include "platform/supabase/http_transport.h"
+#include "platform/supabase/rpc_arguments.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/snack_bar.h"
 #include "tests/platform/media/media_fixtures.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
 #include "tests/support/test_backend.h"
 #include "tests/support/test_support.h"
 
@@ -163,6 +166,7 @@ private Q_SLOTS:
     void quickAudioRefusals();
     void quickCameraPosts_data();
     void quickCameraPosts();
+    void chatDirectoryListsAndForwards();
 
 private:
     QTemporaryDir m_dir;
@@ -265,7 +269,8 @@ void MediaAppTest::uploadWithProgressReadsBack() {
     QString address;
     QVERIFY(runTask(
         [](MediaApi& a, QByteArray b, QString p, QList<double>& s, QString& out) -> QCoro::Task<> {
-            out = co_await a.uploadMediaWithProgress(b, p, [&s](double v) { s << v; });
+            MediaApi::Progress record = [&s](double v) { s << v; };
+            out = co_await a.uploadMediaWithProgress(b, p, std::move(record));
         }(api, bytes, path, steps, address)));
     QCOMPARE(steps, (QList<double>{0.1, 0.9, 1.0}));
     QVERIFY(address.endsWith(path));
@@ -282,11 +287,13 @@ void MediaAppTest::optimizedUploadReportsStages() {
     const QString path =
         u"posts/"_s + m_userId + u"/"_s + QUuid::createUuid().toString(QUuid::Id128) + u".txt"_s;
     QList<QPair<double, QString>> steps;
-    QVERIFY(runTask([](MediaApi& a, QString f, QString p,
-                       QList<QPair<double, QString>>& s) -> QCoro::Task<> {
-        co_await a.uploadMediaOptimized(f, p,
-                                        [&s](double v, const QString& m) { s << qMakePair(v, m); });
-    }(api, file, path, steps)));
+    QVERIFY(runTask(
+        [](MediaApi& a, QString f, QString p, QList<QPair<double, QString>>& s) -> QCoro::Task<> {
+            MediaApi::ProgressWithMessage record = [&s](double v, const QString& m) {
+                s << qMakePair(v, m);
+            };
+            co_await a.uploadMediaOptimized(f, p, std::move(record));
+        }(api, file, path, steps)));
     QList<double> values;
     for (const auto& s : steps)
         values << std::round(s.first * 100) / 100;
@@ -325,8 +332,10 @@ void MediaAppTest::badFilesAreRefused() {
     QString error;
     QVERIFY(!runTask(
         [](MediaApi& a, QString f, QString p, QList<QPair<double, QString>>& s) -> QCoro::Task<> {
-            co_await a.uploadMediaOptimized(
-                f, p, [&s](double v, const QString& m) { s << qMakePair(v, m); });
+            MediaApi::ProgressWithMessage record = [&s](double v, const QString& m) {
+                s << qMakePair(v, m);
+            };
+            co_await a.uploadMediaOptimized(f, p, std::move(record));
         }(api, file, path, steps),
         &error));
     QCOMPARE(error, message);
@@ -532,8 +541,9 @@ void MediaAppTest::quickStoragePaths_data() {
     // The content type comes from the bytes, whatever the name says.
     QTest::newRow("PNG bytes ending in .PNG")
         << u"camera"_s << u"/tmp/Shot.PNG"_s << u"camera/u1/1700000000000.png"_s << u"image/png"_s;
-    QTest::newRow("PNG bytes ending in .jpeg") << u"camera"_s << u"/tmp/a.b/shot.jpeg"_s
-                                               << u"camera/u1/1700000000000.jpeg"_s << u"image/png"_s;
+    QTest::newRow("PNG bytes ending in .jpeg")
+        << u"camera"_s << u"/tmp/a.b/shot.jpeg"_s << u"camera/u1/1700000000000.jpeg"_s
+        << u"image/png"_s;
     QTest::newRow("JPEG bytes ending in .png")
         << u"camera"_s << u"/tmp/shot.png"_s << u"camera/u1/1700000000000.png"_s << u"image/jpeg"_s;
     QTest::newRow("photo without extension")
@@ -710,6 +720,75 @@ void MediaAppTest::quickCameraPosts() {
     // A picked file outside our temporary folder stays where it was.
     QVERIFY2(QFile::exists(*camera.answer), qPrintable(*camera.answer));
     clearSnackBars(&window);
+}
+
+void MediaAppTest::chatDirectoryListsAndForwards() {
+    test::BackendHarness harness(m_backend);
+    test::SignedInClient sender(
+        harness, harness.createUser(u"media-chat-sender"_s, {{u"name"_s, u"ليلى"_s}}));
+    test::SignedInClient receiver(
+        harness, harness.createUser(u"media-chat-receiver"_s, {{u"name"_s, u"سارة"_s}}));
+    test::SignedInClient outsider(harness, harness.createUser(u"media-chat-outsider"_s));
+    QVERIFY2(sender.ok() && receiver.ok() && outsider.ok(), qPrintable(sender.error()));
+    QString chatId;
+    QVERIFY(runTask([](supabase::SupabaseClient& c, QString other, QString& out) -> QCoro::Task<> {
+        const supabase::RpcArguments arguments =
+            supabase::RpcArguments().add(u"p_other_user_id"_s, other);
+        auto call = c.rpc(u"get_or_create_chat"_s, arguments);
+        const auto answer = co_await call;
+        out = answer.data.toString();
+    }(sender.client(), receiver.userId(), chatId)));
+    QVERIFY(!chatId.isEmpty());
+
+    using Chats = std::optional<QList<ChatSummary>>;
+    auto fetch = [](BackendChatDirectory& d, Chats& out) -> QCoro::Task<> {
+        out = co_await d.fetchChats();
+    };
+    BackendChatDirectory mine(sender.client());
+    Chats listed;
+    QVERIFY(runTask(fetch(mine, listed)));
+    QVERIFY(listed);
+    QCOMPARE(listed->size(), 1);
+    QCOMPARE(listed->first().id, chatId);
+    QCOMPARE(listed->first().name, u"سارة"_s);
+
+    auto forward = [](BackendChatDirectory& d, QString chat, QString url) -> QCoro::Task<> {
+        co_await d.forwardMessageToChat(chat, url, ChatMediaType::Image);
+    };
+    const QString picture = m_backend.url + u"/storage/v1/object/public/media/posts/"_s +
+                            sender.userId() + u"/shown.png"_s;
+    QVERIFY(runTask(forward(mine, chatId, picture)));
+    QJsonArray messages;
+    QVERIFY(
+        runTask([](supabase::SupabaseClient& c, QString chat, QJsonArray& out) -> QCoro::Task<> {
+            auto query = c.from(u"messages"_s)
+                             .select(u"sender_id,receiver_id,media_url,media_type"_s)
+                             .eq(u"chat_id"_s, chat);
+            const auto answer = co_await query;
+            out = answer.data.toArray();
+        }(receiver.client(), chatId, messages)));
+    QCOMPARE(messages.size(), 1);
+    const QJsonObject message = messages.first().toObject();
+    QCOMPARE(message.value(u"sender_id"_s).toString(), sender.userId());
+    QCOMPARE(message.value(u"receiver_id"_s).toString(), receiver.userId());
+    QCOMPARE(message.value(u"media_url"_s).toString(), picture);
+    QCOMPARE(message.value(u"media_type"_s).toString(), u"image"_s);
+
+    // Someone else's chat is neither listed nor written to.
+    BackendChatDirectory theirs(outsider.client());
+    Chats none;
+    QVERIFY(runTask(fetch(theirs, none)));
+    QVERIFY(none && none->isEmpty());
+    QVERIFY(!runTask(forward(theirs, chatId, picture)));
+
+    // Without a session there is no list and no send.
+    auto signedOut = harness.makeClient();
+    BackendChatDirectory nobody(*signedOut);
+    Chats absent = QList<ChatSummary>{};
+    QVERIFY(runTask(fetch(nobody, absent)));
+    QVERIFY(!absent);
+    QVERIFY(!runTask(forward(nobody, chatId, picture)));
+    QVERIFY(sender.settle() && receiver.settle() && outsider.settle());
 }
 
 int runMediaAppTests(int argc, char** argv) {

@@ -226,10 +226,10 @@ void MediaPlayersTest::fullScreenAndTvViews() {
         const int beforeTv = navigator.depth();
         normal->choose(u"tv"_s);
         normal->choose(u"tv"_s);
-        QTRY_VERIFY(qobject_cast<TvFullScreenVideo*>(navigator.currentPage()));
+        QTRY_VERIFY(qobject_cast<TVFullScreenVideo*>(navigator.currentPage()));
         QCOMPARE(navigator.depth(), beforeTv + 1);
         QVERIFY(player->isTvMode());
-        auto* tv = qobject_cast<TvFullScreenVideo*>(navigator.currentPage());
+        auto* tv = qobject_cast<TVFullScreenVideo*>(navigator.currentPage());
         test::click(test::findByName(tv, u"tv_video_light"_s));
         QVERIFY(tv->isDim());
         test::saveScreenshot(host.window.get(),
@@ -241,7 +241,7 @@ void MediaPlayersTest::fullScreenAndTvViews() {
 
         // A window turned taller than wide closes the TV view.
         normal->choose(u"tv"_s);
-        QTRY_VERIFY(qobject_cast<TvFullScreenVideo*>(navigator.currentPage()));
+        QTRY_VERIFY(qobject_cast<TVFullScreenVideo*>(navigator.currentPage()));
         host.window->resize(600, 900);
         QTRY_COMPARE(navigator.currentPage(), normal);
         QVERIFY(!player->isTvMode());

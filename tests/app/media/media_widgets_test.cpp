@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QtTest/QTest>
 #include <memory>
 
@@ -62,6 +63,14 @@ bool allLoaded(FeedMultiImage& grid) {
     for (int i = 0; i < grid.tileCount(); ++i)
         if (grid.tile(i)->state() == NetworkImage::State::Loading ||
             grid.tile(i)->state() == NetworkImage::State::Empty)
+            return false;
+    return true;
+}
+
+// The pictures have finished fading in over their placeholders.
+bool fadesDone(QWidget& widget) {
+    for (const QVariantAnimation* fade : widget.findChildren<QVariantAnimation*>())
+        if (fade->state() == QAbstractAnimation::Running)
             return false;
     return true;
 }
@@ -298,6 +307,7 @@ void MediaWidgetsTest::gridLayouts() {
             QCOMPARE(grid->tileRect(0).right(), grid->width() - 1);
             QCOMPARE(grid->tileRect(1).left(), 0);
             QTRY_VERIFY_WITH_TIMEOUT(allLoaded(*grid), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(fadesDone(*grid), 10000);
         }
         if (beforeAfter && tiles == 2) {
             QVERIFY(test::findByText(grid, u"قبل"_s));

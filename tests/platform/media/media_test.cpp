@@ -15,7 +15,6 @@
 #include "tests/platform/media/media_fixtures.h"
 #include "tests/support/test_support.h"
 
-#include <QtEndian>
 #include <QApplication>
 #include <QAudioDevice>
 #include <QBuffer>
@@ -32,6 +31,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest/QTest>
 #include <cmath>
 
@@ -245,8 +245,8 @@ void MediaTest::videoCompressionShrinksAndStaysPlayable() {
     std::optional<QString> out;
     QVERIFY(runTask(
         [](QString f, std::optional<QString>& o) -> QCoro::Task<> {
-            o = co_await VideoCompressor::instance().compress(
-                f, {VideoCompressor::Quality::Medium, 30, true});
+            const VideoCompressor::Options options{VideoCompressor::Quality::Medium, 30, true};
+            o = co_await VideoCompressor::instance().compress(f, options);
         }(source, out),
         120000));
     QVERIFY(out);
@@ -266,8 +266,8 @@ void MediaTest::videoCompressorRunsOneJob() {
     std::optional<QString> first, second;
     bool firstDone = false;
     auto one = [](QString f, std::optional<QString>& o, bool* done) -> QCoro::Task<> {
-        o = co_await VideoCompressor::instance().compress(
-            f, {VideoCompressor::Quality::Low, 30, false});
+        const VideoCompressor::Options options{VideoCompressor::Quality::Low, 30, false};
+        o = co_await VideoCompressor::instance().compress(f, options);
         if (done)
             *done = true;
     };
