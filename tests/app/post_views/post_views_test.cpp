@@ -21,7 +21,6 @@
 #include "app/post_views/post_views_context.h"
 #include "app/post_views/post_views_screens.h"
 #include "app/posts/posts_api.h"
-#include "platform/media/media_picker.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/postgrest_filter_builder.h"
 #include "platform/supabase/supabase_client.h"
@@ -29,6 +28,7 @@
 #include "platform/ui/router.h"
 #include "platform/ui/router_view.h"
 #include "platform/ui/snack_bar.h"
+#include "tests/app/post_views/prepared_picker.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -104,20 +104,6 @@ int viewsStoredWithText(const QList<Comment>& list, const QString& text) {
     }
     return n;
 }
-
-// A gallery that hands back a prepared file.
-class ViewsPicker : public halvio::media::MediaPicker {
-public:
-    std::optional<QString> answer;
-    QCoro::Task<std::optional<QString>> pickFile(QWidget*, Kind) override {
-        const std::optional<QString> picked = answer;
-        co_return picked;
-    }
-    QCoro::Task<QStringList> pickFiles(QWidget*, Kind) override {
-        const QStringList picked = answer ? QStringList{*answer} : QStringList{};
-        co_return picked;
-    }
-};
 
 QByteArray viewsDownload(const QString& address) {
     QNetworkAccessManager network;
@@ -380,20 +366,14 @@ private Q_SLOTS:
         }
         if (which == u"deleted"_s)
             harness.adminRest("DELETE", u"/rest/v1/posts?id=eq."_s + postId);
-        if (which == u"blocking"_s)
-            QVERIFY(!harness
-                         .adminRest("POST", u"/rest/v1/blocks"_s,
-                                    QJsonObject{{u"blocker_id"_s, alice->id()},
-                                                {u"blocked_id"_s, author->id()},
-                                                {u"blocked_type"_s, u"user"_s}})
-                         .isNull());
-        if (which == u"blocked"_s)
-            QVERIFY(!harness
-                         .adminRest("POST", u"/rest/v1/blocks"_s,
-                                    QJsonObject{{u"blocker_id"_s, author->id()},
-                                                {u"blocked_id"_s, alice->id()},
-                                                {u"blocked_type"_s, u"user"_s}})
-                         .isNull());
+        if (which == u"blocking"_s || which == u"blocked"_s) {
+            // Either side of a block hides the post.
+            const bool readerBlocks = which == u"blocking"_s;
+            const QJsonObject block{{u"blocker_id"_s, readerBlocks ? alice->id() : author->id()},
+                                    {u"blocked_id"_s, readerBlocks ? author->id() : alice->id()},
+                                    {u"blocked_type"_s, u"user"_s}};
+            QVERIFY(!harness.adminRest("POST", u"/rest/v1/blocks"_s, block).isNull());
+        }
 
         halvio::RouteTable table;
         table.add({halvio::PostViewsScreens::postRoute(alice->context.get())});
@@ -461,7 +441,7 @@ private Q_SLOTS:
         QImage picked(16, 16, QImage::Format_RGB32);
         picked.fill(Qt::red);
         QVERIFY(picked.save(file));
-        ViewsPicker picker;
+        halvio::test::PreparedPicker picker;
         picker.answer = file;
         alice->context->picker = &picker;
         auto window = mainWindow(900);
