@@ -192,6 +192,9 @@ QWidget* PostFullViewScreen::buildPostArea() {
     connect(save, &QAction::triggered, this, [this] { spawn(_onSaveImage(), u"save image"_s); });
     connect(send, &QAction::triggered, this, [this] { _onSendInChat(); });
     more->setMenu(menu);
+    // The card starts under the button: over the header it would cover the author's avatar,
+    // which sits in that corner when the page reads right to left.
+    cardColumn->setContentsMargins(0, more->sizeHint().height() + 8, 0, 0);
     m_more = more;
     m_postArea = area;
     area->installEventFilter(this);

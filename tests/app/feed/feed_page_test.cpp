@@ -1,8 +1,8 @@
 // The home feed page against the local backend, each test with readers and authors of its
 // own: posts filling eight skeletons one at a time and further pages on scroll, live posts
-// read again through the feed view (a blocked author's and a followers-only post never show),
-// live edits merged in place, hiding one post or an author, the recent posters card and its
-// page, and screenshots at 900 and 1400 px, light and dark. Other tests write posts into the
+// read again through the feed view (a blocked or muted author's and a followers-only post never
+// show), live edits merged in place, hiding one post or an author, the recent posters card and
+// its page, and screenshots at 900 and 1400 px, light and dark. Other tests write posts into the
 // same feed at the same time, so checks look at this test's own posts and their order.
 #include "app/core/app_theme.h"
 #include "app/feed/feed_controller.h"
@@ -169,7 +169,14 @@ private Q_SLOTS:
         SignedInClient friendly(harness, harness.createUser(u"live-friend"_s));
         SignedInClient blocked(harness, harness.createUser(u"live-blocked"_s));
         SignedInClient stranger(harness, harness.createUser(u"live-stranger"_s));
-        QVERIFY(friendly.ok() && blocked.ok() && stranger.ok());
+        SignedInClient muted(harness, harness.createUser(u"live-muted"_s));
+        QVERIFY(friendly.ok() && blocked.ok() && stranger.ok() && muted.ok());
+        // The reader chose to see no more posts of this author (hide sheet).
+        QVERIFY(harness
+                    .adminRest("POST", u"/rest/v1/mute_post_users"_s,
+                               QJsonObject{{u"user_id"_s, reader->client->userId()},
+                                           {u"muted_user_id"_s, muted.userId()}})
+                    .isArray());
         QVERIFY(harness
                     .adminRest("POST", u"/rest/v1/blocks"_s,
                                QJsonObject{{u"blocker_id"_s, reader->client->userId()},
@@ -184,8 +191,10 @@ private Q_SLOTS:
         const QString hiddenByBlock = insertAs(blocked, u"من محظور"_s);
         const QString followersOnly =
             insertAs(stranger, u"للمتابعين فقط"_s, {{u"posts_privacy"_s, u"followers"_s}});
+        const QString fromMuted = insertAs(muted, u"من كاتب مكتوم"_s);
         const QString fresh = insertAs(friendly, u"منشور جديد مباشر"_s);
-        QVERIFY(!hiddenByBlock.isEmpty() && !followersOnly.isEmpty() && !fresh.isEmpty());
+        QVERIFY(!hiddenByBlock.isEmpty() && !followersOnly.isEmpty() && !fromMuted.isEmpty() &&
+                !fresh.isEmpty());
         const auto wasHandled = [&](const QString& id) {
             return std::any_of(handled.begin(), handled.end(),
                                [&](const QList<QVariant>& args) { return args.value(0) == id; });
@@ -196,6 +205,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return live->pendingReads() == 0; }));
         QVERIFY(!reader->lists(hiddenByBlock));
         QVERIFY(!reader->lists(followersOnly));
+        QVERIFY(!reader->lists(fromMuted));
 
         // Whatever the socket lets through is read again as the reader may see it.
         const auto row = [](const QString& id, const QString& userId) {
@@ -207,8 +217,10 @@ private Q_SLOTS:
         };
         QVERIFY(await(live->_onInsert(row(hiddenByBlock, blocked.userId()))).ok());
         QVERIFY(await(live->_onInsert(row(followersOnly, stranger.userId()))).ok());
+        QVERIFY(await(live->_onInsert(row(fromMuted, muted.userId()))).ok());
         QVERIFY(!reader->lists(hiddenByBlock));
         QVERIFY(!reader->lists(followersOnly));
+        QVERIFY(!reader->lists(fromMuted));
         // A space's post never enters, not even read.
         QJsonObject spaceRow =
             row(QUuid::createUuid().toString(QUuid::WithoutBraces), friendly.userId());

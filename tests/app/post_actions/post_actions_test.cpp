@@ -575,6 +575,40 @@ private Q_SLOTS:
         QVERIFY(card->post().isSaved);
     }
 
+    // A toggle the backend refuses (the post went meanwhile) is told, and nothing changes.
+    void saveAndWatchLaterFailuresAreShown_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("save") << u"toggle_save"_s << u"فشل تحديث المحفوظات"_s;
+        QTest::newRow("watch later") << u"watch_later"_s << u"فشل تحديث قائمة المشاهدة لاحقًا"_s;
+    }
+    void saveAndWatchLaterFailuresAreShown() {
+        QFETCH(QString, key);
+        QFETCH(QString, message);
+        const auto author = makeUser(u"gone_author"_s);
+        const auto viewer = makeUser(u"gone_viewer"_s);
+        QVERIFY(author.valid() && viewer.valid());
+        const QString postId = insertPost(
+            author.id, u"فيديو سيحذف"_s,
+            {{u"type"_s, u"video"_s}, {u"media_url"_s, u"https://cdn.example/gone.mp4"_s}});
+        signInAs(viewer);
+        int changes = 0;
+        PostCardOptions options;
+        options.onChanged = [&] { ++changes; };
+        PostCard* card = addCard(postId, 500, options);
+        QVERIFY(card);
+        const int refreshes = watchLaterRefreshNotifier().value();
+        harness.adminRest("DELETE", u"/rest/v1/posts?id=eq."_s + postId);
+
+        QVERIFY(await(PostActionMenu::handleMenu(card, key)).ok());
+        QCOMPARE(snackText(), message);
+        QVERIFY(!card->post().isSaved);
+        QCOMPARE(changes, 0);
+        QCOMPARE(watchLaterRefreshNotifier().value(), refreshes);
+        QCOMPARE(rowsFor(u"saved_posts"_s, viewer.id, postId), 0);
+        QCOMPARE(rowsFor(u"video_watch_later"_s, viewer.id, postId), 0);
+    }
+
     void editingThePost_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("stored");

@@ -2,10 +2,13 @@
 // rows of its own: opening the full view from a card, a comment shown at once with its pending
 // copy and replaced by the stored one (and never written twice), a failed send that keeps the
 // text, the comment permission refused on the device and by the backend, "/post/:id" for an
-// existing, a missing and a blocked author's post, and screenshots light and dark at 900 and
+// existing, a missing, a malformed, a deleted, a followers-only and a blocked author's post,
+// and screenshots light and dark at 900 and
 // 1400 px.
 #include "app/core/app_theme.h"
 #include "app/core/route_table.h"
+#include "app/media/media_api.h"
+#include "app/media/send_in_chat_dialog.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
@@ -25,6 +28,7 @@
 #include "platform/ui/router.h"
 #include "platform/ui/router_view.h"
 #include "platform/ui/snack_bar.h"
+#include "tests/app/post_views/prepared_picker.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -32,14 +36,19 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -94,6 +103,16 @@ int viewsStoredWithText(const QList<Comment>& list, const QString& text) {
         n += viewsStoredWithText(c.replies, text);
     }
     return n;
+}
+
+QByteArray viewsDownload(const QString& address) {
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(address)));
+    waitFor([reply] { return reply->isFinished(); }, 10000);
+    const QByteArray bytes =
+        reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    delete reply;
+    return bytes;
 }
 
 } // namespace
@@ -324,6 +343,10 @@ private Q_SLOTS:
         QTest::newRow("existing") << u"existing"_s;
         QTest::newRow("missing") << u"missing"_s;
         QTest::newRow("blocked author") << u"blocked"_s;
+        QTest::newRow("author the reader blocked") << u"blocking"_s;
+        QTest::newRow("malformed id") << u"malformed"_s;
+        QTest::newRow("deleted") << u"deleted"_s;
+        QTest::newRow("followers only, not following") << u"followers"_s;
     }
     void thePostRouteOpensTheDetailPage() {
         QFETCH(QString, which);
@@ -331,18 +354,26 @@ private Q_SLOTS:
         auto alice = reader(u"alice"_s);
         QVERIFY(author->client->ok() && alice->client->ok());
         QString postId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        if (which != u"missing"_s) {
-            postId = insertPost(author->id(), u"منشور بالمعرف"_s);
+        if (which == u"malformed"_s) {
+            postId = u"not-a-post,or(id.not.is.null)"_s;
+        } else if (which != u"missing"_s) {
+            QJsonObject extra;
+            if (which == u"followers"_s)
+                extra.insert(u"posts_privacy"_s, u"followers"_s);
+            postId = insertPost(author->id(), u"منشور بالمعرف"_s, extra);
             QVERIFY(!postId.isEmpty());
             QVERIFY(!insertComment(postId, author->id(), u"أول تعليق"_s).isEmpty());
         }
-        if (which == u"blocked"_s)
-            QVERIFY(!harness
-                         .adminRest("POST", u"/rest/v1/blocks"_s,
-                                    QJsonObject{{u"blocker_id"_s, author->id()},
-                                                {u"blocked_id"_s, alice->id()},
-                                                {u"blocked_type"_s, u"user"_s}})
-                         .isNull());
+        if (which == u"deleted"_s)
+            harness.adminRest("DELETE", u"/rest/v1/posts?id=eq."_s + postId);
+        if (which == u"blocking"_s || which == u"blocked"_s) {
+            // Either side of a block hides the post.
+            const bool readerBlocks = which == u"blocking"_s;
+            const QJsonObject block{{u"blocker_id"_s, readerBlocks ? alice->id() : author->id()},
+                                    {u"blocked_id"_s, readerBlocks ? author->id() : alice->id()},
+                                    {u"blocked_type"_s, u"user"_s}};
+            QVERIFY(!harness.adminRest("POST", u"/rest/v1/blocks"_s, block).isNull());
+        }
 
         halvio::RouteTable table;
         table.add({halvio::PostViewsScreens::postRoute(alice->context.get())});
@@ -360,9 +391,16 @@ private Q_SLOTS:
 
         if (which != u"existing"_s) {
             QVERIFY(!page->post());
-            QVERIFY(findByText(page, u"المنشور غير موجود"_s));
+            QWidget* missing = findByText(page, u"المنشور غير موجود"_s);
+            QVERIFY(missing && missing->isVisible());
             QVERIFY(!page->card());
             QVERIFY(!page->isLoadingComments());
+            QVERIFY(page->comments().isEmpty());
+            // Nothing of the post leaks: no text, no comment, no composer to write under it.
+            QVERIFY(!findByText(page, u"منشور بالمعرف"_s));
+            QVERIFY(!findByText(page, u"أول تعليق"_s));
+            QVERIFY(!page->field()->isVisible());
+            QVERIFY(!findByName(page, u"postDetailRefresh"_s)->isVisible());
             return;
         }
         QVERIFY(page->card());
@@ -387,6 +425,97 @@ private Q_SLOTS:
         QVERIFY(!page->replyingTo());
         QCOMPARE(page->post()->commentsCount, 2);
         QCOMPARE(backendComments(postId, u"رد من الصفحة"_s).size(), 1);
+    }
+
+    // A picture attached from the full view goes up under the post's comment folder, where no
+    // other reader can put a file of their own in its place, and the comment points at it.
+    void anAttachedPictureStaysItsWriters() {
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        auto bob = reader(u"bob"_s);
+        QVERIFY(author->client->ok() && alice->client->ok() && bob->client->ok());
+        const QString postId = insertPost(author->id(), u"منشور لتعليق بصورة"_s);
+        QVERIFY(!postId.isEmpty());
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"picked.png"_s);
+        QImage picked(16, 16, QImage::Format_RGB32);
+        picked.fill(Qt::red);
+        QVERIFY(picked.save(file));
+        halvio::test::PreparedPicker picker;
+        picker.answer = file;
+        alice->context->picker = &picker;
+        auto window = mainWindow(900);
+        PostFullViewScreen* screen = openFullView(*window, *alice, postId);
+        QVERIFY(screen);
+        QSignalSpy finished(screen->composer(),
+                            &halvio::FullViewCommentComposer::attachmentFinished);
+        QVERIFY(await(screen->composer()->_onAttachImage()).ok());
+        alice->context->picker = nullptr;
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(finished.first().first().toBool());
+
+        const QJsonArray rows =
+            harness
+                .adminRest("GET", u"/rest/v1/comments?select=type,user_id,media_url"
+                                  u"&post_id=eq."_s +
+                                      postId)
+                .toArray();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first()[u"type"_s].toString(), u"image"_s);
+        QCOMPARE(rows.first()[u"user_id"_s].toString(), alice->id());
+        const QString address = rows.first()[u"media_url"_s].toString();
+        QVERIFY2(address.contains(u"/comments/"_s + postId + u'/') && address.endsWith(u".png"_s),
+                 qPrintable(address));
+        const QByteArray stored = viewsDownload(address);
+        QVERIFY(!stored.isEmpty());
+        const QString path = address.mid(address.indexOf(u"/media/"_s) + 7).section(u'?', 0, 0);
+        QVERIFY(!await(bob->context->media->uploadMedia(QByteArray("bob's picture"), path)).ok());
+        QCOMPARE(viewsDownload(address), stored);
+    }
+
+    // The screen's overflow menu offers saving only for a picture; sending in a chat needs one.
+    void theOverflowMenuFollowsTheMedia_data() {
+        QTest::addColumn<QJsonObject>("columns");
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("image post") << QJsonObject{{u"type"_s, u"image"_s},
+                                                   {u"media_url"_s, u"https://cdn.example/a.jpg"_s}}
+                                    << true;
+        QTest::newRow("image post holding a video")
+            << QJsonObject{{u"type"_s, u"image"_s},
+                           {u"media_url"_s, u"https://cdn.example/clip.mp4"_s}}
+            << false;
+        QTest::newRow("video post") << QJsonObject{{u"type"_s, u"video"_s},
+                                                   {u"media_url"_s, u"https://cdn.example/v.jpg"_s}}
+                                    << false;
+        QTest::newRow("text post") << QJsonObject{{u"type"_s, u"text"_s}} << false;
+    }
+    void theOverflowMenuFollowsTheMedia() {
+        QFETCH(QJsonObject, columns);
+        QFETCH(bool, picture);
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        QVERIFY(author->client->ok() && alice->client->ok());
+        const QString postId = insertPost(author->id(), u"منشور بقائمة"_s, columns);
+        QVERIFY(!postId.isEmpty());
+        auto window = mainWindow(900);
+        PostFullViewScreen* screen = openFullView(*window, *alice, postId);
+        QVERIFY(screen);
+        QWidget* more = findByName(screen, u"fullViewMore"_s);
+        QVERIFY(more);
+        auto* menu = more->findChild<QMenu*>();
+        QVERIFY(menu);
+        Q_EMIT menu->aboutToShow();
+        QAction* save = menu->findChild<QAction*>(u"fullViewSaveImage"_s);
+        QAction* send = menu->findChild<QAction*>(u"fullViewSendInChat"_s);
+        QVERIFY(save && send);
+        QCOMPARE(save->isVisible(), picture);
+        send->trigger();
+        if (picture) {
+            QVERIFY(waitFor([&] { return halvio::SendInChatDialog::shownOn(screen) != nullptr; }));
+            return;
+        }
+        QVERIFY(!halvio::SendInChatDialog::shownOn(screen));
+        QVERIFY(waitFor([&] { return findByText(window.get(), u"لا توجد صورة للإرسال"_s); }));
     }
 
     void screenshots_data() {

@@ -12,11 +12,11 @@
 #include "app/post_card/post_card_loader.h"
 #include "app/post_views/article/article_post_page.h"
 #include "app/posts/posts_api.h"
-#include "platform/media/media_picker.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
+#include "tests/app/post_views/prepared_picker.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -52,25 +52,12 @@ using halvio::test::waitFor;
 
 namespace {
 
-class ArticlePicker : public halvio::media::MediaPicker {
-public:
-    std::optional<QString> answer;
-    QCoro::Task<std::optional<QString>> pickFile(QWidget*, Kind) override {
-        const std::optional<QString> picked = answer;
-        co_return picked;
-    }
-    QCoro::Task<QStringList> pickFiles(QWidget*, Kind) override {
-        const QStringList picked = answer ? QStringList{*answer} : QStringList{};
-        co_return picked;
-    }
-};
-
 // One writer: a signed-in client with the APIs the page uses.
 struct ArticleWriter {
     std::unique_ptr<SignedInClient> client;
     std::unique_ptr<halvio::PostsApi> posts;
     std::unique_ptr<halvio::MediaApi> media;
-    ArticlePicker picker;
+    halvio::test::PreparedPicker picker;
     // What is still on its way lands before the APIs it resumes into go.
     ~ArticleWriter() {
         if (client)
