@@ -5,6 +5,7 @@
 #include "app/core/error_utils.h"
 #include "app/core/user_facing_error.h"
 #include "app/notifications/notifications_api.h"
+#include "app/posts/posts_api.h"
 #include "platform/supabase/auth_client.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_filter_builder.h"
@@ -52,6 +53,17 @@ QJsonArray commentsJsonIds(const QStringList& ids) {
     return out;
 }
 
+// Ids per "in" filter: a hundred ids keep a request line near 4 kB, far below what servers
+// and proxies take.
+constexpr qsizetype kIdsPerRead = 100;
+
+QList<QStringList> commentsIdChunks(const QStringList& ids) {
+    QList<QStringList> out;
+    for (qsizetype i = 0; i < ids.size(); i += kIdsPerRead)
+        out.append(ids.mid(i, kIdsPerRead));
+    return out;
+}
+
 bool commentsHasText(const std::optional<QString>& v) {
     return v && !v->isEmpty();
 }
@@ -94,6 +106,20 @@ CommentsApi::CommentsApi(supabase::SupabaseClient& client, FollowUps followUps)
         m_followUps.notifyCommentReply = [n](QString receiver, QString post, QString sender) {
             return n->notifyCommentReply(receiver, post, sender);
         };
+    if (!m_followUps.saveMentions) {
+        m_mentions = std::make_unique<PostsApi>(client);
+        m_mentions->followUps.sendMentionNotification = [this, n](QString user, QString post,
+                                                                  QString comment) {
+            const std::optional<QString> commentId =
+                comment.isEmpty() ? std::nullopt : std::optional<QString>(comment);
+            const QString sender = currentUserId().value_or(QString());
+            return n->_sendMentionNotification(commentId, sender, user, post);
+        };
+        PostsApi* mentions = m_mentions.get();
+        m_followUps.saveMentions = [mentions](QString content, QString post, QString comment) {
+            return mentions->saveMentionsFromText(content, post, comment);
+        };
+    }
     if (!m_followUps.notifyCommentReaction)
         m_followUps.notifyCommentReaction = [n](QString comment, QString receiver, QString post,
                                                 QString sender) {
@@ -213,16 +239,21 @@ QCoro::Task<QList<Comment>> CommentsApi::buildTree(QString postId, std::optional
     const QStringList authors = CommentTree::authorIds(kept);
     const QStringList ids = CommentTree::commentIds(kept);
 
-    // One read of the authors and one of the reactions for the whole set.
+    // The authors and the reactions of the whole set, read in short batches.
     if (!authors.isEmpty()) {
         try {
-            const supabase::PostgrestFilterBuilder request3 =
-                m_client.from(kProfilesTable)
-                    .select(kProfileColumns)
-                    .in(u"id"_s, commentsJsonIds(authors));
-            const auto response = co_await request3.execute();
-            for (const QJsonValue& p : response.data.toArray())
-                input.profiles.insert(p.toObject().value(u"id"_s).toString(), p.toObject());
+            const QList<QStringList> idChunks1 = commentsIdChunks(authors);
+            for (const QStringList& chunk : idChunks1) {
+                const supabase::PostgrestFilterBuilder request3 =
+                    m_client.from(kProfilesTable)
+                        .select(kProfileColumns)
+                        .in(u"id"_s, commentsJsonIds(chunk));
+                const auto response = co_await request3.execute();
+                if (alive.expired())
+                    co_return {};
+                for (const QJsonValue& p : response.data.toArray())
+                    input.profiles.insert(p.toObject().value(u"id"_s).toString(), p.toObject());
+            }
         } catch (const std::exception& e) {
             qCDebug(lcCommentsApi) << u"comment authors unreadable:"_s << ErrorUtils::errorText(e);
             // Authors the cache knows still show; the others' rows wait for the next set.
@@ -249,15 +280,18 @@ QCoro::Task<QList<Comment>> CommentsApi::buildTree(QString postId, std::optional
     }
     if (!ids.isEmpty()) {
         // A failure here fails the set: counts shown as zero would be wrong, not missing.
-        const supabase::PostgrestFilterBuilder request4 =
-            m_client.from(kReactionsTable)
-                .select(u"comment_id,type,user_id"_s)
-                .in(u"comment_id"_s, commentsJsonIds(ids));
-        const auto response = co_await request4.execute();
-        if (alive.expired())
-            co_return {};
-        for (const QJsonValue& r : response.data.toArray())
-            input.reactions[r.toObject().value(u"comment_id"_s).toString()].append(r);
+        const QList<QStringList> idChunks2 = commentsIdChunks(ids);
+        for (const QStringList& chunk : idChunks2) {
+            const supabase::PostgrestFilterBuilder request4 =
+                m_client.from(kReactionsTable)
+                    .select(u"comment_id,type,user_id"_s)
+                    .in(u"comment_id"_s, commentsJsonIds(chunk));
+            const auto response = co_await request4.execute();
+            if (alive.expired())
+                co_return {};
+            for (const QJsonValue& r : response.data.toArray())
+                input.reactions[r.toObject().value(u"comment_id"_s).toString()].append(r);
+        }
     }
     int skipped = 0;
     QList<Comment> tree = CommentTree::build(kept, input, &skipped);
@@ -786,11 +820,12 @@ QCoro::Task<QList<HiddenComment>> CommentsApi::hiddenCommentsByTables(QString me
             ids.append(id);
     }
     QHash<QString, QJsonObject> comments;
-    if (!ids.isEmpty()) {
+    const QList<QStringList> idChunks3 = commentsIdChunks(ids);
+    for (const QStringList& chunk : idChunks3) {
         const supabase::PostgrestFilterBuilder request33 =
             m_client.from(kCommentsTable)
                 .select(u"id,content,created_at,user_id,post_id"_s)
-                .in(u"id"_s, commentsJsonIds(ids));
+                .in(u"id"_s, commentsJsonIds(chunk));
         const QJsonArray rows = (co_await request33.execute()).data.toArray();
         for (const QJsonValue& r : rows)
             comments.insert(r.toObject().value(u"id"_s).toString(), r.toObject());
@@ -802,11 +837,11 @@ QCoro::Task<QList<HiddenComment>> CommentsApi::hiddenCommentsByTables(QString me
             authors.append(a);
     }
     QHash<QString, QJsonObject> profiles;
-    if (!authors.isEmpty()) {
-        const supabase::PostgrestFilterBuilder request34 =
-            m_client.from(kProfilesTable)
-                .select(u"id,name,avatar_url"_s)
-                .in(u"id"_s, commentsJsonIds(authors));
+    const QList<QStringList> idChunks4 = commentsIdChunks(authors);
+    for (const QStringList& chunk : idChunks4) {
+        const supabase::PostgrestFilterBuilder request34 = m_client.from(kProfilesTable)
+                                                               .select(u"id,name,avatar_url"_s)
+                                                               .in(u"id"_s, commentsJsonIds(chunk));
         const QJsonArray rows = (co_await request34.execute()).data.toArray();
         for (const QJsonValue& r : rows)
             profiles.insert(r.toObject().value(u"id"_s).toString(), r.toObject());

@@ -21,6 +21,7 @@ namespace halvio {
 
 class CommentStream;
 class NotificationsApi;
+class PostsApi;
 namespace supabase {
 class SupabaseClient;
 }
@@ -134,6 +135,9 @@ private:
 
     supabase::SupabaseClient& m_client;
     std::unique_ptr<NotificationsApi> m_notifications;
+    // Stores the mentions of a comment's text and tells the people named, when the caller
+    // brings no saveMentions of its own.
+    std::unique_ptr<PostsApi> m_mentions;
     FollowUps m_followUps;
     // Profile fetches under way, so one author is fetched once at a time.
     std::shared_ptr<QSet<QString>> m_profileFetches = std::make_shared<QSet<QString>>();

@@ -6,6 +6,7 @@
 #include "app/comments/controls/comment_reaction_saver.h"
 #include "app/comments/thread/comment_media_block.h"
 #include "app/comments/thread/comment_thread_context.h"
+#include "app/comments/thread/comment_thread_links.h"
 #include "app/comments/thread/comment_thread_rules.h"
 #include "app/comments/thread/comment_thread_text.h"
 #include "app/comments/thread/comment_voice_block.h"
@@ -141,6 +142,8 @@ HierarchicalCommentWidget::HierarchicalCommentWidget(Comment comment,
     m_root->setContentsMargins(0, 0, 0, 0);
     m_root->setSpacing(0);
     _buildCommentItem(m_root);
+    m_expanded = m_context->expandedReplies && m_comment.replies.size() >= 2 &&
+                 m_context->expandedReplies->contains(m_comment.id);
     if (!m_comment.replies.isEmpty())
         _buildRepliesSection();
 }
@@ -248,6 +251,8 @@ QWidget* HierarchicalCommentWidget::_buildCard() {
     connect(badges, &QToolButton::clicked, this, [this] {
         if (m_context->showBadges)
             m_context->showBadges(m_comment.userId, m_resolvedName);
+        else if (const auto& open = CommentThreadLinks::instance().showBadges)
+            open(this, m_comment.userId, m_resolvedName);
     });
     header->addWidget(badges, 0, Qt::AlignTop);
     col->addLayout(header);
@@ -357,6 +362,17 @@ void HierarchicalCommentWidget::setShownText(const QString& text) {
                                                         : theme.colors.textPrimary;
     m_text = new RichTextWithHashtagsMentions(text, style, kThreadBlue, QColor(0x43, 0xA0, 0x47));
     m_text->setObjectName(u"commentText"_s);
+    connect(m_text, &RichTextWithHashtagsMentions::mentionTapped, this, [this](const QString& m) {
+        const QString handle = CommentThreadLinks::withoutMark(m, u'@');
+        if (const auto& open = CommentThreadLinks::instance().openMention;
+            open && !handle.isEmpty())
+            open(this, handle);
+    });
+    connect(m_text, &RichTextWithHashtagsMentions::hashtagTapped, this, [this](const QString& t) {
+        const QString tag = CommentThreadLinks::withoutMark(t, u'#');
+        if (const auto& open = CommentThreadLinks::instance().openHashtag; open && !tag.isEmpty())
+            open(this, tag);
+    });
     m_text->setProperty("commentText", text);
     m_text->setVisible(!text.isEmpty());
     m_textSlot->addWidget(m_text);
@@ -440,6 +456,12 @@ void HierarchicalCommentWidget::toggleReplies() {
     if (m_comment.replies.size() < 2)
         return;
     m_expanded = !m_expanded;
+    if (m_context->expandedReplies) {
+        if (m_expanded)
+            m_context->expandedReplies->insert(m_comment.id);
+        else
+            m_context->expandedReplies->remove(m_comment.id);
+    }
     rebuildReplies();
 }
 
