@@ -242,18 +242,12 @@ QCoro::Task<QList<Comment>> CommentsApi::buildTree(QString postId, std::optional
     // The authors and the reactions of the whole set, read in short batches.
     if (!authors.isEmpty()) {
         try {
-            const QList<QStringList> idChunks1 = commentsIdChunks(authors);
-            for (const QStringList& chunk : idChunks1) {
-                const supabase::PostgrestFilterBuilder request3 =
-                    m_client.from(kProfilesTable)
-                        .select(kProfileColumns)
-                        .in(u"id"_s, commentsJsonIds(chunk));
-                const auto response = co_await request3.execute();
-                if (alive.expired())
-                    co_return {};
-                for (const QJsonValue& p : response.data.toArray())
-                    input.profiles.insert(p.toObject().value(u"id"_s).toString(), p.toObject());
-            }
+            auto read = readByIds(kProfilesTable, kProfileColumns, u"id"_s, authors);
+            const QJsonArray found = co_await std::move(read);
+            if (alive.expired())
+                co_return {};
+            for (const QJsonValue& p : found)
+                input.profiles.insert(p.toObject().value(u"id"_s).toString(), p.toObject());
         } catch (const std::exception& e) {
             qCDebug(lcCommentsApi) << u"comment authors unreadable:"_s << ErrorUtils::errorText(e);
             // Authors the cache knows still show; the others' rows wait for the next set.
@@ -280,24 +274,35 @@ QCoro::Task<QList<Comment>> CommentsApi::buildTree(QString postId, std::optional
     }
     if (!ids.isEmpty()) {
         // A failure here fails the set: counts shown as zero would be wrong, not missing.
-        const QList<QStringList> idChunks2 = commentsIdChunks(ids);
-        for (const QStringList& chunk : idChunks2) {
-            const supabase::PostgrestFilterBuilder request4 =
-                m_client.from(kReactionsTable)
-                    .select(u"comment_id,type,user_id"_s)
-                    .in(u"comment_id"_s, commentsJsonIds(chunk));
-            const auto response = co_await request4.execute();
-            if (alive.expired())
-                co_return {};
-            for (const QJsonValue& r : response.data.toArray())
-                input.reactions[r.toObject().value(u"comment_id"_s).toString()].append(r);
-        }
+        auto read = readByIds(kReactionsTable, u"comment_id,type,user_id"_s, u"comment_id"_s, ids);
+        const QJsonArray found = co_await std::move(read);
+        if (alive.expired())
+            co_return {};
+        for (const QJsonValue& r : found)
+            input.reactions[r.toObject().value(u"comment_id"_s).toString()].append(r);
     }
     int skipped = 0;
     QList<Comment> tree = CommentTree::build(kept, input, &skipped);
     if (skipped > 0)
         qCDebug(lcCommentsApi) << skipped << u"comment rows skipped"_s;
     co_return tree;
+}
+
+QCoro::Task<QJsonArray> CommentsApi::readByIds(QString table, QString columns, QString column,
+                                               QStringList ids) {
+    std::weak_ptr<const bool> alive = m_alive;
+    QJsonArray out;
+    const QList<QStringList> batches = commentsIdChunks(ids);
+    for (const QStringList& batch : batches) {
+        const supabase::PostgrestFilterBuilder request =
+            m_client.from(table).select(columns).in(column, commentsJsonIds(batch));
+        const auto response = co_await request.execute();
+        if (alive.expired())
+            co_return {};
+        for (const QJsonValue& row : response.data.toArray())
+            out.append(row);
+    }
+    co_return out;
 }
 
 void CommentsApi::ensureProfileCachedOnce(const QString& userId) {
@@ -808,11 +813,14 @@ QCoro::Task<QList<HiddenComment>> CommentsApi::getUserHiddenComments() {
 }
 
 QCoro::Task<QList<HiddenComment>> CommentsApi::hiddenCommentsByTables(QString me) {
+    std::weak_ptr<const bool> alive = m_alive;
     const supabase::PostgrestFilterBuilder request32 = m_client.from(kHiddenTable)
                                                            .select(u"comment_id,hidden_at,reason"_s)
                                                            .eq(u"user_id"_s, me)
                                                            .order(u"hidden_at"_s, kNewestFirst);
     const QJsonArray hidden = (co_await request32.execute()).data.toArray();
+    if (alive.expired())
+        co_return {};
     QStringList ids;
     for (const QJsonValue& h : hidden) {
         const QString id = h.toObject().value(u"comment_id"_s).toString();
@@ -820,16 +828,13 @@ QCoro::Task<QList<HiddenComment>> CommentsApi::hiddenCommentsByTables(QString me
             ids.append(id);
     }
     QHash<QString, QJsonObject> comments;
-    const QList<QStringList> idChunks3 = commentsIdChunks(ids);
-    for (const QStringList& chunk : idChunks3) {
-        const supabase::PostgrestFilterBuilder request33 =
-            m_client.from(kCommentsTable)
-                .select(u"id,content,created_at,user_id,post_id"_s)
-                .in(u"id"_s, commentsJsonIds(chunk));
-        const QJsonArray rows = (co_await request33.execute()).data.toArray();
-        for (const QJsonValue& r : rows)
-            comments.insert(r.toObject().value(u"id"_s).toString(), r.toObject());
-    }
+    auto readComments =
+        readByIds(kCommentsTable, u"id,content,created_at,user_id,post_id"_s, u"id"_s, ids);
+    const QJsonArray commentRows = co_await std::move(readComments);
+    if (alive.expired())
+        co_return {};
+    for (const QJsonValue& r : commentRows)
+        comments.insert(r.toObject().value(u"id"_s).toString(), r.toObject());
     QStringList authors;
     for (const QJsonObject& c : std::as_const(comments)) {
         const QString a = c.value(u"user_id"_s).toString();
@@ -837,15 +842,10 @@ QCoro::Task<QList<HiddenComment>> CommentsApi::hiddenCommentsByTables(QString me
             authors.append(a);
     }
     QHash<QString, QJsonObject> profiles;
-    const QList<QStringList> idChunks4 = commentsIdChunks(authors);
-    for (const QStringList& chunk : idChunks4) {
-        const supabase::PostgrestFilterBuilder request34 = m_client.from(kProfilesTable)
-                                                               .select(u"id,name,avatar_url"_s)
-                                                               .in(u"id"_s, commentsJsonIds(chunk));
-        const QJsonArray rows = (co_await request34.execute()).data.toArray();
-        for (const QJsonValue& r : rows)
-            profiles.insert(r.toObject().value(u"id"_s).toString(), r.toObject());
-    }
+    auto readProfiles = readByIds(kProfilesTable, u"id,name,avatar_url"_s, u"id"_s, authors);
+    const QJsonArray profileRows = co_await std::move(readProfiles);
+    for (const QJsonValue& r : profileRows)
+        profiles.insert(r.toObject().value(u"id"_s).toString(), r.toObject());
     QList<HiddenComment> out;
     for (const QJsonValue& h : hidden) {
         const QJsonObject row = h.toObject();

@@ -6,6 +6,7 @@
 #include "app/comments/hidden_comment.h"
 
 #include <QCoroTask>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -129,6 +130,10 @@ private:
     QCoro::Task<> runCreateFollowUps(QString me, QString postId, QString commentId, QString content,
                                      std::optional<QString> parentId);
     QCoro::Task<> notifyForComment(QString me, QString postId, std::optional<QString> parentId);
+    // The rows of `table` whose `column` is one of `ids`, read in short batches (a long list
+    // of ids in one address is refused by servers and proxies). Throws when a batch fails.
+    QCoro::Task<QJsonArray> readByIds(QString table, QString columns, QString column,
+                                      QStringList ids);
     QCoro::Task<> incrementPostCommentsCount(QString postId);
     QCoro::Task<QList<HiddenComment>> hiddenCommentsByTables(QString me);
     void ensureProfileCachedOnce(const QString& userId);

@@ -41,6 +41,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QPlainTextDocumentLayout>
 #include <QRadioButton>
 #include <QStackedLayout>
 #include <QTextDocument>
@@ -279,10 +280,17 @@ QWidget* CommentsSheet::buildComposer() {
     connect(image, &QToolButton::clicked, this,
             [this] { spawn(_pickMedia(false), QStringLiteral("comment image")); });
     m_text = new QTextDocument(this);
+    m_text->setDocumentLayout(new QPlainTextDocumentLayout(m_text));
     m_field = new SimpleMentionTextField(m_text, QStringLiteral("اكتب تعليقاً..."), 1, {},
                                          MentionSearchApi::searchOf(m_client), box);
     m_field->setObjectName(QStringLiteral("commentField"));
     m_field->setFrameShape(QFrame::NoFrame);
+    // The box around it is the frame: the application's padded, bordered text style would
+    // leave one line no room inside the field's one-line height.
+    m_field->setStyleSheet(
+        QStringLiteral("QPlainTextEdit{border:none;padding:0 4px;background:transparent;}"));
+    m_field->setFixedHeight(m_field->fontMetrics().lineSpacing() +
+                            2 * int(m_text->documentMargin()) + 8);
     m_field->installEventFilter(this);
     auto* sticker = composerButton(QStringLiteral("emoji_emotions"), QStringLiteral("ملصقات"),
                                    QStringLiteral("addSticker"), box);

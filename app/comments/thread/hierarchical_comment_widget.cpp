@@ -21,6 +21,7 @@
 #include "platform/ui/theme_data.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -109,6 +110,83 @@ private:
     qreal m_backgroundDpr = 0;
     bool m_backgroundDark = false;
     QColor m_backgroundColor;
+};
+
+// The grey circle with a person glyph that stands in for a missing avatar; painted, since a
+// style sheet per row costs a style of its own in a scrolling list.
+class ThreadPersonGlyph : public QWidget {
+public:
+    ThreadPersonGlyph(QPixmap glyph, QWidget* parent)
+        : QWidget(parent)
+        , m_glyph(std::move(glyph)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xE0, 0xE0, 0xE0));
+        p.drawEllipse(QRectF(rect()));
+        const QSizeF logical = m_glyph.deviceIndependentSize();
+        p.drawPixmap(QPointF((width() - logical.width()) / 2, (height() - logical.height()) / 2),
+                     m_glyph);
+    }
+
+private:
+    QPixmap m_glyph;
+};
+
+// The chip that opens and closes the replies: a rounded band with an icon and its label, drawn
+// by hand for the same reason.
+class ThreadRepliesChip : public QToolButton {
+public:
+    explicit ThreadRepliesChip(QWidget* parent)
+        : QToolButton(parent) {
+        QFont f = font();
+        f.setPixelSize(12);
+        f.setWeight(QFont::DemiBold);
+        setFont(f);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setColours(const QColor& background, const QColor& border, const QColor& ink) {
+        m_background = background;
+        m_border = border;
+        m_ink = ink;
+        update();
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics fm(font());
+        return QSize(kPad + kIcon + kGap + fm.horizontalAdvance(text()) + kPad,
+                     qMax(kIcon, fm.height()) + 12);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(m_border, 1));
+        p.setBrush(m_background);
+        const QRectF band = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const qreal radius = qMin<qreal>(16, band.height() / 2);
+        p.drawRoundedRect(band, radius, radius);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const int iconX = rtl ? width() - kPad - kIcon : kPad;
+        icon().paint(&p, QRect(iconX, (height() - kIcon) / 2, kIcon, kIcon));
+        const int textWidth = width() - 2 * kPad - kIcon - kGap;
+        const QRect textBox(rtl ? kPad : kPad + kIcon + kGap, 0, textWidth, height());
+        p.setPen(m_ink);
+        p.drawText(textBox,
+                   Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                   text());
+    }
+
+private:
+    static constexpr int kPad = 12;
+    static constexpr int kIcon = 16;
+    static constexpr int kGap = 4;
+    QColor m_background;
+    QColor m_border;
+    QColor m_ink;
 };
 
 QLabel* threadGlyph(const QString& name, const QColor& color, int size, qreal dpr) {
@@ -201,11 +279,9 @@ QWidget* HierarchicalCommentWidget::_buildCard() {
     auto* avatarBox = new QVBoxLayout(avatarTap);
     avatarBox->setContentsMargins(0, 0, 0, 0);
     if (m_resolvedAvatar.isEmpty()) {
-        auto* person = new QLabel(avatarTap);
+        auto* person = new ThreadPersonGlyph(
+            Icons::pixmap(u"person"_s, kThreadGrey, reply ? 16 : 20, dpr), avatarTap);
         person->setObjectName(u"commentPersonGlyph"_s);
-        person->setAlignment(Qt::AlignCenter);
-        person->setPixmap(Icons::pixmap(u"person"_s, kThreadGrey, reply ? 16 : 20, dpr));
-        person->setStyleSheet(u"background:#E0E0E0;border-radius:%1px;"_s.arg(radius));
         avatarBox->addWidget(person);
     } else {
         auto* image = new NetworkImage(QUrl(m_resolvedAvatar), avatarTap);
@@ -440,7 +516,7 @@ void HierarchicalCommentWidget::_buildRepliesSection() {
         auto* chipRow = new QHBoxLayout;
         chipRow->setContentsMargins(0, 8, 0, 4);
         chipRow->addSpacing(46);
-        m_toggle = new QToolButton(m_repliesSection);
+        m_toggle = new ThreadRepliesChip(m_repliesSection);
         m_toggle->setObjectName(u"commentRepliesToggle"_s);
         m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         connect(m_toggle, &QToolButton::clicked, this, &HierarchicalCommentWidget::toggleReplies);
@@ -469,13 +545,9 @@ void HierarchicalCommentWidget::rebuildReplies() {
     if (m_toggle) {
         const QColor ink = m_expanded ? QColor(0x19, 0x76, 0xD2) : kThreadBlue;
         m_toggle->setIcon(Icons::icon(m_expanded ? u"expand_less"_s : u"expand_more"_s, ink, 16));
-        m_toggle->setStyleSheet(
-            u"QToolButton{background:%1;border:1px solid %2;border-radius:16px;padding:6px 12px;"
-            u"color:%3;font-size:12px;font-weight:600;}"_s.arg(
-                m_expanded ? u"#E3F2FD"_s : u"#F5F5F5"_s, m_expanded ? u"#64B5F6"_s : u"#E0E0E0"_s,
-                ink.name()));
-        // Text after the style: the chip's size follows the label instead of eliding it.
-        m_toggle->ensurePolished();
+        static_cast<ThreadRepliesChip*>(m_toggle)->setColours(
+            m_expanded ? QColor(0xE3, 0xF2, 0xFD) : QColor(0xF5, 0xF5, 0xF5),
+            m_expanded ? QColor(0x64, 0xB5, 0xF6) : QColor(0xE0, 0xE0, 0xE0), ink);
         m_toggle->setText(
             CommentThreadRules::toggleLabel(int(m_comment.replies.size()), m_expanded));
         m_toggle->setFixedSize(m_toggle->sizeHint());

@@ -227,15 +227,16 @@ void CommentControlsTest::buttonShowsTheComment() {
     QCOMPARE(countLabel->isVisible(), !count.isEmpty());
     if (!count.isEmpty()) {
         QCOMPARE(countLabel->text(), count);
-        QVERIFY(countLabel->styleSheet().contains(color.name()));
-        QVERIFY(countLabel->styleSheet().contains(u"font-weight: %1"_s.arg(weight)));
+        QCOMPARE(countLabel->palette().color(QPalette::WindowText).name(), color.name());
+        QCOMPARE(int(countLabel->font().weight()), weight);
+        QCOMPARE(countLabel->font().pixelSize(), 12);
     }
     auto* labelLabel = button->findChild<QLabel*>(u"commentReactionLabel"_s);
     QCOMPARE(labelLabel->isVisible(), !label.isEmpty());
     if (!label.isEmpty()) {
         QCOMPARE(labelLabel->text(), label);
         const QColor labelColor = mine == ReactionType::None ? QColor(0xFF616161) : color;
-        QVERIFY(labelLabel->styleSheet().contains(labelColor.name()));
+        QCOMPARE(labelLabel->palette().color(QPalette::WindowText).name(), labelColor.name());
     }
     // The tint behind a reaction is the button's colour at 10 %.
     const QImage picture = button->grab().toImage();

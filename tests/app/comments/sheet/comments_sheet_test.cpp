@@ -8,6 +8,7 @@
 #include "app/comments/sheet/comments_sheet_rules.h"
 #include "app/comments/sheet/voice_recording_dialog.h"
 #include "app/comments/thread/hierarchical_comment_widget.h"
+#include "app/composer/mention/simple_mention_text_field.h"
 #include "app/core/app_theme.h"
 #include "platform/media/audio_recorder.h"
 #include "platform/media/media_picker.h"
@@ -161,6 +162,7 @@ private Q_SLOTS:
     void liveChangeKeepsRowsScrollAndOpenThreads();
     void ordersOfTheSheet();
     void pendingCommentIsReplacedByTheStoredOne();
+    void mentionIsPickedInTheFieldAndStored();
     void emptySendIsRefused();
     void failedSendKeepsTextAndAttachment();
     void oversizeAndExecutableFiles();
@@ -566,6 +568,52 @@ void CommentsSheetTest::pendingCommentIsReplacedByTheStoredOne() {
     QVERIFY(!sheet->replyingTo());
     QTRY_VERIFY_WITH_TIMEOUT(
         sheet->shownComments().size() == 1 && sheet->shownComments()[0].replies.size() == 1, 15000);
+}
+
+// "@" and part of a name in the comment field offer the person; the chosen handle goes out
+// with the comment and the person named gets the mention.
+void CommentsSheetTest::mentionIsPickedInTheFieldAndStored() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    Writer w = makeWriter(u"mentioner"_s), named = makeWriter(u"named"_s);
+    QVERIFY(w.ok() && named.ok());
+    const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+    const QString handle = u"nour"_s + stamp;
+    const QString name = u"Nour"_s + stamp;
+    harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + named.client->userId(),
+                      QJsonObject{{u"username"_s, handle}, {u"name"_s, name}});
+    const QString postId = adminPost(w.client->userId());
+    auto sheet = openSheet(w, postId);
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QLabel*>(u"commentsMessage"_s)->isVisible(), 15000);
+
+    auto* field = sheet->findChild<halvio::SimpleMentionTextField*>(u"commentField"_s);
+    QVERIFY(field);
+    field->setFocus();
+    field->insertPlainText(u"مرحبا "_s);
+    QTest::keyClicks(field, u"@"_s + name); // typed, so the field follows the cursor
+    QTRY_VERIFY_WITH_TIMEOUT(!field->_suggestions().isEmpty(), 15000);
+    const auto suggestions = field->_suggestions();
+    const auto found = std::find_if(suggestions.begin(), suggestions.end(),
+                                    [&](const auto& u) { return u.username == handle; });
+    QVERIFY(found != suggestions.end());
+    field->_selectUser(*found);
+    QCOMPARE(field->toPlainText(), QString(u"مرحبا @"_s + handle + u' '));
+
+    HALVIO_AWAIT_OK(sent, sheet->_addComment());
+    QCOMPARE(field->toPlainText(), QString());
+    const QJsonArray rows =
+        harness.adminRest("GET", u"/rest/v1/comments?select=id,content&post_id=eq."_s + postId)
+            .toArray();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].toObject().value(u"content"_s).toString(), QString(u"مرحبا @"_s + handle));
+    const QString commentId = rows[0].toObject().value(u"id"_s).toString();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        harness
+            .adminRest("GET", u"/rest/v1/mentions?select=id&comment_id=eq."_s + commentId +
+                                  u"&mentioned_user_id=eq."_s + named.client->userId())
+            .toArray()
+            .size(),
+        1, 15000);
 }
 
 void CommentsSheetTest::emptySendIsRefused() {
