@@ -769,10 +769,12 @@ void CommentControlsTest::feelingPickerHandsOverEveryTap() {
         15000));
     const auto sheetTiles = inSheet->findChildren<QWidget*>(u"feelingTile"_s);
     QVERIFY(sheetTiles.size() > 1);
+    // Read before the tap: the sheet and its picker go away with the answer.
+    const QString expected = inSheet->groups().first().second.at(1).title;
     QTest::mouseClick(sheetTiles.at(1), Qt::LeftButton);
     QVERIFY(chosen->wait(5000));
     QVERIFY(chosen->ok() && chosen->value->has_value());
-    QCOMPARE((*chosen->value)->title, inSheet->groups().first().second.at(1).title);
+    QCOMPARE((*chosen->value)->title, expected);
     QVERIFY(halvio::test::waitFor(
         [&] { return halvio::ModalRoute::topmost(window.get()) == nullptr; }));
 }
