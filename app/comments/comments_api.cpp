@@ -5,6 +5,7 @@
 #include "app/core/error_utils.h"
 #include "app/core/user_facing_error.h"
 #include "app/notifications/notifications_api.h"
+#include "app/posts/posts_api.h"
 #include "platform/supabase/auth_client.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_filter_builder.h"
@@ -52,6 +53,17 @@ QJsonArray commentsJsonIds(const QStringList& ids) {
     return out;
 }
 
+// Ids per "in" filter: a hundred ids keep a request line near 4 kB, far below what servers
+// and proxies take.
+constexpr qsizetype kIdsPerRead = 100;
+
+QList<QStringList> commentsIdChunks(const QStringList& ids) {
+    QList<QStringList> out;
+    for (qsizetype i = 0; i < ids.size(); i += kIdsPerRead)
+        out.append(ids.mid(i, kIdsPerRead));
+    return out;
+}
+
 bool commentsHasText(const std::optional<QString>& v) {
     return v && !v->isEmpty();
 }
@@ -94,6 +106,20 @@ CommentsApi::CommentsApi(supabase::SupabaseClient& client, FollowUps followUps)
         m_followUps.notifyCommentReply = [n](QString receiver, QString post, QString sender) {
             return n->notifyCommentReply(receiver, post, sender);
         };
+    if (!m_followUps.saveMentions) {
+        m_mentions = std::make_unique<PostsApi>(client);
+        m_mentions->followUps.sendMentionNotification = [this, n](QString user, QString post,
+                                                                  QString comment) {
+            const std::optional<QString> commentId =
+                comment.isEmpty() ? std::nullopt : std::optional<QString>(comment);
+            const QString sender = currentUserId().value_or(QString());
+            return n->_sendMentionNotification(commentId, sender, user, post);
+        };
+        PostsApi* mentions = m_mentions.get();
+        m_followUps.saveMentions = [mentions](QString content, QString post, QString comment) {
+            return mentions->saveMentionsFromText(content, post, comment);
+        };
+    }
     if (!m_followUps.notifyCommentReaction)
         m_followUps.notifyCommentReaction = [n](QString comment, QString receiver, QString post,
                                                 QString sender) {
@@ -213,15 +239,14 @@ QCoro::Task<QList<Comment>> CommentsApi::buildTree(QString postId, std::optional
     const QStringList authors = CommentTree::authorIds(kept);
     const QStringList ids = CommentTree::commentIds(kept);
 
-    // One read of the authors and one of the reactions for the whole set.
+    // The authors and the reactions of the whole set, read in short batches.
     if (!authors.isEmpty()) {
         try {
-            const supabase::PostgrestFilterBuilder request3 =
-                m_client.from(kProfilesTable)
-                    .select(kProfileColumns)
-                    .in(u"id"_s, commentsJsonIds(authors));
-            const auto response = co_await request3.execute();
-            for (const QJsonValue& p : response.data.toArray())
+            auto read = readByIds(kProfilesTable, kProfileColumns, u"id"_s, authors);
+            const QJsonArray found = co_await std::move(read);
+            if (alive.expired())
+                co_return {};
+            for (const QJsonValue& p : found)
                 input.profiles.insert(p.toObject().value(u"id"_s).toString(), p.toObject());
         } catch (const std::exception& e) {
             qCDebug(lcCommentsApi) << u"comment authors unreadable:"_s << ErrorUtils::errorText(e);
@@ -249,14 +274,11 @@ QCoro::Task<QList<Comment>> CommentsApi::buildTree(QString postId, std::optional
     }
     if (!ids.isEmpty()) {
         // A failure here fails the set: counts shown as zero would be wrong, not missing.
-        const supabase::PostgrestFilterBuilder request4 =
-            m_client.from(kReactionsTable)
-                .select(u"comment_id,type,user_id"_s)
-                .in(u"comment_id"_s, commentsJsonIds(ids));
-        const auto response = co_await request4.execute();
+        auto read = readByIds(kReactionsTable, u"comment_id,type,user_id"_s, u"comment_id"_s, ids);
+        const QJsonArray found = co_await std::move(read);
         if (alive.expired())
             co_return {};
-        for (const QJsonValue& r : response.data.toArray())
+        for (const QJsonValue& r : found)
             input.reactions[r.toObject().value(u"comment_id"_s).toString()].append(r);
     }
     int skipped = 0;
@@ -264,6 +286,23 @@ QCoro::Task<QList<Comment>> CommentsApi::buildTree(QString postId, std::optional
     if (skipped > 0)
         qCDebug(lcCommentsApi) << skipped << u"comment rows skipped"_s;
     co_return tree;
+}
+
+QCoro::Task<QJsonArray> CommentsApi::readByIds(QString table, QString columns, QString column,
+                                               QStringList ids) {
+    std::weak_ptr<const bool> alive = m_alive;
+    QJsonArray out;
+    const QList<QStringList> batches = commentsIdChunks(ids);
+    for (const QStringList& batch : batches) {
+        const supabase::PostgrestFilterBuilder request =
+            m_client.from(table).select(columns).in(column, commentsJsonIds(batch));
+        const auto response = co_await request.execute();
+        if (alive.expired())
+            co_return {};
+        for (const QJsonValue& row : response.data.toArray())
+            out.append(row);
+    }
+    co_return out;
 }
 
 void CommentsApi::ensureProfileCachedOnce(const QString& userId) {
@@ -774,11 +813,14 @@ QCoro::Task<QList<HiddenComment>> CommentsApi::getUserHiddenComments() {
 }
 
 QCoro::Task<QList<HiddenComment>> CommentsApi::hiddenCommentsByTables(QString me) {
+    std::weak_ptr<const bool> alive = m_alive;
     const supabase::PostgrestFilterBuilder request32 = m_client.from(kHiddenTable)
                                                            .select(u"comment_id,hidden_at,reason"_s)
                                                            .eq(u"user_id"_s, me)
                                                            .order(u"hidden_at"_s, kNewestFirst);
     const QJsonArray hidden = (co_await request32.execute()).data.toArray();
+    if (alive.expired())
+        co_return {};
     QStringList ids;
     for (const QJsonValue& h : hidden) {
         const QString id = h.toObject().value(u"comment_id"_s).toString();
@@ -786,15 +828,13 @@ QCoro::Task<QList<HiddenComment>> CommentsApi::hiddenCommentsByTables(QString me
             ids.append(id);
     }
     QHash<QString, QJsonObject> comments;
-    if (!ids.isEmpty()) {
-        const supabase::PostgrestFilterBuilder request33 =
-            m_client.from(kCommentsTable)
-                .select(u"id,content,created_at,user_id,post_id"_s)
-                .in(u"id"_s, commentsJsonIds(ids));
-        const QJsonArray rows = (co_await request33.execute()).data.toArray();
-        for (const QJsonValue& r : rows)
-            comments.insert(r.toObject().value(u"id"_s).toString(), r.toObject());
-    }
+    auto readComments =
+        readByIds(kCommentsTable, u"id,content,created_at,user_id,post_id"_s, u"id"_s, ids);
+    const QJsonArray commentRows = co_await std::move(readComments);
+    if (alive.expired())
+        co_return {};
+    for (const QJsonValue& r : commentRows)
+        comments.insert(r.toObject().value(u"id"_s).toString(), r.toObject());
     QStringList authors;
     for (const QJsonObject& c : std::as_const(comments)) {
         const QString a = c.value(u"user_id"_s).toString();
@@ -802,15 +842,10 @@ QCoro::Task<QList<HiddenComment>> CommentsApi::hiddenCommentsByTables(QString me
             authors.append(a);
     }
     QHash<QString, QJsonObject> profiles;
-    if (!authors.isEmpty()) {
-        const supabase::PostgrestFilterBuilder request34 =
-            m_client.from(kProfilesTable)
-                .select(u"id,name,avatar_url"_s)
-                .in(u"id"_s, commentsJsonIds(authors));
-        const QJsonArray rows = (co_await request34.execute()).data.toArray();
-        for (const QJsonValue& r : rows)
-            profiles.insert(r.toObject().value(u"id"_s).toString(), r.toObject());
-    }
+    auto readProfiles = readByIds(kProfilesTable, u"id,name,avatar_url"_s, u"id"_s, authors);
+    const QJsonArray profileRows = co_await std::move(readProfiles);
+    for (const QJsonValue& r : profileRows)
+        profiles.insert(r.toObject().value(u"id"_s).toString(), r.toObject());
     QList<HiddenComment> out;
     for (const QJsonValue& h : hidden) {
         const QJsonObject row = h.toObject();

@@ -6,6 +6,7 @@
 #include "app/comments/hidden_comment.h"
 
 #include <QCoroTask>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -21,6 +22,7 @@ namespace halvio {
 
 class CommentStream;
 class NotificationsApi;
+class PostsApi;
 namespace supabase {
 class SupabaseClient;
 }
@@ -128,12 +130,19 @@ private:
     QCoro::Task<> runCreateFollowUps(QString me, QString postId, QString commentId, QString content,
                                      std::optional<QString> parentId);
     QCoro::Task<> notifyForComment(QString me, QString postId, std::optional<QString> parentId);
+    // The rows of `table` whose `column` is one of `ids`, read in short batches (a long list
+    // of ids in one address is refused by servers and proxies). Throws when a batch fails.
+    QCoro::Task<QJsonArray> readByIds(QString table, QString columns, QString column,
+                                      QStringList ids);
     QCoro::Task<> incrementPostCommentsCount(QString postId);
     QCoro::Task<QList<HiddenComment>> hiddenCommentsByTables(QString me);
     void ensureProfileCachedOnce(const QString& userId);
 
     supabase::SupabaseClient& m_client;
     std::unique_ptr<NotificationsApi> m_notifications;
+    // Stores the mentions of a comment's text and tells the people named, when the caller
+    // brings no saveMentions of its own.
+    std::unique_ptr<PostsApi> m_mentions;
     FollowUps m_followUps;
     // Profile fetches under way, so one author is fetched once at a time.
     std::shared_ptr<QSet<QString>> m_profileFetches = std::make_shared<QSet<QString>>();

@@ -1,11 +1,15 @@
 #include "app/home/cross_area_hooks.h"
 
 #include "app/comments/controls/comment_permission_sheet.h"
+#include "app/comments/thread/comment_thread_links.h"
 #include "app/composer/composer_services.h"
+#include "app/core/navigation.h"
 #include "app/core/supabase_service.h"
 #include "app/media/backend_chat_directory.h"
 #include "app/post_actions/post_action_menu.h"
 #include "app/post_views/article/article_post_page.h"
+#include "app/profiles/identity/identity_openers.h"
+#include "app/profiles/manage/profile_manage_screens.h"
 #include "platform/ui/spawn.h"
 
 #include <QPointer>
@@ -40,6 +44,19 @@ void installCrossAreaHooks() {
     // The full-screen pictures send into the reader's direct chats.
     static BackendChatDirectory chats(SupabaseService::instance().client());
     ChatDirectory::setCurrent(&chats);
+    // Comment taps: the author's profile and badges, and the person a mention names.
+    CommentThreadLinks& commentLinks = CommentThreadLinks::instance();
+    commentLinks.openProfile = [](QWidget* from, const QString& userId) {
+        if (const auto& open = ProfileManageScreens::instance().openProfile)
+            open(from, userId);
+    };
+    commentLinks.showBadges = [](QWidget* from, const QString& userId, const QString& name) {
+        if (const auto& open = IdentityOpeners::instance().showUserBadgesPopup)
+            open(from, userId, name);
+    };
+    commentLinks.openMention = [](QWidget* from, const QString& handle) {
+        pushRoute(from, Route::Username, {{u"username"_s, handle}});
+    };
 }
 
 } // namespace halvio

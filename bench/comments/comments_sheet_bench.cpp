@@ -226,16 +226,23 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitFor([&] { return sheet.shownComments().size() == kThreads; }, 30000))
         return 1;
     QTest::qWait(200);
-    QList<double> frames;
+    QList<double> frames, building, moving;
     int maxLive = 0;
     for (int offset = 0; offset < list->contentExtent(); offset += 40) {
+        const QList<int> before = list->builtRows();
         QElapsedTimer frame;
         frame.start();
         list->setScrollOffset(offset);
         QCoreApplication::processEvents();
         list->viewport()->repaint();
-        frames.append(double(frame.nsecsElapsed()) / 1e6);
-        maxLive = std::max(maxLive, int(list->builtRows().size()));
+        const double ms = double(frame.nsecsElapsed()) / 1e6;
+        frames.append(ms);
+        const QList<int> after = list->builtRows();
+        // A frame that built a row it did not have before, or one that only moved and painted.
+        const bool built =
+            std::any_of(after.begin(), after.end(), [&](int row) { return !before.contains(row); });
+        (built ? building : moving).append(ms);
+        maxLive = std::max(maxLive, int(after.size()));
     }
 
     const Figures fb = figuresOf(bare), ff = figuresOf(first), fr = figuresOf(rows),
@@ -249,5 +256,10 @@ int main(int argc, char** argv) {
     std::printf("longest UI stall while opening:  %7.2f / %7.2f\n", fs.median, fs.p95);
     std::printf("scrolling %lld frames, %d rows live at most: %7.2f / %7.2f, max %.2f\n",
                 static_cast<long long>(frames.size()), maxLive, fsc.median, fsc.p95, fsc.max);
+    const Figures fbu = figuresOf(building), fmo = figuresOf(moving);
+    std::printf("  %lld frames that built a thread:  %7.2f / %7.2f\n",
+                static_cast<long long>(building.size()), fbu.median, fbu.p95);
+    std::printf("  %lld frames that only moved:      %7.2f / %7.2f\n",
+                static_cast<long long>(moving.size()), fmo.median, fmo.p95);
     return 0;
 }

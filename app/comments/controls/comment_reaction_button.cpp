@@ -27,8 +27,16 @@ namespace {
 const QColor kButtonGrey(0xFF757575);
 const QColor kButtonLabelGrey(0xFF616161);
 
-QString reactionButtonLabelStyle(const QColor& color, int weight) {
-    return u"color: %1; font-size: 12px; font-weight: %2;"_s.arg(color.name()).arg(weight);
+// A palette and a font, not a style sheet: every row of a scrolling list builds two of these,
+// and a style sheet costs a style of its own per label.
+void styleReactionButtonLabel(QLabel* label, const QColor& color, int weight) {
+    QFont font = label->font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
 }
 
 // A 16-px glyph in grey: the neutral thumbs-up, or the placeholder of a missing still.
@@ -69,20 +77,22 @@ CommentReactionButton::CommentReactionButton(Comment comment, ReactionChanged on
     m_count->setObjectName(u"commentReactionCount"_s);
     m_label = new QLabel(m_content);
     m_label->setObjectName(u"commentReactionLabel"_s);
-    m_scale = new ScaleEffect(m_content);
-    m_content->setGraphicsEffect(m_scale);
 
     m_animation.setDuration(200);
     m_animation.setStartValue(1.0);
     m_animation.setEndValue(1.2);
     m_animation.setEasingCurve(ElasticEasing::outCurve());
-    connect(&m_animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { m_scale->setScale(v.toReal()); });
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        if (m_scale)
+            m_scale->setScale(v.toReal());
+    });
     connect(&m_animation, &QVariantAnimation::finished, this, [this] {
         // Forward to 1.2, then back to rest.
         if (m_animation.direction() == QAbstractAnimation::Forward) {
             m_animation.setDirection(QAbstractAnimation::Backward);
             m_animation.start();
+        } else {
+            m_content->setGraphicsEffect(nullptr); // deletes it
         }
     });
 
@@ -104,7 +114,7 @@ int CommentReactionButton::total() const {
 }
 
 qreal CommentReactionButton::pulseScale() const {
-    return m_scale->scale();
+    return m_scale ? m_scale->scale() : 1.0;
 }
 
 QColor CommentReactionButton::reactionColor(ReactionType kind) {
@@ -203,6 +213,10 @@ void CommentReactionButton::report(ReactionType kind) {
 
 void CommentReactionButton::pulse() {
     m_animation.stop();
+    if (!m_scale) {
+        m_scale = new ScaleEffect(m_content);
+        m_content->setGraphicsEffect(m_scale);
+    }
     m_animation.setDirection(QAbstractAnimation::Forward);
     m_animation.start();
 }
@@ -244,16 +258,14 @@ void CommentReactionButton::refresh() {
     const int sum = total();
     m_count->setVisible(sum > 0);
     m_count->setText(NumberFormatUtil::prettyCount(sum));
-    m_count->setStyleSheet(
-        reactionButtonLabelStyle(reacted ? color : kButtonGrey, reacted ? 600 : 400));
+    styleReactionButtonLabel(m_count, reacted ? color : kButtonGrey, reacted ? 600 : 400);
     m_count->setContentsMargins(isRightToLeft() ? 0 : 4, 0, isRightToLeft() ? 4 : 0, 0);
     m_row->removeWidget(m_count);
     m_row->insertWidget(1, m_count);
 
     m_label->setVisible(m_showLabel);
     m_label->setText(reacted ? ReactionVisuals::displayName(kind) : u"إعجاب"_s);
-    m_label->setStyleSheet(
-        reactionButtonLabelStyle(reacted ? color : kButtonLabelGrey, reacted ? 600 : 500));
+    styleReactionButtonLabel(m_label, reacted ? color : kButtonLabelGrey, reacted ? 600 : 500);
     m_label->setContentsMargins(isRightToLeft() ? 0 : 6, 0, isRightToLeft() ? 6 : 0, 0);
     m_row->removeWidget(m_label);
     m_row->insertWidget(2, m_label);

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -85,7 +86,8 @@ private:
     QWidget* m_icon = nullptr;
     QLabel* m_count;
     QLabel* m_label;
-    ScaleEffect* m_scale;
+    // Only while the pulse plays: an effect on every button of a list costs each frame.
+    QPointer<ScaleEffect> m_scale;
     QVariantAnimation m_animation;
 };
 

@@ -6,6 +6,8 @@
 #include "app/comments/sheet/comments_sheet_rules.h"
 #include "app/comments/sheet/voice_recording_dialog.h"
 #include "app/comments/thread/hierarchical_comment_widget.h"
+#include "app/composer/mention/mention_search_api.h"
+#include "app/composer/mention/simple_mention_text_field.h"
 #include "app/core/error_utils.h"
 #include "app/core/supabase_service.h"
 #include "app/feed/feed_state.h"
@@ -36,11 +38,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPlainTextDocumentLayout>
 #include <QRadioButton>
 #include <QStackedLayout>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -93,12 +97,27 @@ CommentsSheet::CommentsSheet(const Post& post, std::function<void()> onCommentAd
     m_threadContext.comments = m_api.get();
     m_threadContext.storageUrl = QUrl(m_client.storageUrl());
     m_threadContext.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    m_threadContext.expandedReplies = &m_expandedReplies;
     buildUi();
     _refreshCommentsStream();
     redraw();
 }
 
 CommentsSheet::~CommentsSheet() = default;
+
+bool CommentsSheet::eventFilter(QObject* watched, QEvent* event) {
+    // Enter sends, unless it is choosing a person from the mention list.
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        MentionSuggestionList* list = m_field->suggestionList();
+        if (enter && !(list && list->isVisible())) {
+            spawn(_addComment(), QStringLiteral("comment send"));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 // ---- Layout ----
 
@@ -260,11 +279,19 @@ QWidget* CommentsSheet::buildComposer() {
                                  QStringLiteral("addImage"), box);
     connect(image, &QToolButton::clicked, this,
             [this] { spawn(_pickMedia(false), QStringLiteral("comment image")); });
-    m_field = new QLineEdit(box);
+    m_text = new QTextDocument(this);
+    m_text->setDocumentLayout(new QPlainTextDocumentLayout(m_text));
+    m_field = new SimpleMentionTextField(m_text, QStringLiteral("اكتب تعليقاً..."), 1, {},
+                                         MentionSearchApi::searchOf(m_client), box);
     m_field->setObjectName(QStringLiteral("commentField"));
-    m_field->setFrame(false);
-    connect(m_field, &QLineEdit::returnPressed, this,
-            [this] { spawn(_addComment(), QStringLiteral("comment send")); });
+    m_field->setFrameShape(QFrame::NoFrame);
+    // The box around it is the frame: the application's padded, bordered text style would
+    // leave one line no room inside the field's one-line height.
+    m_field->setStyleSheet(
+        QStringLiteral("QPlainTextEdit{border:none;padding:0 4px;background:transparent;}"));
+    m_field->setFixedHeight(m_field->fontMetrics().lineSpacing() +
+                            2 * int(m_text->documentMargin()) + 8);
+    m_field->installEventFilter(this);
     auto* sticker = composerButton(QStringLiteral("emoji_emotions"), QStringLiteral("ملصقات"),
                                    QStringLiteral("addSticker"), box);
     connect(sticker, &QToolButton::clicked, this,
@@ -319,12 +346,10 @@ void CommentsSheet::updateComposer() {
 
 void CommentsSheet::redraw() {
     QSet<QString> reconciled;
-    if (m_delivered) {
-        m_shown = shownList(_localComments, *m_delivered, _removedCommentIds, _localReactions,
-                            _filter, &reconciled);
-    } else {
-        m_shown = _localComments;
-    }
+    const QList<Comment> next = m_delivered
+                                    ? shownList(_localComments, *m_delivered, _removedCommentIds,
+                                                _localReactions, _filter, &reconciled)
+                                    : _localComments;
     const bool waiting = !m_delivered && _localComments.isEmpty() && m_streamError.isEmpty();
     const bool failed = !m_delivered && _localComments.isEmpty() && !m_streamError.isEmpty();
     m_skeleton->setVisible(waiting);
@@ -333,12 +358,12 @@ void CommentsSheet::redraw() {
         message = ErrorUtils::isNetworkErrorText(m_streamError)
                       ? QStringLiteral("التطبيق غير متصل بالإنترنت. تحقق من اتصالك وحاول مرة أخرى.")
                       : QStringLiteral("خطأ: خطأ أثناء");
-    else if (!waiting && m_shown.isEmpty())
+    else if (!waiting && next.isEmpty())
         message = QStringLiteral("لا توجد تعليقات");
     m_listMessage->setText(message);
     m_listMessage->setVisible(!message.isEmpty());
     m_list->setVisible(!waiting && message.isEmpty());
-    m_list->reset();
+    syncList(next);
     if (!reconciled.isEmpty()) {
         QTimer::singleShot(0, this, [this, reconciled] {
             for (const auto& id : reconciled)
@@ -346,6 +371,49 @@ void CommentsSheet::redraw() {
         });
     }
     Q_EMIT listChanged();
+}
+
+// Brings the list from what it shows to `next` row by row: rows that did not change keep their
+// widgets (and so their open threads and playing voices), the row at the top of the viewport
+// stays where it is, and a pending entry gives way to its stored copy in one step. A new order
+// starts the list again from the top.
+void CommentsSheet::syncList(const QList<Comment>& next) {
+    QSet<QString> nextIds;
+    for (const Comment& c : next)
+        nextIds.insert(c.id);
+    QStringList kept;
+    for (const Comment& c : std::as_const(m_shown)) {
+        if (nextIds.contains(c.id))
+            kept.append(c.id);
+    }
+    QStringList keptInNext;
+    QSet<QString> shownIds(kept.begin(), kept.end());
+    for (const Comment& c : next) {
+        if (shownIds.contains(c.id))
+            keptInNext.append(c.id);
+    }
+    if (kept != keptInNext || nextIds.size() != next.size()) {
+        m_shown = next;
+        m_list->reset();
+        return;
+    }
+    for (qsizetype i = m_shown.size() - 1; i >= 0; --i) {
+        if (!nextIds.contains(m_shown[i].id)) {
+            m_shown.removeAt(i);
+            m_list->removeRows(int(i), 1);
+        }
+    }
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        if (i < m_shown.size() && m_shown[i].id == next[i].id) {
+            if (!sameEntry(m_shown[i], next[i])) {
+                m_shown[i] = next[i];
+                m_list->rowsChanged(int(i));
+            }
+            continue;
+        }
+        m_shown.insert(i, next[i]);
+        m_list->insertRows(int(i), 1);
+    }
 }
 
 void CommentsSheet::_refreshCommentsStream() {
@@ -586,7 +654,7 @@ QCoro::Task<> CommentsSheet::_addComment() {
     if (_isSending)
         co_return;
     QPointer self{this};
-    const QString text = m_field->text().trimmed();
+    const QString text = m_field->toPlainText().trimmed();
     if (text.isEmpty() && !_selectedFilePath && !_selectedStickerUrl) {
         snack(QStringLiteral("اكتب تعليقاً أو أرفق شيئاً قبل الإرسال"),
               ThemeData::of(this).colors.warning);

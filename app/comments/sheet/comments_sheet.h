@@ -21,7 +21,7 @@
 #include <optional>
 
 class QLabel;
-class QLineEdit;
+class QTextDocument;
 class QToolButton;
 
 namespace halvio {
@@ -32,6 +32,7 @@ class CommentsApi;
 class LazyList;
 class MediaApi;
 class PostsApi;
+class SimpleMentionTextField;
 namespace media {
 class AudioRecorder;
 class MediaPicker;
@@ -97,6 +98,9 @@ public:
     void setPendingSticker(const QString& url);
     void clearPending();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     // The list was drawn anew.
     void listChanged();
@@ -110,6 +114,7 @@ private:
     QCoro::Task<> refreshButton();
     QCoro::Task<> _showFilterPicker();
     void redraw();
+    void syncList(const QList<Comment>& next);
     void updateComposer();
     Comment buildPending(const QString& text, const std::optional<QString>& mediaUrl) const;
     CommentThreadCallbacks rowHandlers();
@@ -145,6 +150,7 @@ private:
     std::optional<QList<Comment>> m_delivered; // the stream's latest tree
     QString m_streamError;
     QList<Comment> m_shown;
+    QSet<QString> m_expandedReplies;
 
     QLabel* m_filterLabel = nullptr;
     LazyList* m_list = nullptr;
@@ -153,7 +159,9 @@ private:
     CommentAttachmentStrip* m_strip = nullptr;
     QWidget* m_replyBanner = nullptr;
     QLabel* m_replyLabel = nullptr;
-    QLineEdit* m_field = nullptr;
+    // The comment field's text, owned here; the mention field edits it.
+    QTextDocument* m_text = nullptr;
+    SimpleMentionTextField* m_field = nullptr;
     QToolButton* m_send = nullptr;
 };
 

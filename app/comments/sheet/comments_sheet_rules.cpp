@@ -232,4 +232,22 @@ QString fileRowName(const QString& value) {
     return value.mid(value.lastIndexOf(u'\\') + 1);
 }
 
+bool sameEntry(const Comment& a, const Comment& b) {
+    if (a.id != b.id || a.parentId != b.parentId || a.userId != b.userId ||
+        a.userName != b.userName || a.userAvatar != b.userAvatar || a.content != b.content ||
+        a.isVerified != b.isVerified || a.isGoldVerified != b.isGoldVerified ||
+        a.createdAt != b.createdAt || a.type != b.type || a.mediaUrl != b.mediaUrl ||
+        a.voiceUrl != b.voiceUrl || a.voiceDuration != b.voiceDuration || a.linkUrl != b.linkUrl ||
+        a.linkMeta != b.linkMeta || a.reactionCounts != b.reactionCounts ||
+        a.currentUserReaction != b.currentUserReaction || a.depth != b.depth ||
+        a.replyToUserName != b.replyToUserName || a.listenCount != b.listenCount ||
+        a.replies.size() != b.replies.size())
+        return false;
+    for (qsizetype i = 0; i < a.replies.size(); ++i) {
+        if (!sameEntry(a.replies[i], b.replies[i]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace halvio::comments_sheet

@@ -38,6 +38,9 @@ QList<Comment> shownList(const QList<Comment>& local, const QList<Comment>& deli
                          const QHash<QString, ReactionType>& localReactions, const QString& filter,
                          QSet<QString>* reconciled);
 
+// Whether two entries draw alike: every field a row shows, the replies below included.
+bool sameEntry(const Comment& a, const Comment& b);
+
 // Edits at any depth; each returns whether a comment with the id was found.
 bool addReply(QList<Comment>& list, const QString& parentId, const Comment& reply);
 bool removeReply(QList<Comment>& list, const QString& parentId, const QString& replyId);

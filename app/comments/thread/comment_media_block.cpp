@@ -9,6 +9,7 @@
 #include "platform/ui/network_image.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -110,8 +111,11 @@ CommentMediaBlock::CommentMediaBlock(Comment comment, CommentThreadContext& cont
 QWidget* CommentMediaBlock::_buildFileWidget() {
     auto* box = new QFrame(this);
     box->setObjectName(u"commentFileRow"_s);
+    // The dark theme draws the row's name light: the row darkens with it.
+    const bool dark = ThemeData::of(this).isDark();
     box->setStyleSheet(
-        u"#commentFileRow{background:#F5F5F5;border:1px solid #E0E0E0;border-radius:8px;}"_s);
+        u"#commentFileRow{background:%1;border:1px solid %2;border-radius:8px;}"_s.arg(
+            dark ? u"#2C2C2C"_s : u"#F5F5F5"_s, dark ? u"#424242"_s : u"#E0E0E0"_s));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
@@ -130,9 +134,8 @@ QWidget* CommentMediaBlock::_buildFileWidget() {
     QFont f = name->font();
     f.setPixelSize(14);
     name->setFont(f);
-    // The row keeps its light background in both themes, so its text stays dark.
     QPalette pal = name->palette();
-    pal.setColor(QPalette::WindowText, QColor(0x21, 0x21, 0x21));
+    pal.setColor(QPalette::WindowText, dark ? QColor(0xEE, 0xEE, 0xEE) : QColor(0x21, 0x21, 0x21));
     name->setPalette(pal);
     row->addWidget(name, 1);
     auto* open = new QToolButton(box);

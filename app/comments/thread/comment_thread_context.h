@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -34,6 +35,9 @@ struct CommentThreadContext {
     std::function<bool(const QUrl&)> openUrl;
     // Saves a file into the downloads folder without running it.
     std::function<void(const QUrl&, const QString& fileName)> downloadFile;
+    // Ids of the comments whose replies the reader opened; a view built again for one of them
+    // (after a live change) opens them again. Null: each view starts collapsed.
+    QSet<QString>* expandedReplies = nullptr;
 
     // The process's context: the comments API on the process's backend client, the social
     // graph's block, the profile cache of the facade and the project's storage address.

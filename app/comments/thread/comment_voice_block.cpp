@@ -9,6 +9,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -239,8 +240,10 @@ void CommentVoiceBlock::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.fillPath(path, QColor(0xE3, 0xF2, 0xFD));
-    p.setPen(QColor(0x90, 0xCA, 0xF9));
+    // The dark theme draws the block's labels light: a deep blue band keeps them readable.
+    const bool dark = ThemeData::of(this).isDark();
+    p.fillPath(path, dark ? QColor(0x0D, 0x2A, 0x45) : QColor(0xE3, 0xF2, 0xFD));
+    p.setPen(dark ? QColor(0x1E, 0x4D, 0x7A) : QColor(0x90, 0xCA, 0xF9));
     p.drawPath(path);
 }
 

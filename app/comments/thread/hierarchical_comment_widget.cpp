@@ -6,6 +6,7 @@
 #include "app/comments/controls/comment_reaction_saver.h"
 #include "app/comments/thread/comment_media_block.h"
 #include "app/comments/thread/comment_thread_context.h"
+#include "app/comments/thread/comment_thread_links.h"
 #include "app/comments/thread/comment_thread_rules.h"
 #include "app/comments/thread/comment_thread_text.h"
 #include "app/comments/thread/comment_voice_block.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/theme_data.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -110,6 +112,83 @@ private:
     QColor m_backgroundColor;
 };
 
+// The grey circle with a person glyph that stands in for a missing avatar; painted, since a
+// style sheet per row costs a style of its own in a scrolling list.
+class ThreadPersonGlyph : public QWidget {
+public:
+    ThreadPersonGlyph(QPixmap glyph, QWidget* parent)
+        : QWidget(parent)
+        , m_glyph(std::move(glyph)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xE0, 0xE0, 0xE0));
+        p.drawEllipse(QRectF(rect()));
+        const QSizeF logical = m_glyph.deviceIndependentSize();
+        p.drawPixmap(QPointF((width() - logical.width()) / 2, (height() - logical.height()) / 2),
+                     m_glyph);
+    }
+
+private:
+    QPixmap m_glyph;
+};
+
+// The chip that opens and closes the replies: a rounded band with an icon and its label, drawn
+// by hand for the same reason.
+class ThreadRepliesChip : public QToolButton {
+public:
+    explicit ThreadRepliesChip(QWidget* parent)
+        : QToolButton(parent) {
+        QFont f = font();
+        f.setPixelSize(12);
+        f.setWeight(QFont::DemiBold);
+        setFont(f);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setColours(const QColor& background, const QColor& border, const QColor& ink) {
+        m_background = background;
+        m_border = border;
+        m_ink = ink;
+        update();
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics fm(font());
+        return QSize(kPad + kIcon + kGap + fm.horizontalAdvance(text()) + kPad,
+                     qMax(kIcon, fm.height()) + 12);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(m_border, 1));
+        p.setBrush(m_background);
+        const QRectF band = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const qreal radius = qMin<qreal>(16, band.height() / 2);
+        p.drawRoundedRect(band, radius, radius);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const int iconX = rtl ? width() - kPad - kIcon : kPad;
+        icon().paint(&p, QRect(iconX, (height() - kIcon) / 2, kIcon, kIcon));
+        const int textWidth = width() - 2 * kPad - kIcon - kGap;
+        const QRect textBox(rtl ? kPad : kPad + kIcon + kGap, 0, textWidth, height());
+        p.setPen(m_ink);
+        p.drawText(textBox,
+                   Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                   text());
+    }
+
+private:
+    static constexpr int kPad = 12;
+    static constexpr int kIcon = 16;
+    static constexpr int kGap = 4;
+    QColor m_background;
+    QColor m_border;
+    QColor m_ink;
+};
+
 QLabel* threadGlyph(const QString& name, const QColor& color, int size, qreal dpr) {
     auto* glyph = new QLabel;
     glyph->setPixmap(Icons::pixmap(name, color, size, dpr));
@@ -141,6 +220,8 @@ HierarchicalCommentWidget::HierarchicalCommentWidget(Comment comment,
     m_root->setContentsMargins(0, 0, 0, 0);
     m_root->setSpacing(0);
     _buildCommentItem(m_root);
+    m_expanded = m_context->expandedReplies && m_comment.replies.size() >= 2 &&
+                 m_context->expandedReplies->contains(m_comment.id);
     if (!m_comment.replies.isEmpty())
         _buildRepliesSection();
 }
@@ -198,11 +279,9 @@ QWidget* HierarchicalCommentWidget::_buildCard() {
     auto* avatarBox = new QVBoxLayout(avatarTap);
     avatarBox->setContentsMargins(0, 0, 0, 0);
     if (m_resolvedAvatar.isEmpty()) {
-        auto* person = new QLabel(avatarTap);
+        auto* person = new ThreadPersonGlyph(
+            Icons::pixmap(u"person"_s, kThreadGrey, reply ? 16 : 20, dpr), avatarTap);
         person->setObjectName(u"commentPersonGlyph"_s);
-        person->setAlignment(Qt::AlignCenter);
-        person->setPixmap(Icons::pixmap(u"person"_s, kThreadGrey, reply ? 16 : 20, dpr));
-        person->setStyleSheet(u"background:#E0E0E0;border-radius:%1px;"_s.arg(radius));
         avatarBox->addWidget(person);
     } else {
         auto* image = new NetworkImage(QUrl(m_resolvedAvatar), avatarTap);
@@ -248,6 +327,8 @@ QWidget* HierarchicalCommentWidget::_buildCard() {
     connect(badges, &QToolButton::clicked, this, [this] {
         if (m_context->showBadges)
             m_context->showBadges(m_comment.userId, m_resolvedName);
+        else if (const auto& open = CommentThreadLinks::instance().showBadges)
+            open(this, m_comment.userId, m_resolvedName);
     });
     header->addWidget(badges, 0, Qt::AlignTop);
     col->addLayout(header);
@@ -357,6 +438,17 @@ void HierarchicalCommentWidget::setShownText(const QString& text) {
                                                         : theme.colors.textPrimary;
     m_text = new RichTextWithHashtagsMentions(text, style, kThreadBlue, QColor(0x43, 0xA0, 0x47));
     m_text->setObjectName(u"commentText"_s);
+    connect(m_text, &RichTextWithHashtagsMentions::mentionTapped, this, [this](const QString& m) {
+        const QString handle = CommentThreadLinks::withoutMark(m, u'@');
+        if (const auto& open = CommentThreadLinks::instance().openMention;
+            open && !handle.isEmpty())
+            open(this, handle);
+    });
+    connect(m_text, &RichTextWithHashtagsMentions::hashtagTapped, this, [this](const QString& t) {
+        const QString tag = CommentThreadLinks::withoutMark(t, u'#');
+        if (const auto& open = CommentThreadLinks::instance().openHashtag; open && !tag.isEmpty())
+            open(this, tag);
+    });
     m_text->setProperty("commentText", text);
     m_text->setVisible(!text.isEmpty());
     m_textSlot->addWidget(m_text);
@@ -424,7 +516,7 @@ void HierarchicalCommentWidget::_buildRepliesSection() {
         auto* chipRow = new QHBoxLayout;
         chipRow->setContentsMargins(0, 8, 0, 4);
         chipRow->addSpacing(46);
-        m_toggle = new QToolButton(m_repliesSection);
+        m_toggle = new ThreadRepliesChip(m_repliesSection);
         m_toggle->setObjectName(u"commentRepliesToggle"_s);
         m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         connect(m_toggle, &QToolButton::clicked, this, &HierarchicalCommentWidget::toggleReplies);
@@ -440,6 +532,12 @@ void HierarchicalCommentWidget::toggleReplies() {
     if (m_comment.replies.size() < 2)
         return;
     m_expanded = !m_expanded;
+    if (m_context->expandedReplies) {
+        if (m_expanded)
+            m_context->expandedReplies->insert(m_comment.id);
+        else
+            m_context->expandedReplies->remove(m_comment.id);
+    }
     rebuildReplies();
 }
 
@@ -447,13 +545,9 @@ void HierarchicalCommentWidget::rebuildReplies() {
     if (m_toggle) {
         const QColor ink = m_expanded ? QColor(0x19, 0x76, 0xD2) : kThreadBlue;
         m_toggle->setIcon(Icons::icon(m_expanded ? u"expand_less"_s : u"expand_more"_s, ink, 16));
-        m_toggle->setStyleSheet(
-            u"QToolButton{background:%1;border:1px solid %2;border-radius:16px;padding:6px 12px;"
-            u"color:%3;font-size:12px;font-weight:600;}"_s.arg(
-                m_expanded ? u"#E3F2FD"_s : u"#F5F5F5"_s, m_expanded ? u"#64B5F6"_s : u"#E0E0E0"_s,
-                ink.name()));
-        // Text after the style: the chip's size follows the label instead of eliding it.
-        m_toggle->ensurePolished();
+        static_cast<ThreadRepliesChip*>(m_toggle)->setColours(
+            m_expanded ? QColor(0xE3, 0xF2, 0xFD) : QColor(0xF5, 0xF5, 0xF5),
+            m_expanded ? QColor(0x64, 0xB5, 0xF6) : QColor(0xE0, 0xE0, 0xE0), ink);
         m_toggle->setText(
             CommentThreadRules::toggleLabel(int(m_comment.replies.size()), m_expanded));
         m_toggle->setFixedSize(m_toggle->sizeHint());

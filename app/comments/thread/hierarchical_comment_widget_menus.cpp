@@ -4,6 +4,7 @@
 #include "app/comments/comments_api.h"
 #include "app/comments/thread/comment_reactions_sheet.h"
 #include "app/comments/thread/comment_thread_context.h"
+#include "app/comments/thread/comment_thread_links.h"
 #include "app/comments/thread/comment_thread_rules.h"
 #include "app/comments/thread/comment_thread_text.h"
 #include "app/core/time_utils.h"
@@ -421,8 +422,12 @@ QCoro::Task<> HierarchicalCommentWidget::_blockUser() {
 }
 
 void HierarchicalCommentWidget::_viewUserProfile(const QString& userId) {
-    if (m_context->openProfile && !userId.isEmpty())
+    if (userId.isEmpty())
+        return;
+    if (m_context->openProfile)
         m_context->openProfile(userId);
+    else if (const auto& open = CommentThreadLinks::instance().openProfile)
+        open(this, userId);
 }
 
 void HierarchicalCommentWidget::_showCommentReactionsSheet(const QString& commentId) {

@@ -227,15 +227,16 @@ void CommentControlsTest::buttonShowsTheComment() {
     QCOMPARE(countLabel->isVisible(), !count.isEmpty());
     if (!count.isEmpty()) {
         QCOMPARE(countLabel->text(), count);
-        QVERIFY(countLabel->styleSheet().contains(color.name()));
-        QVERIFY(countLabel->styleSheet().contains(u"font-weight: %1"_s.arg(weight)));
+        QCOMPARE(countLabel->palette().color(QPalette::WindowText).name(), color.name());
+        QCOMPARE(int(countLabel->font().weight()), weight);
+        QCOMPARE(countLabel->font().pixelSize(), 12);
     }
     auto* labelLabel = button->findChild<QLabel*>(u"commentReactionLabel"_s);
     QCOMPARE(labelLabel->isVisible(), !label.isEmpty());
     if (!label.isEmpty()) {
         QCOMPARE(labelLabel->text(), label);
         const QColor labelColor = mine == ReactionType::None ? QColor(0xFF616161) : color;
-        QVERIFY(labelLabel->styleSheet().contains(labelColor.name()));
+        QCOMPARE(labelLabel->palette().color(QPalette::WindowText).name(), labelColor.name());
     }
     // The tint behind a reaction is the button's colour at 10 %.
     const QImage picture = button->grab().toImage();
@@ -768,10 +769,12 @@ void CommentControlsTest::feelingPickerHandsOverEveryTap() {
         15000));
     const auto sheetTiles = inSheet->findChildren<QWidget*>(u"feelingTile"_s);
     QVERIFY(sheetTiles.size() > 1);
+    // Read before the tap: the sheet and its picker go away with the answer.
+    const QString expected = inSheet->groups().first().second.at(1).title;
     QTest::mouseClick(sheetTiles.at(1), Qt::LeftButton);
     QVERIFY(chosen->wait(5000));
     QVERIFY(chosen->ok() && chosen->value->has_value());
-    QCOMPARE((*chosen->value)->title, inSheet->groups().first().second.at(1).title);
+    QCOMPARE((*chosen->value)->title, expected);
     QVERIFY(halvio::test::waitFor(
         [&] { return halvio::ModalRoute::topmost(window.get()) == nullptr; }));
 }

@@ -8,10 +8,12 @@
 #include "app/comments/thread/comment_media_block.h"
 #include "app/comments/thread/comment_reactions_sheet.h"
 #include "app/comments/thread/comment_thread_context.h"
+#include "app/comments/thread/comment_thread_links.h"
 #include "app/comments/thread/comment_thread_rules.h"
 #include "app/comments/thread/comment_voice_block.h"
 #include "app/comments/thread/hierarchical_comment_widget.h"
 #include "app/core/app_theme.h"
+#include "app/post_card/body/rich_text_with_hashtags_mentions.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/postgrest_filter_builder.h"
 #include "platform/supabase/postgrest_query_builder.h"
@@ -23,6 +25,7 @@
 #include "tests/support/signed_in_client.h"
 #include "tests/support/test_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
@@ -240,6 +243,82 @@ private Q_SLOTS:
         QTEST(findByName<QLabel>(view, u"commentAuthorName"_s)->text(), "shown");
         // No avatar anywhere: the person glyph.
         QVERIFY(findByName(view, u"commentPersonGlyph"_s));
+    }
+
+    // Every tap that leads out of a comment, on the comment and on a reply under it.
+    void tapsLeadOut_data() {
+        QTest::addColumn<bool>("onReply");
+        QTest::addColumn<QString>("target"); // an object name, or "@"/"#" for a text span
+        QTest::addColumn<QString>("expected");
+        for (const bool reply : {false, true}) {
+            const QString who = reply ? u"replier"_s : u"author"_s;
+            const char* tag = reply ? "reply: " : "comment: ";
+            QTest::newRow(QByteArray(tag).append("avatar").constData())
+                << reply << u"commentAvatar"_s << u"profile "_s + who;
+            QTest::newRow(QByteArray(tag).append("name").constData())
+                << reply << u"commentNameLine"_s << u"profile "_s + who;
+            QTest::newRow(QByteArray(tag).append("badges").constData())
+                << reply << u"commentBadgesButton"_s << u"badges "_s + who;
+            QTest::newRow(QByteArray(tag).append("mention").constData())
+                << reply << u"@"_s << u"mention sara_1"_s;
+            QTest::newRow(QByteArray(tag).append("hashtag").constData())
+                << reply << u"#"_s << u"hashtag قهوة"_s;
+        }
+    }
+    void tapsLeadOut() {
+        QFETCH(bool, onReply);
+        QFETCH(QString, target);
+        QStringList seen;
+        halvio::CommentThreadLinks& links = halvio::CommentThreadLinks::instance();
+        const halvio::CommentThreadLinks saved = links;
+        links.openProfile = [&seen](QWidget*, const QString& id) { seen << u"profile "_s + id; };
+        links.showBadges = [&seen](QWidget*, const QString& id, const QString&) {
+            seen << u"badges "_s + id;
+        };
+        links.openMention = [&seen](QWidget*, const QString& h) { seen << u"mention "_s + h; };
+        links.openHashtag = [&seen](QWidget*, const QString& t) { seen << u"hashtag "_s + t; };
+        CommentThreadContext context;
+        Comment c = localComment(u"t"_s, u"author"_s);
+        c.content = u"اقرأ @sara_1 عن #قهوة"_s;
+        Comment reply = localComment(u"tr"_s, u"replier"_s);
+        reply.content = c.content;
+        reply.depth = 1;
+        c.replies = {reply};
+        auto window = threadHost();
+        auto* view = new HierarchicalCommentWidget(c, {}, true, &context);
+        window->layout()->addWidget(view);
+        QWidget* scope = onReply ? static_cast<QWidget*>(view->replyViews().value(0)) : view;
+        QVERIFY(scope);
+        // The reply's own parts, not those of the comment around it.
+        const auto own = [&](const QString& name) -> QWidget* {
+            for (QWidget* w : scope->findChildren<QWidget*>(name)) {
+                QWidget* up = w->parentWidget();
+                while (up && !qobject_cast<HierarchicalCommentWidget*>(up))
+                    up = up->parentWidget();
+                if (up == scope)
+                    return w;
+            }
+            return nullptr;
+        };
+        if (target == u"@"_s || target == u"#"_s) {
+            auto* text = qobject_cast<halvio::RichTextWithHashtagsMentions*>(own(u"commentText"_s));
+            QVERIFY(text);
+            const auto spans = text->spans();
+            const auto kind = target == u"@"_s ? halvio::TextSpan::Kind::Mention
+                                               : halvio::TextSpan::Kind::Hashtag;
+            for (int i = 0; i < spans.size(); ++i)
+                if (spans[i].kind == kind)
+                    text->activateSpan(i);
+        } else {
+            QWidget* w = own(target);
+            QVERIFY2(w, qPrintable(target));
+            if (auto* button = qobject_cast<QAbstractButton*>(w))
+                button->click();
+            else
+                QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        }
+        links = saved;
+        QTEST(seen.join(u'|'), "expected");
     }
 
     void menusOfOwnAndOtherComments_data() {

@@ -124,6 +124,8 @@ private Q_SLOTS:
     // against the backend
     void threadOfTwoUsersReadsBackAsTheTree();
     void readerNeverGetsFilteredRows();
+    void manyCommentsReadTheirReactionsInBatches();
+    void mentionInAReplyIsStoredAndAnnounced();
     void secondClientsCommentArrivesOnTheStream();
     void refusedWritesAnswerFalse();
     void permissionRefusalsCarryTheirMessage_data();
@@ -585,6 +587,75 @@ void CommentsTest::threadOfTwoUsersReadsBackAsTheTree() {
     QCOMPARE((*ref.value)->parentId, std::optional<QString>(r.replies[0].id));
     const auto none = await(alice.api->fetchCommentById(u"00000000-0000-0000-0000-000000000000"_s));
     QVERIFY(none.ok() && !none.value->has_value());
+}
+
+// More comments than one batch of ids: every comment still gets its own reactions.
+void CommentsTest::manyCommentsReadTheirReactionsInBatches() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    Reader alice = makeReader(u"many_a"_s), bob = makeReader(u"many_b"_s);
+    QVERIFY(alice.ok() && bob.ok());
+    const QString postId = adminPost(alice.client->userId());
+    QVERIFY(!postId.isEmpty());
+    constexpr int kComments = 250;
+    QJsonArray comments;
+    for (int i = 0; i < kComments; ++i)
+        comments.append(QJsonObject{{u"post_id"_s, postId},
+                                    {u"user_id"_s, alice.client->userId()},
+                                    {u"content"_s, u"c%1"_s.arg(i)},
+                                    {u"type"_s, u"text"_s}});
+    const QJsonArray stored = harness.adminRest("POST", u"/rest/v1/comments"_s, comments).toArray();
+    QCOMPARE(stored.size(), kComments);
+    QJsonArray reactions;
+    for (int i = 0; i < kComments; ++i)
+        reactions.append(QJsonObject{{u"comment_id"_s, stored[i].toObject().value(u"id"_s)},
+                                     {u"user_id"_s, bob.client->userId()},
+                                     {u"type"_s, i % 2 ? u"love"_s : u"like"_s}});
+    QCOMPARE(harness.adminRest("POST", u"/rest/v1/comment_reactions"_s, reactions).toArray().size(),
+             kComments);
+
+    const QList<Comment> tree = readTree(*bob.api, postId);
+    QCOMPARE(tree.size(), kComments);
+    for (const Comment& c : tree) {
+        const bool odd = c.content.mid(1).toInt() % 2;
+        QCOMPARE(c.totalReactions(), 1);
+        QCOMPARE_KIND(c.currentUserReaction, odd ? ReactionType::Love : ReactionType::Like);
+    }
+}
+
+// A reply that names someone: the mention row is stored with the reply and the person named
+// is told, whichever screen wrote it.
+void CommentsTest::mentionInAReplyIsStoredAndAnnounced() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    Reader alice = makeReader(u"mention_a"_s), bob = makeReader(u"mention_b"_s),
+           carol = makeReader(u"mention_c"_s);
+    QVERIFY(alice.ok() && bob.ok() && carol.ok());
+    const QString handle = u"carol"_s + QString::number(QDateTime::currentMSecsSinceEpoch());
+    harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + carol.client->userId(),
+                      QJsonObject{{u"username"_s, handle}});
+    const QString postId = adminPost(alice.client->userId());
+    QVERIFY(!postId.isEmpty());
+    HALVIO_AWAIT_OK(root, alice.api->createComment(u"root"_s, postId, CommentType::Text));
+    HALVIO_AWAIT_OK(reply, bob.api->createReply(u"شوف هذا @"_s + handle + u" !"_s, *root.value,
+                                                postId, CommentType::Text));
+    QVERIFY(reply.value);
+
+    QTRY_COMPARE_WITH_TIMEOUT(
+        harness
+            .adminRest("GET", u"/rest/v1/mentions?select=id&comment_id=eq."_s + *reply.value +
+                                  u"&mentioned_user_id=eq."_s + carol.client->userId())
+            .toArray()
+            .size(),
+        1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !harness
+             .adminRest("GET", u"/rest/v1/notifications?select=id&receiver_id=eq."_s +
+                                   carol.client->userId() + u"&sender_id=eq."_s +
+                                   bob.client->userId())
+             .toArray()
+             .isEmpty(),
+        15000);
 }
 
 void CommentsTest::readerNeverGetsFilteredRows() {

@@ -7,11 +7,14 @@
 #include "app/comments/sheet/comments_sheet.h"
 #include "app/comments/sheet/comments_sheet_rules.h"
 #include "app/comments/sheet/voice_recording_dialog.h"
+#include "app/comments/thread/hierarchical_comment_widget.h"
+#include "app/composer/mention/simple_mention_text_field.h"
 #include "app/core/app_theme.h"
 #include "platform/media/audio_recorder.h"
 #include "platform/media/media_picker.h"
 #include "platform/stickers/gif_service_settings.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/lazy_list.h"
 #include "platform/ui/snack_bar.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
@@ -24,8 +27,8 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -156,8 +159,10 @@ private Q_SLOTS:
     void attachmentLimits();
 
     void liveListFollowsASecondClient();
+    void liveChangeKeepsRowsScrollAndOpenThreads();
     void ordersOfTheSheet();
     void pendingCommentIsReplacedByTheStoredOne();
+    void mentionIsPickedInTheFieldAndStored();
     void emptySendIsRefused();
     void failedSendKeepsTextAndAttachment();
     void oversizeAndExecutableFiles();
@@ -390,6 +395,101 @@ void CommentsSheetTest::liveListFollowsASecondClient() {
     QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments()[0].replies.size(), 1, 15000);
 }
 
+namespace {
+
+// The threaded view drawing row `index` of the sheet's list, when that row is built.
+halvio::HierarchicalCommentWidget* rowView(halvio::LazyList* list, int index) {
+    QWidget* cell = list->rowWidget(index);
+    return cell ? cell->findChild<halvio::HierarchicalCommentWidget*>(QString(),
+                                                                      Qt::FindDirectChildrenOnly)
+                : nullptr;
+}
+
+int indexOf(const QList<Comment>& list, const QString& id) {
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i].id == id)
+            return int(i);
+    return -1;
+}
+
+} // namespace
+
+// A change from another client touches only the rows it changes: the others keep their
+// widgets, the rows on screen stay on screen, an opened thread stays open, and the reader's
+// own pending comment gives way to the stored one without a second copy.
+void CommentsSheetTest::liveChangeKeepsRowsScrollAndOpenThreads() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    Writer reader = makeWriter(u"live_reader"_s), other = makeWriter(u"live_other"_s);
+    QVERIFY(reader.ok() && other.ok());
+    const QString postId = adminPost(reader.client->userId());
+    QVERIFY(!postId.isEmpty());
+    QString threadId;
+    for (int i = 0; i < 12; ++i) {
+        HALVIO_AWAIT_OK(c,
+                        other.api->createComment(u"تعليق %1"_s.arg(i), postId, CommentType::Text));
+        QVERIFY(c.value);
+        if (i == 4)
+            threadId = *c.value;
+    }
+    for (int i = 0; i < 3; ++i) {
+        HALVIO_AWAIT_OK(
+            r, other.api->createReply(u"رد %1"_s.arg(i), threadId, postId, CommentType::Text));
+    }
+    auto sheet = openSheet(reader, postId);
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments().size(), 12, 15000);
+    auto* list = sheet->findChild<halvio::LazyList*>(u"commentsList"_s);
+    QVERIFY(list);
+
+    // Open the thread's replies and scroll so that it sits at the top of the viewport.
+    const int threadRow = indexOf(sheet->shownComments(), threadId);
+    QVERIFY(threadRow > 0);
+    list->scrollToRow(threadRow);
+    QTRY_VERIFY(rowView(list, threadRow));
+    rowView(list, threadRow)->toggleReplies();
+    QVERIFY(rowView(list, threadRow)->repliesExpanded());
+    QTRY_COMPARE(list->firstVisibleRow(), threadRow);
+    const QPointer<halvio::HierarchicalCommentWidget> threadView = rowView(list, threadRow);
+    const int offsetInRow = list->scrollOffset() - list->rowOffset(threadRow);
+
+    HALVIO_AWAIT_OK(fresh, other.api->createComment(u"جديد"_s, postId, CommentType::Text));
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments().size(), 13, 15000);
+    QCOMPARE(sheet->shownComments().first().content, u"جديد"_s);
+    // The new row came in above: the thread is one row further down, with the same widget,
+    // still open, and still at the top of the viewport.
+    QCOMPARE(indexOf(sheet->shownComments(), threadId), threadRow + 1);
+    QVERIFY(threadView);
+    QCOMPARE(rowView(list, threadRow + 1), threadView.data());
+    QVERIFY(threadView->repliesExpanded());
+    QTRY_COMPARE(list->firstVisibleRow(), threadRow + 1);
+    QCOMPARE(list->scrollOffset() - list->rowOffset(threadRow + 1), offsetInRow);
+
+    // A reply to the open thread rebuilds that row only, open, with all four replies.
+    HALVIO_AWAIT_OK(more, other.api->createReply(u"رد 3"_s, threadId, postId, CommentType::Text));
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments()[threadRow + 1].replies.size(), 4, 15000);
+    QTRY_VERIFY(rowView(list, threadRow + 1));
+    QVERIFY(rowView(list, threadRow + 1)->repliesExpanded());
+    QCOMPARE(rowView(list, threadRow + 1)->replyViews().size(), 4);
+    QCOMPARE(list->firstVisibleRow(), threadRow + 1);
+
+    // The reader's own comment while the other keeps writing: one copy, the stored one.
+    sheet->findChild<QPlainTextEdit*>(u"commentField"_s)->setPlainText(u"منّي"_s);
+    HALVIO_AWAIT_OK(sent, sheet->_addComment());
+    HALVIO_AWAIT_OK(again, other.api->createComment(u"آخر"_s, postId, CommentType::Text));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        sheet->shownComments().size() == 15 && !hasPending(sheet->shownComments()), 15000);
+    int mine = 0;
+    for (const Comment& c : sheet->shownComments())
+        mine += c.content == u"منّي"_s ? 1 : 0;
+    QCOMPARE(mine, 1);
+    QCOMPARE(harness
+                 .adminRest("GET",
+                            u"/rest/v1/comments?select=id&parent_id=is.null&post_id=eq."_s + postId)
+                 .toArray()
+                 .size(),
+             15);
+}
+
 void CommentsSheetTest::ordersOfTheSheet() {
     if (!harness.valid())
         QSKIP("the backend fixture did not start");
@@ -434,8 +534,8 @@ void CommentsSheetTest::pendingCommentIsReplacedByTheStoredOne() {
     auto sheet = openSheet(w, postId);
     QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QLabel*>(u"commentsMessage"_s)->isVisible(), 15000);
 
-    auto* field = sheet->findChild<QLineEdit*>(u"commentField"_s);
-    field->setText(u"  تعليق فوري  "_s);
+    auto* field = sheet->findChild<QPlainTextEdit*>(u"commentField"_s);
+    field->setPlainText(u"  تعليق فوري  "_s);
     bool sawPending = false;
     connect(sheet.get(), &CommentsSheet::listChanged, this, [&] {
         for (const auto& c : sheet->shownComments())
@@ -453,7 +553,7 @@ void CommentsSheetTest::pendingCommentIsReplacedByTheStoredOne() {
         !sheet->shownComments().isEmpty() && !hasPending(sheet->shownComments()), 15000);
     QCOMPARE(sheet->shownComments().size(), 1);
     QCOMPARE(sheet->shownComments()[0].content, u"تعليق فوري"_s);
-    QCOMPARE(field->text(), QString());
+    QCOMPARE(field->toPlainText(), QString());
     const QJsonArray rows =
         harness.adminRest("GET", u"/rest/v1/comments?select=id&post_id=eq."_s + postId).toArray();
     QCOMPARE(rows.size(), 1);
@@ -463,11 +563,57 @@ void CommentsSheetTest::pendingCommentIsReplacedByTheStoredOne() {
     QVERIFY(sheet->findChild<QWidget*>(u"replyBanner"_s)->isVisible());
     QCOMPARE(sheet->findChild<QLabel*>(u"replyLabel"_s)->text(), u"رد على pending"_s);
     QCOMPARE(field->placeholderText(), u"اكتب رداً..."_s);
-    field->setText(u"رد"_s);
+    field->setPlainText(u"رد"_s);
     HALVIO_AWAIT_OK(sent, sheet->_addComment());
     QVERIFY(!sheet->replyingTo());
     QTRY_VERIFY_WITH_TIMEOUT(
         sheet->shownComments().size() == 1 && sheet->shownComments()[0].replies.size() == 1, 15000);
+}
+
+// "@" and part of a name in the comment field offer the person; the chosen handle goes out
+// with the comment and the person named gets the mention.
+void CommentsSheetTest::mentionIsPickedInTheFieldAndStored() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    Writer w = makeWriter(u"mentioner"_s), named = makeWriter(u"named"_s);
+    QVERIFY(w.ok() && named.ok());
+    const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+    const QString handle = u"nour"_s + stamp;
+    const QString name = u"Nour"_s + stamp;
+    harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + named.client->userId(),
+                      QJsonObject{{u"username"_s, handle}, {u"name"_s, name}});
+    const QString postId = adminPost(w.client->userId());
+    auto sheet = openSheet(w, postId);
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QLabel*>(u"commentsMessage"_s)->isVisible(), 15000);
+
+    auto* field = sheet->findChild<halvio::SimpleMentionTextField*>(u"commentField"_s);
+    QVERIFY(field);
+    field->setFocus();
+    field->insertPlainText(u"مرحبا "_s);
+    QTest::keyClicks(field, u"@"_s + name); // typed, so the field follows the cursor
+    QTRY_VERIFY_WITH_TIMEOUT(!field->_suggestions().isEmpty(), 15000);
+    const auto suggestions = field->_suggestions();
+    const auto found = std::find_if(suggestions.begin(), suggestions.end(),
+                                    [&](const auto& u) { return u.username == handle; });
+    QVERIFY(found != suggestions.end());
+    field->_selectUser(*found);
+    QCOMPARE(field->toPlainText(), QString(u"مرحبا @"_s + handle + u' '));
+
+    HALVIO_AWAIT_OK(sent, sheet->_addComment());
+    QCOMPARE(field->toPlainText(), QString());
+    const QJsonArray rows =
+        harness.adminRest("GET", u"/rest/v1/comments?select=id,content&post_id=eq."_s + postId)
+            .toArray();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].toObject().value(u"content"_s).toString(), QString(u"مرحبا @"_s + handle));
+    const QString commentId = rows[0].toObject().value(u"id"_s).toString();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        harness
+            .adminRest("GET", u"/rest/v1/mentions?select=id&comment_id=eq."_s + commentId +
+                                  u"&mentioned_user_id=eq."_s + named.client->userId())
+            .toArray()
+            .size(),
+        1, 15000);
 }
 
 void CommentsSheetTest::emptySendIsRefused() {
@@ -477,7 +623,7 @@ void CommentsSheetTest::emptySendIsRefused() {
     QVERIFY(w.ok());
     const QString postId = adminPost(w.client->userId());
     auto sheet = openSheet(w, postId);
-    sheet->findChild<QLineEdit*>(u"commentField"_s)->setText(u"   "_s);
+    sheet->findChild<QPlainTextEdit*>(u"commentField"_s)->setPlainText(u"   "_s);
     HALVIO_AWAIT_OK(sent, sheet->_addComment());
     QTRY_COMPARE(lastSnack(sheet.get()), u"اكتب تعليقاً أو أرفق شيئاً قبل الإرسال"_s);
     QVERIFY(!sheet->isSending());
@@ -498,10 +644,10 @@ void CommentsSheetTest::failedSendKeepsTextAndAttachment() {
     auto sheet = openSheet(w, postId);
     const QString image = writePng(files.filePath(u"refused.png"_s), Qt::darkCyan);
     sheet->setPendingFile(image, CommentType::Image);
-    auto* field = sheet->findChild<QLineEdit*>(u"commentField"_s);
-    field->setText(u"لن يُقبل"_s);
+    auto* field = sheet->findChild<QPlainTextEdit*>(u"commentField"_s);
+    field->setPlainText(u"لن يُقبل"_s);
     HALVIO_AWAIT_OK(sent, sheet->_addComment());
-    QCOMPARE(field->text(), u"لن يُقبل"_s);
+    QCOMPARE(field->toPlainText(), u"لن يُقبل"_s);
     QCOMPARE(sheet->selectedFilePath(), std::optional<QString>(image));
     QCOMPARE_KIND(sheet->selectedType(), CommentType::Image);
     QVERIFY(sheet->findChild<QWidget*>(u"commentAttachmentStrip"_s)->isVisible());
