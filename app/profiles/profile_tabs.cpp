@@ -152,8 +152,12 @@ void ProfileTabs::setHeaderOffset(int offset) {
 void ProfileTabs::placeHeader() {
     const int extent = headerExtent();
     m_headerOffset = std::clamp(m_headerOffset, 0, extent);
+    const bool grew = m_headerClip->height() != extent - m_headerOffset;
     m_headerClip->setFixedHeight(extent - m_headerOffset);
     m_card->setGeometry(0, -m_headerOffset, m_headerClip->width(), extent);
+    // The tab bar follows at once, not at the next pass of the event loop.
+    if (grew && layout())
+        layout()->activate();
 }
 
 void ProfileTabs::resizeEvent(QResizeEvent* event) {

@@ -262,7 +262,15 @@ void ProfileScreenTest::pictureTapsOpenTheirPosts() {
         QCOMPARE(s.navigator->depth(), 1);
         return;
     }
-    test::click(findByName(card, cover ? u"profileCover"_s : u"profileAvatar"_s));
+    // The read behind the tap, then the tap itself.
+    HALVIO_AWAIT_OK(behind, cover ? ProfilesApi::instance().fetchCoverPost(owner.id)
+                                  : ProfilesApi::instance().fetchAvatarPost(owner.id));
+    QCOMPARE(behind.value->has_value(), opens == u"card"_s);
+    // The card's own circle, not the avatar view inside it that has the same name.
+    QWidget* header = findByName(card, u"profileHeader"_s);
+    QVERIFY(header);
+    test::click(header->findChild<QWidget*>(cover ? u"profileCover"_s : u"profileAvatar"_s,
+                                            Qt::FindDirectChildrenOnly));
     AvatarPostPage* page = nullptr;
     QVERIFY(waitFor([&] { return (page = s.window->findChild<AvatarPostPage*>()); }));
     if (opens == u"card"_s) {
@@ -441,6 +449,9 @@ void ProfileScreenTest::screenAsSeen() {
         QVERIFY(waitFor([&] { return findByName(s.page, u"profilePostCard"_s); }));
     }
     QVERIFY(cardOf(s.page));
+    // The tab bar sits right under the card once the card has settled.
+    ProfileTabs* tabs = s.page->tabs();
+    QVERIFY(waitFor([tabs] { return tabs->tabBar()->y() == tabs->headerExtent(); }));
     QCOMPARE(findByName(s.page, u"profileInfoPanel"_s) != nullptr, width >= 1400);
     test::saveScreenshot(s.window.get(), u"profile_screen_"_s + kind + u"_"_s +
                                              QString::number(width) +
