@@ -153,6 +153,7 @@ const QSet<QString>& RouteTable::reservedWords() {
         u"video"_s,
         u"user"_s,
         u"space"_s,
+        u"settings"_s,
     };
     return words;
 }

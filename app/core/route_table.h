@@ -116,7 +116,8 @@ public:
     // each); empty when the table has no such route.
     QString location(Route id, const QHash<QString, QString>& params = {}) const;
 
-    // The 21 first segments that can never be a user name.
+    // The 22 first segments that can never be a user name; the backend's reserved_usernames
+    // rows are the same list.
     static const QSet<QString>& reservedWords();
     // "/x": one segment after the slash, not a reserved word.
     static bool isUsernamePath(const QString& location);

@@ -1,7 +1,9 @@
 #include "app/profiles/avatar_post_page.h"
 
+#include "app/media/cached_image.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
+#include "app/profiles/profile_opener.h"
 #include "platform/ui/navigator.h"
 
 #include <QLabel>
@@ -45,14 +47,32 @@ AvatarPostPage::AvatarPostPage(const Post& post, PostCardContext* cards, QWidget
         auto* card = new PostCard(post, options, cards ? cards : &PostCardContext::processDefault(),
                                   content);
         card->setObjectName(u"avatarPostCard"_s);
+        connect(card, &PostCard::profileRequested, this,
+                [this](const QString& id, const QString& name) {
+                    ProfileOpener::open(this, id, name);
+                });
         list->addWidget(card);
     } else {
-        // Made up on the device: the picture and the text only, with nothing to act on.
+        // Made up on the device: the author, the text and the picture, with nothing to act on.
+        auto* author = new QLabel(post.userName, content);
+        author->setObjectName(u"avatarPostAuthor"_s);
+        author->setTextFormat(Qt::PlainText);
+        QFont bold = author->font();
+        bold.setBold(true);
+        author->setFont(bold);
+        list->addWidget(author);
         auto* text = new QLabel(post.content, content);
         text->setObjectName(u"avatarPostReadOnly"_s);
         text->setWordWrap(true);
         text->setTextFormat(Qt::PlainText);
         list->addWidget(text);
+        if (post.mediaUrl && !post.mediaUrl->isEmpty()) {
+            auto* picture =
+                new CachedImage(QUrl(*post.mediaUrl), CachedImage::Fit::Cover, -1, 220, content);
+            picture->setObjectName(u"avatarPostPicture"_s);
+            picture->setMinimumHeight(220);
+            list->addWidget(picture);
+        }
     }
     list->addStretch(1);
     scroll->setWidget(content);

@@ -297,6 +297,7 @@ QCoro::Task<> ProfilePage::_loadRelationshipState() {
     if (_isOwnProfile || !me)
         co_return;
     const QString userId = m_userId;
+    const int edits = m_relationEdits;
     SocialGraphApi& graph = api().socialGraph();
     const QString postsKind = u"posts"_s, storiesKind = u"stories"_s, videosKind = u"videos"_s;
     bool blockedByMe = false;
@@ -337,7 +338,8 @@ QCoro::Task<> ProfilePage::_loadRelationshipState() {
         videosMuted = co_await graph.isUserContentMuted(userId, videosKind);
     } catch (...) {
     }
-    if (!self)
+    // A change made meanwhile (the options sheet) is newer than what was read.
+    if (!self || edits != m_relationEdits)
         co_return;
     _isBlockedByMe = blockedByMe;
     _followStatus = status;
@@ -383,16 +385,19 @@ void ProfilePage::setReportSent(bool sent) {
 }
 
 void ProfilePage::setBlockedByMe(bool blocked) {
+    ++m_relationEdits;
     _isBlockedByMe = blocked;
     Q_EMIT stateChanged();
 }
 
 void ProfilePage::setFollowStatus(const QString& status) {
+    ++m_relationEdits;
     _followStatus = status;
     Q_EMIT stateChanged();
 }
 
 void ProfilePage::setMutes(bool user, bool posts, bool stories, bool videos) {
+    ++m_relationEdits;
     _isMuted = user;
     _isPostsMuted = posts;
     _isStoriesMuted = stories;

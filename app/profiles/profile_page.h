@@ -124,6 +124,8 @@ private:
     bool m_wide = false;
     int m_completedLoads = 0;
     bool m_visitRecorded = false;
+    // Relationship changes made on the screen since a relationship read started.
+    int m_relationEdits = 0;
 
     std::optional<UserProfile> _profile;
     QList<Post> _posts;

@@ -26,6 +26,7 @@ struct ProfileSlots {
     Opener openActivityLog;  // own profile
     Opener openVerification; // own profile
     Opener onEditPressed;    // own profile: the avatar and cover edit entry
+    Opener openEditDialog;   // own profile: the details edit dialog ("تعديل التفاصيل")
     Opener openAccountSwitcher;
 
     static ProfileSlots& instance();

@@ -6,6 +6,7 @@
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/profiles/profile_files_list.h"
+#include "app/profiles/profile_opener.h"
 #include "app/profiles/profile_page.h"
 #include "app/profiles/profile_page_rules.h"
 #include "app/profiles/profile_slots.h"
@@ -13,12 +14,16 @@
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -101,7 +106,13 @@ ProfileTabs::ProfileTabs(ProfilePage& page, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(tabsSlotOr(ProfileSlots::instance().card, page, u"profileCardSlot"_s, this));
+    // The card sits in a clip that shrinks as it scrolls away.
+    m_headerClip = new QWidget(this);
+    m_headerClip->setObjectName(u"profileHeaderClip"_s);
+    m_card = tabsSlotOr(ProfileSlots::instance().card, page, u"profileCardSlot"_s, m_headerClip);
+    m_card->installEventFilter(this);
+    m_headerClip->installEventFilter(this);
+    column->addWidget(m_headerClip);
     m_bar->setObjectName(u"profileTabBar"_s);
     m_bar->setExpanding(false);
     m_bar->setUsesScrollButtons(true);
@@ -124,6 +135,69 @@ ProfileTabs::ProfileTabs(ProfilePage& page, QWidget* parent)
     column->addWidget(m_stack, 1);
     connect(m_bar, &QTabBar::currentChanged, this, [this](int tab) { show(tab); });
     show(0);
+    placeHeader();
+}
+
+int ProfileTabs::headerExtent() const {
+    const int w = m_headerClip->width() > 0 ? m_headerClip->width() : width();
+    const int h = m_card->hasHeightForWidth() ? m_card->heightForWidth(w) : -1;
+    return std::max(0, h >= 0 ? h : m_card->sizeHint().height());
+}
+
+void ProfileTabs::setHeaderOffset(int offset) {
+    m_headerOffset = std::clamp(offset, 0, headerExtent());
+    placeHeader();
+}
+
+void ProfileTabs::placeHeader() {
+    const int extent = headerExtent();
+    m_headerOffset = std::clamp(m_headerOffset, 0, extent);
+    const bool grew = m_headerClip->height() != extent - m_headerOffset;
+    m_headerClip->setFixedHeight(extent - m_headerOffset);
+    m_card->setGeometry(0, -m_headerOffset, m_headerClip->width(), extent);
+    // The tab bar follows at once, not at the next pass of the event loop.
+    if (grew && layout())
+        layout()->activate();
+}
+
+void ProfileTabs::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeHeader();
+}
+
+bool ProfileTabs::scrollHeader(int pixels, QAbstractScrollArea* list) {
+    if (pixels > 0) {
+        if (m_headerOffset >= headerExtent())
+            return false;
+        setHeaderOffset(m_headerOffset + pixels);
+        return true;
+    }
+    bool listAtTop = !list || list->verticalScrollBar()->value() <= 0;
+    if (const auto* lazy = qobject_cast<const LazyList*>(list))
+        listAtTop = lazy->scrollOffset() <= 0;
+    if (pixels == 0 || m_headerOffset <= 0 || !listAtTop)
+        return false;
+    setHeaderOffset(m_headerOffset + pixels);
+    return true;
+}
+
+bool ProfileTabs::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == m_card || watched == m_headerClip) && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, [this] { placeHeader(); });
+    if (watched == m_headerClip && event->type() == QEvent::Resize)
+        placeHeader();
+    if (event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        // Down is positive here: the distance the content moves up.
+        const int pixels =
+            !wheel->pixelDelta().isNull() ? -wheel->pixelDelta().y() : -wheel->angleDelta().y() / 2;
+        QAbstractScrollArea* list = nullptr;
+        if (watched != m_card && watched != m_headerClip)
+            list = qobject_cast<QAbstractScrollArea*>(static_cast<QObject*>(watched)->parent());
+        if (scrollHeader(pixels, list))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString ProfileTabs::label(int tab) {
@@ -147,6 +221,17 @@ void ProfileTabs::show(int tab) {
         content->setParent(holder);
         holder->layout()->addWidget(content);
         m_built[std::size_t(tab)] = content;
+        // These lists carry the header away as they scroll (the photo grid and the video
+        // pager keep the wheel to themselves).
+        const bool carriesHeader =
+            tab == Posts || tab == Audio || tab == Links || tab == Stickers || tab == Files;
+        if (carriesHeader) {
+            auto* scroll = qobject_cast<QAbstractScrollArea*>(content);
+            if (!scroll)
+                scroll = content->findChild<QAbstractScrollArea*>();
+            if (scroll)
+                scroll->viewport()->installEventFilter(this);
+        }
     }
     m_stack->setCurrentIndex(tab);
 }
@@ -247,6 +332,11 @@ QWidget* ProfileTabs::buildPostList(const QList<Post>& posts, const QString& emp
                               };
                           auto* card = new PostCard(posts[index - first], options, &m_page.cards());
                           card->setObjectName(u"profilePostCard"_s);
+                          QObject::connect(card, &PostCard::profileRequested, card,
+                                           [card, page](const QString& id, const QString& name) {
+                                               ProfileOpener::open(card, id, name,
+                                                                   page ? &page->api() : nullptr);
+                                           });
                           return card;
                       });
     return list;

@@ -7,6 +7,7 @@
 
 #include <array>
 
+class QAbstractScrollArea;
 class QStackedWidget;
 class QTabBar;
 
@@ -33,7 +34,23 @@ public:
 
     static QString label(int tab);
 
+    // How far the header card is scrolled away (0: shown whole; headerExtent(): gone). The
+    // wheel over the card, and over the lists of the posts, audio, links, stickers and files
+    // tabs, first moves the card away, then scrolls the list; scrolling back up shows the card
+    // again once the list is at its top.
+    int headerOffset() const { return m_headerOffset; }
+    int headerExtent() const;
+    void setHeaderOffset(int offset);
+    QWidget* header() const { return m_card; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // True when the wheel step went to the header.
+    bool scrollHeader(int pixels, QAbstractScrollArea* list);
+    void placeHeader();
     QWidget* build(int tab);
     QWidget* buildPostList(const QList<Post>& posts, const QString& emptyText, bool withDetails,
                            bool blockCallback);
@@ -43,6 +60,9 @@ private:
     void show(int tab);
 
     ProfilePage& m_page;
+    QWidget* m_headerClip = nullptr;
+    QWidget* m_card = nullptr;
+    int m_headerOffset = 0;
     QTabBar* m_bar;
     QStackedWidget* m_stack;
     std::array<QWidget*, TabCount> m_built{};

@@ -268,4 +268,46 @@ QCoro::Task<std::optional<bool>> ProfilesApi::fetchShowBirthDate(QString userId)
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<Post>> ProfilesApi::fetchAvatarPost(QString userId) {
+    return fetchPicturePost(std::move(userId), false);
+}
+
+QCoro::Task<std::optional<Post>> ProfilesApi::fetchCoverPost(QString userId) {
+    return fetchPicturePost(std::move(userId), true);
+}
+
+QCoro::Task<std::optional<Post>> ProfilesApi::fetchPicturePost(QString userId, bool cover) {
+    const bool own = service().getCurrentUserId() == userId;
+    if (!own && co_await socialGraph().isProfileLockedForViewer(userId))
+        co_return std::nullopt;
+    const std::optional<UserProfile> profile = co_await accounts().fetchProfile(userId);
+    if (!profile)
+        co_return std::nullopt;
+    const QString picture = cover ? profile->coverUrl : profile->avatarUrl;
+    if (picture.isEmpty())
+        co_return std::nullopt;
+    const supabase::PostgrestFilterBuilder query = service()
+                                                       .client()
+                                                       .from(postsTable)
+                                                       .select(userPostColumns)
+                                                       .eq(u"user_id"_s, userId)
+                                                       .eq(u"media_url"_s, picture)
+                                                       .order(u"created_at"_s, {.ascending = false})
+                                                       .limit(1);
+    const auto response = co_await query;
+    const QJsonArray found = response.data.toArray();
+    if (found.isEmpty())
+        co_return std::nullopt;
+    const QJsonObject row = found.first().toObject();
+    if (!own && row.value(u"is_anonymous"_s).toBool())
+        co_return std::nullopt;
+    const QList<QJsonObject> rows{row};
+    QList<Post> list{profilesPostFromRow(row)};
+    list = co_await posts().linkSharedOriginals(rows, std::move(list));
+    list = co_await posts().addReactionsAndStats(std::move(list));
+    if (list.isEmpty())
+        co_return std::nullopt;
+    co_return list.first();
+}
+
 } // namespace halvio

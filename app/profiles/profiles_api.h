@@ -64,12 +64,18 @@ public:
     QCoro::Task<std::optional<FollowStats>> fetchFollowCounts(QString userId);
     // The profile row's birth-date switch; none when the row or the column is unreadable.
     QCoro::Task<std::optional<bool>> fetchShowBirthDate(QString userId);
+    // The newest post of the user whose picture is the current profile picture (or cover), with
+    // its reactions; none when there is no such post, the row has no picture or the profile is
+    // locked for the reader. Failures reach the caller.
+    QCoro::Task<std::optional<Post>> fetchAvatarPost(QString userId);
+    QCoro::Task<std::optional<Post>> fetchCoverPost(QString userId);
 
     PostsApi& posts();
     SocialGraphApi& socialGraph() const;
     UserSettingsApi& settings() const;
 
 private:
+    QCoro::Task<std::optional<Post>> fetchPicturePost(QString userId, bool cover);
     SupabaseService& service() const;
     AccountsApi& accounts() const;
 

@@ -8,6 +8,7 @@
 #include "app/core/supabase_service.h"
 #include "app/offline/offline_settings.h"
 #include "app/post_card/post_card.h"
+#include "app/profiles/card/profile_card_slots.h"
 #include "app/profiles/profile_page.h"
 #include "platform/device/connectivity.h"
 #include "platform/store/secure_store.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
              .ok())
         return 2;
 
+    // The header card as the application shows it.
+    halvio::registerProfileCardSlots();
     QList<double> firstCard, wholeLoad, memory;
     for (int round = -1; round < rounds; ++round) {
         const long before = residentKiB();

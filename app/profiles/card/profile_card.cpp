@@ -1,6 +1,7 @@
 #include "app/profiles/card/profile_card.h"
 
 #include "app/presence/presence_service.h"
+#include "app/profiles/avatar_post_page.h"
 #include "app/profiles/card/badges_sheet.h"
 #include "app/profiles/card/bio_view.h"
 #include "app/profiles/card/local_awards_store.h"
@@ -12,6 +13,7 @@
 #include "app/profiles/identity/interactive_gold_verified_badge.h"
 #include "app/profiles/identity/interactive_verified_badge.h"
 #include "app/profiles/identity/profile_avatar.h"
+#include "app/profiles/profiles_api.h"
 #include "app/social_graph/follow_button.h"
 #include "app/social_graph/follow_list_page.h"
 #include "app/social_graph/follow_request_service.h"
@@ -382,6 +384,64 @@ void ProfileCard::_openFollowing() {
     Navigator::of(this).push(new FollowListPage(m_state.userId, false));
 }
 
+namespace {
+
+// A failed or empty read opens nothing and says nothing.
+QCoro::Task<std::optional<Post>> cardPicturePost(ProfilesApi& api, QString userId, bool cover) {
+    try {
+        if (cover)
+            co_return co_await api.fetchCoverPost(userId);
+        co_return co_await api.fetchAvatarPost(userId);
+    } catch (const std::exception&) {
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<> ProfileCard::_openAvatarPost() {
+    QPointer self{this};
+    ProfilesApi& api = m_options.profiles ? *m_options.profiles : ProfilesApi::instance();
+    const QString userId = m_state.userId;
+    const std::optional<Post> post = co_await cardPicturePost(api, userId, false);
+    if (!self || !post)
+        co_return;
+    Navigator::of(this).push(new AvatarPostPage(*post));
+}
+
+QCoro::Task<> ProfileCard::_openCoverPost() {
+    QPointer self{this};
+    ProfilesApi& api = m_options.profiles ? *m_options.profiles : ProfilesApi::instance();
+    const QString userId = m_state.userId;
+    const std::optional<Post> post = co_await cardPicturePost(api, userId, true);
+    if (!self)
+        co_return;
+    if (post) {
+        Navigator::of(this).push(new AvatarPostPage(*post));
+        co_return;
+    }
+    if (m_state.field(u"cover_url"_s).toString().isEmpty())
+        co_return;
+    const Post synthetic = syntheticCoverPost(m_state, QDateTime::currentDateTimeUtc());
+    Navigator::of(this).push(new AvatarPostPage(synthetic));
+}
+
+Post ProfileCard::syntheticCoverPost(const ProfileViewState& state, const QDateTime& nowUtc) {
+    Post post;
+    QString name = ProfileCardText::textOf(state.field(u"name"_s));
+    if (name.isEmpty())
+        name = state.userName;
+    post.id = u"cover_"_s + state.userId + u"_synthetic"_s;
+    post.userId = state.userId;
+    post.userName = name;
+    post.userAvatar = state.field(u"avatar_url"_s).toString();
+    post.content = u"قام "_s + name + u" بتحديث صورة غلافه"_s;
+    post.createdAt = nowUtc;
+    post.type = PostType::Image;
+    post.mediaUrl = state.field(u"cover_url"_s).toString();
+    return post;
+}
+
 bool ProfileCard::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_header && event->type() == QEvent::Resize) {
         m_cover->setGeometry(0, 0, m_header->width(), kCoverHeight);
@@ -393,10 +453,17 @@ bool ProfileCard::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         auto& openers = ProfileCardOpeners::instance();
-        if (watched == m_cover && openers.openCoverPost)
-            openers.openCoverPost(this, m_state);
-        else if (watched == m_avatar && openers.openAvatarPost)
-            openers.openAvatarPost(this, m_state);
+        if (watched == m_cover) {
+            if (openers.openCoverPost)
+                openers.openCoverPost(this, m_state);
+            else
+                spawn(_openCoverPost(), u"cover post"_s);
+        } else if (watched == m_avatar) {
+            if (openers.openAvatarPost)
+                openers.openAvatarPost(this, m_state);
+            else
+                spawn(_openAvatarPost(), u"avatar post"_s);
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

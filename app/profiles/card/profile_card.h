@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/posts/post.h"
 #include "app/profiles/card/profile_view_state.h"
 #include "app/social_graph/follow_button.h"
 
@@ -16,6 +17,7 @@ namespace halvio {
 class BioView;
 class FollowRequestService;
 class ProfileCardApi;
+class ProfilesApi;
 class RecentFollowersStrip;
 
 // The header of the profile screen: cover, picture, name with badges, user name with the
@@ -29,6 +31,7 @@ public:
     struct Options {
         ProfileCardApi* api = nullptr;           // null: the process's reads
         FollowRequestService* follows = nullptr; // null: the process's service
+        ProfilesApi* profiles = nullptr;         // null: the process's (picture posts)
     };
 
     explicit ProfileCard(QWidget* parent = nullptr);
@@ -45,6 +48,13 @@ public:
     QString lastActiveText() const;
     // The labels of the button row, right to left.
     QStringList buttonLabels() const;
+
+    // The picture taps: the post behind the profile picture or the cover, on the avatar-post
+    // page; a cover without a post but with a picture opens a post made up on the device.
+    QCoro::Task<> _openAvatarPost();
+    QCoro::Task<> _openCoverPost();
+    // The device-only cover post; its id is no backend id, so nothing is written against it.
+    static Post syntheticCoverPost(const ProfileViewState& state, const QDateTime& nowUtc);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

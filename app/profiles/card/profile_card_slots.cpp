@@ -65,6 +65,12 @@ void registerProfileCardSlots() {
     slots.detailsCard = [](ProfilePage& page) -> QWidget* {
         auto* card = new ProfileDetailsCard;
         card->setState(profileViewStateOf(page));
+        QPointer<ProfilePage> shown{&page};
+        QObject::connect(card, &ProfileDetailsCard::editRequested, card, [shown] {
+            const ProfileSlots::Opener& open = ProfileSlots::instance().openEditDialog;
+            if (shown && open)
+                open(*shown);
+        });
         return card;
     };
     slots.aboutTab = [](ProfilePage& page) -> QWidget* {

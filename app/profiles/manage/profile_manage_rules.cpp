@@ -159,7 +159,7 @@ bool ProfileManageRules::hasLookAlikeCharacters(const QString& username) {
 
 bool ProfileManageRules::isReservedUsername(const QString& username) {
     const QString lower = username.trimmed().toLower();
-    return lower == u"settings"_s || RouteTable::reservedWords().contains(lower);
+    return RouteTable::reservedWords().contains(lower);
 }
 
 std::optional<QString> ProfileManageRules::usernameError(const QString& username) {

@@ -1,5 +1,7 @@
 #include "app/profiles/manage/profile_manage_screens.h"
 
+#include "app/profiles/identity/profile_image_openers.h"
+#include "app/profiles/manage/change_email_page.h"
 #include "app/profiles/manage/profile_edit_sheet.h"
 #include "app/profiles/manage/profile_info_page.h"
 #include "app/profiles/manage/profile_options_sheet.h"
@@ -90,13 +92,44 @@ void ProfileManageScreens::openEditSheet(ProfilePage& page) {
           u"profile edit"_s);
 }
 
+void ProfileManageScreens::openPictureSheet(ProfilePage& page) {
+    if (!page.isOwnProfile())
+        return;
+    const ProfileImageOpeners& openers = ProfileImageOpeners::instance();
+    if (!openers.openEditSheet)
+        return;
+    const QPointer<ProfilePage> shown{&page};
+    ProfileImageOpeners::EditSheet sheet;
+    if (const auto& profile = page.profile()) {
+        sheet.avatarUrl = profile->avatarUrl;
+        sheet.coverUrl = profile->coverUrl;
+        sheet.name = profile->name;
+        sheet.bio = profile->bio;
+    }
+    sheet.userName = page.userName();
+    sheet.reload = [shown] { return reloadProfileOf(shown); };
+    sheet.editInfo = [shown] {
+        if (shown)
+            ProfileManageScreens::openEditSheet(*shown);
+    };
+    openers.openEditSheet(&page, std::move(sheet));
+}
+
 void registerProfileManageScreens() {
     ProfileSlots& slots = ProfileSlots::instance();
+    slots.openEditDialog = [](ProfilePage& page) { ProfileManageScreens::openEditSheet(page); };
+    slots.onEditPressed = [](ProfilePage& page) { ProfileManageScreens::openPictureSheet(page); };
     slots.openOptions = [](ProfilePage& page) { ProfileManageScreens::openOptionsSheet(page); };
     slots.openVisitors = [](ProfilePage& page) {
         ProfileManageScreens::openVisitors(&page, page.userId());
     };
     ProfileManageScreens& screens = ProfileManageScreens::instance();
+    if (!screens.changeEmail) {
+        screens.changeEmail = [](QWidget* from) -> QCoro::Task<> {
+            const PageResult closed = Navigator::of(from).push(new ChangeEmailPage);
+            co_await closed;
+        };
+    }
     if (!screens.openProfile) {
         screens.openProfile = [](QWidget* from, const QString& userId) {
             Navigator::of(from).push(new ProfilePage(userId, QString()));

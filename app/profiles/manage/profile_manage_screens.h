@@ -28,6 +28,9 @@ struct ProfileManageScreens {
     // card's "تعديل التفاصيل" and the profile's edit entry open it).
     static void openOptionsSheet(ProfilePage& page);
     static void openEditSheet(ProfilePage& page);
+    // The owner's picture entry (app bar edit button, side panel): the sheet with the current
+    // picture and cover, their change flows and the way to the edit dialog.
+    static void openPictureSheet(ProfilePage& page);
 };
 
 // Fills the profile screen's openers (options sheet, visitors) and the hooks this area needs of

@@ -31,7 +31,7 @@ private Q_SLOTS:
     void tables() {
         QCOMPARE(table().patterns().size(), 25);
         QCOMPARE(table().publicPaths().size(), 17);
-        QCOMPARE(RouteTable::reservedWords().size(), 21);
+        QCOMPARE(RouteTable::reservedWords().size(), 22);
         QVERIFY(!RouteTable::reservedWords().contains(u"app"_s));
         QVERIFY(!RouteTable::reservedWords().contains(u"community"_s));
         // Every public path but "/reset" is also a reserved word; "/" and "/app" are not public.

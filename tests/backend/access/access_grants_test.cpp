@@ -38,6 +38,8 @@ struct Intended {
 };
 
 const Intended kIntended[] = {
+    // profiles: the reserved user names as rows (72x)
+    {"table public.reserved_usernames", "r", "r"},
     // profile management: account reports, reserved user names, visitors (62x)
     {"table public.reports", "", "ar"},
     {"sequence public.reports_id_seq", "", "U"},

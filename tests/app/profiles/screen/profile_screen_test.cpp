@@ -1,0 +1,487 @@
+// The profile screen with the pieces the application registers at start-up: the header card
+// and its picture taps, the owner's picture and edit sheets, the header that scrolls away with
+// the lists, author taps on the cards of the lists, and the screen as its readers see it.
+#include "app/core/app_theme.h"
+#include "app/core/route_table.h"
+#include "app/core/supabase_service.h"
+#include "app/offline/offline_settings.h"
+#include "app/post_card/post_card.h"
+#include "app/profiles/avatar_post_page.h"
+#include "app/profiles/card/profile_card.h"
+#include "app/profiles/card/profile_card_slots.h"
+#include "app/profiles/images/profile_image_edit_sheet.h"
+#include "app/profiles/images/profile_image_screens.h"
+#include "app/profiles/manage/change_email_page.h"
+#include "app/profiles/manage/profile_edit_sheet.h"
+#include "app/profiles/manage/profile_info_page.h"
+#include "app/profiles/manage/profile_manage_screens.h"
+#include "app/profiles/profile_page.h"
+#include "app/profiles/profile_tabs.h"
+#include "app/profiles/profiles_api.h"
+#include "platform/device/connectivity.h"
+#include "platform/ui/lazy_list.h"
+#include "platform/ui/navigator.h"
+#include "tests/app/profiles/profiles_test_session.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTabBar>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QtTest/QTest>
+
+using namespace Qt::StringLiterals;
+using halvio::test::await;
+using halvio::test::BackendHarness;
+using halvio::test::findByName;
+using halvio::test::findByText;
+using halvio::test::SignedInClient;
+using halvio::test::waitFor;
+
+namespace halvio {
+
+class ProfileScreenTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void reservedWordsAreTheBackendsOwn();
+    void editEntriesReachTheirSheets();
+    void pictureTapsOpenTheirPosts_data();
+    void pictureTapsOpenTheirPosts();
+    void authorTapOpensTheirProfile();
+    void headerScrollsAwayWithTheList();
+    void emailChangeFromTheNamePage();
+    void screenAsSeen_data();
+    void screenAsSeen();
+
+private:
+    BackendHarness harness;
+    bool hasBackend = false;
+
+    BackendHarness::User makeUser(const QString& tag) {
+        return harness.createUser(tag, QJsonObject{{u"name"_s, QString(u"مستخدم "_s + tag)}});
+    }
+    void signInAs(const BackendHarness::User& user) {
+        const QString error = test::signInProcessClient(user);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    QString addPost(SignedInClient& author, QJsonObject row) {
+        row.insert(u"user_id"_s, author.userId());
+        const auto out =
+            await(author->from(u"posts"_s).insert(row).select(u"id"_s).single().execute());
+        if (!out.ok()) {
+            qWarning() << "post not written:" << out.describe();
+            return {};
+        }
+        return out.value->data.toObject().value(u"id"_s).toString();
+    }
+    void patchProfile(const QString& userId, const QJsonObject& columns) {
+        harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + userId, columns);
+    }
+    // The code of the newest message the backend sent to `email`, empty while there is none.
+    QString codeSentTo(const QString& email, const QString& kind) {
+        const auto out =
+            harness.admin("GET", u"/auth/v1/admin/outbox?email="_s +
+                                     QString::fromLatin1(QUrl::toPercentEncoding(email)));
+        if (!out.ok())
+            return {};
+        const QJsonArray list = QJsonDocument::fromJson(out.value->body).array();
+        for (const QJsonValue& mail : list)
+            if (mail.toObject().value(u"kind"_s).toString() == kind)
+                return mail.toObject().value(u"code"_s).toString();
+        return {};
+    }
+    QString storage() const {
+        return harness.backend().url + u"/storage/v1/object/public/media/"_s;
+    }
+    // A window holding a navigator whose root is the profile of `userId`, loaded.
+    struct Shown {
+        std::unique_ptr<QWidget> window;
+        ProfilePage* page = nullptr;
+        Navigator* navigator = nullptr;
+    };
+    Shown show(const QString& userId, int width, int height = 900) {
+        Shown s;
+        s.window = std::make_unique<QWidget>();
+        s.window->setLayoutDirection(Qt::RightToLeft);
+        auto* layout = new QVBoxLayout(s.window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        s.page = new ProfilePage(userId, u"اسم من الرابط"_s, {.recordVisit = false});
+        s.navigator = new Navigator(s.page);
+        layout->addWidget(s.navigator);
+        s.window->resize(width, height);
+        s.window->show();
+        if (!waitFor([&s] { return s.page->completedLoads() > 0; }, 30000))
+            qWarning() << "profile did not load";
+        return s;
+    }
+    static ProfileCard* cardOf(ProfilePage* page) {
+        return page->tabs() ? qobject_cast<ProfileCard*>(page->tabs()->header()) : nullptr;
+    }
+};
+
+void ProfileScreenTest::initTestCase() {
+    hasBackend = test::startProfilesSession(harness);
+    if (!hasBackend)
+        QSKIP("no backend");
+    // The machine has no outside network: the backend itself answers the reachability probe.
+    Connectivity::instance().setOverride(QStringList{u"wifi"_s});
+    OfflineSettings::current().probeUrl = harness.backend().url + u"/health"_s;
+    OfflineSettings::current().probeHosts = {u"127.0.0.1"_s};
+    ProfileImageScreens::install();
+    registerProfileCardSlots();
+    registerProfileManageScreens();
+}
+
+void ProfileScreenTest::reservedWordsAreTheBackendsOwn() {
+    // The backend refuses exactly the words the router keeps out of "/<username>".
+    const auto me = makeUser(u"reserved-reader"_s);
+    QVERIFY(me.valid());
+    SignedInClient client(harness, me);
+    QVERIFY2(client.ok(), qPrintable(client.error()));
+    HALVIO_AWAIT_OK(rows, client->from(u"reserved_usernames"_s).select(u"word"_s).execute());
+    QSet<QString> backend;
+    for (const QJsonValue& row : rows.value->data.toArray())
+        backend.insert(row.toObject().value(u"word"_s).toString());
+    QCOMPARE(backend, RouteTable::reservedWords());
+    // And a word of the list in other letters is still refused as a name.
+    const auto renamed = await(client->from(u"profiles"_s)
+                                   .update(QJsonObject{{u"username"_s, u"SeTTings"_s}})
+                                   .eq(u"id"_s, me.id)
+                                   .execute());
+    QVERIFY(!renamed.ok());
+}
+
+void ProfileScreenTest::editEntriesReachTheirSheets() {
+    const auto me = makeUser(u"edit-entries"_s);
+    QVERIFY(me.valid());
+    signInAs(me);
+    Shown s = show(me.id, 500);
+    QVERIFY(s.page->isOwnProfile());
+
+    // The app bar's edit button: the picture sheet, whose last way leads to the edit dialog.
+    QVERIFY(waitFor([&] { return findByName(s.page, u"profileEdit"_s); }));
+    test::click(findByName(s.page, u"profileEdit"_s));
+    ProfileImageEditSheet* pictures = nullptr;
+    QVERIFY(waitFor([&] { return (pictures = s.window->findChild<ProfileImageEditSheet*>()); }));
+    QCOMPARE(findByName<QLabel>(pictures, u"editSheetName"_s)->text(), u"مستخدم edit-entries"_s);
+    test::click(findByName(pictures, u"editSheetInfo"_s));
+    QVERIFY(waitFor([&] { return s.window->findChild<ProfileEditSheet*>(); }));
+    QVERIFY(waitFor([&] { return !s.window->findChild<ProfileImageEditSheet*>(); }));
+    s.navigator->pop();
+    QVERIFY(waitFor([&] { return !s.window->findChild<ProfileEditSheet*>(); }));
+
+    // The details card's "تعديل التفاصيل" at the head of the posts tab opens the dialog too.
+    QWidget* edit = nullptr;
+    QVERIFY(waitFor([&] { return (edit = findByName(s.page, u"detailsEdit"_s)); }));
+    test::click(edit);
+    QVERIFY(waitFor([&] { return s.window->findChild<ProfileEditSheet*>(); }));
+    s.navigator->pop();
+    QVERIFY(waitFor([&] { return !s.window->findChild<ProfileEditSheet*>(); }));
+
+    // Another reader's view of the same profile has neither entry.
+    const auto other = makeUser(u"edit-entries-reader"_s);
+    QVERIFY(other.valid());
+    signInAs(other);
+    Shown theirs = show(me.id, 500);
+    QVERIFY(!theirs.page->isOwnProfile());
+    QVERIFY(waitFor([&] { return findByName(theirs.page, u"profileDetailsCard"_s); }));
+    QVERIFY(!findByName(theirs.page, u"profileEdit"_s));
+    QVERIFY(!findByName(theirs.page, u"detailsEdit"_s));
+}
+
+void ProfileScreenTest::pictureTapsOpenTheirPosts_data() {
+    QTest::addColumn<bool>("cover");
+    QTest::addColumn<bool>("withPicture");
+    QTest::addColumn<bool>("withPost");
+    QTest::addColumn<bool>("locked");
+    // What opens: "card" (the backend's post), "made" (the device-only cover post), "".
+    QTest::addColumn<QString>("opens");
+    QTest::newRow("avatar with its post") << false << true << true << false << u"card"_s;
+    QTest::newRow("avatar without a post") << false << true << false << false << QString();
+    QTest::newRow("cover with its post") << true << true << true << false << u"card"_s;
+    QTest::newRow("cover without a post") << true << true << false << false << u"made"_s;
+    QTest::newRow("no cover at all") << true << false << false << false << QString();
+    QTest::newRow("avatar of a locked profile") << false << true << true << true << QString();
+}
+
+void ProfileScreenTest::pictureTapsOpenTheirPosts() {
+    QFETCH(bool, cover);
+    QFETCH(bool, withPicture);
+    QFETCH(bool, withPost);
+    QFETCH(bool, locked);
+    QFETCH(QString, opens);
+    const auto owner = makeUser(u"picture-owner"_s), reader = makeUser(u"picture-reader"_s);
+    QVERIFY(owner.valid() && reader.valid());
+    const QString column = cover ? u"cover_url"_s : u"avatar_url"_s;
+    const QString picture =
+        storage() + (cover ? u"covers/"_s : u"avatars/"_s) + owner.id + u"/p.jpg"_s;
+    QString postId;
+    if (withPost) {
+        SignedInClient author(harness, owner);
+        QVERIFY2(author.ok(), qPrintable(author.error()));
+        // An older post with the same picture: the newest one opens.
+        QVERIFY(!addPost(author, {{u"content"_s, u"قديم"_s},
+                                  {u"type"_s, u"image"_s},
+                                  {u"media_url"_s, picture},
+                                  {u"created_at"_s, u"2020-01-01T00:00:00Z"_s}})
+                     .isEmpty());
+        postId = addPost(
+            author,
+            {{u"content"_s, u"صورة جديدة"_s}, {u"type"_s, u"image"_s}, {u"media_url"_s, picture}});
+        QVERIFY(!postId.isEmpty());
+    }
+    QJsonObject columns{{u"profile_locked"_s, locked}};
+    if (withPicture)
+        columns.insert(column, picture);
+    patchProfile(owner.id, columns);
+
+    signInAs(reader);
+    if (locked) {
+        // The card itself is the locked card: the read alone answers nothing.
+        HALVIO_AWAIT_OK(post, ProfilesApi::instance().fetchAvatarPost(owner.id));
+        QVERIFY(!post.value->has_value());
+        return;
+    }
+    // The card alone, on a navigator: the screen around it rebuilds its card whenever a post
+    // card reports a change (a view), which would swap the card under the taps.
+    Shown s;
+    s.window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(s.window.get());
+    auto* card = new ProfileCard;
+    ProfileViewState state;
+    state.userId = owner.id;
+    state.userName = u"مستخدم picture-owner"_s;
+    state.profile = QJsonObject{{u"name"_s, u"مستخدم picture-owner"_s}};
+    if (withPicture)
+        state.profile->insert(column, picture);
+    card->setState(state);
+    s.navigator = new Navigator(card);
+    layout->addWidget(s.navigator);
+    s.window->resize(500, 800);
+    s.window->show();
+    if (opens.isEmpty()) {
+        // Run the tap's flow to its end: nothing is pushed.
+        HALVIO_AWAIT_OK(done, cover ? card->_openCoverPost() : card->_openAvatarPost());
+        QCOMPARE(s.navigator->depth(), 1);
+        return;
+    }
+    // The read behind the tap, then the tap itself on the card's own circle or band (the
+    // avatar view inside the circle has the same name).
+    HALVIO_AWAIT_OK(behind, cover ? ProfilesApi::instance().fetchCoverPost(owner.id)
+                                  : ProfilesApi::instance().fetchAvatarPost(owner.id));
+    QCOMPARE(behind.value->has_value(), opens == u"card"_s);
+    QWidget* header = findByName(card, u"profileHeader"_s);
+    QVERIFY(header);
+    test::click(header->findChild<QWidget*>(cover ? u"profileCover"_s : u"profileAvatar"_s,
+                                            Qt::FindDirectChildrenOnly));
+    AvatarPostPage* page = nullptr;
+    QVERIFY(waitFor([&] { return (page = s.window->findChild<AvatarPostPage*>()); }));
+    if (opens == u"card"_s) {
+        auto* shown = findByName<PostCard>(page, u"avatarPostCard"_s);
+        QVERIFY(shown);
+        QCOMPARE(shown->post().id, postId);
+    } else {
+        QVERIFY(!findByName(page, u"avatarPostCard"_s));
+        QCOMPARE(findByName<QLabel>(page, u"avatarPostReadOnly"_s)->text(),
+                 u"قام مستخدم picture-owner بتحديث صورة غلافه"_s);
+        QVERIFY(findByName(page, u"avatarPostPicture"_s));
+    }
+}
+
+void ProfileScreenTest::authorTapOpensTheirProfile() {
+    const auto owner = makeUser(u"author-tap"_s), reader = makeUser(u"author-tap-reader"_s);
+    QVERIFY(owner.valid() && reader.valid());
+    SignedInClient author(harness, owner);
+    QVERIFY2(author.ok(), qPrintable(author.error()));
+    QVERIFY(!addPost(author, {{u"content"_s, u"منشور"_s}, {u"type"_s, u"text"_s}}).isEmpty());
+    signInAs(reader);
+    Shown s = show(owner.id, 500);
+    // A card reporting its view rebuilds the list, so a tap may land on a card on its way
+    // out: tap each new card once until a profile opens.
+    QPointer<QWidget> tapped;
+    QVERIFY(waitFor(
+        [&] {
+            QWidget* card = findByName(s.page, u"profilePostCard"_s);
+            QWidget* name = card ? findByName(card, u"postMainNameTap"_s) : nullptr;
+            if (name && name != tapped && name->isVisible()) {
+                tapped = name;
+                test::click(name);
+            }
+            return s.navigator->depth() >= 2;
+        },
+        30000));
+    auto* opened = qobject_cast<ProfilePage*>(s.navigator->currentPage());
+    QVERIFY(opened);
+    QCOMPARE(opened->userId(), owner.id);
+}
+
+void ProfileScreenTest::headerScrollsAwayWithTheList() {
+    const auto me = makeUser(u"header-scroll"_s);
+    QVERIFY(me.valid());
+    SignedInClient author(harness, me);
+    QVERIFY2(author.ok(), qPrintable(author.error()));
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(!addPost(author, {{u"content"_s, QString(u"منشور رقم "_s + QString::number(i))},
+                                  {u"type"_s, u"text"_s}})
+                     .isEmpty());
+    signInAs(me);
+    Shown s = show(me.id, 500, 800);
+    ProfileTabs* tabs = s.page->tabs();
+    QVERIFY(tabs);
+    auto* list = findByName<LazyList>(tabs->tabContent(ProfileTabs::Posts), u"profilePostList"_s);
+    QVERIFY(list);
+    const int extent = tabs->headerExtent();
+    QVERIFY(extent > 100);
+    const auto wheel = [&](QWidget* target, int dy) {
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(0, dy), QPoint(0, dy), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+        QApplication::processEvents();
+    };
+    // Down over the list: the header goes first, the list stays at its top.
+    wheel(list->viewport(), -60);
+    QCOMPARE(tabs->headerOffset(), 60);
+    QCOMPARE(list->scrollOffset(), 0);
+    for (int i = 0; i < 40 && tabs->headerOffset() < extent; ++i)
+        wheel(list->viewport(), -60);
+    QCOMPARE(tabs->headerOffset(), extent);
+    QVERIFY(tabs->header()->mapTo(s.window.get(), QPoint(0, tabs->header()->height())).y() <=
+            tabs->tabBar()->mapTo(s.window.get(), QPoint()).y());
+    // Then the list itself.
+    wheel(list->viewport(), -120);
+    QVERIFY(list->scrollOffset() > 0);
+    // Up: the list back to its top before the header comes back.
+    const int headerBefore = tabs->headerOffset();
+    for (int i = 0; i < 40 && list->scrollOffset() > 0; ++i)
+        wheel(list->viewport(), 120);
+    QCOMPARE(list->scrollOffset(), 0);
+    QCOMPARE(tabs->headerOffset(), headerBefore);
+    for (int i = 0; i < 40 && tabs->headerOffset() > 0; ++i)
+        wheel(list->viewport(), 120);
+    QCOMPARE(tabs->headerOffset(), 0);
+    // The wheel over the card moves it too.
+    wheel(tabs->header(), -30);
+    QCOMPARE(tabs->headerOffset(), 30);
+}
+
+void ProfileScreenTest::emailChangeFromTheNamePage() {
+    const auto me = makeUser(u"email-change"_s), other = makeUser(u"email-change-taken"_s);
+    QVERIFY(me.valid() && other.valid());
+    signInAs(me);
+    auto window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    auto* info = new ProfileInfoPage;
+    auto* navigator = new Navigator(info);
+    layout->addWidget(navigator);
+    window->resize(500, 800);
+    window->show();
+    QWidget* edit = nullptr;
+    QVERIFY(waitFor(
+        [&] { return (edit = findByName(info, u"infoEditEmail"_s)) && edit->isVisible(); }));
+    test::click(edit);
+    ChangeEmailPage* page = nullptr;
+    QVERIFY(
+        waitFor([&] { return (page = qobject_cast<ChangeEmailPage*>(navigator->currentPage())); }));
+    const auto request = [&](const QString& address, const QString& password) {
+        findByName<QLineEdit>(page, u"changeEmailNew"_s)->setText(address);
+        findByName<QLineEdit>(page, u"changeEmailPassword"_s)->setText(password);
+        test::click(findByName(page, u"changeEmailSend"_s));
+    };
+    // A wrong password keeps the first step; so do addresses the page refuses before asking.
+    request(BackendHarness::uniqueEmail(u"email-change-next"_s), u"wrong password"_s);
+    QVERIFY(waitFor([&] {
+        return findByName(page, u"changeEmailPassword"_s)->property("text").toString().isEmpty();
+    }));
+    QCOMPARE(page->step(), ChangeEmailPage::Step::Request);
+    QCOMPARE(ChangeEmailPage::addressError(me.email.toUpper(), me.email),
+             u"هذا هو بريدك الإلكتروني الحالي"_s);
+    QCOMPARE(ChangeEmailPage::addressError(u"name@localhost"_s, me.email),
+             u"يرجى إدخال بريد إلكتروني صحيح"_s);
+
+    const QString next = BackendHarness::uniqueEmail(u"email-change-next"_s);
+    request(next, me.password);
+    QVERIFY(waitFor([&] { return page->step() == ChangeEmailPage::Step::NewAddressCode; }));
+    QString code;
+    QVERIFY(waitFor([&] { return !(code = codeSentTo(next, u"email_change"_s)).isEmpty(); }));
+    findByName<QLineEdit>(page, u"changeEmailCode"_s)->setText(code);
+    test::click(findByName(page, u"changeEmailConfirm"_s));
+    // The backend also asks the current address; after that the change holds and the page
+    // closes back to the name page, which shows the new address.
+    QVERIFY(waitFor([&] { return page->step() == ChangeEmailPage::Step::CurrentAddressCode; }));
+    QVERIFY(waitFor(
+        [&] { return !(code = codeSentTo(me.email, u"email_change_current"_s)).isEmpty(); }));
+    findByName<QLineEdit>(page, u"changeEmailCode"_s)->setText(code);
+    test::click(findByName(page, u"changeEmailConfirm"_s));
+    QVERIFY(waitFor([&] { return navigator->currentPage() == info; }));
+    QVERIFY(waitFor([&] { return findByName<QLabel>(info, u"infoEmail"_s)->text() == next; }));
+}
+
+void ProfileScreenTest::screenAsSeen_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("dark");
+    for (const QString& kind : {u"own"_s, u"other"_s, u"locked"_s})
+        for (const int width : {500, 1280})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(kind + u" "_s + QString::number(width) +
+                                         (dark ? u" dark"_s : u" light"_s)))
+                    << kind << width << dark;
+    QTest::newRow("own side panels 1400") << u"own"_s << 1400 << false;
+    QTest::newRow("other side panels 1400 dark") << u"other"_s << 1400 << true;
+}
+
+void ProfileScreenTest::screenAsSeen() {
+    QFETCH(QString, kind);
+    QFETCH(int, width);
+    QFETCH(bool, dark);
+    const auto owner = makeUser(u"seen-owner"_s), reader = makeUser(u"seen-reader"_s);
+    QVERIFY(owner.valid() && reader.valid());
+    patchProfile(owner.id, {{u"bio"_s, u"أكتب عن السفر والتصوير: example.com/trips"_s},
+                            {u"username"_s, QString(u"seen_"_s + owner.id.left(8))},
+                            {u"city"_s, u"عمّان"_s},
+                            {u"profile_locked"_s, kind == u"locked"_s}});
+    SignedInClient author(harness, owner);
+    QVERIFY2(author.ok(), qPrintable(author.error()));
+    QVERIFY(
+        !addPost(author, {{u"content"_s, u"أول منشور على الملف الشخصي"_s}, {u"type"_s, u"text"_s}})
+             .isEmpty());
+    signInAs(kind == u"own"_s ? owner : reader);
+    AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
+                                : AppTheme::getLightTheme(u"default"_s));
+    Shown s = show(owner.id, width);
+    QCOMPARE(s.page->isOwnProfile(), kind == u"own"_s);
+    QCOMPARE(s.page->showsLockedView(), kind == u"locked"_s);
+    if (kind == u"locked"_s) {
+        QVERIFY(s.page->posts().isEmpty());
+        QVERIFY(waitFor([&] { return findByName(s.page, u"lockedProfileView"_s); }));
+    } else {
+        QVERIFY(waitFor([&] { return findByName(s.page, u"profilePostCard"_s); }));
+    }
+    QVERIFY(cardOf(s.page));
+    // The tab bar sits right under the card once the card has settled.
+    ProfileTabs* tabs = s.page->tabs();
+    QVERIFY(waitFor([tabs] { return tabs->tabBar()->y() == tabs->headerExtent(); }));
+    QCOMPARE(findByName(s.page, u"profileInfoPanel"_s) != nullptr, width >= 1400);
+    test::saveScreenshot(s.window.get(), u"profile_screen_"_s + kind + u"_"_s +
+                                             QString::number(width) +
+                                             (dark ? u"_dark"_s : u"_light"_s));
+    AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
+}
+
+} // namespace halvio
+
+QTEST_MAIN(halvio::ProfileScreenTest)
+#include "profile_screen_test.moc"
