@@ -45,11 +45,13 @@ QVBoxLayout* attachmentBox(QWidget* w) {
     return layout;
 }
 
-// Deletes what the layout holds; a nested layout is itself its item.
+// Empties the layout; a nested layout is itself its item. The widgets go later, from the
+// event loop: a remove button empties its own box while it still handles the click.
 void attachmentsEmpty(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
-            delete w;
+            w->hide();
+            w->deleteLater();
             delete item;
         } else if (QLayout* inner = item->layout()) {
             attachmentsEmpty(inner);

@@ -26,6 +26,12 @@ QString BackendHarness::defaultPassword() {
 
 namespace {
 
+// Service calls make the users and rows of every test running at once, and a new user costs the
+// server a slow password hash on one of its few workers: on a loaded machine an answer can take
+// far longer than a user would wait. A call given up too early may still land on the server
+// (a user made that the test never heard of), so the limit is generous.
+constexpr std::chrono::milliseconds kServiceCallLimit{60000};
+
 QCoro::Task<supabase::HttpResponse> sendAsService(TestBackend backend, QByteArray method,
                                                   QString path, QJsonValue body,
                                                   QList<QPair<QByteArray, QByteArray>> headers) {
@@ -42,7 +48,7 @@ QCoro::Task<supabase::HttpResponse> sendAsService(TestBackend backend, QByteArra
     }
     for (const auto& [name, value] : std::as_const(headers))
         request.setHeader(name, value);
-    request.timeout = std::chrono::milliseconds(10000);
+    request.timeout = kServiceCallLimit;
     co_return co_await transport.send(request);
 }
 
@@ -57,7 +63,8 @@ BackendHarness::admin(const QByteArray& method, const QString& path, const QJson
         none.otherError = QStringLiteral("no backend fixture");
         return none;
     }
-    return await(sendAsService(m_backend, method, path, body, headers));
+    auto call = sendAsService(m_backend, method, path, body, headers);
+    return await(std::move(call), kServiceCallLimit + std::chrono::seconds(5));
 }
 
 QJsonValue BackendHarness::adminRest(const QByteArray& method, const QString& path,
@@ -107,7 +114,7 @@ BackendHarness::User BackendHarness::createUser(const QString& tag,
 QList<BackendHarness::User> BackendHarness::createUsers(const QString& tag, int count) const {
     // A few requests in flight at a time: the server hashes each password on a worker of its
     // own, so a directory of hundreds takes seconds rather than minutes.
-    constexpr int kInFlight = 8;
+    constexpr int kInFlight = 4; // the test backend's workers
     QList<User> users;
     for (int first = 0; first < count && valid(); first += kInFlight) {
         QList<std::shared_ptr<Pending<supabase::HttpResponse>>> replies;
@@ -119,7 +126,7 @@ QList<BackendHarness::User> BackendHarness::createUsers(const QString& tag, int 
                                     newUserBody(users.last(), {}), {})));
         }
         for (int i = 0; i < batch; ++i) {
-            replies[i]->wait();
+            replies[i]->wait(kServiceCallLimit + std::chrono::seconds(5));
             users[first + i].id = createdUserId(*replies[i]);
         }
     }

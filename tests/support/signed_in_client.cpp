@@ -26,6 +26,12 @@ SignedInClient::SignedInClient(const BackendHarness& harness, BackendHarness::Us
         m_error = QStringLiteral("sign-in gave no session");
 }
 
+SignedInClient::SignedInClient(BackendHarness::User user,
+                               std::unique_ptr<supabase::SupabaseClient> client, QString error)
+    : m_user(std::move(user))
+    , m_client(std::move(client))
+    , m_error(std::move(error)) {}
+
 SignedInClient::~SignedInClient() = default;
 
 bool SignedInClient::settle(std::chrono::milliseconds limit) {

@@ -21,6 +21,9 @@ namespace halvio::test {
 class SignedInClient {
 public:
     SignedInClient(const BackendHarness& harness, BackendHarness::User user);
+    // A client whose sign-in was done elsewhere (several at once); `error` empty when it worked.
+    SignedInClient(BackendHarness::User user, std::unique_ptr<supabase::SupabaseClient> client,
+                   QString error);
     ~SignedInClient();
     SignedInClient(const SignedInClient&) = delete;
     SignedInClient& operator=(const SignedInClient&) = delete;

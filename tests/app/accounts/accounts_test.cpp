@@ -34,13 +34,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTimer>
@@ -375,14 +375,14 @@ void AccountsTest::unreadableAccountStateSignsOut() {
     // Nothing listens on port 9: every request after the sign-in fails to connect.
     const QNetworkProxy nowhere(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, 9);
     bool cut = false;
-    const auto connection = connect(
-        &auth(), &supabase::AuthClient::authStateChanged, this,
-        [&](const supabase::AuthState& state) {
-            if (state.event == supabase::AuthChangeEvent::SignedIn && !cut) {
-                cut = true;
-                manager->setProxy(nowhere);
-            }
-        });
+    const auto connection =
+        connect(&auth(), &supabase::AuthClient::authStateChanged, this,
+                [&](const supabase::AuthState& state) {
+                    if (state.event == supabase::AuthChangeEvent::SignedIn && !cut) {
+                        cut = true;
+                        manager->setProxy(nowhere);
+                    }
+                });
     const auto restore = qScopeGuard([&] {
         disconnect(connection);
         manager->setProxy(direct);
@@ -511,6 +511,7 @@ void AccountsTest::switchingKeepsBothSessions() {
     const QString emailB = newEmail(u"switch-b"_s);
     const QString a = createUser(emailA, u"أحمد"_s);
     const QString b = createUser(emailB, u"بدر"_s);
+    QVERIFY(!a.isEmpty() && !b.isEmpty());
     // "Add a new account": A is put aside, B signs in, and A can be returned to later.
     signInAs(emailA);
     QVERIFY(test::await(accounts().logoutAndAddNewAccount()).ok());
@@ -558,6 +559,7 @@ void AccountsTest::switcherSheetSwitchesAndAddsAccount() {
     const QString a = createUser(emailA, u"عادل"_s);
     const QString b = createUser(emailB, u"باسمة"_s);
     const QString c = createUser(emailC, u"كريم"_s);
+    QVERIFY(!a.isEmpty() && !b.isEmpty() && !c.isEmpty());
     // Only this case's accounts: every earlier sign-in saved its own, and a longer list would
     // push rows out of the window the clicks land in.
     QVERIFY(

@@ -309,6 +309,45 @@ private Q_SLOTS:
         QCOMPARE(title->text(), u"ثان"_s);
     }
 
+    // The remove button empties the box it stands in from inside its own click: the sheet
+    // must come out of it whole, with the tile gone once the click has ended.
+    void removeButtonOfAnAttachmentTile_data() {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("slider") << int(ComposerTools::Tool::Slider) << u"removeSlider"_s;
+        QTest::newRow("video") << int(ComposerTools::Tool::Video) << u"removeVideo"_s;
+    }
+    void removeButtonOfAnAttachmentTile() {
+        QFETCH(int, tool);
+        QFETCH(QString, button);
+        LocalRig local(harness);
+        OpenComposer open(local.rig->services);
+        QVERIFY(open.ready());
+        const auto which = ComposerTools::Tool(tool);
+        if (which == ComposerTools::Tool::Slider)
+            local.rig->picker->queue = {{local.rig->picture(u"a.png"_s, Qt::red),
+                                         local.rig->picture(u"b.png"_s, Qt::blue)}};
+        else
+            local.rig->picker->queue = {{local.rig->file(u"clip.mp4"_s, QByteArray(4096, 'v'))}};
+        halvio::test::click(open.sheet->tools()->toolButton(which, true));
+        QPointer<QWidget> remove;
+        QVERIFY(waitFor([&] {
+            remove = findByName(open.sheet, button);
+            return remove && remove->isVisible();
+        }));
+        QPointer<QWidget> tile = remove->parentWidget();
+        QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+        QVERIFY(!open.sheet->_isSlider());
+        QVERIFY(open.sheet->_sliderImages().isEmpty());
+        QVERIFY(open.sheet->_selectedMedia().isEmpty());
+        QVERIFY(waitFor([&] { return !remove; }));
+        if (which == ComposerTools::Tool::Video)
+            QVERIFY(waitFor([&] { return !tile; }));
+        QVERIFY(!open.sheet->attachments()->sliderPreview()->isVisible());
+        QVERIFY(!open.sheet->attachments()->mediaPreview()->isVisible());
+        QVERIFY(!findByName(open.sheet, button));
+    }
+
     void screenshots_data() { halvio::test::addScreenshotRows(); }
     void screenshots() {
         QFETCH(int, width);

@@ -309,7 +309,7 @@ void FeedTest::cacheIsPerUserAndClearedOnSignOut() {
     signedIn.write(postsNamed(u"s"_s, 1));
     QVERIFY(await([](halvio::supabase::SupabaseClient* c) -> QCoro::Task<> {
         co_await c->auth().signOut();
-    }(user.client.get())));
+    }(user.client)));
     QTRY_VERIFY(signedIn.read().isEmpty());
     QVERIFY(mine.read().isEmpty());
 }

@@ -20,6 +20,7 @@
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_backend.h"
 #include "tests/support/test_support.h"
 
@@ -45,6 +46,7 @@ using namespace Qt::StringLiterals;
 using halvio::test::click;
 using halvio::test::findByName;
 using halvio::test::findByText;
+using halvio::test::staysTrue;
 using halvio::test::waitFor;
 
 namespace halvio {
@@ -745,8 +747,7 @@ void MainMenuTest::webPages() {
     // The copyright entry is the application's own page, not the site's agreements page.
     opened.clear();
     click(findByText(page, u"حقوق النشر DMCA"_s)->parentWidget());
-    QTest::qWait(50);
-    QVERIFY(opened.isEmpty());
+    QVERIFY(staysTrue([this] { return opened.isEmpty(); }, std::chrono::milliseconds(500)));
 
     // A page the system cannot open says so.
     page = showMenu(700);
@@ -803,8 +804,8 @@ void MainMenuTest::signOut() {
     QVERIFY(waitFor([this] { return findByText(window, u"تأكيد تسجيل الخروج"_s); }));
     QTest::keyClick(findByText(window, u"تأكيد تسجيل الخروج"_s), Qt::Key_Escape);
     QVERIFY(waitFor([this] { return !findByText(window, u"تأكيد تسجيل الخروج"_s); }));
-    QTest::qWait(100);
-    QVERIFY(service().getCurrentUserId().has_value());
+    QVERIFY(staysTrue([this] { return service().getCurrentUserId().has_value(); },
+                      std::chrono::milliseconds(500)));
 
     // Confirming signs out and takes the menu away.
     QPointer<MainMenuPage> guard(page);

@@ -9,6 +9,7 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/signed_in_pool.h"
 #include "tests/support/test_support.h"
 
 #include <QJsonArray>
@@ -48,6 +49,7 @@ private Q_SLOTS:
 
 private:
     BackendHarness harness;
+    halvio::test::SignedInPool users{harness, u"notify-api"_s};
 
     std::unique_ptr<SignedInClient> makeUser(const QString& tag);
     QJsonArray rowsTo(const QString& receiver);
@@ -59,8 +61,8 @@ void NotificationsApiTest::initTestCase() {
     QVERIFY2(harness.valid(), "the backend fixture did not start");
 }
 
-std::unique_ptr<SignedInClient> NotificationsApiTest::makeUser(const QString& tag) {
-    return std::make_unique<SignedInClient>(harness, harness.createUser(tag));
+std::unique_ptr<SignedInClient> NotificationsApiTest::makeUser(const QString&) {
+    return users.take();
 }
 
 QJsonArray NotificationsApiTest::rowsTo(const QString& receiver) {

@@ -2,6 +2,7 @@
 // missing or broken file falls back to the still icon.
 #include "app/reactions/reaction_visuals.h"
 #include "platform/ui/lottie_view.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_registry.h"
 
 #include <QSignalSpy>
@@ -69,9 +70,8 @@ private Q_SLOTS:
         view.show();
         // Past the length of one play it is still going, with no end reported.
         const int oneRunMs = view.frameCount() * 1000 / 30;
-        QTest::qWait(oneRunMs + 200);
-        QVERIFY(view.isPlaying());
-        QCOMPARE(finished.size(), 0);
+        QVERIFY(halvio::test::staysTrue([&] { return view.isPlaying() && finished.isEmpty(); },
+                                        std::chrono::milliseconds(oneRunMs + 200)));
         view.hide();
         QVERIFY(!view.isPlaying());
     }

@@ -10,6 +10,7 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/signed_in_pool.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,7 @@ private Q_SLOTS:
 
 private:
     BackendHarness harness;
+    halvio::test::SignedInPool users{harness, u"notify-rules"_s};
 
     std::unique_ptr<SignedInClient> makeUser(const QString& tag);
     QJsonArray rowsTo(const QString& receiver, const QString& extra = {});
@@ -54,8 +56,8 @@ void NotificationsPoliciesTest::initTestCase() {
     QVERIFY2(harness.valid(), "the backend fixture did not start");
 }
 
-std::unique_ptr<SignedInClient> NotificationsPoliciesTest::makeUser(const QString& tag) {
-    return std::make_unique<SignedInClient>(harness, harness.createUser(tag));
+std::unique_ptr<SignedInClient> NotificationsPoliciesTest::makeUser(const QString&) {
+    return users.take();
 }
 
 QJsonArray NotificationsPoliciesTest::rowsTo(const QString& receiver, const QString& extra) {

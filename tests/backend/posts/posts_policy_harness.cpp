@@ -7,21 +7,12 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
 namespace halvio::test {
 
 namespace {
-
-const QString policyPassword = u"Posts-policy-2026"_s;
-
-QCoro::Task<supabase::PostgrestResponse> signInTask(supabase::SupabaseClient& client,
-                                                    QString email) {
-    co_await client.auth().signInWithPassword(email, policyPassword);
-    co_return {};
-}
 
 QCoro::Task<supabase::PostgrestResponse> sendRaw(supabase::HttpRequest request, QString anonKey) {
     supabase::HttpTransport transport(anonKey, nullptr);
@@ -62,6 +53,8 @@ bool PostsPolicyHarness::start() {
     m_backend = testBackend();
     if (!m_backend.valid())
         return false;
+    m_harness = std::make_unique<BackendHarness>(m_backend);
+    m_users = std::make_unique<SignedInPool>(*m_harness, u"posts"_s);
     m_anonymous = std::make_unique<supabase::SupabaseClient>(m_backend.url, m_backend.anonKey);
     waitFor([&] { return m_anonymous->auth().isInitialized(); }, 5000);
     return !m_anonymous->auth().currentSession();
@@ -92,19 +85,16 @@ QJsonObject PostsPolicyHarness::adminInsert(const QString& table, const QJsonObj
     return o.data.isArray() ? o.data.toArray().first().toObject() : o.data.toObject();
 }
 
-PolicyUser PostsPolicyHarness::createUser(const QString& tag) {
+PolicyUser PostsPolicyHarness::createUser(const QString&) {
     PolicyUser user;
-    user.email = u"posts-"_s + tag + u"-"_s + QUuid::createUuid().toString(QUuid::Id128).left(12) +
-                 u"@example.com"_s;
-    const CallOutcome created = admin("POST", u"/auth/v1/admin/users"_s,
-                                      QJsonObject{{u"email"_s, user.email},
-                                                  {u"password"_s, policyPassword},
-                                                  {u"email_confirm"_s, true}});
-    user.id = created.data.toObject().value(u"id"_s).toString();
-    user.client = std::make_unique<supabase::SupabaseClient>(m_backend.url, m_backend.anonKey);
-    waitFor([&] { return user.client->auth().isInitialized(); }, 5000);
-    if (!user.id.isEmpty() && !runCall(signInTask(*user.client, user.email)).ok())
-        user.id.clear();
+    user.signedIn = m_users->take();
+    if (!user.signedIn->ok()) {
+        qWarning() << "policy user not ready:" << user.signedIn->error();
+        return user;
+    }
+    user.id = user.signedIn->userId();
+    user.email = user.signedIn->user().email;
+    user.client = &user.signedIn->client();
     return user;
 }
 

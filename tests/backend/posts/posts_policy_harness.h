@@ -3,6 +3,9 @@
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_response.h"
 #include "platform/supabase/supabase_client.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
+#include "tests/support/signed_in_pool.h"
 #include "tests/support/test_backend.h"
 
 #include <QCoroTask>
@@ -29,7 +32,8 @@ CallOutcome runCall(QCoro::Task<supabase::PostgrestResponse> task);
 struct PolicyUser {
     QString id;
     QString email;
-    std::unique_ptr<supabase::SupabaseClient> client;
+    std::unique_ptr<SignedInClient> signedIn;
+    supabase::SupabaseClient* client = nullptr; // signedIn's
 };
 
 class PostsPolicyHarness {
@@ -50,6 +54,8 @@ public:
 
 private:
     TestBackend m_backend;
+    std::unique_ptr<BackendHarness> m_harness;
+    std::unique_ptr<SignedInPool> m_users;
     std::unique_ptr<supabase::SupabaseClient> m_anonymous;
 };
 

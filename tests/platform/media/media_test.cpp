@@ -13,6 +13,7 @@
 #include "platform/media/video_view.h"
 #include "platform/media/waveform.h"
 #include "tests/platform/media/media_fixtures.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -152,10 +153,9 @@ void MediaTest::probeAndThumbnail() {
 void MediaTest::badInputIsRefused_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
-    QFile clip(QFINDTESTDATA("media_test.cpp")); // any non-media text
-    QVERIFY(clip.open(QIODevice::ReadOnly));
+    const QByteArray text = QByteArray("plain text, not a video\n").repeated(200);
     QTest::newRow("zero bytes") << u"empty.jpg"_s << QByteArray();
-    QTest::newRow("text named mp4") << u"lie.mp4"_s << clip.read(4000);
+    QTest::newRow("text named mp4") << u"lie.mp4"_s << text;
 }
 
 void MediaTest::badInputIsRefused() {
@@ -299,8 +299,8 @@ void MediaTest::videoPlayerPlaysPausesSeeksMutes() {
     player.pause();
     QVERIFY(waitFor([&] { return !player.isPlaying(); }));
     const qint64 held = player.position();
-    QTest::qWait(300);
-    QVERIFY(std::abs(player.position() - held) < 60);
+    QVERIFY(halvio::test::staysTrue([&] { return std::abs(player.position() - held) < 60; },
+                                    std::chrono::milliseconds(300)));
 
     player.seek(2000);
     QVERIFY(waitFor([&] { return std::abs(player.position() - 2000) < 150; }));

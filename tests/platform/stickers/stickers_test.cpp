@@ -8,6 +8,7 @@
 #include "platform/stickers/sticker_search.h"
 #include "platform/ui/snack_bar.h"
 #include "tests/support/await_outcome.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_support.h"
 
 #include <QJsonArray>
@@ -191,8 +192,8 @@ void StickersTest::latePagesAreDropped() {
     QCOMPARE(search.results().size(), 3);
     QVERIFY(allStartWith(search.results(), u"star-"_s));
     // Let the heart answer arrive, if it had not: it changes nothing.
-    QTest::qWait(300);
-    QVERIFY(allStartWith(search.results(), u"star-"_s));
+    QVERIFY(halvio::test::staysTrue([&] { return allStartWith(search.results(), u"star-"_s); },
+                                    std::chrono::milliseconds(500)));
 
     // A later page of the old query, overtaken the same way.
     search.setQuery(u"heart"_s);
@@ -201,7 +202,8 @@ void StickersTest::latePagesAreDropped() {
     search.loadMore();
     search.setQuery(u"star"_s);
     QTRY_VERIFY_WITH_TIMEOUT(!search.isLoading(), 10000);
-    QTest::qWait(300);
+    QVERIFY(halvio::test::staysTrue([&] { return search.results().size() == 3 && !sawOther; },
+                                    std::chrono::milliseconds(500)));
     QCOMPARE(search.results().size(), 3);
     QVERIFY(allStartWith(search.results(), u"star-"_s));
     QVERIFY(!sawOther);

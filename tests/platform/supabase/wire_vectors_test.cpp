@@ -2,6 +2,7 @@
 
 #include "capture_network_manager.h"
 #include "tests/support/await_outcome.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_support.h"
 
 #include "platform/store/secure_store.h"
@@ -1338,7 +1339,8 @@ void WireVectorsTest::vector() {
         }
         if (!ended)
             end();
-        QTest::qWait(50);
+        halvio::test::staysTrue([&] { return server->frames.isEmpty(); },
+                                std::chrono::milliseconds(200));
         for (const auto& frame : std::as_const(server->frames))
             diffs << u"unexpected client frame: %1"_s.arg(
                 frame.binary ? QString::fromLatin1(frame.data.toHex())

@@ -22,6 +22,7 @@
 #include "tests/app/profiles/profiles_test_session.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_support.h"
 
 #include <QLabel>
@@ -205,8 +206,7 @@ void IdentityTest::storyAnswersAreBatchedAndKept() {
     // Redraws within the time to live read nothing.
     for (int i = 0; i < 50; ++i)
         cache.hasActiveStory(u"u1"_s);
-    QTest::qWait(20);
-    QCOMPARE(calls, 2);
+    QVERIFY(test::staysTrue([&] { return calls == 2; }, std::chrono::milliseconds(200)));
     // A failed read counts as no story, and is not an error for the avatar.
     fail = true;
     cache.invalidate();
@@ -344,8 +344,11 @@ void IdentityTest::profileAvatarFetchesOncePerUser() {
     QCOMPARE(first.glowingAvatar()->address(), changed.avatarUrl);
     ProfileAvatar second(owner.id, 24, fallback, options);
     QCOMPARE(second.glowingAvatar()->address(), changed.avatarUrl);
-    QTest::qWait(300);
-    QCOMPARE(accounts.profileCache().value().value(owner.id).avatarUrl, changed.avatarUrl);
+    QVERIFY(test::staysTrue(
+        [&] {
+            return accounts.profileCache().value().value(owner.id).avatarUrl == changed.avatarUrl;
+        },
+        std::chrono::milliseconds(300)));
 }
 
 void IdentityTest::appBarAvatarReadsTheOwnRow() {

@@ -1,4 +1,5 @@
 #include "platform/ui/lazy_list.h"
+#include "tests/support/stays_true.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -145,21 +146,21 @@ private Q_SLOTS:
         list.setNearEndThreshold(300);
         QSignalSpy nearEnd(&list, &LazyList::nearEnd);
         list.setDelegate(model.counter(), model.builder());
-        QTest::qWait(20);
-        QCOMPARE(nearEnd.count(), 0);
+        QVERIFY(halvio::test::staysTrue([&] { return nearEnd.count() == 0; },
+                                        std::chrono::milliseconds(200)));
 
         list.setScrollOffset(list.contentExtent());
         QTRY_COMPARE_WITH_TIMEOUT(nearEnd.count(), 1, 1000);
         list.setScrollOffset(list.scrollOffset() - 10);
-        QTest::qWait(20);
-        QCOMPARE(nearEnd.count(), 1);
+        QVERIFY(halvio::test::staysTrue([&] { return nearEnd.count() == 1; },
+                                        std::chrono::milliseconds(200)));
 
         // The next page arrives at the end; reaching the new end asks again.
         for (int i = 50; i < 100; ++i)
             model.keys.append(i);
         list.insertRows(50, 50);
-        QTest::qWait(20);
-        QCOMPARE(nearEnd.count(), 1);
+        QVERIFY(halvio::test::staysTrue([&] { return nearEnd.count() == 1; },
+                                        std::chrono::milliseconds(200)));
         list.setScrollOffset(list.contentExtent());
         QTRY_COMPARE_WITH_TIMEOUT(nearEnd.count(), 2, 1000);
     }

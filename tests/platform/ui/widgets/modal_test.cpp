@@ -2,6 +2,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/overlay.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_support.h"
 
 #include <QLabel>
@@ -125,8 +126,8 @@ private Q_SLOTS:
             QCOMPARE(awaited->value, expected);
             QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 2000);
         } else {
-            QTest::qWait(50);
-            QCOMPARE(awaited->resumed, 0);
+            QVERIFY(halvio::test::staysTrue([&] { return awaited->resumed == 0; },
+                                            std::chrono::milliseconds(300)));
             QVERIFY(sheet && sheet->isVisible());
         }
     }

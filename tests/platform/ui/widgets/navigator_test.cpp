@@ -1,4 +1,5 @@
 #include "platform/ui/navigator.h"
+#include "tests/support/stays_true.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -78,8 +79,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(detail.isNull(), 2000);
         // A second pop at the root does nothing and delivers nothing.
         nav.pop(1);
-        QTest::qWait(20);
-        QCOMPARE(awaited->resumed, 1);
+        QVERIFY(halvio::test::staysTrue([&] { return awaited->resumed == 1; },
+                                        std::chrono::milliseconds(200)));
     }
 
     void systemCloseGivesEmptyResultOnce_data() {
@@ -125,9 +126,9 @@ private Q_SLOTS:
             nav.popUntil({});
             delete window;
         }
-        QTest::qWait(30);
-        QCOMPARE(top->resumed, 1);
-        QCOMPARE(below->resumed, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(below->resumed, 1, 2000);
+        QVERIFY(halvio::test::staysTrue([&] { return top->resumed == 1 && below->resumed == 1; },
+                                        std::chrono::milliseconds(200)));
     }
 
     void deadAwaiterIsNeverResumed() {
@@ -138,8 +139,8 @@ private Q_SLOTS:
         Manual m = awaitManually(nav.push(page(QStringLiteral("p"))), &resumed);
         m.handle.destroy();
         nav.pop(5);
-        QTest::qWait(30);
-        QCOMPARE(resumed, 0);
+        QVERIFY(
+            halvio::test::staysTrue([&] { return resumed == 0; }, std::chrono::milliseconds(200)));
 
         // Callbacks run only while their context lives.
         auto* dead = new QObject;

@@ -1,5 +1,6 @@
 #include "platform/ui/image_loader.h"
 #include "platform/ui/network_image.h"
+#include "tests/support/stays_true.h"
 #include "tiny_http_server.h"
 
 #include <QBuffer>
@@ -103,8 +104,9 @@ private Q_SLOTS:
         b->setUrl(m_server.url("/slow.png"));
         QTRY_COMPARE_WITH_TIMEOUT(m_server.hits("/slow.png"), 1, 5000); // one shared request
         delete a;
-        QTest::qWait(50);
-        QCOMPARE(m_server.abandoned(), 0); // b still wants it
+        // b still wants it
+        QVERIFY(halvio::test::staysTrue([&] { return m_server.abandoned() == 0; },
+                                        std::chrono::milliseconds(300)));
         delete b;
         QTRY_COMPARE_WITH_TIMEOUT(m_server.abandoned(), 1, 5000);
     }
@@ -122,8 +124,9 @@ private Q_SLOTS:
         m_server.hold("/slow-too.png");
         image.setUrl(m_server.url("/slow-too.png"));
         QCOMPARE(image.state(), NetworkImage::State::Loading);
-        QTest::qWait(100);
-        QCOMPARE(image.grab().toImage().pixelColor(40, 30), QColor(Qt::red));
+        QVERIFY(halvio::test::staysTrue(
+            [&] { return image.grab().toImage().pixelColor(40, 30) == QColor(Qt::red); },
+            std::chrono::milliseconds(300)));
         auto* shimmer = image.findChild<QWidget*>(QStringLiteral("shimmer"));
         QVERIFY(shimmer && !shimmer->isVisible());
         image.setUrl(m_server.url("/blue.png"));
