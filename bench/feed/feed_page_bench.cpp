@@ -178,13 +178,22 @@ int main(int argc, char** argv) {
     list->setScrollOffset(0);
     QTest::qWait(200);
     QList<double> frames;
+    // Where the frames' time goes: moving the list (building and measuring the cards that come
+    // in), the events that follow (answers, animations, deletes), painting.
+    double moveMs = 0, eventsMs = 0, paintMs = 0;
     for (int offset = 0; offset < list->contentExtent(); offset += 40) {
         QElapsedTimer frame;
         frame.start();
         list->setScrollOffset(offset);
-        QCoreApplication::processEvents();
+        const qint64 moved = frame.nsecsElapsed();
         list->viewport()->repaint();
-        frames.append(double(frame.nsecsElapsed()) / 1e6);
+        const qint64 painted = frame.nsecsElapsed();
+        QCoreApplication::processEvents();
+        const qint64 done = frame.nsecsElapsed();
+        moveMs += double(moved) / 1e6;
+        paintMs += double(painted - moved) / 1e6;
+        eventsMs += double(done - painted) / 1e6;
+        frames.append(double(done) / 1e6);
     }
 
     const Figures fb = figuresOf(bare), f24 = figuresOf(first24), f0 = figuresOf(first0),
@@ -200,5 +209,8 @@ int main(int argc, char** argv) {
     std::printf("scrolling %lld posts, %lld frames:    %7.2f / %7.2f, max %.2f\n",
                 static_cast<long long>(loaded), static_cast<long long>(frames.size()), ff.median,
                 ff.p95, ff.max);
+    const double count = std::max<double>(1, double(frames.size()));
+    std::printf("per frame: moving %.2f, events %.2f, painting %.2f\n", moveMs / count,
+                eventsMs / count, paintMs / count);
     return 0;
 }

@@ -127,18 +127,27 @@ void BM_PostCardScroll(benchmark::State& state) {
         const long rssBefore = benchStatusKb("VmRSS");
 
         std::vector<double> frameMs;
+        // Where a frame's time goes: moving (building and measuring the cards that come in),
+        // painting, and deleting the cards that left.
+        double moveMs = 0, paintMs = 0, deleteMs = 0;
         long maxLive = 0;
         QElapsedTimer clock;
         const int step = 120;
         while (list.scrollOffset() + list.viewport()->height() < list.contentExtent()) {
             clock.start();
             list.setScrollOffset(list.scrollOffset() + step);
+            const qint64 moved = clock.nsecsElapsed();
             {
                 QPainter p(&frame);
                 list.viewport()->render(&p);
             }
+            const qint64 painted = clock.nsecsElapsed();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            frameMs.push_back(clock.nsecsElapsed() / 1e6);
+            const qint64 done = clock.nsecsElapsed();
+            moveMs += moved / 1e6;
+            paintMs += (painted - moved) / 1e6;
+            deleteMs += (done - painted) / 1e6;
+            frameMs.push_back(done / 1e6);
             maxLive = std::max<long>(maxLive, list.builtRows().size());
             // Answers (failures here) arrive between frames, as they would.
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
@@ -153,6 +162,9 @@ void BM_PostCardScroll(benchmark::State& state) {
         state.counters["frame_p50_ms"] = quantile(0.50);
         state.counters["frame_p95_ms"] = quantile(0.95);
         state.counters["frame_max_ms"] = frameMs.empty() ? 0.0 : frameMs.back();
+        state.counters["move_ms_per_card"] = builds ? moveMs / builds : 0.0;
+        state.counters["paint_ms_per_frame"] = frameMs.empty() ? 0.0 : paintMs / frameMs.size();
+        state.counters["delete_ms_per_card"] = builds ? deleteMs / builds : 0.0;
         state.counters["max_live_cards"] = double(maxLive);
         state.counters["cards_built"] = double(builds);
         state.counters["reads_per_card_build"] =

@@ -368,9 +368,6 @@ void FeedContent::onSlotsChanged() {
 }
 
 void FeedContent::applyItems(QList<FeedListItem> items) {
-    for (const FeedListItem& item : items)
-        if (item.kind == FeedListItem::Kind::Slot && item.slot.isSkeleton())
-            m_revealing.insert(item.slot.id);
     // Only the rows between the common start and end change: a slot filled is one row, a post
     // put at the top or a page appended are inserts, and the rows on screen stay put.
     const qsizetype oldCount = m_items.size();
@@ -485,6 +482,11 @@ QWidget* FeedContent::buildSlotRow(const FeedListItem& item) {
     if (slot.isSkeleton()) {
         auto* skeleton = new PostSkeleton(row);
         skeleton->setObjectName(u"skel_"_s + slot.id);
+        // Only a skeleton still built when its post comes fades into it: a slot filled out of
+        // sight comes in as it is, without painting through an effect while scrolled to.
+        m_revealing.insert(slot.id);
+        const QString id = slot.id;
+        connect(row, &QObject::destroyed, this, [this, id] { m_revealing.remove(id); });
         l->addWidget(skeleton);
         return row;
     }

@@ -123,7 +123,7 @@ private:
     bool _loading = false;
     QString _error;
     bool m_started = false;
-    // Slots that showed a skeleton: their post fades in when it comes.
+    // Slots whose skeleton row is built: their post fades in when it comes.
     QSet<QString> m_revealing;
     // Posts whose card reported its own copy: their row is left alone.
     QSet<QString> m_quietPostIds;

@@ -10,6 +10,7 @@
 #include "app/feed/page/feed_live_posts.h"
 #include "app/feed/page/recent_posters_card.h"
 #include "app/feed/page/recent_posters_page.h"
+#include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
 #include "platform/store/secure_store.h"
@@ -161,6 +162,16 @@ private Q_SLOTS:
         // The cards are real rows of the list.
         list->scrollToRow(3);
         QVERIFY(waitFor([&] { return halvio::test::findByName(list, u"post_"_s + ids.first()); }));
+        // Scrolled through again, every card comes in as it is: only a skeleton on screen when
+        // its post arrives fades, so none of these paints through an effect.
+        list->setScrollOffset(0);
+        for (int offset = 0; offset < list->contentExtent(); offset += list->viewport()->height()) {
+            list->setScrollOffset(offset);
+            for (int row : list->builtRows())
+                if (QWidget* widget = list->rowWidget(row))
+                    for (auto* card : widget->findChildren<halvio::PostCard*>())
+                        QVERIFY2(!card->graphicsEffect(), qPrintable(card->objectName()));
+        }
     }
 
     void livePostsAreReadThroughTheFeedView() {
