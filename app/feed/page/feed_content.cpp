@@ -217,8 +217,10 @@ void FeedContent::showEvent(QShowEvent* event) {
 }
 
 QCoro::Task<> FeedContent::_loadInitial() {
-    if (_loading || _feed->isLoadingInitial())
+    if (_loading || _feed->isLoadingInitial()) {
+        _reloadPending = true;
         co_return;
+    }
     QPointer self{this};
     _loading = true;
     _error.clear();
@@ -235,6 +237,10 @@ QCoro::Task<> FeedContent::_loadInitial() {
     _loading = false;
     showView();
     Q_EMIT loadFinished();
+    if (self && _reloadPending) {
+        _reloadPending = false;
+        spawn(_loadInitial(), u"feed refresh after load"_s);
+    }
 }
 
 QCoro::Task<> FeedContent::_onRefresh() {

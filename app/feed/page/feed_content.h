@@ -121,6 +121,8 @@ private:
     QSet<QString> _hiddenPostIds;
     QSet<int> _dismissedSuggestionGroups;
     bool _loading = false;
+    // A refresh asked for during a load runs once that load ends, never dropped.
+    bool _reloadPending = false;
     QString _error;
     bool m_started = false;
     // Slots whose skeleton row is built: their post fades in when it comes.

@@ -23,6 +23,7 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
 
@@ -362,6 +363,21 @@ private Q_SLOTS:
             auto* bar = halvio::currentSnackBar(reader->page);
             return bar && bar->text() == u"تم تحديث المحتوى"_s;
         }));
+    }
+
+    // A publish that ends while the first page is still loading asks for a refresh: it runs
+    // once that load is over instead of being dropped.
+    void refreshDuringALoadRunsAfterIt() {
+        auto reader = openFeed(u"busy-reader"_s, 900);
+        QVERIFY(reader);
+        QVERIFY(waitFor([&] { return reader->page->isLoading(); }, 15000));
+        reader->postsRefresh.set(reader->postsRefresh.value() + 1);
+        const auto author = harness.createUser(u"busy-author"_s);
+        const QString later = insertPost(author.id, u"منشور أثناء التحميل"_s);
+        QVERIFY(waitFor([&] { return reader->loads >= 2; }, 30000));
+        QVERIFY(waitFor([&] { return reader->lists(later); }, 15000));
+        QVERIFY(halvio::test::staysTrue([&] { return reader->loads == 2; },
+                                        std::chrono::milliseconds(500)));
     }
 
     void hidingAPostOrAnAuthorKeepsThemOut() {
