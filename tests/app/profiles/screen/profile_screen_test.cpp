@@ -310,8 +310,7 @@ void ProfileScreenTest::authorTapOpensTheirProfile() {
     QVERIFY(!addPost(author, {{u"content"_s, u"منشور"_s}, {u"type"_s, u"text"_s}}).isEmpty());
     signInAs(reader);
     Shown s = show(owner.id, 500);
-    // A card reporting its view rebuilds the list, so a tap may land on a card on its way
-    // out: tap each new card once until a profile opens.
+    // Tap each new card once until a profile opens (the first may not take taps yet).
     QPointer<QWidget> tapped;
     QVERIFY(waitFor(
         [&] {
@@ -460,10 +459,35 @@ void ProfileScreenTest::cardChangeKeepsTheScreen() {
     list->rowsChanged(row);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
-    auto* rebuilt = qobject_cast<PostCard*>(list->rowWidget(row));
-    QVERIFY(rebuilt && rebuilt != reacted.data());
+    QPointer<PostCard> rebuilt = qobject_cast<PostCard*>(list->rowWidget(row));
+    QVERIFY(rebuilt && rebuilt.data() != reacted.data());
     QCOMPARE(rebuilt->post().id, postId);
     QVERIFY(rebuilt->post().currentUserReaction == ReactionType::Like);
+
+    // A new order (a pin) waits for the shown list's next showing, then leads it.
+    Post pinned = s.page->posts().constLast();
+    pinned.isPinned = true;
+    s.page->_applyPostUpdate(pinned);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(list && rebuilt && header);
+    QCOMPARE(s.page->posts().constFirst().id, pinned.id);
+    tabs->setCurrentTab(ProfileTabs::Photos);
+    tabs->setCurrentTab(ProfileTabs::Posts);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* reordered =
+        findByName<LazyList>(tabs->tabContent(ProfileTabs::Posts), u"profilePostList"_s);
+    QVERIFY(reordered && reordered != list.data());
+    QVERIFY(waitFor([&] { return qobject_cast<PostCard*>(reordered->rowWidget(1)); }));
+    QCOMPARE(qobject_cast<PostCard*>(reordered->rowWidget(1))->post().id, pinned.id);
+
+    // The author blocked from a card: the posts leave, the header and tabs stay.
+    s.page->_removePostsOfUser(owner.id);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(tabs && header && tabs == s.page->tabs());
+    QVERIFY(s.page->posts().isEmpty());
+    QVERIFY(waitFor([&] {
+        return findByText(tabs->tabContent(ProfileTabs::Posts), u"لا يوجد محتوى"_s) != nullptr;
+    }));
 }
 
 void ProfileScreenTest::emailChangeFromTheNamePage() {
