@@ -249,7 +249,7 @@ QCoro::Task<> ProfilePage::_loadProfile() {
             co_return;
         if (followsYou != _followsYou) {
             _followsYou = followsYou;
-            dataChanged();
+            headerChanged();
         }
     }
     const std::optional<FollowStats> counts = co_await api().fetchFollowCounts(userId);
@@ -261,7 +261,7 @@ QCoro::Task<> ProfilePage::_loadProfile() {
         _profile->followingCount = counts->followingCount;
         if (_stats)
             _stats->followers = counts->followersCount;
-        dataChanged();
+        headerChanged();
     }
     if (self && ticket) {
         ++m_completedLoads;
@@ -371,12 +371,17 @@ void ProfilePage::_applyPostUpdate(const Post& post) {
     else
         _posts.prepend(post);
     ProfilePageRules::orderPosts(_posts);
-    dataChanged();
+    // Only the model: rebuilding here would swap the cards under the reader's pointer.
+    if (m_tabs)
+        m_tabs->postUpdated(post.id);
+    Q_EMIT stateChanged();
 }
 
 void ProfilePage::_removePostsOfUser(const QString& userId) {
     _posts.removeIf([&userId](const Post& p) { return p.userId == userId; });
-    dataChanged();
+    if (m_tabs)
+        m_tabs->postsRemoved();
+    Q_EMIT stateChanged();
 }
 
 void ProfilePage::setReportSent(bool sent) {
@@ -410,6 +415,22 @@ void ProfilePage::dataChanged() {
     Q_EMIT stateChanged();
 }
 
+void ProfilePage::headerChanged() {
+    if (!m_tabs) {
+        dataChanged();
+        return;
+    }
+    // In place: the tab, its scroll position and the header's offset stay.
+    m_tabs->refreshHeader();
+    if (QWidget* old = m_infoPanel) {
+        m_infoPanel = ProfileSidePanels::buildInfoPanel(*this, old->parentWidget());
+        delete old->parentWidget()->layout()->replaceWidget(old, m_infoPanel);
+        old->hide();
+        old->deleteLater();
+    }
+    Q_EMIT stateChanged();
+}
+
 void ProfilePage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const bool wide = ProfilePageRules::showsSidePanels(width());
@@ -425,6 +446,7 @@ void ProfilePage::rebuild() {
         m_content->deleteLater();
     }
     m_tabs = nullptr;
+    m_infoPanel = nullptr;
     if (_isLoading)
         m_content = buildLoading();
     else if (_isBlocked && !_isOwnProfile)
@@ -560,7 +582,8 @@ QWidget* ProfilePage::buildFull() {
     auto* frame = new QWidget(page);
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(ProfileSidePanels::buildInfoPanel(*this, frame), 0, Qt::AlignTop);
+    m_infoPanel = ProfileSidePanels::buildInfoPanel(*this, frame);
+    row->addWidget(m_infoPanel, 0, Qt::AlignTop);
     m_tabs->setMaximumWidth(ProfilePageRules::kBodyMaxWidth);
     row->addStretch(1);
     row->addWidget(m_tabs, 100);

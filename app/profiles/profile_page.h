@@ -80,7 +80,8 @@ public:
     QCoro::Task<> _loadProfile();
     QCoro::Task<> _loadRelationshipState();
     QCoro::Task<> _loadAwardedMedals();
-    // A post reported as changed by a card: replaced (or put first), then ordered again.
+    // A post reported as changed by a card: replaced (or put first), then ordered again; the
+    // tabs take it up without building the screen again.
     void _applyPostUpdate(const Post& post);
     // The reader blocked this author from a card.
     void _removePostsOfUser(const QString& userId);
@@ -95,7 +96,7 @@ public:
     ProfileTabs* tabs() const { return m_tabs; }
 
 Q_SIGNALS:
-    // Any field changed; the layout was rebuilt.
+    // Any field changed.
     void stateChanged();
     void loadFinished();
 
@@ -112,7 +113,10 @@ private:
     QWidget* buildFull();
     QWidget* buildAppBar();
     QCoro::Task<> unblock();
+    // Everything built again (a new load, another layout).
     void dataChanged();
+    // The profile's own data changed (counts, relationship) under the full layout.
+    void headerChanged();
 
     QString m_userId;
     QString m_userName;
@@ -121,6 +125,7 @@ private:
     QVBoxLayout* m_root = nullptr;
     QWidget* m_content = nullptr;
     ProfileTabs* m_tabs = nullptr;
+    QWidget* m_infoPanel = nullptr; // the wide layout's statistics panel
     bool m_wide = false;
     int m_completedLoads = 0;
     bool m_visitRecorded = false;

@@ -15,10 +15,12 @@
 #include "platform/ui/navigator.h"
 
 #include <QAbstractScrollArea>
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -215,6 +217,8 @@ void ProfileTabs::setCurrentTab(int tab) {
 void ProfileTabs::show(int tab) {
     if (tab < 0 || tab >= TabCount)
         return;
+    if (m_stale[std::size_t(tab)])
+        drop(tab);
     if (!m_built[std::size_t(tab)]) {
         QWidget* holder = m_stack->widget(tab);
         QWidget* content = build(tab);
@@ -269,23 +273,129 @@ QList<Post> ProfileTabs::postsOf(int tab) const {
     return out;
 }
 
+std::shared_ptr<QList<Post>> ProfileTabs::modelFor(int tab) {
+    auto model = std::make_shared<QList<Post>>(postsOf(tab));
+    m_models[std::size_t(tab)] = model;
+    return model;
+}
+
+void ProfileTabs::drop(int tab) {
+    const auto at = std::size_t(tab);
+    if (QWidget* content = m_built[at]) {
+        // Later: the drop may come from inside a handler of one of its cards.
+        content->hide();
+        content->deleteLater();
+    }
+    m_built[at] = nullptr;
+    m_models[at].reset();
+    m_stale[at] = false;
+}
+
+bool ProfileTabs::removeGoneRows(int tab, const QList<Post>& fresh) {
+    auto* list = qobject_cast<LazyList*>(m_built[std::size_t(tab)]);
+    const std::shared_ptr<QList<Post>>& model = m_models[std::size_t(tab)];
+    if (!list || !model || fresh.isEmpty() || list->objectName() != u"profilePostList")
+        return false;
+    const int first = tab == Posts ? 1 : 0;
+    QSet<QString> kept;
+    for (const Post& post : fresh)
+        kept.insert(post.id);
+    for (qsizetype i = model->size() - 1; i >= 0; --i) {
+        if (kept.contains(model->at(i).id))
+            continue;
+        model->removeAt(i);
+        list->removeRows(int(i) + first, 1);
+    }
+    return true;
+}
+
+void ProfileTabs::postUpdated(const QString& postId) {
+    refreshPosts(postId, false);
+}
+
+void ProfileTabs::postsRemoved() {
+    refreshPosts({}, true);
+}
+
+void ProfileTabs::refreshPosts(const QString& changedId, bool removed) {
+    const int current = currentTab();
+    for (int tab = 0; tab < TabCount; ++tab) {
+        const auto at = std::size_t(tab);
+        if (!m_built[at] || tab == Files || tab == About)
+            continue;
+        const bool shown = tab == current;
+        const std::shared_ptr<QList<Post>> model = m_models[at];
+        if (!model) {
+            // An empty or locked view: built again when next shown.
+            if (shown)
+                m_stale[at] = true;
+            else
+                drop(tab);
+            continue;
+        }
+        const QList<Post> fresh = postsOf(tab);
+        if (removed && shown && !removeGoneRows(tab, fresh)) {
+            drop(tab);
+            show(tab);
+            continue;
+        }
+        QHash<QString, qsizetype> freshAt;
+        for (qsizetype i = 0; i < fresh.size(); ++i)
+            freshAt.insert(fresh[i].id, i);
+        bool sameOrder = model->size() == fresh.size();
+        for (qsizetype i = 0; i < model->size(); ++i) {
+            Post& post = (*model)[i];
+            const auto found = freshAt.constFind(post.id);
+            if (found == freshAt.cend()) {
+                sameOrder = false;
+                continue;
+            }
+            sameOrder = sameOrder && *found == i;
+            post = fresh[*found];
+            // A hidden list shows the change when it comes back; the shown card already does.
+            auto* list = qobject_cast<LazyList*>(m_built[at]);
+            if (!shown && post.id == changedId && list && list->objectName() == u"profilePostList")
+                list->rowsChanged(int(i) + (tab == Posts ? 1 : 0));
+        }
+        if (sameOrder)
+            continue;
+        if (shown)
+            m_stale[at] = true;
+        else
+            drop(tab);
+    }
+}
+
+void ProfileTabs::refreshHeader() {
+    QWidget* old = m_card;
+    m_card = tabsSlotOr(ProfileSlots::instance().card, m_page, u"profileCardSlot"_s, m_headerClip);
+    m_card->installEventFilter(this);
+    m_card->show();
+    old->removeEventFilter(this);
+    old->hide();
+    old->deleteLater();
+    placeHeader();
+}
+
 QWidget* ProfileTabs::build(int tab) {
+    m_models[std::size_t(tab)].reset();
+    m_stale[std::size_t(tab)] = false;
     if (m_page.showsLockedView())
         return tabsSlotOr(ProfileSlots::instance().lockedView, m_page, u"profileLockedSlot"_s,
                           this);
     switch (tab) {
     case Posts:
-        return buildPostList(postsOf(tab), u"لا يوجد محتوى"_s, true, true);
+        return buildPostList(modelFor(tab), u"لا يوجد محتوى"_s, true, true);
     case Photos:
-        return buildPhotosGrid(postsOf(tab));
+        return buildPhotosGrid(modelFor(tab));
     case Videos:
-        return buildVideosPager(postsOf(tab));
+        return buildVideosPager(modelFor(tab));
     case Live:
-        return buildPostList(postsOf(tab), u"لا يوجد بث مباشر حالياً"_s, false, false);
+        return buildPostList(modelFor(tab), u"لا يوجد بث مباشر حالياً"_s, false, false);
     case Audio:
     case Links:
     case Stickers:
-        return buildPostList(postsOf(tab), u"لا يوجد محتوى"_s, false, true);
+        return buildPostList(modelFor(tab), u"لا يوجد محتوى"_s, false, true);
     case Files:
         return new ProfileFilesList(m_page.files(), this);
     default:
@@ -301,67 +411,66 @@ QWidget* ProfileTabs::emptyText(const QString& text) {
     return label;
 }
 
-QWidget* ProfileTabs::buildPostList(const QList<Post>& posts, const QString& empty,
+QWidget* ProfileTabs::buildPostList(std::shared_ptr<QList<Post>> posts, const QString& empty,
                                     bool withDetails, bool blockCallback) {
-    if (posts.isEmpty() && !withDetails)
+    if (posts->isEmpty() && !withDetails)
         return emptyText(empty);
     auto* list = new LazyList(LazyList::Mode::Vertical, this);
     list->setObjectName(u"profilePostList"_s);
     list->setEstimatedExtent(420);
     list->setSpacing(8);
     const int first = withDetails ? 1 : 0;
-    const int rows = int(posts.size()) + first + (posts.isEmpty() ? 1 : 0);
     QPointer<ProfilePage> page(&m_page);
-    list->setDelegate([rows] { return rows; },
-                      [this, posts, first, empty, blockCallback, page](int index) -> QWidget* {
-                          if (index < first)
-                              return tabsSlotOr(ProfileSlots::instance().detailsCard, m_page,
-                                                u"profileDetailsCardSlot"_s, nullptr);
-                          if (posts.isEmpty())
-                              return emptyText(empty);
-                          PostCardOptions options;
-                          options.isProfileView = true;
-                          options.onPostUpdated = [page](const Post& post) {
-                              if (page)
-                                  page->_applyPostUpdate(post);
-                          };
-                          if (blockCallback)
-                              options.onUserBlocked = [page](const QString& userId) {
-                                  if (page)
-                                      page->_removePostsOfUser(userId);
-                              };
-                          auto* card = new PostCard(posts[index - first], options, &m_page.cards());
-                          card->setObjectName(u"profilePostCard"_s);
-                          QObject::connect(card, &PostCard::profileRequested, card,
-                                           [card, page](const QString& id, const QString& name) {
-                                               ProfileOpener::open(card, id, name,
-                                                                   page ? &page->api() : nullptr);
-                                           });
-                          return card;
-                      });
+    list->setDelegate(
+        [posts, first] { return int(posts->size()) + first + (posts->isEmpty() ? 1 : 0); },
+        [this, posts, first, empty, blockCallback, page](int index) -> QWidget* {
+            if (index < first)
+                return tabsSlotOr(ProfileSlots::instance().detailsCard, m_page,
+                                  u"profileDetailsCardSlot"_s, nullptr);
+            if (posts->isEmpty())
+                return emptyText(empty);
+            PostCardOptions options;
+            options.isProfileView = true;
+            options.onPostUpdated = [page](const Post& post) {
+                if (page)
+                    page->_applyPostUpdate(post);
+            };
+            if (blockCallback)
+                options.onUserBlocked = [page](const QString& userId) {
+                    if (page)
+                        page->_removePostsOfUser(userId);
+                };
+            auto* card = new PostCard((*posts)[index - first], options, &m_page.cards());
+            card->setObjectName(u"profilePostCard"_s);
+            QObject::connect(card, &PostCard::profileRequested, card,
+                             [card, page](const QString& id, const QString& name) {
+                                 ProfileOpener::open(card, id, name, page ? &page->api() : nullptr);
+                             });
+            return card;
+        });
     return list;
 }
 
-QWidget* ProfileTabs::buildPhotosGrid(const QList<Post>& posts) {
-    if (posts.isEmpty())
+QWidget* ProfileTabs::buildPhotosGrid(std::shared_ptr<QList<Post>> posts) {
+    if (posts->isEmpty())
         return emptyText(u"لا توجد صور"_s);
     auto* grid = new LazyList(LazyList::Mode::Vertical, this);
     grid->setObjectName(u"profilePhotoGrid"_s);
     grid->setGridDelegate(
-        3, [n = int(posts.size())] { return n; },
-        [posts](int index) -> QWidget* { return new PhotoTile(posts[index], nullptr); }, 2);
+        3, [posts] { return int(posts->size()); },
+        [posts](int index) -> QWidget* { return new PhotoTile((*posts)[index], nullptr); }, 2);
     return grid;
 }
 
-QWidget* ProfileTabs::buildVideosPager(const QList<Post>& posts) {
-    if (posts.isEmpty())
+QWidget* ProfileTabs::buildVideosPager(std::shared_ptr<QList<Post>> posts) {
+    if (posts->isEmpty())
         return emptyText(u"لا توجد فيديوهات"_s);
     auto* pager = new LazyList(LazyList::Mode::Pages, this);
     pager->setObjectName(u"profileVideoPager"_s);
     pager->setDelegate(
-        [n = int(posts.size())] { return n; },
+        [posts] { return int(posts->size()); },
         [posts](int index) -> QWidget* {
-            const Post& post = posts[index];
+            const Post& post = (*posts)[index];
             auto* page = new QWidget;
             page->setObjectName(u"profileVideoPage"_s);
             auto* column = new QVBoxLayout(page);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class QAbstractScrollArea;
 class QStackedWidget;
@@ -34,6 +35,15 @@ public:
 
     static QString label(int tab);
 
+    // The page's posts changed under the built tabs: a card reported its post, or an author's
+    // posts went. No row under the pointer is swapped: the shown tab takes the new data for the
+    // rows it builds later (the reporting card shows its own state), drops removed posts in
+    // place, and takes up a new order the next time it is shown.
+    void postUpdated(const QString& postId);
+    void postsRemoved();
+    // The header card built again from the page, at the same scroll offset.
+    void refreshHeader();
+
     // How far the header card is scrolled away (0: shown whole; headerExtent(): gone). The
     // wheel over the card, and over the lists of the posts, audio, links, stickers and files
     // tabs, first moves the card away, then scrolls the list; scrolling back up shows the card
@@ -52,12 +62,17 @@ private:
     bool scrollHeader(int pixels, QAbstractScrollArea* list);
     void placeHeader();
     QWidget* build(int tab);
-    QWidget* buildPostList(const QList<Post>& posts, const QString& emptyText, bool withDetails,
-                           bool blockCallback);
-    QWidget* buildPhotosGrid(const QList<Post>& posts);
-    QWidget* buildVideosPager(const QList<Post>& posts);
+    std::shared_ptr<QList<Post>> modelFor(int tab);
+    QWidget* buildPostList(std::shared_ptr<QList<Post>> posts, const QString& emptyText,
+                           bool withDetails, bool blockCallback);
+    QWidget* buildPhotosGrid(std::shared_ptr<QList<Post>> posts);
+    QWidget* buildVideosPager(std::shared_ptr<QList<Post>> posts);
     QWidget* emptyText(const QString& text);
     void show(int tab);
+    void drop(int tab);
+    void refreshPosts(const QString& changedId, bool removed);
+    // The shown list without the rows whose posts are gone; false when it can't be done in place.
+    bool removeGoneRows(int tab, const QList<Post>& fresh);
 
     ProfilePage& m_page;
     QWidget* m_headerClip = nullptr;
@@ -66,6 +81,9 @@ private:
     QTabBar* m_bar;
     QStackedWidget* m_stack;
     std::array<QWidget*, TabCount> m_built{};
+    // The posts each built post tab lists; its rows read them when built.
+    std::array<std::shared_ptr<QList<Post>>, TabCount> m_models{};
+    std::array<bool, TabCount> m_stale{};
 };
 
 } // namespace halvio

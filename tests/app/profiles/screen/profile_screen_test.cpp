@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void pictureTapsOpenTheirPosts();
     void authorTapOpensTheirProfile();
     void headerScrollsAwayWithTheList();
+    void cardChangeKeepsTheScreen();
     void emailChangeFromTheNamePage();
     void screenAsSeen_data();
     void screenAsSeen();
@@ -308,8 +310,7 @@ void ProfileScreenTest::authorTapOpensTheirProfile() {
     QVERIFY(!addPost(author, {{u"content"_s, u"منشور"_s}, {u"type"_s, u"text"_s}}).isEmpty());
     signInAs(reader);
     Shown s = show(owner.id, 500);
-    // A card reporting its view rebuilds the list, so a tap may land on a card on its way
-    // out: tap each new card once until a profile opens.
+    // Tap each new card once until a profile opens (the first may not take taps yet).
     QPointer<QWidget> tapped;
     QVERIFY(waitFor(
         [&] {
@@ -375,6 +376,118 @@ void ProfileScreenTest::headerScrollsAwayWithTheList() {
     // The wheel over the card moves it too.
     wheel(tabs->header(), -30);
     QCOMPARE(tabs->headerOffset(), 30);
+}
+
+void ProfileScreenTest::cardChangeKeepsTheScreen() {
+    const auto owner = makeUser(u"card-change"_s), reader = makeUser(u"card-change-reader"_s);
+    QVERIFY(owner.valid() && reader.valid());
+    SignedInClient author(harness, owner);
+    QVERIFY2(author.ok(), qPrintable(author.error()));
+    for (int i = 0; i < 12; ++i)
+        QVERIFY(!addPost(author, {{u"content"_s, QString(u"منشور للتمرير "_s + QString::number(i))},
+                                  {u"type"_s, u"text"_s}})
+                     .isEmpty());
+    signInAs(reader);
+    Shown s = show(owner.id, 500, 700);
+    QPointer<ProfileTabs> tabs = s.page->tabs();
+    QVERIFY(tabs);
+    QPointer<LazyList> list =
+        findByName<LazyList>(tabs->tabContent(ProfileTabs::Posts), u"profilePostList"_s);
+    QVERIFY(list);
+    QPointer<QWidget> header = tabs->header();
+    tabs->setHeaderOffset(tabs->headerExtent());
+    list->setScrollOffset(900);
+    QApplication::processEvents();
+    const int offset = list->scrollOffset();
+    const int headerOffset = tabs->headerOffset();
+    QVERIFY(offset > 0 && headerOffset > 0);
+
+    // The first card wholly in view, and every row built now.
+    PostCard* card = nullptr;
+    for (int row = list->firstVisibleRow(); row <= list->lastVisibleRow() && !card; ++row)
+        if (auto* c = qobject_cast<PostCard*>(list->rowWidget(row));
+            c && list->rowOffset(row) >= offset)
+            card = c;
+    QVERIFY(card);
+    QPointer<PostCard> reacted = card;
+    const QString postId = card->post().id;
+    const qint64 likesBefore = card->post().likesCount;
+    QList<QPointer<QWidget>> rows;
+    for (int row = list->firstVisibleRow(); row <= list->lastVisibleRow(); ++row)
+        rows.append(list->rowWidget(row));
+    QSignalSpy settled(card, &PostCard::reactionSettled);
+    QWidget* react = findByName(card, u"reactButton"_s);
+    QVERIFY(react);
+    // The button takes taps once the card knows the reader may react.
+    QVERIFY(waitFor(
+        [&] {
+            if (reacted && reacted->post().currentUserReaction == ReactionType::None)
+                test::click(react);
+            return reacted && reacted->post().currentUserReaction != ReactionType::None;
+        },
+        30000));
+    QVERIFY(waitFor([&] { return !settled.isEmpty(); }, 30000));
+    QCOMPARE(settled.first().first().toBool(), true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+
+    QVERIFY(tabs && tabs == s.page->tabs());
+    QVERIFY(list && header && reacted);
+    QCOMPARE(tabs->header(), header.data());
+    for (const QPointer<QWidget>& row : rows)
+        QVERIFY(row);
+    // Rows above may be measured meanwhile (the list keeps what is on screen in place), so the
+    // offset is not compared to the pixel: the list stays scrolled and the card stays in view.
+    QVERIFY(list->scrollOffset() > offset / 2);
+    QVERIFY(reacted->isVisible());
+    QVERIFY(list->viewport()->rect().intersects(
+        QRect(reacted->mapTo(list->viewport(), QPoint()), reacted->size())));
+    QCOMPARE(tabs->headerOffset(), headerOffset);
+    QCOMPARE(tabs->currentTab(), int(ProfileTabs::Posts));
+
+    // The page's model has the change, and a row built again shows it.
+    const auto stored = std::find_if(s.page->posts().cbegin(), s.page->posts().cend(),
+                                     [&](const Post& p) { return p.id == postId; });
+    QVERIFY(stored != s.page->posts().cend());
+    QVERIFY(stored->currentUserReaction == ReactionType::Like);
+    QCOMPARE(stored->likesCount, likesBefore + 1);
+    int row = -1;
+    for (int r : list->builtRows())
+        if (list->rowWidget(r) == reacted.data())
+            row = r;
+    QVERIFY(row >= 0);
+    list->rowsChanged(row);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    QPointer<PostCard> rebuilt = qobject_cast<PostCard*>(list->rowWidget(row));
+    QVERIFY(rebuilt && rebuilt.data() != reacted.data());
+    QCOMPARE(rebuilt->post().id, postId);
+    QVERIFY(rebuilt->post().currentUserReaction == ReactionType::Like);
+
+    // A new order (a pin) waits for the shown list's next showing, then leads it.
+    Post pinned = s.page->posts().constLast();
+    pinned.isPinned = true;
+    s.page->_applyPostUpdate(pinned);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(list && rebuilt && header);
+    QCOMPARE(s.page->posts().constFirst().id, pinned.id);
+    tabs->setCurrentTab(ProfileTabs::Photos);
+    tabs->setCurrentTab(ProfileTabs::Posts);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* reordered =
+        findByName<LazyList>(tabs->tabContent(ProfileTabs::Posts), u"profilePostList"_s);
+    QVERIFY(reordered && reordered != list.data());
+    QVERIFY(waitFor([&] { return qobject_cast<PostCard*>(reordered->rowWidget(1)); }));
+    QCOMPARE(qobject_cast<PostCard*>(reordered->rowWidget(1))->post().id, pinned.id);
+
+    // The author blocked from a card: the posts leave, the header and tabs stay.
+    s.page->_removePostsOfUser(owner.id);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(tabs && header && tabs == s.page->tabs());
+    QVERIFY(s.page->posts().isEmpty());
+    QVERIFY(waitFor([&] {
+        return findByText(tabs->tabContent(ProfileTabs::Posts), u"لا يوجد محتوى"_s) != nullptr;
+    }));
 }
 
 void ProfileScreenTest::emailChangeFromTheNamePage() {
