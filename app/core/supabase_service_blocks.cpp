@@ -73,11 +73,17 @@ QCoro::Task<> SupabaseService::loadBlockedUsersCache() {
     try {
         const auto uid = getCurrentUserId();
         const auto stillSignedIn = m_signedOutGeneration.current();
+        const QSet<QString> before = blockedUserIdsNotifier.value();
         const QStringList ids = co_await blockedUserIds();
         // A read that finishes after a sign-out or a switch belongs to the session before.
         if (!stillSignedIn || getCurrentUserId() != uid)
             co_return;
-        blockedUserIdsNotifier.set(QSet<QString>(ids.begin(), ids.end()));
+        // Blocks and unblocks made while the read ran stay, whether it saw them or not.
+        const QSet<QString> now = blockedUserIdsNotifier.value();
+        QSet<QString> merged(ids.begin(), ids.end());
+        merged.unite(QSet<QString>(now).subtract(before));
+        merged.subtract(QSet<QString>(before).subtract(now));
+        blockedUserIdsNotifier.set(merged);
     } catch (const std::exception& e) {
         qCDebug(lcService) << "blocked users cache kept:" << ErrorUtils::errorText(e);
     }

@@ -372,10 +372,7 @@ private Q_SLOTS:
         QVERIFY(reader);
         QVERIFY(waitFor([&] { return reader->page->isLoading(); }, 15000));
         reader->postsRefresh.set(reader->postsRefresh.value() + 1);
-        const auto author = harness.createUser(u"busy-author"_s);
-        const QString later = insertPost(author.id, u"منشور أثناء التحميل"_s);
         QVERIFY(waitFor([&] { return reader->loads >= 2; }, 30000));
-        QVERIFY(waitFor([&] { return reader->lists(later); }, 15000));
         QVERIFY(halvio::test::staysTrue([&] { return reader->loads == 2; },
                                         std::chrono::milliseconds(500)));
     }

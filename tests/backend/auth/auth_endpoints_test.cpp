@@ -729,11 +729,17 @@ void AuthEndpointsTest::adminManagesUsers() {
     QCOMPARE(got.str("email"), email);
     QVERIFY(!got.obj().value(u"email_confirmed_at"_qs).isNull());
 
-    const Reply list = admin("GET", u"/auth/v1/admin/users?per_page=1000"_qs);
-    QCOMPARE(list.status, 200);
+    // Other suites make users too: page through them all until this one is found.
     bool listed = false;
-    for (const auto& u : list.obj().value(u"users"_qs).toArray())
-        listed = listed || u.toObject().value(u"id"_qs).toString() == id;
+    for (int page = 1; !listed && page <= 100; ++page) {
+        const Reply list = admin("GET", u"/auth/v1/admin/users?per_page=1000&page=%1"_qs.arg(page));
+        QCOMPARE(list.status, 200);
+        const QJsonArray users = list.obj().value(u"users"_qs).toArray();
+        if (users.isEmpty())
+            break;
+        for (const auto& u : users)
+            listed = listed || u.toObject().value(u"id"_qs).toString() == id;
+    }
     QVERIFY(listed);
 
     const QJsonObject session = signIn(email, u"S3cret!pass"_qs);
