@@ -435,7 +435,15 @@ void PostsPoliciesTest::viewsAreCountedOncePerUser() {
                 .ok());
     const QJsonObject row =
         h.admin("GET", u"/rest/v1/posts?id=eq."_s + id).data.toArray().first().toObject();
-    QCOMPARE(row.value(u"views_count"_s).toInt(), 1);
+    // Feeds of other suites may view the post too: the count follows the view rows, and the
+    // viewer has one of them.
+    const QJsonArray views =
+        h.admin("GET", u"/rest/v1/post_views?select=user_id&post_id=eq."_s + id).data.toArray();
+    int mine = 0;
+    for (const QJsonValue& v : views)
+        mine += v.toObject().value(u"user_id"_s).toString() == viewer.id ? 1 : 0;
+    QCOMPARE(mine, 1);
+    QCOMPARE(row.value(u"views_count"_s).toInt(), int(views.size()));
 }
 
 void PostsPoliciesTest::countersFollowTheReactionRows() {
