@@ -20,6 +20,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "tests/app/feed/feed_paging.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -358,7 +359,7 @@ private Q_SLOTS:
             QApplication::sendEvent(viewport, &wheel);
         }
         QVERIFY(waitFor([&] { return reader->loads >= 2; }, 20000));
-        QVERIFY(waitFor([&] { return reader->lists(later); }, 15000));
+        QVERIFY(halvio::test::pageUntilListed(reader->page, {later}));
         QVERIFY(waitFor([&] {
             auto* bar = halvio::currentSnackBar(reader->page);
             return bar && bar->text() == u"تم تحديث المحتوى"_s;
@@ -387,7 +388,7 @@ private Q_SLOTS:
         const QString hide = insertPost(other.id, u"منشور سيخفى"_s);
         auto reader = openFeed(u"hide-reader"_s, 900);
         QVERIFY(reader);
-        QVERIFY(waitFor([&] { return reader->lists(hide) && reader->lists(a1); }, 20000));
+        QVERIFY(halvio::test::pageUntilListed(reader->page, {hide, a1}));
 
         auto hidden = await(reader->page->_hidePostPermanently(hide));
         QVERIFY(hidden.ok());
@@ -407,7 +408,7 @@ private Q_SLOTS:
         QSignalSpy finished(reader->page, &FeedContent::loadFinished);
         reader->postsRefresh.set(1);
         QVERIFY(finished.wait(20000));
-        QVERIFY(waitFor([&] { return reader->lists(keep); }, 15000));
+        QVERIFY(halvio::test::pageUntilListed(reader->page, {keep}));
         QVERIFY(!reader->lists(hide));
         QVERIFY(!reader->shownIds().contains(a1) && !reader->shownIds().contains(a2));
 
@@ -568,7 +569,7 @@ private Q_SLOTS:
                                             : halvio::AppTheme::getLightTheme(u"default"_s));
         auto reader = openFeed(u"shot-reader"_s, width);
         QVERIFY(reader);
-        QVERIFY(waitFor([&] { return reader->lists(last); }, 20000));
+        QVERIFY(halvio::test::pageUntilListed(reader->page, {last}));
         QVERIFY(waitFor([&] { return !reader->page->feed().isLoadingMore(); }, 15000));
         QTest::qWait(400);
         const QString name = u"feed_page_%1_%2"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s);

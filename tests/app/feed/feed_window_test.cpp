@@ -33,6 +33,7 @@
 #include "platform/ui/router_view.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "tests/app/feed/feed_paging.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -317,18 +318,8 @@ private:
         return {};
     }
 
-    // Other suites post into the same feed meanwhile: page on until these are all listed.
     bool listAll(WindowFeedReader& reader, const QStringList& ids) {
-        return waitFor(
-            [&] {
-                const bool all = std::all_of(ids.begin(), ids.end(),
-                                             [&](const QString& id) { return reader.lists(id); });
-                if (!all && !reader.page->isLoading() && !reader.page->feed().isLoadingMore() &&
-                    reader.page->feed().hasMore())
-                    halvio::spawn(reader.page->_loadMore(), u"test paging"_s);
-                return all;
-            },
-            30000);
+        return halvio::test::pageUntilListed(reader.page, ids);
     }
 
     // The card of that post, scrolled into view and ready to comment.
