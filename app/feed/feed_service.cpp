@@ -38,6 +38,17 @@ const QString& FeedService::columns() {
     return list;
 }
 
+const QString& FeedService::postColumns() {
+    static const QString list =
+        columns() +
+        u",link_url,link_meta,gradient_colors,pattern,dislikes_count,posts_privacy,"
+        "comment_permission,story_media,is_story,story_duration,custom_text,"
+        "custom_background_color,custom_text_color,before_image,after_image,is_before_after,"
+        "slider_images,is_slider,location_id,location_name,location_latitude,location_longitude,"
+        "reaction_id,reaction_text,is_pinned,pinned"_s;
+    return list;
+}
+
 QCoro::Task<QJsonArray> FeedService::readRows(std::optional<FeedCursor> before, int limit) {
     auto query = m_client.from(u"posts_feed"_s).select(columns());
     if (before) {
@@ -86,7 +97,7 @@ QCoro::Task<std::optional<Post>> FeedService::fetchPost(QString postId) {
     if (uuid.isNull())
         co_return std::nullopt;
     auto query = m_client.from(u"posts_feed"_s)
-                     .select(columns())
+                     .select(postColumns())
                      .eq(u"id"_s, uuid.toString(QUuid::WithoutBraces))
                      .limit(1);
     const auto answer = co_await query;

@@ -32,12 +32,16 @@ public:
     virtual QCoro::Task<QList<FeedPageResult>> fetchPages(std::optional<FeedCursor> before,
                                                           int pageSize, int pages);
 
-    // One post as the feed view shows it to the reader; none when the view leaves it out
-    // (blocked or muted author, hidden, followers-only, gone). A failed query throws.
+    // One post as the feed view shows it to the reader, with every column of the view a post
+    // carries (its link, look, place, audience and comment right too); none when the view
+    // leaves it out (blocked or muted author, hidden, followers-only, gone). A failed query
+    // throws.
     virtual QCoro::Task<std::optional<Post>> fetchPost(QString postId);
 
     // The 33 columns a page names.
     static const QString& columns();
+    // The page's columns and the rest of the view's post columns, for one post read in full.
+    static const QString& postColumns();
 
 private:
     QCoro::Task<QJsonArray> readRows(std::optional<FeedCursor> before, int limit);

@@ -23,7 +23,6 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -176,12 +175,14 @@ QWidget* PostFullViewScreen::buildPostArea() {
     more->setIcon(Icons::icon(u"more_vert"_s, QColor(Qt::white), 22));
     more->setAutoRaise(true);
     more->setPopupMode(QToolButton::InstantPopup);
-    // White dots stay readable over a light card too.
-    auto* shadow = new QGraphicsDropShadowEffect(more);
-    shadow->setBlurRadius(6);
-    shadow->setOffset(0, 0);
-    shadow->setColor(QColor(0, 0, 0, 200));
-    more->setGraphicsEffect(shadow);
+    // Outside any layout: it gets its whole size here, and the dots alone mark it. A dark disc
+    // under the white dots keeps them readable over a light card and a picture alike.
+    more->setIconSize(QSize(22, 22));
+    more->setFixedSize(36, 36);
+    more->setStyleSheet(u"QToolButton { background: rgba(0, 0, 0, 110); border: none; "
+                        u"border-radius: 18px; }"
+                        u"QToolButton:hover { background: rgba(0, 0, 0, 150); }"
+                        u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
     auto* menu = new QMenu(more);
     QAction* save = menu->addAction(u"حفظ الصورة"_s);
     save->setObjectName(u"fullViewSaveImage"_s);
@@ -194,7 +195,7 @@ QWidget* PostFullViewScreen::buildPostArea() {
     more->setMenu(menu);
     // The card starts under the button: over the header it would cover the author's avatar,
     // which sits in that corner when the page reads right to left.
-    cardColumn->setContentsMargins(0, more->sizeHint().height() + 8, 0, 0);
+    cardColumn->setContentsMargins(0, more->height() + 8, 0, 0);
     m_more = more;
     m_postArea = area;
     area->installEventFilter(this);
@@ -271,7 +272,7 @@ QWidget* PostFullViewScreen::buildChips() {
 bool PostFullViewScreen::eventFilter(QObject* watched, QEvent* event) {
     // The overflow button stays over the card's top corner as the area resizes.
     if (watched == m_postArea && event->type() == QEvent::Resize && m_more) {
-        m_more->move(m_postArea->width() - m_more->sizeHint().width() - 8, 8);
+        m_more->move(m_postArea->width() - m_more->width() - 8, 8);
         m_more->raise();
     }
     return QWidget::eventFilter(watched, event);

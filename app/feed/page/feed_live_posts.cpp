@@ -140,39 +140,19 @@ QCoro::Task<> FeedLivePosts::_onUpdate(QJsonObject row) {
 }
 
 Post FeedLivePosts::mergeFeedFields(const Post& listed, const Post& fresh) {
-    Post out = listed;
-    out.userName = fresh.userName;
-    out.userAvatar = fresh.userAvatar;
-    out.content = fresh.content;
-    out.type = fresh.type;
-    out.mediaUrl = fresh.mediaUrl;
-    out.mediaUrls = fresh.mediaUrls;
-    out.bgColor = fresh.bgColor;
-    out.likesCount = fresh.likesCount;
-    out.commentsCount = fresh.commentsCount;
-    out.sharesCount = fresh.sharesCount;
-    out.viewsCount = fresh.viewsCount;
-    out.copiesCount = fresh.copiesCount;
-    out.isCommunityPost = fresh.isCommunityPost;
-    out.communityId = fresh.communityId;
-    out.communityName = fresh.communityName;
-    out.communityAvatar = fresh.communityAvatar;
-    out.isSpacePost = fresh.isSpacePost;
-    out.spaceId = fresh.spaceId;
-    out.spaceName = fresh.spaceName;
-    out.spaceAvatar = fresh.spaceAvatar;
-    out.postSourceType = fresh.postSourceType;
-    out.authorName = fresh.authorName;
-    out.authorAvatar = fresh.authorAvatar;
-    out.authorIsVerified = fresh.authorIsVerified;
-    out.postContextText = fresh.postContextText;
-    out.isVerified = fresh.isVerified;
-    out.isGoldVerified = fresh.isGoldVerified;
-    out.isAnonymous = fresh.isAnonymous;
-    out.anonymousName = fresh.anonymousName;
-    out.isSensitive = fresh.isSensitive;
-    out.sensitivityTitle = fresh.sensitivityTitle;
-    out.sensitivityDescription = fresh.sensitivityDescription;
+    // The view read carries every post column, so it holds the truth for all of them (a
+    // cleared link or place included); only what this reader's own reads put into the listed
+    // copy is not in it.
+    Post out = fresh;
+    out.reactionCounts = listed.reactionCounts;
+    out.currentUserReaction = listed.currentUserReaction;
+    out.isSaved = listed.isSaved;
+    out.isHidden = listed.isHidden;
+    out.hideReason = listed.hideReason;
+    out.hiddenAt = listed.hiddenAt;
+    // The view names no original; a re-share keeps the one its card found.
+    if (fresh.type == PostType::Shared)
+        out.originalPost = listed.originalPost;
     return out;
 }
 

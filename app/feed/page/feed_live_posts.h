@@ -49,8 +49,9 @@ public:
     // Rows being read again now.
     int pendingReads() const { return int(m_reading.size()); }
 
-    // The listed post with the fields the feed view carries taken from `fresh`; what the
-    // reader's own reads filled (reactions, saved and pinned marks, places) is kept.
+    // `fresh` (a full read through the feed view) with what only the reader's own reads put
+    // into the listed copy kept: the reader's reaction and the reaction counts, the saved and
+    // hidden marks, and a re-share's original.
     static Post mergeFeedFields(const Post& listed, const Post& fresh);
 
     QCoro::Task<> _onInsert(QJsonObject row);

@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -252,7 +253,9 @@ private Q_SLOTS:
         const qsizetype count = now.count(fresh);
         QCOMPARE(count, 1);
 
-        // An edit of a listed post is merged in place; what the reader's card knows stays.
+        // An edit of a listed post by its author's client is merged in place: the fields past
+        // a page's columns that the card shows come in too, and what only this reader's reads
+        // put in the listed copy stays.
         const auto slotOf = [&](const QString& id) {
             for (const FeedSlot& s : reader->page->feed().slots.value())
                 if (s.post && s.post->id == id)
@@ -261,18 +264,64 @@ private Q_SLOTS:
         };
         Post marked = *slotOf(fresh).post;
         marked.isSaved = true;
+        marked.currentUserReaction = halvio::ReactionType::Love;
+        marked.reactionCounts = {{halvio::ReactionType::Love, 1}};
         reader->page->feed().upsertPost(marked);
         const QString slotId = slotOf(fresh).id;
         const int place = int(reader->listedIds().indexOf(fresh));
+        const QJsonObject linkMeta{{u"title"_s, u"عنوان الرابط المضاف"_s}};
         auto edit = await(friendly->from(u"posts"_s)
-                              .update(QJsonObject{{u"content"_s, u"منشور معدّل"_s}})
+                              .update(QJsonObject{{u"content"_s, u"منشور معدّل"_s},
+                                                  {u"link_url"_s, u"https://example.org/a"_s},
+                                                  {u"link_meta"_s, linkMeta},
+                                                  {u"comment_permission"_s, u"none"_s},
+                                                  {u"location_name"_s, u"عمّان"_s}})
                               .eq(u"id"_s, fresh)
                               .execute());
         QVERIFY2(edit.ok(), qPrintable(edit.describe()));
         QVERIFY(waitFor([&] { return slotOf(fresh).post->content == u"منشور معدّل"_s; }, 15000));
+        const Post merged = *slotOf(fresh).post;
         QCOMPARE(slotOf(fresh).id, slotId);
-        QVERIFY(slotOf(fresh).post->isSaved);
+        QCOMPARE(merged.linkUrl.value_or(QString()), u"https://example.org/a"_s);
+        QCOMPARE(merged.linkMeta.value_or(QJsonObject()), linkMeta);
+        QCOMPARE(merged.commentPermission, u"none"_s);
+        QCOMPARE(merged.locationName.value_or(QString()), u"عمّان"_s);
+        QCOMPARE(merged.userName, slotOf(fresh).post->userName);
+        QVERIFY(!merged.userName.isEmpty());
+        QVERIFY(merged.isSaved);
+        QVERIFY(merged.currentUserReaction == halvio::ReactionType::Love);
+        QCOMPARE(merged.reactionCounts.value(halvio::ReactionType::Love), 1);
         QVERIFY(reader->listedIds().indexOf(fresh) <= place + 4);
+        // The card on screen shows the link that came with the edit.
+        int freshRow = -1;
+        for (int i = 0; i < reader->page->items().size(); ++i)
+            if (reader->page->items().at(i).kind == halvio::FeedListItem::Kind::Slot &&
+                !reader->page->items().at(i).slot.isSkeleton() &&
+                reader->page->items().at(i).slot.post->id == fresh)
+                freshRow = i;
+        QVERIFY(freshRow >= 0);
+        reader->page->list()->scrollToRow(freshRow);
+        QVERIFY(waitFor([&] {
+            auto* card = halvio::test::findByName<halvio::PostCard>(reader->page->list(),
+                                                                    u"post_"_s + fresh);
+            auto* title = card ? card->findChild<QLabel*>(u"linkPreviewTitle"_s)
+                               : static_cast<QLabel*>(nullptr);
+            return title && title->text() == u"عنوان الرابط المضاف"_s &&
+                   card->post().commentPermission == u"none"_s;
+        }));
+
+        // An edit that clears them clears them in the list as well.
+        auto cleared = await(friendly->from(u"posts"_s)
+                                 .update(QJsonObject{{u"link_url"_s, QJsonValue::Null},
+                                                     {u"link_meta"_s, QJsonValue::Null},
+                                                     {u"location_name"_s, QJsonValue::Null}})
+                                 .eq(u"id"_s, fresh)
+                                 .execute());
+        QVERIFY2(cleared.ok(), qPrintable(cleared.describe()));
+        QVERIFY(waitFor([&] { return !slotOf(fresh).post->linkUrl.has_value(); }, 15000));
+        QVERIFY(!slotOf(fresh).post->locationName.has_value());
+        QCOMPARE(slotOf(fresh).post->content, u"منشور معدّل"_s);
+        QVERIFY(slotOf(fresh).post->isSaved);
     }
 
     void leavingThePageClosesItsChannelsAndListeners() {

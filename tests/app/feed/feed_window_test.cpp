@@ -2,7 +2,8 @@
 // comment through a card's quick bar (stored once however often send is pressed), the post's
 // full view from its comments button and its detail page by "/post/:id?comments=1", a report
 // from the card's menu that reaches the moderators and not the author, and a post hidden from
-// its close button that stays out after a reload. Each test has users and posts of its own.
+// its close button that stays out after a reload, and the feed with a post's full view and
+// detail page at 900 and 1400 px, light and dark. Each test has users and posts of its own.
 #include "app/core/app_theme.h"
 #include "app/core/route_table.h"
 #include "app/feed/feed_controller.h"
@@ -288,6 +289,77 @@ private Q_SLOTS:
                     .isEmpty());
     }
 
+    // The feed, a post's full view over it and its detail page by link, at both widths and in
+    // both themes, from one reader's window.
+    void thePostScreensFromTheFeed_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("900 light") << 900 << false;
+        QTest::newRow("900 dark") << 900 << true;
+        QTest::newRow("1400 light") << 1400 << false;
+        QTest::newRow("1400 dark") << 1400 << true;
+    }
+    void thePostScreensFromTheFeed() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const auto author =
+            harness.createUser(u"win-shot-author"_s, QJsonObject{{u"name"_s, u"سارة الكاتبة"_s}});
+        QVERIFY(author.valid());
+        const QString postId = insertPost(author.id, u"منشور الخلاصة مع تعليق للعرض"_s);
+        QVERIFY(!postId.isEmpty());
+        QVERIFY(!harness
+                     .adminRest("POST", u"/rest/v1/comments"_s,
+                                QJsonObject{{u"post_id"_s, postId},
+                                            {u"user_id"_s, author.id},
+                                            {u"content"_s, u"تعليق الكاتبة الأول"_s},
+                                            {u"type"_s, u"text"_s}})
+                     .toArray()
+                     .isEmpty());
+        halvio::AppTheme::apply(*qApp, dark ? halvio::AppTheme::getDarkTheme(u"default"_s)
+                                            : halvio::AppTheme::getLightTheme(u"default"_s));
+        const QString suffix = u"%1_%2"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s);
+        auto reader = openFeed(u"win-shooter"_s, width);
+        QVERIFY(reader);
+        QVERIFY(listAll(*reader, {postId}));
+        QPointer<PostCard> card = cardOf(*reader, postId);
+        QVERIFY(card);
+        QVERIFY(waitFor([&] { return card && card->post().commentsCount == 1; }, 15000));
+        QTest::qWait(300);
+        halvio::test::saveScreenshot(reader->window.get(), u"feed_window_"_s + suffix);
+
+        QTest::mouseClick(findByName(card, u"commentButton"_s), Qt::LeftButton);
+        halvio::PostFullViewScreen* screen = nullptr;
+        QVERIFY(waitFor([&] {
+            screen = qobject_cast<halvio::PostFullViewScreen*>(
+                halvio::Navigator::of(reader->page).currentPage());
+            return screen != nullptr;
+        }));
+        QVERIFY(waitFor(
+            [&] { return storedWithText(screen->comments(), u"تعليق الكاتبة الأول"_s); }, 15000));
+        // The overflow button sits whole over the card, its dots drawn.
+        QWidget* more = findByName(screen, u"fullViewMore"_s);
+        QVERIFY(more && more->isVisible());
+        QVERIFY(more->width() >= 24 && more->height() >= 24);
+        QTest::qWait(300);
+        halvio::test::saveScreenshot(reader->window.get(), u"feed_window_full_view_"_s + suffix);
+        halvio::Navigator::of(reader->page).pop();
+
+        halvio::RouteTable table;
+        table.add({halvio::PostViewsScreens::postRoute(reader->views.get())});
+        halvio::Router router;
+        router.setRoutes(table.routerRoutes());
+        auto* view = new halvio::RouterView(&router);
+        halvio::Navigator::of(reader->page).push(view);
+        router.go(halvio::routes::post(postId) + u"?comments=1"_s);
+        auto* detail = qobject_cast<halvio::PostDetailPage*>(view->currentPage());
+        QVERIFY(detail);
+        QVERIFY(waitFor(
+            [&] { return storedWithText(detail->comments(), u"تعليق الكاتبة الأول"_s); }, 15000));
+        QTest::qWait(300);
+        halvio::test::saveScreenshot(reader->window.get(), u"feed_window_detail_"_s + suffix);
+        halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
+    }
+
 private:
     QString insertPost(const QString& authorId, const QString& content) {
         const QJsonObject row{{u"user_id"_s, authorId}, {u"content"_s, content}};
@@ -353,7 +425,7 @@ private:
         return bar ? bar->text() : QString();
     }
 
-    std::unique_ptr<WindowFeedReader> openFeed(const QString& tag) {
+    std::unique_ptr<WindowFeedReader> openFeed(const QString& tag, int width = 900) {
         auto reader = std::make_unique<WindowFeedReader>();
         const QJsonObject metadata{{u"name"_s, QString(u"قارئ "_s + tag)}};
         reader->client =
@@ -371,7 +443,7 @@ private:
         services.flushPending = []() -> QCoro::Task<> { co_return; };
         reader->window = std::make_unique<QMainWindow>();
         reader->window->setLayoutDirection(Qt::RightToLeft);
-        reader->window->resize(900, 900);
+        reader->window->resize(width, 900);
         reader->page = new FeedContent(std::move(services));
         reader->window->setCentralWidget(reader->page);
         reader->window->show();

@@ -44,6 +44,7 @@ using namespace Qt::StringLiterals;
 using halvio::ArticleBlock;
 using halvio::ArticleBlockType;
 using halvio::ArticlePostPage;
+using halvio::Post;
 using halvio::test::await;
 using halvio::test::BackendHarness;
 using halvio::test::findByName;
@@ -195,6 +196,7 @@ private Q_SLOTS:
         // The picture really is there, as JPEG, and nobody else can put a file under its name.
         const QByteArray stored = download(address);
         QVERIFY(stored.startsWith("\xFF\xD8"));
+        QCOMPARE(QImage::fromData(stored).size(), QSize(120, 80));
         const QString path = address.mid(address.indexOf(u"/media/"_s) + 7).section(u'?', 0, 0);
         const QByteArray other("bob's picture");
         QVERIFY(!await(bob->media->uploadMedia(other, path)).ok());
@@ -204,6 +206,19 @@ private Q_SLOTS:
         auto context = halvio::PostCardContext::forClient(bob->client->client());
         auto loaded = await(context->posts->getPostByIdWithReactions(row[u"id"_s].toString()));
         QVERIFY(loaded.ok() && *loaded.value);
+        // Read by another reader through the app's own read: the same blocks, in order, and the
+        // picture as the post's one media address.
+        const Post& readBack = **loaded.value;
+        const auto again = halvio::ArticleContent::parse(readBack.content);
+        QVERIFY(again);
+        QCOMPARE(again->size(), article->size());
+        for (qsizetype i = 0; i < article->size(); ++i) {
+            QCOMPARE(int(again->at(i).type), int(article->at(i).type));
+            QCOMPARE(again->at(i).text.value_or(u"-"_s), article->at(i).text.value_or(u"-"_s));
+            QCOMPARE(again->at(i).path.value_or(u"-"_s), article->at(i).path.value_or(u"-"_s));
+        }
+        QCOMPARE(readBack.mediaUrls.value_or(QStringList()), QStringList{address});
+        QVERIFY(readBack.type == halvio::PostType::Text);
         for (const bool dark : {false, true}) {
             if (dark)
                 halvio::AppTheme::apply(*qApp, halvio::AppTheme::getDarkTheme(u"default"_s));
