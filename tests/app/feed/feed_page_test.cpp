@@ -322,6 +322,20 @@ private Q_SLOTS:
         QVERIFY(!slotOf(fresh).post->locationName.has_value());
         QCOMPARE(slotOf(fresh).post->content, u"منشور معدّل"_s);
         QVERIFY(slotOf(fresh).post->isSaved);
+
+        // Once the reader has muted the author, the author's next edit takes the post out: the
+        // feed view no longer gives it to this reader.
+        QVERIFY(harness
+                    .adminRest("POST", u"/rest/v1/mute_post_users"_s,
+                               QJsonObject{{u"user_id"_s, reader->client->userId()},
+                                           {u"muted_user_id"_s, friendly.userId()}})
+                    .isArray());
+        auto late = await(friendly->from(u"posts"_s)
+                              .update(QJsonObject{{u"content"_s, u"تعديل بعد الكتم"_s}})
+                              .eq(u"id"_s, fresh)
+                              .execute());
+        QVERIFY2(late.ok(), qPrintable(late.describe()));
+        QVERIFY(waitFor([&] { return !reader->lists(fresh); }, 15000));
     }
 
     void leavingThePageClosesItsChannelsAndListeners() {
