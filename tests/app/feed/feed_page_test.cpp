@@ -624,7 +624,8 @@ private Q_SLOTS:
     void screenshots() {
         QFETCH(int, width);
         QFETCH(bool, dark);
-        const auto author = harness.createUser(u"shot-author"_s);
+        const auto author =
+            harness.createUser(u"shot-author"_s, QJsonObject{{u"name"_s, u"نور الهدى"_s}});
         QVERIFY(author.valid());
         insertPost(author.id, u"صباح الخير من الصفحة الرئيسية"_s);
         const QString last = insertPost(author.id, u"منشور يظهر في أعلى الصفحة الرئيسية"_s);

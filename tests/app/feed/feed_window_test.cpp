@@ -75,6 +75,8 @@ struct WindowFeedReader {
     halvio::Notifier<int> postsRefresh{0};
     halvio::Notifier<QSet<QString>> blocked;
     halvio::Notifier<bool> offline{false};
+    // The router of a page opened by link; it outlives the window's pages.
+    std::unique_ptr<halvio::Router> router;
     std::unique_ptr<QMainWindow> window;
     FeedContent* page = nullptr;
 
@@ -164,12 +166,8 @@ private Q_SLOTS:
 
         // The comments button opens the full view over the feed, with the stored comment.
         QTest::mouseClick(findByName(card, u"commentButton"_s), Qt::LeftButton);
-        halvio::PostFullViewScreen* screen = nullptr;
-        QVERIFY(waitFor([&] {
-            screen = qobject_cast<halvio::PostFullViewScreen*>(
-                halvio::Navigator::of(reader->page).currentPage());
-            return screen != nullptr;
-        }));
+        halvio::PostFullViewScreen* screen = shownFullView(*reader);
+        QVERIFY(screen);
         QCOMPARE(screen->post().id, postId);
         QVERIFY(waitFor([&] { return storedWithText(screen->comments(), u"تعليق من الخلاصة"_s); },
                         15000));
@@ -181,14 +179,7 @@ private Q_SLOTS:
         }));
 
         // The link a notification opens: the detail page with its comments.
-        halvio::RouteTable table;
-        table.add({halvio::PostViewsScreens::postRoute(reader->views.get())});
-        halvio::Router router;
-        router.setRoutes(table.routerRoutes());
-        auto* view = new halvio::RouterView(&router);
-        halvio::Navigator::of(reader->page).push(view);
-        router.go(halvio::routes::post(postId) + u"?comments=1"_s);
-        auto* detail = qobject_cast<halvio::PostDetailPage*>(view->currentPage());
+        halvio::PostDetailPage* detail = openByLink(*reader, postId);
         QVERIFY(detail);
         QVERIFY(waitFor([&] { return storedWithText(detail->comments(), u"تعليق من الخلاصة"_s); },
                         15000));
@@ -328,12 +319,8 @@ private Q_SLOTS:
         halvio::test::saveScreenshot(reader->window.get(), u"feed_window_"_s + suffix);
 
         QTest::mouseClick(findByName(card, u"commentButton"_s), Qt::LeftButton);
-        halvio::PostFullViewScreen* screen = nullptr;
-        QVERIFY(waitFor([&] {
-            screen = qobject_cast<halvio::PostFullViewScreen*>(
-                halvio::Navigator::of(reader->page).currentPage());
-            return screen != nullptr;
-        }));
+        halvio::PostFullViewScreen* screen = shownFullView(*reader);
+        QVERIFY(screen);
         QVERIFY(waitFor(
             [&] { return storedWithText(screen->comments(), u"تعليق الكاتبة الأول"_s); }, 15000));
         // The overflow button sits whole over the card, its dots drawn.
@@ -344,14 +331,7 @@ private Q_SLOTS:
         halvio::test::saveScreenshot(reader->window.get(), u"feed_window_full_view_"_s + suffix);
         halvio::Navigator::of(reader->page).pop();
 
-        halvio::RouteTable table;
-        table.add({halvio::PostViewsScreens::postRoute(reader->views.get())});
-        halvio::Router router;
-        router.setRoutes(table.routerRoutes());
-        auto* view = new halvio::RouterView(&router);
-        halvio::Navigator::of(reader->page).push(view);
-        router.go(halvio::routes::post(postId) + u"?comments=1"_s);
-        auto* detail = qobject_cast<halvio::PostDetailPage*>(view->currentPage());
+        halvio::PostDetailPage* detail = openByLink(*reader, postId);
         QVERIFY(detail);
         QVERIFY(waitFor(
             [&] { return storedWithText(detail->comments(), u"تعليق الكاتبة الأول"_s); }, 15000));
@@ -381,6 +361,29 @@ private:
                 storedWithText(c.replies, text))
                 return true;
         return false;
+    }
+
+    // The full view the card's comments button put over the feed.
+    static halvio::PostFullViewScreen* shownFullView(WindowFeedReader& reader) {
+        halvio::PostFullViewScreen* screen = nullptr;
+        waitFor([&] {
+            screen = qobject_cast<halvio::PostFullViewScreen*>(
+                halvio::Navigator::of(reader.page).currentPage());
+            return screen != nullptr;
+        });
+        return screen;
+    }
+
+    // The link a notification about a comment opens, over the feed.
+    static halvio::PostDetailPage* openByLink(WindowFeedReader& reader, const QString& postId) {
+        halvio::RouteTable table;
+        table.add({halvio::PostViewsScreens::postRoute(reader.views.get())});
+        reader.router = std::make_unique<halvio::Router>();
+        reader.router->setRoutes(table.routerRoutes());
+        auto* view = new halvio::RouterView(reader.router.get());
+        halvio::Navigator::of(reader.page).push(view);
+        reader.router->go(halvio::routes::post(postId) + u"?comments=1"_s);
+        return qobject_cast<halvio::PostDetailPage*>(view->currentPage());
     }
 
     static Post listedCopy(const WindowFeedReader& reader, const QString& id) {
