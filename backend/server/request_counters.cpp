@@ -11,7 +11,8 @@ void RequestCounters::cancelled(const RequestLabel& label) {
     QMutexLocker lock(&m_mutex);
     // Numbered under the lock, so the list stays in order.
     const quint64 seq = m_cancelled.fetch_add(1, std::memory_order_relaxed) + 1;
-    m_recent.push_back({seq, label.method, label.path});
+    // A path can be as long as the headers allow: keep the list small whatever clients send.
+    m_recent.push_back({seq, label.method, label.path.left(kMaxListedPath)});
     if (m_recent.size() > size_t(kRecentCancelled))
         m_recent.pop_front();
 }

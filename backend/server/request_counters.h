@@ -26,6 +26,7 @@ struct RequestLabel {
 class RequestCounters {
 public:
     static constexpr int kRecentCancelled = 1024;
+    static constexpr int kMaxListedPath = 512; // characters of a path kept in the list
 
     void received() { m_received.fetch_add(1, std::memory_order_relaxed); }
     void answered() { m_answered.fetch_add(1, std::memory_order_relaxed); }
