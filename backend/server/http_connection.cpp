@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include <cerrno>
 #include <sys/socket.h>
 
 namespace halvio::backend {
@@ -53,6 +54,7 @@ HttpConnection::HttpConnection(qintptr descriptor, Server* server, const HttpLim
                                QObject* parent)
     : QObject(parent)
     , m_server(server)
+    , m_counters(server->counters())
     , m_limits(limits)
     , m_socket(new QTcpSocket(this)) {
     m_timer.setSingleShot(true);
@@ -66,7 +68,11 @@ HttpConnection::HttpConnection(qintptr descriptor, Server* server, const HttpLim
     connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
 }
 
-HttpConnection::~HttpConnection() = default;
+HttpConnection::~HttpConnection() {
+    // Answers held back behind an earlier one that never came: nobody reads them now.
+    for (const auto& entry : m_ready)
+        m_counters->cancelled(entry.second.label);
+}
 
 bool HttpConnection::isOpen() const {
     return m_socket->state() == QAbstractSocket::ConnectedState;
@@ -348,6 +354,7 @@ void HttpConnection::dispatch() {
     HttpRequest req = std::move(m_request);
     m_request = HttpRequest();
     m_state = m_closeAfter ? State::Closing : State::Head;
+    m_counters->received();
     m_server->dispatch(this, seq, std::move(req));
 }
 
@@ -372,9 +379,18 @@ void HttpConnection::onTimeout() {
         refuse(HttpResponse::messageError(408, QStringLiteral("Request timed out")));
 }
 
-void HttpConnection::deliver(quint64 seq, const HttpResponse& response, bool head) {
-    if (m_state == State::Relay || !isOpen())
+bool HttpConnection::peerGone() const {
+    char c;
+    const ssize_t n = ::recv(int(m_socket->socketDescriptor()), &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+void HttpConnection::deliver(quint64 seq, const HttpResponse& response, bool head,
+                             const RequestLabel& label) {
+    if (m_state == State::Relay || !isOpen()) {
+        m_counters->cancelled(label);
         return;
+    }
     QByteArray out;
     out.reserve(response.body.size() + 256);
     out += "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) +
@@ -389,9 +405,16 @@ void HttpConnection::deliver(quint64 seq, const HttpResponse& response, bool hea
     if (!head && response.status != 204)
         out += response.body;
 
-    m_ready.emplace(seq, std::move(out));
+    m_ready.emplace(seq, Ready{std::move(out), label});
+    // Still written when the client has gone (a half-closed client may read it), but counted
+    // as cancelled: the handler ran for nobody.
+    const bool gone = m_ready.begin()->first == m_nextWrite && peerGone();
     while (!m_ready.empty() && m_ready.begin()->first == m_nextWrite) {
-        m_socket->write(m_ready.begin()->second);
+        m_socket->write(m_ready.begin()->second.bytes);
+        if (gone)
+            m_counters->cancelled(m_ready.begin()->second.label);
+        else if (m_ready.begin()->second.label.counted())
+            m_counters->answered();
         m_ready.erase(m_ready.begin());
         ++m_nextWrite;
     }

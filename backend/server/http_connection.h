@@ -3,6 +3,7 @@
 #include "backend/server/http_limits.h"
 #include "backend/server/http_request.h"
 #include "backend/server/http_response.h"
+#include "backend/server/request_counters.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -31,8 +32,10 @@ public:
     ~HttpConnection() override;
 
     bool isOpen() const;
-    // Writes the answer of request `seq` once every earlier answer is written.
-    void deliver(quint64 seq, const HttpResponse& response, bool head);
+    // Writes the answer of request `seq` once every earlier answer is written; a labelled
+    // answer is counted as answered, or as cancelled when its client has gone.
+    void deliver(quint64 seq, const HttpResponse& response, bool head,
+                 const RequestLabel& label = {});
 
     static QByteArray reasonPhrase(int status);
 
@@ -51,8 +54,11 @@ private:
     void onTimeout();
     void closeGracefully();
     void armTimer(int ms);
+    // The client closed or reset its end (seen before the event loop tells).
+    bool peerGone() const;
 
     Server* m_server;
+    std::shared_ptr<RequestCounters> m_counters;
     HttpLimits m_limits;
     QTcpSocket* m_socket;
     QTimer m_timer;
@@ -69,7 +75,11 @@ private:
 
     quint64 m_nextSeq = 0;
     quint64 m_nextWrite = 0;
-    std::map<quint64, QByteArray> m_ready;
+    struct Ready {
+        QByteArray bytes;
+        RequestLabel label;
+    };
+    std::map<quint64, Ready> m_ready;
     bool m_closeAfter = false;
     bool m_lingering = false;
     bool m_halfClosed = false;

@@ -1,5 +1,6 @@
 // halvio-backend: the local stand-in of the hosted backend on one port.
 #include "backend/server/auth_attempt_limit.h"
+#include "backend/server/auth_password.h"
 #include "backend/server/migrator.h"
 #include "backend/server/pg_conn_info.h"
 #include "backend/server/pg_connection.h"
@@ -107,9 +108,17 @@ int main(int argc, char** argv) {
         QStringLiteral("A client address whose failed sign-ins never lock it (tests, where "
                        "every client is 127.0.0.1); addresses and accounts still lock."),
         QStringLiteral("ADDRESS"));
+    const QCommandLineOption hashOpsOpt(
+        QStringLiteral("password-hash-ops"),
+        QStringLiteral("Passes of new password hashes, at most the default (tests: 1)."),
+        QStringLiteral("N"));
+    const QCommandLineOption hashMemOpt(
+        QStringLiteral("password-hash-mem-kib"),
+        QStringLiteral("Memory of new password hashes in KiB, at most the default (tests: 8)."),
+        QStringLiteral("KIB"));
     cli.addOptions({dataDirOpt, portOpt, seedOpt, dbUrlOpt, clientConfigOpt, schemaDirOpt,
                     seedDirOpt, extraOpt, workersOpt, httpThreadsOpt, dbSchemasOpt,
-                    statementCacheOpt, unlimitedClientOpt});
+                    statementCacheOpt, unlimitedClientOpt, hashOpsOpt, hashMemOpt});
     cli.process(app);
 
     if (!cli.isSet(dataDirOpt)) {
@@ -159,6 +168,28 @@ int main(int argc, char** argv) {
         unlimitedClients << address.toString();
     }
     AuthAttemptLimit::setUnlimitedClients(unlimitedClients);
+
+    if (cli.isSet(hashOpsOpt) || cli.isSet(hashMemOpt)) {
+        bool opsOk = true;
+        bool memOk = true;
+        const unsigned long long ops = cli.isSet(hashOpsOpt)
+                                           ? cli.value(hashOpsOpt).toULongLong(&opsOk)
+                                           : AuthPassword::defaultOps();
+        const unsigned long long memKib = cli.isSet(hashMemOpt)
+                                              ? cli.value(hashMemOpt).toULongLong(&memOk)
+                                              : AuthPassword::defaultMemBytes() / 1024;
+        // Only ever lowered, and never below what the hash library accepts.
+        if (!opsOk || !memOk || memKib > AuthPassword::defaultMemBytes() / 1024 ||
+            !AuthPassword::lowerCost(ops, size_t(memKib) * 1024)) {
+            qCritical("--password-hash-ops must be from %llu to %llu and --password-hash-mem-kib "
+                      "from %zu to %zu",
+                      AuthPassword::minOps(), AuthPassword::defaultOps(),
+                      (AuthPassword::minMemBytes() + 1023) / 1024,
+                      AuthPassword::defaultMemBytes() / 1024);
+            return ExitUsage;
+        }
+        qInfo("password hashes lowered to %llu passes, %llu KiB", ops, memKib);
+    }
 
     // Signals only raise a flag through a pipe; the event loop does the stopping.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd) == 0) {

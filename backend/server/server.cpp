@@ -45,17 +45,22 @@ HttpResponse shaped(Server::ErrorShape shape, int status, const QString& code,
 
 void Responder::send(HttpResponse response) const {
     QObject* loop = m_loop.data();
-    if (!loop)
+    if (!loop) {
+        if (m_counters)
+            m_counters->cancelled(m_label);
         return;
+    }
     QPointer<HttpConnection> connection = m_connection;
     const quint64 seq = m_seq;
     const bool head = m_head;
     // The connection is only touched on its own thread, where the guard is reliable.
     QMetaObject::invokeMethod(
         loop,
-        [connection, seq, head, r = std::move(response)] {
+        [connection, seq, head, counters = m_counters, label = m_label, r = std::move(response)] {
             if (connection)
-                connection->deliver(seq, r, head);
+                connection->deliver(seq, r, head, label);
+            else if (counters)
+                counters->cancelled(label);
         },
         Qt::QueuedConnection);
 }
@@ -83,6 +88,23 @@ Server::Server(Settings settings, QByteArray userConnInfo, QByteArray adminConnI
         },
         RouteOptions{
             .requireApiKey = false, .rejectBadToken = false, .shape = ErrorShape::Message});
+    // What became of the requests so far, for the service key only: the counts say nothing
+    // secret, but the paths of cancelled requests name other users' rows and files.
+    addLocalRoute(
+        QStringLiteral("/debug/v1/requests"),
+        [counters = m_counters](const HttpRequest& req, const RequestContext& ctx, Responder r) {
+            if (ctx.key != RequestContext::Key::Service ||
+                ctx.role != QLatin1String("service_role")) {
+                r.send(HttpResponse::messageError(403, QStringLiteral("service key required")));
+                return;
+            }
+            if (req.method != "GET" && req.method != "HEAD") {
+                r.send(HttpResponse::messageError(405, QStringLiteral("method not allowed")));
+                return;
+            }
+            r.send(HttpResponse::json(200, counters->snapshot()));
+        },
+        RouteOptions{.requireApiKey = true, .rejectBadToken = true, .shape = ErrorShape::Message});
 }
 
 Server::~Server() {
@@ -95,6 +117,13 @@ void Server::shutdown() {
         m_listener->stop();
     m_pool->stop();
     stopServices();
+    if (!m_loggedCounts) {
+        m_loggedCounts = true;
+        qCInfo(lcBackend, "requests: %llu received, %llu answered, %llu cancelled",
+               static_cast<unsigned long long>(m_counters->receivedCount()),
+               static_cast<unsigned long long>(m_counters->answeredCount()),
+               static_cast<unsigned long long>(m_counters->cancelledCount()));
+    }
 }
 
 quint16 Server::listenLocal(quint16 port, int httpThreads) {
@@ -269,16 +298,17 @@ HttpResponse Server::rejection(const RequestContext& ctx, const RouteOptions& op
 
 void Server::dispatch(HttpConnection* connection, quint64 seq, HttpRequest req) {
     const bool head = req.method == "HEAD";
+    const RequestLabel label{req.method, req.path};
     const Route* route = findRoute(req.path);
     if (!route) {
         connection->deliver(
-            seq, HttpResponse::messageError(404, QStringLiteral("no route matched")), head);
+            seq, HttpResponse::messageError(404, QStringLiteral("no route matched")), head, label);
         return;
     }
     RequestContext ctx = resolve(req.header("apikey"), req.header("authorization"));
     HttpResponse rejected = rejection(ctx, route->options);
     if (rejected.status != 0) {
-        connection->deliver(seq, rejected, head);
+        connection->deliver(seq, rejected, head, label);
         return;
     }
 
@@ -287,6 +317,8 @@ void Server::dispatch(HttpConnection* connection, quint64 seq, HttpRequest req) 
     responder.m_connection = connection;
     responder.m_seq = seq;
     responder.m_head = head;
+    responder.m_counters = m_counters;
+    responder.m_label = label;
     if (route->local) {
         // Local handlers belong to the server's thread.
         QMetaObject::invokeMethod(
@@ -313,7 +345,7 @@ void Server::dispatch(HttpConnection* connection, quint64 seq, HttpRequest req) 
             qCWarning(lcBackend) << "handler failed for" << req.path << e.what();
             r = HttpResponse::messageError(500, QStringLiteral("internal error"));
         }
-        connection->deliver(seq, r, head);
+        connection->deliver(seq, r, head, label);
         return;
     }
     WorkerHandler handler = route->worker;

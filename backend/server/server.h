@@ -5,6 +5,7 @@
 #include "backend/server/http_response.h"
 #include "backend/server/jwt.h"
 #include "backend/server/request_context.h"
+#include "backend/server/request_counters.h"
 #include "backend/server/settings.h"
 #include "backend/server/worker_pool.h"
 
@@ -50,6 +51,8 @@ private:
     friend class Server;
     QPointer<QObject> m_loop; // the connection's I/O thread context
     QPointer<HttpConnection> m_connection;
+    std::shared_ptr<RequestCounters> m_counters;
+    RequestLabel m_label;
     quint64 m_seq = 0;
     bool m_head = false;
 };
@@ -102,6 +105,9 @@ public:
 
     // Used by the connections, on their I/O threads.
     const HttpLimits& limits() const { return m_limits; }
+    // Requests answered and cancelled, shared with the connections (which may outlive the
+    // server's shutdown by a moment); `GET /debug/v1/requests` shows them to the service key.
+    const std::shared_ptr<RequestCounters>& counters() const { return m_counters; }
     // Whether a large body reaches its handler as a file: storage uploads (not the JSON
     // requests of the same paths).
     bool streamsBody(const HttpRequest& req) const;
@@ -131,10 +137,12 @@ private:
     std::vector<Route> m_routes;
     std::vector<std::pair<QString, WebSocketHandler>> m_wsRoutes;
     HttpLimits m_limits;
+    std::shared_ptr<RequestCounters> m_counters = std::make_shared<RequestCounters>();
     std::unique_ptr<HttpListener> m_listener;
     QWebSocketServer* m_webSockets = nullptr;
     std::vector<std::unique_ptr<Service>> m_services;
     quint16 m_port = 0;
+    bool m_loggedCounts = false;
 };
 
 } // namespace halvio::backend

@@ -17,6 +17,10 @@
 // `wait(limit)` do the same for tasks awaited together.
 namespace halvio::test {
 
+// The default bound of a wait: above the test clients' request limit (backend_harness.h), so a
+// slow answer under a loaded machine ends as the client's own timeout, and a hang still fails.
+inline constexpr std::chrono::milliseconds kAwaitLimit{50000};
+
 template <typename T> struct Outcome {
     using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
     enum class Kind { Value, BackendError, OtherError, TimedOut };
@@ -54,7 +58,7 @@ template <typename T> struct Outcome {
 template <typename T> struct Pending : Outcome<T> {
     bool done = false;
     // Runs the event loop until the task ended or `limit` passed; true when it ended.
-    bool wait(std::chrono::milliseconds limit = std::chrono::seconds(15)) const {
+    bool wait(std::chrono::milliseconds limit = kAwaitLimit) const {
         return done || QTest::qWaitFor([this] { return done; }, int(limit.count()));
     }
     bool wait(int limitMs) const { return wait(std::chrono::milliseconds(limitMs)); }
@@ -100,7 +104,7 @@ template <typename T> std::shared_ptr<Pending<T>> start(QCoro::Task<T> task) {
 
 // A task still running at the limit keeps running; its late result goes nowhere.
 template <typename T>
-Outcome<T> await(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+Outcome<T> await(QCoro::Task<T> task, std::chrono::milliseconds limit = kAwaitLimit) {
     const auto pending = start(std::move(task));
     if (!pending->wait(limit))
         return Outcome<T>{};

@@ -135,7 +135,7 @@ QList<BackendHarness::User> BackendHarness::createUsers(const QString& tag, int 
 
 supabase::SupabaseClientOptions BackendHarness::clientOptions(const QString& storageKey) const {
     supabase::SupabaseClientOptions options;
-    options.requestTimeout = std::chrono::milliseconds{10000};
+    options.requestTimeout = kClientRequestLimit;
     options.realtime.reconnectAfter = {std::chrono::milliseconds{300}};
     options.realtime.rejoinAfter = {std::chrono::milliseconds{300}};
     options.auth.storageKey =

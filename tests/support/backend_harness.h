@@ -12,6 +12,7 @@
 #include <QPair>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace halvio::supabase {
@@ -20,9 +21,15 @@ class SupabaseClient;
 
 namespace halvio::test {
 
+// How long a test client waits for an answer: far above a loaded 2-core machine's slowest
+// answer (the suite runs three binaries at once there), well below the test's own timeout, so
+// a hung request still fails its test. The application keeps its own limit.
+inline constexpr std::chrono::milliseconds kClientRequestLimit{45000};
+
 // The fixture's backend as the tests use it: users of their own, calls with the service key,
 // and clients set up for tests. Each test makes the users and rows it needs; nothing relies
 // on what another test left.
+
 class BackendHarness {
 public:
     struct User {
@@ -59,7 +66,8 @@ public:
     QJsonValue adminRest(const QByteArray& method, const QString& path,
                          const QJsonValue& body = {}) const;
 
-    // Options for a test client: short timeouts and reconnects, and its own session key so
+    // Options for a test client: a request limit of kClientRequestLimit, short reconnects,
+    // and its own session key so
     // several clients (and accounts) live side by side in one process.
     supabase::SupabaseClientOptions clientOptions(const QString& storageKey = {}) const;
     // A client with the public key, its start-up done.

@@ -41,10 +41,8 @@ void SignedInPool::refill() {
     started.reserve(size_t(users.size()));
     for (const BackendHarness::User& user : users) {
         // A batch signs in at once on the backend's few workers: its answers come later
-        // than a lone sign-in's would.
-        supabase::SupabaseClientOptions options = m_harness.clientOptions();
-        options.requestTimeout = std::chrono::milliseconds(30000);
-        Started s{user, m_harness.makeClient(options), nullptr};
+        // than a lone sign-in's would, still within the test clients' request limit.
+        Started s{user, m_harness.makeClient(m_harness.clientOptions()), nullptr};
         if (user.valid()) {
             auto task = s.client->auth().signInWithPassword(user.email, user.password);
             s.signIn = start(std::move(task));
@@ -55,7 +53,7 @@ void SignedInPool::refill() {
         QString error;
         if (!s.user.valid())
             error = QStringLiteral("the user could not be created");
-        else if (!s.signIn->wait(std::chrono::seconds(30)) || !s.signIn->ok())
+        else if (!s.signIn->wait() || !s.signIn->ok())
             error = QStringLiteral("sign-in failed: ") + s.signIn->describe();
         else if (!s.signIn->value->session)
             error = QStringLiteral("sign-in gave no session");

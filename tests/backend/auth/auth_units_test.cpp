@@ -10,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void pkceChecks();
     void codesAndTokensLookRandom();
     void passwordHashVerifies();
+    void passwordHashCostOnlyLowered_data();
+    void passwordHashCostOnlyLowered();
     void qrCodeHasValidStructure_data();
     void qrCodeHasValidStructure();
     void redirectPolicy_data();
@@ -136,6 +139,44 @@ void AuthUnitsTest::passwordHashVerifies() {
     QVERIFY(!AuthPassword::verify(h, u"كلمة سر طويله"_qs));
     QVERIFY(!AuthPassword::verify({}, u""_qs));
     QVERIFY(AuthPassword::hash(u"same"_qs) != AuthPassword::hash(u"same"_qs)); // salted
+}
+
+void AuthUnitsTest::passwordHashCostOnlyLowered_data() {
+    QTest::addColumn<qulonglong>("ops");
+    QTest::addColumn<qulonglong>("mem");
+    QTest::addColumn<bool>("accepted");
+    const qulonglong ops = AuthPassword::defaultOps();
+    const qulonglong mem = AuthPassword::defaultMemBytes();
+    const qulonglong minOps = AuthPassword::minOps();
+    const qulonglong minMem = AuthPassword::minMemBytes();
+    QTest::newRow("the default") << ops << mem << true;
+    QTest::newRow("the library's least") << minOps << minMem << true;
+    QTest::newRow("more passes") << ops + 1 << mem << false;
+    QTest::newRow("more memory") << ops << mem * 2 << false;
+    QTest::newRow("passes under the least") << minOps - 1 << mem << false;
+    QTest::newRow("memory under the least") << ops << minMem - 1 << false;
+}
+
+void AuthUnitsTest::passwordHashCostOnlyLowered() {
+    QFETCH(qulonglong, ops);
+    QFETCH(qulonglong, mem);
+    QFETCH(bool, accepted);
+    const QByteArray before = AuthPassword::hash(u"before"_qs);
+    const auto restore = qScopeGuard([] {
+        AuthPassword::lowerCost(AuthPassword::defaultOps(), AuthPassword::defaultMemBytes());
+    });
+    QCOMPARE(AuthPassword::lowerCost(ops, size_t(mem)), accepted);
+    const QByteArray h = AuthPassword::hash(u"كلمة"_qs);
+    // A hash names its own cost: what the hash is made with now, or the default when refused.
+    const qulonglong madeOps = accepted ? ops : AuthPassword::defaultOps();
+    const qulonglong madeMem = accepted ? mem : AuthPassword::defaultMemBytes();
+    const QByteArray cost = QByteArray("m=") + QByteArray::number(madeMem / 1024) +
+                            ",t=" + QByteArray::number(madeOps) + ',';
+    QVERIFY2(h.contains(cost), h.constData());
+    QVERIFY(AuthPassword::verify(h, u"كلمة"_qs));
+    QVERIFY(!AuthPassword::verify(h, u"كلمه"_qs));
+    // Hashes made at another cost still verify.
+    QVERIFY(AuthPassword::verify(before, u"before"_qs));
 }
 
 void AuthUnitsTest::qrCodeHasValidStructure_data() {

@@ -11,6 +11,8 @@
 #include "tests/support/stays_true.h"
 #include "tests/support/test_registry.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -18,7 +20,6 @@
 #include <QTest>
 #include <QUuid>
 
-#include <functional>
 #include <memory>
 
 using namespace halvio::supabase;
@@ -33,23 +34,22 @@ namespace {
 class CountingNetworkManager : public QNetworkAccessManager {
 public:
     int created = 0;
+    int sent = 0;     // written to the server
     int answered = 0; // finished with an answer
     int aborted = 0;  // finished as cancelled, before or during the answer
-    std::function<void()> afterCreate;
 
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
                                  QIODevice* outgoingData) override {
         QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, outgoingData);
         ++created;
+        connect(reply, &QNetworkReply::requestSent, this, [this] { ++sent; });
         connect(reply, &QNetworkReply::finished, this, [this, reply] {
             if (reply->error() == QNetworkReply::OperationCanceledError)
                 ++aborted;
             else
                 ++answered;
         });
-        if (afterCreate)
-            afterCreate();
         return reply;
     }
 };
@@ -62,6 +62,10 @@ struct ReadTally {
     int settled() const { return cancelled + otherErrors + loaded + resumedIntoDeadPage; }
 };
 
+// The slow read the page makes: long enough on the server that the page goes before the answer.
+const QString kSlowRead = QStringLiteral("rt_slow_read");
+const QString kSlowReadPath = QStringLiteral("/rest/v1/rpc/rt_slow_read");
+
 // A screen that reads with itself as the owner of each request.
 class ReadingPage : public QObject {
 public:
@@ -69,14 +73,14 @@ public:
         : m_client(client)
         , m_tally(std::move(tally)) {}
 
-    QCoro::Task<> read(QString userId) {
+    QCoro::Task<> read() {
         QPointer self{this};
         const auto tally = m_tally; // outlives the page
+        const RpcArguments args{{QStringLiteral("ms"), 1000}};
+        PostgrestFilterBuilder query = m_client.rpc(kSlowRead, args);
+        query.owner(this);
         try {
-            co_await m_client.from(QStringLiteral("rt_posts"))
-                .select(QStringLiteral("id"))
-                .eq(QStringLiteral("user_id"), userId)
-                .owner(this);
+            co_await query;
         } catch (const BackendError& error) {
             if (error.isCancelled())
                 ++tally->cancelled;
@@ -108,6 +112,16 @@ QCoro::Task<> readWithoutOwner(SupabaseClient* client, std::shared_ptr<ReadTally
     }
 }
 
+// The server's cancelled requests to `path` after its `since`-th cancellation.
+int serverCancelledSince(const QJsonObject& counts, qint64 since, const QString& path) {
+    int n = 0;
+    for (const QJsonValue& v : counts.value(QLatin1String("recent_cancelled")).toArray())
+        if (v[QLatin1String("seq")].toInteger() > since &&
+            v[QLatin1String("path")].toString() == path)
+            ++n;
+    return n;
+}
+
 } // namespace
 
 class RequestOwnerTest : public QObject {
@@ -128,16 +142,22 @@ private Q_SLOTS:
         const auto user = m_harness.createUser(QStringLiteral("owner"));
         HALVIO_AWAIT_OK(signedIn, client->auth().signInWithPassword(user.email, user.password));
 
+        const qint64 serverBefore = serverCounts().value(QLatin1String("cancelled")).toInteger();
+
         auto tally = std::make_shared<ReadTally>();
         auto page = std::make_unique<ReadingPage>(*client, tally);
-        const int before = manager.created;
-        // The page goes the moment its last request is handed to the network.
-        manager.afterCreate = [&] {
-            if (manager.created - before == kReads)
-                page.reset();
-        };
+        const int createdBefore = manager.created;
+        const int sentBefore = manager.sent;
         for (int i = 0; i < kReads; ++i)
-            page->read(user.id);
+            page->read();
+        QCOMPARE(manager.created - createdBefore, kReads);
+        // The page goes while the network runs as many of its reads at once as it does for one
+        // server (six connections), the rest queued behind them.
+        QVERIFY2(QTest::qWaitFor([&] { return manager.sent - sentBefore >= kOnWire; }, 20000),
+                 qPrintable(
+                     QStringLiteral("%1 reads reached the server").arg(manager.sent - sentBefore)));
+        const int onWire = manager.sent - sentBefore;
+        page.reset();
         QVERIFY2(
             QTest::qWaitFor([&] { return tally->settled() == kReads; }, 15000),
             qPrintable(QStringLiteral("%1 of %2 reads settled").arg(tally->settled()).arg(kReads)));
@@ -147,9 +167,22 @@ private Q_SLOTS:
         // On the wire: every reply still open when the page went was aborted.
         QVERIFY(QTest::qWaitFor(
             [&] { return manager.aborted + manager.answered >= manager.created; }, 5000));
-        QVERIFY2(manager.aborted > 0, "no request was still open to abort");
+        QCOMPARE(manager.aborted, kReads);
         QCOMPARE(client->transport().inFlightCount(), 0);
         QVERIFY(halvio::test::staysTrue([&] { return tally->settled() == kReads; }, 200ms));
+        // The server saw each read that had reached it end with nobody left for its answer.
+        int seen = 0;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         seen = serverCancelledSince(serverCounts(), serverBefore, kSlowReadPath);
+                         return seen >= onWire;
+                     },
+                     30000),
+                 qPrintable(QStringLiteral("the server counted %1 of the %2 reads it had as "
+                                           "cancelled")
+                                .arg(seen)
+                                .arg(onWire)));
+        QVERIFY(seen <= kReads);
     }
 
     void clientDestroyedWithRequestsInFlight_data() {
@@ -217,6 +250,16 @@ private Q_SLOTS:
     }
 
 private:
+    static constexpr int kOnWire = 6;
+
+    // The server's own count of what became of its requests (service key only).
+    QJsonObject serverCounts() const {
+        const auto r = m_harness.admin("GET", QStringLiteral("/debug/v1/requests"));
+        if (!r.ok() || r.value->status != 200)
+            return {};
+        return QJsonDocument::fromJson(r.value->body).object();
+    }
+
     BackendHarness m_harness;
 };
 
