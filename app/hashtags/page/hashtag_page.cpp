@@ -14,6 +14,7 @@
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -44,6 +45,11 @@ QLabel* hashtagLabel(const QString& text, int size, QFont::Weight weight, const 
     label->setFont(font);
     // Palette and a rule of its own: the application's style sheet would recolour it.
     label->setStyleSheet(u"color: %1; background: transparent;"_s.arg(colour.name()));
+    // At the start of the line whatever the tag's script: a Latin tag would otherwise follow
+    // its own direction to the other side.
+    const Qt::Alignment start =
+        QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    label->setAlignment(start | Qt::AlignAbsolute | Qt::AlignVCenter);
     return label;
 }
 
