@@ -4,6 +4,7 @@
 #include "app/comments/comment_tree.h"
 #include "app/core/error_utils.h"
 #include "app/core/user_facing_error.h"
+#include "app/hashtags/hashtags_api.h"
 #include "app/notifications/notifications_api.h"
 #include "app/posts/posts_api.h"
 #include "platform/supabase/auth_client.h"
@@ -106,6 +107,13 @@ CommentsApi::CommentsApi(supabase::SupabaseClient& client, FollowUps followUps)
         m_followUps.notifyCommentReply = [n](QString receiver, QString post, QString sender) {
             return n->notifyCommentReply(receiver, post, sender);
         };
+    if (!m_followUps.saveHashtags) {
+        m_hashtags = std::make_unique<HashtagsApi>(client);
+        HashtagsApi* tags = m_hashtags.get();
+        m_followUps.saveHashtags = [tags](QString content, QString post) {
+            return tags->saveHashtagsFromText(content, post);
+        };
+    }
     if (!m_followUps.saveMentions) {
         m_mentions = std::make_unique<PostsApi>(client);
         m_mentions->followUps.sendMentionNotification = [this, n](QString user, QString post,

@@ -21,6 +21,7 @@
 namespace halvio {
 
 class CommentStream;
+class HashtagsApi;
 class NotificationsApi;
 class PostsApi;
 namespace supabase {
@@ -143,6 +144,7 @@ private:
     // Stores the mentions of a comment's text and tells the people named, when the caller
     // brings no saveMentions of its own.
     std::unique_ptr<PostsApi> m_mentions;
+    std::unique_ptr<HashtagsApi> m_hashtags;
     FollowUps m_followUps;
     // Profile fetches under way, so one author is fetched once at a time.
     std::shared_ptr<QSet<QString>> m_profileFetches = std::make_shared<QSet<QString>>();

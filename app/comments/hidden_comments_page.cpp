@@ -42,6 +42,8 @@ QLabel* hiddenLabel(const QString& text, int pixels, QFont::Weight weight, const
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
+    // The application's style sheet would recolour it otherwise.
+    label->setStyleSheet(u"color: "_s + color.name() + u';');
     return label;
 }
 

@@ -71,6 +71,7 @@ enum class Route {
     Space,     // /space/:id
     Community, // /community/:id
     Reset,
+    Hashtag, // /hashtag/:tag
 };
 
 struct RouteMatch {

@@ -11,6 +11,7 @@
 #include "app/core/interface_preferences.h"
 #include "app/core/push_service.h"
 #include "app/core/supabase_service.h"
+#include "app/hashtags/page/hashtag_routes.h"
 #include "app/home/cross_area_hooks.h"
 #include "app/home/my_app.h"
 #include "app/offline/simple_offline_service.h"
@@ -163,6 +164,7 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
     CommentControlsScreens::install();
     ProfileImageScreens::install();
     installCrossAreaHooks();
+    installHashtagOpeners();
     registerProfileCardSlots();
     auto* root = new MyApp();
     startupStamp(clock, "root-built");

@@ -6,6 +6,7 @@
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
 #include "app/core/route_table.h"
+#include "app/hashtags/page/hashtag_routes.h"
 #include "app/home/home_routes.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
@@ -43,6 +44,7 @@ MyApp::MyApp(QWidget* parent)
     table.clear();
     table.add(accountsRoutes(SocialGraphSlots::wizardOptions()));
     table.add(homeRoutes());
+    table.add(hashtagRoutes());
     m_router->setRoutes(table.routerRoutes());
     m_router->setRedirect([](const RouteState& s) -> std::optional<QString> {
         return appRoutes().redirect(s.location, hasCurrentSession());

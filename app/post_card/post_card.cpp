@@ -812,8 +812,13 @@ void PostCard::rebuildBodyText() {
                                      statsBarBuilder(), m_bodyBox);
     if (body->form() != PostBodyContent::Form::WithFeeling)
         m_feelingBox = nullptr; // an update body shows no feeling and has dropped the chip
-    if (PostBodyText* bodyText = body->bodyText())
+    if (PostBodyText* bodyText = body->bodyText()) {
         connect(bodyText, &PostBodyText::expandRequested, this, &PostCard::setBodyExpanded);
+        connect(bodyText, &PostBodyText::hashtagTapped, this, [this](const QString& tag) {
+            if (const auto& open = PostCardScreens::instance().openHashtag)
+                open(this, QString(tag).remove(u'#').trimmed());
+        });
+    }
     m_body = body;
     m_bodyBox->layout()->addWidget(body);
 }

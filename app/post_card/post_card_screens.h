@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
+
+class QWidget;
 
 namespace halvio {
 
@@ -21,6 +25,8 @@ struct PostCardScreens {
     Opener hideOptions;
     Opener share;
     Opener reactionDetails;
+    // A hashtag tapped in the post's text (the tag without its "#").
+    std::function<void(QWidget* from, const QString& tag)> openHashtag;
 
     static PostCardScreens& instance();
 };

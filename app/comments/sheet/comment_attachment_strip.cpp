@@ -1,20 +1,22 @@
 #include "app/comments/sheet/comment_attachment_strip.h"
 
 #include "app/comments/sheet/comments_sheet_rules.h"
+#include "app/comments/thread/comment_thread_rules.h"
 #include "platform/media/mime_table.h"
+#include "platform/ui/confirm.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/network_image.h"
 #include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QToolButton>
 #include <QUrl>
-
-#include <stdexcept>
 
 namespace halvio {
 
@@ -145,34 +147,81 @@ QWidget* CommentAttachmentStrip::filePreview(const QString& value) {
     open->setObjectName(QStringLiteral("attachmentOpen"));
     open->setIcon(Icons::icon(QStringLiteral("open_in_new"), ThemeData::of(this).colors.icon, 20));
     open->setAutoRaise(true);
-    connect(open, &QToolButton::clicked, this, [this, value] {
-        try {
-            openValue(value);
-        } catch (const std::exception& e) {
-            showSnackBar(this, QStringLiteral("فشل فتح الملف: ") + QString::fromUtf8(e.what()));
-        }
-    });
+    connect(open, &QToolButton::clicked, this,
+            [this, value] { spawn(openFileRow(value), QStringLiteral("attachment open")); });
     row->addWidget(glyph);
     row->addWidget(name, 1);
     row->addWidget(open);
     return box;
 }
 
-void CommentAttachmentStrip::openValue(const QString& value) {
+CommentAttachmentStrip::OpenRoute CommentAttachmentStrip::routeOf(const QString& value,
+                                                                  const QUrl& storageUrl) {
     const QUrl url(value, QUrl::StrictMode);
+    // A one-letter scheme is a drive letter ("C:\\..."), not an address.
     if (url.isValid() && !url.scheme().isEmpty() && url.scheme() != QLatin1String("file") &&
         url.scheme().size() > 1) {
         const QString scheme = url.scheme().toLower();
-        if ((scheme != QLatin1String("https") && scheme != QLatin1String("http")) ||
-            !QDesktopServices::openUrl(url))
-            throw std::runtime_error("Could not open url");
-        return;
+        if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+            return OpenRoute::Refused;
+        if (url.host().isEmpty())
+            return OpenRoute::Refused;
+        return CommentThreadRules::isOpenableStorageAddress(value, storageUrl)
+                   ? OpenRoute::Storage
+                   : OpenRoute::AskFirst;
     }
     // A program picked by mistake is not started from a preview.
     const QString local = url.isLocalFile() ? url.toLocalFile() : value;
-    if (media::MimeTable::isExecutable(media::MimeTable::extensionOf(local)) ||
-        !QDesktopServices::openUrl(QUrl::fromLocalFile(local)))
-        throw std::runtime_error("Could not open file");
+    if (local.isEmpty() || media::MimeTable::isExecutable(media::MimeTable::extensionOf(local)))
+        return OpenRoute::Refused;
+    return OpenRoute::LocalFile;
+}
+
+void CommentAttachmentStrip::setOpening(const QUrl& storageUrl,
+                                        std::function<bool(const QUrl&)> openUrl) {
+    m_storageUrl = storageUrl;
+    m_openUrl = std::move(openUrl);
+}
+
+bool CommentAttachmentStrip::openNow(const QUrl& url) const {
+    return m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
+}
+
+QCoro::Task<> CommentAttachmentStrip::openFileRow(QString value) {
+    QPointer self{this};
+    const QString failed = QStringLiteral("فشل فتح الملف: ");
+    const OpenRoute route = routeOf(value, m_storageUrl);
+    if (route == OpenRoute::Refused) {
+        const QUrl url(value, QUrl::StrictMode);
+        const bool address =
+            url.isValid() && url.scheme().size() > 1 && url.scheme() != QLatin1String("file");
+        showSnackBar(this, failed + (address ? QStringLiteral("Could not open url")
+                                             : QStringLiteral("Could not open file")));
+        co_return;
+    }
+    if (route == OpenRoute::LocalFile) {
+        const QUrl url(value, QUrl::StrictMode);
+        const QString local = url.isLocalFile() ? url.toLocalFile() : value;
+        if (!openNow(QUrl::fromLocalFile(local)))
+            showSnackBar(this, failed + QStringLiteral("Could not open file"));
+        co_return;
+    }
+    const QUrl url(value.trimmed(), QUrl::StrictMode);
+    if (route == OpenRoute::AskFirst) {
+        // The whole address first: the reader decides before anything leaves the application.
+        ConfirmOptions question;
+        question.title = QStringLiteral("فتح الملف");
+        question.message = QStringLiteral("سيُفتح هذا العنوان خارج التطبيق:\n") + url.toString();
+        question.confirmText = QStringLiteral("فتح");
+        question.objectName = QStringLiteral("attachmentOpenQuestion");
+        question.confirmObjectName = QStringLiteral("attachmentOpenConfirm");
+        question.cancelObjectName = QStringLiteral("attachmentOpenCancel");
+        const bool agreed = co_await confirm(this, question);
+        if (!self || !agreed)
+            co_return;
+    }
+    if (!openNow(url))
+        showSnackBar(this, failed + QStringLiteral("Could not open url"));
 }
 
 } // namespace halvio

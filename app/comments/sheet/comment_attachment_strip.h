@@ -2,9 +2,12 @@
 
 #include "app/comments/comment_type.h"
 
+#include <QCoro/QCoroTask>
 #include <QFrame>
 #include <QString>
+#include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class QHBoxLayout;
@@ -22,9 +25,18 @@ public:
                      const std::optional<QString>& stickerUrl, CommentType type,
                      std::optional<int> voiceDuration);
 
-    // The open button of a file row: web addresses open in the browser; a local file opens
-    // in its application unless it is a program (never run from here). Throws on refusal.
-    static void openValue(const QString& value);
+    // Where the open button of a file row may send `value`: an address of the project's
+    // storage opens at once, any other web address only after the reader has seen it, a local
+    // file in its application unless it is a program (never run from here); other schemes
+    // never.
+    enum class OpenRoute { Storage, AskFirst, LocalFile, Refused };
+    static OpenRoute routeOf(const QString& value, const QUrl& storageUrl);
+
+    // The storage addresses that open without a question, and how an address is opened (the
+    // desktop's handler when empty).
+    void setOpening(const QUrl& storageUrl, std::function<bool(const QUrl&)> openUrl);
+    // The open button: asks where `routeOf` says so; a refusal or failure shows in a snack bar.
+    QCoro::Task<> openFileRow(QString value);
 
 Q_SIGNALS:
     void cleared();
@@ -32,7 +44,11 @@ Q_SIGNALS:
 private:
     QWidget* filePreview(const QString& value);
 
+    bool openNow(const QUrl& url) const;
+
     QHBoxLayout* m_content;
+    QUrl m_storageUrl;
+    std::function<bool(const QUrl&)> m_openUrl;
     QWidget* m_preview = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "app/comments/sheet/comment_attachment_strip.h"
 #include "app/comments/sheet/comments_sheet_rules.h"
 #include "app/comments/sheet/voice_recording_dialog.h"
+#include "app/comments/thread/comment_thread_text.h"
 #include "app/comments/thread/hierarchical_comment_widget.h"
 #include "app/composer/mention/mention_search_api.h"
 #include "app/composer/mention/simple_mention_text_field.h"
@@ -96,7 +97,9 @@ CommentsSheet::CommentsSheet(const Post& post, std::function<void()> onCommentAd
     m_picker = m_options.picker ? m_options.picker : new media::DesktopMediaPicker(this);
     m_threadContext.comments = m_api.get();
     m_threadContext.storageUrl = QUrl(m_client.storageUrl());
-    m_threadContext.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    m_threadContext.openUrl = m_options.openUrl ? m_options.openUrl : [](const QUrl& url) {
+        return QDesktopServices::openUrl(url);
+    };
     m_threadContext.expandedReplies = &m_expandedReplies;
     buildUi();
     _refreshCommentsStream();
@@ -174,6 +177,7 @@ void CommentsSheet::buildUi() {
     column->addWidget(listArea, 1);
 
     m_strip = new CommentAttachmentStrip(this);
+    m_strip->setOpening(m_threadContext.storageUrl, m_threadContext.openUrl);
     connect(m_strip, &CommentAttachmentStrip::cleared, this, &CommentsSheet::clearPending);
     auto* stripBox = new QHBoxLayout;
     stripBox->setContentsMargins(8, 8, 8, 8);
@@ -228,9 +232,7 @@ QWidget* CommentsSheet::buildHeader() {
     QFont small = m_filterLabel->font();
     small.setPixelSize(12);
     m_filterLabel->setFont(small);
-    QPalette grey = m_filterLabel->palette();
-    grey.setColor(QPalette::WindowText, ThemeData::of(this).colors.textSecondary);
-    m_filterLabel->setPalette(grey);
+    setCommentTextColour(m_filterLabel, ThemeData::of(this).colors.textSecondary);
     auto* filterButton = composerButton(QStringLiteral("filter_list"), QStringLiteral("الفلاتر"),
                                         QStringLiteral("filterButton"), header);
     connect(filterButton, &QToolButton::clicked, this,

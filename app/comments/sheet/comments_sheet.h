@@ -52,6 +52,9 @@ struct CommentsSheetOptions {
     int voiceTickMs = 1000;
     // The sticker library; this machine's settings file when absent.
     std::optional<stickers::GifServiceSettings> stickers{};
+    // Opens an address outside the application (after the checks); the desktop's handler when
+    // empty.
+    std::function<bool(const QUrl&)> openUrl{};
     // Builds one top-level row; the threaded comment view when empty.
     std::function<QWidget*(const Comment&, const CommentThreadCallbacks&)> makeRow{};
 };

@@ -2,6 +2,7 @@
 
 #include "app/comments/thread/comment_image_dialog.h"
 #include "app/comments/thread/comment_thread_context.h"
+#include "app/comments/thread/comment_thread_text.h"
 #include "app/post_card/post_card_rules.h"
 #include "platform/ui/confirm.h"
 #include "platform/ui/icons.h"
@@ -134,9 +135,7 @@ QWidget* CommentMediaBlock::_buildFileWidget() {
     QFont f = name->font();
     f.setPixelSize(14);
     name->setFont(f);
-    QPalette pal = name->palette();
-    pal.setColor(QPalette::WindowText, dark ? QColor(0xEE, 0xEE, 0xEE) : QColor(0x21, 0x21, 0x21));
-    name->setPalette(pal);
+    setCommentTextColour(name, dark ? QColor(0xEE, 0xEE, 0xEE) : QColor(0x21, 0x21, 0x21));
     row->addWidget(name, 1);
     auto* open = new QToolButton(box);
     open->setObjectName(u"commentFileOpen"_s);

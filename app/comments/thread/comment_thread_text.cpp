@@ -2,7 +2,22 @@
 
 #include <QLabel>
 
+using namespace Qt::StringLiterals;
+
 namespace halvio {
+
+void setCommentTextColour(QWidget* widget, const QColor& colour) {
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    pal.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(pal);
+    // The application's style sheet colours every widget's text; a rule of the widget's own
+    // is the one that wins over it.
+    widget->setStyleSheet(u"color: rgba(%1, %2, %3, %4);"_s.arg(colour.red())
+                              .arg(colour.green())
+                              .arg(colour.blue())
+                              .arg(colour.alpha()));
+}
 
 QLabel* commentThreadLabel(const QString& text, int pixels, QFont::Weight weight,
                            const QColor& colour, bool italic) {
@@ -13,11 +28,8 @@ QLabel* commentThreadLabel(const QString& text, int pixels, QFont::Weight weight
     f.setWeight(weight);
     f.setItalic(italic);
     label->setFont(f);
-    if (colour.isValid()) {
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, colour);
-        label->setPalette(pal);
-    }
+    if (colour.isValid())
+        setCommentTextColour(label, colour);
     return label;
 }
 

@@ -100,8 +100,12 @@ CommentVoiceBlock::CommentVoiceBlock(Comment comment, CommentThreadContext& cont
     auto* mic = new QLabel(this);
     mic->setPixmap(Icons::pixmap(u"mic"_s, kVoiceBlue, 16, dpr));
     head->addWidget(mic);
+    // On the dark theme's deep blue band the labels are drawn light.
+    const bool darkBand = ThemeData::of(this).isDark();
+    const QColor infoGrey = darkBand ? QColor(0xBD, 0xBD, 0xBD) : kVoiceGrey;
     head->addWidget(
-        commentThreadLabel(u"رسالة صوتية"_s, 12, QFont::Medium, QColor(0x19, 0x76, 0xD2)));
+        commentThreadLabel(u"رسالة صوتية"_s, 12, QFont::Medium,
+                           darkBand ? QColor(0x90, 0xCA, 0xF9) : QColor(0x19, 0x76, 0xD2)));
     head->addStretch(1);
     col->addLayout(head);
     col->addSpacing(4);
@@ -111,14 +115,15 @@ CommentVoiceBlock::CommentVoiceBlock(Comment comment, CommentThreadContext& cont
     col->addSpacing(2);
     auto* info = new QHBoxLayout;
     info->setSpacing(4);
-    m_time = commentThreadLabel({}, 10, QFont::Normal, kVoiceGrey);
+    m_time = commentThreadLabel({}, 10, QFont::Normal, infoGrey);
     m_time->setObjectName(u"commentVoiceTime"_s);
     info->addWidget(m_time, 1);
     info->addSpacing(8);
     auto* phones = new QLabel(this);
     phones->setPixmap(Icons::pixmap(u"headphones"_s, kVoiceGrey, 12, dpr));
     info->addWidget(phones);
-    m_listens = commentThreadLabel({}, 10, QFont::Normal, QColor(0x61, 0x61, 0x61));
+    m_listens =
+        commentThreadLabel({}, 10, QFont::Normal, darkBand ? infoGrey : QColor(0x61, 0x61, 0x61));
     m_listens->setObjectName(u"commentVoiceListens"_s);
     info->addWidget(m_listens);
     m_equaliser = new QLabel(this);

@@ -486,9 +486,8 @@ QWidget* HierarchicalCommentWidget::_buildActionButtons() {
     replyFont.setPixelSize(12);
     replyFont.setWeight(QFont::Medium);
     replyButton->setFont(replyFont);
-    QPalette replyPalette = replyButton->palette();
-    replyPalette.setColor(QPalette::ButtonText, kThreadDarkGrey);
-    replyButton->setPalette(replyPalette);
+    setCommentTextColour(replyButton,
+                         ThemeData::of(this).isDark() ? QColor(0xBD, 0xBD, 0xBD) : kThreadDarkGrey);
     connect(replyButton, &QToolButton::clicked, this, [this] {
         if (m_callbacks.onReply)
             m_callbacks.onReply(m_comment);

@@ -2,6 +2,7 @@
 
 #include "app/core/text_parser.h"
 
+#include <QEvent>
 #include <QRegularExpression>
 #include <QtGlobal>
 #include <algorithm>
@@ -185,8 +186,37 @@ QString RichTextWithHashtagsMentions::toHtml(const QList<TextSpan>& spans,
 
 void RichTextWithHashtagsMentions::setSpans(const QList<TextSpan>& spans, const QString& html) {
     m_spans = spans;
+    m_heights.clear();
     setText(html);
     setVisible(!spans.isEmpty());
+}
+
+int RichTextWithHashtagsMentions::heightForWidth(int width) const {
+    // setText is not virtual: a text set around setSpans drops the heights here.
+    if (m_heightsText != text()) {
+        m_heights.clear();
+        m_heightsText = text();
+    }
+    if (const auto it = m_heights.constFind(width); it != m_heights.constEnd())
+        return *it;
+    const int height = QLabel::heightForWidth(width);
+    if (m_heights.size() >= 8)
+        m_heights.clear();
+    m_heights.insert(width, height);
+    return height;
+}
+
+void RichTextWithHashtagsMentions::changeEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::ContentsRectChange:
+        m_heights.clear();
+        break;
+    default:
+        break;
+    }
+    QLabel::changeEvent(event);
 }
 
 void RichTextWithHashtagsMentions::activateSpan(int index) {

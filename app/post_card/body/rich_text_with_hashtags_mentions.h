@@ -3,6 +3,7 @@
 #include "app/post_card/body/safe_link.h"
 
 #include <QColor>
+#include <QHash>
 #include <QJsonObject>
 #include <QLabel>
 #include <QList>
@@ -56,6 +57,10 @@ public:
     // Runs the tap of span `index` as a click on it would.
     void activateSpan(int index);
 
+    // Measured once per width for the same text and font: a list asks a row's height several
+    // times while it lays the row out, and each answer shapes the whole text again.
+    int heightForWidth(int width) const override;
+
 Q_SIGNALS:
     void hashtagTapped(const QString& tag);
     void mentionTapped(const QString& name);
@@ -65,12 +70,15 @@ Q_SIGNALS:
 protected:
     // Set by subclasses and the body that draw their own span lists.
     void setSpans(const QList<TextSpan>& spans, const QString& html);
+    void changeEvent(QEvent* event) override;
 
 private:
     void onLinkActivated(const QString& href);
 
     QList<TextSpan> m_spans;
     LinkOpenFunction m_opener;
+    mutable QHash<int, int> m_heights;
+    mutable QString m_heightsText; // the text the heights were measured for
 };
 
 } // namespace halvio

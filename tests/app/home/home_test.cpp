@@ -1,10 +1,12 @@
 #include "app/accounts/accounts_api.h"
 #include "app/accounts/login_page.h"
+#include "app/comments/thread/comment_thread_links.h"
 #include "app/core/active_svg_icon.h"
 #include "app/core/app_config.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
 #include "app/core/supabase_service.h"
+#include "app/home/cross_area_hooks.h"
 #include "app/home/deep_link_service.h"
 #include "app/home/desktop_sidebar.h"
 #include "app/home/home_api.h"
@@ -14,6 +16,8 @@
 #include "app/main_menu/main_menu_api.h"
 #include "app/main_menu/main_menu_page.h"
 #include "app/presence/presence_service.h"
+#include "app/profiles/card/local_awards_store.h"
+#include "app/profiles/identity/identity_openers.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
@@ -90,6 +94,7 @@ private Q_SLOTS:
     void activeIconForms();
     void sidebarProfileEntry();
     void mainMenuOpensOnTheNavigator();
+    void commentBadgesOpenTheBadgesSheet();
     void desktopLogout_data();
     void desktopLogout();
 
@@ -813,6 +818,32 @@ void HomeTest::mainMenuOpensOnTheNavigator() {
         QTRY_COMPARE_WITH_TIMEOUT(nav->currentPage(), home, 2000);
     }
     halvio::setAppNavigator(nullptr);
+}
+
+void HomeTest::commentBadgesOpenTheBadgesSheet() {
+    halvio::installCrossAreaHooks();
+    const auto& open = halvio::CommentThreadLinks::instance().showBadges;
+    QVERIFY(open);
+    QVERIFY(halvio::IdentityOpeners::instance().showUserBadgesPopup);
+    QMainWindow window;
+    auto* content = new QWidget;
+    window.setCentralWidget(content);
+    window.resize(600, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // A user of this test alone, with medals kept on this device.
+    const QString userId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    halvio::PreferenceStore::instance().setStringList(halvio::LocalAwardsStore::medalsKey(userId),
+                                                      QStringList{u"1"_s, u"4"_s});
+    open(content, userId, u"سلمى"_s);
+    QVERIFY(halvio::test::waitFor(
+        [&] { return halvio::test::findByName(&window, u"badgesSheet"_s) != nullptr; }));
+    QVERIFY(halvio::test::findByName(&window, u"levelTitle"_s));
+    QVERIFY(halvio::test::findByName(&window, u"medal_gold"_s));
+    QVERIFY(halvio::test::findByName(&window, u"medal_creator"_s));
+    halvio::test::click(halvio::test::findByName(&window, u"badgesClose"_s));
+    QVERIFY(halvio::test::waitFor(
+        [&] { return halvio::test::findByName(&window, u"badgesSheet"_s) == nullptr; }));
 }
 
 void HomeTest::desktopLogout_data() {

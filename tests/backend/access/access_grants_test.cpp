@@ -103,6 +103,10 @@ const Intended kIntended[] = {
     {"function public.increment_post_comments(uuid)", "", "X"},
     {"function public.record_audio_listen(uuid, uuid)", "", "X"},
     {"function public.recount_post_comments(uuid)", "", ""},
+    // hashtags: the tags of posts and comments (78x)
+    {"table public.hashtags", "", "ar"},
+    {"sequence public.hashtags_id_seq", "", "U"},
+    {"function public.hashtag_writable_by_caller(uuid)", "", "X"},
     // social graph: follow model, blocks and suggestions (3xx migrations)
     {"view public.follow_stats", "", "r"},
     {"view public.follow_status", "", "r"},

@@ -16,6 +16,7 @@
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/snack_bar.h"
+#include "platform/ui/theme_data.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -31,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -157,6 +159,8 @@ private Q_SLOTS:
     void stickerPreviews_data();
     void stickerPreviews();
     void attachmentLimits();
+    void fileRowOpening_data();
+    void fileRowOpening();
 
     void liveListFollowsASecondClient();
     void liveChangeKeepsRowsScrollAndOpenThreads();
@@ -340,10 +344,97 @@ void CommentsSheetTest::attachmentLimits() {
     QCOMPARE(rules::fileRowName(u"https://h.example/a/b/report.pdf?x=1"_s), u"report.pdf"_s);
     QCOMPARE(rules::fileRowName(u"C:\\Users\\me\\notes.txt"_s), u"notes.txt"_s);
     // The preview never starts a program, wherever it is.
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             halvio::CommentAttachmentStrip::openValue(u"/tmp/tool.exe"_s));
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             halvio::CommentAttachmentStrip::openValue(u"javascript:alert(1)"_s));
+    using Route = halvio::CommentAttachmentStrip::OpenRoute;
+    const QUrl storage(u"https://store.example/storage/v1/object/"_s);
+    QCOMPARE(halvio::CommentAttachmentStrip::routeOf(u"/tmp/tool.exe"_s, storage), Route::Refused);
+    QCOMPARE(halvio::CommentAttachmentStrip::routeOf(u"javascript:alert(1)"_s, storage),
+             Route::Refused);
+}
+
+void CommentsSheetTest::fileRowOpening_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("sticker"); // a pending sticker address, else a picked file
+    QTest::addColumn<int>("answer");   // -1 no question expected, 0 cancel, 1 confirm
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("snack");
+    const QString storage = u"https://store.example/storage/v1/object/public/media/a.mp4"_s;
+    QTest::newRow("own storage opens at once") << storage << true << -1 << storage << QString();
+    QTest::newRow("other host, confirmed") << u"https://files.example/a.mp4"_s << true << 1
+                                           << u"https://files.example/a.mp4"_s << QString();
+    QTest::newRow("other host, cancelled")
+        << u"https://files.example/a.mp4"_s << true << 0 << QString() << QString();
+    QTest::newRow("storage host, other port")
+        << u"https://store.example:8443/storage/v1/object/public/media/a.mp4"_s << true << 0
+        << QString() << QString();
+    QTest::newRow("storage climbed out of")
+        << u"https://store.example/storage/v1/object/../../admin/a.mp4"_s << true << 0 << QString()
+        << QString();
+    QTest::newRow("plain http asks") << u"http://files.example/a.mp4"_s << true << 1
+                                     << u"http://files.example/a.mp4"_s << QString();
+    QTest::newRow("script") << u"javascript:alert(1)"_s << true << -1 << QString()
+                            << u"فشل فتح الملف: Could not open url"_s;
+    QTest::newRow("ftp") << u"ftp://files.example/a.mp4"_s << true << -1 << QString()
+                         << u"فشل فتح الملف: Could not open url"_s;
+    QTest::newRow("local document")
+        << u"/tmp/notes.txt"_s << false << -1 << u"file:///tmp/notes.txt"_s << QString();
+    QTest::newRow("local program") << u"/tmp/tool.exe"_s << false << -1 << QString()
+                                   << u"فشل فتح الملف: Could not open file"_s;
+    QTest::newRow("program as file address")
+        << u"file:///tmp/setup.msi"_s << false << -1 << QString()
+        << u"فشل فتح الملف: Could not open file"_s;
+}
+
+void CommentsSheetTest::fileRowOpening() {
+    QFETCH(QString, value);
+    QFETCH(bool, sticker);
+    QFETCH(int, answer);
+    QFETCH(QString, opened);
+    QFETCH(QString, snack);
+    QWidget window;
+    window.resize(420, 300);
+    auto* layout = new QVBoxLayout(&window);
+    auto* strip = new halvio::CommentAttachmentStrip(&window);
+    layout->addWidget(strip);
+    QStringList openedUrls;
+    strip->setOpening(QUrl(u"https://store.example/storage/v1/object/"_s),
+                      [&openedUrls](const QUrl& url) {
+                          openedUrls << url.toString();
+                          return true;
+                      });
+    if (sticker)
+        strip->showPending(std::nullopt, value, CommentType::Sticker, std::nullopt);
+    else
+        strip->showPending(value, std::nullopt, CommentType::File, std::nullopt);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* open = halvio::test::findByName<QToolButton>(&window, u"attachmentOpen"_s);
+    QVERIFY(open);
+    QTest::mouseClick(open, Qt::LeftButton);
+    if (answer >= 0) {
+        QVERIFY(halvio::test::waitFor(
+            [&] { return halvio::test::findByName(&window, u"attachmentOpenQuestion"_s); }));
+        // Nothing leaves the application before the reader answers.
+        QVERIFY(openedUrls.isEmpty());
+        auto* question = halvio::test::findByName(&window, u"attachmentOpenQuestion"_s);
+        QVERIFY(question->findChildren<QLabel*>().size() > 0);
+        bool showsAddress = false;
+        for (auto* label : question->findChildren<QLabel*>())
+            showsAddress = showsAddress || label->text().contains(QUrl(value).host());
+        QVERIFY(showsAddress);
+        const QString button = answer ? u"attachmentOpenConfirm"_s : u"attachmentOpenCancel"_s;
+        QTest::mouseClick(halvio::test::findByName(&window, button), Qt::LeftButton);
+        QVERIFY(halvio::test::waitFor(
+            [&] { return !halvio::test::findByName(&window, u"attachmentOpenQuestion"_s); }));
+    } else {
+        QVERIFY(!halvio::test::findByName(&window, u"attachmentOpenQuestion"_s));
+    }
+    if (!opened.isEmpty())
+        QVERIFY(halvio::test::waitFor([&] { return !openedUrls.isEmpty(); }));
+    if (!snack.isEmpty())
+        QVERIFY(halvio::test::waitFor([&] { return lastSnack(&window) == snack; }));
+    QCoreApplication::processEvents();
+    QCOMPARE(openedUrls, opened.isEmpty() ? QStringList() : QStringList{opened});
+    halvio::clearSnackBars(&window);
 }
 
 // ---- against the backend ----
@@ -850,6 +941,20 @@ void CommentsSheetTest::screenshots() {
     QTest::qWait(600); // pictures of the list
     halvio::test::saveScreenshot(sheet.get(),
                                  dark ? u"comments_sheet_dark"_s : u"comments_sheet_light"_s);
+    // The labels keep their own colours under the application's style sheet, which colours
+    // every other text with the theme's primary text colour.
+    const auto drawnColour = [](QWidget* w) {
+        w->ensurePolished();
+        return w->palette().color(QPalette::WindowText);
+    };
+    const auto times = sheet->findChildren<QLabel*>(u"commentTime"_s);
+    QVERIFY(!times.isEmpty());
+    for (QLabel* time : times)
+        QCOMPARE(drawnColour(time), QColor(0x75, 0x75, 0x75));
+    auto* filter = halvio::test::findByName<QLabel>(sheet.get(), u"filterLabel"_s);
+    QVERIFY(filter);
+    QCOMPARE(drawnColour(filter), halvio::ThemeData::of(sheet.get()).colors.textSecondary);
+    QVERIFY(drawnColour(filter) != halvio::ThemeData::of(sheet.get()).colors.textPrimary);
     halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
 }
 

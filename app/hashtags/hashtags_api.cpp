@@ -1,0 +1,187 @@
+#include "app/hashtags/hashtags_api.h"
+
+#include "app/core/api_calls.h"
+#include "app/core/error_utils.h"
+#include "app/core/text_parser.h"
+#include "app/posts/posts_api.h"
+#include "platform/supabase/supabase_client.h"
+
+#include <QChar>
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+Q_LOGGING_CATEGORY(lcHashtagsApi, "halvio.hashtags.api")
+
+namespace {
+
+const QString kHashtagsTable = u"hashtags"_s;
+const QString kHashtagFeedView = u"posts_feed"_s;
+
+bool startsAsHashtagName(QChar c) {
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+        return true;
+    return c.script() == QChar::Script_Arabic;
+}
+
+} // namespace
+
+HashtagsApi::HashtagsApi(supabase::SupabaseClient& client)
+    : m_client(client)
+    , m_posts(std::make_unique<PostsApi>(client)) {}
+
+HashtagsApi::~HashtagsApi() = default;
+
+QString HashtagsApi::normalizedTag(const QString& tag) {
+    QString t = tag.toLower().trimmed();
+    t.remove(u'#');
+    return t.trimmed();
+}
+
+QStringList HashtagsApi::hashtagNames(const QString& text) {
+    QStringList names;
+    QSet<QString> seen;
+    for (const QString& token : TextParser::extractHashtags(text)) {
+        const QString bare = token.mid(1).trimmed();
+        if (bare.isEmpty() || !startsAsHashtagName(bare.front()))
+            continue;
+        const QString name = bare.toLower().trimmed();
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            names << name;
+        }
+    }
+    return names;
+}
+
+QString HashtagsApi::contentPattern(const QString& normalizedTag) {
+    QString escaped;
+    for (const QChar c : normalizedTag) {
+        if (c == u'*') {
+            escaped += u'_';
+            continue;
+        }
+        if (c == u'%' || c == u'_' || c == u'\\')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return u"*#"_s + escaped + u'*';
+}
+
+QCoro::Task<> HashtagsApi::saveHashtagsFromText(QString text, QString postId) {
+    const QStringList names = hashtagNames(text);
+    if (names.isEmpty())
+        co_return;
+    QJsonArray rows;
+    for (const QString& name : names)
+        rows.append(QJsonObject{{u"name"_s, name}, {u"post_id"_s, postId}});
+    try {
+        supabase::PostgrestFilterBuilder insert = m_client.from(kHashtagsTable).insert(rows);
+        co_await insert;
+        qCDebug(lcHashtagsApi) << "hashtags saved:" << rows.size() << "for post" << postId;
+    } catch (const std::exception& e) {
+        qCDebug(lcHashtagsApi) << "hashtags not saved:" << ErrorUtils::errorText(e);
+    }
+}
+
+// Queries are built outside the coroutines' awaited expressions (GCC 12).
+supabase::PostgrestFilterBuilder HashtagsApi::hashtagRowsQuery(const QString& tag, int offset,
+                                                               int limit) const {
+    supabase::PostgrestFilterBuilder query = m_client.from(kHashtagsTable).select(u"post_id"_s);
+    query.eq(u"name"_s, tag)
+        .order(u"created_at"_s, {.ascending = false})
+        .range(offset, offset + limit - 1);
+    return query;
+}
+
+supabase::PostgrestFilterBuilder HashtagsApi::contentSearchQuery(const QString& tag,
+                                                                 int limit) const {
+    supabase::PostgrestFilterBuilder query = m_client.from(kHashtagFeedView).select(u"id"_s);
+    query.ilike(u"content"_s, contentPattern(tag))
+        .order(u"created_at"_s, {.ascending = false})
+        .limit(limit);
+    return query;
+}
+
+supabase::PostgrestFilterBuilder HashtagsApi::feedRowsQuery(const QJsonArray& ids) const {
+    supabase::PostgrestFilterBuilder query = m_client.from(kHashtagFeedView).select(u"*"_s);
+    query.in(u"id"_s, ids).order(u"created_at"_s, {.ascending = false});
+    return query;
+}
+
+QCoro::Task<QStringList> HashtagsApi::postIdsForTag(QString tag, int offset, int limit) {
+    QStringList ids;
+    try {
+        supabase::PostgrestFilterBuilder query = hashtagRowsQuery(tag, offset, limit);
+        const supabase::PostgrestResponse rows = co_await query;
+        for (const QJsonValue& row : rows.data.toArray())
+            ids << row.toObject().value(u"post_id"_s).toString();
+    } catch (const std::exception& e) {
+        qCDebug(lcHashtagsApi) << "hashtag rows not read:" << ErrorUtils::errorText(e);
+    }
+    if (!ids.isEmpty() || offset > 0)
+        co_return ids;
+    try {
+        supabase::PostgrestFilterBuilder query = contentSearchQuery(tag, limit);
+        const supabase::PostgrestResponse rows = co_await query;
+        for (const QJsonValue& row : rows.data.toArray())
+            ids << row.toObject().value(u"id"_s).toString();
+    } catch (const std::exception& e) {
+        qCDebug(lcHashtagsApi) << "hashtag content search failed:" << ErrorUtils::errorText(e);
+    }
+    co_return ids;
+}
+
+QCoro::Task<QList<Post>> HashtagsApi::fetchPostsForTag(QString tag, int offset, int limit) {
+    const QString name = normalizedTag(tag);
+    if (name.isEmpty())
+        co_return QList<Post>();
+    const QStringList ids = co_await postIdsForTag(name, offset, limit);
+    if (ids.isEmpty())
+        co_return QList<Post>();
+    QJsonArray wanted;
+    QSet<QString> unique;
+    for (const QString& id : ids)
+        if (!id.isEmpty() && !unique.contains(id)) {
+            unique.insert(id);
+            wanted.append(id);
+        }
+    supabase::PostgrestFilterBuilder query = feedRowsQuery(wanted);
+    const supabase::PostgrestResponse rows = co_await query;
+    QList<Post> posts;
+    for (const QJsonValue& row : rows.data.toArray())
+        posts.append(Post::fromMap(row.toObject()));
+    co_return co_await m_posts->addReactionsAndStats(posts);
+}
+
+QCoro::Task<int> HashtagsApi::countPostsForTag(QString tag) {
+    const QString name = normalizedTag(tag);
+    if (name.isEmpty())
+        co_return 0;
+    int count = 0;
+    try {
+        supabase::PostgrestFilterBuilder query =
+            m_client.from(kHashtagsTable).select(u"id"_s, api::exactCount());
+        query.eq(u"name"_s, name);
+        count = co_await api::countRows(query);
+    } catch (const std::exception& e) {
+        qCDebug(lcHashtagsApi) << "hashtag count failed:" << ErrorUtils::errorText(e);
+    }
+    if (count > 0)
+        co_return count;
+    try {
+        supabase::PostgrestFilterBuilder query =
+            m_client.from(kHashtagFeedView).select(u"id"_s, api::exactCount());
+        query.ilike(u"content"_s, contentPattern(name));
+        count = co_await api::countRows(query);
+    } catch (const std::exception& e) {
+        qCDebug(lcHashtagsApi) << "hashtag content count failed:" << ErrorUtils::errorText(e);
+    }
+    co_return count;
+}
+
+} // namespace halvio

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/posts/post.h"
+#include "platform/supabase/postgrest_filter_builder.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace halvio {
+
+class PostsApi;
+namespace supabase {
+class SupabaseClient;
+}
+
+// The hashtag rows of posts and comments, and the posts a tag lists. Values travel as bound
+// filter values; what a reader may see of the rows is decided by the posts' own policy.
+class HashtagsApi {
+public:
+    explicit HashtagsApi(supabase::SupabaseClient& client);
+    ~HashtagsApi();
+    HashtagsApi(const HashtagsApi&) = delete;
+    HashtagsApi& operator=(const HashtagsApi&) = delete;
+
+    // The tag as every query uses it: lower-cased, trimmed, without any "#".
+    static QString normalizedTag(const QString& tag);
+    // The distinct names a text stores, in order of first use: each "#" token without its
+    // mark, trimmed, lower-cased, kept only when it starts with an Arabic letter, an ASCII
+    // letter or a digit.
+    static QStringList hashtagNames(const QString& text);
+    // The content-search pattern "*#tag*" with the tag's pattern characters standing for
+    // themselves ("*" has no escape in a request and matches one character instead).
+    static QString contentPattern(const QString& normalizedTag);
+
+    // One insert of the names of `text` against `postId`; nothing is sent when there are
+    // none. Never fails (a refusal is only logged).
+    QCoro::Task<> saveHashtagsFromText(QString text, QString postId);
+
+    // The posts of a tag, newest first, with reactions: the posts its rows name (at most
+    // `limit` rows from `offset`), else, on a first page only, the posts whose text holds
+    // "#tag". Failures reach the caller.
+    QCoro::Task<QList<Post>> fetchPostsForTag(QString tag, int offset = 0, int limit = 100);
+    // The number of rows of the tag, else of the posts whose text holds it; 0 on failure.
+    QCoro::Task<int> countPostsForTag(QString tag);
+
+private:
+    QCoro::Task<QStringList> postIdsForTag(QString tag, int offset, int limit);
+    supabase::PostgrestFilterBuilder hashtagRowsQuery(const QString& tag, int offset,
+                                                      int limit) const;
+    supabase::PostgrestFilterBuilder contentSearchQuery(const QString& tag, int limit) const;
+    supabase::PostgrestFilterBuilder feedRowsQuery(const QJsonArray& ids) const;
+
+    supabase::SupabaseClient& m_client;
+    std::unique_ptr<PostsApi> m_posts;
+};
+
+} // namespace halvio

@@ -1,0 +1,320 @@
+// Hashtags: which names a text stores and how a tag is searched, then against halvio-backend
+// the rows a comment writes, the rows nobody else may write, the posts a tag lists (its rows,
+// else the texts that hold it) and the hashtag page with its tabs, each test with users and
+// tags of its own.
+#include "app/comments/comments_api.h"
+#include "app/comments/thread/comment_thread_links.h"
+#include "app/core/app_theme.h"
+#include "app/core/route_table.h"
+#include "app/hashtags/hashtags_api.h"
+#include "app/hashtags/page/hashtag_page.h"
+#include "app/hashtags/page/hashtag_routes.h"
+#include "app/post_card/post_card.h"
+#include "app/post_card/post_card_context.h"
+#include "app/post_card/post_card_screens.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/lazy_list.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QToolButton>
+#include <QUuid>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using halvio::HashtagPage;
+using halvio::HashtagsApi;
+using halvio::Post;
+using halvio::test::BackendHarness;
+using halvio::test::SignedInClient;
+
+namespace {
+
+QCoro::Task<> insertHashtagRow(halvio::supabase::SupabaseClient* client, QJsonObject row) {
+    halvio::supabase::PostgrestFilterBuilder insert = client->from(u"hashtags"_s).insert(row);
+    co_await insert;
+}
+
+QStringList postIds(const QList<Post>& posts) {
+    QStringList ids;
+    for (const Post& p : posts)
+        ids << p.id;
+    return ids;
+}
+
+// A tag no other test or run uses.
+QString freshTag(const QString& stem) {
+    return stem + QUuid::createUuid().toString(QUuid::Id128).left(10);
+}
+
+} // namespace
+
+class HashtagsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QApplication::setLayoutDirection(Qt::RightToLeft); }
+
+    void namesOfAText_data();
+    void namesOfAText();
+    void contentPattern_data();
+    void contentPattern();
+    void countsAndTabs();
+    void routeAndOpeners();
+
+    void commentTagsThePostAndOthersCannot();
+    void postsOfATagFromRowsElseFromTexts();
+    void pageListsTheTagsPosts();
+
+private:
+    std::unique_ptr<SignedInClient> user(const QString& tag) {
+        return std::make_unique<SignedInClient>(
+            harness, harness.createUser(tag, QJsonObject{{u"name"_s, tag}}));
+    }
+    QString adminPost(const QString& authorId, const QString& content,
+                      const QJsonObject& extra = {}) {
+        QJsonObject post{{u"user_id"_s, authorId}, {u"content"_s, content}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            post.insert(it.key(), it.value());
+        const QJsonArray rows = harness.adminRest("POST", u"/rest/v1/posts"_s, post).toArray();
+        return rows.isEmpty() ? QString() : rows.first().toObject().value(u"id"_s).toString();
+    }
+
+    BackendHarness harness;
+};
+
+void HashtagsTest::namesOfAText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("none") << u"no tags here"_s << QStringList();
+    QTest::newRow("lower-cased, once, in order")
+        << u"#Travel and #مصر then #travel"_s << QStringList{u"travel"_s, u"مصر"_s};
+    QTest::newRow("glued to a word, digits") << u"a#b #2026"_s << QStringList{u"b"_s, u"2026"_s};
+    QTest::newRow("punctuation first is skipped, kept behind")
+        << u"#!x #ok, #_y"_s << QStringList{u"ok,"_s};
+    QTest::newRow("stops at @ and #") << u"#one@two#three"_s << QStringList{u"one"_s, u"three"_s};
+    QTest::newRow("lone marks") << u"# ## #"_s << QStringList();
+}
+
+void HashtagsTest::namesOfAText() {
+    QFETCH(QString, text);
+    QTEST(HashtagsApi::hashtagNames(text), "names");
+}
+
+void HashtagsTest::contentPattern_data() {
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("plain") << u"news"_s << u"*#news*"_s;
+    QTest::newRow("like characters stand for themselves")
+        << u"50%_off\\"_s << u"*#50\\%\\_off\\\\*"_s;
+    QTest::newRow("star has no escape") << u"a*b"_s << u"*#a_b*"_s;
+    QTest::newRow("filter characters travel as the value") << u"a,b(c)"_s << u"*#a,b(c)*"_s;
+}
+
+void HashtagsTest::contentPattern() {
+    QFETCH(QString, tag);
+    QTEST(HashtagsApi::contentPattern(tag), "pattern");
+    QCOMPARE(HashtagsApi::normalizedTag(u"  #News#  "_s), u"news"_s);
+}
+
+void HashtagsTest::countsAndTabs() {
+    QCOMPARE(HashtagPage::formatCount(999), u"999"_s);
+    QCOMPARE(HashtagPage::formatCount(1500), u"1.5 ألف"_s);
+    QCOMPARE(HashtagPage::formatCount(2000000), u"2.0 مليون"_s);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    Post quiet, busy, reel;
+    quiet.id = u"quiet"_s;
+    quiet.createdAt = now;
+    busy.id = u"busy"_s;
+    busy.likesCount = 5;
+    busy.commentsCount = 4;
+    busy.createdAt = now.addSecs(-60);
+    reel.id = u"reel"_s;
+    reel.likesCount = 3;
+    reel.mediaUrls = QStringList{u"https://x.example/a.jpg"_s, u"https://x.example/CLIP.MOV"_s};
+    reel.createdAt = now.addSecs(-120);
+    const QList<Post> posts{reel, quiet, busy};
+    QCOMPARE(postIds(HashtagPage::topPosts(posts)),
+             (QStringList{u"busy"_s, u"reel"_s, u"quiet"_s}));
+    QCOMPARE(postIds(HashtagPage::newestPosts(posts)),
+             (QStringList{u"quiet"_s, u"busy"_s, u"reel"_s}));
+    QCOMPARE(postIds(HashtagPage::reelsPosts(posts)), QStringList{u"reel"_s});
+}
+
+void HashtagsTest::routeAndOpeners() {
+    halvio::RouteTable table;
+    table.add(halvio::hashtagRoutes());
+    const halvio::RouteMatch m = table.match(u"/hashtag/%D9%85%D8%B5%D8%B1"_s);
+    QCOMPARE(m.route, halvio::Route::Hashtag);
+    QCOMPARE(m.params.value(u"tag"_s), u"مصر"_s);
+    QCOMPARE(table.location(halvio::Route::Hashtag, {{u"tag"_s, u"a/b"_s}}), u"/hashtag/a%2Fb"_s);
+    halvio::installHashtagOpeners();
+    QVERIFY(halvio::CommentThreadLinks::instance().openHashtag);
+    QVERIFY(halvio::PostCardScreens::instance().openHashtag);
+}
+
+void HashtagsTest::commentTagsThePostAndOthersCannot() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    auto author = user(u"tagauthor"_s), commenter = user(u"tagger"_s), stranger = user(u"tagx"_s);
+    QVERIFY(author->ok() && commenter->ok() && stranger->ok());
+    const QString tag = freshTag(u"وسم"_s);
+    const QString postId = adminPost(author->userId(), u"a post without tags"_s);
+    QVERIFY(!postId.isEmpty());
+    {
+        halvio::CommentsApi comments(commenter->client());
+        HALVIO_AWAIT_OK(written, comments.createComment(u"رأيي #"_s + tag.toUpper() + u" #"_s + tag,
+                                                        postId, halvio::CommentType::Text));
+        QVERIFY(commenter->settle());
+    }
+    const QJsonArray rows =
+        harness
+            .adminRest("GET",
+                       u"/rest/v1/hashtags?select=name,post_id,user_id&post_id=eq."_s + postId)
+            .toArray();
+    QCOMPARE(rows.size(), 1); // one row per distinct name
+    QCOMPARE(rows.first()[u"name"_s].toString(), tag.toLower());
+    QCOMPARE(rows.first()[u"user_id"_s].toString(), commenter->userId());
+
+    // Nobody tags a post they neither wrote nor commented on, nor writes for someone else.
+    const QJsonObject foreign{{u"name"_s, tag}, {u"post_id"_s, postId}};
+    const auto refused = halvio::test::await(insertHashtagRow(&stranger->client(), foreign));
+    QVERIFY2(!refused.ok(), "a stranger tagged the post");
+    const QJsonObject forged{
+        {u"name"_s, tag}, {u"post_id"_s, postId}, {u"user_id"_s, author->userId()}};
+    const auto forgedWrite = halvio::test::await(insertHashtagRow(&commenter->client(), forged));
+    QVERIFY2(!forgedWrite.ok(), "a row was written in another user's name");
+    QCOMPARE(harness.adminRest("GET", u"/rest/v1/hashtags?select=id&post_id=eq."_s + postId)
+                 .toArray()
+                 .size(),
+             1);
+}
+
+void HashtagsTest::postsOfATagFromRowsElseFromTexts() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    auto author = user(u"tagrows"_s), reader = user(u"tagreader"_s);
+    QVERIFY(author->ok() && reader->ok());
+    HashtagsApi api(reader->client());
+
+    // Texts only: the search finds the tag with its pattern characters as they are.
+    const QString stem = freshTag(u"sale"_s);
+    const QString literal = stem + u"50%off"_s;
+    const QString holds = adminPost(author->userId(), u"today #"_s + literal);
+    const QString wider = adminPost(author->userId(), u"today #"_s + stem + u"50xxoff"_s);
+    QVERIFY(!holds.isEmpty() && !wider.isEmpty());
+    HALVIO_AWAIT_OK(byText, api.fetchPostsForTag(u"#"_s + literal.toUpper()));
+    QCOMPARE(postIds(*byText.value), QStringList{holds});
+    HALVIO_AWAIT_OK(textCount, api.countPostsForTag(literal));
+    QCOMPARE(*textCount.value, 1);
+
+    // Rows first: a tag with rows lists their posts (once each), not the texts.
+    const QString tag = freshTag(u"rows"_s);
+    const QString first = adminPost(author->userId(), u"#"_s + tag + u" one"_s);
+    const QString second = adminPost(author->userId(), u"two"_s);
+    const QString textOnly = adminPost(author->userId(), u"#"_s + tag + u" three"_s);
+    QVERIFY(!first.isEmpty() && !second.isEmpty() && !textOnly.isEmpty());
+    {
+        HashtagsApi writer(author->client());
+        HALVIO_AWAIT_OK(a, writer.saveHashtagsFromText(u"#"_s + tag, first));
+        HALVIO_AWAIT_OK(b, writer.saveHashtagsFromText(u"#"_s + tag + u" #"_s + tag, second));
+        HALVIO_AWAIT_OK(c, writer.saveHashtagsFromText(u"#"_s + tag, first));
+        QVERIFY(author->settle());
+    }
+    HALVIO_AWAIT_OK(byRows, api.fetchPostsForTag(tag));
+    QStringList ids = postIds(*byRows.value);
+    ids.sort();
+    QStringList expected{first, second};
+    expected.sort();
+    QCOMPARE(ids, expected);
+    HALVIO_AWAIT_OK(rowCount, api.countPostsForTag(tag));
+    QCOMPARE(*rowCount.value, 3); // rows, not posts
+    // A later page reads rows only.
+    HALVIO_AWAIT_OK(next, api.fetchPostsForTag(tag, 3, 50));
+    QVERIFY(next.value->isEmpty());
+
+    // A followers-only post is not listed through its rows for a reader who does not follow.
+    const QString hiddenTag = freshTag(u"priv"_s);
+    const QString onlyMe = adminPost(author->userId(), u"#"_s + hiddenTag,
+                                     QJsonObject{{u"posts_privacy"_s, u"followers"_s}});
+    QVERIFY(!onlyMe.isEmpty());
+    {
+        HashtagsApi writer(author->client());
+        HALVIO_AWAIT_OK(saved, writer.saveHashtagsFromText(u"#"_s + hiddenTag, onlyMe));
+        QVERIFY(author->settle());
+        HALVIO_AWAIT_OK(mine, writer.fetchPostsForTag(hiddenTag));
+        QCOMPARE(postIds(*mine.value), QStringList{onlyMe});
+        HALVIO_AWAIT_OK(theirs, api.fetchPostsForTag(hiddenTag));
+        QVERIFY(theirs.value->isEmpty());
+    }
+    QVERIFY(reader->settle());
+}
+
+void HashtagsTest::pageListsTheTagsPosts() {
+    if (!harness.valid())
+        QSKIP("the backend fixture did not start");
+    auto author = user(u"tagpage"_s), reader = user(u"tagpager"_s);
+    QVERIFY(author->ok() && reader->ok());
+    const QString tag = freshTag(u"رحلة"_s);
+    const QString text = adminPost(author->userId(), u"يوم جميل على الشاطئ #"_s + tag);
+    const QString reel =
+        adminPost(author->userId(), u"مقطع من الرحلة #"_s + tag,
+                  QJsonObject{{u"media_urls"_s, QJsonArray{u"https://x.example/clip.mp4"_s}},
+                              {u"media_type"_s, u"video"_s}});
+    QVERIFY(!text.isEmpty() && !reel.isEmpty());
+    HashtagsApi api(reader->client());
+    auto cards = halvio::PostCardContext::forClient(reader->client());
+    for (const bool dark : {false, true}) {
+        halvio::AppTheme::apply(*qApp, dark ? halvio::AppTheme::getDarkTheme(u"default"_s)
+                                            : halvio::AppTheme::getLightTheme(u"default"_s));
+        auto page = std::make_unique<HashtagPage>(tag, HashtagPage::Options{&api, cards.get()});
+        page->resize(460, 900);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        QVERIFY(halvio::test::waitFor([&] { return !page->isLoading(); }));
+        QStringList ids = postIds(page->posts());
+        ids.sort();
+        QStringList expected{text, reel};
+        expected.sort();
+        QCOMPARE(ids, expected);
+        auto* title = halvio::test::findByName<QLabel>(page.get(), u"hashtagTitle"_s);
+        QVERIFY(title);
+        QCOMPARE(title->text(), u"#"_s + tag);
+        QVERIFY(halvio::test::waitFor([&] {
+            auto* counts = halvio::test::findByName<QLabel>(page.get(), u"hashtagCounts"_s);
+            return counts && counts->text() == u"2 منشور"_s;
+        }));
+        QVERIFY(halvio::test::waitFor(
+            [&] { return !page->findChildren<halvio::PostCard*>().isEmpty(); }));
+        QTest::qWait(50);
+        halvio::test::saveScreenshot(page.get(),
+                                     dark ? u"hashtag_page_dark"_s : u"hashtag_page_light"_s);
+
+        QTest::mouseClick(halvio::test::findByName(page.get(), u"hashtagTabReels"_s),
+                          Qt::LeftButton);
+        QCOMPARE(page->currentTab(), HashtagPage::Tab::Reels);
+        QCOMPARE(postIds(page->shownPosts()), QStringList{reel});
+    }
+    // A tag without posts says so.
+    auto empty =
+        std::make_unique<HashtagPage>(freshTag(u"none"_s), HashtagPage::Options{&api, cards.get()});
+    empty->resize(460, 600);
+    empty->show();
+    QVERIFY(halvio::test::waitFor([&] { return !empty->isLoading(); }));
+    auto* emptyTitle = halvio::test::findByName<QLabel>(empty.get(), u"hashtagEmptyTitle"_s);
+    QVERIFY(emptyTitle && emptyTitle->isVisible());
+    QVERIFY(emptyTitle->text().startsWith(u"لا توجد منشورات لـ #"_s));
+    halvio::test::saveScreenshot(empty.get(), u"hashtag_page_empty_dark"_s);
+    halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
+    empty.reset();
+    QVERIFY(reader->settle());
+}
+
+QTEST_MAIN(HashtagsTest)
+#include "hashtags_test.moc"
