@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 namespace halvio {
 
@@ -11,7 +12,14 @@ QPixmap defaultAvatarPixmap(int diameter, qreal devicePixelRatio) {
     if (source.isNull() || diameter <= 0)
         return {};
     const int side = qRound(diameter * devicePixelRatio);
-    QPixmap out(side, side);
+    // Every avatar without a picture paints this on each frame; scaling the large source down
+    // each time cost more than the rest of a card's paint.
+    const QString key =
+        QStringLiteral("halvio_default_avatar_%1_%2").arg(side).arg(devicePixelRatio);
+    QPixmap out;
+    if (QPixmapCache::find(key, &out))
+        return out;
+    out = QPixmap(side, side);
     out.fill(Qt::transparent);
     QPainter painter(&out);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -22,6 +30,7 @@ QPixmap defaultAvatarPixmap(int diameter, qreal devicePixelRatio) {
     painter.drawImage(QRect(0, 0, side, side), source);
     painter.end();
     out.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, out);
     return out;
 }
 

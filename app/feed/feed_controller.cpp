@@ -14,7 +14,20 @@ FeedController::FeedController(FeedService& service, FeedCache cache, QObject* p
     : QObject(parent)
     , m_service(service)
     , m_cache(std::move(cache)) {
+    m_cacheWrite.setSingleShot(true);
+    m_cacheWrite.setInterval(kCacheWriteDelay);
+    connect(&m_cacheWrite, &QTimer::timeout, this, &FeedController::writeCache);
     bootstrapMock();
+}
+
+FeedController::~FeedController() {
+    if (m_cacheWrite.isActive())
+        writeCache();
+}
+
+void FeedController::writeCache() {
+    m_cacheWrite.stop();
+    m_cache.write(posts());
 }
 
 void FeedController::bootstrapMock() {
@@ -181,7 +194,7 @@ QCoro::Task<> FeedController::loadInitial() {
             co_return;
         if (!m_hasMore)
             _removeTrailingSkeletons();
-        m_cache.write(posts());
+        writeCache();
         m_isLoadingInitial = false;
         if (m_hasMore)
             spawn(loadMore(), u"feed next page"_s);
@@ -223,7 +236,7 @@ QCoro::Task<> FeedController::loadMore() {
             co_return;
         if (!m_hasMore)
             _removeTrailingSkeletons();
-        m_cache.write(posts());
+        m_cacheWrite.start();
         m_isLoadingMore = false;
     } catch (...) {
         if (self)

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -26,6 +27,11 @@ public:
 
     // `cache` belongs to the signed-in user (see FeedCache).
     FeedController(FeedService& service, FeedCache cache, QObject* parent = nullptr);
+    // Writes a cache write still waiting.
+    ~FeedController() override;
+
+    // How long the cache write after a further page waits for the next one.
+    static constexpr std::chrono::milliseconds kCacheWriteDelay{1500};
 
     Notifier<QList<FeedSlot>> slots;
     bool isLoadingInitial() const { return m_isLoadingInitial; }
@@ -58,9 +64,13 @@ private:
     QCoro::Task<> _progressivelyReplaceFromStart(QList<Post> posts);
     QCoro::Task<> _progressivelyFillTrailingSkeletons(QList<Post> posts);
     void publish(QList<FeedSlot> list);
+    void writeCache();
 
     FeedService& m_service;
     FeedCache m_cache;
+    // Pages read while scrolling are stored together once the reader pauses, not on each one:
+    // the whole list is written each time and that write would land in the scroll's frames.
+    QTimer m_cacheWrite;
     bool m_isLoadingInitial = false;
     bool m_isLoadingMore = false;
     bool m_hasMore = true;

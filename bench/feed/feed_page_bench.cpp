@@ -169,12 +169,16 @@ int main(int argc, char** argv) {
     Page page = openPage(*client, *cards, std::chrono::milliseconds(0));
     page.window->show();
     halvio::LazyList* list = page.feed->list();
+    // Paging in: each page is read, laid out and stored in the feed cache as it comes.
+    QElapsedTimer pagingIn;
+    pagingIn.start();
     for (int i = 0; i < 400 && page.feed->feed().posts().size() < 500; ++i) {
         list->setScrollOffset(list->contentExtent());
         QTest::qWait(5);
         (void)QTest::qWaitFor([&] { return !page.feed->feed().isLoadingMore(); }, 10000);
     }
     const qsizetype loaded = page.feed->feed().posts().size();
+    const double pagingInMs = double(pagingIn.nsecsElapsed()) / 1e6;
     list->setScrollOffset(0);
     QTest::qWait(200);
     QList<double> frames;
@@ -209,6 +213,8 @@ int main(int argc, char** argv) {
     std::printf("scrolling %lld posts, %lld frames:    %7.2f / %7.2f, max %.2f\n",
                 static_cast<long long>(loaded), static_cast<long long>(frames.size()), ff.median,
                 ff.p95, ff.max);
+    std::printf("paging in %lld posts:                %7.2f in all\n",
+                static_cast<long long>(loaded), pagingInMs);
     const double count = std::max<double>(1, double(frames.size()));
     std::printf("per frame: moving %.2f, events %.2f, painting %.2f\n", moveMs / count,
                 eventsMs / count, paintMs / count);

@@ -2,12 +2,19 @@
 
 #include "app/core/default_avatar.h"
 
+#include <QCache>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace halvio::AvatarPainting {
 
 QImage tintedDefaultAvatar(int side, qreal devicePixelRatio) {
+    // Painted on every frame by each avatar without a picture: keep the few sizes in use.
+    static QCache<QString, QImage> tinted(32);
+    const QString key =
+        QString::number(side) + QLatin1Char('@') + QString::number(devicePixelRatio);
+    if (const QImage* cached = tinted.object(key))
+        return *cached;
     const QPixmap source = defaultAvatarPixmap(side, devicePixelRatio);
     if (source.isNull())
         return {};
@@ -17,6 +24,7 @@ QImage tintedDefaultAvatar(int side, qreal devicePixelRatio) {
     painter.fillRect(out.rect(), grey700);
     painter.end();
     out.setDevicePixelRatio(devicePixelRatio);
+    tinted.insert(key, new QImage(out));
     return out;
 }
 

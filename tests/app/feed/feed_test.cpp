@@ -135,6 +135,7 @@ private Q_SLOTS:
     void failedPageClearsItsMark();
     void cacheIsPerUserAndClearedOnSignOut();
     void cacheSkipsWhatItCannotRead();
+    void furtherPagesReachTheCacheOnceTheFeedSettlesOrGoes();
     void pagesSharingOneTimeHaveNoGapOrRepeat();
 
 private:
@@ -312,6 +313,33 @@ void FeedTest::cacheIsPerUserAndClearedOnSignOut() {
     }(user.client)));
     QTRY_VERIFY(signedIn.read().isEmpty());
     QVERIFY(mine.read().isEmpty());
+}
+
+// Pages read while scrolling are stored together after a pause, and a write still waiting is
+// made when the feed goes, so a closed page loses none of what it listed.
+void FeedTest::furtherPagesReachTheCacheOnceTheFeedSettlesOrGoes() {
+    const QString reader = u"pages-"_s + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    halvio::FeedCache cache(reader, cacheBox);
+    ScriptedFeedService service(*offline);
+    service.pages = {postsNamed(u"a"_s, 5), postsNamed(u"b"_s, 5), postsNamed(u"c"_s, 5),
+                     postsNamed(u"d"_s, 2)};
+    auto controller =
+        std::make_unique<FeedController>(service, halvio::FeedCache(reader, cacheBox));
+    controller->perItemDelay = std::chrono::milliseconds(0);
+    QVERIFY(await(controller->loadInitial()));
+    // The first page is stored as soon as it is listed, for the next start.
+    const QList<Post> first = cache.read();
+    QVERIFY(first.size() >= 5);
+    QCOMPARE(first.at(4).id, u"a4"_s);
+    QTRY_VERIFY(!controller->isLoadingMore());
+    QTRY_COMPARE_WITH_TIMEOUT(cache.read().size(), 10, 20000);
+
+    QVERIFY(await(controller->loadMore()));
+    QCOMPARE(shape(controller->slots.value()).count(u'c'), 5);
+    controller.reset(); // before the pause is over
+    const QList<Post> stored = cache.read();
+    QCOMPARE(stored.size(), 15);
+    QCOMPARE(stored.last().id, u"c4"_s);
 }
 
 void FeedTest::cacheSkipsWhatItCannotRead() {
