@@ -20,6 +20,7 @@
 #include "app/post_card/body/post_media.h"
 #include "app/post_card/body/shared_missing_notice.h"
 #include "app/post_card/body/shared_post_preview.h"
+#include "app/post_card/original_post_page.h"
 #include "app/post_card/post_action_row.h"
 #include "app/post_card/post_avatar.h"
 #include "app/post_card/post_card_api.h"
@@ -453,7 +454,9 @@ void PostCard::buildOrdinary(QVBoxLayout* column) {
             m_sharedPreview =
                 new SharedPostPreview(*_post.originalPost, bodyServices(), shared, content);
             connect(m_sharedPreview, &SharedPostPreview::openOriginalRequested, this,
-                    [this](const Post& original) { Q_EMIT fullViewRequested(original); });
+                    [this](const Post& original) {
+                        spawn(OriginalPostPage::open(this, original), u"original page"_s);
+                    });
             connect(m_sharedPreview, &SharedPostPreview::authorTapped, this,
                     [this](const QString& userId, const QString& userName) {
                         Q_EMIT profileRequested(userId, userName);
@@ -1088,8 +1091,12 @@ QCoro::Task<> PostCard::_recordSingleView() {
 
 void PostCard::_openLink(const QString& address) {
     const auto url = PostCardRules::safeExternalUrl(address);
-    if (!url || !m_context.openUrl || !m_context.openUrl(*url))
-        showSnackBar(this, u"لا يمكن فتح الرابط"_s);
+    try {
+        if (!url || !m_context.openUrl || !m_context.openUrl(*url))
+            showSnackBar(this, u"لا يمكن فتح الرابط"_s);
+    } catch (const std::exception& e) {
+        showSnackBar(this, ErrorUtils::userFriendlyMessage(e, u"خطأ عند فتح الرابط"_s));
+    }
 }
 
 QCoro::Task<> PostCard::_openExternalFile(QString address, QString fileName) {
@@ -1117,8 +1124,12 @@ QCoro::Task<> PostCard::_openExternalFile(QString address, QString fileName) {
         showSnackBar(this, u"جاري تنزيل الملف إلى مجلد التنزيلات"_s);
         co_return;
     }
-    if (!m_context.openUrl || !m_context.openUrl(*url))
-        showSnackBar(this, u"لا يمكن فتح الملف"_s);
+    try {
+        if (!m_context.openUrl || !m_context.openUrl(*url))
+            showSnackBar(this, u"لا يمكن فتح الملف"_s);
+    } catch (const std::exception& e) {
+        showSnackBar(this, ErrorUtils::userFriendlyMessage(e, u"خطأ عند فتح الملف"_s));
+    }
 }
 
 void PostCard::showLocationSheet() {

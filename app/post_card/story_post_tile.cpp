@@ -61,8 +61,7 @@ StoryPostTile::StoryPostTile(QString storyId, QWidget* media, PostCardApi* api,
 
     m_chip = storyPill(u"storyStatsChip"_s, this);
     auto* chipRow = static_cast<QHBoxLayout*>(m_chip->layout());
-    // Plain digits in a fixed order: eye and views, then heart and likes, left to right.
-    m_chip->setLayoutDirection(Qt::LeftToRight);
+    // Plain digits; eye and views first, then heart and likes, in the reading direction.
     chipRow->addWidget(new IconLabel(u"visibility"_s, 16, Qt::white, m_chip));
     m_views = storyWhiteText(u"0"_s, false, m_chip);
     m_views->setObjectName(u"storyViews"_s);

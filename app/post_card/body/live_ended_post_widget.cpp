@@ -16,21 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-namespace {
-
-QLabel* liveEndedText(const QString& text, int size, bool bold, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(size);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-} // namespace
-
 LiveEndedPostWidget::LiveEndedPostWidget(const Post& post, QWidget* parent)
     : QFrame(parent) {
     setObjectName(u"liveEndedBody"_s);
@@ -45,23 +30,16 @@ LiveEndedPostWidget::LiveEndedPostWidget(const Post& post, QWidget* parent)
     top->setSpacing(8);
     top->addWidget(LiveStatsBox::badge(u"بث مباشر منتهي"_s, this));
     top->addStretch(1);
-    auto* when = liveEndedText(formatRelativeTime(post.createdAt), 12, false, this);
+    auto* when = LiveStatsBox::text(formatRelativeTime(post.createdAt), 12, false, this);
     when->setObjectName(u"liveEndedTime"_s);
     when->setWordWrap(false);
     top->addWidget(when);
     column->addLayout(top);
 
-    auto* title =
-        liveEndedText(LivePostText::title(post.content, u"بث مباشر منتهي"_s), 18, true, this);
-    title->setObjectName(u"liveTitle"_s);
-    column->addWidget(title);
-    const QString about = LivePostText::description(post.content);
-    QLabel* description = nullptr;
-    if (!about.isEmpty()) {
-        description = liveEndedText(about, 14, false, this);
-        description->setObjectName(u"liveDescription"_s);
-        column->addWidget(description);
-    }
+    const auto heading =
+        LiveStatsBox::addHeading(column, post.content, u"بث مباشر منتهي"_s, Qt::AlignLeading, this);
+    QLabel* title = heading.title;
+    QLabel* description = heading.description;
 
     auto* stats = new LiveStatsBox(this);
     stats->addColumn(u"visibility"_s, QString::number(LivePostText::viewerCount(post.content)),
@@ -78,7 +56,7 @@ LiveEndedPostWidget::LiveEndedPostWidget(const Post& post, QWidget* parent)
     infoRow->setSpacing(8);
     infoRow->addWidget(new IconLabel(u"info"_s, 18, QColor(0x1E88E5), info), 0, Qt::AlignTop);
     auto* note =
-        liveEndedText(u"هذا البث المباشر انتهى. يمكنك مشاهدة البث القادم!"_s, 13, false, info);
+        LiveStatsBox::text(u"هذا البث المباشر انتهى. يمكنك مشاهدة البث القادم!"_s, 13, false, info);
     infoRow->addWidget(note, 1);
     column->addWidget(info);
 

@@ -29,18 +29,6 @@ namespace {
 
 const QColor kRecordedRed(0xE53935);
 
-QLabel* liveRecordedText(const QString& text, int size, bool bold, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(size);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
 } // namespace
 
 LiveRecordedVideoWidget::LiveRecordedVideoWidget(const Post& post, QWidget* parent)
@@ -56,22 +44,15 @@ LiveRecordedVideoWidget::LiveRecordedVideoWidget(const Post& post, QWidget* pare
     auto* strip = new QHBoxLayout;
     strip->addWidget(LiveStatsBox::badge(u"بث مسجل"_s, this));
     strip->addStretch(1);
-    auto* ended = liveRecordedText(u"انتهى البث"_s, 12, false, this);
+    auto* ended = LiveStatsBox::text(u"انتهى البث"_s, 12, false, this);
     ended->setWordWrap(false);
     strip->addWidget(ended);
     column->addLayout(strip);
 
-    auto* title =
-        liveRecordedText(LivePostText::title(post.content, u"بث مباشر مسجل"_s), 18, true, this);
-    title->setObjectName(u"liveTitle"_s);
-    column->addWidget(title);
-    const QString about = LivePostText::description(post.content);
-    QLabel* description = nullptr;
-    if (!about.isEmpty()) {
-        description = liveRecordedText(about, 14, false, this);
-        description->setObjectName(u"liveDescription"_s);
-        column->addWidget(description);
-    }
+    const auto heading =
+        LiveStatsBox::addHeading(column, post.content, u"بث مباشر مسجل"_s, Qt::AlignCenter, this);
+    QLabel* title = heading.title;
+    QLabel* description = heading.description;
 
     m_frame = new QWidget(this);
     m_frame->setObjectName(u"liveRecordedFrame"_s);

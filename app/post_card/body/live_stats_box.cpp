@@ -1,6 +1,7 @@
 #include "app/post_card/body/live_stats_box.h"
 
 #include "app/core/app_theme.h"
+#include "app/post_card/body/live_post_text.h"
 #include "platform/ui/icon_label.h"
 
 #include <QHBoxLayout>
@@ -74,6 +75,35 @@ QWidget* LiveStatsBox::badge(const QString& text, QWidget* parent) {
     row->addWidget(label);
     pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return pill;
+}
+
+QLabel* LiveStatsBox::text(const QString& text, int size, bool bold, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(size);
+    font.setBold(bold);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+LiveStatsBox::Heading LiveStatsBox::addHeading(QLayout* column, const QString& content,
+                                               const QString& defaultTitle, Qt::Alignment alignment,
+                                               QWidget* parent) {
+    Heading heading;
+    heading.title = text(LivePostText::title(content, defaultTitle), 18, true, parent);
+    heading.title->setObjectName(u"liveTitle"_s);
+    heading.title->setAlignment(alignment);
+    column->addWidget(heading.title);
+    const QString about = LivePostText::description(content);
+    if (!about.isEmpty()) {
+        heading.description = text(about, 14, false, parent);
+        heading.description->setObjectName(u"liveDescription"_s);
+        heading.description->setAlignment(alignment);
+        column->addWidget(heading.description);
+    }
+    return heading;
 }
 
 QString LiveStatsBox::outlineStyle(const QString& objectName) {

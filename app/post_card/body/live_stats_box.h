@@ -20,6 +20,16 @@ public:
     static QWidget* badge(const QString& text, QWidget* parent);
     // The red outline every live body is drawn in.
     static QString outlineStyle(const QString& objectName);
+    // A plain wrapping text of a live body.
+    static QLabel* text(const QString& text, int size, bool bold, QWidget* parent);
+    // The title read from the post text (`defaultTitle` when it has none) and the description
+    // under it when there is one, added to `column`; the description is null when absent.
+    struct Heading {
+        QLabel* title = nullptr;
+        QLabel* description = nullptr;
+    };
+    static Heading addHeading(QLayout* column, const QString& content, const QString& defaultTitle,
+                              Qt::Alignment alignment, QWidget* parent);
 };
 
 } // namespace halvio

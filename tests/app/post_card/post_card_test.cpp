@@ -9,6 +9,7 @@
 #include "app/post_card/body/post_body_text.h"
 #include "app/post_card/body/post_skeleton.h"
 #include "app/post_card/body/shared_post_preview.h"
+#include "app/post_card/original_post_page.h"
 #include "app/post_card/post_action_row.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_api.h"
@@ -26,6 +27,7 @@
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/modal_route.h"
+#include "platform/ui/navigator.h"
 #include "platform/ui/network_image.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
@@ -782,11 +784,23 @@ private Q_SLOTS:
             QVERIFY2(!findByName(card, name), qPrintable(name));
         if (auto* shared = findByName<halvio::SharedPostPreview>(card, u"sharedPostPreview"_s)) {
             QCOMPARE(shared->original().content, u"المنشور الأصلي"_s);
-            // A tap on the original asks for its own page, not the sharing post's.
+            // A tap on the original opens a page of its own with a card of the original (the
+            // card's copy, as the backend has no such post), not the sharing post's full view.
             QSignalSpy full(card, &PostCard::fullViewRequested);
             Q_EMIT shared->openOriginalRequested(shared->original());
-            QCOMPARE(full.size(), 1);
-            QCOMPARE(full.first().first().value<Post>().id, shared->original().id);
+            halvio::OriginalPostPage* page = nullptr;
+            QVERIFY(waitFor([&] {
+                halvio::Navigator* navigator = halvio::Navigator::maybeOf(card);
+                page = navigator ? qobject_cast<halvio::OriginalPostPage*>(navigator->currentPage())
+                                 : nullptr;
+                return page != nullptr;
+            }));
+            QCOMPARE(full.size(), 0);
+            QCOMPARE(page->card()->post().id, shared->original().id);
+            QCOMPARE(findLabel(page, u"originalPostTitle"_s),
+                     u"منشور "_s + shared->original().userName);
+            // The waiting dialog closes.
+            QVERIFY(waitFor([&] { return !halvio::ModalRoute::topmost(card); }));
         }
     }
 
