@@ -1,6 +1,7 @@
 #include "app/post_card/post_card.h"
 
 #include "app/core/app_config.h"
+#include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/media/feed_video_player.h"
 #include "app/media/upload_progress_event.h"
@@ -11,12 +12,15 @@
 #include "app/post_card/body/colored_text_post.h"
 #include "app/post_card/body/link_preview.h"
 #include "app/post_card/body/link_row.h"
+#include "app/post_card/body/live_ended_post_widget.h"
+#include "app/post_card/body/live_recorded_video_widget.h"
 #include "app/post_card/body/location_map_preview.h"
 #include "app/post_card/body/post_body_content.h"
 #include "app/post_card/body/post_content_wrapper.h"
 #include "app/post_card/body/post_media.h"
 #include "app/post_card/body/shared_missing_notice.h"
 #include "app/post_card/body/shared_post_preview.h"
+#include "app/post_card/original_post_page.h"
 #include "app/post_card/post_action_row.h"
 #include "app/post_card/post_avatar.h"
 #include "app/post_card/post_card_api.h"
@@ -27,6 +31,7 @@
 #include "app/post_card/post_stats_row.h"
 #include "app/post_card/quick_comment_bar.h"
 #include "app/post_card/relative_time_ticker.h"
+#include "app/post_card/story_post_tile.h"
 #include "app/post_card/tap_area.h"
 #include "app/posts/posts_api.h"
 #include "app/social_graph/follow_request_service.h"
@@ -301,52 +306,43 @@ QWidget* PostCard::storyMediaView(const QString& address, QWidget* parent) const
 }
 
 void PostCard::buildSpecial(QVBoxLayout* column) {
-    auto* tile = new TapArea(this);
-    auto* inner = new QVBoxLayout(tile);
-    inner->setContentsMargins(12, 12, 12, 12);
     switch (m_form) {
     case PostCardRules::Form::Story: {
-        tile->setObjectName(u"storyTile"_s);
-        tile->setFixedHeight(300);
-        inner->setContentsMargins(0, 0, 0, 0);
-        auto* stack = new QGridLayout;
-        stack->setContentsMargins(0, 0, 0, 0);
-        inner->addLayout(stack, 1);
         const QString address =
             !cardValue(_post.storyMedia).isEmpty() ? *_post.storyMedia : cardValue(_post.mediaUrl);
-        if (QWidget* media = storyMediaView(address, tile)) {
-            media->setObjectName(u"storyMedia"_s);
+        QWidget* media = storyMediaView(address, nullptr);
+        // A sensitive video keeps its cover's button; any other story media lets taps through.
+        if (media && (!_post.isSensitive || !qobject_cast<FeedVideoPlayer*>(media)))
             media->setAttribute(Qt::WA_TransparentForMouseEvents);
-            stack->addWidget(media, 0, 0);
-        }
-        auto* badge = cardText(u"قصة"_s, 13, QFont::Bold, tile, Qt::white);
-        badge->setStyleSheet(u"color: white; background: rgba(0,0,0,140); border-radius: 12px;"
-                             u" padding: 2px 8px;"_s);
-        // Top left in either reading direction, 8 in from the edges.
-        auto* corner = new QWidget(tile);
-        corner->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* cornerBox = new QHBoxLayout(corner);
-        cornerBox->setContentsMargins(8, 8, 8, 8);
-        cornerBox->addWidget(badge);
-        stack->addWidget(corner, 0, 0, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop);
+        auto* tile = new StoryPostTile(_post.id, media, m_context.cardApi, m_context.ticker, this);
         connect(tile, &TapArea::tapped, this,
                 [this] { Q_EMIT storyViewerRequested(_post.userId); });
+        column->addWidget(tile);
         break;
     }
-    case PostCardRules::Form::LiveEnded:
-        tile->setObjectName(u"liveEndedTile"_s);
-        inner->addWidget(cardText(_post.content, 14, QFont::Normal, tile));
-        connect(tile, &TapArea::tapped, this, [this] {
+    case PostCardRules::Form::LiveEnded: {
+        auto* body = new LiveEndedPostWidget(_post, this);
+        connect(body, &LiveEndedPostWidget::tapped, this, [this] {
             showSnackBar(this, u"هذا البث المباشر انتهى ولا يمكن مشاهدته مرة أخرى"_s);
         });
-        break;
-    default:
-        // The recorded-live player plugs in from the live area.
-        tile->setObjectName(u"liveRecordedTile"_s);
-        inner->addWidget(cardText(_post.content, 14, QFont::Normal, tile));
+        column->addWidget(wrapSpecialBody(body));
         break;
     }
-    column->addWidget(tile);
+    default:
+        column->addWidget(wrapSpecialBody(new LiveRecordedVideoWidget(_post, this)));
+        break;
+    }
+}
+
+// The live bodies keep the card's side insets.
+QWidget* PostCard::wrapSpecialBody(QWidget* body) {
+    auto* box = new QWidget(this);
+    box->setObjectName(body->objectName() == u"liveEndedBody"_s ? u"liveEndedTile"_s
+                                                                : u"liveRecordedTile"_s);
+    auto* inner = new QVBoxLayout(box);
+    inner->setContentsMargins(12, 6, 12, 6);
+    inner->addWidget(body);
+    return box;
 }
 
 QWidget* PostCard::buildHeaderRow() {
@@ -379,7 +375,10 @@ QWidget* PostCard::buildHeaderRow() {
     more->setObjectName(u"postMoreButton"_s);
     more->setToolTip(u"المزيد"_s);
     more->setAutoRaise(true);
-    more->setIcon(Icons::icon(u"more_vert"_s, kCardGrey, 20));
+    // The dots follow the theme: dark on a light card, white on a dark one.
+    AppTheme::onThemeChange(more, [more] {
+        more->setIcon(Icons::icon(u"more_vert"_s, AppTheme::getIconColor(more), 20));
+    });
     connect(more, &QToolButton::clicked, this, [this] { Q_EMIT actionMenuRequested(_post); });
     line->addWidget(more, 0, Qt::AlignTop);
     if (!_post.isCurrentUserPost(me.isEmpty() ? std::nullopt : std::optional(me)) &&
@@ -455,7 +454,9 @@ void PostCard::buildOrdinary(QVBoxLayout* column) {
             m_sharedPreview =
                 new SharedPostPreview(*_post.originalPost, bodyServices(), shared, content);
             connect(m_sharedPreview, &SharedPostPreview::openOriginalRequested, this,
-                    [this](const Post& original) { Q_EMIT fullViewRequested(original); });
+                    [this](const Post& original) {
+                        spawn(OriginalPostPage::open(this, original), u"original page"_s);
+                    });
             connect(m_sharedPreview, &SharedPostPreview::authorTapped, this,
                     [this](const QString& userId, const QString& userName) {
                         Q_EMIT profileRequested(userId, userName);
@@ -1095,8 +1096,12 @@ QCoro::Task<> PostCard::_recordSingleView() {
 
 void PostCard::_openLink(const QString& address) {
     const auto url = PostCardRules::safeExternalUrl(address);
-    if (!url || !m_context.openUrl || !m_context.openUrl(*url))
-        showSnackBar(this, u"لا يمكن فتح الرابط"_s);
+    try {
+        if (!url || !m_context.openUrl || !m_context.openUrl(*url))
+            showSnackBar(this, u"لا يمكن فتح الرابط"_s);
+    } catch (const std::exception& e) {
+        showSnackBar(this, ErrorUtils::userFriendlyMessage(e, u"خطأ عند فتح الرابط"_s));
+    }
 }
 
 QCoro::Task<> PostCard::_openExternalFile(QString address, QString fileName) {
@@ -1124,8 +1129,12 @@ QCoro::Task<> PostCard::_openExternalFile(QString address, QString fileName) {
         showSnackBar(this, u"جاري تنزيل الملف إلى مجلد التنزيلات"_s);
         co_return;
     }
-    if (!m_context.openUrl || !m_context.openUrl(*url))
-        showSnackBar(this, u"لا يمكن فتح الملف"_s);
+    try {
+        if (!m_context.openUrl || !m_context.openUrl(*url))
+            showSnackBar(this, u"لا يمكن فتح الملف"_s);
+    } catch (const std::exception& e) {
+        showSnackBar(this, ErrorUtils::userFriendlyMessage(e, u"خطأ عند فتح الملف"_s));
+    }
 }
 
 void PostCard::showLocationSheet() {

@@ -110,6 +110,7 @@ private:
     bool tapTakenByBody(QPoint position) const;
     void buildOrdinary(QVBoxLayout* column);
     void buildSpecial(QVBoxLayout* column);
+    QWidget* wrapSpecialBody(QWidget* body);
     QWidget* storyMediaView(const QString& address, QWidget* parent) const;
     QWidget* buildHeaderRow();
     void applyLoaded(bool relayout);

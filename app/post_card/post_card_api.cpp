@@ -329,4 +329,57 @@ QCoro::Task<QSet<QString>> PostCardApi::activeStoryAuthors(QStringList userIds) 
     co_return active;
 }
 
+namespace {
+
+// A count of the backend's answer: an integer, 0 for null; none for any other shape.
+std::optional<int> cardStoryCount(const QJsonValue& value) {
+    if (value.isNull() || value.isUndefined())
+        return 0;
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (number != double(qint64(number)) || number < 0)
+        return std::nullopt;
+    return int(number);
+}
+
+} // namespace
+
+QCoro::Task<PostCardApi::StoryStats> PostCardApi::getStoryStats(QString storyId) {
+    StoryStats stats;
+    try {
+        const supabase::RpcArguments arguments =
+            supabase::RpcArguments().add(u"p_story_id"_s, storyId);
+        const auto answer = co_await m_client.rpc(u"get_story_stats"_s, arguments);
+        const QJsonArray rows = answer.data.toArray();
+        if (answer.data.isNull() || (answer.data.isArray() && rows.isEmpty()))
+            co_return stats;
+        const QJsonObject first = rows.isEmpty() ? QJsonObject() : rows.first().toObject();
+        const auto views = cardStoryCount(first.value(u"views_count"_s));
+        const auto likes = cardStoryCount(first.value(u"likes_count"_s));
+        if (!first.isEmpty() && views && likes)
+            co_return StoryStats{*views, *likes};
+        qCDebug(lcPostCardApi) << "story numbers came in another shape";
+    } catch (const std::exception& e) {
+        qCDebug(lcPostCardApi) << "story numbers unreadable, counting rows:" << e.what();
+    }
+    try {
+        auto viewRows = m_client.from(u"story_views"_s)
+                            .select(u"id"_s, api::exactCount())
+                            .eq(u"story_id"_s, storyId);
+        auto likeRows = m_client.from(u"story_reactions"_s)
+                            .select(u"id"_s, api::exactCount())
+                            .eq(u"story_id"_s, storyId)
+                            .eq(u"type"_s, u"like"_s);
+        auto countingViews = api::countRows(std::move(viewRows));
+        const int views = co_await std::move(countingViews);
+        auto countingLikes = api::countRows(std::move(likeRows));
+        const int likes = co_await std::move(countingLikes);
+        co_return StoryStats{views, likes};
+    } catch (const std::exception& e) {
+        qCDebug(lcPostCardApi) << "story rows uncountable:" << e.what();
+    }
+    co_return StoryStats{};
+}
+
 } // namespace halvio

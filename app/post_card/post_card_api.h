@@ -70,6 +70,14 @@ public:
     // The ids among `userIds` with a story not yet expired, in one read; throws on failure.
     QCoro::Task<QSet<QString>> activeStoryAuthors(QStringList userIds);
 
+    // A story's views and likes from the backend's own count, else counted from its rows;
+    // zeros when neither can be read. Never fails.
+    struct StoryStats {
+        int views = 0;
+        int likes = 0;
+    };
+    QCoro::Task<StoryStats> getStoryStats(QString storyId);
+
 private:
     supabase::SupabaseClient& m_client;
     QSet<QString> m_placeless;

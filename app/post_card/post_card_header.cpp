@@ -1,5 +1,6 @@
 #include "app/post_card/post_card_header.h"
 
+#include "app/core/app_theme.h"
 #include "app/core/time_utils.h"
 #include "app/post_card/post_avatar.h"
 #include "app/post_card/tap_area.h"
@@ -224,6 +225,10 @@ void PostCardHeader::buildAuthor() {
     auto* name = new UsernameWithActions(m_post.userName, m_post.userId, nameOptions, nameTap);
     name->nameLabel()->setObjectName(u"postMainName"_s);
     name->nameLabel()->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (auto* dots = name->findChild<QToolButton*>(u"usernameMore"_s))
+        AppTheme::onThemeChange(dots, [dots] {
+            dots->setIcon(Icons::icon(u"more_horiz"_s, AppTheme::getIconColor(dots), 20));
+        });
     nameBox->addWidget(name);
     connect(nameTap, &TapArea::tapped, this, &PostCardHeader::mainProfileTapped);
     line->addWidget(nameTap);

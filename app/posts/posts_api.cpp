@@ -48,7 +48,10 @@ const QString kFullPostColumns =
     "comments_count,shares_count,views_count,copies_count,comment_permission,is_pinned,pinned,"
     "bg_color,gradient_colors,pattern,custom_text,custom_background_color,custom_text_color,"
     "before_image,after_image,is_before_after,is_anonymous,anonymous_name,space_id,community_id,"
-    "story_media,is_story,story_duration"_s;
+    "story_media,is_story,story_duration,link_url,link_meta,location_id,location_name,"
+    "location_latitude,location_longitude,shared_post_id,posts_privacy,is_sensitive,"
+    "sensitivity_title,sensitivity_description,slider_images,is_slider,reaction_id,reaction_text,"
+    "dislikes_count,post_context_text,community_name,community_avatar,space_name,space_avatar"_s;
 const QString kLightPostColumns =
     u"id,user_id,content,created_at,type,media_url,story_media,is_story,story_duration,media_urls,"
     "link_url,link_meta,bg_color,posts_privacy,likes_count,shares_count,comments_count,"
@@ -207,7 +210,7 @@ QCoro::Task<std::optional<Post>> PostsApi::getPostByIdWithReactions(QString post
     if (row.value(u"user_id"_s).isString()) {
         try {
             const auto a = co_await m_client.from(u"profiles"_s)
-                               .select(u"name,avatar_url,is_verified"_s)
+                               .select(u"name,avatar_url,is_verified,is_gold_verified"_s)
                                .eq(u"id"_s, row.value(u"user_id"_s).toString())
                                .maybeSingle();
             author = a.data.toObject();
@@ -278,6 +281,9 @@ QCoro::Task<std::optional<Post>> PostsApi::getPostByIdWithReactions(QString post
         map.insert(u"user_avatar_override"_s,
                    anonymous ? QString() : author.value(u"avatar_url"_s).toString());
         map.insert(u"is_verified"_s, author.value(u"is_verified"_s) == QJsonValue(true));
+        map.insert(u"is_gold_verified"_s, author.value(u"is_gold_verified"_s) == QJsonValue(true));
+        if (row.value(u"posts_privacy"_s).isString())
+            map.insert(u"privacy"_s, row.value(u"posts_privacy"_s));
         map.insert(u"post_source_type"_s, inSpace       ? u"space_post"_s
                                           : inCommunity ? u"community_post"_s
                                                         : u"user_post"_s);
@@ -288,23 +294,43 @@ QCoro::Task<std::optional<Post>> PostsApi::getPostByIdWithReactions(QString post
             p.mediaUrls = QStringList{p.mediaUrl->trimmed()};
         p.reactionCounts = counts;
         p.currentUserReaction = mine;
+        // The place's own row names it; the names kept on the post stand in when that row
+        // cannot be read.
         if (inSpace) {
-            p.spaceName = space.value(u"name"_s).isString()
-                              ? std::optional(space.value(u"name"_s).toString())
-                              : std::nullopt;
-            const QString avatar = space.value(u"avatar_url"_s).toString();
-            p.spaceAvatar = avatar.isEmpty() ? space.value(u"profile_image"_s).toString() : avatar;
+            if (space.value(u"name"_s).isString())
+                p.spaceName = space.value(u"name"_s).toString();
+            QString avatar = space.value(u"avatar_url"_s).toString();
+            if (avatar.isEmpty())
+                avatar = space.value(u"profile_image"_s).toString();
+            if (!avatar.isEmpty() || !space.isEmpty())
+                p.spaceAvatar = avatar;
         }
         if (inCommunity) {
-            p.communityName = community.value(u"name"_s).isString()
-                                  ? std::optional(community.value(u"name"_s).toString())
-                                  : std::nullopt;
-            p.communityAvatar = community.value(u"avatar_url"_s).toString();
+            if (community.value(u"name"_s).isString())
+                p.communityName = community.value(u"name"_s).toString();
+            if (!community.isEmpty())
+                p.communityAvatar = community.value(u"avatar_url"_s).toString();
         }
         if ((inSpace || inCommunity) && !anonymous) {
             p.authorName = author.value(u"name"_s).toString();
             p.authorAvatar = author.value(u"avatar_url"_s).toString();
             p.authorIsVerified = author.value(u"is_verified"_s) == QJsonValue(true);
+        }
+        if (p.type == PostType::Shared && !p.originalPost) {
+            // An original that cannot be read leaves the missing-original notice.
+            QList<QJsonObject> rows{row};
+            QList<Post> one{p};
+            try {
+                QList<Post> linked = co_await linkSharedOriginals(rows, one);
+                if (!linked.isEmpty())
+                    p = linked.constFirst();
+            } catch (const PostFormatError& e) {
+                qCDebug(lcPostsApi) << "shared original unreadable:" << e.what();
+            } catch (const std::exception& e) {
+                qCDebug(lcPostsApi) << "shared original unreadable:" << apiErrorText(e);
+                if (postsApiCancelled(e))
+                    co_return std::nullopt;
+            }
         }
         co_return p;
     } catch (const PostFormatError& e) {

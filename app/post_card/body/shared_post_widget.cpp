@@ -157,6 +157,28 @@ void SharedPostWidget::buildReady(const Post& post) {
         picture->setCornerRadius(8);
         column->addWidget(picture);
     }
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(4);
+    const auto counter = [box, footer](const QString& icon, const QColor& color, int count,
+                                       const QString& name) {
+        auto* glyph = new QLabel(box);
+        glyph->setPixmap(Icons::pixmap(icon, color, 16, box->devicePixelRatioF()));
+        footer->addWidget(glyph);
+        auto* number = new QLabel(QString::number(count), box);
+        number->setObjectName(name);
+        number->setStyleSheet(QStringLiteral("font-size:12px;"));
+        footer->addWidget(number);
+    };
+    counter(QStringLiteral("favorite"), QColor(0xEF, 0x53, 0x50), post.likesCount,
+            QStringLiteral("sharedWidgetLikes"));
+    footer->addSpacing(16);
+    counter(QStringLiteral("chat_bubble_outline"), QColor(0x42, 0xA5, 0xF5), post.commentsCount,
+            QStringLiteral("sharedWidgetComments"));
+    footer->addStretch(1);
+    auto* open = new QLabel(QStringLiteral("اضغط للعرض"), box);
+    open->setStyleSheet(QStringLiteral("color:#2196F3; font-size:12px; font-weight:500;"));
+    footer->addWidget(open);
+    column->addLayout(footer);
     m_body = box;
 }
 

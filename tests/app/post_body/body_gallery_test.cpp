@@ -1,6 +1,8 @@
 #include "app/core/app_theme.h"
 #include "app/post_card/body/colored_text_post.h"
 #include "app/post_card/body/link_preview.h"
+#include "app/post_card/body/live_ended_post_widget.h"
+#include "app/post_card/body/live_recorded_video_widget.h"
 #include "app/post_card/body/location_map_preview.h"
 #include "app/post_card/body/post_body_text.h"
 #include "app/post_card/body/post_content_wrapper.h"
@@ -239,6 +241,16 @@ QWidget* BodyGalleryTest::makeForm(const QString& form) {
         auto* image = PostMedia::buildMedia(pictures(form, 1).first(), nullptr);
         return cardFrame(new SensitiveContentCover(image), false);
     }
+    if (form == u"live_ended" || form == u"live_recorded") {
+        Post p = bodyPost(u"🔴 أمسية شعرية مع الأصدقاء\n\nسارة يشكركم على المتابعة والتفاعل الرائع "
+                          "معنا!\n\n📊 إحصائيات البث:\n👥 عدد المشاهدين: 120\n⏱\uFE0F مدة البث: 45 "
+                          "دقيقة\n\n#بث_مباشر #شكراً_لكم"_s);
+        p.likesCount = 37;
+        // No recording to decode: the frame shows its waiting spinner.
+        if (form == u"live_ended")
+            return cardFrame(new LiveEndedPostWidget(p), true);
+        return cardFrame(new LiveRecordedVideoWidget(p), true);
+    }
     if (form == u"skeleton")
         return cardFrame(new PostSkeleton, false);
     if (form.startsWith(u"smart_"))
@@ -266,6 +278,7 @@ void BodyGalleryTest::gallery_data() {
                             u"images_7"_s,
                             u"before_after"_s,
                             u"slider"_s,
+                            u"video"_s,
                             u"audio"_s,
                             u"profile_update"_s,
                             u"cover_update"_s,
@@ -277,6 +290,8 @@ void BodyGalleryTest::gallery_data() {
                             u"location"_s,
                             u"location_offline"_s,
                             u"sensitive"_s,
+                            u"live_ended"_s,
+                            u"live_recorded"_s,
                             u"skeleton"_s,
                             u"smart_text"_s,
                             u"smart_link"_s,

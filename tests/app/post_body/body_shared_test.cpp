@@ -176,7 +176,12 @@ void BodySharedTest::widgetStates_data() {
 void BodySharedTest::widgetStates() {
     QFETCH(int, outcome);
     QFETCH(SharedPostWidget::State, state);
-    const Post stored = bodyPost(u"منشور مشارك"_s);
+    const Post stored = [] {
+        Post p = bodyPost(u"منشور مشارك"_s);
+        p.likesCount = 12;
+        p.commentsCount = 3;
+        return p;
+    }();
     QString askedFor;
     PostBodyServices services;
     services.loadPost = [&](QString id) -> QCoro::Task<std::optional<Post>> {
@@ -201,6 +206,9 @@ void BodySharedTest::widgetStates() {
     QTest::mouseClick(widget, Qt::LeftButton);
     if (state == SharedPostWidget::State::Ready) {
         QVERIFY(test::findByText(widget, u"منشور مشارك"_s));
+        QCOMPARE(widget->findChild<QLabel*>(u"sharedWidgetLikes"_s)->text(), u"12"_s);
+        QCOMPARE(widget->findChild<QLabel*>(u"sharedWidgetComments"_s)->text(), u"3"_s);
+        QVERIFY(test::findByText(widget, u"اضغط للعرض"_s));
         QCOMPARE(taps, 1);
     } else {
         QVERIFY(test::findByText(widget, u"لا يمكن تحميل المنشور"_s));

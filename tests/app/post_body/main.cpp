@@ -7,6 +7,7 @@ int runBodyTextTests(int argc, char** argv);
 int runBodyMediaTests(int argc, char** argv);
 int runBodySharedTests(int argc, char** argv);
 int runBodyGalleryTests(int argc, char** argv);
+int runLiveBodyTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     failed += runBodyTextTests(argc, argv);
     failed += runBodyMediaTests(argc, argv);
     failed += runBodySharedTests(argc, argv);
+    failed += runLiveBodyTests(argc, argv);
     failed += runBodyGalleryTests(argc, argv);
     return failed == 0 ? 0 : 1;
 }

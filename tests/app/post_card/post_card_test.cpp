@@ -9,6 +9,7 @@
 #include "app/post_card/body/post_body_text.h"
 #include "app/post_card/body/post_skeleton.h"
 #include "app/post_card/body/shared_post_preview.h"
+#include "app/post_card/original_post_page.h"
 #include "app/post_card/post_action_row.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_api.h"
@@ -17,6 +18,7 @@
 #include "app/post_card/post_card_loader.h"
 #include "app/post_card/post_card_screens.h"
 #include "app/post_card/post_stats_row.h"
+#include "app/post_card/story_post_tile.h"
 #include "app/posts/posts_api.h"
 #include "app/profiles/identity/glowing_avatar.h"
 #include "app/profiles/identity/interactive_verified_badge.h"
@@ -25,6 +27,7 @@
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/modal_route.h"
+#include "platform/ui/navigator.h"
 #include "platform/ui/network_image.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
@@ -37,9 +40,11 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
@@ -71,6 +76,11 @@ struct CardReader {
             waitFor([this] { return context->loader->pendingReads() == 0; }, 15000);
     }
 };
+
+QString findLabel(QWidget* root, const QString& name) {
+    auto* label = root->findChild<QLabel*>(name);
+    return label ? label->text() : QString();
+}
 
 } // namespace
 
@@ -774,11 +784,23 @@ private Q_SLOTS:
             QVERIFY2(!findByName(card, name), qPrintable(name));
         if (auto* shared = findByName<halvio::SharedPostPreview>(card, u"sharedPostPreview"_s)) {
             QCOMPARE(shared->original().content, u"المنشور الأصلي"_s);
-            // A tap on the original asks for its own page, not the sharing post's.
+            // A tap on the original opens a page of its own with a card of the original (the
+            // card's copy, as the backend has no such post), not the sharing post's full view.
             QSignalSpy full(card, &PostCard::fullViewRequested);
             Q_EMIT shared->openOriginalRequested(shared->original());
-            QCOMPARE(full.size(), 1);
-            QCOMPARE(full.first().first().value<Post>().id, shared->original().id);
+            halvio::OriginalPostPage* page = nullptr;
+            QVERIFY(waitFor([&] {
+                halvio::Navigator* navigator = halvio::Navigator::maybeOf(card);
+                page = navigator ? qobject_cast<halvio::OriginalPostPage*>(navigator->currentPage())
+                                 : nullptr;
+                return page != nullptr;
+            }));
+            QCOMPARE(full.size(), 0);
+            QCOMPARE(page->card()->post().id, shared->original().id);
+            QCOMPARE(findLabel(page, u"originalPostTitle"_s),
+                     u"منشور "_s + shared->original().userName);
+            // The waiting dialog closes.
+            QVERIFY(waitFor([&] { return !halvio::ModalRoute::topmost(card); }));
         }
     }
 
@@ -836,6 +858,106 @@ private Q_SLOTS:
         QVERIFY(!card->isHiddenByBlock());
         QVERIFY(card->sizeHint().height() > 0);
         alice->context->blockedUsers = nullptr;
+    }
+
+    // A story in a list shows its own numbers from the backend at its top right, asks for them
+    // again on the cards' clock keeping the last ones meanwhile, and opens the author's stories
+    // from a tap anywhere; a story the reader may not count shows zeros.
+    void storyTileShowsItsNumbers() {
+        auto author = reader(u"storyauthor"_s);
+        auto alice = reader(u"storyreader"_s);
+        auto bob = reader(u"storyviewer"_s);
+        const QString authorId = author->client->userId();
+        const QString postId =
+            insertPost(authorId, QString(), {{u"is_story"_s, true}, {u"type"_s, u"image"_s}});
+        QVERIFY(!postId.isEmpty());
+        auto admin = [this](const QString& table, const QJsonObject& row) {
+            return !harness.adminRest("POST", u"/rest/v1/"_s + table, row).toArray().isEmpty();
+        };
+        QVERIFY(admin(u"stories"_s, {{u"id"_s, postId}, {u"user_id"_s, authorId}}));
+        for (CardReader* viewer : {alice.get(), bob.get()})
+            QVERIFY(admin(u"story_views"_s,
+                          {{u"story_id"_s, postId}, {u"user_id"_s, viewer->client->userId()}}));
+        QVERIFY(admin(u"story_reactions"_s,
+                      {{u"story_id"_s, postId}, {u"user_id"_s, bob->client->userId()}}));
+
+        auto window = host(500);
+        PostCard* card = addCard(*window, *alice, postId);
+        QVERIFY(card);
+        QCOMPARE(card->form(), halvio::PostCardRules::Form::Story);
+        auto* tile = card->findChild<halvio::StoryPostTile*>();
+        QVERIFY(tile);
+        QVERIFY(waitFor([tile] { return tile->stats().has_value(); }));
+        QCOMPARE(tile->stats()->views, 2);
+        QCOMPARE(tile->stats()->likes, 1);
+        QWidget* chip = tile->statsChip();
+        QVERIFY(chip->isVisible());
+        QCOMPARE(findLabel(chip, u"storyViews"_s), u"2"_s);
+        QCOMPARE(findLabel(chip, u"storyLikes"_s), u"1"_s);
+        // Top right in a right-to-left window, 8 in from the edges; the label top left.
+        QCOMPARE(chip->geometry().right(), tile->width() - 1 - 8);
+        QCOMPARE(chip->y(), 8);
+        QWidget* badge = findByName(tile, u"storyBadge"_s);
+        QVERIFY(badge && badge->x() == 8 && badge->y() == 8);
+
+        // A like after the first read shows with the next read; the chip stays meanwhile.
+        QVERIFY(admin(u"story_reactions"_s,
+                      {{u"story_id"_s, postId}, {u"user_id"_s, alice->client->userId()}}));
+        QSignalSpy shown(tile, &halvio::StoryPostTile::statsShown);
+        halvio::spawn(tile->reloadStats());
+        QVERIFY(chip->isVisible());
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(findLabel(chip, u"storyLikes"_s), u"2"_s);
+
+        QSignalSpy viewer(card, &PostCard::storyViewerRequested);
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        QTest::mouseClick(tile, Qt::LeftButton, {}, chip->geometry().center());
+        QCOMPARE(viewer.count(), 2);
+        QCOMPARE(viewer.first().first().toString(), authorId);
+
+        // A story post with no story behind it: the backend counts nothing for it.
+        const QString lone =
+            insertPost(authorId, QString(), {{u"is_story"_s, true}, {u"type"_s, u"image"_s}});
+        PostCard* other = addCard(*window, *alice, lone);
+        QVERIFY(other);
+        auto* loneTile = other->findChild<halvio::StoryPostTile*>();
+        QVERIFY(loneTile && waitFor([loneTile] { return loneTile->stats().has_value(); }));
+        QCOMPARE(loneTile->stats()->views, 0);
+        QCOMPARE(loneTile->stats()->likes, 0);
+    }
+
+    // The card's two sets of dots take the theme's icon colour and follow a theme change: dark
+    // grey on a light card, white on a dark one.
+    void overflowDotsFollowTheTheme() {
+        auto alice = reader(u"dotsreader"_s);
+        auto window = host(500);
+        const Post post = Post::fromMap(
+            {{u"id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
+             {u"user_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
+             {u"name"_s, u"كاتب النقاط"_s},
+             {u"content"_s, u"منشور"_s},
+             {u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
+        auto* card = new PostCard(post, {}, alice->context.get());
+        window->layout()->addWidget(card);
+        auto inkOf = [](QWidget* root, const QString& name) {
+            auto* button = root->findChild<QToolButton*>(name);
+            if (!button)
+                return QColor();
+            const QImage image = button->icon().pixmap(20).toImage();
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y).alpha() == 255)
+                        return image.pixelColor(x, y);
+            return QColor();
+        };
+        for (const bool dark : {false, true, false}) {
+            halvio::AppTheme::apply(*qApp, dark ? halvio::AppTheme::getDarkTheme(u"default"_s)
+                                                : halvio::AppTheme::getLightTheme(u"default"_s));
+            const QColor expected = halvio::AppTheme::getIconColor(card);
+            QCOMPARE(expected == QColor(Qt::white), dark);
+            for (const QString& name : {u"postMoreButton"_s, u"usernameMore"_s})
+                QCOMPARE(inkOf(card, name).rgb(), expected.rgb());
+        }
     }
 
     void screenshots_data() {
@@ -938,10 +1060,13 @@ private Q_SLOTS:
                 alice->context.get()));
             shown.append(new PostCard(
                 make({{u"type"_s, u"live_ended"_s},
-                      {u"content"_s, u"انتهى البث المباشر: أمسية شعرية • 120 مشاهد • 45 دقيقة"_s}}),
+                      {u"likes_count"_s, 37},
+                      {u"content"_s, u"🔴 أمسية شعرية\n\nليلى يشكركم على المتابعة والتفاعل الرائع "
+                                     "معنا!\n\n📊 إحصائيات البث:\n👥 عدد المشاهدين: 120\n⏱"
+                                     "\uFE0F مدة البث: 45 دقيقة\n\n#بث_مباشر #شكراً_لكم"_s}}),
                 {}, alice->context.get()));
             shown.append(new PostCard(make({{u"type"_s, u"video"_s},
-                                            {u"content"_s, u"تسجيل البث #بث_مباشر"_s},
+                                            {u"content"_s, u"🔴 لقاء مفتوح\n\n#بث_مباشر"_s},
                                             {u"media_url"_s, server.url(u"live.mp4"_s)}}),
                                       {}, alice->context.get()));
             shown.append(new halvio::PostSkeleton);

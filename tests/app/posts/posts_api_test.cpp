@@ -365,6 +365,88 @@ void PostsApiTest::singlePostAndPicturePosts() {
     QCOMPARE(stats.value->at(1).reactionCounts.value(halvio::ReactionType::Love), 1);
 }
 
+// The post a card reads again after a reaction or a comment keeps its place, link, original,
+// warnings and publisher, so the card shows the same forms as before.
+void PostsApiTest::fullReadKeepsWhatTheCardShows() {
+    PolicyUser author = h.createUser(u"fullread"_s);
+    PolicyUser reader = h.createUser(u"fullreader"_s);
+    QVERIFY(!author.id.isEmpty() && !reader.id.isEmpty());
+    QVERIFY(h.admin("PATCH", u"/rest/v1/profiles?id=eq."_s + author.id,
+                    QJsonObject{{u"name"_s, u"كاتبة كاملة"_s}, {u"is_gold_verified"_s, true}})
+                .ok());
+    const QJsonObject meta{{u"title"_s, u"مقال مهم"_s},
+                           {u"label"_s, u"اقرأ هنا"_s},
+                           {u"image"_s, u"https://cdn.example/l.jpg"_s}};
+    const QString original =
+        insertAs(h, author,
+                 {{u"content"_s, u"الأصل الكامل"_s},
+                  {u"type"_s, u"link"_s},
+                  {u"link_url"_s, u"https://news.example/a"_s},
+                  {u"link_meta"_s, meta},
+                  {u"location_id"_s, u"loc-riyadh"_s},
+                  {u"location_name"_s, u"الرياض"_s},
+                  {u"location_latitude"_s, 24.7136},
+                  {u"location_longitude"_s, 46.6753},
+                  {u"is_sensitive"_s, true},
+                  {u"sensitivity_title"_s, u"تنبيه"_s},
+                  {u"slider_images"_s, QJsonArray{u"https://cdn.example/s1.jpg"_s}},
+                  {u"is_slider"_s, true},
+                  {u"reaction_id"_s, 12},
+                  {u"reaction_text"_s, u"سعيد"_s},
+                  {u"posts_privacy"_s, u"everyone"_s}});
+    const QString reshare = insertAs(
+        h, author,
+        {{u"type"_s, u"shared"_s}, {u"shared_post_id"_s, original}, {u"content"_s, u"شاركته"_s}});
+    const QString space =
+        h.adminInsert(u"spaces"_s, {{u"name"_s, u"مساحة القراءة الكاملة"_s},
+                                    {u"avatar_url"_s, u"https://cdn.example/sp.png"_s}})
+            .value(u"id"_s)
+            .toString();
+    QVERIFY(!original.isEmpty() && !reshare.isEmpty() && !space.isEmpty());
+    for (const QString& user : {reader.id, author.id})
+        QVERIFY(!h.adminInsert(u"space_members"_s, {{u"space_id"_s, space}, {u"user_id"_s, user}})
+                     .isEmpty());
+    const QString spacePost = insertAs(h, author, {{u"space_id"_s, space}});
+    QVERIFY(!spacePost.isEmpty());
+
+    PostsApi api(*reader.client);
+    HALVIO_AWAIT_OK(full, api.getPostByIdWithReactions(original));
+    QVERIFY(full.value->has_value());
+    const Post& p = **full.value;
+    QCOMPARE(p.linkUrl.value_or(QString()), u"https://news.example/a"_s);
+    QVERIFY(p.linkMeta);
+    QCOMPARE(p.linkMeta->value(u"label"_s).toString(), u"اقرأ هنا"_s);
+    QCOMPARE(p.locationId.value_or(QString()), u"loc-riyadh"_s);
+    QCOMPARE(p.locationName.value_or(QString()), u"الرياض"_s);
+    QVERIFY(p.locationLatitude && qFuzzyCompare(*p.locationLatitude, 24.7136));
+    QVERIFY(p.locationLongitude && qFuzzyCompare(*p.locationLongitude, 46.6753));
+    QVERIFY(p.isSensitive);
+    QCOMPARE(p.sensitivityTitle.value_or(QString()), u"تنبيه"_s);
+    QVERIFY(p.isSlider);
+    QCOMPARE(p.sliderImages.value_or(QStringList()), QStringList{u"https://cdn.example/s1.jpg"_s});
+    QCOMPARE(p.reactionText.value_or(QString()), u"سعيد"_s);
+    QVERIFY(p.isGoldVerified);
+    QCOMPARE(p.userName, u"كاتبة كاملة"_s);
+
+    HALVIO_AWAIT_OK(shared, api.getPostByIdWithReactions(reshare));
+    QVERIFY(shared.value->has_value());
+    const Post& s = **shared.value;
+    QCOMPARE(halvio::toString(s.type), halvio::toString(PostType::Shared));
+    QVERIFY(s.originalPost);
+    QCOMPARE(s.originalPost->id, original);
+    QCOMPARE(s.originalPost->content, u"الأصل الكامل"_s);
+    QCOMPARE(s.originalPost->linkUrl.value_or(QString()), u"https://news.example/a"_s);
+
+    HALVIO_AWAIT_OK(inSpace, api.getPostByIdWithReactions(spacePost));
+    QVERIFY(inSpace.value->has_value());
+    const Post& sp = **inSpace.value;
+    QVERIFY(sp.isSpacePost);
+    QCOMPARE(sp.postSourceType.value_or(QString()), u"space_post"_s);
+    QCOMPARE(sp.spaceName.value_or(QString()), u"مساحة القراءة الكاملة"_s);
+    QCOMPARE(sp.spaceAvatar.value_or(QString()), u"https://cdn.example/sp.png"_s);
+    QCOMPARE(sp.authorName.value_or(QString()), u"كاتبة كاملة"_s);
+}
+
 void PostsApiTest::listsHangingOffAPost() {
     PolicyUser author = h.createUser(u"lists"_s);
     PolicyUser first = h.createUser(u"firstreactor"_s);

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void createdPostCarriesItsMentionsAndMedia();
     void placePostsJoinThePage();
     void singlePostAndPicturePosts();
+    void fullReadKeepsWhatTheCardShows();
     void listsHangingOffAPost();
 
 private:

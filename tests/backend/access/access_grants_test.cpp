@@ -49,6 +49,14 @@ const Intended kIntended[] = {
     {"function public.get_profile_visitors(uuid)", "", "X"},
     // post card: the stories behind the avatar rings (73x)
     {"table public.stories", "", "ard"},
+    // post card: the numbers of a story tile (77x)
+    {"table public.story_views", "", "ar"},
+    {"sequence public.story_views_id_seq", "", "U"},
+    {"table public.story_reactions", "", "ard"},
+    {"sequence public.story_reactions_id_seq", "", "U"},
+    {"function public.story_readable_by_caller(uuid)", "", ""},
+    {"function public.story_rows_server_time()", "", ""},
+    {"function public.get_story_stats(uuid)", "", "X"},
     // profiles: visits and the shown private fields (60x)
     {"table public.profile_visits", "", "r"},
     {"sequence public.profile_visits_id_seq", "", ""},

@@ -1,0 +1,121 @@
+#include "app/post_card/story_post_tile.h"
+
+#include "app/post_card/relative_time_ticker.h"
+#include "platform/ui/icon_label.h"
+#include "platform/ui/spawn.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+constexpr int kStoryTileHeight = 300;
+constexpr int kStoryMargin = 8;
+
+QFrame* storyPill(const QString& name, QWidget* parent) {
+    auto* pill = new QFrame(parent);
+    pill->setObjectName(name);
+    pill->setAttribute(Qt::WA_StyledBackground);
+    pill->setAttribute(Qt::WA_TransparentForMouseEvents);
+    pill->setStyleSheet(u"#%1 { background: rgba(0,0,0,140); border-radius: 12px; }"_s.arg(name));
+    auto* row = new QHBoxLayout(pill);
+    row->setContentsMargins(10, 4, 10, 4);
+    row->setSpacing(4);
+    return pill;
+}
+
+QLabel* storyWhiteText(const QString& text, bool bold, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(13);
+    font.setBold(bold);
+    label->setFont(font);
+    label->setStyleSheet(u"color: white;"_s);
+    return label;
+}
+
+} // namespace
+
+StoryPostTile::StoryPostTile(QString storyId, QWidget* media, PostCardApi* api,
+                             RelativeTimeTicker* ticker, QWidget* parent)
+    : TapArea(parent)
+    , m_storyId(std::move(storyId))
+    , m_api(api)
+    , m_media(media) {
+    setObjectName(u"storyTile"_s);
+    setFixedHeight(kStoryTileHeight);
+    if (m_media) {
+        m_media->setParent(this);
+        m_media->setObjectName(u"storyMedia"_s);
+    }
+    m_badge = storyPill(u"storyBadge"_s, this);
+    m_badge->layout()->addWidget(storyWhiteText(u"قصة"_s, true, m_badge));
+
+    m_chip = storyPill(u"storyStatsChip"_s, this);
+    auto* chipRow = static_cast<QHBoxLayout*>(m_chip->layout());
+    // Plain digits; eye and views first, then heart and likes, in the reading direction.
+    chipRow->addWidget(new IconLabel(u"visibility"_s, 16, Qt::white, m_chip));
+    m_views = storyWhiteText(u"0"_s, false, m_chip);
+    m_views->setObjectName(u"storyViews"_s);
+    chipRow->addWidget(m_views);
+    chipRow->addSpacing(6);
+    chipRow->addWidget(new IconLabel(u"favorite"_s, 16, QColor(0xE53935), m_chip));
+    m_likes = storyWhiteText(u"0"_s, false, m_chip);
+    m_likes->setObjectName(u"storyLikes"_s);
+    chipRow->addWidget(m_likes);
+    m_chip->hide();
+
+    if (ticker)
+        connect(ticker, &RelativeTimeTicker::tick, this,
+                [this] { spawn(reloadStats(), u"story numbers"_s); });
+    spawn(reloadStats(), u"story numbers"_s);
+}
+
+QCoro::Task<> StoryPostTile::reloadStats() {
+    if (!m_api || m_loading || m_storyId.isEmpty())
+        co_return;
+    QPointer self{this};
+    m_loading = true;
+    const QString id = m_storyId;
+    const PostCardApi::StoryStats stats = co_await m_api->getStoryStats(id);
+    if (!self)
+        co_return;
+    m_loading = false;
+    m_stats = stats;
+    m_views->setText(QString::number(stats.views));
+    m_likes->setText(QString::number(stats.likes));
+    m_chip->show();
+    placeOverlays();
+    Q_EMIT statsShown();
+}
+
+void StoryPostTile::resizeEvent(QResizeEvent* event) {
+    TapArea::resizeEvent(event);
+    placeOverlays();
+    // Rounded corners: the media is clipped with the tile.
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 12, 12);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+// The label stays at the top left and the numbers at the top right in either reading direction.
+void StoryPostTile::placeOverlays() {
+    if (m_media)
+        m_media->setGeometry(rect());
+    m_badge->adjustSize();
+    m_badge->move(kStoryMargin, kStoryMargin);
+    m_badge->raise();
+    m_chip->adjustSize();
+    m_chip->move(width() - m_chip->width() - kStoryMargin, kStoryMargin);
+    m_chip->raise();
+}
+
+} // namespace halvio
