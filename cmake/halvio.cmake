@@ -25,6 +25,26 @@ function(halvio_warnings target)
         QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER QT_NO_KEYWORDS)
 endfunction()
 
+# Tests of the sanitizer build: a report fails the test, leaks inside system and Qt libraries
+# (listed in cmake/lsan_suppressions.txt) are left out, and limits grow with the slowdown.
+set(HALVIO_SANITIZER_TEST_ENV
+    "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_init_order=1:detect_stack_use_after_return=0"
+    "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan_suppressions.txt:print_suppressions=0")
+set(HALVIO_SANITIZER_TIMEOUT_FACTOR 3)
+
+# halvio_test_sanitizer(test): the sanitizer build's settings on a test that has its TIMEOUT.
+function(halvio_test_sanitizer name)
+    if(NOT HALVIO_ASAN)
+        return()
+    endif()
+    get_test_property(${name} TIMEOUT _timeout)
+    if(_timeout)
+        math(EXPR _timeout "${_timeout} * ${HALVIO_SANITIZER_TIMEOUT_FACTOR}")
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${_timeout})
+    endif()
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${HALVIO_SANITIZER_TEST_ENV})
+endfunction()
+
 # halvio_unity(target [OFF]): unity batches for the target unless HALVIO_UNITY is off or the
 # target opts out (a target whose sources still clash when compiled together).
 function(halvio_unity target)
@@ -132,4 +152,5 @@ function(halvio_add_test name)
         set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
             "HALVIO_TEST_BACKEND_DIR=${HALVIO_TEST_BACKEND_DIR}")
     endif()
+    halvio_test_sanitizer(${name})
 endfunction()

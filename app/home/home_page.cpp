@@ -90,7 +90,8 @@ QCoro::Task<> nothingToDo() {
 
 QCoro::Task<> inPresenceOrder(std::function<QCoro::Task<>()> step) {
     try {
-        co_await presenceOrder().run([step = std::move(step)] { return step(); });
+        auto queued = [step = std::move(step)] { return step(); };
+        co_await presenceOrder().run(std::move(queued));
     } catch (const std::exception& e) {
         qCDebug(lcHome) << "presence step failed:" << ErrorUtils::errorText(e);
     }

@@ -172,7 +172,8 @@ QCoro::Task<> PresenceService::writeStatus(UserStatus status, bool heartbeat) {
     m_wantedByHeartbeat = heartbeat;
     const quint64 ticket = ++_writesAsked;
     try {
-        co_await m_statusWrites.run([this, ticket] { return writeQueuedStatus(ticket); });
+        auto step = [this, ticket] { return writeQueuedStatus(ticket); };
+        co_await m_statusWrites.run(std::move(step));
     } catch (const CancelledError&) {
         // The service went first; nothing is left to wait for.
     }

@@ -7,13 +7,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextEdit>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace halvio::test {
 
-QWidget* findByName(QWidget* root, const QString& name)
-{
+QWidget* findByName(QWidget* root, const QString& name) {
     if (!root)
         return nullptr;
     if (root->objectName() == name || root->accessibleName() == name)
@@ -26,8 +25,7 @@ QWidget* findByName(QWidget* root, const QString& name)
     return nullptr;
 }
 
-static QString textOf(QWidget* w)
-{
+static QString textOf(QWidget* w) {
     if (auto* b = qobject_cast<QAbstractButton*>(w))
         return b->text();
     if (auto* l = qobject_cast<QLabel*>(w))
@@ -43,8 +41,7 @@ static QString textOf(QWidget* w)
     return {};
 }
 
-QWidget* findByText(QWidget* root, const QString& text)
-{
+QWidget* findByText(QWidget* root, const QString& text) {
     if (!root)
         return nullptr;
     const auto children = root->findChildren<QWidget*>();
@@ -55,24 +52,29 @@ QWidget* findByText(QWidget* root, const QString& text)
     return nullptr;
 }
 
-void click(QWidget* widget)
-{
+void click(QWidget* widget) {
     if (!widget)
         return;
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
 }
 
-void type(QWidget* widget, const QString& text)
-{
+void type(QWidget* widget, const QString& text) {
     if (!widget)
         return;
     widget->setFocus(Qt::OtherFocusReason);
     QTest::keyClicks(widget, text);
 }
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
+// The limits grow in the address-sanitizer build, where everything runs about three times
+// slower; the normal build keeps them as written.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kWaitScale = 3;
+#else
+constexpr int kWaitScale = 1;
+#endif
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
+    QDeadlineTimer deadline(qint64(timeoutMs) * kWaitScale);
     while (!condition()) {
         if (deadline.hasExpired())
             return condition();
@@ -82,8 +84,7 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-QString saveScreenshot(QWidget* widget, const QString& name)
-{
+QString saveScreenshot(QWidget* widget, const QString& name) {
     QString dir = qEnvironmentVariable("HALVIO_ARTIFACTS_DIR");
     if (dir.isEmpty())
         dir = QDir::currentPath() + QStringLiteral("/artifacts");

@@ -64,7 +64,15 @@ bool runTask(QCoro::Task<> task, QString* error = nullptr, int timeoutMs = 20000
         }
     };
     QCoro::connect(wrap(std::move(task), state, text), qApp, [] {});
-    waitFor([&] { return *state != 0; }, timeoutMs);
+    if (!waitFor([&] { return *state != 0; }, timeoutMs)) {
+        // The task writes into its caller's locals: left running past the caller's return it
+        // would write into a dead stack. Its own calls are bounded, so wait for its end.
+        if (!waitFor([&] { return *state != 0; }, 120000))
+            qFatal("a task ran two minutes past its limit");
+        if (error)
+            *error = u"took longer than %1 ms"_s.arg(timeoutMs);
+        return false;
+    }
     if (error)
         *error = *text;
     return *state == 1;

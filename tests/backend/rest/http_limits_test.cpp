@@ -13,6 +13,14 @@
 
 namespace {
 
+// The sanitizer build's server keeps what it frees in quarantine, so its resident size grows
+// with everything it ever read: the memory bounds are checked by the normal build only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kServerMemoryMeasurable = false;
+#else
+constexpr bool kServerMemoryMeasurable = true;
+#endif
+
 // Reads until the peer closes or `ms` pass; everything received.
 QByteArray readUntilClosed(QTcpSocket& s, int ms, bool* closed = nullptr) {
     QByteArray got;
@@ -228,7 +236,8 @@ void HttpLimitsTest::hugeUploadKeepsMemoryFlat() {
     QVERIFY(got.contains(R"("statusCode":"413")"));
     QVERIFY(closed);
     QVERIFY(sent < 1024LL * 1024 * 1024);
-    QVERIFY2(peak - before < 100 * 1024, "the server held the upload in memory");
+    if (kServerMemoryMeasurable)
+        QVERIFY2(peak - before < 100 * 1024, "the server held the upload in memory");
 }
 
 void HttpLimitsTest::acceptedUploadStreamed() {
@@ -251,7 +260,8 @@ void HttpLimitsTest::acceptedUploadStreamed() {
                             "Content-Type: application/octet-stream\r\n\r\n" +
                             small + "\r\n--" + boundary + "--\r\n";
 
-    const bool measured = m_serverPid > 0 && resetServerPeak() && serverPeakRssKb() > 0;
+    const bool measured =
+        kServerMemoryMeasurable && m_serverPid > 0 && resetServerPeak() && serverPeakRssKb() > 0;
     const qint64 before = serverRssKb();
     const QByteArray stored = serviceRequest("POST", "/storage/v1/object/" + bucket + "/big.bin",
                                              "application/octet-stream", big);

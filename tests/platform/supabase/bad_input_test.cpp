@@ -155,6 +155,7 @@ void BadInputTest::realtimeSurvivesClosedSocketAndGarbage() {
     QPointer<QWebSocket> current;
     connect(&server, &QWebSocketServer::newConnection, this, [&] {
         while (QWebSocket* socket = server.nextPendingConnection()) {
+            socket->setParent(&server); // ours to free: the server hands it over unowned
             ++connections;
             current = socket;
             if (connections == 1) {
@@ -213,6 +214,7 @@ void BadInputTest::realtimeUnansweredHeartbeatReconnects() {
     int heartbeats = 0;
     connect(&server, &QWebSocketServer::newConnection, this, [&] {
         while (QWebSocket* socket = server.nextPendingConnection()) {
+            socket->setParent(&server); // ours to free: the server hands it over unowned
             ++connections;
             connect(socket, &QWebSocket::textMessageReceived, socket, [&](const QString& text) {
                 if (text.contains(u"\"heartbeat\""_s))

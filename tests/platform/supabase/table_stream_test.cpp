@@ -38,6 +38,7 @@ public:
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QWebSocketServer::newConnection, &m_server, [this] {
             while (QWebSocket* socket = m_server.nextPendingConnection()) {
+                socket->setParent(&m_server); // ours to free: handed over unowned
                 m_socket = socket;
                 QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
                                  [this, socket](const QString& text) { answer(socket, text); });

@@ -457,6 +457,7 @@ public:
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
             while (QWebSocket* socket = m_server.nextPendingConnection()) {
+                socket->setParent(&m_server); // freed with the server if still open
                 urls.append(socket->requestUrl());
                 m_socket = socket;
                 connect(socket, &QWebSocket::textMessageReceived, this,
