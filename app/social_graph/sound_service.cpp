@@ -57,6 +57,8 @@ QByteArray soundWaveFor(const QString& asset) {
         return soundToneWave({{880, 90}, {1320, 140}});
     if (asset.contains(u"error"_s))
         return soundToneWave({{330, 120}, {220, 180}});
+    if (asset.contains(u"refresh"_s))
+        return soundToneWave({{740, 60}, {880, 70}});
     if (asset.contains(u"unfollow"_s))
         return soundToneWave({{990, 80}, {660, 120}});
     return soundToneWave({{660, 80}, {990, 120}});
@@ -107,6 +109,10 @@ void SoundService::playReactionSound() {
 
 void SoundService::playShareSound() {
     play(u"sounds/share.mp3"_s);
+}
+
+void SoundService::playRefreshSound() {
+    play(u"sounds/refresh.mp3"_s);
 }
 
 QString SoundService::fileFor(const QString& asset) {

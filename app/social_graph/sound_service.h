@@ -27,6 +27,7 @@ public:
     void playDislikeSound();
     void playReactionSound();
     void playShareSound();
+    void playRefreshSound();
 
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled) { m_enabled = enabled; }

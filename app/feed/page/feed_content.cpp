@@ -72,6 +72,7 @@ FeedContent::Services FeedContent::Services::processDefault() {
     s.suggestionsCard = [](std::function<void()> onClose) -> QWidget* {
         return new FollowSuggestionsCard(std::move(onClose));
     };
+    s.playRefreshSound = [] { SoundService::instance().playRefreshSound(); };
     s.playSuccessSound = [] { SoundService::instance().playSuccessSound(); };
     s.playErrorSound = [] { SoundService::instance().playErrorSound(); };
     s.createBar = [](QWidget* page) -> QWidget* {
@@ -245,6 +246,8 @@ QCoro::Task<> FeedContent::_loadInitial() {
 
 QCoro::Task<> FeedContent::_onRefresh() {
     QPointer self{this};
+    if (m_services.playRefreshSound)
+        m_services.playRefreshSound();
     co_await _loadInitial();
     if (!self || !_error.isEmpty())
         co_return;

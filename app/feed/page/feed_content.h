@@ -55,6 +55,7 @@ public:
         // The create bar at the top and the drafts card; unset: no row.
         std::function<QWidget*(QWidget* page)> createBar;
         std::function<QWidget*()> draftsCard;
+        std::function<void()> playRefreshSound;
         std::function<void()> playSuccessSound;
         std::function<void()> playErrorSound;
         static Services processDefault();

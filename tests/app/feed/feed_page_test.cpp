@@ -62,6 +62,7 @@ struct FeedReader {
     halvio::Notifier<bool> offline{false};
     int flushes = 0;
     int loads = 0; // full reloads finished
+    int refreshSounds = 0;
     std::unique_ptr<QMainWindow> window;
     FeedContent* page = nullptr;
 
@@ -413,6 +414,7 @@ private Q_SLOTS:
         const auto author = harness.createUser(u"pull-author"_s);
         const QString later = insertPost(author.id, u"منشور بعد السحب"_s);
         QVERIFY(!reader->lists(later));
+        QCOMPARE(reader->refreshSounds, 0);
         // Two wheel notches up at the top of the list.
         QWidget* viewport = reader->page->list()->viewport();
         for (int i = 0; i < 2; ++i) {
@@ -422,6 +424,7 @@ private Q_SLOTS:
             QApplication::sendEvent(viewport, &wheel);
         }
         QVERIFY(waitFor([&] { return reader->loads >= 2; }, 20000));
+        QVERIFY(reader->refreshSounds >= 1);
         QVERIFY(halvio::test::pageUntilListed(reader->page, {later}));
         QVERIFY(waitFor([&] {
             auto* bar = halvio::currentSnackBar(reader->page);
@@ -673,6 +676,7 @@ private:
         services.blockedUsers = &reader->blocked;
         services.offline = &reader->offline;
         FeedReader* raw = reader.get();
+        services.playRefreshSound = [raw] { ++raw->refreshSounds; };
         services.flushPending = [raw]() -> QCoro::Task<> {
             ++raw->flushes;
             co_return;

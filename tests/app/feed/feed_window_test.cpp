@@ -165,7 +165,7 @@ private Q_SLOTS:
         halvio::test::saveScreenshot(reader->window.get(), u"feed_window_quick_comment_900"_s);
 
         // The comments button opens the full view over the feed, with the stored comment.
-        QTest::mouseClick(findByName(card, u"commentButton"_s), Qt::LeftButton);
+        QVERIFY(clickOnCard(*reader, postId, u"commentButton"_s));
         halvio::PostFullViewScreen* screen = shownFullView(*reader);
         QVERIFY(screen);
         QCOMPARE(screen->post().id, postId);
@@ -201,10 +201,7 @@ private Q_SLOTS:
         auto reader = openFeed(u"win-reporter"_s);
         QVERIFY(reader);
         QVERIFY(listAll(*reader, {postId}));
-        QPointer<PostCard> card = cardOf(*reader, postId);
-        QVERIFY(card);
-
-        QTest::mouseClick(findByName(card, u"postMoreButton"_s), Qt::LeftButton);
+        QVERIFY(clickOnCard(*reader, postId, u"postMoreButton"_s));
         auto* menu = sheetOn<halvio::PostActionsSheet>(*reader);
         QVERIFY(menu);
         QVERIFY(menu->rowFor(u"report"_s));
@@ -254,10 +251,7 @@ private Q_SLOTS:
         auto reader = openFeed(u"win-hider"_s);
         QVERIFY(reader);
         QVERIFY(listAll(*reader, {keep, hide}));
-        QPointer<PostCard> card = cardOf(*reader, hide);
-        QVERIFY(card);
-
-        QTest::mouseClick(findByName(card, u"postHideButton"_s), Qt::LeftButton);
+        QVERIFY(clickOnCard(*reader, hide, u"postHideButton"_s));
         auto* sheet = sheetOn<halvio::PostHideOptionsSheet>(*reader);
         QVERIFY(sheet);
         QTest::mouseClick(findByName(sheet, u"hideReason_notInterested"_s), Qt::LeftButton);
@@ -312,13 +306,16 @@ private Q_SLOTS:
         auto reader = openFeed(u"win-shooter"_s, width);
         QVERIFY(reader);
         QVERIFY(listAll(*reader, {postId}));
-        QPointer<PostCard> card = cardOf(*reader, postId);
-        QVERIFY(card);
-        QVERIFY(waitFor([&] { return card && card->post().commentsCount == 1; }, 15000));
+        QVERIFY(waitFor(
+            [&] {
+                PostCard* card = cardOf(*reader, postId);
+                return card && card->post().commentsCount == 1;
+            },
+            15000));
         QTest::qWait(300);
         halvio::test::saveScreenshot(reader->window.get(), u"feed_window_"_s + suffix);
 
-        QTest::mouseClick(findByName(card, u"commentButton"_s), Qt::LeftButton);
+        QVERIFY(clickOnCard(*reader, postId, u"commentButton"_s));
         halvio::PostFullViewScreen* screen = shownFullView(*reader);
         QVERIFY(screen);
         QVERIFY(waitFor(
@@ -411,6 +408,16 @@ private:
             },
             15000);
         return card;
+    }
+
+    // The list may build a row again at any time: the card is looked up afresh for each click.
+    bool clickOnCard(WindowFeedReader& reader, const QString& id, const QString& child) {
+        PostCard* card = cardOf(reader, id);
+        QWidget* target = card ? findByName(card, child) : nullptr;
+        if (!target || !target->isVisible())
+            return false;
+        QTest::mouseClick(target, Qt::LeftButton);
+        return true;
     }
 
     template <typename Content> Content* sheetOn(WindowFeedReader& reader) {
