@@ -702,6 +702,7 @@ QCoro::Task<> PostActionMenu::hidePost(PostCard* card, HideReason reason) {
 
 QCoro::Task<> PostActionMenu::reportPost(PostCard* card) {
     QPointer<PostCard> guard{card};
+    QPointer<QWidget> window{card->window()};
     PostsApi* posts = card->context().posts;
     const QString postId = card->post().id;
     // Not a coroutine: the call takes its own copies, so the callback may go first.
@@ -709,10 +710,12 @@ QCoro::Task<> PostActionMenu::reportPost(PostCard* card) {
         return posts->reportPost(postId, reason, std::optional<QString>(details));
     };
     const bool sent = co_await ReportReasonSheet::show(card, u"الإبلاغ عن المنشور"_s, submit);
-    if (!guard || !sent)
+    if (!sent)
         co_return;
     // The backend hands the report to the moderators; the author is not told who reported.
-    menuColouredSnack(card, u"تم إرسال البلاغ، شكراً لك"_s, kMenuSnackGreen);
+    // The list may have built the card's row again meanwhile: the window still says so.
+    if (QWidget* where = guard ? static_cast<QWidget*>(guard) : window.data())
+        menuColouredSnack(where, u"تم إرسال البلاغ، شكراً لك"_s, kMenuSnackGreen);
 }
 
 } // namespace halvio
