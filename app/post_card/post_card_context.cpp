@@ -76,9 +76,10 @@ void postCardFillCommon(PostCardContext& context) {
 } // namespace
 
 PostCardContext& PostCardContext::processDefault() {
+    // Both live as long as the process; the static keeps the owner reachable.
+    static PostCardOwned* owned = new PostCardOwned;
     static PostCardContext* context = [] {
         auto* made = new PostCardContext;
-        auto* owned = new PostCardOwned;
         SupabaseService& service = SupabaseService::instance();
         made->client = &service.client();
         owned->posts = std::make_unique<PostsApi>(service.client());
