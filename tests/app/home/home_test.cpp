@@ -115,16 +115,21 @@ struct CountingLoaders {
     std::chrono::milliseconds delay{0};
     bool fail = false;
 
+    // The coroutine takes copies: the counters may drop their loaders while a load sleeps.
+    static QCoro::Task<int> load(std::shared_ptr<std::array<int, 3>> calls, int i, int value,
+                                 std::chrono::milliseconds delay, bool fail) {
+        ++(*calls)[i];
+        if (delay.count() > 0)
+            co_await QCoro::sleepFor(delay);
+        if (fail)
+            throw std::runtime_error("backend down");
+        co_return value;
+    }
+
     halvio::HomeCounters::Loaders loaders() const {
         auto make = [this](int i) {
-            return [calls = calls, value = values[i], delay = delay, fail = fail,
-                    i]() -> QCoro::Task<int> {
-                ++(*calls)[i];
-                if (delay.count() > 0)
-                    co_await QCoro::sleepFor(delay);
-                if (fail)
-                    throw std::runtime_error("backend down");
-                co_return value;
+            return [calls = calls, value = values[i], delay = delay, fail = fail, i] {
+                return load(calls, i, value, delay, fail);
             };
         };
         return {make(0), make(1), make(2)};
