@@ -32,7 +32,9 @@ create function public.story_readable_by_caller(p_story_id uuid) returns boolean
                      and (s.user_id = auth.uid() or not is_blocked_between(s.user_id)));
 $$;
 
-revoke all on function public.story_readable_by_caller(uuid) from public, anon, authenticated;
+-- The insert policies call it as the signed-in user; it answers only about the caller.
+revoke all on function public.story_readable_by_caller(uuid) from public, anon;
+grant execute on function public.story_readable_by_caller(uuid) to authenticated;
 
 create function public.story_rows_server_time() returns trigger
     language plpgsql as $$

@@ -926,6 +926,73 @@ private Q_SLOTS:
         QCOMPARE(loneTile->stats()->likes, 0);
     }
 
+    // Who viewed or liked a story is told only to the story's author and the row's writer;
+    // nobody writes, or takes back, a view or a like in another's name.
+    void storyCountRowsStayWithTheirWriters() {
+        auto author = reader(u"countauthor"_s);
+        auto alice = reader(u"countalice"_s);
+        auto bob = reader(u"countbob"_s);
+        const QString authorId = author->client->userId();
+        const QString bobId = bob->client->userId();
+        const QString postId =
+            insertPost(authorId, QString(), {{u"is_story"_s, true}, {u"type"_s, u"image"_s}});
+        QVERIFY(!postId.isEmpty());
+        QVERIFY(!harness
+                     .adminRest("POST", u"/rest/v1/stories"_s,
+                                QJsonObject{{u"id"_s, postId}, {u"user_id"_s, authorId}})
+                     .toArray()
+                     .isEmpty());
+        for (const QString& table : {u"story_views"_s, u"story_reactions"_s}) {
+            QVERIFY2(await((*bob->client)
+                               ->from(table)
+                               .insert(QJsonObject{{u"story_id"_s, postId}, {u"user_id"_s, bobId}})
+                               .execute())
+                         .ok(),
+                     qPrintable(table));
+            // Alice writes nothing in Bob's name.
+            QVERIFY2(!await((*alice->client)
+                                ->from(table)
+                                .insert(QJsonObject{{u"story_id"_s, postId}, {u"user_id"_s, bobId}})
+                                .execute())
+                          .ok(),
+                     qPrintable(table));
+            auto rowsSeenBy = [&](CardReader& who) {
+                auto read = await((*who.client)
+                                      ->from(table)
+                                      .select(u"user_id"_s)
+                                      .eq(u"story_id"_s, postId)
+                                      .execute());
+                return read.ok() ? read.value->data.toArray().size() : -1;
+            };
+            QCOMPARE(rowsSeenBy(*alice), 0);
+            QCOMPARE(rowsSeenBy(*bob), 1);
+            QCOMPARE(rowsSeenBy(*author), 1);
+        }
+        // Alice cannot take Bob's like back; Bob can.
+        QVERIFY(await((*alice->client)
+                          ->from(u"story_reactions"_s)
+                          .remove()
+                          .eq(u"user_id"_s, bobId)
+                          .execute())
+                    .ok());
+        QCOMPARE(
+            harness.adminRest("GET", u"/rest/v1/story_reactions?select=id&story_id=eq."_s + postId)
+                .toArray()
+                .size(),
+            1);
+        QVERIFY(await((*bob->client)
+                          ->from(u"story_reactions"_s)
+                          .remove()
+                          .eq(u"user_id"_s, bobId)
+                          .execute())
+                    .ok());
+        QCOMPARE(
+            harness.adminRest("GET", u"/rest/v1/story_reactions?select=id&story_id=eq."_s + postId)
+                .toArray()
+                .size(),
+            0);
+    }
+
     // The card's two sets of dots take the theme's icon colour and follow a theme change: dark
     // grey on a light card, white on a dark one.
     void overflowDotsFollowTheTheme() {

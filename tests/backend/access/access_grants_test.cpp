@@ -54,7 +54,7 @@ const Intended kIntended[] = {
     {"sequence public.story_views_id_seq", "", "U"},
     {"table public.story_reactions", "", "ard"},
     {"sequence public.story_reactions_id_seq", "", "U"},
-    {"function public.story_readable_by_caller(uuid)", "", ""},
+    {"function public.story_readable_by_caller(uuid)", "", "X"},
     {"function public.story_rows_server_time()", "", ""},
     {"function public.get_story_stats(uuid)", "", "X"},
     // profiles: visits and the shown private fields (60x)
