@@ -2,14 +2,66 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+
+#include <atomic>
 
 namespace halvio {
 
+namespace {
+
+std::atomic<int> g_pending{0};
+std::atomic<bool> g_going{false};
+
+// Called by the application's destructor before anything of it goes. Each round may queue
+// more (an awaiter resumed by one call resolves the next); a bounded number of rounds keeps a
+// call that queues itself again from holding the exit.
+void runQueuedAtExit() {
+    g_going = true;
+    auto* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    for (int round = 0; round < 64 && g_pending.load() > 0; ++round)
+        QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+}
+
+void drainAtExitOf(QCoreApplication* app) {
+    // Post routines run once and are then dropped, so each application object needs its own.
+    static QPointer<QCoreApplication> registeredFor;
+    if (registeredFor == app)
+        return;
+    registeredFor = app;
+    g_going = false;
+    qAddPostRoutine(runQueuedAtExit);
+}
+
+} // namespace
+
 void postToEventLoop(std::function<void()> fn) {
-    if (auto* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
-    else
+    auto* app = QCoreApplication::instance();
+    if (!app) {
         fn();
+        return;
+    }
+    if (app->thread() == QThread::currentThread())
+        drainAtExitOf(app);
+    ++g_pending;
+    QMetaObject::invokeMethod(
+        app,
+        [fn = std::move(fn)] {
+            --g_pending;
+            fn();
+        },
+        Qt::QueuedConnection);
+}
+
+bool applicationIsGoing() {
+    return g_going.load();
+}
+
+int postedToEventLoop() {
+    return g_pending.load();
 }
 
 } // namespace halvio

@@ -1,6 +1,7 @@
 #include "platform/supabase/http_transport.h"
 
 #include "platform/async/one_shot.h"
+#include "platform/async/post_to_event_loop.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/supabase_logging.h"
 
@@ -94,14 +95,14 @@ QCoro::Task<QString> HttpTransport::currentBearer() {
 
 QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     QPointer<HttpTransport> self(this);
-    if (m_closing)
+    if (m_closing || applicationIsGoing())
         throw BackendError::cancelled();
     QString bearer;
     if (request.bearer)
         bearer = *request.bearer;
     else if (!request.hasHeader("Authorization"))
         bearer = co_await currentBearer();
-    if (!self || m_closing || !m_manager || request.ownerGone())
+    if (!self || m_closing || !m_manager || request.ownerGone() || applicationIsGoing())
         throw BackendError::cancelled();
 
     QNetworkRequest req(QUrl::fromEncoded(request.url, QUrl::StrictMode));

@@ -35,9 +35,11 @@ SignedInClient::SignedInClient(BackendHarness::User user,
 SignedInClient::~SignedInClient() = default;
 
 bool SignedInClient::settle(std::chrono::milliseconds limit) {
-    if (!m_client)
-        return true;
-    supabase::HttpTransport& transport = m_client->transport();
+    return !m_client || settleClient(*m_client, limit);
+}
+
+bool settleClient(supabase::SupabaseClient& client, std::chrono::milliseconds limit) {
+    supabase::HttpTransport& transport = client.transport();
     const auto idle = [&transport] { return transport.inFlightCount() == 0; };
     const QDeadlineTimer deadline(limit);
     while (!deadline.hasExpired()) {

@@ -13,6 +13,12 @@ class SupabaseClient;
 
 namespace halvio::test {
 
+// Runs the event loop until none of `client`'s requests has been on its way for a short while
+// (what was started from an answer counts), or `limit` passed; true when so. A program that ends
+// with the process's client still waiting on the wire leaves Qt's network thread objects behind.
+bool settleClient(supabase::SupabaseClient& client,
+                  std::chrono::milliseconds limit = std::chrono::seconds(20));
+
 // A client signed in as one user, with a session key of its own: a second (third…) account
 // in the same process, as a test of "what another user sees" needs.
 //
@@ -34,9 +40,8 @@ public:
     const QString& userId() const { return m_user.id; }
     QString accessToken() const;
 
-    // Runs the event loop until none of this client's requests has been on its way for a
-    // short while (what was started from an answer counts), or `limit` passed; true when so.
-    // Call it before the APIs built on the client go, so that no reply resumes into them.
+    // settleClient for this client. Call it before the APIs built on the client go, so that no
+    // reply resumes into them.
     bool settle(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
     supabase::SupabaseClient& client() { return *m_client; }

@@ -203,15 +203,17 @@ void BodySharedTest::widgetStates() {
     QVERIFY(waitFor([&] { return widget->state() != SharedPostWidget::State::Loading; }));
     QCOMPARE(widget->state(), state);
     QCOMPARE(askedFor, stored.id);
+    // The new state's box is shown on the next turn of the event loop.
+    const QString shownText =
+        state == SharedPostWidget::State::Ready ? u"منشور مشارك"_s : u"لا يمكن تحميل المنشور"_s;
+    QVERIFY(waitFor([&] { return test::findByText(widget, shownText) != nullptr; }));
     QTest::mouseClick(widget, Qt::LeftButton);
     if (state == SharedPostWidget::State::Ready) {
-        QVERIFY(test::findByText(widget, u"منشور مشارك"_s));
         QCOMPARE(widget->findChild<QLabel*>(u"sharedWidgetLikes"_s)->text(), u"12"_s);
         QCOMPARE(widget->findChild<QLabel*>(u"sharedWidgetComments"_s)->text(), u"3"_s);
         QVERIFY(test::findByText(widget, u"اضغط للعرض"_s));
         QCOMPARE(taps, 1);
     } else {
-        QVERIFY(test::findByText(widget, u"لا يمكن تحميل المنشور"_s));
         QCOMPARE(taps, 0);
     }
 }

@@ -2,13 +2,17 @@
 
 #include "platform/async/one_shot.h"
 #include "platform/async/one_shot_from.h"
+#include "platform/async/post_to_event_loop.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/stays_true.h"
 #include "tests/support/test_registry.h"
 
+#include <QCoreApplication>
 #include <QObject>
+#include <QProcess>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -40,7 +44,28 @@ private:
     OneShot<int> m_end;
 };
 
+QCoro::Task<> printWhenResolved(OneShot<int> shot) {
+    const int value = co_await shot;
+    // Work resumed then is told the application goes, so it starts nothing new.
+    std::printf("resumed with %d, going %d\n", value, int(applicationIsGoing()));
+    std::fflush(stdout);
+}
+
 } // namespace
+
+namespace halvio::test {
+
+// The program run by queuedWaiterEndsWhenTheApplicationGoes: resolves a OneShot a coroutine
+// waits on and leaves before the event loop ever turns.
+int resolveThenLeave(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    OneShot<int> shot;
+    printWhenResolved(shot);
+    shot.resolve(5);
+    return 0;
+}
+
+} // namespace halvio::test
 
 class OneShotTest : public QObject {
     Q_OBJECT
@@ -140,6 +165,19 @@ private Q_SLOTS:
         gate.resolve(1);
         QVERIFY(QTest::qWaitFor([&] { return shot.isDone(); }, 2000));
         QCOMPARE(shot.value(), 2);
+    }
+
+    void queuedWaiterEndsWhenTheApplicationGoes() {
+        QVERIFY(!applicationIsGoing());
+        // Resolved just before the application goes, with the loop never turning again (the
+        // end of a test program, or after exec() returned): the waiter still resumes.
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--resolve-then-leave")});
+        QVERIFY(child.waitForFinished(int(test::kAwaitLimit.count())));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("resumed with 5, going 1"));
     }
 };
 

@@ -66,6 +66,7 @@ private Q_SLOTS:
     void emailChangeFromTheNamePage();
     void screenAsSeen_data();
     void screenAsSeen();
+    void cleanupTestCase();
 
 private:
     BackendHarness harness;
@@ -144,6 +145,12 @@ void ProfileScreenTest::initTestCase() {
     ProfileImageScreens::install();
     registerProfileCardSlots();
     registerProfileManageScreens();
+}
+
+void ProfileScreenTest::cleanupTestCase() {
+    // The last screens' loads and the sign-ins' follow-up reads end before the program does.
+    if (hasBackend)
+        QVERIFY(test::settleClient(SupabaseService::instance().client()));
 }
 
 void ProfileScreenTest::reservedWordsAreTheBackendsOwn() {
