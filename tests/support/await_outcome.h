@@ -111,6 +111,22 @@ Outcome<T> await(QCoro::Task<T> task, std::chrono::milliseconds limit = kAwaitLi
     return *pending;
 }
 
+// How long awaitLocal waits a task out past its limit: longer than any bounded call it makes.
+inline constexpr std::chrono::milliseconds kLocalTaskGrace{120000};
+
+// `await` for a task over the caller's locals (objects or outputs by reference): one still
+// running at the limit is waited out before the timeout is told, so it never resumes into a
+// finished test's stack. One running on past kLocalTaskGrace as well ends the run.
+template <typename T>
+Outcome<T> awaitLocal(QCoro::Task<T> task, std::chrono::milliseconds limit = kAwaitLimit) {
+    const auto pending = start(std::move(task));
+    if (pending->wait(limit))
+        return *pending;
+    if (!pending->wait(kLocalTaskGrace))
+        qFatal("a task ran %lld ms past its limit", qlonglong(kLocalTaskGrace.count()));
+    return Outcome<T>{};
+}
+
 } // namespace halvio::test
 
 // Awaits `expr` and fails the test unless it gave a value; `var` holds the outcome.

@@ -2,6 +2,7 @@
 
 #include "platform/supabase/http_transport.h"
 #include "platform/supabase/supabase_client.h"
+#include "tests/support/signed_in_client.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -160,10 +161,10 @@ std::unique_ptr<supabase::SupabaseClient> BackendHarness::makeClient() const {
 
 std::unique_ptr<supabase::SupabaseClient> BackendHarness::signedInClient(const User& user) const {
     auto client = makeClient();
-    const auto outcome = await(client->auth().signInWithPassword(user.email, user.password));
-    if (outcome.ok() && outcome.value->session)
+    const QString failure = signInClient(*client, user);
+    if (failure.isEmpty())
         return client;
-    qWarning() << "signing in a test user failed:" << outcome.describe();
+    qWarning() << "signing in a test user failed:" << failure;
     return nullptr;
 }
 

@@ -19,11 +19,18 @@ SignedInClient::SignedInClient(const BackendHarness& harness, BackendHarness::Us
         m_error = QStringLiteral("the user could not be created");
         return;
     }
-    const auto signedIn = await(m_client->auth().signInWithPassword(m_user.email, m_user.password));
+    m_error = signInClient(*m_client, m_user);
+}
+
+QString signInClient(supabase::SupabaseClient& client, const BackendHarness::User& user) {
+    if (user.email.isEmpty())
+        return QStringLiteral("the user could not be created");
+    const auto signedIn = await(client.auth().signInWithPassword(user.email, user.password));
     if (!signedIn.ok())
-        m_error = QStringLiteral("sign-in failed: ") + signedIn.describe();
-    else if (!signedIn.value->session)
-        m_error = QStringLiteral("sign-in gave no session");
+        return QStringLiteral("sign-in failed: ") + signedIn.describe();
+    if (!signedIn.value->session)
+        return QStringLiteral("sign-in gave no session");
+    return {};
 }
 
 SignedInClient::SignedInClient(BackendHarness::User user,

@@ -19,6 +19,10 @@ namespace halvio::test {
 bool settleClient(supabase::SupabaseClient& client,
                   std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+// Signs `client` (the process's own, or any other) in as `user` with a password sign-in; empty
+// when a session came of it, else the failure text.
+QString signInClient(supabase::SupabaseClient& client, const BackendHarness::User& user);
+
 // A client signed in as one user, with a session key of its own: a second (third…) account
 // in the same process, as a test of "what another user sees" needs.
 //
@@ -54,3 +58,10 @@ private:
 };
 
 } // namespace halvio::test
+
+// Signs `client` in as `user` and fails the test unless that worked.
+#define HALVIO_SIGN_IN(client, user)                                                               \
+    do {                                                                                           \
+        const QString halvioSignInFailure = ::halvio::test::signInClient(client, user);            \
+        QVERIFY2(halvioSignInFailure.isEmpty(), qPrintable(halvioSignInFailure));                  \
+    } while (false)

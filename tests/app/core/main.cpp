@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     halvio::SecureStore::useInMemoryBackend();
     // The process's one backend client, on the fixture's backend when one runs; the session
-    // tests skip without it.
+    // tests fail without it.
     halvio::test::setUpSessionBackend();
     int failed = 0;
     for (const auto& make : halvio::test::coreTests()) {

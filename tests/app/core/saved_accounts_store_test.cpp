@@ -8,6 +8,8 @@
 #include "platform/supabase/supabase_client.h"
 #include "tests/app/core/backend_session.h"
 #include "tests/app/core/core_tests.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/signed_in_client.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -25,12 +27,9 @@ AccountsApi& savedService() {
 }
 
 QJsonObject savedRecord(const QString& id) {
-    QJsonArray records;
-    auto read = [](QJsonArray& into) -> QCoro::Task<> {
-        const SecureRead r = co_await SecureStore::instance().readEntry(u"linked_accounts"_s);
-        into = QJsonDocument::fromJson(r.value.toUtf8()).array();
-    };
-    awaitTask(read(records));
+    const auto read = await(SecureStore::instance().readEntry(u"linked_accounts"_s));
+    const QJsonArray records =
+        read.ok() ? QJsonDocument::fromJson(read.value->value.toUtf8()).array() : QJsonArray();
     for (const QJsonValue& v : std::as_const(records)) {
         if (v.toObject().value(u"id"_s).toString() == id)
             return v.toObject();
@@ -39,8 +38,7 @@ QJsonObject savedRecord(const QString& id) {
 }
 
 void forgetSaved() {
-    awaitTask(
-        []() -> QCoro::Task<> { co_await SecureStore::instance().remove(u"linked_accounts"_s); }());
+    await(SecureStore::instance().remove(u"linked_accounts"_s));
     savedService().linkedAccounts().set({});
 }
 
@@ -54,7 +52,7 @@ class SavedAccountsStoreTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         if (!sessionBackendReady())
-            QSKIP("no backend fixture");
+            QFAIL("no backend fixture");
     }
     void cleanup() {
         SecureStore::simulateKeychainError(0);
@@ -66,35 +64,31 @@ private Q_SLOTS:
     // read from the refused store must not replace A's saved account.
     void unreadableStoreKeepsTheOthers() {
         forgetSaved();
-        const QString emailA = uniqueEmail(u"saved-a"_s);
-        const QString emailB = uniqueEmail(u"saved-b"_s);
-        const QString a = createConfirmedUser(emailA, u"عادل"_s, QString());
-        const QString b = createConfirmedUser(emailB, u"بشرى"_s, QString());
-        QVERIFY(signInAs(emailA));
-        QVERIFY(awaitTask(savedService().saveCurrentUserAsLinkedAccount()));
+        const auto userA = createNamedUser(u"saved-a"_s, u"عادل"_s);
+        const auto userB = createNamedUser(u"saved-b"_s, u"بشرى"_s);
+        QVERIFY(userA.valid() && userB.valid());
+        const QString a = userA.id;
+        const QString b = userB.id;
+        HALVIO_SIGN_IN(SupabaseService::instance().client(), userA);
+        HALVIO_AWAIT_OK(savedA, savedService().saveCurrentUserAsLinkedAccount());
         QVERIFY(!savedRecord(a).isEmpty());
-        QVERIFY(awaitTask(savedService().logoutAndAddNewAccount()));
-        QVERIFY(signInAs(emailB));
+        HALVIO_AWAIT_OK(putAside, savedService().logoutAndAddNewAccount());
+        HALVIO_SIGN_IN(SupabaseService::instance().client(), userB);
         savedService().clearProfileCache();
 
         SecureStore::simulateKeychainError(unlockRefused);
-        bool done = false;
-        QCoro::connect(savedService().saveCurrentUserAsLinkedAccount(), this, [&] { done = true; });
+        const auto refusedSave = start(savedService().saveCurrentUserAsLinkedAccount());
         SecureStore::simulateKeychainError(0);
-        QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+        QVERIFY(refusedSave->wait());
         QVERIFY(!savedRecord(a).isEmpty());
 
         // Read while refused: nothing is shown, and nothing is lost.
         SecureStore::simulateKeychainError(unlockRefused);
-        QList<LinkedAccount> shown{*LinkedAccount::fromMap(QJsonObject{{u"id"_s, u"x"_s}})};
-        auto list = [](QList<LinkedAccount>& into) -> QCoro::Task<> {
-            into = co_await savedService().getLinkedAccounts();
-        };
-        QVERIFY(awaitTask(list(shown)));
-        QVERIFY(shown.isEmpty());
+        HALVIO_AWAIT_OK(listed, savedService().getLinkedAccounts());
+        QVERIFY(listed.value->isEmpty());
         SecureStore::simulateKeychainError(0);
         QVERIFY(!savedRecord(a).isEmpty());
-        QVERIFY(awaitTask(savedService().saveCurrentUserAsLinkedAccount()));
+        HALVIO_AWAIT_OK(savedB, savedService().saveCurrentUserAsLinkedAccount());
         QVERIFY(!savedRecord(a).isEmpty() && !savedRecord(b).isEmpty());
     }
 
@@ -102,29 +96,33 @@ private Q_SLOTS:
     // token, so the saved account must hold the fresh one to be returned to.
     void outlivedRefreshKeepsTheSavedAccountUsable() {
         forgetSaved();
-        const QString emailA = uniqueEmail(u"outlived-a"_s);
-        const QString emailB = uniqueEmail(u"outlived-b"_s);
-        const QString a = createConfirmedUser(emailA, u"علا"_s, QString());
-        createConfirmedUser(emailB, u"بهاء"_s, QString());
-        QVERIFY(signInAs(emailA));
-        QVERIFY(awaitTask(savedService().saveCurrentUserAsLinkedAccount()));
-        QVERIFY(awaitTask(savedService().logoutAndAddNewAccount()));
+        const auto userA = createNamedUser(u"outlived-a"_s, u"علا"_s);
+        const auto userB = createNamedUser(u"outlived-b"_s, u"بهاء"_s);
+        QVERIFY(userA.valid() && userB.valid());
+        const QString a = userA.id;
+        HALVIO_SIGN_IN(SupabaseService::instance().client(), userA);
+        HALVIO_AWAIT_OK(savedA, savedService().saveCurrentUserAsLinkedAccount());
+        HALVIO_AWAIT_OK(putAside, savedService().logoutAndAddNewAccount());
         const QString oldRefresh = savedRecord(a).value(u"refresh_token"_s).toString();
         QVERIFY(!oldRefresh.isEmpty());
 
-        const QJsonObject answer = adminCall("POST", u"/auth/v1/token?grant_type=refresh_token"_s,
-                                             QJsonObject{{u"refresh_token"_s, oldRefresh}})
-                                       .toObject();
+        const QJsonObject answer =
+            sessionHarness()
+                .adminRest("POST", u"/auth/v1/token?grant_type=refresh_token"_s,
+                           QJsonObject{{u"refresh_token"_s, oldRefresh}})
+                .toObject();
         const auto fresh =
             supabase::Session::fromResponse(answer, QDateTime::currentSecsSinceEpoch());
         QVERIFY2(fresh, QJsonDocument(answer).toJson().constData());
-        Q_EMIT SupabaseService::instance().client().auth().refreshOutlivedSession(oldRefresh, *fresh);
+        Q_EMIT SupabaseService::instance().client().auth().refreshOutlivedSession(oldRefresh,
+                                                                                  *fresh);
         QTRY_COMPARE_WITH_TIMEOUT(savedRecord(a).value(u"refresh_token"_s).toString(),
                                   fresh->refreshToken, 10000);
 
-        QVERIFY(signInAs(emailB));
-        QString error;
-        QVERIFY2(awaitTask(savedService().switchToAccount(a), &error), qPrintable(error));
+        HALVIO_SIGN_IN(SupabaseService::instance().client(), userB);
+        // The call holds the id by reference: a late end is waited out.
+        const auto switched = awaitLocal(savedService().switchToAccount(a));
+        QVERIFY2(switched.ok(), qPrintable(switched.describe()));
         QCOMPARE(SupabaseService::instance().client().auth().currentSession()->user.id, a);
     }
 };

@@ -15,6 +15,8 @@
 #include "platform/ui/snack_bar.h"
 #include "tests/app/core/backend_session.h"
 #include "tests/app/core/core_tests.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/signed_in_client.h"
 #include "tests/support/test_support.h"
 
 #include <QElapsedTimer>
@@ -29,7 +31,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace halvio;
-using halvio::test::awaitTask;
 using halvio::test::waitFor;
 
 namespace {
@@ -52,11 +53,9 @@ QString uniqueName(const QString& tag) {
 
 // The stored saved-account records, tokens included.
 QJsonArray storedAccounts() {
-    std::optional<QString> text;
-    auto read = [](std::optional<QString>* out) -> QCoro::Task<> {
-        *out = co_await SecureStore::instance().read(u"linked_accounts"_s);
-    };
-    awaitTask(read(&text));
+    // The key is a temporary the read holds by reference: a late end is waited out.
+    const auto read = test::awaitLocal(SecureStore::instance().read(u"linked_accounts"_s));
+    const std::optional<QString> text = read.valueOr(std::nullopt);
     return QJsonDocument::fromJson(text.value_or(QString()).toUtf8()).array();
 }
 
@@ -69,8 +68,7 @@ QJsonObject storedAccount(const QString& id) {
 }
 
 void forgetSavedAccounts() {
-    awaitTask(
-        []() -> QCoro::Task<> { co_await SecureStore::instance().remove(u"linked_accounts"_s); }());
+    test::awaitLocal(SecureStore::instance().remove(u"linked_accounts"_s));
     AccountsApi::instance().linkedAccounts().set({});
 }
 
@@ -89,6 +87,16 @@ QWidget* pageOfClass(MyApp& app, const char* className) {
     return nullptr;
 }
 
+// Signs the process's client in as `user`.
+#define SIGN_IN_AS(user) HALVIO_SIGN_IN(service().client(), user)
+
+// A refresh of the process's session; it fails the test unless it worked.
+#define REFRESH_SESSION()                                                                          \
+    do {                                                                                           \
+        const auto refreshed = test::awaitLocal(auth().refreshSession());                          \
+        QVERIFY2(refreshed.ok(), qPrintable(refreshed.describe()));                                \
+    } while (false)
+
 bool insideBanner(QWidget* page) {
     for (QWidget* w = page ? page->parentWidget() : nullptr; w; w = w->parentWidget()) {
         if (qstrcmp(w->metaObject()->className(), "halvio::ConnectivityBanner") == 0)
@@ -102,6 +110,7 @@ bool insideBanner(QWidget* page) {
 class AuthListenerTest : public QObject {
     Q_OBJECT
 
+    test::BackendHarness::User user;
     QString email;
     QString userId;
     QString blockedByMe;  // typed row: I blocked them
@@ -115,25 +124,28 @@ private Q_SLOTS:
             QFAIL("no backend fixture");
         // The accounts area saves the account at every sign-in.
         AccountsApi::instance();
-        email = test::uniqueEmail(u"listener"_s);
-        userId = test::createConfirmedUser(email, u"منى"_s, uniqueName(u"mona_"_s));
-        QVERIFY(!userId.isEmpty());
+        user = test::createNamedUser(u"listener"_s, u"منى"_s, uniqueName(u"mona_"_s));
+        QVERIFY(user.valid());
+        email = user.email;
+        userId = user.id;
         blockedByMe = newId();
         blockedMe = newId();
         myCommunity = u"community-"_s + newId();
         someoneElses = newId();
-        test::adminCall("POST", u"/rest/v1/blocks"_s,
-                        QJsonArray{
-                            QJsonObject{{u"blocker_id"_s, userId},
-                                        {u"blocked_id"_s, blockedByMe},
-                                        {u"blocked_type"_s, u"user"_s}},
-                            QJsonObject{{u"user_id"_s, blockedMe}, {u"blocked_user_id"_s, userId}},
-                            QJsonObject{{u"blocker_id"_s, newId()},
-                                        {u"blocked_id"_s, someoneElses},
-                                        {u"blocked_type"_s, u"user"_s}},
-                        });
-        test::adminCall("POST", u"/rest/v1/blocked_communities"_s,
-                        QJsonObject{{u"user_id"_s, userId}, {u"community_id"_s, myCommunity}});
+        test::sessionHarness().adminRest(
+            "POST", u"/rest/v1/blocks"_s,
+            QJsonArray{
+                QJsonObject{{u"blocker_id"_s, userId},
+                            {u"blocked_id"_s, blockedByMe},
+                            {u"blocked_type"_s, u"user"_s}},
+                QJsonObject{{u"user_id"_s, blockedMe}, {u"blocked_user_id"_s, userId}},
+                QJsonObject{{u"blocker_id"_s, newId()},
+                            {u"blocked_id"_s, someoneElses},
+                            {u"blocked_type"_s, u"user"_s}},
+            });
+        test::sessionHarness().adminRest(
+            "POST", u"/rest/v1/blocked_communities"_s,
+            QJsonObject{{u"user_id"_s, userId}, {u"community_id"_s, myCommunity}});
         test::signOutLocally();
     }
 
@@ -151,7 +163,7 @@ private Q_SLOTS:
         int userSets = 0;
         QObject context;
         service().blockedUserIdsNotifier.listen(&context, [&] { ++userSets; });
-        QVERIFY(test::signInAs(email));
+        SIGN_IN_AS(user);
         const QSet<QString> expected{blockedByMe, blockedMe};
         QVERIFY(
             waitFor([&] { return service().blockedUserIdsNotifier.value() == expected; }, 10000));
@@ -180,13 +192,13 @@ private Q_SLOTS:
     // A token refresh carries a session too: the new tokens are saved and the caches reread.
     void tokenRefreshSavesAgainAndReloads() {
         if (!auth().currentSession())
-            QVERIFY(test::signInAs(email));
+            SIGN_IN_AS(user);
         const QString lateBlock = newId();
-        test::adminCall("POST", u"/rest/v1/blocks"_s,
-                        QJsonObject{{u"blocker_id"_s, userId},
-                                    {u"blocked_id"_s, lateBlock},
-                                    {u"blocked_type"_s, u"user"_s}});
-        QVERIFY(awaitTask([]() -> QCoro::Task<> { co_await auth().refreshSession(); }()));
+        test::sessionHarness().adminRest("POST", u"/rest/v1/blocks"_s,
+                                         QJsonObject{{u"blocker_id"_s, userId},
+                                                     {u"blocked_id"_s, lateBlock},
+                                                     {u"blocked_type"_s, u"user"_s}});
+        REFRESH_SESSION();
         const QString newRefresh = auth().currentSession()->refreshToken;
         QVERIFY(waitFor(
             [&] {
@@ -200,7 +212,7 @@ private Q_SLOTS:
     // profile cache and the saved accounts stay.
     void signOutEmptiesBlocksAndKeepsProfiles() {
         if (!auth().currentSession())
-            QVERIFY(test::signInAs(email));
+            SIGN_IN_AS(user);
         QVERIFY(
             waitFor([&] { return !service().blockedUserIdsNotifier.value().isEmpty(); }, 10000));
         auto& profileCache = AccountsApi::instance().profileCache();
@@ -242,7 +254,7 @@ private Q_SLOTS:
             throw std::runtime_error("saved accounts unavailable");
             co_return;
         });
-        QVERIFY(test::signInAs(email));
+        SIGN_IN_AS(user);
         QVERIFY(waitFor([&] { return saves >= 1; }, 5000));
         // Long enough for the skipped reloads to have answered.
         QVERIFY(!waitFor(
@@ -254,7 +266,7 @@ private Q_SLOTS:
 
         // The same event with a working save goes on to the reloads.
         AccountsApi::instance().saveAccountsOnSignIn();
-        QVERIFY(awaitTask([]() -> QCoro::Task<> { co_await auth().refreshSession(); }()));
+        REFRESH_SESSION();
         QVERIFY(waitFor(
             [&] { return service().blockedUserIdsNotifier.value().contains(blockedByMe); }, 10000));
         test::signOutLocally();
@@ -265,6 +277,7 @@ class ResetHandlerTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MyApp> app;
+    test::BackendHarness::User user;
     QString email;
     QString otherEmail;
 
@@ -277,21 +290,20 @@ class ResetHandlerTest : public QObject {
     }
 
     QString verifierOfThisInstallation() {
-        std::optional<QString> v;
-        awaitTask([](std::optional<QString>* out) -> QCoro::Task<> {
-            *out = co_await SecureStore::instance().read(u"supabase.auth.token-code-verifier"_s);
-        }(&v));
-        return v.value_or(QString());
+        const auto read =
+            test::awaitLocal(SecureStore::instance().read(u"supabase.auth.token-code-verifier"_s));
+        return read.valueOr(std::nullopt).value_or(QString());
     }
 
 private Q_SLOTS:
     void initTestCase() {
         if (!test::sessionBackendReady())
             QFAIL("no backend fixture");
-        email = test::uniqueEmail(u"reset"_s);
-        otherEmail = test::uniqueEmail(u"intruder"_s);
-        QVERIFY(!test::createConfirmedUser(email, u"رنا"_s, uniqueName(u"rana_"_s)).isEmpty());
-        QVERIFY(!test::createConfirmedUser(otherEmail, u"غريب"_s, uniqueName(u"x_"_s)).isEmpty());
+        user = test::createNamedUser(u"reset"_s, u"رنا"_s, uniqueName(u"rana_"_s));
+        const auto other = test::createNamedUser(u"intruder"_s, u"غريب"_s, uniqueName(u"x_"_s));
+        QVERIFY(user.valid() && other.valid());
+        email = user.email;
+        otherEmail = other.email;
         test::signOutLocally();
         app = std::make_unique<MyApp>();
         app->resize(900, 700);
@@ -299,9 +311,7 @@ private Q_SLOTS:
     }
 
     void cleanup() {
-        awaitTask([]() -> QCoro::Task<> {
-            co_await SecureStore::instance().remove(u"supabase.auth.token-code-verifier"_s);
-        }());
+        test::awaitLocal(SecureStore::instance().remove(u"supabase.auth.token-code-verifier"_s));
         test::signOutLocally();
         app->router().go(u"/login"_s);
     }
@@ -324,7 +334,7 @@ private Q_SLOTS:
         if (!test::sessionBackendReady())
             return;
         // Working tokens of the same account, issued to another device.
-        const QJsonObject tokens = test::tokensFromElsewhere(email);
+        const QJsonObject tokens = test::tokensFromElsewhere(user);
         const QString access = QString::fromLatin1(
             QUrl::toPercentEncoding(tokens.value(u"access_token"_s).toString()));
         const QString refresh = QString::fromLatin1(
@@ -338,7 +348,7 @@ private Q_SLOTS:
         QFETCH(QString, query);
         QFETCH(QString, message);
         // A flow of this installation is pending, so only the link's form decides.
-        QVERIFY(awaitTask(auth().resetPasswordForEmail(email)));
+        HALVIO_AWAIT_OK(sent, auth().resetPasswordForEmail(email));
         ResetHandler* page = open(query);
         QVERIFY(page);
         QVERIFY(!page->busy());
@@ -353,7 +363,7 @@ private Q_SLOTS:
     // A recovery code of a flow this installation started: session, green snack bar, and "/"
     // about a second later.
     void recoveryCodeOfOwnFlow() {
-        QVERIFY(awaitTask(auth().resetPasswordForEmail(email)));
+        HALVIO_AWAIT_OK(sent, auth().resetPasswordForEmail(email));
         QVERIFY(!verifierOfThisInstallation().isEmpty());
         const QString code = test::codeFromLatestLink(email);
         QVERIFY(!code.isEmpty());
@@ -378,12 +388,12 @@ private Q_SLOTS:
     // Another account's code (its own flow, started elsewhere) fails against this
     // installation's verifier: nobody is signed into someone else's account.
     void codeOfAnotherFlowIsRefused() {
-        QVERIFY(awaitTask(auth().resetPasswordForEmail(email)));
+        HALVIO_AWAIT_OK(sent, auth().resetPasswordForEmail(email));
         const QString otherVerifier = supabase::Pkce::generateVerifier();
         const QJsonObject body{{u"email"_s, otherEmail},
                                {u"code_challenge"_s, supabase::Pkce::challenge(otherVerifier)},
                                {u"code_challenge_method"_s, u"s256"_s}};
-        test::adminCall("POST", u"/auth/v1/recover"_s, body);
+        test::sessionHarness().adminRest("POST", u"/auth/v1/recover"_s, body);
         const QString foreignCode = test::codeFromLatestLink(otherEmail);
         QVERIFY(!foreignCode.isEmpty());
         ResetHandler* page = open(u"?code="_s + foreignCode);
@@ -396,7 +406,9 @@ private Q_SLOTS:
     void leavingCancelsTheMove() {
         supabase::SignInWithOtpOptions options;
         options.shouldCreateUser = false;
-        QVERIFY(awaitTask(auth().signInWithOtp(email, options)));
+        // The options are this test's local: a late end is waited out.
+        const auto sent = test::awaitLocal(auth().signInWithOtp(email, options));
+        QVERIFY2(sent.ok(), qPrintable(sent.describe()));
         const QString code = test::codeFromLatestLink(email);
         QVERIFY(!code.isEmpty());
         ResetHandler* page = open(u"?code="_s + code);
@@ -412,13 +424,13 @@ private Q_SLOTS:
 class RoutePagesTest : public QObject {
     Q_OBJECT
 
-    QString email;
+    test::BackendHarness::User user;
     QString username;
     QString userId;
 
     void signedIn(bool in) {
         if (in && !auth().currentSession())
-            QVERIFY(test::signInAs(email));
+            SIGN_IN_AS(user);
         if (!in)
             test::signOutLocally();
     }
@@ -427,10 +439,10 @@ private Q_SLOTS:
     void initTestCase() {
         if (!test::sessionBackendReady())
             QFAIL("no backend fixture");
-        email = test::uniqueEmail(u"routes"_s);
         username = uniqueName(u"huda_"_s);
-        userId = test::createConfirmedUser(email, u"هدى"_s, username);
-        QVERIFY(!userId.isEmpty());
+        user = test::createNamedUser(u"routes"_s, u"هدى"_s, username);
+        QVERIFY(user.valid());
+        userId = user.id;
     }
 
     void cleanupTestCase() {

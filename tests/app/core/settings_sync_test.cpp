@@ -7,6 +7,8 @@
 #include "platform/supabase/supabase_client.h"
 #include "tests/app/core/backend_session.h"
 #include "tests/app/core/core_tests.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/signed_in_client.h"
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>
@@ -32,18 +34,14 @@ void setReachable(bool reachable) {
 }
 
 QJsonObject storedSettings(const QString& userId) {
-    const QJsonArray rows =
-        adminCall("GET", u"/rest/v1/user_settings?user_id=eq."_s + userId).toArray();
+    const QJsonArray rows = sessionHarness()
+                                .adminRest("GET", u"/rest/v1/user_settings?user_id=eq."_s + userId)
+                                .toArray();
     return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
 }
 
 QJsonObject fetched() {
-    QJsonObject out;
-    auto task = [](QJsonObject& into) -> QCoro::Task<> {
-        into = co_await settingsService().fetchSettings();
-    };
-    awaitTask(task(out));
-    return out;
+    return await(settingsService().fetchSettings()).valueOr();
 }
 
 } // namespace
@@ -53,7 +51,7 @@ class SettingsSyncTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         if (!sessionBackendReady())
-            QSKIP("no backend fixture");
+            QFAIL("no backend fixture");
     }
     void cleanup() {
         setReachable(true);
@@ -70,19 +68,21 @@ private Q_SLOTS:
 
     void offlineChangeIsReplayed() {
         QFETCH(bool, byQueue);
-        const QString email = uniqueEmail(u"settings-replay"_s);
-        const QString id = createConfirmedUser(email, u"سلمى"_s, QString());
-        QVERIFY(signInAs(email));
-        QVERIFY(awaitTask(settingsService().updateSettings({{u"show_last_seen"_s, true}})));
+        const auto user = createNamedUser(u"settings-replay"_s, u"سلمى"_s);
+        QVERIFY(user.valid());
+        const QString id = user.id;
+        HALVIO_SIGN_IN(settingsService().client(), user);
+        HALVIO_AWAIT_OK(shown, settingsService().updateSettings({{u"show_last_seen"_s, true}}));
         QCOMPARE(storedSettings(id).value(u"show_last_seen"_s).toBool(false), true);
 
         setReachable(false);
-        QVERIFY(awaitTask(settingsService().updateSettings({{u"show_last_seen"_s, false}})));
+        HALVIO_AWAIT_OK(hidden, settingsService().updateSettings({{u"show_last_seen"_s, false}}));
         QCOMPARE(SettingsSync::pending(id).value(u"show_last_seen"_s), QJsonValue(false));
         setReachable(true);
 
         if (byQueue) {
-            QVERIFY(awaitTask(OfflineQueueService::instance().flushPending()));
+            const auto flushed = await(OfflineQueueService::instance().flushPending());
+            QVERIFY2(flushed.ok(), qPrintable(flushed.describe()));
         } else {
             // The backend still holds the old value; the read does not bring it back.
             QCOMPARE(fetched().value(u"show_last_seen"_s), QJsonValue(false));
@@ -94,24 +94,27 @@ private Q_SLOTS:
     // A later change of the same setting wins over the one waiting, and another user's waiting
     // changes are never written for this one.
     void newerChangeAndOtherUsersStayApart() {
-        const QString emailA = uniqueEmail(u"settings-a"_s);
-        const QString emailB = uniqueEmail(u"settings-b"_s);
-        const QString a = createConfirmedUser(emailA, u"أمل"_s, QString());
-        const QString b = createConfirmedUser(emailB, u"باسل"_s, QString());
-        QVERIFY(signInAs(emailA));
+        const auto userA = createNamedUser(u"settings-a"_s, u"أمل"_s);
+        const auto userB = createNamedUser(u"settings-b"_s, u"باسل"_s);
+        QVERIFY(userA.valid() && userB.valid());
+        const QString a = userA.id;
+        const QString b = userB.id;
+        HALVIO_SIGN_IN(settingsService().client(), userA);
         setReachable(false);
-        QVERIFY(awaitTask(settingsService().updateSettings(
-            {{u"show_online_status"_s, false}, {u"ui_style"_s, u"rounded"_s}})));
+        HALVIO_AWAIT_OK(keptOffline,
+                        settingsService().updateSettings(
+                            {{u"show_online_status"_s, false}, {u"ui_style"_s, u"rounded"_s}}));
         setReachable(true);
         signOutLocally();
 
-        QVERIFY(signInAs(emailB));
+        HALVIO_SIGN_IN(settingsService().client(), userB);
         QCOMPARE(fetched().value(u"show_online_status"_s), QJsonValue(true));
         QVERIFY(storedSettings(b).value(u"ui_style"_s) != u"rounded"_s);
         signOutLocally();
 
-        QVERIFY(signInAs(emailA));
-        QVERIFY(awaitTask(settingsService().updateSettings({{u"show_online_status"_s, true}})));
+        HALVIO_SIGN_IN(settingsService().client(), userA);
+        HALVIO_AWAIT_OK(shownAgain,
+                        settingsService().updateSettings({{u"show_online_status"_s, true}}));
         const QJsonObject row = storedSettings(a);
         QCOMPARE(row.value(u"show_online_status"_s).toBool(false), true);
         QCOMPARE(row.value(u"ui_style"_s).toString(), u"rounded"_s);

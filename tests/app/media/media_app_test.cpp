@@ -13,12 +13,11 @@
 #include "platform/media/media_error.h"
 #include "platform/media/media_tools.h"
 #include "platform/store/preference_store.h"
-#include "platform/supabase/http_request.h"
-#include "platform/supabase/http_transport.h"
 #include "platform/supabase/rpc_arguments.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/snack_bar.h"
 #include "tests/platform/media/media_fixtures.h"
+#include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/test_backend.h"
@@ -43,40 +42,6 @@ using namespace halvio;
 using halvio::test::waitFor;
 
 namespace {
-const QString kPassword = u"halvio-media-2026"_s;
-
-bool runTask(QCoro::Task<> task, QString* error = nullptr, int timeoutMs = 20000) {
-    auto state = std::make_shared<int>(0);
-    auto text = std::make_shared<QString>();
-    auto wrap = [](QCoro::Task<> t, std::shared_ptr<int> s,
-                   std::shared_ptr<QString> e) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-            *s = 1;
-        } catch (const media::MediaError& m) {
-            *e = m.message();
-            *s = 2;
-        } catch (const supabase::BackendError& b) {
-            *e = b.message;
-            *s = 2;
-        } catch (...) {
-            *s = 2;
-        }
-    };
-    QCoro::connect(wrap(std::move(task), state, text), qApp, [] {});
-    if (!waitFor([&] { return *state != 0; }, timeoutMs)) {
-        // The task writes into its caller's locals: left running past the caller's return it
-        // would write into a dead stack. Its own calls are bounded, so wait for its end.
-        if (!waitFor([&] { return *state != 0; }, 120000))
-            qFatal("a task ran two minutes past its limit");
-        if (error)
-            *error = u"took longer than %1 ms"_s.arg(timeoutMs);
-        return false;
-    }
-    if (error)
-        *error = *text;
-    return *state == 1;
-}
 // A microphone that "records" a prepared file: start copies it to the asked path.
 class StandInRecorder : public media::AudioRecorder {
 public:
@@ -129,17 +94,11 @@ public:
 
 // The post row made for an address, or an empty object.
 QJsonObject postWithMedia(supabase::SupabaseClient& client, const QString& url) {
-    QJsonObject row;
-    runTask([](supabase::SupabaseClient& c, QString u, QJsonObject& out) -> QCoro::Task<> {
-        const auto answer = co_await c.from(u"posts"_s)
-                                .select(u"type,content,media_url"_s)
-                                .eq(u"media_url"_s, u)
-                                .execute();
-        const QJsonArray rows = answer.data.toArray();
-        if (!rows.isEmpty())
-            out = rows.first().toObject();
-    }(client, url, row));
-    return row;
+    const auto query =
+        client.from(u"posts"_s).select(u"type,content,media_url"_s).eq(u"media_url"_s, url);
+    const auto answer = test::await(query.execute());
+    const QJsonArray rows = answer.ok() ? answer.value->data.toArray() : QJsonArray();
+    return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
 }
 
 QString snackOn(QWidget* context) {
@@ -193,29 +152,12 @@ void MediaAppTest::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     m_backend = test::testBackend();
     QVERIFY2(m_backend.valid(), "the backend fixture did not start");
-    m_client = std::make_unique<supabase::SupabaseClient>(m_backend.url, m_backend.anonKey);
-    waitFor([&] { return m_client->auth().isInitialized(); }, 5000);
-    const QString email =
-        u"media-"_s + QUuid::createUuid().toString(QUuid::Id128).left(10) + u"@example.com"_s;
     // The user is made confirmed with the service key, then signs in as anyone would.
-    QVERIFY(runTask([](test::TestBackend b, QString e) -> QCoro::Task<> {
-        supabase::HttpTransport transport(b.anonKey, nullptr);
-        supabase::HttpRequest request;
-        request.method = "POST";
-        request.url = b.url.toUtf8() + "/auth/v1/admin/users";
-        request.bearer = b.serviceKey;
-        request.setHeader("apikey", b.serviceKey.toUtf8());
-        request.setHeader("Content-Type", "application/json");
-        request.body = QJsonDocument(QJsonObject{{u"email"_s, e},
-                                                 {u"password"_s, kPassword},
-                                                 {u"email_confirm"_s, true}})
-                           .toJson(QJsonDocument::Compact);
-        co_await transport.send(request);
-    }(m_backend, email)));
-    QVERIFY(runTask([](supabase::AuthClient& auth, QString e) -> QCoro::Task<> {
-        co_await auth.signInWithPassword(e, kPassword);
-    }(m_client->auth(), email)));
-    QVERIFY(m_client->auth().currentSession());
+    const test::BackendHarness harness(m_backend);
+    const auto user = harness.createUser(u"media"_s);
+    QVERIFY(user.valid());
+    m_client = harness.makeClient();
+    HALVIO_SIGN_IN(*m_client, user);
     m_userId = m_client->auth().currentSession()->user.id;
 }
 
@@ -274,19 +216,14 @@ void MediaAppTest::uploadWithProgressReadsBack() {
     const QString path =
         u"posts/"_s + m_userId + u"/"_s + QUuid::createUuid().toString(QUuid::Id128) + u".txt"_s;
     QList<double> steps;
-    QString address;
-    QVERIFY(runTask(
-        [](MediaApi& a, QByteArray b, QString p, QList<double>& s, QString& out) -> QCoro::Task<> {
-            MediaApi::Progress record = [&s](double v) { s << v; };
-            out = co_await a.uploadMediaWithProgress(b, p, std::move(record));
-        }(api, bytes, path, steps, address)));
+    MediaApi::Progress record = [&steps](double v) { steps << v; };
+    // The API and the steps are this test's locals: a late upload is waited out.
+    const auto uploaded = test::awaitLocal(api.uploadMediaWithProgress(bytes, path, record));
+    QVERIFY2(uploaded.ok(), qPrintable(uploaded.describe()));
     QCOMPARE(steps, (QList<double>{0.1, 0.9, 1.0}));
-    QVERIFY(address.endsWith(path));
-    QByteArray back;
-    QVERIFY(runTask([](supabase::SupabaseClient& c, QString p, QByteArray& out) -> QCoro::Task<> {
-        out = co_await c.storage().from(u"media"_s).download(p);
-    }(*m_client, path, back)));
-    QCOMPARE(back, bytes);
+    QVERIFY(uploaded.value->endsWith(path));
+    HALVIO_AWAIT_OK(back, m_client->storage().from(u"media"_s).download(path));
+    QCOMPARE(*back.value, bytes);
 }
 
 void MediaAppTest::optimizedUploadReportsStages() {
@@ -295,13 +232,11 @@ void MediaAppTest::optimizedUploadReportsStages() {
     const QString path =
         u"posts/"_s + m_userId + u"/"_s + QUuid::createUuid().toString(QUuid::Id128) + u".txt"_s;
     QList<QPair<double, QString>> steps;
-    QVERIFY(runTask(
-        [](MediaApi& a, QString f, QString p, QList<QPair<double, QString>>& s) -> QCoro::Task<> {
-            MediaApi::ProgressWithMessage record = [&s](double v, const QString& m) {
-                s << qMakePair(v, m);
-            };
-            co_await a.uploadMediaOptimized(f, p, std::move(record));
-        }(api, file, path, steps)));
+    MediaApi::ProgressWithMessage record = [&steps](double v, const QString& m) {
+        steps << qMakePair(v, m);
+    };
+    const auto uploaded = test::awaitLocal(api.uploadMediaOptimized(file, path, record));
+    QVERIFY2(uploaded.ok(), qPrintable(uploaded.describe()));
     QList<double> values;
     for (const auto& s : steps)
         values << std::round(s.first * 100) / 100;
@@ -337,22 +272,15 @@ void MediaAppTest::badFilesAreRefused() {
     const QString path = u"posts/"_s + m_userId + u"/"_s +
                          QUuid::createUuid().toString(QUuid::Id128) + u"_"_s + name;
     QList<QPair<double, QString>> steps;
-    QString error;
-    QVERIFY(!runTask(
-        [](MediaApi& a, QString f, QString p, QList<QPair<double, QString>>& s) -> QCoro::Task<> {
-            MediaApi::ProgressWithMessage record = [&s](double v, const QString& m) {
-                s << qMakePair(v, m);
-            };
-            co_await a.uploadMediaOptimized(f, p, std::move(record));
-        }(api, file, path, steps),
-        &error));
-    QCOMPARE(error, message);
+    MediaApi::ProgressWithMessage record = [&steps](double v, const QString& m) {
+        steps << qMakePair(v, m);
+    };
+    const auto refused = test::awaitLocal(api.uploadMediaOptimized(file, path, record));
+    QCOMPARE(test::failureText(refused), message);
+    QVERIFY(!steps.isEmpty());
     QCOMPARE(steps.last().second, u"فشل الرفع: "_s + message);
-    bool exists = true;
-    QVERIFY(runTask([](supabase::SupabaseClient& c, QString p, bool& out) -> QCoro::Task<> {
-        out = co_await c.storage().from(u"media"_s).exists(p);
-    }(*m_client, path, exists)));
-    QVERIFY2(!exists, "nothing half-stored");
+    HALVIO_AWAIT_OK(exists, m_client->storage().from(u"media"_s).exists(path));
+    QVERIFY2(!*exists.value, "nothing half-stored");
     QFile::remove(file);
 }
 
@@ -530,10 +458,10 @@ void MediaAppTest::uploadRetriesAcrossBackendRestart() {
         return r.status == UploadStatus::uploading && r.progress > 0 && r.progress < 1;
     }));
 
-    QByteArray stored;
-    QVERIFY(runTask([](supabase::SupabaseClient& c, QString p, QByteArray& out) -> QCoro::Task<> {
-        out = co_await c.storage().from(u"media"_s).download(p);
-    }(*client, path, stored)));
+    // The client and its server are this test's locals: a late download is waited out.
+    const auto download = test::awaitLocal(client->storage().from(u"media"_s).download(path));
+    QVERIFY2(download.ok(), qPrintable(download.describe()));
+    const QByteArray stored = *download.value;
     QCOMPARE(stored.size(), bytes.size());
     QVERIFY(stored == bytes);
 }
@@ -738,43 +666,35 @@ void MediaAppTest::chatDirectoryListsAndForwards() {
         harness, harness.createUser(u"media-chat-receiver"_s, {{u"name"_s, u"سارة"_s}}));
     test::SignedInClient outsider(harness, harness.createUser(u"media-chat-outsider"_s));
     QVERIFY2(sender.ok() && receiver.ok() && outsider.ok(), qPrintable(sender.error()));
-    QString chatId;
-    QVERIFY(runTask([](supabase::SupabaseClient& c, QString other, QString& out) -> QCoro::Task<> {
-        const supabase::RpcArguments arguments =
-            supabase::RpcArguments().add(u"p_other_user_id"_s, other);
-        auto call = c.rpc(u"get_or_create_chat"_s, arguments);
-        const auto answer = co_await call;
-        out = answer.data.toString();
-    }(sender.client(), receiver.userId(), chatId)));
+    // The clients and directories are this test's locals: late calls are waited out.
+    const supabase::RpcArguments arguments =
+        supabase::RpcArguments().add(u"p_other_user_id"_s, receiver.userId());
+    const auto call = sender->rpc(u"get_or_create_chat"_s, arguments);
+    const auto made = test::awaitLocal(call.execute());
+    QVERIFY2(made.ok(), qPrintable(made.describe()));
+    const QString chatId = made.value->data.toString();
     QVERIFY(!chatId.isEmpty());
 
-    using Chats = std::optional<QList<ChatSummary>>;
-    auto fetch = [](BackendChatDirectory& d, Chats& out) -> QCoro::Task<> {
-        out = co_await d.fetchChats();
-    };
     BackendChatDirectory mine(sender.client());
-    Chats listed;
-    QVERIFY(runTask(fetch(mine, listed)));
+    const auto listedOut = test::awaitLocal(mine.fetchChats());
+    QVERIFY2(listedOut.ok(), qPrintable(listedOut.describe()));
+    const auto& listed = *listedOut.value;
     QVERIFY(listed);
     QCOMPARE(listed->size(), 1);
     QCOMPARE(listed->first().id, chatId);
     QCOMPARE(listed->first().name, u"سارة"_s);
 
-    auto forward = [](BackendChatDirectory& d, QString chat, QString url) -> QCoro::Task<> {
-        co_await d.forwardMessageToChat(chat, url, ChatMediaType::Image);
-    };
     const QString picture = m_backend.url + u"/storage/v1/object/public/media/posts/"_s +
                             sender.userId() + u"/shown.png"_s;
-    QVERIFY(runTask(forward(mine, chatId, picture)));
-    QJsonArray messages;
-    QVERIFY(
-        runTask([](supabase::SupabaseClient& c, QString chat, QJsonArray& out) -> QCoro::Task<> {
-            auto query = c.from(u"messages"_s)
-                             .select(u"sender_id,receiver_id,media_url,media_type"_s)
-                             .eq(u"chat_id"_s, chat);
-            const auto answer = co_await query;
-            out = answer.data.toArray();
-        }(receiver.client(), chatId, messages)));
+    const auto forwarded =
+        test::awaitLocal(mine.forwardMessageToChat(chatId, picture, ChatMediaType::Image));
+    QVERIFY2(forwarded.ok(), qPrintable(forwarded.describe()));
+    const auto query = receiver->from(u"messages"_s)
+                           .select(u"sender_id,receiver_id,media_url,media_type"_s)
+                           .eq(u"chat_id"_s, chatId);
+    const auto read = test::awaitLocal(query.execute());
+    QVERIFY2(read.ok(), qPrintable(read.describe()));
+    const QJsonArray messages = read.value->data.toArray();
     QCOMPARE(messages.size(), 1);
     const QJsonObject message = messages.first().toObject();
     QCOMPARE(message.value(u"sender_id"_s).toString(), sender.userId());
@@ -784,18 +704,22 @@ void MediaAppTest::chatDirectoryListsAndForwards() {
 
     // Someone else's chat is neither listed nor written to.
     BackendChatDirectory theirs(outsider.client());
-    Chats none;
-    QVERIFY(runTask(fetch(theirs, none)));
-    QVERIFY(none && none->isEmpty());
-    QVERIFY(!runTask(forward(theirs, chatId, picture)));
+    const auto none = test::awaitLocal(theirs.fetchChats());
+    QVERIFY2(none.ok(), qPrintable(none.describe()));
+    QVERIFY(*none.value && (*none.value)->isEmpty());
+    const auto intruding =
+        test::awaitLocal(theirs.forwardMessageToChat(chatId, picture, ChatMediaType::Image));
+    QVERIFY2(!intruding.ok() && !intruding.timedOut(), qPrintable(intruding.describe()));
 
     // Without a session there is no list and no send.
     auto signedOut = harness.makeClient();
     BackendChatDirectory nobody(*signedOut);
-    Chats absent = QList<ChatSummary>{};
-    QVERIFY(runTask(fetch(nobody, absent)));
-    QVERIFY(!absent);
-    QVERIFY(!runTask(forward(nobody, chatId, picture)));
+    const auto absent = test::awaitLocal(nobody.fetchChats());
+    QVERIFY2(absent.ok(), qPrintable(absent.describe()));
+    QVERIFY(!*absent.value);
+    const auto anonymous =
+        test::awaitLocal(nobody.forwardMessageToChat(chatId, picture, ChatMediaType::Image));
+    QVERIFY2(!anonymous.ok() && !anonymous.timedOut(), qPrintable(anonymous.describe()));
     QVERIFY(sender.settle() && receiver.settle() && outsider.settle());
 }
 

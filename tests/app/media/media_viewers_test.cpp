@@ -11,7 +11,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "tests/app/media/media_test_server.h"
-#include "tests/platform/media/media_fixtures.h"
+#include "tests/support/await_outcome.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -210,7 +210,9 @@ void MediaViewersTest::likeArithmetic() {
     };
     auto* viewer = new ImageViewer(post, options);
     ViewersHost host(viewer);
-    QVERIFY(test::runTask(viewer->_react()));
+    // The viewer and what it sends to are this test's locals: a late task is waited out.
+    const auto reacted = test::awaitLocal(viewer->_react());
+    QVERIFY2(reacted.ok(), qPrintable(reacted.describe()));
     QCOMPARE(int(viewer->post().currentUserReaction), after);
     QCOMPARE(viewer->post().likesCount, expectedCount);
     QCOMPARE(viewer->bursting(), burst);
@@ -244,7 +246,8 @@ void MediaViewersTest::failedLikeGoesBack() {
     QCOMPARE(viewer->post().likesCount, 7);
 
     fail = true;
-    QVERIFY(test::runTask(viewer->_react()));
+    const auto reacted = test::awaitLocal(viewer->_react());
+    QVERIFY2(reacted.ok(), qPrintable(reacted.describe()));
     QCOMPARE(int(viewer->post().currentUserReaction), int(ReactionType::None));
     QCOMPARE(viewer->post().likesCount, 7);
     QTRY_COMPARE(shownSnackText(viewer), u"خطأ في التفاعل: network down"_s);

@@ -6,6 +6,7 @@
 #include "platform/ui/snack_bar.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
 #include "tests/support/test_backend.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -33,19 +34,9 @@ const test::BackendHarness& harness() {
     return instance;
 }
 
-// Signs the process client in as `email` (made before by the parent, with the harness's
-// password).
-bool signIn(supabase::SupabaseClient& client, const QString& email) {
-    const auto signedIn = test::await(
-        client.auth().signInWithPassword(email, test::BackendHarness::defaultPassword()));
-    if (!signedIn.ok())
-        qWarning() << "sign-in failed:" << signedIn.describe();
-    return signedIn.ok() && signedIn.value->session.has_value();
-}
-
-// A confirmed user of its own; returns the address.
-QString newUser() {
-    return harness().createUser(u"queue"_s).email;
+// A confirmed user of its own.
+test::BackendHarness::User newUser() {
+    return harness().createUser(u"queue"_s);
 }
 
 // The signed-in user's own rows only: other tests write to the same tables meanwhile.
@@ -99,8 +90,13 @@ std::unique_ptr<supabase::SupabaseClient> makeClient(QNetworkAccessManager* mana
 int childMain(const QString& email, const QString& postId) {
     SecureStore::useInMemoryBackend();
     auto client = makeClient();
-    if (!signIn(*client, email))
+    // The parent made the user with the harness's password.
+    const test::BackendHarness::User user{{}, email, test::BackendHarness::defaultPassword()};
+    const QString failure = test::signInClient(*client, user);
+    if (!failure.isEmpty()) {
+        qWarning() << failure;
         return 3;
+    }
     OfflineQueueService& queue = OfflineQueueService::instance();
     queue.enqueue(QJsonObject{{u"type"_s, u"like"_s}, {u"postId"_s, postId}});
     // A corrupted entry between the good ones.
@@ -158,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(child.waitForFinished(5000));
 
         auto client = makeClient();
-        QVERIFY(signIn(*client, email));
+        HALVIO_SIGN_IN(*client, made);
         OfflineQueueService& queue = OfflineQueueService::instance();
         QCOMPARE(queue.getAll().size(), 5);
 
@@ -194,7 +190,7 @@ private Q_SLOTS:
     void refusedEntryIsDropped() {
         QFETCH(QString, postId);
         auto client = makeClient();
-        QVERIFY(signIn(*client, newUser()));
+        HALVIO_SIGN_IN(*client, newUser());
         OfflineQueueService& queue = OfflineQueueService::instance();
         queue._setAll({});
         queue.enqueue(QJsonObject{{u"type"_s, u"like"_s}, {u"postId"_s, postId}});
@@ -221,7 +217,7 @@ private Q_SLOTS:
     void unansweredWriteKeepsTheRest() {
         UnreachableManager manager;
         auto client = makeClient(&manager);
-        QVERIFY(signIn(*client, newUser()));
+        HALVIO_SIGN_IN(*client, newUser());
         OfflineQueueService& queue = OfflineQueueService::instance();
         queue._setAll({});
         queue.enqueue(QJsonObject{{u"type"_s, u"share"_s}, {u"postId"_s, u"a"_s}});
@@ -257,7 +253,7 @@ private Q_SLOTS:
         QFETCH(QJsonObject, action);
         QFETCH(QString, table);
         auto client = makeClient();
-        QVERIFY(signIn(*client, newUser()));
+        HALVIO_SIGN_IN(*client, newUser());
         if (table == u"comments"_s)
             action.insert(u"postId"_s, ownPost(*client));
         OfflineQueueService& queue = OfflineQueueService::instance();

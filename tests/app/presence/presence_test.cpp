@@ -35,10 +35,6 @@ namespace halvio {
 
 namespace {
 
-QCoro::Task<> signIn(supabase::AuthClient& auth, QString email, QString password) {
-    co_await auth.signInWithPassword(email, password);
-}
-
 QCoro::Task<> broadcast(supabase::RealtimeChannel* channel, QString event, QJsonObject payload) {
     co_await channel->sendBroadcast(event, payload);
 }
@@ -148,7 +144,7 @@ void PresenceTest::initTestCase() {
     settings.anonKey = harness.backend().anonKey;
     settings.local = true;
     QVERIFY(test::await(SupabaseService::initializeClient(settings)).ok());
-    QVERIFY(test::await(signIn(facade().client().auth(), userA.email, userA.password)).ok());
+    HALVIO_SIGN_IN(facade().client(), userA);
     QCOMPARE(facade().getCurrentUserId().value_or(QString()), aId);
 
     // The second account: its own client, driven through its lifecycle callback only.
@@ -750,23 +746,23 @@ void PresenceTest::offlineBeforeSignOut() {
     QCOMPARE(row.value(u"is_online"_s).toBool(true), false);
     QCOMPARE(row.value(u"status"_s).toString(), u"offline"_s);
 
-    QVERIFY(test::await(signIn(facade().client().auth(), userA.email, userA.password)).ok());
+    HALVIO_SIGN_IN(facade().client(), userA);
 }
 
 // A switch leaves the earlier account offline and brings the new one online, both ways.
 void PresenceTest::switchHandsPresenceOver() {
     const auto userC = harness.createUser(u"presence-c"_s);
     QVERIFY(userC.valid());
-    auto& auth = facade().client().auth();
-    QVERIFY(test::await(signIn(auth, userC.email, userC.password)).ok());
+    HALVIO_SIGN_IN(facade().client(), userC);
     QVERIFY(test::await(accounts().saveCurrentUserAsLinkedAccount()).ok());
-    QVERIFY(test::await(signIn(auth, userA.email, userA.password)).ok());
+    HALVIO_SIGN_IN(facade().client(), userA);
 
     QVERIFY(test::await(presenceA().startPresenceService()).ok());
     QVERIFY(test::await(presenceB->startPresenceService()).ok());
     QVERIFY(waitFor([&] { return presenceB->isUserOnline(aId); }, 10000));
 
-    const auto switched = test::await(accounts().switchToAccount(userC.id), 30s);
+    // The call holds the id, a local, by reference: a late end is waited out.
+    const auto switched = test::awaitLocal(accounts().switchToAccount(userC.id), 30s);
     QVERIFY2(switched.ok(), qPrintable(switched.describe()));
     QCOMPARE(facade().getCurrentUserId().value_or(QString()), userC.id);
     QVERIFY2(waitFor([&] { return shows(*presenceB, aId, UserStatus::Offline); }, 10000),

@@ -9,6 +9,7 @@
 #include "platform/supabase/supabase_client.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -30,13 +31,6 @@ inline bool startProfilesSession(const BackendHarness& harness) {
     settings.anonKey = harness.backend().anonKey;
     settings.local = true;
     return await(SupabaseService::initializeClient(settings)).ok();
-}
-
-// Signs the process's client in as `user`; the outcome's text when that failed, else empty.
-inline QString signInProcessClient(const BackendHarness::User& user) {
-    auto& auth = SupabaseService::instance().client().auth();
-    const auto r = await(auth.signInWithPassword(user.email, user.password));
-    return r.ok() ? QString() : r.describe();
 }
 
 } // namespace halvio::test

@@ -1,15 +1,12 @@
 #include "tests/platform/media/media_fixtures.h"
 
-#include "platform/media/media_error.h"
 #include "platform/media/media_tools.h"
 #include "tests/support/test_support.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QtEndian>
 #include <cmath>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -80,37 +77,6 @@ QString makeClip(const QString& folder, const QString& name, int width, int heig
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-bool runTask(QCoro::Task<> task, int timeoutMs, QString* error) {
-    auto state = std::make_shared<int>(0); // 1 finished, 2 threw
-    auto text = std::make_shared<QString>();
-    auto wrap = [](QCoro::Task<> t, std::shared_ptr<int> s,
-                   std::shared_ptr<QString> e) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-            *s = 1;
-        } catch (const media::MediaError& m) {
-            *e = m.message();
-            *s = 2;
-        } catch (const std::exception& x) {
-            *e = QString::fromUtf8(x.what());
-            *s = 2;
-        }
-    };
-    QCoro::connect(wrap(std::move(task), state, text), qApp, [] {});
-    if (!waitFor([&] { return *state != 0; }, timeoutMs)) {
-        // The task writes into its caller's locals: left running past the caller's return it
-        // would write into a dead stack. Its own calls are bounded, so wait for its end.
-        if (!waitFor([&] { return *state != 0; }, 120000))
-            qFatal("a task ran two minutes past its limit");
-        if (error)
-            *error = u"took longer than %1 ms"_s.arg(timeoutMs);
-        return false;
-    }
-    if (error)
-        *error = *text;
-    return *state == 1;
 }
 
 } // namespace halvio::test

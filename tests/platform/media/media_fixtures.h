@@ -1,11 +1,12 @@
 #pragma once
 
+#include "tests/support/await_outcome.h"
+
 #include <QByteArray>
-#include <QCoro/QCoroTask>
 #include <QString>
 #include <functional>
 
-// Small media files made at test time, and a bounded way to run a task.
+// Small media files made at test time, and the text of a failed task.
 namespace halvio::test {
 
 // Mono 16-bit PCM WAV; `amplitude(t)` (0 … 1, t in seconds) shapes a 440 Hz tone.
@@ -17,9 +18,13 @@ QString makeClip(const QString& folder, const QString& name, int width, int heig
 
 bool writeFile(const QString& path, const QByteArray& bytes);
 
-// Runs the task with a bounded wait. False when it did not finish or threw; the exception's
-// text goes to `error`.
-bool runTask(QCoro::Task<> task, int timeoutMs = 20000, QString* error = nullptr);
+// The text of the error a task ended with (a media error's is its message for the user); empty
+// when it gave a value or no answer in time.
+template <typename T> QString failureText(const Outcome<T>& out) {
+    if (out.backendError)
+        return out.backendError->message;
+    return out.kind == Outcome<T>::Kind::OtherError ? out.otherError : QString();
+}
 
 } // namespace halvio::test
 

@@ -13,6 +13,7 @@
 #include "platform/media/video_view.h"
 #include "platform/media/waveform.h"
 #include "tests/platform/media/media_fixtures.h"
+#include "tests/support/await_outcome.h"
 #include "tests/support/stays_true.h"
 #include "tests/support/test_support.h"
 
@@ -39,7 +40,6 @@
 using namespace Qt::StringLiterals;
 using namespace halvio;
 using namespace halvio::media;
-using halvio::test::runTask;
 using halvio::test::waitFor;
 
 class MediaTest : public QObject {
@@ -131,12 +131,10 @@ void MediaTest::storedTypeAndKinds() {
 }
 
 void MediaTest::probeAndThumbnail() {
-    MediaInfo info;
-    QByteArray jpeg;
-    QVERIFY(runTask([](QString clip, MediaInfo& i, QByteArray& j) -> QCoro::Task<> {
-        i = co_await MediaTools::probe(clip);
-        j = co_await MediaTools::thumbnail(clip, 0, 75, 160);
-    }(m_clip, info, jpeg)));
+    HALVIO_AWAIT_OK(probed, MediaTools::probe(m_clip));
+    const MediaInfo info = *probed.value;
+    HALVIO_AWAIT_OK(thumbnail, MediaTools::thumbnail(m_clip, 0, 75, 160));
+    const QByteArray jpeg = *thumbnail.value;
     QVERIFY(info.hasVideo && info.hasAudio);
     QCOMPARE(info.videoSize, QSize(320, 240));
     QVERIFY(std::abs(info.durationMs - 3000) < 150);
@@ -163,23 +161,20 @@ void MediaTest::badInputIsRefused() {
     QFETCH(QByteArray, bytes);
     const QString file = path(name);
     QVERIFY(test::writeFile(file, bytes));
-    QString error;
-    QVERIFY(!runTask([](QString f) -> QCoro::Task<> { co_await MediaTools::probe(f); }(file), 20000,
-                     &error));
-    QVERIFY2(!error.isEmpty(), "a clear message");
-    QVERIFY(!runTask(
-        [](QString f) -> QCoro::Task<> { co_await MediaTools::thumbnail(f, 0, 75, 100); }(file)));
-    QVERIFY(!runTask([](QString f) -> QCoro::Task<> { co_await WaveformReader::read(f); }(file)));
+    const auto probed = test::await(MediaTools::probe(file));
+    QVERIFY2(!test::failureText(probed).isEmpty(), "a clear message");
+    const auto thumbnail = test::await(MediaTools::thumbnail(file, 0, 75, 100));
+    QVERIFY2(!test::failureText(thumbnail).isEmpty(), qPrintable(thumbnail.describe()));
+    const auto waveform = test::await(WaveformReader::read(file));
+    QVERIFY2(!test::failureText(waveform).isEmpty(), qPrintable(waveform.describe()));
 }
 
 void MediaTest::waveformFollowsEnvelope() {
     // A tone rising linearly from silence to full scale over two seconds.
     const QString wav = path(u"ramp.wav"_s);
     QVERIFY(test::writeWav(wav, 2.0));
-    Waveform w;
-    QVERIFY(runTask([](QString f, Waveform& out) -> QCoro::Task<> {
-        out = co_await WaveformReader::read(f);
-    }(wav, w)));
+    HALVIO_AWAIT_OK(read, WaveformReader::read(wav));
+    const Waveform w = *read.value;
     QCOMPARE(w.flags, 0);
     QVERIFY(std::abs(w.durationUs() - 2000000) < 20000);
     // The peak of each tenth of the clip follows the ramp's end value in that tenth.
@@ -220,10 +215,8 @@ void MediaTest::imageCompression() {
     QVERIFY(big.save(&b, "JPEG", 100));
     const QString file = path(u"big.jpg"_s);
     QVERIFY(test::writeFile(file, original));
-    std::optional<QByteArray> out;
-    QVERIFY(runTask([](QString f, std::optional<QByteArray>& o) -> QCoro::Task<> {
-        o = co_await ImageCompressor::compress(f);
-    }(file, out)));
+    HALVIO_AWAIT_OK(compressed, ImageCompressor::compress(file));
+    const std::optional<QByteArray> out = *compressed.value;
     QVERIFY(out && out->size() < original.size());
     QImage back;
     QVERIFY(back.loadFromData(*out, "JPEG"));
@@ -231,10 +224,8 @@ void MediaTest::imageCompression() {
 
     // Not a picture, or missing: nothing, so the caller sends the file as it is.
     QVERIFY(test::writeFile(path(u"empty.png"_s), QByteArray()));
-    QVERIFY(runTask([](QString f, std::optional<QByteArray>& o) -> QCoro::Task<> {
-        o = co_await ImageCompressor::compress(f);
-    }(path(u"empty.png"_s), out)));
-    QVERIFY(!out);
+    HALVIO_AWAIT_OK(notAPicture, ImageCompressor::compress(path(u"empty.png"_s)));
+    QVERIFY(!*notAPicture.value);
     QVERIFY(!ImageCompressor::compressBytes("not a picture", 80));
 }
 
@@ -242,20 +233,16 @@ void MediaTest::videoCompressionShrinksAndStaysPlayable() {
     const QString source =
         test::makeClip(m_dir.path(), u"hd.mp4"_s, 1920, 1080, 2.0, {u"-crf"_s, u"8"_s});
     QVERIFY(!source.isEmpty());
-    std::optional<QString> out;
-    QVERIFY(runTask(
-        [](QString f, std::optional<QString>& o) -> QCoro::Task<> {
-            const VideoCompressor::Options options{VideoCompressor::Quality::Medium, 30, true};
-            o = co_await VideoCompressor::instance().compress(f, options);
-        }(source, out),
-        120000));
+    const VideoCompressor::Options options{VideoCompressor::Quality::Medium, 30, true};
+    const auto compressed =
+        test::await(VideoCompressor::instance().compress(source, options), std::chrono::minutes(2));
+    QVERIFY2(compressed.ok(), qPrintable(compressed.describe()));
+    const std::optional<QString> out = *compressed.value;
     QVERIFY(out);
     QVERIFY(QFileInfo(*out).size() < QFileInfo(source).size());
     QVERIFY(QFileInfo::exists(source));
-    MediaInfo info;
-    QVERIFY(runTask([](QString f, MediaInfo& i) -> QCoro::Task<> {
-        i = co_await MediaTools::probe(f);
-    }(*out, info)));
+    HALVIO_AWAIT_OK(probed, MediaTools::probe(*out));
+    const MediaInfo info = *probed.value;
     QCOMPARE(info.videoSize, QSize(1280, 720));
     QVERIFY(info.hasAudio);
     QVERIFY(std::abs(info.durationMs - 2000) < 200);
@@ -263,22 +250,16 @@ void MediaTest::videoCompressionShrinksAndStaysPlayable() {
 }
 
 void MediaTest::videoCompressorRunsOneJob() {
-    std::optional<QString> first, second;
-    bool firstDone = false;
-    auto one = [](QString f, std::optional<QString>& o, bool* done) -> QCoro::Task<> {
-        const VideoCompressor::Options options{VideoCompressor::Quality::Low, 30, false};
-        o = co_await VideoCompressor::instance().compress(f, options);
-        if (done)
-            *done = true;
-    };
-    QCoro::connect(one(m_clip, first, &firstDone), this, [] {});
+    const VideoCompressor::Options options{VideoCompressor::Quality::Low, 30, false};
+    const auto first = test::start(VideoCompressor::instance().compress(m_clip, options));
     QVERIFY(VideoCompressor::instance().isBusy());
-    QVERIFY(runTask(one(m_clip, second, nullptr)));
-    QVERIFY2(!second, "a second job while one runs gets nothing");
-    QVERIFY(waitFor([&] { return firstDone; }, 60000));
+    HALVIO_AWAIT_OK(second, VideoCompressor::instance().compress(m_clip, options));
+    QVERIFY2(!*second.value, "a second job while one runs gets nothing");
+    QVERIFY(first->wait(std::chrono::minutes(1)));
+    QVERIFY2(first->ok(), qPrintable(first->describe()));
     QVERIFY(!VideoCompressor::instance().isBusy());
-    if (first)
-        TempFiles::instance().remove(*first);
+    if (*first->value)
+        TempFiles::instance().remove(**first->value);
 }
 
 void MediaTest::videoPlayerPlaysPausesSeeksMutes() {
@@ -375,15 +356,11 @@ void MediaTest::missingDevicesSayWhy() {
         QSKIP("this machine has a camera");
     }
     QWidget parent;
-    QString error;
-    QVERIFY(!runTask([](CameraCapture& c,
-                        QWidget* p) -> QCoro::Task<> { co_await c.takePhoto(p); }(camera, &parent),
-                     5000, &error));
-    QCOMPARE(error, MediaError::noCameraMessage());
-    QVERIFY(!runTask([](CameraCapture& c, QWidget* p)
-                         -> QCoro::Task<> { co_await c.recordVideo(p, 300); }(camera, &parent),
-                     5000, &error));
-    QCOMPARE(error, MediaError::noCameraMessage());
+    // The camera and the parent are this test's locals: a late task is waited out.
+    const auto photo = test::awaitLocal(camera.takePhoto(&parent));
+    QCOMPARE(test::failureText(photo), MediaError::noCameraMessage());
+    const auto video = test::awaitLocal(camera.recordVideo(&parent, 300));
+    QCOMPARE(test::failureText(video), MediaError::noCameraMessage());
 
     DeviceAudioRecorder recorder;
     if (!recorder.hasDevice()) {
@@ -458,26 +435,26 @@ void MediaTest::fileCacheDownloadsOnce() {
     const QUrl url(u"http://127.0.0.1:%1/clip.mp4?u=%2"_s.arg(port).arg(unique));
     auto& cache = MediaFileCache::instance();
 
-    QString a, b;
-    auto get = [](QUrl u, QString& out) -> QCoro::Task<> {
-        out = co_await MediaFileCache::instance().getSingleFile(u);
-    };
     // Two at once share one download; a third later is served from the folder.
-    QCoro::connect(get(url, a), this, [] {});
-    QVERIFY(runTask(get(url, b)));
-    QVERIFY(waitFor([&] { return !a.isEmpty(); }));
-    QCOMPARE(a, b);
+    const auto firstGet = test::start(cache.getSingleFile(url));
+    HALVIO_AWAIT_OK(secondGet, cache.getSingleFile(url));
+    QVERIFY(firstGet->wait());
+    QVERIFY2(firstGet->ok(), qPrintable(firstGet->describe()));
+    const QString a = *firstGet->value;
+    QCOMPARE(a, *secondGet.value);
     QCOMPARE(QFileInfo(a).size(), qint64(50000));
-    QString c;
-    QVERIFY(runTask(get(url, c)));
-    QCOMPARE(c, a);
+    HALVIO_AWAIT_OK(thirdGet, cache.getSingleFile(url));
+    QCOMPARE(*thirdGet.value, a);
     QCOMPARE(hits, 1);
     QCOMPARE(cache.cachedFile(url), a);
 
-    QString error;
-    QVERIFY(!runTask(get(QUrl(u"http://127.0.0.1:%1/missing.mp4"_s.arg(port)), c), 20000, &error));
-    QCOMPARE(error, u"تعذر تنزيل الملف"_s);
-    QVERIFY(!runTask(get(QUrl(u"ftp://example.invalid/x.mp4"_s), c), 5000, &error));
+    // The server is this test's local: a late download is waited out.
+    const auto missing =
+        test::awaitLocal(cache.getSingleFile(QUrl(u"http://127.0.0.1:%1/missing.mp4"_s.arg(port))));
+    QCOMPARE(test::failureText(missing), u"تعذر تنزيل الملف"_s);
+    const auto otherScheme =
+        test::await(cache.getSingleFile(QUrl(u"ftp://example.invalid/x.mp4"_s)));
+    QVERIFY2(!test::failureText(otherScheme).isEmpty(), qPrintable(otherScheme.describe()));
     QFile::remove(a);
 }
 

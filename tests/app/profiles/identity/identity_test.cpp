@@ -46,8 +46,7 @@ private:
     bool hasBackend = false;
 
     void signInAs(const test::BackendHarness::User& user) {
-        const QString failure = test::signInProcessClient(user);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        HALVIO_SIGN_IN(SupabaseService::instance().client(), user);
     }
 
 private Q_SLOTS:

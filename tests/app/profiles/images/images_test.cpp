@@ -147,8 +147,7 @@ private:
     QTemporaryDir files;
 
     void signInAs(const test::BackendHarness::User& user) {
-        const QString failure = test::signInProcessClient(user);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        HALVIO_SIGN_IN(SupabaseService::instance().client(), user);
     }
     QJsonObject profileRow(const QString& id) {
         return harness.adminRest("GET", u"/rest/v1/profiles?id=eq."_s + id)

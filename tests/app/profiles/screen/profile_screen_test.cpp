@@ -76,8 +76,7 @@ private:
         return harness.createUser(tag, QJsonObject{{u"name"_s, QString(u"مستخدم "_s + tag)}});
     }
     void signInAs(const BackendHarness::User& user) {
-        const QString error = test::signInProcessClient(user);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        HALVIO_SIGN_IN(SupabaseService::instance().client(), user);
     }
     QString addPost(SignedInClient& author, QJsonObject row) {
         row.insert(u"user_id"_s, author.userId());
