@@ -23,7 +23,9 @@
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
+#include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_backend.h"
 #include "tests/support/test_support.h"
 
@@ -38,8 +40,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMainWindow>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -146,39 +146,6 @@ HomePage::Services fakeServices(const CountingLoaders& counts, bool signedIn,
     return s;
 }
 
-// Awaits a task for at most `ms`; its failure is rethrown, a time-out throws.
-template <typename T> T awaited(QCoro::Task<T> task, int ms = 15000) {
-    struct State {
-        std::optional<T> value;
-        std::exception_ptr error;
-        bool done = false;
-    };
-    auto state = std::make_shared<State>();
-    auto wrap = [](QCoro::Task<T> t, std::shared_ptr<State> s) -> QCoro::Task<> {
-        try {
-            s->value = co_await std::move(t);
-        } catch (...) {
-            s->error = std::current_exception();
-        }
-        s->done = true;
-    };
-    QCoro::connect(wrap(std::move(task), state), qApp, [] {});
-    if (!halvio::test::waitFor([&] { return state->done; }, ms))
-        throw std::runtime_error("timed out");
-    if (state->error)
-        std::rethrow_exception(state->error);
-    return std::move(*state->value);
-}
-
-void awaited(QCoro::Task<> task, int ms = 15000) {
-    awaited(
-        [](QCoro::Task<> t) -> QCoro::Task<bool> {
-            co_await std::move(t);
-            co_return true;
-        }(std::move(task)),
-        ms);
-}
-
 QString snackText(QWidget* w) {
     auto* bar = halvio::currentSnackBar(w);
     return bar ? bar->text() : QString();
@@ -198,7 +165,8 @@ void HomeTest::initTestCase() {
     settings.url = backend.url;
     settings.anonKey = backend.anonKey;
     settings.local = true;
-    awaited(halvio::SupabaseService::initializeClient(settings));
+    const auto started = halvio::test::await(halvio::SupabaseService::initializeClient(settings));
+    QVERIFY2(started.ok(), qPrintable(started.describe()));
 }
 
 void HomeTest::layoutsSwitchAtThreshold_data() {
@@ -428,8 +396,7 @@ void HomeTest::timersStopWithTheShell() {
     delete home;
     QCOMPARE(presenceStops, 1);
     const auto atDeath = *counts.calls;
-    QTest::qWait(150);
-    QCOMPARE(*counts.calls, atDeath);
+    QVERIFY(halvio::test::staysTrue([&] { return *counts.calls == atDeath; }, 150ms));
 }
 
 void HomeTest::failedReloadKeepsOrHidesBadge() {
@@ -437,7 +404,7 @@ void HomeTest::failedReloadKeepsOrHidesBadge() {
     counts.fail = true;
     HomePage home(fakeServices(counts, true));
     home.setBadgeCounts(7, 4, 2);
-    awaited(home.counters()->loadAllCounters());
+    HALVIO_AWAIT_OK(loaded, home.counters()->loadAllCounters());
     // Failures change nothing; the backend counts themselves give 0 for chats and videos.
     QCOMPARE(home.unreadNotifications(), 7);
     QCOMPARE(home.unreadChats(), 4);
@@ -578,8 +545,7 @@ void HomeTest::linkWaitsForTheNextShell() {
     QTRY_COMPARE_WITH_TIMEOUT(signInLinks.size(), 1, 2000);
     QCOMPARE(signInLinks.first(), QUrl(u"halvio://auth-callback?code=waiting"_s));
     HomePage later(services);
-    QTest::qWait(30);
-    QCOMPARE(signInLinks.size(), 1);
+    QVERIFY(halvio::test::staysTrue([&] { return signInLinks.size() == 1; }, 100ms));
 }
 
 void HomeTest::invitationHandledOnce() {
@@ -626,8 +592,7 @@ void HomeTest::invitationHandledOnce() {
         // A failed token is not tried again by this shell.
         const int before = accepts;
         home->handleUri(QUrl(u"halvio://group-invite/"_s + c.token));
-        QTest::qWait(20);
-        QCOMPARE(accepts, before);
+        QVERIFY(halvio::test::staysTrue([&] { return accepts == before; }, 100ms));
     }
     // Signed out: the user is asked to sign in, nothing is accepted, and not again later.
     halvio::clearSnackBars(home);
@@ -666,8 +631,7 @@ void HomeTest::singleInstanceHandOver() {
     QVERIFY(junk.waitForConnected(1000));
     junk.write(QByteArray("\xff\xff\xff\xff garbage"));
     junk.waitForBytesWritten(1000);
-    QTest::qWait(100);
-    QCOMPARE(activated.count(), 2);
+    QVERIFY(halvio::test::staysTrue([&] { return activated.count() == 2; }, 150ms));
 }
 
 void HomeTest::singleInstanceReplacesStaleSocket() {
@@ -900,67 +864,31 @@ void HomeTest::desktopLogout() {
 
 // ---- Against the backend ----
 
-namespace {
-
-QJsonValue adminCall(QNetworkAccessManager& net, const halvio::test::TestBackend& backend,
-                     const QByteArray& method, const QString& path, const QJsonValue& body = {}) {
-    QNetworkRequest req(QUrl(backend.url + path));
-    req.setRawHeader("apikey", backend.serviceKey.toUtf8());
-    req.setRawHeader("Authorization", "Bearer " + backend.serviceKey.toUtf8());
-    req.setRawHeader("Content-Type", "application/json");
-    req.setRawHeader("Prefer", "return=representation");
-    const QByteArray data = body.isObject()  ? QJsonDocument(body.toObject()).toJson()
-                            : body.isArray() ? QJsonDocument(body.toArray()).toJson()
-                                             : QByteArray();
-    QNetworkReply* reply = net.sendCustomRequest(req, method, data);
-    halvio::test::waitFor([reply] { return reply->isFinished(); }, 10000);
-    const QByteArray answer = reply->readAll();
-    reply->deleteLater();
-    const QJsonDocument doc = QJsonDocument::fromJson(answer);
-    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
-}
-
-} // namespace
-
 void HomeTest::badgesShowBackendCounts() {
-    const auto backend = halvio::test::testBackend();
-    QVERIFY2(backend.valid(), "no backend fixture");
+    const halvio::test::BackendHarness harness;
+    QVERIFY2(harness.valid(), "no backend fixture");
     auto& service = halvio::SupabaseService::instance();
 
-    QNetworkAccessManager net;
-    const QString password = u"halvio-demo-2026"_s;
-    auto makeUser = [&](const QString& tag) {
-        const QString email =
-            tag + u"-"_s + QUuid::createUuid().toString(QUuid::Id128).left(10) + u"@example.com"_s;
-        const QJsonObject user = adminCall(net, backend, "POST", u"/auth/v1/admin/users"_s,
-                                           QJsonObject{{u"email"_s, email},
-                                                       {u"password"_s, password},
-                                                       {u"email_confirm"_s, true}})
-                                     .toObject();
-        return std::pair{email, user.value(u"id"_s).toString()};
-    };
-    const auto [readerEmail, reader] = makeUser(u"badges"_s);
-    const auto [otherEmail, other] = makeUser(u"sender"_s);
-    QVERIFY(!reader.isEmpty() && !other.isEmpty());
+    const auto readerUser = harness.createUser(u"badges"_s);
+    const auto otherUser = harness.createUser(u"sender"_s);
+    QVERIFY(readerUser.valid() && otherUser.valid());
+    const QString reader = readerUser.id;
+    const QString other = otherUser.id;
     const QString old = QDateTime::currentDateTimeUtc().addDays(-2).toString(Qt::ISODateWithMs);
     auto insert = [&](const QString& table, const QJsonArray& rows) {
-        const QJsonValue answer = adminCall(net, backend, "POST", u"/rest/v1/"_s + table, rows);
+        const QJsonValue answer = harness.adminRest("POST", u"/rest/v1/"_s + table, rows);
         QVERIFY2(answer.isArray() && answer.toArray().size() == rows.size(),
                  QJsonDocument(answer.toObject()).toJson().constData());
     };
 
     // Before anything is counted a reader who follows nobody has no space updates.
-    QString signInError;
-    try {
-        awaited(halvio::AccountsApi::instance().signIn(readerEmail, password));
-    } catch (const std::exception& e) {
-        signInError = QString::fromUtf8(e.what());
-    }
-    QVERIFY2(signInError.isEmpty(), qPrintable(signInError));
+    HALVIO_AWAIT_OK(signedIn,
+                    halvio::AccountsApi::instance().signIn(readerUser.email, readerUser.password));
     QVERIFY(service.getCurrentUserId() == reader);
-    QCOMPARE(awaited(halvio::MainMenuApi::instance().getMySpaceUpdatesCount()), 0);
-    const int videosBefore = awaited(halvio::HomeApi::instance().getNewVideosCount());
-    const int communityBefore = awaited(halvio::MainMenuApi::instance().getCommunityUpdatesCount());
+    HALVIO_AWAIT_OK(spacesBefore, halvio::MainMenuApi::instance().getMySpaceUpdatesCount());
+    QCOMPARE(*spacesBefore.value, 0);
+    HALVIO_AWAIT_OK(videosBefore, halvio::HomeApi::instance().getNewVideosCount());
+    HALVIO_AWAIT_OK(communityBefore, halvio::MainMenuApi::instance().getCommunityUpdatesCount());
 
     // Bulk rows all carry the same columns. Counted: 3 unread notifications, 2 unread
     // messages, 1 new video.
@@ -976,8 +904,8 @@ void HomeTest::badgesShowBackendCounts() {
                                 notice(reader, other, true), notice(reader, reader, false),
                                 notice(other, reader, false)});
     const QJsonValue chats =
-        adminCall(net, backend, "POST", u"/rest/v1/chats"_s,
-                  QJsonArray{QJsonObject{{u"user1"_s, other}, {u"user2"_s, reader}}});
+        harness.adminRest("POST", u"/rest/v1/chats"_s,
+                          QJsonArray{QJsonObject{{u"user1"_s, other}, {u"user2"_s, reader}}});
     const QString chat = chats.toArray().first().toObject().value(u"id"_s).toString();
     QVERIFY2(!chat.isEmpty(), "no chat made");
     auto message = [&](const QString& from, const QString& to, const QJsonValue& readAt) {
@@ -1003,10 +931,11 @@ void HomeTest::badgesShowBackendCounts() {
     if (QTest::currentTestFailed())
         return;
 
-    QCOMPARE(awaited(halvio::MainMenuApi::instance().getMySpaceUpdatesCount()), 2);
+    HALVIO_AWAIT_OK(spaces, halvio::MainMenuApi::instance().getMySpaceUpdatesCount());
+    QCOMPARE(*spaces.value, 2);
     // Two new posts of others and one new follower.
-    QCOMPARE(awaited(halvio::MainMenuApi::instance().getCommunityUpdatesCount()),
-             communityBefore + 3);
+    HALVIO_AWAIT_OK(community, halvio::MainMenuApi::instance().getCommunityUpdatesCount());
+    QCOMPARE(*community.value, *communityBefore.value + 3);
 
     HomePage home; // the backend's own sources, signed in
     home.setLayoutDirection(Qt::RightToLeft);
@@ -1019,15 +948,19 @@ void HomeTest::badgesShowBackendCounts() {
     };
     QTRY_COMPARE_WITH_TIMEOUT(badge(u"notifications"_s), u"3"_s, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(badge(u"chat"_s), u"2"_s, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(badge(u"vedio"_s), QString::number(videosBefore + 1), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(badge(u"vedio"_s), QString::number(*videosBefore.value + 1), 10000);
     halvio::test::saveScreenshot(&home, u"home_badges_from_backend"_s);
 
     // Signed out, the counts that need a user give nothing and throw nothing.
-    awaited(halvio::AccountsApi::instance().signOut());
-    QCOMPARE(awaited(halvio::HomeApi::instance().getUnreadChatsCount()), 0);
-    QCOMPARE(awaited(halvio::HomeApi::instance().getNewVideosCount()), 0);
-    QVERIFY_THROWS_EXCEPTION(std::exception,
-                             awaited(halvio::HomeApi::instance().unreadNotificationsCount()));
+    HALVIO_AWAIT_OK(signedOut, halvio::AccountsApi::instance().signOut());
+    HALVIO_AWAIT_OK(chatsOut, halvio::HomeApi::instance().getUnreadChatsCount());
+    QCOMPARE(*chatsOut.value, 0);
+    HALVIO_AWAIT_OK(videosOut, halvio::HomeApi::instance().getNewVideosCount());
+    QCOMPARE(*videosOut.value, 0);
+    const auto notificationsOut =
+        halvio::test::await(halvio::HomeApi::instance().unreadNotificationsCount());
+    QVERIFY2(!notificationsOut.ok() && !notificationsOut.timedOut(),
+             qPrintable(notificationsOut.describe()));
 }
 
 // Shells made and destroyed while their counts and presence start are still in flight: the
@@ -1039,7 +972,7 @@ void HomeTest::shellGoneWhileItsLoadsRun() {
     auto& accounts = halvio::AccountsApi::instance();
     const auto user = harness.createUser(u"gone"_s);
     QVERIFY(user.valid());
-    awaited(accounts.signIn(user.email, user.password));
+    HALVIO_AWAIT_OK(signedIn, accounts.signIn(user.email, user.password));
     QList<QPointer<HomePage>> shells;
     for (int i = 0; i < 3; ++i) {
         auto* home = new HomePage;
@@ -1049,13 +982,13 @@ void HomeTest::shellGoneWhileItsLoadsRun() {
         delete home;
     }
     QVERIFY(std::all_of(shells.begin(), shells.end(), [](const auto& s) { return s.isNull(); }));
-    awaited(HomePage::afterPresenceSteps());
+    HALVIO_AWAIT_OK(stepsRun, HomePage::afterPresenceSteps());
     QVERIFY(!halvio::PresenceService::instance().isStarted());
     const QJsonArray rows =
         harness.adminRest("GET", u"/rest/v1/user_presence?user_id=eq."_s + user.id).toArray();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first()[u"status"_s].toString(), u"offline"_s);
-    awaited(accounts.signOut());
+    HALVIO_AWAIT_OK(signedOut, accounts.signOut());
 }
 
 namespace {
