@@ -159,9 +159,12 @@ private Q_SLOTS:
         // The card and the feed's own copy both count it.
         // The list may build the row again meanwhile: the card is looked up afresh.
         QVERIFY(waitFor([&] { return listedCopy(*reader, postId).commentsCount == 1; }, 20000));
-        card = cardOf(*reader, postId);
-        QVERIFY(card);
-        QVERIFY(waitFor([&] { return card && card->post().commentsCount == 1; }, 20000));
+        QVERIFY(waitFor(
+            [&] {
+                PostCard* shown = cardOf(*reader, postId);
+                return shown && shown->post().commentsCount == 1;
+            },
+            20000));
         halvio::test::saveScreenshot(reader->window.get(), u"feed_window_quick_comment_900"_s);
 
         // The comments button opens the full view over the feed, with the stored comment.
