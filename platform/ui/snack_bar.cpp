@@ -45,6 +45,7 @@ public:
     }
 
     SnackBar* current() const { return m_current; }
+    const QString& lastShown() const { return m_lastShown; }
 
     void clear() {
         m_pending.clear();
@@ -58,6 +59,7 @@ private:
             return;
         auto [text, options] = std::move(m_pending.front());
         m_pending.pop_front();
+        m_lastShown = text;
         auto* bar = new SnackBar(text, std::move(options));
         m_current = bar;
         connect(bar, &SnackBar::dismissed, this, [this, bar] {
@@ -82,6 +84,7 @@ private:
     QWidget* m_window;
     std::deque<std::pair<QString, SnackBarOptions>> m_pending;
     QPointer<SnackBar> m_current;
+    QString m_lastShown;
 };
 
 } // namespace
@@ -163,6 +166,11 @@ void showSnackBar(QWidget* context, const QString& text, SnackBarOptions options
 SnackBar* currentSnackBar(QWidget* context) {
     auto* queue = SnackBarQueue::of(context, false);
     return queue ? queue->current() : nullptr;
+}
+
+QString lastSnackBarText(QWidget* context) {
+    auto* queue = SnackBarQueue::of(context, false);
+    return queue ? queue->lastShown() : QString();
 }
 
 void hideCurrentSnackBar(QWidget* context) {

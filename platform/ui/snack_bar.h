@@ -56,6 +56,9 @@ private:
 void showSnackBar(QWidget* context, const QString& text, SnackBarOptions options = {});
 // The snack bar shown now on the window of `context`, or null.
 SnackBar* currentSnackBar(QWidget* context);
+// The text of the last snack bar shown on the window of `context`, even when its time is over
+// (a check made after a busy moment may come later than the bar's display time).
+QString lastSnackBarText(QWidget* context);
 // Dismisses the shown snack bar (the queue goes on).
 void hideCurrentSnackBar(QWidget* context);
 // Dismisses the shown snack bar and drops the queued ones.

@@ -462,9 +462,7 @@ private Q_SLOTS:
         // controller, and the list keeps it out.
         QVERIFY(!reader->shownIds().contains(hide));
         QVERIFY(reader->page->hiddenPostIds().contains(hide));
-        auto* bar = halvio::currentSnackBar(reader->page);
-        QVERIFY(bar);
-        QCOMPARE(bar->text(), u"تم إخفاء المنشور بنجاح"_s);
+        QCOMPARE(halvio::lastSnackBarText(reader->page), u"تم إخفاء المنشور بنجاح"_s);
 
         reader->page->_hidePostsByUser(author.id);
         QVERIFY(!reader->shownIds().contains(a1) && !reader->shownIds().contains(a2));
