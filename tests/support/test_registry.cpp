@@ -1,5 +1,8 @@
 #include "tests/support/test_registry.h"
 
+#include "platform/supabase/supabase_client.h"
+#include "tests/support/signed_in_client.h"
+
 #include <QTest>
 
 #include <map>
@@ -28,6 +31,9 @@ int runRegisteredTests(int argc, char** argv) {
         if (QTest::qExec(test.get(), argc, argv) != 0)
             ++failed;
     }
+    // What the last tests left on the wire of the process's client ends before the program does.
+    if (auto* client = supabase::SupabaseClient::instance())
+        settleClient(*client);
     return failed;
 }
 

@@ -32,6 +32,7 @@
 #include "platform/ui/spawn.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
 #include "tests/support/stays_true.h"
 #include "tests/support/test_support.h"
 
@@ -171,6 +172,7 @@ private:
 private Q_SLOTS:
     void initTestCase();
     void cleanup();
+    void cleanupTestCase();
 
     void darkVariantsReadOnTheirSurfaces_data();
     void darkVariantsReadOnTheirSurfaces();
@@ -210,6 +212,12 @@ void ScreensTest::initTestCase() {
 void ScreensTest::cleanup() {
     setMode(ThemeMode::Light);
     signOut();
+}
+
+void ScreensTest::cleanupTestCase() {
+    // The last screens' reads end before the program does.
+    if (supabase::SupabaseClient::instance())
+        QVERIFY(test::settleClient(*supabase::SupabaseClient::instance()));
 }
 
 void ScreensTest::darkVariantsReadOnTheirSurfaces_data() {
