@@ -2,6 +2,8 @@
 #include "tests/app/core/core_tests.h"
 
 #include "platform/store/secure_store.h"
+#include "platform/supabase/supabase_client.h"
+#include "tests/support/signed_in_client.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -30,5 +32,8 @@ int main(int argc, char** argv) {
         std::unique_ptr<QObject> t(make());
         failed += QTest::qExec(t.get(), argc, argv);
     }
+    // What the last tests left on the wire of the process's client ends before the program does.
+    if (auto* client = halvio::supabase::SupabaseClient::instance())
+        halvio::test::settleClient(*client);
     return failed == 0 ? 0 : 1;
 }
