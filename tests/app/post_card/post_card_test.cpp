@@ -969,28 +969,26 @@ private Q_SLOTS:
             QCOMPARE(rowsSeenBy(*author), 1);
         }
         // Alice cannot take Bob's like back; Bob can.
+        const auto likesLeft = [&] {
+            return harness
+                .adminRest("GET", u"/rest/v1/story_reactions?select=id&story_id=eq."_s + postId)
+                .toArray()
+                .size();
+        };
         QVERIFY(await((*alice->client)
                           ->from(u"story_reactions"_s)
                           .remove()
                           .eq(u"user_id"_s, bobId)
                           .execute())
                     .ok());
-        QCOMPARE(
-            harness.adminRest("GET", u"/rest/v1/story_reactions?select=id&story_id=eq."_s + postId)
-                .toArray()
-                .size(),
-            1);
+        QCOMPARE(likesLeft(), 1);
         QVERIFY(await((*bob->client)
                           ->from(u"story_reactions"_s)
                           .remove()
                           .eq(u"user_id"_s, bobId)
                           .execute())
                     .ok());
-        QCOMPARE(
-            harness.adminRest("GET", u"/rest/v1/story_reactions?select=id&story_id=eq."_s + postId)
-                .toArray()
-                .size(),
-            0);
+        QCOMPARE(likesLeft(), 0);
     }
 
     // The card's two sets of dots take the theme's icon colour and follow a theme change: dark
