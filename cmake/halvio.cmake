@@ -47,17 +47,63 @@ endfunction()
 
 # halvio_unity(target [OFF]): unity batches for the target unless HALVIO_UNITY is off or the
 # target opts out (a target whose sources still clash when compiled together).
+# The batches are written here rather than by CMake's UNITY_BUILD, which includes each source by
+# its absolute path: a clone in another folder would then hash every batch differently, and
+# ccache could serve it only after running the preprocessor over it. These include each source
+# by its path from the clone's root, so every clone writes the same batches. A source with
+# settings of its own, or outside the clone, compiles on its own, as with UNITY_BUILD.
 function(halvio_unity target)
-    if(HALVIO_UNITY AND NOT "${ARGN}" STREQUAL "OFF")
-        set_target_properties(${target} PROPERTIES
-            UNITY_BUILD ON
-            UNITY_BUILD_MODE BATCH
-            UNITY_BUILD_BATCH_SIZE ${HALVIO_UNITY_BATCH_SIZE})
-        # g++ reports anonymous-namespace types inside external types only for included files,
-        # which every source of a batch is; each source still compiles once, so no ODR risk.
-        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-    else()
-        set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    if(NOT HALVIO_UNITY OR "${ARGN}" STREQUAL "OFF")
+        return()
+    endif()
+    # g++ reports anonymous-namespace types inside external types only for included files,
+    # which every source of a batch is; each source still compiles once, so no ODR risk.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    get_target_property(_sources ${target} SOURCES)
+    get_target_property(_source_dir ${target} SOURCE_DIR)
+    set(_batched "")
+    set(_content "")
+    set(_count 0)
+    set(_index 0)
+    set(_batches "")
+    list(LENGTH _sources _left)
+    foreach(_source IN LISTS _sources)
+        math(EXPR _left "${_left} - 1")
+        set(_take OFF)
+        if(NOT _source MATCHES "\\$<" AND _source MATCHES "\\.(cpp|cxx|cc)$")
+            cmake_path(ABSOLUTE_PATH _source BASE_DIRECTORY ${_source_dir} NORMALIZE
+                OUTPUT_VARIABLE _path)
+            file(RELATIVE_PATH _relative ${PROJECT_SOURCE_DIR} ${_path})
+            set(_take ON)
+            foreach(_property COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS
+                    INCLUDE_DIRECTORIES SKIP_UNITY_BUILD_INCLUSION GENERATED)
+                get_source_file_property(_value ${_source} ${_property})
+                if(_value)
+                    set(_take OFF)
+                endif()
+            endforeach()
+            if(_relative MATCHES "^\\.\\./")
+                set(_take OFF)
+            endif()
+        endif()
+        if(_take)
+            list(APPEND _batched ${_source})
+            string(APPEND _content "#include \"${_relative}\"\n")
+            math(EXPR _count "${_count} + 1")
+        endif()
+        if(_count GREATER 0 AND (_count EQUAL HALVIO_UNITY_BATCH_SIZE OR _left EQUAL 0))
+            set(_batch ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity/unity_${_index}.cxx)
+            file(CONFIGURE OUTPUT ${_batch} CONTENT "/* generated: a unity batch of ${target} */\n${_content}" @ONLY)
+            list(APPEND _batches ${_batch})
+            set(_content "")
+            set(_count 0)
+            math(EXPR _index "${_index} + 1")
+        endif()
+    endforeach()
+    if(_batches)
+        set_source_files_properties(${_batched} PROPERTIES HEADER_FILE_ONLY ON)
+        target_sources(${target} PRIVATE ${_batches})
     endif()
 endfunction()
 

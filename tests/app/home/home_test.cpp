@@ -652,9 +652,10 @@ void HomeTest::singleInstanceReplacesStaleSocket() {
 }
 
 void HomeTest::secondStartOfTheProgramHandsOver() {
-#ifndef HALVIO_HOST_EXE
-    QSKIP("host program not built");
-#else
+    // Named by the test's CTest entry when the program is built.
+    const QString host = qEnvironmentVariable("HALVIO_HOST_EXE");
+    if (host.isEmpty())
+        QSKIP("host program not built");
     QTemporaryDir dir;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"XDG_RUNTIME_DIR"_s, dir.filePath(u"run"_s));
@@ -668,14 +669,14 @@ void HomeTest::secondStartOfTheProgramHandsOver() {
 
     QProcess first;
     first.setProcessEnvironment(env);
-    first.start(QStringLiteral(HALVIO_HOST_EXE), {});
+    first.start(host, {});
     QVERIFY(first.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 15000);
 
     // The second start hands its link over and ends at once; the first keeps running.
     QProcess second;
     second.setProcessEnvironment(env);
-    second.start(QStringLiteral(HALVIO_HOST_EXE), {u"halvio://group-invite/abc"_s});
+    second.start(host, {u"halvio://group-invite/abc"_s});
     QVERIFY(second.waitForFinished(10000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
@@ -686,7 +687,6 @@ void HomeTest::secondStartOfTheProgramHandsOver() {
         first.kill();
         first.waitForFinished(5000);
     }
-#endif
 }
 
 // ---- Icons, sidebar, panel ----

@@ -365,10 +365,13 @@ public:
     bool start() {
         QFile::remove(m_dataDir + u"/client.json"_s);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(HALVIO_BACKEND_EXE),
-                        {u"--data-dir"_s, m_dataDir, u"--port"_s, QString::number(m_port),
-                         u"--schema-dir"_s, QStringLiteral(HALVIO_SCHEMA_DIR), u"--workers"_s,
-                         u"2"_s, u"--write-client-config"_s, m_dataDir + u"/client.json"_s});
+        // The test's CTest entry names the program and the clone: paths compiled in would make
+        // each clone compile this file again.
+        m_process.start(
+            qEnvironmentVariable("HALVIO_BACKEND_EXE"),
+            {u"--data-dir"_s, m_dataDir, u"--port"_s, QString::number(m_port), u"--schema-dir"_s,
+             qEnvironmentVariable("HALVIO_SOURCE_DIR") + u"/backend/schema"_s, u"--workers"_s,
+             u"2"_s, u"--write-client-config"_s, m_dataDir + u"/client.json"_s});
         // Up to 120 s: the first start makes its database cluster.
         for (int i = 0; i < 1200; ++i) {
             if (QFile::exists(m_dataDir + u"/client.json"_s))

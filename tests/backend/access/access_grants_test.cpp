@@ -31,6 +31,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The test's CTest entry names the server program and the clone: paths compiled in would make
+// each clone compile this file again.
+QString backendProgram() {
+    return qEnvironmentVariable("HALVIO_BACKEND_EXE");
+}
+
+QString schemaDir() {
+    return qEnvironmentVariable("HALVIO_SOURCE_DIR") + u"/backend/schema"_s;
+}
+
 struct Intended {
     const char* object;
     const char* anon;
@@ -334,8 +344,7 @@ void AccessGrantsTest::initTestCase() {
     m_admin = std::make_unique<PgConnection>(m_cluster->connInfo(u"postgres"_s, u"halvio"_s));
     QVERIFY(m_admin->ensure());
     Migrator migrator(*m_admin);
-    QVERIFY2(migrator.apply(QStringLiteral(HALVIO_SCHEMA_DIR), QString(), &error) ==
-                 Migrator::Result::Ok,
+    QVERIFY2(migrator.apply(schemaDir(), QString(), &error) == Migrator::Result::Ok,
              qPrintable(error));
 }
 
@@ -497,7 +506,7 @@ void AccessGrantsTest::dbUrlServerRunsRequestsAsAuthenticator() {
     QVERIFY(QDir().mkpath(dataDir));
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedChannels);
-    server.start(QStringLiteral(HALVIO_BACKEND_EXE),
+    server.start(backendProgram(),
                  {u"--data-dir"_s, dataDir, u"--port"_s, u"0"_s, u"--workers"_s, u"2"_s,
                   u"--db-url"_s, QString::fromUtf8(m_cluster->connInfo(u"postgres"_s, u"halvio"_s)),
                   u"--write-client-config"_s, dataDir + u"/client.json"_s});
