@@ -37,7 +37,7 @@ QString backendProgram() {
     return qEnvironmentVariable("HALVIO_BACKEND_EXE");
 }
 
-QString schemaDir() {
+QString cloneSchemaDir() {
     return qEnvironmentVariable("HALVIO_SOURCE_DIR") + u"/backend/schema"_s;
 }
 
@@ -344,7 +344,7 @@ void AccessGrantsTest::initTestCase() {
     m_admin = std::make_unique<PgConnection>(m_cluster->connInfo(u"postgres"_s, u"halvio"_s));
     QVERIFY(m_admin->ensure());
     Migrator migrator(*m_admin);
-    QVERIFY2(migrator.apply(schemaDir(), QString(), &error) == Migrator::Result::Ok,
+    QVERIFY2(migrator.apply(cloneSchemaDir(), QString(), &error) == Migrator::Result::Ok,
              qPrintable(error));
 }
 
