@@ -1,6 +1,7 @@
 // halvio-backend: the local stand-in of the hosted backend on one port.
 #include "backend/server/auth_attempt_limit.h"
 #include "backend/server/auth_password.h"
+#include "backend/server/main_folders.h"
 #include "backend/server/migrator.h"
 #include "backend/server/pg_conn_info.h"
 #include "backend/server/pg_connection.h"
@@ -80,9 +81,9 @@ int main(int argc, char** argv) {
         QStringLiteral("FILE"));
     const QCommandLineOption schemaDirOpt(QStringLiteral("schema-dir"),
                                           QStringLiteral("Migrations folder."),
-                                          QStringLiteral("DIR"), QStringLiteral(HALVIO_SCHEMA_DIR));
+                                          QStringLiteral("DIR"), builtSchemaDir());
     const QCommandLineOption seedDirOpt(QStringLiteral("seed-dir"), QStringLiteral("Seed folder."),
-                                        QStringLiteral("DIR"), QStringLiteral(HALVIO_SEED_DIR));
+                                        QStringLiteral("DIR"), builtSeedDir());
     const QCommandLineOption extraOpt(
         QStringLiteral("extra-migrations"),
         QStringLiteral("Further migrations folder, applied after the schema (tests)."),

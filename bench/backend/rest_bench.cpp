@@ -9,6 +9,7 @@
 #include "backend/server/rest_sql_builder.h"
 #include "backend/server/schema_cache.h"
 #include "backend/server/worker.h"
+#include "bench/backend/bench_folders.h"
 #include "bench/backend/bench_http_client.h"
 
 #include <QCommandLineParser>
@@ -120,12 +121,12 @@ int main(int argc, char** argv) {
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.start(
-        QStringLiteral(HALVIO_BACKEND_EXE),
+        benchBackendProgram(),
         {QStringLiteral("--data-dir"), tmp.path(), QStringLiteral("--port"), QStringLiteral("0"),
          QStringLiteral("--workers"), cli.value(workersOpt), QStringLiteral("--http-threads"),
          cli.value(httpThreadsOpt), QStringLiteral("--statement-cache"), cli.value(cacheOpt),
          QStringLiteral("--write-client-config"), tmp.filePath(QStringLiteral("client.json")),
-         QStringLiteral("--extra-migrations"), QStringLiteral(HALVIO_REST_FIXTURE_SQL)});
+         QStringLiteral("--extra-migrations"), benchRestFixtureSql()});
     for (int i = 0; i < 600 && !QFile::exists(tmp.filePath(QStringLiteral("client.json"))); ++i) {
         if (server.state() == QProcess::NotRunning) {
             std::fprintf(stderr, "halvio-backend exited\n");
