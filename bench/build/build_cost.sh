@@ -43,9 +43,10 @@ clone "$work/clean"
 timed "clean, ccache off" "$work/clean" -DHALVIO_CCACHE=OFF
 
 clone "$work/first"
+# Untimed, so on every core.
 echo "filling the cache from a first clone ..."
 (cd "$work/first" && cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >configure.log 2>&1 &&
-    cmake --build build -j "$ncores" >build.log 2>&1) || { echo "build failed: $work/first" >&2; keep=1; exit 1; }
+    cmake --build build -j "$(nproc)" >build.log 2>&1) || { echo "build failed: $work/first" >&2; keep=1; exit 1; }
 
 mkdir -p "$work/elsewhere"
 clone "$work/elsewhere/second"
