@@ -913,10 +913,12 @@ void SocialGraphTest::directoryPagesWithoutRepeatOrGap() {
     QVERIFY(waitFor([&] { return !page->isLoading(); }, 20000));
     for (int round = 0; round < 40 && !pastTheSeeded(); ++round) {
         QScrollBar* bar = page->scrollArea()->verticalScrollBar();
-        bar->setValue(bar->maximum());
         const int before = int(page->loadedUsers().size());
+        // A reader keeps scrolling to the end: right after a page arrives, its cards are not
+        // laid out yet, and the end the bar knows is where the reader already is.
         QVERIFY(waitFor(
             [&] {
+                bar->setValue(bar->maximum());
                 return (page->loadedUsers().size() > before && !page->isLoadingMore()) ||
                        !page->hasMore();
             },
