@@ -926,6 +926,19 @@ private Q_SLOTS:
         QCOMPARE(loneTile->stats()->likes, 0);
     }
 
+    // A client destroyed while a story's numbers are read ends the read with the cancelled
+    // error; the fallback count must not ask the client that is gone.
+    void storyNumbersEndWithTheirClient() {
+        std::unique_ptr<halvio::supabase::SupabaseClient> client = harness.makeClient();
+        QVERIFY(client);
+        halvio::PostCardApi api(*client);
+        auto reading = api.getStoryStats(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        client.reset(); // the first call is on the wire
+        const auto outcome = halvio::test::awaitLocal(std::move(reading));
+        QVERIFY2(outcome.backendError && outcome.backendError->isCancelled(),
+                 qPrintable(outcome.describe()));
+    }
+
     // Who viewed or liked a story is told only to the story's author and the row's writer;
     // nobody writes, or takes back, a view or a like in another's name.
     void storyCountRowsStayWithTheirWriters() {
