@@ -412,8 +412,10 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return reader->loads >= 1; }, 20000));
         QVERIFY(waitFor([&] { return !reader->page->feed().isLoadingMore(); }, 15000));
         const auto author = harness.createUser(u"pull-author"_s);
+        // The live channel may list this post before the pull (the write waits in the event
+        // loop); the pull is shown by its reload, its sound and its message.
         const QString later = insertPost(author.id, u"منشور بعد السحب"_s);
-        QVERIFY(!reader->lists(later));
+        const int loadsBefore = reader->loads;
         QCOMPARE(reader->refreshSounds, 0);
         // Two wheel notches up at the top of the list.
         QWidget* viewport = reader->page->list()->viewport();
@@ -423,7 +425,7 @@ private Q_SLOTS:
                               false);
             QApplication::sendEvent(viewport, &wheel);
         }
-        QVERIFY(waitFor([&] { return reader->loads >= 2; }, 20000));
+        QVERIFY(waitFor([&] { return reader->loads > loadsBefore; }, 20000));
         QVERIFY(reader->refreshSounds >= 1);
         QVERIFY(halvio::test::pageUntilListed(reader->page, {later}));
         QVERIFY(waitFor([&] {
