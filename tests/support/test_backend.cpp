@@ -6,8 +6,7 @@
 
 namespace halvio::test {
 
-TestBackend testBackend()
-{
+TestBackend testBackend() {
     const QString dir = qEnvironmentVariable("HALVIO_TEST_BACKEND_DIR");
     if (dir.isEmpty())
         return {};
@@ -15,8 +14,17 @@ TestBackend testBackend()
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
-    return {o.value(QStringLiteral("url")).toString(), o.value(QStringLiteral("anon_key")).toString(),
+    return {o.value(QStringLiteral("url")).toString(),
+            o.value(QStringLiteral("anon_key")).toString(),
             o.value(QStringLiteral("service_key")).toString()};
+}
+
+QString backendProgram() {
+    return qEnvironmentVariable("HALVIO_BACKEND_EXE");
+}
+
+QString backendSchemaDir() {
+    return qEnvironmentVariable("HALVIO_SOURCE_DIR") + QStringLiteral("/backend/schema");
 }
 
 } // namespace halvio::test

@@ -16,4 +16,10 @@ struct TestBackend {
 // Reads the fixture's file; an invalid result when no backend runs for this test.
 TestBackend testBackend();
 
+// For tests that start a halvio-backend of their own: the program and the clone's migrations
+// folder, named by the test's CTest entry (HALVIO_BACKEND_EXE, HALVIO_SOURCE_DIR). Paths compiled
+// in would make each clone compile the test again.
+QString backendProgram();
+QString backendSchemaDir();
+
 } // namespace halvio::test

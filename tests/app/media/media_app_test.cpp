@@ -365,13 +365,10 @@ public:
     bool start() {
         QFile::remove(m_dataDir + u"/client.json"_s);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        // The test's CTest entry names the program and the clone: paths compiled in would make
-        // each clone compile this file again.
-        m_process.start(
-            qEnvironmentVariable("HALVIO_BACKEND_EXE"),
-            {u"--data-dir"_s, m_dataDir, u"--port"_s, QString::number(m_port), u"--schema-dir"_s,
-             qEnvironmentVariable("HALVIO_SOURCE_DIR") + u"/backend/schema"_s, u"--workers"_s,
-             u"2"_s, u"--write-client-config"_s, m_dataDir + u"/client.json"_s});
+        m_process.start(test::backendProgram(),
+                        {u"--data-dir"_s, m_dataDir, u"--port"_s, QString::number(m_port),
+                         u"--schema-dir"_s, test::backendSchemaDir(), u"--workers"_s, u"2"_s,
+                         u"--write-client-config"_s, m_dataDir + u"/client.json"_s});
         // Up to 120 s: the first start makes its database cluster.
         for (int i = 0; i < 1200; ++i) {
             if (QFile::exists(m_dataDir + u"/client.json"_s))

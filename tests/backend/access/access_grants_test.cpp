@@ -10,6 +10,7 @@
 #include "backend/server/pg_connection.h"
 #include "backend/server/pg_result.h"
 #include "backend/server/postgres_cluster.h"
+#include "tests/support/test_backend.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -30,16 +31,6 @@ using namespace halvio::backend;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The test's CTest entry names the server program and the clone: paths compiled in would make
-// each clone compile this file again.
-QString backendProgram() {
-    return qEnvironmentVariable("HALVIO_BACKEND_EXE");
-}
-
-QString cloneSchemaDir() {
-    return qEnvironmentVariable("HALVIO_SOURCE_DIR") + u"/backend/schema"_s;
-}
 
 struct Intended {
     const char* object;
@@ -344,7 +335,8 @@ void AccessGrantsTest::initTestCase() {
     m_admin = std::make_unique<PgConnection>(m_cluster->connInfo(u"postgres"_s, u"halvio"_s));
     QVERIFY(m_admin->ensure());
     Migrator migrator(*m_admin);
-    QVERIFY2(migrator.apply(cloneSchemaDir(), QString(), &error) == Migrator::Result::Ok,
+    QVERIFY2(migrator.apply(halvio::test::backendSchemaDir(), QString(), &error) ==
+                 Migrator::Result::Ok,
              qPrintable(error));
 }
 
@@ -506,7 +498,7 @@ void AccessGrantsTest::dbUrlServerRunsRequestsAsAuthenticator() {
     QVERIFY(QDir().mkpath(dataDir));
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedChannels);
-    server.start(backendProgram(),
+    server.start(halvio::test::backendProgram(),
                  {u"--data-dir"_s, dataDir, u"--port"_s, u"0"_s, u"--workers"_s, u"2"_s,
                   u"--db-url"_s, QString::fromUtf8(m_cluster->connInfo(u"postgres"_s, u"halvio"_s)),
                   u"--write-client-config"_s, dataDir + u"/client.json"_s});
