@@ -11,6 +11,7 @@
 #include "app/posts/posts_api.h"
 #include "app/profiles/identity/story_ring_cache.h"
 #include "app/social_graph/follow_request_service.h"
+#include "platform/async/post_to_event_loop.h"
 #include "platform/stickers/giphy_stickers.h"
 
 #include <QDesktopServices>
@@ -45,7 +46,7 @@ QString postCardSafeFileName(const QString& name) {
 }
 
 void postCardDownload(const QUrl& url, const QString& fileName) {
-    static QNetworkAccessManager* network = new QNetworkAccessManager();
+    static auto* network = deleteWhenApplicationGoes(new QNetworkAccessManager());
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();

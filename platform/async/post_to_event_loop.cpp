@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <vector>
 
 namespace halvio {
 
@@ -13,6 +14,11 @@ namespace {
 
 std::atomic<int> g_pending{0};
 std::atomic<bool> g_going{false};
+
+std::vector<QPointer<QObject>>& toDelete() {
+    static std::vector<QPointer<QObject>> objects;
+    return objects;
+}
 
 // Called by the application's destructor before anything of it goes. Each round may queue
 // more (an awaiter resumed by one call resolves the next); a bounded number of rounds keeps a
@@ -24,6 +30,11 @@ void runQueuedAtExit() {
         return;
     for (int round = 0; round < 64 && g_pending.load() > 0; ++round)
         QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+    // After the queued calls: one of them may still use these objects.
+    std::vector<QPointer<QObject>> objects = std::move(toDelete());
+    toDelete().clear();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        delete it->data();
 }
 
 void drainAtExitOf(QCoreApplication* app) {
@@ -54,6 +65,15 @@ void postToEventLoop(std::function<void()> fn) {
             fn();
         },
         Qt::QueuedConnection);
+}
+
+void deleteQObjectWhenApplicationGoes(QObject* object) {
+    auto* app = QCoreApplication::instance();
+    if (!app || !object)
+        return; // with no application there is no end to run before: it lives on, as before
+    Q_ASSERT(app->thread() == QThread::currentThread());
+    drainAtExitOf(app);
+    toDelete().emplace_back(object);
 }
 
 bool applicationIsGoing() {

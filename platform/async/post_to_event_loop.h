@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class QObject;
+
 namespace halvio {
 
 // Runs `fn` on the next turn of the application's event loop, never inside this call; with no
@@ -15,6 +17,17 @@ void postToEventLoop(std::function<void()> fn);
 // True from the moment the application object starts to go: what would start then (a request)
 // is refused, so the calls run at exit only end work.
 bool applicationIsGoing();
+
+// Deletes a process-wide object as the application object starts to go, after the queued calls
+// above have run, last registered first. A network manager runs a thread of its own: left for the
+// process's end, that thread can still deliver an event while the application object goes, and
+// it reads a null application. Call from the main thread; returns the object.
+void deleteQObjectWhenApplicationGoes(QObject* object);
+
+template <class T> T* deleteWhenApplicationGoes(T* object) {
+    deleteQObjectWhenApplicationGoes(object);
+    return object;
+}
 
 // Queued calls not run yet (for tests).
 int postedToEventLoop();

@@ -1,5 +1,6 @@
 #include "platform/media/media_file_cache.h"
 
+#include "platform/async/post_to_event_loop.h"
 #include "platform/media/download_waiter.h"
 #include "platform/media/media_error.h"
 #include "platform/media/mime_table.h"
@@ -21,8 +22,8 @@ using namespace Qt::StringLiterals;
 namespace halvio::media {
 
 MediaFileCache& MediaFileCache::instance() {
-    static MediaFileCache cache;
-    return cache;
+    static MediaFileCache* cache = deleteWhenApplicationGoes(new MediaFileCache);
+    return *cache;
 }
 
 MediaFileCache::MediaFileCache()

@@ -1,5 +1,6 @@
 #include "platform/ui/image_loader.h"
 
+#include "platform/async/post_to_event_loop.h"
 #include <QBuffer>
 #include <QFutureWatcher>
 #include <QImageReader>
@@ -45,7 +46,7 @@ QString forLog(const QUrl& url) {
 } // namespace
 
 ImageLoader& ImageLoader::instance() {
-    static ImageLoader* loader = new ImageLoader;
+    static ImageLoader* loader = deleteWhenApplicationGoes(new ImageLoader);
     return *loader;
 }
 

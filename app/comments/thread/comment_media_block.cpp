@@ -4,6 +4,7 @@
 #include "app/comments/thread/comment_thread_context.h"
 #include "app/comments/thread/comment_thread_text.h"
 #include "app/post_card/post_card_rules.h"
+#include "platform/async/post_to_event_loop.h"
 #include "platform/ui/confirm.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/lottie_view.h"
@@ -151,7 +152,7 @@ QWidget* CommentMediaBlock::_buildFileWidget() {
 
 void CommentMediaBlock::loadAnimation(QWidget* box) {
     // The animation is played from a file: fetched once into the cache folder.
-    static QNetworkAccessManager* network = new QNetworkAccessManager();
+    static auto* network = deleteWhenApplicationGoes(new QNetworkAccessManager());
     const QUrl url(m_address);
     if (url.scheme() != u"https"_s && url.scheme() != u"http"_s) {
         box->layout()->addWidget(mediaBrokenBox(box));
