@@ -269,7 +269,7 @@ private Q_SLOTS:
         marked.reactionCounts = {{halvio::ReactionType::Love, 1}};
         reader->page->feed().upsertPost(marked);
         const QString slotId = slotOf(fresh).id;
-        const int place = int(reader->listedIds().indexOf(fresh));
+        const QStringList aroundEdit = reader->listedIds();
         const QJsonObject linkMeta{{u"title"_s, u"عنوان الرابط المضاف"_s}};
         auto edit = await(friendly->from(u"posts"_s)
                               .update(QJsonObject{{u"content"_s, u"منشور معدّل"_s},
@@ -292,7 +292,15 @@ private Q_SLOTS:
         QVERIFY(merged.isSaved);
         QVERIFY(merged.currentUserReaction == halvio::ReactionType::Love);
         QCOMPARE(merged.reactionCounts.value(halvio::ReactionType::Love), 1);
-        QVERIFY(reader->listedIds().indexOf(fresh) <= place + 4);
+        // It stays where it was among the posts listed before the edit; the suite's other
+        // tests may publish meanwhile, and their posts arrive above it.
+        const QStringList afterEdit = reader->listedIds();
+        for (const QString& id : aroundEdit) {
+            if (id == fresh || !afterEdit.contains(id))
+                continue;
+            const bool wasAbove = aroundEdit.indexOf(id) < aroundEdit.indexOf(fresh);
+            QCOMPARE(afterEdit.indexOf(id) < afterEdit.indexOf(fresh), wasAbove);
+        }
         // The card on screen shows the link that came with the edit.
         int freshRow = -1;
         for (int i = 0; i < reader->page->items().size(); ++i)
