@@ -272,13 +272,18 @@ private Q_SLOTS:
                                  {u"expires_at"_s, now.addSecs(-3600).toString(Qt::ISODateWithMs)}})
                  .isNull());
         auto window = host(500);
-        QList<PostCard*> cards;
+        // Both posts are read before either card is made: the reads turn the event loop, and
+        // the cache's batch could go out between two cards made apart.
+        QList<Post> posts;
         for (const auto* who : {withStory.get(), expired.get()}) {
             const QString postId = insertPost(who->client->userId(), u"قصتي"_s);
             auto loaded = await(alice->context->posts->getPostByIdWithReactions(postId));
             QVERIFY(loaded.ok() && *loaded.value);
-            cards.append(new PostCard(**loaded.value, {}, alice->context.get()));
+            posts.append(**loaded.value);
         }
+        QList<PostCard*> cards;
+        for (const Post& post : std::as_const(posts))
+            cards.append(new PostCard(post, {}, alice->context.get()));
         for (PostCard* card : cards)
             window->layout()->addWidget(card);
         QVERIFY(cards[0]->header()->storyAvatar());
