@@ -74,14 +74,21 @@ constexpr int kWaitScale = 1;
 #endif
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
+    if (condition())
+        return true;
     QDeadlineTimer deadline(qint64(timeoutMs) * kWaitScale);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return condition();
+    bool held = false;
+    while (!held && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QTest::qWait(5);
+        held = condition();
     }
-    return true;
+    // The pass that made the condition true may have ended with what it posted still queued:
+    // widgets a page has just put into a visible layout are shown by a queued call, so they are
+    // hidden until it runs, though no frame ever shows them so. Deliver it before the caller looks.
+    if (held)
+        QCoreApplication::sendPostedEvents();
+    return held;
 }
 
 QString saveScreenshot(QWidget* widget, const QString& name) {

@@ -9,13 +9,14 @@ int runSnackBarTest(int argc, char** argv);
 int runLazyListTest(int argc, char** argv);
 int runNetworkImageTest(int argc, char** argv);
 int runLookTest(int argc, char** argv);
+int runWaitForTest(int argc, char** argv);
 
 int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     int failures = 0;
     for (auto run : {runNavigatorTest, runModalTest, runSnackBarTest, runLazyListTest,
-                     runNetworkImageTest, runLookTest})
+                     runNetworkImageTest, runLookTest, runWaitForTest})
         failures += run(argc, argv) != 0 ? 1 : 0;
     return failures;
 }
