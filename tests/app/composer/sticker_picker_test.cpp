@@ -20,7 +20,6 @@
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
 #include <QPushButton>
@@ -47,14 +46,8 @@ stickerWrite(halvio::supabase::PostgrestFilterBuilder query) {
     co_return co_await query;
 }
 
-QByteArray pngBytes(QColor color, QSize size = {96, 96}) {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+QByteArray pngBytes(QColor color) {
+    return halvio::test::filledPng({96, 96}, color);
 }
 
 // A picker in a window of the given width over `client`.

@@ -30,7 +30,6 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -721,12 +720,7 @@ void HomeTest::activeIconForms() {
     const QString stem = u"test/icons/"_s + QString::fromLatin1(QTest::currentDataTag()) + u"/i"_s;
     const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 4 4">)"
                            R"(<rect width="4" height="4"/></svg>)";
-    QImage png(4, 4, QImage::Format_ARGB32);
-    png.fill(Qt::black);
-    QByteArray pngBytes;
-    QBuffer buffer(&pngBytes);
-    buffer.open(QIODevice::WriteOnly);
-    png.save(&buffer, "PNG");
+    const QByteArray pngBytes = halvio::test::filledPng({4, 4}, Qt::black);
     for (const QString& f : files)
         halvio::ActiveSvgIcon::registerAsset(stem + f, f.endsWith(u".png") ? pngBytes : svg);
 

@@ -23,7 +23,6 @@
 #include "tests/support/test_backend.h"
 #include "tests/support/test_support.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -499,11 +498,8 @@ void MediaAppTest::quickStoragePaths() {
         QCOMPARE(QuickCameraFab::storagePath(u"u1"_s, ms, file), path);
         QImage picture(8, 8, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        const bool png = contentType == u"image/png";
-        picture.save(&buffer, png ? "PNG" : "JPEG");
+        QByteArray bytes =
+            test::encodedImage(picture, contentType == u"image/png" ? "PNG" : "JPEG");
         if (file.endsWith(u"/shot"_s))
             bytes = "not a picture";
         QCOMPARE(QuickCameraFab::photoContentType(bytes), contentType);

@@ -1,6 +1,7 @@
 #include "tests/app/media/media_test_server.h"
 
-#include <QBuffer>
+#include "tests/support/test_support.h"
+
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QImage>
@@ -44,11 +45,7 @@ QByteArray MediaTestServer::picture(QSize size, QColor color) {
     p.drawText(image.rect(), Qt::AlignCenter,
                QStringLiteral("%1×%2").arg(size.width()).arg(size.height()));
     p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encodedImage(image);
 }
 
 QString MediaTestServer::servePicture(const QString& name, QSize size, QColor color) {

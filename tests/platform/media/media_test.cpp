@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QAudioDevice>
-#include <QBuffer>
 #include <QCameraDevice>
 #include <QClipboard>
 #include <QFile>
@@ -209,10 +208,8 @@ void MediaTest::imageCompression() {
     for (int y = 0; y < big.height(); ++y)
         for (int x = 0; x < big.width(); ++x)
             big.setPixel(x, y, qRgb((x / 7) % 256, (y / 5) % 256, int(rng->bounded(40))));
-    QByteArray original;
-    QBuffer b(&original);
-    b.open(QIODevice::WriteOnly);
-    QVERIFY(big.save(&b, "JPEG", 100));
+    const QByteArray original = test::encodedImage(big, "JPEG", 100);
+    QVERIFY(!original.isEmpty());
     const QString file = path(u"big.jpg"_s);
     QVERIFY(test::writeFile(file, original));
     HALVIO_AWAIT_OK(compressed, ImageCompressor::compress(file));
@@ -390,12 +387,7 @@ void MediaTest::tempFilesAreRemoved() {
 }
 
 void MediaTest::saveTargetsAndShare() {
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray png;
-    QBuffer b(&png);
-    b.open(QIODevice::WriteOnly);
-    image.save(&b, "PNG");
+    const QByteArray png = test::filledPng({40, 30}, Qt::red);
     const QString base = u"halvio_image_"_s + QString::number(QDateTime::currentMSecsSinceEpoch());
     const QString first = MediaSaveTargets::saveBytes(png, MediaSaveTargets::Kind::Image, base);
     const QString second = MediaSaveTargets::saveBytes(png, MediaSaveTargets::Kind::Image, base);

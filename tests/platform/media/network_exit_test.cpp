@@ -4,8 +4,8 @@
 // after the application object is destroyed.
 #include "platform/media/media_file_cache.h"
 #include "platform/ui/image_loader.h"
+#include "tests/support/test_support.h"
 
-#include <QBuffer>
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,13 +36,7 @@ int networkThreads() {
 }
 
 QByteArray png() {
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return halvio::test::filledPng({4, 4}, Qt::red);
 }
 
 } // namespace

@@ -34,7 +34,6 @@
 #include "tests/support/test_support.h"
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
@@ -77,11 +76,7 @@ QImage makePicture(int w, int h, bool transparentHalf = false) {
 }
 
 QByteArray encode(const QImage& image, const char* format, int quality = 90) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, quality);
-    return bytes;
+    return test::encodedImage(image, format, quality);
 }
 
 quint32 crc32(const QByteArray& data) {

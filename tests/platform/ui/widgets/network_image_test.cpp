@@ -1,28 +1,14 @@
 #include "platform/ui/image_loader.h"
 #include "platform/ui/network_image.h"
 #include "tests/support/stays_true.h"
+#include "tests/support/test_support.h"
 #include "tiny_http_server.h"
 
-#include <QBuffer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace halvio;
-
-namespace {
-
-QByteArray pngOf(const QSize& size, const QColor& color) {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
 
 class NetworkImageTest : public QObject {
     Q_OBJECT
@@ -31,8 +17,8 @@ class NetworkImageTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         ImageLoader::instance().clearDiskCache();
-        m_server.serve("/red.png", pngOf({8, 6}, Qt::red), "image/png");
-        m_server.serve("/blue.png", pngOf({4, 4}, Qt::blue), "image/png");
+        m_server.serve("/red.png", test::filledPng({8, 6}, Qt::red), "image/png");
+        m_server.serve("/blue.png", test::filledPng({4, 4}, Qt::blue), "image/png");
         m_server.serve("/garbage.png", "this is not a picture", "image/png");
         m_server.hold("/slow.png");
     }
