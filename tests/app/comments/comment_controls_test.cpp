@@ -436,7 +436,7 @@ std::optional<Comment> readComment(CommentsApi& api, const QString& postId,
 
 void CommentControlsTest::reactingFromButtonAndStripReachesASecondClient() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Reader author = makeReader(u"author"_s), fan = makeReader(u"fan"_s);
     QVERIFY(author.ok() && fan.ok());
     const QString postId = adminPost(author.client->userId());
@@ -519,7 +519,7 @@ void CommentControlsTest::reactingFromButtonAndStripReachesASecondClient() {
 
 void CommentControlsTest::failedReactionIsRolledBack() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Reader fan = makeReader(u"fan"_s);
     QVERIFY(fan.ok());
     // A comment the backend does not have: the insert is refused.
@@ -582,7 +582,7 @@ void CommentControlsTest::detailsPagesAndMarks() {
 
 void CommentControlsTest::detailsSheetListsWhoReactedWithWhichKind() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Reader author = makeReader(u"author"_s), amy = makeReader(u"amy"_s), bo = makeReader(u"bo"_s),
            cy = makeReader(u"cy"_s);
     QVERIFY(author.ok() && amy.ok() && bo.ok() && cy.ok());
@@ -664,7 +664,7 @@ void CommentControlsTest::detailsSheetListsWhoReactedWithWhichKind() {
 
 void CommentControlsTest::detailsLoadFailureOffersRetry() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Reader viewer = makeReader(u"viewer"_s);
     QVERIFY(viewer.ok());
     halvio::PostsApi posts(viewer.client->client());
@@ -728,7 +728,7 @@ void CommentControlsTest::feelingColumns() {
 
 void CommentControlsTest::feelingPickerHandsOverEveryTap() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Reader author = makeReader(u"author"_s);
     QVERIFY(author.ok());
     auto window = hostWindow(1280, 720);
@@ -813,7 +813,7 @@ void CommentControlsTest::permissionSheetStoresTheChoice_data() {
 
 void CommentControlsTest::permissionSheetStoresTheChoice() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     QFETCH(QString, current);
     QFETCH(QString, choice);
     QFETCH(QString, press);
@@ -862,7 +862,7 @@ void CommentControlsTest::permissionSheetStoresTheChoice() {
 
 void CommentControlsTest::permissionRefusedForAnotherAuthor() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Reader author = makeReader(u"author"_s), other = makeReader(u"other"_s);
     QVERIFY(author.ok() && other.ok());
     const QString postId = adminPost(author.client->userId());

@@ -464,7 +464,7 @@ void CommentsTest::catalogueFallsBack() {
     QCOMPARE(fallback.value->size(), 8);
     QCOMPARE(fallback.value->at(2).id, 20);
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Reader reader = makeReader(u"catalogue"_s);
     QVERIFY(reader.ok());
     ReactionService service(reader.client->client());
@@ -519,7 +519,7 @@ QList<Comment> CommentsTest::readTree(CommentsApi& api, const QString& postId) {
 
 void CommentsTest::threadOfTwoUsersReadsBackAsTheTree() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Reader alice = makeReader(u"alice"_s), bob = makeReader(u"bob"_s);
     QVERIFY(alice.ok() && bob.ok());
     harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + bob.client->userId(),
@@ -592,7 +592,7 @@ void CommentsTest::threadOfTwoUsersReadsBackAsTheTree() {
 // More comments than one batch of ids: every comment still gets its own reactions.
 void CommentsTest::manyCommentsReadTheirReactionsInBatches() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Reader alice = makeReader(u"many_a"_s), bob = makeReader(u"many_b"_s);
     QVERIFY(alice.ok() && bob.ok());
     const QString postId = adminPost(alice.client->userId());
@@ -627,7 +627,7 @@ void CommentsTest::manyCommentsReadTheirReactionsInBatches() {
 // is told, whichever screen wrote it.
 void CommentsTest::mentionInAReplyIsStoredAndAnnounced() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Reader alice = makeReader(u"mention_a"_s), bob = makeReader(u"mention_b"_s),
            carol = makeReader(u"mention_c"_s);
     QVERIFY(alice.ok() && bob.ok() && carol.ok());
@@ -660,7 +660,7 @@ void CommentsTest::mentionInAReplyIsStoredAndAnnounced() {
 
 void CommentsTest::readerNeverGetsFilteredRows() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Reader author = makeReader(u"author"_s), reader = makeReader(u"reader"_s),
            blocked = makeReader(u"blocked"_s);
     QVERIFY(author.ok() && reader.ok() && blocked.ok());
@@ -700,7 +700,7 @@ void CommentsTest::readerNeverGetsFilteredRows() {
 
 void CommentsTest::secondClientsCommentArrivesOnTheStream() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Reader watcher = makeReader(u"watcher"_s), writer = makeReader(u"writer"_s);
     QVERIFY(watcher.ok() && writer.ok());
     const QString postId = adminPost(watcher.client->userId());
@@ -734,7 +734,7 @@ void CommentsTest::secondClientsCommentArrivesOnTheStream() {
 
 void CommentsTest::refusedWritesAnswerFalse() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Reader author = makeReader(u"author"_s), other = makeReader(u"other"_s);
     QVERIFY(author.ok() && other.ok());
     const QString postId = adminPost(author.client->userId());
@@ -792,7 +792,7 @@ void CommentsTest::permissionRefusalsCarryTheirMessage_data() {
 
 void CommentsTest::permissionRefusalsCarryTheirMessage() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     QFETCH(QString, permission);
     QFETCH(bool, community);
     QFETCH(QString, message);
@@ -825,7 +825,7 @@ void CommentsTest::permissionRefusalsCarryTheirMessage() {
 
 void CommentsTest::hidingAndListeningAnswers() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Reader author = makeReader(u"author"_s), listener = makeReader(u"listener"_s);
     QVERIFY(author.ok() && listener.ok());
     const QString postId = adminPost(author.client->userId());
@@ -849,7 +849,7 @@ void CommentsTest::hidingAndListeningAnswers() {
 
 void CommentsTest::reactionToggleFollowsTheTable() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Reader author = makeReader(u"author"_s), fan = makeReader(u"fan"_s);
     QVERIFY(author.ok() && fan.ok());
     const QString postId = adminPost(author.client->userId());
@@ -881,7 +881,7 @@ void CommentsTest::reactionToggleFollowsTheTable() {
 
 void CommentsTest::hiddenCommentsPageShowsAndUnhides() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Reader author = makeReader(u"author"_s), hider = makeReader(u"hider"_s);
     QVERIFY(author.ok() && hider.ok());
     harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + author.client->userId(),

@@ -161,7 +161,7 @@ void HashtagsTest::routeAndOpeners() {
 
 void HashtagsTest::commentTagsThePostAndOthersCannot() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     auto author = user(u"tagauthor"_s), commenter = user(u"tagger"_s), stranger = user(u"tagx"_s);
     QVERIFY(author->ok() && commenter->ok() && stranger->ok());
     const QString tag = freshTag(u"وسم"_s);
@@ -198,7 +198,7 @@ void HashtagsTest::commentTagsThePostAndOthersCannot() {
 
 void HashtagsTest::postsOfATagFromRowsElseFromTexts() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     auto author = user(u"tagrows"_s), reader = user(u"tagreader"_s);
     QVERIFY(author->ok() && reader->ok());
     HashtagsApi api(reader->client());
@@ -258,7 +258,7 @@ void HashtagsTest::postsOfATagFromRowsElseFromTexts() {
 
 void HashtagsTest::pageListsTheTagsPosts() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     auto author = user(u"tagpage"_s), reader = user(u"tagpager"_s);
     QVERIFY(author->ok() && reader->ok());
     const QString tag = freshTag(u"رحلة"_s);

@@ -199,7 +199,7 @@ void ScreensTest::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     SecureStore::useInMemoryBackend();
     if (!harness.valid())
-        QSKIP("no backend fixture");
+        QFAIL("no backend fixture");
     BackendSettings settings;
     settings.url = harness.backend().url;
     settings.anonKey = harness.backend().anonKey;

@@ -510,7 +510,7 @@ void SocialGraphTest::suggestionHeaderAndCap() {
 
 void SocialGraphTest::followCommands() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto me = makeUser(u"cmd"_s), open = makeUser(u"open"_s),
                locked = makeUser(u"locked"_s, true);
     QVERIFY(me.valid() && open.valid() && locked.valid());
@@ -550,7 +550,7 @@ void SocialGraphTest::followCommands() {
 
 void SocialGraphTest::acceptNotifiesTheFollowerOnce() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto me = makeUser(u"accepter"_s, true), asker = makeUser(u"asker"_s),
                refused = makeUser(u"refused"_s);
     QVERIFY(me.valid() && asker.valid() && refused.valid());
@@ -590,7 +590,7 @@ void SocialGraphTest::acceptNotifiesTheFollowerOnce() {
 
 void SocialGraphTest::acceptNoticeReachesTheFollower() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto me = makeUser(u"notice-accepter"_s, true), asker = makeUser(u"notice-asker"_s),
                refused = makeUser(u"notice-refused"_s);
     QVERIFY(me.valid() && asker.valid() && refused.valid());
@@ -610,7 +610,7 @@ void SocialGraphTest::acceptNoticeReachesTheFollower() {
 
 void SocialGraphTest::pendingStreamFollowsTheTable() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto me = makeUser(u"streamer"_s, true), asker = makeUser(u"stream-asker"_s);
     QVERIFY(me.valid() && asker.valid());
     signInAs(me);
@@ -647,7 +647,7 @@ void SocialGraphTest::pendingStreamFollowsTheTable() {
 
 void SocialGraphTest::blockEndsFollowsAndUnblockLiftsIt() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto me = makeUser(u"blocker"_s), other = makeUser(u"blocked"_s);
     QVERIFY(me.valid() && other.valid());
     {
@@ -707,7 +707,7 @@ void SocialGraphTest::blockEndsFollowsAndUnblockLiftsIt() {
 
 void SocialGraphTest::refusedMuteIsNotKept() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto me = makeUser(u"muter"_s), other = makeUser(u"muted"_s), next = makeUser(u"next"_s);
     QVERIFY(me.valid() && other.valid() && next.valid());
     signInAs(me);
@@ -738,7 +738,7 @@ void SocialGraphTest::refusedMuteIsNotKept() {
 
 void SocialGraphTest::relationReadsForPickers() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto me = makeUser(u"picker"_s), both = makeUser(u"picker-both"_s),
                followed = makeUser(u"picker-followed"_s), fan = makeUser(u"picker-fan"_s),
                locked = makeUser(u"picker-locked"_s, true);
@@ -792,7 +792,7 @@ void SocialGraphTest::relationReadsForPickers() {
 
 void SocialGraphTest::privacyMapAsOthersSeeIt() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto me = makeUser(u"privacy-reader"_s), open = makeUser(u"privacy-open"_s),
                locked = makeUser(u"privacy-locked"_s, true),
                blocker = makeUser(u"privacy-blocker"_s);
@@ -823,7 +823,7 @@ void SocialGraphTest::privacyMapAsOthersSeeIt() {
 
 void SocialGraphTest::lockedProfilesWithheld() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto me = makeUser(u"lock-viewer"_s, true), open = makeUser(u"lock-open"_s),
                locked = makeUser(u"lock-owner"_s, true);
     QVERIFY(me.valid() && open.valid() && locked.valid());
@@ -854,7 +854,7 @@ void SocialGraphTest::lockedProfilesWithheld() {
 
 void SocialGraphTest::directoryPagesWithoutRepeatOrGap() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto me = makeUser(u"dir-viewer"_s);
     QVERIFY(me.valid());
     // 300 users newer than anyone else, in three groups sharing one creation time each, so
@@ -967,7 +967,7 @@ void SocialGraphTest::followButtonStates_data() {
 
 void SocialGraphTest::followButtonStates() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     QFETCH(bool, locked);
     QFETCH(int, taps);
     QFETCH(QString, status);
@@ -1014,7 +1014,7 @@ void SocialGraphTest::followButtonStates() {
 
 void SocialGraphTest::tabStripBadgeCountsLive() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto me = makeUser(u"badge-owner"_s, true), first = makeUser(u"badge-asker1"_s),
                second = makeUser(u"badge-asker2"_s);
     QVERIFY(me.valid() && first.valid() && second.valid());
@@ -1054,7 +1054,7 @@ void SocialGraphTest::tabStripBadgeCountsLive() {
 
 void SocialGraphTest::sentRequestsPage() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto me = makeUser(u"sender"_s), target = makeUser(u"sent-to"_s, true);
     QVERIFY(me.valid() && target.valid());
     signInAs(me);
@@ -1075,7 +1075,7 @@ void SocialGraphTest::sentRequestsPage() {
 
 void SocialGraphTest::followRequestsScreen() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto me = makeUser(u"screen"_s, true), a = makeUser(u"req-a"_s), b = makeUser(u"req-b"_s);
     QVERIFY(me.valid() && a.valid() && b.valid());
     for (const auto& u : {a, b}) {
@@ -1143,7 +1143,7 @@ void SocialGraphTest::followRequestsScreen() {
 
 void SocialGraphTest::usersPageAsSeen() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto me = makeUser(u"seer"_s);
     QVERIFY(me.valid());
     // A name of its own: a filter by it finds this user only, whatever else the backend holds.
@@ -1192,7 +1192,7 @@ void SocialGraphTest::usersPageAsSeen() {
 
 void SocialGraphTest::onboardingPageHandsOverOnce() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     for (const auto& u : seedUsers(u"onboard"_s, QStringList(5, u"مستخدم onboard"_s), false))
         QVERIFY(u.valid());
     QList<QStringList> completed;
@@ -1298,7 +1298,7 @@ void SocialGraphTest::clickSnackAction(QWidget* context) {
 
 void SocialGraphTest::dismissalsBelongToTheUserInOrder() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto a = makeUser(u"dismisser"_s);
     const auto b = makeUser(u"dismisser-two"_s);
     const auto x = makeUser(u"waved-x"_s);
@@ -1335,7 +1335,7 @@ void SocialGraphTest::dismissalsBelongToTheUserInOrder() {
 
 void SocialGraphTest::suggestionsCardAsSeen() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto scene = makeSuggestionScene(u"card"_s);
     QVERIFY(scene.me.valid());
     signInAs(scene.me);
@@ -1416,7 +1416,7 @@ void SocialGraphTest::suggestionsCardAsSeen() {
 
 void SocialGraphTest::suggestionsSheetFollowsAndDismisses() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto scene = makeSuggestionScene(u"sheet"_s);
     QVERIFY(scene.me.valid());
     signInAs(scene.me);

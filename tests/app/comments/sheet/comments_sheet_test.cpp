@@ -469,7 +469,7 @@ std::unique_ptr<CommentsSheet> CommentsSheetTest::openSheet(Writer& w, const QSt
 
 void CommentsSheetTest::liveListFollowsASecondClient() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Writer reader = makeWriter(u"reader"_s), other = makeWriter(u"other"_s);
     QVERIFY(reader.ok() && other.ok());
     const QString postId = adminPost(reader.client->userId());
@@ -510,7 +510,7 @@ int indexOf(const QList<Comment>& list, const QString& id) {
 // own pending comment gives way to the stored one without a second copy.
 void CommentsSheetTest::liveChangeKeepsRowsScrollAndOpenThreads() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Writer reader = makeWriter(u"live_reader"_s), other = makeWriter(u"live_other"_s);
     QVERIFY(reader.ok() && other.ok());
     const QString postId = adminPost(reader.client->userId());
@@ -583,7 +583,7 @@ void CommentsSheetTest::liveChangeKeepsRowsScrollAndOpenThreads() {
 
 void CommentsSheetTest::ordersOfTheSheet() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Writer a = makeWriter(u"orders_a"_s), b = makeWriter(u"orders_b"_s);
     QVERIFY(a.ok() && b.ok());
     const QString postId = adminPost(a.client->userId());
@@ -618,7 +618,7 @@ void CommentsSheetTest::ordersOfTheSheet() {
 
 void CommentsSheetTest::pendingCommentIsReplacedByTheStoredOne() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Writer w = makeWriter(u"pending"_s);
     QVERIFY(w.ok());
     const QString postId = adminPost(w.client->userId());
@@ -665,7 +665,7 @@ void CommentsSheetTest::pendingCommentIsReplacedByTheStoredOne() {
 // with the comment and the person named gets the mention.
 void CommentsSheetTest::mentionIsPickedInTheFieldAndStored() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Writer w = makeWriter(u"mentioner"_s), named = makeWriter(u"named"_s);
     QVERIFY(w.ok() && named.ok());
     const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
@@ -709,7 +709,7 @@ void CommentsSheetTest::mentionIsPickedInTheFieldAndStored() {
 
 void CommentsSheetTest::emptySendIsRefused() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Writer w = makeWriter(u"empty"_s);
     QVERIFY(w.ok());
     const QString postId = adminPost(w.client->userId());
@@ -726,7 +726,7 @@ void CommentsSheetTest::emptySendIsRefused() {
 
 void CommentsSheetTest::failedSendKeepsTextAndAttachment() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Writer author = makeWriter(u"closed_author"_s), w = makeWriter(u"refused"_s);
     QVERIFY(author.ok() && w.ok());
     const QString postId =
@@ -752,7 +752,7 @@ void CommentsSheetTest::failedSendKeepsTextAndAttachment() {
 
 void CommentsSheetTest::oversizeAndExecutableFiles() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Writer w = makeWriter(u"files"_s);
     QVERIFY(w.ok());
     const QString postId = adminPost(w.client->userId());
@@ -810,7 +810,7 @@ void CommentsSheetTest::oversizeAndExecutableFiles() {
 
 void CommentsSheetTest::voiceRecording() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     Writer w = makeWriter(u"voice"_s);
     QVERIFY(w.ok());
     const QString postId = adminPost(w.client->userId());
@@ -859,7 +859,7 @@ void CommentsSheetTest::voiceRecording() {
 
 void CommentsSheetTest::stickerEndsReplyAndIsSent() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     const auto stickers = standinStickers();
     QVERIFY2(stickers.isValid(), "the fixture's gif_service.json is missing");
     Writer w = makeWriter(u"sticker"_s);
@@ -909,7 +909,7 @@ void CommentsSheetTest::screenshots_data() {
 
 void CommentsSheetTest::screenshots() {
     if (!harness.valid())
-        QSKIP("the backend fixture did not start");
+        QFAIL("the backend fixture did not start");
     QFETCH(bool, dark);
     halvio::AppTheme::apply(*qApp, dark ? halvio::AppTheme::getDarkTheme(u"default"_s)
                                         : halvio::AppTheme::getLightTheme(u"default"_s));

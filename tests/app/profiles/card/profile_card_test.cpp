@@ -560,7 +560,7 @@ void ProfileCardTest::cardPerRelation_data() {
 
 void ProfileCardTest::cardPerRelation() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     QFETCH(QString, relation);
     const QJsonObject details{
         {u"bio"_s, u"أهلاً بكم، متجري على shop.example.com/offers وهنا المزيد"_s},
@@ -638,7 +638,7 @@ void ProfileCardTest::cardPerRelation() {
 
 void ProfileCardTest::contactDetailsAsOthersSeeThem() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto owner = makeUser(u"contact-owner"_s, {{u"show_birth_date"_s, false}});
     const auto reader = makeUser(u"contact-reader"_s);
     const auto blocked = makeUser(u"contact-blocked"_s);
@@ -718,7 +718,7 @@ void ProfileCardTest::contactDetailsAsOthersSeeThem() {
 
 void ProfileCardTest::linksOpenOnlyAfterTheFullAddress() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     auto* root = new QWidget;
     auto* bio = new BioView(u"روابطي: javascript:alert(1) و example.com/path?q=1 وأيضاً"_s);
     auto* socials = new SocialLinks(QJsonObject{{u"facebook_url"_s, u"javascript:alert(1)"_s},
@@ -767,7 +767,7 @@ void ProfileCardTest::linksOpenOnlyAfterTheFullAddress() {
 
 void ProfileCardTest::followersStripAfterAFollow() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto target = makeUser(u"strip-target"_s);
     const auto fan =
         makeUser(u"strip-fan"_s, {{u"avatar_url"_s, u"https://img.example/fan.png"_s}});

@@ -216,7 +216,7 @@ void IdentityTest::storyAnswersAreBatchedAndKept() {
 
 void IdentityTest::storyRingsLeaveOutBlockedAndMuted() {
     if (!hasBackend)
-        QSKIP("needs the backend fixture's client");
+        QFAIL("needs the backend fixture's client");
     int calls = 0;
     StoryRingCache::Options options;
     options.lookup = [&](QStringList ids) -> QCoro::Task<QSet<QString>> {
@@ -307,7 +307,7 @@ void IdentityTest::skeletonColoursFollowTheTheme() {
 
 void IdentityTest::profileAvatarFetchesOncePerUser() {
     if (!hasBackend)
-        QSKIP("needs the backend fixture");
+        QFAIL("needs the backend fixture");
     const auto viewer = harness.createUser(u"avatar-viewer"_s, {{u"name"_s, u"مشاهد"_s}});
     const auto owner = harness.createUser(u"avatar-owner"_s, {{u"name"_s, u"Farah Nader"_s}});
     QVERIFY(viewer.valid() && owner.valid());
@@ -352,7 +352,7 @@ void IdentityTest::profileAvatarFetchesOncePerUser() {
 
 void IdentityTest::appBarAvatarReadsTheOwnRow() {
     if (!hasBackend)
-        QSKIP("needs the backend fixture");
+        QFAIL("needs the backend fixture");
     const auto user = harness.createUser(u"appbar"_s, {{u"name"_s, u"نور الهدى"_s}});
     QVERIFY(user.valid());
     signInAs(user);

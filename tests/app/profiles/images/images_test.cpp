@@ -511,7 +511,7 @@ void ImagesTest::changeThroughPages(QMainWindow& window, QWidget* screen, FixedP
 
 void ImagesTest::avatarAndCoverChangedThroughTheCroppers() {
     if (!hasBackend)
-        QSKIP("needs the backend fixture");
+        QFAIL("needs the backend fixture");
     const auto user = harness.createUser(u"pictures"_s, {{u"name"_s, u"سلمى"_s}});
     QVERIFY(user.valid());
     signInAs(user);
@@ -572,7 +572,7 @@ void ImagesTest::avatarAndCoverChangedThroughTheCroppers() {
 
 void ImagesTest::samePictureTwiceAnnouncesOnce() {
     if (!hasBackend)
-        QSKIP("needs the backend fixture");
+        QFAIL("needs the backend fixture");
     const auto user = harness.createUser(u"twice"_s, {{u"name"_s, u"رامي"_s}});
     QVERIFY(user.valid());
     signInAs(user);
@@ -591,7 +591,7 @@ void ImagesTest::samePictureTwiceAnnouncesOnce() {
 
 void ImagesTest::flowRefusesLargeAndBrokenFiles() {
     if (!hasBackend)
-        QSKIP("needs the backend fixture");
+        QFAIL("needs the backend fixture");
     const auto user = harness.createUser(u"badfiles"_s, {{u"name"_s, u"هند"_s}});
     QVERIFY(user.valid());
     signInAs(user);
@@ -658,7 +658,7 @@ void ImagesTest::flowRefusesLargeAndBrokenFiles() {
 
 void ImagesTest::publishWithoutSessionShowsRetry() {
     if (!hasBackend)
-        QSKIP("needs the backend fixture");
+        QFAIL("needs the backend fixture");
     test::await(SupabaseService::instance().client().auth().signOut(supabase::SignOutScope::Local));
     QMainWindow window;
     auto* screen = new QLabel(u"الملف الشخصي"_s);
@@ -700,7 +700,7 @@ void ImagesTest::pictureFoldersBelongToTheirOwner_data() {
 
 void ImagesTest::pictureFoldersBelongToTheirOwner() {
     if (!hasBackend)
-        QSKIP("needs the backend fixture");
+        QFAIL("needs the backend fixture");
     QFETCH(QString, path);
     QFETCH(bool, upsert);
     QFETCH(bool, allowed);

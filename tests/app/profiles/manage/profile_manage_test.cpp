@@ -329,7 +329,7 @@ void ProfileManageTest::visitorRows() {
 
 void ProfileManageTest::editSheetSavesEveryField() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto me = makeUser(u"edit"_s);
     signInAs(me);
     QVERIFY(harness
@@ -424,7 +424,7 @@ void ProfileManageTest::editSheetSavesEveryField() {
 
 void ProfileManageTest::editSheetRefusesLongBioAndKeepsEntries() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto me = makeUser(u"longbio"_s);
     signInAs(me);
     const QString longBio = QString(120, u'ن');
@@ -478,7 +478,7 @@ void ProfileManageTest::nameAndUsernamePage_data() {
 
 void ProfileManageTest::nameAndUsernamePage() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     QFETCH(QString, typedName);
     QFETCH(QString, typedUsername);
     QFETCH(QString, message);
@@ -535,7 +535,7 @@ void ProfileManageTest::backendRefusesUsernames_data() {
 
 void ProfileManageTest::backendRefusesUsernames() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     QFETCH(QString, username);
     QFETCH(QString, code);
     const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8);
@@ -558,7 +558,7 @@ void ProfileManageTest::backendRefusesUsernames() {
 
 void ProfileManageTest::reportIsStoredOncePerReporter() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto target = makeUser(u"reported"_s);
     const auto me = makeUser(u"reporter"_s);
     signInAs(me);
@@ -601,7 +601,7 @@ void ProfileManageTest::reportIsStoredOncePerReporter() {
 
 void ProfileManageTest::reportsBelongToTheirReporter() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto target = makeUser(u"target"_s);
     SignedInClient reporter(harness, makeUser(u"reporter"_s));
     SignedInClient stranger(harness, makeUser(u"stranger"_s));
@@ -634,7 +634,7 @@ void ProfileManageTest::reportsBelongToTheirReporter() {
 
 void ProfileManageTest::blockFailureRestoresAndBlockEndsFollows() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto me = makeUser(u"blocker"_s);
     const auto target = makeUser(u"blocked"_s);
     signInAs(me);
@@ -700,7 +700,7 @@ void ProfileManageTest::blockFailureRestoresAndBlockEndsFollows() {
 
 void ProfileManageTest::contentMuteTogglesOneCounter() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto me = makeUser(u"muter"_s);
     const auto target = makeUser(u"muted"_s);
     signInAs(me);
@@ -723,7 +723,7 @@ void ProfileManageTest::contentMuteTogglesOneCounter() {
 
 void ProfileManageTest::visitorsListedForTheOwnerOnly() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto owner = makeUser(u"owner"_s);
     SignedInClient first(harness, makeUser(u"visitor1"_s));
     SignedInClient second(harness, makeUser(u"visitor2"_s));
@@ -781,7 +781,7 @@ void ProfileManageTest::visitorsListedForTheOwnerOnly() {
 
 void ProfileManageTest::profileScreenOpensTheSheet() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto me = makeUser(u"viewer"_s);
     const auto target = makeUser(u"viewed"_s);
     signInAs(me);
@@ -829,7 +829,7 @@ void ProfileManageTest::screensAsSeen_data() {
 
 void ProfileManageTest::screensAsSeen() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     QFETCH(int, width);
     QFETCH(bool, dark);
     AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)

@@ -302,7 +302,7 @@ void ProfilePageTest::privateFieldsFollowTheOwnersSwitches_data() {
 
 void ProfilePageTest::privateFieldsFollowTheOwnersSwitches() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     QFETCH(bool, showEmail);
     QFETCH(bool, showBirthDate);
     const auto owner = makeUser(u"private-owner"_s), reader = makeUser(u"private-reader"_s);
@@ -344,7 +344,7 @@ void ProfilePageTest::privateFieldsFollowTheOwnersSwitches() {
 
 void ProfilePageTest::visitsAreCountedForTheOwnerOnly() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto owner = makeUser(u"visited"_s), first = makeUser(u"visitor-a"_s),
                second = makeUser(u"visitor-b"_s);
     QVERIFY(owner.valid() && first.valid() && second.valid());
@@ -383,7 +383,7 @@ void ProfilePageTest::visitsAreCountedForTheOwnerOnly() {
 
 void ProfilePageTest::visitAcrossABlockIsRefused() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto owner = makeUser(u"blocking-owner"_s), visitor = makeUser(u"blocked-visitor"_s);
     QVERIFY(owner.valid() && visitor.valid());
     block(owner.id, visitor.id);
@@ -401,7 +401,7 @@ void ProfilePageTest::visitAcrossABlockIsRefused() {
 
 void ProfilePageTest::lockedProfilePostsAreRefused() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto owner = makeUser(u"locked-owner"_s), follower = makeUser(u"locked-follower"_s);
     QVERIFY(owner.valid() && follower.valid());
     SignedInClient author(harness, owner);
@@ -463,7 +463,7 @@ void ProfilePageTest::lockedProfilePostsAreRefused() {
 
 void ProfilePageTest::profileWithEveryTab() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto owner = makeUser(u"every-tab"_s), reader = makeUser(u"every-tab-reader"_s);
     QVERIFY(owner.valid() && reader.valid());
     harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + owner.id,
@@ -583,7 +583,7 @@ void ProfilePageTest::profileWithEveryTab() {
 
 void ProfilePageTest::blockedProfileShowsTheBlockedLayout() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto owner = makeUser(u"blocks-reader"_s), reader = makeUser(u"blocked-reader"_s);
     QVERIFY(owner.valid() && reader.valid());
     // Only the backend knows the block: the cached set is empty.
@@ -600,7 +600,7 @@ void ProfilePageTest::blockedProfileShowsTheBlockedLayout() {
 
 void ProfilePageTest::newestLoadWinsWhole() {
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     const auto owner = makeUser(u"reloaded"_s);
     QVERIFY(owner.valid());
     signInAs(owner);

@@ -136,7 +136,7 @@ private:
 void ProfileScreenTest::initTestCase() {
     hasBackend = test::startProfilesSession(harness);
     if (!hasBackend)
-        QSKIP("no backend");
+        QFAIL("no backend");
     // The machine has no outside network: the backend itself answers the reachability probe.
     Connectivity::instance().setOverride(QStringList{u"wifi"_s});
     OfflineSettings::current().probeUrl = harness.backend().url + u"/health"_s;
