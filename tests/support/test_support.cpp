@@ -79,18 +79,20 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
     if (condition())
         return true;
     QDeadlineTimer deadline(qint64(timeoutMs) * kWaitScale);
-    bool held = false;
-    while (!held && !deadline.hasExpired()) {
+    while (!deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QTest::qWait(5);
-        held = condition();
-    }
-    // The pass that made the condition true may have ended with what it posted still queued:
-    // widgets a page has just put into a visible layout are shown by a queued call, so they are
-    // hidden until it runs, though no frame ever shows them so. Deliver it before the caller looks.
-    if (held)
+        if (!condition())
+            continue;
+        // The pass that made the condition true may have ended with what it posted still queued:
+        // widgets a page has just put into a visible layout are shown by a queued call, so they
+        // are hidden until it runs, though no frame ever shows them so. Deliver that, then ask
+        // again, since it may also have undone the condition (a list building a row again).
         QCoreApplication::sendPostedEvents();
-    return held;
+        if (condition())
+            return true;
+    }
+    return false;
 }
 
 QByteArray encodedImage(const QImage& image, const char* format, int quality) {
