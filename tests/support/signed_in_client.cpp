@@ -58,6 +58,11 @@ bool settleClient(supabase::SupabaseClient& client, std::chrono::milliseconds li
     return false;
 }
 
+bool settleProcessClient(std::chrono::milliseconds limit) {
+    auto* client = supabase::SupabaseClient::instance();
+    return !client || settleClient(*client, limit);
+}
+
 QString SignedInClient::accessToken() const {
     const auto session = m_client ? m_client->auth().currentSession() : std::nullopt;
     return session ? session->accessToken : QString();

@@ -19,6 +19,9 @@ namespace halvio::test {
 bool settleClient(supabase::SupabaseClient& client,
                   std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+// settleClient for the process's own client; true at once when none was made.
+bool settleProcessClient(std::chrono::milliseconds limit = std::chrono::seconds(20));
+
 // Signs `client` (the process's own, or any other) in as `user` with a password sign-in; empty
 // when a session came of it, else the failure text.
 QString signInClient(supabase::SupabaseClient& client, const BackendHarness::User& user);

@@ -1,6 +1,5 @@
 #include "tests/support/test_registry.h"
 
-#include "platform/supabase/supabase_client.h"
 #include "tests/support/signed_in_client.h"
 
 #include <QTest>
@@ -32,8 +31,7 @@ int runRegisteredTests(int argc, char** argv) {
             ++failed;
     }
     // What the last tests left on the wire of the process's client ends before the program does.
-    if (auto* client = supabase::SupabaseClient::instance())
-        settleClient(*client);
+    settleProcessClient();
     return failed;
 }
 

@@ -26,6 +26,7 @@
 #include "platform/ui/snack_bar.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QCalendarWidget>
@@ -1121,5 +1122,5 @@ void AccountsTest::screenshots() {
 
 } // namespace halvio
 
-QTEST_MAIN(halvio::AccountsTest)
+HALVIO_TEST_MAIN(halvio::AccountsTest)
 #include "accounts_test.moc"

@@ -27,6 +27,7 @@
 #include "tests/support/backend_harness.h"
 #include "tests/support/stays_true.h"
 #include "tests/support/test_backend.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -1099,5 +1100,5 @@ void HomeTest::panelsFollowTheTheme() {
         halvio::test::saveScreenshot(&login, u"login_dark"_s);
 }
 
-QTEST_MAIN(HomeTest)
+HALVIO_TEST_MAIN(HomeTest)
 #include "home_test.moc"

@@ -22,6 +22,7 @@
 #include "platform/ui/snack_bar.h"
 #include "tests/support/stays_true.h"
 #include "tests/support/test_backend.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -824,5 +825,5 @@ void MainMenuTest::signOut() {
 
 } // namespace halvio
 
-QTEST_MAIN(halvio::MainMenuTest)
+HALVIO_TEST_MAIN(halvio::MainMenuTest)
 #include "main_menu_test.moc"

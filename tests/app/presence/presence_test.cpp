@@ -16,6 +16,7 @@
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/stays_true.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QGuiApplication>
@@ -822,5 +823,5 @@ void PresenceTest::serviceGoneWhileItWrites() {
 
 } // namespace halvio
 
-QTEST_MAIN(halvio::PresenceTest)
+HALVIO_TEST_MAIN(halvio::PresenceTest)
 #include "presence_test.moc"

@@ -35,6 +35,7 @@
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/stays_true.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -1461,5 +1462,5 @@ void SocialGraphTest::suggestionsSheetFollowsAndDismisses() {
 
 } // namespace halvio
 
-QTEST_MAIN(halvio::SocialGraphTest)
+HALVIO_TEST_MAIN(halvio::SocialGraphTest)
 #include "social_graph_test.moc"

@@ -35,6 +35,7 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QAbstractButton>
@@ -816,5 +817,5 @@ void ProfileCardTest::followersStripAfterAFollow() {
 
 } // namespace halvio
 
-QTEST_MAIN(halvio::ProfileCardTest)
+HALVIO_TEST_MAIN(halvio::ProfileCardTest)
 #include "profile_card_test.moc"

@@ -23,6 +23,7 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/stays_true.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QLabel>
@@ -376,5 +377,5 @@ void IdentityTest::appBarAvatarReadsTheOwnRow() {
 
 } // namespace halvio
 
-QTEST_MAIN(halvio::IdentityTest)
+HALVIO_TEST_MAIN(halvio::IdentityTest)
 #include "identity_test.moc"

@@ -31,6 +31,7 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QAbstractButton>
@@ -734,5 +735,5 @@ void ImagesTest::pictureFoldersBelongToTheirOwner() {
 
 } // namespace halvio
 
-QTEST_MAIN(halvio::ImagesTest)
+HALVIO_TEST_MAIN(halvio::ImagesTest)
 #include "images_test.moc"

@@ -33,6 +33,7 @@
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/stays_true.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -889,5 +890,5 @@ void ProfileManageTest::screensAsSeen() {
 
 } // namespace halvio
 
-QTEST_MAIN(halvio::ProfileManageTest)
+HALVIO_TEST_MAIN(halvio::ProfileManageTest)
 #include "profile_manage_test.moc"

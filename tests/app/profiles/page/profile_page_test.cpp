@@ -23,6 +23,7 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -646,5 +647,5 @@ void ProfilePageTest::notFoundPage() {
 
 } // namespace halvio
 
-QTEST_MAIN(halvio::ProfilePageTest)
+HALVIO_TEST_MAIN(halvio::ProfilePageTest)
 #include "profile_page_test.moc"
