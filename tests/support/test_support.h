@@ -29,6 +29,8 @@ void click(QWidget* widget);
 void type(QWidget* widget, const QString& text);
 
 // Spin the event loop until `condition` holds or `timeoutMs` passes; returns the condition.
+// Once it holds, what the last pass queued is delivered and the condition asked again, so the
+// caller sees the widgets as the next frame would (rows just put into a layout shown).
 // The default limit is generous (CI runs the suite on two cores, three times slower): it only
 // costs time when the condition never comes. A wait for something that must NOT happen names
 // its own window (or uses staysTrue).
