@@ -35,10 +35,6 @@ int networkThreads() {
     return count;
 }
 
-QByteArray png() {
-    return halvio::test::filledPng({4, 4}, Qt::red);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -47,7 +43,7 @@ int main(int argc, char** argv) {
     {
         QGuiApplication app(argc, argv);
         QHttpServer server;
-        const QByteArray picture = png();
+        const QByteArray picture = halvio::test::filledPng({4, 4}, Qt::red);
         server.route(u"/<arg>"_s, [picture](const QString&) {
             return QHttpServerResponse("image/png", picture);
         });
