@@ -58,9 +58,6 @@ struct ComposerServices {
     std::function<QCoro::Task<std::optional<StickerModel>>(QWidget* context)> pickSticker;
     // The live broadcast setup page (a screen of another area, none yet).
     std::function<void(QWidget* context)> openLiveStreamSetup;
-
-    // The process's services, built from the backend facade on first use.
-    static ComposerServices& processDefault();
 };
 
 } // namespace halvio

@@ -39,9 +39,8 @@ class UploadProgressBar;
 class NewPostSheet : public QWidget {
     Q_OBJECT
 public:
-    explicit NewPostSheet(std::function<void()> onPosted,
-                          ComposerServices services = ComposerServices::processDefault(),
-                          QWidget* parent = nullptr);
+    NewPostSheet(std::function<void()> onPosted, ComposerServices services,
+                 QWidget* parent = nullptr);
     ~NewPostSheet() override;
 
     // True when the sheet may close at once; after "save" or "discard" it closes itself and
@@ -202,6 +201,6 @@ private:
 // Shows the draft composer as a bottom sheet over the window of `context`; `onPosted` runs
 // after a publish from it.
 PageResult openNewPostSheet(QWidget* context, std::function<void()> onPosted,
-                            ComposerServices services = ComposerServices::processDefault());
+                            ComposerServices services);
 
 } // namespace halvio

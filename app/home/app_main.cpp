@@ -4,23 +4,17 @@
 #include "app/core/core_logging.h"
 
 #include "app/accounts/accounts_api.h"
-#include "app/comments/controls/comment_controls_screens.h"
 #include "app/core/app_config.h"
 #include "app/core/cognito_service.h"
 #include "app/core/error_utils.h"
 #include "app/core/interface_preferences.h"
 #include "app/core/push_service.h"
 #include "app/core/supabase_service.h"
-#include "app/hashtags/page/hashtag_routes.h"
-#include "app/home/cross_area_hooks.h"
 #include "app/home/my_app.h"
 #include "app/offline/simple_offline_service.h"
-#include "app/post_actions/post_action_screens.h"
-#include "app/post_views/post_views_screens.h"
 #include "app/profiles/card/profile_card_slots.h"
 #include "app/profiles/images/profile_image_screens.h"
 #include "app/profiles/manage/profile_manage_screens.h"
-#include "app/share/share_screens.h"
 #include "app/social_graph/social_graph_slots.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
@@ -160,11 +154,7 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
 
     if (!window)
         co_return;
-    PostViewsScreens::install();
-    CommentControlsScreens::install();
     ProfileImageScreens::install();
-    installCrossAreaHooks();
-    installHashtagOpeners();
     registerProfileCardSlots();
     auto* root = new MyApp();
     startupStamp(clock, "root-built");
@@ -184,9 +174,7 @@ int appMain(QApplication& app, const QStringList& args) {
     QApplication::setLayoutDirection(Qt::RightToLeft);
     // Qt's own dialogs and controls (file dialog, calendar, standard buttons) in Arabic.
     installArabicTranslations(app);
-    registerPostActionScreens();
     registerProfileManageScreens();
-    registerShareScreens();
     startupStamp(clock, "translations");
 
     QMainWindow window;

@@ -1,6 +1,6 @@
 #include "app/home/home_page.h"
 
-#include "app/profiles/profile_page.h"
+#include "app/home/app_services.h"
 
 #include "app/accounts/confirm_and_sign_out.h"
 #include "app/home/home_api.h"
@@ -117,8 +117,9 @@ QCoro::Task<std::optional<GroupChat>> fetchGroupWithClient(QString id) {
 
 } // namespace
 
-HomePage::Services HomePage::backendServices() {
+HomePage::Services HomePage::backendServices(AppServices& root) {
     Services s;
+    s.root = &root;
     s.counters.loaders = HomeCounters::backendLoaders();
     s.counters.signedIn = clientHasSession();
     s.hasSession = clientHasSession;
@@ -143,8 +144,8 @@ QCoro::Task<> HomePage::afterPresenceSteps() {
     return inPresenceOrder(nothingToDo);
 }
 
-HomePage::HomePage(QWidget* parent)
-    : HomePage(backendServices(), parent) {}
+HomePage::HomePage(AppServices& root, QWidget* parent)
+    : HomePage(backendServices(root), parent) {}
 
 HomePage::HomePage(Services services, QWidget* parent)
     : QWidget(parent)
@@ -171,8 +172,8 @@ HomePage::HomePage(Services services, QWidget* parent)
             SocialGraphSlots::install(slot, SocialGraphSlots::Page::Users, openProfile);
         else if (i == HomeSlots::index(HomeSlot::FollowRequests))
             SocialGraphSlots::install(slot, SocialGraphSlots::Page::FollowRequests, openProfile);
-        else if (i == HomeSlots::index(HomeSlot::Feed))
-            l->addWidget(new FeedContent(slot));
+        else if (i == HomeSlots::index(HomeSlot::Feed) && m_services.root)
+            l->addWidget(new FeedContent(m_services.root->feed(), slot));
     }
 
     m_sidebar = new DesktopSidebar(this);
@@ -221,8 +222,10 @@ HomePage::HomePage(Services services, QWidget* parent)
         (nav ? *nav : Navigator::of(this)).push(menu);
     });
     connect(this, &HomePage::profileRequested, this, [this](const QString& userId) {
+        if (!m_services.root)
+            return;
         Navigator* nav = appNavigatorKey();
-        (nav ? *nav : Navigator::of(this)).push(new ProfilePage(userId, QString()));
+        (nav ? *nav : Navigator::of(this)).push(m_services.root->profilePage(userId));
     });
 
     if (m_services.counters.signedIn && m_services.startPresence)

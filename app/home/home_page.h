@@ -22,6 +22,8 @@ class QLabel;
 
 namespace halvio {
 
+class AppServices;
+
 class ActiveSvgIcon;
 class HomeAccountPanel;
 class DesktopSidebar;
@@ -57,12 +59,15 @@ public:
         // Presence of the signed-in user: started with a signed-in shell, stopped when it goes.
         std::function<QCoro::Task<>()> startPresence;
         std::function<QCoro::Task<>()> stopPresence;
+        // The session's services: the feed and the pages the shell opens. Null: the shell
+        // shows an empty feed slot and opens no profile.
+        AppServices* root = nullptr;
     };
-    static Services backendServices();
+    static Services backendServices(AppServices& root);
     // Completes once every presence start and stop that shells queued so far has run.
     static QCoro::Task<> afterPresenceSteps();
 
-    explicit HomePage(QWidget* parent = nullptr);
+    explicit HomePage(AppServices& root, QWidget* parent = nullptr);
     explicit HomePage(Services services, QWidget* parent = nullptr);
     ~HomePage() override;
 

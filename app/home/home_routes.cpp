@@ -4,6 +4,8 @@
 #include "app/core/app_notifiers.h"
 #include "app/core/message_page.h"
 #include "app/core/page_factory.h"
+#include "app/core/screen_opener.h"
+#include "app/home/app_services.h"
 #include "app/home/home_page.h"
 #include "app/home/profile_route_page.h"
 #include "app/offline/connectivity_banner.h"
@@ -15,37 +17,43 @@ namespace halvio {
 
 namespace {
 
-// Information, download, post and video pages of areas not built yet.
+// Information, download and video pages of areas not built yet: they say so.
 QWidget* placeholderPage(const RouteState& s) {
-    return emptyPage(u"page:"_s + s.path);
+    return ScreenOpener::notAvailablePage(QString(), u"page:"_s + s.path);
 }
 
-// A place page: its message when the id is blank, else its (empty) page.
+// A place page: its message when the id is blank, else the page that says it is not there yet.
 Router::Builder placePage(const QString& missing, const QString& name) {
     return [missing, name](const RouteState& s) -> QWidget* {
         if (s.param(u"id"_s).trimmed().isEmpty())
             return new MessagePage(missing);
-        return emptyPage(name);
+        return ScreenOpener::notAvailablePage(QString(), name);
     };
 }
 
 } // namespace
 
-QWidget* homeOrLoginPage() {
-    if (hasCurrentSession())
-        return new ConnectivityBanner(new HomePage());
+QWidget* homeOrLoginPage(const CurrentServices& services) {
+    if (hasCurrentSession()) {
+        const std::shared_ptr<AppServices> root = services();
+        return root->keepAliveWith(new ConnectivityBanner(new HomePage(*root)));
+    }
     return new ConnectivityBanner(new LoginPage());
 }
 
-QList<RouteRow> homeRoutes() {
+QList<RouteRow> homeRoutes(CurrentServices services) {
     const auto information = [](Route id, const QString& path) {
         return RouteRow{id, path, placeholderPage, true};
     };
     return {
-        {Route::Home, routes::home, [](const RouteState&) { return homeOrLoginPage(); }},
+        {Route::Home, routes::home,
+         [services](const RouteState&) { return homeOrLoginPage(services); }},
         information(Route::Apk, routes::apk),
         {Route::App, routes::app,
-         [](const RouteState&) { return new ConnectivityBanner(emptyPage(u"downloadAppPage"_s)); }},
+         [](const RouteState&) {
+             return new ConnectivityBanner(
+                 ScreenOpener::notAvailablePage(QString(), u"downloadAppPage"_s));
+         }},
         information(Route::PrivacyPolicy, routes::privacyPolicy),
         information(Route::Terms, routes::terms),
         information(Route::MorvexTerms, routes::morvexTerms),
@@ -58,7 +66,12 @@ QList<RouteRow> homeRoutes() {
         information(Route::OurValues, routes::ourValues),
         information(Route::AboutUs, routes::aboutUs),
         information(Route::SecurityPrivacy, routes::securityPrivacy),
-        PostViewsScreens::postRoute(),
+        {Route::Post, u"/post/:id"_s,
+         [services](const RouteState& state) {
+             const std::shared_ptr<AppServices> root = services();
+             return root->keepAliveWith(PostViewsScreens::postPage(state, root->postViews()));
+         },
+         true},
         {Route::Video, u"/video/:id"_s, placeholderPage, true},
         {Route::User,
          u"/user/:username"_s,
@@ -68,7 +81,17 @@ QList<RouteRow> homeRoutes() {
              return routes::profile(s.param(u"username"_s));
          }},
         {Route::Username, u"/:username"_s,
-         [](const RouteState& s) { return new ProfileRoutePage(s.param(u"username"_s)); }, true},
+         [services](const RouteState& s) {
+             const std::shared_ptr<AppServices> root = services();
+             const std::weak_ptr<AppServices> weak = root;
+             auto* page = new ProfileRoutePage(
+                 s.param(u"username"_s), [weak](const QString& userId, const QString& name) {
+                     const std::shared_ptr<AppServices> alive = weak.lock();
+                     return alive ? alive->profilePage(userId, name) : nullptr;
+                 });
+             return root->keepAliveWith(page);
+         },
+         true},
         {Route::Space, u"/space/:id"_s, placePage(u"المساحة غير موجودة"_s, u"spacePage"_s)},
         {Route::Community, u"/community/:id"_s,
          placePage(u"المجتمع غير موجود"_s, u"communityPage"_s)},

@@ -5,14 +5,23 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 namespace halvio {
 
-// The shell's routed screens: home, profiles by user name, and the information, download,
-// post, video, space and community pages (empty until their areas exist).
-QList<RouteRow> homeRoutes();
+class AppServices;
+
+// The composition root of the session a page is built for (the current one when it is built).
+using CurrentServices = std::function<std::shared_ptr<AppServices>()>;
+
+// The shell's routed screens: home, profiles by user name, posts, and the information,
+// download, video, space and community pages (empty until their areas exist). Each page built
+// on a root keeps it alive.
+QList<RouteRow> homeRoutes(CurrentServices services);
 
 // The home page when signed in, else the login page, under the offline banner; also the page of
 // a location that matches nothing.
-QWidget* homeOrLoginPage();
+QWidget* homeOrLoginPage(const CurrentServices& services);
 
 } // namespace halvio

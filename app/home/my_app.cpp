@@ -6,7 +6,10 @@
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
 #include "app/core/route_table.h"
+#include "app/core/supabase_service.h"
+#include "app/hashtags/page/hashtag_page.h"
 #include "app/hashtags/page/hashtag_routes.h"
+#include "app/home/app_services.h"
 #include "app/home/home_routes.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
@@ -42,14 +45,24 @@ MyApp::MyApp(QWidget* parent)
     // Every area's routed screens in one table.
     RouteTable& table = appRoutes();
     table.clear();
+    const QPointer<MyApp> self{this};
+    const CurrentServices current = [self]() -> std::shared_ptr<AppServices> {
+        return self ? self->services() : AppServices::forProcess();
+    };
     table.add(accountsRoutes(SocialGraphSlots::wizardOptions()));
-    table.add(homeRoutes());
-    table.add(hashtagRoutes());
+    table.add(homeRoutes(current));
+    table.add(hashtagRoutes([current](const QString& tag) -> QWidget* {
+        const std::shared_ptr<AppServices> root = current();
+        HashtagPage::Options options;
+        options.api = &root->hashtags();
+        options.cards = &root->cards();
+        return root->keepAliveWith(new HashtagPage(tag, options));
+    }));
     m_router->setRoutes(table.routerRoutes());
     m_router->setRedirect([](const RouteState& s) -> std::optional<QString> {
         return appRoutes().redirect(s.location, hasCurrentSession());
     });
-    m_router->setUnknownBuilder([](const RouteState&) { return homeOrLoginPage(); });
+    m_router->setUnknownBuilder([current](const RouteState&) { return homeOrLoginPage(current); });
 
     m_view = new RouterView(m_router);
     m_view->setObjectName(u"routerView"_s);
@@ -79,6 +92,18 @@ MyApp::MyApp(QWidget* parent)
 MyApp::~MyApp() {
     if (appNavigatorKey() == m_navigator)
         setAppNavigator(nullptr);
+}
+
+std::shared_ptr<AppServices> MyApp::services() {
+    const std::optional<QString> user = SupabaseService::instance().getCurrentUserId();
+    const QString userId = user.value_or(QString());
+    if (!m_services || userId != m_servicesUser) {
+        // Pages built on the earlier root keep it until they go.
+        m_services = AppServices::forProcess();
+        m_servicesUser = userId;
+        m_services->attachTo(this);
+    }
+    return m_services;
 }
 
 void MyApp::_rebuild() {

@@ -11,10 +11,6 @@
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/spawn.h"
 
-#if __has_include("app/profiles/profile_page.h")
-#include "app/profiles/profile_page.h"
-#define HALVIO_HAVE_PROFILE_PAGE 1
-#endif
 #if __has_include("app/profiles/user_not_found_page.h")
 #include "app/profiles/user_not_found_page.h"
 #define HALVIO_HAVE_USER_NOT_FOUND_PAGE 1
@@ -37,19 +33,13 @@ QWidget* notFoundPage() {
     return page ? page : emptyPage(u"userNotFound"_s);
 }
 
-QWidget* profilePage([[maybe_unused]] const QString& userId, [[maybe_unused]] const QString& name) {
-    QWidget* page = nullptr;
-#ifdef HALVIO_HAVE_PROFILE_PAGE
-    page = constructPage<ProfilePage>(userId, name);
-#endif
-    return page ? page : emptyPage(u"profile"_s);
-}
-
 } // namespace
 
-ProfileRoutePage::ProfileRoutePage(const QString& username, QWidget* parent)
+ProfileRoutePage::ProfileRoutePage(const QString& username, ProfileBuilder profilePage,
+                                   QWidget* parent)
     : QWidget(parent)
     , m_username(username)
+    , m_profilePage(std::move(profilePage))
     , m_stack(new QStackedLayout(this)) {
     setObjectName(u"profileRoutePage"_s);
     if (RouteTable::reservedWords().contains(username)) {
@@ -89,7 +79,8 @@ QCoro::Task<> ProfileRoutePage::_lookUp() {
         co_return;
     }
     m_userId = *userId;
-    _show(profilePage(m_userId, name));
+    QWidget* page = m_profilePage ? m_profilePage(m_userId, name) : nullptr;
+    _show(page ? page : emptyPage(u"profile"_s));
     Q_EMIT lookupFinished(true);
 }
 

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QStackedLayout;
 
 namespace halvio {
@@ -13,7 +15,11 @@ namespace halvio {
 class ProfileRoutePage : public QWidget {
     Q_OBJECT
 public:
-    explicit ProfileRoutePage(const QString& username, QWidget* parent = nullptr);
+    // Builds the profile page of the user found (id, the name looked up).
+    using ProfileBuilder = std::function<QWidget*(const QString& userId, const QString& name)>;
+
+    ProfileRoutePage(const QString& username, ProfileBuilder profilePage,
+                     QWidget* parent = nullptr);
 
     QString username() const { return m_username; }
     // The id found for the name; empty while loading or when there is none.
@@ -28,6 +34,7 @@ private:
     void _show(QWidget* page);
 
     QString m_username;
+    ProfileBuilder m_profilePage;
     QString m_userId;
     bool m_finished = false;
     QStackedLayout* m_stack;

@@ -43,9 +43,9 @@ QLabel* hiddenPageCentredLabel(const QString& text, int size, QWidget* parent) {
 
 } // namespace
 
-HiddenPostsPage::HiddenPostsPage(PostsApi* posts, QWidget* parent)
+HiddenPostsPage::HiddenPostsPage(PostsApi& posts, QWidget* parent)
     : QWidget(parent)
-    , m_posts(posts ? posts : PostCardContext::processDefault().posts) {
+    , m_posts(&posts) {
     setObjectName(u"hiddenPostsPage"_s);
     setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(this);

@@ -20,7 +20,7 @@ class HiddenPostsPage : public QWidget {
     Q_OBJECT
 public:
     // `posts` null: the process's posts API.
-    explicit HiddenPostsPage(PostsApi* posts = nullptr, QWidget* parent = nullptr);
+    explicit HiddenPostsPage(PostsApi& posts, QWidget* parent = nullptr);
 
     bool isLoading() const { return _isLoading; }
     std::optional<QString> error() const { return _error; }

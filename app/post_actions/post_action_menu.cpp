@@ -3,6 +3,7 @@
 #include "app/core/app_config.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/error_utils.h"
+#include "app/core/screen_opener.h"
 #include "app/media/media_save_service.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/post_actions/post_actions_sheet.h"
@@ -559,22 +560,18 @@ QCoro::Task<> PostActionMenu::toggleWatchLater(PostCard* card) {
 }
 
 void PostActionMenu::openCommentPermission(PostCard* card) {
-    const auto& open = services().commentPermissionSheet;
-    if (!open) {
-        menuSnack(card, u"فشل فتح إعدادات التعليقات"_s);
-        return;
-    }
     QPointer<PostCard> guard{card};
     const Post post = card->post();
     try {
-        open(card, post.commentPermission, post.id, [guard](QString permission) {
-            if (!guard)
-                return;
-            Post::Changes changes;
-            changes.commentPermission = permission;
-            guard->setPost(guard->post().copyWith(changes));
-            menuPostUpdated(guard);
-        });
+        ScreenOpener::of(card).openCommentPermissionSheet(
+            card, post.commentPermission, post.id, [guard](QString permission) {
+                if (!guard)
+                    return;
+                Post::Changes changes;
+                changes.commentPermission = permission;
+                guard->setPost(guard->post().copyWith(changes));
+                menuPostUpdated(guard);
+            });
     } catch (const std::exception& e) {
         menuErrorSnack(card, e, u"فشل فتح إعدادات التعليقات"_s);
     }

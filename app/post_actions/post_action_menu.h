@@ -37,11 +37,6 @@ public:
     struct Services {
         // Throws on failure; the default also adds the author to the blocked set.
         std::function<QCoro::Task<>(QString userId)> blockUser;
-        // The comment-permission sheet: current value, post id, change handler. Empty: the
-        // sheet is not available here and the menu says it could not open it.
-        std::function<void(QWidget* context, QString permission, QString postId,
-                           std::function<void(QString)> onChanged)>
-            commentPermissionSheet;
         // The story composer filled with a draft. Empty: the menu says it could not open it.
         std::function<void(QWidget* context, StoryDraft draft)> storySheet;
         // The system share target: files (may be empty) and a text. False when nothing took it.

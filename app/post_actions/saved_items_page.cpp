@@ -49,9 +49,9 @@ QWidget* savedPageEmptyView(QWidget* parent) {
 
 } // namespace
 
-SavedItemsPage::SavedItemsPage(PostCardContext* context, QWidget* parent)
+SavedItemsPage::SavedItemsPage(PostCardContext& context, QWidget* parent)
     : QWidget(parent)
-    , m_context(context ? *context : PostCardContext::processDefault()) {
+    , m_context(context) {
     setObjectName(u"savedItemsPage"_s);
     setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(this);
@@ -199,7 +199,7 @@ void SavedItemsPage::rebuildTab(Tab tab) {
             if (guard)
                 guard->dropAuthor(tab, userId);
         };
-        rows->addWidget(new PostCard(post, options, &m_context, list));
+        rows->addWidget(new PostCard(post, options, m_context, list));
     }
     rows->addStretch(1);
     scroll->setWidget(list);

@@ -25,7 +25,7 @@ public:
     enum class Tab { Posts, Images, Videos };
 
     // `context` null: the process's card context.
-    explicit SavedItemsPage(PostCardContext* context = nullptr, QWidget* parent = nullptr);
+    explicit SavedItemsPage(PostCardContext& context, QWidget* parent = nullptr);
 
     bool isLoading() const { return m_loading; }
     std::optional<QString> error() const { return m_error; }

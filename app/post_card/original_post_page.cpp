@@ -58,7 +58,7 @@ OriginalPostPage::OriginalPostPage(const Post& post, PostCardContext* context, Q
     inner->setObjectName(u"originalPostBody"_s);
     auto* body = new QVBoxLayout(inner);
     body->setContentsMargins(16, 16, 16, 16);
-    m_card = new PostCard(post, {}, context, inner);
+    m_card = new PostCard(post, {}, *context, inner);
     body->addWidget(m_card);
     body->addStretch(1);
     scroll->setWidget(inner);

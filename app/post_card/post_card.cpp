@@ -3,6 +3,8 @@
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
+#include "app/core/navigation.h"
+#include "app/core/screen_opener.h"
 #include "app/media/feed_video_player.h"
 #include "app/media/upload_progress_event.h"
 #include "app/media/upload_tracker.h"
@@ -27,7 +29,6 @@
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_header.h"
 #include "app/post_card/post_card_loader.h"
-#include "app/post_card/post_card_screens.h"
 #include "app/post_card/post_stats_row.h"
 #include "app/post_card/quick_comment_bar.h"
 #include "app/post_card/relative_time_ticker.h"
@@ -115,31 +116,30 @@ const QColor kSnackOrange(0xF57C00);
 
 } // namespace
 
-// Each request goes to its registered screen after the signal, so a listener can still act
-// first (tests, hosts with a screen of their own).
+// Each request goes to the window's screen after the signal, so a listener can still act
+// first (tests, hosts that follow the card).
 void PostCard::connectScreens() {
-    using Member = PostCardScreens::Opener PostCardScreens::*;
-    const auto route = [this](auto signal, Member opener, Member fallback) {
-        connect(this, signal, this, [this, opener, fallback](const Post& post) {
-            PostCardScreens& screens = PostCardScreens::instance();
-            if (const auto& open = screens.*opener)
-                open(this, post);
-            else if (fallback && screens.*fallback)
-                (screens.*fallback)(this, post);
-        });
+    using Open = void (ScreenOpener::*)(QWidget*, const Post&);
+    const auto route = [this](auto signal, Open open) {
+        connect(this, signal, this,
+                [this, open](const Post& post) { (ScreenOpener::of(this).*open)(this, post); });
     };
-    route(&PostCard::fullViewRequested, &PostCardScreens::fullView, nullptr);
-    route(&PostCard::commentsRequested, &PostCardScreens::comments, &PostCardScreens::fullView);
-    route(&PostCard::actionMenuRequested, &PostCardScreens::actionMenu, nullptr);
-    route(&PostCard::hideOptionsRequested, &PostCardScreens::hideOptions, nullptr);
-    route(&PostCard::shareRequested, &PostCardScreens::share, nullptr);
-    route(&PostCard::reactionDetailsRequested, &PostCardScreens::reactionDetails, nullptr);
+    connect(this, &PostCard::fullViewRequested, this, [this](const Post& post) {
+        ScreenOpener::of(this).openPostFullView(this, post, false);
+    });
+    connect(this, &PostCard::commentsRequested, this, [this](const Post& post) {
+        ScreenOpener::of(this).openPostFullView(this, post, true);
+    });
+    route(&PostCard::actionMenuRequested, &ScreenOpener::openPostActionMenu);
+    route(&PostCard::hideOptionsRequested, &ScreenOpener::openPostHideOptions);
+    route(&PostCard::shareRequested, &ScreenOpener::openShareOptions);
+    route(&PostCard::reactionDetailsRequested, &ScreenOpener::openReactionDetails);
 }
 
-PostCard::PostCard(const Post& post, PostCardOptions options, PostCardContext* context,
+PostCard::PostCard(const Post& post, PostCardOptions options, PostCardContext& context,
                    QWidget* parent)
     : QWidget(parent)
-    , m_context(context ? *context : PostCardContext::processDefault())
+    , m_context(context)
     , m_options(std::move(options))
     , _post(post) {
     setObjectName(u"postCard_"_s + post.id);
@@ -816,8 +816,8 @@ void PostCard::rebuildBodyText() {
     if (PostBodyText* bodyText = body->bodyText()) {
         connect(bodyText, &PostBodyText::expandRequested, this, &PostCard::setBodyExpanded);
         connect(bodyText, &PostBodyText::hashtagTapped, this, [this](const QString& tag) {
-            if (const auto& open = PostCardScreens::instance().openHashtag)
-                open(this, QString(tag).remove(u'#').trimmed());
+            // The hashtag page words a tag it cannot show.
+            pushRoute(this, Route::Hashtag, {{u"tag"_s, QString(tag).remove(u'#').trimmed()}});
         });
     }
     m_body = body;

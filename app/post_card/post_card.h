@@ -37,7 +37,7 @@ class PostCard : public QWidget {
     Q_OBJECT
 
 public:
-    PostCard(const Post& post, PostCardOptions options = {}, PostCardContext* context = nullptr,
+    PostCard(const Post& post, PostCardOptions options, PostCardContext& context,
              QWidget* parent = nullptr);
     ~PostCard() override;
 

@@ -66,11 +66,6 @@ struct PostCardContext {
     media::MediaPicker* picker = nullptr;
     std::function<std::unique_ptr<media::AudioRecorder>()> makeRecorder;
     std::function<QCoro::Task<std::optional<QString>>(QWidget*)> pickSticker;
-
-    // The process's context, built from the backend facade on first use.
-    static PostCardContext& processDefault();
-    // A context for one signed-in client (tests, second accounts): its own APIs and loader.
-    static std::shared_ptr<PostCardContext> forClient(supabase::SupabaseClient& client);
 };
 
 } // namespace halvio

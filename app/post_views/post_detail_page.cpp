@@ -41,7 +41,7 @@ Q_LOGGING_CATEGORY(lcDetail, "halvio.post_views.detail")
 PostDetailPage::PostDetailPage(QString postId, bool showComments, PostViewsContext* context,
                                QWidget* parent)
     : QWidget(parent)
-    , m_context(context ? *context : PostViewsContext::processDefault())
+    , m_context(*context)
     , m_postId(std::move(postId))
     , m_showComments(showComments)
     , m_refresh(new QToolButton(this))
@@ -184,7 +184,7 @@ void PostDetailPage::rebuild() {
             _post = updated;
             refreshHeader();
         };
-        m_card = new PostCard(*_post, options, m_context.cards);
+        m_card = new PostCard(*_post, options, *m_context.cards);
         m_card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         m_column->addWidget(m_card);
         m_column->addSpacing(8);

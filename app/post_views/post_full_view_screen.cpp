@@ -54,7 +54,7 @@ QFrame* fullViewDivider(QWidget* parent) {
 PostFullViewScreen::PostFullViewScreen(const Post& post, PostUpdated onPostUpdated,
                                        PostViewsContext* context, QWidget* parent)
     : QWidget(parent)
-    , m_context(context ? *context : PostViewsContext::processDefault())
+    , m_context(*context)
     , m_onPostUpdated(std::move(onPostUpdated))
     , _post(post)
     , _selectedFilter(PostViewRules::newest()) {
@@ -159,7 +159,7 @@ QWidget* PostFullViewScreen::buildPostArea() {
     scroll->setFrameShape(QFrame::NoFrame);
     PostCardOptions options;
     options.onPostUpdated = [this](const Post& updated) { setPostLocally(updated, false); };
-    m_card = new PostCard(_post, options, m_context.cards);
+    m_card = new PostCard(_post, options, *m_context.cards);
     m_card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* cardBox = new QWidget(scroll);
     auto* cardColumn = new QVBoxLayout(cardBox);

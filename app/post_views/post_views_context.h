@@ -44,7 +44,7 @@ struct PostViewsContext {
     std::function<QCoro::Task<std::optional<QString>>(QWidget* context)> pickStickerUrl;
     // The comments sheet of a post over the window of `context`.
     std::function<void(QWidget* context, const Post& post)> openCommentsSheet;
-    // What the threaded comment views of these screens share; null: the process's.
+    // What the threaded comment views of these screens share.
     CommentThreadContext* thread = nullptr;
     // Null: ChatDirectory::current().
     ChatDirectory* chats = nullptr;
@@ -53,11 +53,6 @@ struct PostViewsContext {
 
     // The threaded comment view of one top-level comment.
     QWidget* commentWidget(const Comment& comment, const CommentHandlers& handlers) const;
-
-    // The process's context, built from the backend facade on first use.
-    static PostViewsContext& processDefault();
-    // A context for one signed-in client (tests, second accounts): APIs of its own.
-    static std::shared_ptr<PostViewsContext> forClient(supabase::SupabaseClient& client);
 };
 
 } // namespace halvio

@@ -1,13 +1,10 @@
 #include "app/post_views/post_views_screens.h"
 
-#include "app/comments/sheet/show_comments_sheet.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_rules.h"
-#include "app/post_card/post_card_screens.h"
 #include "app/post_views/post_detail_page.h"
 #include "app/post_views/post_full_view_screen.h"
 #include "app/post_views/post_views_context.h"
-#include "platform/stickers/giphy_stickers.h"
 #include "platform/ui/navigator.h"
 
 #include <QPointer>
@@ -17,48 +14,20 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-namespace {
-
-// The GIF sticker picker with this machine's service settings.
-std::function<QCoro::Task<std::optional<QString>>(QWidget*)> postViewsStickerPicker() {
-    return [](QWidget* context) { return stickers::GiphyStickers::pickStickerUrl(context); };
-}
-
-std::function<void(QWidget*, const Post&)> postViewsCommentsSheet() {
-    return [](QWidget* context, const Post& post) { showCommentsSheet(context, post); };
-}
-
-void postViewsOpenFullView(PostCard* card, const Post& post, bool followCard,
-                           PostViewsContext* context) {
-    if (!card)
+void PostViewsScreens::openFullView(QWidget* from, const Post& post, bool followCard,
+                                    PostViewsContext& context) {
+    if (!from)
         return;
     PostFullViewScreen::PostUpdated onUpdated;
-    if (followCard) {
+    auto* card = qobject_cast<PostCard*>(from);
+    if (followCard && card) {
         QPointer<PostCard> owner{card};
         onUpdated = [owner](const Post& received) {
             if (owner)
                 owner->setPost(PostCardRules::mergeVisualStyle(owner->post(), received));
         };
     }
-    Navigator::of(card).push(new PostFullViewScreen(post, onUpdated, context));
-}
-
-} // namespace
-
-void PostViewsScreens::install(PostViewsContext* given) {
-    PostViewsContext& context = given ? *given : PostViewsContext::processDefault();
-    if (!context.pickStickerUrl)
-        context.pickStickerUrl = postViewsStickerPicker();
-    if (!context.openCommentsSheet)
-        context.openCommentsSheet = postViewsCommentsSheet();
-    PostCardScreens& screens = PostCardScreens::instance();
-    PostViewsContext* shared = &context;
-    screens.fullView = [shared](PostCard* card, const Post& post) {
-        postViewsOpenFullView(card, post, false, shared);
-    };
-    screens.comments = [shared](PostCard* card, const Post& post) {
-        postViewsOpenFullView(card, post, true, shared);
-    };
+    Navigator::of(from).push(new PostFullViewScreen(post, onUpdated, &context));
 }
 
 bool PostViewsScreens::showCommentsFor(const RouteState& state) {
@@ -69,12 +38,8 @@ bool PostViewsScreens::showCommentsFor(const RouteState& state) {
     return extra.value(u"showComments"_s).toBool();
 }
 
-RouteRow PostViewsScreens::postRoute(PostViewsContext* context) {
-    return {Route::Post, u"/post/:id"_s,
-            [context](const RouteState& state) -> QWidget* {
-                return new PostDetailPage(state.param(u"id"_s), showCommentsFor(state), context);
-            },
-            true};
+QWidget* PostViewsScreens::postPage(const RouteState& state, PostViewsContext& context) {
+    return new PostDetailPage(state.param(u"id"_s), showCommentsFor(state), &context);
 }
 
 } // namespace halvio

@@ -2,20 +2,24 @@
 
 #include "app/core/route_table.h"
 
+class QWidget;
+
 namespace halvio {
 
+class Post;
 struct PostViewsContext;
 
-// Where the post views enter the application: the post card's full-view and comments openers
-// and the "/post/:id" route.
+// Where the post views enter the application: the full view of a card's post and the
+// "/post/:id" page.
 class PostViewsScreens {
 public:
-    // Fills the post card's openers once, at start-up. The screens use `context` (null: the
-    // process's), which outlives them.
-    static void install(PostViewsContext* context = nullptr);
+    // The full view of `post` over the window of `from`. When `from` is a post card and
+    // `followCard` holds, what the full view changes shows on the card too.
+    static void openFullView(QWidget* from, const Post& post, bool followCard,
+                             PostViewsContext& context);
     // The detail page of "/post/:id"; "?comments=1" (or a true "showComments" extra) asks it
     // to read the comments as well.
-    static RouteRow postRoute(PostViewsContext* context = nullptr);
+    static QWidget* postPage(const RouteState& state, PostViewsContext& context);
     static bool showCommentsFor(const RouteState& state);
 };
 

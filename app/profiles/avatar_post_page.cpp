@@ -15,9 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-AvatarPostPage::AvatarPostPage(const Post& post, QWidget* parent)
-    : AvatarPostPage(post, nullptr, parent) {}
-
 bool AvatarPostPage::isBackedPost(const Post& post) {
     return !QUuid::fromString(post.id).isNull();
 }
@@ -44,8 +41,8 @@ AvatarPostPage::AvatarPostPage(const Post& post, PostCardContext* cards, QWidget
             if (Navigator* navigator = Navigator::maybeOf(this); navigator && navigator->canPop())
                 navigator->pop();
         };
-        auto* card = new PostCard(post, options, cards ? cards : &PostCardContext::processDefault(),
-                                  content);
+        Q_ASSERT(cards);
+        auto* card = new PostCard(post, options, *cards, content);
         card->setObjectName(u"avatarPostCard"_s);
         connect(card, &PostCard::profileRequested, this,
                 [this](const QString& id, const QString& name) {

@@ -14,7 +14,6 @@ struct PostCardContext;
 class AvatarPostPage : public QWidget {
     Q_OBJECT
 public:
-    explicit AvatarPostPage(const Post& post, QWidget* parent = nullptr);
     AvatarPostPage(const Post& post, PostCardContext* cards, QWidget* parent = nullptr);
 
     // Whether the post stands for a backend row (an id the backend gave).

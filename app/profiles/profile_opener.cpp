@@ -2,7 +2,7 @@
 
 #include "app/core/error_utils.h"
 #include "app/core/navigation.h"
-#include "app/profiles/profile_page.h"
+#include "app/core/screen_opener.h"
 #include "app/profiles/profiles_api.h"
 #include "app/profiles/profiles_logging.h"
 #include "platform/ui/navigator.h"
@@ -31,8 +31,7 @@ QCoro::Task<> openerRun(QPointer<QWidget> from, QString userId, QString knownNam
         co_return;
     if (!username.isEmpty() && pushRoute(from, Route::Username, {{u"username"_s, username}}))
         co_return;
-    if (Navigator* navigator = Navigator::maybeOf(from))
-        navigator->push(new ProfilePage(userId, knownName));
+    ScreenOpener::of(from).openProfile(from, userId, knownName);
 }
 
 } // namespace

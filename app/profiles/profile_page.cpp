@@ -66,9 +66,6 @@ QToolButton* appBarButton(QWidget* parent, const QString& name, const QString& i
 
 } // namespace
 
-ProfilePage::ProfilePage(const QString& userId, const QString& userName, QWidget* parent)
-    : ProfilePage(userId, userName, Options{}, parent) {}
-
 ProfilePage::ProfilePage(const QString& userId, const QString& userName, Options options,
                          QWidget* parent)
     : QWidget(parent)
@@ -76,6 +73,7 @@ ProfilePage::ProfilePage(const QString& userId, const QString& userName, Options
     , m_userName(userName)
     , m_options(options)
     , m_root(new QVBoxLayout(this)) {
+    Q_ASSERT(m_options.cards);
     setObjectName(u"profile"_s);
     setLayoutDirection(Qt::RightToLeft);
     m_root->setContentsMargins(0, 0, 0, 0);
@@ -92,7 +90,7 @@ ProfilesApi& ProfilePage::api() const {
 }
 
 PostCardContext& ProfilePage::cards() const {
-    return m_options.cards ? *m_options.cards : PostCardContext::processDefault();
+    return *m_options.cards;
 }
 
 QString ProfilePage::displayName() const {

@@ -35,11 +35,10 @@ public:
     };
     struct Options {
         ProfilesApi* api = nullptr;       // null: the process's
-        PostCardContext* cards = nullptr; // null: the process's
+        PostCardContext* cards = nullptr; // required
         bool recordVisit = true;          // false: tests that count visits themselves
     };
 
-    ProfilePage(const QString& userId, const QString& userName, QWidget* parent = nullptr);
     ProfilePage(const QString& userId, const QString& userName, Options options,
                 QWidget* parent = nullptr);
     ~ProfilePage() override;

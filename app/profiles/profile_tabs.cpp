@@ -67,9 +67,10 @@ QWidget* tabsSlotOr(const ProfileSlots::Builder& builder, ProfilePage& page, con
 // A square picture tile of the photo grid; a tap opens the post's pictures.
 class PhotoTile : public QWidget {
 public:
-    PhotoTile(const Post& post, QWidget* parent)
+    PhotoTile(const Post& post, PostsApi* posts, QWidget* parent)
         : QWidget(parent)
-        , m_post(post) {
+        , m_post(post)
+        , m_posts(posts) {
         setObjectName(u"profilePhotoTile"_s);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -89,12 +90,13 @@ protected:
         if (!navigator)
             return;
         ImageViewer::Options options;
-        options.posts = PostCardContext::processDefault().posts;
+        options.posts = m_posts;
         navigator->push(new ImageViewer(m_post, options));
     }
 
 private:
     Post m_post;
+    PostsApi* m_posts;
 };
 
 } // namespace
@@ -440,7 +442,7 @@ QWidget* ProfileTabs::buildPostList(std::shared_ptr<QList<Post>> posts, const QS
                     if (page)
                         page->_removePostsOfUser(userId);
                 };
-            auto* card = new PostCard((*posts)[index - first], options, &m_page.cards());
+            auto* card = new PostCard((*posts)[index - first], options, m_page.cards());
             card->setObjectName(u"profilePostCard"_s);
             QObject::connect(card, &PostCard::profileRequested, card,
                              [card, page](const QString& id, const QString& name) {
@@ -456,9 +458,13 @@ QWidget* ProfileTabs::buildPhotosGrid(std::shared_ptr<QList<Post>> posts) {
         return emptyText(u"لا توجد صور"_s);
     auto* grid = new LazyList(LazyList::Mode::Vertical, this);
     grid->setObjectName(u"profilePhotoGrid"_s);
+    PostsApi* api = m_page.cards().posts;
     grid->setGridDelegate(
         3, [posts] { return int(posts->size()); },
-        [posts](int index) -> QWidget* { return new PhotoTile((*posts)[index], nullptr); }, 2);
+        [posts, api](int index) -> QWidget* {
+            return new PhotoTile((*posts)[index], api, nullptr);
+        },
+        2);
     return grid;
 }
 

@@ -23,8 +23,7 @@ namespace halvio {
 class ShareOptionsSheet : public QWidget {
     Q_OBJECT
 public:
-    explicit ShareOptionsSheet(Post post, ShareServices services = ShareServices::processDefault(),
-                               QWidget* parent = nullptr);
+    ShareOptionsSheet(Post post, ShareServices services, QWidget* parent = nullptr);
 
     QCoro::Task<> _loadUserCommunitiesAndSpaces();
     void _showCommunitySelection();
@@ -73,7 +72,6 @@ private:
 };
 
 // Shows the sheet for `post` over the window of `context`, at full height at most.
-PageResult openShareOptionsSheet(QWidget* context, const Post& post,
-                                 ShareServices services = ShareServices::processDefault());
+PageResult openShareOptionsSheet(QWidget* context, const Post& post, ShareServices services);
 
 } // namespace halvio

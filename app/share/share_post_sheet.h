@@ -24,8 +24,7 @@ class ButtonSpinner;
 class SharePostSheet : public QWidget {
     Q_OBJECT
 public:
-    SharePostSheet(Post post, std::function<void()> onShared = {},
-                   ShareServices services = ShareServices::processDefault(),
+    SharePostSheet(Post post, std::function<void()> onShared, ShareServices services,
                    QWidget* parent = nullptr);
 
     QCoro::Task<> _sharePost();
@@ -63,8 +62,7 @@ private:
 };
 
 // Shows the sheet over the window of `context`.
-PageResult openSharePostSheet(QWidget* context, const Post& post,
-                              std::function<void()> onShared = {},
-                              ShareServices services = ShareServices::processDefault());
+PageResult openSharePostSheet(QWidget* context, const Post& post, std::function<void()> onShared,
+                              ShareServices services);
 
 } // namespace halvio

@@ -11,7 +11,7 @@ namespace halvio {
 class PostsApi;
 class ShareApi;
 
-// What the share sheets reach outside themselves; processDefault() gives the process's.
+// What the share sheets reach outside themselves; the composition root fills it.
 struct ShareServices {
     ShareApi* api = nullptr;
     PostsApi* posts = nullptr;
@@ -28,8 +28,6 @@ struct ShareServices {
 
     // The post web link: the site, "/post/" and the id.
     QString postWebLink(const QString& postId) const;
-
-    static ShareServices& processDefault();
 };
 
 } // namespace halvio

@@ -6,6 +6,7 @@
 #include "app/feed/feed_controller.h"
 #include "app/feed/feed_service.h"
 #include "app/feed/page/feed_content.h"
+#include "app/home/app_services.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
 #include "app/posts/posts_api.h"
@@ -141,7 +142,8 @@ int main(int argc, char** argv) {
     auto client = harness.signedInClient(reader);
     if (!client)
         return 2;
-    auto cards = halvio::PostCardContext::forClient(*client);
+    const std::shared_ptr<halvio::AppServices> root = halvio::AppServices::forClient(*client);
+    halvio::PostCardContext* cards = &root->cards();
 
     QList<double> bare, first0, first24, page0;
     for (int round = -2; round < rounds; ++round) {

@@ -3,6 +3,7 @@
 // and at 2,000 cards, and how many reads the cards' shared loader starts per card built (pages
 // of posts handed to the loader as a feed does). The cards' backend is a closed local port:
 // reads are started and fail at once, as when offline.
+#include "app/home/app_services.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
@@ -95,7 +96,8 @@ void BM_PostCardScroll(benchmark::State& state) {
     const int rows = int(state.range(0));
     supabase::SupabaseClient client(u"http://127.0.0.1:9"_s, u"bench-key"_s);
     for (auto _ : state) {
-        auto context = PostCardContext::forClient(client);
+        const std::shared_ptr<halvio::AppServices> root = halvio::AppServices::forClient(client);
+        PostCardContext* context = &root->cards();
         QList<Post> posts;
         posts.reserve(rows);
         for (int i = 0; i < rows; ++i)
@@ -120,7 +122,7 @@ void BM_PostCardScroll(benchmark::State& state) {
                                      ids.append(posts[i].id);
                                  context->loader->preload(ids);
                              }
-                             return new PostCard(posts[index], {}, context.get());
+                             return new PostCard(posts[index], {}, *context);
                          });
         QCoreApplication::processEvents();
         QImage frame(list.viewport()->size(), QImage::Format_ARGB32_Premultiplied);

@@ -6,6 +6,7 @@
 #include "app/accounts/accounts_api.h"
 #include "app/core/app_config.h"
 #include "app/core/supabase_service.h"
+#include "app/home/app_services.h"
 #include "app/offline/offline_settings.h"
 #include "app/post_card/post_card.h"
 #include "app/profiles/card/profile_card_slots.h"
@@ -86,12 +87,15 @@ int main(int argc, char** argv) {
 
     // The header card as the application shows it.
     halvio::registerProfileCardSlots();
+    const std::shared_ptr<halvio::AppServices> root = halvio::AppServices::forProcess();
+    halvio::ProfilePage::Options options;
+    options.cards = &root->cards();
     QList<double> firstCard, wholeLoad, memory;
     for (int round = -1; round < rounds; ++round) {
         const long before = residentKiB();
         QElapsedTimer clock;
         clock.start();
-        auto* page = new halvio::ProfilePage(author.id, {});
+        auto* page = new halvio::ProfilePage(author.id, {}, options);
         page->resize(900, 900);
         page->show();
         halvio::PostCard* card = nullptr;

@@ -1,7 +1,6 @@
 #include "app/comments/controls/comment_permission_sheet.h"
 
 #include "app/core/error_utils.h"
-#include "app/post_card/post_card_context.h"
 #include "app/posts/posts_api.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/icons.h"
@@ -120,18 +119,6 @@ QCoro::Task<> showCommentPermissionSheet(QWidget* context, QString currentPermis
         look.background = QColor(0xFFF44336);
         showSnackBar(caller, u"فشل تحديث الإعدادات: "_s + failure, look);
     }
-}
-
-QCoro::Task<> showCommentPermissionSheet(QWidget* context, QString currentPermission,
-                                         std::function<void(const QString&)> onChanged,
-                                         QString postId) {
-    PostsApi* posts = PostCardContext::processDefault().posts;
-    if (!posts)
-        co_return;
-    const QString permission = currentPermission;
-    const std::function<void(const QString&)> changed = onChanged;
-    const QString id = postId;
-    co_await showCommentPermissionSheet(context, permission, changed, id, *posts);
 }
 
 } // namespace halvio

@@ -40,9 +40,4 @@ private:
 QCoro::Task<> showCommentPermissionSheet(QWidget* context, QString currentPermission,
                                          std::function<void(const QString&)> onChanged,
                                          QString postId, PostsApi& posts);
-// The same with the process's posts API.
-QCoro::Task<> showCommentPermissionSheet(QWidget* context, QString currentPermission,
-                                         std::function<void(const QString&)> onChanged,
-                                         QString postId);
-
 } // namespace halvio

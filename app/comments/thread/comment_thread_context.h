@@ -14,7 +14,7 @@ namespace halvio {
 class CommentsApi;
 
 // What every threaded comment view of a screen shares: the backend calls and the ways out to
-// other areas. Hosts build one per screen (or take processDefault()) and hand it to the views
+// other areas. Hosts build one per screen (or take the composition root's) and hand it to the views
 // of that screen; it must outlive them.
 struct CommentThreadContext {
     // Edit, delete, hide, report, listens and the reactions sheet go through it; null leaves
@@ -38,10 +38,6 @@ struct CommentThreadContext {
     // Ids of the comments whose replies the reader opened; a view built again for one of them
     // (after a live change) opens them again. Null: each view starts collapsed.
     QSet<QString>* expandedReplies = nullptr;
-
-    // The process's context: the comments API on the process's backend client, the social
-    // graph's block, the profile cache of the facade and the project's storage address.
-    static CommentThreadContext& processDefault();
 };
 
 } // namespace halvio

@@ -148,4 +148,9 @@ bool CommentThreadRules::isOpenableStorageAddress(const QString& address, const 
            !path.contains(u'\\');
 }
 
+QString CommentThreadRules::withoutMark(const QString& target, QChar mark) {
+    const QString trimmed = target.trimmed();
+    return trimmed.startsWith(mark) ? trimmed.mid(1) : trimmed;
+}
+
 } // namespace halvio

@@ -35,6 +35,8 @@ public:
 
     // Signed in, and the comment's author.
     static bool isOwn(const Comment& comment, const std::optional<QString>& readerId);
+    // "@name" and "#tag" lose their mark; anything else stays as it is.
+    static QString withoutMark(const QString& target, QChar mark);
     // Object names of the entries, in order: the action-row menu and the long-press sheet.
     static QStringList shortMenuEntries(const Comment& comment, bool own);
     static QStringList optionsSheetEntries(bool own);

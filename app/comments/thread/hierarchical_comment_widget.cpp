@@ -6,10 +6,11 @@
 #include "app/comments/controls/comment_reaction_saver.h"
 #include "app/comments/thread/comment_media_block.h"
 #include "app/comments/thread/comment_thread_context.h"
-#include "app/comments/thread/comment_thread_links.h"
 #include "app/comments/thread/comment_thread_rules.h"
 #include "app/comments/thread/comment_thread_text.h"
 #include "app/comments/thread/comment_voice_block.h"
+#include "app/core/navigation.h"
+#include "app/core/screen_opener.h"
 #include "app/core/time_utils.h"
 #include "app/post_card/body/rich_text_with_hashtags_mentions.h"
 #include "app/post_card/body/text_encoding_utils.h"
@@ -206,7 +207,8 @@ HierarchicalCommentWidget::HierarchicalCommentWidget(Comment comment,
     , m_comment(std::move(comment))
     , m_callbacks(std::move(callbacks))
     , m_showReplyIndicator(showReplyIndicator)
-    , m_context(context ? context : &CommentThreadContext::processDefault()) {
+    , m_context(context) {
+    Q_ASSERT(m_context);
     setObjectName(u"hierarchicalComment"_s);
     setAccessibleName(u"comment_"_s + m_comment.id);
     std::optional<QJsonObject> cached;
@@ -327,8 +329,8 @@ QWidget* HierarchicalCommentWidget::_buildCard() {
     connect(badges, &QToolButton::clicked, this, [this] {
         if (m_context->showBadges)
             m_context->showBadges(m_comment.userId, m_resolvedName);
-        else if (const auto& open = CommentThreadLinks::instance().showBadges)
-            open(this, m_comment.userId, m_resolvedName);
+        else
+            ScreenOpener::of(this).showUserBadges(this, m_comment.userId, m_resolvedName);
     });
     header->addWidget(badges, 0, Qt::AlignTop);
     col->addLayout(header);
@@ -439,15 +441,14 @@ void HierarchicalCommentWidget::setShownText(const QString& text) {
     m_text = new RichTextWithHashtagsMentions(text, style, kThreadBlue, QColor(0x43, 0xA0, 0x47));
     m_text->setObjectName(u"commentText"_s);
     connect(m_text, &RichTextWithHashtagsMentions::mentionTapped, this, [this](const QString& m) {
-        const QString handle = CommentThreadLinks::withoutMark(m, u'@');
-        if (const auto& open = CommentThreadLinks::instance().openMention;
-            open && !handle.isEmpty())
-            open(this, handle);
+        const QString handle = CommentThreadRules::withoutMark(m, u'@');
+        if (!handle.isEmpty())
+            pushRoute(this, Route::Username, {{u"username"_s, handle}});
     });
     connect(m_text, &RichTextWithHashtagsMentions::hashtagTapped, this, [this](const QString& t) {
-        const QString tag = CommentThreadLinks::withoutMark(t, u'#');
-        if (const auto& open = CommentThreadLinks::instance().openHashtag; open && !tag.isEmpty())
-            open(this, tag);
+        const QString tag = CommentThreadRules::withoutMark(t, u'#');
+        if (!tag.isEmpty())
+            pushRoute(this, Route::Hashtag, {{u"tag"_s, tag}});
     });
     m_text->setProperty("commentText", text);
     m_text->setVisible(!text.isEmpty());

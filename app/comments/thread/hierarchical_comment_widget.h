@@ -37,10 +37,10 @@ class HierarchicalCommentWidget : public QWidget {
     Q_OBJECT
 
 public:
-    // `context` is shared by all views of a screen and must outlive them; null: the process's.
+    // `context` is shared by all views of a screen and must outlive them.
     HierarchicalCommentWidget(Comment comment, CommentThreadCallbacks callbacks,
-                              bool showReplyIndicator = true,
-                              CommentThreadContext* context = nullptr, QWidget* parent = nullptr);
+                              bool showReplyIndicator, CommentThreadContext* context,
+                              QWidget* parent = nullptr);
     ~HierarchicalCommentWidget() override;
 
     const Comment& comment() const { return m_comment; }

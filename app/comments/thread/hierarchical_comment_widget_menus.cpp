@@ -4,9 +4,9 @@
 #include "app/comments/comments_api.h"
 #include "app/comments/thread/comment_reactions_sheet.h"
 #include "app/comments/thread/comment_thread_context.h"
-#include "app/comments/thread/comment_thread_links.h"
 #include "app/comments/thread/comment_thread_rules.h"
 #include "app/comments/thread/comment_thread_text.h"
+#include "app/core/screen_opener.h"
 #include "app/core/time_utils.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/confirm.h"
@@ -426,8 +426,8 @@ void HierarchicalCommentWidget::_viewUserProfile(const QString& userId) {
         return;
     if (m_context->openProfile)
         m_context->openProfile(userId);
-    else if (const auto& open = CommentThreadLinks::instance().openProfile)
-        open(this, userId);
+    else
+        ScreenOpener::of(this).openProfile(this, userId, QString());
 }
 
 void HierarchicalCommentWidget::_showCommentReactionsSheet(const QString& commentId) {

@@ -19,20 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-DraftsWidget::Services DraftsWidget::Services::processDefault() {
-    Services s;
-    ComposerServices& composer = ComposerServices::processDefault();
-    s.box = composer.box;
-    s.userId = composer.userId;
-    s.openMainComposer = [](QWidget* context, std::function<void()> onPosted) {
-        openNewPostSheet(context, std::move(onPosted));
-    };
-    return s;
-}
-
-DraftsWidget::DraftsWidget(QWidget* parent)
-    : DraftsWidget(Services::processDefault(), parent) {}
-
 DraftsWidget::DraftsWidget(Services services, QWidget* parent)
     : QWidget(parent)
     , m_services(std::move(services)) {

@@ -33,10 +33,8 @@ public:
                            std::function<void()> onPosted)>
             openSpaceComposer;
         std::function<QDateTime()> now;
-        static Services processDefault();
     };
 
-    explicit DraftsWidget(QWidget* parent = nullptr);
     explicit DraftsWidget(Services services, QWidget* parent = nullptr);
 
     void _loadDrafts();

@@ -1,7 +1,5 @@
 #include "app/composer/drafts/post_create_bar.h"
 
-#include "app/composer/composer_services.h"
-#include "app/core/supabase_service.h"
 #include "app/media/quick_camera_fab.h"
 #include "platform/supabase/auth_client.h"
 #include "platform/supabase/supabase_client.h"
@@ -24,21 +22,6 @@ namespace {
 const QString kCameraAsset = u":/assets/camera/camera.svg"_s;
 
 } // namespace
-
-PostCreateBar::Services PostCreateBar::Services::processDefault() {
-    Services s;
-    ComposerServices& composer = ComposerServices::processDefault();
-    s.media = composer.media;
-    s.posts = composer.posts;
-    s.metadataAvatar = [] {
-        const auto user = SupabaseService::instance().client().auth().currentUser();
-        return user ? user->userMetadata.value(u"avatar_url"_s).toString() : QString();
-    };
-    return s;
-}
-
-PostCreateBar::PostCreateBar(QString avatarUrl, std::function<void()> onTap, QWidget* parent)
-    : PostCreateBar(std::move(avatarUrl), std::move(onTap), Services::processDefault(), parent) {}
 
 PostCreateBar::PostCreateBar(QString avatarUrl, std::function<void()> onTap, Services services,
                              QWidget* parent)

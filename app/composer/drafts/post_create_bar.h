@@ -28,10 +28,8 @@ public:
         media::CameraCapture* camera = nullptr;
         // The "avatar_url" entry of the signed-in user's profile metadata; empty when none.
         std::function<QString()> metadataAvatar;
-        static Services processDefault();
     };
 
-    PostCreateBar(QString avatarUrl, std::function<void()> onTap, QWidget* parent = nullptr);
     PostCreateBar(QString avatarUrl, std::function<void()> onTap, Services services,
                   QWidget* parent = nullptr);
 

@@ -1,24 +1,16 @@
 #include "app/feed/page/feed_content.h"
 
-#include "app/composer/drafts/drafts_widget.h"
-#include "app/composer/drafts/post_create_bar.h"
-#include "app/composer/new_post_sheet.h"
-#include "app/core/supabase_service.h"
 #include "app/feed/feed_cache.h"
 #include "app/feed/feed_controller.h"
 #include "app/feed/feed_service.h"
 #include "app/feed/page/feed_live_posts.h"
 #include "app/feed/page/pull_to_refresh.h"
 #include "app/feed/page/recent_posters_card.h"
-#include "app/offline/offline_queue_service.h"
-#include "app/offline/offline_service.h"
 #include "app/post_card/body/post_skeleton.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
 #include "app/posts/posts_api.h"
-#include "app/social_graph/follow_suggestions_card.h"
-#include "app/social_graph/sound_service.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/snack_bar.h"
@@ -60,49 +52,11 @@ QWidget* emptyFeedRow() {
 
 } // namespace
 
-FeedContent::Services FeedContent::Services::processDefault() {
-    SupabaseService& service = SupabaseService::instance();
-    Services s;
-    s.client = &service.client();
-    s.cards = &PostCardContext::processDefault();
-    s.postsRefresh = &service.postsRefreshNotifier;
-    s.blockedUsers = &service.blockedUserIdsNotifier;
-    s.offline = &OfflineService::instance().isOffline;
-    s.flushPending = [] { return OfflineQueueService::instance().flushPending(); };
-    s.suggestionsCard = [](std::function<void()> onClose) -> QWidget* {
-        return new FollowSuggestionsCard(std::move(onClose));
-    };
-    s.playRefreshSound = [] { SoundService::instance().playRefreshSound(); };
-    s.playSuccessSound = [] { SoundService::instance().playSuccessSound(); };
-    s.playErrorSound = [] { SoundService::instance().playErrorSound(); };
-    s.createBar = [](QWidget* page) -> QWidget* {
-        QPointer<QWidget> host{page};
-        return new PostCreateBar({}, [host] {
-            if (!host)
-                return;
-            // The feed reloads on the shared counter once the post exists.
-            openNewPostSheet(host, [] {
-                Notifier<int>& refresh = SupabaseService::instance().postsRefreshNotifier;
-                refresh.set(refresh.value() + 1);
-            });
-        });
-    };
-    s.draftsCard = []() -> QWidget* { return new DraftsWidget; };
-    return s;
-}
-
-FeedContent::FeedContent(QWidget* parent)
-    : FeedContent(Services::processDefault(), parent) {}
-
 FeedContent::FeedContent(Services services, QWidget* parent)
     : QWidget(parent)
     , m_services(std::move(services)) {
     setObjectName(u"feed_content"_s);
-    Q_ASSERT(m_services.client);
-    if (!m_services.cards) {
-        m_ownedCards = PostCardContext::forClient(*m_services.client);
-        m_services.cards = m_ownedCards.get();
-    }
+    Q_ASSERT(m_services.client && m_services.cards);
     m_service = std::make_unique<FeedService>(*m_services.client);
     _feed =
         std::make_unique<FeedController>(*m_service, FeedCache(feedReaderId(*m_services.client)));
@@ -437,7 +391,7 @@ QWidget* FeedContent::buildRow(int index) {
     case FeedListItem::Kind::Reels:
         return emptyFeedRow();
     case FeedListItem::Kind::RecentPosters: {
-        auto* card = new RecentPostersCard(m_services.cards);
+        auto* card = new RecentPostersCard(*m_services.cards);
         m_recentPosters = card;
         card->setPosts(_feed->posts());
         return buildHeaderRow(card);
@@ -511,7 +465,7 @@ QWidget* FeedContent::buildSlotRow(const FeedListItem& item) {
         spawn(_hidePostPermanently(id), u"feed hide post"_s);
     };
     options.onUserBlocked = [this](const QString& userId) { _hidePostsByUser(userId); };
-    auto* card = new PostCard(*slot.post, options, m_services.cards, row);
+    auto* card = new PostCard(*slot.post, options, *m_services.cards, row);
     card->setObjectName(u"post_"_s + slot.post->id);
     l->addWidget(card);
     if (m_revealing.remove(slot.id)) {

@@ -41,7 +41,7 @@ public:
     static constexpr int kHeaderScrollStep = 2;
     static constexpr int kEmptySkeletons = 6;
 
-    // What the page reaches outside itself; processDefault() gives the process's.
+    // What the page reaches outside itself; the composition root fills it.
     struct Services {
         supabase::SupabaseClient* client = nullptr;
         PostCardContext* cards = nullptr;
@@ -58,10 +58,8 @@ public:
         std::function<void()> playRefreshSound;
         std::function<void()> playSuccessSound;
         std::function<void()> playErrorSound;
-        static Services processDefault();
     };
 
-    explicit FeedContent(QWidget* parent = nullptr);
     explicit FeedContent(Services services, QWidget* parent = nullptr);
     ~FeedContent() override;
 
@@ -112,7 +110,6 @@ private:
     bool acceptsLive(const Post& post) const;
 
     Services m_services;
-    std::shared_ptr<PostCardContext> m_ownedCards;
     std::unique_ptr<FeedService> m_service;
     std::unique_ptr<FeedController> _feed;
     FeedLivePosts* m_live = nullptr;

@@ -56,9 +56,9 @@ QLabel* recentPostersWhiteText(const QString& text, QWidget* parent) {
 
 } // namespace
 
-RecentPostersCard::RecentPostersCard(PostCardContext* context, QWidget* parent)
+RecentPostersCard::RecentPostersCard(PostCardContext& context, QWidget* parent)
     : QWidget(parent)
-    , m_context(context) {
+    , m_context(&context) {
     setObjectName(u"recent_posters_card"_s);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
@@ -164,7 +164,7 @@ void RecentPostersCard::mouseReleaseEvent(QMouseEvent* event) {
         ids << p.userId;
     if (ids.isEmpty())
         return;
-    Navigator::of(this).push(new RecentPostersPage(ids, m_context));
+    Navigator::of(this).push(new RecentPostersPage(ids, *m_context));
     Q_EMIT pageOpened(ids);
 }
 

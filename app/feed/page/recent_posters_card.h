@@ -23,8 +23,8 @@ public:
     static constexpr int kMaxAvatars = 5;
     static constexpr std::chrono::seconds kRecentWindow{48 * 3600};
 
-    // `context` serves the page the tap opens (null: the process's).
-    explicit RecentPostersCard(PostCardContext* context = nullptr, QWidget* parent = nullptr);
+    // `context` serves the page the tap opens.
+    explicit RecentPostersCard(PostCardContext& context, QWidget* parent = nullptr);
 
     // The feed's loaded posts, newest first. `now` invalid: the clock's.
     void setPosts(const QList<Post>& posts, const QDateTime& now = {});

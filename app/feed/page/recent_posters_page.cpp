@@ -42,10 +42,10 @@ QCoro::Task<QList<Post>> recentPosterPosts(PostsApi* api, QString userId) {
 
 } // namespace
 
-RecentPostersPage::RecentPostersPage(QStringList userIds, PostCardContext* context, QWidget* parent)
+RecentPostersPage::RecentPostersPage(QStringList userIds, PostCardContext& context, QWidget* parent)
     : QWidget(parent)
     , m_userIds(std::move(userIds))
-    , m_context(context ? *context : PostCardContext::processDefault()) {
+    , m_context(context) {
     setObjectName(u"recent_posters_page"_s);
     setAutoFillBackground(true);
     auto* column = new QVBoxLayout(this);
@@ -79,7 +79,7 @@ RecentPostersPage::RecentPostersPage(QStringList userIds, PostCardContext* conte
     m_list->setEstimatedExtent(420);
     m_list->setDelegate(
         [this] { return int(_posts.size()); },
-        [this](int index) -> QWidget* { return new PostCard(_posts.at(index), {}, &m_context); });
+        [this](int index) -> QWidget* { return new PostCard(_posts.at(index), {}, m_context); });
     m_stack->addWidget(m_list);
     column->addWidget(body, 1);
     new PullToRefresh(

@@ -21,9 +21,7 @@ class RecentPostersPage : public QWidget {
     Q_OBJECT
 
 public:
-    // `context` null: the process's.
-    explicit RecentPostersPage(QStringList userIds, PostCardContext* context = nullptr,
-                               QWidget* parent = nullptr);
+    RecentPostersPage(QStringList userIds, PostCardContext& context, QWidget* parent = nullptr);
 
     const QStringList& userIds() const { return m_userIds; }
     const QList<Post>& posts() const { return _posts; }

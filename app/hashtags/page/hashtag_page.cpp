@@ -76,13 +76,9 @@ HashtagPage::HashtagPage(QString hashtag, Options options, QWidget* parent)
     , m_options(options) {
     setObjectName(u"hashtagPage"_s);
     setAutoFillBackground(true);
-    if (m_options.api) {
-        m_api = m_options.api;
-    } else {
-        m_ownApi = std::make_unique<HashtagsApi>(SupabaseService::instance().client());
-        m_api = m_ownApi.get();
-    }
-    m_cards = m_options.cards ? m_options.cards : &PostCardContext::processDefault();
+    Q_ASSERT(m_options.api && m_options.cards);
+    m_api = m_options.api;
+    m_cards = m_options.cards;
     const ThemeData& theme = ThemeData::of(this);
 
     auto* column = new QVBoxLayout(this);
@@ -157,7 +153,7 @@ HashtagPage::HashtagPage(QString hashtag, Options options, QWidget* parent)
                         [this](int index) -> QWidget* {
                             PostCardOptions cardOptions;
                             cardOptions.onPostUpdated = [this](const Post& p) { updatePost(p); };
-                            return new PostCard(m_shown.at(index), cardOptions, m_cards);
+                            return new PostCard(m_shown.at(index), cardOptions, *m_cards);
                         });
     connect(m_list, &LazyList::nearEnd, this, [this] {
         if (!_loading && _hasMore)

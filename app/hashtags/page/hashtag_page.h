@@ -20,8 +20,8 @@ class LazyList;
 struct PostCardContext;
 
 struct HashtagPageOptions {
-    HashtagsApi* api = nullptr;       // null: one of its own on the process's client
-    PostCardContext* cards = nullptr; // null: the process's
+    HashtagsApi* api = nullptr;       // required
+    PostCardContext* cards = nullptr; // required
 };
 
 // The screen of one hashtag: the tag with its number of posts, and its posts in three tabs
@@ -33,7 +33,7 @@ public:
     enum class Tab { Top, Newest, Reels };
 
     // `hashtag` as the caller has it, normally without "#"; it is shown unchanged.
-    explicit HashtagPage(QString hashtag, Options options = {}, QWidget* parent = nullptr);
+    HashtagPage(QString hashtag, Options options, QWidget* parent = nullptr);
     ~HashtagPage() override;
 
     const QString& hashtag() const { return m_hashtag; }
@@ -68,7 +68,6 @@ private:
 
     QString m_hashtag;
     Options m_options;
-    std::unique_ptr<HashtagsApi> m_ownApi;
     HashtagsApi* m_api = nullptr;
     PostCardContext* m_cards = nullptr;
     QList<Post> _posts;

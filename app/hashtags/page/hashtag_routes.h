@@ -4,12 +4,11 @@
 
 #include <QList>
 
+#include <functional>
+
 namespace halvio {
 
-// The hashtag page's route ("/hashtag/:tag").
-QList<RouteRow> hashtagRoutes();
-
-// Hashtag taps in comments and post texts open the hashtag page; called once at start-up.
-void installHashtagOpeners();
+// The hashtag page's route ("/hashtag/:tag"); `page` builds the page of a well-formed tag.
+QList<RouteRow> hashtagRoutes(std::function<QWidget*(const QString& tag)> page);
 
 } // namespace halvio

@@ -1,6 +1,6 @@
 #include "app/profiles/card/badges_sheet.h"
 
-#include "app/profiles/card/profile_card_openers.h"
+#include "app/core/screen_opener.h"
 #include "app/profiles/card/profile_card_style.h"
 #include "app/profiles/card/profile_card_text.h"
 #include "app/profiles/card/wrap_layout.h"
@@ -129,9 +129,8 @@ BadgesSheet::BadgesSheet(const ProfileViewState& state, const QStringList& medal
             f.setPixelSize(12);
             tile->setFont(f);
             // Opens above the sheet, which stays open below it.
-            connect(tile, &QToolButton::clicked, tile, [tile, awardsFor] {
-                ProfileCardOpeners::instance().userAwards(tile, awardsFor);
-            });
+            connect(tile, &QToolButton::clicked, tile,
+                    [tile, awardsFor] { ScreenOpener::of(tile).openUserAwards(tile, awardsFor); });
             wrap->addWidget(tile);
         }
         col->addWidget(tiles);

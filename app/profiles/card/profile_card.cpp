@@ -1,12 +1,12 @@
 #include "app/profiles/card/profile_card.h"
 
+#include "app/core/screen_opener.h"
 #include "app/presence/presence_service.h"
 #include "app/profiles/avatar_post_page.h"
 #include "app/profiles/card/badges_sheet.h"
 #include "app/profiles/card/bio_view.h"
 #include "app/profiles/card/local_awards_store.h"
 #include "app/profiles/card/locked_profile_card.h"
-#include "app/profiles/card/profile_card_openers.h"
 #include "app/profiles/card/profile_card_style.h"
 #include "app/profiles/card/profile_card_text.h"
 #include "app/profiles/card/recent_followers_strip.h"
@@ -324,17 +324,17 @@ QWidget* ProfileCard::buildButtons() {
     row->setSpacing(8);
     auto* stats = actionButton(u"الإحصائيات"_s, u"bar_chart"_s, true);
     connect(stats, &QPushButton::clicked, this, [this] {
-        ProfileCardOpeners::instance().userStatistics(this, m_state.userId, m_state.userName);
+        ScreenOpener::of(this).openUserStatistics(this, m_state.userId, m_state.userName);
     });
     row->addWidget(stats);
     auto* awards = actionButton(u"الجوائز"_s, u"card_giftcard"_s, false);
     connect(awards, &QPushButton::clicked, this, [this] {
-        ProfileCardOpeners::instance().userAwards(this, BadgesSheet::resolvedUserId(m_state));
+        ScreenOpener::of(this).openUserAwards(this, BadgesSheet::resolvedUserId(m_state));
     });
     row->addWidget(awards);
     auto* levels = actionButton(u"المستويات"_s, u"emoji_events"_s, false);
     connect(levels, &QPushButton::clicked, this,
-            [this] { ProfileCardOpeners::instance().userLevels(this, m_state.userId); });
+            [this] { ScreenOpener::of(this).openUserLevels(this, m_state.userId); });
     row->addWidget(levels);
     // A blocked user can be neither written to nor followed from here.
     if (!m_state.isOwnProfile && !m_state.isBlockedByMe) {
@@ -373,7 +373,7 @@ QCoro::Task<> ProfileCard::_sendMessage() {
         showDialog(this, messageRefusal());
         co_return;
     }
-    ProfileCardOpeners::instance().chat(this, userId, userName, avatar);
+    ScreenOpener::of(this).openChat(this, userId, userName, avatar);
 }
 
 void ProfileCard::_openFollowers() {
@@ -406,7 +406,7 @@ QCoro::Task<> ProfileCard::_openAvatarPost() {
     const std::optional<Post> post = co_await cardPicturePost(api, userId, false);
     if (!self || !post)
         co_return;
-    Navigator::of(this).push(new AvatarPostPage(*post));
+    Navigator::of(this).push(new AvatarPostPage(*post, m_options.cards));
 }
 
 QCoro::Task<> ProfileCard::_openCoverPost() {
@@ -417,13 +417,13 @@ QCoro::Task<> ProfileCard::_openCoverPost() {
     if (!self)
         co_return;
     if (post) {
-        Navigator::of(this).push(new AvatarPostPage(*post));
+        Navigator::of(this).push(new AvatarPostPage(*post, m_options.cards));
         co_return;
     }
     if (m_state.field(u"cover_url"_s).toString().isEmpty())
         co_return;
     const Post synthetic = syntheticCoverPost(m_state, QDateTime::currentDateTimeUtc());
-    Navigator::of(this).push(new AvatarPostPage(synthetic));
+    Navigator::of(this).push(new AvatarPostPage(synthetic, m_options.cards));
 }
 
 Post ProfileCard::syntheticCoverPost(const ProfileViewState& state, const QDateTime& nowUtc) {
@@ -452,18 +452,10 @@ bool ProfileCard::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        auto& openers = ProfileCardOpeners::instance();
-        if (watched == m_cover) {
-            if (openers.openCoverPost)
-                openers.openCoverPost(this, m_state);
-            else
-                spawn(_openCoverPost(), u"cover post"_s);
-        } else if (watched == m_avatar) {
-            if (openers.openAvatarPost)
-                openers.openAvatarPost(this, m_state);
-            else
-                spawn(_openAvatarPost(), u"avatar post"_s);
-        }
+        if (watched == m_cover)
+            spawn(_openCoverPost(), u"cover post"_s);
+        else if (watched == m_avatar)
+            spawn(_openAvatarPost(), u"avatar post"_s);
     }
     return QWidget::eventFilter(watched, event);
 }

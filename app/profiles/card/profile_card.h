@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace halvio {
 
+struct PostCardContext;
+
 class BioView;
 class FollowRequestService;
 class ProfileCardApi;
@@ -32,6 +34,7 @@ public:
         ProfileCardApi* api = nullptr;           // null: the process's reads
         FollowRequestService* follows = nullptr; // null: the process's service
         ProfilesApi* profiles = nullptr;         // null: the process's (picture posts)
+        PostCardContext* cards = nullptr;        // the picture posts' cards; required
     };
 
     explicit ProfileCard(QWidget* parent = nullptr);

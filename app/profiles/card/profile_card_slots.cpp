@@ -1,10 +1,10 @@
 #include "app/profiles/card/profile_card_slots.h"
 
+#include "app/core/screen_opener.h"
 #include "app/profiles/card/locked_profile_view.h"
 #include "app/profiles/card/profile_about_tab.h"
 #include "app/profiles/card/profile_card.h"
 #include "app/profiles/card/profile_card_api.h"
-#include "app/profiles/card/profile_card_openers.h"
 #include "app/profiles/card/profile_details_card.h"
 #include "app/profiles/profile_page.h"
 #include "app/profiles/profile_slots.h"
@@ -56,7 +56,9 @@ ProfileViewState profileViewStateOf(const ProfilePage& page) {
 void registerProfileCardSlots() {
     ProfileSlots& slots = ProfileSlots::instance();
     slots.card = [](ProfilePage& page) -> QWidget* {
-        auto* card = new ProfileCard;
+        ProfileCard::Options options;
+        options.cards = &page.cards();
+        auto* card = new ProfileCard(options);
         const QSet<QString>& medals = page.awardedMedalKeys();
         card->setMedalKeys(QStringList(medals.begin(), medals.end()));
         card->setState(profileViewStateOf(page));
@@ -88,7 +90,7 @@ void registerProfileCardSlots() {
     };
     if (!slots.openVerification)
         slots.openVerification = [](ProfilePage& page) {
-            ProfileCardOpeners::instance().verifyAccount(&page);
+            ScreenOpener::of(&page).openVerifyAccount(&page);
         };
 }
 

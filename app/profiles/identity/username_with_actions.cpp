@@ -1,6 +1,6 @@
 #include "app/profiles/identity/username_with_actions.h"
 
-#include "app/profiles/identity/identity_openers.h"
+#include "app/core/screen_opener.h"
 #include "app/profiles/identity/interactive_gold_verified_badge.h"
 #include "app/profiles/identity/interactive_verified_badge.h"
 #include "platform/ui/icons.h"
@@ -53,8 +53,7 @@ UsernameWithActions::UsernameWithActions(const QString& displayName, const QStri
         m_more->setStyleSheet(u"QToolButton{padding:0;border:none;}"_s);
         connect(m_more, &QToolButton::clicked, this, [this] {
             Q_EMIT moreRequested(m_userId, m_displayName);
-            if (const auto& open = IdentityOpeners::instance().showUserBadgesPopup)
-                open(this, m_userId, m_displayName);
+            ScreenOpener::of(this).showUserBadges(this, m_userId, m_displayName);
         });
         layout->addWidget(m_more);
     }

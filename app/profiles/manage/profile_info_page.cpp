@@ -1,10 +1,10 @@
 #include "app/profiles/manage/profile_info_page.h"
 
 #include "app/core/error_utils.h"
+#include "app/core/screen_opener.h"
 #include "app/profiles/manage/person_row_skeleton.h"
 #include "app/profiles/manage/profile_manage_api.h"
 #include "app/profiles/manage/profile_manage_rules.h"
-#include "app/profiles/manage/profile_manage_screens.h"
 #include "app/social_graph/screen_title.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
@@ -109,8 +109,7 @@ void ProfileInfoPage::show_() {
     m_form->setVisible(!m_loading);
     const QString email = api().currentUserEmail();
     m_email->setText(email.isEmpty() ? u"لم يتم تعيين بريد إلكتروني"_s : email);
-    const bool canChange = m_options.changeEmail || ProfileManageScreens::instance().changeEmail;
-    m_editEmail->setEnabled(canChange);
+    m_editEmail->setEnabled(true);
 }
 
 QCoro::Task<> ProfileInfoPage::_load() {
@@ -179,11 +178,12 @@ QCoro::Task<> ProfileInfoPage::_saveNameUsername() {
 
 QCoro::Task<> ProfileInfoPage::_changeEmail() {
     QPointer self{this};
-    const auto open = m_options.changeEmail ? m_options.changeEmail
-                                            : ProfileManageScreens::instance().changeEmail;
-    if (!open)
-        co_return;
-    co_await open(this);
+    if (m_options.changeEmail) {
+        co_await m_options.changeEmail(this);
+    } else {
+        QCoro::Task<> change = ScreenOpener::of(this).changeEmail(this);
+        co_await std::move(change);
+    }
     if (!self)
         co_return;
     co_await _load();

@@ -45,11 +45,6 @@ ProfileOptionsState optionsStateOf(const ProfilePage& page) {
 
 } // namespace
 
-ProfileManageScreens& ProfileManageScreens::instance() {
-    static ProfileManageScreens screens;
-    return screens;
-}
-
 void ProfileManageScreens::openVisitors(QWidget* from, std::optional<QString> userId) {
     Navigator::of(from).push(new ProfileVisitorsPage(std::move(userId)));
 }
@@ -123,18 +118,6 @@ void registerProfileManageScreens() {
     slots.openVisitors = [](ProfilePage& page) {
         ProfileManageScreens::openVisitors(&page, page.userId());
     };
-    ProfileManageScreens& screens = ProfileManageScreens::instance();
-    if (!screens.changeEmail) {
-        screens.changeEmail = [](QWidget* from) -> QCoro::Task<> {
-            const PageResult closed = Navigator::of(from).push(new ChangeEmailPage);
-            co_await closed;
-        };
-    }
-    if (!screens.openProfile) {
-        screens.openProfile = [](QWidget* from, const QString& userId) {
-            Navigator::of(from).push(new ProfilePage(userId, QString()));
-        };
-    }
 }
 
 } // namespace halvio

@@ -11,16 +11,9 @@ namespace halvio {
 
 class ProfilePage;
 
-// The openers of the profile management screens, and what those screens open elsewhere. The
-// areas that own the other screens fill the hooks at start-up (registerProfileManageScreens).
+// The openers of the profile management screens; what they open elsewhere goes through the
+// window's screen opener.
 struct ProfileManageScreens {
-    // A user's profile screen by id; unset: nothing opens.
-    std::function<void(QWidget* from, const QString& userId)> openProfile;
-    // The e-mail change page; completes when it closes. Unset: the name page offers no change.
-    std::function<QCoro::Task<>(QWidget* from)> changeEmail;
-
-    static ProfileManageScreens& instance();
-
     // The pages of this area, pushed on the navigator of `from`.
     static void openVisitors(QWidget* from, std::optional<QString> userId = std::nullopt);
     static void openProfileInfo(QWidget* from);

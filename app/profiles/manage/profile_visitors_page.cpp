@@ -1,9 +1,9 @@
 #include "app/profiles/manage/profile_visitors_page.h"
 
+#include "app/core/screen_opener.h"
 #include "app/profiles/manage/person_row_skeleton.h"
 #include "app/profiles/manage/profile_manage_api.h"
 #include "app/profiles/manage/profile_manage_rules.h"
-#include "app/profiles/manage/profile_manage_screens.h"
 #include "app/social_graph/person_row.h"
 #include "app/social_graph/screen_title.h"
 #include "platform/ui/icons.h"
@@ -109,10 +109,10 @@ QWidget* ProfileVisitorsPage::_buildVisitorCard(const ProfileVisitor& visitor) {
 }
 
 void ProfileVisitorsPage::_navigateToProfile(const QString& userId) {
-    const auto open = m_options.openProfile ? m_options.openProfile
-                                            : ProfileManageScreens::instance().openProfile;
-    if (open)
-        open(this, userId);
+    if (m_options.openProfile)
+        m_options.openProfile(this, userId);
+    else
+        ScreenOpener::of(this).openProfile(this, userId, QString());
 }
 
 void ProfileVisitorsPage::show_() {

@@ -3,7 +3,6 @@
 #include "app/comments/comment_stream.h"
 #include "app/comments/comments_api.h"
 #include "app/comments/controls/async_reaction_details_sheet.h"
-#include "app/comments/controls/comment_controls_screens.h"
 #include "app/comments/controls/comment_permission_sheet.h"
 #include "app/comments/controls/comment_reaction_button.h"
 #include "app/comments/controls/comment_reaction_saver.h"
@@ -14,7 +13,6 @@
 #include "app/comments/controls/reaction_picker.h"
 #include "app/core/app_theme.h"
 #include "app/core/number_format_util.h"
-#include "app/post_card/post_card_screens.h"
 #include "app/posts/posts_api.h"
 #include "app/reactions/reaction_service.h"
 #include "app/reactions/reaction_visuals.h"
@@ -652,9 +650,6 @@ void CommentControlsTest::detailsSheetListsWhoReactedWithWhichKind() {
     }
 
     halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
-    // The card's statistics row reaches the sheet through the registered opener.
-    halvio::CommentControlsScreens::install();
-    QVERIFY(bool(halvio::PostCardScreens::instance().reactionDetails));
 
     // Counts without kinds: only the empty line, even with loaded users.
     halvio::ReactionDetailsSheet empty({}, Counts{}, amy.client->userId());

@@ -8,7 +8,6 @@
 #include "app/comments/thread/comment_media_block.h"
 #include "app/comments/thread/comment_reactions_sheet.h"
 #include "app/comments/thread/comment_thread_context.h"
-#include "app/comments/thread/comment_thread_links.h"
 #include "app/comments/thread/comment_thread_rules.h"
 #include "app/comments/thread/comment_voice_block.h"
 #include "app/comments/thread/hierarchical_comment_widget.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/snack_bar.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/recording_screens.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/test_support.h"
 
@@ -260,23 +260,15 @@ private Q_SLOTS:
             QTest::newRow(QByteArray(tag).append("badges").constData())
                 << reply << u"commentBadgesButton"_s << u"badges "_s + who;
             QTest::newRow(QByteArray(tag).append("mention").constData())
-                << reply << u"@"_s << u"mention sara_1"_s;
+                << reply << u"@"_s << u"route /sara_1"_s;
             QTest::newRow(QByteArray(tag).append("hashtag").constData())
-                << reply << u"#"_s << u"hashtag قهوة"_s;
+                << reply << u"#"_s << u"route /hashtag/قهوة"_s;
         }
     }
     void tapsLeadOut() {
         QFETCH(bool, onReply);
         QFETCH(QString, target);
-        QStringList seen;
-        halvio::CommentThreadLinks& links = halvio::CommentThreadLinks::instance();
-        const halvio::CommentThreadLinks saved = links;
-        links.openProfile = [&seen](QWidget*, const QString& id) { seen << u"profile "_s + id; };
-        links.showBadges = [&seen](QWidget*, const QString& id, const QString&) {
-            seen << u"badges "_s + id;
-        };
-        links.openMention = [&seen](QWidget*, const QString& h) { seen << u"mention "_s + h; };
-        links.openHashtag = [&seen](QWidget*, const QString& t) { seen << u"hashtag "_s + t; };
+        halvio::test::RecordingScreens screens;
         CommentThreadContext context;
         Comment c = localComment(u"t"_s, u"author"_s);
         c.content = u"اقرأ @sara_1 عن #قهوة"_s;
@@ -285,6 +277,10 @@ private Q_SLOTS:
         reply.depth = 1;
         c.replies = {reply};
         auto window = threadHost();
+        halvio::ScreenOpener::attach(window.get(), &screens);
+        const halvio::test::RouteRecorder routes(window.get(), screens.seen,
+                                                 {{halvio::Route::Hashtag, u"/hashtag/:tag"_s, {}},
+                                                  {halvio::Route::Username, u"/:username"_s, {}}});
         auto* view = new HierarchicalCommentWidget(c, {}, true, &context);
         window->layout()->addWidget(view);
         QWidget* scope = onReply ? static_cast<QWidget*>(view->replyViews().value(0)) : view;
@@ -317,8 +313,7 @@ private Q_SLOTS:
             else
                 QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
         }
-        links = saved;
-        QTEST(seen.join(u'|'), "expected");
+        QTEST(screens.seen.join(u'|'), "expected");
     }
 
     void menusOfOwnAndOtherComments_data() {

@@ -16,7 +16,7 @@ namespace {
 const RouteTable& table() {
     static const RouteTable t = [] {
         RouteTable made;
-        made.add(homeRoutes());
+        made.add(homeRoutes({})); // matching only: no page is built
         made.add(accountsRoutes());
         return made;
     }();

@@ -15,6 +15,7 @@
 #include "platform/ui/snack_bar.h"
 #include "tests/app/core/backend_session.h"
 #include "tests/app/core/core_tests.h"
+#include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/test_support.h"
@@ -529,7 +530,9 @@ private Q_SLOTS:
         else if (name == u"UPPER"_s)
             name = username.toUpper();
         signedIn(in);
-        ProfileRoutePage page(name);
+        ProfileRoutePage page(name, [](const QString& id, const QString& shown) {
+            return halvio::test::processRoot().profilePage(id, shown);
+        });
         const bool reserved = name == u"post"_s;
         QCOMPARE(page.finished(), reserved); // reserved: decided at once
         QVERIFY(waitFor([&] { return page.finished(); }, 10000));

@@ -21,6 +21,7 @@
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "tests/app/feed/feed_paging.h"
+#include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -380,7 +381,7 @@ private Q_SLOTS:
         std::unique_ptr<halvio::supabase::SupabaseClient> anonymous = harness.makeClient();
         QVERIFY(anonymous);
         FeedReader reader;
-        reader.cards = halvio::PostCardContext::forClient(*anonymous);
+        reader.cards = halvio::test::cardContextFor(*anonymous);
         FeedContent::Services services;
         services.client = anonymous.get();
         services.cards = reader.cards.get();
@@ -676,7 +677,7 @@ private:
         reader->client = std::make_unique<SignedInClient>(harness, harness.createUser(tag));
         if (!reader->client->ok())
             return nullptr;
-        reader->cards = halvio::PostCardContext::forClient(reader->client->client());
+        reader->cards = halvio::test::cardContextFor(reader->client->client());
         FeedContent::Services services;
         services.client = &reader->client->client();
         services.cards = reader->cards.get();

@@ -9,14 +9,12 @@
 #include "app/feed/feed_controller.h"
 #include "app/feed/page/feed_content.h"
 #include "app/post_actions/action_sheet_row.h"
-#include "app/post_actions/post_action_screens.h"
 #include "app/post_actions/post_actions_sheet.h"
 #include "app/post_actions/post_hide_options_sheet.h"
 #include "app/post_actions/report_reason_sheet.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
-#include "app/post_card/post_card_screens.h"
 #include "app/post_card/quick_comment_bar.h"
 #include "app/post_card/quick_comment_dialog.h"
 #include "app/post_views/post_detail_page.h"
@@ -35,6 +33,7 @@
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "tests/app/feed/feed_paging.h"
+#include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -71,7 +70,8 @@ namespace {
 // One reader's feed in a window of its own; the cards and the post screens share one context.
 struct WindowFeedReader {
     std::unique_ptr<SignedInClient> client;
-    std::shared_ptr<halvio::PostViewsContext> views;
+    std::shared_ptr<halvio::AppServices> root;
+    halvio::PostViewsContext* views = nullptr;
     halvio::Notifier<int> postsRefresh{0};
     halvio::Notifier<QSet<QString>> blocked;
     halvio::Notifier<bool> offline{false};
@@ -115,13 +115,7 @@ private Q_SLOTS:
         QStandardPaths::setTestModeEnabled(true);
         halvio::SecureStore::useInMemoryBackend();
         halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
-        halvio::registerPostActionScreens();
         QVERIFY2(harness.valid(), "no backend fixture");
-    }
-
-    void cleanup() {
-        halvio::PostCardScreens::instance().fullView = {};
-        halvio::PostCardScreens::instance().comments = {};
     }
 
     void aCommentThroughTheQuickBarThenTheFullViewAndTheDetailPage() {
@@ -377,7 +371,12 @@ private:
     // The link a notification about a comment opens, over the feed.
     static halvio::PostDetailPage* openByLink(WindowFeedReader& reader, const QString& postId) {
         halvio::RouteTable table;
-        table.add({halvio::PostViewsScreens::postRoute(reader.views.get())});
+        halvio::PostViewsContext* views = reader.views;
+        table.add({{halvio::Route::Post, u"/post/:id"_s,
+                    [views](const halvio::RouteState& state) {
+                        return halvio::PostViewsScreens::postPage(state, *views);
+                    },
+                    true}});
         reader.router = std::make_unique<halvio::Router>();
         reader.router->setRoutes(table.routerRoutes());
         auto* view = new halvio::RouterView(reader.router.get());
@@ -445,8 +444,8 @@ private:
             std::make_unique<SignedInClient>(harness, harness.createUser(tag, metadata));
         if (!reader->client->ok())
             return nullptr;
-        reader->views = halvio::PostViewsContext::forClient(reader->client->client());
-        halvio::PostViewsScreens::install(reader->views.get());
+        reader->root = halvio::AppServices::forClient(reader->client->client());
+        reader->views = &reader->root->postViews();
         FeedContent::Services services;
         services.client = &reader->client->client();
         services.cards = reader->views->cards;
@@ -457,6 +456,7 @@ private:
         reader->window = std::make_unique<QMainWindow>();
         reader->window->setLayoutDirection(Qt::RightToLeft);
         reader->window->resize(width, 900);
+        reader->root->attachTo(reader->window.get());
         reader->page = new FeedContent(std::move(services));
         reader->window->setCentralWidget(reader->page);
         reader->window->show();

@@ -3,6 +3,7 @@
 #include "app/feed/page/feed_list_item.h"
 #include "app/feed/page/recent_posters_card.h"
 #include "app/post_card/post_avatar.h"
+#include "app/post_card/post_card_context.h"
 #include "tests/support/test_registry.h"
 
 #include <QTimeZone>
@@ -137,7 +138,8 @@ private Q_SLOTS:
         QFETCH(QStringList, authors);
         QFETCH(bool, shown);
         QFETCH(QString, more);
-        halvio::RecentPostersCard card;
+        halvio::PostCardContext context;
+        halvio::RecentPostersCard card(context);
         card.setPosts(posts, kNow);
         QStringList got;
         for (const Post& p : card.authors())
@@ -153,7 +155,8 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i)
             posts << recentPost(u"u%1"_s.arg(i), 10 + i);
         posts << recentPost(u"sara"_s, 100, u"سارة"_s);
-        halvio::RecentPostersCard card;
+        halvio::PostCardContext context;
+        halvio::RecentPostersCard card(context);
         card.setPosts(posts, kNow);
         QWidget* ring = card.findChild<QWidget*>(u"recent_poster_sara"_s);
         QVERIFY(ring);

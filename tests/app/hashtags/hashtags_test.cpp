@@ -3,7 +3,6 @@
 // else the texts that hold it) and the hashtag page with its tabs, each test with users and
 // tags of its own.
 #include "app/comments/comments_api.h"
-#include "app/comments/thread/comment_thread_links.h"
 #include "app/core/app_theme.h"
 #include "app/core/route_table.h"
 #include "app/hashtags/hashtags_api.h"
@@ -11,9 +10,9 @@
 #include "app/hashtags/page/hashtag_routes.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
-#include "app/post_card/post_card_screens.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/lazy_list.h"
+#include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -149,14 +148,27 @@ void HashtagsTest::countsAndTabs() {
 
 void HashtagsTest::routeAndOpeners() {
     halvio::RouteTable table;
-    table.add(halvio::hashtagRoutes());
+    QStringList built;
+    table.add(halvio::hashtagRoutes([&built](const QString& tag) -> QWidget* {
+        built << tag;
+        return nullptr;
+    }));
     const halvio::RouteMatch m = table.match(u"/hashtag/%D9%85%D8%B5%D8%B1"_s);
     QCOMPARE(m.route, halvio::Route::Hashtag);
     QCOMPARE(m.params.value(u"tag"_s), u"مصر"_s);
     QCOMPARE(table.location(halvio::Route::Hashtag, {{u"tag"_s, u"a/b"_s}}), u"/hashtag/a%2Fb"_s);
-    halvio::installHashtagOpeners();
-    QVERIFY(halvio::CommentThreadLinks::instance().openHashtag);
-    QVERIFY(halvio::PostCardScreens::instance().openHashtag);
+    // A well-formed tag reaches the page's builder; a blank one gets the missing page.
+    const halvio::RouteRow* row = table.row(halvio::Route::Hashtag);
+    QVERIFY(row && row->builder);
+    halvio::RouteState state;
+    state.pathParameters = {{u"tag"_s, u"مصر"_s}};
+    QCOMPARE(row->builder(state), nullptr);
+    QCOMPARE(built, QStringList{u"مصر"_s});
+    state.pathParameters = {{u"tag"_s, u"  "_s}};
+    std::unique_ptr<QWidget> missing(row->builder(state));
+    QVERIFY(missing);
+    QCOMPARE(missing->objectName(), u"hashtagMissing"_s);
+    QCOMPARE(built.size(), 1);
 }
 
 void HashtagsTest::commentTagsThePostAndOthersCannot() {
@@ -269,7 +281,7 @@ void HashtagsTest::pageListsTheTagsPosts() {
                               {u"media_type"_s, u"video"_s}});
     QVERIFY(!text.isEmpty() && !reel.isEmpty());
     HashtagsApi api(reader->client());
-    auto cards = halvio::PostCardContext::forClient(reader->client());
+    auto cards = halvio::test::cardContextFor(reader->client());
     for (const bool dark : {false, true}) {
         halvio::AppTheme::apply(*qApp, dark ? halvio::AppTheme::getDarkTheme(u"default"_s)
                                             : halvio::AppTheme::getLightTheme(u"default"_s));

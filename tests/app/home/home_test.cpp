@@ -1,12 +1,12 @@
 #include "app/accounts/accounts_api.h"
 #include "app/accounts/login_page.h"
-#include "app/comments/thread/comment_thread_links.h"
 #include "app/core/active_svg_icon.h"
 #include "app/core/app_config.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
+#include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
-#include "app/home/cross_area_hooks.h"
+#include "app/home/app_services.h"
 #include "app/home/deep_link_service.h"
 #include "app/home/desktop_sidebar.h"
 #include "app/home/home_api.h"
@@ -17,12 +17,12 @@
 #include "app/main_menu/main_menu_page.h"
 #include "app/presence/presence_service.h"
 #include "app/profiles/card/local_awards_store.h"
-#include "app/profiles/identity/identity_openers.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
+#include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/stays_true.h"
@@ -181,7 +181,7 @@ void HomeTest::layoutsSwitchAtThreshold_data() {
 void HomeTest::layoutsSwitchAtThreshold() {
     QFETCH(int, width);
     QFETCH(bool, desktop);
-    HomePage home;
+    HomePage home(halvio::test::processRoot());
     home.setLayoutDirection(Qt::RightToLeft);
     home.resize(width, 800);
     home.show();
@@ -227,7 +227,7 @@ void HomeTest::tabSelectionMovesPages() {
     QFETCH(int, currentIndex);
     QFETCH(int, topTab);
     QFETCH(bool, chat);
-    HomePage home;
+    HomePage home(halvio::test::processRoot());
     home.resize(900, 700);
     home.show();
     home.handleTabSelection(1); // leave page 0 first so a home re-tap cannot mask a fault
@@ -239,7 +239,7 @@ void HomeTest::tabSelectionMovesPages() {
 }
 
 void HomeTest::sidebarKeepsTopTab() {
-    HomePage home;
+    HomePage home(halvio::test::processRoot());
     home.resize(1400, 800);
     home.show();
     QVERIFY(QTest::qWaitForWindowExposed(&home));
@@ -261,7 +261,7 @@ void HomeTest::sidebarKeepsTopTab() {
 }
 
 void HomeTest::swipeFollowsOrder() {
-    HomePage home;
+    HomePage home(halvio::test::processRoot());
     home.resize(900, 700);
     home.show();
     const int expected[] = {1, 16, 13, 17, 17};
@@ -298,7 +298,7 @@ void HomeTest::badges_data() {
 void HomeTest::badges() {
     QFETCH(int, count);
     QFETCH(QString, text);
-    HomePage home;
+    HomePage home(halvio::test::processRoot());
     home.show();
     home.setBadgeCounts(count, count, count);
     for (const auto& name :
@@ -317,7 +317,7 @@ void HomeTest::badges() {
 }
 
 void HomeTest::layoutSwitchKeepsSelection() {
-    HomePage home;
+    HomePage home(halvio::test::processRoot());
     home.resize(1400, 800);
     home.show();
     QVERIFY(QTest::qWaitForWindowExposed(&home));
@@ -785,11 +785,9 @@ void HomeTest::mainMenuOpensOnTheNavigator() {
 }
 
 void HomeTest::commentBadgesOpenTheBadgesSheet() {
-    halvio::installCrossAreaHooks();
-    const auto& open = halvio::CommentThreadLinks::instance().showBadges;
-    QVERIFY(open);
-    QVERIFY(halvio::IdentityOpeners::instance().showUserBadgesPopup);
+    const std::shared_ptr<halvio::AppServices> root = halvio::AppServices::forProcess();
     QMainWindow window;
+    root->attachTo(&window);
     auto* content = new QWidget;
     window.setCentralWidget(content);
     window.resize(600, 800);
@@ -799,7 +797,7 @@ void HomeTest::commentBadgesOpenTheBadgesSheet() {
     const QString userId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     halvio::PreferenceStore::instance().setStringList(halvio::LocalAwardsStore::medalsKey(userId),
                                                       QStringList{u"1"_s, u"4"_s});
-    open(content, userId, u"سلمى"_s);
+    halvio::ScreenOpener::of(content).showUserBadges(content, userId, u"سلمى"_s);
     QVERIFY(halvio::test::waitFor(
         [&] { return halvio::test::findByName(&window, u"badgesSheet"_s) != nullptr; }));
     QVERIFY(halvio::test::findByName(&window, u"levelTitle"_s));
@@ -932,7 +930,7 @@ void HomeTest::badgesShowBackendCounts() {
     HALVIO_AWAIT_OK(community, halvio::MainMenuApi::instance().getCommunityUpdatesCount());
     QCOMPARE(*community.value, *communityBefore.value + 3);
 
-    HomePage home; // the backend's own sources, signed in
+    HomePage home(halvio::test::processRoot()); // the backend's own sources, signed in
     home.setLayoutDirection(Qt::RightToLeft);
     home.resize(900, 700);
     home.show();
@@ -970,7 +968,7 @@ void HomeTest::shellGoneWhileItsLoadsRun() {
     HALVIO_AWAIT_OK(signedIn, accounts.signIn(user.email, user.password));
     QList<QPointer<HomePage>> shells;
     for (int i = 0; i < 3; ++i) {
-        auto* home = new HomePage;
+        auto* home = new HomePage(halvio::test::processRoot());
         shells.append(home);
         home->show();
         QTest::qWait(i * 20);
@@ -1029,7 +1027,7 @@ void HomeTest::panelsFollowTheTheme() {
         ~Restore() { useTheme(false); }
     } restore;
     useTheme(builtDark);
-    HomePage home;
+    HomePage home(halvio::test::processRoot());
     home.setLayoutDirection(Qt::RightToLeft);
     home.resize(1400, 900);
     home.show();

@@ -8,6 +8,7 @@
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
 #include "app/core/supabase_service.h"
+#include "app/home/app_services.h"
 #include "app/post_actions/action_sheet_row.h"
 #include "app/post_actions/hidden_post_card.h"
 #include "app/post_actions/hidden_posts_page.h"
@@ -716,11 +717,11 @@ private Q_SLOTS:
         const QString a = insertPost(author.id, u"أول مخفي"_s);
         const QString b = insertPost(author.id, u"ثاني مخفي"_s);
         signInAs(viewer);
-        PostsApi* posts = PostCardContext::processDefault().posts;
+        PostsApi* posts = &root().posts();
         QVERIFY(await(posts->hidePostPermanently(a)).ok());
         QVERIFY(await(posts->hidePostPermanently(b)).ok());
         openWindow(500);
-        auto* page = new HiddenPostsPage(posts);
+        auto* page = new HiddenPostsPage(*posts);
         window->layout()->addWidget(page);
         QVERIFY(waitFor([&] { return !page->isLoading(); }, 10000));
         QCOMPARE(page->entries().size(), 2);
@@ -756,11 +757,11 @@ private Q_SLOTS:
             insertPost(author.id, u"صوت"_s,
                        {{u"type"_s, u"audio"_s}, {u"media_url"_s, u"https://cdn.example/p.m4a"_s}});
         signInAs(viewer);
-        PostsApi* posts = PostCardContext::processDefault().posts;
+        PostsApi* posts = &root().posts();
         for (const QString& id : {text, link, image, video, audio})
             QVERIFY(await(posts->setPostSaved(id, true)).ok());
         openWindow(1280);
-        auto* page = new SavedItemsPage();
+        auto* page = new SavedItemsPage(root().cards());
         window->layout()->addWidget(page);
         QVERIFY(waitFor([&] { return !page->isLoading(); }, 15000));
         const auto idsOf = [&](SavedItemsPage::Tab tab) {
@@ -879,8 +880,16 @@ private:
         return rows.isEmpty() ? QString() : rows.first()[u"id"_s].toString();
     }
 
+    // The process's root, built once the test program's client exists.
+    halvio::AppServices& root() {
+        if (!m_root)
+            m_root = halvio::AppServices::forProcess();
+        return *m_root;
+    }
+
     void openWindow(int width) {
         window = std::make_unique<QWidget>();
+        root().attachTo(window.get());
         window->setLayoutDirection(Qt::RightToLeft);
         window->resize(width, 900);
         auto* column = new QVBoxLayout(window.get());
@@ -891,12 +900,12 @@ private:
     }
 
     PostCard* addCard(const QString& postId, int width, PostCardOptions options = {}) {
-        PostCardContext& context = PostCardContext::processDefault();
+        PostCardContext& context = root().cards();
         auto loaded = await(context.posts->getPostByIdWithReactions(postId));
         if (!loaded.ok() || !*loaded.value)
             return nullptr;
         openWindow(width);
-        auto* card = new PostCard(**loaded.value, options, &context);
+        auto* card = new PostCard(**loaded.value, options, context);
         window->layout()->addWidget(card);
         if (!waitFor([card] { return card->canComment().has_value() && card->isVisible(); }))
             return nullptr;
@@ -938,6 +947,7 @@ private:
 
     BackendHarness harness;
     QTemporaryDir temp;
+    std::shared_ptr<halvio::AppServices> m_root;
     std::unique_ptr<QWidget> window;
     QList<QPair<QStringList, QString>> shared;
     QStringList copied;

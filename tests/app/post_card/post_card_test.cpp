@@ -16,7 +16,6 @@
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_header.h"
 #include "app/post_card/post_card_loader.h"
-#include "app/post_card/post_card_screens.h"
 #include "app/post_card/post_stats_row.h"
 #include "app/post_card/story_post_tile.h"
 #include "app/posts/posts_api.h"
@@ -32,8 +31,10 @@
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "tests/app/media/media_test_server.h"
+#include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/recording_screens.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
@@ -226,7 +227,7 @@ private Q_SLOTS:
         halvio::PostCardOptions options;
         options.onPostUpdated = [&reported](const Post& p) { reported.append(p); };
         auto window = host(500);
-        auto* card = new PostCard(post, options, alice->context.get());
+        auto* card = new PostCard(post, options, *alice->context);
         window->layout()->addWidget(card);
         QVERIFY(card->isLookingUpLocation());
         QSignalSpy settled(card, &PostCard::reactionSettled);
@@ -283,7 +284,7 @@ private Q_SLOTS:
         }
         QList<PostCard*> cards;
         for (const Post& post : std::as_const(posts))
-            cards.append(new PostCard(post, {}, alice->context.get()));
+            cards.append(new PostCard(post, {}, *alice->context));
         for (PostCard* card : cards)
             window->layout()->addWidget(card);
         QVERIFY(cards[0]->header()->storyAvatar());
@@ -374,7 +375,7 @@ private Q_SLOTS:
         options.showCommunityAuthor =
             QTest::currentDataTag() == QByteArray("community author first");
         auto window = host(500);
-        auto* card = new PostCard(Post::fromMap(row), options, alice->context.get());
+        auto* card = new PostCard(Post::fromMap(row), options, *alice->context);
         window->layout()->addWidget(card);
         QVERIFY(waitFor([card] { return card->isVisible(); }));
         halvio::InteractiveVerifiedBadge* badge = nullptr;
@@ -543,7 +544,7 @@ private Q_SLOTS:
             const int before = who.context->loader->readsStarted();
             QList<PostCard*> cards;
             for (const Post& post : shownPosts) {
-                cards.append(new PostCard(post, {}, who.context.get()));
+                cards.append(new PostCard(post, {}, *who.context));
                 window->layout()->addWidget(cards.last());
             }
             if (!waitFor([&] { return who.context->loader->pendingReads() == 0; }, 15000))
@@ -567,7 +568,7 @@ private Q_SLOTS:
         auto window = host(500);
         auto loaded = await(alice->context->posts->getPostByIdWithReactions(postId));
         QVERIFY(loaded.ok() && *loaded.value);
-        QPointer<PostCard> card = new PostCard(**loaded.value, {}, alice->context.get());
+        QPointer<PostCard> card = new PostCard(**loaded.value, {}, *alice->context);
         window->layout()->addWidget(card);
         // The reaction and every load are still on their way when the card goes.
         auto reacting = halvio::test::start(card->_react(ReactionType::Wow));
@@ -596,7 +597,7 @@ private Q_SLOTS:
             if (p.id == postId)
                 found = p;
         QVERIFY(found);
-        auto* card = new PostCard(*found, {}, alice->context.get());
+        auto* card = new PostCard(*found, {}, *alice->context);
         window->layout()->addWidget(card);
         QVERIFY(waitFor([card] { return card->isVisible(); }));
         QCOMPARE(int(card->header()->variant()),
@@ -643,7 +644,7 @@ private Q_SLOTS:
         post.userName = u"كاتب"_s;
         post.createdAt = QDateTime::currentDateTimeUtc();
         auto window = host(500);
-        auto* card = new PostCard(post, {}, alice->context.get());
+        auto* card = new PostCard(post, {}, *alice->context);
         window->layout()->addWidget(card);
         auto opening = halvio::test::start(card->_openExternalFile(address, fileName));
         if (asks) {
@@ -661,7 +662,7 @@ private Q_SLOTS:
     }
 
     // The comments button falls back to the full view; a registered screen gets the card's post.
-    void requestsReachTheRegisteredScreens() {
+    void requestsReachTheWindowsScreens() {
         auto alice = reader(u"alice"_s);
         Post post;
         post.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -669,21 +670,19 @@ private Q_SLOTS:
         post.userName = u"كاتب"_s;
         post.createdAt = QDateTime::currentDateTimeUtc();
         auto window = host(500);
-        auto* card = new PostCard(post, {}, alice->context.get());
+        halvio::test::RecordingScreens screens;
+        halvio::ScreenOpener::attach(window.get(), &screens);
+        auto* card = new PostCard(post, {}, *alice->context);
         window->layout()->addWidget(card);
-        halvio::PostCardScreens& screens = halvio::PostCardScreens::instance();
-        const halvio::PostCardScreens saved = screens;
-        QStringList opened;
-        screens.fullView = [&](PostCard* from, const Post& shown) {
-            QCOMPARE(from, card);
-            opened << u"full:"_s + shown.id;
-        };
-        screens.actionMenu = [&](PostCard*, const Post& shown) { opened << u"menu:"_s + shown.id; };
+        Q_EMIT card->fullViewRequested(post);
         Q_EMIT card->commentsRequested(post);
         Q_EMIT card->actionMenuRequested(post);
+        Q_EMIT card->hideOptionsRequested(post);
         Q_EMIT card->shareRequested(post);
-        screens = saved;
-        QCOMPARE(opened, QStringList({u"full:"_s + post.id, u"menu:"_s + post.id}));
+        Q_EMIT card->reactionDetailsRequested(post);
+        QCOMPARE(screens.seen, QStringList({u"fullView "_s + post.id, u"comments "_s + post.id,
+                                            u"actionMenu "_s + post.id, u"hideOptions "_s + post.id,
+                                            u"share "_s + post.id, u"reactions "_s + post.id}));
     }
 
     void labelledLinkShowsItsHost() {
@@ -697,7 +696,7 @@ private Q_SLOTS:
         post.linkUrl = u"evil.example/login"_s;
         post.linkMeta = QJsonObject{{u"label"_s, u"bank.example"_s}};
         auto window = host(500);
-        auto* card = new PostCard(post, {}, alice->context.get());
+        auto* card = new PostCard(post, {}, *alice->context);
         window->layout()->addWidget(card);
         auto* preview = findByName<halvio::LinkPreview>(card, u"linkPreview"_s);
         QVERIFY(preview);
@@ -782,7 +781,7 @@ private Q_SLOTS:
         row.insert(u"name"_s, u"كاتب"_s);
         row.insert(u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
         auto window = host(500);
-        auto* card = new PostCard(Post::fromMap(row), {}, alice->context.get());
+        auto* card = new PostCard(Post::fromMap(row), {}, *alice->context);
         window->layout()->addWidget(card);
         QVERIFY2(findByName(card, shown), qPrintable(shown));
         for (const QString& name : absent)
@@ -820,7 +819,7 @@ private Q_SLOTS:
         post.createdAt = QDateTime::currentDateTimeUtc();
         post.content = QString(u"كلمة "_s).repeated(60);
         auto window = host(500);
-        auto* card = new PostCard(post, {}, alice->context.get());
+        auto* card = new PostCard(post, {}, *alice->context);
         window->layout()->addWidget(card);
         auto* body = findByName<halvio::PostBodyText>(card, u"postBodyText"_s);
         QVERIFY(body);
@@ -853,7 +852,7 @@ private Q_SLOTS:
         post.content = u"نص"_s;
         post.createdAt = QDateTime::currentDateTimeUtc();
         auto window = host(500);
-        auto* card = new PostCard(post, {}, alice->context.get());
+        auto* card = new PostCard(post, {}, *alice->context);
         window->layout()->addWidget(card);
         QVERIFY(card->sizeHint().height() > 0);
         blocked.set({u"someone"_s});
@@ -1020,7 +1019,7 @@ private Q_SLOTS:
              {u"name"_s, u"كاتب النقاط"_s},
              {u"content"_s, u"منشور"_s},
              {u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
-        auto* card = new PostCard(post, {}, alice->context.get());
+        auto* card = new PostCard(post, {}, *alice->context);
         window->layout()->addWidget(card);
         auto inkOf = [](QWidget* root, const QString& name) {
             auto* button = root->findChild<QToolButton*>(name);
@@ -1060,7 +1059,7 @@ private Q_SLOTS:
         auto window = host(width);
         QList<Post> posts = samplePosts(alice->client->userId());
         for (const Post& post : posts)
-            window->layout()->addWidget(new PostCard(post, {}, alice->context.get()));
+            window->layout()->addWidget(new PostCard(post, {}, *alice->context));
         window->adjustSize();
         QTest::qWait(1200); // animations settle
         halvio::test::saveScreenshot(window.get(), u"post_card_"_s + QString::number(width) +
@@ -1113,22 +1112,22 @@ private Q_SLOTS:
             shown.append(new PostCard(make({{u"type"_s, u"image"_s},
                                             {u"content"_s, u"صورة واحدة"_s},
                                             {u"media_url"_s, pictures(u"one"_s, 1)[0]}}),
-                                      {}, alice->context.get()));
+                                      {}, *alice->context));
             for (const int n : {2, 3, 4, 5, 7}) {
                 QJsonObject row{{u"type"_s, u"image"_s}};
                 row.insert(u"content"_s, QString(QString::number(n) + u" صور"_s));
                 row.insert(u"media_urls"_s, pictures(u"many%1"_s.arg(n), n));
-                shown.append(new PostCard(make(row), {}, alice->context.get()));
+                shown.append(new PostCard(make(row), {}, *alice->context));
             }
             // Not served: the player shows its own waiting face without decoding.
             shown.append(new PostCard(make({{u"type"_s, u"video"_s},
                                             {u"content"_s, u"مقطع من الرحلة"_s},
                                             {u"media_url"_s, server.url(u"clip.mp4"_s)}}),
-                                      {}, alice->context.get()));
+                                      {}, *alice->context));
             shown.append(new PostCard(make({{u"type"_s, u"audio"_s},
                                             {u"content"_s, u"تسجيل صوتي"_s},
                                             {u"media_url"_s, server.url(u"voice.m4a"_s)}}),
-                                      {}, alice->context.get()));
+                                      {}, *alice->context));
         } else {
             shown.append(new PostCard(
                 make(
@@ -1137,21 +1136,21 @@ private Q_SLOTS:
                       uR"({"text":"إعلان: افتتاح فرعنا الجديد","size":"large","align":"center"})"_s},
                      {u"custom_background_color"_s, u"#FFF3E0"_s},
                      {u"custom_text_color"_s, u"#E65100"_s}}),
-                {}, alice->context.get()));
+                {}, *alice->context));
             shown.append(new PostCard(
                 make({{u"is_story"_s, true}, {u"story_media"_s, pictures(u"story"_s, 1)[0]}}), {},
-                alice->context.get()));
+                *alice->context));
             shown.append(new PostCard(
                 make({{u"type"_s, u"live_ended"_s},
                       {u"likes_count"_s, 37},
                       {u"content"_s, u"🔴 أمسية شعرية\n\nليلى يشكركم على المتابعة والتفاعل الرائع "
                                      "معنا!\n\n📊 إحصائيات البث:\n👥 عدد المشاهدين: 120\n⏱"
                                      "\uFE0F مدة البث: 45 دقيقة\n\n#بث_مباشر #شكراً_لكم"_s}}),
-                {}, alice->context.get()));
+                {}, *alice->context));
             shown.append(new PostCard(make({{u"type"_s, u"video"_s},
                                             {u"content"_s, u"🔴 لقاء مفتوح\n\n#بث_مباشر"_s},
                                             {u"media_url"_s, server.url(u"live.mp4"_s)}}),
-                                      {}, alice->context.get()));
+                                      {}, *alice->context));
             shown.append(new halvio::PostSkeleton);
         }
         auto window = host(width);
@@ -1189,7 +1188,7 @@ private:
         made->client = std::make_unique<SignedInClient>(harness, harness.createUser(tag, metadata));
         if (!made->client->ok())
             return made;
-        made->context = PostCardContext::forClient(made->client->client());
+        made->context = halvio::test::cardContextFor(made->client->client());
         CardReader* raw = made.get();
         made->context->openUrl = [raw](const QUrl& url) {
             raw->opened.append(url);
@@ -1248,7 +1247,7 @@ private:
         auto loaded = await(who.context->posts->getPostByIdWithReactions(postId));
         if (!loaded.ok() || !*loaded.value)
             return nullptr;
-        auto* card = new PostCard(**loaded.value, {}, who.context.get());
+        auto* card = new PostCard(**loaded.value, {}, *who.context);
         window.layout()->addWidget(card);
         // Buttons take taps once the reader's rights are known and the card is on screen.
         if (!waitFor([card] { return card->canComment().has_value() && card->isVisible(); }))

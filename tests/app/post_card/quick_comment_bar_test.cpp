@@ -18,6 +18,7 @@
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/snack_bar.h"
+#include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -387,7 +388,7 @@ private:
         QJsonObject metadata{{u"name"_s, QString(u"قارئ "_s + tag)}};
         made->client = std::make_unique<SignedInClient>(harness, harness.createUser(tag, metadata));
         if (made->client->ok())
-            made->context = PostCardContext::forClient(made->client->client());
+            made->context = halvio::test::cardContextFor(made->client->client());
         return made;
     }
 
@@ -438,7 +439,7 @@ private:
         halvio::PostCardOptions options;
         if (reported)
             options.onPostUpdated = [reported](const Post& post) { reported->append(post); };
-        auto* card = new PostCard(**loaded.value, options, who.context.get());
+        auto* card = new PostCard(**loaded.value, options, *who.context);
         window.layout()->addWidget(card);
         if (!waitFor([card] { return card->canComment().has_value() && card->isVisible(); }))
             return nullptr;

@@ -12,7 +12,6 @@
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
-#include "app/post_card/post_card_screens.h"
 #include "app/post_views/comment_list_view.h"
 #include "app/post_views/full_view_comment_composer.h"
 #include "app/post_views/post_detail_page.h"
@@ -29,6 +28,7 @@
 #include "platform/ui/router_view.h"
 #include "platform/ui/snack_bar.h"
 #include "tests/app/post_views/prepared_picker.h"
+#include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -74,7 +74,8 @@ namespace {
 // One reader: a signed-in client and the views' context built on it.
 struct ViewsReader {
     std::unique_ptr<SignedInClient> client;
-    std::shared_ptr<PostViewsContext> context;
+    std::shared_ptr<halvio::AppServices> root;
+    PostViewsContext* context = nullptr;
     // The screens are gone by now; their reads still land before the APIs they resume into go.
     ~ViewsReader() {
         if (context && context->cards && context->cards->loader)
@@ -128,11 +129,6 @@ private Q_SLOTS:
         QVERIFY2(harness.valid(), "no backend fixture");
     }
 
-    void cleanup() {
-        halvio::PostCardScreens::instance().fullView = {};
-        halvio::PostCardScreens::instance().comments = {};
-    }
-
     void theCardOpensItsFullViewWithLiveComments() {
         auto author = reader(u"author"_s);
         auto alice = reader(u"alice"_s);
@@ -140,11 +136,11 @@ private Q_SLOTS:
         const QString postId = insertPost(author->id(), u"منشور يفتح كاملا"_s);
         QVERIFY(!postId.isEmpty());
 
-        halvio::PostViewsScreens::install(alice->context.get());
         auto window = mainWindow(900);
+        alice->root->attachTo(window.get());
         auto loaded = await(alice->context->cards->posts->getPostByIdWithReactions(postId));
         QVERIFY(loaded.ok() && *loaded.value);
-        auto* card = new halvio::PostCard(**loaded.value, {}, alice->context->cards);
+        auto* card = new halvio::PostCard(**loaded.value, {}, *alice->context->cards);
         window->centralWidget()->layout()->addWidget(card);
         QVERIFY(waitFor([card] { return card->canComment().has_value() && card->isVisible(); }));
 
@@ -376,7 +372,12 @@ private Q_SLOTS:
         }
 
         halvio::RouteTable table;
-        table.add({halvio::PostViewsScreens::postRoute(alice->context.get())});
+        PostViewsContext* views = alice->context;
+        table.add({{halvio::Route::Post, u"/post/:id"_s,
+                    [views](const halvio::RouteState& state) {
+                        return halvio::PostViewsScreens::postPage(state, *views);
+                    },
+                    true}});
         halvio::Router router;
         router.setRoutes(table.routerRoutes());
         auto window = mainWindow(900);
@@ -552,7 +553,7 @@ private Q_SLOTS:
         halvio::test::saveScreenshot(window.get(), u"post_full_view_%1_%2"_s.arg(width).arg(theme));
 
         auto detailWindow = mainWindow(width);
-        auto* page = new PostDetailPage(postId, true, alice->context.get());
+        auto* page = new PostDetailPage(postId, true, alice->context);
         detailWindow->centralWidget()->layout()->addWidget(page);
         QVERIFY(waitFor([page] { return page->comments().size() == 2; }, 15000));
         QTest::qWait(300);
@@ -566,8 +567,10 @@ private:
         auto made = std::make_unique<ViewsReader>();
         QJsonObject metadata{{u"name"_s, QString(u"قارئ "_s + tag)}};
         made->client = std::make_unique<SignedInClient>(harness, harness.createUser(tag, metadata));
-        if (made->client->ok())
-            made->context = PostViewsContext::forClient(made->client->client());
+        if (made->client->ok()) {
+            made->root = halvio::AppServices::forClient(made->client->client());
+            made->context = &made->root->postViews();
+        }
         return made;
     }
     QString insertPost(const QString& authorId, const QString& content, QJsonObject extra = {}) {
@@ -610,7 +613,7 @@ private:
         auto loaded = await(who.context->cards->posts->getPostByIdWithReactions(postId));
         if (!loaded.ok() || !*loaded.value)
             return nullptr;
-        auto* screen = new PostFullViewScreen(**loaded.value, onUpdated, who.context.get());
+        auto* screen = new PostFullViewScreen(**loaded.value, onUpdated, who.context);
         window.centralWidget()->layout()->addWidget(screen);
         const bool shown = waitFor(
             [screen] {

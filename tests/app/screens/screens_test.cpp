@@ -14,6 +14,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_facing_error.h"
+#include "app/home/app_services.h"
 #include "app/home/desktop_sidebar.h"
 #include "app/home/home_page.h"
 #include "app/home/my_app.h"
@@ -361,7 +362,8 @@ void ScreensTest::dividersAndScrollBars() {
     QVERIFY(waitFor([&] { return w.page<LoginPage>() != nullptr; }));
     for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
         setMode(mode);
-        HomePage home;
+        const std::shared_ptr<AppServices> root = AppServices::forProcess();
+        HomePage home(*root);
         home.resize(1400, 800);
         home.show();
         auto* divider = findByName(&home, u"home_bar_divider"_s);

@@ -18,6 +18,7 @@
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/snack_bar.h"
 #include "tests/app/composer/composer_test_support.h"
+#include "tests/support/app_root.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/stays_true.h"
@@ -85,7 +86,7 @@ private Q_SLOTS:
         SignedInClient author(harness, harness.createUser(u"create-bar"_s));
         QVERIFY2(author.ok(), qPrintable(author.error()));
         halvio::test::ComposerRig rig(author.client(), author.userId());
-        auto cards = halvio::PostCardContext::forClient(author.client());
+        auto cards = halvio::test::cardContextFor(author.client());
         halvio::Notifier<int> refresh{0};
         halvio::Notifier<QSet<QString>> blocked;
         halvio::Notifier<bool> offline{false};

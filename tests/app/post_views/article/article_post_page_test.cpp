@@ -17,6 +17,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "tests/app/post_views/prepared_picker.h"
+#include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -203,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(download(address), stored);
 
         // Where posts are listed the post is an article: paragraphs and the picture in order.
-        auto context = halvio::PostCardContext::forClient(bob->client->client());
+        auto context = halvio::test::cardContextFor(bob->client->client());
         auto loaded = await(context->posts->getPostByIdWithReactions(row[u"id"_s].toString()));
         QVERIFY(loaded.ok() && *loaded.value);
         // Read by another reader through the app's own read: the same blocks, in order, and the
@@ -223,7 +224,7 @@ private Q_SLOTS:
             if (dark)
                 halvio::AppTheme::apply(*qApp, halvio::AppTheme::getDarkTheme(u"default"_s));
             auto list = host();
-            auto* card = new halvio::PostCard(**loaded.value, {}, context.get());
+            auto* card = new halvio::PostCard(**loaded.value, {}, *context);
             list->layout()->addWidget(card);
             auto* body = qobject_cast<halvio::ArticleBody*>(card->bodyWidget());
             QVERIFY(body);

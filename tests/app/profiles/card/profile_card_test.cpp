@@ -32,6 +32,7 @@
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
+#include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -594,7 +595,8 @@ void ProfileCardTest::cardPerRelation() {
         AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
                                     : AppTheme::getLightTheme(u"default"_s));
         for (const int width : {500, 1280}) {
-            auto* card = new ProfileCard;
+            auto* card =
+                new ProfileCard(ProfileCard::Options{.cards = &test::processRoot().cards()});
             card->setState(s);
             auto* page = new QWidget;
             auto* l = new QVBoxLayout(page);

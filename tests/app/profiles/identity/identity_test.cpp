@@ -8,7 +8,6 @@
 #include "app/profiles/identity/app_bar_avatar.h"
 #include "app/profiles/identity/avatar_helper.h"
 #include "app/profiles/identity/glowing_avatar.h"
-#include "app/profiles/identity/identity_openers.h"
 #include "app/profiles/identity/identity_rules.h"
 #include "app/profiles/identity/plain_avatar.h"
 #include "app/profiles/identity/profile_avatar.h"
@@ -22,6 +21,7 @@
 #include "tests/app/profiles/profiles_test_session.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/recording_screens.h"
 #include "tests/support/stays_true.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
@@ -278,12 +278,11 @@ void IdentityTest::usernameRow() {
         return;
     QCOMPARE(row->moreButton()->toolTip(), u"المزيد"_s);
     QCOMPARE(row->moreButton()->minimumSize(), compact ? QSize(20, 20) : QSize(24, 24));
-    QString openedFor;
-    IdentityOpeners::instance().showUserBadgesPopup =
-        [&](QWidget*, const QString& id, const QString& name) { openedFor = id + u'|' + name; };
+    test::RecordingScreens screens;
+    ScreenOpener::attach(&host, &screens);
     test::click(row->moreButton());
-    IdentityOpeners::instance().showUserBadgesPopup = nullptr;
-    QCOMPARE(openedFor, u"user-1|ليلى حسن"_s);
+    QCOMPARE(screens.seen, QStringList{u"badges user-1"_s});
+    QCOMPARE(screens.lastName, u"ليلى حسن"_s);
 }
 
 void IdentityTest::skeletonColoursFollowTheTheme() {

@@ -29,6 +29,7 @@
 #include "platform/ui/modal_route.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
+#include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -787,7 +788,7 @@ void ProfileManageTest::profileScreenOpensTheSheet() {
     const auto target = makeUser(u"viewed"_s);
     signInAs(me);
     auto* w = window(500);
-    auto* page = new ProfilePage(target.id, QString(), {.recordVisit = false});
+    auto* page = new ProfilePage(target.id, QString(), test::processProfileOptions(false));
     w->layout()->addWidget(page);
     QVERIFY(waitFor([&] { return !page->isLoading(); }, 15000));
     QVERIFY(waitFor([&] { return findByName(page, u"profileMore"_s); }));
@@ -807,7 +808,7 @@ void ProfileManageTest::profileScreenOpensTheSheet() {
 
     // The own profile has no options sheet; its eye button opens the visitors page.
     auto* own = window(500);
-    auto* mine = new ProfilePage(me.id, QString(), {.recordVisit = false});
+    auto* mine = new ProfilePage(me.id, QString(), test::processProfileOptions(false));
     auto* navigator = new Navigator(mine);
     own->layout()->addWidget(navigator);
     QVERIFY(waitFor([&] { return !mine->isLoading() && findByName(mine, u"profileVisitors"_s); },

@@ -20,6 +20,7 @@
 #include "platform/store/secure_store.h"
 #include "platform/supabase/rpc_arguments.h"
 #include "platform/supabase/supabase_client.h"
+#include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -135,7 +136,7 @@ QString ProfilePageTest::addPost(SignedInClient& author, QJsonObject row) {
 ProfilePage* ProfilePageTest::openProfile(const QString& userId, int width, bool dark) {
     AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
                                 : AppTheme::getLightTheme(u"default"_s));
-    auto* page = new ProfilePage(userId, u"اسم من الرابط"_s);
+    auto* page = new ProfilePage(userId, u"اسم من الرابط"_s, test::processProfileOptions());
     page->resize(width, 900);
     page->show();
     if (!waitFor([page] { return page->completedLoads() > 0; }, 30000))
@@ -640,7 +641,7 @@ void ProfilePageTest::notFoundPage() {
     made.id = u"avatar-local"_s;
     made.content = u"قام أحمد بتحديث صورة ملفه الشخصي"_s;
     QVERIFY(!AvatarPostPage::isBackedPost(made));
-    AvatarPostPage avatarPage(made);
+    AvatarPostPage avatarPage(made, &test::processRoot().cards());
     QVERIFY(findByName(&avatarPage, u"avatarPostReadOnly"_s));
     QVERIFY(!findByName(&avatarPage, u"avatarPostCard"_s));
 }

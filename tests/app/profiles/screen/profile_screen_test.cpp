@@ -22,6 +22,7 @@
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "tests/app/profiles/profiles_test_session.h"
+#include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -117,9 +118,10 @@ private:
         Shown s;
         s.window = std::make_unique<QWidget>();
         s.window->setLayoutDirection(Qt::RightToLeft);
+        test::processRoot().attachTo(s.window.get());
         auto* layout = new QVBoxLayout(s.window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        s.page = new ProfilePage(userId, u"اسم من الرابط"_s, {.recordVisit = false});
+        s.page = new ProfilePage(userId, u"اسم من الرابط"_s, test::processProfileOptions(false));
         s.navigator = new Navigator(s.page);
         layout->addWidget(s.navigator);
         s.window->resize(width, height);
@@ -267,7 +269,7 @@ void ProfileScreenTest::pictureTapsOpenTheirPosts() {
     Shown s;
     s.window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(s.window.get());
-    auto* card = new ProfileCard;
+    auto* card = new ProfileCard(ProfileCard::Options{.cards = &test::processRoot().cards()});
     ProfileViewState state;
     state.userId = owner.id;
     state.userName = u"مستخدم picture-owner"_s;
@@ -501,6 +503,7 @@ void ProfileScreenTest::emailChangeFromTheNamePage() {
     QVERIFY(me.valid() && other.valid());
     signInAs(me);
     auto window = std::make_unique<QWidget>();
+    test::processRoot().attachTo(window.get());
     auto* layout = new QVBoxLayout(window.get());
     auto* info = new ProfileInfoPage;
     auto* navigator = new Navigator(info);

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace halvio {
+
+class Post;
+
+// How a screen opens a sheet, dialog or page that an area above it builds. Routed pages open by
+// route id (`pushRoute`); what needs its caller (the card a menu belongs to, a result to await)
+// comes through here. The home area implements it once for the window and attaches it to the
+// window's root widget; a target that does not exist yet shows the shared "not available yet"
+// page, so no tap is ever silent.
+class ScreenOpener {
+public:
+    virtual ~ScreenOpener();
+
+    // ---- A post and its card (`card` is the card or page that asked) ----
+    // `fromComments`: the comments button asked; the full view then follows the card.
+    virtual void openPostFullView(QWidget* card, const Post& post, bool fromComments) = 0;
+    virtual void openPostActionMenu(QWidget* card, const Post& post) = 0;
+    virtual void openPostHideOptions(QWidget* card, const Post& post) = 0;
+    virtual void openShareOptions(QWidget* card, const Post& post) = 0;
+    virtual void openReactionDetails(QWidget* card, const Post& post) = 0;
+    // Who may comment on the post; `onChanged` gets the stored value.
+    virtual void openCommentPermissionSheet(QWidget* from, const QString& permission,
+                                            const QString& postId,
+                                            std::function<void(QString)> onChanged) = 0;
+    // The article editor; true when it published an article.
+    virtual QCoro::Task<bool> openArticleEditor(QWidget* from) = 0;
+
+    // ---- People ----
+    virtual void openProfile(QWidget* from, const QString& userId, const QString& knownName) = 0;
+    virtual void showUserBadges(QWidget* from, const QString& userId, const QString& name) = 0;
+    virtual void openUserStatistics(QWidget* from, const QString& userId,
+                                    const QString& userName) = 0;
+    virtual void openUserAwards(QWidget* from, const QString& userId) = 0;
+    virtual void openUserLevels(QWidget* from, const QString& userId) = 0;
+    virtual void openVerifyAccount(QWidget* from) = 0;
+    // After the backend said the viewer may message the user.
+    virtual void openChat(QWidget* from, const QString& userId, const QString& userName,
+                          const QString& avatarUrl) = 0;
+    // The e-mail change page; completes when it closes.
+    virtual QCoro::Task<> changeEmail(QWidget* from) = 0;
+
+    // The opener of the window `from` is in: the nearest one attached to `from` or a widget above
+    // it, else the one attached anywhere in its window. Without any, a stand-in that shows the
+    // "not available yet" page for every target (and says so in the log).
+    static ScreenOpener& of(QWidget* from);
+    // Attaches `opener` to `host` until either goes.
+    static void attach(QWidget* host, ScreenOpener* opener);
+
+    // The shared page of a target that does not exist yet, titled after it (object name
+    // `objectName`, "notAvailablePage" when empty), and the same pushed over `from`.
+    static QWidget* notAvailablePage(const QString& title, const QString& objectName = {});
+    static void showNotAvailable(QWidget* from, const QString& title);
+    // Its text.
+    static QString notAvailableText();
+};
+
+} // namespace halvio

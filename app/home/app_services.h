@@ -1,0 +1,122 @@
+#pragma once
+
+#include "app/composer/drafts/drafts_widget.h"
+#include "app/composer/drafts/post_create_bar.h"
+#include "app/feed/page/feed_content.h"
+
+#include <memory>
+
+class QWidget;
+
+namespace halvio {
+
+class BackendChatDirectory;
+class Box;
+class CommentsApi;
+class HashtagsApi;
+class HomeScreens;
+class LinkDetailsReader;
+class MediaApi;
+class NotificationsApi;
+class PostCardApi;
+class PostCardLoader;
+class PostsApi;
+class PreferenceStore;
+class ScreenOpener;
+class ShareApi;
+class StoryRingCache;
+class SupabaseService;
+class UploadManagerService;
+struct CommentThreadContext;
+struct ComposerServices;
+struct PostCardContext;
+struct PostViewsContext;
+struct ShareServices;
+namespace media {
+class AudioRecorder;
+class MediaPicker;
+} // namespace media
+namespace supabase {
+class SupabaseClient;
+}
+
+// The composition root of one signed-in client: every area API and service built once, in
+// dependency order, owned here and destroyed in reverse, and the contexts the screens are handed
+// filled from them. Sign-out and an account switch replace it whole: pages built on it keep it
+// alive (keepAliveWith) until they go, so nothing of the old session outlives its pages and no
+// request of a page reads the next session.
+class AppServices : public std::enable_shared_from_this<AppServices> {
+public:
+    struct Options {
+        supabase::SupabaseClient* client = nullptr; // required
+        // The process's facade when this root serves the process's client: the shared block
+        // and refresh caches. Null for another client (tests, a second account).
+        SupabaseService* facade = nullptr;
+        PreferenceStore* preferences = nullptr; // null: the process's store
+        Box* box = nullptr;                     // null: the "cache" box
+    };
+
+    explicit AppServices(Options options);
+    ~AppServices();
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    // The root of the process's client (SupabaseService's).
+    static std::shared_ptr<AppServices> forProcess();
+    // The root of another signed-in client (tests, a second account).
+    static std::shared_ptr<AppServices> forClient(supabase::SupabaseClient& client);
+
+    supabase::SupabaseClient& client() const { return *m_options.client; }
+    PostsApi& posts() const { return *m_posts; }
+    PostCardApi& cardApi() const { return *m_cardApi; }
+    CommentsApi& comments() const { return *m_comments; }
+    MediaApi& media() const { return *m_media; }
+    ShareApi& shareApi() const { return *m_shareApi; }
+    HashtagsApi& hashtags() const { return *m_hashtags; }
+    NotificationsApi& notifications() const { return *m_notifications; }
+
+    // What the screens are handed.
+    PostCardContext& cards() const { return *m_cards; }
+    CommentThreadContext& commentThread() const { return *m_thread; }
+    PostViewsContext& postViews() const { return *m_views; }
+    ComposerServices& composer() const { return *m_composer; }
+    ShareServices& share() const { return *m_share; }
+    FeedContent::Services feed() const;
+    PostCreateBar::Services createBar() const;
+    DraftsWidget::Services drafts() const;
+    ScreenOpener& screens() const;
+
+    // The profile page of a user, built on this root.
+    QWidget* profilePage(const QString& userId, const QString& userName = {});
+    // Keeps this root alive as long as `page` (a routed or pushed page built on it).
+    QWidget* keepAliveWith(QWidget* page);
+    // Attaches this root's opener to `host`, the widget its screens live under.
+    void attachTo(QWidget* host);
+
+private:
+    Options m_options;
+    // In dependency order; destroyed in reverse.
+    const std::unique_ptr<NotificationsApi> m_notifications;
+    const std::unique_ptr<HashtagsApi> m_hashtags;
+    const std::unique_ptr<ShareApi> m_shareApi;
+    const std::unique_ptr<PostsApi> m_posts;
+    const std::unique_ptr<PostCardApi> m_cardApi;
+    const std::unique_ptr<MediaApi> m_media;
+    const std::unique_ptr<CommentsApi> m_comments;
+    const std::unique_ptr<StoryRingCache> m_ownStoryRings;
+    const std::unique_ptr<PostCardLoader> m_loader;
+    const std::unique_ptr<UploadManagerService> m_uploads;
+    const std::unique_ptr<media::MediaPicker> m_picker;
+    const std::unique_ptr<media::AudioRecorder> m_recorder;
+    const std::unique_ptr<LinkDetailsReader> m_linkReader;
+    // The reader's direct chats, for the full-screen pictures' send dialog.
+    const std::unique_ptr<BackendChatDirectory> m_chats;
+    const std::unique_ptr<PostCardContext> m_cards;
+    const std::unique_ptr<CommentThreadContext> m_thread;
+    const std::unique_ptr<PostViewsContext> m_views;
+    const std::unique_ptr<ComposerServices> m_composer;
+    const std::unique_ptr<ShareServices> m_share;
+    const std::unique_ptr<HomeScreens> m_screens;
+};
+
+} // namespace halvio

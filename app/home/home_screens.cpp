@@ -1,0 +1,144 @@
+#include "app/home/home_screens.h"
+
+#include "app/comments/controls/async_reaction_details_sheet.h"
+#include "app/comments/controls/comment_permission_sheet.h"
+#include "app/core/error_utils.h"
+#include "app/home/app_services.h"
+#include "app/home/home_logging.h"
+#include "app/post_actions/post_action_menu.h"
+#include "app/post_card/post_card.h"
+#include "app/post_card/post_card_context.h"
+#include "app/post_views/article/article_post_page.h"
+#include "app/post_views/post_views_screens.h"
+#include "app/posts/post.h"
+#include "app/posts/posts_api.h"
+#include "app/profiles/card/badges_sheet.h"
+#include "app/profiles/card/local_awards_store.h"
+#include "app/profiles/manage/change_email_page.h"
+#include "app/profiles/profiles_api.h"
+#include "app/share/share_options_sheet.h"
+#include "app/share/share_services.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/spawn.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+// The badges sheet of any user: the level from the profile and the posts the reader may see,
+// the medals kept on this device. A failed read shows the sheet with what was read.
+QCoro::Task<> openUserBadges(QWidget* context, QString userId, QString name) {
+    QPointer<QWidget> from{context};
+    ProfileViewState state;
+    state.userId = userId;
+    state.userName = name;
+    try {
+        ProfilesApi& profiles = ProfilesApi::instance();
+        const std::optional<UserProfile> profile = co_await profiles.fetchProfile(userId);
+        if (profile)
+            state.profile = profile->toMap();
+        const QList<Post> posts = co_await profiles.fetchPostsByUserIncludeSpaces(userId);
+        state.postsCount = int(posts.size());
+        for (const Post& post : posts)
+            state.postsViews += post.viewsCount;
+    } catch (const std::exception& e) {
+        qCDebug(lcHome) << "badges of a user not read:" << ErrorUtils::errorText(e);
+    }
+    if (!from)
+        co_return;
+    const QStringList medals = LocalAwardsStore::grantedMedalKeys(userId);
+    spawn(BadgesSheet::show(from, state, medals, &LocalAwardsStore::grantedMedalKeys),
+          u"user badges"_s);
+}
+
+} // namespace
+
+HomeScreens::HomeScreens(AppServices& root)
+    : m_root(root) {}
+
+void HomeScreens::openPostFullView(QWidget* card, const Post& post, bool showComments) {
+    if (card)
+        PostViewsScreens::openFullView(card, post, showComments, m_root.postViews());
+}
+
+void HomeScreens::openPostActionMenu(QWidget* card, const Post&) {
+    if (auto* postCard = qobject_cast<PostCard*>(card))
+        spawn(PostActionMenu::openMenu(postCard), u"post action menu"_s);
+    else
+        showNotAvailable(card, u"خيارات المنشور"_s);
+}
+
+void HomeScreens::openPostHideOptions(QWidget* card, const Post&) {
+    if (auto* postCard = qobject_cast<PostCard*>(card))
+        PostActionMenu::showHideOptions(postCard);
+    else
+        showNotAvailable(card, u"إخفاء المنشور"_s);
+}
+
+void HomeScreens::openShareOptions(QWidget* card, const Post& post) {
+    if (card)
+        openShareOptionsSheet(card, post, m_root.share());
+}
+
+void HomeScreens::openReactionDetails(QWidget* card, const Post& post) {
+    if (card)
+        AsyncReactionDetailsSheet::show(card, m_root.posts(), post.id, post.reactionCounts);
+}
+
+void HomeScreens::openCommentPermissionSheet(QWidget* from, const QString& permission,
+                                             const QString& postId,
+                                             std::function<void(QString)> onChanged) {
+    const std::function<void(const QString&)> changed = [onChanged](const QString& v) {
+        if (onChanged)
+            onChanged(v);
+    };
+    spawn(showCommentPermissionSheet(from, permission, changed, postId, m_root.posts()),
+          u"comment permission sheet"_s);
+}
+
+QCoro::Task<bool> HomeScreens::openArticleEditor(QWidget* from) {
+    const PageResult result = ArticlePostPage::open(from);
+    const QVariant answer = co_await result;
+    co_return answer.toBool();
+}
+
+void HomeScreens::openProfile(QWidget* from, const QString& userId, const QString& knownName) {
+    if (!from)
+        return;
+    Navigator::of(from).push(m_root.profilePage(userId, knownName));
+}
+
+void HomeScreens::showUserBadges(QWidget* from, const QString& userId, const QString& name) {
+    spawn(openUserBadges(from, userId, name), u"user badges"_s);
+}
+
+void HomeScreens::openUserStatistics(QWidget* from, const QString&, const QString&) {
+    showNotAvailable(from, u"الإحصائيات"_s);
+}
+
+void HomeScreens::openUserAwards(QWidget* from, const QString&) {
+    showNotAvailable(from, u"الجوائز"_s);
+}
+
+void HomeScreens::openUserLevels(QWidget* from, const QString&) {
+    showNotAvailable(from, u"المستويات"_s);
+}
+
+void HomeScreens::openVerifyAccount(QWidget* from) {
+    showNotAvailable(from, u"طلب توثيق الحساب"_s);
+}
+
+void HomeScreens::openChat(QWidget* from, const QString&, const QString&, const QString&) {
+    showNotAvailable(from, u"رسالة"_s);
+}
+
+QCoro::Task<> HomeScreens::changeEmail(QWidget* from) {
+    const PageResult closed = Navigator::of(from).push(new ChangeEmailPage);
+    co_await closed;
+}
+
+} // namespace halvio

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/core/screen_opener.h"
+
+namespace halvio {
+
+class AppServices;
+
+// The window's screen opener: every target that exists is built here from the root's services,
+// and every one that does not yet shows the shared "not available yet" page.
+class HomeScreens : public ScreenOpener {
+public:
+    explicit HomeScreens(AppServices& root);
+
+    void openPostFullView(QWidget* card, const Post& post, bool showComments) override;
+    void openPostActionMenu(QWidget* card, const Post& post) override;
+    void openPostHideOptions(QWidget* card, const Post& post) override;
+    void openShareOptions(QWidget* card, const Post& post) override;
+    void openReactionDetails(QWidget* card, const Post& post) override;
+    void openCommentPermissionSheet(QWidget* from, const QString& permission, const QString& postId,
+                                    std::function<void(QString)> onChanged) override;
+    QCoro::Task<bool> openArticleEditor(QWidget* from) override;
+
+    void openProfile(QWidget* from, const QString& userId, const QString& knownName) override;
+    void showUserBadges(QWidget* from, const QString& userId, const QString& name) override;
+    void openUserStatistics(QWidget* from, const QString& userId, const QString& userName) override;
+    void openUserAwards(QWidget* from, const QString& userId) override;
+    void openUserLevels(QWidget* from, const QString& userId) override;
+    void openVerifyAccount(QWidget* from) override;
+    void openChat(QWidget* from, const QString& userId, const QString& userName,
+                  const QString& avatarUrl) override;
+    QCoro::Task<> changeEmail(QWidget* from) override;
+
+private:
+    AppServices& m_root;
+};
+
+} // namespace halvio
