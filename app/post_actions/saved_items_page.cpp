@@ -125,7 +125,7 @@ void SavedItemsPage::_refresh() {
 
 QCoro::Task<> SavedItemsPage::load() {
     QPointer self{this};
-    const int generation = ++m_generation;
+    const Generation::Ticket generation = m_generation.next();
     m_loading = true;
     m_error.reset();
     rebuild();
@@ -138,7 +138,7 @@ QCoro::Task<> SavedItemsPage::load() {
         failure = ErrorUtils::errorText(e);
     }
     // A later load replaces this one.
-    if (!self || generation != m_generation)
+    if (!self || !generation.isCurrent())
         co_return;
     for (auto& list : m_tabs)
         list.clear();

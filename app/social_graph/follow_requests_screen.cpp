@@ -339,7 +339,7 @@ void FollowRequestsScreen::showFollowers() {
 void FollowRequestsScreen::_onUserSearchChanged() {
     const QString query = m_usersField->text().trimmed();
     if (query.isEmpty()) {
-        ++m_searchTurn; // an answer still on its way is for an older text
+        m_searchTurn.invalidate(); // an answer still on its way is for an older text
         m_results.clear();
         m_searching = false;
         m_shownUserQuery.clear();
@@ -354,7 +354,7 @@ void FollowRequestsScreen::_onUserSearchChanged() {
 
 QCoro::Task<> FollowRequestsScreen::_performUserSearch(QString query) {
     QPointer self{this};
-    const quint64 turn = ++m_searchTurn;
+    const Generation::Ticket turn = m_searchTurn.next();
     m_searching = true;
     showUsers();
     ++m_requestsStarted;
@@ -365,7 +365,7 @@ QCoro::Task<> FollowRequestsScreen::_performUserSearch(QString query) {
         qCDebug(lcSocialGraph) << "user search failed:" << e.what();
     }
     // A newer search started meanwhile: its answer is the one to show.
-    if (!self || turn != m_searchTurn)
+    if (!self || !turn.isCurrent())
         co_return;
     m_results = results;
     m_shownUserQuery = query;
