@@ -163,6 +163,35 @@ ThemeData AppTheme::getLightTheme(const QString& uiStyle) {
         {u"errorText"_s, rgb(0xF44336)},
         {u"chatBubbleMy"_s, kBrandRed},
         {u"chatBubbleOther"_s, rgb(0xF0F0F0)},
+        // Inline pieces of the screens: quieter text, fills of placeholders and notes, and the
+        // red of "new" badges.
+        {u"mutedText"_s, rgb(0x757575)},
+        {u"faintText"_s, rgb(0x9E9E9E)},
+        {u"placeholderFill"_s, rgb(0xE0E0E0)},
+        {u"subtleFill"_s, rgb(0xF5F5F5)},
+        {u"softFill"_s, rgb(0xFAFAFA)},
+        {u"softEdge"_s, rgb(0xEEEEEE)},
+        {u"mutedFill"_s, rgb(0xF2F2F2)},
+        {u"infoFill"_s, rgb(0xE3F2FD)},
+        {u"infoAccent"_s, rgb(0x1976D2)},
+        {u"infoText"_s, rgb(0x0D47A1)},
+        {u"confirmAction"_s, rgb(0x388E3C)},
+        {u"badgeRed"_s, rgb(0xE53935)},
+        {u"onBadge"_s, kWhite},
+        {u"hairline"_s, QColor(158, 158, 158, 60)},
+        {u"faintOutline"_s, QColor(158, 158, 158, 90)},
+        {u"linkText"_s, rgb(0x1E88E5)},
+        {u"initialFill"_s, rgb(0xBBDEFB)},
+        {u"initialRed"_s, rgb(0xE57373)},
+        // Over pictures and video, alike in both themes: the veil, its text and the backdrop.
+        {u"scrim"_s, QColor(0, 0, 0, 138)},
+        {u"scrimSoft"_s, QColor(0, 0, 0, 90)},
+        {u"onScrim"_s, kWhite},
+        {u"onScrimMuted"_s, QColor(255, 255, 255, 230)},
+        {u"scrimEdge"_s, QColor(255, 255, 255, 160)},
+        {u"mediaBackdrop"_s, kBlack},
+        {u"veil"_s, QColor(0, 0, 0, 117)},
+        {u"onVeilButton"_s, QColor(0, 0, 0, 222)},
     };
     setTextStyles(t);
     return t;
@@ -224,6 +253,20 @@ ThemeData AppTheme::getDarkTheme(const QString& uiStyle) {
         {u"errorText"_s, kSchemeError},
         {u"chatBubbleMy"_s, rgb(0x0084FF)},
         {u"chatBubbleOther"_s, raised},
+        {u"mutedText"_s, secondaryText},
+        {u"faintText"_s, rgb(0x8A8D91)},
+        {u"placeholderFill"_s, rgb(0x3A3A3A)},
+        {u"subtleFill"_s, QColor(255, 255, 255, 20)},
+        {u"softEdge"_s, QColor(255, 255, 255, 40)},
+        {u"softFill"_s, QColor(255, 255, 255, 20)},
+        {u"mutedFill"_s, rgb(0x2A2A2A)},
+        {u"infoFill"_s, rgb(0x1E3A5F)},
+        {u"infoAccent"_s, rgb(0x90CAF9)},
+        {u"infoText"_s, rgb(0x90CAF9)},
+        {u"confirmAction"_s, rgb(0x66BB6A)},
+        {u"linkText"_s, rgb(0x64B5F6)},
+        {u"initialFill"_s, rgb(0x1E3A5F)},
+        {u"hairline"_s, QColor(158, 158, 158, 90)},
     };
     for (auto it = dark.begin(); it != dark.end(); ++it)
         c.extras.insert(it.key(), it.value());
@@ -428,6 +471,14 @@ QString AppTheme::styleSheet(Piece piece, const QWidget* context) {
         return u"QLineEdit:focus { border: 2px solid %1; }"_s.arg(theme.colors.primary.name());
     }
     return {};
+}
+
+QString AppTheme::css(const QColor& color) {
+    return color.alpha() == 255 ? color.name() : color.name(QColor::HexArgb);
+}
+
+QString AppTheme::css(const QWidget* context, const QString& extra) {
+    return css(ThemeData::of(context).colors.extra(extra));
 }
 
 QColor AppTheme::getTextPrimaryColor(const QWidget* c) {
