@@ -1,6 +1,7 @@
 #include "app/media/feed_video_player.h"
 
 #include "app/core/app_notifiers.h"
+#include "app/core/app_theme.h"
 #include "app/media/media_save_service.h"
 #include "app/media/normal_full_screen_video.h"
 #include "app/media/small_video_controls.h"
@@ -105,9 +106,10 @@ FeedVideoPlayer::FeedVideoPlayer(const QString& mediaUrl, Options options, QWidg
     m_retry->setObjectName(QStringLiteral("video_retry"));
     m_retry->setText(QStringLiteral("إعادة المحاولة"));
     m_retry->setIcon(Icons::icon(QStringLiteral("refresh"), Qt::white, 18));
-    m_retry->setStyleSheet(
-        QStringLiteral("QPushButton { background: rgba(0, 0, 0, 138); color: white; border: none;"
-                       " border-radius: 18px; padding: 8px 16px; }"));
+    m_retry->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                                          " border-radius: 18px; padding: 8px 16px; }")
+                               .arg(AppTheme::css(this, QStringLiteral("scrim")),
+                                    AppTheme::css(this, QStringLiteral("onScrim"))));
     m_retry->hide();
     connect(m_retry, &QPushButton::clicked, this, &FeedVideoPlayer::retry);
 

@@ -1,8 +1,10 @@
 #include "app/post_card/story_post_tile.h"
 
+#include "app/core/app_theme.h"
 #include "app/post_card/relative_time_ticker.h"
 #include "platform/ui/icon_label.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -25,7 +27,8 @@ QFrame* storyPill(const QString& name, QWidget* parent) {
     pill->setObjectName(name);
     pill->setAttribute(Qt::WA_StyledBackground);
     pill->setAttribute(Qt::WA_TransparentForMouseEvents);
-    pill->setStyleSheet(u"#%1 { background: rgba(0,0,0,140); border-radius: 12px; }"_s.arg(name));
+    pill->setStyleSheet(u"#%1 { background: %2; border-radius: 12px; }"_s.arg(
+        name, AppTheme::css(pill, u"scrim"_s)));
     auto* row = new QHBoxLayout(pill);
     row->setContentsMargins(10, 4, 10, 4);
     row->setSpacing(4);
@@ -38,7 +41,7 @@ QLabel* storyWhiteText(const QString& text, bool bold, QWidget* parent) {
     font.setPixelSize(13);
     font.setBold(bold);
     label->setFont(font);
-    label->setStyleSheet(u"color: white;"_s);
+    label->setStyleSheet(u"color: %1;"_s.arg(AppTheme::css(label, u"onScrim"_s)));
     return label;
 }
 
