@@ -450,20 +450,21 @@ void FeedVideoPlayer::_exitTVMode() {
 }
 
 QCoro::Task<> FeedVideoPlayer::_downloadVideo() {
-    if (m_isDownloading)
+    // One save at a time: a tap while it runs does nothing.
+    if (m_download.isRunning())
         co_return;
     QPointer self{this};
-    m_isDownloading = true;
+    const QString url = m_mediaUrl;
+    const auto save = [url] { return MediaSaveService::saveVideoFromUrl(url); };
     try {
-        const bool ok = co_await MediaSaveService::saveVideoFromUrl(m_mediaUrl);
+        QCoro::Task<bool> saving = m_download.run(save);
+        const bool ok = co_await std::move(saving);
         if (!self)
             co_return;
-        m_isDownloading = false;
         MediaSaveService::showSaveResult(this, ok, QStringLiteral("الفيديو"));
     } catch (...) {
         if (!self)
             co_return;
-        m_isDownloading = false;
         showRedBar(this, QStringLiteral("حدث خطأ أثناء تنزيل الفيديو"));
     }
 }

@@ -83,15 +83,17 @@ StoryPostTile::StoryPostTile(QString storyId, QWidget* media, PostCardApi* api,
 }
 
 QCoro::Task<> StoryPostTile::reloadStats() {
-    if (!m_api || m_loading || m_storyId.isEmpty())
+    // One read at a time: a tick while it runs does nothing.
+    if (!m_api || m_statsRead.isRunning() || m_storyId.isEmpty())
         co_return;
     QPointer self{this};
-    m_loading = true;
+    PostCardApi* api = m_api;
     const QString id = m_storyId;
-    const PostCardApi::StoryStats stats = co_await m_api->getStoryStats(id);
+    const auto read = [api, id] { return api->getStoryStats(id); };
+    QCoro::Task<PostCardApi::StoryStats> reading = m_statsRead.run(read);
+    const PostCardApi::StoryStats stats = co_await std::move(reading);
     if (!self)
         co_return;
-    m_loading = false;
     m_stats = stats;
     m_views->setText(QString::number(stats.views));
     m_likes->setText(QString::number(stats.likes));
