@@ -21,7 +21,7 @@ QColor withOpacity(QColor c, double opacity) {
     return c;
 }
 
-QString css(const QColor& c) {
+QString cssColor(const QColor& c) {
     if (c.alpha() == 255)
         return c.name(QColor::HexRgb);
     return u"rgba(%1, %2, %3, %4)"_s.arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
@@ -324,22 +324,24 @@ double AppTheme::textScaleFactor(const QString& fontScale, double customScale) {
 
 QString AppTheme::extraStyleSheet(const ThemeData& t) {
     const ThemeData::Colors& c = t.colors;
-    auto x = [&c](const char16_t* name) { return css(c.extra(QString::fromUtf16(name))); };
+    auto x = [&c](const char16_t* name) { return cssColor(c.extra(QString::fromUtf16(name))); };
     QString q;
-    q += u"QWidget { color: %1; }\n"_s.arg(css(c.textPrimary));
+    q += u"QWidget { color: %1; }\n"_s.arg(cssColor(c.textPrimary));
     // The rule above is as specific as the filled buttons' own and comes later: their text and
     // the snack bar's go back to the colours drawn on primary and on the bar.
-    q += u"QPushButton { color: %1; }\n"_s.arg(css(c.onPrimary));
-    q += u"#snackBar QLabel, #snackBar QPushButton { color: %1; }\n"_s.arg(css(c.snackBarText));
+    q += u"QPushButton { color: %1; }\n"_s.arg(cssColor(c.onPrimary));
+    q +=
+        u"#snackBar QLabel, #snackBar QPushButton { color: %1; }\n"_s.arg(cssColor(c.snackBarText));
     q += u"QToolButton { color: %1; }\n"_s.arg(x(u"iconButton"));
     q += u"QPushButton[flat=\"true\"], QPushButton[halvioRole=\"textButton\"] { color: %1; }\n"_s
              .arg(x(u"textButton"));
-    q += u"QPushButton[halvioRole=\"outlinedButton\"] { color: %1; }\n"_s.arg(css(c.primaryText));
-    q += u"QPushButton[halvioRole=\"iconButton\"] { color: %1; }\n"_s.arg(css(c.icon));
+    q += u"QPushButton[halvioRole=\"outlinedButton\"] { color: %1; }\n"_s.arg(
+        cssColor(c.primaryText));
+    q += u"QPushButton[halvioRole=\"iconButton\"] { color: %1; }\n"_s.arg(cssColor(c.icon));
 
     q += u"*[halvioRole=\"appBar\"] { background-color: %1; color: %2;"
          u" border-bottom: 1px solid %3; }\n"_s.arg(x(u"appBarBackground"), x(u"appBarForeground"),
-                                                    css(c.divider));
+                                                    cssColor(c.divider));
     q +=
         u"*[halvioRole=\"bottomBar\"] { background-color: %1; }\n"_s.arg(x(u"bottomBarBackground"));
     q += u"QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1;"
