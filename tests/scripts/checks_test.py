@@ -72,16 +72,17 @@ class StyleSheets(unittest.TestCase):
     def test_cases(self):
         for name, statement, refused, message in self.CASES:
             with self.subTest(name):
-                code, out = run("style-sheets", {"app/a/w.cpp": "void f() {\n" + statement + "\n}\n"})
+                source = "void f() {\n" + statement + "\n}\n"
+                code, out = run("style-sheets", {"app/a/w.cpp": source})
                 self.assertEqual(code, 1 if refused else 0, out)
                 if refused:
-                    self.assertIn("app/a/w.cpp:2: " + "", out)
+                    self.assertIn("app/a/w.cpp:2: ", out)
                     self.assertIn(message, out)
                     self.assertIn("take colours from the theme", out)
 
     def test_theme_sources_build_the_sheets(self):
-        code, out = run("style-sheets",
-                        {"app/core/app_theme.cpp": 'void f() { w->setStyleSheet(u"color:#E53935;"_s); }\n'})
+        theme = 'void f() { w->setStyleSheet(u"color:#E53935;"_s); }\n'
+        code, out = run("style-sheets", {"app/core/app_theme.cpp": theme})
         self.assertEqual(code, 0, out)
 
 
@@ -112,7 +113,8 @@ class AreaIncludes(unittest.TestCase):
 
     def test_private_link_is_not_passed_on(self):
         files = libraries(a="halvio_app_c", c="")
-        files["app/c/deps.cmake"] = "target_link_libraries(halvio_app_c PRIVATE halvio_platform_ui)\n"
+        files["app/c/deps.cmake"] = (
+            "target_link_libraries(halvio_app_c PRIVATE halvio_platform_ui)\n")
         files["platform/ui/CMakeLists.txt"] = LIB.format(name="halvio_platform_ui", libs="")
         files["app/a/a.cpp"] = '#include "platform/ui/x.h"\n'
         code, out = run("area-includes", files)
@@ -172,7 +174,8 @@ class InFlightFlags(unittest.TestCase):
 class ErrorByMessage(unittest.TestCase):
     def test_cases(self):
         cases = [
-            ("what() tested", 'if (QString::fromUtf8(e.what()).contains(u"timeout"_s)) retry();', True),
+            ("what() tested",
+             'if (QString::fromUtf8(e.what()).contains(u"timeout"_s)) retry();', True),
             ("a local filled from the text",
              'const QString text = ErrorUtils::errorText(e);\nif (text.contains(u"exists"_s)) x();',
              True),
@@ -183,7 +186,8 @@ class ErrorByMessage(unittest.TestCase):
         ]
         for name, body, refused in cases:
             with self.subTest(name):
-                code, out = run("error-by-message", {"app/a/api.cpp": "void f() {\n" + body + "\n}\n"})
+                source = "void f() {\n" + body + "\n}\n"
+                code, out = run("error-by-message", {"app/a/api.cpp": source})
                 self.assertEqual(code, 1 if refused else 0, out)
                 if refused:
                     self.assertIn("an error told apart by its message text: test its kind or code",
