@@ -1,7 +1,9 @@
 # Shared build helpers: warnings, precompiled headers, unity batches and the test registration.
 
 set(HALVIO_ARTIFACTS_DIR ${CMAKE_BINARY_DIR}/artifacts)
+# Each ctest run's backend lives in run-<ctest pid>/ below this folder (tests/backend/fixture).
 set(HALVIO_TEST_BACKEND_DIR ${CMAKE_BINARY_DIR}/test-backend)
+set(HALVIO_WITH_RUN_BACKEND ${PROJECT_SOURCE_DIR}/tests/backend/fixture/with_run_backend.sh)
 file(MAKE_DIRECTORY ${HALVIO_ARTIFACTS_DIR})
 
 # Unity batches cut the parsing of the same Qt headers over and over; the size trades the cost of
@@ -180,7 +182,14 @@ function(halvio_add_test name)
     target_link_libraries(${name} PRIVATE halvio_test_support Qt6::Test ${ARG_LIBS})
     halvio_warnings(${name})
     _halvio_compile_setup(${name} "${ARG_PCH_CORE}" "${ARG_NO_UNITY}")
-    add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
+    if(ARG_FIXTURES)
+        # The backend fixture writes its address and keys into a folder of this ctest run's own
+        # under HALVIO_TEST_BACKEND_DIR; the launcher names it to the test.
+        add_test(NAME ${name} COMMAND ${HALVIO_WITH_RUN_BACKEND} ${HALVIO_TEST_BACKEND_DIR}
+            $<TARGET_FILE:${name}> ${ARG_ARGS})
+    else()
+        add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
+    endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
@@ -194,9 +203,6 @@ function(halvio_add_test name)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home};HALVIO_ARTIFACTS_DIR=${HALVIO_ARTIFACTS_DIR};HALVIO_SOURCE_DIR=${PROJECT_SOURCE_DIR};QT_LOGGING_RULES=*.debug=false")
     if(ARG_FIXTURES)
         set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
-        # The backend fixture writes its address and keys into this folder.
-        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-            "HALVIO_TEST_BACKEND_DIR=${HALVIO_TEST_BACKEND_DIR}")
     endif()
     halvio_test_sanitizer(${name})
 endfunction()

@@ -116,7 +116,8 @@ public:
 private:
     SupabaseService& service() const;
     UserSettingsApi& settings() const;
-    static QString changeEmailMessage(const QString& failureText);
+    // The refusal of an address change by the auth service's code; `text` names any other.
+    static QString changeEmailMessage(const QString& code, const QString& text);
     void cacheProfile(const UserProfile& profile);
     // Marks the stored record of `accountId` as needing a new sign-in.
     QCoro::Task<> markSessionExpired(const QString& accountId);

@@ -181,15 +181,16 @@ QCoro::Task<> AccountsApi::sendPasswordResetEmail(const QString& email) {
     co_await service().client().auth().resetPasswordForEmail(email, site + u"/welcome"_s);
 }
 
-QString AccountsApi::changeEmailMessage(const QString& failureText) {
-    if (failureText.contains(u"Invalid login credentials"_s))
+QString AccountsApi::changeEmailMessage(const QString& code, const QString& text) {
+    if (code == u"invalid_credentials"_s)
         return u"كلمة المرور غير صحيحة"_s;
-    if (failureText.contains(u"already registered"_s))
+    if (code == u"email_exists"_s || code == u"user_already_exists"_s)
         return u"البريد الإلكتروني مستخدم بالفعل"_s;
-    return u"فشل في تغيير البريد الإلكتروني: "_s + failureText;
+    return u"فشل في تغيير البريد الإلكتروني: "_s + text;
 }
 
 QCoro::Task<> AccountsApi::changeEmail(const QString& newEmail, const QString& password) {
+    QString code;
     QString failure;
     try {
         const auto user = service().client().auth().currentUser();
@@ -203,11 +204,12 @@ QCoro::Task<> AccountsApi::changeEmail(const QString& newEmail, const QString& p
     } catch (const UserFacingError& e) {
         failure = e.message();
     } catch (const supabase::BackendError& e) {
+        code = e.code;
         failure = e.message;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    throw UserFacingError(changeEmailMessage(failure));
+    throw UserFacingError(changeEmailMessage(code, failure));
 }
 
 QString AccountsApi::normalizeOtpCode(const QString& code) {

@@ -14,6 +14,7 @@
 #include "app/core/supabase_service.h"
 #include "platform/media/device_camera_capture.h"
 #include "platform/media/media_error.h"
+#include "platform/supabase/backend_error.h"
 #include "platform/supabase/http_transport.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/dialog.h"
@@ -698,11 +699,16 @@ QCoro::Task<> RegisterWizardPage::_completeRegistration(QStringList followedUser
     if (failure) {
         m_completing = false;
         const QString message = AuthErrorText::forUser(failure);
-        const QString lower = AuthErrorText::of(failure).toLower();
-        const bool aboutEmail = lower.contains(u"email"_s);
-        const bool aboutUsername = lower.contains(u"username"_s) ||
-                                   lower.contains(u"user name"_s) ||
-                                   lower.contains(u"اسم المستخدم"_s);
+        QString code;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const supabase::BackendError& e) {
+            code = e.code;
+        } catch (...) {
+        }
+        const RegistrationRules::Field field = RegistrationRules::refusedField(code);
+        const bool aboutEmail = field == RegistrationRules::Field::Email;
+        const bool aboutUsername = field == RegistrationRules::Field::Username;
         if (!aboutEmail && !aboutUsername) {
             showSnackBar(this, message);
             co_return;

@@ -117,4 +117,18 @@ int RegistrationRules::daysInMonth(int year, int month) {
     return QDate(year, month, 1).daysInMonth();
 }
 
+RegistrationRules::Field RegistrationRules::refusedField(const QString& code) {
+    // The address is the only typed field the auth service checks itself (validation_failed
+    // there means its form); the profile row's unique and reserved-name checks refuse the user
+    // name when it was taken between the wizard's check and the sign-up.
+    static const QStringList email = {u"user_already_exists"_s, u"email_exists"_s,
+                                      u"email_address_invalid"_s, u"validation_failed"_s};
+    static const QStringList username = {u"23505"_s, u"23514"_s};
+    if (email.contains(code))
+        return Field::Email;
+    if (username.contains(code))
+        return Field::Username;
+    return Field::None;
+}
+
 } // namespace halvio

@@ -41,6 +41,11 @@ public:
     static QString strengthLabel(double strength);
 
     static int daysInMonth(int year, int month);
+
+    // The wizard field a refused sign-up is about, by the auth service's error code: the step
+    // holding it opens with the message under the field.
+    enum class Field { None, Email, Username };
+    static Field refusedField(const QString& code);
 };
 
 } // namespace halvio

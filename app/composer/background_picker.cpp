@@ -2,7 +2,9 @@
 
 #include "app/composer/color_swatch.h"
 #include "app/composer/composer_rules.h"
+#include "app/core/app_theme.h"
 #include "platform/ui/bottom_sheet.h"
+#include "platform/ui/theme_data.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -34,10 +36,13 @@ QScrollArea* pickerStrip(const QList<QWidget*>& items) {
     return scroll;
 }
 
-QString chipStyle(bool on, const char* onColor) {
-    return on ? u"QPushButton{background:%1;color:white;border-radius:14px;padding:4px 12px;}"_s
-                    .arg(QLatin1String(onColor))
-              : u"QPushButton{background:#EEEEEE;color:#212121;border-radius:14px;padding:4px 12px;}"_s;
+// A chip in `onColor` when picked, else on the theme's soft fill.
+QString chipStyle(bool on, const QColor& onColor, const QWidget* context) {
+    const QString chip =
+        u"QPushButton{background:%1;color:%2;border-radius:14px;padding:4px 12px;}"_s;
+    return on ? chip.arg(AppTheme::css(onColor), AppTheme::css(context, u"onScrim"_s))
+              : chip.arg(AppTheme::css(context, u"softEdge"_s),
+                         AppTheme::css(ThemeData::of(context).colors.textPrimary));
 }
 
 } // namespace
@@ -149,16 +154,20 @@ void BackgroundPicker::refresh() {
     const QStringList lines = shown.split(u'\n');
     m_preview->setText(lines.size() > 3 ? lines.mid(0, 3).join(u'\n') + u"…"_s : shown);
     m_preview->setStyleSheet(
-        u"QLabel{background:%1;color:white;border-radius:12px;padding:8px;}"_s.arg(fill.name()));
+        u"QLabel{background:%1;color:%2;border-radius:12px;padding:8px;}"_s.arg(
+            fill.name(), AppTheme::css(m_preview, u"onScrim"_s)));
     for (ColorSwatch* s : m_swatches)
         s->setSelected(m_state.color && s->colors().first() == *m_state.color);
+    const QColor info = ThemeData::of(this).colors.info;
+    const QColor success = ThemeData::of(this).colors.success;
     const auto& families = ComposerRules::fontFamilies();
     for (int i = 0; i < m_families.size(); ++i)
         m_families[i]->setStyleSheet(
-            chipStyle(families[i].family == m_state.fontFamily, "#2196F3"));
+            chipStyle(families[i].family == m_state.fontFamily, info, this));
     const auto& weights = ComposerRules::fontWeights();
     for (int i = 0; i < m_weights.size(); ++i)
-        m_weights[i]->setStyleSheet(chipStyle(weights[i].weight == m_state.fontWeight, "#4CAF50"));
+        m_weights[i]->setStyleSheet(
+            chipStyle(weights[i].weight == m_state.fontWeight, success, this));
 }
 
 } // namespace halvio

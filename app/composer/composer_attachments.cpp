@@ -2,8 +2,10 @@
 
 #include "app/composer/composer_rules.h"
 #include "app/composer/local_video_preview.h"
+#include "app/core/app_theme.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/network_image.h"
+#include "platform/ui/theme_data.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -34,7 +36,7 @@ QLabel* attachmentImage(const QString& path, QSize box) {
                                                         (scaled.height() - box.height()) / 2,
                                                         box.width(), box.height())));
     } else {
-        label->setStyleSheet(u"background:#E0E0E0;"_s);
+        label->setStyleSheet(u"background:%1;"_s.arg(AppTheme::css(label, u"placeholderFill"_s)));
     }
     return label;
 }
@@ -114,8 +116,9 @@ void ComposerAttachments::setMedia(const QStringList& files, std::optional<PostT
                 cover->setObjectName(u"moreImagesBadge"_s);
                 cover->setAlignment(Qt::AlignCenter);
                 cover->setGeometry(0, 0, cell, cell);
-                cover->setStyleSheet(
-                    u"QLabel{background:rgba(0,0,0,140);color:white;font-weight:bold;font-size:20px;}"_s);
+                cover->setFont(ThemeData::of(cover).font({20, QFont::Bold, {}}));
+                cover->setStyleSheet(u"QLabel{background:%1;color:%2;}"_s.arg(
+                    AppTheme::css(cover, u"scrim"_s), AppTheme::css(cover, u"onScrim"_s)));
             }
         }
         layout->addLayout(grid);
@@ -124,14 +127,16 @@ void ComposerAttachments::setMedia(const QStringList& files, std::optional<PostT
         audio->setObjectName(u"composerAudioAttachment"_s);
         audio->setAlignment(Qt::AlignCenter);
         audio->setFixedHeight(80);
-        audio->setStyleSheet(u"QLabel{background:#E3F2FD;border-radius:12px;color:#0D47A1;}"_s);
+        audio->setStyleSheet(u"QLabel{background:%1;border-radius:12px;color:%2;}"_s.arg(
+            AppTheme::css(audio, u"infoFill"_s), AppTheme::css(audio, u"infoText"_s)));
         layout->addWidget(audio);
     } else {
         m_video = new LocalVideoPreview(files.first());
         auto* remove = new QToolButton(m_video);
         remove->setObjectName(u"removeVideo"_s);
         remove->setIcon(Icons::icon(u"close"_s, Qt::white, 18));
-        remove->setStyleSheet(u"QToolButton{background:rgba(0,0,0,140);border-radius:14px;}"_s);
+        remove->setStyleSheet(u"QToolButton{background:%1;border-radius:14px;}"_s.arg(
+            AppTheme::css(remove, u"scrim"_s)));
         remove->setFixedSize(28, 28);
         remove->move(8, 8);
         connect(remove, &QToolButton::clicked, this, &ComposerAttachments::videoRemoved);
@@ -182,8 +187,10 @@ void ComposerAttachments::setSlider(const QStringList& files, bool isSlider) {
     }
     dots->addStretch(1);
     layout->addLayout(dots);
-    m_slider->setStyleSheet(u"#composerSliderPreview{background:#F5F5F5;border:1px solid #E0E0E0;"
-                            "border-radius:12px;}"_s);
+    m_slider->setStyleSheet(
+        u"#composerSliderPreview{background:%1;border:1px solid %2;"
+        "border-radius:12px;}"_s.arg(AppTheme::css(m_slider, u"subtleFill"_s),
+                                     AppTheme::css(m_slider, u"placeholderFill"_s)));
     m_slider->setAttribute(Qt::WA_StyledBackground);
     m_slider->show();
     setSliderIndex(0);
@@ -198,8 +205,9 @@ void ComposerAttachments::setSliderIndex(int index) {
     m_sliderImage->setPixmap(page->pixmap());
     delete page;
     for (int i = 0; i < m_dots.size(); ++i)
-        m_dots[i]->setStyleSheet(i == m_sliderIndex ? u"background:#2196F3;border-radius:4px;"_s
-                                                    : u"background:#BDBDBD;border-radius:4px;"_s);
+        m_dots[i]->setStyleSheet(u"background:%1;border-radius:4px;"_s.arg(
+            i == m_sliderIndex ? AppTheme::css(ThemeData::of(m_dots[i]).colors.info)
+                               : AppTheme::css(m_dots[i], u"disabledFill"_s)));
 }
 
 void ComposerAttachments::setLink(const std::optional<QString>& url,
@@ -236,12 +244,13 @@ void ComposerAttachments::setLink(const std::optional<QString>& url,
     auto* subtitle = new QLabel(*url);
     subtitle->setObjectName(u"linkPreviewUrl"_s);
     subtitle->setTextFormat(Qt::PlainText);
-    subtitle->setStyleSheet(u"color:#757575;"_s);
+    subtitle->setStyleSheet(u"color:%1;"_s.arg(AppTheme::css(subtitle, u"mutedText"_s)));
     texts->addWidget(titleLabel);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     layout->addLayout(row);
-    m_link->setStyleSheet(u"#composerLinkPreview{border:1px solid #E0E0E0;border-radius:12px;}"_s);
+    m_link->setStyleSheet(u"#composerLinkPreview{border:1px solid %1;border-radius:12px;}"_s.arg(
+        AppTheme::css(m_link, u"placeholderFill"_s)));
     m_link->setAttribute(Qt::WA_StyledBackground);
     m_link->show();
 }

@@ -1,5 +1,6 @@
 #include "app/composer/link_composer_sheet.h"
 
+#include "app/core/app_theme.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/theme_data.h"
@@ -27,7 +28,8 @@ LinkComposerSheet::LinkComposerSheet(const QString& label, const QString& url, Q
     badge->setPixmap(Icons::pixmap(u"link"_s, Qt::white, 20));
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(32, 32);
-    badge->setStyleSheet(u"QLabel{background:black;border-radius:6px;}"_s);
+    badge->setStyleSheet(
+        u"QLabel{background:%1;border-radius:6px;}"_s.arg(AppTheme::css(this, u"inkFill"_s)));
     header->addWidget(badge);
     header->addWidget(new QLabel(u"إضافة رابط مخصص"_s), 1);
     auto* close = new QToolButton;
@@ -57,8 +59,8 @@ LinkComposerSheet::LinkComposerSheet(const QString& label, const QString& url, Q
     ThemeData::setRole(cancel, ThemeData::Role::outlinedButton);
     auto* save = new QPushButton(u"حفظ الرابط"_s);
     save->setObjectName(u"linkComposerSave"_s);
-    save->setStyleSheet(
-        u"QPushButton{background:black;color:white;border-radius:8px;padding:8px;}"_s);
+    save->setStyleSheet(u"QPushButton{background:%1;color:%2;border-radius:8px;padding:8px;}"_s.arg(
+        AppTheme::css(this, u"inkFill"_s), AppTheme::css(this, u"onInk"_s)));
     buttons->addWidget(cancel);
     buttons->addWidget(save);
     layout->addLayout(buttons);

@@ -1,8 +1,10 @@
 #include "app/composer/local_video_preview.h"
 
+#include "app/core/app_theme.h"
 #include "platform/media/video_player.h"
 #include "platform/media/video_view.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/theme_data.h"
 
 #include <QMouseEvent>
 #include <QSlider>
@@ -21,11 +23,12 @@ LocalVideoPreview::LocalVideoPreview(const QString& path, QWidget* parent)
     setObjectName(u"localVideoPreview"_s);
     setFixedHeight(200);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(u"background:black;"_s);
+    setStyleSheet(u"background:%1;"_s.arg(AppTheme::css(this, u"mediaBackdrop"_s)));
     m_play->setIcon(Icons::icon(u"play_arrow"_s, Qt::white, 32));
     m_play->setIconSize(QSize(32, 32));
     m_play->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_play->setStyleSheet(u"QToolButton{background:rgba(0,0,0,120);border-radius:24px;}"_s);
+    m_play->setStyleSheet(
+        u"QToolButton{background:%1;border-radius:24px;}"_s.arg(AppTheme::css(this, u"scrim"_s)));
     m_play->setFixedSize(48, 48);
     m_progress->setObjectName(u"localVideoProgress"_s);
     m_progress->setLayoutDirection(Qt::LeftToRight);

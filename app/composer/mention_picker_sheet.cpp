@@ -1,9 +1,11 @@
 #include "app/composer/mention_picker_sheet.h"
 
 #include "app/composer/composer_rules.h"
+#include "app/core/app_theme.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/network_image.h"
+#include "platform/ui/theme_data.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -51,8 +53,8 @@ QWidget* mentionPickerAvatar(const PickerUser& user) {
     auto* letter = new QLabel(user.name.isEmpty() ? u"?"_s : user.name.left(1));
     letter->setFixedSize(36, 36);
     letter->setAlignment(Qt::AlignCenter);
-    letter->setStyleSheet(
-        u"background:#E3F2FD;color:#1565C0;border-radius:18px;font-weight:bold;"_s);
+    letter->setStyleSheet(u"background:%1;color:%2;border-radius:18px;font-weight:bold;"_s.arg(
+        AppTheme::css(letter, u"infoFill"_s), AppTheme::css(letter, u"initialText"_s)));
     return letter;
 }
 

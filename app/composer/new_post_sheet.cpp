@@ -8,6 +8,7 @@
 #include "app/composer/composer_rules.h"
 #include "app/composer/link_composer_sheet.h"
 #include "app/composer/mention/simple_mention_text_field.h"
+#include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/media/upload_progress_bar.h"
 #include "platform/device/link_details_reader.h"
@@ -50,15 +51,17 @@ QWidget* composerChip(const QString& objectName, const QString& icon, QLabel** l
     auto* chip = new QWidget;
     chip->setObjectName(objectName);
     chip->setAttribute(Qt::WA_StyledBackground);
-    chip->setStyleSheet(
-        u"#%1{background:white;border-radius:14px;border:1px solid #E0E0E0;}"_s.arg(objectName));
+    chip->setStyleSheet(u"#%1{background:%2;border-radius:14px;border:1px solid %3;}"_s.arg(
+        objectName, AppTheme::css(ThemeData::of(chip).colors.card),
+        AppTheme::css(chip, u"placeholderFill"_s)));
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 2, 4, 2);
     auto* glyph = new QLabel;
     glyph->setPixmap(Icons::pixmap(icon, QColor(0xE91E63), 18));
     row->addWidget(glyph);
     *label = new QLabel;
-    (*label)->setStyleSheet(u"color:#212121;font-weight:600;"_s);
+    (*label)->setStyleSheet(u"color:%1;font-weight:600;"_s.arg(
+        AppTheme::css(ThemeData::of(*label).colors.textPrimary)));
     row->addWidget(*label);
     *clear = new QToolButton;
     (*clear)->setObjectName(objectName + u"Clear"_s);
@@ -138,9 +141,8 @@ void NewPostSheet::buildHeader(QLayout* layout) {
     auto* handle = new QWidget;
     handle->setFixedSize(40, 4);
     handle->setAttribute(Qt::WA_StyledBackground);
-    handle->setStyleSheet(ThemeData::of(this).isDark()
-                              ? u"background:#616161;border-radius:2px;"_s
-                              : u"background:#BDBDBD;border-radius:2px;"_s);
+    handle->setStyleSheet(
+        u"background:%1;border-radius:2px;"_s.arg(AppTheme::css(this, u"handleFill"_s)));
     auto* handleRow = new QHBoxLayout;
     handleRow->addStretch(1);
     handleRow->addWidget(handle);
@@ -178,9 +180,12 @@ void NewPostSheet::buildHeader(QLayout* layout) {
 
     m_publish = new QPushButton(u"نشر"_s);
     m_publish->setObjectName(u"publishButton"_s);
-    m_publish->setStyleSheet(u"QPushButton{background:#2E7D32;color:white;font-weight:bold;"
-                             "border-radius:18px;padding:6px 18px;}"
-                             "QPushButton:disabled{background:#66BB6A;}"_s);
+    m_publish->setStyleSheet(
+        u"QPushButton{background:%1;color:%2;font-weight:bold;"
+        "border-radius:18px;padding:6px 18px;}"
+        "QPushButton:disabled{background:%3;}"_s.arg(AppTheme::css(this, u"publishFill"_s),
+                                                     AppTheme::css(this, u"onBadge"_s),
+                                                     AppTheme::css(this, u"publishDisabled"_s)));
     connect(m_publish, &QPushButton::clicked, this, [this] { spawn(_submit()); });
     header->addWidget(m_publish);
     static_cast<QVBoxLayout*>(layout)->addLayout(header);

@@ -6,6 +6,7 @@
 #include "app/composer/mention_picker_sheet.h"
 #include "app/composer/new_post_sheet.h"
 #include "app/composer/recording_dialog.h"
+#include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/media/media_api.h"
 #include "app/media/upload_progress_bar.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/snack_bar.h"
+#include "platform/ui/theme_data.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -69,7 +71,8 @@ QPushButton* storyKindRow(const QString& icon, const QString& label, const QStri
     auto* row = new QPushButton(Icons::icon(icon, QColor(0x42, 0x42, 0x42), 22), label);
     row->setObjectName(objectName);
     row->setFlat(true);
-    row->setStyleSheet(u"QPushButton{text-align:right;padding:10px;font-size:15px;}"_s);
+    row->setFont(ThemeData::of(row).font({15, QFont::Normal, {}}));
+    row->setStyleSheet(u"QPushButton{text-align:right;padding:10px;}"_s);
     return row;
 }
 

@@ -21,7 +21,7 @@ QColor withOpacity(QColor c, double opacity) {
     return c;
 }
 
-QString css(const QColor& c) {
+QString cssColor(const QColor& c) {
     if (c.alpha() == 255)
         return c.name(QColor::HexRgb);
     return u"rgba(%1, %2, %3, %4)"_s.arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
@@ -163,6 +163,61 @@ ThemeData AppTheme::getLightTheme(const QString& uiStyle) {
         {u"errorText"_s, rgb(0xF44336)},
         {u"chatBubbleMy"_s, kBrandRed},
         {u"chatBubbleOther"_s, rgb(0xF0F0F0)},
+        // Inline pieces of the screens: quieter text, fills of placeholders and notes, and the
+        // red of "new" badges.
+        {u"mutedText"_s, rgb(0x757575)},
+        {u"faintText"_s, rgb(0x9E9E9E)},
+        {u"placeholderFill"_s, rgb(0xE0E0E0)},
+        {u"subtleFill"_s, rgb(0xF5F5F5)},
+        {u"softFill"_s, rgb(0xFAFAFA)},
+        {u"softEdge"_s, rgb(0xEEEEEE)},
+        {u"mutedFill"_s, rgb(0xF2F2F2)},
+        {u"infoFill"_s, rgb(0xE3F2FD)},
+        {u"infoAccent"_s, rgb(0x1976D2)},
+        {u"infoText"_s, rgb(0x0D47A1)},
+        {u"confirmAction"_s, rgb(0x388E3C)},
+        {u"badgeRed"_s, rgb(0xE53935)},
+        {u"onBadge"_s, kWhite},
+        {u"hairline"_s, QColor(158, 158, 158, 60)},
+        {u"faintOutline"_s, QColor(158, 158, 158, 90)},
+        {u"linkText"_s, rgb(0x1E88E5)},
+        {u"initialFill"_s, rgb(0xBBDEFB)},
+        {u"initialRed"_s, rgb(0xE57373)},
+        {u"dividerSoft"_s, QColor(158, 158, 158, 46)},
+        {u"fieldPill"_s, rgb(0xF0F2F5)},
+        {u"hintText"_s, rgb(0x8A8D91)},
+        {u"disabledFill"_s, rgb(0xBDBDBD)},
+        {u"badgeRedSoft"_s, QColor(229, 57, 53, 40)},
+        {u"onMedia"_s, kWhite},
+        {u"onMediaMuted"_s, rgb(0xE0E0E0)},
+        {u"mutedTextOnMedia"_s, rgb(0x757575)},
+        {u"recordGreen"_s, rgb(0x4CAF50)},
+        {u"cameraRed"_s, kBrandRed},
+        // The audio card keeps its light gradient in the dark theme too, so its text stays dark.
+        {u"onAudioCard"_s, rgb(0x424242)},
+        {u"promptText"_s, rgb(0x616161)},
+        {u"inkFill"_s, kBlack},
+        {u"onInk"_s, kWhite},
+        {u"initialText"_s, rgb(0x1565C0)},
+        {u"handleFill"_s, rgb(0xBDBDBD)},
+        {u"publishFill"_s, rgb(0x2E7D32)},
+        {u"publishDisabled"_s, rgb(0x66BB6A)},
+        {u"scrimButton"_s, QColor(0, 0, 0, 110)},
+        {u"scrimHover"_s, QColor(0, 0, 0, 150)},
+        {u"lockedCard"_s, kWhite},
+        {u"lockedEdge"_s, QColor(0, 0, 0, 31)},
+        {u"lockedCircle"_s, QColor(0, 0, 0, 13)},
+        {u"successFill"_s, rgb(0xE8F5E9)},
+        {u"coverFill"_s, rgb(0xE4E6EA)},
+        // Over pictures and video, alike in both themes: the veil, its text and the backdrop.
+        {u"scrim"_s, QColor(0, 0, 0, 138)},
+        {u"scrimSoft"_s, QColor(0, 0, 0, 90)},
+        {u"onScrim"_s, kWhite},
+        {u"onScrimMuted"_s, QColor(255, 255, 255, 230)},
+        {u"scrimEdge"_s, QColor(255, 255, 255, 160)},
+        {u"mediaBackdrop"_s, kBlack},
+        {u"veil"_s, QColor(0, 0, 0, 117)},
+        {u"onVeilButton"_s, QColor(0, 0, 0, 222)},
     };
     setTextStyles(t);
     return t;
@@ -224,6 +279,32 @@ ThemeData AppTheme::getDarkTheme(const QString& uiStyle) {
         {u"errorText"_s, kSchemeError},
         {u"chatBubbleMy"_s, rgb(0x0084FF)},
         {u"chatBubbleOther"_s, raised},
+        {u"mutedText"_s, secondaryText},
+        {u"faintText"_s, rgb(0x8A8D91)},
+        {u"placeholderFill"_s, rgb(0x3A3A3A)},
+        {u"subtleFill"_s, QColor(255, 255, 255, 20)},
+        {u"softEdge"_s, QColor(255, 255, 255, 40)},
+        {u"softFill"_s, QColor(255, 255, 255, 20)},
+        {u"mutedFill"_s, rgb(0x2A2A2A)},
+        {u"infoFill"_s, rgb(0x1E3A5F)},
+        {u"infoAccent"_s, rgb(0x90CAF9)},
+        {u"infoText"_s, rgb(0x90CAF9)},
+        {u"fieldPill"_s, rgb(0x3A3B3C)},
+        {u"disabledFill"_s, rgb(0x5A5B5C)},
+        {u"promptText"_s, rgb(0xBDBDBD)},
+        {u"inkFill"_s, kWhite},
+        {u"onInk"_s, kBlack},
+        {u"initialText"_s, rgb(0x90CAF9)},
+        {u"handleFill"_s, rgb(0x616161)},
+        {u"lockedCard"_s, rgb(0x0F0F10)},
+        {u"lockedEdge"_s, QColor(255, 255, 255, 31)},
+        {u"lockedCircle"_s, QColor(255, 255, 255, 20)},
+        {u"successFill"_s, rgb(0x1B3A20)},
+        {u"coverFill"_s, rgb(0x242526)},
+        {u"confirmAction"_s, rgb(0x66BB6A)},
+        {u"linkText"_s, rgb(0x64B5F6)},
+        {u"initialFill"_s, rgb(0x1E3A5F)},
+        {u"hairline"_s, QColor(158, 158, 158, 90)},
     };
     for (auto it = dark.begin(); it != dark.end(); ++it)
         c.extras.insert(it.key(), it.value());
@@ -243,22 +324,24 @@ double AppTheme::textScaleFactor(const QString& fontScale, double customScale) {
 
 QString AppTheme::extraStyleSheet(const ThemeData& t) {
     const ThemeData::Colors& c = t.colors;
-    auto x = [&c](const char16_t* name) { return css(c.extra(QString::fromUtf16(name))); };
+    auto x = [&c](const char16_t* name) { return cssColor(c.extra(QString::fromUtf16(name))); };
     QString q;
-    q += u"QWidget { color: %1; }\n"_s.arg(css(c.textPrimary));
+    q += u"QWidget { color: %1; }\n"_s.arg(cssColor(c.textPrimary));
     // The rule above is as specific as the filled buttons' own and comes later: their text and
     // the snack bar's go back to the colours drawn on primary and on the bar.
-    q += u"QPushButton { color: %1; }\n"_s.arg(css(c.onPrimary));
-    q += u"#snackBar QLabel, #snackBar QPushButton { color: %1; }\n"_s.arg(css(c.snackBarText));
+    q += u"QPushButton { color: %1; }\n"_s.arg(cssColor(c.onPrimary));
+    q +=
+        u"#snackBar QLabel, #snackBar QPushButton { color: %1; }\n"_s.arg(cssColor(c.snackBarText));
     q += u"QToolButton { color: %1; }\n"_s.arg(x(u"iconButton"));
     q += u"QPushButton[flat=\"true\"], QPushButton[halvioRole=\"textButton\"] { color: %1; }\n"_s
              .arg(x(u"textButton"));
-    q += u"QPushButton[halvioRole=\"outlinedButton\"] { color: %1; }\n"_s.arg(css(c.primaryText));
-    q += u"QPushButton[halvioRole=\"iconButton\"] { color: %1; }\n"_s.arg(css(c.icon));
+    q += u"QPushButton[halvioRole=\"outlinedButton\"] { color: %1; }\n"_s.arg(
+        cssColor(c.primaryText));
+    q += u"QPushButton[halvioRole=\"iconButton\"] { color: %1; }\n"_s.arg(cssColor(c.icon));
 
     q += u"*[halvioRole=\"appBar\"] { background-color: %1; color: %2;"
          u" border-bottom: 1px solid %3; }\n"_s.arg(x(u"appBarBackground"), x(u"appBarForeground"),
-                                                    css(c.divider));
+                                                    cssColor(c.divider));
     q +=
         u"*[halvioRole=\"bottomBar\"] { background-color: %1; }\n"_s.arg(x(u"bottomBarBackground"));
     q += u"QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1;"
@@ -428,6 +511,14 @@ QString AppTheme::styleSheet(Piece piece, const QWidget* context) {
         return u"QLineEdit:focus { border: 2px solid %1; }"_s.arg(theme.colors.primary.name());
     }
     return {};
+}
+
+QString AppTheme::css(const QColor& color) {
+    return color.alpha() == 255 ? color.name() : color.name(QColor::HexArgb);
+}
+
+QString AppTheme::css(const QWidget* context, const QString& extra) {
+    return css(ThemeData::of(context).colors.extra(extra));
 }
 
 QColor AppTheme::getTextPrimaryColor(const QWidget* c) {

@@ -82,6 +82,12 @@ public:
     // widget paints or hands to pixmaps itself.
     static void onThemeChange(QObject* context, const std::function<void()>& apply);
 
+    // Colours as style sheet text: a colour (with its alpha, #aarrggbb), or one of the theme's
+    // named extras (mutedText, placeholderFill, badgeRed, ...). Screens fill their sheets with
+    // these, and set them again in onThemeChange, so the sheet follows a theme switch.
+    static QString css(const QColor& color);
+    static QString css(const QWidget* context, const QString& extra);
+
     static QColor getTextPrimaryColor(const QWidget* context);
     static QColor getTextSecondaryColor(const QWidget* context);
     static QColor getBackgroundColor(const QWidget* context);

@@ -1,5 +1,6 @@
 #include "app/media/feed_audio_player.h"
 
+#include "app/core/app_theme.h"
 #include "platform/media/audio_player.h"
 #include "platform/media/media_file_cache.h"
 #include "platform/media/temp_files.h"
@@ -112,7 +113,8 @@ FeedAudioPlayer::FeedAudioPlayer(const QString& mediaUrl, bool isVoice, QWidget*
     m_time->setFont(small);
     // Style sheets, not palettes: the theme's sheet outranks a palette. The card keeps its light
     // gradient in the dark theme too, so its texts stay dark.
-    m_time->setStyleSheet(QStringLiteral("color: #424242; background: transparent;"));
+    m_time->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                              .arg(AppTheme::css(this, QStringLiteral("onAudioCard"))));
     m_speed->setObjectName(QStringLiteral("audio_speed"));
     m_speed->setAutoRaise(true);
     m_speed->setStyleSheet(

@@ -1,5 +1,6 @@
 #include "app/media/feed_multi_image.h"
 
+#include "app/core/app_theme.h"
 #include "app/media/cached_image.h"
 #include "app/media/feed_image.h"
 #include "app/media/full_screen_image_viewer.h"
@@ -140,7 +141,8 @@ QWidget* FeedMultiImage::_cornerLabel(const QString& text, const QString& icon) 
     font.setBold(true);
     textLabel->setFont(font);
     // The theme's style sheet outranks a palette: white on the dark chip in both themes.
-    textLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    textLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                 .arg(AppTheme::css(textLabel, QStringLiteral("onScrim"))));
     // The icon is written first for the back arrow, last for the forward arrow.
     chip->setLayoutDirection(Qt::LeftToRight);
     if (icon == QLatin1String("arrow_back")) {

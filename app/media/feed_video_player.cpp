@@ -1,6 +1,7 @@
 #include "app/media/feed_video_player.h"
 
 #include "app/core/app_notifiers.h"
+#include "app/core/app_theme.h"
 #include "app/media/media_save_service.h"
 #include "app/media/normal_full_screen_video.h"
 #include "app/media/small_video_controls.h"
@@ -105,9 +106,10 @@ FeedVideoPlayer::FeedVideoPlayer(const QString& mediaUrl, Options options, QWidg
     m_retry->setObjectName(QStringLiteral("video_retry"));
     m_retry->setText(QStringLiteral("إعادة المحاولة"));
     m_retry->setIcon(Icons::icon(QStringLiteral("refresh"), Qt::white, 18));
-    m_retry->setStyleSheet(
-        QStringLiteral("QPushButton { background: rgba(0, 0, 0, 138); color: white; border: none;"
-                       " border-radius: 18px; padding: 8px 16px; }"));
+    m_retry->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                                          " border-radius: 18px; padding: 8px 16px; }")
+                               .arg(AppTheme::css(this, QStringLiteral("scrim")),
+                                    AppTheme::css(this, QStringLiteral("onScrim"))));
     m_retry->hide();
     connect(m_retry, &QPushButton::clicked, this, &FeedVideoPlayer::retry);
 
@@ -448,20 +450,21 @@ void FeedVideoPlayer::_exitTVMode() {
 }
 
 QCoro::Task<> FeedVideoPlayer::_downloadVideo() {
-    if (m_isDownloading)
+    // One save at a time: a tap while it runs does nothing.
+    if (m_download.isRunning())
         co_return;
     QPointer self{this};
-    m_isDownloading = true;
+    const QString url = m_mediaUrl;
+    const auto save = [url] { return MediaSaveService::saveVideoFromUrl(url); };
     try {
-        const bool ok = co_await MediaSaveService::saveVideoFromUrl(m_mediaUrl);
+        QCoro::Task<bool> saving = m_download.run(save);
+        const bool ok = co_await std::move(saving);
         if (!self)
             co_return;
-        m_isDownloading = false;
         MediaSaveService::showSaveResult(this, ok, QStringLiteral("الفيديو"));
     } catch (...) {
         if (!self)
             co_return;
-        m_isDownloading = false;
         showRedBar(this, QStringLiteral("حدث خطأ أثناء تنزيل الفيديو"));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/media/media_bar_builder.h"
+#include "platform/async/single_flight.h"
 #include "platform/ui/notifier.h"
 
 #include <QByteArray>
@@ -66,7 +67,7 @@ public:
     bool prepareStarted() const { return m_prepareStarted; }
     bool autoPlayEnabled() const { return m_autoPlayEnabled; }
     bool isTvMode() const { return m_isTvMode; }
-    bool isDownloading() const { return m_isDownloading; }
+    bool isDownloading() const { return m_download.isRunning(); }
     QByteArray thumbnail() const { return m_thumbnail; }
     // Null before the preparation succeeded.
     media::VideoPlayer* controller() const { return m_video; }
@@ -125,7 +126,7 @@ private:
     bool m_autoPlayEnabled = true;
     bool m_isVisible = false;
     bool m_prepareStarted = false;
-    bool m_isDownloading = false;
+    SingleFlight<bool> m_download;
     bool m_isLoading = true;
     QByteArray m_thumbnail;
     QImage m_thumbnailImage;

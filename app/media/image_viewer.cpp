@@ -1,5 +1,6 @@
 #include "app/media/image_viewer.h"
 
+#include "app/core/app_theme.h"
 #include "app/core/time_utils.h"
 #include "app/media/heart_burst_effect.h"
 #include "app/media/media_page_chrome.h"
@@ -63,7 +64,8 @@ QString viewerModernIcon(const QString& icon, bool active) {
 
 // The application's style sheet colours labels by theme; on the black page they are white.
 void viewerWhiteText(QWidget* widget) {
-    widget->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    widget->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                              .arg(AppTheme::css(widget, QStringLiteral("onMedia"))));
 }
 
 void viewerRedBar(QWidget* context, const QString& text) {
@@ -421,7 +423,8 @@ void ImageViewer::buildAuthor() {
         auto* icon = new QLabel(m_author);
         icon->setFixedSize(32, 32);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("background: #757575; border-radius: 16px;"));
+        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 16px;")
+                                .arg(AppTheme::css(icon, QStringLiteral("mutedTextOnMedia"))));
         icon->setPixmap(
             Icons::pixmap(QStringLiteral("person"), Qt::white, 16, icon->devicePixelRatioF()));
         row->addWidget(icon);
@@ -458,7 +461,8 @@ void ImageViewer::buildAuthor() {
     QFont timeFont = time->font();
     timeFont.setPixelSize(11);
     time->setFont(timeFont);
-    time->setStyleSheet(QStringLiteral("color: #E0E0E0; background: transparent;"));
+    time->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                            .arg(AppTheme::css(time, QStringLiteral("onMediaMuted"))));
     names->addWidget(time);
     row->addLayout(names, 1);
     column->addLayout(row);

@@ -1,5 +1,6 @@
 #include "app/media/quick_audio_fab.h"
 
+#include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/media/media_api.h"
 #include "app/media/recording_bubble.h"
@@ -46,8 +47,9 @@ QuickAudioFab::QuickAudioFab(MediaApi& media, PostsApi& posts, Options options, 
     setFixedSize(40, 40);
     setIconSize({20, 20});
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QToolButton { background: #4CAF50; border: none; "
-                                 "border-radius: 20px; }"));
+    setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; "
+                                 "border-radius: 20px; }")
+                      .arg(AppTheme::css(this, QStringLiteral("recordGreen"))));
     updateIcon();
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &QuickAudioFab::tick);

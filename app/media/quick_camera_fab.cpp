@@ -1,5 +1,6 @@
 #include "app/media/quick_camera_fab.h"
 
+#include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/media/media_api.h"
 #include "app/posts/posts_api.h"
@@ -58,8 +59,9 @@ QuickCameraFab::QuickCameraFab(MediaApi& media, PostsApi& posts, Options options
     setFixedSize(40, 40);
     setIconSize({20, 20});
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QToolButton { background: #B71C1C; border: none; "
-                                 "border-radius: 20px; }"));
+    setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; "
+                                 "border-radius: 20px; }")
+                      .arg(AppTheme::css(this, QStringLiteral("cameraRed"))));
     setIcon(Icons::icon(QStringLiteral("photo_camera"), Qt::white, 20));
     connect(this, &QToolButton::clicked, this, &QuickCameraFab::_openCameraChoice);
 }

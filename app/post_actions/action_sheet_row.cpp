@@ -75,14 +75,15 @@ ActionSheetRow::ActionSheetRow(const Look& look, QWidget* parent)
     m_title->setObjectName(u"actionRowTitle"_s);
     const QColor titleColor =
         look.destructive ? kActionRowRed : AppTheme::getTextPrimaryColor(this);
-    m_title->setStyleSheet(
-        u"border: none; font-size: 16px; font-weight: 600; color: %1;"_s.arg(titleColor.name()));
+    m_title->setFont(ThemeData::of(this).font({16, QFont::DemiBold, {}}));
+    m_title->setStyleSheet(u"border: none; color: %1;"_s.arg(titleColor.name()));
     m_title->setWordWrap(true);
     texts->addWidget(m_title);
     m_subtitle = new QLabel(look.subtitle, this);
     m_subtitle->setObjectName(u"actionRowSubtitle"_s);
-    m_subtitle->setStyleSheet(u"border: none; font-size: 14px; color: %1;"_s.arg(
-        AppTheme::getTextSecondaryColor(this).name()));
+    m_subtitle->setFont(ThemeData::of(this).font({14, QFont::Normal, {}}));
+    m_subtitle->setStyleSheet(
+        u"border: none; color: %1;"_s.arg(AppTheme::getTextSecondaryColor(this).name()));
     m_subtitle->setWordWrap(true);
     m_subtitle->setVisible(!look.subtitle.isEmpty());
     texts->addWidget(m_subtitle);

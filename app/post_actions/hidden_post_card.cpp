@@ -24,9 +24,10 @@ HiddenPostCard::HiddenPostCard(const Post& post, std::function<void()> onUndo, M
     , m_more(std::move(more)) {
     setObjectName(u"hiddenPostCard_"_s + post.id);
     setLayoutDirection(Qt::RightToLeft);
-    const bool dark = AppTheme::isDark(this);
-    setStyleSheet(u"HiddenPostCard { background: %1; border-radius: 12px; }"_s.arg(
-        dark ? u"#2A2A2A"_s : u"#F2F2F2"_s));
+    AppTheme::onThemeChange(this, [this] {
+        setStyleSheet(u"HiddenPostCard { background: %1; border-radius: 12px; }"_s.arg(
+            AppTheme::css(this, u"mutedFill"_s)));
+    });
     const qreal dpr = devicePixelRatioF();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 12);
@@ -36,13 +37,15 @@ HiddenPostCard::HiddenPostCard(const Post& post, std::function<void()> onUndo, M
     auto* eye = new QLabel(this);
     eye->setFixedSize(40, 40);
     eye->setAlignment(Qt::AlignCenter);
-    eye->setStyleSheet(
-        u"background: %1; border-radius: 20px;"_s.arg(dark ? u"#3A3A3A"_s : u"#E0E0E0"_s));
+    AppTheme::onThemeChange(eye, [eye] {
+        eye->setStyleSheet(u"background: %1; border-radius: 20px;"_s.arg(
+            AppTheme::css(eye, u"placeholderFill"_s)));
+    });
     eye->setPixmap(Icons::pixmap(u"visibility_off"_s, AppTheme::getIconColor(this), 22, dpr));
     top->addWidget(eye, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* title = new QLabel(u"تم إخفاء المنشور"_s, this);
-    title->setStyleSheet(u"font-weight: bold; font-size: 15px;"_s);
+    title->setFont(ThemeData::of(title).font({15, QFont::Bold, {}}));
     texts->addWidget(title);
     m_reason = new QLabel(HideReasons::reasonText(post.hideReason, post.userName), this);
     m_reason->setObjectName(u"hiddenReason"_s);
@@ -53,8 +56,10 @@ HiddenPostCard::HiddenPostCard(const Post& post, std::function<void()> onUndo, M
     column->addLayout(top);
 
     auto* info = new QFrame(this);
-    info->setStyleSheet(u"QFrame { background: %1; border-radius: 8px; }"_s.arg(
-        dark ? u"#1E3A5F"_s : u"#E3F2FD"_s));
+    AppTheme::onThemeChange(info, [info] {
+        info->setStyleSheet(u"QFrame { background: %1; border-radius: 8px; }"_s.arg(
+            AppTheme::css(info, u"infoFill"_s)));
+    });
     auto* infoRow = new QHBoxLayout(info);
     auto* infoIcon = new QLabel(info);
     infoIcon->setPixmap(Icons::pixmap(u"info_outline"_s, QColor(0x19, 0x76, 0xD2), 18, dpr));

@@ -36,8 +36,8 @@ QLabel* hiddenPageCentredLabel(const QString& text, int size, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(u"font-size: %1px; color: %2;"_s.arg(size).arg(
-        AppTheme::getTextSecondaryColor(parent).name()));
+    label->setFont(ThemeData::of(parent).font({qreal(size), QFont::Normal, {}}));
+    ThemeData::setRole(label, ThemeData::Role::secondaryText);
     return label;
 }
 
@@ -54,7 +54,7 @@ HiddenPostsPage::HiddenPostsPage(PostsApi& posts, QWidget* parent)
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 12, 16, 12);
     auto* title = new QLabel(u"المنشورات المخفية"_s, this);
-    title->setStyleSheet(u"font-size: 18px; font-weight: bold;"_s);
+    title->setFont(ThemeData::of(title).font({18, QFont::Bold, {}}));
     bar->addWidget(title, 1);
     // The desktop's pull-to-refresh: a refresh button and F5.
     auto* refresh = new QToolButton(this);
@@ -240,7 +240,9 @@ QWidget* HiddenPostsPage::entryCard(const HiddenPostEntry& entry) {
         auto* when = new QLabel(
             u"تم الإخفاء: "_s + _formatDate(hiddenAt, QDateTime::currentDateTimeUtc()), card);
         when->setObjectName(u"hiddenEntryTime"_s);
-        when->setStyleSheet(u"border: none; font-size: 12px; color: grey;"_s);
+        when->setFont(ThemeData::of(when).font({12, QFont::Normal, {}}));
+        when->setStyleSheet(u"border: none;"_s);
+        ThemeData::setRole(when, ThemeData::Role::secondaryText);
         texts->addWidget(when);
     }
     top->addLayout(texts, 1);
@@ -249,14 +251,20 @@ QWidget* HiddenPostsPage::entryCard(const HiddenPostEntry& entry) {
         entry.content.isEmpty() ? u"محتوى غير متوفر"_s : shortContent(entry.content), card);
     content->setObjectName(u"hiddenEntryContent"_s);
     content->setWordWrap(true);
-    content->setStyleSheet(u"border: none; background: %1; border-radius: 8px; padding: 8px;"_s.arg(
-        AppTheme::isDark(this) ? u"#2A2A2A"_s : u"#F5F5F5"_s));
+    AppTheme::onThemeChange(content, [content] {
+        content->setStyleSheet(
+            u"border: none; background: %1; border-radius: 8px; padding: 8px;"_s.arg(
+                AppTheme::css(content, u"subtleFill"_s)));
+    });
     column->addWidget(content);
     auto* show = new QPushButton(u"إظهار المنشور"_s, card);
     show->setObjectName(u"hiddenEntryShow"_s);
     show->setFlat(true);
-    show->setStyleSheet(u"color: #388E3C; font-weight: 600;"_s);
-    show->setIcon(Icons::icon(u"visibility"_s, QColor(0x38, 0x8E, 0x3C)));
+    AppTheme::onThemeChange(show, [show] {
+        const QColor confirm = ThemeData::of(show).colors.extra(u"confirmAction"_s);
+        show->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(AppTheme::css(confirm)));
+        show->setIcon(Icons::icon(u"visibility"_s, confirm));
+    });
     const QString postId = entry.postId;
     connect(show, &QPushButton::clicked, this,
             [this, postId] { spawn(_unhidePost(postId), u"unhide post"_s); });

@@ -21,6 +21,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -119,7 +120,7 @@ QCoro::Task<std::optional<QString>> menuAskForText(QWidget* context, QString cur
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 16);
     auto* title = new QLabel(u"تعديل المنشور"_s, content);
-    title->setStyleSheet(u"font-size: 18px; font-weight: bold;"_s);
+    title->setFont(ThemeData::of(title).font({18, QFont::Bold, {}}));
     column->addWidget(title);
     auto* field = new QPlainTextEdit(current, content);
     field->setObjectName(u"editPostField"_s);

@@ -49,7 +49,7 @@ PostHideOptionsSheet::PostHideOptionsSheet(const Post& post, OnHide onHide, OnRe
     header->addWidget(eye, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     auto* title = new QLabel(u"إخفاء هذا المنشور"_s, this);
-    title->setStyleSheet(u"font-size: 17px; font-weight: bold;"_s);
+    title->setFont(ThemeData::of(title).font({17, QFont::Bold, {}}));
     titles->addWidget(title);
     auto* line = new QLabel(u"لماذا تريد إخفاء هذا المنشور؟"_s, this);
     line->setStyleSheet(u"color: %1;"_s.arg(AppTheme::getTextSecondaryColor(this).name()));
@@ -101,8 +101,12 @@ PostHideOptionsSheet::PostHideOptionsSheet(const Post& post, OnHide onHide, OnRe
     buttons->addWidget(cancel, 1);
     auto* hide = new QPushButton(u"إخفاء المنشور"_s, m_confirmRow);
     hide->setObjectName(u"hideConfirm"_s);
-    hide->setStyleSheet(u"QPushButton { background: #E53935; color: white; border-radius: 8px;"
-                        " padding: 8px; font-weight: 600; }"_s);
+    AppTheme::onThemeChange(hide, [hide] {
+        hide->setStyleSheet(
+            u"QPushButton { background: %1; color: %2; border-radius: 8px;"
+            " padding: 8px; font-weight: 600; }"_s.arg(AppTheme::css(hide, u"badgeRed"_s),
+                                                       AppTheme::css(hide, u"onBadge"_s)));
+    });
     connect(hide, &QPushButton::clicked, this, [this] {
         if (m_selected)
             closeSheet(this, hideResult(*m_selected));

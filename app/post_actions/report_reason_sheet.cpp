@@ -46,7 +46,7 @@ ReportReasonSheet::ReportReasonSheet(QString title, Submit submit, QWidget* pare
 
     auto* heading = new QLabel(title, this);
     heading->setObjectName(u"reportTitle"_s);
-    heading->setStyleSheet(u"font-size: 18px; font-weight: bold;"_s);
+    heading->setFont(ThemeData::of(heading).font({18, QFont::Bold, {}}));
     column->addWidget(heading);
 
     m_group = new QButtonGroup(this);

@@ -37,11 +37,13 @@ QWidget* savedPageEmptyView(QWidget* parent) {
     column->addWidget(icon);
     auto* title = new QLabel(u"لا توجد عناصر محفوظة"_s, view);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(u"font-size: 18px; color: grey;"_s);
+    title->setFont(ThemeData::of(title).font({18, QFont::Normal, {}}));
+    ThemeData::setRole(title, ThemeData::Role::secondaryText);
     column->addWidget(title);
     auto* line = new QLabel(u"احفظ المنشورات المفضلة لديك هنا"_s, view);
     line->setAlignment(Qt::AlignCenter);
-    line->setStyleSheet(u"font-size: 14px; color: grey;"_s);
+    line->setFont(ThemeData::of(line).font({14, QFont::Normal, {}}));
+    ThemeData::setRole(line, ThemeData::Role::secondaryText);
     column->addWidget(line);
     column->addStretch(1);
     return view;
@@ -60,7 +62,7 @@ SavedItemsPage::SavedItemsPage(PostCardContext& context, QWidget* parent)
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 12, 16, 4);
     auto* title = new QLabel(u"المحفوظات"_s, this);
-    title->setStyleSheet(u"font-size: 18px; font-weight: bold;"_s);
+    title->setFont(ThemeData::of(title).font({18, QFont::Bold, {}}));
     bar->addWidget(title, 1);
     // The desktop's pull-to-refresh: a refresh button and F5.
     auto* refresh = new QToolButton(this);
@@ -125,7 +127,7 @@ void SavedItemsPage::_refresh() {
 
 QCoro::Task<> SavedItemsPage::load() {
     QPointer self{this};
-    const int generation = ++m_generation;
+    const Generation::Ticket generation = m_generation.next();
     m_loading = true;
     m_error.reset();
     rebuild();
@@ -138,7 +140,7 @@ QCoro::Task<> SavedItemsPage::load() {
         failure = ErrorUtils::errorText(e);
     }
     // A later load replaces this one.
-    if (!self || generation != m_generation)
+    if (!self || !generation.isCurrent())
         co_return;
     for (auto& list : m_tabs)
         list.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/posts/post.h"
+#include "platform/async/generation.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -52,7 +53,7 @@ private:
     QList<Post> m_tabs[3];
     bool m_loading = true;
     std::optional<QString> m_error;
-    int m_generation = 0;
+    Generation m_generation;
     QStackedLayout* m_stack;
     QWidget* m_spinnerPage;
     QWidget* m_errorPage;

@@ -1,10 +1,12 @@
 #include "app/post_card/animated_reaction_picker.h"
 
+#include "app/core/app_theme.h"
 #include "app/post_card/post_card_rules.h"
 #include "app/post_card/reaction_choice.h"
 #include "app/post_card/shimmering_reaction_item.h"
 #include "app/reactions/reaction_visuals.h"
 #include "platform/ui/modal_route.h"
+#include "platform/ui/theme_data.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -107,7 +109,8 @@ AnimatedReactionPicker::AnimatedReactionPicker(QList<ReactionType> reactions, QW
             auto* divider = new QWidget(m_row);
             divider->setObjectName(u"reactionDivider"_s);
             divider->setFixedSize(1, 40);
-            divider->setStyleSheet(u"background: rgba(158,158,158,46); border-radius: 1px;"_s);
+            divider->setStyleSheet(u"background: %1; border-radius: 1px;"_s.arg(
+                AppTheme::css(divider, u"dividerSoft"_s)));
             row->addWidget(divider, 0, Qt::AlignVCenter);
             row->addSpacing(6);
         }
@@ -128,10 +131,19 @@ AnimatedReactionPicker::AnimatedReactionPicker(QList<ReactionType> reactions, QW
         (*fade)->setAttribute(Qt::WA_TransparentForMouseEvents);
         (*fade)->hide();
     }
-    m_leftFade->setStyleSheet(
-        u"background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 rgba(0,0,0,20), stop:1 rgba(0,0,0,0));"_s);
-    m_rightFade->setStyleSheet(
-        u"background: qlineargradient(x1:1, y1:0, x2:0, y2:0, stop:0 rgba(0,0,0,20), stop:1 rgba(0,0,0,0));"_s);
+    // The edge fades darken what scrolls under them: the theme's shadow at 8 %, to clear.
+    AppTheme::onThemeChange(this, [this] {
+        QColor shade = ThemeData::of(this).colors.shadow;
+        shade.setAlpha(20);
+        QColor clear = shade;
+        clear.setAlpha(0);
+        const QString fade = u"background: qlineargradient(x1:%1, y1:0, x2:%2, y2:0, stop:0 %3,"
+                             " stop:1 %4);"_s;
+        m_leftFade->setStyleSheet(
+            fade.arg(u"0"_s, u"1"_s, AppTheme::css(shade), AppTheme::css(clear)));
+        m_rightFade->setStyleSheet(
+            fade.arg(u"1"_s, u"0"_s, AppTheme::css(shade), AppTheme::css(clear)));
+    });
 
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             &AnimatedReactionPicker::scrollChanged);

@@ -484,8 +484,10 @@ void PostCard::buildOrdinary(QVBoxLayout* column) {
             line->addWidget(new IconLabel(u"location_on"_s, 20, QColor(0xE53935), place));
             line->addWidget(cardText(*_post.locationName, 14, QFont::DemiBold, place));
             line->addStretch();
-            place->setStyleSheet(u"#locationOnlyBlock { background: #F5F5F5; border: 1px solid "
-                                 u"#E0E0E0; border-radius: 12px; }"_s);
+            place->setStyleSheet(
+                u"#locationOnlyBlock { background: %1; border: 1px solid "
+                u"%2; border-radius: 12px; }"_s.arg(AppTheme::css(place, u"subtleFill"_s),
+                                                    AppTheme::css(place, u"placeholderFill"_s)));
             m_locationBox = place;
         }
         // Attachments arrive later; a post with files shows no place block.
@@ -634,7 +636,8 @@ void PostCard::refreshMentions() {
         auto* more = new QPushButton(QString::number(_mentionedUsers.size() - 2) + u"+"_s, row);
         more->setObjectName(u"mentionsMore"_s);
         more->setFlat(true);
-        more->setStyleSheet(u"color: #0D47A1; font-weight: bold; border: none;"_s);
+        more->setStyleSheet(u"color: %1; font-weight: bold; border: none;"_s.arg(
+            AppTheme::css(more, u"infoText"_s)));
         connect(more, &QPushButton::clicked, this, &PostCard::_showMentionedList);
         line->addWidget(more);
         line->addWidget(cardText(u" آخرين"_s, 13, QFont::Normal, row, kCardGrey));
@@ -699,14 +702,13 @@ void PostCard::refreshFiles() {
         return;
     }
     m_filesBox->setVisible(!_postFiles.isEmpty());
-    const bool dark = ThemeData::of(this).isDark();
     for (const PostFile& file : _postFiles) {
         auto* row = new TapArea(m_filesBox);
         row->setObjectName(u"attachmentRow"_s);
         row->setAttribute(Qt::WA_StyledBackground);
-        row->setStyleSheet(u"#attachmentRow { background: "_s +
-                           (dark ? u"rgba(255,255,255,26)"_s : u"#FAFAFA"_s) +
-                           u"; border: 1px solid #E0E0E0; border-radius: 8px; }"_s);
+        row->setStyleSheet(
+            u"#attachmentRow { background: %1; border: 1px solid %2; border-radius: 8px; }"_s.arg(
+                AppTheme::css(row, u"softFill"_s), AppTheme::css(row, u"placeholderFill"_s)));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(10, 10, 10, 10);
         line->setSpacing(12);
@@ -784,9 +786,8 @@ QWidget* PostCard::buildFeelingChip() {
     line->addWidget(label);
     line->addStretch();
     chip->setAttribute(Qt::WA_StyledBackground);
-    chip->setStyleSheet(u"#postFeeling { border-radius: 12px; background: "_s +
-                        (ThemeData::of(this).isDark() ? u"rgba(255,255,255,26)"_s : u"#FAFAFA"_s) +
-                        u"; }"_s);
+    chip->setStyleSheet(u"#postFeeling { border-radius: 12px; background: %1; }"_s.arg(
+        AppTheme::css(chip, u"softFill"_s)));
     return chip;
 }
 

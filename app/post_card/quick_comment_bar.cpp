@@ -1,5 +1,6 @@
 #include "app/post_card/quick_comment_bar.h"
 
+#include "app/core/app_theme.h"
 #include "app/post_card/post_avatar.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
@@ -116,7 +117,8 @@ QWidget* QuickCommentBar::buildNotice(const QString& icon, const QString& text) 
     auto* label = new QLabel(text, notice);
     label->setObjectName(u"quickCommentNoticeText"_s);
     label->setWordWrap(true);
-    label->setStyleSheet(u"color: #757575; font-size: 13px;"_s);
+    label->setFont(ThemeData::of(label).font({13, QFont::Normal, {}}));
+    label->setStyleSheet(u"color: %1;"_s.arg(AppTheme::css(label, u"mutedText"_s)));
     line->addWidget(label, 1);
     return notice;
 }
@@ -137,20 +139,20 @@ QWidget* QuickCommentBar::buildContent() {
     avatar->setFallbackLetter(avatarLetter(metadata));
     line->addWidget(avatar);
 
-    const bool dark = ThemeData::of(this).isDark();
     auto* pill = new TapArea(content);
     pill->setObjectName(u"quickCommentField"_s);
     pill->setCursor(Qt::PointingHandCursor);
     pill->setAttribute(Qt::WA_StyledBackground);
-    pill->setStyleSheet(u"#quickCommentField { border-radius: 18px; background: "_s +
-                        (dark ? u"#3A3B3C"_s : u"#F0F2F5"_s) + u"; }"_s);
+    pill->setStyleSheet(u"#quickCommentField { border-radius: 18px; background: %1; }"_s.arg(
+        AppTheme::css(pill, u"fieldPill"_s)));
     pill->setMinimumHeight(36);
     auto* inner = new QHBoxLayout(pill);
     inner->setContentsMargins(12, 2, 6, 2);
     inner->setSpacing(2);
     auto* hint = new QLabel(u"أدخل تعليق..."_s, pill);
     hint->setObjectName(u"quickCommentHint"_s);
-    hint->setStyleSheet(u"color: #8A8D91; font-size: 13px;"_s);
+    hint->setFont(ThemeData::of(hint).font({13, QFont::Normal, {}}));
+    hint->setStyleSheet(u"color: %1;"_s.arg(AppTheme::css(hint, u"hintText"_s)));
     inner->addWidget(hint, 1);
     connect(pill, &TapArea::tapped, this, &QuickCommentBar::_showQuickCommentDialog);
 

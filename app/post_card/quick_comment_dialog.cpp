@@ -1,6 +1,7 @@
 #include "app/post_card/quick_comment_dialog.h"
 
 #include "app/comments/comments_api.h"
+#include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/core/loading_spinner.h"
 #include "app/media/media_api.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/overlay.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -172,7 +174,8 @@ QWidget* QuickCommentDialog::buildPreview() {
         box->setFixedHeight(100);
         box->setAttribute(Qt::WA_StyledBackground);
         box->setStyleSheet(
-            u"#quickCommentPreview { border: 1px solid #BDBDBD; border-radius: 8px; }"_s);
+            u"#quickCommentPreview { border: 1px solid %1; border-radius: 8px; }"_s.arg(
+                AppTheme::css(box, u"disabledFill"_s)));
         auto* layout = new QVBoxLayout(box);
         layout->setContentsMargins(1, 1, 1, 1);
         QImage picture;

@@ -1,5 +1,6 @@
 #include "app/post_card/quick_voice_recording_dialog.h"
 
+#include "app/core/app_theme.h"
 #include "app/media/recording_bubble.h"
 #include "platform/media/audio_recorder.h"
 #include "platform/media/temp_files.h"
@@ -7,6 +8,7 @@
 #include "platform/ui/icon_label.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -34,7 +36,8 @@ QToolButton* quickVoiceRoundButton(const QString& icon, const QColor& ground, QW
     button->setIconSize({24, 24});
     button->setFixedSize(52, 52);
     button->setStyleSheet(u"QToolButton { border: none; border-radius: 26px; background: "_s +
-                          ground.name() + u"; } QToolButton:disabled { background: #BDBDBD; }"_s);
+                          ground.name() + u"; } QToolButton:disabled { background: "_s +
+                          AppTheme::css(button, u"disabledFill"_s) + u"; }"_s);
     return button;
 }
 
@@ -58,8 +61,8 @@ QuickVoiceRecordingDialog::QuickVoiceRecordingDialog(
     disc->setObjectName(u"quickVoiceDisc"_s);
     disc->setFixedSize(96, 96);
     disc->setAttribute(Qt::WA_StyledBackground);
-    disc->setStyleSheet(
-        u"#quickVoiceDisc { border-radius: 48px; background: rgba(229,57,53,40); }"_s);
+    disc->setStyleSheet(u"#quickVoiceDisc { border-radius: 48px; background: %1; }"_s.arg(
+        AppTheme::css(disc, u"badgeRedSoft"_s)));
     auto* discLayout = new QVBoxLayout(disc);
     m_mic = new IconLabel(u"mic"_s, kQuickVoiceMic, kQuickVoiceRed, disc);
     discLayout->addWidget(m_mic, 0, Qt::AlignCenter);

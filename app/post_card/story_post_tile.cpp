@@ -1,8 +1,10 @@
 #include "app/post_card/story_post_tile.h"
 
+#include "app/core/app_theme.h"
 #include "app/post_card/relative_time_ticker.h"
 #include "platform/ui/icon_label.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -25,7 +27,8 @@ QFrame* storyPill(const QString& name, QWidget* parent) {
     pill->setObjectName(name);
     pill->setAttribute(Qt::WA_StyledBackground);
     pill->setAttribute(Qt::WA_TransparentForMouseEvents);
-    pill->setStyleSheet(u"#%1 { background: rgba(0,0,0,140); border-radius: 12px; }"_s.arg(name));
+    pill->setStyleSheet(u"#%1 { background: %2; border-radius: 12px; }"_s.arg(
+        name, AppTheme::css(pill, u"scrim"_s)));
     auto* row = new QHBoxLayout(pill);
     row->setContentsMargins(10, 4, 10, 4);
     row->setSpacing(4);
@@ -38,7 +41,7 @@ QLabel* storyWhiteText(const QString& text, bool bold, QWidget* parent) {
     font.setPixelSize(13);
     font.setBold(bold);
     label->setFont(font);
-    label->setStyleSheet(u"color: white;"_s);
+    label->setStyleSheet(u"color: %1;"_s.arg(AppTheme::css(label, u"onScrim"_s)));
     return label;
 }
 
@@ -80,15 +83,17 @@ StoryPostTile::StoryPostTile(QString storyId, QWidget* media, PostCardApi* api,
 }
 
 QCoro::Task<> StoryPostTile::reloadStats() {
-    if (!m_api || m_loading || m_storyId.isEmpty())
+    // One read at a time: a tick while it runs does nothing.
+    if (!m_api || m_statsRead.isRunning() || m_storyId.isEmpty())
         co_return;
     QPointer self{this};
-    m_loading = true;
+    PostCardApi* api = m_api;
     const QString id = m_storyId;
-    const PostCardApi::StoryStats stats = co_await m_api->getStoryStats(id);
+    const auto read = [api, id] { return api->getStoryStats(id); };
+    QCoro::Task<PostCardApi::StoryStats> reading = m_statsRead.run(read);
+    const PostCardApi::StoryStats stats = co_await std::move(reading);
     if (!self)
         co_return;
-    m_loading = false;
     m_stats = stats;
     m_views->setText(QString::number(stats.views));
     m_likes->setText(QString::number(stats.likes));

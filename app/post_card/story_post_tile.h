@@ -2,6 +2,7 @@
 
 #include "app/post_card/post_card_api.h"
 #include "app/post_card/tap_area.h"
+#include "platform/async/single_flight.h"
 
 #include <QCoroTask>
 
@@ -47,7 +48,7 @@ private:
     QLabel* m_views;
     QLabel* m_likes;
     std::optional<PostCardApi::StoryStats> m_stats;
-    bool m_loading = false;
+    SingleFlight<PostCardApi::StoryStats> m_statsRead;
 };
 
 } // namespace halvio

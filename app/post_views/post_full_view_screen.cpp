@@ -2,6 +2,7 @@
 
 #include "app/comments/comment_stream.h"
 #include "app/comments/comments_api.h"
+#include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/core/loading_spinner.h"
 #include "app/media/media_save_service.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -179,10 +181,12 @@ QWidget* PostFullViewScreen::buildPostArea() {
     // under the white dots keeps them readable over a light card and a picture alike.
     more->setIconSize(QSize(22, 22));
     more->setFixedSize(36, 36);
-    more->setStyleSheet(u"QToolButton { background: rgba(0, 0, 0, 110); border: none; "
-                        u"border-radius: 18px; }"
-                        u"QToolButton:hover { background: rgba(0, 0, 0, 150); }"
-                        u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
+    more->setStyleSheet(
+        u"QToolButton { background: %1; border: none; "
+        u"border-radius: 18px; }"
+        u"QToolButton:hover { background: %2; }"
+        u"QToolButton::menu-indicator { image: none; width: 0px; }"_s.arg(
+            AppTheme::css(more, u"scrimButton"_s), AppTheme::css(more, u"scrimHover"_s)));
     auto* menu = new QMenu(more);
     QAction* save = menu->addAction(u"حفظ الصورة"_s);
     save->setObjectName(u"fullViewSaveImage"_s);

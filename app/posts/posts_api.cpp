@@ -78,6 +78,13 @@ QString apiErrorText(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
+// The backend lacks a column the row names: PostgreSQL's undefined_column, or the schema
+// cache's PGRST204 of the query interface.
+bool isUnknownColumn(const std::exception& e) {
+    const auto* b = dynamic_cast<const supabase::BackendError*>(&e);
+    return b && (b->code == u"42703"_s || b->code == u"PGRST204"_s);
+}
+
 // The same mention pattern the text parser of the application uses: "@" and what follows up to
 // white space, "#" or "@".
 QStringList apiMentionTokens(const QString& text) {
@@ -655,20 +662,18 @@ QCoro::Task<> PostsApi::createPost(QString content, PostType type, std::optional
         row.insert(u"media_urls"_s, QJsonArray::fromStringList(*mediaUrls));
     QJsonObject created;
     std::optional<QString> failure;
+    bool unknownColumn = false;
     try {
         created =
             (co_await m_client.from(kPostsTable).insert(row).select(u"id,created_at"_s).single())
                 .data.toObject();
     } catch (const std::exception& e) {
         failure = apiErrorText(e);
-        if (const auto* b = dynamic_cast<const supabase::BackendError*>(&e))
-            if (b->code == u"PGRST204")
-                failure = *failure + u" PGRST204"_s;
+        unknownColumn = isUnknownColumn(e);
     }
     // A backend without an optional column answers once more without it; the post then gets the
     // same follow-ups as on the first path.
-    if (failure && (failure->contains(u"not find the 'gradient_colors'"_s) ||
-                    failure->contains(u"PGRST204"_s))) {
+    if (failure && unknownColumn) {
         row.remove(u"gradient_colors"_s);
         try {
             created = (co_await m_client.from(kPostsTable)
@@ -783,9 +788,9 @@ QCoro::Task<QString> PostsApi::createPostAndReturnId(NewPost post) {
                 .data.toObject()
                 .value(u"id"_s));
     } catch (const std::exception& e) {
+        // The code says a column is unknown; only the text names which.
         const QString message = apiErrorText(e);
-        const bool missing =
-            message.contains(u"does not exist"_s) || message.contains(u"undefined"_s);
+        const bool missing = isUnknownColumn(e);
         for (const QString& column : {u"is_ai_content"_s, u"comment_permission"_s}) {
             if (missing && message.contains(column) && row.contains(column)) {
                 row.remove(column);

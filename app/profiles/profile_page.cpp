@@ -295,7 +295,7 @@ QCoro::Task<> ProfilePage::_loadRelationshipState() {
     if (_isOwnProfile || !me)
         co_return;
     const QString userId = m_userId;
-    const int edits = m_relationEdits;
+    const Generation::Ticket edits = m_relationEdits.current();
     SocialGraphApi& graph = api().socialGraph();
     const QString postsKind = u"posts"_s, storiesKind = u"stories"_s, videosKind = u"videos"_s;
     bool blockedByMe = false;
@@ -337,7 +337,7 @@ QCoro::Task<> ProfilePage::_loadRelationshipState() {
     } catch (...) {
     }
     // A change made meanwhile (the options sheet) is newer than what was read.
-    if (!self || edits != m_relationEdits)
+    if (!self || !edits.isCurrent())
         co_return;
     _isBlockedByMe = blockedByMe;
     _followStatus = status;
@@ -388,19 +388,19 @@ void ProfilePage::setReportSent(bool sent) {
 }
 
 void ProfilePage::setBlockedByMe(bool blocked) {
-    ++m_relationEdits;
+    m_relationEdits.invalidate();
     _isBlockedByMe = blocked;
     Q_EMIT stateChanged();
 }
 
 void ProfilePage::setFollowStatus(const QString& status) {
-    ++m_relationEdits;
+    m_relationEdits.invalidate();
     _followStatus = status;
     Q_EMIT stateChanged();
 }
 
 void ProfilePage::setMutes(bool user, bool posts, bool stories, bool videos) {
-    ++m_relationEdits;
+    m_relationEdits.invalidate();
     _isMuted = user;
     _isPostsMuted = posts;
     _isStoriesMuted = stories;

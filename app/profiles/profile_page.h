@@ -129,7 +129,7 @@ private:
     int m_completedLoads = 0;
     bool m_visitRecorded = false;
     // Relationship changes made on the screen since a relationship read started.
-    int m_relationEdits = 0;
+    Generation m_relationEdits;
 
     std::optional<UserProfile> _profile;
     QList<Post> _posts;

@@ -1,5 +1,6 @@
 #include "app/social_graph/follow_list_page.h"
 
+#include "app/core/app_theme.h"
 #include "app/core/loading_spinner.h"
 #include "app/core/supabase_service.h"
 #include "app/social_graph/follow_button.h"
@@ -7,6 +8,7 @@
 #include "app/social_graph/person_row.h"
 #include "app/social_graph/screen_title.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -113,8 +115,8 @@ void FollowListPage::showRows() {
             if (i > 0 && m_new[i - 1] && !m_new[i]) {
                 auto* band = new QLabel(u"الأعضاء القدامى"_s);
                 band->setObjectName(u"olderMembersBand"_s);
-                band->setStyleSheet(
-                    u"QLabel{background:#EEEEEE;color:#616161;padding:6px 12px;}"_s);
+                band->setStyleSheet(u"QLabel{background:%1;color:%2;padding:6px 12px;}"_s.arg(
+                    AppTheme::css(this, u"softEdge"_s), AppTheme::css(this, u"promptText"_s)));
                 m_list->addWidget(band);
             }
             auto* row = new PersonRow(p.id, p.name, p.avatarUrl, p.isVerified);

@@ -142,14 +142,10 @@ const QString& FollowRequestService::respondFailedText() {
 }
 
 bool FollowRequestService::isNetworkFailure(const std::exception& error) {
-    if (const auto* backend = dynamic_cast<const supabase::BackendError*>(&error))
-        if (backend->kind == supabase::BackendError::Kind::Network ||
-            backend->kind == supabase::BackendError::Kind::Timeout)
-            return true;
-    const QString text = QString::fromUtf8(error.what());
-    return text.contains(u"Failed host lookup"_s) ||
-           text.contains(u"No address associated with hostname"_s) ||
-           ErrorUtils::isNetworkError(&error);
+    // The client throws every failure without an answer (a host lookup too) as one of these.
+    const auto* backend = dynamic_cast<const supabase::BackendError*>(&error);
+    return backend && (backend->kind == supabase::BackendError::Kind::Network ||
+                       backend->kind == supabase::BackendError::Kind::Timeout);
 }
 
 QCoro::Task<FollowAnswer> FollowRequestService::command(QString function, QString idParameter,

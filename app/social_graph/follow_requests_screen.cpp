@@ -12,6 +12,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QLabel>
 #include <QLayoutItem>
@@ -253,16 +254,19 @@ void FollowRequestsScreen::showPending() {
         accept->setObjectName(u"acceptRequest"_s);
         accept->setAccessibleName(u"acceptRequest_"_s + p.id);
         accept->setMinimumSize(80, 32);
-        accept->setStyleSheet(
-            u"QPushButton{background:%1;color:white;border:none;border-radius:8px;}"
-            "QPushButton:disabled{background:%2;}"_s.arg(
-                FollowButtonLook::blue().name(), FollowButtonLook::blue().lighter(140).name()));
+        accept->setStyleSheet(u"QPushButton{background:%1;color:%3;border:none;border-radius:8px;}"
+                              "QPushButton:disabled{background:%2;}"_s.arg(
+                                  FollowButtonLook::blue().name(),
+                                  FollowButtonLook::blue().lighter(140).name(),
+                                  AppTheme::css(accept, u"onBadge"_s)));
         auto* reject = new QPushButton(u"رفض"_s);
         reject->setObjectName(u"rejectRequest"_s);
         reject->setAccessibleName(u"rejectRequest_"_s + p.id);
         reject->setMinimumSize(80, 32);
-        reject->setStyleSheet(u"QPushButton{background:transparent;color:#757575;"
-                              "border:1px solid #9E9E9E;border-radius:8px;}"_s);
+        reject->setStyleSheet(
+            u"QPushButton{background:transparent;color:%1;"
+            "border:1px solid %2;border-radius:8px;}"_s.arg(AppTheme::css(reject, u"mutedText"_s),
+                                                            AppTheme::css(reject, u"faintText"_s)));
         auto* buttons = new QWidget;
         auto* bl = new QVBoxLayout(buttons);
         bl->setContentsMargins(0, 0, 0, 0);
@@ -339,7 +343,7 @@ void FollowRequestsScreen::showFollowers() {
 void FollowRequestsScreen::_onUserSearchChanged() {
     const QString query = m_usersField->text().trimmed();
     if (query.isEmpty()) {
-        ++m_searchTurn; // an answer still on its way is for an older text
+        m_searchTurn.invalidate(); // an answer still on its way is for an older text
         m_results.clear();
         m_searching = false;
         m_shownUserQuery.clear();
@@ -354,7 +358,7 @@ void FollowRequestsScreen::_onUserSearchChanged() {
 
 QCoro::Task<> FollowRequestsScreen::_performUserSearch(QString query) {
     QPointer self{this};
-    const quint64 turn = ++m_searchTurn;
+    const Generation::Ticket turn = m_searchTurn.next();
     m_searching = true;
     showUsers();
     ++m_requestsStarted;
@@ -365,7 +369,7 @@ QCoro::Task<> FollowRequestsScreen::_performUserSearch(QString query) {
         qCDebug(lcSocialGraph) << "user search failed:" << e.what();
     }
     // A newer search started meanwhile: its answer is the one to show.
-    if (!self || turn != m_searchTurn)
+    if (!self || !turn.isCurrent())
         co_return;
     m_results = results;
     m_shownUserQuery = query;

@@ -2,6 +2,7 @@
 
 #include "app/social_graph/directory_user.h"
 #include "app/social_graph/follow_person.h"
+#include "platform/async/generation.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -89,7 +90,7 @@ private:
     bool m_loadingDirectory = true;
     bool m_searching = false;
     int m_answered = 0;
-    quint64 m_searchTurn = 0;
+    Generation m_searchTurn;
     int m_requestsStarted = 0;
 };
 

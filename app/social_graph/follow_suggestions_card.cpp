@@ -1,5 +1,6 @@
 #include "app/social_graph/follow_suggestions_card.h"
 
+#include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/core/loading_spinner.h"
 #include "app/social_graph/follow_request_service.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,7 +51,8 @@ public:
         l->addStretch(1);
         auto* circle = new QFrame(this);
         circle->setFixedSize(64, 64);
-        circle->setStyleSheet(u"background: #E3F2FD; border-radius: 32px;"_s);
+        circle->setStyleSheet(
+            u"background: %1; border-radius: 32px;"_s.arg(AppTheme::css(circle, u"infoFill"_s)));
         auto* cl = new QVBoxLayout(circle);
         cl->setContentsMargins(0, 0, 0, 0);
         cl->addWidget(new IconLabel(u"people"_s, 32, QColor(0x19, 0x76, 0xD2), circle), 0,

@@ -1,6 +1,8 @@
 #include "app/social_graph/person_row.h"
 
+#include "app/core/app_theme.h"
 #include "app/social_graph/suggestion_avatar.h"
+#include "platform/ui/theme_data.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -58,8 +60,9 @@ void PersonRow::addLine(const QString& text, const QString& objectName) {
 void PersonRow::addNameChip(const QString& text, const QColor& fill, const QString& objectName) {
     auto* chip = new QLabel(text, this);
     chip->setObjectName(objectName);
-    chip->setStyleSheet(u"QLabel{background:%1;color:white;border-radius:8px;padding:1px 8px;"
-                        "font-size:11px;font-weight:bold;}"_s.arg(fill.name()));
+    chip->setFont(ThemeData::of(this).font({11, QFont::Bold, {}}));
+    chip->setStyleSheet(u"QLabel{background:%1;color:%2;border-radius:8px;padding:1px 8px;}"_s.arg(
+        fill.name(), AppTheme::css(this, u"onBadge"_s)));
     // Before the stretch that closes the name line.
     chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_nameLine->insertWidget(m_nameLine->count() - 1, chip, 0, Qt::AlignVCenter);

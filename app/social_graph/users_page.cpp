@@ -158,7 +158,7 @@ void UsersPage::loadMore() {
 
 QCoro::Task<> UsersPage::_loadUsers() {
     QPointer self{this};
-    const quint64 generation = ++m_generation;
+    const Generation::Ticket generation = m_generation.next();
     m_loading = true;
     m_loadingMore = false;
     m_hasMore = true;
@@ -172,7 +172,7 @@ QCoro::Task<> UsersPage::_loadUsers() {
     try {
         page = co_await api().fetchUsersPaginated(kPageSize);
     } catch (const std::exception& e) {
-        if (!self || generation != m_generation)
+        if (!self || !generation.isCurrent())
             co_return;
         m_loading = false;
         m_hasMore = false;
@@ -180,7 +180,7 @@ QCoro::Task<> UsersPage::_loadUsers() {
         showSnackBar(this, u"خطأ في تحميل المستخدمين: "_s + QString::fromUtf8(e.what()));
         co_return;
     }
-    if (!self || generation != m_generation)
+    if (!self || !generation.isCurrent())
         co_return;
     m_cursor = page.next;
     m_hasMore = page.hasMore;
@@ -193,14 +193,14 @@ QCoro::Task<> UsersPage::_loadMoreUsers() {
     if (m_loading || m_loadingMore || !m_hasMore)
         co_return;
     QPointer self{this};
-    const quint64 generation = m_generation;
+    const Generation::Ticket generation = m_generation.current();
     m_loadingMore = true;
     applyFilter();
     DirectoryPage page;
     try {
         page = co_await api().fetchUsersPaginated(kPageSize, m_cursor);
     } catch (const std::exception& e) {
-        if (!self || generation != m_generation)
+        if (!self || !generation.isCurrent())
             co_return;
         m_loadingMore = false;
         applyFilter();
@@ -208,7 +208,7 @@ QCoro::Task<> UsersPage::_loadMoreUsers() {
         co_return;
     }
     // A refresh started meanwhile: this page belongs to the list before it.
-    if (!self || generation != m_generation)
+    if (!self || !generation.isCurrent())
         co_return;
     m_cursor = page.next;
     m_hasMore = page.hasMore;

@@ -2,6 +2,7 @@
 
 #include "app/social_graph/directory_user.h"
 #include "app/social_graph/social_graph_api.h"
+#include "platform/async/generation.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -92,7 +93,7 @@ private:
     bool m_loading = true;
     bool m_loadingMore = false;
     bool m_hasMore = true;
-    quint64 m_generation = 0;
+    Generation m_generation;
 };
 
 } // namespace halvio

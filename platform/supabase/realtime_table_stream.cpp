@@ -125,7 +125,7 @@ void RealtimeTableStream::start() {
 
 QCoro::Task<> RealtimeTableStream::reload() {
     QPointer<RealtimeTableStream> self(this);
-    const quint64 generation = ++m_generation;
+    const Generation::Ticket generation = m_generation.next();
     PostgrestFilterBuilder query(m_transport, m_restUrl, m_table, m_schema, "GET");
     query.select(u"*"_s);
     if (m_filter) {
@@ -142,12 +142,12 @@ QCoro::Task<> RealtimeTableStream::reload() {
     std::optional<BackendError> failure;
     try {
         const PostgrestResponse response = co_await query.execute();
-        if (!self || generation != m_generation)
+        if (!self || !generation.isCurrent())
             co_return;
         m_rows = response.data.toArray();
         m_loaded = true;
     } catch (const BackendError& error) {
-        if (!self || generation != m_generation)
+        if (!self || !generation.isCurrent())
             co_return;
         failure = error;
     }

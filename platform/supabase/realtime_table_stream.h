@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/generation.h"
 #include "platform/supabase/postgres_change_payload.h"
 #include "platform/supabase/supabase_stream_builder.h"
 
@@ -64,7 +65,7 @@ private:
     bool m_loading = false;
     QList<PostgresChangePayload> m_pending;
     bool m_reloadPending = false;
-    quint64 m_generation = 0;
+    Generation m_generation;
 };
 
 } // namespace halvio::supabase

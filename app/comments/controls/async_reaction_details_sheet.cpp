@@ -1,6 +1,7 @@
 #include "app/comments/controls/async_reaction_details_sheet.h"
 
 #include "app/comments/controls/reaction_details_sheet.h"
+#include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/posts/posts_api.h"
 #include "platform/ui/bottom_sheet.h"
@@ -56,7 +57,7 @@ QWidget* AsyncReactionDetailsSheet::_buildSkeleton() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(16, 8, 16, 8);
     auto* title = new QLabel(u"التفاعلات"_s, page);
-    title->setStyleSheet(u"font-size: 20px; font-weight: 700;"_s);
+    title->setFont(ThemeData::of(title).font({20, QFont::Bold, {}}));
     column->addWidget(title);
     auto* tabs = new Shimmer(page);
     tabs->setFixedHeight(28);
@@ -85,7 +86,9 @@ QWidget* AsyncReactionDetailsSheet::buildError() {
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     text->setMaximumHeight(text->fontMetrics().lineSpacing() * 3);
-    text->setStyleSheet(u"color: #9E9E9E;"_s);
+    AppTheme::onThemeChange(text, [text] {
+        text->setStyleSheet(u"color: %1;"_s.arg(AppTheme::css(text, u"faintText"_s)));
+    });
     column->addWidget(text);
     auto* retry = new QPushButton(u"إعادة المحاولة"_s, page);
     retry->setObjectName(u"reactionDetailsRetry"_s);

@@ -5,6 +5,7 @@
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/snack_bar.h"
+#include "platform/ui/theme_data.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -28,7 +29,7 @@ CommentPermissionSheet::CommentPermissionSheet(QString currentPermission, QWidge
     column->setContentsMargins(16, 16, 16, 16);
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(u"إعدادات التعليقات"_s, this);
-    title->setStyleSheet(u"font-size: 18px; font-weight: 700;"_s);
+    title->setFont(ThemeData::of(title).font({18, QFont::Bold, {}}));
     header->addWidget(title);
     header->addStretch(1);
     auto* close = new QToolButton(this);

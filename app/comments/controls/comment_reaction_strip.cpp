@@ -1,12 +1,14 @@
 #include "app/comments/controls/comment_reaction_strip.h"
 
 #include "app/comments/controls/elastic_easing.h"
+#include "app/core/app_theme.h"
 #include "app/post_card/reaction_choice.h"
 #include "app/reactions/reaction_visuals.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/lottie_view.h"
 #include "platform/ui/modal_route.h"
 #include "platform/ui/scale_effect.h"
+#include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -200,10 +202,19 @@ CommentReactionStrip::CommentReactionStrip(QList<ReactionType> reactions, QWidge
     }
     m_leftFade->setObjectName(u"commentReactionLeftFade"_s);
     m_rightFade->setObjectName(u"commentReactionRightFade"_s);
-    m_leftFade->setStyleSheet(
-        u"background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 rgba(0,0,0,20), stop:1 rgba(0,0,0,0));"_s);
-    m_rightFade->setStyleSheet(
-        u"background: qlineargradient(x1:1, y1:0, x2:0, y2:0, stop:0 rgba(0,0,0,20), stop:1 rgba(0,0,0,0));"_s);
+    // The edge fades darken what scrolls under them: the theme's shadow at 8 %, to clear.
+    AppTheme::onThemeChange(this, [this] {
+        QColor shade = ThemeData::of(this).colors.shadow;
+        shade.setAlpha(20);
+        QColor clear = shade;
+        clear.setAlpha(0);
+        const QString fade = u"background: qlineargradient(x1:%1, y1:0, x2:%2, y2:0, stop:0 %3,"
+                             " stop:1 %4);"_s;
+        m_leftFade->setStyleSheet(
+            fade.arg(u"0"_s, u"1"_s, AppTheme::css(shade), AppTheme::css(clear)));
+        m_rightFade->setStyleSheet(
+            fade.arg(u"1"_s, u"0"_s, AppTheme::css(shade), AppTheme::css(clear)));
+    });
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             &CommentReactionStrip::scrollChanged);
 

@@ -1,10 +1,12 @@
 #include "app/comments/controls/reaction_details_sheet.h"
 
+#include "app/core/app_theme.h"
 #include "app/reactions/reaction_visuals.h"
 #include "app/social_graph/follow_button.h"
 #include "app/social_graph/person_row.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/lottie_view.h"
+#include "platform/ui/theme_data.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -23,7 +25,10 @@ namespace {
 QLabel* detailsGreyText(const QString& text, int size, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(u"color: #9E9E9E; font-size: %1px;"_s.arg(size));
+    label->setFont(ThemeData::of(parent).font({qreal(size), QFont::Normal, {}}));
+    AppTheme::onThemeChange(label, [label] {
+        label->setStyleSheet(u"color: %1;"_s.arg(AppTheme::css(label, u"faintText"_s)));
+    });
     return label;
 }
 
@@ -42,12 +47,12 @@ ReactionDetailsSheet::ReactionDetailsSheet(ReactionDetailsRules::ReactorsByKind 
     column->setContentsMargins(16, 8, 16, 8);
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(u"التفاعلات"_s, this);
-    title->setStyleSheet(u"font-size: 20px; font-weight: 700;"_s);
+    title->setFont(ThemeData::of(title).font({20, QFont::Bold, {}}));
     header->addWidget(title);
     header->addStretch(1);
     auto* total = new QLabel(QString::number(ReactionDetailsRules::total(m_counts)), this);
     total->setObjectName(u"reactionDetailsTotal"_s);
-    total->setStyleSheet(u"font-size: 16px;"_s);
+    total->setFont(ThemeData::of(total).font({16, QFont::Normal, {}}));
     header->addWidget(total);
     column->addLayout(header);
 
@@ -63,10 +68,13 @@ ReactionDetailsSheet::ReactionDetailsSheet(ReactionDetailsRules::ReactorsByKind 
     m_tabs->setFixedHeight(50);
     m_tabs->setExpanding(false);
     m_tabs->setDrawBase(false);
-    m_tabs->setStyleSheet(
-        u"QTabBar::tab { color: #757575; padding: 6px 12px; border: none; font-size: 14px;"
-        " font-weight: 600; }"
-        " QTabBar::tab:selected { color: #1976D2; border-bottom: 2px solid #1976D2; }"_s);
+    m_tabs->setFont(ThemeData::of(this).font({14, QFont::DemiBold, {}}));
+    AppTheme::onThemeChange(m_tabs, [tabs = m_tabs] {
+        tabs->setStyleSheet(
+            u"QTabBar::tab { color: %1; padding: 6px 12px; border: none; }"
+            " QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }"_s.arg(
+                AppTheme::css(tabs, u"mutedText"_s), AppTheme::css(tabs, u"infoAccent"_s)));
+    });
     m_tabs->addTab(u"الكل"_s);
     for (const ReactionType kind : m_kinds) {
         const int index = m_tabs->addTab(QString::number(m_counts.value(kind)));
@@ -78,7 +86,9 @@ ReactionDetailsSheet::ReactionDetailsSheet(ReactionDetailsRules::ReactorsByKind 
     column->addWidget(m_tabs);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(u"color: rgba(158,158,158,60);"_s);
+    AppTheme::onThemeChange(divider, [divider] {
+        divider->setStyleSheet(u"color: %1;"_s.arg(AppTheme::css(divider, u"hairline"_s)));
+    });
     column->addWidget(divider);
 
     m_pages = new QStackedWidget(this);
@@ -151,8 +161,10 @@ QWidget* ReactionDetailsSheet::buildRow(const ReactionDetailsEntry& entry, QWidg
     if (entry.isNew) {
         auto* fresh = new QLabel(u"جديد"_s);
         fresh->setObjectName(u"reactionDetailsNew"_s);
-        fresh->setStyleSheet(u"background: #E53935; color: white; font-weight: 700;"
-                             " font-size: 12px; border-radius: 6px; padding: 1px 6px;"_s);
+        fresh->setFont(ThemeData::of(this).font({12, QFont::Bold, {}}));
+        fresh->setStyleSheet(
+            u"background: %1; color: %2; border-radius: 6px; padding: 1px 6px;"_s.arg(
+                AppTheme::css(this, u"badgeRed"_s), AppTheme::css(this, u"onBadge"_s)));
         row->addTrailing(fresh);
     }
     if (person.id != m_currentUserId)
@@ -160,9 +172,8 @@ QWidget* ReactionDetailsSheet::buildRow(const ReactionDetailsEntry& entry, QWidg
     auto* picture = new QFrame;
     picture->setObjectName(u"reactionDetailsKind_"_s + toString(entry.kind));
     picture->setFixedSize(32, 32);
-    picture->setStyleSheet(
-        u"QFrame#%1 { border: 1px solid rgba(158,158,158,90); border-radius: 16px; }"_s.arg(
-            picture->objectName()));
+    picture->setStyleSheet(u"QFrame#%1 { border: 1px solid %2; border-radius: 16px; }"_s.arg(
+        picture->objectName(), AppTheme::css(this, u"faintOutline"_s)));
     auto* inner = new QHBoxLayout(picture);
     inner->setContentsMargins(4, 4, 4, 4);
     inner->addWidget(_reactionAssetWidget(entry.kind, 24, picture));

@@ -1,5 +1,6 @@
 #include "app/comments/controls/reaction_picker.h"
 
+#include "app/core/app_theme.h"
 #include "app/core/loading_spinner.h"
 #include "app/core/supabase_service.h"
 #include "app/reactions/reaction_icon.h"
@@ -7,6 +8,7 @@
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -132,7 +134,7 @@ void ReactionPicker::buildLoaded() {
     header->addSpacing(40);
     header->addStretch(1);
     auto* title = new QLabel(u"اختر شعور أو نشاط"_s, m_body);
-    title->setStyleSheet(u"font-size: 16px; font-weight: 700;"_s);
+    title->setFont(ThemeData::of(title).font({16, QFont::Bold, {}}));
     header->addWidget(title);
     header->addStretch(1);
     auto* close = new QToolButton(m_body);
@@ -200,7 +202,10 @@ QWidget* ReactionPicker::_buildItem(const ReactionModel& entry, int width, QWidg
     tile->setObjectName(u"feelingTile"_s);
     tile->setAccessibleName(entry.title);
     tile->setFixedSize(width, std::max(28, width / 4));
-    tile->setStyleSheet(u"QFrame#feelingTile { background: white; border-radius: 8px; }"_s);
+    AppTheme::onThemeChange(tile, [tile] {
+        tile->setStyleSheet(u"QFrame#feelingTile { background: %1; border-radius: 8px; }"_s.arg(
+            AppTheme::css(ThemeData::of(tile).colors.card)));
+    });
     auto* shadow = new QGraphicsDropShadowEffect(tile);
     shadow->setColor(QColor(0, 0, 0, 8));
     shadow->setOffset(0, 1);
@@ -217,7 +222,11 @@ QWidget* ReactionPicker::_buildItem(const ReactionModel& entry, int width, QWidg
     title->setObjectName(u"feelingTileTitle"_s);
     title->setWordWrap(true);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(u"font-size: 13px; font-weight: 600; color: #212121;"_s);
+    title->setFont(ThemeData::of(tile).font({13, QFont::DemiBold, {}}));
+    AppTheme::onThemeChange(title, [title] {
+        title->setStyleSheet(
+            u"color: %1;"_s.arg(AppTheme::css(ThemeData::of(title).colors.textPrimary)));
+    });
     title->setVisible(!entry.title.isEmpty());
     row->addWidget(title);
     row->addStretch(1);

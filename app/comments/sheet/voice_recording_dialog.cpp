@@ -1,10 +1,12 @@
 #include "app/comments/sheet/voice_recording_dialog.h"
 
 #include "app/comments/sheet/comments_sheet_rules.h"
+#include "app/core/app_theme.h"
 #include "platform/media/audio_recorder.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -68,8 +70,8 @@ QToolButton* roundButton(const QString& icon, const QColor& colour, const QStrin
     b->setIconSize(QSize(28, 28));
     b->setFixedSize(56, 56);
     b->setStyleSheet(QStringLiteral("QToolButton{background:%1;border-radius:28px;}"
-                                    "QToolButton:disabled{background:#BDBDBD;}")
-                         .arg(colour.name()));
+                                    "QToolButton:disabled{background:%2;}")
+                         .arg(colour.name(), AppTheme::css(b, QStringLiteral("disabledFill"))));
     return b;
 }
 
@@ -103,7 +105,8 @@ VoiceRecordingDialog::VoiceRecordingDialog(media::AudioRecorder* recorder, QWidg
     big.setPixelSize(24);
     big.setBold(true);
     m_clock->setFont(big);
-    m_clock->setStyleSheet(QStringLiteral("color:#F44336;"));
+    m_clock->setStyleSheet(
+        QStringLiteral("color:%1;").arg(AppTheme::css(ThemeData::of(this).colors.errorText)));
     m_clock->setAlignment(Qt::AlignCenter);
     column->addWidget(m_clock);
     auto* buttons = new QHBoxLayout;

@@ -1,8 +1,10 @@
 #include "app/comments/thread/comment_image_dialog.h"
 
+#include "app/core/app_theme.h"
 #include "platform/media/zoom_image_view.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/theme_data.h"
 
 #include <QMouseEvent>
 #include <QToolButton>
@@ -23,8 +25,8 @@ CommentImageDialog::CommentImageDialog(const QString& address, QWidget* parent)
     close->setToolTip(u"إغلاق"_s);
     close->setIcon(Icons::icon(u"close"_s, Qt::white, 24));
     close->setFixedSize(40, 40);
-    close->setStyleSheet(
-        u"QToolButton{background:rgba(0,0,0,138);border-radius:20px;border:none;}"_s);
+    close->setStyleSheet(u"QToolButton{background:%1;border-radius:20px;border:none;}"_s.arg(
+        AppTheme::css(close, u"scrim"_s)));
     connect(close, &QToolButton::clicked, this, [this] { closeDialog(this); });
     m_close = close;
 }

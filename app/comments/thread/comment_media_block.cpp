@@ -3,6 +3,7 @@
 #include "app/comments/thread/comment_image_dialog.h"
 #include "app/comments/thread/comment_thread_context.h"
 #include "app/comments/thread/comment_thread_text.h"
+#include "app/core/app_theme.h"
 #include "app/post_card/post_card_rules.h"
 #include "platform/async/post_to_event_loop.h"
 #include "platform/ui/confirm.h"
@@ -86,7 +87,8 @@ CommentMediaBlock::CommentMediaBlock(Comment comment, CommentThreadContext& cont
         box->setObjectName(u"commentMediaVideo"_s);
         box->setFixedHeight(150);
         box->setAlignment(Qt::AlignCenter);
-        box->setStyleSheet(u"background:black;border-radius:8px;"_s);
+        box->setStyleSheet(
+            u"background:%1;border-radius:8px;"_s.arg(AppTheme::css(box, u"mediaBackdrop"_s)));
         box->setPixmap(Icons::pixmap(u"play_circle"_s, Qt::white, 50, devicePixelRatioF()));
         col->addWidget(box);
         break;
@@ -117,7 +119,7 @@ QWidget* CommentMediaBlock::_buildFileWidget() {
     const bool dark = ThemeData::of(this).isDark();
     box->setStyleSheet(
         u"#commentFileRow{background:%1;border:1px solid %2;border-radius:8px;}"_s.arg(
-            dark ? u"#2C2C2C"_s : u"#F5F5F5"_s, dark ? u"#424242"_s : u"#E0E0E0"_s));
+            AppTheme::css(box, u"subtleFill"_s), AppTheme::css(box, u"placeholderFill"_s)));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);

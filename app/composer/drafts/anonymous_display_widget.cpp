@@ -1,5 +1,6 @@
 #include "app/composer/drafts/anonymous_display_widget.h"
 
+#include "app/core/app_theme.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/theme_data.h"
 
@@ -27,7 +28,7 @@ AnonymousDisplayWidget::AnonymousDisplayWidget(const QString& name, bool isAnony
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setPixmap(Icons::pixmap(u"person_off"_s, theme.colors.icon, 22));
     avatar->setStyleSheet(
-        u"background:%1;border-radius:20px;"_s.arg(theme.isDark() ? u"#424242"_s : u"#E0E0E0"_s));
+        u"background:%1;border-radius:20px;"_s.arg(AppTheme::css(avatar, u"placeholderFill"_s)));
     row->addWidget(avatar);
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
@@ -41,7 +42,7 @@ AnonymousDisplayWidget::AnonymousDisplayWidget(const QString& name, bool isAnony
     QFont small = label->font();
     small.setPixelSize(12);
     label->setFont(small);
-    label->setStyleSheet(u"color:#9E9E9E;"_s);
+    label->setStyleSheet(u"color:%1;"_s.arg(AppTheme::css(label, u"faintText"_s)));
     column->addWidget(label);
     row->addLayout(column, 1);
 }

@@ -5,6 +5,7 @@
 #include "app/composer/drafts/drafts_rules.h"
 #include "app/composer/drafts/drafts_store.h"
 #include "app/composer/new_post_sheet.h"
+#include "app/core/app_theme.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/theme_data.h"
@@ -29,9 +30,8 @@ DraftsWidget::DraftsWidget(Services services, QWidget* parent)
     m_card = new QWidget(this);
     m_card->setObjectName(u"drafts_card"_s);
     m_card->setAttribute(Qt::WA_StyledBackground);
-    const bool dark = ThemeData::of(this).isDark();
     m_card->setStyleSheet(u"#drafts_card{background:%1;border-radius:12px;}"_s.arg(
-        dark ? u"#1A2733"_s : u"#E3F2FD"_s));
+        AppTheme::css(m_card, u"infoFill"_s)));
     auto* column = new QVBoxLayout(m_card);
     column->setContentsMargins(0, 8, 0, 8);
     column->setSpacing(0);

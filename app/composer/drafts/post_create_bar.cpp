@@ -1,5 +1,6 @@
 #include "app/composer/drafts/post_create_bar.h"
 
+#include "app/core/app_theme.h"
 #include "app/media/quick_camera_fab.h"
 #include "platform/supabase/auth_client.h"
 #include "platform/supabase/supabase_client.h"
@@ -58,7 +59,8 @@ PostCreateBar::PostCreateBar(QString avatarUrl, std::function<void()> onTap, Ser
         icon->setFixedSize(40, 40);
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(Icons::pixmap(u"person"_s, Qt::white, 24));
-        icon->setStyleSheet(u"background:#E0E0E0;border-radius:20px;"_s);
+        icon->setStyleSheet(
+            u"background:%1;border-radius:20px;"_s.arg(AppTheme::css(icon, u"placeholderFill"_s)));
         row->addWidget(icon);
     }
 
@@ -69,7 +71,7 @@ PostCreateBar::PostCreateBar(QString avatarUrl, std::function<void()> onTap, Ser
     font.setPixelSize(15);
     font.setWeight(QFont::DemiBold);
     prompt->setFont(font);
-    prompt->setStyleSheet(u"color:%1;"_s.arg(theme.isDark() ? u"#BDBDBD"_s : u"#616161"_s));
+    prompt->setStyleSheet(u"color:%1;"_s.arg(AppTheme::css(prompt, u"promptText"_s)));
     row->addWidget(prompt, 1);
 
     if (services.media && services.posts) {

@@ -1,7 +1,9 @@
 #include "app/composer/mention/mention_suggestion_list.h"
 
+#include "app/core/app_theme.h"
 #include "app/core/loading_spinner.h"
 #include "platform/ui/network_image.h"
+#include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,8 +32,8 @@ QWidget* mentionRow(const MentionUser& user) {
         auto* letter = new QLabel(user.name.isEmpty() ? u"؟"_s : user.name.left(1));
         letter->setFixedSize(36, 36);
         letter->setAlignment(Qt::AlignCenter);
-        letter->setStyleSheet(u"background:#E3F2FD;color:#1565C0;border-radius:18px;"
-                              "font-weight:bold;"_s);
+        letter->setStyleSheet(u"background:%1;color:%2;border-radius:18px;font-weight:bold;"_s.arg(
+            AppTheme::css(letter, u"infoFill"_s), AppTheme::css(letter, u"initialText"_s)));
         layout->addWidget(letter);
     }
     auto* texts = new QVBoxLayout;
@@ -45,7 +47,7 @@ QWidget* mentionRow(const MentionUser& user) {
     if (!user.username.isEmpty()) {
         auto* handle = new QLabel(u"@"_s + user.username);
         handle->setObjectName(u"mentionHandle"_s);
-        handle->setStyleSheet(u"color:#757575;"_s);
+        handle->setStyleSheet(u"color:%1;"_s.arg(AppTheme::css(handle, u"mutedText"_s)));
         texts->addWidget(handle);
     }
     layout->addLayout(texts, 1);
@@ -63,7 +65,7 @@ MentionSuggestionList::MentionSuggestionList(std::function<void(const MentionUse
     setObjectName(u"mentionSuggestions"_s);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(u"#mentionSuggestions{background:palette(base);border-radius:8px;"
-                  "border:1px solid #E0E0E0;}"_s);
+                  "border:1px solid %1;}"_s.arg(AppTheme::css(this, u"placeholderFill"_s)));
     setFocusPolicy(Qt::NoFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);

@@ -1,6 +1,7 @@
 #include "app/composer/stickers/sticker_picker.h"
 
 #include "app/composer/stickers/sticker_cell.h"
+#include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/core/loading_spinner.h"
 #include "platform/async/one_shot.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/network_image.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -55,8 +57,8 @@ QWidget* stickerCategoryItem(const StickerCategory& category, bool selected) {
     auto* circle = new QWidget;
     circle->setFixedSize(48, 48);
     circle->setAttribute(Qt::WA_StyledBackground);
-    circle->setStyleSheet(selected ? u"background:#1E88E5;border-radius:24px;"_s
-                                   : u"background:#EEEEEE;border-radius:24px;"_s);
+    circle->setStyleSheet(u"background:%1;border-radius:24px;"_s.arg(
+        AppTheme::css(circle, selected ? u"linkText"_s : u"softEdge"_s)));
     auto* circleLayout = new QVBoxLayout(circle);
     circleLayout->setContentsMargins(0, 0, 0, 0);
     if (category.iconUrl && !category.iconUrl->isEmpty()) {
@@ -81,7 +83,9 @@ QWidget* stickerCategoryItem(const StickerCategory& category, bool selected) {
     f.setPixelSize(12);
     name->setFont(f);
     name->setText(name->fontMetrics().elidedText(category.name, Qt::ElideRight, 72));
-    name->setStyleSheet(selected ? u"color:#1E88E5;"_s : u"color:#212121;"_s);
+    name->setStyleSheet(
+        u"color:%1;"_s.arg(selected ? AppTheme::css(name, u"linkText"_s)
+                                    : AppTheme::css(ThemeData::of(name).colors.textPrimary)));
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(name);
     item->setFixedHeight(48 + 6 + name->sizeHint().height());
@@ -120,7 +124,7 @@ StickerPicker::StickerPicker(OnSelected onStickerSelected, supabase::SupabaseCli
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(u"color:#E0E0E0;"_s);
+    divider->setStyleSheet(u"color:%1;"_s.arg(AppTheme::css(divider, u"placeholderFill"_s)));
     layout->addWidget(divider);
 
     m_body = new QStackedWidget;
@@ -135,7 +139,8 @@ StickerPicker::StickerPicker(OnSelected onStickerSelected, supabase::SupabaseCli
     errorLayout->addWidget(errorIcon);
     auto* errorTitle = new QLabel(u"حدث خطأ أثناء جلب الملصقات"_s);
     errorTitle->setAlignment(Qt::AlignCenter);
-    errorTitle->setStyleSheet(u"color:#B71C1C;font-weight:bold;"_s);
+    errorTitle->setStyleSheet(u"color:%1;font-weight:bold;"_s.arg(
+        AppTheme::css(ThemeData::of(errorTitle).colors.primary)));
     errorLayout->addWidget(errorTitle);
     m_errorText = new QLabel;
     m_errorText->setObjectName(u"stickerErrorText"_s);
@@ -161,7 +166,8 @@ StickerPicker::StickerPicker(OnSelected onStickerSelected, supabase::SupabaseCli
     m_previewPane = new QWidget;
     m_previewPane->setObjectName(u"stickerPreviewPane"_s);
     m_previewPane->setAttribute(Qt::WA_StyledBackground);
-    m_previewPane->setStyleSheet(u"#stickerPreviewPane{background:#F5F5F5;border-radius:12px;}"_s);
+    m_previewPane->setStyleSheet(u"#stickerPreviewPane{background:%1;border-radius:12px;}"_s.arg(
+        AppTheme::css(m_previewPane, u"subtleFill"_s)));
     m_previewPane->setFixedHeight(140);
     new QVBoxLayout(m_previewPane);
     auto* paneBox = new QHBoxLayout;
@@ -335,7 +341,7 @@ void StickerPicker::refresh() {
         auto* hint = new QLabel(u"اختر ملصقا للمعاينة"_s);
         hint->setObjectName(u"stickerPreviewHint"_s);
         hint->setAlignment(Qt::AlignCenter);
-        hint->setStyleSheet(u"color:#9E9E9E;"_s);
+        hint->setStyleSheet(u"color:%1;"_s.arg(AppTheme::css(hint, u"faintText"_s)));
         pane->addWidget(hint);
     }
 }
@@ -377,7 +383,8 @@ QWidget* StickerPicker::buildCell(int index) {
     auto* card = new QWidget;
     card->setObjectName(u"stickerCard"_s);
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(u"#stickerCard{background:white;border-radius:10px;}"_s);
+    card->setStyleSheet(u"#stickerCard{background:%1;border-radius:10px;}"_s.arg(
+        AppTheme::css(ThemeData::of(card).colors.card)));
     card->setFixedHeight(side);
     auto* shadow = new QGraphicsDropShadowEffect(card);
     shadow->setColor(QColor(0, 0, 0, 8));

@@ -1,5 +1,6 @@
 #include "app/feed/page/recent_posters_card.h"
 
+#include "app/core/app_theme.h"
 #include "app/feed/page/recent_posters_page.h"
 #include "app/post_card/post_avatar.h"
 #include "platform/ui/icons.h"
@@ -50,7 +51,8 @@ QLabel* recentPostersWhiteText(const QString& text, QWidget* parent) {
     QFont f = label->font();
     f.setBold(true);
     label->setFont(f);
-    label->setStyleSheet(u"color: white; background: transparent;"_s);
+    label->setStyleSheet(
+        u"color: %1; background: transparent;"_s.arg(AppTheme::css(label, u"onScrim"_s)));
     return label;
 }
 

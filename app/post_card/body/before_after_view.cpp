@@ -1,7 +1,9 @@
 #include "app/post_card/body/before_after_view.h"
 
+#include "app/core/app_theme.h"
 #include "app/media/cached_image.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/theme_data.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -48,10 +50,12 @@ private:
 QWidget* labelChip(const QString& text, bool before, QWidget* parent) {
     auto* chip = new QFrame(parent);
     chip->setObjectName(before ? QStringLiteral("beforeLabel") : QStringLiteral("afterLabel"));
-    chip->setStyleSheet(QStringLiteral("QFrame { background: rgba(0,0,0,138); border-radius:8px; "
-                                       "border:1px solid rgba(255,255,255,160); }"
-                                       "QLabel { border:none; background:transparent; color:white; "
-                                       "font-size:13px; font-weight:700; }"));
+    chip->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius:8px; "
+                                       "border:1px solid %2; }"
+                                       "QLabel { border:none; background:transparent; color:%3; }")
+                            .arg(AppTheme::css(parent, QStringLiteral("scrim")),
+                                 AppTheme::css(parent, QStringLiteral("scrimEdge")),
+                                 AppTheme::css(parent, QStringLiteral("onScrim"))));
     auto* shadow = new QGraphicsDropShadowEffect(chip);
     shadow->setBlurRadius(6);
     shadow->setOffset(0, 1);
@@ -65,6 +69,7 @@ QWidget* labelChip(const QString& text, bool before, QWidget* parent) {
         Icons::pixmap(before ? QStringLiteral("arrow_back") : QStringLiteral("arrow_forward"),
                       Qt::white, 14, chip->devicePixelRatioF()));
     auto* label = new QLabel(text, chip);
+    label->setFont(ThemeData::of(parent).font({13, QFont::Bold, {}}));
     // In reading order: the back arrow, then "قبل"; "بعد", then the forward arrow.
     if (before) {
         row->addWidget(icon);

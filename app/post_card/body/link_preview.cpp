@@ -2,6 +2,7 @@
 
 #include "app/core/app_theme.h"
 #include "app/media/cached_image.h"
+#include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,14 +67,16 @@ LinkPreview::LinkPreview(const QString& url, const std::optional<QJsonObject>& m
     m_title->setWordWrap(true);
     m_title->setText(title);
     m_title->setMaximumHeight(m_title->fontMetrics().lineSpacing() * 2 + 4);
-    m_title->setStyleSheet(m_hasLabel ? QStringLiteral("color:#1976D2; font-weight:700;")
+    m_title->setStyleSheet(m_hasLabel ? QStringLiteral("color:%1; font-weight:700;")
+                                            .arg(AppTheme::css(this, QStringLiteral("infoAccent")))
                                       : QStringLiteral("font-weight:700;"));
     column->addWidget(m_title);
     m_description->setObjectName(QStringLiteral("linkPreviewDescription"));
     m_description->setTextFormat(Qt::PlainText);
     m_description->setWordWrap(true);
     m_description->setText(description);
-    m_description->setStyleSheet(QStringLiteral("color:#757575;"));
+    m_description->setStyleSheet(
+        QStringLiteral("color:%1;").arg(AppTheme::css(this, QStringLiteral("mutedText"))));
     m_description->setMaximumHeight(m_description->fontMetrics().lineSpacing() * 2 + 4);
     m_description->setVisible(!description.isEmpty());
     column->addWidget(m_description);
@@ -82,8 +85,11 @@ LinkPreview::LinkPreview(const QString& url, const std::optional<QJsonObject>& m
     m_address->setObjectName(QStringLiteral("linkPreviewAddress"));
     m_address->setTextFormat(Qt::PlainText);
     m_address->setText(m_hasLabel ? SafeLink::hostText(resolved) : url);
-    m_address->setStyleSheet(m_hasLabel ? QStringLiteral("color:#757575; font-size:12px;")
-                                        : QStringLiteral("color:#1976D2; font-size:12px;"));
+    m_address->setFont(ThemeData::of(this).font({12, QFont::Normal, {}}));
+    m_address->setStyleSheet(
+        QStringLiteral("color:%1;")
+            .arg(AppTheme::css(this, m_hasLabel ? QStringLiteral("mutedText")
+                                                : QStringLiteral("infoAccent"))));
     m_address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // A Latin address would otherwise sit at the far side of an Arabic card.
     for (QLabel* label : {m_title, m_description, m_address})

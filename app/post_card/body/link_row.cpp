@@ -4,6 +4,7 @@
 #include "app/post_card/body/post_colors.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/snack_bar.h"
+#include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,12 +28,10 @@ LinkRow::LinkRow(const QString& address, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     AppTheme::onThemeChange(this, [this] {
         // Grey 50 on grey 200 in the light theme; a faint lift of the surface in the dark one.
-        const bool dark = AppTheme::isDark(this);
-        setStyleSheet(
-            QStringLiteral("#linkRow { background:%1; border:1px solid %2; "
-                           "border-radius:8px; margin-top:8px; }")
-                .arg(dark ? QStringLiteral("rgba(255,255,255,20)") : QStringLiteral("#FAFAFA"),
-                     dark ? QStringLiteral("rgba(255,255,255,40)") : QStringLiteral("#EEEEEE")));
+        setStyleSheet(QStringLiteral("#linkRow { background:%1; border:1px solid %2; "
+                                     "border-radius:8px; margin-top:8px; }")
+                          .arg(AppTheme::css(this, QStringLiteral("softFill")),
+                               AppTheme::css(this, QStringLiteral("softEdge"))));
     });
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 12 + 8, 12, 12);
@@ -43,7 +42,11 @@ LinkRow::LinkRow(const QString& address, QWidget* parent)
     layout->addWidget(icon);
     m_label->setObjectName(QStringLiteral("linkRowLabel"));
     m_label->setTextFormat(Qt::PlainText);
-    m_label->setStyleSheet(QStringLiteral("color:#1E88E5; font-size:14px; font-weight:500;"));
+    m_label->setFont(ThemeData::of(this).font({14, QFont::Medium, {}}));
+    AppTheme::onThemeChange(m_label, [label = m_label] {
+        label->setStyleSheet(
+            QStringLiteral("color:%1;").arg(AppTheme::css(label, QStringLiteral("linkText"))));
+    });
     m_label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(m_label, 1);

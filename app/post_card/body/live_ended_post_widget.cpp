@@ -61,15 +61,14 @@ LiveEndedPostWidget::LiveEndedPostWidget(const Post& post, QWidget* parent)
     column->addWidget(info);
 
     AppTheme::onThemeChange(this, [this, when, description, note, info, title] {
-        const bool dark = AppTheme::isDark(this);
         const QString secondary = AppTheme::getTextSecondaryColor(this).name();
         title->setStyleSheet(u"color: %1;"_s.arg(AppTheme::getTextPrimaryColor(this).name()));
         when->setStyleSheet(u"color: %1;"_s.arg(secondary));
         if (description)
             description->setStyleSheet(u"color: %1;"_s.arg(secondary));
-        note->setStyleSheet(u"color: %1;"_s.arg(dark ? u"#90CAF9"_s : u"#0D47A1"_s));
+        note->setStyleSheet(u"color: %1;"_s.arg(AppTheme::css(this, u"infoText"_s)));
         info->setStyleSheet(u"#liveEndedInfo { background: %1; border-radius: 10px; }"_s.arg(
-            dark ? u"rgba(30,136,229,46)"_s : u"#E3F2FD"_s));
+            AppTheme::css(this, u"infoFill"_s)));
     });
 }
 

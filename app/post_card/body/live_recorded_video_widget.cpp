@@ -8,6 +8,7 @@
 #include "platform/media/video_player.h"
 #include "platform/media/video_view.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/theme_data.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -57,7 +58,8 @@ LiveRecordedVideoWidget::LiveRecordedVideoWidget(const Post& post, QWidget* pare
     m_frame = new QWidget(this);
     m_frame->setObjectName(u"liveRecordedFrame"_s);
     m_frame->setAttribute(Qt::WA_StyledBackground);
-    m_frame->setStyleSheet(u"#liveRecordedFrame { background: black; }"_s);
+    m_frame->setStyleSheet(
+        u"#liveRecordedFrame { background: %1; }"_s.arg(AppTheme::css(this, u"mediaBackdrop"_s)));
     m_frame->setFixedHeight(200);
     m_frame->installEventFilter(this);
     m_view = new media::VideoView(m_frame);

@@ -3,6 +3,7 @@
 #include "app/core/app_theme.h"
 #include "app/post_card/body/live_post_text.h"
 #include "platform/ui/icon_label.h"
+#include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,9 +25,8 @@ LiveStatsBox::LiveStatsBox(QWidget* parent)
     row->setContentsMargins(8, 10, 8, 10);
     row->setSpacing(8);
     AppTheme::onThemeChange(this, [this] {
-        const bool dark = AppTheme::isDark(this);
         setStyleSheet(u"#liveStatsBox { background: %1; border-radius: 10px; }"_s.arg(
-            dark ? u"rgba(255,255,255,20)"_s : u"#F5F5F5"_s));
+            AppTheme::css(this, u"subtleFill"_s)));
     });
 }
 
@@ -61,7 +61,8 @@ QWidget* LiveStatsBox::badge(const QString& text, QWidget* parent) {
     auto* pill = new QFrame(parent);
     pill->setObjectName(u"liveBadge"_s);
     pill->setAttribute(Qt::WA_StyledBackground);
-    pill->setStyleSheet(u"#liveBadge { background: #E53935; border-radius: 10px; }"_s);
+    pill->setStyleSheet(u"#liveBadge { background: %1; border-radius: 10px; }"_s.arg(
+        AppTheme::css(pill, u"badgeRed"_s)));
     auto* row = new QHBoxLayout(pill);
     row->setContentsMargins(8, 3, 8, 3);
     row->setSpacing(4);
@@ -71,7 +72,7 @@ QWidget* LiveStatsBox::badge(const QString& text, QWidget* parent) {
     font.setPixelSize(12);
     font.setBold(true);
     label->setFont(font);
-    label->setStyleSheet(u"color: white;"_s);
+    label->setStyleSheet(u"color: %1;"_s.arg(AppTheme::css(label, u"onBadge"_s)));
     row->addWidget(label);
     pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return pill;

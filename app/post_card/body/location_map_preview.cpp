@@ -1,9 +1,11 @@
 #include "app/post_card/body/location_map_preview.h"
 
 #include "app/core/app_config.h"
+#include "app/core/app_theme.h"
 #include "app/media/cached_image.h"
 #include "app/post_card/body/static_map_tile_source.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,10 +68,10 @@ LocationMapPreview::LocationMapPreview(const Post& post, const MapTileSource* ti
     m_chip->setObjectName(QStringLiteral("locationChip"));
     m_chip->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_chip->setAttribute(Qt::WA_StyledBackground);
-    m_chip->setStyleSheet(
-        QStringLiteral("#locationChip { background: rgba(0,0,0,115); border-radius:10px; }"
-                       "QLabel { color:white; font-size:13px; font-weight:600; "
-                       "background:transparent; }"));
+    m_chip->setStyleSheet(QStringLiteral("#locationChip { background: %1; border-radius:10px; }"
+                                         "QLabel { color:%2; background:transparent; }")
+                              .arg(AppTheme::css(this, QStringLiteral("veil")),
+                                   AppTheme::css(this, QStringLiteral("onScrim"))));
     auto* row = new QHBoxLayout(m_chip);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(8);
@@ -77,6 +79,7 @@ LocationMapPreview::LocationMapPreview(const Post& post, const MapTileSource* ti
     icon->setPixmap(Icons::pixmap(QStringLiteral("place"), Qt::white, 18, devicePixelRatioF()));
     row->addWidget(icon);
     m_name->setObjectName(QStringLiteral("locationName"));
+    m_name->setFont(ThemeData::of(this).font({13, QFont::DemiBold, {}}));
     m_name->setTextFormat(Qt::PlainText);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_name->setText(post.locationName.value_or(QString()));

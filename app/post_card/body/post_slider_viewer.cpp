@@ -1,5 +1,6 @@
 #include "app/post_card/body/post_slider_viewer.h"
 
+#include "app/core/app_theme.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/network_image.h"
 
@@ -25,7 +26,10 @@ PostSliderViewer::PostSliderViewer(const QStringList& images, const MediaBarBuil
 
     auto* area = new QWidget(this);
     area->setFixedHeight(kPageHeight);
-    area->setStyleSheet(QStringLiteral("background:#EEEEEE;"));
+    AppTheme::onThemeChange(area, [area] {
+        area->setStyleSheet(
+            QStringLiteral("background:%1;").arg(AppTheme::css(area, QStringLiteral("softEdge"))));
+    });
     auto* grid = new QGridLayout(area);
     grid->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(area);
@@ -43,8 +47,8 @@ PostSliderViewer::PostSliderViewer(const QStringList& images, const MediaBarBuil
         button->setIcon(Icons::icon(icon, Qt::white, 28));
         button->setIconSize({28, 28});
         button->setAutoRaise(true);
-        button->setStyleSheet(
-            QStringLiteral("QToolButton { background: rgba(0,0,0,90); border-radius:18px; }"));
+        button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius:18px; }")
+                                  .arg(AppTheme::css(area, QStringLiteral("scrimSoft"))));
         button->setFixedSize(36, 36);
         connect(button, &QToolButton::clicked, this, [this, step] { showPage(m_current + step); });
         return button;
@@ -118,7 +122,8 @@ QWidget* PostSliderViewer::buildSliderImage(const QString& address) {
                                   devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     auto* text = new QLabel(QStringLiteral("خطأ في تحميل الصورة"), failed);
-    text->setStyleSheet(QStringLiteral("color:#757575; background:transparent;"));
+    text->setStyleSheet(QStringLiteral("color:%1; background:transparent;")
+                            .arg(AppTheme::css(failed, QStringLiteral("mutedText"))));
     text->setAlignment(Qt::AlignCenter);
     failedColumn->addWidget(icon);
     failedColumn->addWidget(text);

@@ -1,6 +1,8 @@
 #include "app/post_card/body/sensitive_content_cover.h"
 
+#include "app/core/app_theme.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/theme_data.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -31,7 +33,8 @@ SensitiveContentCover::SensitiveContentCover(QWidget* child, const QString& titl
 
     m_veil->setObjectName(QStringLiteral("sensitiveVeil"));
     m_veil->setAttribute(Qt::WA_StyledBackground);
-    m_veil->setStyleSheet(QStringLiteral("#sensitiveVeil { background: rgba(0,0,0,117); }"));
+    m_veil->setStyleSheet(QStringLiteral("#sensitiveVeil { background: %1; }")
+                              .arg(AppTheme::css(this, QStringLiteral("veil"))));
     auto* column = new QVBoxLayout(m_veil);
     column->setContentsMargins(32, 12, 32, 12);
     column->setSpacing(0);
@@ -39,7 +42,8 @@ SensitiveContentCover::SensitiveContentCover(QWidget* child, const QString& titl
     auto* badge = new QLabel(m_veil);
     badge->setFixedSize(56, 56);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background:#E53935; border-radius:28px;"));
+    badge->setStyleSheet(QStringLiteral("background:%1; border-radius:28px;")
+                             .arg(AppTheme::css(this, QStringLiteral("badgeRed"))));
     badge->setPixmap(
         Icons::pixmap(QStringLiteral("visibility_off"), Qt::white, 28, devicePixelRatioF()));
     column->addWidget(badge, 0, Qt::AlignHCenter);
@@ -47,25 +51,29 @@ SensitiveContentCover::SensitiveContentCover(QWidget* child, const QString& titl
     auto* titleLabel = new QLabel(m_title, m_veil);
     titleLabel->setObjectName(QStringLiteral("sensitiveTitle"));
     titleLabel->setAlignment(Qt::AlignCenter);
-    titleLabel->setStyleSheet(
-        QStringLiteral("color:white; font-size:20px; font-weight:700; background:transparent;"));
+    titleLabel->setFont(ThemeData::of(this).font({20, QFont::Bold, {}}));
+    titleLabel->setStyleSheet(QStringLiteral("color:%1; background:transparent;")
+                                  .arg(AppTheme::css(this, QStringLiteral("onScrim"))));
     column->addWidget(titleLabel);
     column->addSpacing(8);
     auto* descriptionLabel = new QLabel(m_description, m_veil);
     descriptionLabel->setObjectName(QStringLiteral("sensitiveDescription"));
     descriptionLabel->setWordWrap(true);
     descriptionLabel->setAlignment(Qt::AlignCenter);
-    descriptionLabel->setStyleSheet(
-        QStringLiteral("color:rgba(255,255,255,230); font-size:14px; background:transparent;"));
+    descriptionLabel->setFont(ThemeData::of(this).font({14, QFont::Normal, {}}));
+    descriptionLabel->setStyleSheet(QStringLiteral("color:%1; background:transparent;")
+                                        .arg(AppTheme::css(this, QStringLiteral("onScrimMuted"))));
     column->addWidget(descriptionLabel);
     column->addSpacing(16);
     m_button->setObjectName(QStringLiteral("sensitiveReveal"));
     m_button->setIcon(Icons::icon(QStringLiteral("visibility"), QColor(0, 0, 0, 222), 18));
     m_button->setFixedHeight(44);
     m_button->setCursor(Qt::PointingHandCursor);
-    m_button->setStyleSheet(QStringLiteral("QPushButton { background:white; color:rgba(0,0,0,222); "
+    m_button->setStyleSheet(QStringLiteral("QPushButton { background:%1; color:%2; "
                                            "border:none; border-radius:22px; padding:0 24px; "
-                                           "font-weight:600; }"));
+                                           "font-weight:600; }")
+                                .arg(AppTheme::css(this, QStringLiteral("onScrim")),
+                                     AppTheme::css(this, QStringLiteral("onVeilButton"))));
     connect(m_button, &QPushButton::clicked, this, &SensitiveContentCover::_reveal);
     column->addWidget(m_button, 0, Qt::AlignHCenter);
     column->addStretch(1);

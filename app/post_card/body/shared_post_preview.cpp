@@ -14,6 +14,7 @@
 #include "app/post_card/body/post_colors.h"
 #include "app/post_card/body/post_media.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/theme_data.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -36,8 +37,10 @@ QWidget* authorAvatar(const Post& original, QWidget* parent) {
         original.userName.isEmpty() ? QStringLiteral("م") : original.userName.left(1), parent);
     letter->setFixedSize(24, 24);
     letter->setAlignment(Qt::AlignCenter);
-    letter->setStyleSheet(
-        QStringLiteral("background:#E57373; color:white; border-radius:12px; font-size:10px;"));
+    letter->setFont(ThemeData::of(parent).font({10, QFont::Normal, {}}));
+    letter->setStyleSheet(QStringLiteral("background:%1; color:%2; border-radius:12px;")
+                              .arg(AppTheme::css(parent, QStringLiteral("initialRed")),
+                                   AppTheme::css(parent, QStringLiteral("onBadge"))));
     return letter;
 }
 
@@ -56,10 +59,10 @@ SharedPostPreview::SharedPostPreview(const Post& original, const PostBodyService
     setObjectName(QStringLiteral("sharedPostPreview"));
     setAttribute(Qt::WA_StyledBackground);
     const auto restyle = [this] {
-        setStyleSheet(
-            QStringLiteral("#sharedPostPreview { background:%1; border:1px solid #E0E0E0; "
-                           "border-radius:12px; }")
-                .arg(AppTheme::getSurfaceColor(this).name()));
+        setStyleSheet(QStringLiteral("#sharedPostPreview { background:%1; border:1px solid %2; "
+                                     "border-radius:12px; }")
+                          .arg(AppTheme::getSurfaceColor(this).name(),
+                               AppTheme::css(this, QStringLiteral("placeholderFill"))));
     };
     AppTheme::onThemeChange(this, restyle);
     const bool richDark = options.richLayout && AppTheme::isDark(this);
@@ -82,8 +85,8 @@ SharedPostPreview::SharedPostPreview(const Post& original, const PostBodyService
     m_author->setTextFormat(Qt::PlainText);
     m_author->setText(original.userName);
     m_author->setCursor(Qt::PointingHandCursor);
-    m_author->setStyleSheet(
-        QStringLiteral("color:%1; font-size:11px; font-weight:600;").arg(primary.name()));
+    m_author->setFont(ThemeData::of(this).font({11, QFont::DemiBold, {}}));
+    m_author->setStyleSheet(QStringLiteral("color:%1;").arg(primary.name()));
     m_author->installEventFilter(this);
     nameRow->addWidget(m_author);
     m_verifiedMark->setObjectName(QStringLiteral("sharedAuthorVerified"));
@@ -95,8 +98,8 @@ SharedPostPreview::SharedPostPreview(const Post& original, const PostBodyService
     names->addLayout(nameRow);
     auto* time = new QLabel(formatRelativeTime(original.createdAt), this);
     time->setObjectName(QStringLiteral("sharedTime"));
-    time->setStyleSheet(
-        QStringLiteral("color:%1; font-size:9px;").arg(secondary.name(QColor::HexArgb)));
+    time->setFont(ThemeData::of(this).font({9, QFont::Normal, {}}));
+    time->setStyleSheet(QStringLiteral("color:%1;").arg(secondary.name(QColor::HexArgb)));
     names->addWidget(time);
     authorRow->addLayout(names, 1);
     column->addLayout(authorRow);

@@ -1,9 +1,11 @@
 #include "app/post_card/body/shared_post_widget.h"
 
+#include "app/core/app_theme.h"
 #include "app/core/loading_spinner.h"
 #include "app/core/time_utils.h"
 #include "app/media/cached_image.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,8 +24,8 @@ QFrame* boxed(QWidget* parent, const QString& name, const QString& background,
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(
         QStringLiteral("#%1 { background:%2; border:1px solid %3; border-radius:12px; }"
-                       "#%1 QLabel { background:transparent; border:none; color:#212121; }")
-            .arg(name, background, border));
+                       "#%1 QLabel { background:transparent; border:none; color:%4; }")
+            .arg(name, background, border, AppTheme::css(ThemeData::of(box).colors.textPrimary)));
     return box;
 }
 
@@ -121,7 +123,8 @@ void SharedPostWidget::buildReady(const Post& post) {
         auto* letter = new QLabel(post.userName.left(1), box);
         letter->setFixedSize(32, 32);
         letter->setAlignment(Qt::AlignCenter);
-        letter->setStyleSheet(QStringLiteral("background:#BBDEFB; border-radius:16px;"));
+        letter->setStyleSheet(QStringLiteral("background:%1; border-radius:16px;")
+                                  .arg(AppTheme::css(letter, QStringLiteral("initialFill"))));
         header->addWidget(letter);
     }
     auto* names = new QVBoxLayout;
@@ -129,10 +132,12 @@ void SharedPostWidget::buildReady(const Post& post) {
     auto* name = new QLabel(post.userName, box);
     name->setObjectName(QStringLiteral("sharedWidgetAuthor"));
     name->setTextFormat(Qt::PlainText);
-    name->setStyleSheet(QStringLiteral("font-size:14px; font-weight:700;"));
+    name->setFont(ThemeData::of(name).font({14, QFont::Bold, {}}));
     names->addWidget(name);
     auto* time = new QLabel(formatRelativeTime(post.createdAt), box);
-    time->setStyleSheet(QStringLiteral("color:#757575; font-size:12px;"));
+    time->setFont(ThemeData::of(box).font({12, QFont::Normal, {}}));
+    time->setStyleSheet(
+        QStringLiteral("color:%1;").arg(AppTheme::css(time, QStringLiteral("mutedText"))));
     names->addWidget(time);
     header->addLayout(names, 1);
     auto* share = new QLabel(box);
@@ -146,7 +151,7 @@ void SharedPostWidget::buildReady(const Post& post) {
         content->setObjectName(QStringLiteral("sharedWidgetContent"));
         content->setTextFormat(Qt::PlainText);
         content->setWordWrap(true);
-        content->setStyleSheet(QStringLiteral("font-size:14px;"));
+        content->setFont(ThemeData::of(content).font({14, QFont::Normal, {}}));
         content->setMaximumHeight(content->fontMetrics().lineSpacing() * 3 + 6);
         column->addWidget(content);
     }
@@ -166,7 +171,7 @@ void SharedPostWidget::buildReady(const Post& post) {
         footer->addWidget(glyph);
         auto* number = new QLabel(QString::number(count), box);
         number->setObjectName(name);
-        number->setStyleSheet(QStringLiteral("font-size:12px;"));
+        number->setFont(ThemeData::of(number).font({12, QFont::Normal, {}}));
         footer->addWidget(number);
     };
     counter(QStringLiteral("favorite"), QColor(0xEF, 0x53, 0x50), post.likesCount,
@@ -176,7 +181,9 @@ void SharedPostWidget::buildReady(const Post& post) {
             QStringLiteral("sharedWidgetComments"));
     footer->addStretch(1);
     auto* open = new QLabel(QStringLiteral("اضغط للعرض"), box);
-    open->setStyleSheet(QStringLiteral("color:#2196F3; font-size:12px; font-weight:500;"));
+    open->setFont(ThemeData::of(box).font({12, QFont::Medium, {}}));
+    open->setStyleSheet(
+        QStringLiteral("color:%1;").arg(AppTheme::css(ThemeData::of(open).colors.info)));
     footer->addWidget(open);
     column->addLayout(footer);
     m_body = box;

@@ -1,5 +1,6 @@
 #include "app/post_views/article/article_post_page.h"
 
+#include "app/core/app_theme.h"
 #include "app/core/loading_spinner.h"
 #include "app/core/supabase_service.h"
 #include "app/media/media_api.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/network_image.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -328,7 +330,7 @@ QWidget* ArticlePostPage::_buildBlockTile(int index) {
     column->addLayout(actions);
     auto* divider = new QFrame(tile);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(u"color: #E0E0E0;"_s);
+    divider->setStyleSheet(u"color: %1;"_s.arg(AppTheme::css(divider, u"placeholderFill"_s)));
     column->addWidget(divider);
     return tile;
 }

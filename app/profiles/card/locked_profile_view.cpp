@@ -1,9 +1,11 @@
 #include "app/profiles/card/locked_profile_view.h"
 
+#include "app/core/app_theme.h"
 #include "app/profiles/card/profile_card_style.h"
 #include "app/profiles/card/profile_card_text.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/scale_effect.h"
+#include "platform/ui/theme_data.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -21,13 +23,11 @@ LockedProfileView::LockedProfileView(const ProfileViewState& state, QWidget* par
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(18, 18, 18, 18);
     outer->addStretch(1);
-    const bool dark = ProfileCardStyle::dark(this);
     m_card->setObjectName(u"lockedNoticeCard"_s);
     m_card->setMaximumWidth(520);
     m_card->setStyleSheet(
         u"#lockedNoticeCard { background: %1; border: 1px solid %2; border-radius: 18px; }"_s.arg(
-            dark ? u"#0F0F10"_s : u"white"_s,
-            dark ? u"rgba(255,255,255,31)"_s : u"rgba(0,0,0,31)"_s));
+            AppTheme::css(this, u"lockedCard"_s), AppTheme::css(this, u"lockedEdge"_s)));
     auto* col = new QVBoxLayout(m_card);
     col->setContentsMargins(24, 24, 24, 24);
     col->setSpacing(12);
@@ -36,7 +36,7 @@ LockedProfileView::LockedProfileView(const ProfileViewState& state, QWidget* par
     circle->setFixedSize(86, 86);
     circle->setAlignment(Qt::AlignCenter);
     circle->setStyleSheet(u"#lockCircle { border-radius: 43px; background: %1; }"_s.arg(
-        dark ? u"rgba(255,255,255,20)"_s : u"rgba(0,0,0,13)"_s));
+        AppTheme::css(this, u"lockedCircle"_s)));
     circle->setPixmap(Icons::pixmap(u"lock"_s, ProfileCardStyle::primaryText(this), 42,
                                     circle->devicePixelRatioF()));
     col->addWidget(circle, 0, Qt::AlignHCenter);

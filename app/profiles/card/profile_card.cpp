@@ -1,5 +1,6 @@
 #include "app/profiles/card/profile_card.h"
 
+#include "app/core/app_theme.h"
 #include "app/core/screen_opener.h"
 #include "app/presence/presence_service.h"
 #include "app/profiles/avatar_post_page.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/network_image.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -133,7 +135,8 @@ void ProfileCard::build() {
             ProfileCardStyle::label(u"يتابعك"_s, 12, QFont::DemiBold, QColor(0x2E7D32), m_content);
         mark->setObjectName(u"followsYouMark"_s);
         mark->setStyleSheet(mark->styleSheet() +
-                            u" background: #E8F5E9; border-radius: 8px; padding: 2px 8px;"_s);
+                            u" background: %1; border-radius: 8px; padding: 2px 8px;"_s.arg(
+                                AppTheme::css(this, u"successFill"_s)));
         body->addWidget(mark, 0, Qt::AlignLeading);
     }
     m_strip->setParent(m_content);
@@ -159,8 +162,8 @@ QWidget* ProfileCard::buildHeader() {
     m_cover->setCursor(Qt::PointingHandCursor);
     m_cover->installEventFilter(this);
     m_cover->setAttribute(Qt::WA_StyledBackground);
-    m_cover->setStyleSheet(u"#profileCover { background: %1; }"_s.arg(
-        ProfileCardStyle::dark(this) ? u"#242526"_s : u"#E4E6EA"_s));
+    m_cover->setStyleSheet(
+        u"#profileCover { background: %1; }"_s.arg(AppTheme::css(this, u"coverFill"_s)));
     const QString cover = m_state.field(u"cover_url"_s).toString();
     if (!cover.isEmpty()) {
         auto* image = new NetworkImage(QUrl(cover), m_cover);
@@ -308,8 +311,9 @@ QPushButton* ProfileCard::actionButton(const QString& text, const QString& icon,
     b->setFixedHeight(32);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(
-        filled ? u"QPushButton { background: #E53935; color: white; border: none;"
-                 " border-radius: 16px; padding: 0 12px; }"_s
+        filled ? u"QPushButton { background: %1; color: %2; border: none;"
+                 " border-radius: 16px; padding: 0 12px; }"_s.arg(
+                     AppTheme::css(this, u"badgeRed"_s), AppTheme::css(this, u"onBadge"_s))
                : u"QPushButton { background: transparent; color: %1; border: 1px solid %2;"
                  " border-radius: 16px; padding: 0 12px; }"_s.arg(
                      fg.name(), ProfileCardStyle::border(this).name()));

@@ -1,9 +1,11 @@
 #include "app/profiles/card/social_links.h"
 
+#include "app/core/app_theme.h"
 #include "app/profiles/card/profile_card_text.h"
 #include "app/profiles/card/profile_link_opener.h"
 #include "app/profiles/card/wrap_layout.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
@@ -74,8 +76,10 @@ void SocialLinks::addItem(const Service& service, const QString& address) {
     chip->setText(QFontMetrics(f).elidedText(service.aboutLabel, Qt::ElideRight, 160));
     chip->setToolTip(address);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(u"QPushButton { background: white; color: #1C1E21; border: none;"
-                        " border-radius: 18px; padding: 4px 12px 4px 6px; }"_s);
+    chip->setStyleSheet(u"QPushButton { background: %1; color: %2; border: none;"
+                        " border-radius: 18px; padding: 4px 12px 4px 6px; }"_s.arg(
+                            AppTheme::css(ThemeData::of(chip).colors.card),
+                            AppTheme::css(ThemeData::of(chip).colors.textPrimary)));
     auto* shadow = new QGraphicsDropShadowEffect(chip);
     shadow->setBlurRadius(8);
     shadow->setOffset(0, 1);

@@ -62,7 +62,7 @@ bool StoryRingCache::hasActiveStory(const QString& userId) {
 
 void StoryRingCache::invalidate() {
     m_entries.clear();
-    ++m_generation;
+    m_generation.invalidate();
     Q_EMIT updated();
 }
 
@@ -86,7 +86,7 @@ QCoro::Task<QSet<QString>> StoryRingCache::readStories(QStringList userIds) {
 
 QCoro::Task<> StoryRingCache::flush() {
     QPointer self{this};
-    const quint64 generation = m_generation;
+    const Generation::Ticket generation = m_generation.current();
     QStringList batch;
     for (const QString& id : std::as_const(m_queued)) {
         if (batch.size() >= m_options.batchSize)
@@ -117,7 +117,7 @@ QCoro::Task<> StoryRingCache::flush() {
         co_return;
     for (const QString& id : std::as_const(batch))
         m_inFlight.remove(id);
-    if (generation != m_generation)
+    if (!generation.isCurrent())
         co_return;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     bool changed = false;

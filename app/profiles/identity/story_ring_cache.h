@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/generation.h"
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHash>
@@ -62,7 +63,7 @@ private:
     QSet<QString> m_inFlight;
     QTimer m_flushTimer;
     int m_lookups = 0;
-    quint64 m_generation = 0;
+    Generation m_generation;
 };
 
 } // namespace halvio

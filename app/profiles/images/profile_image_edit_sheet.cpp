@@ -1,10 +1,12 @@
 #include "app/profiles/images/profile_image_edit_sheet.h"
 
+#include "app/core/app_theme.h"
 #include "app/profiles/identity/avatar_painting.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/network_image.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,9 +30,10 @@ QToolButton* cameraButton(QWidget* parent, const QString& objectName, int alpha)
     button->setIcon(Icons::icon(u"photo_camera"_s, QColor(0x1C, 0x1E, 0x21), 18));
     button->setIconSize({18, 18});
     button->setFixedSize(32, 32);
+    QColor ground = ThemeData::of(parent).colors.extra(u"onScrim"_s);
+    ground.setAlpha(alpha);
     button->setStyleSheet(
-        u"QToolButton{background:rgba(255,255,255,%1);border-radius:16px;border:none;}"_s.arg(
-            alpha));
+        u"QToolButton{background:%1;border-radius:16px;border:none;}"_s.arg(AppTheme::css(ground)));
     return button;
 }
 
@@ -113,7 +116,8 @@ ProfileImageEditSheet::ProfileImageEditSheet(const ProfileImageOpeners::EditShee
     auto* cover = new QFrame(this);
     cover->setObjectName(u"editSheetCover"_s);
     cover->setFixedHeight(120);
-    cover->setStyleSheet(u"#editSheetCover{background:#E0E0E0;border-radius:8px;}"_s);
+    cover->setStyleSheet(u"#editSheetCover{background:%1;border-radius:8px;}"_s.arg(
+        AppTheme::css(cover, u"placeholderFill"_s)));
     if (!sheet.coverUrl.isEmpty()) {
         auto* picture = new NetworkImage(QUrl(sheet.coverUrl), cover);
         picture->setFit(NetworkImage::Fit::Cover);

@@ -24,6 +24,8 @@ private Q_SLOTS:
     void passwordStrength();
     void confirmationMustMatchExactly();
     void daysInMonthCountsLeapYears();
+    void refusedSignUpField_data();
+    void refusedSignUpField();
     void accountState_data();
     void accountState();
     void settingsDefaultsAreFresh();
@@ -145,6 +147,26 @@ void AccountsRulesTest::daysInMonthCountsLeapYears() {
     QCOMPARE(RegistrationRules::daysInMonth(1900, 2), 28);
     QCOMPARE(RegistrationRules::daysInMonth(2000, 2), 29);
     QCOMPARE(RegistrationRules::daysInMonth(2023, 12), 31);
+}
+
+void AccountsRulesTest::refusedSignUpField_data() {
+    using F = RegistrationRules::Field;
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("field");
+    QTest::newRow("address registered") << u"user_already_exists"_s << int(F::Email);
+    QTest::newRow("address of another account") << u"email_exists"_s << int(F::Email);
+    QTest::newRow("address form") << u"validation_failed"_s << int(F::Email);
+    QTest::newRow("user name taken meanwhile") << u"23505"_s << int(F::Username);
+    QTest::newRow("reserved user name") << u"23514"_s << int(F::Username);
+    QTest::newRow("weak password: no field step") << u"weak_password"_s << int(F::None);
+    QTest::newRow("rate limit") << u"over_request_rate_limit"_s << int(F::None);
+    QTest::newRow("no code (network)") << QString() << int(F::None);
+}
+
+void AccountsRulesTest::refusedSignUpField() {
+    QFETCH(QString, code);
+    QFETCH(int, field);
+    QCOMPARE(int(RegistrationRules::refusedField(code)), field);
 }
 
 void AccountsRulesTest::accountState_data() {

@@ -482,23 +482,30 @@ void AccountsTest::emailChangeRefusals_data() {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("code"); // empty: the change itself is asked for
     QTest::addColumn<QString>("message");
-    QTest::newRow("wrong password")
-        << u"not-the-password"_s << QString() << u"Exception: "_s + u"كلمة المرور غير صحيحة"_s;
+    QTest::addColumn<bool>("taken"); // the new address belongs to another account
+    QTest::newRow("wrong password") << u"not-the-password"_s << QString()
+                                    << u"Exception: "_s + u"كلمة المرور غير صحيحة"_s << false;
+    QTest::newRow("address taken")
+        << demoPassword << QString() << u"Exception: "_s + u"البريد الإلكتروني مستخدم بالفعل"_s
+        << true;
     QTest::newRow("five digits") << demoPassword << u"12345"_s
-                                 << u"Exception: "_s + u"الرمز يجب أن يتكون من 6 أرقام"_s;
+                                 << u"Exception: "_s + u"الرمز يجب أن يتكون من 6 أرقام"_s << false;
     QTest::newRow("letters only") << demoPassword << u"abcdef"_s
-                                  << u"Exception: "_s + u"الرمز يجب أن يتكون من 6 أرقام"_s;
+                                  << u"Exception: "_s + u"الرمز يجب أن يتكون من 6 أرقام"_s << false;
 }
 
 void AccountsTest::emailChangeRefusals() {
     QFETCH(QString, password);
     QFETCH(QString, code);
     QFETCH(QString, message);
+    QFETCH(bool, taken);
     const QString email = newEmail(u"change-refused"_s);
     const QString id = createUser(email, u"رفض"_s);
     QVERIFY(!id.isEmpty());
-    signInAs(email);
     const QString next = newEmail(u"change-target"_s);
+    if (taken)
+        QVERIFY(!createUser(next, u"مأخوذ"_s).isEmpty());
+    signInAs(email);
     const auto out = code.isEmpty() ? test::await(accounts().changeEmail(next, password))
                                     : test::await(accounts().verifyEmailChangeOtp(next, code));
     QVERIFY(out.exception);

@@ -377,7 +377,10 @@ void SocialGraphTest::networkFailures_data() {
     QTest::addColumn<bool>("network");
     QTest::newRow("no answer") << int(K::Network) << u"connection refused"_s << true;
     QTest::newRow("time-out") << int(K::Timeout) << u"timed out"_s << true;
-    QTest::newRow("host lookup") << int(K::Client) << u"Failed host lookup: x"_s << true;
+    QTest::newRow("host lookup") << int(K::Network) << u"network failure: HostNotFoundError"_s
+                                 << true;
+    QTest::newRow("text alone names no network failure")
+        << int(K::Client) << u"Failed host lookup: x"_s << false;
     QTest::newRow("procedure error") << int(K::Rest) << u"permission denied"_s << false;
 }
 
