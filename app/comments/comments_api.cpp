@@ -451,9 +451,8 @@ QCoro::Task<> CommentsApi::runCreateFollowUps(QString me, QString postId, QStrin
         if (!snippet.isEmpty())
             extra.insert(u"snippet"_s, snippet);
         try {
-            co_await followUps.logActivity(commentId, u"comment"_s,
-                                           parentId ? u"reply_comment"_s : u"create_comment"_s,
-                                           extra);
+            const QString action = parentId ? u"reply_comment"_s : u"create_comment"_s;
+            co_await followUps.logActivity(commentId, u"comment"_s, action, extra);
         } catch (const std::exception& e) {
             qCDebug(lcCommentsApi) << u"comment activity log failed:"_s << ErrorUtils::errorText(e);
         }

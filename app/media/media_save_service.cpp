@@ -70,11 +70,12 @@ QCoro::Task<bool> MediaSaveService::saveVideoFromUrl(QString url, Progress onPro
     bool ok = false;
     try {
         if (co_await _requestStoragePermission(int(MediaSaveTargets::Kind::Video))) {
-            co_await media::MediaFileCache::instance().download(
-                QUrl(url), temp, [onProgress](qint64 received, qint64 total) {
-                    if (onProgress && total > 0)
-                        onProgress(double(received) / double(total));
-                });
+            const media::MediaFileCache::Progress progress = [onProgress](qint64 received,
+                                                                          qint64 total) {
+                if (onProgress && total > 0)
+                    onProgress(double(received) / double(total));
+            };
+            co_await media::MediaFileCache::instance().download(QUrl(url), temp, progress);
             ok = !MediaSaveTargets::saveFile(temp, MediaSaveTargets::Kind::Video, name).isEmpty();
         }
     } catch (const std::exception& error) {

@@ -482,10 +482,12 @@ QCoro::Task<QList<Post>> PostsApi::fetchPostsPaginated() {
         }
     }
     const QSet<QString> hidden = co_await getUserHiddenPostIds();
+    const supabase::OrderOptions descending{.ascending = false};
+    const supabase::OrderOptions descendingNullsLast{.ascending = false, .nullsFirst = false};
     const auto answer = co_await m_client.from(kFeedView)
                             .select(u"*"_s)
-                            .order(u"created_at"_s, {.ascending = false, .nullsFirst = false})
-                            .order(u"id"_s, {.ascending = false})
+                            .order(u"created_at"_s, descendingNullsLast)
+                            .order(u"id"_s, descending)
                             .range(0, 199);
     QList<QJsonObject> rows;
     QList<Post> posts;
@@ -572,6 +574,7 @@ QCoro::Task<QList<Post>> PostsApi::fetchPostsPaginatedWithFilter() {
 }
 
 QCoro::Task<QList<Post>> PostsApi::fetchPostsByUser(QString authorId) {
+    const supabase::OrderOptions descending{.ascending = false};
     const auto answer =
         co_await m_client.from(kPostsTable)
             .select(u"id,is_anonymous,anonymous_name,user_id,content,created_at,type,"
@@ -585,8 +588,8 @@ QCoro::Task<QList<Post>> PostsApi::fetchPostsByUser(QString authorId) {
             .eq(u"user_id"_s, authorId)
             .is(u"community_id"_s, QJsonValue::Null)
             .is(u"space_id"_s, QJsonValue::Null)
-            .order(u"created_at"_s, {.ascending = false})
-            .order(u"id"_s, {.ascending = false});
+            .order(u"created_at"_s, descending)
+            .order(u"id"_s, descending);
     QList<QJsonObject> rows;
     QList<Post> posts;
     for (const QJsonValue& v : answer.data.toArray()) {
@@ -616,10 +619,11 @@ QCoro::Task<QList<Post>> PostsApi::fetchSavedPosts() {
                 ids.append(v.toObject().value(u"post_id"_s));
         if (ids.isEmpty())
             co_return {};
+        const supabase::OrderOptions descending{.ascending = false};
         const auto answer = co_await m_client.from(kPostsTable)
                                 .select(kLightPostColumns)
                                 .in(u"id"_s, ids)
-                                .order(u"created_at"_s, {.ascending = false});
+                                .order(u"created_at"_s, descending);
         QList<Post> out;
         for (const QJsonValue& v : answer.data.toArray()) {
             try {
@@ -1093,11 +1097,12 @@ QCoro::Task<> PostsApi::setPostSaved(QString postId, bool saved) {
         const auto me = currentUserId();
         if (!me)
             throw std::runtime_error("المستخدم غير مسجل الدخول");
+        const supabase::OrderOptions ascending{.ascending = true};
         const auto rows = co_await m_client.from(kSavedTable)
                               .select(u"id,created_at"_s)
                               .eq(u"post_id"_s, postId)
                               .eq(u"user_id"_s, *me)
-                              .order(u"created_at"_s, {.ascending = true});
+                              .order(u"created_at"_s, ascending);
         const QJsonArray existing = rows.data.toArray();
         if (saved) {
             const QJsonObject body4 = QJsonObject{{u"post_id"_s, postId}, {u"user_id"_s, *me}};
@@ -1427,12 +1432,13 @@ QCoro::Task<> PostsApi::trackFeedEvent(QString eventKey, QJsonObject meta) {
 // ---- lists attached to posts --------------------------------------------------------------
 
 QCoro::Task<QList<PostFile>> PostsApi::fetchPostFiles(QString postId) {
+    const supabase::OrderOptions ascending{.ascending = true};
     co_return co_await api::softly(
         api::listOf<PostFile>(
             m_client.from(u"post_files"_s)
                 .select(u"id,post_id,user_id,file_name,file_type,file_size,file_url,created_at"_s)
                 .eq(u"post_id"_s, postId)
-                .order(u"created_at"_s, {.ascending = true})),
+                .order(u"created_at"_s, ascending)),
         QList<PostFile>(), lcPostsApi, "post files");
 }
 
@@ -1447,10 +1453,11 @@ QCoro::Task<QList<PostPerson>> PostsApi::fetchPostMentions(QString postId) {
                 ids.append(v.toObject().value(u"mentioned_user_id"_s));
         if (ids.isEmpty())
             co_return {};
+        const supabase::OrderOptions ascending{.ascending = true};
         co_return co_await api::listOf<PostPerson>(m_client.from(u"profiles"_s)
                                                        .select(u"id,name,username,avatar_url"_s)
                                                        .in(u"id"_s, ids)
-                                                       .order(u"name"_s, {.ascending = true}));
+                                                       .order(u"name"_s, ascending));
     } catch (const std::exception& e) {
         qCDebug(lcPostsApi) << "post mentions unreadable:" << apiErrorText(e);
     }
@@ -1462,10 +1469,11 @@ PostsApi::getPostReactionDetails(QString postId) {
     QList<QPair<ReactionType, QList<PostPerson>>> out;
     try {
         // reactions names auth users, so the people are read in one query beside the rows.
+        const supabase::OrderOptions descending{.ascending = false};
         const auto rows = co_await m_client.from(kReactionsTable)
                               .select(u"type,user_id"_s)
                               .eq(u"post_id"_s, postId)
-                              .order(u"created_at"_s, {.ascending = false});
+                              .order(u"created_at"_s, descending);
         QJsonArray ids;
         for (const QJsonValue& v : rows.data.toArray())
             if (!ids.contains(v.toObject().value(u"user_id"_s)))
@@ -1580,10 +1588,11 @@ QCoro::Task<QList<HiddenPostEntry>> PostsApi::getUserHiddenPosts() {
         return p;
     };
     try {
+        const supabase::OrderOptions descending{.ascending = false};
         const auto rows = co_await m_client.from(kHiddenTable)
                               .select(u"post_id,hidden_at,reason"_s)
                               .eq(u"user_id"_s, *me)
-                              .order(u"hidden_at"_s, {.ascending = false});
+                              .order(u"hidden_at"_s, descending);
         for (const auto& member : membersOf(rows.data)) {
             if (!member)
                 continue;
@@ -1731,6 +1740,7 @@ QCoro::Task<std::optional<Post>> PostsApi::fetchProfilePicturePost(QString userI
     const QString picture = JsonRow(profile.data.toObject()).text(column);
     if (picture.isEmpty())
         co_return std::nullopt;
+    const supabase::OrderOptions descending{.ascending = false};
     const auto answer =
         co_await m_client.from(kPostsTable)
             .select(u"id,user_id,content,created_at,type,media_url,media_urls,link_url,link_meta,"
@@ -1739,7 +1749,7 @@ QCoro::Task<std::optional<Post>> PostsApi::fetchProfilePicturePost(QString userI
                     "is_anonymous,anonymous_name,profiles!posts_user_id_fkey(name,avatar_url)"_s)
             .eq(u"user_id"_s, userId)
             .eq(u"media_url"_s, picture)
-            .order(u"created_at"_s, {.ascending = false})
+            .order(u"created_at"_s, descending)
             .limit(1);
     const QJsonArray rows = answer.data.toArray();
     if (rows.isEmpty() || !rows.first().isObject())
@@ -1855,10 +1865,11 @@ QCoro::Task<QList<Post>> PostsApi::fetchCommunityAndSpacePostsForFeed(std::optio
                                      .eq(u"user_id"_s, *userId);
         for (const QJsonValue& m : communities.data.toArray()) {
             const QString cid = apiText(m.toObject().value(u"community_id"_s));
+            const supabase::OrderOptions descending{.ascending = false};
             const auto rows = co_await m_client.from(kPostsTable)
                                   .select(base + u",community_id"_s)
                                   .eq(u"community_id"_s, cid)
-                                  .order(u"created_at"_s, {.ascending = false})
+                                  .order(u"created_at"_s, descending)
                                   .limit(5);
             std::optional<QJsonObject> identity;
             for (const QJsonValue& v : rows.data.toArray()) {
@@ -1885,10 +1896,11 @@ QCoro::Task<QList<Post>> PostsApi::fetchCommunityAndSpacePostsForFeed(std::optio
                                 .eq(u"user_id"_s, *userId);
         for (const QJsonValue& m : spaces.data.toArray()) {
             const QString sid = apiText(m.toObject().value(u"space_id"_s));
+            const supabase::OrderOptions descending{.ascending = false};
             const auto rows = co_await m_client.from(kPostsTable)
                                   .select(base + u",space_id,spaces(name,avatar_url)"_s)
                                   .eq(u"space_id"_s, sid)
-                                  .order(u"created_at"_s, {.ascending = false})
+                                  .order(u"created_at"_s, descending)
                                   .limit(5);
             for (const QJsonValue& v : rows.data.toArray()) {
                 const QJsonObject row = v.toObject();

@@ -285,12 +285,13 @@ QCoro::Task<QList<FollowPerson>> FollowRequestService::relationList(QString user
     const QString other = followers ? u"follower_id"_s : u"following_id"_s;
     QList<FollowPerson> out;
     try {
+        const supabase::OrderOptions descending{.ascending = false};
         const auto response = co_await service()
                                   .client()
                                   .from(followersTable)
                                   .select(other + u", created_at"_s)
                                   .eq(own, userId)
-                                  .order(u"created_at"_s, {.ascending = false});
+                                  .order(u"created_at"_s, descending);
         const auto rows = membersOf(response.data);
         QStringList ids;
         for (const auto& row : rows)

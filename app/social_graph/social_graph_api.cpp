@@ -450,6 +450,10 @@ QCoro::Task<QSet<QString>> SocialGraphApi::followedIds(QString me) {
     co_return ids;
 }
 
+QCoro::Task<DirectoryPage> SocialGraphApi::fetchUsersPaginated(int pageSize) {
+    return fetchUsersPaginated(pageSize, DirectoryCursor{});
+}
+
 QCoro::Task<DirectoryPage> SocialGraphApi::fetchUsersPaginated(int pageSize,
                                                                DirectoryCursor after) {
     const auto me = api::canonicalUserId(service());
@@ -509,13 +513,14 @@ QCoro::Task<QList<DirectoryUser>> SocialGraphApi::fetchUsers(int maxUsers) {
     QList<DirectoryUser> users;
     constexpr int pageSize = 100;
     for (int from = 0; from < maxUsers; from += pageSize) {
+        const supabase::OrderOptions descending{.ascending = false};
         const auto response = co_await service()
                                   .client()
                                   .from(profilesTable)
                                   .select(directoryColumns)
                                   .neq(u"id"_s, *me)
-                                  .order(u"created_at"_s, {.ascending = false})
-                                  .order(u"id"_s, {.ascending = false})
+                                  .order(u"created_at"_s, descending)
+                                  .order(u"id"_s, descending)
                                   .range(from, std::min(from + pageSize, maxUsers) - 1);
         const auto rows = membersOf(response.data);
         for (const auto& row : rows) {
@@ -538,13 +543,14 @@ QCoro::Task<QList<DirectoryUser>> SocialGraphApi::searchUsers(QString query, int
     const auto me = api::canonicalUserId(service());
     if (!me)
         throwSignedOut();
+    const supabase::OrderOptions descending{.ascending = false};
     const auto response = co_await service()
                               .client()
                               .from(profilesTable)
                               .select(directoryColumns)
                               .neq(u"id"_s, *me)
                               .ilike(u"name"_s, social_graph_rules::containsPattern(query))
-                              .order(u"created_at"_s, {.ascending = false})
+                              .order(u"created_at"_s, descending)
                               .limit(limit);
     const QSet<QString> blocked = service().blockedUserIdsNotifier.value();
     QList<DirectoryUser> out;
@@ -622,13 +628,14 @@ QCoro::Task<QStringList> SocialGraphApi::getDismissedSuggestions() {
         co_return QStringList{};
     QStringList ids;
     try {
+        const supabase::OrderOptions ascending{.ascending = true};
         const auto response = co_await service()
                                   .client()
                                   .from(dismissedSuggestionsTable)
                                   .select(u"dismissed_user_id"_s)
                                   .eq(u"user_id"_s, *me)
-                                  .order(u"created_at"_s, {.ascending = true})
-                                  .order(u"id"_s, {.ascending = true});
+                                  .order(u"created_at"_s, ascending)
+                                  .order(u"id"_s, ascending);
         for (const auto& row : membersOf(response.data))
             if (row && !row->text(u"dismissed_user_id").isEmpty())
                 ids.append(row->text(u"dismissed_user_id"));
@@ -799,13 +806,14 @@ QCoro::Task<QList<PickerUser>> SocialGraphApi::fetchMutualFollowers() {
     if (mutual.isEmpty())
         co_return out;
     try {
+        const supabase::OrderOptions ascending{.ascending = true};
         const auto response =
             co_await service()
                 .client()
                 .from(profilesTable)
                 .select(u"id,name,username,avatar_url"_s)
                 .in(u"id"_s, QJsonArray::fromStringList(QStringList(mutual.begin(), mutual.end())))
-                .order(u"name"_s, {.ascending = true})
+                .order(u"name"_s, ascending)
                 .limit(200);
         for (const auto& row : membersOf(response.data)) {
             if (!row)

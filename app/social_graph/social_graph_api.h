@@ -87,8 +87,10 @@ public:
     // ---- Directory and suggestions ----
     // One page of other users, newest first, after `after` (none: from the start). Users in a
     // block relation are left out after the read, so a page may be short while more follow.
-    // Empty on failure; throws when nobody is signed in.
-    QCoro::Task<DirectoryPage> fetchUsersPaginated(int pageSize, DirectoryCursor after = {});
+    // Empty on failure; throws when nobody is signed in. (An overload rather than a default
+    // cursor: g++ 12 destroys twice a cursor a default builds in the awaiting statement.)
+    QCoro::Task<DirectoryPage> fetchUsersPaginated(int pageSize);
+    QCoro::Task<DirectoryPage> fetchUsersPaginated(int pageSize, DirectoryCursor after);
     // Every other user, page by page, new members first; failures reach the caller.
     QCoro::Task<QList<DirectoryUser>> fetchUsers(int maxUsers = 500);
     // Other users whose name holds the text (literally, any case), at most `limit`;

@@ -46,10 +46,13 @@ Figures figuresOf(QList<double> ms) {
 
 // One round trip of the first page as FeedService asks for it, parsed into posts.
 QCoro::Task<int> bareFirstPage(halvio::supabase::SupabaseClient& client) {
+    const halvio::supabase::OrderOptions descending{.ascending = false};
+    const halvio::supabase::OrderOptions descendingNullsLast{.ascending = false,
+                                                             .nullsFirst = false};
     const auto answer = co_await client.from(u"posts_feed"_s)
                             .select(halvio::FeedService::columns())
-                            .order(u"created_at"_s, {.ascending = false, .nullsFirst = false})
-                            .order(u"id"_s, {.ascending = false})
+                            .order(u"created_at"_s, descendingNullsLast)
+                            .order(u"id"_s, descending)
                             .limit(halvio::FeedService::kPageSize);
     int parsed = 0;
     for (const QJsonValue& row : answer.data.toArray()) {

@@ -39,10 +39,13 @@ Figures figuresOf(QList<double> ms) {
 
 // One read of the first rows of the feed, as FeedService asks for them.
 QCoro::Task<int> bareRead(halvio::supabase::SupabaseClient& client, int limit) {
+    const halvio::supabase::OrderOptions descending{.ascending = false};
+    const halvio::supabase::OrderOptions descendingNullsLast{.ascending = false,
+                                                             .nullsFirst = false};
     const auto answer = co_await client.from(u"posts_feed"_s)
                             .select(halvio::FeedService::columns())
-                            .order(u"created_at"_s, {.ascending = false, .nullsFirst = false})
-                            .order(u"id"_s, {.ascending = false})
+                            .order(u"created_at"_s, descendingNullsLast)
+                            .order(u"id"_s, descending)
                             .limit(limit);
     co_return int(answer.data.toArray().size());
 }

@@ -19,9 +19,11 @@ namespace halvio {
 // starts on its own turn of the event loop, and each waiter is resumed from the event loop,
 // never into a frame that was destroyed meanwhile. Destroying the queue resumes the waiters
 // of steps not yet started with CancelledError; a running step runs on, so it must guard
-// its owner like any coroutine.
+// its owner like any coroutine. Name the step before the co_await: g++ 12 destroys twice a
+// lambda built in the awaiting statement.
 //
-//     co_await m_writes.run([this] { return api.save(draft); });
+//     auto save = [this, draft] { return api.save(draft); };
+//     co_await m_writes.run(std::move(save));
 class SerialQueue {
 public:
     SerialQueue();

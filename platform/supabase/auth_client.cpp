@@ -440,10 +440,11 @@ QCoro::Task<AuthResponse> AuthClient::verifyOtp(const VerifyOtpParams& params) {
     }
     body.insert(u"type", toString(params.type));
     body.insert(u"gotrue_meta_security", metaSecurity(params.captchaToken));
+    const AuthChangeEvent event = params.type == OtpType::Recovery
+                                      ? AuthChangeEvent::PasswordRecovery
+                                      : AuthChangeEvent::SignedIn;
     co_return co_await sessionCall(
-        makeRequest("POST", u"/verify"_s, redirectQuery(params.redirectTo), body),
-        params.type == OtpType::Recovery ? AuthChangeEvent::PasswordRecovery
-                                         : AuthChangeEvent::SignedIn);
+        makeRequest("POST", u"/verify"_s, redirectQuery(params.redirectTo), body), event);
 }
 
 QCoro::Task<> AuthClient::resend(const ResendParams& params) {
@@ -509,9 +510,10 @@ QCoro::Task<AuthResponse> AuthClient::exchangeCodeForSession(const QString& auth
     const QJsonObject body{{u"auth_code"_s, authCode}, {u"code_verifier"_s, verifier}};
     std::optional<BackendError> failure;
     try {
-        AuthResponse result = co_await sessionCall(
-            makeRequest("POST", u"/token"_s, "grant_type=pkce", body),
-            recovery ? AuthChangeEvent::PasswordRecovery : AuthChangeEvent::SignedIn);
+        const AuthChangeEvent event =
+            recovery ? AuthChangeEvent::PasswordRecovery : AuthChangeEvent::SignedIn;
+        AuthResponse result =
+            co_await sessionCall(makeRequest("POST", u"/token"_s, "grant_type=pkce", body), event);
         if (self)
             co_await forgetVerifier();
         co_return result;

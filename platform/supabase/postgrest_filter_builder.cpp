@@ -366,6 +366,10 @@ PostgrestFilterBuilder& PostgrestFilterBuilder::not_(const QString& column, cons
     return addFilter(column, u"not."_s + op + u'.' + QueryEncoding::valueText(value));
 }
 
+PostgrestFilterBuilder& PostgrestFilterBuilder::or_(const QString& filters) {
+    return or_(filters, ReferencedTableOptions{});
+}
+
 PostgrestFilterBuilder& PostgrestFilterBuilder::or_(const QString& filters,
                                                     const ReferencedTableOptions& options) {
     m_params.append({keyFor(options.referencedTable, u"or"_s), u'(' + filters + u')'});
@@ -417,6 +421,10 @@ PostgrestFilterBuilder& PostgrestFilterBuilder::select(const QString& columns) {
     return *this;
 }
 
+PostgrestFilterBuilder& PostgrestFilterBuilder::order(const QString& column) {
+    return order(column, OrderOptions{});
+}
+
 PostgrestFilterBuilder& PostgrestFilterBuilder::order(const QString& column,
                                                       const OrderOptions& options) {
     const QString key = keyFor(options.referencedTable, u"order"_s);
@@ -434,10 +442,18 @@ PostgrestFilterBuilder& PostgrestFilterBuilder::order(const QString& column,
     return *this;
 }
 
+PostgrestFilterBuilder& PostgrestFilterBuilder::limit(qint64 count) {
+    return limit(count, ReferencedTableOptions{});
+}
+
 PostgrestFilterBuilder& PostgrestFilterBuilder::limit(qint64 count,
                                                       const ReferencedTableOptions& options) {
     setParam(keyFor(options.referencedTable, u"limit"_s), QString::number(count));
     return *this;
+}
+
+PostgrestFilterBuilder& PostgrestFilterBuilder::range(qint64 from, qint64 to) {
+    return range(from, to, ReferencedTableOptions{});
 }
 
 PostgrestFilterBuilder& PostgrestFilterBuilder::range(qint64 from, qint64 to,

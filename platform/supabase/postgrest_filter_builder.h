@@ -63,16 +63,21 @@ public:
     // `not(column, op, value)`: the value goes raw (e.g. "(1,2)" for in).
     PostgrestFilterBuilder& not_(const QString& column, const QString& op, const QJsonValue& value);
     // `or("a.eq.1,b.gt.2")`: the expression goes verbatim inside parentheses.
-    PostgrestFilterBuilder& or_(const QString& filters, const ReferencedTableOptions& options = {});
+    PostgrestFilterBuilder& or_(const QString& filters);
+    PostgrestFilterBuilder& or_(const QString& filters, const ReferencedTableOptions& options);
     PostgrestFilterBuilder& filter(const QString& column, const QString& op,
                                    const QJsonValue& value);
 
     // Transforms.
     PostgrestFilterBuilder& select(const QString& columns = QStringLiteral("*"));
-    PostgrestFilterBuilder& order(const QString& column, const OrderOptions& options = {});
-    PostgrestFilterBuilder& limit(qint64 count, const ReferencedTableOptions& options = {});
-    PostgrestFilterBuilder& range(qint64 from, qint64 to,
-                                  const ReferencedTableOptions& options = {});
+    // Overloads rather than defaults of the options: a default would build the options in the
+    // caller's statement, which g++ 12 destroys twice when that statement holds a co_await.
+    PostgrestFilterBuilder& order(const QString& column);
+    PostgrestFilterBuilder& order(const QString& column, const OrderOptions& options);
+    PostgrestFilterBuilder& limit(qint64 count);
+    PostgrestFilterBuilder& limit(qint64 count, const ReferencedTableOptions& options);
+    PostgrestFilterBuilder& range(qint64 from, qint64 to);
+    PostgrestFilterBuilder& range(qint64 from, qint64 to, const ReferencedTableOptions& options);
     PostgrestFilterBuilder& single();      // one row as an object, 406 otherwise
     PostgrestFilterBuilder& maybeSingle(); // one row, or null data for none
     PostgrestFilterBuilder& csv();

@@ -72,6 +72,10 @@ PostgrestFilterBuilder PostgrestQueryBuilder::insert(const QJsonValue& values,
     return builder;
 }
 
+PostgrestFilterBuilder PostgrestQueryBuilder::upsert(const QJsonValue& values) const {
+    return upsert(values, UpsertOptions{});
+}
+
 PostgrestFilterBuilder PostgrestQueryBuilder::upsert(const QJsonValue& values,
                                                      const UpsertOptions& options) const {
     PostgrestFilterBuilder builder = make("POST");

@@ -23,8 +23,9 @@ public:
     // `values` is an object (one row) or an array of objects (bulk).
     PostgrestFilterBuilder insert(const QJsonValue& values,
                                   const InsertOptions& options = {}) const;
-    PostgrestFilterBuilder upsert(const QJsonValue& values,
-                                  const UpsertOptions& options = {}) const;
+    // An overload rather than a default: see PostgrestFilterBuilder::order.
+    PostgrestFilterBuilder upsert(const QJsonValue& values) const;
+    PostgrestFilterBuilder upsert(const QJsonValue& values, const UpsertOptions& options) const;
     PostgrestFilterBuilder update(const QJsonObject& values,
                                   const UpdateOptions& options = {}) const;
     // DELETE (named `delete` in other clients; a C++ keyword here).

@@ -126,6 +126,11 @@ PostgrestQueryBuilder SupabaseClient::from(const QString& table, const QString& 
                                  schema.isEmpty() ? m_options.schema : schema, m_realtime);
 }
 
+PostgrestFilterBuilder SupabaseClient::rpc(const QString& function,
+                                           const RpcArguments& args) const {
+    return rpc(function, args, RpcOptions{});
+}
+
 PostgrestFilterBuilder SupabaseClient::rpc(const QString& function, const RpcArguments& args,
                                            const RpcOptions& options) const {
     const QString schema = options.schema.isEmpty() ? m_options.schema : options.schema;

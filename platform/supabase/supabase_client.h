@@ -34,9 +34,11 @@ public:
 
     // Query a table or view (the configured schema unless one is given).
     PostgrestQueryBuilder from(const QString& table, const QString& schema = {}) const;
-    // Calls a database function; filters and transforms chain on the result.
-    PostgrestFilterBuilder rpc(const QString& function, const RpcArguments& args = {},
-                               const RpcOptions& options = {}) const;
+    // Calls a database function; filters and transforms chain on the result. An overload
+    // rather than a default of the options: see PostgrestFilterBuilder::order.
+    PostgrestFilterBuilder rpc(const QString& function, const RpcArguments& args = {}) const;
+    PostgrestFilterBuilder rpc(const QString& function, const RpcArguments& args,
+                               const RpcOptions& options) const;
 
     AuthClient& auth() { return *m_auth; }
     StorageClient& storage() { return m_storage; }

@@ -62,6 +62,10 @@ QRect Dialog::animatedGeometry(const QRect& final, qreal progress) const {
     return final.translated(0, int((1.0 - progress) * 24));
 }
 
+PageResult showDialog(QWidget* context, QWidget* content) {
+    return showDialog(context, content, DialogOptions{});
+}
+
 PageResult showDialog(QWidget* context, QWidget* content, DialogOptions options) {
     return Dialog::showIn(context, content, options);
 }

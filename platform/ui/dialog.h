@@ -38,8 +38,11 @@ private:
 };
 
 // Shows `content` (owned by the dialog from now on) centred over the window of `context`. The
-// result completes with the value given to closeDialog, or empty when dismissed.
-PageResult showDialog(QWidget* context, QWidget* content, DialogOptions options = {});
+// result completes with the value given to closeDialog, or empty when dismissed. An overload
+// rather than a default of the options: g++ 12 destroys twice the options a default builds in
+// a statement that awaits the result.
+PageResult showDialog(QWidget* context, QWidget* content);
+PageResult showDialog(QWidget* context, QWidget* content, DialogOptions options);
 
 // Closes the dialog or sheet that holds `widget` with `result`.
 bool closeDialog(QWidget* widget, const QVariant& result = {});

@@ -842,8 +842,10 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return !windowRoute(); }));
 
         spawn([](QWidget* w) -> QCoro::Task<> {
-            co_await ReportReasonSheet::show(w, u"الإبلاغ عن المنشور"_s,
-                                             [](QString, QString) { return answerLater(true); });
+            const ReportReasonSheet::Submit submit = [](QString, QString) {
+                return answerLater(true);
+            };
+            co_await ReportReasonSheet::show(w, u"الإبلاغ عن المنشور"_s, submit);
         }(window.get()));
         auto* report = sheetContent<ReportReasonSheet>();
         QVERIFY(report);
