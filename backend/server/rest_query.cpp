@@ -482,6 +482,9 @@ bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStrin
             if (!parseSelect(value, &root.select, error))
                 return false;
         }
+    // An empty select is every column, as no select at all.
+    if (root.select.isEmpty() && root.selectGiven)
+        root.selectGiven = false;
     if (!root.selectGiven) {
         SelectItem star;
         star.kind = SelectItem::Kind::Star;

@@ -131,6 +131,24 @@ HttpResponse singularError(qint64 rows) {
         QStringLiteral("The result contains %1 rows").arg(rows));
 }
 
+HttpResponse maxAffectedError(qint64 rows) {
+    return HttpResponse::restError(
+        400, QStringLiteral("PGRST124"),
+        QStringLiteral("Query result exceeds max-affected preference constraint"),
+        QStringLiteral("The query affects %1 rows").arg(rows));
+}
+
+// The columns of a function's result rows: its row type's relation, or its own output columns.
+QStringList resultColumns(const SchemaCache& cache, const SchemaCache::Function& f) {
+    if (const SchemaCache::Relation* r = cache.relation(f.returnsRelation)) {
+        QStringList names;
+        for (const auto& c : r->columns)
+            names.append(c.name);
+        return names;
+    }
+    return f.outputColumns;
+}
+
 QByteArray unwrapSingle(const QByteArray& arrayJson) {
     // json_agg of one row: "[" + object + "]".
     return arrayJson.mid(1, arrayJson.size() - 2).trimmed();
@@ -286,10 +304,7 @@ HttpResponse writeResponse(Worker& w, const RequestContext& ctx, const PgStateme
     }
     if (prefer.strict && prefer.maxAffected && n > *prefer.maxAffected) {
         w.finish(false);
-        return HttpResponse::restError(
-            400, QStringLiteral("PGRST124"),
-            QStringLiteral("Query result exceeds max-affected preference constraint"),
-            QStringLiteral("The query affects %1 rows").arg(n));
+        return maxAffectedError(n);
     }
     PgResult failure;
     if (!w.finish(!prefer.rollback, &failure))
@@ -393,21 +408,34 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
             : nullptr;
     const QByteArray mediaType = req.header("content-type").split(';').front().trimmed().toLower();
     Builder::BodyArg bodyArg = Builder::BodyArg::None;
+    // The query parameters left for select, filters and order once the arguments are taken.
+    QList<QPair<QString, QString>> queryParams = req.params;
     if (isGet) {
-        // Repeated names fill a variadic argument; otherwise the first value counts.
+        // A name that is an argument and a result column is a filter when its value reads as
+        // one ("id=eq.3"); the rest are arguments. Repeated names fill a variadic argument;
+        // otherwise the last value counts.
+        QSet<QString> resultNames;
+        for (const auto* f : overloads)
+            for (const QString& c : resultColumns(*cache, *f))
+                resultNames.insert(c);
+        queryParams.clear();
         for (const auto& [k, v] : req.params) {
-            if (!allNames.contains(k))
+            RestQuery::Condition probe;
+            QString ignored;
+            if (!allNames.contains(k) ||
+                (resultNames.contains(k) && RestQuery::parseFilter(k, v, &probe, &ignored))) {
+                queryParams.append({k, v});
                 continue;
+            }
             if (variadicNames.contains(k)) {
                 QJsonArray items = args.value(k).toArray();
                 items.append(v);
                 args.insert(k, items);
-                if (!given.contains(k))
-                    given.append(k);
-            } else if (!given.contains(k)) {
+            } else {
                 args.insert(k, v);
-                given.append(k);
             }
+            if (!given.contains(k))
+                given.append(k);
         }
         argsJson = QJsonDocument(args).toJson(QJsonDocument::Compact);
     } else if (onlyArg && onlyArg->name.isEmpty() &&
@@ -487,7 +515,7 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
     }
     RestQuery q;
     QString error;
-    if (!q.parse(req.params, isGet ? given : QStringList(), &error))
+    if (!q.parse(queryParams, {}, &error))
         return parseError(q, error);
     if (auto refused = applyRange(req, q))
         return *refused;
@@ -502,15 +530,33 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
               &scalar);
     if (!stmt)
         return builderError(b);
-    const auto rs = w.runAs(ctx, readStatements(b, *stmt),
-                            Worker::RunOptions{.readOnly = isGet, .keepOpen = prefer.rollback});
+    // The singular and max-affected checks run before the function's changes are committed.
+    const bool maxAffected = prefer.strict && prefer.maxAffected;
+    const bool guarded = media.singular || maxAffected;
+    const auto rs =
+        w.runAs(ctx, readStatements(b, *stmt),
+                Worker::RunOptions{.readOnly = isGet, .keepOpen = prefer.rollback || guarded});
     if (rs.empty() || !rs.back().ok())
         return restErrorFromResult(
             rs.empty() ? PgResult::clientError(QStringLiteral("no result")) : rs.back(), ctx);
-    if (prefer.rollback)
-        w.finish(false);
     const PgResult& r = rs.back();
     const auto* f = matching.front();
+    if (guarded) {
+        const qint64 n = f->returnsVoid ? 1 : r.value(0, 1).toLongLong();
+        if (media.singular && !f->returnsVoid && n != 1) {
+            w.finish(false);
+            return singularError(n);
+        }
+        if (maxAffected && n > *prefer.maxAffected) {
+            w.finish(false);
+            return maxAffectedError(n);
+        }
+    }
+    if (prefer.rollback || guarded) {
+        PgResult failure;
+        if (!w.finish(guarded && !prefer.rollback, &failure))
+            return restErrorFromResult(failure, ctx);
+    }
     if (f->returnsVoid)
         return HttpResponse::empty(204);
     if (scalar && !f->returnsSet) {
@@ -716,7 +762,15 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
             return HttpResponse::restError(
                 400, QStringLiteral("PGRST102"), QStringLiteral("All object keys must match"),
                 QStringLiteral("Every element of the array must be an object"));
+        // Without `columns` every object of an array names the same keys.
+        if (!q.columns && keySets.size() > 1)
+            return HttpResponse::restError(400, QStringLiteral("PGRST102"),
+                                           QStringLiteral("All object keys must match"));
+        QStringList absent; // keys of `columns` the body leaves out
         if (q.columns) {
+            for (const QString& k : *q.columns)
+                if (!keys.contains(k))
+                    absent.append(k);
             keys = *q.columns;
             for (QStringList& set : keySets) {
                 QStringList kept;
@@ -736,7 +790,10 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
             if (keys.isEmpty())
                 return wo.representation ? HttpResponse::rawJson(200, QByteArrayLiteral("[]"))
                                          : HttpResponse::empty(204);
-            stmt = b.update(q, *rel, req.body, keys, wo);
+            // With missing=default a column named in `columns` but absent takes its default
+            // (a view's own column default first).
+            stmt = b.update(q, *rel, req.body, keys, prefer.missingDefault ? absent : QStringList(),
+                            wo);
         }
     } else if (req.method == "DELETE") {
         stmt = b.remove(q, *rel, wo);

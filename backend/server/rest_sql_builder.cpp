@@ -84,6 +84,14 @@ QString arrayLiteral(const QStringList& items) {
     return out;
 }
 
+// An embed whose select holds nothing but such embeds: it only filters, and is not shown.
+bool selectsNothing(const RestQuery::SelectItem& item) {
+    for (const auto& inner : item.node->select)
+        if (inner.kind != Kind::Embed || inner.spread || !selectsNothing(inner))
+            return false;
+    return true;
+}
+
 bool isInteger(const QString& s) {
     bool ok = false;
     s.toLongLong(&ok);
@@ -813,7 +821,7 @@ std::optional<RestSqlBuilder::Level> RestSqlBuilder::level(const QString& a,
             break;
         }
         case Kind::Embed: {
-            if (item.node->select.isEmpty() && !item.spread) {
+            if (selectsNothing(item) && !item.spread) {
                 // An empty embed only filters; it still has to name a relationship.
                 if (!resolve(rel, item))
                     return std::nullopt;
@@ -1026,12 +1034,15 @@ std::optional<QString> RestSqlBuilder::projection(const RestQuery& q,
         auto lv = level(a, rel, q.root, 0);
         if (!lv)
             return std::nullopt;
+        auto ord = orderBy(a, rel, q.root);
+        if (!ord)
+            return std::nullopt;
         body =
             QStringLiteral("(select ") +
             (o.stripNulls ? QStringLiteral("json_strip_nulls(coalesce(json_agg(_src), '[]'))::text")
                           : QStringLiteral("coalesce(json_agg(_src), '[]')::text")) +
             QStringLiteral(" from (select ") + lv->select + QStringLiteral(" from _w ") + a +
-            lv->joins + lv->groupBy + QStringLiteral(") _src)");
+            lv->joins + lv->groupBy + *ord + QStringLiteral(") _src)");
     }
     QString location = QStringLiteral("null::text");
     if (o.location && !rel.primaryKey.isEmpty()) {
@@ -1094,7 +1105,12 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
                     sets.append(quoteIdent(c) + QStringLiteral(" = excluded.") + quoteIdent(c));
             s += QStringLiteral(" on conflict (") + target.join(QStringLiteral(", ")) +
                  QLatin1Char(')');
-            if (o.resolution == Resolution::Ignore || sets.isEmpty())
+            // Merging rows that carry only the conflict columns still returns the rows that
+            // were there: a no-op update touches them.
+            if (o.resolution == Resolution::Merge && sets.isEmpty())
+                sets.append(quoteIdent(conflict.front()) + QStringLiteral(" = excluded.") +
+                            quoteIdent(conflict.front()));
+            if (o.resolution == Resolution::Ignore)
                 s += QStringLiteral(" do nothing");
             else
                 s += QStringLiteral(" do update set ") + sets.join(QStringLiteral(", "));
@@ -1155,6 +1171,7 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
 std::optional<PgStatement> RestSqlBuilder::update(const RestQuery& q,
                                                   const SchemaCache::Relation& rel,
                                                   const QByteArray& body, const QStringList& keys,
+                                                  const QStringList& defaults,
                                                   const WriteOptions& o) {
     if (!checkColumns(rel, keys))
         return std::nullopt;
@@ -1167,7 +1184,8 @@ std::optional<PgStatement> RestSqlBuilder::update(const RestQuery& q,
     for (const QString& k : keys) {
         const SchemaCache::Column* column = rel.column(k);
         sets.append(quoteIdent(k) + QStringLiteral(" = ") +
-                    (column && !column->writeFn.isEmpty()
+                    (defaults.contains(k) ? QStringLiteral("default")
+                     : column && !column->writeFn.isEmpty()
                          ? writeValue(*column, b + QStringLiteral("::json"), param(k))
                          : QStringLiteral("_b.") + quoteIdent(k)));
     }

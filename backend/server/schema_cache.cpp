@@ -267,7 +267,9 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
         "            where p.pronargs = 1 and at.oid = p.proargtypes[0] and an.nspname = $1 "
         "              and ac.relkind in ('r','p','v','m','f')), '') "
         "from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
-        "join pg_type t on t.oid = p.prorettype "
+        // A domain over a row type returns rows of that type.
+        "join pg_type rt on rt.oid = p.prorettype "
+        "join pg_type t on t.oid = case when rt.typtype = 'd' then rt.typbasetype else rt.oid end "
         "where n.nspname = $1 and p.prokind = 'f' "
         // Functions of extensions installed into public (pgcrypto…) are no remote procedures.
         "  and not exists (select 1 from pg_depend d where d.classid = 'pg_proc'::regclass "
