@@ -149,6 +149,58 @@ QStringList resultColumns(const SchemaCache& cache, const SchemaCache::Function&
     return f.outputColumns;
 }
 
+// Read after a request's own statements, in its transaction: what its SQL set for the answer.
+const PgStatement& responseSettingsStatement() {
+    static const PgStatement s{"select current_setting('response.status', true), "
+                               "current_setting('response.headers', true)",
+                               {}};
+    return s;
+}
+
+// Applies response.status (a status code) and response.headers (a JSON array of objects of
+// one name and a text value each) to `resp`; an unreadable value answers 500 instead.
+HttpResponse withResponseSettings(HttpResponse resp, const PgResult& settings) {
+    if (!settings.ok() || settings.rows() != 1)
+        return resp;
+    if (!settings.isNullAt(0, 1) && !settings.value(0, 1).isEmpty()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(settings.value(0, 1));
+        QList<QPair<QByteArray, QByteArray>> headers;
+        bool valid = doc.isArray();
+        for (const QJsonValue& v : doc.array()) {
+            const QJsonObject o = v.toObject();
+            if (!v.isObject() || o.size() != 1 || !o.begin().value().isString()) {
+                valid = false;
+                break;
+            }
+            headers.append({o.begin().key().toUtf8(), o.begin().value().toString().toUtf8()});
+        }
+        if (!valid)
+            return HttpResponse::restError(
+                500, QStringLiteral("PGRST111"),
+                QStringLiteral("response.headers guc must be a JSON array composed of objects "
+                               "with a single key and a string value"));
+        for (const auto& [name, value] : headers)
+            resp.header(name, value);
+    }
+    if (!settings.isNullAt(0, 0) && !settings.value(0, 0).isEmpty()) {
+        bool ok = false;
+        const int status = QString::fromUtf8(settings.value(0, 0)).trimmed().toInt(&ok);
+        if (!ok || status < 100 || status > 599)
+            return HttpResponse::restError(
+                500, QStringLiteral("PGRST112"),
+                QStringLiteral("response.status guc must be a valid status code"));
+        resp.status = status;
+    }
+    return resp;
+}
+
+// Splits the response settings' result off the end of a successful run.
+PgResult takeResponseSettings(std::vector<PgResult>& rs) {
+    PgResult last = std::move(rs.back());
+    rs.pop_back();
+    return last;
+}
+
 QByteArray unwrapSingle(const QByteArray& arrayJson) {
     // json_agg of one row: "[" + object + "]".
     return arrayJson.mid(1, arrayJson.size() - 2).trimmed();
@@ -285,14 +337,18 @@ const SchemaCache::Relation* findRelation(std::shared_ptr<const SchemaCache>& ca
     return nullptr;
 }
 
-HttpResponse writeResponse(Worker& w, const RequestContext& ctx, const PgStatement& stmt,
+HttpResponse writeResponse(Worker& w, const RequestContext& ctx,
+                           const Worker::RequestSettings& settings, const PgStatement& stmt,
                            const Prefer& prefer, const Media& media, int okStatus,
                            const QString& table) {
     const bool representation = prefer.ret == QLatin1String("representation");
-    const auto rs = w.runAs(ctx, {stmt}, Worker::RunOptions{.readOnly = false, .keepOpen = true});
-    if (rs.empty() || !rs.back().ok())
+    auto rs =
+        w.runAs(ctx, {stmt, responseSettingsStatement()},
+                Worker::RunOptions{.readOnly = false, .keepOpen = true, .request = &settings});
+    if (rs.size() != 2 || !rs.back().ok())
         return restErrorFromResult(
             rs.empty() ? PgResult::clientError(QStringLiteral("no result")) : rs.back(), ctx);
+    const PgResult responseSettings = takeResponseSettings(rs);
     const PgResult& r = rs.back();
     // A bare statement (no representation) reports its count in the command tag.
     const qint64 n = r.columns() == 0 ? r.affected() : r.value(0, 0).toLongLong();
@@ -345,7 +401,7 @@ HttpResponse writeResponse(Worker& w, const RequestContext& ctx, const PgStateme
         }
         resp.header("Location", location);
     }
-    return resp;
+    return withResponseSettings(std::move(resp), responseSettings);
 }
 
 // Keys of a body (object, or array of objects) in first-seen order, and each row's key set.
@@ -377,9 +433,30 @@ bool bodyKeys(const QJsonDocument& doc, QStringList* keys, QList<QStringList>* k
     return true;
 }
 
+// The answer of a function call from its statement's result.
+HttpResponse rpcResponse(const SchemaCache::Function& f, bool scalar, const PgResult& r,
+                         const std::vector<PgResult>& rs, const RestQuery& q, const Media& media,
+                         Builder::Count count) {
+    if (f.returnsVoid)
+        return HttpResponse::empty(204);
+    if (scalar && !f.returnsSet) {
+        const QByteArray body = r.isNullAt(0, 2) ? QByteArrayLiteral("null") : r.value(0, 2);
+        return HttpResponse::rawJson(200, body);
+    }
+    if (!f.returnsSet) {
+        // One row of a composite type: the object itself (or null).
+        const QByteArray arr = r.value(0, 2);
+        return HttpResponse::rawJson(
+            200, r.value(0, 1).toLongLong() == 0 ? QByteArrayLiteral("null") : unwrapSingle(arr));
+    }
+    return pageResponse(r, q.root.offset.value_or(0), media, totalOf(rs, count),
+                        count == Builder::Count::Exact);
+}
+
 HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker& w,
-                       const QString& name, std::shared_ptr<const SchemaCache> cache,
-                       const Media& media, const Prefer& prefer) {
+                       const Worker::RequestSettings& settings, const QString& name,
+                       std::shared_ptr<const SchemaCache> cache, const Media& media,
+                       const Prefer& prefer) {
     QList<const SchemaCache::Function*> overloads = cache->functions(name);
     if (overloads.isEmpty() && SchemaCache::reloadIfOlder(w.admin(), 1000)) {
         if (auto fresh = SchemaCache::current(cache->schema())) {
@@ -533,12 +610,17 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
     // The singular and max-affected checks run before the function's changes are committed.
     const bool maxAffected = prefer.strict && prefer.maxAffected;
     const bool guarded = media.singular || maxAffected;
-    const auto rs =
-        w.runAs(ctx, readStatements(b, *stmt),
-                Worker::RunOptions{.readOnly = isGet, .keepOpen = prefer.rollback || guarded});
-    if (rs.empty() || !rs.back().ok())
+    std::vector<PgStatement> statements = readStatements(b, *stmt);
+    statements.push_back(responseSettingsStatement());
+    const size_t expected = statements.size();
+    auto rs = w.runAs(ctx, statements,
+                      Worker::RunOptions{.readOnly = isGet,
+                                         .keepOpen = prefer.rollback || guarded,
+                                         .request = &settings});
+    if (rs.size() != expected || !rs.back().ok())
         return restErrorFromResult(
             rs.empty() ? PgResult::clientError(QStringLiteral("no result")) : rs.back(), ctx);
+    const PgResult responseSettings = takeResponseSettings(rs);
     const PgResult& r = rs.back();
     const auto* f = matching.front();
     if (guarded) {
@@ -557,26 +639,14 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
         if (!w.finish(guarded && !prefer.rollback, &failure))
             return restErrorFromResult(failure, ctx);
     }
-    if (f->returnsVoid)
-        return HttpResponse::empty(204);
-    if (scalar && !f->returnsSet) {
-        const QByteArray body = r.isNullAt(0, 2) ? QByteArrayLiteral("null") : r.value(0, 2);
-        return HttpResponse::rawJson(200, body);
-    }
-    if (!f->returnsSet) {
-        // One row of a composite type: the object itself (or null).
-        const QByteArray arr = r.value(0, 2);
-        return HttpResponse::rawJson(
-            200, r.value(0, 1).toLongLong() == 0 ? QByteArrayLiteral("null") : unwrapSingle(arr));
-    }
-    return pageResponse(r, q.root.offset.value_or(0), media, totalOf(rs, count),
-                        count == Builder::Count::Exact);
+    return withResponseSettings(rpcResponse(*f, scalar, r, rs, q, media, count), responseSettings);
 }
 
 // PUT: one row, named by its whole primary key in eq filters, inserted or replaced.
 HttpResponse handlePut(const HttpRequest& req, const RequestContext& ctx, Worker& w,
-                       const RestQuery& q, const SchemaCache::Relation& rel, Builder& b,
-                       Builder::WriteOptions wo, const Prefer& prefer, const Media& media) {
+                       const Worker::RequestSettings& settings, const RestQuery& q,
+                       const SchemaCache::Relation& rel, Builder& b, Builder::WriteOptions wo,
+                       const Prefer& prefer, const Media& media) {
     if (q.root.limit || q.root.offset)
         return HttpResponse::restError(
             400, QStringLiteral("PGRST114"),
@@ -632,7 +702,34 @@ HttpResponse handlePut(const HttpRequest& req, const RequestContext& ctx, Worker
     auto stmt = b.insert(insertQuery, rel, req.body.trimmed(), false, keys, {keys}, wo);
     if (!stmt)
         return builderError(b);
-    return writeResponse(w, ctx, *stmt, prefer, media, 200, rel.name);
+    return writeResponse(w, ctx, settings, *stmt, prefer, media, 200, rel.name);
+}
+
+// What the request's SQL reads back through current_setting('request.…'), and a search_path
+// of its schema, then the extra ones, so unqualified names in functions and defaults resolve.
+Worker::RequestSettings requestSettings(const HttpRequest& req, const QString& schema, Worker& w) {
+    Worker::RequestSettings s;
+    s.method = req.method;
+    s.path = req.path.mid(QStringLiteral("/rest/v1").size()).toUtf8();
+    QJsonObject headers;
+    for (auto it = req.headers.cbegin(); it != req.headers.cend(); ++it)
+        headers.insert(QString::fromLatin1(it.key()), QString::fromUtf8(it.value()));
+    s.headers = QJsonDocument(headers).toJson(QJsonDocument::Compact);
+    QJsonObject cookies;
+    for (const QByteArray& part : req.header("cookie").split(';')) {
+        const qsizetype eq = part.indexOf('=');
+        if (eq <= 0)
+            continue;
+        cookies.insert(QString::fromUtf8(part.left(eq).trimmed()),
+                       QString::fromUtf8(part.mid(eq + 1).trimmed()));
+    }
+    s.cookies = QJsonDocument(cookies).toJson(QJsonDocument::Compact);
+    QStringList path{Builder::quoteIdent(schema)};
+    for (const QString& extra : w.server().settings().dbExtraSearchPath)
+        if (extra != schema)
+            path.append(Builder::quoteIdent(extra));
+    s.searchPath = path.join(QStringLiteral(", ")).toUtf8();
+    return s;
 }
 
 } // namespace
@@ -658,7 +755,8 @@ HttpResponse RestService::handle(const HttpRequest& req, const RequestContext& c
         return HttpResponse::restError(406, QStringLiteral("PGRST106"),
                                        QStringLiteral("The schema must be one of the following: ") +
                                            exposed.join(QStringLiteral(", ")));
-    HttpResponse resp = handleIn(req, ctx, w, schema);
+    const Worker::RequestSettings settings = requestSettings(req, schema, w);
+    HttpResponse resp = handleIn(req, ctx, w, schema, settings);
     // With several schemas the answer names the one it came from.
     if (exposed.size() > 1)
         resp.header("Content-Profile", schema.toUtf8());
@@ -666,7 +764,7 @@ HttpResponse RestService::handle(const HttpRequest& req, const RequestContext& c
 }
 
 HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext& ctx, Worker& w,
-                                   const QString& schema) {
+                                   const QString& schema, const Worker::RequestSettings& settings) {
     const bool isRead = req.method == "GET" || req.method == "HEAD";
     const QStringList segments =
         req.path.mid(QStringLiteral("/rest/v1").size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -702,7 +800,7 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
             return HttpResponse::restError(
                 405, QStringLiteral("PGRST101"),
                 QStringLiteral("Only GET, HEAD and POST are allowed for functions"));
-        return handleRpc(req, ctx, w, segments.at(1), cache, media, prefer);
+        return handleRpc(req, ctx, w, settings, segments.at(1), cache, media, prefer);
     }
 
     const QString name = segments.front();
@@ -727,13 +825,20 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
             b.read(q, *rel, {.count = count, .stripNulls = media.stripNulls, .csv = media.csv});
         if (!stmt)
             return builderError(b);
-        const auto rs = w.runAs(ctx, readStatements(b, *stmt),
-                                Worker::RunOptions{.readOnly = true, .keepOpen = false});
-        if (rs.empty() || !rs.back().ok())
+        std::vector<PgStatement> statements = readStatements(b, *stmt);
+        statements.push_back(responseSettingsStatement());
+        const size_t expected = statements.size();
+        auto rs =
+            w.runAs(ctx, statements,
+                    Worker::RunOptions{.readOnly = true, .keepOpen = false, .request = &settings});
+        if (rs.size() != expected || !rs.back().ok())
             return restErrorFromResult(
                 rs.empty() ? PgResult::clientError(QStringLiteral("no result")) : rs.back(), ctx);
-        return pageResponse(rs.back(), q.root.offset.value_or(0), media, totalOf(rs, count),
-                            count == Builder::Count::Exact);
+        const PgResult responseSettings = takeResponseSettings(rs);
+        return withResponseSettings(pageResponse(rs.back(), q.root.offset.value_or(0), media,
+                                                 totalOf(rs, count),
+                                                 count == Builder::Count::Exact),
+                                    responseSettings);
     }
 
     Builder::WriteOptions wo;
@@ -749,7 +854,7 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
     std::optional<PgStatement> stmt;
     int okStatus = 200;
     if (req.method == "PUT")
-        return handlePut(req, ctx, w, q, *rel, b, wo, prefer, media);
+        return handlePut(req, ctx, w, settings, q, *rel, b, wo, prefer, media);
     if (req.method == "POST" || req.method == "PATCH") {
         QJsonParseError pe;
         const QJsonDocument doc = QJsonDocument::fromJson(req.body, &pe);
@@ -804,7 +909,7 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
     }
     if (!stmt)
         return builderError(b);
-    return writeResponse(w, ctx, *stmt, prefer, media, okStatus, rel->name);
+    return writeResponse(w, ctx, settings, *stmt, prefer, media, okStatus, rel->name);
 }
 
 HALVIO_BACKEND_SERVICE(RestService);

@@ -4,11 +4,11 @@
 #include "backend/server/http_response.h"
 #include "backend/server/request_context.h"
 #include "backend/server/service.h"
+#include "backend/server/worker.h"
 
 namespace halvio::backend {
 
 class SchemaWatcher;
-class Worker;
 
 // /rest/v1: tables, views and functions of the exposed schemas (public unless --db-schemas
 // says otherwise) in the query dialect of the hosted service. Each request is one transaction as
@@ -22,7 +22,7 @@ public:
 
 private:
     static HttpResponse handleIn(const HttpRequest& req, const RequestContext& ctx, Worker& w,
-                                 const QString& schema);
+                                 const QString& schema, const Worker::RequestSettings& settings);
 
     SchemaWatcher* m_watcher = nullptr;
 };
