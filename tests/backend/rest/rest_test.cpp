@@ -151,7 +151,11 @@ void RestTest::initTestCase() {
             .status,
         201);
     auto posts = call(
-        "POST", QStringLiteral("rt_posts?select=id,title"), QStringLiteral("service"),
+        "POST",
+        QStringLiteral(
+            "rt_posts?select=id,title&columns=user_id,title,status,likes,tags,is_private,"
+            "editor_id"),
+        QStringLiteral("service"),
         R"([{"user_id":"{A}","title":"مرحبا","status":"published","likes":5,"tags":["news","sport"]},
                           {"user_id":"{A}","title":"secret","status":"draft","likes":0,"is_private":true},
                           {"user_id":"{A}","title":"draft one","status":"draft","likes":2},
