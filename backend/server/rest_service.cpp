@@ -102,7 +102,8 @@ Media parseAccept(const QByteArray& header) {
     const QByteArray a = header.toLower();
     if (a.isEmpty())
         return m;
-    m.singular = a.contains("application/vnd.pgrst.object+json");
+    // The object media type, with or without its +json suffix.
+    m.singular = a.contains("application/vnd.pgrst.object");
     m.stripNulls = a.contains("nulls=stripped");
     m.csv = !m.singular && a.contains("text/csv");
     m.ok = m.singular || m.csv || a.contains("application/json") || a.contains("*/*") ||
@@ -115,7 +116,18 @@ HttpResponse builderError(const Builder& b) {
     return HttpResponse::restError(e.status, e.code, e.message, e.details, e.hint);
 }
 
+// 416 with the Content-Range of what there is.
+HttpResponse rangeError(const QString& details, const QByteArray& contentRange) {
+    HttpResponse resp =
+        HttpResponse::restError(416, QStringLiteral("PGRST103"),
+                                QStringLiteral("Requested range not satisfiable"), details);
+    resp.header("Content-Range", contentRange);
+    return resp;
+}
+
 HttpResponse parseError(const RestQuery& q, const QString& message) {
+    if (q.errorCode == QLatin1String("PGRST103"))
+        return rangeError(message, "*/*");
     if (q.errorCode == QLatin1String("PGRST108"))
         return HttpResponse::restError(400, q.errorCode, message, QJsonValue::Null, q.errorHint);
     if (!q.errorCode.isEmpty())
@@ -264,11 +276,11 @@ HttpResponse pageResponse(const PgResult& r, qint64 offset, const Media& media, 
     QByteArray body = r.value(0, 2);
     // Only an exact total proves the range empty; the planner's figure is a guess.
     if (exact && total >= 0 && offset > 0 && offset > total)
-        return HttpResponse::restError(
-            416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"),
+        return rangeError(
             QStringLiteral("An offset of %1 was requested, but there are only %2 rows.")
                 .arg(offset)
-                .arg(total));
+                .arg(total),
+            "*/" + QByteArray::number(total));
     if (media.singular) {
         if (n != 1)
             return singularError(n);
@@ -307,10 +319,10 @@ std::optional<HttpResponse> applyRange(const HttpRequest& req, RestQuery& q) {
     if (!m.captured(2).isEmpty())
         to = m.captured(2).toLongLong();
     if (to && *to < from)
-        return HttpResponse::restError(
-            416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"),
+        return rangeError(
             QStringLiteral("The lower boundary must be lower than or equal to the upper boundary "
-                           "in the Range header."));
+                           "in the Range header."),
+            "*/*");
     const qint64 offset = q.root.offset.value_or(0);
     const qint64 first = std::max(from, offset);
     std::optional<qint64> last = to;
@@ -337,19 +349,31 @@ const SchemaCache::Relation* findRelation(std::shared_ptr<const SchemaCache>& ca
     return nullptr;
 }
 
+enum class Write { Insert, Update, Delete, Put };
+
+// Runs a write and answers it. For PUT, `existing` counts the rows the key names beforehand,
+// so an insert answers 201.
 HttpResponse writeResponse(Worker& w, const RequestContext& ctx,
                            const Worker::RequestSettings& settings, const PgStatement& stmt,
-                           const Prefer& prefer, const Media& media, int okStatus,
-                           const QString& table) {
+                           const Prefer& prefer, const Media& media, Write kind,
+                           const QString& table, const PgStatement* existing = nullptr) {
     const bool representation = prefer.ret == QLatin1String("representation");
+    std::vector<PgStatement> statements;
+    if (existing)
+        statements.push_back(*existing);
+    statements.push_back(stmt);
+    statements.push_back(responseSettingsStatement());
+    const size_t expected = statements.size();
     auto rs =
-        w.runAs(ctx, {stmt, responseSettingsStatement()},
+        w.runAs(ctx, statements,
                 Worker::RunOptions{.readOnly = false, .keepOpen = true, .request = &settings});
-    if (rs.size() != 2 || !rs.back().ok())
+    if (rs.size() != expected || !rs.back().ok())
         return restErrorFromResult(
             rs.empty() ? PgResult::clientError(QStringLiteral("no result")) : rs.back(), ctx);
     const PgResult responseSettings = takeResponseSettings(rs);
     const PgResult& r = rs.back();
+    const bool inserted =
+        kind == Write::Insert || (existing && rs.front().value(0, 0).toLongLong() == 0);
     // A bare statement (no representation) reports its count in the command tag.
     const qint64 n = r.columns() == 0 ? r.affected() : r.value(0, 0).toLongLong();
     // `.single()` on a write: several (or no) rows changed is refused and undone, whether or
@@ -373,16 +397,17 @@ HttpResponse writeResponse(Worker& w, const RequestContext& ctx,
         QByteArray body = r.value(0, 1);
         if (media.singular)
             body = unwrapSingle(body);
-        resp = HttpResponse::rawJson(okStatus == 201 ? 201 : 200, body);
+        resp = HttpResponse::rawJson(inserted ? 201 : 200, body);
         resp.headers.clear();
         resp.header("Content-Type", contentType(media.singular));
-        resp.header("Content-Range",
-                    n > 0 ? QByteArray("0-" + QByteArray::number(n - 1) + '/' + total)
-                          : QByteArray("*/" + total));
     } else {
-        resp = HttpResponse::empty(okStatus == 201 ? 201 : 204);
-        resp.header("Content-Range", "*/" + total);
+        resp = HttpResponse::empty(inserted ? 201 : 204);
     }
+    // Inserts give no range, only the count; updates and deletes the range of changed rows.
+    if (kind == Write::Insert || n == 0)
+        resp.header("Content-Range", "*/" + total);
+    else if (kind != Write::Put)
+        resp.header("Content-Range", "0-" + QByteArray::number(n - 1) + '/' + total);
     if (prefer.ret == QLatin1String("headers-only") && !r.isNullAt(0, 2)) {
         const QJsonObject key = QJsonDocument::fromJson(r.value(0, 2)).object();
         QByteArray location = '/' + QUrl::toPercentEncoding(table);
@@ -441,7 +466,9 @@ HttpResponse rpcResponse(const SchemaCache::Function& f, bool scalar, const PgRe
         return HttpResponse::empty(204);
     if (scalar && !f.returnsSet) {
         const QByteArray body = r.isNullAt(0, 2) ? QByteArrayLiteral("null") : r.value(0, 2);
-        return HttpResponse::rawJson(200, body);
+        HttpResponse resp = HttpResponse::rawJson(200, body);
+        resp.header("Content-Range", count == Builder::Count::None ? "0-0/*" : "0-0/1");
+        return resp;
     }
     if (!f.returnsSet) {
         // One row of a composite type: the object itself (or null).
@@ -499,8 +526,16 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
         for (const auto& [k, v] : req.params) {
             RestQuery::Condition probe;
             QString ignored;
-            if (!allNames.contains(k) ||
-                (resultNames.contains(k) && RestQuery::parseFilter(k, v, &probe, &ignored))) {
+            // Names of the query grammar, and values that read as filters, are not arguments;
+            // any other name is one, known or not (an unknown one finds no function).
+            static const QSet<QString> reserved = {
+                QStringLiteral("select"), QStringLiteral("order"),   QStringLiteral("limit"),
+                QStringLiteral("offset"), QStringLiteral("columns"), QStringLiteral("on_conflict"),
+                QStringLiteral("or"),     QStringLiteral("and"),     QStringLiteral("not.or"),
+                QStringLiteral("not.and")};
+            const bool isFilter = RestQuery::parseFilter(k, v, &probe, &ignored);
+            if (reserved.contains(k) || k.contains(QLatin1Char('.')) ||
+                (allNames.contains(k) ? resultNames.contains(k) && isFilter : isFilter)) {
                 queryParams.append({k, v});
                 continue;
             }
@@ -594,8 +629,10 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
     QString error;
     if (!q.parse(queryParams, {}, &error))
         return parseError(q, error);
-    if (auto refused = applyRange(req, q))
-        return *refused;
+    // A Range header pages reads only; a POST call ignores it.
+    if (isGet)
+        if (auto refused = applyRange(req, q))
+            return *refused;
     Builder b(*cache);
     bool scalar = false;
     const SchemaCache::Function* f0 = matching.front();
@@ -669,10 +706,13 @@ HttpResponse handlePut(const HttpRequest& req, const RequestContext& ctx, Worker
                            "operators"));
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(req.body, &pe);
-    if (pe.error != QJsonParseError::NoError || !doc.isObject())
+    // One object, or an array holding just one.
+    const bool one = doc.isObject() ||
+                     (doc.isArray() && doc.array().size() == 1 && doc.array().first().isObject());
+    if (pe.error != QJsonParseError::NoError || !one)
         return HttpResponse::restError(400, QStringLiteral("PGRST102"),
                                        QStringLiteral("Empty or invalid json"));
-    const QJsonObject row = doc.object();
+    const QJsonObject row = doc.isObject() ? doc.object() : doc.array().first().toObject();
     for (const QString& k : rel.primaryKey) {
         const QJsonValue v = row.value(k);
         const QString text =
@@ -699,10 +739,60 @@ HttpResponse handlePut(const HttpRequest& req, const RequestContext& ctx, Worker
     insertQuery.root.filters.clear();
     insertQuery.onConflict = rel.primaryKey;
     wo.resolution = Builder::Resolution::Merge;
-    auto stmt = b.insert(insertQuery, rel, req.body.trimmed(), false, keys, {keys}, wo);
+    const QByteArray rowJson = QJsonDocument(row).toJson(QJsonDocument::Compact);
+    auto stmt = b.insert(insertQuery, rel, rowJson, false, keys, {keys}, wo);
     if (!stmt)
         return builderError(b);
-    return writeResponse(w, ctx, settings, *stmt, prefer, media, 200, rel.name);
+    // Whether the key names a row already, as the caller sees it: a new one answers 201.
+    QStringList conditions;
+    PgParams values;
+    for (const QString& k : rel.primaryKey) {
+        values.push_back(keyValues.value(k).toUtf8());
+        conditions.append(Builder::quoteIdent(k) + QStringLiteral(" = $") +
+                          QString::number(values.size()));
+    }
+    const PgStatement existing{
+        (QStringLiteral("select count(*) from ") +
+         Builder::quoteIdent(rel.schema.isEmpty() ? QStringLiteral("public") : rel.schema) +
+         QLatin1Char('.') + Builder::quoteIdent(rel.name) + QStringLiteral(" where ") +
+         conditions.join(QStringLiteral(" and ")))
+            .toUtf8(),
+        values};
+    return writeResponse(w, ctx, settings, *stmt, prefer, media, Write::Put, rel.name, &existing);
+}
+
+// The preferences a request's answer honoured, in the order the hosted service lists them.
+QByteArray preferenceApplied(const HttpRequest& req) {
+    const Prefer p = parsePrefer(req.header("prefer"));
+    const bool isRpc = req.path.contains(QLatin1String("/rpc/"));
+    const bool isRead = req.method == "GET" || req.method == "HEAD";
+    const bool tableWrite = !isRpc && !isRead;
+    const QString known = QStringLiteral("|%1|").arg(p.invalid.join(QLatin1Char('|')));
+    QList<QByteArray> out;
+    const QByteArray header = req.header("prefer");
+    auto given = [&](const QString& name, const QString& value) {
+        const QString pref = name + QLatin1Char('=') + value;
+        if (!value.isEmpty() && !known.contains(QLatin1Char('|') + pref + QLatin1Char('|')))
+            out.append(pref.toUtf8());
+    };
+    if (tableWrite && req.method == "POST")
+        given(QStringLiteral("resolution"), p.resolution);
+    if (tableWrite && header.contains("missing=")) {
+        given(QStringLiteral("missing"),
+              p.missingDefault ? QStringLiteral("default") : QStringLiteral("null"));
+    }
+    if (tableWrite)
+        given(QStringLiteral("return"), p.ret);
+    given(QStringLiteral("count"), p.count);
+    if (header.contains("tx="))
+        given(QStringLiteral("tx"),
+              p.rollback ? QStringLiteral("rollback") : QStringLiteral("commit"));
+    if (header.contains("handling="))
+        given(QStringLiteral("handling"),
+              p.strict ? QStringLiteral("strict") : QStringLiteral("lenient"));
+    if (p.strict && p.maxAffected && !isRead)
+        given(QStringLiteral("max-affected"), QString::number(*p.maxAffected));
+    return out.join(", ");
 }
 
 // What the request's SQL reads back through current_setting('request.…'), and a search_path
@@ -755,11 +845,40 @@ HttpResponse RestService::handle(const HttpRequest& req, const RequestContext& c
         return HttpResponse::restError(406, QStringLiteral("PGRST106"),
                                        QStringLiteral("The schema must be one of the following: ") +
                                            exposed.join(QStringLiteral(", ")));
-    const Worker::RequestSettings settings = requestSettings(req, schema, w);
-    HttpResponse resp = handleIn(req, ctx, w, schema, settings);
+    // A form-encoded body is read as the JSON object of its fields.
+    const QByteArray mediaType = req.header("content-type").split(';').front().trimmed().toLower();
+    std::optional<HttpRequest> fromForm;
+    if (mediaType == "application/x-www-form-urlencoded") {
+        fromForm = req;
+        QJsonObject fields;
+        for (const QByteArray& pair : req.body.split('&')) {
+            if (pair.isEmpty())
+                continue;
+            const qsizetype eq = pair.indexOf('=');
+            auto decode = [](QByteArray part) {
+                return QUrl::fromPercentEncoding(part.replace('+', ' '));
+            };
+            fields.insert(decode(eq < 0 ? pair : pair.left(eq)),
+                          eq < 0 ? QString() : decode(pair.mid(eq + 1)));
+        }
+        fromForm->body = QJsonDocument(fields).toJson(QJsonDocument::Compact);
+        fromForm->headers.insert("content-type", "application/json");
+    }
+    const HttpRequest& request = fromForm ? *fromForm : req;
+    const Worker::RequestSettings settings = requestSettings(request, schema, w);
+    HttpResponse resp = handleIn(request, ctx, w, schema, settings);
     // With several schemas the answer names the one it came from.
     if (exposed.size() > 1)
         resp.header("Content-Profile", schema.toUtf8());
+    if (resp.status < 400) {
+        const QByteArray applied = preferenceApplied(request);
+        if (!applied.isEmpty())
+            resp.header("Preference-Applied", applied);
+    } else if (const QJsonValue code = QJsonDocument::fromJson(resp.body)[QLatin1String("code")];
+               code.isString()) {
+        // Which of our checks refused the request, for whatever sits in between.
+        resp.header("Proxy-Status", "halvio-backend; error=" + code.toString().toUtf8());
+    }
     return resp;
 }
 
@@ -852,7 +971,7 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
         : prefer.resolution == QLatin1String("ignore-duplicates") ? Builder::Resolution::Ignore
                                                                   : Builder::Resolution::None;
     std::optional<PgStatement> stmt;
-    int okStatus = 200;
+    Write kind = Write::Update;
     if (req.method == "PUT")
         return handlePut(req, ctx, w, settings, q, *rel, b, wo, prefer, media);
     if (req.method == "POST" || req.method == "PATCH") {
@@ -886,21 +1005,29 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
             }
         }
         if (req.method == "POST") {
-            okStatus = 201;
+            kind = Write::Insert;
             stmt = b.insert(q, *rel, req.body.trimmed(), doc.isArray(), keys, keySets, wo);
         } else {
-            if (!doc.isObject())
-                return HttpResponse::restError(400, QStringLiteral("PGRST102"),
-                                               QStringLiteral("An update takes one JSON object"));
-            if (keys.isEmpty())
-                return wo.representation ? HttpResponse::rawJson(200, QByteArrayLiteral("[]"))
+            // An array sets the values of its first object ([] and [{}] set nothing).
+            const QByteArray object =
+                doc.isObject() ? req.body
+                : doc.array().isEmpty()
+                    ? QByteArrayLiteral("{}")
+                    : QJsonDocument(doc.array().first().toObject()).toJson(QJsonDocument::Compact);
+            if (keys.isEmpty()) {
+                HttpResponse empty = wo.representation
+                                         ? HttpResponse::rawJson(200, QByteArrayLiteral("[]"))
                                          : HttpResponse::empty(204);
+                empty.header("Content-Range", "*/*");
+                return empty;
+            }
             // With missing=default a column named in `columns` but absent takes its default
             // (a view's own column default first).
-            stmt = b.update(q, *rel, req.body, keys, prefer.missingDefault ? absent : QStringList(),
-                            wo);
+            stmt =
+                b.update(q, *rel, object, keys, prefer.missingDefault ? absent : QStringList(), wo);
         }
     } else if (req.method == "DELETE") {
+        kind = Write::Delete;
         stmt = b.remove(q, *rel, wo);
     } else {
         return HttpResponse::restError(405, QStringLiteral("PGRST117"),
@@ -909,7 +1036,7 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
     }
     if (!stmt)
         return builderError(b);
-    return writeResponse(w, ctx, settings, *stmt, prefer, media, okStatus, rel->name);
+    return writeResponse(w, ctx, settings, *stmt, prefer, media, kind, rel->name);
 }
 
 HALVIO_BACKEND_SERVICE(RestService);

@@ -92,6 +92,16 @@ bool selectsNothing(const RestQuery::SelectItem& item) {
     return true;
 }
 
+// The type of an argument in the record its JSON is read into. Arguments carry no length, but
+// "character" and "bit" as record columns would mean a length of one.
+QString recordType(const QString& type) {
+    if (type == QLatin1String("character") || type == QLatin1String("character[]"))
+        return QStringLiteral("bpchar") + type.mid(9);
+    if (type == QLatin1String("bit") || type == QLatin1String("bit[]"))
+        return QStringLiteral("varbit") + type.mid(3);
+    return type;
+}
+
 bool isInteger(const QString& s) {
     bool ok = false;
     s.toLongLong(&ok);
@@ -215,6 +225,12 @@ bool RestSqlBuilder::fail(int status, const QString& code, const QString& messag
 }
 
 std::optional<QString> RestSqlBuilder::castType(const QString& t) {
+    // "_int4" is the array of int4, as the catalogue names it.
+    if (t.startsWith(QLatin1Char('_')) && t.size() > 1) {
+        auto element = castTypes().constFind(t.mid(1).toLower());
+        if (element != castTypes().cend())
+            return element.value() + QStringLiteral("[]");
+    }
     auto it = castTypes().constFind(t.toLower());
     if (it == castTypes().cend()) {
         fail(400, QStringLiteral("PGRST100"),
@@ -944,7 +960,7 @@ std::optional<PgStatement> RestSqlBuilder::rpc(const RestQuery& q, const RpcCall
         QStringList defs;
         for (const auto& arg : f.args)
             if (call.given.contains(arg.name)) {
-                defs.append(quoteIdent(arg.name) + QLatin1Char(' ') + arg.type);
+                defs.append(quoteIdent(arg.name) + QLatin1Char(' ') + recordType(arg.type));
                 callArgs.append((arg.variadic ? QStringLiteral("variadic ") : QString()) +
                                 quoteIdent(arg.name) + QStringLiteral(" := _a.") +
                                 quoteIdent(arg.name));

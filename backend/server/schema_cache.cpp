@@ -295,6 +295,7 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
         f.volatility = fns.value(i, 12).isEmpty() ? 'v' : fns.value(i, 12).at(0);
         f.rowArgRelation = fns.text(i, 13);
         int inputIndex = 0;
+        int inout = 0;
         for (qsizetype a = 0; a < types.size(); ++a) {
             const QString mode = a < modes.size() ? modes.at(a) : QStringLiteral("i");
             const QString argName = a < names.size() ? names.at(a) : QString();
@@ -302,12 +303,19 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
                 f.outputColumns.append(argName);
                 continue;
             }
+            // INOUT: an argument, and a column of the result.
+            if (mode == QLatin1String("b")) {
+                f.outputColumns.append(argName);
+                ++inout;
+            }
             Argument arg{argName, types.at(a), inputIndex >= nargs - ndefaults,
                          mode == QLatin1String("v")};
             f.args.append(arg);
             ++inputIndex;
         }
-        f.returnsComposite = composite || !f.outputColumns.isEmpty();
+        // One INOUT argument alone returns its own type, not a row.
+        f.returnsComposite =
+            composite || f.outputColumns.size() > 1 || (f.outputColumns.size() == 1 && inout == 0);
         cache->m_functions[f.name].append(f);
     }
     cache->m_loadedAt = QDateTime::currentMSecsSinceEpoch();

@@ -275,10 +275,10 @@ void RestDialectTest::rpcSets_data() {
         << post << "rpc/rd_items_of?select=name&order=name&limit=1&offset=1" << byTag << QString()
         << 200 << R"([{"name":"b"}])" << QByteArray("1-1/*");
     QTest::newRow("Range header on rows")
-        << post << "rpc/rd_items_of?select=name&order=name" << byTag << "Range: 1-2" << 200
-        << R"([{"name":"b"},{"name":"c"}])" << QByteArray("1-2/*");
+        << QByteArray("GET") << "rpc/rd_items_of?p_tag={tag}&select=name&order=name" << QString()
+        << "Range: 1-2" << 200 << R"([{"name":"b"},{"name":"c"}])" << QByteArray("1-2/*");
     QTest::newRow("Range with an exact count")
-        << post << "rpc/rd_items_of?select=name&order=name" << byTag
+        << QByteArray("GET") << "rpc/rd_items_of?p_tag={tag}&select=name&order=name" << QString()
         << "Range-Unit: items|Range: 0-0|Prefer: count=exact" << 206 << R"([{"name":"a"}])"
         << QByteArray("0-0/3");
     QTest::newRow("GET with arguments and filters")
@@ -294,9 +294,8 @@ void RestDialectTest::rpcSets_data() {
         << post << "rpc/rd_series?limit=2&offset=1"
         << R"({"n":5})" << QString() << 200 << "[2,3]" << QByteArray("1-2/*");
     QTest::newRow("scalar set counted, by Range")
-        << post << "rpc/rd_series"
-        << R"({"n":5})"
-        << "Range: 0-1|Prefer: count=exact" << 206 << "[1,2]" << QByteArray("0-1/5");
+        << QByteArray("GET") << "rpc/rd_series?n=5" << QString() << "Range: 0-1|Prefer: count=exact"
+        << 206 << "[1,2]" << QByteArray("0-1/5");
     QTest::newRow("offset past the count")
         << post << "rpc/rd_items_of?offset=10" << byTag << "Prefer: count=exact" << 416
         << "PGRST103" << QByteArray();
@@ -343,7 +342,7 @@ void RestDialectTest::putUpsert_data() {
 
     QTest::newRow("inserts a new row")
         << "id=eq.{new}"
-        << R"({"id":{new},"tag":"{tag}","name":"p","qty":3})" << QByteArray() << 204 << "a:7 p:3";
+        << R"({"id":{new},"tag":"{tag}","name":"p","qty":3})" << QByteArray() << 201 << "a:7 p:3";
     QTest::newRow("replaces the named row")
         << "id=eq.{id}"
         << R"({"id":{id},"tag":"{tag}","name":"a2","qty":1})" << QByteArray() << 204 << "a2:1";
