@@ -314,10 +314,14 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
         return std::nullopt;
     };
     if (!child) {
-        // The foreign-key column itself as the target: the row it points to.
+        // The foreign-key column itself, or the key's constraint name, as the target: the row
+        // it points to. Several served relations it may point to (views over its table) need a
+        // hint naming one.
+        std::optional<Join> found;
+        QStringList targets;
         for (const auto& fk : pc.foreignKeys()) {
             if (fk.table != parent.name || fk.tableSchema != ps ||
-                fk.columns != QStringList{item.relation})
+                (fk.columns != QStringList{item.relation} && fk.name != item.relation))
                 continue;
             const SchemaCache* tc = cacheFor(fk.refSchema);
             if (!tc) {
@@ -333,11 +337,24 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
                 continue;
             Join j;
             j.child = target;
-            j.pairs = {{fk.refColumns.front(), fk.columns.front()}};
+            for (qsizetype i = 0; i < fk.columns.size(); ++i)
+                j.pairs.append({fk.refColumns.at(i), fk.columns.at(i)});
             j.toOne = true;
-            return j;
+            found = j;
+            targets.append(QLatin1Char('\'') + item.relation + QLatin1Char('!') + fk.refTable +
+                           QLatin1Char('\''));
         }
-        return noRelationship();
+        if (targets.size() > 1) {
+            fail(300, QStringLiteral("PGRST201"),
+                 QStringLiteral("Could not embed because more than one relationship was found "
+                                "for '%1' and '%2'")
+                     .arg(parent.name, item.relation.left(63)),
+                 QJsonValue::Null,
+                 QStringLiteral("Try changing '%1' to one of the following: %2.")
+                     .arg(item.relation.left(63), targets.join(QStringLiteral(", "))));
+            return std::nullopt;
+        }
+        return found ? found : noRelationship();
     }
     struct Candidate {
         Join join;

@@ -105,6 +105,9 @@ public:
     static bool reloadIfOlder(PgConnection& admin, qint64 minAgeMs);
 
 private:
+    // Keys and foreign keys of this schema's views, from the columns of tables they show.
+    void loadViewKeys(PgConnection& admin);
+
     QString m_schema;
     QHash<QString, Relation> m_relations;
     QHash<QString, QList<Function>> m_functions;

@@ -341,4 +341,76 @@ void RestConventionsTest::grammar() {
     runCase();
 }
 
+void RestConventionsTest::viewEmbeds_data() {
+    QTest::addColumn<QString>("query"); // {tag}: this row's clients' tag
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("a view to a view, both over tables of a schema not served")
+        << "rv_projects?select=name,rv_clients!inner(name)&rv_clients.tag=eq.{tag}&order=name"
+        << R"([{"name":"p1","rv_clients":{"name":"c1"}},{"name":"p2","rv_clients":{"name":"c1"}},)"
+           R"({"name":"p3","rv_clients":{"name":"c2"}}])";
+    QTest::newRow("the other way, by renamed key columns")
+        << "rv_clients?select=name,rv_projects(name)&tag=eq.{tag}&order=name&rv_projects.order=name"
+        << R"([{"name":"c1","rv_projects":[{"name":"p1"},{"name":"p2"}]},)"
+           R"({"name":"c2","rv_projects":[{"name":"p3"}]}])";
+    QTest::newRow("a view over a view")
+        << "rv_projects_again?select=name,rv_clients!inner(name)&rv_clients.tag=eq.{tag}&name=eq.p3"
+        << R"([{"name":"p3","rv_clients":{"name":"c2"}}])";
+    QTest::newRow("one-to-one through views")
+        << "rv_clients?select=name,rv_passports(number)&tag=eq.{tag}&order=name"
+        << R"([{"name":"c1","rv_passports":{"number":"X1"}},{"name":"c2","rv_passports":null}])";
+    QTest::newRow("the hint names the constraint")
+        << "rv_projects?select=name,rv_clients!client!inner(name)&rv_clients.tag=eq.{tag}&name=eq."
+           "p1"
+        << R"([{"name":"p1","rv_clients":{"name":"c1"}}])";
+    QTest::newRow("the target is the constraint")
+        << "rv_projects?select=name,client!inner(name)&client.tag=eq.{tag}&name=eq.p1"
+        << R"([{"name":"p1","client":{"name":"c1"}}])";
+    QTest::newRow("the target is the key column")
+        << "rv_projects?select=name,owner!inner(name)&owner.tag=eq.{tag}&name=eq.p3"
+        << R"([{"name":"p3","owner":{"name":"c2"}}])";
+    QTest::newRow("a materialized view")
+        << "rv_clients?select=name,rv_projects_snapshot!inner(name)&tag=eq.rv-fixed"
+        << R"([{"name":"fixed client","rv_projects_snapshot":[{"name":"fixed project"}]}])";
+}
+
+void RestConventionsTest::viewEmbeds() {
+    QFETCH(QString, query);
+    QFETCH(QString, expected);
+    const QString tag =
+        QStringLiteral("t") + QString::number(QRandomGenerator::global()->generate64(), 36);
+    auto add = [&](const QString& relation, const QJsonObject& row, const QString& key) {
+        const auto r = call("POST", relation + QStringLiteral("?select=") + key,
+                            QJsonDocument(row).toJson(QJsonDocument::Compact),
+                            {{"Prefer", "return=representation"}});
+        return r.json()[0][key].toInteger();
+    };
+    const qint64 c1 =
+        add(QStringLiteral("rv_clients"),
+            {{QStringLiteral("tag"), tag}, {QStringLiteral("name"), QStringLiteral("c1")}},
+            QStringLiteral("client_key"));
+    const qint64 c2 =
+        add(QStringLiteral("rv_clients"),
+            {{QStringLiteral("tag"), tag}, {QStringLiteral("name"), QStringLiteral("c2")}},
+            QStringLiteral("client_key"));
+    QVERIFY(c1 > 0 && c2 > 0);
+    for (const auto& [owner, name] :
+         {std::pair{c1, "p1"}, std::pair{c1, "p2"}, std::pair{c2, "p3"}})
+        QVERIFY(add(QStringLiteral("rv_projects"),
+                    {{QStringLiteral("owner"), owner},
+                     {QStringLiteral("name"), QString::fromLatin1(name)}},
+                    QStringLiteral("id")) > 0);
+    QCOMPARE(call("POST", QStringLiteral("rv_passports"),
+                  QJsonDocument(QJsonObject{{QStringLiteral("holder"), c1},
+                                            {QStringLiteral("number"), QStringLiteral("X1")}})
+                      .toJson(QJsonDocument::Compact),
+                  {})
+                 .status,
+             201);
+    const auto r = call("GET", query.replace(QStringLiteral("{tag}"), tag), {}, {});
+    QVERIFY2(r.status == 200, r.body.constData());
+    QCOMPARE(compact(r.json()),
+             compact(QJsonDocument::fromJson("[" + expected.toUtf8() + "]").array().at(0)));
+}
+
 QTEST_GUILESS_MAIN(RestConventionsTest)

@@ -40,4 +40,7 @@ private Q_SLOTS:
 
     void grammar_data();
     void grammar();
+
+    void viewEmbeds_data();
+    void viewEmbeds();
 };
