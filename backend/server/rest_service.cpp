@@ -161,12 +161,8 @@ QStringList resultColumns(const SchemaCache& cache, const SchemaCache::Function&
     return f.outputColumns;
 }
 
-// Read after a request's own statements, in its transaction: what its SQL set for the answer.
 const PgStatement& responseSettingsStatement() {
-    static const PgStatement s{"select current_setting('response.status', true), "
-                               "current_setting('response.headers', true)",
-                               {}};
-    return s;
+    return RestService::responseSettingsStatement();
 }
 
 // Applies response.status (a status code) and response.headers (a JSON array of objects of
@@ -823,6 +819,13 @@ Worker::RequestSettings requestSettings(const HttpRequest& req, const QString& s
 }
 
 } // namespace
+
+const PgStatement& RestService::responseSettingsStatement() {
+    static const PgStatement s{"select current_setting('response.status', true), "
+                               "current_setting('response.headers', true)",
+                               {}};
+    return s;
+}
 
 void RestService::registerRoutes(Server& server) {
     server.addRoute(QStringLiteral("/rest/v1"), &RestService::handle);

@@ -19,6 +19,9 @@ public:
     void start(Server& server) override;
 
     static HttpResponse handle(const HttpRequest& req, const RequestContext& ctx, Worker& w);
+    // Read after a request's own statements, in its transaction: what its SQL set for the
+    // answer (response.status, response.headers).
+    static const PgStatement& responseSettingsStatement();
 
 private:
     static HttpResponse handleIn(const HttpRequest& req, const RequestContext& ctx, Worker& w,
