@@ -1,5 +1,6 @@
 #include "backend/server/rest_service.h"
 
+#include "backend/server/name_suggestion.h"
 #include "backend/server/rest_error.h"
 #include "backend/server/rest_query.h"
 #include "backend/server/rest_sql_builder.h"
@@ -596,6 +597,9 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
             matching.append(f);
     }
     if (matching.isEmpty()) {
+        // Only a name that is not there at all gets a suggestion.
+        const QString near =
+            overloads.isEmpty() ? NameSuggestion::closest(name, cache->functionNames()) : QString();
         const QString with =
             given.isEmpty() ? QStringLiteral("without parameters")
                             : QStringLiteral("with parameters ") + given.join(QStringLiteral(", "));
@@ -605,7 +609,11 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
                 .arg(name.left(63), given.join(QStringLiteral(", ")), schema),
             QStringLiteral("Searched for the function %3.%1 %2 or with a single unnamed json/jsonb "
                            "parameter, but no matches were found in the schema cache.")
-                .arg(name.left(63), with, schema));
+                .arg(name.left(63), with, schema),
+            near.isEmpty()
+                ? QJsonValue(QJsonValue::Null)
+                : QJsonValue(QStringLiteral("Perhaps you meant to call the function %1.%2")
+                                 .arg(schema, near)));
     }
     if (matching.size() > 1) {
         QStringList sigs;
@@ -927,11 +935,18 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
 
     const QString name = segments.front();
     const SchemaCache::Relation* rel = findRelation(cache, name, w);
-    if (!rel)
+    if (!rel) {
+        const QString near = NameSuggestion::closest(name, cache->relationNames());
         return HttpResponse::restError(
             404, QStringLiteral("PGRST205"),
             QStringLiteral("Could not find the table '%2.%1' in the schema cache")
-                .arg(name.left(63), schema));
+                .arg(name.left(63), schema),
+            QJsonValue::Null,
+            near.isEmpty()
+                ? QJsonValue(QJsonValue::Null)
+                : QJsonValue(
+                      QStringLiteral("Perhaps you meant the table '%1.%2'").arg(schema, near)));
+    }
     RestQuery q;
     QString error;
     if (!q.parse(req.params, {}, &error))

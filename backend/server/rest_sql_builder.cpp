@@ -1,5 +1,7 @@
 #include "backend/server/rest_sql_builder.h"
 
+#include "backend/server/name_suggestion.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -257,8 +259,17 @@ std::optional<QString> RestSqlBuilder::fieldExpr(const QString& a, const SchemaC
             fn->returnType != QLatin1String("jsonb"))
             e = QStringLiteral("to_jsonb(") + e + QLatin1Char(')');
     } else {
+        QStringList names;
+        for (const auto& c : rel.columns)
+            names.append(c.name);
+        const QString near = NameSuggestion::closest(f.column, names);
         fail(400, QStringLiteral("42703"),
-             QStringLiteral("column %1.%2 does not exist").arg(rel.name, f.column.left(63)));
+             QStringLiteral("column %1.%2 does not exist").arg(rel.name, f.column.left(63)),
+             QJsonValue::Null,
+             near.isEmpty() ? QJsonValue(QJsonValue::Null)
+                            : QJsonValue(QStringLiteral("Perhaps you meant to reference the "
+                                                        "column \"%1.%2\".")
+                                             .arg(rel.name, near)));
         return std::nullopt;
     }
     for (const auto& step : f.path) {

@@ -413,4 +413,38 @@ void RestConventionsTest::viewEmbeds() {
              compact(QJsonDocument::fromJson("[" + expected.toUtf8() + "]").array().at(0)));
 }
 
+void RestConventionsTest::hints_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("hint"); // empty: the hint is null
+
+    QTest::newRow("a table mistyped") << QByteArray("GET") << "rd_itmes"
+                                      << "PGRST205"
+                                      << "Perhaps you meant the table 'public.rd_items'";
+    QTest::newRow("a table nothing like any") << QByteArray("GET") << "zzqqxxyy_nothing"
+                                              << "PGRST205" << QString();
+    QTest::newRow("a function mistyped")
+        << QByteArray("POST") << "rpc/rd_itmes_of"
+        << "PGRST202"
+        << "Perhaps you meant to call the function public.rd_items_of";
+    QTest::newRow("a column mistyped")
+        << QByteArray("GET") << "rd_items?select=nmae"
+        << "42703"
+        << R"(Perhaps you meant to reference the column "rd_items.name".)";
+}
+
+void RestConventionsTest::hints() {
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QString, code);
+    QFETCH(QString, hint);
+    const auto r = call(method, path, method == "POST" ? QByteArray("{}") : QByteArray(), {});
+    QCOMPARE(r.json()[QLatin1String("code")].toString(), code);
+    if (hint.isEmpty())
+        QVERIFY(r.json()[QLatin1String("hint")].isNull());
+    else
+        QCOMPARE(r.json()[QLatin1String("hint")].toString(), hint);
+}
+
 QTEST_GUILESS_MAIN(RestConventionsTest)

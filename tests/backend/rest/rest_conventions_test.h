@@ -43,4 +43,7 @@ private Q_SLOTS:
 
     void viewEmbeds_data();
     void viewEmbeds();
+
+    void hints_data();
+    void hints();
 };
