@@ -771,12 +771,13 @@ QByteArray preferenceApplied(const HttpRequest& req) {
     const bool isRpc = req.path.contains(QLatin1String("/rpc/"));
     const bool isRead = req.method == "GET" || req.method == "HEAD";
     const bool tableWrite = !isRpc && !isRead;
-    const QString known = QStringLiteral("|%1|").arg(p.invalid.join(QLatin1Char('|')));
+    // Values not understood are ignored, so never reported as applied.
+    const QString ignored = QStringLiteral("|%1|").arg(p.invalid.join(QLatin1Char('|')));
     QList<QByteArray> out;
     const QByteArray header = req.header("prefer");
     auto given = [&](const QString& name, const QString& value) {
         const QString pref = name + QLatin1Char('=') + value;
-        if (!value.isEmpty() && !known.contains(QLatin1Char('|') + pref + QLatin1Char('|')))
+        if (!value.isEmpty() && !ignored.contains(QLatin1Char('|') + pref + QLatin1Char('|')))
             out.append(pref.toUtf8());
     };
     if (tableWrite && req.method == "POST")
