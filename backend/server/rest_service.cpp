@@ -572,6 +572,17 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
             return HttpResponse::restError(
                 400, QStringLiteral("PGRST102"),
                 QStringLiteral("Function arguments must be a JSON object"));
+        } else if (req.hasParam(QStringLiteral("columns"))) {
+            // columns= names the arguments; a named one the body lacks is passed as null.
+            for (const QString& c :
+                 req.param(QStringLiteral("columns")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                QString name = c.trimmed();
+                if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) &&
+                    name.endsWith(QLatin1Char('"')))
+                    name = name.mid(1).chopped(1);
+                if (!given.contains(name))
+                    given.append(name);
+            }
         } else {
             given = doc.object().keys();
         }

@@ -248,9 +248,11 @@ std::optional<QString> RestSqlBuilder::fieldExpr(const QString& a, const SchemaC
     QString e;
     if (column) {
         e = a + QLatin1Char('.') + quoteIdent(f.column);
-        // Arrays and composite values are walked as JSON.
+        // Arrays and composite values are walked as JSON, and so are the columns of a
+        // function's rows, whose types the cache does not know.
         if (!f.path.isEmpty() &&
-            (column->category == QLatin1String("A") || column->category == QLatin1String("C")))
+            (column->category == QLatin1String("A") || column->category == QLatin1String("C") ||
+             column->category.isEmpty()))
             e = QStringLiteral("to_jsonb(") + e + QLatin1Char(')');
     } else if (const auto* fn = cacheOf(rel).computedColumn(rel.name, f.column)) {
         e = quoteIdent(schemaOf(rel)) + QLatin1Char('.') + quoteIdent(fn->name) + QLatin1Char('(') +

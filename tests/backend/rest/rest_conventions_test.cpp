@@ -297,6 +297,16 @@ void RestConventionsTest::functions_data() {
     QTest::newRow("char and bit arguments keep their length")
         << QByteArray("GET") << "rpc/rc_codes?code=abc&flags=101" << QString() << QString() << 200
         << R"("abc:101")" << QString() << QString();
+    QTest::newRow("arrows on a composite a function returns")
+        << QByteArray("POST") << "rpc/rc_pairs?select=id,pair->>label,x:pair->x"
+        << "{}" << QString() << 200 << R"([{"id":1,"label":"two","x":2}])" << QString()
+        << QString();
+    QTest::newRow("columns= names the arguments, absent ones null")
+        << QByteArray("POST") << "rpc/rc_join?columns=a,b"
+        << R"({"a":"x"})" << QString() << 200 << R"("x-null")" << QString() << QString();
+    QTest::newRow("columns= leaves other keys of the body out")
+        << QByteArray("POST") << "rpc/rc_join?columns=a"
+        << R"({"a":"x","b":"y"})" << QString() << 200 << R"("x-dflt")" << QString() << QString();
     QTest::newRow("INOUT and OUT arguments make the row")
         << QByteArray("POST") << "rpc/rc_inout"
         << R"({"n":3})" << QString() << 200 << R"({"n":4,"doubled":6})" << QString() << QString();

@@ -19,3 +19,12 @@ create table public.rc_odd (
     "last name" text,
     data jsonb not null default '{}'
 );
+
+-- Rows with a composite column, walked by arrows.
+create type public.rc_pair as (x int, label text);
+create function public.rc_pairs() returns table (id int, pair public.rc_pair)
+    language sql immutable as $$ select 1, row(2, 'two')::public.rc_pair $$;
+
+-- An argument with a default, for columns= on a call.
+create function public.rc_join(a text, b text default 'dflt') returns text
+    language sql immutable as $$ select a || '-' || coalesce(b, 'null') $$;
