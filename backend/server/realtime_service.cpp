@@ -662,6 +662,12 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
     }
     if (pk.isEmpty())
         return out; // without a key the row cannot be read back as the subscriber
+    // The whole old row goes out only when the table logs it (REPLICA IDENTITY FULL) and no
+    // row-level security could hide any of it; otherwise its key alone.
+    const PgResult ident = w.admin().exec(
+        "select relreplident = 'f' and not relrowsecurity from pg_class where oid = $1::regclass",
+        {relation});
+    const bool wholeOld = ident.ok() && ident.rows() == 1 && ident.value(0, 0) == "t";
     // Rows are read under the table's own name, so policy expressions resolve on them.
     const QString alias = quoteChannelIdent(table);
     QHash<QString, QString> visibility; // role → condition a deleted row must meet
@@ -726,8 +732,9 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
         const QJsonValue record = isDelete
                                       ? QJsonValue(QJsonValue::Null)
                                       : QJsonValue(QJsonDocument::fromJson(r.value(0, 0)).object());
-        const QJsonValue old =
-            type == u"INSERT" ? QJsonValue(QJsonValue::Null) : QJsonValue(pkOnly(oldRow, pk));
+        const QJsonValue old = type == u"INSERT" ? QJsonValue(QJsonValue::Null)
+                               : wholeOld        ? QJsonValue(oldRow)
+                                                 : QJsonValue(pkOnly(oldRow, pk));
         const QJsonObject data{{u"schema"_s, schema},
                                {u"table"_s, table},
                                {u"commit_timestamp"_s, change.value(u"commit_timestamp"_s)},

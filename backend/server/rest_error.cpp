@@ -11,8 +11,14 @@ namespace halvio::backend {
 int restStatusForSqlState(const QByteArray& s, bool anonymous) {
     if (s.size() != 5)
         return 503; // the connection failed: no server answer
-    if (s.startsWith("PT") && s.mid(2).toInt() >= 100)
-        return s.mid(2).toInt(); // RAISE ... USING ERRCODE = 'PT404'
+    if (s.startsWith("PT")) {
+        // RAISE ... USING ERRCODE = 'PT404'; a code that is no status is the server's fault.
+        bool ok = false;
+        const int status = s.mid(2).toInt(&ok);
+        return ok && status >= 100 && status <= 599 ? status : 500;
+    }
+    if (s == "21000")
+        return 500; // a subquery gave several rows where one was expected
     // Exact codes first, then classes, as the hosted service maps them; anything else is the
     // request's fault (400).
     if (s == "23503" || s == "23505")

@@ -5,7 +5,14 @@ namespace halvio::backend {
 namespace {
 
 bool isIdentChar(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') ||
+           c == QLatin1Char(' ');
+}
+
+bool isIndex(const QString& key) {
+    bool ok = false;
+    key.toLongLong(&ok);
+    return ok;
 }
 
 const QStringList kAggregates = {QStringLiteral("count"), QStringLiteral("sum"),
@@ -37,7 +44,10 @@ struct Cursor {
             ++i;
             return !out->isEmpty();
         }
-        while (!atEnd() && isIdentChar(peek()))
+        // A dash belongs to the name unless it starts an arrow.
+        while (!atEnd() &&
+               (isIdentChar(peek()) ||
+                (peek() == QLatin1Char('-') && peek(1) != QLatin1Char('>') && !out->isEmpty())))
             *out += s.at(i++);
         return !out->isEmpty();
     }
@@ -329,7 +339,11 @@ bool parseConditionList(const QString& inner, RestQuery::Condition* parent, int 
         *error = QStringLiteral("failed to parse logic tree \"(%1)\"").arg(inner.left(60));
         return false;
     }
-    for (const QString& item : items) {
+    for (const QString& raw : items) {
+        // Spaces after a comma only separate.
+        QString item = raw;
+        while (item.startsWith(QLatin1Char(' ')))
+            item.remove(0, 1);
         RestQuery::Condition c;
         if (!parseTreeItem(item, &c, depth, error))
             return false;
@@ -348,6 +362,13 @@ bool parseCount(const QString& v, std::optional<qint64>* out) {
 }
 
 } // namespace
+
+QString RestQuery::Field::outputName() const {
+    for (qsizetype i = path.size() - 1; i >= 0; --i)
+        if (!isIndex(path.at(i).key))
+            return path.at(i).key;
+    return column;
+}
 
 bool RestQuery::parseField(const QString& text, Field* out) {
     Cursor c{text};
@@ -404,7 +425,14 @@ bool RestQuery::parseList(const QString& text, QStringList* out) {
     if (inner.isEmpty())
         return true;
     bool ok = true;
-    for (const QString& item : splitTop(inner, &ok))
+    const QStringList items = splitTop(inner, &ok);
+    if (!ok && !inner.contains(QLatin1Char('(')) && !inner.contains(QLatin1Char(')'))) {
+        // An unmatched quote is a value of its own: in.(") is the one-character text.
+        for (const QString& item : inner.split(QLatin1Char(',')))
+            out->append(item);
+        return true;
+    }
+    for (const QString& item : items)
         out->append(unquote(item));
     return ok;
 }
@@ -416,7 +444,8 @@ bool RestQuery::parseOrder(const QString& text, QList<OrderTerm>* out, QString* 
         *error = QStringLiteral("failed to parse order");
         return false;
     }
-    for (const QString& item : items) {
+    for (const QString& raw : items) {
+        const QString item = raw.trimmed();
         OrderTerm t;
         Cursor c{item};
         Field first;
@@ -482,6 +511,9 @@ bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStrin
             if (!parseSelect(value, &root.select, error))
                 return false;
         }
+    // An empty select is every column, as no select at all.
+    if (root.select.isEmpty() && root.selectGiven)
+        root.selectGiven = false;
     if (!root.selectGiven) {
         SelectItem star;
         star.kind = SelectItem::Kind::Star;
@@ -539,7 +571,15 @@ bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStrin
                 return false;
         } else if (word == QLatin1String("limit")) {
             if (!parseCount(value, &node->limit)) {
-                *error = QStringLiteral("limit must be a non-negative integer");
+                bool number = false;
+                value.toLongLong(&number);
+                if (number) {
+                    // A negative limit is a range that cannot be served.
+                    errorCode = QStringLiteral("PGRST103");
+                    *error = QStringLiteral("Limit should be greater than or equal to zero.");
+                } else {
+                    *error = QStringLiteral("limit must be a non-negative integer");
+                }
                 return false;
             }
         } else if (word == QLatin1String("offset")) {

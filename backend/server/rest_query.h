@@ -21,7 +21,9 @@ struct RestQuery {
     struct Field {
         QString column;
         QList<JsonStep> path;
-        QString outputName() const { return path.isEmpty() ? column : path.back().key; }
+        // The key a select item is answered under: the last key of its path, past any array
+        // indexes ("data->a->0" is "a", "data->>0" is "data").
+        QString outputName() const;
     };
     struct Node;
     struct SelectItem {

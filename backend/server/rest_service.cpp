@@ -1,5 +1,6 @@
 #include "backend/server/rest_service.h"
 
+#include "backend/server/name_suggestion.h"
 #include "backend/server/rest_error.h"
 #include "backend/server/rest_query.h"
 #include "backend/server/rest_sql_builder.h"
@@ -102,7 +103,8 @@ Media parseAccept(const QByteArray& header) {
     const QByteArray a = header.toLower();
     if (a.isEmpty())
         return m;
-    m.singular = a.contains("application/vnd.pgrst.object+json");
+    // The object media type, with or without its +json suffix.
+    m.singular = a.contains("application/vnd.pgrst.object");
     m.stripNulls = a.contains("nulls=stripped");
     m.csv = !m.singular && a.contains("text/csv");
     m.ok = m.singular || m.csv || a.contains("application/json") || a.contains("*/*") ||
@@ -115,7 +117,18 @@ HttpResponse builderError(const Builder& b) {
     return HttpResponse::restError(e.status, e.code, e.message, e.details, e.hint);
 }
 
+// 416 with the Content-Range of what there is.
+HttpResponse rangeError(const QString& details, const QByteArray& contentRange) {
+    HttpResponse resp =
+        HttpResponse::restError(416, QStringLiteral("PGRST103"),
+                                QStringLiteral("Requested range not satisfiable"), details);
+    resp.header("Content-Range", contentRange);
+    return resp;
+}
+
 HttpResponse parseError(const RestQuery& q, const QString& message) {
+    if (q.errorCode == QLatin1String("PGRST103"))
+        return rangeError(message, "*/*");
     if (q.errorCode == QLatin1String("PGRST108"))
         return HttpResponse::restError(400, q.errorCode, message, QJsonValue::Null, q.errorHint);
     if (!q.errorCode.isEmpty())
@@ -129,6 +142,72 @@ HttpResponse singularError(qint64 rows) {
         406, QStringLiteral("PGRST116"),
         QStringLiteral("Cannot coerce the result to a single JSON object"),
         QStringLiteral("The result contains %1 rows").arg(rows));
+}
+
+HttpResponse maxAffectedError(qint64 rows) {
+    return HttpResponse::restError(
+        400, QStringLiteral("PGRST124"),
+        QStringLiteral("Query result exceeds max-affected preference constraint"),
+        QStringLiteral("The query affects %1 rows").arg(rows));
+}
+
+// The columns of a function's result rows: its row type's relation, or its own output columns.
+QStringList resultColumns(const SchemaCache& cache, const SchemaCache::Function& f) {
+    if (const SchemaCache::Relation* r = cache.relation(f.returnsRelation)) {
+        QStringList names;
+        for (const auto& c : r->columns)
+            names.append(c.name);
+        return names;
+    }
+    return f.outputColumns;
+}
+
+const PgStatement& responseSettingsStatement() {
+    return RestService::responseSettingsStatement();
+}
+
+// Applies response.status (a status code) and response.headers (a JSON array of objects of
+// one name and a text value each) to `resp`; an unreadable value answers 500 instead.
+HttpResponse withResponseSettings(HttpResponse resp, const PgResult& settings) {
+    if (!settings.ok() || settings.rows() != 1)
+        return resp;
+    if (!settings.isNullAt(0, 1) && !settings.value(0, 1).isEmpty()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(settings.value(0, 1));
+        QList<QPair<QByteArray, QByteArray>> headers;
+        bool valid = doc.isArray();
+        for (const QJsonValue& v : doc.array()) {
+            const QJsonObject o = v.toObject();
+            if (!v.isObject() || o.size() != 1 || !o.begin().value().isString()) {
+                valid = false;
+                break;
+            }
+            headers.append({o.begin().key().toUtf8(), o.begin().value().toString().toUtf8()});
+        }
+        if (!valid)
+            return HttpResponse::restError(
+                500, QStringLiteral("PGRST111"),
+                QStringLiteral("response.headers guc must be a JSON array composed of objects "
+                               "with a single key and a string value"));
+        for (const auto& [name, value] : headers)
+            resp.header(name, value);
+    }
+    if (!settings.isNullAt(0, 0) && !settings.value(0, 0).isEmpty()) {
+        bool ok = false;
+        const int status = QString::fromUtf8(settings.value(0, 0)).trimmed().toInt(&ok);
+        if (!ok || status < 100 || status > 599)
+            return HttpResponse::restError(
+                500, QStringLiteral("PGRST112"),
+                QStringLiteral("response.status guc must be a valid status code"));
+        resp.status = status;
+    }
+    return resp;
+}
+
+// Splits the response settings' result off the end of a successful run.
+PgResult takeResponseSettings(std::vector<PgResult>& rs) {
+    PgResult last = std::move(rs.back());
+    rs.pop_back();
+    return last;
 }
 
 QByteArray unwrapSingle(const QByteArray& arrayJson) {
@@ -194,11 +273,11 @@ HttpResponse pageResponse(const PgResult& r, qint64 offset, const Media& media, 
     QByteArray body = r.value(0, 2);
     // Only an exact total proves the range empty; the planner's figure is a guess.
     if (exact && total >= 0 && offset > 0 && offset > total)
-        return HttpResponse::restError(
-            416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"),
+        return rangeError(
             QStringLiteral("An offset of %1 was requested, but there are only %2 rows.")
                 .arg(offset)
-                .arg(total));
+                .arg(total),
+            "*/" + QByteArray::number(total));
     if (media.singular) {
         if (n != 1)
             return singularError(n);
@@ -237,10 +316,10 @@ std::optional<HttpResponse> applyRange(const HttpRequest& req, RestQuery& q) {
     if (!m.captured(2).isEmpty())
         to = m.captured(2).toLongLong();
     if (to && *to < from)
-        return HttpResponse::restError(
-            416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"),
+        return rangeError(
             QStringLiteral("The lower boundary must be lower than or equal to the upper boundary "
-                           "in the Range header."));
+                           "in the Range header."),
+            "*/*");
     const qint64 offset = q.root.offset.value_or(0);
     const qint64 first = std::max(from, offset);
     std::optional<qint64> last = to;
@@ -267,15 +346,31 @@ const SchemaCache::Relation* findRelation(std::shared_ptr<const SchemaCache>& ca
     return nullptr;
 }
 
-HttpResponse writeResponse(Worker& w, const RequestContext& ctx, const PgStatement& stmt,
-                           const Prefer& prefer, const Media& media, int okStatus,
-                           const QString& table) {
+enum class Write { Insert, Update, Delete, Put };
+
+// Runs a write and answers it. For PUT, `existing` counts the rows the key names beforehand,
+// so an insert answers 201.
+HttpResponse writeResponse(Worker& w, const RequestContext& ctx,
+                           const Worker::RequestSettings& settings, const PgStatement& stmt,
+                           const Prefer& prefer, const Media& media, Write kind,
+                           const QString& table, const PgStatement* existing = nullptr) {
     const bool representation = prefer.ret == QLatin1String("representation");
-    const auto rs = w.runAs(ctx, {stmt}, Worker::RunOptions{.readOnly = false, .keepOpen = true});
-    if (rs.empty() || !rs.back().ok())
+    std::vector<PgStatement> statements;
+    if (existing)
+        statements.push_back(*existing);
+    statements.push_back(stmt);
+    statements.push_back(responseSettingsStatement());
+    const size_t expected = statements.size();
+    auto rs =
+        w.runAs(ctx, statements,
+                Worker::RunOptions{.readOnly = false, .keepOpen = true, .request = &settings});
+    if (rs.size() != expected || !rs.back().ok())
         return restErrorFromResult(
             rs.empty() ? PgResult::clientError(QStringLiteral("no result")) : rs.back(), ctx);
+    const PgResult responseSettings = takeResponseSettings(rs);
     const PgResult& r = rs.back();
+    const bool inserted =
+        kind == Write::Insert || (existing && rs.front().value(0, 0).toLongLong() == 0);
     // A bare statement (no representation) reports its count in the command tag.
     const qint64 n = r.columns() == 0 ? r.affected() : r.value(0, 0).toLongLong();
     // `.single()` on a write: several (or no) rows changed is refused and undone, whether or
@@ -286,10 +381,7 @@ HttpResponse writeResponse(Worker& w, const RequestContext& ctx, const PgStateme
     }
     if (prefer.strict && prefer.maxAffected && n > *prefer.maxAffected) {
         w.finish(false);
-        return HttpResponse::restError(
-            400, QStringLiteral("PGRST124"),
-            QStringLiteral("Query result exceeds max-affected preference constraint"),
-            QStringLiteral("The query affects %1 rows").arg(n));
+        return maxAffectedError(n);
     }
     PgResult failure;
     if (!w.finish(!prefer.rollback, &failure))
@@ -302,16 +394,17 @@ HttpResponse writeResponse(Worker& w, const RequestContext& ctx, const PgStateme
         QByteArray body = r.value(0, 1);
         if (media.singular)
             body = unwrapSingle(body);
-        resp = HttpResponse::rawJson(okStatus == 201 ? 201 : 200, body);
+        resp = HttpResponse::rawJson(inserted ? 201 : 200, body);
         resp.headers.clear();
         resp.header("Content-Type", contentType(media.singular));
-        resp.header("Content-Range",
-                    n > 0 ? QByteArray("0-" + QByteArray::number(n - 1) + '/' + total)
-                          : QByteArray("*/" + total));
     } else {
-        resp = HttpResponse::empty(okStatus == 201 ? 201 : 204);
-        resp.header("Content-Range", "*/" + total);
+        resp = HttpResponse::empty(inserted ? 201 : 204);
     }
+    // Inserts give no range, only the count; updates and deletes the range of changed rows.
+    if (kind == Write::Insert || n == 0)
+        resp.header("Content-Range", "*/" + total);
+    else if (kind != Write::Put)
+        resp.header("Content-Range", "0-" + QByteArray::number(n - 1) + '/' + total);
     if (prefer.ret == QLatin1String("headers-only") && !r.isNullAt(0, 2)) {
         const QJsonObject key = QJsonDocument::fromJson(r.value(0, 2)).object();
         QByteArray location = '/' + QUrl::toPercentEncoding(table);
@@ -330,7 +423,7 @@ HttpResponse writeResponse(Worker& w, const RequestContext& ctx, const PgStateme
         }
         resp.header("Location", location);
     }
-    return resp;
+    return withResponseSettings(std::move(resp), responseSettings);
 }
 
 // Keys of a body (object, or array of objects) in first-seen order, and each row's key set.
@@ -362,9 +455,32 @@ bool bodyKeys(const QJsonDocument& doc, QStringList* keys, QList<QStringList>* k
     return true;
 }
 
+// The answer of a function call from its statement's result.
+HttpResponse rpcResponse(const SchemaCache::Function& f, bool scalar, const PgResult& r,
+                         const std::vector<PgResult>& rs, const RestQuery& q, const Media& media,
+                         Builder::Count count) {
+    if (f.returnsVoid)
+        return HttpResponse::empty(204);
+    if (scalar && !f.returnsSet) {
+        const QByteArray body = r.isNullAt(0, 2) ? QByteArrayLiteral("null") : r.value(0, 2);
+        HttpResponse resp = HttpResponse::rawJson(200, body);
+        resp.header("Content-Range", count == Builder::Count::None ? "0-0/*" : "0-0/1");
+        return resp;
+    }
+    if (!f.returnsSet) {
+        // One row of a composite type: the object itself (or null).
+        const QByteArray arr = r.value(0, 2);
+        return HttpResponse::rawJson(
+            200, r.value(0, 1).toLongLong() == 0 ? QByteArrayLiteral("null") : unwrapSingle(arr));
+    }
+    return pageResponse(r, q.root.offset.value_or(0), media, totalOf(rs, count),
+                        count == Builder::Count::Exact);
+}
+
 HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker& w,
-                       const QString& name, std::shared_ptr<const SchemaCache> cache,
-                       const Media& media, const Prefer& prefer) {
+                       const Worker::RequestSettings& settings, const QString& name,
+                       std::shared_ptr<const SchemaCache> cache, const Media& media,
+                       const Prefer& prefer) {
     QList<const SchemaCache::Function*> overloads = cache->functions(name);
     if (overloads.isEmpty() && SchemaCache::reloadIfOlder(w.admin(), 1000)) {
         if (auto fresh = SchemaCache::current(cache->schema())) {
@@ -393,21 +509,42 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
             : nullptr;
     const QByteArray mediaType = req.header("content-type").split(';').front().trimmed().toLower();
     Builder::BodyArg bodyArg = Builder::BodyArg::None;
+    // The query parameters left for select, filters and order once the arguments are taken.
+    QList<QPair<QString, QString>> queryParams = req.params;
     if (isGet) {
-        // Repeated names fill a variadic argument; otherwise the first value counts.
+        // A name that is an argument and a result column is a filter when its value reads as
+        // one ("id=eq.3"); the rest are arguments. Repeated names fill a variadic argument;
+        // otherwise the last value counts.
+        QSet<QString> resultNames;
+        for (const auto* f : overloads)
+            for (const QString& c : resultColumns(*cache, *f))
+                resultNames.insert(c);
+        queryParams.clear();
         for (const auto& [k, v] : req.params) {
-            if (!allNames.contains(k))
+            RestQuery::Condition probe;
+            QString ignored;
+            // Names of the query grammar, and values that read as filters, are not arguments;
+            // any other name is one, known or not (an unknown one finds no function).
+            static const QSet<QString> reserved = {
+                QStringLiteral("select"), QStringLiteral("order"),   QStringLiteral("limit"),
+                QStringLiteral("offset"), QStringLiteral("columns"), QStringLiteral("on_conflict"),
+                QStringLiteral("or"),     QStringLiteral("and"),     QStringLiteral("not.or"),
+                QStringLiteral("not.and")};
+            const bool isFilter = RestQuery::parseFilter(k, v, &probe, &ignored);
+            if (reserved.contains(k) || k.contains(QLatin1Char('.')) ||
+                (allNames.contains(k) ? resultNames.contains(k) && isFilter : isFilter)) {
+                queryParams.append({k, v});
                 continue;
+            }
             if (variadicNames.contains(k)) {
                 QJsonArray items = args.value(k).toArray();
                 items.append(v);
                 args.insert(k, items);
-                if (!given.contains(k))
-                    given.append(k);
-            } else if (!given.contains(k)) {
+            } else {
                 args.insert(k, v);
-                given.append(k);
             }
+            if (!given.contains(k))
+                given.append(k);
         }
         argsJson = QJsonDocument(args).toJson(QJsonDocument::Compact);
     } else if (onlyArg && onlyArg->name.isEmpty() &&
@@ -435,6 +572,17 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
             return HttpResponse::restError(
                 400, QStringLiteral("PGRST102"),
                 QStringLiteral("Function arguments must be a JSON object"));
+        } else if (req.hasParam(QStringLiteral("columns"))) {
+            // columns= names the arguments; a named one the body lacks is passed as null.
+            for (const QString& c :
+                 req.param(QStringLiteral("columns")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                QString name = c.trimmed();
+                if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) &&
+                    name.endsWith(QLatin1Char('"')))
+                    name = name.mid(1).chopped(1);
+                if (!given.contains(name))
+                    given.append(name);
+            }
         } else {
             given = doc.object().keys();
         }
@@ -460,6 +608,9 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
             matching.append(f);
     }
     if (matching.isEmpty()) {
+        // Only a name that is not there at all gets a suggestion.
+        const QString near =
+            overloads.isEmpty() ? NameSuggestion::closest(name, cache->functionNames()) : QString();
         const QString with =
             given.isEmpty() ? QStringLiteral("without parameters")
                             : QStringLiteral("with parameters ") + given.join(QStringLiteral(", "));
@@ -469,7 +620,11 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
                 .arg(name.left(63), given.join(QStringLiteral(", ")), schema),
             QStringLiteral("Searched for the function %3.%1 %2 or with a single unnamed json/jsonb "
                            "parameter, but no matches were found in the schema cache.")
-                .arg(name.left(63), with, schema));
+                .arg(name.left(63), with, schema),
+            near.isEmpty()
+                ? QJsonValue(QJsonValue::Null)
+                : QJsonValue(QStringLiteral("Perhaps you meant to call the function %1.%2")
+                                 .arg(schema, near)));
     }
     if (matching.size() > 1) {
         QStringList sigs;
@@ -487,10 +642,12 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
     }
     RestQuery q;
     QString error;
-    if (!q.parse(req.params, isGet ? given : QStringList(), &error))
+    if (!q.parse(queryParams, {}, &error))
         return parseError(q, error);
-    if (auto refused = applyRange(req, q))
-        return *refused;
+    // A Range header pages reads only; a POST call ignores it.
+    if (isGet)
+        if (auto refused = applyRange(req, q))
+            return *refused;
     Builder b(*cache);
     bool scalar = false;
     const SchemaCache::Function* f0 = matching.front();
@@ -502,35 +659,46 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
               &scalar);
     if (!stmt)
         return builderError(b);
-    const auto rs = w.runAs(ctx, readStatements(b, *stmt),
-                            Worker::RunOptions{.readOnly = isGet, .keepOpen = prefer.rollback});
-    if (rs.empty() || !rs.back().ok())
+    // The singular and max-affected checks run before the function's changes are committed.
+    const bool maxAffected = prefer.strict && prefer.maxAffected;
+    const bool guarded = media.singular || maxAffected;
+    std::vector<PgStatement> statements = readStatements(b, *stmt);
+    statements.push_back(responseSettingsStatement());
+    const size_t expected = statements.size();
+    auto rs = w.runAs(ctx, statements,
+                      Worker::RunOptions{.readOnly = isGet,
+                                         .keepOpen = prefer.rollback || guarded,
+                                         .request = &settings});
+    if (rs.size() != expected || !rs.back().ok())
         return restErrorFromResult(
             rs.empty() ? PgResult::clientError(QStringLiteral("no result")) : rs.back(), ctx);
-    if (prefer.rollback)
-        w.finish(false);
+    const PgResult responseSettings = takeResponseSettings(rs);
     const PgResult& r = rs.back();
     const auto* f = matching.front();
-    if (f->returnsVoid)
-        return HttpResponse::empty(204);
-    if (scalar && !f->returnsSet) {
-        const QByteArray body = r.isNullAt(0, 2) ? QByteArrayLiteral("null") : r.value(0, 2);
-        return HttpResponse::rawJson(200, body);
+    if (guarded) {
+        const qint64 n = f->returnsVoid ? 1 : r.value(0, 1).toLongLong();
+        if (media.singular && !f->returnsVoid && n != 1) {
+            w.finish(false);
+            return singularError(n);
+        }
+        if (maxAffected && n > *prefer.maxAffected) {
+            w.finish(false);
+            return maxAffectedError(n);
+        }
     }
-    if (!f->returnsSet) {
-        // One row of a composite type: the object itself (or null).
-        const QByteArray arr = r.value(0, 2);
-        return HttpResponse::rawJson(
-            200, r.value(0, 1).toLongLong() == 0 ? QByteArrayLiteral("null") : unwrapSingle(arr));
+    if (prefer.rollback || guarded) {
+        PgResult failure;
+        if (!w.finish(guarded && !prefer.rollback, &failure))
+            return restErrorFromResult(failure, ctx);
     }
-    return pageResponse(r, q.root.offset.value_or(0), media, totalOf(rs, count),
-                        count == Builder::Count::Exact);
+    return withResponseSettings(rpcResponse(*f, scalar, r, rs, q, media, count), responseSettings);
 }
 
 // PUT: one row, named by its whole primary key in eq filters, inserted or replaced.
 HttpResponse handlePut(const HttpRequest& req, const RequestContext& ctx, Worker& w,
-                       const RestQuery& q, const SchemaCache::Relation& rel, Builder& b,
-                       Builder::WriteOptions wo, const Prefer& prefer, const Media& media) {
+                       const Worker::RequestSettings& settings, const RestQuery& q,
+                       const SchemaCache::Relation& rel, Builder& b, Builder::WriteOptions wo,
+                       const Prefer& prefer, const Media& media) {
     if (q.root.limit || q.root.offset)
         return HttpResponse::restError(
             400, QStringLiteral("PGRST114"),
@@ -553,10 +721,13 @@ HttpResponse handlePut(const HttpRequest& req, const RequestContext& ctx, Worker
                            "operators"));
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(req.body, &pe);
-    if (pe.error != QJsonParseError::NoError || !doc.isObject())
+    // One object, or an array holding just one.
+    const bool one = doc.isObject() ||
+                     (doc.isArray() && doc.array().size() == 1 && doc.array().first().isObject());
+    if (pe.error != QJsonParseError::NoError || !one)
         return HttpResponse::restError(400, QStringLiteral("PGRST102"),
                                        QStringLiteral("Empty or invalid json"));
-    const QJsonObject row = doc.object();
+    const QJsonObject row = doc.isObject() ? doc.object() : doc.array().first().toObject();
     for (const QString& k : rel.primaryKey) {
         const QJsonValue v = row.value(k);
         const QString text =
@@ -583,13 +754,98 @@ HttpResponse handlePut(const HttpRequest& req, const RequestContext& ctx, Worker
     insertQuery.root.filters.clear();
     insertQuery.onConflict = rel.primaryKey;
     wo.resolution = Builder::Resolution::Merge;
-    auto stmt = b.insert(insertQuery, rel, req.body.trimmed(), false, keys, {keys}, wo);
+    const QByteArray rowJson = QJsonDocument(row).toJson(QJsonDocument::Compact);
+    auto stmt = b.insert(insertQuery, rel, rowJson, false, keys, {keys}, wo);
     if (!stmt)
         return builderError(b);
-    return writeResponse(w, ctx, *stmt, prefer, media, 200, rel.name);
+    // Whether the key names a row already, as the caller sees it: a new one answers 201.
+    QStringList conditions;
+    PgParams values;
+    for (const QString& k : rel.primaryKey) {
+        values.push_back(keyValues.value(k).toUtf8());
+        conditions.append(Builder::quoteIdent(k) + QStringLiteral(" = $") +
+                          QString::number(values.size()));
+    }
+    const PgStatement existing{
+        (QStringLiteral("select count(*) from ") +
+         Builder::quoteIdent(rel.schema.isEmpty() ? QStringLiteral("public") : rel.schema) +
+         QLatin1Char('.') + Builder::quoteIdent(rel.name) + QStringLiteral(" where ") +
+         conditions.join(QStringLiteral(" and ")))
+            .toUtf8(),
+        values};
+    return writeResponse(w, ctx, settings, *stmt, prefer, media, Write::Put, rel.name, &existing);
+}
+
+// The preferences a request's answer honoured, in the order the hosted service lists them.
+QByteArray preferenceApplied(const HttpRequest& req) {
+    const Prefer p = parsePrefer(req.header("prefer"));
+    const bool isRpc = req.path.contains(QLatin1String("/rpc/"));
+    const bool isRead = req.method == "GET" || req.method == "HEAD";
+    const bool tableWrite = !isRpc && !isRead;
+    // Values not understood are ignored, so never reported as applied.
+    const QString ignored = QStringLiteral("|%1|").arg(p.invalid.join(QLatin1Char('|')));
+    QList<QByteArray> out;
+    const QByteArray header = req.header("prefer");
+    auto given = [&](const QString& name, const QString& value) {
+        const QString pref = name + QLatin1Char('=') + value;
+        if (!value.isEmpty() && !ignored.contains(QLatin1Char('|') + pref + QLatin1Char('|')))
+            out.append(pref.toUtf8());
+    };
+    if (tableWrite && req.method == "POST")
+        given(QStringLiteral("resolution"), p.resolution);
+    if (tableWrite && header.contains("missing=")) {
+        given(QStringLiteral("missing"),
+              p.missingDefault ? QStringLiteral("default") : QStringLiteral("null"));
+    }
+    if (tableWrite)
+        given(QStringLiteral("return"), p.ret);
+    given(QStringLiteral("count"), p.count);
+    if (header.contains("tx="))
+        given(QStringLiteral("tx"),
+              p.rollback ? QStringLiteral("rollback") : QStringLiteral("commit"));
+    if (header.contains("handling="))
+        given(QStringLiteral("handling"),
+              p.strict ? QStringLiteral("strict") : QStringLiteral("lenient"));
+    if (p.strict && p.maxAffected && !isRead)
+        given(QStringLiteral("max-affected"), QString::number(*p.maxAffected));
+    return out.join(", ");
+}
+
+// What the request's SQL reads back through current_setting('request.…'), and a search_path
+// of its schema, then the extra ones, so unqualified names in functions and defaults resolve.
+Worker::RequestSettings requestSettings(const HttpRequest& req, const QString& schema, Worker& w) {
+    Worker::RequestSettings s;
+    s.method = req.method;
+    s.path = req.path.mid(QStringLiteral("/rest/v1").size()).toUtf8();
+    QJsonObject headers;
+    for (auto it = req.headers.cbegin(); it != req.headers.cend(); ++it)
+        headers.insert(QString::fromLatin1(it.key()), QString::fromUtf8(it.value()));
+    s.headers = QJsonDocument(headers).toJson(QJsonDocument::Compact);
+    QJsonObject cookies;
+    for (const QByteArray& part : req.header("cookie").split(';')) {
+        const qsizetype eq = part.indexOf('=');
+        if (eq <= 0)
+            continue;
+        cookies.insert(QString::fromUtf8(part.left(eq).trimmed()),
+                       QString::fromUtf8(part.mid(eq + 1).trimmed()));
+    }
+    s.cookies = QJsonDocument(cookies).toJson(QJsonDocument::Compact);
+    QStringList path{Builder::quoteIdent(schema)};
+    for (const QString& extra : w.server().settings().dbExtraSearchPath)
+        if (extra != schema)
+            path.append(Builder::quoteIdent(extra));
+    s.searchPath = path.join(QStringLiteral(", ")).toUtf8();
+    return s;
 }
 
 } // namespace
+
+const PgStatement& RestService::responseSettingsStatement() {
+    static const PgStatement s{"select current_setting('response.status', true), "
+                               "current_setting('response.headers', true)",
+                               {}};
+    return s;
+}
 
 void RestService::registerRoutes(Server& server) {
     server.addRoute(QStringLiteral("/rest/v1"), &RestService::handle);
@@ -612,15 +868,45 @@ HttpResponse RestService::handle(const HttpRequest& req, const RequestContext& c
         return HttpResponse::restError(406, QStringLiteral("PGRST106"),
                                        QStringLiteral("The schema must be one of the following: ") +
                                            exposed.join(QStringLiteral(", ")));
-    HttpResponse resp = handleIn(req, ctx, w, schema);
+    // A form-encoded body is read as the JSON object of its fields.
+    const QByteArray mediaType = req.header("content-type").split(';').front().trimmed().toLower();
+    std::optional<HttpRequest> fromForm;
+    if (mediaType == "application/x-www-form-urlencoded") {
+        fromForm = req;
+        QJsonObject fields;
+        for (const QByteArray& pair : req.body.split('&')) {
+            if (pair.isEmpty())
+                continue;
+            const qsizetype eq = pair.indexOf('=');
+            auto decode = [](QByteArray part) {
+                return QUrl::fromPercentEncoding(part.replace('+', ' '));
+            };
+            fields.insert(decode(eq < 0 ? pair : pair.left(eq)),
+                          eq < 0 ? QString() : decode(pair.mid(eq + 1)));
+        }
+        fromForm->body = QJsonDocument(fields).toJson(QJsonDocument::Compact);
+        fromForm->headers.insert("content-type", "application/json");
+    }
+    const HttpRequest& request = fromForm ? *fromForm : req;
+    const Worker::RequestSettings settings = requestSettings(request, schema, w);
+    HttpResponse resp = handleIn(request, ctx, w, schema, settings);
     // With several schemas the answer names the one it came from.
     if (exposed.size() > 1)
         resp.header("Content-Profile", schema.toUtf8());
+    if (resp.status < 400) {
+        const QByteArray applied = preferenceApplied(request);
+        if (!applied.isEmpty())
+            resp.header("Preference-Applied", applied);
+    } else if (const QJsonValue code = QJsonDocument::fromJson(resp.body)[QLatin1String("code")];
+               code.isString()) {
+        // Which of our checks refused the request, for whatever sits in between.
+        resp.header("Proxy-Status", "halvio-backend; error=" + code.toString().toUtf8());
+    }
     return resp;
 }
 
 HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext& ctx, Worker& w,
-                                   const QString& schema) {
+                                   const QString& schema, const Worker::RequestSettings& settings) {
     const bool isRead = req.method == "GET" || req.method == "HEAD";
     const QStringList segments =
         req.path.mid(QStringLiteral("/rest/v1").size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -656,16 +942,23 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
             return HttpResponse::restError(
                 405, QStringLiteral("PGRST101"),
                 QStringLiteral("Only GET, HEAD and POST are allowed for functions"));
-        return handleRpc(req, ctx, w, segments.at(1), cache, media, prefer);
+        return handleRpc(req, ctx, w, settings, segments.at(1), cache, media, prefer);
     }
 
     const QString name = segments.front();
     const SchemaCache::Relation* rel = findRelation(cache, name, w);
-    if (!rel)
+    if (!rel) {
+        const QString near = NameSuggestion::closest(name, cache->relationNames());
         return HttpResponse::restError(
             404, QStringLiteral("PGRST205"),
             QStringLiteral("Could not find the table '%2.%1' in the schema cache")
-                .arg(name.left(63), schema));
+                .arg(name.left(63), schema),
+            QJsonValue::Null,
+            near.isEmpty()
+                ? QJsonValue(QJsonValue::Null)
+                : QJsonValue(
+                      QStringLiteral("Perhaps you meant the table '%1.%2'").arg(schema, near)));
+    }
     RestQuery q;
     QString error;
     if (!q.parse(req.params, {}, &error))
@@ -681,13 +974,20 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
             b.read(q, *rel, {.count = count, .stripNulls = media.stripNulls, .csv = media.csv});
         if (!stmt)
             return builderError(b);
-        const auto rs = w.runAs(ctx, readStatements(b, *stmt),
-                                Worker::RunOptions{.readOnly = true, .keepOpen = false});
-        if (rs.empty() || !rs.back().ok())
+        std::vector<PgStatement> statements = readStatements(b, *stmt);
+        statements.push_back(responseSettingsStatement());
+        const size_t expected = statements.size();
+        auto rs =
+            w.runAs(ctx, statements,
+                    Worker::RunOptions{.readOnly = true, .keepOpen = false, .request = &settings});
+        if (rs.size() != expected || !rs.back().ok())
             return restErrorFromResult(
                 rs.empty() ? PgResult::clientError(QStringLiteral("no result")) : rs.back(), ctx);
-        return pageResponse(rs.back(), q.root.offset.value_or(0), media, totalOf(rs, count),
-                            count == Builder::Count::Exact);
+        const PgResult responseSettings = takeResponseSettings(rs);
+        return withResponseSettings(pageResponse(rs.back(), q.root.offset.value_or(0), media,
+                                                 totalOf(rs, count),
+                                                 count == Builder::Count::Exact),
+                                    responseSettings);
     }
 
     Builder::WriteOptions wo;
@@ -701,9 +1001,9 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
         : prefer.resolution == QLatin1String("ignore-duplicates") ? Builder::Resolution::Ignore
                                                                   : Builder::Resolution::None;
     std::optional<PgStatement> stmt;
-    int okStatus = 200;
+    Write kind = Write::Update;
     if (req.method == "PUT")
-        return handlePut(req, ctx, w, q, *rel, b, wo, prefer, media);
+        return handlePut(req, ctx, w, settings, q, *rel, b, wo, prefer, media);
     if (req.method == "POST" || req.method == "PATCH") {
         QJsonParseError pe;
         const QJsonDocument doc = QJsonDocument::fromJson(req.body, &pe);
@@ -716,7 +1016,15 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
             return HttpResponse::restError(
                 400, QStringLiteral("PGRST102"), QStringLiteral("All object keys must match"),
                 QStringLiteral("Every element of the array must be an object"));
+        // Without `columns` every object of an array names the same keys.
+        if (!q.columns && keySets.size() > 1)
+            return HttpResponse::restError(400, QStringLiteral("PGRST102"),
+                                           QStringLiteral("All object keys must match"));
+        QStringList absent; // keys of `columns` the body leaves out
         if (q.columns) {
+            for (const QString& k : *q.columns)
+                if (!keys.contains(k))
+                    absent.append(k);
             keys = *q.columns;
             for (QStringList& set : keySets) {
                 QStringList kept;
@@ -727,18 +1035,29 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
             }
         }
         if (req.method == "POST") {
-            okStatus = 201;
+            kind = Write::Insert;
             stmt = b.insert(q, *rel, req.body.trimmed(), doc.isArray(), keys, keySets, wo);
         } else {
-            if (!doc.isObject())
-                return HttpResponse::restError(400, QStringLiteral("PGRST102"),
-                                               QStringLiteral("An update takes one JSON object"));
-            if (keys.isEmpty())
-                return wo.representation ? HttpResponse::rawJson(200, QByteArrayLiteral("[]"))
+            // An array sets the values of its first object ([] and [{}] set nothing).
+            const QByteArray object =
+                doc.isObject() ? req.body
+                : doc.array().isEmpty()
+                    ? QByteArrayLiteral("{}")
+                    : QJsonDocument(doc.array().first().toObject()).toJson(QJsonDocument::Compact);
+            if (keys.isEmpty()) {
+                HttpResponse empty = wo.representation
+                                         ? HttpResponse::rawJson(200, QByteArrayLiteral("[]"))
                                          : HttpResponse::empty(204);
-            stmt = b.update(q, *rel, req.body, keys, wo);
+                empty.header("Content-Range", "*/*");
+                return empty;
+            }
+            // With missing=default a column named in `columns` but absent takes its default
+            // (a view's own column default first).
+            stmt =
+                b.update(q, *rel, object, keys, prefer.missingDefault ? absent : QStringList(), wo);
         }
     } else if (req.method == "DELETE") {
+        kind = Write::Delete;
         stmt = b.remove(q, *rel, wo);
     } else {
         return HttpResponse::restError(405, QStringLiteral("PGRST117"),
@@ -747,7 +1066,7 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
     }
     if (!stmt)
         return builderError(b);
-    return writeResponse(w, ctx, *stmt, prefer, media, okStatus, rel->name);
+    return writeResponse(w, ctx, settings, *stmt, prefer, media, kind, rel->name);
 }
 
 HALVIO_BACKEND_SERVICE(RestService);

@@ -4,11 +4,11 @@
 #include "backend/server/http_response.h"
 #include "backend/server/request_context.h"
 #include "backend/server/service.h"
+#include "backend/server/worker.h"
 
 namespace halvio::backend {
 
 class SchemaWatcher;
-class Worker;
 
 // /rest/v1: tables, views and functions of the exposed schemas (public unless --db-schemas
 // says otherwise) in the query dialect of the hosted service. Each request is one transaction as
@@ -19,10 +19,13 @@ public:
     void start(Server& server) override;
 
     static HttpResponse handle(const HttpRequest& req, const RequestContext& ctx, Worker& w);
+    // Read after a request's own statements, in its transaction: what its SQL set for the
+    // answer (response.status, response.headers).
+    static const PgStatement& responseSettingsStatement();
 
 private:
     static HttpResponse handleIn(const HttpRequest& req, const RequestContext& ctx, Worker& w,
-                                 const QString& schema);
+                                 const QString& schema, const Worker::RequestSettings& settings);
 
     SchemaWatcher* m_watcher = nullptr;
 };

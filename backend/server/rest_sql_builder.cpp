@@ -1,5 +1,7 @@
 #include "backend/server/rest_sql_builder.h"
 
+#include "backend/server/name_suggestion.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -82,6 +84,24 @@ QString arrayLiteral(const QStringList& items) {
     }
     out += QLatin1Char('}');
     return out;
+}
+
+// An embed whose select holds nothing but such embeds: it only filters, and is not shown.
+bool selectsNothing(const RestQuery::SelectItem& item) {
+    for (const auto& inner : item.node->select)
+        if (inner.kind != Kind::Embed || inner.spread || !selectsNothing(inner))
+            return false;
+    return true;
+}
+
+// The type of an argument in the record its JSON is read into. Arguments carry no length, but
+// "character" and "bit" as record columns would mean a length of one.
+QString recordType(const QString& type) {
+    if (type == QLatin1String("character") || type == QLatin1String("character[]"))
+        return QStringLiteral("bpchar") + type.mid(9);
+    if (type == QLatin1String("bit") || type == QLatin1String("bit[]"))
+        return QStringLiteral("varbit") + type.mid(3);
+    return type;
 }
 
 bool isInteger(const QString& s) {
@@ -207,6 +227,12 @@ bool RestSqlBuilder::fail(int status, const QString& code, const QString& messag
 }
 
 std::optional<QString> RestSqlBuilder::castType(const QString& t) {
+    // "_int4" is the array of int4, as the catalogue names it.
+    if (t.startsWith(QLatin1Char('_')) && t.size() > 1) {
+        auto element = castTypes().constFind(t.mid(1).toLower());
+        if (element != castTypes().cend())
+            return element.value() + QStringLiteral("[]");
+    }
     auto it = castTypes().constFind(t.toLower());
     if (it == castTypes().cend()) {
         fail(400, QStringLiteral("PGRST100"),
@@ -222,9 +248,11 @@ std::optional<QString> RestSqlBuilder::fieldExpr(const QString& a, const SchemaC
     QString e;
     if (column) {
         e = a + QLatin1Char('.') + quoteIdent(f.column);
-        // Arrays and composite values are walked as JSON.
+        // Arrays and composite values are walked as JSON, and so are the columns of a
+        // function's rows, whose types the cache does not know.
         if (!f.path.isEmpty() &&
-            (column->category == QLatin1String("A") || column->category == QLatin1String("C")))
+            (column->category == QLatin1String("A") || column->category == QLatin1String("C") ||
+             column->category.isEmpty()))
             e = QStringLiteral("to_jsonb(") + e + QLatin1Char(')');
     } else if (const auto* fn = cacheOf(rel).computedColumn(rel.name, f.column)) {
         e = quoteIdent(schemaOf(rel)) + QLatin1Char('.') + quoteIdent(fn->name) + QLatin1Char('(') +
@@ -233,8 +261,17 @@ std::optional<QString> RestSqlBuilder::fieldExpr(const QString& a, const SchemaC
             fn->returnType != QLatin1String("jsonb"))
             e = QStringLiteral("to_jsonb(") + e + QLatin1Char(')');
     } else {
+        QStringList names;
+        for (const auto& c : rel.columns)
+            names.append(c.name);
+        const QString near = NameSuggestion::closest(f.column, names);
         fail(400, QStringLiteral("42703"),
-             QStringLiteral("column %1.%2 does not exist").arg(rel.name, f.column.left(63)));
+             QStringLiteral("column %1.%2 does not exist").arg(rel.name, f.column.left(63)),
+             QJsonValue::Null,
+             near.isEmpty() ? QJsonValue(QJsonValue::Null)
+                            : QJsonValue(QStringLiteral("Perhaps you meant to reference the "
+                                                        "column \"%1.%2\".")
+                                             .arg(rel.name, near)));
         return std::nullopt;
     }
     for (const auto& step : f.path) {
@@ -290,10 +327,14 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
         return std::nullopt;
     };
     if (!child) {
-        // The foreign-key column itself as the target: the row it points to.
+        // The foreign-key column itself, or the key's constraint name, as the target: the row
+        // it points to. Several served relations it may point to (views over its table) need a
+        // hint naming one.
+        std::optional<Join> found;
+        QStringList targets;
         for (const auto& fk : pc.foreignKeys()) {
             if (fk.table != parent.name || fk.tableSchema != ps ||
-                fk.columns != QStringList{item.relation})
+                (fk.columns != QStringList{item.relation} && fk.name != item.relation))
                 continue;
             const SchemaCache* tc = cacheFor(fk.refSchema);
             if (!tc) {
@@ -309,11 +350,24 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
                 continue;
             Join j;
             j.child = target;
-            j.pairs = {{fk.refColumns.front(), fk.columns.front()}};
+            for (qsizetype i = 0; i < fk.columns.size(); ++i)
+                j.pairs.append({fk.refColumns.at(i), fk.columns.at(i)});
             j.toOne = true;
-            return j;
+            found = j;
+            targets.append(QLatin1Char('\'') + item.relation + QLatin1Char('!') + fk.refTable +
+                           QLatin1Char('\''));
         }
-        return noRelationship();
+        if (targets.size() > 1) {
+            fail(300, QStringLiteral("PGRST201"),
+                 QStringLiteral("Could not embed because more than one relationship was found "
+                                "for '%1' and '%2'")
+                     .arg(parent.name, item.relation.left(63)),
+                 QJsonValue::Null,
+                 QStringLiteral("Try changing '%1' to one of the following: %2.")
+                     .arg(item.relation.left(63), targets.join(QStringLiteral(", "))));
+            return std::nullopt;
+        }
+        return found ? found : noRelationship();
     }
     struct Candidate {
         Join join;
@@ -813,7 +867,7 @@ std::optional<RestSqlBuilder::Level> RestSqlBuilder::level(const QString& a,
             break;
         }
         case Kind::Embed: {
-            if (item.node->select.isEmpty() && !item.spread) {
+            if (selectsNothing(item) && !item.spread) {
                 // An empty embed only filters; it still has to name a relationship.
                 if (!resolve(rel, item))
                     return std::nullopt;
@@ -936,7 +990,7 @@ std::optional<PgStatement> RestSqlBuilder::rpc(const RestQuery& q, const RpcCall
         QStringList defs;
         for (const auto& arg : f.args)
             if (call.given.contains(arg.name)) {
-                defs.append(quoteIdent(arg.name) + QLatin1Char(' ') + arg.type);
+                defs.append(quoteIdent(arg.name) + QLatin1Char(' ') + recordType(arg.type));
                 callArgs.append((arg.variadic ? QStringLiteral("variadic ") : QString()) +
                                 quoteIdent(arg.name) + QStringLiteral(" := _a.") +
                                 quoteIdent(arg.name));
@@ -1026,12 +1080,15 @@ std::optional<QString> RestSqlBuilder::projection(const RestQuery& q,
         auto lv = level(a, rel, q.root, 0);
         if (!lv)
             return std::nullopt;
+        auto ord = orderBy(a, rel, q.root);
+        if (!ord)
+            return std::nullopt;
         body =
             QStringLiteral("(select ") +
             (o.stripNulls ? QStringLiteral("json_strip_nulls(coalesce(json_agg(_src), '[]'))::text")
                           : QStringLiteral("coalesce(json_agg(_src), '[]')::text")) +
             QStringLiteral(" from (select ") + lv->select + QStringLiteral(" from _w ") + a +
-            lv->joins + lv->groupBy + QStringLiteral(") _src)");
+            lv->joins + lv->groupBy + *ord + QStringLiteral(") _src)");
     }
     QString location = QStringLiteral("null::text");
     if (o.location && !rel.primaryKey.isEmpty()) {
@@ -1094,7 +1151,12 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
                     sets.append(quoteIdent(c) + QStringLiteral(" = excluded.") + quoteIdent(c));
             s += QStringLiteral(" on conflict (") + target.join(QStringLiteral(", ")) +
                  QLatin1Char(')');
-            if (o.resolution == Resolution::Ignore || sets.isEmpty())
+            // Merging rows that carry only the conflict columns still returns the rows that
+            // were there: a no-op update touches them.
+            if (o.resolution == Resolution::Merge && sets.isEmpty())
+                sets.append(quoteIdent(conflict.front()) + QStringLiteral(" = excluded.") +
+                            quoteIdent(conflict.front()));
+            if (o.resolution == Resolution::Ignore)
                 s += QStringLiteral(" do nothing");
             else
                 s += QStringLiteral(" do update set ") + sets.join(QStringLiteral(", "));
@@ -1155,6 +1217,7 @@ RestSqlBuilder::insert(const RestQuery& q, const SchemaCache::Relation& rel, con
 std::optional<PgStatement> RestSqlBuilder::update(const RestQuery& q,
                                                   const SchemaCache::Relation& rel,
                                                   const QByteArray& body, const QStringList& keys,
+                                                  const QStringList& defaults,
                                                   const WriteOptions& o) {
     if (!checkColumns(rel, keys))
         return std::nullopt;
@@ -1167,7 +1230,8 @@ std::optional<PgStatement> RestSqlBuilder::update(const RestQuery& q,
     for (const QString& k : keys) {
         const SchemaCache::Column* column = rel.column(k);
         sets.append(quoteIdent(k) + QStringLiteral(" = ") +
-                    (column && !column->writeFn.isEmpty()
+                    (defaults.contains(k) ? QStringLiteral("default")
+                     : column && !column->writeFn.isEmpty()
                          ? writeValue(*column, b + QStringLiteral("::json"), param(k))
                          : QStringLiteral("_b.") + quoteIdent(k)));
     }

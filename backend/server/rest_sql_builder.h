@@ -65,9 +65,10 @@ public:
                                       const QByteArray& body, bool bodyIsArray,
                                       const QStringList& keys, const QList<QStringList>& keySets,
                                       const WriteOptions& o);
+    // UPDATE of `keys` from the `body` object; `defaults` (of `keys`) are set to DEFAULT.
     std::optional<PgStatement> update(const RestQuery& q, const SchemaCache::Relation& rel,
                                       const QByteArray& body, const QStringList& keys,
-                                      const WriteOptions& o);
+                                      const QStringList& defaults, const WriteOptions& o);
     std::optional<PgStatement> remove(const RestQuery& q, const SchemaCache::Relation& rel,
                                       const WriteOptions& o);
 

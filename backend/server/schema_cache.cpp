@@ -1,6 +1,7 @@
 #include "backend/server/schema_cache.h"
 
 #include "backend/server/pg_connection.h"
+#include "backend/server/view_column_origins.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -210,43 +211,9 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
                 it->uniqueKeys.append(parseTextArray(idx.value(i, 1)));
         }
 
-    // Keys of views: a view column stands for a base column of the same name when exactly one
-    // base table of the view provides a column of that name.
-    PgResult vcu = db.exec("select view_name, table_name, column_name "
-                           "from information_schema.view_column_usage "
-                           "where view_schema = $1 and table_schema = $1",
-                           onSchema);
-    if (vcu.ok()) {
-        QHash<QString, QHash<QString, QStringList>> sources; // view -> column -> tables
-        for (int i = 0; i < vcu.rows(); ++i)
-            sources[vcu.text(i, 0)][vcu.text(i, 2)].append(vcu.text(i, 1));
-        auto maps = [&](const QString& viewName, const QString& table, const QStringList& columns) {
-            const Relation* view = cache->relation(viewName);
-            const QHash<QString, QStringList> viewSources = sources.value(viewName);
-            for (const QString& c : columns) {
-                const QStringList tables = viewSources.value(c);
-                if (!view || tables.size() != 1 || tables.front() != table || !view->column(c))
-                    return false;
-            }
-            return true;
-        };
-        const QStringList views = sources.keys();
-        // The referencing side first, then the referenced side of every key so far, so a view
-        // over each end links too.
-        const QList<ForeignKey> base = cache->m_foreignKeys;
-        for (const QString& v : views)
-            for (const ForeignKey& fk : base)
-                if (fk.tableSchema == schema && maps(v, fk.table, fk.columns))
-                    cache->m_foreignKeys.append(
-                        {fk.name, v, fk.columns, fk.refTable, fk.refColumns, schema, fk.refSchema});
-        const QList<ForeignKey> referencing = cache->m_foreignKeys;
-        for (const QString& v : views)
-            for (const ForeignKey& fk : referencing)
-                if (fk.refSchema == schema && maps(v, fk.refTable, fk.refColumns))
-                    cache->m_foreignKeys.append(
-                        {fk.name, fk.table, fk.columns, v, fk.refColumns, fk.tableSchema, schema});
-    }
-
+    // Keys of views: a view column that is a plain column of a relation stands for it, under
+    // its own name, through views over views and whatever schema the relation lies in.
+    cache->loadViewKeys(db);
     PgResult fns = db.exec(
         "select p.proname, p.proretset, format_type(p.prorettype, null), t.typtype::text, "
         "  p.prorettype = 'void'::regtype, "
@@ -267,7 +234,9 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
         "            where p.pronargs = 1 and at.oid = p.proargtypes[0] and an.nspname = $1 "
         "              and ac.relkind in ('r','p','v','m','f')), '') "
         "from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
-        "join pg_type t on t.oid = p.prorettype "
+        // A domain over a row type returns rows of that type.
+        "join pg_type rt on rt.oid = p.prorettype "
+        "join pg_type t on t.oid = case when rt.typtype = 'd' then rt.typbasetype else rt.oid end "
         "where n.nspname = $1 and p.prokind = 'f' "
         // Functions of extensions installed into public (pgcrypto…) are no remote procedures.
         "  and not exists (select 1 from pg_depend d where d.classid = 'pg_proc'::regclass "
@@ -293,6 +262,7 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
         f.volatility = fns.value(i, 12).isEmpty() ? 'v' : fns.value(i, 12).at(0);
         f.rowArgRelation = fns.text(i, 13);
         int inputIndex = 0;
+        int inout = 0;
         for (qsizetype a = 0; a < types.size(); ++a) {
             const QString mode = a < modes.size() ? modes.at(a) : QStringLiteral("i");
             const QString argName = a < names.size() ? names.at(a) : QString();
@@ -300,16 +270,172 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
                 f.outputColumns.append(argName);
                 continue;
             }
+            // INOUT: an argument, and a column of the result.
+            if (mode == QLatin1String("b")) {
+                f.outputColumns.append(argName);
+                ++inout;
+            }
             Argument arg{argName, types.at(a), inputIndex >= nargs - ndefaults,
                          mode == QLatin1String("v")};
             f.args.append(arg);
             ++inputIndex;
         }
-        f.returnsComposite = composite || !f.outputColumns.isEmpty();
+        // One INOUT argument alone returns its own type, not a row.
+        f.returnsComposite =
+            composite || f.outputColumns.size() > 1 || (f.outputColumns.size() == 1 && inout == 0);
         cache->m_functions[f.name].append(f);
     }
     cache->m_loadedAt = QDateTime::currentMSecsSinceEpoch();
     return cache;
+}
+
+void SchemaCache::loadViewKeys(PgConnection& db) {
+    // The stored query of every view and materialized view outside the system schemas.
+    const PgResult views = db.exec("select c.oid::int8, n.nspname, c.relname, r.ev_action::text "
+                                   "from pg_rewrite r join pg_class c on c.oid = r.ev_class "
+                                   "join pg_namespace n on n.oid = c.relnamespace "
+                                   "where r.rulename = '_RETURN' and c.relkind in ('v', 'm') "
+                                   "  and n.nspname <> 'information_schema' "
+                                   "  and n.nspname !~ '^pg_'");
+    if (!views.ok())
+        return;
+    QHash<quint32, QList<ViewColumnOrigins::Entry>> origins; // view → its columns' origins
+    QHash<quint32, QString> served;                          // views of this schema
+    for (int i = 0; i < views.rows(); ++i) {
+        const quint32 oid = quint32(views.value(i, 0).toLongLong());
+        origins.insert(oid, ViewColumnOrigins::parse(views.value(i, 3)));
+        if (views.text(i, 1) == m_schema)
+            served.insert(oid, views.text(i, 2));
+    }
+    using Column = QPair<quint32, int>; // relation, attnum
+    // A column of a view, followed down to the table column it shows (views over views).
+    auto base = [&](Column c) -> Column {
+        for (int hop = 0; hop < 32; ++hop) {
+            const auto it = origins.constFind(c.first);
+            if (it == origins.cend())
+                return c;
+            Column next{0, 0};
+            for (const auto& e : it.value())
+                if (e.column == c.second)
+                    next = {e.originTable, e.originColumn};
+            if (next.first == 0)
+                return {0, 0};
+            c = next;
+        }
+        return {0, 0};
+    };
+    QHash<quint32, QHash<Column, int>> shown; // served view → table column → view attnum
+    QSet<quint32> tables;
+    for (auto it = served.cbegin(); it != served.cend(); ++it)
+        for (const auto& e : origins.value(it.key())) {
+            if (e.originTable == 0)
+                continue;
+            const Column b = base({e.originTable, e.originColumn});
+            if (b.first == 0 || shown[it.key()].contains(b))
+                continue;
+            shown[it.key()].insert(b, e.column);
+            tables.insert(b.first);
+        }
+    if (tables.isEmpty())
+        return;
+    auto oidArray = [](const QSet<quint32>& oids) {
+        QByteArray out = "{";
+        for (quint32 o : oids)
+            out += (out.size() > 1 ? "," : "") + QByteArray::number(o);
+        out += '}';
+        return out;
+    };
+    const PgResult keys =
+        db.exec("select con.conname, con.contype::text, con.conrelid::int8, "
+                "  con.conkey::int[]::text, con.confrelid::int8, "
+                "  coalesce(con.confkey::int[]::text, '{}') "
+                "from pg_constraint con where con.contype in ('p', 'u', 'f') "
+                "  and (con.conrelid = any($1::oid[]) or con.confrelid = any($1::oid[]))",
+                {oidArray(tables)});
+    if (!keys.ok())
+        return;
+    QSet<quint32> named(tables);
+    for (auto it = served.cbegin(); it != served.cend(); ++it)
+        named.insert(it.key());
+    for (int i = 0; i < keys.rows(); ++i) {
+        named.insert(quint32(keys.value(i, 2).toLongLong()));
+        named.insert(quint32(keys.value(i, 4).toLongLong()));
+    }
+    const PgResult names = db.exec("select c.oid::int8, n.nspname, c.relname, a.attnum, a.attname "
+                                   "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+                                   "join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 "
+                                   "  and not a.attisdropped where c.oid = any($1::oid[])",
+                                   {oidArray(named)});
+    if (!names.ok())
+        return;
+    struct Named {
+        QString schema;
+        QString name;
+        QHash<int, QString> columns;
+    };
+    QHash<quint32, Named> rel;
+    for (int i = 0; i < names.rows(); ++i) {
+        Named& r = rel[quint32(names.value(i, 0).toLongLong())];
+        r.schema = names.text(i, 1);
+        r.name = names.text(i, 2);
+        r.columns.insert(names.value(i, 3).toInt(), names.text(i, 4));
+    }
+    auto attnums = [](const QByteArray& text) {
+        QList<int> out;
+        for (const QString& n : parseTextArray(text))
+            out.append(n.toInt());
+        return out;
+    };
+    struct End {
+        QString schema;
+        QString name;
+        QStringList columns;
+        bool isView = false;
+    };
+    // The relation itself, then each served view showing all of `cols`, under its own names.
+    auto ends = [&](quint32 oid, const QList<int>& cols) {
+        QList<End> out;
+        End own{rel.value(oid).schema, rel.value(oid).name, {}, false};
+        for (int c : cols)
+            own.columns.append(rel.value(oid).columns.value(c));
+        out.append(own);
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+            End view{m_schema, served.value(it.key()), {}, true};
+            for (int c : cols) {
+                const int at = it.value().value({oid, c}, 0);
+                if (at == 0)
+                    break;
+                view.columns.append(rel.value(it.key()).columns.value(at));
+            }
+            if (view.columns.size() == cols.size())
+                out.append(view);
+        }
+        return out;
+    };
+    for (int i = 0; i < keys.rows(); ++i) {
+        const QByteArray type = keys.value(i, 1);
+        const quint32 table = quint32(keys.value(i, 2).toLongLong());
+        const QList<int> cols = attnums(keys.value(i, 3));
+        if (type != "f") {
+            for (const End& v : ends(table, cols)) {
+                if (!v.isView)
+                    continue;
+                Relation& view = m_relations[v.name];
+                view.uniqueKeys.append(v.columns);
+                if (type == "p" && view.primaryKey.isEmpty())
+                    view.primaryKey = v.columns;
+            }
+            continue;
+        }
+        const QList<End> from = ends(table, cols);
+        const QList<End> to =
+            ends(quint32(keys.value(i, 4).toLongLong()), attnums(keys.value(i, 5)));
+        for (const End& a : from)
+            for (const End& b : to)
+                if (a.isView || b.isView)
+                    m_foreignKeys.append({keys.text(i, 0), a.name, a.columns, b.name, b.columns,
+                                          a.schema, b.schema});
+    }
 }
 
 std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, QString* error) {

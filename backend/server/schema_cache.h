@@ -82,6 +82,9 @@ public:
     const QString& schema() const { return m_schema; }
 
     const Relation* relation(const QString& name) const;
+    // Names of every relation and function, for hints on names that are not there.
+    QStringList relationNames() const { return m_relations.keys(); }
+    QStringList functionNames() const { return m_functions.keys(); }
     QList<const Function*> functions(const QString& name) const;
     // The function computing column `name` of `relation` from its row, if there is one.
     const Function* computedColumn(const QString& relation, const QString& name) const;
@@ -105,6 +108,9 @@ public:
     static bool reloadIfOlder(PgConnection& admin, qint64 minAgeMs);
 
 private:
+    // Keys and foreign keys of this schema's views, from the columns of tables they show.
+    void loadViewKeys(PgConnection& admin);
+
     QString m_schema;
     QHash<QString, Relation> m_relations;
     QHash<QString, QList<Function>> m_functions;

@@ -67,6 +67,13 @@ bool Settings::loadOrCreate(const QString& dataDir, Settings* out, QString* erro
             *error = QStringLiteral("%1: db_schemas must list schema names").arg(path);
             return false;
         }
+        if (const QJsonValue extra = o.value(QLatin1String("db_extra_search_path"));
+            extra.isString() && !(extra.toString().trimmed().isEmpty()
+                                      ? (out->dbExtraSearchPath.clear(), true)
+                                      : parseSchemas(extra.toString(), &out->dbExtraSearchPath))) {
+            *error = QStringLiteral("%1: db_extra_search_path must list schema names").arg(path);
+            return false;
+        }
         if (out->jwtSecret.size() < 32 || out->anonKey.isEmpty() || out->serviceKey.isEmpty()) {
             *error =
                 QStringLiteral("%1 is incomplete (jwt_secret, anon_key, service_key)").arg(path);
@@ -101,11 +108,11 @@ bool Settings::loadOrCreate(const QString& dataDir, Settings* out, QString* erro
 }
 
 bool Settings::parseSchemas(const QString& text, QStringList* out) {
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]{0,62}$"));
+    static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
     QStringList schemas;
     for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString s = part.trimmed();
-        if (!name.match(s).hasMatch())
+        if (s.isEmpty() || s.toUtf8().size() > 63 || control.match(s).hasMatch())
             return false;
         if (!schemas.contains(s))
             schemas.append(s);

@@ -23,11 +23,15 @@ struct Settings {
     int bodyIdleTimeoutMs = 10000;              // body_idle_timeout_ms: longest pause in a body
     // Schemas REST serves, the first the default (db_schemas, "a,b"; --db-schemas overrides).
     QStringList dbSchemas{QStringLiteral("public")};
+    // Schemas searched after the request's own for unqualified names (db_extra_search_path,
+    // "a,b"; "" for none).
+    QStringList dbExtraSearchPath{QStringLiteral("public")};
     // Statements each request connection keeps prepared (statement_cache_size; 0: none;
     // --statement-cache overrides).
     int statementCacheSize = 256;
 
-    // "a, b" as schema names; false when empty or a name is not a plain identifier.
+    // "a, b" as schema names; false when empty or a name is no PostgreSQL identifier (at most
+    // 63 bytes, no control characters; every name is quoted where it is used).
     static bool parseSchemas(const QString& text, QStringList* out);
 
     // Loads <dataDir>/settings.json or creates it with fresh random secrets.

@@ -734,7 +734,7 @@ HttpResponse StorageService::list(const QString& bucket, const HttpRequest& req,
         u"   select rel, id, updated_at, created_at, last_accessed_at, metadata"
         u"   from objs where position('/' in rel) = 0)"
         u" select coalesce(json_agg(e), '[]') from (select * from entries"
-        u"   where $3 = '' or position(lower($3) in lower(name)) > 0"
+        u"   where $3 = '' or starts_with(lower(name), lower($3))"
         u"   order by "_s +
         column + u' ' + order + u", name limit $4 offset $5) e"_s);
     const QString folder = prefix->isEmpty() ? QString() : *prefix + u'/';

@@ -13,20 +13,31 @@ Worker::Worker(int index, Server* server, QByteArray userConnInfo, QByteArray ad
         m_db.setStatementCacheSize(server->settings().statementCacheSize);
 }
 
-PgStatement Worker::setupStatement(const RequestContext& ctx, bool readOnly) {
-    return {readOnly ? QByteArrayLiteral("select set_config('role', $1, true), "
-                                         "set_config('request.jwt.claims', $2, true), "
-                                         "set_config('request.jwt.claim.sub', $3, true), "
-                                         "set_config('request.jwt.claim.role', $1, true), "
-                                         "set_config('statement_timeout', '15s', true), "
-                                         "set_config('transaction_read_only', 'on', true)")
-                     : QByteArrayLiteral("select set_config('role', $1, true), "
-                                         "set_config('request.jwt.claims', $2, true), "
-                                         "set_config('request.jwt.claim.sub', $3, true), "
-                                         "set_config('request.jwt.claim.role', $1, true), "
-                                         "set_config('statement_timeout', '15s', true)"),
-            {ctx.role.toUtf8(), ctx.claimsJson.isEmpty() ? QByteArray("{}") : ctx.claimsJson,
-             ctx.userId.toUtf8()}};
+PgStatement Worker::setupStatement(const RequestContext& ctx, bool readOnly,
+                                   const RequestSettings* request) {
+    static const QByteArray base = "select set_config('role', $1, true), "
+                                   "set_config('request.jwt.claims', $2, true), "
+                                   "set_config('request.jwt.claim.sub', $3, true), "
+                                   "set_config('request.jwt.claim.role', $1, true), "
+                                   "set_config('statement_timeout', '15s', true)";
+    static const QByteArray readOnlyPart = ", set_config('transaction_read_only', 'on', true)";
+    static const QByteArray requestPart = ", set_config('search_path', $4, true), "
+                                          "set_config('request.method', $5, true), "
+                                          "set_config('request.path', $6, true), "
+                                          "set_config('request.headers', $7, true), "
+                                          "set_config('request.cookies', $8, true)";
+    static const QByteArray variants[4] = {base, base + readOnlyPart, base + requestPart,
+                                           base + readOnlyPart + requestPart};
+    PgParams params{ctx.role.toUtf8(), ctx.claimsJson.isEmpty() ? QByteArray("{}") : ctx.claimsJson,
+                    ctx.userId.toUtf8()};
+    if (request) {
+        params.push_back(request->searchPath);
+        params.push_back(request->method);
+        params.push_back(request->path);
+        params.push_back(request->headers);
+        params.push_back(request->cookies);
+    }
+    return {variants[(readOnly ? 1 : 0) + (request ? 2 : 0)], params};
 }
 
 std::vector<PgResult> Worker::runAs(const RequestContext& ctx,
@@ -56,7 +67,7 @@ std::vector<PgResult> Worker::runAs(const RequestContext& ctx,
         all.push_back(
             {options.readOnly ? QByteArrayLiteral("begin read only") : QByteArrayLiteral("begin"),
              {}});
-    all.push_back(setupStatement(ctx, options.readOnly));
+    all.push_back(setupStatement(ctx, options.readOnly, options.request));
     all.insert(all.end(), statements.begin(), statements.end());
     const size_t skip = options.keepOpen ? 2 : 1;
     std::vector<PgResult> r = m_db.pipeline(all);

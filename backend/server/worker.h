@@ -28,9 +28,19 @@ public:
     // Runs statements in one transaction as the caller (role and request.jwt.claims set),
     // in one round trip: the results of `statements` only (setup and commit stripped).
     // On failure the list ends with the failing result and the transaction is rolled back.
+    // What a REST request's SQL may read back with current_setting(): request.method,
+    // request.path, request.headers and request.cookies (JSON objects), and its search_path.
+    struct RequestSettings {
+        QByteArray method;
+        QByteArray path;
+        QByteArray headers;
+        QByteArray cookies;
+        QByteArray searchPath;
+    };
     struct RunOptions {
         bool readOnly = false; // a read-only transaction: for GET/HEAD
         bool keepOpen = false; // leave the transaction open on success; end it with finish()
+        const RequestSettings* request = nullptr;
     };
     std::vector<PgResult> runAs(const RequestContext& ctx,
                                 const std::vector<PgStatement>& statements, RunOptions options);
@@ -41,7 +51,8 @@ public:
     bool finish(bool commit, PgResult* failure = nullptr);
 
     // The statement that sets up a request transaction (role, claims, timeout).
-    static PgStatement setupStatement(const RequestContext& ctx, bool readOnly = false);
+    static PgStatement setupStatement(const RequestContext& ctx, bool readOnly = false,
+                                      const RequestSettings* request = nullptr);
 
 private:
     int m_index;

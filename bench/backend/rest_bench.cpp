@@ -6,6 +6,7 @@
 #include "backend/server/pg_connection.h"
 #include "backend/server/request_context.h"
 #include "backend/server/rest_query.h"
+#include "backend/server/rest_service.h"
 #include "backend/server/rest_sql_builder.h"
 #include "backend/server/schema_cache.h"
 #include "backend/server/worker.h"
@@ -245,14 +246,23 @@ int main(int argc, char** argv) {
             conn->setStatementCacheSize(cli.value(cacheOpt).toInt());
             auto rng = std::make_shared<QRandomGenerator>(quint32(t + 51));
             const RequestContext anonCtx = RequestContext::forRole(QStringLiteral("anon"));
+            // The request settings the server sets for such a read, of the same size.
+            const QByteArray headers =
+                QJsonDocument(QJsonObject{{QStringLiteral("apikey"), QString::fromLatin1(anon)},
+                                          {QStringLiteral("authorization"),
+                                           QString::fromLatin1("Bearer " + anon)},
+                                          {QStringLiteral("host"), QStringLiteral("127.0.0.1")}})
+                    .toJson(QJsonDocument::Compact);
+            const Worker::RequestSettings settings{"GET", "/rt_posts", headers, "{}", "\"public\""};
             return std::function<bool(int)>([=](int) {
                 PgStatement s = same;
                 const QByteArray id = QByteArray::number(1 + rng->bounded(kPosts));
                 for (auto& p : s.params)
                     if (p && *p == marker)
                         p = id;
-                const auto r = conn->pipeline({Worker::setupStatement(anonCtx, true), s});
-                return r.size() == 2 && r.back().ok() && r.back().value(0, 1) == "1";
+                const auto r = conn->pipeline({Worker::setupStatement(anonCtx, true, &settings), s,
+                                               RestService::responseSettingsStatement()});
+                return r.size() == 3 && r.back().ok() && r.at(1).value(0, 1) == "1";
             });
         });
         const Result viaLibpq = measure(connections, seconds, [&](int t) {

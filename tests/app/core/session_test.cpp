@@ -133,8 +133,10 @@ private Q_SLOTS:
         blockedMe = newId();
         myCommunity = u"community-"_s + newId();
         someoneElses = newId();
+        // Rows of both layouts at once: columns= names every key, as the client sends it.
         test::sessionHarness().adminRest(
-            "POST", u"/rest/v1/blocks"_s,
+            "POST",
+            u"/rest/v1/blocks?columns=blocker_id,blocked_id,blocked_type,user_id,blocked_user_id"_s,
             QJsonArray{
                 QJsonObject{{u"blocker_id"_s, userId},
                             {u"blocked_id"_s, blockedByMe},

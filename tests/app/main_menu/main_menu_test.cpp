@@ -613,7 +613,8 @@ void MainMenuTest::profileCard() {
 void MainMenuTest::linkedAppsFromBackend() {
     const QString good = u"menu-"_s + tag + u"-reader"_s;
     const QString bad = u"menu-"_s + tag + u"-bad"_s;
-    admin("POST", u"/rest/v1/linked_apps"_s,
+    // The rows differ in keys: columns= names them all, as the client sends it.
+    admin("POST", u"/rest/v1/linked_apps?columns=app_name,deep_link,store_link,icon_url"_s,
           QJsonArray{QJsonObject{{u"app_name"_s, good},
                                  {u"deep_link"_s, QString(u"halvio://post/"_s + tag)},
                                  {u"store_link"_s, u"https://store.example/reader"_s},

@@ -16,8 +16,9 @@ namespace {
 
 using Socket = RealtimeTestSocket;
 
-QJsonObject change(const QString& event, const QString& filter = {}) {
-    QJsonObject o{{u"event"_s, event}, {u"schema"_s, u"public"_s}, {u"table"_s, u"rt_notes"_s}};
+QJsonObject change(const QString& event, const QString& filter = {},
+                   const QString& table = u"rt_notes"_s) {
+    QJsonObject o{{u"event"_s, event}, {u"schema"_s, u"public"_s}, {u"table"_s, table}};
     if (!filter.isEmpty())
         o.insert(u"filter"_s, filter);
     return o;
@@ -33,6 +34,8 @@ private Q_SLOTS:
     void joinHeartbeatLeave_data();
     void joinHeartbeatLeave();
     void postgresChangesFollowPolicies();
+    void oldRecords_data();
+    void oldRecords();
     void largeRowsArrive();
     void tokenUpdates();
     void broadcastSelfAndAck();
@@ -164,6 +167,67 @@ void RealtimeApiTest::postgresChangesFollowPolicies() {
     data = bob.waitEvent(topic, u"postgres_changes"_s)[u"payload"_s][u"data"_s].toObject();
     QCOMPARE(data[u"record"_s][u"body"_s].toString(), u"bob's"_s);
     QVERIFY(bob.waitEvent(topic, u"postgres_changes"_s, 300).isEmpty());
+}
+
+void RealtimeApiTest::oldRecords_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("oldKeys"); // of the update's and the delete's old record
+
+    QTest::newRow("replica identity full, no row security")
+        << u"rt_full_open"_s << QStringList{u"body"_s, u"id"_s, u"mood"_s};
+    QTest::newRow("default replica identity") << u"rt_keyed_open"_s << QStringList{u"id"_s};
+    QTest::newRow("replica identity full under row security")
+        << u"rt_full_private"_s << QStringList{u"id"_s};
+}
+
+void RealtimeApiTest::oldRecords() {
+    QFETCH(QString, table);
+    QFETCH(QStringList, oldKeys);
+    Socket s(m_client.backend(), u"2.0.0"_s);
+    QVERIFY(s.waitOpen());
+    const QString topic = u"realtime:old:"_s + table;
+    QCOMPARE(s.join(topic, Socket::config(false, false, {}, {change(u"*"_s, {}, table)}),
+                    m_alice.token)[u"payload"_s][u"status"_s]
+                 .toString(),
+             u"ok"_s);
+    QCOMPARE(s.waitEvent(topic, u"system"_s)[u"payload"_s][u"status"_s].toString(), u"ok"_s);
+    const QString path = u"/rest/v1/"_s + table;
+    const auto inserted =
+        m_client.send("POST", path, R"({"body":"first","mood":"calm"})", m_alice.token,
+                      {{"Content-Type", "application/json"}, {"Prefer", "return=representation"}});
+    QCOMPARE(inserted.status, 201);
+    const qint64 id = inserted.json().array().first()[u"id"_s].toInteger();
+    QCOMPARE(
+        s.waitEvent(topic, u"postgres_changes"_s)[u"payload"_s][u"data"_s][u"type"_s].toString(),
+        u"INSERT"_s);
+    const QString byId = path + u"?id=eq."_s + QString::number(id);
+    QCOMPARE(m_client
+                 .send("PATCH", byId, R"({"body":"second"})", m_alice.token,
+                       {{"Content-Type", "application/json"}})
+                 .status,
+             204);
+    QJsonObject data =
+        s.waitEvent(topic, u"postgres_changes"_s)[u"payload"_s][u"data"_s].toObject();
+    QCOMPARE(data[u"type"_s].toString(), u"UPDATE"_s);
+    QCOMPARE(data[u"record"_s][u"body"_s].toString(), u"second"_s);
+    QJsonObject old = data[u"old_record"_s].toObject();
+    QStringList keys = old.keys();
+    QCOMPARE(keys, oldKeys);
+    QCOMPARE(old[u"id"_s].toInteger(), id);
+    if (oldKeys.contains(u"body"_s))
+        QCOMPARE(old[u"body"_s].toString(), u"first"_s);
+
+    QCOMPARE(
+        m_client.send("DELETE", byId, {}, m_alice.token, {{"Content-Type", "application/json"}})
+            .status,
+        204);
+    data = s.waitEvent(topic, u"postgres_changes"_s)[u"payload"_s][u"data"_s].toObject();
+    QCOMPARE(data[u"type"_s].toString(), u"DELETE"_s);
+    old = data[u"old_record"_s].toObject();
+    keys = old.keys();
+    QCOMPARE(keys, oldKeys);
+    if (oldKeys.contains(u"body"_s))
+        QCOMPARE(old[u"body"_s].toString(), u"second"_s);
 }
 
 void RealtimeApiTest::largeRowsArrive() {

@@ -149,8 +149,15 @@ void RestDialectTest::missingDefault_data() {
 
     const QByteArray dflt = "missing=default";
     QTest::newRow("rows with different keys")
+        << R"(columns="tag","name","qty")"
+        << R"([{"tag":"{tag}","name":"a"},{"tag":"{tag}","name":"b","qty":2}])" << dflt << 201
+        << R"([{"name":"a","qty":7,"note":"none"},{"name":"b","qty":2,"note":"none"}])";
+    QTest::newRow("different keys without columns are refused")
         << QString() << R"([{"tag":"{tag}","name":"a"},{"tag":"{tag}","name":"b","qty":2}])" << dflt
-        << 201 << R"([{"name":"a","qty":7,"note":"none"},{"name":"b","qty":2,"note":"none"}])";
+        << 400 << "[]";
+    QTest::newRow("different keys without columns, no preference")
+        << QString() << R"([{"tag":"{tag}","name":"a","note":"x"},{"tag":"{tag}","name":"b"}])"
+        << QByteArray() << 400 << "[]";
     QTest::newRow("columns wider than every row") << R"(columns="tag","name","qty","note")"
                                                   << R"({"tag":"{tag}","name":"a"})" << dflt << 201
                                                   << R"([{"name":"a","qty":7,"note":"none"}])";
@@ -163,11 +170,11 @@ void RestDialectTest::missingDefault_data() {
         << R"([{"tag":"{tag}","name":"a","qty":99},{"tag":"{tag}","name":"b","note":"x"}])" << dflt
         << 201 << R"([{"name":"a","qty":7,"note":"none"},{"name":"b","qty":7,"note":"x"}])";
     QTest::newRow("an explicit null stays null")
-        << QString() << R"([{"tag":"{tag}","name":"a","note":null},{"tag":"{tag}","name":"b"}])"
-        << dflt << 201
+        << R"(columns="tag","name","note")"
+        << R"([{"tag":"{tag}","name":"a","note":null},{"tag":"{tag}","name":"b"}])" << dflt << 201
         << R"([{"name":"a","qty":7,"note":null},{"name":"b","qty":7,"note":"none"}])";
     QTest::newRow("upsert takes defaults too")
-        << QStringLiteral("on_conflict=id")
+        << QStringLiteral(R"(on_conflict=id&columns="tag","name","qty")")
         << R"([{"tag":"{tag}","name":"a"},{"tag":"{tag}","name":"b","qty":2}])"
         << QByteArray("missing=default, resolution=merge-duplicates") << 201
         << R"([{"name":"a","qty":7,"note":"none"},{"name":"b","qty":2,"note":"none"}])";
@@ -186,6 +193,9 @@ void RestDialectTest::missingDefault() {
     const auto r = call("POST", QStringLiteral("rd_items?") + query,
                         body.replace(QStringLiteral("{tag}"), tag).toUtf8(), headers);
     QVERIFY2(r.status == status, r.body.constData());
+    if (status == 400)
+        QCOMPARE(r.json()[QLatin1String("message")].toString(),
+                 QStringLiteral("All object keys must match"));
     QCOMPARE(compact(call("GET",
                           QStringLiteral("rd_items?select=name,qty,note&order=name&tag=eq.") + tag)
                          .json()),
@@ -265,10 +275,10 @@ void RestDialectTest::rpcSets_data() {
         << post << "rpc/rd_items_of?select=name&order=name&limit=1&offset=1" << byTag << QString()
         << 200 << R"([{"name":"b"}])" << QByteArray("1-1/*");
     QTest::newRow("Range header on rows")
-        << post << "rpc/rd_items_of?select=name&order=name" << byTag << "Range: 1-2" << 200
-        << R"([{"name":"b"},{"name":"c"}])" << QByteArray("1-2/*");
+        << QByteArray("GET") << "rpc/rd_items_of?p_tag={tag}&select=name&order=name" << QString()
+        << "Range: 1-2" << 200 << R"([{"name":"b"},{"name":"c"}])" << QByteArray("1-2/*");
     QTest::newRow("Range with an exact count")
-        << post << "rpc/rd_items_of?select=name&order=name" << byTag
+        << QByteArray("GET") << "rpc/rd_items_of?p_tag={tag}&select=name&order=name" << QString()
         << "Range-Unit: items|Range: 0-0|Prefer: count=exact" << 206 << R"([{"name":"a"}])"
         << QByteArray("0-0/3");
     QTest::newRow("GET with arguments and filters")
@@ -284,9 +294,8 @@ void RestDialectTest::rpcSets_data() {
         << post << "rpc/rd_series?limit=2&offset=1"
         << R"({"n":5})" << QString() << 200 << "[2,3]" << QByteArray("1-2/*");
     QTest::newRow("scalar set counted, by Range")
-        << post << "rpc/rd_series"
-        << R"({"n":5})"
-        << "Range: 0-1|Prefer: count=exact" << 206 << "[1,2]" << QByteArray("0-1/5");
+        << QByteArray("GET") << "rpc/rd_series?n=5" << QString() << "Range: 0-1|Prefer: count=exact"
+        << 206 << "[1,2]" << QByteArray("0-1/5");
     QTest::newRow("offset past the count")
         << post << "rpc/rd_items_of?offset=10" << byTag << "Prefer: count=exact" << 416
         << "PGRST103" << QByteArray();
@@ -333,7 +342,7 @@ void RestDialectTest::putUpsert_data() {
 
     QTest::newRow("inserts a new row")
         << "id=eq.{new}"
-        << R"({"id":{new},"tag":"{tag}","name":"p","qty":3})" << QByteArray() << 204 << "a:7 p:3";
+        << R"({"id":{new},"tag":"{tag}","name":"p","qty":3})" << QByteArray() << 201 << "a:7 p:3";
     QTest::newRow("replaces the named row")
         << "id=eq.{id}"
         << R"({"id":{id},"tag":"{tag}","name":"a2","qty":1})" << QByteArray() << 204 << "a2:1";
@@ -389,6 +398,249 @@ void RestDialectTest::putUpsert() {
         rows.append(v[QLatin1String("name")].toString() + QLatin1Char(':') +
                     QString::number(v[QLatin1String("qty")].toInt()));
     QCOMPARE(rows.join(QLatin1Char(' ')), after);
+}
+
+QString RestDialectTest::namesAndQty(const QString& tag) {
+    QStringList rows;
+    for (const QJsonValue& v :
+         call("GET", QStringLiteral("rd_items?select=name,qty&order=name&tag=eq.") + tag)
+             .json()
+             .toArray())
+        rows.append(v[QLatin1String("name")].toString() + QLatin1Char(':') +
+                    QString::number(v[QLatin1String("qty")].toInt()));
+    return rows.join(QLatin1Char(' '));
+}
+
+void RestDialectTest::rpcGuards_data() {
+    QTest::addColumn<QString>("path"); // POST rpc/…, body {"p_tag": tag}
+    QTest::addColumn<QString>("headers");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("after"); // name:qty of the tag's rows
+
+    const QString unchanged = QStringLiteral("a:7 b:7 c:7");
+    const QString single = QStringLiteral("Accept: application/vnd.pgrst.object+json");
+    QTest::newRow("single of three changed rows")
+        << "rpc/rd_bump" << single << 406 << "PGRST116" << unchanged;
+    QTest::newRow("single, rows filtered to none")
+        << "rpc/rd_bump?name=eq.z" << single << 406 << "PGRST116" << unchanged;
+    QTest::newRow("single of a result filtered to one row")
+        << "rpc/rd_bump?name=eq.b" << single << 200 << QString() << "a:8 b:8 c:8";
+    QTest::newRow("single of a scalar")
+        << "rpc/rd_bump_count" << single << 200 << QString() << "a:8 b:8 c:8";
+    QTest::newRow("max-affected exceeded")
+        << "rpc/rd_bump"
+        << "Prefer: handling=strict, max-affected=2" << 400 << "PGRST124" << unchanged;
+    QTest::newRow("max-affected met")
+        << "rpc/rd_bump"
+        << "Prefer: handling=strict, max-affected=3" << 200 << QString() << "a:8 b:8 c:8";
+    QTest::newRow("single and tx=rollback")
+        << "rpc/rd_bump?name=eq.a" << single + QStringLiteral("|Prefer: tx=rollback") << 200
+        << QString() << unchanged;
+    QTest::newRow("without a guard")
+        << "rpc/rd_bump" << QString() << 200 << QString() << "a:8 b:8 c:8";
+}
+
+void RestDialectTest::rpcGuards() {
+    QFETCH(QString, path);
+    QFETCH(QString, headers);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    QFETCH(QString, after);
+    const QString tag = newTag();
+    QCOMPARE(seedItems(tag, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}).size(),
+             3);
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{QStringLiteral("p_tag"), tag}}).toJson(QJsonDocument::Compact);
+    const auto r = call("POST", path, body, headerList(headers));
+    QVERIFY2(r.status == status, r.body.constData());
+    if (!code.isEmpty())
+        QCOMPARE(r.json()[QLatin1String("code")].toString(), code);
+    QCOMPARE(namesAndQty(tag), after);
+}
+
+void RestDialectTest::rpcArguments_data() {
+    QTest::addColumn<QString>("query"); // GET rpc/rd_find?…, {tag} is the row's tag
+    QTest::addColumn<QString>("names"); // names of the answer, in order
+
+    QTest::newRow("a filter named like an argument") << "tag={tag}&name=neq.b&order=name"
+                                                     << "a c";
+    QTest::newRow("the same name as an argument") << "tag={tag}&name=b"
+                                                  << "b";
+    QTest::newRow("a filter on the other argument's column")
+        << "tag={tag}&tag=neq.x&name=in.(a,c)&order=name.desc"
+        << "c a";
+    QTest::newRow("a repeated argument takes the last value") << "tag=nothing&tag={tag}&name=c"
+                                                              << "c";
+    QTest::newRow("only the argument") << "tag={tag}&order=name"
+                                       << "a b c";
+}
+
+void RestDialectTest::rpcArguments() {
+    QFETCH(QString, query);
+    QFETCH(QString, names);
+    const QString tag = newTag();
+    QCOMPARE(seedItems(tag, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}).size(),
+             3);
+    const auto r = call("GET", QStringLiteral("rpc/rd_find?select=name&") +
+                                   query.replace(QStringLiteral("{tag}"), tag));
+    QVERIFY2(r.status == 200, r.body.constData());
+    QStringList got;
+    for (const QJsonValue& v : r.json().toArray())
+        got.append(v[QLatin1String("name")].toString());
+    QCOMPARE(got.join(QLatin1Char(' ')), names);
+}
+
+void RestDialectTest::rpcDomainRows() {
+    // Rows typed by a domain over a table's row type embed like the table's own rows.
+    const QString tag = newTag();
+    const auto root =
+        call("POST", QStringLiteral("rd_nodes?select=id"),
+             QJsonDocument(QJsonObject{{QStringLiteral("tag"), tag},
+                                       {QStringLiteral("name"), QStringLiteral("root")}})
+                 .toJson(QJsonDocument::Compact),
+             {{"Prefer", "return=representation"}});
+    QCOMPARE(root.status, 201);
+    const qint64 rootId = root.json()[0][QLatin1String("id")].toInteger();
+    QCOMPARE(call("POST", QStringLiteral("rd_nodes"),
+                  QJsonDocument(QJsonObject{{QStringLiteral("tag"), tag},
+                                            {QStringLiteral("name"), QStringLiteral("leaf")},
+                                            {QStringLiteral("parent_id"), rootId}})
+                      .toJson(QJsonDocument::Compact))
+                 .status,
+             201);
+    const auto r = call(
+        "POST",
+        QStringLiteral("rpc/rd_nodes_as_domain?select=name,parent_id(name),"
+                       "kids:rd_nodes!parent_id(name)&order=name"),
+        QJsonDocument(QJsonObject{{QStringLiteral("p_tag"), tag}}).toJson(QJsonDocument::Compact));
+    QVERIFY2(r.status == 200, r.body.constData());
+    QCOMPARE(compact(r.json()),
+             compact(parsed(
+                 QStringLiteral(R"([{"name":"leaf","parent_id":{"name":"root"},"kids":[]},)"
+                                R"({"name":"root","parent_id":null,"kids":[{"name":"leaf"}]}])"))));
+}
+
+void RestDialectTest::patchDefaults_data() {
+    QTest::addColumn<QString>("relation");
+    QTest::addColumn<QString>("query"); // after the id filter
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QByteArray>("prefer");
+    QTest::addColumn<QString>("stored"); // qty and note of the row afterwards
+
+    const QByteArray dflt = "missing=default";
+    QTest::newRow("view: a column absent from the body takes the view's default")
+        << "rd_items_view"
+        << R"(columns="qty","note")"
+        << R"({"qty":3})" << dflt << R"({"qty":3,"note":"from the view"})";
+    QTest::newRow("view: without missing=default it is null")
+        << "rd_items_view"
+        << R"(columns="qty","note")"
+        << R"({"qty":3})" << QByteArray() << R"({"qty":3,"note":null})";
+    QTest::newRow("view: a value in the body is kept")
+        << "rd_items_view"
+        << R"(columns="qty","note")"
+        << R"({"qty":3,"note":"kept"})" << dflt << R"({"qty":3,"note":"kept"})";
+    QTest::newRow("table: the table's default")
+        << "rd_items"
+        << R"(columns="qty","note")"
+        << R"({"note":"n"})" << dflt << R"({"qty":7,"note":"n"})";
+}
+
+void RestDialectTest::patchDefaults() {
+    QFETCH(QString, relation);
+    QFETCH(QString, query);
+    QFETCH(QString, body);
+    QFETCH(QByteArray, prefer);
+    QFETCH(QString, stored);
+    const QString tag = newTag();
+    const QList<qint64> ids = seedItems(tag, {QStringLiteral("a")});
+    QCOMPARE(ids.size(), 1);
+    const QString id = QString::number(ids.front());
+    QCOMPARE(call("PATCH", QStringLiteral("rd_items?id=eq.") + id,
+                  QByteArrayLiteral(R"({"qty":1,"note":"before"})"))
+                 .status,
+             204);
+    RawHttp::Headers headers;
+    if (!prefer.isEmpty())
+        headers.append({"Prefer", prefer});
+    const auto r =
+        call("PATCH", relation + QStringLiteral("?id=eq.") + id + QLatin1Char('&') + query,
+             body.toUtf8(), headers);
+    QVERIFY2(r.status == 204, r.body.constData());
+    QCOMPARE(compact(call("GET", QStringLiteral("rd_items?select=qty,note&id=eq.") + id)
+                         .json()
+                         .toArray()
+                         .at(0)),
+             compact(parsed(stored)));
+}
+
+void RestDialectTest::resultShapes_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path"); // {tag}: the row's tag, {a}: the id of row a
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("prefer");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("an empty select is every column")
+        << QByteArray("GET") << "rd_items?select=&name=eq.a&tag=eq.{tag}" << QString() << QString()
+        << R"([{"id":{a},"tag":"{tag}","name":"a","qty":7,"note":"none"}])";
+    QTest::newRow("an embed of only empty embeds is left out")
+        << QByteArray("GET")
+        << "rd_items?select=name,rd_item_parts(rd_items()),x:rd_item_parts()&name=eq.a&tag=eq.{tag}"
+        << QString() << QString() << R"([{"name":"a"}])";
+    QTest::newRow("order on an insert's representation")
+        << QByteArray("POST") << "rd_items?select=name&order=name.desc"
+        << R"([{"tag":"{tag}","name":"d"},{"tag":"{tag}","name":"f"},{"tag":"{tag}","name":"e"}])"
+        << "return=representation"
+        << R"([{"name":"f"},{"name":"e"},{"name":"d"}])";
+    QTest::newRow("order on an update's representation")
+        << QByteArray("PATCH") << "rd_items?tag=eq.{tag}&select=name&order=name.desc"
+        << R"({"qty":2})"
+        << "return=representation"
+        << R"([{"name":"c"},{"name":"b"},{"name":"a"}])";
+    QTest::newRow("order on a delete's representation")
+        << QByteArray("DELETE") << "rd_items?tag=eq.{tag}&name=neq.b&select=name,qty&order=name"
+        << QString() << "return=representation"
+        << R"([{"name":"a","qty":7},{"name":"c","qty":7}])";
+}
+
+void RestDialectTest::resultShapes() {
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QString, body);
+    QFETCH(QString, prefer);
+    QFETCH(QString, expected);
+    const QString tag = newTag();
+    const QList<qint64> ids =
+        seedItems(tag, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    QCOMPARE(ids.size(), 3);
+    auto fill = [&](QString s) {
+        return s.replace(QStringLiteral("{tag}"), tag)
+            .replace(QStringLiteral("{a}"), QString::number(ids.front()));
+    };
+    RawHttp::Headers headers;
+    if (!prefer.isEmpty())
+        headers.append({"Prefer", prefer.toUtf8()});
+    const auto r = call(method, fill(path), fill(body).toUtf8(), headers);
+    QVERIFY2(r.status < 300, r.body.constData());
+    QCOMPARE(compact(r.json()), compact(parsed(fill(expected))));
+}
+
+void RestDialectTest::keyOnlyUpsert() {
+    // Rows that name only the key, merged: the answer holds the existing row as well as the new.
+    const qint64 base =
+        800000000000LL + qint64(QRandomGenerator::global()->bounded(1000000000)) * 2;
+    const QByteArray first = QByteArray::number(base);
+    const QByteArray second = QByteArray::number(base + 1);
+    QCOMPARE(call("POST", QStringLiteral("rd_keys"), "{\"id\":" + first + ",\"hits\":5}").status,
+             201);
+    const auto r = call("POST", QStringLiteral("rd_keys?select=id,hits&order=id"),
+                        "[{\"id\":" + first + "},{\"id\":" + second + "}]",
+                        {{"Prefer", "resolution=merge-duplicates, return=representation"}});
+    QVERIFY2(r.status == 201, r.body.constData());
+    QCOMPARE(compact(r.json()), QString::fromLatin1("[{\"hits\":5,\"id\":" + first +
+                                                    "},{\"hits\":0,\"id\":" + second + "}]"));
 }
 
 QTEST_GUILESS_MAIN(RestDialectTest)

@@ -8,7 +8,8 @@
 #include <memory>
 
 // REST answers that would otherwise change data or results without an error: the single-row
-// guard on writes, missing=default, self-referencing embeds and the paging of functions that
+// and max-affected guards on writes and functions, missing=default, key checks of bulk bodies,
+// self-referencing embeds, function arguments against filters and the paging of functions that
 // return sets. Rows are written under a tag of each test's own.
 class RestDialectTest : public QObject {
     Q_OBJECT
@@ -25,6 +26,8 @@ private:
     // Inserts `names` under `tag` and returns their ids in order.
     QList<qint64> seedItems(const QString& tag, const QStringList& names);
     static QString newTag();
+    // "name:qty …" of the tag's rd_items rows, by name.
+    QString namesAndQty(const QString& tag);
 
 private Q_SLOTS:
     void initTestCase();
@@ -43,4 +46,20 @@ private Q_SLOTS:
 
     void putUpsert_data();
     void putUpsert();
+
+    void rpcGuards_data();
+    void rpcGuards();
+
+    void rpcArguments_data();
+    void rpcArguments();
+
+    void rpcDomainRows();
+
+    void patchDefaults_data();
+    void patchDefaults();
+
+    void resultShapes_data();
+    void resultShapes();
+
+    void keyOnlyUpsert();
 };

@@ -151,7 +151,11 @@ void RestTest::initTestCase() {
             .status,
         201);
     auto posts = call(
-        "POST", QStringLiteral("rt_posts?select=id,title"), QStringLiteral("service"),
+        "POST",
+        QStringLiteral(
+            "rt_posts?select=id,title&columns=user_id,title,status,likes,tags,is_private,"
+            "editor_id"),
+        QStringLiteral("service"),
         R"([{"user_id":"{A}","title":"مرحبا","status":"published","likes":5,"tags":["news","sport"]},
                           {"user_id":"{A}","title":"secret","status":"draft","likes":0,"is_private":true},
                           {"user_id":"{A}","title":"draft one","status":"draft","likes":2},
@@ -285,7 +289,8 @@ void RestTest::grammar_data() {
     QTest::newRow("unknown filter column") << "rt_posts?nope=eq.1" << json << 400 << "42703";
     QTest::newRow("unknown table") << "rt_nope" << json << 404 << "PGRST205";
     QTest::newRow("bad uuid") << "rt_posts?user_id=eq.not-a-uuid" << json << 400 << "22P02";
-    QTest::newRow("bad limit") << "rt_posts?limit=-1" << json << 400 << "PGRST100";
+    QTest::newRow("bad limit") << "rt_posts?limit=x" << json << 400 << "PGRST100";
+    QTest::newRow("negative limit") << "rt_posts?limit=-1" << json << 416 << "PGRST103";
     QTest::newRow("cast to an unknown type")
         << "rt_posts?select=title::regclass" << json << 400 << "PGRST100";
     QTest::newRow("rpc scalar by POST") << "rpc/rt_add|{\"a\":2,\"b\":3}" << json << 200 << "5";
@@ -387,7 +392,8 @@ void RestTest::writes() {
     QCOMPARE(r.json(), QJsonDocument::fromJson(
                            R"([{"body":"b1","kind":"image"},{"body":"b2","kind":"text"}])")
                            .array());
-    QCOMPARE(r.header("content-range"), QByteArray("0-1/2"));
+    // An insert answers no range, only the count.
+    QCOMPARE(r.header("content-range"), QByteArray("*/2"));
     // Without missing=default an absent key is NULL, which the NOT NULL column refuses.
     r = call(
         "POST", QStringLiteral("rt_comments?columns=\"post_id\",\"body\",\"kind\",\"user_id\""),
@@ -453,7 +459,7 @@ void RestTest::writes() {
     r = call("DELETE", QStringLiteral("rt_comments?body=in.(b1,b2)&user_id=eq.{A}"), m_a, {},
              {{"Prefer", "count=exact"}});
     QCOMPARE(r.status, 204);
-    QCOMPARE(r.header("content-range"), QByteArray("*/2"));
+    QCOMPARE(r.header("content-range"), QByteArray("0-1/2"));
 
     // A row the caller may write but not read: fine without a representation, refused with.
     r = call("POST", QStringLiteral("rt_reports"), m_c, R"({"reason":"spam"})");
@@ -485,7 +491,7 @@ void RestTest::rowLevelSecurity() {
     QCOMPARE(r.header("content-range"), QByteArray("*/0"));
     r = call("DELETE", QStringLiteral("rt_comments?post_id=eq.{p1}"), m_b, {},
              {{"Prefer", "count=exact"}});
-    QCOMPARE(r.header("content-range"), QByteArray("*/1")); // only B's own comment
+    QCOMPARE(r.header("content-range"), QByteArray("0-0/1")); // only B's own comment
     call("POST", QStringLiteral("rt_comments"), QStringLiteral("service"),
          R"({"post_id":{p1},"user_id":"{B}","body":"nice","kind":"text"})");
     // ... nor writes rows in A's name, nor moves its own row to A.

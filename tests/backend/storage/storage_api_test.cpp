@@ -194,7 +194,12 @@ void StorageApiTest::listing() {
     QCOMPARE(list({{u"sortBy"_s, QJsonObject{{u"column"_s, u"name"_s}, {u"order"_s, u"desc"_s}}}}),
              (QStringList{u"sub/"_s, u"c.txt"_s, u"b.png"_s, u"a.png"_s}));
     QCOMPARE(list({{u"limit"_s, 2}, {u"offset"_s, 1}}), (QStringList{u"b.png"_s, u"c.txt"_s}));
-    QCOMPARE(list({{u"search"_s, u"png"_s}}), (QStringList{u"a.png"_s, u"b.png"_s}));
+    // search is a case-insensitive start of the entry's name, never a part inside it.
+    QCOMPARE(list({{u"search"_s, u"b"_s}}), QStringList{u"b.png"_s});
+    QCOMPARE(list({{u"search"_s, u"B.P"_s}}), QStringList{u"b.png"_s});
+    QCOMPARE(list({{u"search"_s, u"S"_s}}), QStringList{u"sub/"_s});
+    QCOMPARE(list({{u"search"_s, u"png"_s}}), QStringList{});
+    QCOMPARE(list({{u"search"_s, u"%"_s}}), QStringList{});
     QCOMPARE(list({{u"prefix"_s, QString(base + u"/sub/"_s)}}), QStringList{u"deep.png"_s});
 
     const auto r =

@@ -1,0 +1,460 @@
+#include "tests/backend/rest/rest_conventions_test.h"
+
+#include "tests/backend/rest/raw_http.h"
+#include "tests/support/test_backend.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+#include <QUrl>
+
+using halvio::test::RawHttp;
+
+namespace {
+
+QString compact(const QJsonValue& v) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact))
+        .mid(1)
+        .chopped(1);
+}
+
+QString fill(QString s, const QHash<QString, QString>& vars) {
+    for (auto it = vars.begin(); it != vars.end(); ++it)
+        s.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), it.value());
+    return s;
+}
+
+} // namespace
+
+RawHttp::Response RestConventionsTest::call(const QByteArray& method, const QString& path,
+                                            const QByteArray& body,
+                                            const RawHttp::Headers& headers) {
+    const qsizetype q = path.indexOf(QLatin1Char('?'));
+    QByteArray target = "/rest/v1/" + QUrl::toPercentEncoding(q < 0 ? path : path.left(q), "/");
+    if (q >= 0)
+        target += '?' + RawHttp::encodeQuery(path.mid(q + 1));
+    RawHttp::Headers all = headers;
+    all.append({"apikey", m_anon});
+    all.append({"Authorization", "Bearer " + m_service});
+    bool typed = false;
+    for (const auto& h : headers)
+        typed = typed || h.first.toLower() == "content-type";
+    if (!body.isEmpty() && !typed)
+        all.append({QByteArray("Content-Type"), QByteArray("application/json")});
+    return m_http->request(method, target, all, body);
+}
+
+QHash<QString, QString> RestConventionsTest::seed() {
+    const QString tag =
+        QStringLiteral("t") + QString::number(QRandomGenerator::global()->generate64(), 36);
+    QHash<QString, QString> vars{{QStringLiteral("tag"), tag}};
+    QJsonArray rows;
+    for (const char* n : {"a", "b", "c"})
+        rows.append(QJsonObject{{QStringLiteral("tag"), tag},
+                                {QStringLiteral("name"), QString::fromLatin1(n)}});
+    const auto items = call("POST", QStringLiteral("rd_items?select=id,name"),
+                            QJsonDocument(rows).toJson(QJsonDocument::Compact),
+                            {{"Prefer", "return=representation"}});
+    for (const QJsonValue& v : items.json().toArray())
+        vars.insert(v[QLatin1String("name")].toString(),
+                    QString::number(v[QLatin1String("id")].toInteger()));
+    const QJsonObject odd{
+        {QStringLiteral("tag"), tag},
+        {QStringLiteral("first-name"), QStringLiteral("Ali")},
+        {QStringLiteral("last name"), QStringLiteral("Haddad")},
+        {QStringLiteral("data"), QJsonObject{{QStringLiteral("nums"), QStringLiteral("{1,2}")},
+                                             {QStringLiteral("list"), QJsonArray{10, 20}}}}};
+    call("POST", QStringLiteral("rc_odd"), QJsonDocument(odd).toJson(QJsonDocument::Compact), {});
+    // Far above what the sequence hands out during a run.
+    vars.insert(QStringLiteral("new"),
+                QString::number(900000000000LL + QRandomGenerator::global()->bounded(1000000000)));
+    return vars;
+}
+
+void RestConventionsTest::initTestCase() {
+    const auto backend = halvio::test::testBackend();
+    QVERIFY2(backend.valid(), "no backend: run through ctest (fixture `backend`)");
+    const QUrl url(backend.url);
+    m_anon = backend.anonKey.toUtf8();
+    m_service = backend.serviceKey.toUtf8();
+    m_http = std::make_unique<RawHttp>(url.host(), quint16(url.port()));
+}
+
+void RestConventionsTest::addColumns() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path"); // {tag}, {a} {b} {c} (ids of the rows), {new}: unused id
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("headers"); // "Name: value|Name: value"
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("expected"); // the body as JSON, "@CODE" for an error, or empty
+    // "name: value" that must match, "name~ start" that must begin the value, "!name" absent
+    QTest::addColumn<QString>("answerHeaders");
+    QTest::addColumn<QString>("after"); // name:qty of the tag's rd_items rows, or empty
+}
+
+void RestConventionsTest::runCase() {
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QString, body);
+    QFETCH(QString, headers);
+    QFETCH(int, status);
+    QFETCH(QString, expected);
+    QFETCH(QString, answerHeaders);
+    QFETCH(QString, after);
+    const QHash<QString, QString> vars = seed();
+    RawHttp::Headers sent;
+    for (const QString& h : headers.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const qsizetype colon = h.indexOf(QLatin1Char(':'));
+        sent.append({h.left(colon).trimmed().toUtf8(), h.mid(colon + 1).trimmed().toUtf8()});
+    }
+    const auto r = call(method, fill(path, vars), fill(body, vars).toUtf8(), sent);
+    QVERIFY2(r.status == status, r.body.constData());
+    if (expected.startsWith(QLatin1Char('@')))
+        QCOMPARE(r.json()[QLatin1String("code")].toString(), expected.mid(1));
+    else if (!expected.isEmpty())
+        QCOMPARE(
+            compact(r.json()),
+            compact(
+                QJsonDocument::fromJson("[" + fill(expected, vars).toUtf8() + "]").array().at(0)));
+    for (const QString& h : answerHeaders.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        if (h.startsWith(QLatin1Char('!'))) {
+            QVERIFY2(!r.headers.contains(h.mid(1).toUtf8()), qPrintable(h));
+            continue;
+        }
+        const qsizetype sep = h.indexOf(QRegularExpression(QStringLiteral("[:~]")));
+        const QByteArray name = h.left(sep).trimmed().toUtf8();
+        const QByteArray value = fill(h.mid(sep + 1).trimmed(), vars).toUtf8();
+        if (h.at(sep) == QLatin1Char('~'))
+            QVERIFY2(r.header(name).startsWith(value), r.header(name).constData());
+        else
+            QCOMPARE(r.header(name), value);
+    }
+    if (after.isEmpty())
+        return;
+    QStringList rows;
+    for (const QJsonValue& v : call("GET",
+                                    QStringLiteral("rd_items?select=name,qty&order=name&tag=eq.") +
+                                        vars.value(QStringLiteral("tag")),
+                                    {}, {})
+                                   .json()
+                                   .toArray())
+        rows.append(v[QLatin1String("name")].toString() + QLatin1Char(':') +
+                    QString::number(v[QLatin1String("qty")].toInt()));
+    QCOMPARE(rows.join(QLatin1Char(' ')), after);
+}
+
+void RestConventionsTest::writeAnswers_data() {
+    addColumns();
+    const QString unchanged = QStringLiteral("a:7 b:7 c:7");
+    const QString two =
+        QStringLiteral(R"([{"tag":"{tag}","name":"d"},{"tag":"{tag}","name":"e"}])");
+    QTest::newRow("insert: no range, no count")
+        << QByteArray("POST") << "rd_items" << two << QString() << 201 << QString()
+        << "content-range: */*|!preference-applied"
+        << "a:7 b:7 c:7 d:7 e:7";
+    QTest::newRow("insert counted")
+        << QByteArray("POST") << "rd_items" << two << "Prefer: count=exact" << 201 << QString()
+        << "content-range: */2|preference-applied: count=exact" << QString();
+    QTest::newRow("insert with its rows: still no range")
+        << QByteArray("POST") << "rd_items?select=name&order=name" << two
+        << "Prefer: return=representation" << 201 << R"([{"name":"d"},{"name":"e"}])"
+        << "content-range: */*|preference-applied: return=representation" << QString();
+    QTest::newRow("update: the range of changed rows")
+        << QByteArray("PATCH") << "rd_items?tag=eq.{tag}&name=neq.a"
+        << R"({"qty":1})" << QString() << 204 << QString() << "content-range: 0-1/*"
+        << "a:7 b:1 c:1";
+    QTest::newRow("update with its rows, counted")
+        << QByteArray("PATCH") << "rd_items?tag=eq.{tag}&name=neq.a&select=name&order=name"
+        << R"({"qty":1})"
+        << "Prefer: return=representation, count=exact" << 200 << R"([{"name":"b"},{"name":"c"}])"
+        << "content-range: 0-1/2|preference-applied: return=representation, count=exact"
+        << QString();
+    QTest::newRow("update of no row")
+        << QByteArray("PATCH") << "rd_items?tag=eq.{tag}&name=eq.zz"
+        << R"({"qty":1})" << QString() << 204 << QString() << "content-range: */*" << unchanged;
+    QTest::newRow("delete counted")
+        << QByteArray("DELETE") << "rd_items?tag=eq.{tag}&name=eq.c" << QString()
+        << "Prefer: count=exact" << 204 << QString() << "content-range: 0-0/1"
+        << "a:7 b:7";
+    QTest::newRow("a Range header does not narrow a write")
+        << QByteArray("PATCH") << "rd_items?tag=eq.{tag}"
+        << R"({"qty":1})"
+        << "Range: 0-0" << 204 << QString() << "content-range: 0-2/*"
+        << "a:1 b:1 c:1";
+    QTest::newRow("merge applied")
+        << QByteArray("POST") << "rd_items"
+        << R"([{"id":{a},"tag":"{tag}","name":"a","qty":2}])"
+        << "Prefer: resolution=merge-duplicates, missing=default" << 201 << QString()
+        << "preference-applied: resolution=merge-duplicates, missing=default"
+        << "a:2 b:7 c:7";
+    QTest::newRow("headers-only names the new row")
+        << QByteArray("POST") << "rd_items"
+        << R"({"tag":"{tag}","name":"d"})"
+        << "Prefer: return=headers-only" << 201 << QString() << "location~ /rd_items?id=eq."
+        << "a:7 b:7 c:7 d:7";
+    QTest::newRow("tx=rollback applied") << QByteArray("PATCH") << "rd_items?tag=eq.{tag}"
+                                         << R"({"qty":1})"
+                                         << "Prefer: tx=rollback" << 204 << QString()
+                                         << "preference-applied: tx=rollback" << unchanged;
+    QTest::newRow("max-affected applied")
+        << QByteArray("DELETE") << "rd_items?tag=eq.{tag}&name=eq.a" << QString()
+        << "Prefer: handling=strict, max-affected=1" << 204 << QString()
+        << "preference-applied: handling=strict, max-affected=1"
+        << "b:7 c:7";
+    QTest::newRow("a form-encoded body") << QByteArray("POST") << "rd_items"
+                                         << "tag={tag}&name=f+g&qty=3"
+                                         << "Content-Type: application/x-www-form-urlencoded" << 201
+                                         << QString() << QString() << "a:7 b:7 c:7 f g:3";
+    QTest::newRow("an offset past the count: the total in the range")
+        << QByteArray("GET") << "rd_items?tag=eq.{tag}&offset=5" << QString()
+        << "Prefer: count=exact" << 416 << "@PGRST103"
+        << "content-range: */3" << QString();
+    QTest::newRow("a negative limit")
+        << QByteArray("GET") << "rd_items?tag=eq.{tag}&limit=-1" << QString() << QString() << 416
+        << "@PGRST103" << QString() << QString();
+    QTest::newRow("errors name their code for proxies")
+        << QByteArray("GET") << "rd_nowhere" << QString() << QString() << 404 << "@PGRST205"
+        << "proxy-status: halvio-backend; error=PGRST205" << QString();
+}
+
+void RestConventionsTest::writeAnswers() {
+    runCase();
+}
+
+void RestConventionsTest::putAndPatchBodies_data() {
+    addColumns();
+    const QString unchanged = QStringLiteral("a:7 b:7 c:7");
+    QTest::newRow("PUT of a one-element array inserts: 201")
+        << QByteArray("PUT") << "rd_items?id=eq.{new}"
+        << R"([{"id":{new},"tag":"{tag}","name":"p","qty":3}])" << QString() << 201 << QString()
+        << QString() << "a:7 b:7 c:7 p:3";
+    QTest::newRow("PUT that replaces: 204")
+        << QByteArray("PUT") << "rd_items?id=eq.{a}"
+        << R"({"id":{a},"tag":"{tag}","name":"a","qty":1})" << QString() << 204 << QString()
+        << QString() << "a:1 b:7 c:7";
+    QTest::newRow("PUT that inserts, with its row")
+        << QByteArray("PUT") << "rd_items?id=eq.{new}&select=name"
+        << R"({"id":{new},"tag":"{tag}","name":"p"})"
+        << "Prefer: return=representation" << 201 << R"([{"name":"p"}])" << QString() << QString();
+    QTest::newRow("PUT that replaces, with its row")
+        << QByteArray("PUT") << "rd_items?id=eq.{b}&select=name,qty"
+        << R"({"id":{b},"tag":"{tag}","name":"b","qty":4})"
+        << "Prefer: return=representation" << 200 << R"([{"name":"b","qty":4}])" << QString()
+        << "a:7 b:4 c:7";
+    QTest::newRow("PUT of two rows")
+        << QByteArray("PUT") << "rd_items?id=eq.{a}"
+        << R"([{"id":{a},"tag":"{tag}","name":"a"},{"id":{a},"tag":"{tag}","name":"a"}])"
+        << QString() << 400 << "@PGRST102" << QString() << unchanged;
+    QTest::newRow("PATCH with []")
+        << QByteArray("PATCH") << "rd_items?tag=eq.{tag}"
+        << "[]" << QString() << 204 << QString() << QString() << unchanged;
+    QTest::newRow("PATCH with [] and its rows")
+        << QByteArray("PATCH") << "rd_items?tag=eq.{tag}"
+        << "[]"
+        << "Prefer: return=representation" << 200 << "[]" << QString() << unchanged;
+    QTest::newRow("PATCH with [{}]")
+        << QByteArray("PATCH") << "rd_items?tag=eq.{tag}"
+        << "[{}]" << QString() << 204 << QString() << QString() << unchanged;
+    QTest::newRow("PATCH with [{…}]")
+        << QByteArray("PATCH") << "rd_items?tag=eq.{tag}&name=eq.a"
+        << R"([{"qty":2}])" << QString() << 204 << QString() << "content-range: 0-0/*"
+        << "a:2 b:7 c:7";
+    QTest::newRow("PATCH with objects of different keys")
+        << QByteArray("PATCH") << "rd_items?tag=eq.{tag}"
+        << R"([{"qty":2},{"note":"x"}])" << QString() << 400 << "@PGRST102" << QString()
+        << unchanged;
+}
+
+void RestConventionsTest::putAndPatchBodies() {
+    runCase();
+}
+
+void RestConventionsTest::functions_data() {
+    addColumns();
+    QTest::newRow("GET with an unknown argument")
+        << QByteArray("GET") << "rpc/rd_items_of?p_tag={tag}&nope=1" << QString() << QString()
+        << 404 << "@PGRST202" << QString() << QString();
+    QTest::newRow("GET pages by Range")
+        << QByteArray("GET") << "rpc/rd_items_of?p_tag={tag}&select=name&order=name" << QString()
+        << "Range: 0-0" << 200 << R"([{"name":"a"}])"
+        << "content-range: 0-0/*" << QString();
+    QTest::newRow("POST ignores Range")
+        << QByteArray("POST") << "rpc/rd_items_of?select=name&order=name"
+        << R"({"p_tag":"{tag}"})"
+        << "Range: 0-0" << 200 << R"([{"name":"a"},{"name":"b"},{"name":"c"}])"
+        << "content-range: 0-2/*" << QString();
+    QTest::newRow("a scalar result's range") << QByteArray("POST") << "rpc/rc_inout_one"
+                                             << R"({"n":3})" << QString() << 200 << "4"
+                                             << "content-range: 0-0/*" << QString();
+    QTest::newRow("a scalar result's range, counted")
+        << QByteArray("POST") << "rpc/rc_inout_one"
+        << R"({"n":3})"
+        << "Prefer: count=exact" << 200 << "4"
+        << "content-range: 0-0/1|preference-applied: count=exact" << QString();
+    QTest::newRow("char and bit arguments keep their length")
+        << QByteArray("GET") << "rpc/rc_codes?code=abc&flags=101" << QString() << QString() << 200
+        << R"("abc:101")" << QString() << QString();
+    QTest::newRow("arrows on a composite a function returns")
+        << QByteArray("POST") << "rpc/rc_pairs?select=id,pair->>label,x:pair->x"
+        << "{}" << QString() << 200 << R"([{"id":1,"label":"two","x":2}])" << QString()
+        << QString();
+    QTest::newRow("columns= names the arguments, absent ones null")
+        << QByteArray("POST") << "rpc/rc_join?columns=a,b"
+        << R"({"a":"x"})" << QString() << 200 << R"("x-null")" << QString() << QString();
+    QTest::newRow("columns= leaves other keys of the body out")
+        << QByteArray("POST") << "rpc/rc_join?columns=a"
+        << R"({"a":"x","b":"y"})" << QString() << 200 << R"("x-dflt")" << QString() << QString();
+    QTest::newRow("INOUT and OUT arguments make the row")
+        << QByteArray("POST") << "rpc/rc_inout"
+        << R"({"n":3})" << QString() << 200 << R"({"n":4,"doubled":6})" << QString() << QString();
+}
+
+void RestConventionsTest::functions() {
+    runCase();
+}
+
+void RestConventionsTest::grammar_data() {
+    addColumns();
+    const QByteArray get = "GET";
+    QTest::newRow("spaces after commas in a logic tree")
+        << get << "rd_items?tag=eq.{tag}&or=(name.eq.a, name.eq.c)&select=name&order=name"
+        << QString() << QString() << 200 << R"([{"name":"a"},{"name":"c"}])" << QString()
+        << QString();
+    QTest::newRow("spaces after commas in order")
+        << get << "rd_items?tag=eq.{tag}&select=name&order=qty.desc, name.desc" << QString()
+        << QString() << 200 << R"([{"name":"c"},{"name":"b"},{"name":"a"}])" << QString()
+        << QString();
+    QTest::newRow("columns named with a dash and a space")
+        << get
+        << R"(rc_odd?tag=eq.{tag}&first-name=eq.Ali&last name=eq.Haddad&select=first-name,"last name")"
+        << QString() << QString() << 200 << R"([{"first-name":"Ali","last name":"Haddad"}])"
+        << QString() << QString();
+    QTest::newRow("a cast to an array type")
+        << get << "rc_odd?tag=eq.{tag}&select=data->>nums::_int4" << QString() << QString() << 200
+        << R"([{"nums":[1,2]}])" << QString() << QString();
+    QTest::newRow("a path that ends in an index is named by its last key")
+        << get << "rc_odd?tag=eq.{tag}&select=data->list->>0::int,data->>0" << QString()
+        << QString() << 200 << R"([{"list":10,"data":null}])" << QString() << QString();
+    QTest::newRow("a lone quote in a list")
+        << get << R"(rc_odd?tag=eq.{tag}&first-name=in.(")&select=id)" << QString() << QString()
+        << 200 << "[]" << QString() << QString();
+    QTest::newRow("the object media type without +json")
+        << get << "rd_items?tag=eq.{tag}&name=eq.a&select=name" << QString()
+        << "Accept: application/vnd.pgrst.object" << 200 << R"({"name":"a"})" << QString()
+        << QString();
+}
+
+void RestConventionsTest::grammar() {
+    runCase();
+}
+
+void RestConventionsTest::viewEmbeds_data() {
+    QTest::addColumn<QString>("query"); // {tag}: this row's clients' tag
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("a view to a view, both over tables of a schema not served")
+        << "rv_projects?select=name,rv_clients!inner(name)&rv_clients.tag=eq.{tag}&order=name"
+        << R"([{"name":"p1","rv_clients":{"name":"c1"}},{"name":"p2","rv_clients":{"name":"c1"}},)"
+           R"({"name":"p3","rv_clients":{"name":"c2"}}])";
+    QTest::newRow("the other way, by renamed key columns")
+        << "rv_clients?select=name,rv_projects(name)&tag=eq.{tag}&order=name&rv_projects.order=name"
+        << R"([{"name":"c1","rv_projects":[{"name":"p1"},{"name":"p2"}]},)"
+           R"({"name":"c2","rv_projects":[{"name":"p3"}]}])";
+    QTest::newRow("a view over a view")
+        << "rv_projects_again?select=name,rv_clients!inner(name)&rv_clients.tag=eq.{tag}&name=eq.p3"
+        << R"([{"name":"p3","rv_clients":{"name":"c2"}}])";
+    QTest::newRow("one-to-one through views")
+        << "rv_clients?select=name,rv_passports(number)&tag=eq.{tag}&order=name"
+        << R"([{"name":"c1","rv_passports":{"number":"X1"}},{"name":"c2","rv_passports":null}])";
+    QTest::newRow("the hint names the constraint")
+        << "rv_projects?select=name,rv_clients!client!inner(name)&rv_clients.tag=eq.{tag}&name=eq."
+           "p1"
+        << R"([{"name":"p1","rv_clients":{"name":"c1"}}])";
+    QTest::newRow("the target is the constraint")
+        << "rv_projects?select=name,client!inner(name)&client.tag=eq.{tag}&name=eq.p1"
+        << R"([{"name":"p1","client":{"name":"c1"}}])";
+    QTest::newRow("the target is the key column")
+        << "rv_projects?select=name,owner!inner(name)&owner.tag=eq.{tag}&name=eq.p3"
+        << R"([{"name":"p3","owner":{"name":"c2"}}])";
+    QTest::newRow("a materialized view")
+        << "rv_clients?select=name,rv_projects_snapshot!inner(name)&tag=eq.rv-fixed"
+        << R"([{"name":"fixed client","rv_projects_snapshot":[{"name":"fixed project"}]}])";
+}
+
+void RestConventionsTest::viewEmbeds() {
+    QFETCH(QString, query);
+    QFETCH(QString, expected);
+    const QString tag =
+        QStringLiteral("t") + QString::number(QRandomGenerator::global()->generate64(), 36);
+    auto add = [&](const QString& relation, const QJsonObject& row, const QString& key) {
+        const auto r = call("POST", relation + QStringLiteral("?select=") + key,
+                            QJsonDocument(row).toJson(QJsonDocument::Compact),
+                            {{"Prefer", "return=representation"}});
+        return r.json()[0][key].toInteger();
+    };
+    const qint64 c1 =
+        add(QStringLiteral("rv_clients"),
+            {{QStringLiteral("tag"), tag}, {QStringLiteral("name"), QStringLiteral("c1")}},
+            QStringLiteral("client_key"));
+    const qint64 c2 =
+        add(QStringLiteral("rv_clients"),
+            {{QStringLiteral("tag"), tag}, {QStringLiteral("name"), QStringLiteral("c2")}},
+            QStringLiteral("client_key"));
+    QVERIFY(c1 > 0 && c2 > 0);
+    for (const auto& [owner, name] :
+         {std::pair{c1, "p1"}, std::pair{c1, "p2"}, std::pair{c2, "p3"}})
+        QVERIFY(add(QStringLiteral("rv_projects"),
+                    {{QStringLiteral("owner"), owner},
+                     {QStringLiteral("name"), QString::fromLatin1(name)}},
+                    QStringLiteral("id")) > 0);
+    QCOMPARE(call("POST", QStringLiteral("rv_passports"),
+                  QJsonDocument(QJsonObject{{QStringLiteral("holder"), c1},
+                                            {QStringLiteral("number"), QStringLiteral("X1")}})
+                      .toJson(QJsonDocument::Compact),
+                  {})
+                 .status,
+             201);
+    const auto r = call("GET", query.replace(QStringLiteral("{tag}"), tag), {}, {});
+    QVERIFY2(r.status == 200, r.body.constData());
+    QCOMPARE(compact(r.json()),
+             compact(QJsonDocument::fromJson("[" + expected.toUtf8() + "]").array().at(0)));
+}
+
+void RestConventionsTest::hints_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("hint"); // empty: the hint is null
+
+    QTest::newRow("a table mistyped") << QByteArray("GET") << "rd_itmes"
+                                      << "PGRST205"
+                                      << "Perhaps you meant the table 'public.rd_items'";
+    QTest::newRow("a table nothing like any") << QByteArray("GET") << "zzqqxxyy_nothing"
+                                              << "PGRST205" << QString();
+    QTest::newRow("a function mistyped")
+        << QByteArray("POST") << "rpc/rd_itmes_of"
+        << "PGRST202"
+        << "Perhaps you meant to call the function public.rd_items_of";
+    QTest::newRow("a column mistyped")
+        << QByteArray("GET") << "rd_items?select=nmae"
+        << "42703"
+        << R"(Perhaps you meant to reference the column "rd_items.name".)";
+}
+
+void RestConventionsTest::hints() {
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QString, code);
+    QFETCH(QString, hint);
+    const auto r = call(method, path, method == "POST" ? QByteArray("{}") : QByteArray(), {});
+    QCOMPARE(r.json()[QLatin1String("code")].toString(), code);
+    if (hint.isEmpty())
+        QVERIFY(r.json()[QLatin1String("hint")].isNull());
+    else
+        QCOMPARE(r.json()[QLatin1String("hint")].toString(), hint);
+}
+
+QTEST_GUILESS_MAIN(RestConventionsTest)

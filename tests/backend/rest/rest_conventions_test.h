@@ -1,0 +1,49 @@
+#pragma once
+
+#include "tests/backend/rest/raw_http.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// Write answers (ranges, statuses, headers), PUT and PATCH bodies, calling conventions of
+// functions and the query grammar, each against rows of its own tag.
+class RestConventionsTest : public QObject {
+    Q_OBJECT
+
+private:
+    QByteArray m_anon;
+    QByteArray m_service;
+    std::unique_ptr<halvio::test::RawHttp> m_http;
+
+    halvio::test::RawHttp::Response call(const QByteArray& method, const QString& path,
+                                         const QByteArray& body,
+                                         const halvio::test::RawHttp::Headers& headers);
+    // Rows a, b, c in rd_items and one rc_odd row under a new tag; placeholders to fill in.
+    QHash<QString, QString> seed();
+    static void addColumns();
+    void runCase();
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void writeAnswers_data();
+    void writeAnswers();
+
+    void putAndPatchBodies_data();
+    void putAndPatchBodies();
+
+    void functions_data();
+    void functions();
+
+    void grammar_data();
+    void grammar();
+
+    void viewEmbeds_data();
+    void viewEmbeds();
+
+    void hints_data();
+    void hints();
+};
