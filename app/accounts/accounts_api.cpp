@@ -49,6 +49,20 @@ AccountsApi::AccountsApi()
 AccountsApi::AccountsApi(Options options)
     : m_options(std::move(options)) {}
 
+AccountsApi::AccountsApi(const AccountsApi& shared, QObject* owner)
+    : m_options(shared.m_options)
+    , m_shared(shared.m_shared)
+    , m_ownSettings(shared.settings().ownedBy(owner))
+    , m_requests(shared.requestClient(), owner) {
+    m_options.settings = m_ownSettings.get();
+}
+
+AccountsApi::~AccountsApi() = default;
+
+std::unique_ptr<AccountsApi> AccountsApi::ownedBy(QObject* owner) const {
+    return std::make_unique<AccountsApi>(*this, owner);
+}
+
 AccountsApi& AccountsApi::instance() {
     // Never destroyed, like the facade it reads through.
     static AccountsApi* api = [] {
@@ -62,6 +76,10 @@ AccountsApi& AccountsApi::instance() {
 
 SupabaseService& AccountsApi::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
+}
+
+supabase::SupabaseClient& AccountsApi::requestClient() const {
+    return service().client();
 }
 
 UserSettingsApi& AccountsApi::settings() const {
@@ -87,8 +105,7 @@ void AccountsApi::cacheProfile(const UserProfile& profile) {
 }
 
 // The private half of the own row (e-mail, birth date) laid over it.
-static QCoro::Task<QJsonObject> withPrivateFields(supabase::SupabaseClient& client,
-                                                  QJsonObject row) {
+static QCoro::Task<QJsonObject> withPrivateFields(supabase::RequestScope client, QJsonObject row) {
     try {
         const auto resp = co_await client.from(profilePrivateTable)
                               .select(u"email,birth_date"_s)
@@ -110,15 +127,14 @@ QCoro::Task<std::optional<UserProfile>> AccountsApi::fetchProfile(const QString&
     std::optional<QJsonObject> row;
     for (int i = 0; i < lists.size(); ++i) {
         try {
-            const auto resp = co_await service()
-                                  .client()
-                                  .from(profilesTable)
+            const auto resp = co_await m_requests->from(profilesTable)
                                   .select(lists[i])
                                   .eq(u"id"_s, userId)
                                   .maybeSingle();
             row = rowOf(resp.data);
             break;
         } catch (const supabase::BackendError& e) {
+            api::rethrowIfCancelled();
             // Only a refused column list falls back; no connection fails at once.
             if (e.kind != supabase::BackendError::Kind::Rest || i == lists.size() - 1)
                 throw;
@@ -127,7 +143,7 @@ QCoro::Task<std::optional<UserProfile>> AccountsApi::fetchProfile(const QString&
     if (!row)
         co_return std::nullopt;
     if (service().getCurrentUserId() == userId)
-        row = co_await withPrivateFields(service().client(), *row);
+        row = co_await withPrivateFields(m_requests.scope(), *row);
     if (row->contains(u"profile_locked"_s)) {
         row->insert(u"profile_locked"_s, row->value(u"profile_locked"_s).toBool(false));
     } else {
@@ -136,6 +152,7 @@ QCoro::Task<std::optional<UserProfile>> AccountsApi::fetchProfile(const QString&
             const JsonRow values = co_await settings().fetchSettingsForUser(userId);
             locked = values.flag(u"profile_locked");
         } catch (...) {
+            api::rethrowIfCancelled();
         }
         row->insert(u"profile_locked"_s, locked);
     }
@@ -149,12 +166,8 @@ QCoro::Task<> AccountsApi::ensureProfileExists(const supabase::User& authUser) {
     const QJsonObject meta = authUser.userMetadata;
     const QString email = authUser.email;
     try {
-        const auto existing = co_await service()
-                                  .client()
-                                  .from(profilesTable)
-                                  .select(u"id"_s)
-                                  .eq(u"id"_s, id)
-                                  .maybeSingle();
+        const auto existing =
+            co_await m_requests->from(profilesTable).select(u"id"_s).eq(u"id"_s, id).maybeSingle();
         if (!existing.data.isObject()) {
             const QString name = meta.value(u"name"_s).toString();
             const QJsonObject row{
@@ -163,22 +176,24 @@ QCoro::Task<> AccountsApi::ensureProfileExists(const supabase::User& authUser) {
                 {u"avatar_url"_s, meta.value(u"avatar_url"_s).toString()},
                 {u"email"_s, email},
             };
-            co_await service().client().from(profilesTable).insert(row);
+            co_await m_requests->from(profilesTable).insert(row);
             co_return;
         }
         if (meta.value(u"name"_s).isString()) {
             const QJsonObject values{{u"name"_s, meta.value(u"name"_s)}};
-            co_await service().client().from(profilesTable).update(values).eq(u"id"_s, id);
+            co_await m_requests->from(profilesTable).update(values).eq(u"id"_s, id);
         }
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcAccounts) << "profile row not ensured:" << e.what();
         co_return;
     }
     if (!email.isEmpty()) {
         try {
             const QJsonObject values{{u"email"_s, email}};
-            co_await service().client().from(profilesTable).update(values).eq(u"id"_s, id);
+            co_await m_requests->from(profilesTable).update(values).eq(u"id"_s, id);
         } catch (const std::exception& e) {
+            api::rethrowIfCancelled();
             qCDebug(lcAccounts) << "profile e-mail not synced:" << e.what();
         }
     }
@@ -193,6 +208,7 @@ QCoro::Task<> AccountsApi::ensureProfileCached(const QString& userId) {
         if (const auto profile = co_await fetchProfile(userId))
             cacheProfile(*profile);
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcAccounts) << "profile not cached:" << e.what();
     }
     m_profileFetchesInFlight.remove(userId);
@@ -201,10 +217,10 @@ QCoro::Task<> AccountsApi::ensureProfileCached(const QString& userId) {
 QCoro::Task<> AccountsApi::refreshUserProfile(const QString& userId) {
     try {
         const auto resp =
-            co_await service().client().from(profilesTable).select().eq(u"id"_s, userId).single();
+            co_await m_requests->from(profilesTable).select().eq(u"id"_s, userId).single();
         QJsonObject row = resp.data.toObject();
         if (service().getCurrentUserId() == userId)
-            row = co_await withPrivateFields(service().client(), row);
+            row = co_await withPrivateFields(m_requests.scope(), row);
         if (const auto profile = UserProfile::fromMap(row))
             cacheProfile(*profile);
     } catch (const std::exception& e) {
@@ -219,7 +235,7 @@ void AccountsApi::clearProfileCache() {
 
 QCoro::Task<std::optional<UserProfile>> AccountsApi::getProfileById(const QString& userId) {
     co_return co_await api::maybeOne<UserProfile>(
-        service().client().from(profilesTable).select(lookupColumns).eq(u"id"_s, userId));
+        m_requests->from(profilesTable).select(lookupColumns).eq(u"id"_s, userId));
 }
 
 QCoro::Task<std::optional<UserProfile>>
@@ -232,9 +248,7 @@ AccountsApi::findProfileByIdentifier(const QString& identifier) {
     if (usernameShape.match(text).hasMatch()) {
         QString pattern = text;
         pattern.replace(u"_"_s, u"\\_"_s);
-        const auto resp = co_await service()
-                              .client()
-                              .from(profilesTable)
+        const auto resp = co_await m_requests->from(profilesTable)
                               .select(lookupColumns)
                               .ilike(u"username"_s, pattern)
                               .maybeSingle();
@@ -243,7 +257,7 @@ AccountsApi::findProfileByIdentifier(const QString& identifier) {
     }
     // Addresses are private: the backend matches one exactly and never by pattern.
     const supabase::RpcArguments args{{u"p_email"_s, QJsonValue(text)}};
-    const auto resp = co_await service().client().rpc(u"find_profile_by_email"_s, args);
+    const auto resp = co_await m_requests->rpc(u"find_profile_by_email"_s, args);
     const QJsonArray rows = resp.data.toArray();
     if (rows.size() > 1)
         throw supabase::BackendError(supabase::BackendError::Kind::Client, 0,
@@ -259,7 +273,7 @@ QCoro::Task<bool> AccountsApi::isUsernameAvailable(const QString& username) {
     try {
         // A function of the backend, so the registration can ask before any session exists.
         const supabase::RpcArguments args{{u"p_username"_s, QJsonValue(username)}};
-        const auto resp = co_await service().client().rpc(u"is_username_available"_s, args);
+        const auto resp = co_await m_requests->rpc(u"is_username_available"_s, args);
         co_return resp.data.isBool() && resp.data.toBool();
     } catch (const std::exception& e) {
         qCDebug(lcAccounts) << "user name availability unknown:" << e.what();
@@ -275,9 +289,7 @@ QCoro::Task<> AccountsApi::updateProfile(ProfileUpdate update) {
 
     QJsonObject old;
     if (update.avatarUrl || update.coverUrl) {
-        const auto resp = co_await service()
-                              .client()
-                              .from(profilesTable)
+        const auto resp = co_await m_requests->from(profilesTable)
                               .select(u"avatar_url,cover_url"_s)
                               .eq(u"id"_s, userId)
                               .maybeSingle();
@@ -285,14 +297,12 @@ QCoro::Task<> AccountsApi::updateProfile(ProfileUpdate update) {
     }
 
     const QJsonObject columns = update.columns();
-    const auto resp = co_await service()
-                          .client()
-                          .from(profilesTable)
+    const auto resp = co_await m_requests->from(profilesTable)
                           .update(columns)
                           .eq(u"id"_s, userId)
                           .select()
                           .single();
-    QJsonObject row = co_await withPrivateFields(service().client(), resp.data.toObject());
+    QJsonObject row = co_await withPrivateFields(m_requests.scope(), resp.data.toObject());
 
     if (update.name || update.avatarUrl || update.coverUrl) {
         QJsonObject meta;
@@ -309,6 +319,7 @@ QCoro::Task<> AccountsApi::updateProfile(ProfileUpdate update) {
             attributes.data = meta;
             co_await service().client().auth().updateUser(attributes);
         } catch (const std::exception& e) {
+            api::rethrowIfCancelled();
             qCDebug(lcAccounts) << "account metadata not updated:" << e.what();
         }
     }
@@ -321,15 +332,14 @@ QCoro::Task<> AccountsApi::updateProfile(ProfileUpdate update) {
         try {
             m_options.recordProfileUpdate(userId, fields);
         } catch (const std::exception& e) {
+            api::rethrowIfCancelled();
             qCDebug(lcAccounts) << "profile update not recorded:" << e.what();
         }
     }
 
     if (update.name && !update.name->isEmpty()) {
         try {
-            const auto posts = co_await service()
-                                   .client()
-                                   .from(postsTable)
+            const auto posts = co_await m_requests->from(postsTable)
                                    .select(u"id,content"_s)
                                    .eq(u"user_id"_s, userId)
                                    .eq(u"type"_s, u"image"_s)
@@ -337,13 +347,12 @@ QCoro::Task<> AccountsApi::updateProfile(ProfileUpdate update) {
             const QString content = u"قام "_s + *update.name + avatarAnnouncement;
             for (const QJsonValue& p : posts.data.toArray()) {
                 const QJsonObject values{{u"content"_s, content}};
-                co_await service()
-                    .client()
-                    .from(postsTable)
+                co_await m_requests->from(postsTable)
                     .update(values)
                     .eq(u"id"_s, p.toObject().value(u"id"_s));
             }
         } catch (const std::exception& e) {
+            api::rethrowIfCancelled();
             qCDebug(lcAccounts) << "picture announcements not renamed:" << e.what();
         }
     }
@@ -359,8 +368,9 @@ QCoro::Task<> AccountsApi::updateProfile(ProfileUpdate update) {
                 {u"type"_s, u"image"_s},
                 {u"media_url"_s, mediaUrl},
             };
-            co_await service().client().from(postsTable).insert(post);
+            co_await m_requests->from(postsTable).insert(post);
         } catch (const std::exception& e) {
+            api::rethrowIfCancelled();
             qCWarning(lcAccounts) << "picture announcement not posted:" << e.what();
         }
     };

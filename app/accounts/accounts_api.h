@@ -4,6 +4,7 @@
 #include "app/accounts/profile_update.h"
 #include "app/accounts/user_profile.h"
 #include "platform/async/serial_queue.h"
+#include "platform/supabase/request_owner.h"
 #include "platform/supabase/session.h"
 #include "platform/supabase/user.h"
 #include "platform/ui/notifier.h"
@@ -16,6 +17,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace halvio {
@@ -51,6 +53,11 @@ public:
     explicit AccountsApi(Options options);
     // The process default, on the process's facade; it saves the account at every sign-in.
     static AccountsApi& instance();
+    // The same calls with their requests owned by `owner` (a page's reads); the caches, the
+    // linked accounts and the queue of their writes stay shared with this one.
+    std::unique_ptr<AccountsApi> ownedBy(QObject* owner) const;
+    AccountsApi(const AccountsApi& shared, QObject* owner);
+    ~AccountsApi();
 
     // ---- Profile row ----
 
@@ -127,11 +134,25 @@ private:
     QCoro::Task<> _replaceSavedTokensNow(QString oldRefreshToken, supabase::Session fresh);
 
     Options m_options;
-    Notifier<QHash<QString, UserProfile>> m_profileCache;
-    Notifier<QList<LinkedAccount>> m_linkedAccounts;
-    QSet<QString> m_profileFetchesInFlight;
-    // Changes of the saved records, one after the other.
-    SerialQueue m_linkedWrites;
+    // Shared with its views.
+    struct Shared {
+        Notifier<QHash<QString, UserProfile>> profileCache;
+        Notifier<QList<LinkedAccount>> linkedAccounts;
+        QSet<QString> profileFetchesInFlight;
+        // Changes of the saved records, one after the other.
+        SerialQueue linkedWrites;
+    };
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
+    Notifier<QHash<QString, UserProfile>>& m_profileCache = m_shared->profileCache;
+    Notifier<QList<LinkedAccount>>& m_linkedAccounts = m_shared->linkedAccounts;
+    QSet<QString>& m_profileFetchesInFlight = m_shared->profileFetchesInFlight;
+    SerialQueue& m_linkedWrites = m_shared->linkedWrites;
+    // A view's settings, owned like its other requests.
+    std::unique_ptr<UserSettingsApi> m_ownSettings;
+    // The client its requests go to (the facade's).
+    supabase::SupabaseClient& requestClient() const;
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{requestClient()};
 };
 
 } // namespace halvio

@@ -50,9 +50,7 @@ QCoro::Task<AccountsApi::AuthResult> AccountsApi::signIn(const QString& email,
     // Fail closed: an account whose state cannot be read or restored does not stay signed in.
     std::optional<QString> refusal;
     try {
-        const auto resp = co_await service()
-                              .client()
-                              .from(accountProfilesTable)
+        const auto resp = co_await m_requests->from(accountProfilesTable)
                               .select(u"status,deactivated_until,deleted_at"_s)
                               .eq(u"id"_s, response.userId())
                               .maybeSingle();
@@ -147,7 +145,7 @@ QCoro::Task<> AccountsApi::cancelAccountDeletion() {
     values.insert(u"deleted_at"_s, QJsonValue::Null);
     values.insert(u"delete_requested_at"_s, QJsonValue::Null);
     values.insert(u"delete_delay_days"_s, QJsonValue::Null);
-    co_await service().client().from(accountProfilesTable).update(values).eq(u"id"_s, *uid);
+    co_await m_requests->from(accountProfilesTable).update(values).eq(u"id"_s, *uid);
 }
 
 QCoro::Task<> AccountsApi::reactivateAccount() {
@@ -158,7 +156,7 @@ QCoro::Task<> AccountsApi::reactivateAccount() {
                              {u"deactivated_at"_s, QJsonValue::Null},
                              {u"deactivated_until"_s, QJsonValue::Null},
                              {u"deactivation_duration_days"_s, QJsonValue::Null}};
-    co_await service().client().from(accountProfilesTable).update(values).eq(u"id"_s, *uid);
+    co_await m_requests->from(accountProfilesTable).update(values).eq(u"id"_s, *uid);
 }
 
 QCoro::Task<> AccountsApi::deleteAccount() {
@@ -170,7 +168,7 @@ QCoro::Task<> AccountsApi::deleteAccount() {
                              {u"deleted_at"_s, nowUtcIso(30 * 24 * 3600)},
                              {u"delete_requested_at"_s, nowUtcIso()},
                              {u"delete_delay_days"_s, 30}};
-    co_await service().client().from(accountProfilesTable).update(values).eq(u"id"_s, *uid);
+    co_await m_requests->from(accountProfilesTable).update(values).eq(u"id"_s, *uid);
 }
 
 QCoro::Task<> AccountsApi::sendPasswordResetEmail(const QString& email) {

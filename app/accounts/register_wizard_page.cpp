@@ -743,7 +743,9 @@ QCoro::Task<> RegisterWizardPage::_completeRegistration(QStringList followedUser
         if (m_pickedImageBytes) {
             _setUploading(true);
             try {
-                auto bucket = SupabaseService::instance().client().storage().from(u"media"_s);
+                // The upload ends with the page.
+                auto bucket =
+                    SupabaseService::instance().client().storage().from(u"media"_s).owner(this);
                 const QString path = u"avatars/"_s + userId + u".jpg"_s;
                 supabase::FileOptions options;
                 options.contentType = u"image/jpeg"_s;

@@ -1,5 +1,7 @@
 #include "app/comments/comments_api.h"
 
+#include "app/core/api_calls.h"
+
 #include "app/comments/comment_stream.h"
 #include "app/comments/comment_tree.h"
 #include "app/core/error_utils.h"
@@ -84,6 +86,17 @@ template <typename... Args> QJsonObject commentsRow(const Args&... args) {
 
 } // namespace
 
+CommentsApi::CommentsApi(const CommentsApi& shared, QObject* owner)
+    : m_client(shared.m_client)
+    , m_notifications(std::make_unique<NotificationsApi>(shared.m_client))
+    , m_followUps(shared.m_followUps)
+    , m_profileFetches(shared.m_profileFetches)
+    , m_requests(shared.m_client, owner) {}
+
+std::unique_ptr<CommentsApi> CommentsApi::ownedBy(QObject* owner) const {
+    return std::make_unique<CommentsApi>(*this, owner);
+}
+
 CommentsApi::CommentsApi(supabase::SupabaseClient& client, FollowUps followUps)
     : m_client(client)
     , m_notifications(std::make_unique<NotificationsApi>(client))
@@ -167,7 +180,7 @@ QCoro::Task<QSet<QString>> CommentsApi::getHiddenCommentIds() {
         co_return out;
     try {
         const supabase::PostgrestFilterBuilder request1 =
-            m_client.from(kHiddenTable).select(u"comment_id"_s).eq(u"user_id"_s, *me);
+            m_requests->from(kHiddenTable).select(u"comment_id"_s).eq(u"user_id"_s, *me);
         const auto response = co_await request1.execute();
         for (const QJsonValue& r : response.data.toArray())
             out.insert(r.toObject().value(u"comment_id"_s).toString());
@@ -181,7 +194,7 @@ QCoro::Task<QSet<QString>> CommentsApi::getHiddenCommentIds() {
 
 QCoro::Task<std::optional<CommentRef>> CommentsApi::fetchCommentById(QString commentId) {
     const auto readRef = [this](const QString& id) -> QCoro::Task<std::optional<CommentRef>> {
-        const supabase::PostgrestFilterBuilder request2 = m_client.from(kCommentsTable)
+        const supabase::PostgrestFilterBuilder request2 = m_requests->from(kCommentsTable)
                                                               .select(u"id,post_id,parent_id"_s)
                                                               .eq(u"id"_s, id)
                                                               .maybeSingle();
@@ -232,6 +245,7 @@ QCoro::Task<QList<Comment>> CommentsApi::buildTree(QString postId, std::optional
         try {
             input.blockedUserIds = co_await m_followUps.blockedUserIds();
         } catch (const std::exception& e) {
+            api::rethrowIfCancelled();
             // The backend leaves out blocked authors itself; this only spares a row.
             qCDebug(lcCommentsApi) << u"blocked users unreadable:"_s << ErrorUtils::errorText(e);
         }
@@ -257,6 +271,10 @@ QCoro::Task<QList<Comment>> CommentsApi::buildTree(QString postId, std::optional
             for (const QJsonValue& p : found)
                 input.profiles.insert(p.toObject().value(u"id"_s).toString(), p.toObject());
         } catch (const std::exception& e) {
+            api::rethrowIfCancelled();
+            // Cancelled with its owner: the follow-ups may be gone with it.
+            if (alive.expired())
+                co_return {};
             qCDebug(lcCommentsApi) << u"comment authors unreadable:"_s << ErrorUtils::errorText(e);
             // Authors the cache knows still show; the others' rows wait for the next set.
             for (const QString& a : authors) {
@@ -303,7 +321,7 @@ QCoro::Task<QJsonArray> CommentsApi::readByIds(QString table, QString columns, Q
     const QList<QStringList> batches = commentsIdChunks(ids);
     for (const QStringList& batch : batches) {
         const supabase::PostgrestFilterBuilder request =
-            m_client.from(table).select(columns).in(column, commentsJsonIds(batch));
+            m_requests->from(table).select(columns).in(column, commentsJsonIds(batch));
         const auto response = co_await request.execute();
         if (alive.expired())
             co_return {};
@@ -341,7 +359,7 @@ QCoro::Task<> CommentsApi::checkCommentPermission(QString postId, QString me) {
     QJsonValue post;
     try {
         const supabase::PostgrestFilterBuilder request5 =
-            m_client.from(kPostsTable)
+            m_requests->from(kPostsTable)
                 .select(u"id,community_id,space_id,user_id,comment_permission"_s)
                 .eq(u"id"_s, postId)
                 .maybeSingle();
@@ -351,7 +369,7 @@ QCoro::Task<> CommentsApi::checkCommentPermission(QString postId, QString me) {
         const QJsonObject row = post.toObject();
         const QString community = row.value(u"community_id"_s).toString();
         if (!community.isEmpty()) {
-            const supabase::PostgrestFilterBuilder request6 = m_client.from(u"communities"_s)
+            const supabase::PostgrestFilterBuilder request6 = m_requests->from(u"communities"_s)
                                                                   .select(u"id,allow_comments"_s)
                                                                   .eq(u"id"_s, community)
                                                                   .maybeSingle();
@@ -372,7 +390,7 @@ QCoro::Task<> CommentsApi::checkCommentPermission(QString postId, QString me) {
             throw UserFacingError(u"Comments are disabled for this post."_s);
         if (rule == u"followers") {
             // The same follow relation the backend asks: an accepted follows row.
-            const supabase::PostgrestFilterBuilder request7 = m_client.from(u"follows"_s)
+            const supabase::PostgrestFilterBuilder request7 = m_requests->from(u"follows"_s)
                                                                   .select(u"id"_s)
                                                                   .eq(u"follower_id"_s, me)
                                                                   .eq(u"following_id"_s, author)
@@ -424,7 +442,7 @@ QCoro::Task<QString> CommentsApi::createComment(QString content, QString postId,
                                             : QJsonValue(QJsonValue::Null));
     }
     const supabase::PostgrestFilterBuilder request8 =
-        m_client.from(kCommentsTable).insert(row).select(u"id"_s).single();
+        m_requests->from(kCommentsTable).insert(row).select(u"id"_s).single();
     const auto inserted = co_await request8.execute();
     const QString id = inserted.data.toObject().value(u"id"_s).toString();
     if (alive.expired())
@@ -484,7 +502,7 @@ QCoro::Task<> CommentsApi::runCreateFollowUps(QString me, QString postId, QStrin
 QCoro::Task<> CommentsApi::incrementPostCommentsCount(QString postId) {
     // The server recounts the post's comments from its rows; a client never writes the count.
     try {
-        const supabase::PostgrestFilterBuilder request9 = m_client.rpc(
+        const supabase::PostgrestFilterBuilder request9 = m_requests->rpc(
             u"increment_post_comments"_s, supabase::RpcArguments().add(u"post_id_param"_s, postId));
         co_await request9.execute();
     } catch (const std::exception& e) {
@@ -499,7 +517,7 @@ QCoro::Task<> CommentsApi::notifyForComment(QString me, QString postId,
         if (!f.notifyCommentReply)
             co_return;
         const supabase::PostgrestFilterBuilder request10 =
-            m_client.from(kCommentsTable).select(u"user_id"_s).eq(u"id"_s, *parentId).single();
+            m_requests->from(kCommentsTable).select(u"user_id"_s).eq(u"id"_s, *parentId).single();
         const auto parent = (co_await request10.execute()).data.toObject();
         const QString author = parent.value(u"user_id"_s).toString();
         if (!author.isEmpty())
@@ -509,7 +527,7 @@ QCoro::Task<> CommentsApi::notifyForComment(QString me, QString postId,
     if (!f.notifyPostComment && !f.notifySpaceComment && !f.notifyCommunityComment)
         co_return;
     const supabase::PostgrestFilterBuilder request11 =
-        m_client.from(kPostsTable)
+        m_requests->from(kPostsTable)
             .select(u"user_id,community_id,space_id"_s)
             .eq(u"id"_s, postId)
             .single();
@@ -521,7 +539,7 @@ QCoro::Task<> CommentsApi::notifyForComment(QString me, QString postId,
     const QString space = post.value(u"space_id"_s).toString();
     if (!community.isEmpty()) {
         try {
-            const supabase::PostgrestFilterBuilder request12 = m_client.from(u"communities"_s)
+            const supabase::PostgrestFilterBuilder request12 = m_requests->from(u"communities"_s)
                                                                    .select(u"name"_s)
                                                                    .eq(u"id"_s, community)
                                                                    .maybeSingle();
@@ -532,13 +550,14 @@ QCoro::Task<> CommentsApi::notifyForComment(QString me, QString postId,
             if (f.notifyCommunityComment)
                 co_await f.notifyCommunityComment(me, name, postId, author);
         } catch (const std::exception& e) {
+            api::rethrowIfCancelled();
             qCDebug(lcCommentsApi)
                 << u"خطأ في إرسال إشعار التعليق في المجتمع: "_s << ErrorUtils::errorText(e);
         }
     } else if (!space.isEmpty()) {
         try {
             const supabase::PostgrestFilterBuilder request13 =
-                m_client.from(u"spaces"_s).select(u"name"_s).eq(u"id"_s, space).maybeSingle();
+                m_requests->from(u"spaces"_s).select(u"name"_s).eq(u"id"_s, space).maybeSingle();
             const auto s = (co_await request13.execute()).data.toObject();
             QString name = s.value(u"name"_s).toString();
             if (name.isEmpty())
@@ -546,6 +565,7 @@ QCoro::Task<> CommentsApi::notifyForComment(QString me, QString postId,
             if (f.notifySpaceComment)
                 co_await f.notifySpaceComment(me, postId, author, name);
         } catch (const std::exception& e) {
+            api::rethrowIfCancelled();
             qCDebug(lcCommentsApi)
                 << u"خطأ في إرسال إشعار التعليق في المساحة: "_s << ErrorUtils::errorText(e);
         }
@@ -559,14 +579,16 @@ QCoro::Task<bool> CommentsApi::editComment(QString commentId, QString newText) {
     if (!me || newText.trimmed().isEmpty())
         co_return false;
     try {
-        const supabase::PostgrestFilterBuilder request14 =
-            m_client.from(kCommentsTable).select(u"user_id"_s).eq(u"id"_s, commentId).maybeSingle();
+        const supabase::PostgrestFilterBuilder request14 = m_requests->from(kCommentsTable)
+                                                               .select(u"user_id"_s)
+                                                               .eq(u"id"_s, commentId)
+                                                               .maybeSingle();
         const auto row = (co_await request14.execute()).data;
         if (!row.isObject() || row.toObject().value(u"user_id"_s).toString() != *me)
             co_return false;
         // The server stamps updated_at; only the rows it changed come back.
         const QJsonObject changes = commentsRow(u"content"_s, newText);
-        const supabase::PostgrestFilterBuilder request15 = m_client.from(kCommentsTable)
+        const supabase::PostgrestFilterBuilder request15 = m_requests->from(kCommentsTable)
                                                                .update(changes)
                                                                .eq(u"id"_s, commentId)
                                                                .eq(u"user_id"_s, *me)
@@ -586,7 +608,7 @@ QCoro::Task<bool> CommentsApi::deleteComment(QString commentId) {
     QJsonObject row;
     try {
         const supabase::PostgrestFilterBuilder request16 =
-            m_client.from(kCommentsTable)
+            m_requests->from(kCommentsTable)
                 .select(u"user_id,content,post_id,parent_id"_s)
                 .eq(u"id"_s, commentId)
                 .maybeSingle();
@@ -594,7 +616,7 @@ QCoro::Task<bool> CommentsApi::deleteComment(QString commentId) {
         if (!read.isObject() || read.toObject().value(u"user_id"_s).toString() != *me)
             co_return false;
         row = read.toObject();
-        const supabase::PostgrestFilterBuilder request17 = m_client.from(kCommentsTable)
+        const supabase::PostgrestFilterBuilder request17 = m_requests->from(kCommentsTable)
                                                                .remove()
                                                                .eq(u"id"_s, commentId)
                                                                .eq(u"user_id"_s, *me)
@@ -603,6 +625,7 @@ QCoro::Task<bool> CommentsApi::deleteComment(QString commentId) {
         if (removed.data.toArray().isEmpty())
             co_return false;
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcCommentsApi) << u"comment delete failed:"_s << ErrorUtils::errorText(e);
         co_return false;
     }
@@ -617,6 +640,7 @@ QCoro::Task<bool> CommentsApi::deleteComment(QString commentId) {
         try {
             co_await m_followUps.logActivity(commentId, u"comment"_s, u"delete_comment"_s, extra);
         } catch (const std::exception& e) {
+            api::rethrowIfCancelled();
             qCDebug(lcCommentsApi) << u"comment activity log failed:"_s << ErrorUtils::errorText(e);
         }
     }
@@ -629,14 +653,14 @@ QCoro::Task<bool> CommentsApi::hideComment(QString commentId) {
         co_return false;
     try {
         const supabase::PostgrestFilterBuilder request18 =
-            m_client.rpc(u"hide_comment"_s, supabase::RpcArguments()
-                                                .add(u"p_comment_id"_s, commentId)
-                                                .add(u"p_user_id"_s, *me)
-                                                .add(u"p_reason"_s, kHiddenReason));
+            m_requests->rpc(u"hide_comment"_s, supabase::RpcArguments()
+                                                   .add(u"p_comment_id"_s, commentId)
+                                                   .add(u"p_user_id"_s, *me)
+                                                   .add(u"p_reason"_s, kHiddenReason));
         const auto answer = (co_await request18.execute()).data;
         if (answer == QJsonValue(true))
             co_return true;
-        const supabase::PostgrestFilterBuilder request19 = m_client.from(kHiddenTable)
+        const supabase::PostgrestFilterBuilder request19 = m_requests->from(kHiddenTable)
                                                                .select(u"id"_s)
                                                                .eq(u"comment_id"_s, commentId)
                                                                .eq(u"user_id"_s, *me)
@@ -644,16 +668,18 @@ QCoro::Task<bool> CommentsApi::hideComment(QString commentId) {
         const auto existing = (co_await request19.execute()).data.toArray();
         co_return !existing.isEmpty();
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcCommentsApi) << u"hide_comment failed:"_s << ErrorUtils::errorText(e);
     }
     try {
         const QJsonObject hidden =
             commentsRow(u"comment_id"_s, commentId, u"user_id"_s, *me, u"reason"_s, kHiddenReason);
         const supabase::PostgrestFilterBuilder request20 =
-            m_client.from(kHiddenTable).insert(hidden);
+            m_requests->from(kHiddenTable).insert(hidden);
         co_await request20.execute();
         co_return true;
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcCommentsApi) << u"comment hide failed:"_s << ErrorUtils::errorText(e);
     }
     co_return false;
@@ -664,7 +690,7 @@ QCoro::Task<bool> CommentsApi::unhideComment(QString commentId) {
     if (!me)
         co_return false;
     try {
-        const supabase::PostgrestFilterBuilder request21 = m_client.from(kHiddenTable)
+        const supabase::PostgrestFilterBuilder request21 = m_requests->from(kHiddenTable)
                                                                .remove()
                                                                .eq(u"comment_id"_s, commentId)
                                                                .eq(u"user_id"_s, *me);
@@ -684,7 +710,7 @@ QCoro::Task<bool> CommentsApi::reportComment(QString commentId, QString reason) 
         const QJsonObject report = commentsRow(u"comment_id"_s, commentId, u"reporter_id"_s, *me,
                                                u"reason"_s, reason.trimmed());
         const supabase::PostgrestFilterBuilder request22 =
-            m_client.from(kReportsTable).insert(report).select(u"id"_s);
+            m_requests->from(kReportsTable).insert(report).select(u"id"_s);
         const auto stored = co_await request22.execute();
         co_return !stored.data.toArray().isEmpty();
     } catch (const std::exception& e) {
@@ -697,7 +723,7 @@ QCoro::Task<> CommentsApi::toggleCommentReaction(QString commentId, ReactionType
     const auto me = currentUserId();
     if (!me)
         throw UserFacingError(u"يجب تسجيل الدخول أولاً"_s);
-    const supabase::PostgrestFilterBuilder request23 = m_client.from(kReactionsTable)
+    const supabase::PostgrestFilterBuilder request23 = m_requests->from(kReactionsTable)
                                                            .select(u"id,type"_s)
                                                            .eq(u"comment_id"_s, commentId)
                                                            .eq(u"user_id"_s, *me)
@@ -710,12 +736,12 @@ QCoro::Task<> CommentsApi::toggleCommentReaction(QString commentId, ReactionType
             CommentReactionList::kindFromStored(row.value(u"type"_s).toString());
         if (type == previous || type == ReactionType::None) {
             const supabase::PostgrestFilterBuilder request24 =
-                m_client.from(kReactionsTable).remove().eq(u"id"_s, row.value(u"id"_s));
+                m_requests->from(kReactionsTable).remove().eq(u"id"_s, row.value(u"id"_s));
             co_await request24.execute();
         } else {
             const QJsonObject newKind = commentsRow(u"type"_s, toString(type));
             const supabase::PostgrestFilterBuilder request25 =
-                m_client.from(kReactionsTable).update(newKind).eq(u"id"_s, row.value(u"id"_s));
+                m_requests->from(kReactionsTable).update(newKind).eq(u"id"_s, row.value(u"id"_s));
             co_await request25.execute();
             added = true;
         }
@@ -723,14 +749,14 @@ QCoro::Task<> CommentsApi::toggleCommentReaction(QString commentId, ReactionType
         const QJsonObject reaction =
             commentsRow(u"comment_id"_s, commentId, u"user_id"_s, *me, u"type"_s, toString(type));
         const supabase::PostgrestFilterBuilder request26 =
-            m_client.from(kReactionsTable).insert(reaction);
+            m_requests->from(kReactionsTable).insert(reaction);
         co_await request26.execute();
         added = true;
     }
     if (!added || !m_followUps.notifyCommentReaction)
         co_return;
     try {
-        const supabase::PostgrestFilterBuilder request27 = m_client.from(kCommentsTable)
+        const supabase::PostgrestFilterBuilder request27 = m_requests->from(kCommentsTable)
                                                                .select(u"user_id,post_id"_s)
                                                                .eq(u"id"_s, commentId)
                                                                .maybeSingle();
@@ -747,7 +773,7 @@ QCoro::Task<> CommentsApi::toggleCommentReaction(QString commentId, ReactionType
 
 QCoro::Task<CommentReactionList> CommentsApi::getCommentReactions(QString commentId) {
     try {
-        const supabase::PostgrestFilterBuilder request28 = m_client.rpc(
+        const supabase::PostgrestFilterBuilder request28 = m_requests->rpc(
             u"get_comment_reactions"_s, supabase::RpcArguments().add(u"p_comment_id"_s, commentId));
         const auto rows = (co_await request28.execute()).data.toArray();
         co_return CommentReactionList::fromRows(rows);
@@ -762,10 +788,10 @@ QCoro::Task<bool> CommentsApi::recordAudioListen(QString commentId) {
     const auto me = currentUserId();
     try {
         const supabase::PostgrestFilterBuilder request29 =
-            m_client.rpc(u"record_audio_listen"_s,
-                         supabase::RpcArguments()
-                             .add(u"p_comment_id"_s, commentId)
-                             .add(u"p_user_id"_s, me ? QJsonValue(*me) : QJsonValue::Null));
+            m_requests->rpc(u"record_audio_listen"_s,
+                            supabase::RpcArguments()
+                                .add(u"p_comment_id"_s, commentId)
+                                .add(u"p_user_id"_s, me ? QJsonValue(*me) : QJsonValue::Null));
         const auto answer = (co_await request29.execute()).data;
         co_return answer == QJsonValue(true);
     } catch (const supabase::BackendError& e) {
@@ -775,6 +801,7 @@ QCoro::Task<bool> CommentsApi::recordAudioListen(QString commentId) {
             co_return false;
         qCDebug(lcCommentsApi) << u"record_audio_listen failed:"_s << e.what();
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcCommentsApi) << u"record_audio_listen failed:"_s << ErrorUtils::errorText(e);
     }
     if (!me)
@@ -783,10 +810,11 @@ QCoro::Task<bool> CommentsApi::recordAudioListen(QString commentId) {
     try {
         const QJsonObject listen = commentsRow(u"comment_id"_s, commentId, u"user_id"_s, *me);
         const supabase::PostgrestFilterBuilder request30 =
-            m_client.from(kListensTable).insert(listen);
+            m_requests->from(kListensTable).insert(listen);
         co_await request30.execute();
         co_return true;
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcCommentsApi) << u"❌ فشل في تحديث listen_count بعد الإدراج اليدوي: "_s
                                << ErrorUtils::errorText(e);
     }
@@ -799,7 +827,7 @@ QCoro::Task<QList<HiddenComment>> CommentsApi::getUserHiddenComments() {
     if (!me)
         co_return out;
     try {
-        const supabase::PostgrestFilterBuilder request31 = m_client.rpc(
+        const supabase::PostgrestFilterBuilder request31 = m_requests->rpc(
             u"get_user_hidden_comments"_s, supabase::RpcArguments().add(u"p_user_id"_s, *me));
         const auto rows = (co_await request31.execute()).data.toArray();
         for (const QJsonValue& r : rows) {
@@ -821,7 +849,7 @@ QCoro::Task<QList<HiddenComment>> CommentsApi::getUserHiddenComments() {
 
 QCoro::Task<QList<HiddenComment>> CommentsApi::hiddenCommentsByTables(QString me) {
     std::weak_ptr<const bool> alive = m_alive;
-    const supabase::PostgrestFilterBuilder request32 = m_client.from(kHiddenTable)
+    const supabase::PostgrestFilterBuilder request32 = m_requests->from(kHiddenTable)
                                                            .select(u"comment_id,hidden_at,reason"_s)
                                                            .eq(u"user_id"_s, me)
                                                            .order(u"hidden_at"_s, kNewestFirst);

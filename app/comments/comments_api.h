@@ -4,6 +4,7 @@
 #include "app/comments/comment_reaction_list.h"
 #include "app/comments/comment_type.h"
 #include "app/comments/hidden_comment.h"
+#include "platform/supabase/request_owner.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -74,6 +75,10 @@ public:
 
     explicit CommentsApi(supabase::SupabaseClient& client, FollowUps followUps = {});
     ~CommentsApi();
+    // A page's view: the same calls with their requests owned by `owner`, the follow-ups and
+    // the profile reads in flight shared with `shared`.
+    CommentsApi(const CommentsApi& shared, QObject* owner);
+    std::unique_ptr<CommentsApi> ownedBy(QObject* owner) const;
     CommentsApi(const CommentsApi&) = delete;
     CommentsApi& operator=(const CommentsApi&) = delete;
 
@@ -149,6 +154,8 @@ private:
     // Profile fetches under way, so one author is fetched once at a time.
     std::shared_ptr<QSet<QString>> m_profileFetches = std::make_shared<QSet<QString>>();
     std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{m_client};
 };
 
 } // namespace halvio

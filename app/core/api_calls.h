@@ -3,6 +3,7 @@
 #include "app/core/error_utils.h"
 #include "app/core/json_row.h"
 #include "app/core/supabase_service.h"
+#include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_filter_builder.h"
 #include "platform/supabase/postgrest_options.h"
 #include "platform/supabase/postgrest_response.h"
@@ -19,6 +20,19 @@
 
 // The request shapes every area API repeats, so that an area call reads as its query.
 namespace halvio::api {
+
+// Called first in a handler that swallows a failure: a cancellation passes on, since it means
+// the request's owner (the API, or the page it reads for) is gone and the code after the
+// handler may not touch it.
+inline void rethrowIfCancelled() {
+    try {
+        throw;
+    } catch (const supabase::BackendError& e) {
+        if (e.isCancelled())
+            throw;
+    } catch (...) {
+    }
+}
 
 // Options of a select that asks only for the exact number of matching rows.
 inline supabase::SelectOptions exactCount() {

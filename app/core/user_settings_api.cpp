@@ -33,6 +33,12 @@ UserSettingsApi::UserSettingsApi()
 UserSettingsApi::UserSettingsApi(Options options)
     : m_options(options) {}
 
+std::unique_ptr<UserSettingsApi> UserSettingsApi::ownedBy(QObject* owner) const {
+    Options options = m_options;
+    options.requestOwner = owner;
+    return std::make_unique<UserSettingsApi>(options);
+}
+
 UserSettingsApi& UserSettingsApi::instance() {
     // Never destroyed, like the facade it reads through.
     static UserSettingsApi* api = new UserSettingsApi();
@@ -41,6 +47,10 @@ UserSettingsApi& UserSettingsApi::instance() {
 
 SupabaseService& UserSettingsApi::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
+}
+
+supabase::SupabaseClient& UserSettingsApi::requestClient() const {
+    return service().client();
 }
 
 QJsonObject UserSettingsApi::defaultSettings() {
@@ -55,9 +65,7 @@ QCoro::Task<JsonRow> UserSettingsApi::fetchSettings() {
             throw supabase::BackendError(supabase::BackendError::Kind::Client, 0, u"signed out"_s);
         // Changes made offline go first, and what still waits wins over the older row.
         co_await SettingsSync::replayPending(service().client(), *uid);
-        const auto resp = co_await service()
-                              .client()
-                              .from(userSettingsTable)
+        const auto resp = co_await m_requests->from(userSettingsTable)
                               .select()
                               .eq(u"user_id"_s, *uid)
                               .maybeSingle();
@@ -79,7 +87,7 @@ QCoro::Task<JsonRow> UserSettingsApi::fetchSettingsForUser(const QString& userId
         co_return co_await fetchSettings();
     try {
         const supabase::RpcArguments args{{u"user_uuid"_s, QJsonValue(userId)}};
-        const auto resp = co_await service().client().rpc(u"get_user_settings"_s, args);
+        const auto resp = co_await m_requests->rpc(u"get_user_settings"_s, args);
         const QJsonArray rows = resp.data.toArray();
         if (!rows.isEmpty() && rows.first().isObject())
             co_return JsonRow(UserSettings::overlay(defaultSettings(), rows.first().toObject()));

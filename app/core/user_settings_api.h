@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/json_row.h"
+#include "platform/supabase/request_owner.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -20,12 +21,16 @@ class UserSettingsApi {
 public:
     struct Options {
         SupabaseService* service = nullptr; // null: the process's facade
+        // What its requests belong to; null: itself.
+        QObject* requestOwner = nullptr;
     };
 
     UserSettingsApi();
     explicit UserSettingsApi(Options options);
     // The process default, on the process's facade.
     static UserSettingsApi& instance();
+    // The same calls with their requests owned by `owner` (a page's reads).
+    std::unique_ptr<UserSettingsApi> ownedBy(QObject* owner) const;
 
     static QJsonObject defaultSettings();
     // The signed-in user's settings, read leniently.
@@ -39,6 +44,10 @@ private:
     SupabaseService& service() const;
 
     Options m_options;
+    // The client its requests go to (the facade's).
+    supabase::SupabaseClient& requestClient() const;
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{requestClient(), m_options.requestOwner};
 };
 
 } // namespace halvio

@@ -25,7 +25,15 @@ bool feedCursorIsSafe(const FeedCursor& c) {
 } // namespace
 
 FeedService::FeedService(supabase::SupabaseClient& client)
-    : m_client(client) {}
+    : FeedService(client, nullptr) {}
+
+FeedService::FeedService(supabase::SupabaseClient& client, QObject* owner)
+    : m_client(client)
+    , m_requests(client, owner) {}
+
+std::unique_ptr<FeedService> FeedService::ownedBy(QObject* owner) const {
+    return std::make_unique<FeedService>(m_client, owner);
+}
 
 const QString& FeedService::columns() {
     static const QString list =
@@ -50,7 +58,7 @@ const QString& FeedService::postColumns() {
 }
 
 QCoro::Task<QJsonArray> FeedService::readRows(std::optional<FeedCursor> before, int limit) {
-    auto query = m_client.from(u"posts_feed"_s).select(columns());
+    auto query = m_requests->from(u"posts_feed"_s).select(columns());
     if (before) {
         if (!feedCursorIsSafe(*before))
             throw std::invalid_argument("malformed feed cursor");
@@ -96,7 +104,7 @@ QCoro::Task<std::optional<Post>> FeedService::fetchPost(QString postId) {
     const QUuid uuid = QUuid::fromString(postId);
     if (uuid.isNull())
         co_return std::nullopt;
-    auto query = m_client.from(u"posts_feed"_s)
+    auto query = m_requests->from(u"posts_feed"_s)
                      .select(postColumns())
                      .eq(u"id"_s, uuid.toString(QUuid::WithoutBraces))
                      .limit(1);

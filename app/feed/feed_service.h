@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/feed/feed_slot.h"
+#include "platform/supabase/request_owner.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QList>
 
+#include <memory>
 #include <optional>
 
 namespace halvio {
@@ -20,7 +22,13 @@ class FeedService {
 public:
     static constexpr int kPageSize = 5;
     explicit FeedService(supabase::SupabaseClient& client);
+    // The same reads with their requests owned by `owner`; null: by the service itself.
+    FeedService(supabase::SupabaseClient& client, QObject* owner);
     virtual ~FeedService() = default;
+
+    // A view for a page: the same reads, its requests ending with `owner` (the page) though
+    // this service outlives it.
+    virtual std::unique_ptr<FeedService> ownedBy(QObject* owner) const;
 
     // The page after `before` (the first page without one). A malformed row is skipped with a
     // debug line; a failed query throws.
@@ -43,6 +51,9 @@ public:
     // The page's columns and the rest of the view's post columns, for one post read in full.
     static const QString& postColumns();
 
+protected:
+    const supabase::RequestScope& requests() const { return m_requests.scope(); }
+
 private:
     QCoro::Task<QJsonArray> readRows(std::optional<FeedCursor> before, int limit);
     // The page of rows [from, from + count) that follows `before`.
@@ -50,6 +61,8 @@ private:
                                  std::optional<FeedCursor> before);
 
     supabase::SupabaseClient& m_client;
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests;
 };
 
 } // namespace halvio

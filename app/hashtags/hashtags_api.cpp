@@ -80,7 +80,7 @@ QCoro::Task<> HashtagsApi::saveHashtagsFromText(QString text, QString postId) {
     for (const QString& name : names)
         rows.append(QJsonObject{{u"name"_s, name}, {u"post_id"_s, postId}});
     try {
-        supabase::PostgrestFilterBuilder insert = m_client.from(kHashtagsTable).insert(rows);
+        supabase::PostgrestFilterBuilder insert = m_requests->from(kHashtagsTable).insert(rows);
         co_await insert;
         qCDebug(lcHashtagsApi) << "hashtags saved:" << rows.size() << "for post" << postId;
     } catch (const std::exception& e) {
@@ -91,7 +91,7 @@ QCoro::Task<> HashtagsApi::saveHashtagsFromText(QString text, QString postId) {
 // Queries are built outside the coroutines' awaited expressions (GCC 12).
 supabase::PostgrestFilterBuilder HashtagsApi::hashtagRowsQuery(const QString& tag, int offset,
                                                                int limit) const {
-    supabase::PostgrestFilterBuilder query = m_client.from(kHashtagsTable).select(u"post_id"_s);
+    supabase::PostgrestFilterBuilder query = m_requests->from(kHashtagsTable).select(u"post_id"_s);
     query.eq(u"name"_s, tag)
         .order(u"created_at"_s, {.ascending = false})
         .range(offset, offset + limit - 1);
@@ -100,7 +100,7 @@ supabase::PostgrestFilterBuilder HashtagsApi::hashtagRowsQuery(const QString& ta
 
 supabase::PostgrestFilterBuilder HashtagsApi::contentSearchQuery(const QString& tag,
                                                                  int limit) const {
-    supabase::PostgrestFilterBuilder query = m_client.from(kHashtagFeedView).select(u"id"_s);
+    supabase::PostgrestFilterBuilder query = m_requests->from(kHashtagFeedView).select(u"id"_s);
     query.ilike(u"content"_s, contentPattern(tag))
         .order(u"created_at"_s, {.ascending = false})
         .limit(limit);
@@ -108,7 +108,7 @@ supabase::PostgrestFilterBuilder HashtagsApi::contentSearchQuery(const QString& 
 }
 
 supabase::PostgrestFilterBuilder HashtagsApi::feedRowsQuery(const QJsonArray& ids) const {
-    supabase::PostgrestFilterBuilder query = m_client.from(kHashtagFeedView).select(u"*"_s);
+    supabase::PostgrestFilterBuilder query = m_requests->from(kHashtagFeedView).select(u"*"_s);
     query.in(u"id"_s, ids).order(u"created_at"_s, {.ascending = false});
     return query;
 }
@@ -165,20 +165,22 @@ QCoro::Task<int> HashtagsApi::countPostsForTag(QString tag) {
     int count = 0;
     try {
         supabase::PostgrestFilterBuilder query =
-            m_client.from(kHashtagsTable).select(u"id"_s, api::exactCount());
+            m_requests->from(kHashtagsTable).select(u"id"_s, api::exactCount());
         query.eq(u"name"_s, name);
         count = co_await api::countRows(query);
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcHashtagsApi) << "hashtag count failed:" << ErrorUtils::errorText(e);
     }
     if (count > 0)
         co_return count;
     try {
         supabase::PostgrestFilterBuilder query =
-            m_client.from(kHashtagFeedView).select(u"id"_s, api::exactCount());
+            m_requests->from(kHashtagFeedView).select(u"id"_s, api::exactCount());
         query.ilike(u"content"_s, contentPattern(name));
         count = co_await api::countRows(query);
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcHashtagsApi) << "hashtag content count failed:" << ErrorUtils::errorText(e);
     }
     co_return count;

@@ -2,6 +2,7 @@
 
 #include "app/posts/post.h"
 #include "platform/supabase/postgrest_filter_builder.h"
+#include "platform/supabase/request_owner.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -57,6 +58,8 @@ private:
 
     supabase::SupabaseClient& m_client;
     std::unique_ptr<PostsApi> m_posts;
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{m_client};
 };
 
 } // namespace halvio

@@ -11,6 +11,7 @@
 #include "app/composer/stickers/sticker_picker.h"
 #include "app/core/app_config.h"
 #include "app/core/supabase_service.h"
+#include "app/feed/feed_service.h"
 #include "app/feed/feed_state.h"
 #include "app/hashtags/hashtags_api.h"
 #include "app/home/home_screens.h"
@@ -101,7 +102,7 @@ QString sessionUserId(supabase::SupabaseClient& client) {
 }
 
 // The relation the backend's comment policy asks for: an accepted follow of the author.
-QCoro::Task<bool> followsAuthor(supabase::SupabaseClient& client, QString authorId) {
+QCoro::Task<bool> followsAuthor(supabase::RequestScope client, QString authorId) {
     const auto session = client.auth().currentSession();
     if (!session)
         co_return false;
@@ -130,10 +131,12 @@ private:
 
 AppServices::AppServices(Options options)
     : m_options(options)
+    , m_requests(std::make_unique<supabase::RequestOwner>(*options.client))
     , m_notifications(std::make_unique<NotificationsApi>(*options.client))
     , m_hashtags(std::make_unique<HashtagsApi>(*options.client))
     , m_shareApi(std::make_unique<ShareApi>(*options.client))
     , m_posts(std::make_unique<PostsApi>(*options.client, &preferencesOf(options)))
+    , m_feed(std::make_unique<FeedService>(*options.client))
     , m_cardApi(std::make_unique<PostCardApi>(*options.client))
     , m_media(std::make_unique<MediaApi>(*options.client))
     , m_comments([this] {
@@ -263,8 +266,8 @@ AppServices::AppServices(Options options)
             return FollowRequestService::instance().canCommentOnAnyPost(std::move(authorId));
         };
     else
-        views.canCommentOnAnyPost = [client](QString authorId) {
-            return followsAuthor(*client, std::move(authorId));
+        views.canCommentOnAnyPost = [requests = m_requests->scope()](QString authorId) {
+            return followsAuthor(requests, std::move(authorId));
         };
     views.pickStickerUrl = cards.pickSticker;
     views.openCommentsSheet = [](QWidget* context, const Post& post) {
@@ -345,6 +348,7 @@ ScreenOpener& AppServices::screens() const {
 FeedContent::Services AppServices::feed() const {
     FeedContent::Services s;
     s.client = m_options.client;
+    s.feed = m_feed.get();
     s.cards = m_cards.get();
     SupabaseService* facade = m_options.facade;
     if (facade) {

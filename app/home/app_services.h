@@ -3,12 +3,15 @@
 #include "app/composer/drafts/drafts_widget.h"
 #include "app/composer/drafts/post_create_bar.h"
 #include "app/feed/page/feed_content.h"
+#include "platform/supabase/request_owner.h"
 
 #include <memory>
 
 class QWidget;
 
 namespace halvio {
+
+class FeedService;
 
 class BackendChatDirectory;
 class Box;
@@ -96,10 +99,14 @@ public:
 private:
     Options m_options;
     // In dependency order; destroyed in reverse.
+    // The root's own requests (the comment right of the post views) end with it.
+    const std::unique_ptr<supabase::RequestOwner> m_requests;
     const std::unique_ptr<NotificationsApi> m_notifications;
     const std::unique_ptr<HashtagsApi> m_hashtags;
     const std::unique_ptr<ShareApi> m_shareApi;
     const std::unique_ptr<PostsApi> m_posts;
+    // The feed's reads; each feed page reads through a view of its own.
+    const std::unique_ptr<FeedService> m_feed;
     const std::unique_ptr<PostCardApi> m_cardApi;
     const std::unique_ptr<MediaApi> m_media;
     const std::unique_ptr<CommentsApi> m_comments;

@@ -38,6 +38,10 @@ SupabaseService& HomeApi::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
 }
 
+supabase::SupabaseClient& HomeApi::requestClient() const {
+    return service().client();
+}
+
 std::optional<QString> HomeApi::canonicalUserId() const {
     return api::canonicalUserId(service());
 }
@@ -50,9 +54,7 @@ QCoro::Task<int> HomeApi::unreadNotificationsCount() {
     const auto uid = canonicalUserId();
     if (!uid)
         throw std::runtime_error("no signed-in user");
-    co_return co_await api::countRows(service()
-                                          .client()
-                                          .from(notificationsTable)
+    co_return co_await api::countRows(m_requests->from(notificationsTable)
                                           .select(u"id"_s, api::exactCount())
                                           .eq(u"receiver_id"_s, *uid)
                                           .eq(u"read"_s, false)
@@ -64,9 +66,7 @@ QCoro::Task<int> HomeApi::getUnreadChatsCount() {
     if (!uid)
         co_return 0;
     try {
-        co_return co_await api::countRows(service()
-                                              .client()
-                                              .from(messagesTable)
+        co_return co_await api::countRows(m_requests->from(messagesTable)
                                               .select(u"id"_s, api::exactCount())
                                               .neq(u"sender_id"_s, *uid)
                                               .is(u"read_at"_s, QJsonValue()));
@@ -82,9 +82,7 @@ QCoro::Task<int> HomeApi::getNewVideosCount() {
         if (!uid)
             throw std::runtime_error("no signed-in user");
         co_return co_await api::countRows(
-            service()
-                .client()
-                .from(videosTable)
+            m_requests->from(videosTable)
                 .select(u"id"_s, api::exactCount())
                 .neq(u"user_id"_s, *uid)
                 .gte(u"created_at"_s, _countsSince(QDateTime::currentDateTime())));
@@ -98,7 +96,7 @@ QCoro::Task<int> HomeApi::getNewVideosCount() {
 QCoro::Task<QString> HomeApi::acceptGroupInviteLink(const QString& token) {
     supabase::RpcArguments args;
     args.add(u"_token"_s, token);
-    const auto response = co_await service().client().rpc(u"accept_group_invite_link"_s, args);
+    const auto response = co_await m_requests->rpc(u"accept_group_invite_link"_s, args);
     const QJsonValue v = response.data;
     if (v.isString())
         co_return v.toString();
@@ -109,13 +107,11 @@ QCoro::Task<QString> HomeApi::acceptGroupInviteLink(const QString& token) {
 
 QCoro::Task<std::optional<GroupChat>> HomeApi::fetchGroup(const QString& groupId) {
     co_return co_await api::maybeOne<GroupChat>(
-        service().client().from(groupsTable).select(u"*"_s).eq(u"id"_s, groupId));
+        m_requests->from(groupsTable).select(u"*"_s).eq(u"id"_s, groupId));
 }
 
 QCoro::Task<std::optional<QString>> HomeApi::fetchUserIdByUsername(const QString& username) {
-    const auto response = co_await service()
-                              .client()
-                              .from(profilesTable)
+    const auto response = co_await m_requests->from(profilesTable)
                               .select(u"id,username"_s)
                               .eq(u"username"_s, username)
                               .maybeSingle();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/home/group_chat.h"
+#include "platform/supabase/request_owner.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -50,6 +51,10 @@ private:
     std::optional<QString> canonicalUserId() const;
 
     Options m_options;
+    // The client its requests go to (the facade's).
+    supabase::SupabaseClient& requestClient() const;
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{requestClient()};
 };
 
 } // namespace halvio

@@ -58,6 +58,10 @@ SupabaseService& MainMenuApi::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
 }
 
+supabase::SupabaseClient& MainMenuApi::requestClient() const {
+    return service().client();
+}
+
 PreferenceStore& MainMenuApi::preferences() const {
     return m_options.preferences ? *m_options.preferences : PreferenceStore::instance();
 }
@@ -66,26 +70,20 @@ QCoro::Task<std::optional<MenuProfile>> MainMenuApi::fetchMenuProfile() {
     const auto userId = service().getCurrentUserId();
     if (!userId)
         throw std::runtime_error("no signed-in user");
-    co_return co_await api::maybeOne<MenuProfile>(service()
-                                                      .client()
-                                                      .from(profilesTable)
+    co_return co_await api::maybeOne<MenuProfile>(m_requests->from(profilesTable)
                                                       .select(u"name, avatar_url, bio, username"_s)
                                                       .eq(u"id"_s, *userId));
 }
 
 QCoro::Task<QList<LinkedApp>> MainMenuApi::fetchLinkedApps(int* skipped) {
     co_return co_await api::listOf<LinkedApp>(
-        service()
-            .client()
-            .from(linkedAppsTable)
+        m_requests->from(linkedAppsTable)
             .select(u"id, app_name, package_name, deep_link, store_link, icon_url"_s),
         skipped);
 }
 
 QCoro::Task<std::optional<QString>> MainMenuApi::fetchOfficialUserId() {
-    const auto resp = co_await service()
-                          .client()
-                          .from(appSettingsTable)
+    const auto resp = co_await m_requests->from(appSettingsTable)
                           .select(u"value"_s)
                           .eq(u"key"_s, u"official_user_id"_s)
                           .maybeSingle();
@@ -128,6 +126,7 @@ QCoro::Task<bool> MainMenuApi::recordCurrentSessionOnce() {
     try {
         co_await m_sessionRecordStep();
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         // Not marked: the next opening of the menu tries again.
         m_sessionRecordInFlight.clear();
         qCDebug(lcMainMenu) << "session not recorded:" << e.what();
@@ -145,23 +144,17 @@ QCoro::Task<int> MainMenuApi::getCommunityUpdatesCount() {
             throw std::runtime_error("no signed-in user");
         const QString since = api::countsSince(QDateTime::currentDateTime());
         // All three are sent before the first answer is awaited.
-        auto posts = service()
-                         .client()
-                         .from(postsTable)
+        auto posts = m_requests->from(postsTable)
                          .select(u"id"_s, api::exactCount())
                          .neq(u"user_id"_s, *uid)
                          .gte(u"created_at"_s, since)
                          .execute();
-        auto comments = service()
-                            .client()
-                            .from(commentsTable)
+        auto comments = m_requests->from(commentsTable)
                             .select(u"id"_s, api::exactCount())
                             .neq(u"user_id"_s, *uid)
                             .gte(u"created_at"_s, since)
                             .execute();
-        auto followers = service()
-                             .client()
-                             .from(followersTable)
+        auto followers = m_requests->from(followersTable)
                              .select(u"id"_s, api::exactCount())
                              .eq(u"following_id"_s, *uid)
                              .gte(u"created_at"_s, since)
@@ -182,9 +175,7 @@ QCoro::Task<int> MainMenuApi::getMySpaceUpdatesCount() {
         const auto uid = api::canonicalUserId(service());
         if (!uid)
             throw std::runtime_error("no signed-in user");
-        const auto followed = co_await service()
-                                  .client()
-                                  .from(followersTable)
+        const auto followed = co_await m_requests->from(followersTable)
                                   .select(u"following_id"_s)
                                   .eq(u"follower_id"_s, *uid);
         QJsonArray ids;
@@ -196,9 +187,7 @@ QCoro::Task<int> MainMenuApi::getMySpaceUpdatesCount() {
         if (ids.isEmpty())
             co_return 0;
         co_return co_await api::countRows(
-            service()
-                .client()
-                .from(postsTable)
+            m_requests->from(postsTable)
                 .select(u"id"_s, api::exactCount())
                 .in(u"user_id"_s, ids)
                 .gte(u"created_at"_s, api::countsSince(QDateTime::currentDateTime())));

@@ -2,6 +2,7 @@
 
 #include "app/main_menu/linked_app.h"
 #include "app/main_menu/menu_profile.h"
+#include "platform/supabase/request_owner.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -56,6 +57,10 @@ private:
     Options m_options;
     std::function<QCoro::Task<>()> m_sessionRecordStep;
     QString m_sessionRecordInFlight;
+    // The client its requests go to (the facade's).
+    supabase::SupabaseClient& requestClient() const;
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{requestClient()};
 };
 
 } // namespace halvio

@@ -48,7 +48,7 @@ QCoro::Task<std::optional<QList<ChatSummary>>> BackendChatDirectory::fetchChats(
     const QString me = session->user.id;
     try {
         const supabase::OrderOptions newest{.ascending = false, .nullsFirst = false};
-        auto chatsQuery = m_client.from(kChatsTable)
+        auto chatsQuery = m_requests->from(kChatsTable)
                               .select(u"id,user1,user2,last_message,last_message_time"_s)
                               .order(u"last_message_time"_s, newest)
                               .limit(kChatLimit);
@@ -62,7 +62,7 @@ QCoro::Task<std::optional<QList<ChatSummary>>> BackendChatDirectory::fetchChats(
         }
         QHash<QString, QJsonObject> people;
         if (!others.isEmpty()) {
-            auto peopleQuery = m_client.from(kProfilesTable)
+            auto peopleQuery = m_requests->from(kProfilesTable)
                                    .select(u"id,name,username,avatar_url"_s)
                                    .in(u"id"_s, others);
             const auto peopleAnswer = co_await peopleQuery;
@@ -106,7 +106,7 @@ QCoro::Task<> BackendChatDirectory::forwardMessageToChat(QString chatId, QString
                           {u"media_url"_s, mediaUrl},
                           {u"media_type"_s, mediaTypeName(type)}};
     // The backend names the receiver (the chat's other member) and refuses a chat that is not ours.
-    auto insert = m_client.from(kMessagesTable).insert(row).select(u"receiver_id"_s).single();
+    auto insert = m_requests->from(kMessagesTable).insert(row).select(u"receiver_id"_s).single();
     const auto answer = co_await insert;
     const QString receiver = answer.data.toObject().value(u"receiver_id"_s).toString();
     if (receiver.isEmpty())

@@ -102,7 +102,7 @@ QCoro::Task<QString> MediaApi::upload(QByteArray bytes, QString storagePath, QSt
                           : contentType.isEmpty() ? media::MimeTable::storedContentType(ext)
                                                   : contentType;
     qCDebug(lcMediaApi) << "upload" << storagePath << bytes.size();
-    auto bucket = m_client.storage().from(m_options.bucket);
+    auto bucket = m_requests->bucket(m_options.bucket);
     try {
         co_await bucket.upload(storagePath, bytes, options);
     } catch (const supabase::BackendError& e) {
@@ -178,7 +178,7 @@ QCoro::Task<QString> MediaApi::uploadMediaOptimized(QString filePath, QString st
 QCoro::Task<> MediaApi::removeMedia(QStringList storagePaths) {
     if (storagePaths.isEmpty())
         co_return;
-    auto bucket = m_client.storage().from(m_options.bucket);
+    auto bucket = m_requests->bucket(m_options.bucket);
     co_await bucket.remove(storagePaths);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/supabase/request_owner.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -62,6 +64,8 @@ private:
 
     supabase::SupabaseClient& m_client;
     Options m_options;
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{m_client};
 };
 
 } // namespace halvio

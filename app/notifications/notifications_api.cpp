@@ -1,6 +1,8 @@
 // Creating notifications and the notify operations of the features.
 #include "app/notifications/notifications_api.h"
 
+#include "app/core/api_calls.h"
+
 #include "app/core/error_utils.h"
 #include "app/core/supabase_service.h"
 #include "app/notifications/notifications_logging.h"
@@ -97,7 +99,7 @@ QCoro::Task<bool> NotificationsApi::_checkForDuplicateNotification(QString recei
                               .addSecs(-_getTimeWindowForNotificationType(type).count())
                               .toString(Qt::ISODateWithMs);
     try {
-        auto query = m_client.from(notificationsTable)
+        auto query = m_requests->from(notificationsTable)
                          .select(u"id"_s)
                          .eq(u"receiver_id"_s, receiverId)
                          .eq(u"sender_id"_s, senderId)
@@ -135,12 +137,13 @@ QCoro::Task<> NotificationsApi::createNotification(QString receiverId, QString s
     try {
         const QJsonObject args{{u"user_uuid"_s, *receiver}};
         const supabase::PostgrestResponse settings =
-            co_await m_client.rpc(u"get_user_settings"_s, args);
+            co_await m_requests->rpc(u"get_user_settings"_s, args);
         const QJsonArray rows = settings.data.isArray() ? settings.data.toArray() : QJsonArray();
         const QJsonObject row = rows.isEmpty() ? settings.data.toObject() : rows.first().toObject();
         if (!allowedBySettings(row, type))
             co_return;
     } catch (const std::exception&) {
+        api::rethrowIfCancelled();
     }
 
     const QJsonValue ref = refId ? QJsonValue(*refId) : QJsonValue(QJsonValue::Null);
@@ -151,10 +154,11 @@ QCoro::Task<> NotificationsApi::createNotification(QString receiverId, QString s
     body.insert(u"ref_id"_s, ref);
     body.insert(u"data"_s, data ? *data : QJsonObject());
     try {
-        co_await m_client.functions().invoke(u"send-push"_s, supabase::FunctionBody(body));
+        co_await m_requests->invoke(u"send-push"_s, supabase::FunctionBody(body));
         qCDebug(lcNotifications).noquote() << u"تم استدعاء Edge Function للإشعار: "_s + type;
         co_return;
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcNotifications).noquote()
             << u"خطأ في استدعاء Edge Function: "_s + ErrorUtils::errorText(e);
     }
@@ -164,9 +168,10 @@ QCoro::Task<> NotificationsApi::createNotification(QString receiverId, QString s
     row.insert(u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
     row.insert(u"read"_s, false);
     try {
-        co_await m_client.from(notificationsTable).insert(row);
+        co_await m_requests->from(notificationsTable).insert(row);
         qCDebug(lcNotifications).noquote() << u"fallback: تم إدراج الإشعار محلياً"_s;
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcNotifications).noquote() << u"fallback failed: "_s + ErrorUtils::errorText(e);
     }
 }
@@ -214,7 +219,7 @@ QCoro::Task<std::optional<QString>> NotificationsApi::placeAvatar(QString table,
         co_return std::nullopt;
     try {
         const supabase::PostgrestResponse row =
-            co_await m_client.from(table).select(u"avatar_url"_s).eq(u"id"_s, id).maybeSingle();
+            co_await m_requests->from(table).select(u"avatar_url"_s).eq(u"id"_s, id).maybeSingle();
         const QString avatar = notifyText(row.data.toObject().value(u"avatar_url"_s));
         if (!avatar.isEmpty())
             co_return avatar;
@@ -229,7 +234,7 @@ QCoro::Task<QJsonObject> NotificationsApi::placeDataFromPost(QString postId, QSt
     QJsonObject data;
     data.insert(nameKey, name);
     try {
-        const supabase::PostgrestResponse row = co_await m_client.from(postsTable)
+        const supabase::PostgrestResponse row = co_await m_requests->from(postsTable)
                                                     .select(avatarKey + u',' + idColumn)
                                                     .eq(u"id"_s, postId)
                                                     .maybeSingle();
@@ -304,17 +309,18 @@ QCoro::Task<> NotificationsApi::notifyCommentReaction(QString commentId, QString
         data.insert(u"post_id"_s, post);
     } else {
         try {
-            const supabase::PostgrestResponse row = co_await m_client.from(u"comments"_s)
+            const supabase::PostgrestResponse row = co_await m_requests->from(u"comments"_s)
                                                         .select(u"post_id"_s)
                                                         .eq(u"id"_s, commentId)
                                                         .maybeSingle();
             post = notifyText(row.data.toObject().value(u"post_id"_s));
         } catch (const std::exception&) {
+            api::rethrowIfCancelled();
         }
     }
     if (!post.isEmpty()) {
         try {
-            const supabase::PostgrestResponse row = co_await m_client.from(postsTable)
+            const supabase::PostgrestResponse row = co_await m_requests->from(postsTable)
                                                         .select(u"community_name,space_name"_s)
                                                         .eq(u"id"_s, post)
                                                         .maybeSingle();
@@ -323,6 +329,7 @@ QCoro::Task<> NotificationsApi::notifyCommentReaction(QString commentId, QString
                 if (places.contains(key) && !places.value(key).isNull())
                     data.insert(key, places.value(key));
         } catch (const std::exception&) {
+            api::rethrowIfCancelled();
         }
     }
     std::optional<QJsonObject> sent;
@@ -353,7 +360,7 @@ QCoro::Task<> NotificationsApi::fanOut(QStringList receiverIds, QString senderId
         args.insert(u"p_ref_id"_s, refId);
         args.insert(u"p_data"_s, data ? QJsonValue(*data) : QJsonValue(QJsonValue::Null));
         try {
-            co_await m_client.rpc(u"notify_users"_s, args);
+            co_await m_requests->rpc(u"notify_users"_s, args);
         } catch (const std::exception& e) {
             qCDebug(lcNotifications).noquote()
                 << u"fan-out of "_s + type + u" failed: "_s + ErrorUtils::errorText(e);
@@ -409,7 +416,7 @@ QCoro::Task<> NotificationsApi::notifyNewProperty(QStringList receiverIds, QStri
 QCoro::Task<QStringList> NotificationsApi::getUserFollowers(QString userId) {
     QStringList ids;
     try {
-        const supabase::PostgrestResponse rows = co_await m_client.from(u"follows"_s)
+        const supabase::PostgrestResponse rows = co_await m_requests->from(u"follows"_s)
                                                      .select(u"follower_id"_s)
                                                      .eq(u"following_id"_s, userId);
         for (const QJsonValue& row : rows.data.toArray()) {
@@ -436,7 +443,7 @@ QCoro::Task<> NotificationsApi::_sendMentionNotification(std::optional<QString> 
         if (commentId && !commentId->isEmpty())
             data.insert(u"comment_id"_s, *commentId);
         try {
-            const supabase::PostgrestResponse row = co_await m_client.from(postsTable)
+            const supabase::PostgrestResponse row = co_await m_requests->from(postsTable)
                                                         .select(u"community_id,space_id"_s)
                                                         .eq(u"id"_s, postId)
                                                         .maybeSingle();
@@ -449,10 +456,11 @@ QCoro::Task<> NotificationsApi::_sendMentionNotification(std::optional<QString> 
                 if (id.isEmpty())
                     continue;
                 try {
-                    const supabase::PostgrestResponse named = co_await m_client.from(tables.at(i))
-                                                                  .select(u"name"_s)
-                                                                  .eq(u"id"_s, id)
-                                                                  .maybeSingle();
+                    const supabase::PostgrestResponse named =
+                        co_await m_requests->from(tables.at(i))
+                            .select(u"name"_s)
+                            .eq(u"id"_s, id)
+                            .maybeSingle();
                     const QJsonValue name = named.data.toObject().value(u"name"_s);
                     if (name.isString())
                         data.insert(keys.at(i), name);
@@ -473,7 +481,7 @@ QCoro::Task<> NotificationsApi::_sendMentionNotification(std::optional<QString> 
 
 QCoro::Task<> NotificationsApi::_sendReactionNotification(QString postId, QString reactingUserId) {
     try {
-        const supabase::PostgrestResponse row = co_await m_client.from(postsTable)
+        const supabase::PostgrestResponse row = co_await m_requests->from(postsTable)
                                                     .select(u"user_id,community_id,space_id"_s)
                                                     .eq(u"id"_s, postId)
                                                     .single();
@@ -485,8 +493,10 @@ QCoro::Task<> NotificationsApi::_sendReactionNotification(QString postId, QStrin
         auto placeName = [this](QString table, QString id,
                                 QString fallback) -> QCoro::Task<std::optional<QString>> {
             try {
-                const supabase::PostgrestResponse named =
-                    co_await m_client.from(table).select(u"name"_s).eq(u"id"_s, id).maybeSingle();
+                const supabase::PostgrestResponse named = co_await m_requests->from(table)
+                                                              .select(u"name"_s)
+                                                              .eq(u"id"_s, id)
+                                                              .maybeSingle();
                 const QString name = notifyText(named.data.toObject().value(u"name"_s));
                 co_return name.isEmpty() ? fallback : name;
             } catch (const std::exception&) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/supabase/request_owner.h"
+
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QString>
@@ -99,6 +101,8 @@ private:
                                                QString avatarKey, QString idColumn,
                                                QString placeTable);
     QCoro::Task<std::optional<QString>> placeAvatar(QString table, QString id);
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{m_client};
 };
 
 } // namespace halvio

@@ -2,6 +2,7 @@
 
 #include "platform/async/timeout_error.h"
 #include "platform/async/with_timeout.h"
+#include "platform/supabase/backend_error.h"
 #include "platform/ui/notifier.h"
 
 #include <QCoro/QCoroTask>
@@ -73,6 +74,10 @@ QCoro::Task<T> OfflineService::safeApiCall(std::function<QCoro::Task<T>()> call,
             try {
                 // A timed-out attempt keeps running on its own and its late answer is dropped.
                 result = co_await withTimeout(call(), timeout);
+            } catch (const supabase::BackendError& e) {
+                // Its owner (or the client) went: nothing more may be asked through it.
+                if (e.isCancelled())
+                    co_return fallback;
             } catch (...) {
             }
             if (result)

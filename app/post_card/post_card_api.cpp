@@ -55,7 +55,7 @@ namespace {
 
 // The page reads; each throws when its request fails.
 QCoro::Task<std::optional<QHash<QString, QList<PostPerson>>>>
-cardMentionsOf(supabase::SupabaseClient& client, QStringList postIds) {
+cardMentionsOf(supabase::RequestScope client, QStringList postIds) {
     QHash<QString, QList<PostPerson>> out;
     if (postIds.isEmpty())
         co_return out;
@@ -98,7 +98,7 @@ cardMentionsOf(supabase::SupabaseClient& client, QStringList postIds) {
 }
 
 QCoro::Task<std::optional<QHash<QString, QList<PostFile>>>>
-cardFilesOf(supabase::SupabaseClient& client, QStringList postIds) {
+cardFilesOf(supabase::RequestScope client, QStringList postIds) {
     QHash<QString, QList<PostFile>> out;
     if (postIds.isEmpty())
         co_return out;
@@ -116,7 +116,7 @@ cardFilesOf(supabase::SupabaseClient& client, QStringList postIds) {
 }
 
 QCoro::Task<std::optional<QHash<QString, PostCardApi::Feeling>>>
-cardFeelingsOf(supabase::SupabaseClient& client, QStringList postIds) {
+cardFeelingsOf(supabase::RequestScope client, QStringList postIds) {
     QHash<QString, PostCardApi::Feeling> out;
     if (postIds.isEmpty())
         co_return out;
@@ -150,7 +150,7 @@ QCoro::Task<std::optional<bool>> PostCardApi::isFollowingSpace(QString spaceId) 
     if (!me || spaceId.trimmed().isEmpty())
         co_return std::nullopt;
     try {
-        const auto answer = co_await m_client.from(kSpaceFollowersTable)
+        const auto answer = co_await m_requests->from(kSpaceFollowersTable)
                                 .select(u"space_id"_s)
                                 .eq(u"space_id"_s, spaceId.trimmed())
                                 .eq(u"follower_id"_s, *me)
@@ -167,7 +167,7 @@ QCoro::Task<std::optional<QString>> PostCardApi::communityMembershipStatus(QStri
     if (!me || communityId.trimmed().isEmpty())
         co_return std::nullopt;
     try {
-        const auto answer = co_await m_client.from(kCommunityMembersTable)
+        const auto answer = co_await m_requests->from(kCommunityMembersTable)
                                 .select(u"status"_s)
                                 .eq(u"community_id"_s, communityId.trimmed())
                                 .eq(u"user_id"_s, *me)
@@ -186,7 +186,7 @@ QCoro::Task<std::optional<QString>> PostCardApi::communityMembershipStatus(QStri
 
 QCoro::Task<std::optional<PostCardApi::Feeling>> PostCardApi::fetchPostFeeling(QString postId) {
     try {
-        const auto answer = co_await m_client.from(kPostsTable)
+        const auto answer = co_await m_requests->from(kPostsTable)
                                 .select(u"reaction_id,reaction_text"_s)
                                 .eq(u"id"_s, postId)
                                 .maybeSingle();
@@ -204,7 +204,7 @@ QCoro::Task<std::optional<BodyAuthor>> PostCardApi::fetchBodyAuthor(QString user
     if (userId.trimmed().isEmpty())
         co_return std::nullopt;
     try {
-        const auto answer = co_await m_client.from(kProfilesTable)
+        const auto answer = co_await m_requests->from(kProfilesTable)
                                 .select(u"name,is_verified"_s)
                                 .eq(u"id"_s, userId.trimmed())
                                 .maybeSingle();
@@ -220,7 +220,7 @@ QCoro::Task<std::optional<BodyAuthor>> PostCardApi::fetchBodyAuthor(QString user
 
 QCoro::Task<std::optional<QHash<QString, QList<PostPerson>>>>
 PostCardApi::fetchMentionsOf(QStringList postIds) {
-    auto call = cardMentionsOf(m_client, postIds);
+    auto call = cardMentionsOf(m_requests.scope(), postIds);
     auto soft = api::softly(std::move(call), std::optional<QHash<QString, QList<PostPerson>>>(),
                             lcPostCardApi, "mentions of a page");
     co_return co_await std::move(soft);
@@ -228,7 +228,7 @@ PostCardApi::fetchMentionsOf(QStringList postIds) {
 
 QCoro::Task<std::optional<QHash<QString, QList<PostFile>>>>
 PostCardApi::fetchFilesOf(QStringList postIds) {
-    auto call = cardFilesOf(m_client, postIds);
+    auto call = cardFilesOf(m_requests.scope(), postIds);
     auto soft = api::softly(std::move(call), std::optional<QHash<QString, QList<PostFile>>>(),
                             lcPostCardApi, "files of a page");
     co_return co_await std::move(soft);
@@ -236,7 +236,7 @@ PostCardApi::fetchFilesOf(QStringList postIds) {
 
 QCoro::Task<std::optional<QHash<QString, PostCardApi::Feeling>>>
 PostCardApi::fetchFeelingsOf(QStringList postIds) {
-    auto call = cardFeelingsOf(m_client, postIds);
+    auto call = cardFeelingsOf(m_requests.scope(), postIds);
     auto soft = api::softly(std::move(call), std::optional<QHash<QString, Feeling>>(),
                             lcPostCardApi, "feelings of a page");
     co_return co_await std::move(soft);
@@ -255,7 +255,7 @@ QCoro::Task<std::optional<QSet<QString>>> PostCardApi::recordViewsOf(QStringList
         const supabase::UpsertOptions onePerReader{.onConflict = u"post_id,user_id"_s,
                                                    .ignoreDuplicates = true};
         const supabase::PostgrestFilterBuilder viewRows =
-            m_client.from(kPostViewsTable).upsert(rows, onePerReader).select(u"post_id"_s);
+            m_requests->from(kPostViewsTable).upsert(rows, onePerReader).select(u"post_id"_s);
         const auto answer = co_await viewRows.execute();
         for (const QJsonValue& v : answer.data.toArray())
             counted.insert(v.toObject().value(u"post_id"_s).toString());
@@ -293,7 +293,7 @@ QCoro::Task<std::optional<PostCardApi::Place>> PostCardApi::getPostWithLocation(
         co_return std::nullopt;
     try {
         const auto answer =
-            co_await m_client.from(u"posts"_s)
+            co_await m_requests->from(u"posts"_s)
                 .select(u"id,location_id,location_name,location_latitude,location_longitude"_s)
                 .eq(u"id"_s, postId.trimmed())
                 .maybeSingle();
@@ -319,7 +319,7 @@ QCoro::Task<QSet<QString>> PostCardApi::activeStoryAuthors(QStringList userIds) 
         ids.append(id);
     // The backend compares with its own clock in UTC; the device's zone never enters.
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    const auto answer = co_await m_client.from(u"stories"_s)
+    const auto answer = co_await m_requests->from(u"stories"_s)
                             .select(u"user_id"_s)
                             .in(u"user_id"_s, ids)
                             .gt(u"expires_at"_s, now);
@@ -350,7 +350,7 @@ QCoro::Task<PostCardApi::StoryStats> PostCardApi::getStoryStats(QString storyId)
     try {
         const supabase::RpcArguments arguments =
             supabase::RpcArguments().add(u"p_story_id"_s, storyId);
-        const auto answer = co_await m_client.rpc(u"get_story_stats"_s, arguments);
+        const auto answer = co_await m_requests->rpc(u"get_story_stats"_s, arguments);
         const QJsonArray rows = answer.data.toArray();
         if (answer.data.isNull() || (answer.data.isArray() && rows.isEmpty()))
             co_return stats;
@@ -366,13 +366,14 @@ QCoro::Task<PostCardApi::StoryStats> PostCardApi::getStoryStats(QString storyId)
             throw;
         qCDebug(lcPostCardApi) << "story numbers unreadable, counting rows:" << e.what();
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcPostCardApi) << "story numbers unreadable, counting rows:" << e.what();
     }
     try {
-        auto viewRows = m_client.from(u"story_views"_s)
+        auto viewRows = m_requests->from(u"story_views"_s)
                             .select(u"id"_s, api::exactCount())
                             .eq(u"story_id"_s, storyId);
-        auto likeRows = m_client.from(u"story_reactions"_s)
+        auto likeRows = m_requests->from(u"story_reactions"_s)
                             .select(u"id"_s, api::exactCount())
                             .eq(u"story_id"_s, storyId)
                             .eq(u"type"_s, u"like"_s);
@@ -382,6 +383,7 @@ QCoro::Task<PostCardApi::StoryStats> PostCardApi::getStoryStats(QString storyId)
         const int likes = co_await std::move(countingLikes);
         co_return StoryStats{views, likes};
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcPostCardApi) << "story rows uncountable:" << e.what();
     }
     co_return StoryStats{};

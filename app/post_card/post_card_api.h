@@ -3,6 +3,7 @@
 #include "app/post_card/body/post_body_services.h"
 #include "app/posts/post_file.h"
 #include "app/posts/post_person.h"
+#include "platform/supabase/request_owner.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -81,6 +82,8 @@ public:
 private:
     supabase::SupabaseClient& m_client;
     QSet<QString> m_placeless;
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{m_client};
 };
 
 } // namespace halvio

@@ -165,6 +165,16 @@ PostsApi::PostsApi(supabase::SupabaseClient& client, PreferenceStore* preference
     : m_client(client)
     , m_preferences(preferences) {}
 
+PostsApi::PostsApi(const PostsApi& shared, QObject* owner)
+    : m_shared(shared.m_shared)
+    , m_client(shared.m_client)
+    , m_preferences(shared.m_preferences)
+    , m_requests(shared.m_client, owner) {}
+
+std::unique_ptr<PostsApi> PostsApi::ownedBy(QObject* owner) const {
+    return std::make_unique<PostsApi>(*this, owner);
+}
+
 std::optional<QString> PostsApi::currentUserId() const {
     const auto session = m_client.auth().currentSession();
     if (!session || session->user.id.isEmpty())
@@ -202,7 +212,7 @@ Post PostsApi::postFromFeedRow(const QJsonObject& row) {
 QCoro::Task<std::optional<Post>> PostsApi::getPostByIdWithReactions(QString postId) {
     QJsonObject row;
     try {
-        const auto answer = co_await m_client.from(kPostsTable)
+        const auto answer = co_await m_requests->from(kPostsTable)
                                 .select(kFullPostColumns)
                                 .eq(u"id"_s, postId)
                                 .maybeSingle();
@@ -210,13 +220,14 @@ QCoro::Task<std::optional<Post>> PostsApi::getPostByIdWithReactions(QString post
             co_return std::nullopt;
         row = answer.data.toObject();
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcPostsApi) << "post read failed:" << apiErrorText(e);
         co_return std::nullopt;
     }
     QJsonObject author;
     if (row.value(u"user_id"_s).isString()) {
         try {
-            const auto a = co_await m_client.from(u"profiles"_s)
+            const auto a = co_await m_requests->from(u"profiles"_s)
                                .select(u"name,avatar_url,is_verified,is_gold_verified"_s)
                                .eq(u"id"_s, row.value(u"user_id"_s).toString())
                                .maybeSingle();
@@ -230,7 +241,7 @@ QCoro::Task<std::optional<Post>> PostsApi::getPostByIdWithReactions(QString post
     QJsonObject space, community;
     if (row.value(u"space_id"_s).isString()) {
         try {
-            space = (co_await m_client.from(u"spaces"_s)
+            space = (co_await m_requests->from(u"spaces"_s)
                          .select(u"id,name,profile_image,avatar_url"_s)
                          .eq(u"id"_s, row.value(u"space_id"_s).toString())
                          .maybeSingle())
@@ -243,7 +254,7 @@ QCoro::Task<std::optional<Post>> PostsApi::getPostByIdWithReactions(QString post
     }
     if (row.value(u"community_id"_s).isString()) {
         try {
-            community = (co_await m_client.from(u"communities"_s)
+            community = (co_await m_requests->from(u"communities"_s)
                              .select(u"id,name,avatar_url"_s)
                              .eq(u"id"_s, row.value(u"community_id"_s).toString())
                              .maybeSingle())
@@ -258,7 +269,7 @@ QCoro::Task<std::optional<Post>> PostsApi::getPostByIdWithReactions(QString post
     ReactionType mine = ReactionType::None;
     const auto me = currentUserId();
     try {
-        const auto reactions = co_await m_client.from(kReactionsTable)
+        const auto reactions = co_await m_requests->from(kReactionsTable)
                                    .select(u"type,user_id"_s)
                                    .eq(u"post_id"_s, postId);
         for (const QJsonValue& v : reactions.data.toArray()) {
@@ -348,7 +359,7 @@ QCoro::Task<std::optional<Post>> PostsApi::getPostByIdWithReactions(QString post
 
 QCoro::Task<std::optional<Post>> PostsApi::fetchPostById(QString postId) {
     try {
-        const auto answer = co_await m_client.from(kPostsTable)
+        const auto answer = co_await m_requests->from(kPostsTable)
                                 .select(kLightPostColumns)
                                 .eq(u"id"_s, postId)
                                 .maybeSingle();
@@ -370,7 +381,7 @@ QCoro::Task<QSet<QString>> PostsApi::getUserHiddenPostIds() {
         co_return out;
     try {
         const auto rows =
-            co_await m_client.from(kHiddenTable).select(u"post_id"_s).eq(u"user_id"_s, *me);
+            co_await m_requests->from(kHiddenTable).select(u"post_id"_s).eq(u"user_id"_s, *me);
         for (const QJsonValue& v : rows.data.toArray())
             out.insert(apiText(v.toObject().value(u"post_id"_s)));
     } catch (const std::exception& e) {
@@ -398,7 +409,7 @@ QCoro::Task<QList<Post>> PostsApi::linkSharedOriginals(QList<QJsonObject> rows, 
     for (const QString& id : QSet<QString>(originalOf.cbegin(), originalOf.cend()))
         ids.append(id);
     const auto answer =
-        co_await m_client.from(kPostsTable).select(kSharedSourceColumns).in(u"id"_s, ids);
+        co_await m_requests->from(kPostsTable).select(kSharedSourceColumns).in(u"id"_s, ids);
     QHash<QString, std::shared_ptr<const Post>> originals;
     for (const QJsonValue& v : answer.data.toArray()) {
         if (!v.isObject())
@@ -424,8 +435,9 @@ QCoro::Task<QList<Post>> PostsApi::applyCommentPermissions(QList<Post> posts) {
         ids.append(p.id);
     QHash<QString, QString> permission;
     try {
-        const auto rows =
-            co_await m_client.from(kPostsTable).select(u"id,comment_permission"_s).in(u"id"_s, ids);
+        const auto rows = co_await m_requests->from(kPostsTable)
+                              .select(u"id,comment_permission"_s)
+                              .in(u"id"_s, ids);
         for (const QJsonValue& v : rows.data.toArray()) {
             const QJsonObject r = v.toObject();
             permission.insert(apiText(r.value(u"id"_s)),
@@ -448,7 +460,7 @@ QCoro::Task<QList<Post>> PostsApi::applyReactions(QList<Post> posts) {
     for (const Post& p : posts)
         ids.append(p.id);
     const auto me = currentUserId();
-    const auto rows = co_await m_client.from(kReactionsTable)
+    const auto rows = co_await m_requests->from(kReactionsTable)
                           .select(u"post_id,type,user_id"_s)
                           .in(u"post_id"_s, ids);
     QHash<QString, QMap<ReactionType, int>> counts;
@@ -478,13 +490,14 @@ QCoro::Task<QList<Post>> PostsApi::fetchPostsPaginated() {
             for (const QString& id : ids)
                 blocked.insert(id);
         } catch (const std::exception& e) {
+            api::rethrowIfCancelled();
             qCDebug(lcPostsApi) << "blocked users unreadable:" << apiErrorText(e);
         }
     }
     const QSet<QString> hidden = co_await getUserHiddenPostIds();
     const supabase::OrderOptions descending{.ascending = false};
     const supabase::OrderOptions descendingNullsLast{.ascending = false, .nullsFirst = false};
-    const auto answer = co_await m_client.from(kFeedView)
+    const auto answer = co_await m_requests->from(kFeedView)
                             .select(u"*"_s)
                             .order(u"created_at"_s, descendingNullsLast)
                             .order(u"id"_s, descending)
@@ -534,11 +547,11 @@ QCoro::Task<QList<Post>> PostsApi::fetchPostsPaginatedWithFilter() {
     QList<QJsonObject> rows;
     bool procedureFailed = false;
     try {
-        const auto answer = co_await m_client.rpc(u"get_posts_with_filter"_s,
-                                                  supabase::RpcArguments()
-                                                      .add(u"filter_type"_s, u"newest"_s)
-                                                      .add(u"limit_count"_s, 200)
-                                                      .add(u"offset_count"_s, 0));
+        const auto answer = co_await m_requests->rpc(u"get_posts_with_filter"_s,
+                                                     supabase::RpcArguments()
+                                                         .add(u"filter_type"_s, u"newest"_s)
+                                                         .add(u"limit_count"_s, 200)
+                                                         .add(u"offset_count"_s, 0));
         for (const QJsonValue& v : answer.data.toArray()) {
             if (!v.isObject())
                 continue;
@@ -576,7 +589,7 @@ QCoro::Task<QList<Post>> PostsApi::fetchPostsPaginatedWithFilter() {
 QCoro::Task<QList<Post>> PostsApi::fetchPostsByUser(QString authorId) {
     const supabase::OrderOptions descending{.ascending = false};
     const auto answer =
-        co_await m_client.from(kPostsTable)
+        co_await m_requests->from(kPostsTable)
             .select(u"id,is_anonymous,anonymous_name,user_id,content,created_at,type,"
                     "media_url,media_urls,link_url,link_meta,bg_color,posts_privacy,"
                     "likes_count,shares_count,comments_count,views_count,copies_count,"
@@ -612,7 +625,7 @@ QCoro::Task<QList<Post>> PostsApi::fetchSavedPosts() {
         co_return {};
     try {
         const auto saved =
-            co_await m_client.from(kSavedTable).select(u"post_id"_s).eq(u"user_id"_s, *me);
+            co_await m_requests->from(kSavedTable).select(u"post_id"_s).eq(u"user_id"_s, *me);
         QJsonArray ids;
         for (const QJsonValue& v : saved.data.toArray())
             if (!ids.contains(v.toObject().value(u"post_id"_s)))
@@ -620,7 +633,7 @@ QCoro::Task<QList<Post>> PostsApi::fetchSavedPosts() {
         if (ids.isEmpty())
             co_return {};
         const supabase::OrderOptions descending{.ascending = false};
-        const auto answer = co_await m_client.from(kPostsTable)
+        const auto answer = co_await m_requests->from(kPostsTable)
                                 .select(kLightPostColumns)
                                 .in(u"id"_s, ids)
                                 .order(u"created_at"_s, descending);
@@ -669,9 +682,10 @@ QCoro::Task<> PostsApi::createPost(QString content, PostType type, std::optional
     bool unknownColumn = false;
     try {
         created =
-            (co_await m_client.from(kPostsTable).insert(row).select(u"id,created_at"_s).single())
+            (co_await m_requests->from(kPostsTable).insert(row).select(u"id,created_at"_s).single())
                 .data.toObject();
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         failure = apiErrorText(e);
         unknownColumn = isUnknownColumn(e);
     }
@@ -680,13 +694,14 @@ QCoro::Task<> PostsApi::createPost(QString content, PostType type, std::optional
     if (failure && unknownColumn) {
         row.remove(u"gradient_colors"_s);
         try {
-            created = (co_await m_client.from(kPostsTable)
+            created = (co_await m_requests->from(kPostsTable)
                            .insert(row)
                            .select(u"id,created_at"_s)
                            .single())
                           .data.toObject();
             failure.reset();
         } catch (const std::exception& e) {
+            api::rethrowIfCancelled();
             failure = apiErrorText(e);
         }
     }
@@ -788,10 +803,11 @@ QCoro::Task<QString> PostsApi::createPostAndReturnId(NewPost post) {
     bool dropped = false;
     try {
         postId = apiText(
-            (co_await m_client.from(kPostsTable).insert(row).select(u"id,created_at"_s).single())
+            (co_await m_requests->from(kPostsTable).insert(row).select(u"id,created_at"_s).single())
                 .data.toObject()
                 .value(u"id"_s));
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         // The code says a column is unknown; only the text names which.
         const QString message = apiErrorText(e);
         const bool missing = isUnknownColumn(e);
@@ -806,9 +822,10 @@ QCoro::Task<QString> PostsApi::createPostAndReturnId(NewPost post) {
     }
     // One more try without the optional columns the backend lacks.
     if (dropped)
-        postId = apiText((co_await m_client.from(kPostsTable).insert(row).select(u"id"_s).single())
-                             .data.toObject()
-                             .value(u"id"_s));
+        postId =
+            apiText((co_await m_requests->from(kPostsTable).insert(row).select(u"id"_s).single())
+                        .data.toObject()
+                        .value(u"id"_s));
     spawn(broadcastCreatedPost(QDateTime::currentDateTimeUtc(), row, postId),
           u"created-post broadcast"_s);
     logCreation(postId, post);
@@ -872,13 +889,13 @@ QCoro::Task<QStringList> PostsApi::mentionedIdsInText(QString text) {
         try {
             // Two equality reads (user name first): the name is a value, never part of a filter
             // expression.
-            QJsonArray found = (co_await m_client.from(u"profiles"_s)
+            QJsonArray found = (co_await m_requests->from(u"profiles"_s)
                                     .select(u"id"_s)
                                     .eq(u"username"_s, name)
                                     .limit(2))
                                    .data.toArray();
             if (found.isEmpty())
-                found = (co_await m_client.from(u"profiles"_s)
+                found = (co_await m_requests->from(u"profiles"_s)
                              .select(u"id"_s)
                              .eq(u"name"_s, name)
                              .limit(2))
@@ -918,14 +935,16 @@ QCoro::Task<> PostsApi::saveMentionsFromText(QString text, QString postId, QStri
             if (followUps.sendMentionNotification)
                 co_await followUps.sendMentionNotification(id, postId, commentId);
         } catch (const std::exception& e) {
+            api::rethrowIfCancelled();
             qCDebug(lcPostsApi) << "mention not announced:" << apiErrorText(e);
         }
     }
     if (rows.isEmpty())
         co_return;
     try {
-        co_await m_client.from(u"mentions"_s).insert(rows);
+        co_await m_requests->from(u"mentions"_s).insert(rows);
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcPostsApi) << "mentions not saved:" << apiErrorText(e);
     }
 }
@@ -946,7 +965,7 @@ QCoro::Task<> PostsApi::createPostMentions(QStringList mentionedIds, QString pos
     if (rows.isEmpty())
         co_return;
     try {
-        co_await m_client.from(u"post_mentions"_s).insert(rows);
+        co_await m_requests->from(u"post_mentions"_s).insert(rows);
     } catch (const std::exception& e) {
         qCDebug(lcPostsApi) << "post mentions not saved:" << apiErrorText(e);
     }
@@ -968,7 +987,7 @@ QCoro::Task<> PostsApi::createAnonymousPostMentions(QStringList mentionedIds, QS
             supabase::RpcArguments()
                 .add(u"p_post_id"_s, postId)
                 .add(u"p_user_ids"_s, QJsonArray::fromStringList(mentionedIds));
-        co_await m_client.rpc(u"create_anonymous_post_mentions"_s, arguments);
+        co_await m_requests->rpc(u"create_anonymous_post_mentions"_s, arguments);
     } catch (const std::exception& e) {
         qCDebug(lcPostsApi) << "anonymous post mentions not saved:" << apiErrorText(e);
     }
@@ -983,7 +1002,7 @@ QCoro::Task<QString> PostsApi::createStoryAndReturnId(QString mediaAddress) {
         {u"is_story"_s, true}, {u"story_duration"_s, 24}, {u"posts_privacy"_s, u"everyone"_s}};
     try {
         const auto created =
-            co_await m_client.from(kPostsTable).insert(row).select(u"id"_s).single();
+            co_await m_requests->from(kPostsTable).insert(row).select(u"id"_s).single();
         co_return apiText(created.data.toObject().value(u"id"_s));
     } catch (const std::exception& e) {
         qCDebug(lcPostsApi) << "story not created:" << apiErrorText(e);
@@ -996,7 +1015,7 @@ QCoro::Task<PostPrivacy> PostsApi::postVisibilitySetting() {
     if (!me)
         co_return PostPrivacy::Everyone;
     try {
-        const auto settings = co_await m_client.from(u"user_settings"_s)
+        const auto settings = co_await m_requests->from(u"user_settings"_s)
                                   .select(u"post_visibility"_s)
                                   .eq(u"user_id"_s, *me)
                                   .maybeSingle();
@@ -1015,7 +1034,7 @@ QCoro::Task<bool> PostsApi::setPostReaction(QString postId, int reactionId, QStr
     try {
         const QJsonObject body1 =
             QJsonObject{{u"reaction_id"_s, reactionId}, {u"reaction_text"_s, reactionText}};
-        const auto answer = co_await m_client.from(kPostsTable)
+        const auto answer = co_await m_requests->from(kPostsTable)
                                 .update(body1)
                                 .eq(u"id"_s, postId)
                                 .eq(u"user_id"_s, *me)
@@ -1031,7 +1050,7 @@ QCoro::Task<> PostsApi::toggleReaction(QString postId, ReactionType reaction) {
     const auto me = currentUserId();
     if (!me)
         throw std::runtime_error("المستخدم غير مسجل الدخول");
-    const auto earlierRow = (co_await m_client.from(kReactionsTable)
+    const auto earlierRow = (co_await m_requests->from(kReactionsTable)
                                  .select(u"id,type"_s)
                                  .eq(u"post_id"_s, postId)
                                  .eq(u"user_id"_s, *me)
@@ -1040,18 +1059,19 @@ QCoro::Task<> PostsApi::toggleReaction(QString postId, ReactionType reaction) {
     const QString earlier = earlierRow.value(u"type"_s).toString();
     bool procedureDone = false;
     try {
-        co_await m_client.rpc(u"simple_toggle_reaction"_s,
-                              supabase::RpcArguments()
-                                  .add(u"p_user_id"_s, *me)
-                                  .add(u"p_post_id"_s, postId)
-                                  .add(u"p_type"_s, toString(reaction)));
+        co_await m_requests->rpc(u"simple_toggle_reaction"_s,
+                                 supabase::RpcArguments()
+                                     .add(u"p_user_id"_s, *me)
+                                     .add(u"p_post_id"_s, postId)
+                                     .add(u"p_type"_s, toString(reaction)));
         procedureDone = true;
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcPostsApi) << "toggle procedure failed, using the table:" << apiErrorText(e);
     }
     // Only a failed procedure call takes the table path, so a reaction is never toggled twice.
     if (!procedureDone) {
-        const QJsonObject current = (co_await m_client.from(kReactionsTable)
+        const QJsonObject current = (co_await m_requests->from(kReactionsTable)
                                          .select(u"id,type"_s)
                                          .eq(u"post_id"_s, postId)
                                          .eq(u"user_id"_s, *me)
@@ -1063,11 +1083,11 @@ QCoro::Task<> PostsApi::toggleReaction(QString postId, ReactionType reaction) {
             {u"post_id"_s, postId}, {u"user_id"_s, *me}, {u"type"_s, toString(reaction)}};
         const QJsonObject changed{{u"type"_s, toString(reaction)}};
         if (!current.isEmpty() && kind == reaction)
-            co_await m_client.from(kReactionsTable).remove().eq(u"id"_s, rowId);
+            co_await m_requests->from(kReactionsTable).remove().eq(u"id"_s, rowId);
         else if (current.isEmpty())
-            co_await m_client.from(kReactionsTable).insert(added);
+            co_await m_requests->from(kReactionsTable).insert(added);
         else
-            co_await m_client.from(kReactionsTable).update(changed).eq(u"id"_s, rowId);
+            co_await m_requests->from(kReactionsTable).update(changed).eq(u"id"_s, rowId);
         // The counters follow the rows on the backend.
     }
     if (reaction == ReactionType::Like && followUps.logActivity)
@@ -1081,7 +1101,7 @@ QCoro::Task<> PostsApi::toggleSavePost(QString postId) {
         const auto me = currentUserId();
         if (!me)
             throw std::runtime_error("المستخدم غير مسجل الدخول");
-        const auto rows = co_await m_client.from(kSavedTable)
+        const auto rows = co_await m_requests->from(kSavedTable)
                               .select(u"id"_s)
                               .eq(u"post_id"_s, postId)
                               .eq(u"user_id"_s, *me);
@@ -1098,7 +1118,7 @@ QCoro::Task<> PostsApi::setPostSaved(QString postId, bool saved) {
         if (!me)
             throw std::runtime_error("المستخدم غير مسجل الدخول");
         const supabase::OrderOptions ascending{.ascending = true};
-        const auto rows = co_await m_client.from(kSavedTable)
+        const auto rows = co_await m_requests->from(kSavedTable)
                               .select(u"id,created_at"_s)
                               .eq(u"post_id"_s, postId)
                               .eq(u"user_id"_s, *me)
@@ -1107,24 +1127,26 @@ QCoro::Task<> PostsApi::setPostSaved(QString postId, bool saved) {
         if (saved) {
             const QJsonObject body4 = QJsonObject{{u"post_id"_s, postId}, {u"user_id"_s, *me}};
             if (existing.isEmpty())
-                co_await m_client.from(kSavedTable).insert(body4);
+                co_await m_requests->from(kSavedTable).insert(body4);
             else if (existing.size() > 1) {
                 QJsonArray extra;
                 for (qsizetype i = 1; i < existing.size(); ++i)
                     extra.append(existing.at(i).toObject().value(u"id"_s));
                 try {
-                    co_await m_client.from(kSavedTable).remove().in(u"id"_s, extra);
+                    co_await m_requests->from(kSavedTable).remove().in(u"id"_s, extra);
                 } catch (const std::exception& e) {
+                    api::rethrowIfCancelled();
                     qCDebug(lcPostsApi) << "duplicate saves kept:" << apiErrorText(e);
                 }
             }
         } else if (!existing.isEmpty()) {
-            co_await m_client.from(kSavedTable)
+            co_await m_requests->from(kSavedTable)
                 .remove()
                 .eq(u"post_id"_s, postId)
                 .eq(u"user_id"_s, *me);
         }
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         throw std::runtime_error(
             QString(u"Failed to set saved state: "_s + apiErrorText(e)).toStdString());
     }
@@ -1139,7 +1161,7 @@ QCoro::Task<bool> PostsApi::reportPost(QString postId, QString reason,
     if (description)
         row.insert(u"description"_s, *description);
     try {
-        co_await m_client.from(u"post_reports"_s).insert(row).select(u"id"_s);
+        co_await m_requests->from(u"post_reports"_s).insert(row).select(u"id"_s);
         co_return true;
     } catch (const std::exception& e) {
         qCDebug(lcPostsApi) << "report not saved:" << apiErrorText(e);
@@ -1154,7 +1176,7 @@ QCoro::Task<> PostsApi::updatePostCommentPermission(QString postId, QString perm
     if (permission != u"everyone" && permission != u"followers" && permission != u"none")
         throw std::runtime_error("قيمة إعداد التعليقات غير صالحة");
     const QJsonObject body5 = QJsonObject{{u"comment_permission"_s, permission}};
-    const supabase::PostgrestFilterBuilder update = m_client.from(kPostsTable)
+    const supabase::PostgrestFilterBuilder update = m_requests->from(kPostsTable)
                                                         .update(body5)
                                                         .eq(u"id"_s, postId)
                                                         .eq(u"user_id"_s, *me)
@@ -1175,7 +1197,7 @@ QCoro::Task<> PostsApi::updatePostContent(QString postId, QString text) {
     if (!me)
         throw std::runtime_error("المستخدم غير مسجل الدخول");
     const QJsonObject body6 = QJsonObject{{u"content"_s, text}};
-    co_await m_client.from(kPostsTable).update(body6).eq(u"id"_s, postId).eq(u"user_id"_s, *me);
+    co_await m_requests->from(kPostsTable).update(body6).eq(u"id"_s, postId).eq(u"user_id"_s, *me);
     if (followUps.logActivity) {
         const QJsonObject extra{{u"snippet"_s, apiSnippet(text)}};
         spawn(followUps.logActivity(postId, u"post"_s, u"update_post"_s, extra),
@@ -1192,20 +1214,21 @@ QCoro::Task<bool> PostsApi::setPostPinned(QString postId, bool pinned) {
     bool retry = false;
     try {
         const QJsonObject change{{column, pinned}};
-        rows = (co_await m_client.from(kPostsTable)
+        rows = (co_await m_requests->from(kPostsTable)
                     .update(change)
                     .eq(u"id"_s, postId)
                     .eq(u"user_id"_s, *me)
                     .select(column))
                    .data.toArray();
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcPostsApi) << "pin through is_pinned failed:" << apiErrorText(e);
         retry = true;
     }
     if (retry) {
         column = u"pinned"_s;
         const QJsonObject change{{column, pinned}};
-        rows = (co_await m_client.from(kPostsTable)
+        rows = (co_await m_requests->from(kPostsTable)
                     .update(change)
                     .eq(u"id"_s, postId)
                     .eq(u"user_id"_s, *me)
@@ -1222,7 +1245,7 @@ QCoro::Task<bool> PostsApi::isInWatchLater(QString postId) {
     const auto me = currentUserId();
     if (!me)
         co_return false;
-    const auto rows = co_await m_client.from(kWatchLaterTable)
+    const auto rows = co_await m_requests->from(kWatchLaterTable)
                           .select(u"id"_s)
                           .eq(u"post_id"_s, postId)
                           .eq(u"user_id"_s, *me);
@@ -1235,14 +1258,14 @@ QCoro::Task<bool> PostsApi::toggleWatchLater(QString postId) {
         throw std::runtime_error("المستخدم غير مسجل الدخول");
     const bool present = co_await isInWatchLater(postId);
     if (present) {
-        co_await m_client.from(kWatchLaterTable)
+        co_await m_requests->from(kWatchLaterTable)
             .remove()
             .eq(u"post_id"_s, postId)
             .eq(u"user_id"_s, *me);
         co_return false;
     }
     const QJsonObject row{{u"post_id"_s, postId}, {u"user_id"_s, *me}};
-    co_await m_client.from(kWatchLaterTable).insert(row);
+    co_await m_requests->from(kWatchLaterTable).insert(row);
     co_return true;
 }
 
@@ -1251,7 +1274,7 @@ QCoro::Task<> PostsApi::hideAuthorPosts(QString authorId, std::optional<int> day
     arguments.add(u"p_author"_s, authorId);
     if (days)
         arguments.add(u"p_days"_s, *days);
-    co_await m_client.rpc(u"hide_author_posts"_s, arguments);
+    co_await m_requests->rpc(u"hide_author_posts"_s, arguments);
 }
 
 QCoro::Task<> PostsApi::deletePost(QString postId) {
@@ -1260,7 +1283,7 @@ QCoro::Task<> PostsApi::deletePost(QString postId) {
         throw std::runtime_error("المستخدم غير مسجل الدخول");
     QString type;
     try {
-        type = (co_await m_client.from(kPostsTable)
+        type = (co_await m_requests->from(kPostsTable)
                     .select(u"type"_s)
                     .eq(u"id"_s, postId)
                     .maybeSingle())
@@ -1268,9 +1291,10 @@ QCoro::Task<> PostsApi::deletePost(QString postId) {
                    .value(u"type"_s)
                    .toString();
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcPostsApi) << "post type unreadable:" << apiErrorText(e);
     }
-    co_await m_client.from(kPostsTable).remove().eq(u"id"_s, postId).eq(u"user_id"_s, *me);
+    co_await m_requests->from(kPostsTable).remove().eq(u"id"_s, postId).eq(u"user_id"_s, *me);
     if (followUps.logActivity) {
         const bool video = type == u"video";
         spawn(followUps.logActivity(postId, video ? u"video"_s : u"post"_s,
@@ -1289,18 +1313,19 @@ QCoro::Task<bool> PostsApi::recordPostView(QString postId) {
     bool procedureFailed = false;
     try {
         answer =
-            (co_await m_client.rpc(
+            (co_await m_requests->rpc(
                  u"add_post_view"_s,
                  supabase::RpcArguments().add(u"p_post_id"_s, postId).add(u"p_user_id"_s, *me)))
                 .data;
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcPostsApi) << "view procedure failed:" << apiErrorText(e);
         procedureFailed = true;
     }
     if (procedureFailed) {
         // The procedure alone decides uniquely; the older path is only a fallback.
         try {
-            const auto existing = co_await m_client.from(u"post_views"_s)
+            const auto existing = co_await m_requests->from(u"post_views"_s)
                                       .select(u"id"_s)
                                       .eq(u"post_id"_s, postId)
                                       .eq(u"user_id"_s, *me)
@@ -1311,7 +1336,7 @@ QCoro::Task<bool> PostsApi::recordPostView(QString postId) {
                 {u"post_id"_s, postId},
                 {u"user_id"_s, *me},
                 {u"viewed_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
-            co_await m_client.from(u"post_views"_s).insert(body7);
+            co_await m_requests->from(u"post_views"_s).insert(body7);
         } catch (const std::exception& e2) {
             qCDebug(lcPostsApi) << "view not recorded:" << apiErrorText(e2);
             co_return false;
@@ -1356,9 +1381,10 @@ QCoro::Task<> PostsApi::hidePostPermanently(QString postId) {
             throw std::runtime_error("not signed in");
         const QJsonObject body8 = QJsonObject{
             {u"user_id"_s, *me}, {u"post_id"_s, postId}, {u"reason"_s, u"user_choice"_s}};
-        co_await m_client.from(kHiddenTable).insert(body8);
+        co_await m_requests->from(kHiddenTable).insert(body8);
         co_return;
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcPostsApi) << "hide kept on this device:" << apiErrorText(e);
     }
     if (!m_preferences)
@@ -1377,15 +1403,16 @@ QCoro::Task<> PostsApi::unhidePostPermanently(QString postId) {
         throw std::runtime_error("فشل في إلغاء إخفاء المنشور: المستخدم غير مسجل الدخول");
     bool procedureFailed = false;
     try {
-        co_await m_client.rpc(u"unhide_post_permanently"_s,
-                              supabase::RpcArguments().add(u"post_uuid"_s, postId));
+        co_await m_requests->rpc(u"unhide_post_permanently"_s,
+                                 supabase::RpcArguments().add(u"post_uuid"_s, postId));
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcPostsApi) << "unhide procedure failed:" << apiErrorText(e);
         procedureFailed = true;
     }
     if (procedureFailed) {
         try {
-            co_await m_client.from(kHiddenTable)
+            co_await m_requests->from(kHiddenTable)
                 .remove()
                 .eq(u"user_id"_s, *me)
                 .eq(u"post_id"_s, postId);
@@ -1435,7 +1462,7 @@ QCoro::Task<QList<PostFile>> PostsApi::fetchPostFiles(QString postId) {
     const supabase::OrderOptions ascending{.ascending = true};
     co_return co_await api::softly(
         api::listOf<PostFile>(
-            m_client.from(u"post_files"_s)
+            m_requests->from(u"post_files"_s)
                 .select(u"id,post_id,user_id,file_name,file_type,file_size,file_url,created_at"_s)
                 .eq(u"post_id"_s, postId)
                 .order(u"created_at"_s, ascending)),
@@ -1444,7 +1471,7 @@ QCoro::Task<QList<PostFile>> PostsApi::fetchPostFiles(QString postId) {
 
 QCoro::Task<QList<PostPerson>> PostsApi::fetchPostMentions(QString postId) {
     try {
-        const auto mentioned = co_await m_client.from(u"post_mentions"_s)
+        const auto mentioned = co_await m_requests->from(u"post_mentions"_s)
                                    .select(u"mentioned_user_id"_s)
                                    .eq(u"post_id"_s, postId);
         QJsonArray ids;
@@ -1454,7 +1481,7 @@ QCoro::Task<QList<PostPerson>> PostsApi::fetchPostMentions(QString postId) {
         if (ids.isEmpty())
             co_return {};
         const supabase::OrderOptions ascending{.ascending = true};
-        co_return co_await api::listOf<PostPerson>(m_client.from(u"profiles"_s)
+        co_return co_await api::listOf<PostPerson>(m_requests->from(u"profiles"_s)
                                                        .select(u"id,name,username,avatar_url"_s)
                                                        .in(u"id"_s, ids)
                                                        .order(u"name"_s, ascending));
@@ -1470,7 +1497,7 @@ PostsApi::getPostReactionDetails(QString postId) {
     try {
         // reactions names auth users, so the people are read in one query beside the rows.
         const supabase::OrderOptions descending{.ascending = false};
-        const auto rows = co_await m_client.from(kReactionsTable)
+        const auto rows = co_await m_requests->from(kReactionsTable)
                               .select(u"type,user_id"_s)
                               .eq(u"post_id"_s, postId)
                               .order(u"created_at"_s, descending);
@@ -1482,7 +1509,7 @@ PostsApi::getPostReactionDetails(QString postId) {
         if (!ids.isEmpty()) {
             const QList<PostPerson> found = co_await api::softly(
                 api::listOf<PostPerson>(
-                    m_client.from(u"profiles"_s)
+                    m_requests->from(u"profiles"_s)
                         .select(u"id,name,username,avatar_url,is_verified,is_gold_verified"_s)
                         .in(u"id"_s, ids)),
                 QList<PostPerson>(), lcPostsApi, "reacting profiles");
@@ -1520,7 +1547,7 @@ PostsApi::fetchPostReactors(QString postId) {
     QList<QJsonObject> rows;
     for (qint64 from = 0;; from += kRowPage) {
         const supabase::PostgrestFilterBuilder page =
-            m_client.from(kReactionsTable)
+            m_requests->from(kReactionsTable)
                 .select(u"type,user_id,created_at"_s)
                 .eq(u"post_id"_s, postId)
                 .order(u"created_at"_s, {.ascending = false})
@@ -1543,7 +1570,7 @@ PostsApi::fetchPostReactors(QString postId) {
     for (qsizetype at = 0; at < ids.size(); at += kProfileBatch) {
         const QJsonArray batch = QJsonArray::fromStringList(ids.mid(at, kProfileBatch));
         const supabase::PostgrestFilterBuilder query =
-            m_client.from(u"profiles"_s)
+            m_requests->from(u"profiles"_s)
                 .select(u"id,name,username,avatar_url,is_verified,is_gold_verified"_s)
                 .in(u"id"_s, batch);
         const QList<PostPerson> found = co_await api::listOf<PostPerson>(query);
@@ -1589,7 +1616,7 @@ QCoro::Task<QList<HiddenPostEntry>> PostsApi::getUserHiddenPosts() {
     };
     try {
         const supabase::OrderOptions descending{.ascending = false};
-        const auto rows = co_await m_client.from(kHiddenTable)
+        const auto rows = co_await m_requests->from(kHiddenTable)
                               .select(u"post_id,hidden_at,reason"_s)
                               .eq(u"user_id"_s, *me)
                               .order(u"hidden_at"_s, descending);
@@ -1602,7 +1629,7 @@ QCoro::Task<QList<HiddenPostEntry>> PostsApi::getUserHiddenPosts() {
             e.reason = member->text(u"reason");
             e.author = unknownAuthor();
             try {
-                const auto post = co_await m_client.from(kPostsTable)
+                const auto post = co_await m_requests->from(kPostsTable)
                                       .select(u"id,content,created_at,user_id,"
                                               "profiles!posts_user_id_fkey(name,avatar_url,"
                                               "is_verified,is_gold_verified)"_s)
@@ -1656,7 +1683,7 @@ QCoro::Task<QList<HiddenPostEntry>> PostsApi::getUserHiddenPosts() {
 QCoro::Task<std::optional<Post>> PostsApi::getPostById(QString postId) {
     try {
         const auto answer =
-            co_await m_client.from(kPostsTable)
+            co_await m_requests->from(kPostsTable)
                 .select(u"id,user_id,content,media_url,media_urls,media_type,type,created_at,"
                         "updated_at,is_anonymous,anonymous_name,likes_count,comments_count,"
                         "shares_count,profiles!posts_user_id_fkey(name,avatar_url,is_verified),"
@@ -1736,13 +1763,13 @@ QCoro::Task<std::optional<Post>> PostsApi::fetchProfilePicturePost(QString userI
     // Followers-only and locked profiles are decided by the posts policy: a post this reader
     // may not see never comes back.
     const auto profile =
-        co_await m_client.from(u"profiles"_s).select(column).eq(u"id"_s, userId).maybeSingle();
+        co_await m_requests->from(u"profiles"_s).select(column).eq(u"id"_s, userId).maybeSingle();
     const QString picture = JsonRow(profile.data.toObject()).text(column);
     if (picture.isEmpty())
         co_return std::nullopt;
     const supabase::OrderOptions descending{.ascending = false};
     const auto answer =
-        co_await m_client.from(kPostsTable)
+        co_await m_requests->from(kPostsTable)
             .select(u"id,user_id,content,created_at,type,media_url,media_urls,link_url,link_meta,"
                     "bg_color,gradient_colors,pattern,likes_count,dislikes_count,shares_count,"
                     "comments_count,copies_count,views_count,story_media,is_story,story_duration,"
@@ -1765,7 +1792,7 @@ QCoro::Task<std::optional<Post>> PostsApi::fetchProfilePicturePost(QString userI
     Post p = Post::fromMap(map);
     const auto me = currentUserId();
     try {
-        const auto reactions = co_await m_client.from(kReactionsTable)
+        const auto reactions = co_await m_requests->from(kReactionsTable)
                                    .select(u"type,user_id"_s)
                                    .eq(u"post_id"_s, p.id);
         for (const QJsonValue& v : reactions.data.toArray()) {
@@ -1791,12 +1818,12 @@ QCoro::Task<QList<Post>> PostsApi::addReactionsAndStats(QList<Post> posts) {
         for (const Post& p : posts)
             ids.append(p.id);
         const auto me = currentUserId();
-        const auto rows = co_await m_client.from(kReactionsTable)
+        const auto rows = co_await m_requests->from(kReactionsTable)
                               .select(u"post_id,type,user_id"_s)
                               .in(u"post_id"_s, ids);
         QSet<QString> saved;
         if (me) {
-            const auto savedRows = co_await m_client.from(kSavedTable)
+            const auto savedRows = co_await m_requests->from(kSavedTable)
                                        .select(u"post_id"_s)
                                        .eq(u"user_id"_s, *me)
                                        .in(u"post_id"_s, ids);
@@ -1860,13 +1887,13 @@ QCoro::Task<QList<Post>> PostsApi::fetchCommunityAndSpacePostsForFeed(std::optio
     };
     try {
         QList<Post> out;
-        const auto communities = co_await m_client.from(u"community_members"_s)
+        const auto communities = co_await m_requests->from(u"community_members"_s)
                                      .select(u"community_id"_s)
                                      .eq(u"user_id"_s, *userId);
         for (const QJsonValue& m : communities.data.toArray()) {
             const QString cid = apiText(m.toObject().value(u"community_id"_s));
             const supabase::OrderOptions descending{.ascending = false};
-            const auto rows = co_await m_client.from(kPostsTable)
+            const auto rows = co_await m_requests->from(kPostsTable)
                                   .select(base + u",community_id"_s)
                                   .eq(u"community_id"_s, cid)
                                   .order(u"created_at"_s, descending)
@@ -1878,7 +1905,7 @@ QCoro::Task<QList<Post>> PostsApi::fetchCommunityAndSpacePostsForFeed(std::optio
                     continue;
                 // The community's name and picture, read once for its posts.
                 if (!identity)
-                    identity = (co_await m_client.from(u"communities"_s)
+                    identity = (co_await m_requests->from(u"communities"_s)
                                     .select(u"name,avatar_url"_s)
                                     .eq(u"id"_s, cid)
                                     .maybeSingle())
@@ -1891,13 +1918,13 @@ QCoro::Task<QList<Post>> PostsApi::fetchCommunityAndSpacePostsForFeed(std::optio
                 out.append(record(row, place));
             }
         }
-        const auto spaces = co_await m_client.from(u"space_members"_s)
+        const auto spaces = co_await m_requests->from(u"space_members"_s)
                                 .select(u"space_id"_s)
                                 .eq(u"user_id"_s, *userId);
         for (const QJsonValue& m : spaces.data.toArray()) {
             const QString sid = apiText(m.toObject().value(u"space_id"_s));
             const supabase::OrderOptions descending{.ascending = false};
-            const auto rows = co_await m_client.from(kPostsTable)
+            const auto rows = co_await m_requests->from(kPostsTable)
                                   .select(base + u",space_id,spaces(name,avatar_url)"_s)
                                   .eq(u"space_id"_s, sid)
                                   .order(u"created_at"_s, descending)
@@ -1927,7 +1954,7 @@ QCoro::Task<QList<Post>> PostsApi::fetchCommunityAndSpacePostsForFeed(std::optio
         QJsonArray ids;
         for (const Post& p : out)
             ids.append(p.id);
-        const auto shared = co_await m_client.from(kPostsTable)
+        const auto shared = co_await m_requests->from(kPostsTable)
                                 .select(u"id,shared_post_id"_s)
                                 .in(u"id"_s, ids)
                                 .eq(u"type"_s, u"shared"_s);
@@ -1961,7 +1988,7 @@ QCoro::Task<QList<Post>> PostsApi::fillPlaceIdentities(QList<Post> posts) {
                 spaceIds.append(*p.spaceId);
         }
         if (!communityIds.isEmpty()) {
-            const auto rows = co_await m_client.from(u"communities"_s)
+            const auto rows = co_await m_requests->from(u"communities"_s)
                                   .select(u"id,name,avatar_url"_s)
                                   .in(u"id"_s, communityIds);
             QHash<QString, JsonRow> byId;
@@ -1978,7 +2005,7 @@ QCoro::Task<QList<Post>> PostsApi::fillPlaceIdentities(QList<Post> posts) {
             }
         }
         if (!spaceIds.isEmpty()) {
-            const auto rows = co_await m_client.from(u"spaces"_s)
+            const auto rows = co_await m_requests->from(u"spaces"_s)
                                   .select(u"id,name,avatar_url,profile_image"_s)
                                   .in(u"id"_s, spaceIds);
             QHash<QString, JsonRow> byId;
@@ -2008,7 +2035,7 @@ QCoro::Task<QList<Post>> PostsApi::fillPlaceWriters(QList<Post> posts) {
                 authors.append(p.userId);
         if (authors.isEmpty())
             co_return posts;
-        const auto rows = co_await m_client.from(u"profiles"_s)
+        const auto rows = co_await m_requests->from(u"profiles"_s)
                               .select(u"id,name,avatar_url,is_verified"_s)
                               .in(u"id"_s, authors);
         QHash<QString, JsonRow> byId;

@@ -5,6 +5,7 @@
 #include "app/posts/post_file.h"
 #include "app/posts/post_person.h"
 #include "app/posts/post_reactor.h"
+#include "platform/supabase/request_owner.h"
 #include "platform/ui/notifier.h"
 
 #include <QCoroTask>
@@ -70,15 +71,30 @@ public:
         std::function<QSet<QString>()> blockedCommunityIds;
     };
 
-    PostsApi(supabase::SupabaseClient& client, PreferenceStore* preferences = nullptr);
+private:
+    // What the API and its views share.
+    struct Shared {
+        FollowUps followUps;
+        Notifier<std::optional<Post>> lastCreatedPostNotifier;
+        Notifier<int> postsRefreshNotifier{0};
+        qint64 postsServerTimeOffsetMs = 0;
+    };
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
 
-    FollowUps followUps;
+public:
+    PostsApi(supabase::SupabaseClient& client, PreferenceStore* preferences = nullptr);
+    // A view: the same calls with their requests owned by `owner` (a page's reads), sharing
+    // the follow-ups, the notifiers and the clock offset with `shared`.
+    PostsApi(const PostsApi& shared, QObject* owner);
+    std::unique_ptr<PostsApi> ownedBy(QObject* owner) const;
+
+    FollowUps& followUps = m_shared->followUps;
 
     // The last post this process created, and a counter that screens reload on.
-    Notifier<std::optional<Post>> lastCreatedPostNotifier;
-    Notifier<int> postsRefreshNotifier{0};
+    Notifier<std::optional<Post>>& lastCreatedPostNotifier = m_shared->lastCreatedPostNotifier;
+    Notifier<int>& postsRefreshNotifier = m_shared->postsRefreshNotifier;
     // Server clock minus device clock, learnt from the last insert.
-    qint64 postsServerTimeOffsetMs = 0;
+    qint64& postsServerTimeOffsetMs = m_shared->postsServerTimeOffsetMs;
 
     std::optional<QString> currentUserId() const;
 
@@ -186,6 +202,8 @@ private:
     // Work started without waiting (the created-post announcement) checks this after each
     // wait: the API may be gone by then.
     std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{m_client};
 };
 
 } // namespace halvio

@@ -2,6 +2,8 @@
 // list.
 #include "app/presence/presence_api.h"
 
+#include "app/core/api_calls.h"
+
 #include "app/core/supabase_service.h"
 #include "app/presence/presence_logging.h"
 #include "platform/supabase/realtime_channel.h"
@@ -47,6 +49,10 @@ PresenceApi& PresenceApi::instance() {
 
 SupabaseService& PresenceApi::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
+}
+
+supabase::SupabaseClient& PresenceApi::requestClient() const {
+    return service().client();
 }
 
 void PresenceApi::initPresence() {
@@ -130,6 +136,7 @@ QCoro::Task<> PresenceApi::_sendPing() {
     try {
         co_await channel->sendBroadcast(pingEvent, payload);
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcPresence) << "presence ping not sent:" << e.what();
     }
     // Signed out while the ping travelled: the set was emptied for the next user.
@@ -165,7 +172,7 @@ QCoro::Task<> PresenceApi::updateUserPresence() {
         const supabase::RpcArguments args{{u"user_uuid"_s, QJsonValue(*uid)},
                                           {u"online_status"_s, true},
                                           {u"device_data"_s, QJsonValue(QJsonValue::Null)}};
-        co_await service().client().rpc(u"update_user_presence"_s, args);
+        co_await m_requests->rpc(u"update_user_presence"_s, args);
     } catch (const std::exception& e) {
         qCDebug(lcPresence) << "online report failed:" << e.what();
     }

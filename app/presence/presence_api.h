@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/supabase/request_owner.h"
 #include "platform/ui/notifier.h"
 
 #include <QCoro/QCoroTask>
@@ -80,6 +81,10 @@ private:
     QHash<QString, QDateTime> m_lastPingByUserId;
     std::chrono::milliseconds m_pingInterval{20000};
     std::chrono::milliseconds m_pingMaxAge{120000};
+    // The client its requests go to (the facade's).
+    supabase::SupabaseClient& requestClient() const;
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{requestClient()};
 };
 
 } // namespace halvio

@@ -72,6 +72,7 @@ ProfilePage::ProfilePage(const QString& userId, const QString& userName, Options
     , m_userId(userId)
     , m_userName(userName)
     , m_options(options)
+    , m_reads(api().ownedBy(this))
     , m_root(new QVBoxLayout(this)) {
     Q_ASSERT(m_options.cards);
     setObjectName(u"profile"_s);
@@ -110,7 +111,7 @@ QCoro::Task<> ProfilePage::_loadProfile() {
     QPointer self{this};
     const Generation::Ticket ticket = m_loads.next();
     const QString userId = m_userId;
-    ProfilesApi& profiles = api();
+    ProfilesApi& profiles = reads();
     SocialGraphApi& graph = profiles.socialGraph();
     _isLoading = true;
     rebuild();
@@ -250,7 +251,7 @@ QCoro::Task<> ProfilePage::_loadProfile() {
             headerChanged();
         }
     }
-    const std::optional<FollowStats> counts = co_await api().fetchFollowCounts(userId);
+    const std::optional<FollowStats> counts = co_await reads().fetchFollowCounts(userId);
     if (!self || !ticket)
         co_return;
     // A failed counter read keeps the counts shown.
@@ -296,7 +297,7 @@ QCoro::Task<> ProfilePage::_loadRelationshipState() {
         co_return;
     const QString userId = m_userId;
     const Generation::Ticket edits = m_relationEdits.current();
-    SocialGraphApi& graph = api().socialGraph();
+    SocialGraphApi& graph = reads().socialGraph();
     const QString postsKind = u"posts"_s, storiesKind = u"stories"_s, videosKind = u"videos"_s;
     bool blockedByMe = false;
     QString status = _followStatus;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QVBoxLayout;
@@ -73,6 +74,8 @@ public:
     // How many loads ran to their end (tests).
     int completedLoads() const { return m_completedLoads; }
     ProfilesApi& api() const;
+    // The page's reads: a view of api() whose requests end with the page.
+    ProfilesApi& reads() const { return *m_reads; }
     PostCardContext& cards() const;
 
     // The full load; a newer run makes an older one stop without applying anything.
@@ -120,6 +123,7 @@ private:
     QString m_userId;
     QString m_userName;
     Options m_options;
+    std::unique_ptr<ProfilesApi> m_reads;
     Generation m_loads;
     QVBoxLayout* m_root = nullptr;
     QWidget* m_content = nullptr;

@@ -1,5 +1,7 @@
 #include "app/profiles/profiles_api.h"
 
+#include "app/core/api_calls.h"
+
 #include "app/accounts/accounts_api.h"
 #include "app/core/error_utils.h"
 #include "app/core/json_row.h"
@@ -84,6 +86,21 @@ ProfilesApi::ProfilesApi(Options options)
 
 ProfilesApi::~ProfilesApi() = default;
 
+std::unique_ptr<ProfilesApi> ProfilesApi::ownedBy(QObject* owner) {
+    Options options = m_options;
+    options.requestOwner = owner;
+    auto view = std::make_unique<ProfilesApi>(options);
+    view->m_ownPosts = posts().ownedBy(owner);
+    view->m_ownAccounts = accounts().ownedBy(owner);
+    view->m_ownSettings = settings().ownedBy(owner);
+    view->m_ownSocialGraph = socialGraph().ownedBy(owner);
+    view->m_options.posts = view->m_ownPosts.get();
+    view->m_options.accounts = view->m_ownAccounts.get();
+    view->m_options.settings = view->m_ownSettings.get();
+    view->m_options.socialGraph = view->m_ownSocialGraph.get();
+    return view;
+}
+
 PostsApi& ProfilesApi::posts() {
     if (m_options.posts)
         return *m_options.posts;
@@ -105,6 +122,10 @@ SupabaseService& ProfilesApi::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
 }
 
+supabase::SupabaseClient& ProfilesApi::requestClient() const {
+    return service().client();
+}
+
 AccountsApi& ProfilesApi::accounts() const {
     return m_options.accounts ? *m_options.accounts : AccountsApi::instance();
 }
@@ -123,7 +144,7 @@ QCoro::Task<std::optional<UserProfile>> ProfilesApi::fetchProfile(QString userId
     profile->birthDate.reset();
     try {
         const supabase::RpcArguments args = supabase::RpcArguments().add(contactParameter, userId);
-        const auto response = co_await service().client().rpc(contactFunction, args);
+        const auto response = co_await m_requests->rpc(contactFunction, args);
         const JsonRow contact(response.data.toObject());
         profile->email = contact.text(u"email");
         const QDate birth = QDate::fromString(contact.text(u"birth_date"), Qt::ISODate);
@@ -146,7 +167,7 @@ QCoro::Task<> ProfilesApi::recordProfileVisit(QString profileOwnerId) {
     try {
         const supabase::RpcArguments args =
             supabase::RpcArguments().add(ownerParameter, profileOwnerId);
-        co_await service().client().rpc(recordVisitFunction, args);
+        co_await m_requests->rpc(recordVisitFunction, args);
     } catch (const std::exception& e) {
         qCDebug(lcProfiles) << "visit not recorded:" << ErrorUtils::errorText(e);
     }
@@ -156,7 +177,7 @@ QCoro::Task<ProfileVisitorStats> ProfilesApi::getProfileVisitorStats(QString pro
     try {
         const supabase::RpcArguments args =
             supabase::RpcArguments().add(ownerParameter, profileOwnerId);
-        const auto response = co_await service().client().rpc(visitorStatsFunction, args);
+        const auto response = co_await m_requests->rpc(visitorStatsFunction, args);
         co_return ProfileVisitorStats::fromMap(response.data);
     } catch (const std::exception& e) {
         qCDebug(lcProfiles) << "visitor counters unreadable:" << ErrorUtils::errorText(e);
@@ -179,15 +200,14 @@ QCoro::Task<QList<Post>> ProfilesApi::fetchPostsByUserIncludeSpaces(QString user
                 co_await socialGraph().getContentMutedUserIds(postsKind);
             muted.unite(postsMuted);
         } catch (const std::exception& e) {
+            api::rethrowIfCancelled();
             qCDebug(lcProfiles) << "mutes unreadable:" << ErrorUtils::errorText(e);
         }
         if (muted.contains(userId))
             co_return {};
     }
     const supabase::PostgrestFilterBuilder query =
-        service()
-            .client()
-            .from(postsTable)
+        m_requests->from(postsTable)
             .select(userPostColumns)
             .eq(u"user_id"_s, userId)
             .order(u"created_at"_s, {.ascending = false});
@@ -212,9 +232,7 @@ QCoro::Task<QList<PostFile>> ProfilesApi::fetchUserFiles(QString userId) {
     QList<PostFile> files;
     try {
         const supabase::PostgrestFilterBuilder query =
-            service()
-                .client()
-                .from(filesTable)
+            m_requests->from(filesTable)
                 .select(fileColumns)
                 .eq(u"user_id"_s, userId)
                 .order(u"created_at"_s, {.ascending = false})
@@ -235,9 +253,7 @@ QCoro::Task<QList<PostFile>> ProfilesApi::fetchUserFiles(QString userId) {
 
 QCoro::Task<std::optional<FollowStats>> ProfilesApi::fetchFollowCounts(QString userId) {
     try {
-        const supabase::PostgrestFilterBuilder query = service()
-                                                           .client()
-                                                           .from(u"follow_stats"_s)
+        const supabase::PostgrestFilterBuilder query = m_requests->from(u"follow_stats"_s)
                                                            .select(u"*"_s)
                                                            .eq(u"user_id"_s, userId)
                                                            .maybeSingle();
@@ -252,9 +268,7 @@ QCoro::Task<std::optional<FollowStats>> ProfilesApi::fetchFollowCounts(QString u
 
 QCoro::Task<std::optional<bool>> ProfilesApi::fetchShowBirthDate(QString userId) {
     try {
-        const supabase::PostgrestFilterBuilder query = service()
-                                                           .client()
-                                                           .from(profilesTable)
+        const supabase::PostgrestFilterBuilder query = m_requests->from(profilesTable)
                                                            .select(u"show_birth_date"_s)
                                                            .eq(u"id"_s, userId)
                                                            .maybeSingle();
@@ -286,9 +300,7 @@ QCoro::Task<std::optional<Post>> ProfilesApi::fetchPicturePost(QString userId, b
     const QString picture = cover ? profile->coverUrl : profile->avatarUrl;
     if (picture.isEmpty())
         co_return std::nullopt;
-    const supabase::PostgrestFilterBuilder query = service()
-                                                       .client()
-                                                       .from(postsTable)
+    const supabase::PostgrestFilterBuilder query = m_requests->from(postsTable)
                                                        .select(userPostColumns)
                                                        .eq(u"user_id"_s, userId)
                                                        .eq(u"media_url"_s, picture)

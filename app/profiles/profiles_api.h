@@ -5,6 +5,7 @@
 #include "app/posts/post_file.h"
 #include "app/profiles/profile_visitor_stats.h"
 #include "app/social_graph/follow_stats.h"
+#include "platform/supabase/request_owner.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -32,12 +33,18 @@ public:
         UserSettingsApi* settings = nullptr;   // null: the process's settings
         SocialGraphApi* socialGraph = nullptr; // null: the process's social graph
         PostsApi* posts = nullptr;             // null: one of its own on the facade's client
+        // What its requests belong to; null: itself.
+        QObject* requestOwner = nullptr;
     };
 
     ProfilesApi();
     explicit ProfilesApi(Options options);
     ~ProfilesApi();
     static ProfilesApi& instance();
+    // A page's view: the same calls, every request of its own and of the areas it reads
+    // through (accounts, settings, social graph, posts) owned by `owner`, the caches and
+    // queues of those areas shared with this one.
+    std::unique_ptr<ProfilesApi> ownedBy(QObject* owner);
 
     // The profile of `userId` as the signed-in reader may see it: the own row whole; another
     // user's without e-mail address or birth date unless that user's switches show them. None
@@ -81,6 +88,14 @@ private:
 
     Options m_options;
     std::unique_ptr<PostsApi> m_ownPosts;
+    // A view's own views of the areas it reads through.
+    std::unique_ptr<AccountsApi> m_ownAccounts;
+    std::unique_ptr<UserSettingsApi> m_ownSettings;
+    std::unique_ptr<SocialGraphApi> m_ownSocialGraph;
+    // The client its requests go to (the facade's).
+    supabase::SupabaseClient& requestClient() const;
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{requestClient(), m_options.requestOwner};
 };
 
 } // namespace halvio

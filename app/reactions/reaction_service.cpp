@@ -135,8 +135,10 @@ QList<ReactionModel> ReactionService::fallbackCatalog() {
 
 QCoro::Task<QList<ReactionModel>> ReactionService::fetchCatalog() {
     try {
-        const auto response =
-            co_await m_client.from(u"reactions_catalog"_s).select(u"*"_s).order(u"id"_s).execute();
+        const auto response = co_await m_requests->from(u"reactions_catalog"_s)
+                                  .select(u"*"_s)
+                                  .order(u"id"_s)
+                                  .execute();
         const QJsonArray rows = response.data.toArray();
         if (rows.isEmpty())
             co_return builtInCatalog();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/reactions/reaction_model.h"
+#include "platform/supabase/request_owner.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -27,6 +28,8 @@ public:
 
 private:
     supabase::SupabaseClient& m_client;
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{m_client};
 };
 
 } // namespace halvio

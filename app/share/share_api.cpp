@@ -53,7 +53,7 @@ QCoro::Task<> ShareApi::shareInto(QString postId, QString column, QString placeI
                           {u"type"_s, u"shared"_s}};
     QString newId;
     try {
-        auto insert = m_client.from(kPostsTable).insert(row).select(u"id"_s);
+        auto insert = m_requests->from(kPostsTable).insert(row).select(u"id"_s);
         const auto answer = co_await insert.single();
         newId = JsonRow(answer.data.toObject()).text(u"id");
     } catch (const std::exception& e) {
@@ -74,7 +74,7 @@ QCoro::Task<QList<Community>> ShareApi::getUserCommunities() {
     if (!currentUserId())
         co_return QList<Community>{};
     try {
-        auto call = m_client.rpc(u"get_share_communities"_s);
+        auto call = m_requests->rpc(u"get_share_communities"_s);
         const auto answer = co_await call;
         co_return listFromRows<Community>(answer.data);
     } catch (const std::exception& e) {
@@ -87,7 +87,7 @@ QCoro::Task<QList<SimpleSpace>> ShareApi::getUserSpaces() {
     if (!currentUserId())
         co_return QList<SimpleSpace>{};
     try {
-        auto call = m_client.rpc(u"get_share_spaces"_s);
+        auto call = m_requests->rpc(u"get_share_spaces"_s);
         const auto answer = co_await call;
         co_return listFromRows<SimpleSpace>(answer.data);
     } catch (const std::exception& e) {
@@ -102,7 +102,7 @@ QCoro::Task<QList<PickerUser>> ShareApi::usersToMessage(int limit) {
         throw std::runtime_error("المستخدم غير مسجل الدخول");
     const supabase::OrderOptions byName{.ascending = false, .nullsFirst = false};
     const QString columns = u"id,name,username,avatar_url"_s;
-    auto query = m_client.from(kProfilesTable)
+    auto query = m_requests->from(kProfilesTable)
                      .select(columns)
                      .neq(u"id"_s, *me)
                      .order(u"name"_s, byName)
@@ -114,7 +114,7 @@ QCoro::Task<QList<PickerUser>> ShareApi::usersToMessage(int limit) {
 QCoro::Task<QString> ShareApi::getOrCreateChat(QString otherUserId) {
     const supabase::RpcArguments arguments =
         supabase::RpcArguments().add(u"p_other_user_id"_s, otherUserId);
-    auto call = m_client.rpc(u"get_or_create_chat"_s, arguments);
+    auto call = m_requests->rpc(u"get_or_create_chat"_s, arguments);
     const auto answer = co_await call;
     const QString id = answer.data.isString() ? answer.data.toString() : QString();
     if (id.isEmpty())
@@ -134,7 +134,7 @@ QCoro::Task<> ShareApi::forwardMessageToChat(QString chatId, QString receiverId,
                     {u"media_type"_s, mediaType}};
     if (mediaUrl)
         row.insert(u"media_url"_s, *mediaUrl);
-    auto insert = m_client.from(kMessagesTable).insert(row);
+    auto insert = m_requests->from(kMessagesTable).insert(row);
     co_await insert;
     // The chat's last message follows on the backend. The notice is awaited (it never fails
     // towards us) so that nothing outlives the client that sent the message.
@@ -154,7 +154,7 @@ QCoro::Task<> ShareApi::logUserActivity(QString targetId, QString targetType, QS
     if (!extraData.isEmpty())
         row.insert(u"extra_data"_s, extraData);
     try {
-        auto insert = m_client.from(kActivityTable).insert(row);
+        auto insert = m_requests->from(kActivityTable).insert(row);
         co_await insert;
     } catch (const std::exception& e) {
         qCDebug(lcShare) << "activity not logged:" << ErrorUtils::errorText(e);

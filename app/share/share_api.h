@@ -3,6 +3,7 @@
 #include "app/share/community.h"
 #include "app/share/simple_space.h"
 #include "app/social_graph/picker_user.h"
+#include "platform/supabase/request_owner.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -52,6 +53,8 @@ private:
     QCoro::Task<> shareInto(QString postId, QString column, QString placeId, QString extraKey);
 
     supabase::SupabaseClient& m_client;
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{m_client};
 };
 
 } // namespace halvio

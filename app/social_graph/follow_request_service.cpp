@@ -34,7 +34,7 @@ const QString profilesTable = u"profiles"_s;
 const QString batchColumns = u"id,name,username,avatar_url,is_verified,is_gold_verified"_s;
 
 // The profiles of `ids` by id, one read; ids that are empty or repeated are asked once.
-QCoro::Task<QHash<QString, QJsonObject>> followProfileBatch(SupabaseService& service,
+QCoro::Task<QHash<QString, QJsonObject>> followProfileBatch(supabase::RequestScope requests,
                                                             QStringList ids) {
     QJsonArray wanted;
     for (const QString& id : ids)
@@ -44,7 +44,7 @@ QCoro::Task<QHash<QString, QJsonObject>> followProfileBatch(SupabaseService& ser
     if (wanted.isEmpty())
         co_return out;
     const auto rows =
-        co_await service.client().from(profilesTable).select(batchColumns).in(u"id"_s, wanted);
+        co_await requests.from(profilesTable).select(batchColumns).in(u"id"_s, wanted);
     for (const auto& row : membersOf(rows.data))
         if (row)
             out.insert(row->text(u"id"), row->map());
@@ -82,7 +82,9 @@ QCoro::Task<> buildRequestList(SupabaseService* svc, QString theirs,
         }
     QHash<QString, QJsonObject> profiles;
     try {
-        profiles = co_await followProfileBatch(*svc, ids);
+        // The listener's reads end with its context.
+        const supabase::RequestScope requests(svc->client(), guard.data());
+        profiles = co_await followProfileBatch(requests, ids);
     } catch (const std::exception& e) {
         qCDebug(lcSocialGraph) << "request profiles unreadable:" << ErrorUtils::errorText(e);
     }
@@ -124,6 +126,10 @@ SupabaseService& FollowRequestService::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
 }
 
+supabase::SupabaseClient& FollowRequestService::requestClient() const {
+    return service().client();
+}
+
 const QString& FollowRequestService::noConnectionText() {
     static const QString text = u"لا يوجد اتصال بالانترنت"_s;
     return text;
@@ -156,7 +162,7 @@ QCoro::Task<FollowAnswer> FollowRequestService::command(QString function, QStrin
         args.add(idParameter, id);
         if (!extraName.isEmpty())
             args.add(extraName, extraValue);
-        const auto response = co_await service().client().rpc(function, args);
+        const auto response = co_await m_requests->rpc(function, args);
         if (auto answer = FollowAnswer::fromMap(response.data))
             co_return *answer;
         qCDebug(lcSocialGraph) << function << "answered in another shape";
@@ -198,7 +204,7 @@ QCoro::Task<FollowAnswer> FollowRequestService::respondToFollowRequest(QString f
 
 QCoro::Task<QString> FollowRequestService::getFollowStatus(QString userId) {
     try {
-        const auto response = co_await service().client().rpc(
+        const auto response = co_await m_requests->rpc(
             u"get_follow_status"_s, supabase::RpcArguments().add(u"p_user_id"_s, userId));
         if (response.data.isString())
             co_return response.data.toString();
@@ -213,7 +219,7 @@ QCoro::Task<bool> FollowRequestService::permission(QString function, QString par
                                                    QString id) {
     try {
         const auto response =
-            co_await service().client().rpc(function, supabase::RpcArguments().add(parameter, id));
+            co_await m_requests->rpc(function, supabase::RpcArguments().add(parameter, id));
         co_return response.data.isBool() && response.data.toBool();
     } catch (const std::exception& e) {
         qCDebug(lcSocialGraph) << function << "unreadable:" << ErrorUtils::errorText(e);
@@ -232,9 +238,7 @@ QCoro::Task<bool> FollowRequestService::canCommentOnAnyPost(QString postAuthorId
 
 QCoro::Task<FollowStats> FollowRequestService::getUserFollowStats(QString userId) {
     try {
-        const auto response = co_await service()
-                                  .client()
-                                  .from(u"follow_stats"_s)
+        const auto response = co_await m_requests->from(u"follow_stats"_s)
                                   .select(u"*"_s)
                                   .eq(u"user_id"_s, userId)
                                   .single();
@@ -249,13 +253,13 @@ QCoro::Task<FollowStats> FollowRequestService::getUserFollowStats(QString userId
 QCoro::Task<QList<FollowPerson>> FollowRequestService::requestRows(QString function) {
     QList<FollowPerson> out;
     try {
-        const auto response = co_await service().client().rpc(function);
+        const auto response = co_await m_requests->rpc(function);
         const auto rows = membersOf(response.data);
         QStringList ids;
         for (const auto& row : rows)
             if (row)
                 ids.append(row->text(u"follower_id"));
-        const auto profiles = co_await followProfileBatch(service(), ids);
+        const auto profiles = co_await followProfileBatch(m_requests.scope(), ids);
         for (const auto& row : rows) {
             if (!row || row->text(u"follower_id").isEmpty())
                 continue;
@@ -286,9 +290,7 @@ QCoro::Task<QList<FollowPerson>> FollowRequestService::relationList(QString user
     QList<FollowPerson> out;
     try {
         const supabase::OrderOptions descending{.ascending = false};
-        const auto response = co_await service()
-                                  .client()
-                                  .from(followersTable)
+        const auto response = co_await m_requests->from(followersTable)
                                   .select(other + u", created_at"_s)
                                   .eq(own, userId)
                                   .order(u"created_at"_s, descending);
@@ -297,7 +299,7 @@ QCoro::Task<QList<FollowPerson>> FollowRequestService::relationList(QString user
         for (const auto& row : rows)
             if (row)
                 ids.append(row->text(other));
-        const auto profiles = co_await followProfileBatch(service(), ids);
+        const auto profiles = co_await followProfileBatch(m_requests.scope(), ids);
         for (const auto& row : rows) {
             if (!row || row->text(other).isEmpty())
                 continue;
@@ -341,9 +343,7 @@ void FollowRequestService::listenToRequests(
     auto turns = std::make_shared<RequestTurns>();
     SupabaseService* svc = &service();
     QPointer<QObject> guard(context);
-    service()
-        .client()
-        .from(followsTable)
+    m_requests->from(followsTable)
         .stream({u"id"_s})
         .eq(mine, *me)
         .listen(

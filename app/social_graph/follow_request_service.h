@@ -3,6 +3,7 @@
 #include "app/social_graph/follow_answer.h"
 #include "app/social_graph/follow_person.h"
 #include "app/social_graph/follow_stats.h"
+#include "platform/supabase/request_owner.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -84,6 +85,10 @@ private:
                           std::function<void(const QList<FollowPerson>&)> onList);
 
     Options m_options;
+    // The client its requests go to (the facade's).
+    supabase::SupabaseClient& requestClient() const;
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{requestClient()};
 };
 
 } // namespace halvio

@@ -78,6 +78,15 @@ SocialGraphApi::SocialGraphApi()
 SocialGraphApi::SocialGraphApi(Options options)
     : m_options(options) {}
 
+SocialGraphApi::SocialGraphApi(const SocialGraphApi& shared, QObject* owner)
+    : m_options(shared.m_options)
+    , m_shared(shared.m_shared)
+    , m_requests(shared.requestClient(), owner) {}
+
+std::unique_ptr<SocialGraphApi> SocialGraphApi::ownedBy(QObject* owner) const {
+    return std::make_unique<SocialGraphApi>(*this, owner);
+}
+
 SocialGraphApi& SocialGraphApi::instance() {
     static SocialGraphApi* api = new SocialGraphApi();
     return *api;
@@ -85,6 +94,10 @@ SocialGraphApi& SocialGraphApi::instance() {
 
 SupabaseService& SocialGraphApi::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
+}
+
+supabase::SupabaseClient& SocialGraphApi::requestClient() const {
+    return service().client();
 }
 
 PreferenceStore& SocialGraphApi::preferences() const {
@@ -101,9 +114,7 @@ QCoro::Task<bool> SocialGraphApi::pairExists(QString table, QString firstColumn,
                                              QString secondColumn, QString second,
                                              bool whenUnreadable) {
     try {
-        const auto response = co_await service()
-                                  .client()
-                                  .from(table)
+        const auto response = co_await m_requests->from(table)
                                   .select(u"id"_s)
                                   .eq(firstColumn, first)
                                   .eq(secondColumn, second)
@@ -148,12 +159,13 @@ QCoro::Task<> SocialGraphApi::blockUser(QString userId) {
     row.insert(u"user_id"_s, *me);
     row.insert(u"blocked_user_id"_s, userId);
     try {
-        co_await service().client().from(blocksTable).insert(row);
+        co_await m_requests->from(blocksTable).insert(row);
     } catch (const supabase::BackendError& e) {
         // Blocked already: the block holds, which is what was asked.
         if (!isUniqueViolation(e))
             failure = ErrorUtils::errorText(e);
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         failure = ErrorUtils::errorText(e);
     }
     if (failure)
@@ -175,15 +187,11 @@ QCoro::Task<> SocialGraphApi::unblockUser(QString userId) {
     if (!me)
         throw UserFacingError(QStringLiteral("فشل إلغاء الحظر: لم يتم تسجيل الدخول"));
     // One row carries both layouts; a row written in the typed layout alone is lifted too.
-    co_await service()
-        .client()
-        .from(blocksTable)
+    co_await m_requests->from(blocksTable)
         .remove()
         .eq(u"user_id"_s, *me)
         .eq(u"blocked_user_id"_s, userId);
-    co_await service()
-        .client()
-        .from(blocksTable)
+    co_await m_requests->from(blocksTable)
         .remove()
         .eq(u"blocker_id"_s, *me)
         .eq(u"blocked_id"_s, userId)
@@ -200,7 +208,7 @@ QCoro::Task<QList<FollowPerson>> SocialGraphApi::fetchBlockedUsers() {
     if (!service().getCurrentUserId())
         co_return out;
     try {
-        const auto response = co_await service().client().rpc(u"get_my_blocked_users"_s);
+        const auto response = co_await m_requests->rpc(u"get_my_blocked_users"_s);
         for (const auto& row : membersOf(response.data)) {
             if (!row || row->text(u"blocked_user_id").isEmpty())
                 continue;
@@ -243,15 +251,13 @@ QCoro::Task<QSet<QString>> SocialGraphApi::mutedIds(QString kind) {
         co_return cache.value(kind);
     QSet<QString> ids;
     try {
-        const auto response = co_await service()
-                                  .client()
-                                  .from(table)
-                                  .select(u"muted_user_id"_s)
-                                  .eq(u"user_id"_s, *me);
+        const auto response =
+            co_await m_requests->from(table).select(u"muted_user_id"_s).eq(u"user_id"_s, *me);
         for (const auto& row : membersOf(response.data))
             if (row && !row->text(u"muted_user_id").isEmpty())
                 ids.insert(row->text(u"muted_user_id"));
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         // The last list the backend confirmed for this user, not cached: the next read asks
         // the backend again.
         qCDebug(lcSocialGraph) << "mutes unreadable, using the device copy:"
@@ -315,20 +321,20 @@ QCoro::Task<bool> SocialGraphApi::setMuted(QString userId, QString kind, bool mu
             row.insert(u"created_at"_s,
                        QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
             try {
-                co_await service().client().from(table).insert(row);
+                co_await m_requests->from(table).insert(row);
             } catch (const supabase::BackendError& e) {
+                api::rethrowIfCancelled();
                 if (!isUniqueViolation(e))
                     throw;
             }
         } else {
-            co_await service()
-                .client()
-                .from(table)
+            co_await m_requests->from(table)
                 .remove()
                 .eq(u"user_id"_s, *me)
                 .eq(u"muted_user_id"_s, userId);
         }
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         // A mute the backend did not take is not kept on the device either.
         qCDebug(lcSocialGraph) << "mute not recorded:" << ErrorUtils::errorText(e);
         co_return false;
@@ -365,9 +371,7 @@ QCoro::Task<bool> SocialGraphApi::setUserContentMuted(QString userId, QString ki
 
 QCoro::Task<std::optional<bool>> SocialGraphApi::profileLockFlag(QString userId) {
     try {
-        const auto response = co_await service()
-                                  .client()
-                                  .from(profilesTable)
+        const auto response = co_await m_requests->from(profilesTable)
                                   .select(u"profile_locked"_s)
                                   .eq(u"id"_s, userId)
                                   .maybeSingle();
@@ -409,7 +413,7 @@ QCoro::Task<QList<Post>> SocialGraphApi::filterOutLockedProfilesList(QList<Post>
 
 QCoro::Task<bool> SocialGraphApi::isFollowing(QString otherUserId) {
     try {
-        const auto response = co_await service().client().rpc(
+        const auto response = co_await m_requests->rpc(
             u"is_following"_s, supabase::RpcArguments().add(u"p_user_id"_s, otherUserId));
         co_return response.data.isBool() && response.data.toBool();
     } catch (const std::exception& e) {
@@ -439,9 +443,7 @@ QCoro::Task<QSet<QString>> SocialGraphApi::currentBlockedSet() {
 
 QCoro::Task<QSet<QString>> SocialGraphApi::followedIds(QString me) {
     QSet<QString> ids;
-    const auto response = co_await service()
-                              .client()
-                              .from(followersTable)
+    const auto response = co_await m_requests->from(followersTable)
                               .select(u"following_id"_s)
                               .eq(u"follower_id"_s, me);
     for (const auto& row : membersOf(response.data))
@@ -463,9 +465,7 @@ QCoro::Task<DirectoryPage> SocialGraphApi::fetchUsersPaginated(int pageSize,
     page.next = after;
     try {
         const QSet<QString> blocked = co_await currentBlockedSet();
-        auto query = service()
-                         .client()
-                         .from(profilesTable)
+        auto query = m_requests->from(profilesTable)
                          .select(directoryColumns)
                          .neq(u"id"_s, *me)
                          .order(u"created_at"_s, {.ascending = false})
@@ -514,9 +514,7 @@ QCoro::Task<QList<DirectoryUser>> SocialGraphApi::fetchUsers(int maxUsers) {
     constexpr int pageSize = 100;
     for (int from = 0; from < maxUsers; from += pageSize) {
         const supabase::OrderOptions descending{.ascending = false};
-        const auto response = co_await service()
-                                  .client()
-                                  .from(profilesTable)
+        const auto response = co_await m_requests->from(profilesTable)
                                   .select(directoryColumns)
                                   .neq(u"id"_s, *me)
                                   .order(u"created_at"_s, descending)
@@ -544,9 +542,7 @@ QCoro::Task<QList<DirectoryUser>> SocialGraphApi::searchUsers(QString query, int
     if (!me)
         throwSignedOut();
     const supabase::OrderOptions descending{.ascending = false};
-    const auto response = co_await service()
-                              .client()
-                              .from(profilesTable)
+    const auto response = co_await m_requests->from(profilesTable)
                               .select(directoryColumns)
                               .neq(u"id"_s, *me)
                               .ilike(u"name"_s, social_graph_rules::containsPattern(query))
@@ -564,7 +560,7 @@ QCoro::Task<QList<DirectoryUser>> SocialGraphApi::fetchFollowSuggestions() {
     const auto me = api::canonicalUserId(service());
     if (!me)
         co_return QList<DirectoryUser>{};
-    const auto response = co_await service().client().rpc(
+    const auto response = co_await m_requests->rpc(
         u"suggest_follows"_s, supabase::RpcArguments().add(u"p_user"_s, *me).add(u"p_limit"_s, 10));
     QJsonValue rows = response.data;
     if (rows.isObject())
@@ -574,9 +570,7 @@ QCoro::Task<QList<DirectoryUser>> SocialGraphApi::fetchFollowSuggestions() {
         co_return out;
     // Nobody ranked: the first profiles the user does not follow yet.
     const QSet<QString> followed = co_await followedIds(*me);
-    const auto fallback = co_await service()
-                              .client()
-                              .from(profilesTable)
+    const auto fallback = co_await m_requests->from(profilesTable)
                               .select(u"id,name,username,avatar_url,bio,is_verified,"
                                       "is_gold_verified,created_at"_s)
                               .neq(u"id"_s, *me)
@@ -590,7 +584,7 @@ QCoro::Task<QList<DirectoryUser>> SocialGraphApi::fetchFollowSuggestions() {
 QCoro::Task<QList<DirectoryUser>> SocialGraphApi::getSuggestedUsersForNewUser() {
     QList<DirectoryUser> fresh, older;
     try {
-        const auto response = co_await service().client().rpc(
+        const auto response = co_await m_requests->rpc(
             u"suggest_follows_for_new_user"_s, supabase::RpcArguments().add(u"p_limit"_s, 50));
         const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-2592000);
         QList<DirectoryUser> users = listFromRows<DirectoryUser>(response.data);
@@ -629,9 +623,7 @@ QCoro::Task<QStringList> SocialGraphApi::getDismissedSuggestions() {
     QStringList ids;
     try {
         const supabase::OrderOptions ascending{.ascending = true};
-        const auto response = co_await service()
-                                  .client()
-                                  .from(dismissedSuggestionsTable)
+        const auto response = co_await m_requests->from(dismissedSuggestionsTable)
                                   .select(u"dismissed_user_id"_s)
                                   .eq(u"user_id"_s, *me)
                                   .order(u"created_at"_s, ascending)
@@ -640,6 +632,7 @@ QCoro::Task<QStringList> SocialGraphApi::getDismissedSuggestions() {
             if (row && !row->text(u"dismissed_user_id").isEmpty())
                 ids.append(row->text(u"dismissed_user_id"));
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "dismissed suggestions unreadable, using the device copy:"
                                << ErrorUtils::errorText(e);
         co_return deviceDismissals(*me);
@@ -689,11 +682,9 @@ QCoro::Task<bool> SocialGraphApi::writeDismissal(QString me, QString userId, boo
         row.insert(u"user_id"_s, me);
         row.insert(u"dismissed_user_id"_s, userId);
         if (dismissed)
-            co_await service().client().from(dismissedSuggestionsTable).insert(row);
+            co_await m_requests->from(dismissedSuggestionsTable).insert(row);
         else
-            co_await service()
-                .client()
-                .from(dismissedSuggestionsTable)
+            co_await m_requests->from(dismissedSuggestionsTable)
                 .remove()
                 .eq(u"user_id"_s, me)
                 .eq(u"dismissed_user_id"_s, userId);
@@ -714,9 +705,7 @@ QCoro::Task<bool> SocialGraphApi::writeDismissal(QString me, QString userId, boo
 
 QCoro::Task<QList<PickerUser>> SocialGraphApi::fetchFollowersOf(QString userId) {
     const auto response =
-        co_await service()
-            .client()
-            .from(followersTable)
+        co_await m_requests->from(followersTable)
             .select(
                 u"follower:profiles!followers_follower_id_fkey(id,name,avatar_url,created_at)"_s)
             .eq(u"following_id"_s, userId);
@@ -736,8 +725,7 @@ QCoro::Task<QList<PickerUser>> SocialGraphApi::pickerList(bool following) {
             throw UserFacingError(u"لم يتم تسجيل الدخول"_s);
         const QString mine = following ? u"follower_id"_s : u"following_id"_s;
         const QString theirs = following ? u"following_id"_s : u"follower_id"_s;
-        const auto pairs =
-            co_await service().client().from(followersTable).select(theirs).eq(mine, *me);
+        const auto pairs = co_await m_requests->from(followersTable).select(theirs).eq(mine, *me);
         QJsonArray ids;
         for (const auto& row : membersOf(pairs.data)) {
             const auto id = row ? row->maybeText(theirs) : std::nullopt;
@@ -746,9 +734,7 @@ QCoro::Task<QList<PickerUser>> SocialGraphApi::pickerList(bool following) {
             ids.append(*id);
         }
         if (!ids.isEmpty()) {
-            const auto profiles = co_await service()
-                                      .client()
-                                      .from(profilesTable)
+            const auto profiles = co_await m_requests->from(profilesTable)
                                       .select(u"id,name,username,avatar_url"_s)
                                       .in(u"id"_s, ids);
             for (const auto& row : membersOf(profiles.data))
@@ -773,7 +759,7 @@ QCoro::Task<QList<PickerUser>> SocialGraphApi::fetchFollowersUsers() {
 
 QCoro::Task<> SocialGraphApi::gatherIds(QSet<QString>& into, QString table, QString column,
                                         QString filterColumn, QString me, bool acceptedOnly) {
-    auto query = service().client().from(table).select(column).eq(filterColumn, me);
+    auto query = m_requests->from(table).select(column).eq(filterColumn, me);
     if (acceptedOnly)
         query.eq(u"status"_s, u"accepted"_s);
     const auto response = co_await query;
@@ -798,6 +784,7 @@ QCoro::Task<QList<PickerUser>> SocialGraphApi::fetchMutualFollowers() {
             co_await gatherIds(followers, table, u"follower_id"_s, u"following_id"_s, *me,
                                accepted);
         } catch (const std::exception& e) {
+            api::rethrowIfCancelled();
             qCDebug(lcSocialGraph)
                 << table << "unreadable for mutuals:" << ErrorUtils::errorText(e);
         }
@@ -808,9 +795,7 @@ QCoro::Task<QList<PickerUser>> SocialGraphApi::fetchMutualFollowers() {
     try {
         const supabase::OrderOptions ascending{.ascending = true};
         const auto response =
-            co_await service()
-                .client()
-                .from(profilesTable)
+            co_await m_requests->from(profilesTable)
                 .select(u"id,name,username,avatar_url"_s)
                 .in(u"id"_s, QJsonArray::fromStringList(QStringList(mutual.begin(), mutual.end())))
                 .order(u"name"_s, ascending)
@@ -824,6 +809,7 @@ QCoro::Task<QList<PickerUser>> SocialGraphApi::fetchMutualFollowers() {
             out.append(u);
         }
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "mutual followers unreadable:" << ErrorUtils::errorText(e);
         out.clear();
     }
@@ -832,7 +818,7 @@ QCoro::Task<QList<PickerUser>> SocialGraphApi::fetchMutualFollowers() {
 
 QCoro::Task<PrivacySettings> SocialGraphApi::getOtherUserPrivacySettings(QString userId) {
     try {
-        const auto response = co_await service().client().rpc(
+        const auto response = co_await m_requests->rpc(
             u"get_privacy_settings"_s, supabase::RpcArguments().add(u"p_user_id"_s, userId));
         const auto rows = membersOf(response.data);
         if (!rows.isEmpty() && rows.first())

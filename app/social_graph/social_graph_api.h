@@ -6,6 +6,7 @@
 #include "app/social_graph/picker_user.h"
 #include "app/social_graph/privacy_settings.h"
 #include "platform/async/serial_queue.h"
+#include "platform/supabase/request_owner.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -47,6 +48,10 @@ public:
     SocialGraphApi();
     explicit SocialGraphApi(Options options);
     static SocialGraphApi& instance();
+    // The same calls with their requests owned by `owner` (a page's reads); the mute cache and
+    // the queue of writes stay shared with this one.
+    std::unique_ptr<SocialGraphApi> ownedBy(QObject* owner) const;
+    SocialGraphApi(const SocialGraphApi& shared, QObject* owner);
 
     // ---- Blocks ----
     // Whether the signed-in user blocks that person, or that person blocks the signed-in
@@ -153,8 +158,18 @@ private:
     void ensureMuteCacheOwner(const QString& userId);
 
     Options m_options;
-    QString m_muteCacheOwner;
-    SerialQueue m_dismissalWrites;
+    // Shared with its views.
+    struct Shared {
+        QString muteCacheOwner;
+        SerialQueue dismissalWrites;
+    };
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
+    QString& m_muteCacheOwner = m_shared->muteCacheOwner;
+    SerialQueue& m_dismissalWrites = m_shared->dismissalWrites;
+    // The client its requests go to (the facade's).
+    supabase::SupabaseClient& requestClient() const;
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{requestClient()};
 };
 
 } // namespace halvio

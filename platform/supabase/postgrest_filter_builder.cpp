@@ -545,6 +545,11 @@ PostgrestFilterBuilder& PostgrestFilterBuilder::owner(QObject* context) {
     return *this;
 }
 
+void PostgrestFilterBuilder::setOwner(const QPointer<QObject>& owner) {
+    m_owner = owner;
+    m_hasOwner = true;
+}
+
 QCoro::Task<PostgrestResponse> PostgrestFilterBuilder::execute() const {
     Flags flags;
     flags.single = m_single;

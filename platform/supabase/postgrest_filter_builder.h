@@ -107,6 +107,8 @@ public:
     void appendParam(const QString& key, const QString& value);
     void setParam(const QString& key, const QString& value);
     void setCount(Count count);
+    // An owner that may be gone already: the request then ends cancelled when it is sent.
+    void setOwner(const QPointer<QObject>& owner);
 
 private:
     PostgrestFilterBuilder& addFilter(const QString& column, const QString& opAndValue);

@@ -45,8 +45,23 @@ PostgrestQueryBuilder::PostgrestQueryBuilder(QPointer<HttpTransport> transport, 
     , m_schema(std::move(schema))
     , m_realtime(std::move(realtime)) {}
 
+PostgrestQueryBuilder& PostgrestQueryBuilder::owner(QObject* context) {
+    m_owner = context;
+    m_hasOwner = context != nullptr;
+    return *this;
+}
+
+PostgrestQueryBuilder& PostgrestQueryBuilder::owner(const QPointer<QObject>& context) {
+    m_owner = context;
+    m_hasOwner = true;
+    return *this;
+}
+
 PostgrestFilterBuilder PostgrestQueryBuilder::make(const QByteArray& method) const {
-    return PostgrestFilterBuilder(m_transport, m_restUrl, m_table, m_schema, method);
+    PostgrestFilterBuilder builder(m_transport, m_restUrl, m_table, m_schema, method);
+    if (m_hasOwner)
+        builder.setOwner(m_owner);
+    return builder;
 }
 
 PostgrestFilterBuilder PostgrestQueryBuilder::select(const QString& columns,

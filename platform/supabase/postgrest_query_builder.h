@@ -36,6 +36,12 @@ public:
 
     const QString& table() const { return m_table; }
 
+    // The object every request made from here belongs to (see PostgrestFilterBuilder::owner):
+    // each filter builder this makes carries it.
+    PostgrestQueryBuilder& owner(QObject* context);
+    // The same for an owner that may be gone already: its requests then end cancelled.
+    PostgrestQueryBuilder& owner(const QPointer<QObject>& context);
+
 private:
     PostgrestFilterBuilder make(const QByteArray& method) const;
 
@@ -44,6 +50,8 @@ private:
     QString m_table;
     QString m_schema;
     QPointer<RealtimeClient> m_realtime;
+    QPointer<QObject> m_owner;
+    bool m_hasOwner = false;
 };
 
 } // namespace halvio::supabase

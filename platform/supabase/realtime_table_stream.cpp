@@ -127,6 +127,8 @@ QCoro::Task<> RealtimeTableStream::reload() {
     QPointer<RealtimeTableStream> self(this);
     const Generation::Ticket generation = m_generation.next();
     PostgrestFilterBuilder query(m_transport, m_restUrl, m_table, m_schema, "GET");
+    // The read ends with the stream: a screen that closes its stream leaves no read behind.
+    query.owner(this);
     query.select(u"*"_s);
     if (m_filter) {
         if (m_filter->op == u"in")

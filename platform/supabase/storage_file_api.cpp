@@ -135,6 +135,13 @@ StorageFileApi StorageFileApi::owner(QObject* context) const {
     return copy;
 }
 
+StorageFileApi StorageFileApi::owner(const QPointer<QObject>& context) const {
+    StorageFileApi copy = *this;
+    copy.m_owner = context;
+    copy.m_hasOwner = true;
+    return copy;
+}
+
 HttpRequest StorageFileApi::withOwner(HttpRequest request) const {
     if (m_hasOwner) {
         request.owner = m_owner;

@@ -62,6 +62,8 @@ public:
     // The same bucket, its calls owned by `context`: destroyed first, it aborts them and their
     // awaiters get BackendError Cancelled.
     StorageFileApi owner(QObject* context) const;
+    // The same for an owner that may be gone already: its calls then end cancelled.
+    StorageFileApi owner(const QPointer<QObject>& context) const;
 
 private:
     HttpRequest withOwner(HttpRequest request) const;

@@ -91,6 +91,7 @@ CommentsSheet::CommentsSheet(const Post& post, std::function<void()> onCommentAd
     , m_options(std::move(options))
     , m_client(m_options.client ? *m_options.client : SupabaseService::instance().client())
     , m_api(std::make_shared<CommentsApi>(m_client))
+    , m_reads(m_api->ownedBy(this))
     , m_media(std::make_shared<MediaApi>(m_client))
     , m_posts(std::make_shared<PostsApi>(m_client)) {
     setObjectName(QStringLiteral("commentsSheet"));
@@ -421,7 +422,7 @@ void CommentsSheet::syncList(const QList<Comment>& next) {
 void CommentsSheet::_refreshCommentsStream() {
     try {
         delete _stream.data();
-        _stream = m_api->fetchComments(m_post.id, this);
+        _stream = m_reads->fetchComments(m_post.id, this);
         m_streamError.clear();
         _stream->listen(_stream, [this](const QList<Comment>& tree) {
             m_delivered = tree;
@@ -443,7 +444,7 @@ void CommentsSheet::_refreshCommentsStream() {
 
 QCoro::Task<> CommentsSheet::_refreshComments() {
     QPointer self{this};
-    auto* stream = m_api->fetchComments(m_post.id, this);
+    auto* stream = m_reads->fetchComments(m_post.id, this);
     const OneShot<QList<Comment>> first;
     first.resolveOnDestroy(stream, {});
     stream->listen(stream, [first](const QList<Comment>& tree) { first.resolve(tree); });

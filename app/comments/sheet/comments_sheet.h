@@ -132,6 +132,9 @@ private:
     // Shared with the coroutines that use them, so a call still running when the sheet
     // closes finishes against a live object.
     std::shared_ptr<CommentsApi> m_api;
+    // The sheet's reads (the comment tree): a view of m_api whose requests end with the sheet,
+    // while sends already on their way keep m_api.
+    std::unique_ptr<CommentsApi> m_reads;
     std::shared_ptr<MediaApi> m_media;
     std::shared_ptr<PostsApi> m_posts;
     media::MediaPicker* m_picker = nullptr;

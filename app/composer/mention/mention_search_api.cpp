@@ -15,7 +15,7 @@ MentionSearchApi::MentionSearchApi(supabase::SupabaseClient& client)
     : m_client(client) {}
 
 QCoro::Task<QList<MentionUser>> MentionSearchApi::searchUsersForMentions(QString query, int limit) {
-    supabase::PostgrestFilterBuilder request = m_client.from(u"profiles"_s)
+    supabase::PostgrestFilterBuilder request = m_requests->from(u"profiles"_s)
                                                    .select(u"id,name,username,avatar_url"_s)
                                                    .order(u"name"_s, {.ascending = true})
                                                    .limit(limit);

@@ -22,7 +22,7 @@ QJsonArray StickerApi::rowsOf(const QJsonValue& reply) {
 
 QCoro::Task<QList<StickerCategory>> StickerApi::fetchCategories() {
     supabase::PostgrestFilterBuilder request =
-        m_client.from(u"sticker_categories"_s).select(u"id,name,icon_url"_s);
+        m_requests->from(u"sticker_categories"_s).select(u"id,name,icon_url"_s);
     request.order(u"name"_s, {.ascending = true, .nullsFirst = false});
     const auto response = co_await request;
     QList<StickerCategory> out;
@@ -34,7 +34,7 @@ QCoro::Task<QList<StickerCategory>> StickerApi::fetchCategories() {
 
 QCoro::Task<QList<StickerModel>> StickerApi::fetchStickers(QString categoryId, bool legacyColumn,
                                                            int page) {
-    supabase::PostgrestFilterBuilder request = m_client.from(u"stickers"_s).select(u"*"_s);
+    supabase::PostgrestFilterBuilder request = m_requests->from(u"stickers"_s).select(u"*"_s);
     if (!categoryId.isEmpty())
         request.eq(legacyColumn ? u"category"_s : u"category_id"_s, categoryId);
     request.order(u"name"_s, {.ascending = true, .nullsFirst = false});

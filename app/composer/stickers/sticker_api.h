@@ -2,6 +2,7 @@
 
 #include "app/composer/stickers/sticker_category.h"
 #include "app/composer/stickers/sticker_model.h"
+#include "platform/supabase/request_owner.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -31,6 +32,8 @@ public:
 
 private:
     supabase::SupabaseClient& m_client;
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{m_client};
 };
 
 } // namespace halvio

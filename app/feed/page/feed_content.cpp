@@ -57,7 +57,9 @@ FeedContent::FeedContent(Services services, QWidget* parent)
     , m_services(std::move(services)) {
     setObjectName(u"feed_content"_s);
     Q_ASSERT(m_services.client && m_services.cards);
-    m_service = std::make_unique<FeedService>(*m_services.client);
+    // Its reads end with the page, whoever holds the service.
+    m_service = m_services.feed ? m_services.feed->ownedBy(this)
+                                : std::make_unique<FeedService>(*m_services.client, this);
     _feed =
         std::make_unique<FeedController>(*m_service, FeedCache(feedReaderId(*m_services.client)));
 

@@ -44,6 +44,9 @@ public:
     // What the page reaches outside itself; the composition root fills it.
     struct Services {
         supabase::SupabaseClient* client = nullptr;
+        // The feed's reads; the page reads through a view of its own, so that its requests
+        // end with it. Null: the page's own on the client.
+        FeedService* feed = nullptr;
         PostCardContext* cards = nullptr;
         Notifier<int>* postsRefresh = nullptr;
         Notifier<QSet<QString>>* blockedUsers = nullptr;

@@ -41,13 +41,17 @@ SupabaseService& ProfileCardApi::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
 }
 
+supabase::SupabaseClient& ProfileCardApi::requestClient() const {
+    return service().client();
+}
+
 FollowRequestService& ProfileCardApi::follows() const {
     return m_options.follows ? *m_options.follows : FollowRequestService::instance();
 }
 
 QCoro::Task<std::optional<QJsonObject>> ProfileCardApi::fetchProfileRow(QString userId) {
     try {
-        auto query = service().client().from(kCardProfilesTable).select(u"*"_s).eq(u"id"_s, userId);
+        auto query = m_requests->from(kCardProfilesTable).select(u"*"_s).eq(u"id"_s, userId);
         const auto response = co_await query.maybeSingle();
         if (response.data.isObject())
             co_return response.data.toObject();
@@ -61,7 +65,7 @@ QCoro::Task<ProfileContact> ProfileCardApi::fetchProfileContact(QString userId) 
     ProfileContact contact;
     try {
         const auto args = supabase::RpcArguments().add(u"p_user_id"_s, userId);
-        const auto response = co_await service().client().rpc(kCardContactFunction, args);
+        const auto response = co_await m_requests->rpc(kCardContactFunction, args);
         const QJsonArray rows = response.data.toArray();
         const QJsonObject row =
             !rows.isEmpty() ? rows.first().toObject() : response.data.toObject();
@@ -103,9 +107,7 @@ QCoro::Task<ProfileViewState> ProfileCardApi::loadViewState(QString userId, QStr
         state.isBlockedByMe = co_await SocialGraphApi::instance().isBlockedByCurrentUser(userId);
     }
     if (!state.profileLocked) {
-        auto counting = service()
-                            .client()
-                            .from(kCardPostsTable)
+        auto counting = m_requests->from(kCardPostsTable)
                             .select(u"id"_s, api::exactCount())
                             .eq(u"user_id"_s, userId);
         auto counted = api::countRows(std::move(counting));

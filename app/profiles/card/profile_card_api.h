@@ -2,6 +2,7 @@
 
 #include "app/profiles/card/profile_view_state.h"
 #include "app/profiles/card/recent_follower.h"
+#include "platform/supabase/request_owner.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -50,6 +51,10 @@ private:
     FollowRequestService& follows() const;
 
     Options m_options;
+    // The client its requests go to (the facade's).
+    supabase::SupabaseClient& requestClient() const;
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{requestClient()};
 };
 
 } // namespace halvio

@@ -73,6 +73,10 @@ SupabaseService& AppBarAvatar::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
 }
 
+supabase::SupabaseClient& AppBarAvatar::requestClient() const {
+    return service().client();
+}
+
 StoryRingCache& AppBarAvatar::stories() const {
     return m_options.stories ? *m_options.stories : StoryRingCache::instance();
 }
@@ -83,9 +87,7 @@ QCoro::Task<> AppBarAvatar::_loadUserData() {
     QString name;
     try {
         const QString userId = m_userId;
-        auto query = service()
-                         .client()
-                         .from(u"profiles"_s)
+        auto query = m_requests->from(u"profiles"_s)
                          .select(u"avatar_url, full_name, name, username, email"_s)
                          .eq(u"id"_s, userId)
                          .maybeSingle();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/supabase/request_owner.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QWidget>
@@ -50,6 +52,10 @@ private:
     bool m_loading = true;
     LoadingSpinner* m_spinner;
     GlowingAvatar* m_avatar;
+    // The client its requests go to (the facade's).
+    supabase::SupabaseClient& requestClient() const;
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{requestClient(), this};
 };
 
 } // namespace halvio

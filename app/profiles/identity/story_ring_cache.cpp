@@ -38,6 +38,10 @@ SupabaseService& StoryRingCache::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
 }
 
+supabase::SupabaseClient& StoryRingCache::requestClient() const {
+    return service().client();
+}
+
 bool StoryRingCache::hiddenByUser(const QString& userId) const {
     if (!m_options.service && !SupabaseService::hasClient())
         return false;
@@ -72,9 +76,7 @@ QCoro::Task<QSet<QString>> StoryRingCache::readStories(QStringList userIds) {
         ids.append(id);
     // The backend compares with its own clock in UTC; the device's zone never enters.
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    const auto response = co_await service()
-                              .client()
-                              .from(u"stories"_s)
+    const auto response = co_await m_requests->from(u"stories"_s)
                               .select(u"user_id"_s)
                               .in(u"user_id"_s, ids)
                               .gt(u"expires_at"_s, now);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/async/generation.h"
+#include "platform/supabase/request_owner.h"
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHash>
@@ -64,6 +65,10 @@ private:
     QTimer m_flushTimer;
     int m_lookups = 0;
     Generation m_generation;
+    // The client its requests go to (the facade's).
+    supabase::SupabaseClient& requestClient() const;
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{requestClient(), this};
 };
 
 } // namespace halvio

@@ -36,6 +36,10 @@ SupabaseService& ProfileImagePublisher::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
 }
 
+supabase::SupabaseClient& ProfileImagePublisher::requestClient() const {
+    return service().client();
+}
+
 MediaApi& ProfileImagePublisher::media() {
     if (m_options.media)
         return *m_options.media;
@@ -72,7 +76,7 @@ QCoro::Task<QString> ProfileImagePublisher::publish(QByteArray bytes, Kind kind)
     // Published already and still the current one: nothing to store, nothing to announce.
     const QString column = kind.column;
     auto currentQuery =
-        service().client().from(u"profiles"_s).select(column).eq(u"id"_s, userId).maybeSingle();
+        m_requests->from(u"profiles"_s).select(column).eq(u"id"_s, userId).maybeSingle();
     const auto current = co_await currentQuery;
     const QString currentAddress = current.data.toObject().value(column).toString();
     if (addressNames(currentAddress, path))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/supabase/request_owner.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -53,6 +55,10 @@ private:
 
     Options m_options;
     std::unique_ptr<MediaApi> m_ownMedia;
+    // The client its requests go to (the facade's).
+    supabase::SupabaseClient& requestClient() const;
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{requestClient()};
 };
 
 } // namespace halvio

@@ -40,6 +40,10 @@ SupabaseService& ProfileManageApi::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
 }
 
+supabase::SupabaseClient& ProfileManageApi::requestClient() const {
+    return service().client();
+}
+
 AccountsApi& ProfileManageApi::accounts() const {
     return m_options.accounts ? *m_options.accounts : AccountsApi::instance();
 }
@@ -65,7 +69,7 @@ QCoro::Task<AccountReportOutcome> ProfileManageApi::reportAccount(QString report
     options.onConflict = u"reporter_id,reported_user_id"_s;
     options.ignoreDuplicates = true;
     const QString columns = u"id"_s;
-    auto query = service().client().from(reportsTable).upsert(row, options).select(columns);
+    auto query = m_requests->from(reportsTable).upsert(row, options).select(columns);
     const supabase::PostgrestResponse response = co_await query;
     co_return response.data.toArray().isEmpty() ? AccountReportOutcome::AlreadyReported
                                                 : AccountReportOutcome::Stored;
@@ -77,7 +81,7 @@ ProfileManageApi::getProfileVisitors(std::optional<QString> ownerId) {
     if (!id || id->isEmpty())
         co_return QList<ProfileVisitor>{};
     const supabase::RpcArguments args{{u"p_profile_owner_id"_s, *id}};
-    auto call = service().client().rpc(visitorsFunction, args);
+    auto call = m_requests->rpc(visitorsFunction, args);
     const QList<ProfileVisitor> none;
     auto rows = visitorRows(std::move(call));
     auto soft = api::softly(std::move(rows), none, lcProfileManage, "profile visitors");

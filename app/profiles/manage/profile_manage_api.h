@@ -3,6 +3,7 @@
 #include "app/accounts/profile_update.h"
 #include "app/accounts/user_profile.h"
 #include "app/profiles/manage/profile_visitor.h"
+#include "platform/supabase/request_owner.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -57,6 +58,10 @@ private:
     AccountsApi& accounts() const;
 
     Options m_options;
+    // The client its requests go to (the facade's).
+    supabase::SupabaseClient& requestClient() const;
+    // Every request it starts belongs to it and ends when it goes.
+    supabase::RequestOwner m_requests{requestClient()};
 };
 
 } // namespace halvio

@@ -6,6 +6,7 @@
 // same feed at the same time, so checks look at this test's own posts and their order.
 #include "app/core/app_theme.h"
 #include "app/feed/feed_controller.h"
+#include "app/feed/feed_service.h"
 #include "app/feed/page/feed_content.h"
 #include "app/feed/page/feed_live_posts.h"
 #include "app/feed/page/recent_posters_card.h"
@@ -14,7 +15,10 @@
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
 #include "platform/store/secure_store.h"
+#include "platform/supabase/backend_error.h"
 #include "platform/supabase/realtime_client.h"
+#include "platform/supabase/request_scope.h"
+#include "platform/supabase/rpc_arguments.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
@@ -24,7 +28,9 @@
 #include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/sent_requests.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/slow_reads.h"
 #include "tests/support/stays_true.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
@@ -44,6 +50,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using halvio::FeedContent;
 using halvio::FeedSlot;
 using halvio::Post;
@@ -54,9 +61,56 @@ using halvio::test::waitFor;
 
 namespace {
 
+// The feed's reads, each page after a read that waits on the server, counting how those ended.
+class SlowFeedService : public halvio::FeedService {
+public:
+    struct Tally {
+        int cancelled = 0;
+        int resumedAfterTheirOwner = 0;
+    };
+    SlowFeedService(halvio::supabase::SupabaseClient& client, QObject* owner,
+                    std::shared_ptr<Tally> tally)
+        : FeedService(client, owner)
+        , m_client(client)
+        , m_tally(std::move(tally)) {}
+
+    std::unique_ptr<halvio::FeedService> ownedBy(QObject* owner) const override {
+        return std::make_unique<SlowFeedService>(m_client, owner, m_tally);
+    }
+
+    QCoro::Task<QList<halvio::FeedPageResult>> fetchPages(std::optional<halvio::FeedCursor> before,
+                                                          int pageSize, int pages) override {
+        const std::shared_ptr<Tally> tally = m_tally;
+        const halvio::supabase::RequestScope scope = requests();
+        const halvio::supabase::RpcArguments args{{u"ms"_s, 2000}};
+        const halvio::supabase::PostgrestFilterBuilder wait =
+            scope.rpc(u"rt_slow_feed_read"_s, args);
+        try {
+            co_await wait;
+        } catch (const halvio::supabase::BackendError& e) {
+            if (e.isCancelled())
+                ++tally->cancelled;
+            throw;
+        }
+        if (scope.ended()) {
+            ++tally->resumedAfterTheirOwner;
+            co_return {};
+        }
+        auto page = FeedService::fetchPages(std::move(before), pageSize, pages);
+        co_return co_await std::move(page);
+    }
+
+private:
+    halvio::supabase::SupabaseClient& m_client;
+    std::shared_ptr<Tally> m_tally;
+};
+
 // One reader's feed page in a window of its own, with notifiers of its own.
 struct FeedReader {
+    // Set: the client's network manager, noting what reached the server.
+    std::unique_ptr<halvio::test::SentRequests> sent;
     std::unique_ptr<SignedInClient> client;
+    std::unique_ptr<halvio::FeedService> feed; // null: the page's own
     std::shared_ptr<halvio::PostCardContext> cards;
     halvio::Notifier<int> postsRefresh{0};
     halvio::Notifier<QSet<QString>> blocked;
@@ -376,6 +430,36 @@ private Q_SLOTS:
         QCOMPARE(reader->flushes, 0);
     }
 
+    // The page goes while its reads wait on the server, though the service it reads through
+    // stays: each read ends cancelled there, and none comes back into the page.
+    void closingThePageCancelsItsReads() {
+        auto tally = std::make_shared<SlowFeedService::Tally>();
+        auto reader = openFeed(u"close-reader"_s, 900, /*show=*/false, tally);
+        QVERIFY(reader);
+        halvio::test::SlowReads slow(harness, reader->client->userId(), 0);
+        const qint64 mark = slow.cancelledMark();
+        reader->window->show();
+        const QString slowPath = u"/rest/v1/rpc/rt_slow_feed_read"_s;
+        QVERIFY(waitFor([&] { return reader->sent->sentTo(slowPath) == 1; }, 20000));
+        QPointer<FeedContent> page = reader->page;
+        reader->window.reset();
+        QVERIFY(!page);
+        QVERIFY(waitFor([&] { return tally->cancelled == 1; }, 10000));
+        int seen = 0;
+        QVERIFY2(waitFor(
+                     [&] {
+                         seen = slow.cancelledSince(mark, slowPath);
+                         return seen >= 1;
+                     },
+                     30000),
+                 "the server did not count the page's read as cancelled");
+        QCOMPARE(seen, 1);
+        QVERIFY(halvio::test::staysTrue([&] { return slow.waiting() == 0; }, 1500ms));
+        QCOMPARE(tally->cancelled, 1);
+        QCOMPARE(tally->resumedAfterTheirOwner, 0);
+        QCOMPARE(reader->loads, 0);
+    }
+
     void failedLoadShowsTheErrorAndRetries() {
         // A client without a session may not read the feed: every load fails.
         std::unique_ptr<halvio::supabase::SupabaseClient> anonymous = harness.makeClient();
@@ -672,14 +756,32 @@ private:
         return done.value->data.toArray().first().toObject().value(u"id"_s).toString();
     }
 
-    std::unique_ptr<FeedReader> openFeed(const QString& tag, int width, bool show = true) {
+    // `slowFeed`: the page reads through a SlowFeedService the reader holds.
+    std::unique_ptr<FeedReader> openFeed(const QString& tag, int width, bool show = true,
+                                         std::shared_ptr<SlowFeedService::Tally> slowFeed = {}) {
         auto reader = std::make_unique<FeedReader>();
-        reader->client = std::make_unique<SignedInClient>(harness, harness.createUser(tag));
+        if (slowFeed) {
+            reader->sent = std::make_unique<halvio::test::SentRequests>();
+            auto options = harness.clientOptions();
+            options.networkAccessManager = reader->sent.get();
+            const auto user = harness.createUser(tag);
+            auto client = harness.makeClient(options);
+            QString error = halvio::test::signInClient(*client, user);
+            reader->client =
+                std::make_unique<SignedInClient>(user, std::move(client), std::move(error));
+        } else {
+            reader->client = std::make_unique<SignedInClient>(harness, harness.createUser(tag));
+        }
         if (!reader->client->ok())
             return nullptr;
         reader->cards = halvio::test::cardContextFor(reader->client->client());
         FeedContent::Services services;
         services.client = &reader->client->client();
+        if (slowFeed) {
+            reader->feed =
+                std::make_unique<SlowFeedService>(reader->client->client(), nullptr, slowFeed);
+            services.feed = reader->feed.get();
+        }
         services.cards = reader->cards.get();
         services.postsRefresh = &reader->postsRefresh;
         services.blockedUsers = &reader->blocked;

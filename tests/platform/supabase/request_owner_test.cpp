@@ -4,6 +4,8 @@
 #include "platform/store/secure_store.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/http_transport.h"
+#include "platform/supabase/request_owner.h"
+#include "platform/supabase/request_scope.h"
 #include "platform/supabase/supabase_client.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
@@ -112,6 +114,35 @@ QCoro::Task<> readWithoutOwner(SupabaseClient* client, std::shared_ptr<ReadTally
     }
 }
 
+// One call of `kind` started through `scope`, tallied by how it ended.
+QCoro::Task<> callThrough(RequestScope scope, QString kind, std::shared_ptr<ReadTally> tally) {
+    try {
+        if (kind == QLatin1String("query")) {
+            const PostgrestFilterBuilder query =
+                scope.from(QStringLiteral("rt_slow_rows")).select(QStringLiteral("n"));
+            co_await query;
+        } else if (kind == QLatin1String("rpc")) {
+            const RpcArguments args{{QStringLiteral("ms"), 1500}};
+            const PostgrestFilterBuilder query = scope.rpc(kSlowRead, args);
+            co_await query;
+        } else if (kind == QLatin1String("storage")) {
+            const StorageFileApi bucket = scope.bucket(QStringLiteral("avatars"));
+            auto download = bucket.download(QStringLiteral("nobody/none.png"));
+            co_await std::move(download);
+        } else {
+            const QJsonObject body{{QStringLiteral("type"), QStringLiteral("ping")}};
+            auto call = scope.invoke(QStringLiteral("send-push"), FunctionBody(body));
+            co_await std::move(call);
+        }
+        ++tally->loaded;
+    } catch (const BackendError& error) {
+        if (error.isCancelled())
+            ++tally->cancelled;
+        else
+            ++tally->otherErrors;
+    }
+}
+
 // The server's cancelled requests to `path` after its `since`-th cancellation.
 int serverCancelledSince(const QJsonObject& counts, qint64 since, const QString& path) {
     int n = 0;
@@ -183,6 +214,112 @@ private Q_SLOTS:
                                 .arg(seen)
                                 .arg(onWire)));
         QVERIFY(seen <= kReads);
+    }
+
+    void scopeOwnsEveryKindOfCall_data() {
+        QTest::addColumn<QString>("kind");
+        // Empty: answered too soon for the server to see its client go.
+        QTest::addColumn<QString>("slowPath");
+        QTest::newRow("query") << QStringLiteral("query")
+                               << QStringLiteral("/rest/v1/rt_slow_rows");
+        QTest::newRow("rpc") << QStringLiteral("rpc") << kSlowReadPath;
+        QTest::newRow("storage") << QStringLiteral("storage") << QString();
+        QTest::newRow("function") << QStringLiteral("function") << QString();
+    }
+
+    // Whatever a scope starts belongs to its owner: the owner going aborts every call still
+    // running, and a scope whose owner went sends nothing more.
+    void scopeOwnsEveryKindOfCall() {
+        QFETCH(QString, kind);
+        QFETCH(QString, slowPath);
+        constexpr int kCalls = 10;
+        CountingNetworkManager manager;
+        auto options = m_harness.clientOptions();
+        options.networkAccessManager = &manager;
+        auto client = m_harness.makeClient(options);
+        const auto user = m_harness.createUser(QStringLiteral("scope"));
+        HALVIO_AWAIT_OK(signedIn, client->auth().signInWithPassword(user.email, user.password));
+        const qint64 serverBefore = serverCounts().value(QLatin1String("cancelled")).toInteger();
+
+        auto owner = std::make_unique<QObject>();
+        const RequestScope scope(*client, owner.get());
+        auto tally = std::make_shared<ReadTally>();
+        const int sentBefore = manager.sent;
+        for (int i = 0; i < kCalls; ++i)
+            callThrough(scope, kind, tally);
+        int onWire = 0;
+        if (!slowPath.isEmpty()) {
+            QVERIFY2(
+                QTest::qWaitFor([&] { return manager.sent - sentBefore >= kOnWire; }, 20000),
+                qPrintable(
+                    QStringLiteral("%1 calls reached the server").arg(manager.sent - sentBefore)));
+            onWire = manager.sent - sentBefore;
+        }
+        QVERIFY(!scope.ended());
+        owner.reset();
+        QVERIFY(scope.ended());
+        QVERIFY2(
+            QTest::qWaitFor([&] { return tally->settled() == kCalls; }, 15000),
+            qPrintable(QStringLiteral("%1 of %2 calls settled").arg(tally->settled()).arg(kCalls)));
+        QCOMPARE(tally->cancelled, kCalls);
+        QCOMPARE(client->transport().inFlightCount(), 0);
+        if (!slowPath.isEmpty()) {
+            int seen = 0;
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             seen = serverCancelledSince(serverCounts(), serverBefore, slowPath);
+                             return seen >= onWire;
+                         },
+                         30000),
+                     qPrintable(QStringLiteral("the server counted %1 of the %2 calls it had "
+                                               "as cancelled")
+                                    .arg(seen)
+                                    .arg(onWire)));
+        }
+
+        // Started after the owner went: refused before anything is sent.
+        const int createdBefore = manager.created;
+        auto late = std::make_shared<ReadTally>();
+        callThrough(scope, kind, late);
+        QVERIFY(QTest::qWaitFor([&] { return late->settled() == 1; }, 5000));
+        QCOMPARE(late->cancelled, 1);
+        QCOMPARE(manager.created, createdBefore);
+    }
+
+    // The query builder hands its owner to every request it makes, and an API's own owner goes
+    // with the API: its copies own requests of their own, a borrowed owner stays the lender's.
+    void ownersReachEveryRequest() {
+        auto client = m_harness.makeClient();
+        auto page = std::make_unique<QObject>();
+        const RequestScope scope(*client, page.get());
+        const PostgrestQueryBuilder table = scope.from(QStringLiteral("rt_posts"));
+        const QJsonObject row{{QStringLiteral("title"), QStringLiteral("x")}};
+        for (const HttpRequest& request :
+             {table.select().buildRequest(), table.insert(row).buildRequest(),
+              table.upsert(row).buildRequest(), table.update(row).buildRequest(),
+              table.remove().buildRequest(), scope.rpc(kSlowRead).buildRequest()}) {
+            QVERIFY(request.hasOwner);
+            QCOMPARE(request.owner.data(), page.get());
+        }
+        QVERIFY(!client->from(QStringLiteral("rt_posts")).select().buildRequest().hasOwner);
+
+        auto own = std::make_unique<RequestOwner>(*client);
+        const RequestOwner copy(*own);
+        QVERIFY(copy.object() && copy.object() != own->object());
+        const RequestOwner borrowed(*client, page.get());
+        QCOMPARE(RequestOwner(borrowed).object(), page.get());
+        const RequestScope ownScope = own->scope();
+        const RequestScope borrowedScope = borrowed.scope();
+        own.reset();
+        QVERIFY(ownScope.ended());
+        QVERIFY(!copy.scope().ended());
+        QVERIFY(!borrowedScope.ended());
+        page.reset();
+        QVERIFY(borrowedScope.ended());
+        // Built after its owner went: the request is refused as cancelled when sent.
+        const HttpRequest orphan =
+            ownScope.from(QStringLiteral("rt_posts")).select().buildRequest();
+        QVERIFY(orphan.ownerGone());
     }
 
     void clientDestroyedWithRequestsInFlight_data() {

@@ -19,7 +19,10 @@
 #include "platform/ui/theme_data.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/sent_requests.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/slow_reads.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -30,6 +33,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,6 +42,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using halvio::Comment;
 using halvio::CommentsApi;
 using halvio::CommentsSheet;
@@ -163,6 +168,8 @@ private Q_SLOTS:
     void fileRowOpening();
 
     void liveListFollowsASecondClient();
+    void closingTheSheetCancelsItsReads();
+    void apiDestroyedCancelsItsRequests();
     void liveChangeKeepsRowsScrollAndOpenThreads();
     void ordersOfTheSheet();
     void pendingCommentIsReplacedByTheStoredOne();
@@ -177,11 +184,13 @@ private Q_SLOTS:
 
 private:
     struct Writer {
+        // Set: the client's network manager, noting what reached the server.
+        std::unique_ptr<halvio::test::SentRequests> sent;
         std::unique_ptr<SignedInClient> client;
         std::unique_ptr<CommentsApi> api;
         bool ok() const { return client && client->ok() && api; }
     };
-    Writer makeWriter(const QString& tag);
+    Writer makeWriter(const QString& tag, bool noteSent = false);
     QString adminPost(const QString& authorId, const QJsonObject& extra = {});
     std::unique_ptr<CommentsSheet> openSheet(Writer& w, const QString& postId,
                                              CommentsSheet::Options options = {});
@@ -439,10 +448,19 @@ void CommentsSheetTest::fileRowOpening() {
 
 // ---- against the backend ----
 
-CommentsSheetTest::Writer CommentsSheetTest::makeWriter(const QString& tag) {
+CommentsSheetTest::Writer CommentsSheetTest::makeWriter(const QString& tag, bool noteSent) {
     Writer w;
-    w.client = std::make_unique<SignedInClient>(
-        harness, harness.createUser(tag, QJsonObject{{u"name"_s, tag}}));
+    const auto user = harness.createUser(tag, QJsonObject{{u"name"_s, tag}});
+    if (noteSent) {
+        w.sent = std::make_unique<halvio::test::SentRequests>();
+        auto options = harness.clientOptions();
+        options.networkAccessManager = w.sent.get();
+        auto client = harness.makeClient(options);
+        QString error = halvio::test::signInClient(*client, user);
+        w.client = std::make_unique<SignedInClient>(user, std::move(client), std::move(error));
+    } else {
+        w.client = std::make_unique<SignedInClient>(harness, user);
+    }
     if (w.client->ok())
         w.api = std::make_unique<CommentsApi>(w.client->client());
     return w;
@@ -484,6 +502,67 @@ void CommentsSheetTest::liveListFollowsASecondClient() {
     HALVIO_AWAIT_OK(reply,
                     other.api->createReply(u"رد"_s, *first.value, postId, CommentType::Text));
     QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments()[0].replies.size(), 1, 15000);
+}
+
+// The sheet goes while its reads of the comment tree wait on the server, though the API it
+// reads through is kept by a send still on its way: they end cancelled there, and the tree is
+// not built for the dead sheet.
+void CommentsSheetTest::closingTheSheetCancelsItsReads() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    Writer reader = makeWriter(u"close-reader"_s, true), other = makeWriter(u"close-other"_s);
+    QVERIFY(reader.ok() && other.ok());
+    const QString postId = adminPost(other.client->userId());
+    QVERIFY(!postId.isEmpty());
+    HALVIO_AWAIT_OK(first, other.api->createComment(u"قبل الفتح"_s, postId, CommentType::Text));
+    QVERIFY(reader.client->settle());
+    halvio::test::SlowReads slow(harness, reader.client->userId(), 2000);
+    QVERIFY(slow.marked());
+    const qint64 mark = slow.cancelledMark();
+    auto sheet = openSheet(reader, postId);
+    const QString comments = u"/rest/v1/comments"_s;
+    QVERIFY(halvio::test::waitFor([&] { return reader.sent->sentTo(comments) >= 1; }, 20000));
+    QVERIFY(sheet->shownComments().isEmpty());
+    QPointer<CommentsSheet> gone = sheet.get();
+    sheet.reset();
+    QVERIFY(!gone);
+    int seen = 0;
+    QVERIFY2(halvio::test::waitFor(
+                 [&] {
+                     seen = slow.cancelledSince(mark, comments) +
+                            slow.cancelledSince(mark, u"/rest/v1/profiles"_s);
+                     return seen >= 1;
+                 },
+                 30000),
+             "the server did not count the sheet's reads as cancelled");
+    QVERIFY(halvio::test::waitFor([&] { return slow.waiting() == 0; }, 10000));
+    QVERIFY(halvio::test::staysTrue([&] { return slow.waiting() == 0; }, 1500ms));
+    QCOMPARE(reader.client->client().transport().inFlightCount(), 0);
+}
+
+// An API object that goes with a read in flight: the read ends cancelled on the server, and its
+// awaiter ends without the API.
+void CommentsSheetTest::apiDestroyedCancelsItsRequests() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    Writer reader = makeWriter(u"gone-api-reader"_s, true), other = makeWriter(u"gone-api-other"_s);
+    QVERIFY(reader.ok() && other.ok());
+    const QString postId = adminPost(other.client->userId());
+    QVERIFY(!postId.isEmpty());
+    HALVIO_AWAIT_OK(made, other.api->createComment(u"يُقرأ ببطء"_s, postId, CommentType::Text));
+    QVERIFY(reader.client->settle());
+    halvio::test::SlowReads slow(harness, reader.client->userId(), 2000);
+    QVERIFY(slow.marked());
+    const qint64 mark = slow.cancelledMark();
+    auto read = halvio::test::start(reader.api->fetchCommentById(*made.value));
+    const QString comments = u"/rest/v1/comments"_s;
+    QVERIFY(halvio::test::waitFor([&] { return reader.sent->sentTo(comments) == 1; }, 20000));
+    reader.api.reset();
+    QVERIFY(read->wait());
+    QVERIFY(!read->timedOut());
+    QVERIFY2(halvio::test::waitFor([&] { return slow.cancelledSince(mark, comments) >= 1; }, 30000),
+             "the server did not count the read as cancelled");
+    QCOMPARE(reader.client->client().transport().inFlightCount(), 0);
 }
 
 namespace {

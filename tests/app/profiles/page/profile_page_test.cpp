@@ -24,18 +24,22 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/slow_reads.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTimeZone>
 #include <QtTest/QTest>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using halvio::test::await;
 using halvio::test::BackendHarness;
 using halvio::test::findByName;
@@ -71,6 +75,7 @@ private Q_SLOTS:
     void profileWithEveryTab();
     void blockedProfileShowsTheBlockedLayout();
     void newestLoadWinsWhole();
+    void closingThePageCancelsItsReads();
     void notFoundPage();
 
 private:
@@ -616,6 +621,36 @@ void ProfilePageTest::newestLoadWinsWhole() {
     QCOMPARE(page->completedLoads(), 2);
     QVERIFY(!page->isLoading());
     delete page;
+}
+
+// The page goes while its reads wait on the server, though the API it reads through stays:
+// they end cancelled there, and nothing reads again for the page (the profile read would be
+// tried again after a pause if its cancellation were taken for a failure).
+void ProfilePageTest::closingThePageCancelsItsReads() {
+    if (!hasBackend)
+        QFAIL("no backend");
+    const auto owner = makeUser(u"close-owner"_s);
+    const auto reader = makeUser(u"close-reader"_s);
+    QVERIFY(owner.valid() && reader.valid());
+    signInAs(reader);
+    // What the sign-in started has ended: every read of the reader waiting below is the one
+    // looked at.
+    const auto idle = [] {
+        return SupabaseService::instance().client().transport().inFlightCount() == 0;
+    };
+    QVERIFY(waitFor([&] { return idle() && test::staysTrue(idle, 1s); }, 20000));
+    test::SlowReads slow(harness, reader.id, 3000);
+    QVERIFY(slow.marked());
+    ProfilePage::Options options;
+    options.recordVisit = false;
+    const qint64 mark = slow.cancelledMark();
+    QPointer<ProfilePage> page = new ProfilePage(owner.id, u"مالك"_s, options);
+    QVERIFY(waitFor([&] { return slow.waiting() > 0; }, 20000));
+    delete page;
+    QVERIFY2(waitFor([&] { return slow.cancelledSince(mark, u"/rest/v1/profiles"_s) >= 1; }, 30000),
+             "the server did not count the page's profile read as cancelled");
+    QVERIFY(waitFor([&] { return slow.waiting() == 0; }, 10000));
+    QVERIFY(test::staysTrue([&] { return slow.waiting() == 0; }, 3s));
 }
 
 void ProfilePageTest::notFoundPage() {
