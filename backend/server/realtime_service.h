@@ -51,6 +51,10 @@ private:
         QList<RealtimeBinding> bindings;
     };
 
+    // The reason a join of `topic` on `c` by `userId` is refused by the caps on channels per
+    // socket and per user; empty when it may go ahead.
+    QString capRefusal(RealtimeConnection* c, const QString& topic, const QString& userId) const;
+
     void accept(std::unique_ptr<QWebSocket> socket);
     void onMessage(RealtimeConnection* c, const RealtimeMessage& m);
     void join(RealtimeConnection* c, const RealtimeMessage& m);
