@@ -15,7 +15,9 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 Q_LOGGING_CATEGORY(lcRealtime, "halvio.backend.realtime")
 
@@ -40,6 +42,8 @@ constexpr qsizetype kMaxChannelsPerUser = 200;
 constexpr qsizetype kMaxBindingsPerChannel = 20;
 // Filters evaluated in one statement (PostgreSQL takes at most 1,664 result columns).
 constexpr qsizetype kFiltersPerStatement = 500;
+// The fewest subscribers a worker reads a change back for: below that one worker does it all.
+constexpr qsizetype kDeliveriesPerShare = 16;
 
 QString quoteChannelIdent(const QString& name) {
     return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
@@ -649,6 +653,28 @@ void RealtimeService::onChange(const QJsonObject& change) {
     }
     if (deliveries.isEmpty())
         return;
+    // Subscribers of one role and claims set sit side by side, so a share of the list keeps them
+    // together; the shares are read back on several workers at once, so a change with many
+    // subscribers is not one long queue of reads on one connection.
+    std::stable_sort(
+        deliveries.begin(), deliveries.end(), [](const Delivery& a, const Delivery& b) {
+            return std::tie(a.ctx.role, a.ctx.claimsJson) < std::tie(b.ctx.role, b.ctx.claimsJson);
+        });
+    const qsizetype shares =
+        qBound(qsizetype(1), qsizetype(m_server->workers().size()), qsizetype(8));
+    const qsizetype per =
+        qMax<qsizetype>(kDeliveriesPerShare, (deliveries.size() + shares - 1) / shares);
+    for (qsizetype from = 0; from < deliveries.size();) {
+        qsizetype to = qMin(from + per, deliveries.size());
+        while (to < deliveries.size() && deliveries[to].ctx.role == deliveries[to - 1].ctx.role &&
+               deliveries[to].ctx.claimsJson == deliveries[to - 1].ctx.claimsJson)
+            ++to;
+        submitCheck(change, deliveries.mid(from, to - from));
+        from = to;
+    }
+}
+
+void RealtimeService::submitCheck(const QJsonObject& change, const QList<Delivery>& deliveries) {
     QPointer<RealtimeService> self(this);
     m_server->workers().submit([self, change, deliveries](Worker& w) {
         auto results = check(w, change, deliveries);

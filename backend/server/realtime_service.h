@@ -73,6 +73,8 @@ private:
     void presence(RealtimeConnection* c, RealtimeChannel& ch, const RealtimeMessage& m);
     void pushPresenceDiff(const QString& routeKey, const QJsonObject& diff);
     void onChange(const QJsonObject& change);
+    // Reads `change` back for these subscribers on a worker and sends what each may see.
+    void submitCheck(const QJsonObject& change, const QList<Delivery>& deliveries);
     void dropConnection(quint64 id);
 
     void restBroadcast(const HttpRequest& req, const RequestContext& ctx, Responder responder);

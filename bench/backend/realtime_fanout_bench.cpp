@@ -2,7 +2,7 @@
 // (so the server reads every change back once per subscriber), optionally beside one user who
 // holds as many channels on the table as the caps allow.
 //   halvio_backend_realtime_bench [--subscribers N] [--updates N] [--interval-ms N]
-//                                 [--hoarder] [--workers N]
+//                                 [--hoarder] [--workers N] [--warmup N] [--server PATH]
 // Loopback only, bounded in count and time.
 #include "backend/server/jwt.h"
 #include "bench/backend/bench_folders.h"
@@ -60,9 +60,10 @@ QString loadAverage() {
 // One socket that joins its topics on the bench table and notes when each update arrives.
 class Subscriber {
 public:
-    Subscriber(const QUrl& url, QByteArray token, int topics, int updates)
+    Subscriber(const QUrl& url, QByteArray token, int topics, int updates, int skip)
         : m_token(std::move(token))
         , m_topics(topics)
+        , m_skip(skip)
         , m_arrived(size_t(updates), Clock::time_point{}) {
         QObject::connect(&m_ws, &QWebSocket::connected, [this] { joinAll(); });
         QObject::connect(&m_ws, &QWebSocket::textMessageReceived,
@@ -108,23 +109,24 @@ private:
         }
         if (event != QLatin1String("postgres_changes"))
             return;
-        const int n = payload.value(QStringLiteral("data"))
-                          .toObject()
-                          .value(QStringLiteral("record"))
-                          .toObject()
-                          .value(QStringLiteral("n"))
-                          .toInt();
-        // Each update once per subscriber, at its first channel's copy.
-        if (n >= 1 && size_t(n) <= m_arrived.size() &&
-            m_arrived[size_t(n - 1)] == Clock::time_point{})
-            m_arrived[size_t(n - 1)] = Clock::now();
+        // A change is read back when its turn comes, so the record may already show a later
+        // update: the n-th change message is the n-th update. Each is counted at the first of
+        // the socket's channels that carries it.
+        const qsizetype n = ++m_messages - qsizetype(m_skip) * m_topics;
+        if (n >= 1 && (n % m_topics == 1 || m_topics == 1)) {
+            const size_t k = size_t((n - 1) / m_topics);
+            if (k < m_arrived.size())
+                m_arrived[k] = Clock::now();
+        }
     }
 
     QWebSocket m_ws;
     QByteArray m_token;
     int m_topics;
+    int m_skip; // warm-up updates before the measured ones
     int m_joined = 0;
     int m_refused = 0;
+    qsizetype m_messages = 0;
     std::vector<Clock::time_point> m_arrived;
 };
 
@@ -149,18 +151,27 @@ int main(int argc, char** argv) {
     const QCommandLineOption workersOpt(QStringLiteral("workers"),
                                         QStringLiteral("Server worker threads."),
                                         QStringLiteral("N"), QStringLiteral("8"));
-    cli.addOptions({subsOpt, updatesOpt, intervalOpt, hoarderOpt, workersOpt});
+    const QCommandLineOption warmupOpt(QStringLiteral("warmup"),
+                                       QStringLiteral("Updates sent first and not measured."),
+                                       QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption serverOpt(
+        QStringLiteral("server"),
+        QStringLiteral("Another halvio-backend program to measure (an older build, say)."),
+        QStringLiteral("path"));
+    cli.addOptions(
+        {subsOpt, updatesOpt, intervalOpt, hoarderOpt, workersOpt, warmupOpt, serverOpt});
     cli.process(app);
     const int subscribers = std::clamp(cli.value(subsOpt).toInt(), 1, 1000);
     const int updates = std::clamp(cli.value(updatesOpt).toInt(), 1, 200);
     const int intervalMs = std::clamp(cli.value(intervalOpt).toInt(), 10, 5000);
+    const int warmup = std::clamp(cli.value(warmupOpt).toInt(), 0, 10);
 
     QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/halvio-rt-bench-XXXXXX"));
     if (!tmp.isValid())
         return 1;
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(benchBackendProgram(),
+    server.start(cli.isSet(serverOpt) ? cli.value(serverOpt) : benchBackendProgram(),
                  {QStringLiteral("--data-dir"), tmp.path(), QStringLiteral("--port"),
                   QStringLiteral("0"), QStringLiteral("--workers"), cli.value(workersOpt),
                   QStringLiteral("--write-client-config"),
@@ -217,14 +228,14 @@ int main(int argc, char** argv) {
     };
     std::vector<std::unique_ptr<Subscriber>> subs, hoard;
     for (int i = 0; i < subscribers; ++i)
-        subs.push_back(std::make_unique<Subscriber>(url, token(), 1, updates));
+        subs.push_back(std::make_unique<Subscriber>(url, token(), 1, updates, warmup));
     int hoardAsked = 0;
     if (cli.isSet(hoarderOpt)) {
         const QByteArray one = token();
         // One more channel than the caps allow on each socket, and a third socket.
         for (int s = 0; s < kHoarderSockets + 1; ++s) {
-            hoard.push_back(
-                std::make_unique<Subscriber>(url, one, kHoarderChannelsPerSocket + 1, updates));
+            hoard.push_back(std::make_unique<Subscriber>(url, one, kHoarderChannelsPerSocket + 1,
+                                                         updates, warmup));
             hoardAsked += kHoarderChannelsPerSocket + 1;
         }
     }
@@ -256,6 +267,11 @@ int main(int argc, char** argv) {
     std::vector<Clock::time_point> sent(static_cast<size_t>(updates));
     std::atomic<bool> done{false};
     std::thread writer([&] {
+        for (int k = 1 - warmup; k <= 0; ++k) {
+            exec(db,
+                 "update public.bench_rt_items set n = " + QByteArray::number(k) + " where id = 1");
+            std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+        }
         for (int k = 1; k <= updates; ++k) {
             sent[size_t(k - 1)] = Clock::now();
             exec(db,
@@ -273,7 +289,8 @@ int main(int argc, char** argv) {
     };
     QElapsedTimer limit;
     limit.start();
-    while ((!done || !allArrived()) && limit.elapsed() < qint64(updates) * intervalMs + 30000)
+    while ((!done || !allArrived()) &&
+           limit.elapsed() < qint64(updates + warmup) * intervalMs + 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     writer.join();
 
@@ -296,7 +313,17 @@ int main(int argc, char** argv) {
                 qint64(subscribers) * updates, missing);
     std::printf("latency ms: p50 %.1f  p95 %.1f  p99 %.1f  max %.1f\n", pct(0.50), pct(0.95),
                 pct(0.99), ms.empty() ? 0.0 : ms.back());
-    std::printf("load average at end: %s\n", qPrintable(loadAverage()));
+    std::printf("slowest subscriber per update, ms:");
+    for (int k = 0; k < updates; ++k) {
+        double worst = 0;
+        for (const auto& sub : subs)
+            if (sub->arrived()[size_t(k)] != Clock::time_point{})
+                worst = std::max(worst, std::chrono::duration<double, std::milli>(
+                                            sub->arrived()[size_t(k)] - sent[size_t(k)])
+                                            .count());
+        std::printf(" %.0f", worst);
+    }
+    std::printf("\nload average at end: %s\n", qPrintable(loadAverage()));
 
     for (const auto& s : subs)
         s->close();
