@@ -160,7 +160,7 @@ create or replace function public.get_user_settings(user_uuid uuid)
         allow_direct_messages boolean, show_online_status boolean, profile_visibility text,
         profile_locked boolean, show_activity boolean, privacy_stories text,
         privacy_comments text, privacy_reactions text, privacy_messages text)
-    language sql stable security definer set search_path = public as $$
+    language sql stable security definer set search_path = public, pg_temp as $$
     select s.user_id,
            case when own then s.notify_follow end, case when own then s.notify_like end,
            case when own then s.notify_comment end, case when own then s.notify_chat end,

@@ -18,6 +18,8 @@ begin
 end
 $$;
 
+revoke all on function storage.objects_keep_bucket() from public, anon, authenticated;
+
 create trigger objects_keep_bucket
     before update on storage.objects
     for each row execute function storage.objects_keep_bucket();

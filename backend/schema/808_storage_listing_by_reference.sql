@@ -46,8 +46,10 @@ begin
 end
 $$;
 
-revoke all on function storage.object_referenced_for_caller(text, text) from public, anon;
-grant execute on function storage.object_referenced_for_caller(text, text) to authenticated;
+revoke all on function storage.object_referenced_for_caller(text, text),
+    storage.url_names(text, text) from public, anon;
+grant execute on function storage.object_referenced_for_caller(text, text),
+    storage.url_names(text, text) to authenticated;
 
 drop policy objects_public_read on storage.objects;
 create policy objects_public_read_referenced on storage.objects for select to authenticated

@@ -45,7 +45,8 @@ begin
     return null;
 end
 $$;
-grant execute on function private.insert_row_cap() to authenticated;
+revoke all on function private.notification_pair_budget(), private.insert_row_cap()
+    from public, anon, authenticated;
 
 do $$
 declare

@@ -4,7 +4,7 @@
 
 create or replace function public.find_profile_by_email(p_email text)
     returns table (id uuid, name text, username text, avatar_url text, email text)
-    language sql stable security definer set search_path = public as $$
+    language sql stable security definer set search_path = public, pg_temp as $$
     select p.id, p.name, p.username, p.avatar_url, v.email
     from profile_private v join profiles p on p.id = v.id
     left join user_settings s on s.user_id = p.id
