@@ -648,7 +648,7 @@ private Q_SLOTS:
             if (p.id == postId)
                 found = p;
         QVERIFY(found);
-        auto* card = new PostCard(*found, {}, alice->context.get());
+        auto* card = new PostCard(*found, {}, *alice->context);
         window->layout()->addWidget(card);
         QVERIFY(waitFor([card] { return card->isVisible(); }));
         // A long name may be elided, so the label is the one that starts with the text.
