@@ -145,9 +145,11 @@ void ImageLoader::onFinished(const QString& key, QNetworkReply* reply) {
     if (it == m_pending.end() || it->reply != reply)
         return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || (status != 0 && status >= 400)) {
-        const QString error = reply->property("halvioTooLarge").toBool()
-                                  ? QStringLiteral("image too large")
+    // A body that arrived whole before its progress was seen is held to the limit here.
+    const bool tooLarge =
+        reply->property("halvioTooLarge").toBool() || reply->bytesAvailable() > m_maxDownloadBytes;
+    if (tooLarge || reply->error() != QNetworkReply::NoError || (status != 0 && status >= 400)) {
+        const QString error = tooLarge        ? QStringLiteral("image too large")
                               : status >= 400 ? QStringLiteral("HTTP %1").arg(status)
                                               : reply->errorString();
         qCDebug(lcImages) << "image failed" << forLog(reply->url()) << error;
