@@ -31,23 +31,9 @@ void sortRepliesRecursively(QList<Comment>& list) {
         sortRepliesRecursively(c.replies);
 }
 
-// Gives `c` its depth and its replies, taken from `children` (by parent id); a comment met
-// twice (a loop of parents) is not followed again.
-void attachReplies(Comment& c, const QHash<QString, QList<Comment>>& children,
-                   QSet<QString>& placed) {
-    placed.insert(c.id);
-    const auto it = children.find(c.id);
-    if (it == children.end())
-        return;
-    for (Comment reply : *it) {
-        if (placed.contains(reply.id))
-            continue;
-        reply.depth = c.depth + 1;
-        reply.replyToUserName = c.userName;
-        attachReplies(reply, children, placed);
-        c.replies.append(std::move(reply));
-    }
-}
+// Replies below this depth are not shown: the thread draws ten levels and the backend refuses
+// deeper ones, but older rows (or a hostile chain of thousands) may still come.
+constexpr int kMaxReplyDepth = 10;
 
 } // namespace
 
@@ -160,9 +146,44 @@ QList<Comment> CommentTree::build(const QList<QJsonObject>& rows, const Input& i
             top.append(std::move(c));
     }
 
+    // Depths are given breadth first and replies attached deepest first, so no step recurses
+    // however long a chain of parents is; a comment met twice (a loop of parents) is placed once.
     QSet<QString> placed;
-    for (Comment& c : top)
-        attachReplies(c, children, placed);
+    QHash<QString, Comment> nodes;
+    QList<QStringList> levels{QStringList()};
+    for (Comment& c : top) {
+        placed.insert(c.id);
+        levels[0].append(c.id);
+        nodes.insert(c.id, std::move(c));
+    }
+    for (int depth = 0; depth < kMaxReplyDepth && !levels[depth].isEmpty(); ++depth) {
+        QStringList next;
+        for (const QString& parentId : std::as_const(levels[depth])) {
+            const auto it = children.constFind(parentId);
+            if (it == children.constEnd())
+                continue;
+            const QString parentName = nodes.value(parentId).userName;
+            for (Comment reply : *it) {
+                if (placed.contains(reply.id))
+                    continue;
+                placed.insert(reply.id);
+                reply.depth = depth + 1;
+                reply.replyToUserName = parentName;
+                next.append(reply.id);
+                nodes.insert(reply.id, std::move(reply));
+            }
+        }
+        levels.append(next);
+    }
+    for (qsizetype depth = levels.size() - 1; depth >= 1; --depth)
+        for (const QString& id : std::as_const(levels[depth])) {
+            Comment reply = nodes.take(id);
+            const QString parentId = reply.parentId.value_or(QString());
+            nodes[parentId].replies.append(std::move(reply));
+        }
+    top.clear();
+    for (const QString& id : std::as_const(levels[0]))
+        top.append(nodes.take(id));
     int orphans = 0;
     for (const QList<Comment>& list : std::as_const(children))
         for (const Comment& c : list)

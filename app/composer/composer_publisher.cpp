@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace halvio {
@@ -68,6 +70,14 @@ QCoro::Task<> ComposerPublisher::run() {
 }
 
 QCoro::Task<QString> ComposerPublisher::publish() {
+    std::optional<PostPrivacy> privacy;
+    if (m_post.followPrivacySetting)
+        privacy = co_await m_services.posts->postVisibilitySetting();
+    // An anonymous post is shown without asking who follows whom (that would tell readers
+    // who wrote it), so the backend takes none for followers only.
+    if (m_post.isAnonymous && privacy == PostPrivacy::Followers)
+        throw UserFacingError(
+            u"لا يمكن نشر منشور مجهول للمتابعين فقط: اجعل ظهور منشوراتك للجميع أو انشره باسمك"_s);
     QStringList slider;
     if (!m_post.sliderImages.isEmpty() && m_post.isSlider)
         slider = co_await uploadSlider();
@@ -96,8 +106,8 @@ QCoro::Task<QString> ComposerPublisher::publish() {
     }
     post.isBeforeAfter = m_post.isBeforeAfter;
     post.isAnonymous = m_post.isAnonymous;
-    if (m_post.followPrivacySetting)
-        post.privacy = co_await m_services.posts->postVisibilitySetting();
+    if (privacy)
+        post.privacy = *privacy;
     const QString postId = co_await m_services.posts->createPostAndReturnId(post);
 
     if (m_post.feelingId) {

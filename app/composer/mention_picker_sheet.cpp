@@ -51,6 +51,7 @@ QWidget* mentionPickerAvatar(const PickerUser& user) {
         return picture;
     }
     auto* letter = new QLabel(user.name.isEmpty() ? u"?"_s : user.name.left(1));
+    letter->setTextFormat(Qt::PlainText); // another user's text
     letter->setFixedSize(36, 36);
     letter->setAlignment(Qt::AlignCenter);
     letter->setStyleSheet(u"background:%1;color:%2;border-radius:18px;font-weight:bold;"_s.arg(
@@ -142,6 +143,7 @@ void MentionPickerSheet::rebuild() {
         line->setContentsMargins(4, 4, 4, 4);
         line->addWidget(mentionPickerAvatar(user));
         auto* name = new QLabel(!user.name.isEmpty() ? user.name : user.username);
+        name->setTextFormat(Qt::PlainText); // another user's text
         line->addWidget(name, 1);
         auto* insert = new QToolButton;
         insert->setObjectName(u"mentionInsert_"_s + id);

@@ -41,16 +41,14 @@ QCoro::Task<> SettingsSync::write(supabase::SupabaseClient& client, QString user
     QJsonObject row = changes;
     row.insert(u"user_id"_s, userId);
     co_await client.from(u"user_settings"_s).upsert(row);
-    for (const QString& mirrored : settingsMirroredOnProfile) {
-        if (!changes.contains(mirrored))
-            continue;
-        try {
-            const QJsonObject values{{mirrored, changes.value(mirrored).toBool(false)}};
-            co_await client.from(u"profiles"_s).update(values).eq(u"id"_s, userId);
-        } catch (const std::exception& e) {
-            qCDebug(lcUserSettings) << "profile mirror of" << mirrored << "not written:" << e.what();
-        }
-    }
+    // The mirror is what others' reads of the profile row see: a failed write is the write's
+    // failure, so the change is kept for replay (or reported) like any other.
+    QJsonObject mirror;
+    for (const QString& mirrored : settingsMirroredOnProfile)
+        if (changes.contains(mirrored))
+            mirror.insert(mirrored, changes.value(mirrored).toBool(false));
+    if (!mirror.isEmpty())
+        co_await client.from(u"profiles"_s).update(mirror).eq(u"id"_s, userId);
 }
 
 QJsonObject SettingsSync::pending(const QString& userId) {
@@ -97,7 +95,8 @@ QCoro::Task<bool> SettingsSync::replayPending(supabase::SupabaseClient& client, 
         co_return true;
     } catch (const std::exception& e) {
         if (refusedForGood(e)) {
-            qCDebug(lcUserSettings) << "waiting settings refused by the backend, dropped:" << e.what();
+            qCDebug(lcUserSettings)
+                << "waiting settings refused by the backend, dropped:" << e.what();
             forgetWritten(userId, waiting);
             co_return true;
         }

@@ -21,8 +21,8 @@ public:
     // The preference key of the waiting changes: {user id: {setting: value}}.
     static const QString pendingKey;
 
-    // Upserts the changes into the user's row, then the settings the profile row carries too
-    // (a failure there is only logged). Throws when the row is not written.
+    // Upserts the changes into the user's row, then the settings the profile row carries too.
+    // Throws when either is not written.
     static QCoro::Task<> write(supabase::SupabaseClient& client, QString userId,
                                QJsonObject changes);
 

@@ -193,11 +193,6 @@ QCoro::Task<> NotificationsApi::notifyCommentReply(QString parentCommentAuthorId
     co_await createNotification(parentCommentAuthorId, senderId, u"reply"_s, postId);
 }
 
-QCoro::Task<> NotificationsApi::notifyPostReport(QString postId, QString postOwnerId,
-                                                 QString senderId) {
-    co_await createNotification(postOwnerId, senderId, u"content_report"_s, postId);
-}
-
 QCoro::Task<> NotificationsApi::notifyNewMessage(QString chatId, QString otherMemberId,
                                                  QString senderId) {
     co_await createNotification(otherMemberId, senderId, u"chat"_s, chatId);

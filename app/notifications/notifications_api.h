@@ -46,7 +46,6 @@ public:
     QCoro::Task<> notifyPostComment(QString senderId, QString postId, QString postOwnerId);
     QCoro::Task<> notifyCommentReply(QString parentCommentAuthorId, QString postId,
                                      QString senderId);
-    QCoro::Task<> notifyPostReport(QString postId, QString postOwnerId, QString senderId);
     QCoro::Task<> notifyNewMessage(QString chatId, QString otherMemberId, QString senderId);
     QCoro::Task<> notifyFollowRequestAccepted(QString senderId, QString followerId);
     QCoro::Task<> notifyStoryReaction(QString reaction, QString senderId, QString storyId,

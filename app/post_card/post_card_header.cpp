@@ -27,7 +27,10 @@ namespace {
 
 QLabel* headerText(const QString& text, int size, int weight, const QColor& color,
                    QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    // Names, places and times come from other users: never read as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     QFont font = label->font();
     font.setPixelSize(size);
     font.setWeight(QFont::Weight(weight));

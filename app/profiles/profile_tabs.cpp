@@ -500,9 +500,11 @@ QWidget* ProfileTabs::buildVideosPager(std::shared_ptr<QList<Post>> posts) {
             column->addWidget(new FeedVideoPlayer(*url, options, page), 1);
             auto* author = new QLabel(post.userName, page);
             author->setObjectName(u"profileVideoAuthor"_s);
+            author->setTextFormat(Qt::PlainText);
             column->addWidget(author);
             if (const QString text = post.content.trimmed(); !text.isEmpty()) {
                 auto* content = new QLabel(text, page);
+                content->setTextFormat(Qt::PlainText);
                 content->setWordWrap(true);
                 content->setMaximumHeight(content->fontMetrics().lineSpacing() * 2);
                 column->addWidget(content);

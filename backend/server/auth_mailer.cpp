@@ -68,4 +68,14 @@ void AuthMailer::send(const Message& m, const QByteArray& passwordHash) {
     qCDebug(lcAuth) << "queued" << m.type << "message";
 }
 
+void AuthMailer::notice(const QString& userId, const QString& recipient, const QString& kind,
+                        const QString& subject, const QString& body) {
+    AuthHttp::must(
+        m_db,
+        QByteArrayLiteral("insert into auth.email_outbox (user_id, recipient, kind, "
+                          "subject, body) values ($1, $2, $3, $4, $5)"),
+        {userId.toUtf8(), recipient.toUtf8(), kind.toUtf8(), subject.toUtf8(), body.toUtf8()});
+    qCDebug(lcAuth) << "queued" << kind << "notice";
+}
+
 } // namespace halvio::backend

@@ -23,6 +23,9 @@ public:
     // Runs inside the caller's transaction. `passwordHash` (sign-up only) waits on the token
     // and becomes the account's password when the token proves the address.
     void send(const Message& message, const QByteArray& passwordHash = {});
+    // A message that carries no code or link, only news for the address's owner.
+    void notice(const QString& userId, const QString& recipient, const QString& kind,
+                const QString& subject, const QString& body);
 
 private:
     PgConnection& m_db;

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QUuid>
 
 namespace halvio::backend {
 
@@ -332,6 +333,40 @@ HttpResponse AuthService::dispatch(AuthCall& call) {
     return AuthHttp::error(404, QStringLiteral("not_found"), QStringLiteral("Not found"));
 }
 
+// What sign-up answers for an address it has not seen: the same rows made and read back inside a
+// savepoint that is then undone, so the shape, times and fresh ids are a new user's own.
+QJsonObject AuthService::standInSignupUser(AuthCall& call, const QString& email,
+                                           const QByteArray& meta) {
+    AuthHttp::must(call.db, QByteArrayLiteral("savepoint stand_in_signup"));
+    const QString placeholder =
+        QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral("@stand-in.invalid");
+    const PgResult u = AuthHttp::must(
+        call.db,
+        QByteArrayLiteral("insert into auth.users (email, raw_user_meta_data, "
+                          "confirmation_sent_at) values ($1, $2::jsonb, now()) returning id"),
+        {placeholder.toUtf8(), meta});
+    const QString id = u.text(0, 0);
+    AuthHttp::must(call.db,
+                   QByteArrayLiteral("insert into auth.identities (provider_id, user_id, "
+                                     "identity_data, provider) values ($1::text, $1::text::uuid, "
+                                     "jsonb_build_object('sub', $1::text, 'email', $2::text, "
+                                     "'email_verified', false, 'phone_verified', false), "
+                                     "'email')"),
+                   {id.toUtf8(), email.toUtf8()});
+    AuthSessions sessions(call.db, call.jwt, call.issuer());
+    QJsonObject user = sessions.userJson(id);
+    AuthHttp::must(call.db, QByteArrayLiteral("rollback to savepoint stand_in_signup"));
+    user.insert(QStringLiteral("email"), email);
+    QJsonArray identities = user.value(QStringLiteral("identities")).toArray();
+    for (qsizetype i = 0; i < identities.size(); ++i) {
+        QJsonObject identity = identities[i].toObject();
+        identity.insert(QStringLiteral("email"), email);
+        identities[i] = identity;
+    }
+    user.insert(QStringLiteral("identities"), identities);
+    return user;
+}
+
 HttpResponse AuthService::signup(AuthCall& call) {
     const auto body = AuthHttp::body(call.req);
     if (!body)
@@ -362,9 +397,18 @@ HttpResponse AuthService::signup(AuthCall& call) {
     AuthSessions sessions(call.db, call.jwt, call.issuer());
     QString userId;
     if (const auto existing = userByEmail(call.db, email)) {
-        if (existing->confirmed)
-            return AuthHttp::error(422, QStringLiteral("user_already_exists"),
-                                   QStringLiteral("User already registered"));
+        if (existing->confirmed) {
+            // A registered address gets the answer a new one gets, so sign-up tells nobody
+            // who has an account; its owner hears of the attempt.
+            const QJsonObject stand = standInSignupUser(call, email, meta);
+            mailer.notice(existing->id, email, QStringLiteral("signup_existing"),
+                          QStringLiteral("Someone tried to sign up with your address"),
+                          QStringLiteral("An account with this e-mail address already exists. "
+                                         "If this was you, sign in or reset your password; "
+                                         "otherwise you can ignore this message.\n"));
+            tx.commit();
+            return AuthHttp::ok(stand);
+        }
         // Still unconfirmed: a new confirmation goes out carrying this password; the one
         // before it dies with its token.
         userId = existing->id;

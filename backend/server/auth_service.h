@@ -18,6 +18,8 @@ public:
 
 private:
     static HttpResponse signup(AuthCall& call);
+    static QJsonObject standInSignupUser(AuthCall& call, const QString& email,
+                                         const QByteArray& meta);
     static HttpResponse token(AuthCall& call);
     static HttpResponse passwordGrant(AuthCall& call, const QJsonObject& body);
     static HttpResponse refreshGrant(AuthCall& call, const QJsonObject& body);

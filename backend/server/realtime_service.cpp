@@ -15,7 +15,9 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 Q_LOGGING_CATEGORY(lcRealtime, "halvio.backend.realtime")
 
@@ -30,6 +32,18 @@ const QString kNoRead =
     u"Unauthorized: You do not have permissions to read from this Channel topic: "_s;
 const QString kNoWrite =
     u"Unauthorized: You do not have permissions to write to this Channel topic: "_s;
+const QString kTooManyChannels = u"ChannelRateLimitReached: Too many channels"_s;
+const QString kTooManyBindings = u"Too many postgres_changes bindings on one channel"_s;
+
+// Each change is read back once per distinct subscriber, so what one socket or user holds is
+// bounded: the hosted service's default per socket, twice that per user over all sockets.
+constexpr qsizetype kMaxChannelsPerSocket = 100;
+constexpr qsizetype kMaxChannelsPerUser = 200;
+constexpr qsizetype kMaxBindingsPerChannel = 20;
+// Filters evaluated in one statement (PostgreSQL takes at most 1,664 result columns).
+constexpr qsizetype kFiltersPerStatement = 500;
+// The fewest subscribers a worker reads a change back for: below that one worker does it all.
+constexpr qsizetype kDeliveriesPerShare = 16;
 
 QString quoteChannelIdent(const QString& name) {
     return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
@@ -205,6 +219,21 @@ void RealtimeService::onMessage(RealtimeConnection* c, const RealtimeMessage& m)
     }
 }
 
+QString RealtimeService::capRefusal(RealtimeConnection* c, const QString& topic,
+                                    const QString& userId) const {
+    const bool rejoin = c->channels().contains(topic);
+    if (!rejoin && c->channels().size() >= kMaxChannelsPerSocket)
+        return kTooManyChannels;
+    if (userId.isEmpty())
+        return {};
+    qsizetype held = 0;
+    for (RealtimeConnection* other : std::as_const(m_connections))
+        for (const RealtimeChannel& ch : std::as_const(other->channels()))
+            if (ch.ctx.userId == userId && !(other == c && ch.topic == topic))
+                ++held;
+    return held >= kMaxChannelsPerUser ? kTooManyChannels : QString();
+}
+
 void RealtimeService::join(RealtimeConnection* c, const RealtimeMessage& m) {
     if (!m.topic.startsWith(kTopicPrefix)) {
         reply(c, m, u"error"_s, {{u"reason"_s, u"unknown topic"_s}});
@@ -220,6 +249,14 @@ void RealtimeService::join(RealtimeConnection* c, const RealtimeMessage& m) {
     const auto ctx = resolveToken(c, payload.value(u"access_token"_s).toString(), &reason);
     if (!ctx) {
         reply(c, m, u"error"_s, {{u"reason"_s, reason}});
+        return;
+    }
+    if (const QString refused = capRefusal(c, m.topic, ctx->userId); !refused.isEmpty()) {
+        reply(c, m, u"error"_s, {{u"reason"_s, refused}});
+        return;
+    }
+    if (config.value(u"postgres_changes"_s).toArray().size() > kMaxBindingsPerChannel) {
+        reply(c, m, u"error"_s, {{u"reason"_s, kTooManyBindings}});
         return;
     }
     RealtimeChannel ch;
@@ -293,6 +330,12 @@ void RealtimeService::join(RealtimeConnection* c, const RealtimeMessage& m) {
                 ch.canWriteBroadcast = access.writeBroadcast;
                 ch.canReadPresence = access.readPresence;
                 ch.canWritePresence = access.writePresence;
+                // Other joins may have filled the caps while this one was checked.
+                if (const QString refused = self->capRefusal(conn, m.topic, ch.ctx.userId);
+                    !refused.isEmpty()) {
+                    reply(conn, m, u"error"_s, {{u"reason"_s, refused}});
+                    return;
+                }
                 if (conn->channels().contains(m.topic))
                     self->leave(conn, m.topic, false);
                 self->finishJoin(conn, m, std::move(ch), replyBindings);
@@ -610,6 +653,28 @@ void RealtimeService::onChange(const QJsonObject& change) {
     }
     if (deliveries.isEmpty())
         return;
+    // Subscribers of one role and claims set sit side by side, so a share of the list keeps them
+    // together; the shares are read back on several workers at once, so a change with many
+    // subscribers is not one long queue of reads on one connection.
+    std::stable_sort(
+        deliveries.begin(), deliveries.end(), [](const Delivery& a, const Delivery& b) {
+            return std::tie(a.ctx.role, a.ctx.claimsJson) < std::tie(b.ctx.role, b.ctx.claimsJson);
+        });
+    const qsizetype shares =
+        qBound(qsizetype(1), qsizetype(m_server->workers().size()), qsizetype(8));
+    const qsizetype per =
+        qMax<qsizetype>(kDeliveriesPerShare, (deliveries.size() + shares - 1) / shares);
+    for (qsizetype from = 0; from < deliveries.size();) {
+        qsizetype to = qMin(from + per, deliveries.size());
+        while (to < deliveries.size() && deliveries[to].ctx.role == deliveries[to - 1].ctx.role &&
+               deliveries[to].ctx.claimsJson == deliveries[to - 1].ctx.claimsJson)
+            ++to;
+        submitCheck(change, deliveries.mid(from, to - from));
+        from = to;
+    }
+}
+
+void RealtimeService::submitCheck(const QJsonObject& change, const QList<Delivery>& deliveries) {
     QPointer<RealtimeService> self(this);
     m_server->workers().submit([self, change, deliveries](Worker& w) {
         auto results = check(w, change, deliveries);
@@ -681,69 +746,111 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
     const QJsonObject newRow = change.value(u"new"_s).toObject();
     const QJsonObject oldRow = change.value(u"old"_s).toObject();
     const bool isDelete = type == u"DELETE";
+    const QJsonValue old = type == u"INSERT" ? QJsonValue(QJsonValue::Null)
+                           : wholeOld        ? QJsonValue(oldRow)
+                                             : QJsonValue(pkOnly(oldRow, pk));
 
-    for (const Delivery& d : deliveries) {
-        QStringList params;
-        PgParams values;
+    // Subscribers with the same role and claims read the same rows: the change is read back
+    // once for each such set, with each distinct filter of theirs evaluated once.
+    struct Group {
+        const RequestContext* ctx = nullptr;
+        QList<qsizetype> deliveries;
+        QStringList filters; // distinct filter texts, in first-seen order
+        QList<const RealtimeBinding*> filterBindings;
+    };
+    QList<Group> groups;
+    QHash<QByteArray, qsizetype> groupOf;
+    for (qsizetype i = 0; i < deliveries.size(); ++i) {
+        const Delivery& d = deliveries[i];
+        const QByteArray key = d.ctx.role.toUtf8() + '\n' + d.ctx.claimsJson;
+        auto it = groupOf.find(key);
+        if (it == groupOf.end()) {
+            it = groupOf.insert(key, groups.size());
+            groups.append(Group{&d.ctx, {}, {}, {}});
+        }
+        Group& g = groups[*it];
+        g.deliveries << i;
+        for (const RealtimeBinding& b : d.bindings)
+            if (!g.filters.contains(b.filterText)) {
+                g.filters << b.filterText;
+                g.filterBindings << &b;
+            }
+    }
+
+    for (const Group& g : std::as_const(groups)) {
+        QStringList baseParams;
         QString where;
         if (isDelete) {
             // The row is gone, so its select policies are asked about its old values.
-            const auto vis = visibility.find(d.ctx.role);
+            const auto vis = visibility.find(g.ctx->role);
             if (vis == visibility.end() || vis->isEmpty())
                 continue;
-            params << QString::fromUtf8(QJsonDocument(oldRow).toJson(QJsonDocument::Compact));
+            baseParams << QString::fromUtf8(QJsonDocument(oldRow).toJson(QJsonDocument::Compact));
             where = u" where "_s + *vis;
         } else {
             for (const QString& c : pk) {
                 const auto v = paramText(newRow.value(c));
-                params << QString::fromUtf8(v.value_or(QByteArray()));
+                baseParams << QString::fromUtf8(v.value_or(QByteArray()));
                 where += (where.isEmpty() ? u" where "_s : u" and "_s) + alias + u'.' +
-                         quoteChannelIdent(c) + u" = $"_s + QString::number(params.size());
+                         quoteChannelIdent(c) + u" = $"_s + QString::number(baseParams.size());
             }
         }
-        QString select =
-            isDelete ? u"select null::jsonb"_s : QString(u"select to_jsonb("_s + alias + u')');
-        bool ok = true;
-        for (const RealtimeBinding& b : d.bindings) {
-            const auto sql = b.filter.toSql(alias, columnSet, params);
-            if (!sql) {
-                ok = false;
+        // filter text → whether the row passes it as this group reads it
+        QHash<QString, bool> passes;
+        std::optional<QJsonValue> record;
+        bool readable = true;
+        for (qsizetype from = 0; readable && from < g.filters.size();
+             from += kFiltersPerStatement) {
+            QStringList params = baseParams;
+            QString select =
+                isDelete ? u"select null::jsonb"_s : QString(u"select to_jsonb("_s + alias + u')');
+            QStringList evaluated;
+            for (qsizetype i = from; i < qMin(from + kFiltersPerStatement, g.filters.size()); ++i) {
+                // A filter on a column the table lacks matches nothing.
+                const auto sql = g.filterBindings[i]->filter.toSql(alias, columnSet, params);
+                if (!sql)
+                    continue;
+                select += u", ("_s + *sql + u')';
+                evaluated << g.filters[i];
+            }
+            const QString sql =
+                isDelete ? QString(select + u" from jsonb_populate_record(null::"_s + qualified +
+                                   u", $1::jsonb) as "_s + alias + where)
+                         : QString(select + u" from "_s + qualified + u" as "_s + alias + where);
+            PgParams values;
+            for (const QString& p : params)
+                values.push_back(p.toUtf8());
+            const PgResult r = w.runAs(*g.ctx, sql.toUtf8(), values);
+            if (!r.ok() || r.rows() == 0) {
+                readable = false;
                 break;
             }
-            select += u", ("_s + *sql + u')';
+            if (!record)
+                record = isDelete ? QJsonValue(QJsonValue::Null)
+                                  : QJsonValue(QJsonDocument::fromJson(r.value(0, 0)).object());
+            for (qsizetype i = 0; i < evaluated.size(); ++i)
+                passes.insert(evaluated[i], r.value(0, int(i) + 1) == "t");
         }
-        if (!ok)
-            continue; // a filter on a column the table lacks matches nothing
-        const QString sql =
-            isDelete ? QString(select + u" from jsonb_populate_record(null::"_s + qualified +
-                               u", $1::jsonb) as "_s + alias + where)
-                     : QString(select + u" from "_s + qualified + u" as "_s + alias + where);
-        for (const QString& p : params)
-            values.push_back(p.toUtf8());
-        const PgResult r = w.runAs(d.ctx, sql.toUtf8(), values);
-        if (!r.ok() || r.rows() == 0)
+        if (!readable || !record)
             continue;
-        QJsonArray ids;
-        for (qsizetype i = 0; i < d.bindings.size(); ++i)
-            if (r.value(0, int(i) + 1) == "t")
-                ids.append(d.bindings[i].id);
-        if (ids.isEmpty())
-            continue;
-        const QJsonValue record = isDelete
-                                      ? QJsonValue(QJsonValue::Null)
-                                      : QJsonValue(QJsonDocument::fromJson(r.value(0, 0)).object());
-        const QJsonValue old = type == u"INSERT" ? QJsonValue(QJsonValue::Null)
-                               : wholeOld        ? QJsonValue(oldRow)
-                                                 : QJsonValue(pkOnly(oldRow, pk));
-        const QJsonObject data{{u"schema"_s, schema},
-                               {u"table"_s, table},
-                               {u"commit_timestamp"_s, change.value(u"commit_timestamp"_s)},
-                               {u"type"_s, type},
-                               {u"columns"_s, columns},
-                               {u"record"_s, record},
-                               {u"old_record"_s, old},
-                               {u"errors"_s, QJsonValue::Null}};
-        out.append({d, QJsonObject{{u"ids"_s, ids}, {u"data"_s, data}}});
+        for (const qsizetype index : g.deliveries) {
+            const Delivery& d = deliveries[index];
+            QJsonArray ids;
+            for (const RealtimeBinding& b : d.bindings)
+                if (passes.value(b.filterText))
+                    ids.append(b.id);
+            if (ids.isEmpty())
+                continue;
+            const QJsonObject data{{u"schema"_s, schema},
+                                   {u"table"_s, table},
+                                   {u"commit_timestamp"_s, change.value(u"commit_timestamp"_s)},
+                                   {u"type"_s, type},
+                                   {u"columns"_s, columns},
+                                   {u"record"_s, *record},
+                                   {u"old_record"_s, old},
+                                   {u"errors"_s, QJsonValue::Null}};
+            out.append({d, QJsonObject{{u"ids"_s, ids}, {u"data"_s, data}}});
+        }
     }
     return out;
 }

@@ -51,6 +51,10 @@ private:
         QList<RealtimeBinding> bindings;
     };
 
+    // The reason a join of `topic` on `c` by `userId` is refused by the caps on channels per
+    // socket and per user; empty when it may go ahead.
+    QString capRefusal(RealtimeConnection* c, const QString& topic, const QString& userId) const;
+
     void accept(std::unique_ptr<QWebSocket> socket);
     void onMessage(RealtimeConnection* c, const RealtimeMessage& m);
     void join(RealtimeConnection* c, const RealtimeMessage& m);
@@ -69,6 +73,8 @@ private:
     void presence(RealtimeConnection* c, RealtimeChannel& ch, const RealtimeMessage& m);
     void pushPresenceDiff(const QString& routeKey, const QJsonObject& diff);
     void onChange(const QJsonObject& change);
+    // Reads `change` back for these subscribers on a worker and sends what each may see.
+    void submitCheck(const QJsonObject& change, const QList<Delivery>& deliveries);
     void dropConnection(quint64 id);
 
     void restBroadcast(const HttpRequest& req, const RequestContext& ctx, Responder responder);

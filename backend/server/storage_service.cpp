@@ -19,6 +19,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <QUuid>
 
 #include <cstdio>
 #include <unistd.h>
@@ -99,30 +100,6 @@ QString httpDate(const QDateTime& t) {
     return QLocale::c().toString(t.toUTC(), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s);
 }
 
-// Files are only touched after the database agreed; a failure to do so is logged.
-void removeFile(const QString& root, const QString& name) {
-    if (const auto file = StoragePath::fileFor(root, name)) {
-        if (QFileInfo::exists(*file) && !QFile::remove(*file))
-            qCWarning(lcStorage) << "could not remove a stored file";
-    }
-}
-
-// Folders from `root` down to `dir` that do not exist yet, outermost first.
-QStringList missingFolders(const QString& root, const QString& dir) {
-    QStringList out;
-    QString at = dir;
-    while (at.startsWith(root + u'/') && !QFileInfo::exists(at)) {
-        out.prepend(at);
-        at = QFileInfo(at).absolutePath();
-    }
-    return out;
-}
-
-void removeFolders(const QStringList& outermostFirst) {
-    for (auto it = outermostFirst.crbegin(); it != outermostFirst.crend(); ++it)
-        QDir().rmdir(*it);
-}
-
 HttpResponse notStored() {
     return HttpResponse::storageError(500, u"internal"_s, u"The file could not be stored"_s);
 }
@@ -132,6 +109,10 @@ HttpResponse notStored() {
 void StorageService::registerRoutes(Server& server) {
     m_root = QDir(server.settings().dataDir).absoluteFilePath(u"storage"_s);
     QDir().mkpath(m_root);
+    // Bytes are kept by object id, so no name (a file named like another's folder, a top-level
+    // name taken on a fresh deployment) can stand in the way of another upload.
+    m_objects = QDir(server.settings().dataDir).absoluteFilePath(u"storage-objects"_s);
+    QDir().mkpath(m_objects);
     // Uploads wait here (same file system, outside every bucket) until their row is in.
     m_staging = QDir(server.settings().dataDir).absoluteFilePath(u"storage-staging"_s);
     QDir().mkpath(m_staging);
@@ -271,6 +252,33 @@ HttpResponse StorageService::handle(const HttpRequest& req, const RequestContext
     return notFound(u"Route not found"_s);
 }
 
+std::optional<QString> StorageService::objectFile(const QString& id) const {
+    const QUuid uuid = QUuid::fromString(id);
+    if (uuid.isNull())
+        return std::nullopt;
+    const QString text = uuid.toString(QUuid::WithoutBraces);
+    return m_objects + u'/' + text.left(2) + u'/' + text;
+}
+
+std::optional<QString> StorageService::storedFile(const QString& id, const QString& bucket,
+                                                  const QString& name) const {
+    const auto file = objectFile(id);
+    if (!file || QFileInfo::exists(*file))
+        return file;
+    const auto legacy = StoragePath::fileFor(bucketRoot(bucket), name);
+    if (legacy && QFileInfo(*legacy).isFile() && QDir().mkpath(QFileInfo(*file).absolutePath()))
+        QFile::rename(*legacy, *file);
+    return file;
+}
+
+// Files are only touched after the database agreed; a failure to do so is logged.
+void StorageService::removeStored(const QString& id, const QString& bucket,
+                                  const QString& name) const {
+    for (const auto& file : {objectFile(id), StoragePath::fileFor(bucketRoot(bucket), name)})
+        if (file && QFileInfo(*file).isFile() && !QFile::remove(*file))
+            qCWarning(lcStorage) << "could not remove a stored file";
+}
+
 HttpResponse StorageService::dbError(const PgResult& r, const RequestContext& ctx) {
     const QByteArray state = r.sqlState();
     if (state == "42501")
@@ -386,12 +394,12 @@ HttpResponse StorageService::updateBucket(const QString& id, const HttpRequest& 
 HttpResponse StorageService::emptyBucket(const QString& id, const RequestContext& ctx,
                                          Worker& w) const {
     const auto held = m_locks.lockAll();
-    const PgResult r =
-        w.runAs(ctx, "delete from storage.objects where bucket_id = $1 returning name", {utf8(id)});
+    const PgResult r = w.runAs(
+        ctx, "delete from storage.objects where bucket_id = $1 returning id, name", {utf8(id)});
     if (!r.ok())
         return dbError(r, ctx);
     for (int i = 0; i < r.rows(); ++i)
-        removeFile(bucketRoot(id), r.text(i, 0));
+        removeStored(r.text(i, 0), id, r.text(i, 1));
     return HttpResponse::json(200, QJsonObject{{u"message"_s, u"Successfully emptied"_s}});
 }
 
@@ -458,14 +466,9 @@ HttpResponse StorageService::upload(const QString& bucket, const QString& name, 
     if (!userMeta.isEmpty() && !QJsonDocument::fromJson(userMeta).isObject())
         return badRequest(u"metadata must be a JSON object"_s);
 
-    const auto file = StoragePath::fileFor(bucketRoot(bucket), name);
-    if (!file)
-        return invalidKey(u"the name leaves its bucket"_s);
-    // The bytes wait in the staging folder; folders and the file appear only once the row is
-    // accepted, and the row commits only once the file is in place. They are copied there in
-    // pieces and hashed on the way, so a large body is never whole in memory.
-    if (QFileInfo(*file).isDir())
-        return invalidKey(u"a file and a folder cannot share a name"_s);
+    // The bytes wait in the staging folder; the file appears only once the row is accepted,
+    // and the row commits only once the file is in place. They are copied there in pieces and
+    // hashed on the way, so a large body is never whole in memory.
     QTemporaryFile staged(m_staging + u"/upload-XXXXXX"_s);
     QCryptographicHash md5(QCryptographicHash::Md5);
     if (!staged.open() || !body->copyTo(staged, md5) || !staged.flush()) {
@@ -507,11 +510,11 @@ HttpResponse StorageService::upload(const QString& bucket, const QString& name, 
         return rs.empty() ? notStored() : dbError(rs.back(), ctx);
     }
     const QString id = rs.back().text(0, 0);
-    const QStringList created = missingFolders(bucketRoot(bucket), QFileInfo(*file).absolutePath());
-    if (!QDir().mkpath(QFileInfo(*file).absolutePath()) || QFileInfo(*file).isDir()) {
+    const auto file = storedFile(id, bucket, name);
+    if (!file || !QDir().mkpath(QFileInfo(*file).absolutePath())) {
         w.finish(false);
-        removeFolders(created);
-        return invalidKey(u"a file and a folder cannot share a name"_s);
+        qCWarning(lcStorage) << "no place for an uploaded file";
+        return notStored();
     }
     // The old bytes stay reachable until the row commits, so a failed commit restores them.
     const QString kept = staged.fileName() + u".old"_s;
@@ -523,7 +526,6 @@ HttpResponse StorageService::upload(const QString& bucket, const QString& name, 
         w.finish(false);
         if (hadOld)
             QFile::remove(kept);
-        removeFolders(created);
         qCWarning(lcStorage) << "an uploaded file could not be stored";
         return notStored();
     }
@@ -534,7 +536,6 @@ HttpResponse StorageService::upload(const QString& bucket, const QString& name, 
             std::rename(QFile::encodeName(kept).constData(), QFile::encodeName(*file).constData());
         else
             QFile::remove(*file);
-        removeFolders(created);
         return dbError(failure, ctx);
     }
     if (hadOld)
@@ -547,7 +548,7 @@ HttpResponse StorageService::serveFile(const QString& bucket, const QString& nam
                                        const QByteArray& rowJson, const HttpRequest& req) const {
     const QJsonObject row = QJsonDocument::fromJson(rowJson).object();
     const QJsonObject meta = row.value(u"metadata"_s).toObject();
-    const auto file = StoragePath::fileFor(bucketRoot(bucket), name);
+    const auto file = storedFile(row.value(u"id"_s).toString(), bucket, name);
     QFile f(file.value_or(QString()));
     if (!file || !f.open(QIODevice::ReadOnly))
         return notFound();
@@ -777,7 +778,8 @@ HttpResponse StorageService::remove(const QString& bucket, const HttpRequest& re
         return dbError(r, ctx);
     const QByteArray json = r.value(0, 0);
     for (const QJsonValue& v : QJsonDocument::fromJson(json).array())
-        removeFile(bucketRoot(bucket), v.toObject().value(u"name"_s).toString());
+        removeStored(v.toObject().value(u"id"_s).toString(), bucket,
+                     v.toObject().value(u"name"_s).toString());
     return HttpResponse::rawJson(200, json);
 }
 
@@ -796,90 +798,67 @@ HttpResponse StorageService::moveOrCopy(bool copy, const HttpRequest& req,
     const auto to = StoragePath::checkName(body.value(u"destinationKey"_s).toString(), &why);
     if (!to)
         return invalidKey(why);
-    const auto fromFile = StoragePath::fileFor(bucketRoot(bucket), *from);
-    const auto toFile = StoragePath::fileFor(bucketRoot(destBucket), *to);
-    if (!fromFile || !toFile)
-        return invalidKey(u"the name leaves its bucket"_s);
     const auto held = m_locks.lock({bucket + u'/' + *from, destBucket + u'/' + *to});
-    const QStringList created =
-        missingFolders(bucketRoot(destBucket), QFileInfo(*toFile).absolutePath());
-    if (!QDir().mkpath(QFileInfo(*toFile).absolutePath())) {
-        removeFolders(created);
-        return invalidKey(u"a file and a folder cannot share a name"_s);
-    }
+    // The source as the caller may read it.
+    const PgResult source =
+        w.runAs(ctx, "select id from storage.objects where bucket_id = $1 and name = $2",
+                {utf8(bucket), utf8(*from)});
+    if (!source.ok())
+        return dbError(source, ctx);
+    if (source.rows() == 0)
+        return notFound();
+    const QString sourceId = source.text(0, 0);
 
-    // Row and file change together: the row commits only once the file is in place.
-    const auto failed = [&](HttpResponse response) {
-        w.finish(false);
-        removeFolders(created);
-        return response;
-    };
-    if (copy) {
-        QFile src(*fromFile);
-        QSaveFile out(*toFile);
-        if (!src.open(QIODevice::ReadOnly)) {
-            removeFolders(created);
+    if (!copy) {
+        // The file is kept by id: a move changes the row alone.
+        const auto rs = w.runAs(ctx,
+                                "update storage.objects set bucket_id = $3, name = $4, "
+                                "updated_at = now() where id = $1::uuid and bucket_id = $2 "
+                                "returning id",
+                                {utf8(sourceId), utf8(bucket), utf8(destBucket), utf8(*to)});
+        if (!rs.ok())
+            return dbError(rs, ctx);
+        if (rs.rows() == 0)
             return notFound();
-        }
-        if (!out.open(QIODevice::WriteOnly) || out.write(src.readAll()) < 0) {
-            out.cancelWriting();
-            removeFolders(created);
-            return invalidKey(u"a file and a folder cannot share a name"_s);
-        }
-        // Reading the source and writing the copy both go through the caller's policies.
-        const auto rs = w.runAs(
-            ctx,
-            {{"insert into storage.objects (bucket_id, name, owner, owner_id, metadata, "
-              "user_metadata, version) select $3, $4, $5::uuid, $5, metadata, user_metadata, "
-              "gen_random_uuid()::text"
-              " from storage.objects where bucket_id = $1 and name = $2 returning id",
-              {utf8(bucket), utf8(*from), utf8(destBucket), utf8(*to), uuidOrNull(ctx)}}},
-            Worker::RunOptions{.readOnly = false, .keepOpen = true});
-        if (rs.empty() || !rs.back().ok() || rs.back().rows() == 0) {
-            out.cancelWriting();
-            return failed(rs.empty()       ? notStored()
-                          : rs.back().ok() ? notFound()
-                                           : dbError(rs.back(), ctx));
-        }
-        if (!out.commit())
-            return failed(notStored());
-        PgResult failure;
-        if (!w.finish(true, &failure)) {
-            QFile::remove(*toFile);
-            removeFolders(created);
-            return dbError(failure, ctx);
-        }
-        return HttpResponse::json(200, QJsonObject{{u"Key"_s, QString(destBucket + u'/' + *to)},
-                                                   {u"Id"_s, rs.back().text(0, 0)}});
+        return HttpResponse::json(200, QJsonObject{{u"message"_s, u"Successfully moved"_s}});
     }
 
-    if (QFileInfo::exists(*toFile) && *toFile != *fromFile) {
-        removeFolders(created);
-        return HttpResponse::storageError(409, u"Duplicate"_s, u"The resource already exists"_s);
-    }
+    const auto fromFile = storedFile(sourceId, bucket, *from);
+    QFile src(fromFile.value_or(QString()));
+    if (!fromFile || !src.open(QIODevice::ReadOnly))
+        return notFound();
+    // Row and file change together: the row commits only once the file is in place. Reading
+    // the source and writing the copy both go through the caller's policies.
     const auto rs =
         w.runAs(ctx,
-                {{"update storage.objects set bucket_id = $3, name = $4, updated_at = now()"
-                  " where bucket_id = $1 and name = $2 returning id",
-                  {utf8(bucket), utf8(*from), utf8(destBucket), utf8(*to)}}},
+                {{"insert into storage.objects (bucket_id, name, owner, owner_id, metadata, "
+                  "user_metadata, version) select $3, $4, $5::uuid, $5, metadata, user_metadata, "
+                  "gen_random_uuid()::text"
+                  " from storage.objects where bucket_id = $1 and name = $2 returning id",
+                  {utf8(bucket), utf8(*from), utf8(destBucket), utf8(*to), uuidOrNull(ctx)}}},
                 Worker::RunOptions{.readOnly = false, .keepOpen = true});
-    if (rs.empty() || !rs.back().ok())
-        return failed(rs.empty() ? notStored() : dbError(rs.back(), ctx));
-    if (rs.back().rows() == 0)
-        return failed(notFound());
-    if (*toFile != *fromFile && !QFile::rename(*fromFile, *toFile)) {
-        qCWarning(lcStorage) << "a moved file could not be renamed";
-        return failed(
-            HttpResponse::storageError(500, u"internal"_s, u"The file could not be moved"_s));
+    if (rs.empty() || !rs.back().ok() || rs.back().rows() == 0) {
+        w.finish(false);
+        return rs.empty() ? notStored() : rs.back().ok() ? notFound() : dbError(rs.back(), ctx);
+    }
+    const QString copyId = rs.back().text(0, 0);
+    const auto toFile = objectFile(copyId);
+    if (!toFile || !QDir().mkpath(QFileInfo(*toFile).absolutePath())) {
+        w.finish(false);
+        return notStored();
+    }
+    QSaveFile out(*toFile);
+    if (!out.open(QIODevice::WriteOnly) || out.write(src.readAll()) < 0 || !out.commit()) {
+        w.finish(false);
+        return notStored();
     }
     PgResult failure;
     if (!w.finish(true, &failure)) {
-        if (*toFile != *fromFile)
-            QFile::rename(*toFile, *fromFile);
-        removeFolders(created);
+        QFile::remove(*toFile);
         return dbError(failure, ctx);
     }
-    return HttpResponse::json(200, QJsonObject{{u"message"_s, u"Successfully moved"_s}});
+    return HttpResponse::json(
+        200, QJsonObject{{u"Key"_s, QString(destBucket + u'/' + *to)}, {u"Id"_s, copyId}});
 }
 
 HALVIO_BACKEND_SERVICE(StorageService);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace halvio::backend {
 
@@ -59,9 +60,17 @@ private:
     HttpResponse serveFile(const QString& bucket, const QString& name, const QByteArray& rowJson,
                            const HttpRequest& req) const;
     static HttpResponse dbError(const PgResult& r, const RequestContext& ctx);
+    // Where files were kept by name before they were kept by object id; read and adopted.
     QString bucketRoot(const QString& bucket) const { return m_root + u'/' + bucket; }
+    // The file of the object with this id; nullopt for anything but an object id.
+    std::optional<QString> objectFile(const QString& id) const;
+    // objectFile, with a file still kept by name moved there first.
+    std::optional<QString> storedFile(const QString& id, const QString& bucket,
+                                      const QString& name) const;
+    void removeStored(const QString& id, const QString& bucket, const QString& name) const;
 
-    QString m_root;    // <data dir>/storage
+    QString m_root;    // <data dir>/storage, files by name from before
+    QString m_objects; // <data dir>/storage-objects, files by object id
     QString m_staging; // <data dir>/storage-staging
     mutable StorageNameLocks m_locks;
     std::unique_ptr<StorageSigner> m_signer;

@@ -73,8 +73,15 @@ QCoro::Task<> MediaFileCache::download(QUrl url, QString target, Progress progre
         reply->deleteLater();
         throw MediaError(MediaError::Kind::Failed, u"تعذر حفظ الملف"_s, target);
     }
-    QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                     [&file, reply] { file.write(reply->readAll()); });
+    // Other users choose these addresses: a body past the limit is cut off as it arrives.
+    constexpr qint64 kMaxDownloadBytes = qint64(1024) * 1024 * 1024;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&file, reply] {
+        if (file.size() + reply->bytesAvailable() > kMaxDownloadBytes) {
+            reply->abort();
+            return;
+        }
+        file.write(reply->readAll());
+    });
     if (progress) {
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                          [progress](qint64 received, qint64 total) {

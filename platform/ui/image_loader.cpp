@@ -108,6 +108,14 @@ void ImageLoader::load(const QUrl& url, QObject* context, Callback done) {
     QNetworkReply* reply = m_network->get(request);
     pending.reply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, key, reply] { onFinished(key, reply); });
+    // Other users choose these addresses: a body past the limit (announced or not) is cut off.
+    const qint64 cap = m_maxDownloadBytes;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cap](qint64 got, qint64 total) {
+        if (got > cap || total > cap) {
+            reply->setProperty("halvioTooLarge", true);
+            reply->abort();
+        }
+    });
 }
 
 void ImageLoader::dropIfUnwanted(const QString& key, QObject* gone) {
@@ -137,9 +145,13 @@ void ImageLoader::onFinished(const QString& key, QNetworkReply* reply) {
     if (it == m_pending.end() || it->reply != reply)
         return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || (status != 0 && status >= 400)) {
-        const QString error =
-            status >= 400 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString();
+    // A body that arrived whole before its progress was seen is held to the limit here.
+    const bool tooLarge =
+        reply->property("halvioTooLarge").toBool() || reply->bytesAvailable() > m_maxDownloadBytes;
+    if (tooLarge || reply->error() != QNetworkReply::NoError || (status != 0 && status >= 400)) {
+        const QString error = tooLarge        ? QStringLiteral("image too large")
+                              : status >= 400 ? QStringLiteral("HTTP %1").arg(status)
+                                              : reply->errorString();
         qCDebug(lcImages) << "image failed" << forLog(reply->url()) << error;
         deliver(key, {}, error);
         return;

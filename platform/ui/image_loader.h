@@ -33,6 +33,9 @@ public:
     QImage cached(const QUrl& url);
 
     void setMemoryLimit(qint64 bytes);
+    // The most an image may weigh on the wire; a larger one is aborted as it arrives.
+    void setMaxDownloadBytes(qint64 bytes) { m_maxDownloadBytes = bytes; }
+    static constexpr qint64 kDefaultMaxDownloadBytes = 20 * 1024 * 1024;
     void clearMemoryCache();
     // Also empties the disk cache.
     void clearDiskCache();
@@ -58,6 +61,7 @@ private:
     void dropIfUnwanted(const QString& key, QObject* gone);
 
     QNetworkAccessManager* m_network;
+    qint64 m_maxDownloadBytes = kDefaultMaxDownloadBytes;
     QCache<QString, QImage> m_memory;
     QHash<QString, Pending> m_pending;
     int m_requests = 0;

@@ -182,6 +182,13 @@ void CommentMediaBlock::loadAnimation(QWidget* box) {
     }
     QNetworkReply* reply = network->get(QNetworkRequest(url));
     reply->setParent(box);
+    // The address is another user's choice and the file goes to the animation parser: an
+    // animation past the limit is cut off as it arrives.
+    constexpr qint64 kMaxStickerBytes = 2 * 1024 * 1024;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 got, qint64 total) {
+        if (got > kMaxStickerBytes || total > kMaxStickerBytes)
+            reply->abort();
+    });
     connect(reply, &QNetworkReply::finished, box, [reply, folder, path, show] {
         reply->deleteLater();
         bool ok = false;

@@ -33,6 +33,7 @@ AnonymousDisplayWidget::AnonymousDisplayWidget(const QString& name, bool isAnony
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
     m_name = new QLabel(name.isEmpty() ? u"مستخدم مجهول"_s : name, this);
+    m_name->setTextFormat(Qt::PlainText); // another user's text
     m_name->setObjectName(u"anonymous_display_name"_s);
     QFont bold = m_name->font();
     bold.setBold(true);

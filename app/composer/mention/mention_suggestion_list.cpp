@@ -30,6 +30,7 @@ QWidget* mentionRow(const MentionUser& user) {
         layout->addWidget(picture);
     } else {
         auto* letter = new QLabel(user.name.isEmpty() ? u"؟"_s : user.name.left(1));
+        letter->setTextFormat(Qt::PlainText); // another user's text
         letter->setFixedSize(36, 36);
         letter->setAlignment(Qt::AlignCenter);
         letter->setStyleSheet(u"background:%1;color:%2;border-radius:18px;font-weight:bold;"_s.arg(
@@ -39,6 +40,7 @@ QWidget* mentionRow(const MentionUser& user) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto* name = new QLabel(user.name.isEmpty() ? u"مستخدم"_s : user.name);
+    name->setTextFormat(Qt::PlainText); // another user's text
     name->setObjectName(u"mentionName"_s);
     QFont bold = name->font();
     bold.setBold(true);
@@ -46,6 +48,7 @@ QWidget* mentionRow(const MentionUser& user) {
     texts->addWidget(name);
     if (!user.username.isEmpty()) {
         auto* handle = new QLabel(u"@"_s + user.username);
+        handle->setTextFormat(Qt::PlainText); // another user's text
         handle->setObjectName(u"mentionHandle"_s);
         handle->setStyleSheet(u"color:%1;"_s.arg(AppTheme::css(handle, u"mutedText"_s)));
         texts->addWidget(handle);

@@ -282,6 +282,13 @@ void AccountsTest::signUpCodeVerifiedProfile() {
     QVERIFY(other.ok() && other.value->has_value());
     QCOMPARE((**other.value).name, u"سارة علي"_s);
     QVERIFY((**other.value).email.isEmpty());
+    // The address finds the account only once its owner shows it.
+    const auto hidden = test::await(accounts().findProfileByIdentifier(email.toUpper()));
+    QVERIFY(hidden.ok() && !hidden.value->has_value());
+    const auto shown = harness.admin("POST", u"/rest/v1/user_settings?on_conflict=user_id"_s,
+                                     QJsonObject{{u"user_id"_s, userId}, {u"show_email"_s, true}},
+                                     {{"Prefer", "resolution=merge-duplicates"}});
+    QVERIFY(shown.ok() && shown.value->ok());
     const auto byMail = test::await(accounts().findProfileByIdentifier(email.toUpper()));
     QVERIFY(byMail.ok() && byMail.value->has_value());
     QCOMPARE((**byMail.value).id, userId);

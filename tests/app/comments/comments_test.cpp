@@ -112,6 +112,7 @@ private Q_SLOTS:
     void treeShapes();
     void reactionsAreCountedWithTheLegacyName();
     void unreadableRowsAndAuthorsAreSkippedAlone();
+    void longReplyChainStopsAtTheThreadsDepth();
     void reactionListMergesAndOrders();
     void summaryShowsTheTopThreeAndTheTotal();
     // the feeling catalogue
@@ -262,6 +263,28 @@ void CommentsTest::reactionsAreCountedWithTheLegacyName() {
     in.readerId.reset();
     QCOMPARE_KIND(treeOf(QJsonArray{row(u"A"_s, u"u1"_s, u"10:00"_s)}, in)[0].currentUserReaction,
                   ReactionType::None);
+}
+
+// A chain of 20,000 nested replies (older rows, or a hostile writer before the backend refused
+// them) reads back without walking it by recursion: ten levels below the top, the rest left out.
+void CommentsTest::longReplyChainStopsAtTheThreadsDepth() {
+    QJsonArray rows{row(u"c0"_s, u"u1"_s, u"10:00"_s)};
+    for (int i = 1; i < 20000; ++i)
+        rows.append(row(u"c"_s + QString::number(i), i % 2 ? u"u2"_s : u"u1"_s, u"10:00"_s,
+                        u"c"_s + QString::number(i - 1)));
+    const QList<Comment> tree = treeOf(rows, namedInput());
+    QCOMPARE(tree.size(), 1);
+    const Comment* at = &tree.first();
+    int levels = 0;
+    while (!at->replies.isEmpty()) {
+        QCOMPARE(at->replies.size(), 1);
+        at = &at->replies.first();
+        ++levels;
+        QCOMPARE(at->depth, levels);
+    }
+    QCOMPARE(levels, 10);
+    QCOMPARE(at->id, u"c10"_s);
+    QCOMPARE(at->replyToUserName, std::optional<QString>(u"U2"_s));
 }
 
 void CommentsTest::unreadableRowsAndAuthorsAreSkippedAlone() {

@@ -87,8 +87,6 @@ void NotificationsApiTest::singleReceiver_data() {
                                   << "comment" << true << QJsonObject();
     QTest::newRow("reply") << "notifyCommentReply"
                            << "reply" << true << QJsonObject();
-    QTest::newRow("report") << "notifyPostReport"
-                            << "content_report" << true << QJsonObject();
     QTest::newRow("chat") << "notifyNewMessage"
                           << "chat" << true << QJsonObject();
     QTest::newRow("follow accepted") << "notifyFollowRequestAccepted"
@@ -149,8 +147,6 @@ void NotificationsApiTest::singleReceiver() {
             return api.notifyPostComment(s, post, r);
         if (operation == u"notifyCommentReply")
             return api.notifyCommentReply(r, post, s);
-        if (operation == u"notifyPostReport")
-            return api.notifyPostReport(post, r, s);
         if (operation == u"notifyNewMessage")
             return api.notifyNewMessage(ref, r, s);
         if (operation == u"notifyFollowRequestAccepted")

@@ -614,6 +614,55 @@ private Q_SLOTS:
                  u"unknown"_s);
     }
 
+    // Names and places written by other users are shown as the characters they typed: markup in
+    // them neither restyles the card nor loads a file from the reader's disk.
+    void userTextInTheHeaderStaysPlain_data() {
+        QTest::addColumn<QJsonObject>("post");
+        QTest::addColumn<QString>("shown");
+        const QString markup =
+            u"<b style='font-size:90px'>حالفيو</b><img src='file:///etc/hostname'>"_s;
+        QTest::newRow("anonymous name")
+            << QJsonObject{{u"is_anonymous"_s, true}, {u"anonymous_name"_s, markup}} << markup;
+        QTest::newRow("location") << QJsonObject{{u"location_name"_s, markup},
+                                                 {u"location_id"_s, u"p1"_s}}
+                                  << u"في "_s + markup;
+        QTest::newRow("author name") << QJsonObject{{u"author-name"_s, markup}} << markup;
+    }
+
+    void userTextInTheHeaderStaysPlain() {
+        QFETCH(QJsonObject, post);
+        QFETCH(QString, shown);
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        if (post.contains(u"author-name"_s)) {
+            harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + author->client->userId(),
+                              QJsonObject{{u"name"_s, post.take(u"author-name"_s)}});
+        }
+        const QString postId = insertPost(author->client->userId(), u"نص"_s, post);
+        QVERIFY(!postId.isEmpty());
+        auto window = host(500);
+        auto page = await(alice->context->posts->fetchPostsPaginated());
+        QVERIFY(page.ok());
+        std::optional<Post> found;
+        for (const Post& p : *page.value)
+            if (p.id == postId)
+                found = p;
+        QVERIFY(found);
+        auto* card = new PostCard(*found, {}, *alice->context);
+        window->layout()->addWidget(card);
+        QVERIFY(waitFor([card] { return card->isVisible(); }));
+        // A long name may be elided, so the label is the one that starts with the text.
+        const QLabel* label = nullptr;
+        QStringList texts;
+        for (const QLabel* l : card->header()->findChildren<QLabel*>()) {
+            texts << l->text();
+            if (l->isVisibleTo(card) && l->text().startsWith(shown.left(24)))
+                label = l;
+        }
+        QVERIFY2(label, qPrintable(texts.join(u" | "_s)));
+        QCOMPARE(int(label->textFormat()), int(Qt::PlainText));
+    }
+
     void linksAndProgramsOpenOnlyAsAllowed_data() {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("address");

@@ -140,8 +140,6 @@ const Intended kIntended[] = {
     {"function public.get_privacy_settings(uuid)", "", "X"},
     // notifications: the table, its guard and the many-receiver call (213+ migrations)
     {"table public.notifications", "", "ar"},
-    {"function public.notification_allowed_by_settings(uuid, text)", "", ""},
-    {"function public.notification_dropped(uuid, text, text)", "", "X"},
     {"function public.notification_repeat_window(text)", "", ""},
     {"function public.notification_type_user_made(text)", "", "X"},
     {"function public.notifications_guard()", "", ""},
@@ -192,7 +190,6 @@ const Intended kIntended[] = {
     {"view public.posts_feed", "", "r"},
     {"function public.add_post_view(uuid, uuid)", "", "X"},
     {"function public.blocks_fill_layouts()", "", ""},
-    {"function public.can_mention(uuid, uuid, uuid)", "", "X"},
     {"function public.can_post_in_community(uuid)", "", "X"},
     {"function public.can_post_in_space(uuid)", "", "X"},
     {"function public.can_read_community(uuid)", "", "X"},
@@ -277,6 +274,29 @@ const Intended kIntended[] = {
     {"function auth.jwt()", "X", "X"},
     {"function auth.role()", "X", "X"},
     {"function auth.uid()", "X", "X"},
+    // what a hostile user could infer, flood or squat (80x)
+    {"function public.post_seen_by_caller(uuid, text, uuid, uuid, text, boolean)", "", "X"},
+    {"function public.stories_server_times()", "", ""},
+    {"function public.comments_reply_depth()", "", ""},
+    {"function storage.object_referenced_for_caller(text, text)", "", "X"},
+    {"function storage.url_names(text, text)", "", "X"},
+    {"function storage.objects_keep_bucket()", "", ""},
+    // private: the helpers that answer about any user, out of the REST interface's reach
+    {"function private.asked_about_self(uuid, uuid)", "", "X"},
+    {"function private.refuse_other_user()", "", "X"},
+    {"function private.is_follower(uuid, uuid)", "", "X"},
+    {"function private.is_blocked_between(uuid, uuid)", "", "X"},
+    {"function private.is_post_author_muted(uuid, uuid)", "", "X"},
+    {"function private.community_role(uuid, uuid)", "", "X"},
+    {"function private.space_role(uuid, uuid)", "", "X"},
+    {"function private.is_account_active(uuid)", "", "X"},
+    {"function private.profile_is_locked(uuid)", "", "X"},
+    {"function private.can_mention(uuid, uuid, uuid)", "", "X"},
+    {"function private.notification_dropped(uuid, text, text)", "", "X"},
+    {"function private.notification_allowed_by_settings(uuid, text)", "", ""},
+    {"function private.notification_pair_budget()", "", ""},
+    {"function private.insert_row_cap()", "", ""},
+    {"table private.analytics_counter_budget", "", ""},
 };
 
 // The letters one role holds on relation `c` (see the top of the file); ROLE is replaced.
@@ -295,7 +315,7 @@ const char* const kRelationLetters = R"sql(
                case when has_table_privilege('ROLE', c.oid, 'TRIGGER') then 't' end)
     end)sql";
 
-const char* const kSchemas = "('public', 'storage', 'realtime', 'auth')";
+const char* const kSchemas = "('public', 'storage', 'realtime', 'auth', 'private')";
 
 QByteArray forRole(const char* sql, const char* role) {
     return QByteArray(sql).replace("ROLE", role);

@@ -73,6 +73,8 @@ private Q_SLOTS:
     void codeGuessesLockTheClientAddress();
     void roomTokenGivesOnlyTheRoomsRights_data();
     void roomTokenGivesOnlyTheRoomsRights();
+    void signUpTellsNoOneAnAddressIsRegistered();
+    void emailLookupNeedsTheOwnersConsent();
 
 private:
     BackendTestClient::Reply signUp(const QString& email, const QString& password);
@@ -106,6 +108,58 @@ QJsonObject AuthAttacksTest::lastMessage(const QString& email) {
                                  {}, m_client.backend().serviceKey);
     const QJsonArray list = r.json().array();
     return list.isEmpty() ? QJsonObject{} : list.first().toObject();
+}
+
+// Sign-up answers a registered address as it answers a new one; the owner is told by e-mail
+// and keeps their password.
+void AuthAttacksTest::signUpTellsNoOneAnAddressIsRegistered() {
+    QString registered;
+    const QString ownerId = createUser(&registered, u"Owner-pass-1"_s);
+    QVERIFY(!ownerId.isEmpty());
+    const QString fresh = freshEmail(u"fresh"_s);
+    const auto forNew = signUp(fresh, u"Attacker-pass-1"_s);
+    const auto forKnown = signUp(registered, u"Attacker-pass-1"_s);
+    QCOMPARE(forKnown.status, forNew.status);
+    QCOMPARE(forNew.status, 200);
+    QStringList newKeys = forNew.json().object().keys(),
+                knownKeys = forKnown.json().object().keys();
+    QCOMPARE(knownKeys, newKeys);
+    const QJsonObject known = forKnown.json().object();
+    QVERIFY(known.value(u"id"_s).toString() != ownerId);
+    QCOMPARE(known.value(u"email"_s).toString(), registered);
+    QVERIFY(known.value(u"email_confirmed_at"_s).isNull());
+    QCOMPARE(known.value(u"identities"_s).toArray().size(),
+             forNew.json().object().value(u"identities"_s).toArray().size());
+    QCOMPARE(lastMessage(registered).value(u"kind"_s).toString(), u"signup_existing"_s);
+    QCOMPARE(signIn(registered, u"Owner-pass-1"_s).status, 200);
+    QCOMPARE(signIn(registered, u"Attacker-pass-1"_s).status, 400);
+}
+
+// An exact address gives the account behind it only when its owner shows the address.
+void AuthAttacksTest::emailLookupNeedsTheOwnersConsent() {
+    QString hiddenEmail, shownEmail, askerEmail;
+    const QString hidden = createUser(&hiddenEmail, u"Hidden-pass-1"_s);
+    const QString shown = createUser(&shownEmail, u"Shown-pass-1"_s);
+    const QString asker = createUser(&askerEmail, u"Asker-pass-1"_s);
+    QVERIFY(!hidden.isEmpty() && !shown.isEmpty() && !asker.isEmpty());
+    const auto settings =
+        m_client.send("POST", u"/rest/v1/user_settings"_s,
+                      QJsonDocument(QJsonObject{{u"user_id"_s, shown}, {u"show_email"_s, true}})
+                          .toJson(QJsonDocument::Compact),
+                      m_client.backend().serviceKey, {{"Content-Type", "application/json"}});
+    QVERIFY2(settings.status == 201, settings.body.constData());
+    const QString token =
+        signIn(askerEmail, u"Asker-pass-1"_s).json()[u"access_token"_s].toString();
+    QVERIFY(!token.isEmpty());
+    const auto lookUp = [&](const QString& email) {
+        const auto r = m_client.sendJson("POST", u"/rest/v1/rpc/find_profile_by_email"_s,
+                                         obj({{u"p_email"_s, email}}), token);
+        const QJsonArray rows = r.json().array();
+        return rows.isEmpty() ? QString() : rows.first()[u"id"_s].toString();
+    };
+    QCOMPARE(lookUp(hiddenEmail), QString());
+    QCOMPARE(lookUp(shownEmail.toUpper()), shown);
+    QCOMPARE(lookUp(askerEmail), asker);
 }
 
 void AuthAttacksTest::earlySignUpPasswordNeverOpensTheAccount_data() {
@@ -343,9 +397,8 @@ void AuthAttacksTest::roomTokenGivesOnlyTheRoomsRights() {
     QFETCH(bool, publishes);
     const BackendTestClient::User me = m_client.newUser(), other = m_client.newUser();
     room.replace(u"%1"_s, me.id).replace(u"%2"_s, other.id);
-    const auto r = m_client.sendJson(
-        "POST", u"/functions/v1/livekit_token"_s,
-        obj({{u"identity"_s, me.id}, {u"room"_s, room}}), me.token);
+    const auto r = m_client.sendJson("POST", u"/functions/v1/livekit_token"_s,
+                                     obj({{u"identity"_s, me.id}, {u"room"_s, room}}), me.token);
     QCOMPARE(r.status, status);
     if (status != 200)
         return;

@@ -200,13 +200,16 @@ void AuthEndpointsTest::signUpConfirmsByCode() {
 
     // Single use.
     QCOMPARE(request("POST", u"/auth/v1/verify"_qs, verifyBody).status, 403);
-    // Confirmed now: password sign-in works and the address cannot sign up again.
+    // Confirmed now: password sign-in works, and signing up again (answered as for a new
+    // address) changes nothing of the account.
     QVERIFY(!signIn(email, u"S3cret!pass"_qs).isEmpty());
     const Reply again =
         request("POST", u"/auth/v1/signup"_qs,
                 QJsonObject{{u"email"_qs, email}, {u"password"_qs, u"other-pass"_qs}});
-    QCOMPARE(again.status, 422);
-    QCOMPARE(again.str("code"), u"user_already_exists"_qs);
+    QCOMPARE(again.status, 200);
+    QVERIFY(again.str("id") != user.value(u"id"_qs).toString());
+    QVERIFY(!signIn(email, u"S3cret!pass"_qs).isEmpty());
+    QVERIFY(signIn(email, u"other-pass"_qs).isEmpty());
 }
 
 void AuthEndpointsTest::signUpRejects_data() {

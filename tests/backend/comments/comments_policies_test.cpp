@@ -54,6 +54,9 @@ private Q_SLOTS:
     void listensAreCountedOncePerUser();
     void reportsStayWithTheirReporter();
     void catalogueIsReadOnly();
+    void repliesNestAtMostTenDeep();
+    void hiddenListGivesTextOnlyWhileReadable_data();
+    void hiddenListGivesTextOnlyWhileReadable();
 
 private:
     BackendHarness harness;
@@ -478,6 +481,65 @@ void CommentsPoliciesTest::catalogueIsReadOnly() {
     QVERIFY(!write.ok());
     const auto out = await((*reader)->from(u"reactions_catalog"_s).select(u"*"_s).execute());
     QVERIFY2(out.ok(), qPrintable(out.describe()));
+}
+
+// The thread shows ten levels of replies; a reply below the tenth is refused, whoever writes it.
+void CommentsPoliciesTest::repliesNestAtMostTenDeep() {
+    User author = makeUser(u"deep-author"_s);
+    User replier = makeUser(u"deep-replier"_s);
+    QVERIFY(author->ok() && replier->ok());
+    const QString post = adminPost(author->userId());
+    QString parent = comment(*author, post);
+    QVERIFY(!parent.isEmpty());
+    for (int level = 1; level <= 10; ++level) {
+        parent = comment(level % 2 ? *replier : *author, post, parent);
+        QVERIFY2(!parent.isEmpty(), qPrintable(QString::number(level)));
+    }
+    QCOMPARE(adminRows(u"comments?select=depth&id=eq."_s + parent).first()[u"depth"_s].toInt(), 10);
+    QVERIFY(comment(*replier, post, parent).isEmpty());
+    QVERIFY(comment(*author, post, parent).isEmpty());
+    QCOMPARE(adminRows(u"comments?post_id=eq."_s + post).size(), 11);
+}
+
+// A reader hid a comment; the list of hidden comments gives its text while the comment is still
+// readable to them, and no longer once its author blocks them or the post leaves their reach.
+void CommentsPoliciesTest::hiddenListGivesTextOnlyWhileReadable_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("the commenter blocks the reader") << u"block"_s;
+    QTest::newRow("the post becomes followers-only") << u"followers"_s;
+}
+
+void CommentsPoliciesTest::hiddenListGivesTextOnlyWhileReadable() {
+    QFETCH(QString, change);
+    User author = makeUser(u"hid-author"_s);
+    User commenter = makeUser(u"hid-commenter"_s);
+    User reader = makeUser(u"hid-reader"_s);
+    QVERIFY(author->ok() && commenter->ok() && reader->ok());
+    const QString post = adminPost(author->userId());
+    const QString id = comment(*commenter, post, {}, u"نص خاص"_s);
+    QVERIFY(!id.isEmpty());
+    QVERIFY(await((*reader)
+                      ->from(u"hidden_comments"_s)
+                      .insert(QJsonObject{{u"comment_id"_s, id}, {u"user_id"_s, reader->userId()}})
+                      .execute())
+                .ok());
+    const auto listed = [&] {
+        const QJsonArray rows =
+            rpc(*reader, u"get_user_hidden_comments"_s, {{u"p_user_id"_s, reader->userId()}})
+                .toArray();
+        return rows.size() == 1 ? rows.first().toObject() : QJsonObject();
+    };
+    QCOMPARE(listed().value(u"comment_content"_s).toString(), u"نص خاص"_s);
+
+    if (change == u"block")
+        block(*commenter, reader->userId());
+    else
+        harness.adminRest("PATCH", u"/rest/v1/posts?id=eq."_s + post,
+                          QJsonObject{{u"posts_privacy"_s, u"followers"_s}});
+    const QJsonObject after = listed();
+    QCOMPARE(after.value(u"comment_id"_s).toString(), id);
+    QVERIFY(after.value(u"comment_content"_s).isNull());
+    QVERIFY(after.value(u"commenter_name"_s).isNull());
 }
 
 QTEST_GUILESS_MAIN(CommentsPoliciesTest)

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void droppedWithoutAWord_data();
     void droppedWithoutAWord();
     void manyReceiversInOneCall();
+    void oneSenderHasABudgetPerReceiver();
     void edgeFunctionWritesForTheCaller();
     void newPostTellsTheFollowersWhoAsked_data();
     void newPostTellsTheFollowersWhoAsked();
@@ -98,6 +99,9 @@ void NotificationsPoliciesTest::whoMayWrite_data() {
     QTest::newRow("a kind only the backend writes") << "me"
                                                     << "other"
                                                     << "login_alert" << false;
+    QTest::newRow("a report notice") << "me"
+                                     << "other"
+                                     << "content_report" << false;
     QTest::newRow("a system message") << "none"
                                       << "other"
                                       << "system_message" << false;
@@ -278,6 +282,31 @@ void NotificationsPoliciesTest::droppedWithoutAWord() {
     // Dropped or not, the writer gets the same answer.
     QVERIFY(insert(*sender, row(ref)));
     QCOMPARE(rowsTo(r).size() - before, stored ? 1 : 0);
+}
+
+// References are the sender's to choose, so the repeat guard alone let one insert of many
+// made-up references flood a receiver: the pair has an hourly budget whatever they are.
+void NotificationsPoliciesTest::oneSenderHasABudgetPerReceiver() {
+    auto sender = makeUser(u"flood"_s);
+    auto victim = makeUser(u"victim"_s);
+    auto other = makeUser(u"other"_s);
+    QVERIFY(sender->ok() && victim->ok() && other->ok());
+    const auto rows = [&](const QString& to, int count) {
+        QJsonArray out;
+        for (int i = 0; i < count; ++i)
+            out.append(
+                QJsonObject{{u"receiver_id"_s, to},
+                            {u"sender_id"_s, sender->userId()},
+                            {u"type"_s, u"like"_s},
+                            {u"ref_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)}});
+        return out;
+    };
+    QVERIFY(await((*sender)->from(u"notifications"_s).insert(rows(victim->userId(), 100)).execute())
+                .ok());
+    QCOMPARE(rowsTo(victim->userId()).size(), 60);
+    // The budget is the pair's: another receiver still hears from the sender.
+    QVERIFY(insert(*sender, rows(other->userId(), 1).first().toObject()));
+    QCOMPARE(rowsTo(other->userId()).size(), 1);
 }
 
 void NotificationsPoliciesTest::manyReceiversInOneCall() {

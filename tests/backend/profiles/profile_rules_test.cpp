@@ -71,6 +71,13 @@ void ProfileRulesTest::profileEmailComesFromTheAccountOnly() {
                             {{"Content-Type", "application/json"},
                              {"Prefer", "resolution=merge-duplicates"}});
     QVERIFY2(written.status < 300, written.body.constData());
+    // The victim shows the address, so a lookup finds whoever truly holds it.
+    const auto shown = m_client.send(
+        "POST", u"/rest/v1/user_settings?on_conflict=user_id"_s,
+        json({{u"user_id"_s, victim.user.id}, {u"show_email"_s, true}}),
+        m_client.backend().serviceKey,
+        {{"Content-Type", "application/json"}, {"Prefer", "resolution=merge-duplicates"}});
+    QVERIFY2(shown.status < 300, shown.body.constData());
     const QJsonArray found =
         rpc(u"find_profile_by_email"_s, {{u"p_email"_s, victim.email}}, reader.user.token)
             .json()

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void channelEndsWithItsToken_data();
     void channelEndsWithItsToken();
     void presencePingsNeedASignedInUserAndCarryTheVerifiedSender();
+    void channelsAndBindingsAreCapped();
 
 private:
     QString privateTopic(const BackendTestClient::User& writer,
@@ -252,6 +253,54 @@ void RealtimeAttacksTest::presencePingsNeedASignedInUserAndCarryTheVerifiedSende
     });
     QVERIFY(!got.isEmpty());
     QVERIFY(anon.waitEvent(topic, u"broadcast"_s, 300).isEmpty());
+}
+
+// Every change is read back for each subscriber, so one socket or one user holding thousands of
+// subscriptions slowed everyone's delivery: a socket holds 100 channels, a user 200 over all
+// sockets, a channel 20 bindings; a refused join gets the platform's error.
+void RealtimeAttacksTest::channelsAndBindingsAreCapped() {
+    const BackendTestClient::User hoarder = m_client.newUser();
+    QVERIFY(!hoarder.token.isEmpty());
+    const QString base = u"realtime:cap-"_s + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QJsonArray oneBinding{
+        QJsonObject{{u"event"_s, u"*"_s}, {u"schema"_s, u"public"_s}, {u"table"_s, u"posts"_s}}};
+    const QJsonObject config = RealtimeTestSocket::config(false, false, {}, oneBinding);
+    const auto fill = [&](RealtimeTestSocket& s, const QString& tag, int count) {
+        for (int i = 0; i < count; ++i)
+            if (status(s.join(base + tag + QString::number(i), config, hoarder.token)) != u"ok")
+                return i;
+        return count;
+    };
+    RealtimeTestSocket first(m_client.backend(), u"2.0.0"_s),
+        second(m_client.backend(), u"2.0.0"_s), third(m_client.backend(), u"1.0.0"_s);
+    QVERIFY(first.waitOpen() && second.waitOpen() && third.waitOpen());
+    QCOMPARE(fill(first, u"-a"_s, 100), 100);
+    const QJsonObject refused = first.join(base + u"-a-over"_s, config, hoarder.token);
+    QCOMPARE(status(refused), u"error"_s);
+    QVERIFY(refused[u"payload"_s][u"response"_s][u"reason"_s].toString().contains(
+        u"Too many channels"_s));
+    // Joining a held topic again replaces it and counts once.
+    QCOMPARE(status(first.join(base + u"-a0"_s, config, hoarder.token)), u"ok"_s);
+    QCOMPARE(fill(second, u"-b"_s, 100), 100);
+    QCOMPARE(status(third.join(base + u"-c"_s, config, hoarder.token)), u"error"_s);
+    // Another user's socket is not held back by it.
+    QCOMPARE(status(third.join(base + u"-eve"_s, config, m_eve.token)), u"ok"_s);
+
+    QJsonArray many;
+    for (int i = 0; i < 21; ++i) {
+        const QString filter = u"id=eq."_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        many.append(QJsonObject{{u"event"_s, u"INSERT"_s},
+                                {u"schema"_s, u"public"_s},
+                                {u"table"_s, u"posts"_s},
+                                {u"filter"_s, filter}});
+    }
+    QCOMPARE(status(third.join(base + u"-many"_s,
+                               RealtimeTestSocket::config(false, false, {}, many), m_eve.token)),
+             u"error"_s);
+    many.removeLast();
+    QCOMPARE(status(third.join(base + u"-twenty"_s,
+                               RealtimeTestSocket::config(false, false, {}, many), m_eve.token)),
+             u"ok"_s);
 }
 
 QObject* makeRealtimeAttacksTest() {

@@ -60,6 +60,9 @@ private Q_SLOTS:
     void dismissalsAreTheirMakersOnly();
     void privacyMapHoldsOnlyTheSwitches();
     void followerPairsEmbedTheFollower();
+    void helpersAnswerOnlyForTheCaller_data();
+    void helpersAnswerOnlyForTheCaller();
+    void lockInSettingsAloneStillHoldsFollows();
 
 private:
     BackendHarness harness;
@@ -555,6 +558,96 @@ void SocialGraphPoliciesTest::followerPairsEmbedTheFollower() {
     const QJsonObject follower = rows.first()[u"follower"_s].toObject();
     QCOMPARE(follower[u"id"_s].toString(), a);
     QVERIFY(follower.contains(u"created_at"_s) && follower.contains(u"avatar_url"_s));
+}
+
+// The asker blocked the target and the target muted the asker; the helpers the policies use are
+// asked through /rest/v1/rpc about that pair. A third user learns nothing of either, the muted
+// asker does not learn who muted them, and each side still asks about itself.
+void SocialGraphPoliciesTest::helpersAnswerOnlyForTheCaller_data() {
+    QTest::addColumn<QString>("caller"); // "asker", "target", "other"
+    QTest::addColumn<QString>("fn");
+    QTest::addColumn<QStringList>("args"); // name=who ("asker", "target", "other")
+    QTest::addColumn<bool>("answered");
+
+    QTest::newRow("third user asks about a block")
+        << u"other"_s << u"is_blocked_between"_s << QStringList{u"a=asker"_s, u"b=target"_s}
+        << false;
+    QTest::newRow("one side asks about its block")
+        << u"target"_s << u"is_blocked_between"_s << QStringList{u"a=asker"_s} << true;
+    QTest::newRow("muted user asks who muted them")
+        << u"asker"_s << u"is_post_author_muted"_s
+        << QStringList{u"author=asker"_s, u"viewer=target"_s} << false;
+    QTest::newRow("viewer asks about its own mute")
+        << u"target"_s << u"is_post_author_muted"_s << QStringList{u"author=asker"_s} << true;
+    QTest::newRow("third user asks who follows whom")
+        << u"other"_s << u"is_follower"_s << QStringList{u"author=target"_s, u"viewer=asker"_s}
+        << false;
+    QTest::newRow("third user asks whether an account is active")
+        << u"other"_s << u"is_account_active"_s << QStringList{u"uid=target"_s} << false;
+}
+
+void SocialGraphPoliciesTest::helpersAnswerOnlyForTheCaller() {
+    QFETCH(QString, caller);
+    QFETCH(QString, fn);
+    QFETCH(QStringList, args);
+    QFETCH(bool, answered);
+
+    Trio t = makeTrio(false);
+    QVERIFY(t.ok());
+    const QString a = t.asker->userId(), b = t.target->userId();
+    QVERIFY(await((*t.asker)
+                      ->from(u"blocks"_s)
+                      .insert(QJsonObject{{u"user_id"_s, a}, {u"blocked_user_id"_s, b}})
+                      .execute())
+                .ok());
+    QVERIFY(await((*t.target)
+                      ->from(u"mute_post_users"_s)
+                      .insert(QJsonObject{{u"user_id"_s, b}, {u"muted_user_id"_s, a}})
+                      .execute())
+                .ok());
+    const auto who = [&](const QString& name) -> SignedInClient& {
+        return name == u"asker" ? *t.asker : name == u"target" ? *t.target : *t.other;
+    };
+    QJsonObject body;
+    for (const QString& arg : args)
+        body.insert(arg.section(u'=', 0, 0), who(arg.section(u'=', 1)).userId());
+    const auto out = await(who(caller)->rpc(fn, body).execute());
+    QCOMPARE(out.ok(), answered);
+    if (answered)
+        QCOMPARE(out.value->data, QJsonValue(true));
+    else
+        QVERIFY2(!out.ok() || out.value->data.isNull(), qPrintable(fn));
+
+    // The moved helpers themselves are out of the REST interface's reach.
+    const auto direct =
+        harness.admin("POST", u"/rest/v1/rpc/"_s + fn, body, {{"Content-Profile", "private"}});
+    QVERIFY2(!direct.ok() || direct.value->status >= 400, qPrintable(fn));
+}
+
+// A lock kept only in user_settings: a follow written straight into the table waits for the
+// owner as send_follow_request's does, and the owner still accepts it.
+void SocialGraphPoliciesTest::lockInSettingsAloneStillHoldsFollows() {
+    Trio t = makeTrio(false);
+    QVERIFY(t.ok());
+    const QString a = t.asker->userId(), b = t.target->userId();
+    harness.adminRest("POST", u"/rest/v1/user_settings"_s,
+                      QJsonObject{{u"user_id"_s, b}, {u"profile_locked"_s, true}});
+    const auto accepted =
+        await((*t.asker)
+                  ->from(u"follows"_s)
+                  .insert(QJsonObject{
+                      {u"follower_id"_s, a}, {u"following_id"_s, b}, {u"status"_s, u"accepted"_s}})
+                  .execute());
+    QVERIFY(!accepted.ok());
+    QVERIFY(adminRows(u"followers?following_id=eq."_s + b).isEmpty());
+    QVERIFY(
+        await((*t.asker)
+                  ->from(u"follows"_s)
+                  .insert(QJsonObject{
+                      {u"follower_id"_s, a}, {u"following_id"_s, b}, {u"status"_s, u"pending"_s}})
+                  .execute())
+            .ok());
+    QCOMPARE(adminRows(u"follows?following_id=eq."_s + b + u"&status=eq.pending"_s).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(SocialGraphPoliciesTest)

@@ -47,6 +47,11 @@ void StorageApiTest::initTestCase() {
     m_alice = m_client.newUser();
     m_bob = m_client.newUser();
     QVERIFY(!m_alice.token.isEmpty() && !m_bob.token.isEmpty());
+    // Alice publishes the official updates (the private bucket), which administrators alone do.
+    const auto admin = m_client.sendJson("PATCH", u"/rest/v1/profiles?id=eq."_s + m_alice.id,
+                                         QJsonDocument(QJsonObject{{u"is_admin"_s, true}}),
+                                         m_client.backend().serviceKey);
+    QVERIFY2(admin.status == 204 || admin.status == 200, admin.body.constData());
     m_folder = m_alice.id + u"/t"_s + QUuid::createUuid().toString(QUuid::Id128).left(8);
 }
 

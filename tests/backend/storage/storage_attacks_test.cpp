@@ -41,6 +41,10 @@ private Q_SLOTS:
     void userIdPathsBelongToTheirUser();
     void refusedUploadLeavesNoFolder();
     void deleteNeverErasesANewerUpload();
+    void listingShowsWhatReadableRowsPointAt();
+    void namesTakenLikeFoldersBlockNoUpload_data();
+    void namesTakenLikeFoldersBlockNoUpload();
+    void officialUpdatesTakeAdministratorsOnly();
 
 private:
     BackendTestClient::Reply upload(const QString& name, const QByteArray& data,
@@ -193,6 +197,142 @@ void StorageAttacksTest::deleteNeverErasesANewerUpload() {
         if (info.status == 200)
             QCOMPARE(bytes.body, QByteArray("new"));
     }
+}
+
+void StorageAttacksTest::listingShowsWhatReadableRowsPointAt() {
+    // Alice's followers-only post carries one camera picture, her public post another; Eve
+    // follows no one.
+    const BackendTestClient::User alice = m_client.newUser();
+    const QString folder = u"camera/"_s + alice.id;
+    const QString hidden = folder + u"/1700000000001.jpg"_s;
+    const QString shown = folder + u"/1700000000002.jpg"_s;
+    QCOMPARE(upload(hidden, "hidden", alice.token, "image/jpeg").status, 200);
+    QCOMPARE(upload(shown, "shown", alice.token, "image/jpeg").status, 200);
+    const QString publicBase = m_client.backend().url + u"/storage/v1/object/public/media/"_s;
+    const auto post = [&](const QString& name, const QString& privacy) {
+        const QString address = publicBase + name;
+        const QJsonObject row{{u"user_id"_s, alice.id},
+                              {u"content"_s, u"صورة"_s},
+                              {u"type"_s, u"image"_s},
+                              {u"media_url"_s, address},
+                              {u"posts_privacy"_s, privacy}};
+        return m_client.sendJson("POST", u"/rest/v1/posts"_s, QJsonDocument(row), alice.token)
+            .status;
+    };
+    QCOMPARE(post(hidden, u"followers"_s), 201);
+    QCOMPARE(post(shown, u"everyone"_s), 201);
+
+    const auto listed = [&](const QString& token) {
+        const auto r = m_client.sendJson(
+            "POST", u"/storage/v1/object/list/media"_s,
+            QJsonDocument(QJsonObject{{u"prefix"_s, folder}, {u"limit"_s, 100}}), token);
+        QStringList names;
+        for (const QJsonValue& v : r.json().array())
+            names << v.toObject().value(u"name"_s).toString();
+        names.sort();
+        return names;
+    };
+    QCOMPARE(listed(m_eve.token), QStringList{u"1700000000002.jpg"_s});
+    QCOMPARE(listed({}), QStringList{});
+    QCOMPARE(listed(alice.token), (QStringList{u"1700000000001.jpg"_s, u"1700000000002.jpg"_s}));
+    QCOMPARE(
+        m_client.send("GET", u"/storage/v1/object/info/media/"_s + hidden, {}, m_eve.token).status,
+        404);
+    QCOMPARE(
+        m_client.send("GET", u"/storage/v1/object/info/media/"_s + shown, {}, m_eve.token).status,
+        200);
+    // The exact public address still serves the file.
+    const auto download =
+        m_client.send("GET", u"/storage/v1/object/public/media/"_s + hidden, {}, {}, {}, false);
+    QCOMPARE(download.status, 200);
+    QCOMPARE(download.body, QByteArray("hidden"));
+}
+
+// Eve takes a name that is another path's folder (or the reverse) before Alice uploads; every
+// upload still lands, and each name serves its own bytes.
+void StorageAttacksTest::namesTakenLikeFoldersBlockNoUpload_data() {
+    QTest::addColumn<QString>("squat");
+    QTest::addColumn<QString>("wanted");
+    const QString post = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QTest::newRow("a post's comment folder")
+        << u"comments/"_s + post << u"comments/"_s + post + u"/1700000000000.jpg"_s;
+    const QString top = u"articles-"_s + tag();
+    QTest::newRow("a top-level folder") << top << top + u"/1700000000000_0.jpg"_s;
+    QTest::newRow("a file's name as a folder")
+        << u"voice-"_s + tag() + u"/a.m4a/b.m4a"_s << QString();
+}
+
+void StorageAttacksTest::namesTakenLikeFoldersBlockNoUpload() {
+    QFETCH(QString, squat);
+    QFETCH(QString, wanted);
+    if (wanted.isEmpty()) {
+        // Alice's file first, then Eve's deeper name under it.
+        wanted = squat.section(u'/', 0, 1);
+        QCOMPARE(upload(wanted, "alice", m_alice.token).status, 200);
+        QCOMPARE(upload(squat, "eve", m_eve.token).status, 200);
+    } else {
+        QCOMPARE(upload(squat, "eve", m_eve.token).status, 200);
+        QCOMPARE(upload(wanted, "alice", m_alice.token).status, 200);
+    }
+    const auto bytes = [&](const QString& name) {
+        return m_client.send("GET", u"/storage/v1/object/public/media/"_s + name, {}, {}, {}, false)
+            .body;
+    };
+    QCOMPARE(bytes(wanted), QByteArray("alice"));
+    QCOMPARE(bytes(squat), QByteArray("eve"));
+    // Moves and copies keep each name's own bytes.
+    const QString moved = wanted + u"-moved"_s;
+    QCOMPARE(m_client
+                 .sendJson("POST", u"/storage/v1/object/move"_s,
+                           QJsonDocument(QJsonObject{{u"bucketId"_s, u"media"_s},
+                                                     {u"sourceKey"_s, wanted},
+                                                     {u"destinationKey"_s, moved}}),
+                           m_alice.token)
+                 .status,
+             200);
+    QCOMPARE(bytes(moved), QByteArray("alice"));
+    QCOMPARE(m_client
+                 .sendJson("POST", u"/storage/v1/object/copy"_s,
+                           QJsonDocument(QJsonObject{{u"bucketId"_s, u"media"_s},
+                                                     {u"sourceKey"_s, moved},
+                                                     {u"destinationKey"_s, wanted}}),
+                           m_alice.token)
+                 .status,
+             200);
+    QCOMPARE(bytes(wanted), QByteArray("alice"));
+    QCOMPARE(bytes(moved), QByteArray("alice"));
+}
+
+void StorageAttacksTest::officialUpdatesTakeAdministratorsOnly() {
+    const QString name = m_eve.id + u"/update-"_s + tag() + u".png"_s;
+    const auto put = [&](const QString& bucket, const QString& path, const QString& token) {
+        return m_client
+            .send("POST", u"/storage/v1/object/"_s + bucket + u'/' + path, "update", token,
+                  {{"Content-Type", "image/png"}})
+            .status;
+    };
+    QCOMPARE(put(u"official_updates"_s, name, m_eve.token), 403);
+    // Nor can an object of her own be moved there.
+    QCOMPARE(put(u"media"_s, name, m_eve.token), 200);
+    const QJsonObject move{{u"bucketId"_s, u"media"_s},
+                           {u"sourceKey"_s, name},
+                           {u"destinationBucket"_s, u"official_updates"_s},
+                           {u"destinationKey"_s, name}};
+    QVERIFY(
+        m_client.sendJson("POST", u"/storage/v1/object/move"_s, QJsonDocument(move), m_eve.token)
+            .status >= 400);
+    QCOMPARE(
+        m_client.send("GET", u"/storage/v1/object/info/official_updates/"_s + name, {}, m_eve.token)
+            .status,
+        404);
+
+    const BackendTestClient::User admin = m_client.newUser();
+    const auto marked = m_client.sendJson("PATCH", u"/rest/v1/profiles?id=eq."_s + admin.id,
+                                          QJsonDocument(QJsonObject{{u"is_admin"_s, true}}),
+                                          m_client.backend().serviceKey);
+    QVERIFY2(marked.status == 204 || marked.status == 200, marked.body.constData());
+    QCOMPARE(put(u"official_updates"_s, admin.id + u"/update-"_s + tag() + u".png"_s, admin.token),
+             200);
 }
 
 QObject* makeStorageAttacksTest() {

@@ -241,6 +241,11 @@ void IntegrationTest::uploadThenPublicAndSignedFetch() {
     const auto user = m_harness.createUser(u"files"_s);
     QVERIFY(user.valid());
     const QString userId = user.id;
+    // The private bucket takes official updates, which administrators alone publish.
+    QVERIFY(!m_harness
+                 .adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + userId,
+                            QJsonObject{{u"is_admin"_s, true}})
+                 .isNull());
     auto client = makeClient();
     signIn(*client, user);
 

@@ -20,6 +20,9 @@ private Q_SLOTS:
         m_server.serve("/red.png", test::filledPng({8, 6}, Qt::red), "image/png");
         m_server.serve("/blue.png", test::filledPng({4, 4}, Qt::blue), "image/png");
         m_server.serve("/garbage.png", "this is not a picture", "image/png");
+        // Past the limit the body is cut off as it arrives, announced length or not.
+        ImageLoader::instance().setMaxDownloadBytes(1024 * 1024);
+        m_server.serve("/huge.png", QByteArray(3 * 1024 * 1024, 'x'), "image/png");
         m_server.hold("/slow.png");
     }
 
@@ -34,6 +37,9 @@ private Q_SLOTS:
         QTest::newRow("not an image")
             << QByteArray("/garbage.png") << int(NetworkImage::State::Error)
             << QStringLiteral("undecodable image");
+        QTest::newRow("past the size limit")
+            << QByteArray("/huge.png") << int(NetworkImage::State::Error)
+            << QStringLiteral("image too large");
     }
 
     void loadsAndShowsStates() {
