@@ -414,9 +414,14 @@ private:
 
     // The list may build a row again at any time: the card is looked up afresh for each click.
     bool clickOnCard(WindowFeedReader& reader, const QString& id, const QString& child) {
-        PostCard* card = cardOf(reader, id);
-        QWidget* target = card ? findByName(card, child) : nullptr;
-        if (!target || !target->isVisible())
+        // The list may build the card again (a theme change, a live update): look it up afresh
+        // until its part is on screen.
+        QWidget* target = nullptr;
+        if (!waitFor([&] {
+                PostCard* card = cardOf(reader, id);
+                target = card ? findByName(card, child) : nullptr;
+                return target && target->isVisible();
+            }))
             return false;
         QTest::mouseClick(target, Qt::LeftButton);
         return true;
