@@ -661,7 +661,7 @@ void RealtimeService::onChange(const QJsonObject& change) {
             return std::tie(a.ctx.role, a.ctx.claimsJson) < std::tie(b.ctx.role, b.ctx.claimsJson);
         });
     const qsizetype shares =
-        qBound(qsizetype(1), qsizetype(m_server->workers().size()), qsizetype(8));
+        qBound(qsizetype(1), qsizetype(m_server->workers().backgroundLimit()), qsizetype(8));
     const qsizetype per =
         qMax<qsizetype>(kDeliveriesPerShare, (deliveries.size() + shares - 1) / shares);
     for (qsizetype from = 0; from < deliveries.size();) {
@@ -676,7 +676,7 @@ void RealtimeService::onChange(const QJsonObject& change) {
 
 void RealtimeService::submitCheck(const QJsonObject& change, const QList<Delivery>& deliveries) {
     QPointer<RealtimeService> self(this);
-    m_server->workers().submit([self, change, deliveries](Worker& w) {
+    m_server->workers().submitBackground([self, change, deliveries](Worker& w) {
         auto results = check(w, change, deliveries);
         if (results.isEmpty() || !self)
             return;

@@ -2,13 +2,16 @@
 
 #include "backend/server/worker.h"
 
+#include <algorithm>
+
 namespace halvio::backend {
 
 WorkerPool::WorkerPool(Server* server, int threads, QByteArray userConnInfo,
                        QByteArray adminConnInfo)
     : m_server(server)
     , m_userConnInfo(std::move(userConnInfo))
-    , m_adminConnInfo(std::move(adminConnInfo)) {
+    , m_adminConnInfo(std::move(adminConnInfo))
+    , m_backgroundLimit(std::max(1, threads / 2)) {
     for (int i = 0; i < threads; ++i)
         m_threads.emplace_back([this, i] { run(i); });
 }
@@ -23,6 +26,16 @@ void WorkerPool::submit(std::function<void(Worker&)> job) {
         if (m_stopping)
             return;
         m_queue.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+void WorkerPool::submitBackground(std::function<void(Worker&)> job) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return;
+        m_background.push_back(std::move(job));
     }
     m_wake.notify_one();
 }
@@ -43,15 +56,35 @@ void WorkerPool::run(int index) {
     Worker worker(index, m_server, m_userConnInfo, m_adminConnInfo);
     for (;;) {
         std::function<void(Worker&)> job;
+        bool background = false;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_queue.empty())
+            // Stopping drains both queues before the thread ends.
+            m_wake.wait(lock, [this] {
+                return !m_queue.empty() || canRunBackground() ||
+                       (m_stopping && m_background.empty());
+            });
+            if (!m_queue.empty()) {
+                job = std::move(m_queue.front());
+                m_queue.pop_front();
+            } else if (canRunBackground()) {
+                job = std::move(m_background.front());
+                m_background.pop_front();
+                background = true;
+                ++m_runningBackground;
+            } else {
                 return;
-            job = std::move(m_queue.front());
-            m_queue.pop_front();
+            }
         }
         job(worker);
+        if (background) {
+            {
+                std::lock_guard lock(m_mutex);
+                --m_runningBackground;
+            }
+            // A thread held back by the limit may take the next background job now.
+            m_wake.notify_all();
+        }
     }
 }
 

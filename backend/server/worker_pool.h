@@ -17,17 +17,25 @@ class Worker;
 // A fixed set of threads, each with its own database connections. Jobs run in arrival order
 // on whichever thread is free; a job hands its result back to the server thread itself
 // (QMetaObject::invokeMethod), so a slow query never blocks the accept loop.
+// Background jobs (realtime read-backs of a change) wait behind every request and take at most
+// half of the threads: a burst of changes fanned out to many subscribers queues thousands of
+// them, and a client's request must not wait behind that queue.
 class WorkerPool {
 public:
     WorkerPool(Server* server, int threads, QByteArray userConnInfo, QByteArray adminConnInfo);
     ~WorkerPool();
 
     void submit(std::function<void(Worker&)> job);
+    void submitBackground(std::function<void(Worker&)> job);
     void stop(); // finishes queued jobs, joins the threads
     int size() const { return int(m_threads.size()); }
+    int backgroundLimit() const { return m_backgroundLimit; }
 
 private:
     void run(int index);
+    bool canRunBackground() const {
+        return !m_background.empty() && m_runningBackground < m_backgroundLimit;
+    }
 
     Server* m_server;
     QByteArray m_userConnInfo;
@@ -35,6 +43,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void(Worker&)>> m_queue;
+    std::deque<std::function<void(Worker&)>> m_background;
+    int m_backgroundLimit = 1;
+    int m_runningBackground = 0;
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 };

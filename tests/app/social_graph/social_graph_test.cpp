@@ -919,16 +919,21 @@ void SocialGraphTest::directoryPagesWithoutRepeatOrGap() {
         QScrollBar* bar = page->scrollArea()->verticalScrollBar();
         const int before = int(page->loadedUsers().size());
         // A reader keeps scrolling to the end: right after a page arrives, its cards are not
-        // laid out yet, and the end the bar knows is where the reader already is.
-        QVERIFY(waitFor(
+        // laid out yet, and the end the bar knows is where the reader already is. So the page
+        // may ask for the next one at once: a page counts as arrived when the list grew, in
+        // flight or not.
+        const bool arrived = waitFor(
             [&] {
                 bar->setValue(bar->maximum());
-                return (page->loadedUsers().size() > before && !page->isLoadingMore()) ||
-                       !page->hasMore();
+                return page->loadedUsers().size() > before || !page->hasMore();
             },
-            20000));
+            20000);
+        QVERIFY2(arrived, qPrintable(u"page %1 did not arrive: %2 loaded, loading more %3"_s.arg(
+                              QString::number(round), QString::number(page->loadedUsers().size()),
+                              QString::number(page->isLoadingMore()))));
     }
     QVERIFY(pastTheSeeded());
+    QVERIFY(waitFor([&] { return !page->isLoadingMore(); }, 20000));
     QCOMPARE(seenSeeded(), expected);
     QStringList all;
     for (const DirectoryUser& u : page->loadedUsers())

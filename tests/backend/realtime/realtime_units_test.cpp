@@ -1,11 +1,17 @@
 #include "backend/server/realtime_filter.h"
 #include "backend/server/realtime_presence.h"
 #include "backend/server/realtime_serializer.h"
+#include "backend/server/worker.h"
+#include "backend/server/worker_pool.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+
+#include <atomic>
+#include <functional>
+#include <future>
 
 using namespace Qt::StringLiterals;
 using halvio::backend::RealtimeFilter;
@@ -25,6 +31,7 @@ private Q_SLOTS:
     void filters();
     void filterSql();
     void presence();
+    void requestsOvertakeAFanOutBacklog();
 };
 
 void RealtimeUnitsTest::decodeText_data() {
@@ -197,6 +204,48 @@ void RealtimeUnitsTest::presence() {
     p.untrack(1);
     QVERIFY(p.isEmpty());
     QVERIFY(p.state().isEmpty());
+}
+
+// A burst of read-backs fills the pool's queue; a client's request still gets a thread while
+// every read-back so far is stuck, and the stuck ones never take more than half the threads.
+void RealtimeUnitsTest::requestsOvertakeAFanOutBacklog() {
+    std::promise<void> open;
+    std::shared_future<void> gate = open.get_future().share();
+    bool opened = false;
+    auto release = [&] {
+        if (!opened)
+            open.set_value();
+        opened = true;
+    };
+    // Declared after the gate: a failed check returns, and the pool's threads must be let go
+    // before it joins them.
+    halvio::backend::WorkerPool pool(nullptr, 4, {}, {});
+    struct Release {
+        std::function<void()> f;
+        ~Release() { f(); }
+    } releaseOnReturn{release};
+    QCOMPARE(pool.backgroundLimit(), 2);
+    std::atomic<int> started{0}, running{0}, mostAtOnce{0}, finished{0};
+    for (int i = 0; i < 50; ++i)
+        pool.submitBackground([&, gate](halvio::backend::Worker&) {
+            ++started;
+            const int now = ++running;
+            for (int seen = mostAtOnce; now > seen && !mostAtOnce.compare_exchange_weak(seen, now);)
+                ;
+            gate.wait();
+            --running;
+            ++finished;
+        });
+    std::promise<void> served;
+    std::future<void> request = served.get_future();
+    pool.submit([&](halvio::backend::Worker&) { served.set_value(); });
+    QCOMPARE(request.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    QCOMPARE(finished.load(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return started.load() == 2; }, 10000));
+    release();
+    pool.stop(); // drains the backlog
+    QCOMPARE(finished.load(), 50);
+    QCOMPARE(mostAtOnce.load(), 2);
 }
 
 QObject* makeRealtimeUnitsTest() {
