@@ -17,9 +17,10 @@ class Worker;
 // A fixed set of threads, each with its own database connections. Jobs run in arrival order
 // on whichever thread is free; a job hands its result back to the server thread itself
 // (QMetaObject::invokeMethod), so a slow query never blocks the accept loop.
-// Background jobs (realtime read-backs of a change) wait behind every request and take at most
+// Background jobs (realtime read-backs of a change) wait behind every other job and take at most
 // half of the threads: a burst of changes fanned out to many subscribers queues thousands of
-// them, and a client's request must not wait behind that queue.
+// them, and a channel join, a broadcast's check or a request handed to the pool must not wait
+// behind that queue, nor the read-backs hold every database connection the pool has.
 class WorkerPool {
 public:
     WorkerPool(Server* server, int threads, QByteArray userConnInfo, QByteArray adminConnInfo);
