@@ -409,7 +409,8 @@ private Q_SLOTS:
         QWidget* profile = nullptr;
         QVERIFY2(waitFor([&] { return (profile = shownNamed(&m_window, u"profile"_s)); }),
                  "the author's picture opened no profile");
-        QVERIFY(waitFor([&] { return showsText(profile); }));
+        QVERIFY2(waitFor([&] { return shownNamed(profile, u"profileFull"_s) != nullptr; }, 30000),
+                 "the profile did not load");
         QVERIFY2(nav->showsBackBar(), "the profile has no way back");
         test::saveScreenshot(&m_window, u"road_profile_"_s + tag);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : profile,
