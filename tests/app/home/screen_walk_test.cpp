@@ -3,6 +3,7 @@
 // there yet. A tap that leads nowhere fails here.
 #include "app/accounts/accounts_api.h"
 #include "app/core/app_config.h"
+#include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
 #include "app/core/navigation.h"
 #include "app/core/route_table.h"
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -287,13 +289,18 @@ private Q_SLOTS:
     // step must show something, and every tap must lead somewhere.
     void userRoad_data() {
         QTest::addColumn<int>("width");
-        QTest::newRow("1400 px") << 1400;
-        QTest::newRow("800 px") << 800;
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("1400 px") << 1400 << false;
+        QTest::newRow("800 px") << 800 << false;
+        QTest::newRow("500 px, dark") << 500 << true;
     }
 
     void userRoad() {
         QFETCH(int, width);
-        const QString tag = QString::number(width);
+        QFETCH(bool, dark);
+        const QString tag = QString::number(width) + (dark ? u"_dark"_s : QString());
+        themeModeNotifier().set(dark ? ThemeMode::Dark : ThemeMode::Light);
+        const auto lightAgain = qScopeGuard([] { themeModeNotifier().set(ThemeMode::Light); });
         // An author with a post, and a new user who walks the road.
         const auto author = m_harness.createUser(u"road_author"_s, {{u"name"_s, u"كاتب الطريق"_s}});
         const auto walker = m_harness.createUser(u"road_walker"_s, {{u"name"_s, u"سالك"_s}});
