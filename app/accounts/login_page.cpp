@@ -72,6 +72,9 @@ LoginPage::LoginPage(QWidget* parent)
     m_submit->setDefault(false);
     m_submit->setAutoDefault(false);
     connect(m_submit, &QPushButton::clicked, this, &LoginPage::_signIn);
+    // Enter in either field signs in, as the button does.
+    connect(m_emailController->edit(), &QLineEdit::returnPressed, this, &LoginPage::_signIn);
+    connect(m_passwordController->edit(), &QLineEdit::returnPressed, this, &LoginPage::_signIn);
     col->addWidget(m_submit);
 
     auto* forgot = new QPushButton(u"نسيت كلمة المرور؟"_s);

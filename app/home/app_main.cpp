@@ -18,6 +18,7 @@
 #include "app/social_graph/social_graph_slots.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
+#include "platform/store/secure_store.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
@@ -126,6 +127,8 @@ QCoro::Task<> startBackgroundServices(QElapsedTimer clock) {
 
 QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
     startupStamp(clock, "start-up-task");
+    // A desktop without a keychain keeps the session in the application's encrypted file.
+    SecureStore::keepInFileWithoutKeychain(EncryptedFileStore::standard());
     // The stored session decides the first page; reading it mostly waits on the credential
     // store, so it starts first and the local work below runs in that wait.
     QCoro::Task<> client = SupabaseService::initializeClient(AppConfig::instance().backend);

@@ -13,6 +13,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/core/route_table.h"
+#include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_facing_error.h"
 #include "app/feed/page/feed_content.h"
@@ -115,6 +116,72 @@ QCoro::Task<std::optional<GroupChat>> fetchGroupWithClient(QString id) {
     co_return co_await HomeApi::instance().fetchGroup(id);
 }
 
+QCoro::Task<bool> markNotificationsReadWithClient() {
+    co_await HomeApi::instance().markAllNotificationsRead();
+    co_return true;
+}
+
+// The title of the shared "not available yet" page a slot shows until its screen exists.
+QString placeholderTitle(HomeSlot slot) {
+    switch (slot) {
+    case HomeSlot::Videos:
+        return u"الفيديوهات"_s;
+    case HomeSlot::MySpaces:
+        return u"المساحات"_s;
+    case HomeSlot::Community:
+        return u"المجتمع"_s;
+    case HomeSlot::Marketplace:
+        return u"السوق"_s;
+    case HomeSlot::RealEstate:
+        return u"العقارات"_s;
+    case HomeSlot::JobSeekers:
+        return u"البحث عن عمل"_s;
+    case HomeSlot::Charity:
+        return u"الصدقات"_s;
+    case HomeSlot::Notes:
+        return u"المذكرات"_s;
+    case HomeSlot::Tables:
+        return u"الجداول"_s;
+    case HomeSlot::Notifications:
+        return u"الإشعارات"_s;
+    case HomeSlot::Settings:
+        return u"الإعدادات"_s;
+    case HomeSlot::Search:
+        return u"بحث"_s;
+    case HomeSlot::Chats:
+        return u"الرسائل"_s;
+    default:
+        return {};
+    }
+}
+
+// The home slot of a main-menu section.
+HomeSlot sectionSlot(MainMenuSection section) {
+    switch (section) {
+    case MainMenuSection::Spaces:
+        return HomeSlot::MySpaces;
+    case MainMenuSection::Community:
+        return HomeSlot::Community;
+    case MainMenuSection::Users:
+        return HomeSlot::Users;
+    case MainMenuSection::Marketplace:
+        return HomeSlot::Marketplace;
+    case MainMenuSection::RealEstate:
+        return HomeSlot::RealEstate;
+    case MainMenuSection::Jobs:
+        return HomeSlot::JobSeekers;
+    case MainMenuSection::Marriage:
+        return HomeSlot::Marriage;
+    case MainMenuSection::Charity:
+        return HomeSlot::Charity;
+    case MainMenuSection::Notes:
+        return HomeSlot::Notes;
+    case MainMenuSection::Tables:
+        return HomeSlot::Tables;
+    }
+    return HomeSlot::Moments;
+}
+
 } // namespace
 
 HomePage::Services HomePage::backendServices(AppServices& root) {
@@ -126,6 +193,7 @@ HomePage::Services HomePage::backendServices(AppServices& root) {
     s.completeSignInLink = completeSignInLinkWithClient;
     s.acceptInviteLink = acceptInviteLinkWithClient;
     s.fetchGroup = fetchGroupWithClient;
+    s.markNotificationsRead = markNotificationsReadWithClient;
     s.signOut = [] { return AccountsApi::instance().signOut(); };
     if (SupabaseService::hasClient()) {
         s.startPresence = [] {
@@ -174,6 +242,10 @@ HomePage::HomePage(Services services, QWidget* parent)
             SocialGraphSlots::install(slot, SocialGraphSlots::Page::FollowRequests, openProfile);
         else if (i == HomeSlots::index(HomeSlot::Feed) && m_services.root)
             l->addWidget(new FeedContent(m_services.root->feed(), slot));
+        else if (i != HomeSlots::index(HomeSlot::Feed))
+            // Its screen is not there yet: the shared page says so, never a blank centre.
+            l->addWidget(ScreenOpener::notAvailablePage(
+                placeholderTitle(HomeSlot(i)), u"home_placeholder_"_s + QString::number(i)));
     }
 
     m_sidebar = new DesktopSidebar(this);
@@ -219,6 +291,12 @@ HomePage::HomePage(Services services, QWidget* parent)
         Navigator* nav = appNavigatorKey();
         auto* menu = new MainMenuPage();
         connect(menu, &MainMenuPage::profileRequested, this, &HomePage::profileRequested);
+        // A section of the menu is a page of the shell: the menu closes over it.
+        connect(menu, &MainMenuPage::sectionRequested, this, [this, menu](MainMenuSection s) {
+            if (auto* nav = Navigator::maybeOf(menu))
+                nav->popUntil([menu](QWidget* page) { return page != menu; });
+            handleTabSelection(HomeSlots::index(sectionSlot(s)), true);
+        });
         (nav ? *nav : Navigator::of(this)).push(menu);
     });
     connect(this, &HomePage::profileRequested, this, [this](const QString& userId) {
@@ -507,6 +585,9 @@ int HomePage::centrePage() const {
         return slotIndex(HomeSlot::Search);
     if (m_isChatActive)
         return slotIndex(HomeSlot::Chats);
+    // The follow requests set no flag of their own; without this the centre fell back to page 0.
+    if (m_currentIndex < 0 && m_topTabIndex == slotIndex(HomeSlot::FollowRequests))
+        return slotIndex(HomeSlot::FollowRequests);
     return toPageIndex(m_currentIndex < 0 ? slotIndex(HomeSlot::Moments) : m_currentIndex);
 }
 

@@ -12,6 +12,7 @@
 #include "app/core/loading_spinner.h"
 #include "app/core/navigation.h"
 #include "app/core/route_table.h"
+#include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
 #include "app/main_menu/menu_accordion.h"
 #include "app/main_menu/menu_card.h"
@@ -35,6 +36,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -448,7 +450,14 @@ QWidget* MainMenuPage::_buildSectionsSection() {
             tile->setIcon(MenuCard::assetPixmap(entry.svg, 36, entry.icon,
                                                 ThemeData::of(tile).colors.primaryText));
         });
-        // The sections' screens come with their own areas; until then a tap does nothing.
+        const MainMenuSection section = entry.section;
+        const QString label = entry.label;
+        connect(tile, &MenuTile::clicked, this, [this, section, label] {
+            if (isSignalConnected(QMetaMethod::fromSignal(&MainMenuPage::sectionRequested)))
+                Q_EMIT sectionRequested(section);
+            else
+                ScreenOpener::showNotAvailable(this, label);
+        });
         m_sectionsGrid->addTile(tile);
         if (entry.counted)
             m_countedTiles.append({tile, entry.section});
@@ -529,9 +538,12 @@ QWidget* MainMenuPage::_buildLinkedAppsSection() {
             tile->setIcon(MenuCard::assetPixmap(entry.svg, 40, entry.icon,
                                                 ThemeData::of(tile).colors.primaryText));
         });
-        // Every tool is a screen of its own area; until it exists a tap only clears the
-        // snack bar shown.
-        connect(tile, &MenuTile::clicked, this, [this] { hideCurrentSnackBar(this); });
+        // Every tool is a screen of its own area, not there yet.
+        const QString label = entry.label;
+        connect(tile, &MenuTile::clicked, this, [this, label] {
+            hideCurrentSnackBar(this);
+            ScreenOpener::showNotAvailable(this, label);
+        });
         m_toolsGrid->addTile(tile);
     }
     card->contentLayout()->addWidget(m_toolsGrid);
@@ -660,8 +672,9 @@ QWidget* MainMenuPage::_buildAcademySection() {
         if (i > 0)
             card->contentLayout()->addWidget(MenuCard::divider(card));
         // The studio screens belong to their own area and are not there yet.
-        card->contentLayout()->addWidget(
-            new MenuEntryRow(entries[i].icon, entries[i].title, entries[i].subtitle, card));
+        auto* row = new MenuEntryRow(entries[i].icon, entries[i].title, entries[i].subtitle, card);
+        _showsNotAvailable(row, entries[i].title);
+        card->contentLayout()->addWidget(row);
     }
     return card;
 }
@@ -682,8 +695,11 @@ QWidget* MainMenuPage::_buildSettingsSection() {
              {u"الإعدادات العامة"_s, setting + u"الاعدادات العامة.svg"_s},
              {u"الملف الشخصي"_s, setting + u"ادارة الحساب.svg"_s},
              {u"أدوات إضافية"_s, setting + u"الادوات.svg"_s},
-             {u"اللغات"_s, setting + u"اللغات.svg"_s}})
-        settings->addEntry(new MenuEntryRow(entryIcon(asset, u"tune"_s), title));
+             {u"اللغات"_s, setting + u"اللغات.svg"_s}}) {
+        auto* row = new MenuEntryRow(entryIcon(asset, u"tune"_s), title);
+        _showsNotAvailable(row, title);
+        settings->addEntry(row);
+    }
     settings->setExpanded(m_settingsExpanded);
     connect(settings, &MenuAccordion::expandedChanged, this,
             [this](bool open) { m_settingsExpanded = open; });
@@ -697,8 +713,11 @@ QWidget* MainMenuPage::_buildSettingsSection() {
     for (const auto& [title, asset] : QList<std::pair<QString, QString>>{
              {u"إعدادات الخصوصية"_s, securityFolder + u"اعدادات الخصوصية.svg"_s},
              {u"إعدادات الأمان"_s, securityFolder + u"اعدادات الامان.svg"_s},
-             {u"إدارة الحساب"_s, securityFolder + u"ادارة الحساب.svg"_s}})
-        security->addEntry(new MenuEntryRow(entryIcon(asset, u"lock"_s), title));
+             {u"إدارة الحساب"_s, securityFolder + u"ادارة الحساب.svg"_s}}) {
+        auto* row = new MenuEntryRow(entryIcon(asset, u"lock"_s), title);
+        _showsNotAvailable(row, title);
+        security->addEntry(row);
+    }
     column->addWidget(security);
 
     column->addWidget(_buildSupportSection());
@@ -707,6 +726,8 @@ QWidget* MainMenuPage::_buildSettingsSection() {
     // The saved-accounts screen belongs to the settings area and is not there yet.
     auto* accounts = new MenuEntryRow(entryIcon(general + u"الحسابات.svg"_s, u"manage_accounts"_s),
                                       u"الحسابات"_s, u"إدارة الحسابات المتعددة"_s, card);
+    accounts->setObjectName(u"mainMenuAccounts"_s);
+    _showsNotAvailable(accounts, u"الحسابات"_s);
     column->addWidget(accounts);
     auto* share = new MenuEntryRow(entryIcon(general + u"شارك.svg"_s, u"share"_s),
                                    u"شارك التطبيق"_s, u"شارك التطبيق مع الأصدقاء"_s, card);
@@ -730,6 +751,11 @@ QWidget* MainMenuPage::_buildSettingsSection() {
     m_versionLine->hide();
     column->addWidget(m_versionLine);
     return card;
+}
+
+void MainMenuPage::_showsNotAvailable(MenuEntryRow* entry, const QString& title) {
+    connect(entry, &MenuEntryRow::clicked, this,
+            [this, title] { ScreenOpener::showNotAvailable(this, title); });
 }
 
 QWidget* MainMenuPage::_buildSupportSection() {

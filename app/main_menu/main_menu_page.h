@@ -22,13 +22,15 @@ class QVBoxLayout;
 namespace halvio {
 
 class MenuAccordion;
+class MenuEntryRow;
 class MenuGrid;
 class MenuTile;
 
 // The full-screen main menu from which the signed-in user reaches every feature area: the
 // profile card, the administration entry of the official account, the sections with their
 // update counts, the tools and linked apps, the creators' academy and the settings and account
-// area. Entries whose screens the application does not have yet do nothing when tapped.
+// area. Entries whose screens the application does not have yet show the shared "not available
+// yet" page.
 class MainMenuPage : public QWidget {
     Q_OBJECT
 public:
@@ -86,12 +88,17 @@ public:
 Q_SIGNALS:
     // The profile card was tapped with a user signed in.
     void profileRequested(const QString& userId);
+    // A section tile was tapped; the shell shows that section's page. Without a receiver the
+    // menu shows the "not available yet" page itself.
+    void sectionRequested(MainMenuSection section);
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
     void _alignProfileTexts();
+    // A tap on `entry` shows the shared page of a screen not there yet, titled `title`.
+    void _showsNotAvailable(MenuEntryRow* entry, const QString& title);
     QCoro::Task<> _loadUserProfile();
     QCoro::Task<> _loadLinkedApps();
     QCoro::Task<> _loadOfficialAccount();

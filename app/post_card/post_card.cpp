@@ -51,6 +51,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -1226,7 +1227,12 @@ void PostCard::_openUserProfile() {
         showSnackBar(this, u"هذا المستخدم محظور"_s);
         return;
     }
-    Q_EMIT profileRequested(_post.userId, _post.userName);
+    // A card whose host listens opens the profile its way; elsewhere (a post's own page) the
+    // window's opener does, so the tap is never dead.
+    if (isSignalConnected(QMetaMethod::fromSignal(&PostCard::profileRequested)))
+        Q_EMIT profileRequested(_post.userId, _post.userName);
+    else
+        ScreenOpener::of(this).openProfile(this, _post.userId, _post.userName);
 }
 
 QCoro::Task<> PostCard::_toggleInlineSpaceFollow() {

@@ -178,6 +178,13 @@ FollowRequestsScreen::FollowRequestsScreen(Options options, QWidget* parent)
     showFollowers();
     showUsers();
     spawn(_loadPendingRequests(), u"pending requests"_s);
+    // The list follows the live stream the tab strip's badge counts from, so a request that
+    // arrives while the screen is open shows at once, as the badge does.
+    follows().listenToPendingRequests(this, [this](const QList<FollowPerson>& rows) {
+        m_pending = rows;
+        m_loadingPending = false;
+        showPending();
+    });
     spawn(_loadFollowers(), u"followers"_s);
     spawn(_loadDirectory(), u"directory"_s);
 }

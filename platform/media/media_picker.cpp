@@ -1,8 +1,8 @@
 #include "platform/media/media_picker.h"
 
-#include <QCoro/QCoroSignal>
+#include "platform/async/one_shot.h"
+
 #include <QFileDialog>
-#include <QPointer>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -42,16 +42,20 @@ QCoro::Task<QStringList> DesktopMediaPicker::open(QWidget* parent, Kind kind, bo
                           : kind == Kind::Video ? QStandardPaths::MoviesLocation
                           : kind == Kind::Audio ? QStandardPaths::MusicLocation
                                                 : QStandardPaths::HomeLocation;
-    QPointer<QFileDialog> dialog =
-        new QFileDialog(parent, many ? u"اختر ملفات"_s : u"اختر ملفًا"_s,
-                        QStandardPaths::writableLocation(location), nameFilter(kind));
+    auto* dialog = new QFileDialog(parent, many ? u"اختر ملفات"_s : u"اختر ملفًا"_s,
+                                   QStandardPaths::writableLocation(location), nameFilter(kind));
     dialog->setFileMode(many ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The choice is read when the dialog finishes, while it still lives: it deletes itself on
+    // close, and a signal of an object that may die is never awaited. A dialog that goes
+    // otherwise (its parent closed) counts as cancelled.
+    OneShot<QStringList> chosen;
+    chosen.resolveOnDestroy(dialog, QStringList());
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, chosen](int result) {
+        chosen.resolve(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
+    });
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-    if (result != QDialog::Accepted || !dialog)
-        co_return QStringList();
-    co_return dialog->selectedFiles();
+    co_return co_await chosen;
 }
 
 } // namespace halvio::media

@@ -45,6 +45,7 @@ void SecureStore::useInMemoryBackend() {
     SecureStore& store = instance();
     store.m_backend = Backend::Memory;
     store.m_memory.clear();
+    store.m_file.reset();
     store.m_simulatedError = QKeychain::NoError;
 }
 
@@ -52,12 +53,41 @@ void SecureStore::simulateKeychainError(int error) {
     instance().m_simulatedError = error;
 }
 
-void SecureStore::switchToMemory(const QString& reason) {
-    if (m_backend == Backend::Memory)
+void SecureStore::keepInFileWithoutKeychain(const EncryptedFileStore& file) {
+    instance().m_file = file;
+}
+
+void SecureStore::useFileBackend(const EncryptedFileStore& file) {
+    SecureStore& store = instance();
+    store.m_file = file;
+    store.m_backend = Backend::File;
+    store.m_memory = file.load();
+    store.m_simulatedError = QKeychain::NoError;
+}
+
+void SecureStore::switchToFallback(const QString& reason) {
+    if (m_backend != Backend::Keychain)
         return;
+    if (m_file) {
+        m_backend = Backend::File;
+        m_memory = m_file->load();
+        qCDebug(lcStore).noquote()
+            << u"no credential store available (%1); secrets are kept in the encrypted file "
+               u"of the application"_s.arg(reason);
+        return;
+    }
     m_backend = Backend::Memory;
     qCDebug(lcStore).noquote() << u"no credential store available (%1); secrets are kept in "
                                   u"memory for this process only"_s.arg(reason);
+}
+
+bool SecureStore::persist() {
+    if (m_backend != Backend::File || !m_file)
+        return true;
+    if (m_file->save(m_memory))
+        return true;
+    qCDebug(lcStore) << "the encrypted secrets file could not be written";
+    return false;
 }
 
 // Kept out of the coroutines: a logging statement in a coroutine frame trips a linkage
@@ -71,7 +101,7 @@ bool SecureStore::noteKeychainError(int error, const QString& errorText) {
     case QKeychain::NoBackendAvailable:
     case QKeychain::NotImplemented:
     case QKeychain::OtherError:
-        switchToMemory(errorText.isEmpty() ? u"keychain error %1"_s.arg(error) : errorText);
+        switchToFallback(errorText.isEmpty() ? u"keychain error %1"_s.arg(error) : errorText);
         return true;
     default:
         return false;
@@ -88,7 +118,7 @@ std::optional<SecureRead> SecureStore::readOutcome(const QString& key, int error
     case QKeychain::NoBackendAvailable:
     case QKeychain::NotImplemented:
         // No keychain at all: the memory store is the store.
-        switchToMemory(errorText.isEmpty() ? u"keychain error %1"_s.arg(error) : errorText);
+        switchToFallback(errorText.isEmpty() ? u"keychain error %1"_s.arg(error) : errorText);
         return std::nullopt;
     default:
         break;
@@ -107,15 +137,18 @@ QCoro::Task<SecureRead> SecureStore::readEntry(const QString& key) {
         job->setKey(key);
         const bool done = co_await runJob(job, m_timeout);
         if (!done) {
-            switchToMemory(u"no answer from the keychain"_s);
-            co_return SecureRead::failed(u"no answer from the keychain"_s);
+            switchToFallback(u"no answer from the keychain"_s);
+            // Memory knows nothing of what the keychain may hold; the file does.
+            if (m_backend != Backend::File)
+                co_return SecureRead::failed(u"no answer from the keychain"_s);
+        } else {
+            const auto error = job->error();
+            const QString text = job->errorString();
+            const QString value = job->textData();
+            job->deleteLater();
+            if (auto outcome = readOutcome(key, error, text, value))
+                co_return *outcome;
         }
-        const auto error = job->error();
-        const QString text = job->errorString();
-        const QString value = job->textData();
-        job->deleteLater();
-        if (auto outcome = readOutcome(key, error, text, value))
-            co_return *outcome;
     } else if (m_simulatedError != QKeychain::NoError) {
         if (auto outcome = readOutcome(key, m_simulatedError, u"simulated"_s, {}))
             co_return *outcome;
@@ -144,7 +177,7 @@ QCoro::Task<bool> SecureStore::write(const QString& key, const QString& value) {
         job->setTextData(value);
         const bool done = co_await runJob(job, m_timeout);
         if (!done) {
-            switchToMemory(u"no answer from the keychain"_s);
+            switchToFallback(u"no answer from the keychain"_s);
         } else {
             const auto error = job->error();
             const QString text = job->errorString();
@@ -159,8 +192,17 @@ QCoro::Task<bool> SecureStore::write(const QString& key, const QString& value) {
     }
     if (m_simulatedError != QKeychain::NoError)
         co_return false;
+    const std::optional<QString> before =
+        m_memory.contains(key) ? std::optional<QString>(m_memory.value(key)) : std::nullopt;
     m_memory.insert(key, value);
-    co_return true;
+    if (persist())
+        co_return true;
+    // Not kept: what the store holds stays as it was.
+    if (before)
+        m_memory.insert(key, *before);
+    else
+        m_memory.remove(key);
+    co_return false;
 }
 
 QCoro::Task<bool> SecureStore::remove(const QString& key) {
@@ -171,7 +213,7 @@ QCoro::Task<bool> SecureStore::remove(const QString& key) {
         job->setKey(key);
         const bool done = co_await runJob(job, m_timeout);
         if (!done) {
-            switchToMemory(u"no answer from the keychain"_s);
+            switchToFallback(u"no answer from the keychain"_s);
         } else {
             const auto error = job->error();
             const QString text = job->errorString();
@@ -186,8 +228,15 @@ QCoro::Task<bool> SecureStore::remove(const QString& key) {
     }
     if (m_simulatedError != QKeychain::NoError && m_simulatedError != QKeychain::EntryNotFound)
         co_return false;
+    const auto it = m_memory.constFind(key);
+    if (it == m_memory.constEnd())
+        co_return true;
+    const QString before = *it;
     m_memory.remove(key);
-    co_return true;
+    if (persist())
+        co_return true;
+    m_memory.insert(key, before);
+    co_return false;
 }
 
 } // namespace halvio

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/store/encrypted_file_store.h"
 #include "platform/store/secure_read.h"
 
 #include <QCoro/QCoroTask>
@@ -12,24 +13,29 @@
 namespace halvio {
 
 // Secrets (session tokens, saved accounts, verifiers) in the platform's protected credential
-// store under the service "halvio". When no credential service answers (a headless machine
-// without a secret service), secrets are kept in memory for this process only and one debug line
-// says so; a secret is never written in the clear to any file.
+// store under the service "halvio". When no credential service answers (a desktop without a
+// secret service), secrets go to the encrypted file of the application when the program asked
+// for it (`keepInFileWithoutKeychain`), else they are kept in memory for this process only; one
+// debug line says which. A secret is never written in the clear to any file.
 class SecureStore : public QObject {
     Q_OBJECT
 
 public:
-    enum class Backend { Keychain, Memory };
+    enum class Backend { Keychain, File, Memory };
 
     static SecureStore& instance();
 
-    // Tests: keep secrets in memory only (also drops what the memory store held and any
-    // simulated error).
+    // Tests: keep secrets in memory only (also drops what the memory store held, the file
+    // fallback and any simulated error).
     static void useInMemoryBackend();
     // Tests: the in-memory store answers reads as a keychain whose jobs end with this
     // QKeychain error code, and refuses writes and removes (0 answers normally again); what it
     // holds stays untouched.
     static void simulateKeychainError(int error);
+    // Where no keychain answers, secrets go to `file` (the program's choice; tests keep memory).
+    static void keepInFileWithoutKeychain(const EncryptedFileStore& file);
+    // Tests: use `file` as the store from now on, reading what it holds (as after a restart).
+    static void useFileBackend(const EncryptedFileStore& file);
 
     // The value, its absence, or an error when the store could not be read.
     QCoro::Task<SecureRead> readEntry(const QString& key);
@@ -54,10 +60,14 @@ private:
     // A read job's outcome; nullopt when the memory store is to answer instead.
     std::optional<SecureRead> readOutcome(const QString& key, int error, const QString& errorText,
                                           const QString& value);
-    void switchToMemory(const QString& reason);
+    void switchToFallback(const QString& reason);
+    // After a change to what the store holds: the file follows when it is the store.
+    bool persist();
 
     Backend m_backend = Backend::Keychain;
+    // What the memory or file store holds.
     QHash<QString, QString> m_memory;
+    std::optional<EncryptedFileStore> m_file;
     int m_simulatedError = 0;
     std::chrono::milliseconds m_timeout{5000};
 };

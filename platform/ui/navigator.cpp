@@ -1,22 +1,93 @@
 #include "platform/ui/navigator.h"
 
+#include "platform/ui/icons.h"
 #include "platform/ui/modal_route.h"
 #include "platform/ui/overlay.h"
+#include "platform/ui/router.h"
+#include "platform/ui/router_view.h"
+#include "platform/ui/theme_data.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
 
 namespace halvio {
 
+namespace {
+
+constexpr const char* kOwnBackProperty = "halvioOwnBack";
+
+// A page's own way back: marked, or a button named "…back" (the back arrow of its app bar).
+bool hasOwnBack(QWidget* page) {
+    if (page->property(kOwnBackProperty).toBool())
+        return true;
+    const auto buttons = page->findChildren<QAbstractButton*>();
+    return std::any_of(buttons.begin(), buttons.end(), [](const QAbstractButton* b) {
+        return b->objectName().endsWith(QLatin1String("back"), Qt::CaseInsensitive);
+    });
+}
+
+// Backspace goes back only where it does not delete text.
+bool focusTakesText() {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && focus->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+void styleBackButton(QToolButton* button) {
+    const QColor ink = ThemeData::of(button).colors.icon;
+    const bool rtl = button->isRightToLeft();
+    button->setIcon(
+        Icons::icon(rtl ? QStringLiteral("arrow_forward") : QStringLiteral("arrow_back"), ink, 24));
+}
+
+} // namespace
+
 Navigator::Navigator(QWidget* root, QWidget* parent)
     : QWidget(parent)
-    , m_stack(new QStackedLayout(this))
+    , m_backBar(new QWidget(this))
+    , m_backButton(new QToolButton(m_backBar))
+    , m_stack(new QStackedLayout)
     , m_root(root)
     , m_autoHide(root == nullptr) {
     setObjectName(QStringLiteral("navigator"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    m_backBar->setObjectName(QStringLiteral("navigatorBackBar"));
+    m_backBar->setAttribute(Qt::WA_StyledBackground);
+    auto* bar = new QHBoxLayout(m_backBar);
+    bar->setContentsMargins(4, 2, 4, 2);
+    m_backButton->setObjectName(QStringLiteral("navigatorBack"));
+    m_backButton->setToolTip(QStringLiteral("رجوع"));
+    m_backButton->setAccessibleName(QStringLiteral("رجوع"));
+    m_backButton->setAutoRaise(true);
+    m_backButton->setIconSize(QSize(24, 24));
+    ThemeData::setRole(m_backButton, ThemeData::Role::iconButton);
+    styleBackButton(m_backButton);
+    ThemeData::current().listen(m_backButton,
+                                [this](const ThemeData&) { styleBackButton(m_backButton); });
+    connect(m_backButton, &QToolButton::clicked, this, [this] { goBack(); });
+    bar->addWidget(m_backButton);
+    bar->addStretch(1);
+    m_backBar->hide();
+    outer->addWidget(m_backBar);
+
     m_stack->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(m_stack, 1);
     if (root)
         m_stack->addWidget(root);
+    // Routes pushed on a routed root page go back too.
+    if (Router* router = rootRouter())
+        connect(router, &Router::stackChanged, this, [this] { updateBackBar(); });
+    qApp->installEventFilter(this);
     updateVisibility();
 }
 
@@ -112,6 +183,83 @@ int Navigator::depth() const {
     return int(m_routes.size()) + (m_root ? 1 : 0);
 }
 
+void Navigator::markOwnBack(QWidget* page) {
+    if (page)
+        page->setProperty(kOwnBackProperty, true);
+}
+
+Router* Navigator::rootRouter() const {
+    auto* view = qobject_cast<RouterView*>(m_root.data());
+    return view ? view->router() : nullptr;
+}
+
+bool Navigator::canGoBack() const {
+    const Router* router = rootRouter();
+    return !m_routes.empty() || (router && router->canPop());
+}
+
+void Navigator::goBack() {
+    if (!m_routes.empty()) {
+        pop();
+        return;
+    }
+    if (Router* router = rootRouter())
+        router->pop();
+}
+
+bool Navigator::showsBackBar() const {
+    return !m_backBar->isHidden();
+}
+
+bool Navigator::isBackRequest(QObject* watched, QEvent* event) {
+    if (!watched->isWidgetType())
+        return false;
+    if (event->type() == QEvent::MouseButtonPress)
+        return static_cast<QMouseEvent*>(event)->button() == Qt::BackButton;
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+    switch (key->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Back:
+        return mods == Qt::NoModifier;
+    case Qt::Key_Left:
+        return mods == Qt::AltModifier;
+    case Qt::Key_Backspace:
+        return mods == Qt::NoModifier && !focusTakesText();
+    default:
+        return false;
+    }
+}
+
+bool Navigator::eventFilter(QObject* watched, QEvent* event) {
+    if (!isBackRequest(watched, event))
+        return QWidget::eventFilter(watched, event);
+    auto* target = static_cast<QWidget*>(watched);
+    if (target->window() != window() || !isVisible())
+        return false;
+    // An open sheet or dialog handles its own keys (Esc closes it when it may be dismissed).
+    if (ModalRoute::topmost(this))
+        return false;
+    // The innermost navigator over the target that holds a pushed page goes back; a target
+    // outside every navigator (the window itself) reaches the window's navigator.
+    Navigator* handler = nullptr;
+    for (QWidget* w = target; w && !handler; w = w->parentWidget())
+        if (auto* nav = qobject_cast<Navigator*>(w); nav && nav->canGoBack())
+            handler = nav;
+    if (!handler && target->isWindow()) {
+        // Nested navigators come after their ancestors: the last one that can pop is innermost.
+        for (Navigator* nav : target->findChildren<Navigator*>())
+            if (nav->canGoBack() && nav->isVisible())
+                handler = nav;
+    }
+    if (handler != this)
+        return false;
+    goBack();
+    return true;
+}
+
 void Navigator::removeTop(const QVariant& result) {
     Route route = m_routes.back();
     m_routes.pop_back();
@@ -150,6 +298,18 @@ void Navigator::onPageDestroyed(QObject* page) {
 void Navigator::updateVisibility() {
     if (m_autoHide)
         setVisible(!m_routes.empty());
+    updateBackBar();
+}
+
+void Navigator::updateBackBar() {
+    QWidget* page = currentPage();
+    bool pushed = !m_routes.empty() && page && page == m_routes.back().page;
+    if (m_routes.empty() && canGoBack()) {
+        // A routed page pushed over another: the router view shows it.
+        page = static_cast<RouterView*>(m_root.data())->currentPage();
+        pushed = page != nullptr;
+    }
+    m_backBar->setVisible(pushed && !hasOwnBack(page));
 }
 
 } // namespace halvio

@@ -8,6 +8,11 @@
 #include <vector>
 
 class QStackedLayout;
+class QToolButton;
+
+namespace halvio {
+class Router;
+}
 
 namespace halvio {
 
@@ -15,6 +20,11 @@ namespace halvio {
 // and deleted when popped. Every pushed page has a PageResult that completes once: with the value
 // given to pop/replace, or empty when the page goes otherwise (deleted by its owner, popped past
 // by popUntil, the navigator or window destroyed).
+//
+// Every pushed page has a way back: a page without a back control of its own (a button whose
+// object name ends in "back", or one marked with `markOwnBack`) shows the navigator's back bar
+// above it; and Esc, Alt+Left, Backspace outside a text field and the mouse's back button pop
+// the innermost navigator that can pop, as desktop programs do.
 class Navigator : public QWidget {
     Q_OBJECT
 public:
@@ -39,14 +49,27 @@ public:
     // reached; the popped pages complete empty.
     void popUntil(const std::function<bool(QWidget* page)>& predicate);
     bool canPop() const;
+    // Whether a back key or the back bar would go anywhere: a pushed page, or a route pushed on
+    // the router of a routed root page (a RouterView).
+    bool canGoBack() const;
+    // Pops the top page, else the top route of the root's router.
+    void goBack();
 
     QWidget* currentPage() const;
     QWidget* rootPage() const { return m_root; }
     // Pages counting the root.
     int depth() const;
 
+    // `page` brings its own back control: the navigator's back bar stays hidden over it.
+    static void markOwnBack(QWidget* page);
+    // Whether the back bar shows over the current page.
+    bool showsBackBar() const;
+
 Q_SIGNALS:
     void currentPageChanged(QWidget* page);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Route {
@@ -57,7 +80,13 @@ private:
     void removeTop(const QVariant& result);
     void onPageDestroyed(QObject* page);
     void updateVisibility();
+    void updateBackBar();
+    Router* rootRouter() const;
+    // Whether `event` on `watched` asks to go back (a key or the mouse's back button).
+    static bool isBackRequest(QObject* watched, QEvent* event);
 
+    QWidget* m_backBar;
+    QToolButton* m_backButton;
     QStackedLayout* m_stack;
     QPointer<QWidget> m_root;
     std::vector<Route> m_routes;

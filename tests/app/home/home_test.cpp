@@ -66,6 +66,8 @@ private Q_SLOTS:
     void tabSelectionMovesPages_data();
     void tabSelectionMovesPages();
     void sidebarKeepsTopTab();
+    void tabsWithoutAScreenSayNotAvailable_data();
+    void tabsWithoutAScreenSayNotAvailable();
     void swipeFollowsOrder();
     void badges_data();
     void badges();
@@ -236,6 +238,54 @@ void HomeTest::tabSelectionMovesPages() {
     QCOMPARE(home.topTabIndex(), topTab);
     QCOMPARE(home.currentIndex(), currentIndex);
     QCOMPARE(home.isChatActive(), chat);
+}
+
+void HomeTest::tabsWithoutAScreenSayNotAvailable_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("page");
+    for (const int width : {800, 1400}) {
+        const QByteArray w = QByteArray::number(width);
+        QTest::newRow(QByteArray("search " + w).constData()) << u"home_search"_s << width << 15;
+        QTest::newRow(QByteArray("videos " + w).constData()) << u"home_tab_vedio"_s << width << 1;
+        QTest::newRow(QByteArray("chats " + w).constData()) << u"home_tab_chat"_s << width << 16;
+        QTest::newRow(QByteArray("notifications " + w).constData())
+            << u"home_tab_notifications"_s << width << 13;
+        // Not a placeholder: the requests screen, in the desktop centre too.
+        QTest::newRow(QByteArray("follow requests " + w).constData())
+            << u"home_tab_follow_requests"_s << width << 17;
+    }
+}
+
+// A tab whose screen does not exist yet shows the shared page that says so, never a blank
+// centre; the follow requests fill the centre at every width.
+void HomeTest::tabsWithoutAScreenSayNotAvailable() {
+    QFETCH(QString, button);
+    QFETCH(int, width);
+    QFETCH(int, page);
+    HomePage home(halvio::test::processRoot());
+    home.setLayoutDirection(Qt::RightToLeft);
+    home.resize(width, 800);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    auto* tab = home.findChild<QToolButton*>(button);
+    QVERIFY(tab);
+    QTest::mouseClick(tab, Qt::LeftButton);
+    QCOMPARE(home.shownPage(), page);
+    QWidget* shown = home.pageSlot(page);
+    QTRY_VERIFY(shown->isVisible());
+    if (page == 17) {
+        QTRY_VERIFY(shown->findChild<QWidget*>() && shown->findChild<QWidget*>()->isVisible());
+        return;
+    }
+    QLabel* text = nullptr;
+    for (QLabel* label : shown->findChildren<QLabel*>(u"notAvailableText"_s))
+        if (label->isVisible())
+            text = label;
+    QVERIFY2(text, "the tab shows a blank page");
+    QCOMPARE(text->text(), halvio::ScreenOpener::notAvailableText());
+    if (width == 1400 && page == 16)
+        halvio::test::saveScreenshot(&home, u"home_placeholder_1400"_s);
 }
 
 void HomeTest::sidebarKeepsTopTab() {
@@ -943,6 +993,20 @@ void HomeTest::badgesShowBackendCounts() {
     QTRY_COMPARE_WITH_TIMEOUT(badge(u"chat"_s), u"2"_s, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(badge(u"vedio"_s), QString::number(*videosBefore.value + 1), 10000);
     halvio::test::saveScreenshot(&home, u"home_badges_from_backend"_s);
+
+    // Opening the notifications marks the reader's read on the backend, then clears the badge;
+    // nobody else's change.
+    QTest::mouseClick(home.findChild<QToolButton*>(u"home_tab_notifications"_s), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(badge(u"notifications"_s), QString(), 10000);
+    const auto unreadOf = [&harness](const QString& user) {
+        return harness
+            .adminRest("GET",
+                       u"/rest/v1/notifications?select=id&read=eq.false&receiver_id=eq."_s + user)
+            .toArray()
+            .size();
+    };
+    QCOMPARE(unreadOf(reader), 0);
+    QCOMPARE(unreadOf(other), 1);
 
     // Signed out, the counts that need a user give nothing and throw nothing.
     HALVIO_AWAIT_OK(signedOut, halvio::AccountsApi::instance().signOut());

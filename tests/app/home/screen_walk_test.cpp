@@ -3,12 +3,15 @@
 // there yet. A tap that leads nowhere fails here.
 #include "app/accounts/accounts_api.h"
 #include "app/core/app_config.h"
+#include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
 #include "app/core/navigation.h"
 #include "app/core/route_table.h"
 #include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
 #include "app/home/app_services.h"
+#include "app/home/home_page.h"
+#include "app/home/home_slot.h"
 #include "app/home/my_app.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
@@ -24,11 +27,19 @@
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -78,6 +89,32 @@ bool somethingOpened(QWidget* window, const Shown& before) {
             !static_cast<QLabel*>(w)->text().isEmpty())
             return true;
     return false;
+}
+
+// The visible widget of that name in the window, the last one built when there are several.
+template <typename T = QWidget> T* shownNamed(QWidget* window, const QString& name) {
+    T* found = nullptr;
+    for (T* w : window->findChildren<T*>(name))
+        if (w->isVisible())
+            found = w;
+    return found;
+}
+
+// A page is not blank when it shows at least one text.
+bool showsText(QWidget* page) {
+    if (!page || !page->isVisible())
+        return false;
+    for (QLabel* label : page->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().trimmed().isEmpty())
+            return true;
+    return false;
+}
+
+QFileDialog* shownFileDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
 }
 
 bool saysNotAvailable(QWidget* page) {
@@ -246,6 +283,209 @@ private Q_SLOTS:
         QVERIFY2(waitFor([&] { return somethingOpened(&m_window, before); }),
                  "nothing opened in the window");
         nav->popUntil([nav](QWidget* page) { return page == nav->rootPage(); });
+    }
+
+    // The road a new user takes, through the real window and the backend, wide and narrow: every
+    // step must show something, and every tap must lead somewhere.
+    void userRoad_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("1400 px") << 1400 << false;
+        QTest::newRow("800 px") << 800 << false;
+        QTest::newRow("500 px, dark") << 500 << true;
+    }
+
+    void userRoad() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const QString tag = QString::number(width) + (dark ? u"_dark"_s : QString());
+        themeModeNotifier().set(dark ? ThemeMode::Dark : ThemeMode::Light);
+        const auto lightAgain = qScopeGuard([] { themeModeNotifier().set(ThemeMode::Light); });
+        // An author with a post, and a new user who walks the road.
+        const auto author = m_harness.createUser(u"road_author"_s, {{u"name"_s, u"كاتب الطريق"_s}});
+        const auto walker = m_harness.createUser(u"road_walker"_s, {{u"name"_s, u"سالك"_s}});
+        const auto asker = m_harness.createUser(u"road_asker"_s, {{u"name"_s, u"طالب"_s}});
+        QVERIFY(author.valid() && walker.valid() && asker.valid());
+        const QJsonArray posts = m_harness
+                                     .adminRest("POST", u"/rest/v1/posts"_s,
+                                                QJsonObject{{u"user_id"_s, author.id},
+                                                            {u"content"_s, u"منشور الطريق"_s}})
+                                     .toArray();
+        QVERIFY(!posts.isEmpty());
+        const QString postId = posts.first()[u"id"_s].toString();
+        QTemporaryDir pictures;
+        QVERIFY(pictures.isValid());
+        QImage picture(320, 240, QImage::Format_RGB32);
+        picture.fill(QColor(0x2E, 0x7D, 0x32));
+        QVERIFY(picture.save(pictures.filePath(u"road.jpg"_s)));
+
+        (void)await(AccountsApi::instance().signOut());
+        m_app->router().go(routes::home);
+        m_window.resize(width, 900);
+        auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
+        QVERIFY(nav);
+
+        // Sign in with Enter.
+        QWidget* login = nullptr;
+        QVERIFY2(waitFor([&] { return (login = shownNamed(&m_window, u"login_page"_s)); }),
+                 "no login page");
+        auto* emailEdit = shownNamed<QLineEdit>(login, u"login_email"_s);
+        auto* passwordEdit = shownNamed<QLineEdit>(login, u"login_password"_s);
+        QVERIFY(emailEdit && passwordEdit);
+        QTest::keyClicks(emailEdit, walker.email);
+        QTest::keyClicks(passwordEdit, walker.password);
+        QTest::keyClick(passwordEdit, Qt::Key_Return);
+
+        // The home page, its centre not blank.
+        HomePage* home = nullptr;
+        QVERIFY2(waitFor([&] { return (home = shownNamed<HomePage>(&m_window, u"home_page"_s)); },
+                         30000),
+                 "Enter did not sign in");
+        QCOMPARE(home->isDesktopLayout(), width >= HomePage::kDesktopWidth);
+        QVERIFY2(waitFor([&] { return showsText(home->pageSlot(home->shownPage())); }),
+                 "the home page is blank");
+        test::saveScreenshot(&m_window, u"road_home_"_s + tag);
+
+        // Open the post (by its link: the home page carries no feed yet).
+        QVERIFY(pushRoute(home, Route::Post, {{u"id"_s, postId}}));
+        PostCard* card = nullptr;
+        QVERIFY2(
+            waitFor([&] { return (card = shownNamed<PostCard>(&m_window, {})) != nullptr; }, 30000),
+            "the post did not open");
+        QVERIFY2(nav->showsBackBar(), "the post page has no way back");
+
+        // Comment with a picture chosen in the file dialog.
+        QToolButton* image = nullptr;
+        QVERIFY(waitFor([&] {
+            return (image = shownNamed<QToolButton>(card, u"quickCommentImage"_s)) != nullptr;
+        }));
+        QTest::mouseClick(image, Qt::LeftButton);
+        QFileDialog* dialog = nullptr;
+        QVERIFY2(waitFor([&] { return (dialog = shownFileDialog()) != nullptr; }),
+                 "the picture button opened no dialog");
+        dialog->setDirectory(pictures.path());
+        auto* fileName = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+        QVERIFY(fileName);
+        fileName->setFocus();
+        QTest::keyClicks(fileName, u"road.jpg"_s);
+        QTest::keyClick(fileName, Qt::Key_Return);
+        QWidget* preview = nullptr;
+        QVERIFY2(
+            waitFor([&] { return (preview = shownNamed(&m_window, u"quickCommentPreview"_s)); }),
+            "the chosen picture shows no preview");
+        test::saveScreenshot(&m_window, u"road_comment_picture_"_s + tag);
+        auto* send = shownNamed<QAbstractButton>(&m_window, u"quickCommentSend"_s);
+        QVERIFY(send);
+        QTest::mouseClick(send, Qt::LeftButton);
+        QVERIFY2(waitFor(
+                     [&] {
+                         const QJsonArray rows =
+                             m_harness
+                                 .adminRest("GET", u"/rest/v1/comments?post_id=eq."_s + postId +
+                                                       u"&user_id=eq."_s + walker.id +
+                                                       u"&select=type,media_url"_s)
+                                 .toArray();
+                         return !rows.isEmpty() &&
+                                rows.first()[u"type"_s].toString() == u"image"_s &&
+                                !rows.first()[u"media_url"_s].toString().isEmpty();
+                     },
+                     45000),
+                 "the picture comment was not stored");
+        QVERIFY2(waitFor([&] { return !shownNamed(&m_window, u"quickCommentDialog"_s); }, 30000),
+                 "the comment dialog stayed open");
+
+        // React.
+        QWidget* react = nullptr;
+        QVERIFY(waitFor([&] { return (react = shownNamed(card, u"reactButton"_s)); }));
+        QTest::mouseClick(react, Qt::LeftButton);
+        QVERIFY2(waitFor([&] {
+                     return !m_harness
+                                 .adminRest("GET", u"/rest/v1/post_reactions?post_id=eq."_s +
+                                                       postId + u"&user_id=eq."_s + walker.id +
+                                                       u"&select=id"_s)
+                                 .toArray()
+                                 .isEmpty();
+                 }),
+                 "the reaction was not stored");
+
+        // The author's profile, and back with Esc.
+        const int depth = nav->depth();
+        QWidget* name = shownNamed(card, u"postMainAvatar"_s);
+        QVERIFY(name);
+        QTest::mouseClick(name, Qt::LeftButton);
+        QWidget* profile = nullptr;
+        QVERIFY2(waitFor([&] { return (profile = shownNamed(&m_window, u"profile"_s)); }),
+                 "the author's picture opened no profile");
+        QVERIFY2(waitFor([&] { return shownNamed(profile, u"profileFull"_s) != nullptr; }, 30000),
+                 "the profile did not load");
+        QVERIFY2(nav->showsBackBar(), "the profile has no way back");
+        test::saveScreenshot(&m_window, u"road_profile_"_s + tag);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : profile,
+                        Qt::Key_Escape);
+        QVERIFY2(waitFor([&] { return nav->depth() == depth && card && card->isVisible(); }),
+                 "Esc did not go back");
+
+        // Follow the author.
+        QWidget* follow = shownNamed(card, u"postFollowButton"_s);
+        QVERIFY2(follow, "no follow button on the author's card");
+        QTest::mouseClick(follow, Qt::LeftButton);
+        QVERIFY2(waitFor([&] {
+                     return !m_harness
+                                 .adminRest("GET", u"/rest/v1/follows?follower_id=eq."_s +
+                                                       walker.id + u"&following_id=eq."_s +
+                                                       author.id + u"&select=id"_s)
+                                 .toArray()
+                                 .isEmpty();
+                 }),
+                 "the follow was not stored");
+
+        // Back home, then the follow requests: a request that arrives while they are open shows.
+        QTest::keyClick(card, Qt::Key_Escape);
+        QVERIFY2(waitFor([&] { return home && home->isVisible(); }), "Esc did not go home");
+        auto* requestsTab = shownNamed<QToolButton>(home, u"home_tab_follow_requests"_s);
+        QVERIFY(requestsTab);
+        QTest::mouseClick(requestsTab, Qt::LeftButton);
+        QWidget* requests = nullptr;
+        QVERIFY2(waitFor([&] {
+                     QWidget* slot = home->pageSlot(HomeSlot::FollowRequests);
+                     return slot->isVisible() && showsText(slot) && (requests = slot);
+                 }),
+                 "the follow requests are blank");
+        QVERIFY(!m_harness
+                     .adminRest("POST", u"/rest/v1/follows"_s,
+                                QJsonObject{{u"follower_id"_s, asker.id},
+                                            {u"following_id"_s, walker.id},
+                                            {u"status"_s, u"pending"_s}})
+                     .isNull());
+        QVERIFY2(waitFor([&] { return test::findByText(requests, u"طالب"_s) != nullptr; }, 30000),
+                 "a live request did not show in the list");
+        test::saveScreenshot(&m_window, u"road_follow_requests_"_s + tag);
+
+        // Sign out: the desktop's account panel, the narrow layout's main menu.
+        if (home->isDesktopLayout()) {
+            QWidget* logout = shownNamed(home, u"account_panel_logout"_s);
+            QVERIFY(logout);
+            QTest::mouseClick(logout, Qt::LeftButton);
+        } else {
+            auto* menu = shownNamed<QToolButton>(home, u"home_main_menu"_s);
+            QVERIFY(menu);
+            QTest::mouseClick(menu, Qt::LeftButton);
+            QWidget* signOut = nullptr;
+            QVERIFY2(
+                waitFor([&] { return (signOut = shownNamed(&m_window, u"mainMenuSignOut"_s)); }),
+                "the main menu did not open");
+            signOut->ensurePolished();
+            QTest::mouseClick(signOut, Qt::LeftButton);
+        }
+        QAbstractButton* confirm = nullptr;
+        QVERIFY2(waitFor([&] {
+                     return (confirm = shownNamed<QAbstractButton>(&m_window,
+                                                                   u"logout_confirm_button"_s));
+                 }),
+                 "sign-out asked nothing");
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QVERIFY2(waitFor([&] { return shownNamed(&m_window, u"login_page"_s) != nullptr; }, 30000),
+                 "sign-out did not reach the login page");
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "app/accounts/accounts_api.h"
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
+#include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
 #include "app/main_menu/linked_app.h"
 #include "app/main_menu/main_menu_api.h"
@@ -133,6 +134,8 @@ private Q_SLOTS:
     void administrationEntry();
     void sessionRecordedOncePerSignIn();
     void webPages();
+    void entriesWithoutAScreenSayNotAvailable_data();
+    void entriesWithoutAScreenSayNotAvailable();
     void shareSheet();
     void signOut();
 
@@ -789,6 +792,53 @@ void MainMenuTest::shareSheet() {
     QCOMPARE(query.queryItemValue(u"subject"_s, QUrl::FullyDecoded), u"هالفيو - انضم الآن"_s);
     QCOMPARE(query.queryItemValue(u"body"_s, QUrl::FullyDecoded),
              u"تطبيق هالفيو — انضم الآن: "_s + channel);
+}
+
+void MainMenuTest::entriesWithoutAScreenSayNotAvailable_data() {
+    QTest::addColumn<QString>("accordion"); // opened first; empty: none
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("tool") << QString() << u"آلة حاسبة"_s;
+    QTest::newRow("studio") << QString() << u"التحليلات"_s;
+    QTest::newRow("setting") << u"settings_accordion"_s << u"اللغات"_s;
+    QTest::newRow("security") << u"security_privacy_accordion"_s << u"إعدادات الأمان"_s;
+    QTest::newRow("accounts") << QString() << u"الحسابات"_s;
+    QTest::newRow("section without a shell") << QString() << u"السوق"_s;
+}
+
+// Entries whose screens do not exist yet open the shared page that says so, never nothing; a
+// section tile asks the shell that holds the menu.
+void MainMenuTest::entriesWithoutAScreenSayNotAvailable() {
+    QFETCH(QString, accordion);
+    QFETCH(QString, entry);
+    signInAs(userEmail);
+    MainMenuPage* page = showMenu(700);
+    waitLoaded(page);
+    if (!accordion.isEmpty())
+        click(findByName<MenuAccordion>(page, accordion)->header());
+    Navigator* nav = Navigator::maybeOf(page);
+    QVERIFY(nav);
+    const int depth = nav->depth();
+    QWidget* label = findByText(page, entry);
+    QVERIFY2(label, qPrintable(entry));
+    QWidget* target = label;
+    while (target && !qobject_cast<MenuTile*>(target) && !qobject_cast<MenuEntryRow*>(target))
+        target = target->parentWidget();
+    QVERIFY(target);
+    click(target);
+    QVERIFY(waitFor([&] { return nav->depth() == depth + 1; }));
+    QWidget* shown = nav->currentPage();
+    QCOMPARE(shown->objectName(), u"notAvailablePage"_s);
+    QCOMPARE(findByName<QLabel>(shown, u"notAvailableText"_s)->text(),
+             ScreenOpener::notAvailableText());
+    QCOMPARE(findByName<QLabel>(shown, u"notAvailableTitle"_s)->text(), entry);
+    nav->pop();
+
+    if (qobject_cast<MenuTile*>(target) && entry == u"السوق"_s) {
+        QSignalSpy asked(page, &MainMenuPage::sectionRequested);
+        click(target);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().first().value<MainMenuSection>(), MainMenuSection::Marketplace);
+    }
 }
 
 void MainMenuTest::signOut() {

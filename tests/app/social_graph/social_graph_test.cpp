@@ -1112,8 +1112,9 @@ void SocialGraphTest::followRequestsScreen() {
                     20000));
     QSignalSpy counts(screen, &FollowRequestsScreen::pendingCountChanged);
     test::click(findByName(screen, u"acceptRequest_"_s + a.id));
-    QVERIFY(waitFor([&] { return screen->pendingCount() == 1; }, 15000));
-    QCOMPARE(screen->answeredCount(), 1);
+    // The live list may drop the answered request before the answer itself returns.
+    QVERIFY(waitFor([&] { return screen->pendingCount() == 1 && screen->answeredCount() == 1; },
+                    15000));
     QVERIFY(waitFor([&] { return !screen->isLoadingFollowers(); }, 15000));
     test::click(findByName(screen, u"rejectRequest_"_s + b.id));
     QVERIFY(waitFor([&] { return screen->pendingCount() == 0; }, 15000));

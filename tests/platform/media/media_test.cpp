@@ -4,6 +4,7 @@
 #include "platform/media/image_compressor.h"
 #include "platform/media/media_error.h"
 #include "platform/media/media_file_cache.h"
+#include "platform/media/media_picker.h"
 #include "platform/media/media_save_targets.h"
 #include "platform/media/media_tools.h"
 #include "platform/media/mime_table.h"
@@ -21,11 +22,14 @@
 #include <QAudioDevice>
 #include <QCameraDevice>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QImage>
+#include <QLineEdit>
 #include <QMediaDevices>
 #include <QMimeData>
 #include <QPainter>
@@ -72,6 +76,9 @@ private Q_SLOTS:
     void tempFilesAreRemoved();
     void saveTargetsAndShare();
     void fileCacheDownloadsOnce();
+
+    void pickerReturnsWhatTheDialogChose_data();
+    void pickerReturnsWhatTheDialogChose();
 
 private:
     QTemporaryDir m_dir;
@@ -448,6 +455,88 @@ void MediaTest::fileCacheDownloadsOnce() {
         test::await(cache.getSingleFile(QUrl(u"ftp://example.invalid/x.mp4"_s)));
     QVERIFY2(!test::failureText(otherScheme).isEmpty(), qPrintable(otherScheme.describe()));
     QFile::remove(a);
+}
+
+namespace {
+
+// The picker's dialog once it is on screen.
+QFileDialog* shownFileDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+QCoro::Task<QStringList> pickThrough(MediaPicker& picker, QWidget* parent, bool many) {
+    if (many)
+        co_return co_await picker.pickFiles(parent, MediaPicker::Kind::Image);
+    const std::optional<QString> one = co_await picker.pickFile(parent, MediaPicker::Kind::Image);
+    QStringList files;
+    if (one)
+        files << *one;
+    co_return files;
+}
+
+} // namespace
+
+void MediaTest::pickerReturnsWhatTheDialogChose_data() {
+    QTest::addColumn<QStringList>("names"); // typed into the dialog; empty: cancelled
+    QTest::addColumn<bool>("many");
+    QTest::newRow("one picture") << QStringList{u"small.jpg"_s} << false;
+    QTest::newRow("a broken picture") << QStringList{u"noise.jpg"_s} << false;
+    QTest::newRow("many allowed, one chosen") << QStringList{u"second.png"_s} << true;
+    QTest::newRow("cancelled") << QStringList{} << false;
+}
+
+// Through the real file dialog: what the user chose there comes back, after the dialog (which
+// deletes itself on close) is gone.
+void MediaTest::pickerReturnsWhatTheDialogChose() {
+    QFETCH(QStringList, names);
+    QFETCH(bool, many);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QVERIFY(picture.save(path(u"small.jpg"_s)));
+    QVERIFY(picture.save(path(u"second.png"_s)));
+    QByteArray noise(4096, Qt::Uninitialized);
+    for (char& c : noise)
+        c = char(QRandomGenerator::global()->bounded(256));
+    QVERIFY(test::writeFile(path(u"noise.jpg"_s), noise));
+
+    QWidget parent;
+    parent.resize(400, 300);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    DesktopMediaPicker picker;
+    const auto pending = test::start(pickThrough(picker, &parent, many));
+    QFileDialog* dialog = nullptr;
+    QVERIFY(waitFor([&] { return (dialog = shownFileDialog()) != nullptr; }));
+    QPointer<QFileDialog> guard(dialog);
+    dialog->setDirectory(m_dir.path());
+    if (names.isEmpty()) {
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QVERIFY(buttons && buttons->button(QDialogButtonBox::Cancel));
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    } else {
+        auto* field = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+        QVERIFY(field);
+        field->setFocus();
+        QTest::keyClicks(field, names.join(u' '));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QVERIFY(buttons && buttons->button(QDialogButtonBox::Open));
+        QTRY_VERIFY(buttons->button(QDialogButtonBox::Open)->isEnabled());
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+    }
+    QVERIFY(pending->wait(20000));
+    QVERIFY2(pending->ok(), qPrintable(pending->describe()));
+    QStringList expected;
+    for (const QString& name : names)
+        expected << QFileInfo(path(name)).absoluteFilePath();
+    QStringList got;
+    for (const QString& file : *pending->value)
+        got << QFileInfo(file).absoluteFilePath();
+    QCOMPARE(got, expected);
+    // The dialog does not stay behind.
+    QVERIFY(waitFor([&] { return guard.isNull(); }));
 }
 
 QTEST_MAIN(MediaTest)

@@ -4,9 +4,11 @@
 #include "platform/store/secure_store_error.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -110,6 +112,9 @@ private Q_SLOTS:
     void secureStoreInMemoryBackend();
     void secureStoreReadTellsErrorFromAbsent_data();
     void secureStoreReadTellsErrorFromAbsent();
+    void secureFileKeepsSecretsAcrossRestarts();
+    void secureFileThatDoesNotOpenReadsEmpty_data();
+    void secureFileThatDoesNotOpenReadsEmpty();
 
 private:
     QTemporaryDir m_dir;
@@ -515,6 +520,94 @@ void TestPlatformStore::secureStoreReadTellsErrorFromAbsent() {
     SecureStore::simulateKeychainError(QKeychain::NoError);
     QCOMPARE(QCoro::waitFor(store.read(key)), stored ? std::optional<QString>(list) : std::nullopt);
     QVERIFY(QCoro::waitFor(store.remove(key)));
+}
+
+namespace {
+
+QFile::Permissions ownerOnly() {
+    return QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+}
+
+} // namespace
+
+// Where no keychain answers, the session survives a restart in the encrypted file: the secret is
+// nowhere in the clear, both files are the user's alone, and the key lives in another folder.
+void TestPlatformStore::secureFileKeepsSecretsAcrossRestarts() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const halvio::EncryptedFileStore file(dir.filePath(u"data/secrets.bin"_s),
+                                          dir.filePath(u"config/secrets.key"_s));
+    const QString secret = u"session-{\"refresh_token\":\"rt-سر-"_s %
+                           QString::number(QDateTime::currentMSecsSinceEpoch()) % u"\"}"_s;
+    SecureStore::useFileBackend(file);
+    SecureStore& store = SecureStore::instance();
+    QCOMPARE(store.backend(), SecureStore::Backend::File);
+    QVERIFY(QCoro::waitFor(store.write(u"halvio_session"_s, secret)));
+    QVERIFY(QCoro::waitFor(store.write(u"linked_accounts"_s, u"[1]"_s)));
+    QVERIFY(QCoro::waitFor(store.remove(u"linked_accounts"_s)));
+
+    for (const QString& path : {file.dataPath(), file.keyPath()}) {
+        QCOMPARE(QFile::permissions(path), ownerOnly());
+        const QFileInfo folder(QFileInfo(path).absolutePath());
+        QCOMPARE(folder.permissions() &
+                     (QFile::ReadOther | QFile::ReadGroup | QFile::ExeOther | QFile::ExeGroup),
+                 QFile::Permissions{});
+    }
+    QVERIFY(QFileInfo(file.dataPath()).absolutePath() != QFileInfo(file.keyPath()).absolutePath());
+    const QByteArray bytes = readAll(file.dataPath());
+    QVERIFY(!bytes.isEmpty());
+    for (const QByteArray& needle :
+         {secret.toUtf8(), QByteArray("rt-"), QByteArray("halvio_session")})
+        QVERIFY2(!bytes.contains(needle), needle.constData());
+
+    // A new start reads it back; what was removed stays removed.
+    SecureStore::useInMemoryBackend();
+    QCOMPARE(QCoro::waitFor(store.read(u"halvio_session"_s)), std::nullopt);
+    SecureStore::useFileBackend(file);
+    QCOMPARE(QCoro::waitFor(store.read(u"halvio_session"_s)), std::optional<QString>(secret));
+    QCOMPARE(QCoro::waitFor(store.read(u"linked_accounts"_s)), std::nullopt);
+    SecureStore::useInMemoryBackend();
+}
+
+void TestPlatformStore::secureFileThatDoesNotOpenReadsEmpty_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("key lost") << u"key lost"_s;
+    QTest::newRow("another key") << u"another key"_s;
+    QTest::newRow("a byte changed") << u"a byte changed"_s;
+    QTest::newRow("cut short") << u"cut short"_s;
+}
+
+// A file that does not open with its key reads as empty, never as garbage, and the next write
+// starts it afresh.
+void TestPlatformStore::secureFileThatDoesNotOpenReadsEmpty() {
+    QFETCH(QString, damage);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const halvio::EncryptedFileStore file(dir.filePath(u"d/s.bin"_s), dir.filePath(u"k/s.key"_s));
+    QVERIFY(file.save({{u"halvio_session"_s, u"secret"_s}}));
+    QCOMPARE(file.load().value(u"halvio_session"_s), u"secret"_s);
+    QByteArray bytes = readAll(file.dataPath());
+    if (damage == u"key lost"_s) {
+        QVERIFY(QFile::remove(file.keyPath()));
+    } else if (damage == u"another key"_s) {
+        QVERIFY(QFile::remove(file.keyPath()));
+        QVERIFY(halvio::EncryptedFileStore(dir.filePath(u"other.bin"_s), file.keyPath()).save({}));
+    } else {
+        if (damage == u"a byte changed"_s)
+            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x5a);
+        else
+            bytes.chop(bytes.size() / 2);
+        QFile out(file.dataPath());
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    }
+    QVERIFY(file.load().isEmpty());
+    SecureStore::useFileBackend(file);
+    SecureStore& store = SecureStore::instance();
+    QCOMPARE(QCoro::waitFor(store.read(u"halvio_session"_s)), std::nullopt);
+    QVERIFY(QCoro::waitFor(store.write(u"halvio_session"_s, u"new"_s)));
+    QCOMPARE(file.load().value(u"halvio_session"_s), u"new"_s);
+    SecureStore::useInMemoryBackend();
 }
 
 int main(int argc, char** argv) {

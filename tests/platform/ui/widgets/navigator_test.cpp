@@ -1,10 +1,14 @@
 #include "platform/ui/navigator.h"
 #include "tests/support/stays_true.h"
 
+#include "platform/ui/bottom_sheet.h"
+
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <qcoro/qcorotask.h>
 
@@ -154,6 +158,100 @@ private Q_SLOTS:
         nav.pop(6);
         QTRY_COMPARE_WITH_TIMEOUT(aliveGot, QVariant(6), 2000);
         QVERIFY(!deadCalled);
+    }
+
+    // Every pushed page has a way back: the navigator's back bar over a page that has none of
+    // its own, and the desktop's back keys and mouse button anywhere in the page.
+    void backKeysAndButtonPop_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("back bar") << QStringLiteral("bar");
+        QTest::newRow("Esc") << QStringLiteral("esc");
+        QTest::newRow("Alt+Left") << QStringLiteral("alt-left");
+        QTest::newRow("Backspace") << QStringLiteral("backspace");
+        QTest::newRow("mouse back button") << QStringLiteral("mouse");
+    }
+
+    void backKeysAndButtonPop() {
+        QFETCH(QString, how);
+        QMainWindow window;
+        window.setCentralWidget(page(QStringLiteral("root")));
+        window.resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Navigator& nav = Navigator::of(window.centralWidget());
+        auto* bar = nav.findChild<QToolButton*>(QStringLiteral("navigatorBack"));
+        QVERIFY(bar);
+        QVERIFY(!nav.showsBackBar());
+
+        auto* detail = new QWidget;
+        auto* label = new QLabel(QStringLiteral("detail"), detail);
+        auto* field = new QLineEdit(detail);
+        field->move(0, 40);
+        nav.push(detail);
+        QVERIFY(nav.showsBackBar());
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(detail->isVisible());
+
+        if (how == QStringLiteral("bar")) {
+            QTest::mouseClick(bar, Qt::LeftButton);
+        } else if (how == QStringLiteral("esc")) {
+            QTest::keyClick(label, Qt::Key_Escape);
+        } else if (how == QStringLiteral("alt-left")) {
+            QTest::keyClick(detail, Qt::Key_Left, Qt::AltModifier);
+        } else if (how == QStringLiteral("backspace")) {
+            // In a text field Backspace deletes; elsewhere it goes back.
+            field->setFocus();
+            QTest::keyClicks(field, QStringLiteral("ab"));
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QCOMPARE(field->text(), QStringLiteral("a"));
+            QCOMPARE(nav.depth(), 2);
+            field->clearFocus();
+            detail->setFocus();
+            QTest::keyClick(detail, Qt::Key_Backspace);
+        } else {
+            QTest::mousePress(label, Qt::BackButton);
+        }
+        QCOMPARE(nav.depth(), 1);
+        QCOMPARE(nav.currentPage()->objectName(), QStringLiteral("root"));
+        QVERIFY(!nav.showsBackBar());
+        // At the root they do nothing.
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QCOMPARE(nav.depth(), 1);
+    }
+
+    // A page with its own back arrow keeps it alone; an open sheet takes Esc before the page.
+    void ownBackAndSheetsComeFirst() {
+        QMainWindow window;
+        window.setCentralWidget(page(QStringLiteral("root")));
+        window.resize(400, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Navigator& nav = Navigator::of(window.centralWidget());
+        auto* own = new QWidget;
+        auto* back = new QToolButton(own);
+        back->setObjectName(QStringLiteral("articleBack"));
+        nav.push(own);
+        QVERIFY(!nav.showsBackBar());
+        auto* marked = new QWidget;
+        Navigator::markOwnBack(marked);
+        nav.push(marked);
+        QVERIFY(!nav.showsBackBar());
+        nav.push(page(QStringLiteral("plain")));
+        QVERIFY(nav.showsBackBar());
+        QCOMPARE(nav.depth(), 4);
+
+        auto* content = new QLabel(QStringLiteral("sheet"));
+        auto awaited = std::make_shared<Awaited>();
+        awaitInto(showBottomSheet(nav.currentPage(), content), awaited);
+        QTRY_VERIFY(content->isVisible());
+        QTest::keyClick(content, Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(awaited->resumed, 1, 3000);
+        QCOMPARE(nav.depth(), 4);
+        QTest::keyClick(nav.currentPage(), Qt::Key_Escape);
+        QCOMPARE(nav.depth(), 3);
+        QTest::keyClick(nav.currentPage(), Qt::Key_Escape);
+        QTest::keyClick(nav.currentPage(), Qt::Key_Escape);
+        QCOMPARE(nav.depth(), 1);
     }
 };
 
