@@ -164,6 +164,9 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
                      [this](const std::exception_ptr& error) {
                          if (_delivered)
                              return;
+                         // What the device kept stands in while the backend cannot be read.
+                         if (_messages.isEmpty())
+                             _loadCachedMessages();
                          m_listNotice->setText(
                              ErrorUtils::isNetworkError(error)
                                  ? u"التطبيق غير متصل بالإنترنت. تحقق من اتصالك وحاول مرة أخرى."_s

@@ -26,6 +26,8 @@
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QtTest/QTest>
@@ -316,6 +318,42 @@ private Q_SLOTS:
         QVERIFY(a.snack().contains(u"طويلة"_s));
         QVERIFY(a.page->messages().isEmpty());
         QCOMPARE(await(b.api->fetchMessages(chatId, 80)).valueOr().size(), 0);
+    }
+
+    // The newest 80 show first; scrolling to the top brings the older ones, once, in order.
+    void olderPagesComeWhenScrolledUp() {
+        Side a(harness, u"chat-paging-a"_s), b(harness, u"chat-paging-b"_s);
+        const QString chatId = chatBetween(a, b);
+        QVERIFY(!chatId.isEmpty());
+        QJsonArray rows;
+        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        for (int i = 0; i < 85; ++i)
+            rows.append(
+                QJsonObject{{u"chat_id"_s, chatId},
+                            {u"sender_id"_s, i % 2 ? a.id() : b.id()},
+                            {u"content"_s, QString(u"رسالة "_s + QString::number(i))},
+                            {u"created_at"_s, start.addSecs(i).toString(Qt::ISODateWithMs)}});
+        QVERIFY(harness.adminRest("POST", u"/rest/v1/messages"_s, rows).isArray());
+        a.open(chatId, b.id(), u"ب"_s);
+        QVERIFY(waitFor([&] { return a.page->messages().size() == 80; }, 20000));
+        QCOMPARE(a.page->messages().first().content, u"رسالة 5"_s);
+        auto* list = a.page->findChild<QScrollArea*>(u"chatMessageList"_s);
+        QVERIFY(waitFor([&] { return list->verticalScrollBar()->maximum() > 0; }, 5000));
+        list->verticalScrollBar()->setValue(0);
+        QVERIFY(waitFor([&] { return a.page->messages().size() == 85; }, 20000));
+        QCOMPARE(a.page->messages().first().content, u"رسالة 0"_s);
+        QCOMPARE(a.page->messages().last().content, u"رسالة 84"_s);
+        // B's messages are marked read once, by one request, for all of them.
+        QVERIFY(waitFor(
+            [&] {
+                const QJsonArray unread =
+                    harness
+                        .adminRest("GET", u"/rest/v1/messages?chat_id=eq."_s + chatId +
+                                              u"&read_at=is.null&receiver_id=eq."_s + a.id())
+                        .toArray();
+                return unread.isEmpty();
+            },
+            20000));
     }
 
     // The bottom area: the blocked notice with its unblock, the blocked-for-me notice, the
