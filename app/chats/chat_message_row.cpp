@@ -103,14 +103,12 @@ void ChatMessageRow::fill() {
     const QColor ink = textOn(fillColor);
     QColor faded = ink;
     faded.setAlphaF(0.7);
-    for (QLabel* label : {m_quote, m_text, m_meta}) {
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, label == m_text ? ink : faded);
-        label->setPalette(p);
-    }
-    QPalette readPalette = m_read->palette();
-    readPalette.setColor(QPalette::WindowText, ThemeData::of(this).colors.textSecondary);
-    m_read->setPalette(readPalette);
+    // The application's sheet colours labels; the bubble's own ink goes through it.
+    for (QLabel* label : {m_quote, m_text, m_meta})
+        label->setStyleSheet(u"color: "_s + AppTheme::css(label == m_text ? ink : faded) +
+                             u"; background: transparent;"_s);
+    m_read->setStyleSheet(u"color: "_s + AppTheme::css(ThemeData::of(this).colors.textSecondary) +
+                          u";"_s);
     m_text->setText(m.content);
     if (m.replyTo) {
         m_quote->setText(u"↩ "_s + m.replyTo->content.left(200));
