@@ -728,16 +728,11 @@ QCoro::Task<> ChatPage::_sendText() {
     }
     const std::optional<Message> editing = _editingMessage;
     const std::optional<Message> replying = _replyingTo;
+    // An edit of an own message needs no permission.
     if (!editing) {
-        bool allowed = true;
-        if (m_options.canMessageUser)
-            allowed = co_await m_options.canMessageUser(m_otherUserId);
-        if (!self)
+        const bool allowed = co_await mayWriteNow();
+        if (!self || !allowed)
             co_return;
-        if (!allowed) {
-            showFailure(u"لا يمكنك مراسلة هذا المستخدم إلا بعد أن يقبل طلب متابعتك"_s);
-            co_return;
-        }
     }
     if (m_options.playSentSound)
         m_options.playSentSound();
@@ -777,19 +772,23 @@ QCoro::Task<> ChatPage::_sendText() {
     }
 }
 
+QCoro::Task<bool> ChatPage::mayWriteNow() {
+    QPointer self{this};
+    bool allowed = true;
+    if (m_options.canMessageUser)
+        allowed = co_await m_options.canMessageUser(m_otherUserId);
+    if (self && !allowed)
+        showFailure(u"لا يمكنك مراسلة هذا المستخدم إلا بعد أن يقبل طلب متابعتك"_s);
+    co_return allowed;
+}
+
 QCoro::Task<> ChatPage::_sendQuickLike() {
     QPointer self{this};
     if (_editingMessage || !_canSendInThisChat())
         co_return;
-    bool allowed = true;
-    if (m_options.canMessageUser)
-        allowed = co_await m_options.canMessageUser(m_otherUserId);
-    if (!self)
+    const bool allowed = co_await mayWriteNow();
+    if (!self || !allowed)
         co_return;
-    if (!allowed) {
-        showFailure(u"لا يمكنك مراسلة هذا المستخدم إلا بعد أن يقبل طلب متابعتك"_s);
-        co_return;
-    }
     if (m_options.playSentSound)
         m_options.playSentSound();
     const QString pendingId = _newPendingLocalMessageId();

@@ -116,6 +116,8 @@ private:
 
     QCoro::Task<> _sendText();
     QCoro::Task<> _sendQuickLike();
+    // Whether the other member takes messages from the user now; says so when not.
+    QCoro::Task<bool> mayWriteNow();
     void _setupTypingChannel();
     void _sendTyping();
     void _onTyping(const QJsonObject& message);

@@ -213,7 +213,8 @@ begin
 end
 $$;
 
--- Per chat the caller reads: the unread count and the newest message, in one read.
+-- Per chat the caller reads: the unread count and the newest message, in one read. In the
+-- official chat a user counts what came since their last read, or since they joined.
 create function public.get_chat_summaries()
     returns table (chat_id uuid, unread_count bigint, last_sender_id uuid,
                    last_read_at timestamptz, last_created_at timestamptz)
@@ -223,7 +224,9 @@ create function public.get_chat_summaries()
                (select count(*) from messages m
                 where m.chat_id = c.id and m.sender_id <> auth.uid()
                   and m.created_at > coalesce((select r.last_read_at from official_chat_reads r
-                                               where r.user_id = auth.uid()), '-infinity'))
+                                               where r.user_id = auth.uid()),
+                                              (select u.created_at from auth.users u
+                                               where u.id = auth.uid())))
            else
                (select count(*) from messages m
                 where m.chat_id = c.id and m.receiver_id = auth.uid() and m.read_at is null)

@@ -310,6 +310,9 @@ private Q_SLOTS:
         QCOMPARE(unread(reader), 0);
         // The shared row stays unread: nobody's read is another's.
         QVERIFY(stored(messageId).value(u"read_at"_s).isNull());
+        // The official chat is every user's: its message goes, so that other tests' counts
+        // see none of it.
+        h.admin("DELETE", u"/rest/v1/messages?id=eq."_s + messageId);
         QVERIFY(runCall(reader.client->from(u"chat_visibility"_s)
                             .upsert(QJsonObject{{u"chat_id"_s, kOfficialChat},
                                                 {u"user_id"_s, reader.id},
