@@ -1,6 +1,11 @@
 #include "app/home/app_services.h"
 
 #include "app/accounts/accounts_api.h"
+#include "app/chats/chat_page.h"
+#include "app/chats/chat_settings_page.h"
+#include "app/chats/chat_theme_service.h"
+#include "app/chats/chats_api.h"
+#include "app/chats/chats_directory.h"
 #include "app/comments/comments_api.h"
 #include "app/comments/controls/reaction_picker.h"
 #include "app/comments/sheet/show_comments_sheet.h"
@@ -15,7 +20,6 @@
 #include "app/feed/feed_state.h"
 #include "app/hashtags/hashtags_api.h"
 #include "app/home/home_screens.h"
-#include "app/media/backend_chat_directory.h"
 #include "app/media/media_api.h"
 #include "app/media/upload_manager_service.h"
 #include "app/media/upload_tracker.h"
@@ -28,10 +32,12 @@
 #include "app/post_card/relative_time_ticker.h"
 #include "app/post_views/post_views_context.h"
 #include "app/posts/posts_api.h"
+#include "app/presence/presence_api.h"
 #include "app/profiles/identity/story_ring_cache.h"
 #include "app/profiles/profile_page.h"
 #include "app/share/share_api.h"
 #include "app/share/share_services.h"
+#include "app/social_graph/blocked_users_page.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/follow_suggestions_card.h"
 #include "app/social_graph/social_graph_api.h"
@@ -47,6 +53,7 @@
 #include "platform/store/preference_store.h"
 #include "platform/supabase/auth_client.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/navigator.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -168,6 +175,8 @@ AppServices::AppServices(Options options)
     : m_options(options)
     , m_requests(std::make_unique<supabase::RequestOwner>(*options.client))
     , m_notifications(std::make_unique<NotificationsApi>(*options.client))
+    , m_chatsApi(std::make_unique<ChatsApi>(*options.client, m_notifications.get()))
+    , m_chatThemes(std::make_unique<ChatThemeService>(*m_chatsApi, options.preferences))
     , m_hashtags(std::make_unique<HashtagsApi>(*options.client))
     , m_shareApi(std::make_unique<ShareApi>(*options.client))
     , m_posts(std::make_unique<PostsApi>(*options.client, &preferencesOf(options)))
@@ -217,7 +226,7 @@ AppServices::AppServices(Options options)
     , m_picker(std::make_unique<media::DesktopMediaPicker>())
     , m_recorder(std::make_unique<media::DeviceAudioRecorder>())
     , m_linkReader(std::make_unique<LinkDetailsReader>())
-    , m_chats(std::make_unique<BackendChatDirectory>(*options.client))
+    , m_chats(std::make_unique<ChatsDirectory>(*m_chatsApi))
     , m_cards(std::make_unique<PostCardContext>())
     , m_thread(std::make_unique<CommentThreadContext>())
     , m_views(std::make_unique<PostViewsContext>())
@@ -447,6 +456,49 @@ DraftsWidget::Services AppServices::drafts() const {
         openNewPostSheet(context, std::move(onPosted), composer);
     };
     return s;
+}
+
+QWidget* AppServices::chatPage(const QString& chatId, const QString& otherUserId,
+                               const QString& otherUserName, const QString& otherUserAvatar) {
+    ChatPage::Options options;
+    options.api = m_chatsApi.get();
+    options.themes = m_chatThemes.get();
+    SupabaseService* facade = m_options.facade;
+    if (facade) {
+        // The process's services speak for the process's client only.
+        options.canMessageUser = [](QString userId) {
+            return FollowRequestService::instance().canMessageUser(std::move(userId));
+        };
+        options.isBlockedByCurrentUser = [](QString userId) {
+            return SocialGraphApi::instance().isBlockedByCurrentUser(std::move(userId));
+        };
+        options.isBlockedByOtherUser = [](QString userId) {
+            return SocialGraphApi::instance().isBlockedByOtherUser(std::move(userId));
+        };
+        options.blockUser = [](QString userId) {
+            return SocialGraphApi::instance().blockUser(std::move(userId));
+        };
+        options.unblockUser = [](QString userId) {
+            return SocialGraphApi::instance().unblockUser(std::move(userId));
+        };
+        options.onlineUserIds = &PresenceApi::instance().onlineUserIdsNotifier();
+        options.openBlockedUsers = [](QWidget* from) {
+            Navigator::of(from).push(new BlockedUsersPage);
+        };
+    }
+    options.playSentSound = [] { SoundService::instance().playMessageSentSound(); };
+    options.playReceivedSound = [] { SoundService::instance().playMessageReceivedSound(); };
+    ChatsApi* chats = m_chatsApi.get();
+    options.openChatSettings = [chats](QWidget* from) {
+        ChatSettingsPage::Options settings;
+        settings.api = chats;
+        Navigator::of(from).push(new ChatSettingsPage(settings));
+    };
+    options.openProfile = [](QWidget* from, QString userId, QString name) {
+        ScreenOpener::of(from).openProfile(from, userId, name);
+    };
+    return keepAliveWith(
+        new ChatPage(chatId, otherUserId, otherUserName, otherUserAvatar, std::move(options)));
 }
 
 QWidget* AppServices::profilePage(const QString& userId, const QString& userName) {

@@ -13,7 +13,9 @@ namespace halvio {
 
 class FeedService;
 
-class BackendChatDirectory;
+class ChatThemeService;
+class ChatsApi;
+class ChatsDirectory;
 class Box;
 class CommentsApi;
 class HashtagsApi;
@@ -77,6 +79,8 @@ public:
     ShareApi& shareApi() const { return *m_shareApi; }
     HashtagsApi& hashtags() const { return *m_hashtags; }
     NotificationsApi& notifications() const { return *m_notifications; }
+    ChatsApi& chats() const { return *m_chatsApi; }
+    ChatThemeService& chatThemes() const { return *m_chatThemes; }
 
     // What the screens are handed.
     PostCardContext& cards() const { return *m_cards; }
@@ -89,6 +93,9 @@ public:
     DraftsWidget::Services drafts() const;
     ScreenOpener& screens() const;
 
+    // The conversation with a user, built on this root (the chat id from getOrCreateChat).
+    QWidget* chatPage(const QString& chatId, const QString& otherUserId,
+                      const QString& otherUserName, const QString& otherUserAvatar);
     // The profile page of a user, built on this root.
     QWidget* profilePage(const QString& userId, const QString& userName = {});
     // Keeps this root alive as long as `page` (a routed or pushed page built on it).
@@ -102,6 +109,9 @@ private:
     // The root's own requests (the comment right of the post views) end with it.
     const std::unique_ptr<supabase::RequestOwner> m_requests;
     const std::unique_ptr<NotificationsApi> m_notifications;
+    // The direct chats and their themes.
+    const std::unique_ptr<ChatsApi> m_chatsApi;
+    const std::unique_ptr<ChatThemeService> m_chatThemes;
     const std::unique_ptr<HashtagsApi> m_hashtags;
     const std::unique_ptr<ShareApi> m_shareApi;
     const std::unique_ptr<PostsApi> m_posts;
@@ -117,7 +127,7 @@ private:
     const std::unique_ptr<media::AudioRecorder> m_recorder;
     const std::unique_ptr<LinkDetailsReader> m_linkReader;
     // The reader's direct chats, for the full-screen pictures' send dialog.
-    const std::unique_ptr<BackendChatDirectory> m_chats;
+    const std::unique_ptr<ChatsDirectory> m_chats;
     const std::unique_ptr<PostCardContext> m_cards;
     const std::unique_ptr<CommentThreadContext> m_thread;
     const std::unique_ptr<PostViewsContext> m_views;

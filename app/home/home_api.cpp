@@ -15,7 +15,6 @@ namespace halvio {
 namespace {
 
 const QString notificationsTable = u"notifications"_s;
-const QString messagesTable = u"messages"_s;
 const QString videosTable = u"videos"_s;
 const QString groupsTable = u"groups_chat"_s;
 const QString profilesTable = u"profiles"_s;
@@ -77,10 +76,11 @@ QCoro::Task<int> HomeApi::getUnreadChatsCount() {
     if (!uid)
         co_return 0;
     try {
-        co_return co_await api::countRows(m_requests->from(messagesTable)
-                                              .select(u"id"_s, api::exactCount())
-                                              .neq(u"sender_id"_s, *uid)
-                                              .is(u"read_at"_s, QJsonValue()));
+        // The chats area's count: messages sent to the user and not read, the official chat's
+        // by the user's own read time.
+        auto call = m_requests->rpc(u"get_unread_messages_count"_s);
+        const auto answer = co_await call;
+        co_return int(answer.data.toInteger());
     } catch (const std::exception& e) {
         qCDebug(lcCounters) << "unread chats count failed:" << ErrorUtils::errorText(e);
     }

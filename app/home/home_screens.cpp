@@ -1,5 +1,6 @@
 #include "app/home/home_screens.h"
 
+#include "app/chats/chats_api.h"
 #include "app/comments/controls/async_reaction_details_sheet.h"
 #include "app/comments/controls/comment_permission_sheet.h"
 #include "app/core/error_utils.h"
@@ -19,6 +20,7 @@
 #include "app/share/share_options_sheet.h"
 #include "app/share/share_services.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 
 #include <QPointer>
@@ -132,8 +134,24 @@ void HomeScreens::openVerifyAccount(QWidget* from) {
     showNotAvailable(from, u"طلب توثيق الحساب"_s);
 }
 
-void HomeScreens::openChat(QWidget* from, const QString&, const QString&, const QString&) {
-    showNotAvailable(from, u"رسالة"_s);
+void HomeScreens::openChat(QWidget* from, const QString& userId, const QString& userName,
+                           const QString& avatarUrl) {
+    spawn(openChatWith(from, userId, userName, avatarUrl), u"open chat"_s);
+}
+
+QCoro::Task<> HomeScreens::openChatWith(QWidget* context, QString userId, QString userName,
+                                        QString avatarUrl) {
+    QPointer<QWidget> from{context};
+    const std::shared_ptr<AppServices> root = m_root.shared_from_this();
+    try {
+        const QString chatId = co_await root->chats().getOrCreateChat(userId);
+        if (!from)
+            co_return;
+        Navigator::of(from).push(root->chatPage(chatId, userId, userName, avatarUrl));
+    } catch (const std::exception& e) {
+        if (from)
+            showSnackBar(from, ErrorUtils::userFriendlyMessage(e, u"تعذّر فتح المحادثة"_s));
+    }
 }
 
 QCoro::Task<> HomeScreens::changeEmail(QWidget* from) {

@@ -32,6 +32,8 @@ public:
     QCoro::Task<> changeEmail(QWidget* from) override;
 
 private:
+    QCoro::Task<> openChatWith(QWidget* context, QString userId, QString userName,
+                               QString avatarUrl);
     AppServices& m_root;
 };
 

@@ -59,6 +59,10 @@ QByteArray soundWaveFor(const QString& asset) {
         return soundToneWave({{330, 120}, {220, 180}});
     if (asset.contains(u"refresh"_s))
         return soundToneWave({{740, 60}, {880, 70}});
+    if (asset.contains(u"message_sent"_s))
+        return soundToneWave({{1046, 50}, {1318, 70}});
+    if (asset.contains(u"message_received"_s))
+        return soundToneWave({{784, 70}, {1046, 90}});
     if (asset.contains(u"unfollow"_s))
         return soundToneWave({{990, 80}, {660, 120}});
     return soundToneWave({{660, 80}, {990, 120}});
@@ -109,6 +113,14 @@ void SoundService::playReactionSound() {
 
 void SoundService::playShareSound() {
     play(u"sounds/share.mp3"_s);
+}
+
+void SoundService::playMessageSentSound() {
+    play(u"sounds/message_sent.mp3"_s);
+}
+
+void SoundService::playMessageReceivedSound() {
+    play(u"sounds/message_received.mp3"_s);
 }
 
 void SoundService::playRefreshSound() {

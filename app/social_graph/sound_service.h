@@ -28,6 +28,9 @@ public:
     void playReactionSound();
     void playShareSound();
     void playRefreshSound();
+    // A message of the chats sent, and one received in the open conversation.
+    void playMessageSentSound();
+    void playMessageReceivedSound();
 
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled) { m_enabled = enabled; }

@@ -212,6 +212,43 @@ private Q_SLOTS:
         }
     }
 
+    // The message button's opener finds or makes the chat and pushes the conversation, in
+    // which a sent text is stored; its back button returns.
+    void aChatOpensWithAnotherUser() {
+        const auto other = m_harness.createUser(u"walk-chat-peer"_s, {{u"name"_s, u"نديم"_s}});
+        QVERIFY(other.valid());
+        m_app->router().go(routes::home);
+        auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
+        QVERIFY(nav && waitFor([&] { return nav->depth() == 1; }));
+        auto* host = new QWidget;
+        nav->push(host);
+        QVERIFY(waitFor([&] { return host->isVisible(); }));
+        ScreenOpener::of(host).openChat(host, other.id, u"نديم"_s, QString());
+        QWidget* page = nullptr;
+        QVERIFY(waitFor(
+            [&] {
+                page = m_window.findChild<QWidget*>(u"chatPage"_s);
+                return page && page->isVisible();
+            },
+            20000));
+        auto* input = page->findChild<QLineEdit*>(u"chatInput"_s);
+        QVERIFY(input);
+        input->setText(u"رسالة من الجولة"_s);
+        QTest::keyClick(input, Qt::Key_Return);
+        QVERIFY(waitFor(
+            [&] {
+                return !m_harness
+                            .adminRest("GET", u"/rest/v1/messages?receiver_id=eq."_s + other.id)
+                            .toArray()
+                            .isEmpty();
+            },
+            20000));
+        test::saveScreenshot(&m_window, u"chat_from_opener"_s);
+        test::click(page->findChild<QWidget*>(u"chatBack"_s));
+        QVERIFY(waitFor([&] { return host->isVisible(); }));
+        nav->popUntil([nav](QWidget* p) { return p == nav->rootPage(); });
+    }
+
     void everyOpenerOpensSomething_data() {
         QTest::addColumn<WalkOpen>("open");
         const auto row = [](const char* name, WalkOpen open) {

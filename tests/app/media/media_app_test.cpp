@@ -1,4 +1,3 @@
-#include "app/media/backend_chat_directory.h"
 #include "app/media/file_compression_service.h"
 #include "app/media/media_api.h"
 #include "app/media/quick_audio_fab.h"
@@ -132,7 +131,6 @@ private Q_SLOTS:
     void quickAudioRefusals();
     void quickCameraPosts_data();
     void quickCameraPosts();
-    void chatDirectoryListsAndForwards();
 
 private:
     QTemporaryDir m_dir;
@@ -652,71 +650,6 @@ void MediaAppTest::quickCameraPosts() {
     // A picked file outside our temporary folder stays where it was.
     QVERIFY2(QFile::exists(*camera.answer), qPrintable(*camera.answer));
     clearSnackBars(&window);
-}
-
-void MediaAppTest::chatDirectoryListsAndForwards() {
-    test::BackendHarness harness(m_backend);
-    test::SignedInClient sender(
-        harness, harness.createUser(u"media-chat-sender"_s, {{u"name"_s, u"ليلى"_s}}));
-    test::SignedInClient receiver(
-        harness, harness.createUser(u"media-chat-receiver"_s, {{u"name"_s, u"سارة"_s}}));
-    test::SignedInClient outsider(harness, harness.createUser(u"media-chat-outsider"_s));
-    QVERIFY2(sender.ok() && receiver.ok() && outsider.ok(), qPrintable(sender.error()));
-    // The clients and directories are this test's locals: late calls are waited out.
-    const supabase::RpcArguments arguments =
-        supabase::RpcArguments().add(u"p_other_user_id"_s, receiver.userId());
-    const auto call = sender->rpc(u"get_or_create_chat"_s, arguments);
-    const auto made = test::awaitLocal(call.execute());
-    QVERIFY2(made.ok(), qPrintable(made.describe()));
-    const QString chatId = made.value->data.toString();
-    QVERIFY(!chatId.isEmpty());
-
-    BackendChatDirectory mine(sender.client());
-    const auto listedOut = test::awaitLocal(mine.fetchChats());
-    QVERIFY2(listedOut.ok(), qPrintable(listedOut.describe()));
-    const auto& listed = *listedOut.value;
-    QVERIFY(listed);
-    QCOMPARE(listed->size(), 1);
-    QCOMPARE(listed->first().id, chatId);
-    QCOMPARE(listed->first().name, u"سارة"_s);
-
-    const QString picture = m_backend.url + u"/storage/v1/object/public/media/posts/"_s +
-                            sender.userId() + u"/shown.png"_s;
-    const auto forwarded =
-        test::awaitLocal(mine.forwardMessageToChat(chatId, picture, ChatMediaType::Image));
-    QVERIFY2(forwarded.ok(), qPrintable(forwarded.describe()));
-    const auto query = receiver->from(u"messages"_s)
-                           .select(u"sender_id,receiver_id,media_url,media_type"_s)
-                           .eq(u"chat_id"_s, chatId);
-    const auto read = test::awaitLocal(query.execute());
-    QVERIFY2(read.ok(), qPrintable(read.describe()));
-    const QJsonArray messages = read.value->data.toArray();
-    QCOMPARE(messages.size(), 1);
-    const QJsonObject message = messages.first().toObject();
-    QCOMPARE(message.value(u"sender_id"_s).toString(), sender.userId());
-    QCOMPARE(message.value(u"receiver_id"_s).toString(), receiver.userId());
-    QCOMPARE(message.value(u"media_url"_s).toString(), picture);
-    QCOMPARE(message.value(u"media_type"_s).toString(), u"image"_s);
-
-    // Someone else's chat is neither listed nor written to.
-    BackendChatDirectory theirs(outsider.client());
-    const auto none = test::awaitLocal(theirs.fetchChats());
-    QVERIFY2(none.ok(), qPrintable(none.describe()));
-    QVERIFY(*none.value && (*none.value)->isEmpty());
-    const auto intruding =
-        test::awaitLocal(theirs.forwardMessageToChat(chatId, picture, ChatMediaType::Image));
-    QVERIFY2(!intruding.ok() && !intruding.timedOut(), qPrintable(intruding.describe()));
-
-    // Without a session there is no list and no send.
-    auto signedOut = harness.makeClient();
-    BackendChatDirectory nobody(*signedOut);
-    const auto absent = test::awaitLocal(nobody.fetchChats());
-    QVERIFY2(absent.ok(), qPrintable(absent.describe()));
-    QVERIFY(!*absent.value);
-    const auto anonymous =
-        test::awaitLocal(nobody.forwardMessageToChat(chatId, picture, ChatMediaType::Image));
-    QVERIFY2(!anonymous.ok() && !anonymous.timedOut(), qPrintable(anonymous.describe()));
-    QVERIFY(sender.settle() && receiver.settle() && outsider.settle());
 }
 
 int runMediaAppTests(int argc, char** argv) {

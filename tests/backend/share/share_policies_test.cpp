@@ -166,9 +166,12 @@ private Q_SLOTS:
                 .execute());
         QVERIFY(chat.done);
         QCOMPARE(chat.ok(), allowed);
-        QVERIFY(runCall(sender.client->from(u"chats"_s).select(u"id"_s).execute())
-                    .data.toArray()
-                    .isEmpty() != allowed);
+        // The official chat is every user's: only direct chats count here.
+        QVERIFY(
+            runCall(
+                sender.client->from(u"chats"_s).select(u"id"_s).eq(u"is_system"_s, false).execute())
+                .data.toArray()
+                .isEmpty() != allowed);
         if (!allowed)
             return;
         const QString chatId = chat.data.toString();

@@ -1,0 +1,1058 @@
+#include "app/chats/chat_page.h"
+
+#include "app/chats/chat.h"
+#include "app/chats/chat_message_row.h"
+#include "app/chats/chat_theme_service.h"
+#include "app/chats/chats_api.h"
+#include "app/chats/chats_logging.h"
+#include "app/chats/message_skeleton.h"
+#include "app/chats/message_stream.h"
+#include "app/chats/report_reason_dialog.h"
+#include "app/chats/theme_picker.h"
+#include "app/core/app_theme.h"
+#include "app/core/error_utils.h"
+#include "app/offline/offline_cache_service.h"
+#include "platform/supabase/realtime_channel.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/bottom_sheet.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/network_image.h"
+#include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+constexpr int kSkeletonRows = 10;
+constexpr int kTypingShownMs = 3000;
+constexpr int kTypingRetryMs = 3000;
+constexpr int kPagingEdgePx = 120;
+constexpr int kMarkBackoffMs = 5000;
+constexpr int kPendingMatchSeconds = 20;
+const QString kHeart = QString::fromUtf8("\u2764\uFE0F");
+
+enum BottomPage { Composer, BlockedNotice, BlockedForMe, ReadOnly };
+
+void sortByTime(QList<Message>& list) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Message& a, const Message& b) { return a.createdAt < b.createdAt; });
+}
+
+QLabel* noticeLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    ThemeData::setRole(label, ThemeData::Role::secondaryText);
+    return label;
+}
+
+} // namespace
+
+ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
+                   QString otherUserAvatar, Options options, QWidget* parent)
+    : QWidget(parent)
+    , m_chatId(std::move(chatId))
+    , m_otherUserId(std::move(otherUserId))
+    , m_otherUserName(std::move(otherUserName))
+    , m_otherUserAvatar(std::move(otherUserAvatar))
+    , m_options(std::move(options))
+    , m_validChat(ChatsApi::isValidId(m_chatId) && m_options.api) {
+    setObjectName(u"chatPage"_s);
+    setAutoFillBackground(true);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    buildHeader(root);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(u"chatMessageList"_s);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listBody = new QWidget(m_scroll);
+    m_listBody->setAutoFillBackground(true);
+    m_list = new QVBoxLayout(m_listBody);
+    m_list->setContentsMargins(0, 8, 0, 8);
+    m_list->setSpacing(0);
+    m_list->addStretch(1);
+    m_scroll->setWidget(m_listBody);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    root->addWidget(m_scroll, 1);
+    m_listNotice = noticeLabel(QString(), this);
+    m_listNotice->setObjectName(u"chatListNotice"_s);
+    m_listNotice->hide();
+    root->addWidget(m_listNotice);
+
+    // The reply bar.
+    m_replyBar = new QWidget(this);
+    m_replyBar->setObjectName(u"chatReplyBar"_s);
+    auto* reply = new QHBoxLayout(m_replyBar);
+    reply->setContentsMargins(12, 4, 12, 4);
+    auto* replyIcon = new QLabel(m_replyBar);
+    replyIcon->setPixmap(Icons::pixmap(u"reply"_s, ThemeData::of(this).colors.icon, 18));
+    m_replyText = new QLabel(m_replyBar);
+    m_replyText->setObjectName(u"chatReplyText"_s);
+    m_replyText->setWordWrap(true);
+    auto* closeReply = new QToolButton(m_replyBar);
+    closeReply->setObjectName(u"chatReplyClose"_s);
+    closeReply->setAutoRaise(true);
+    closeReply->setIcon(Icons::icon(u"close"_s, ThemeData::of(this).colors.icon));
+    connect(closeReply, &QToolButton::clicked, this, [this] { setReplyingTo(std::nullopt); });
+    reply->addWidget(replyIcon);
+    reply->addWidget(m_replyText, 1);
+    reply->addWidget(closeReply);
+    m_replyBar->hide();
+    root->addWidget(m_replyBar);
+    buildBottom(root);
+
+    AppTheme::onThemeChange(this, [this] { applyTheme(); });
+    m_markBackoff.setSingleShot(true);
+    m_markBackoff.setInterval(kMarkBackoffMs);
+    connect(&m_markBackoff, &QTimer::timeout, this, [this] { _markReadIfNeeded(); });
+
+    if (!m_validChat) {
+        // A malformed id names no chat: nothing is asked of the backend.
+        m_listNotice->setText(u"المحادثة غير موجودة أو الرابط غير صالح."_s);
+        m_listNotice->show();
+        m_scroll->hide();
+        m_bottom->hide();
+        return;
+    }
+    _otherTyping.listen(this, [this](bool typing) { m_typing->setVisible(typing); });
+    if (m_options.onlineUserIds) {
+        auto paintDot = [this] {
+            const bool online = m_options.onlineUserIds->value().contains(m_otherUserId);
+            m_onlineDot->setProperty("online", online);
+            QPalette p = m_onlineDot->palette();
+            p.setColor(QPalette::WindowText, online ? ThemeData::of(this).colors.success
+                                                    : ThemeData::of(this).colors.textSecondary);
+            m_onlineDot->setPalette(p);
+        };
+        m_options.onlineUserIds->listen(this, [paintDot](const QSet<QString>&) { paintDot(); });
+        paintDot();
+    }
+    _setupTypingChannel();
+    spawn(_checkBlocks(), u"chat block checks"_s);
+    spawn(_loadTheme(), u"chat theme"_s);
+    if (_isOfficialChat())
+        spawn(_loadOfficialAccount(), u"official account"_s);
+    showSkeleton();
+    _loadCachedMessages();
+    m_stream = new MessageStream(*m_options.api, m_chatId, ChatsApi::kLiveMessages, this);
+    m_stream->listen([this](const QList<Message>& list) { _onDelivered(list); },
+                     [this](const std::exception_ptr& error) {
+                         if (_delivered)
+                             return;
+                         // What the device kept stands in while the backend cannot be read.
+                         if (_messages.isEmpty())
+                             _loadCachedMessages();
+                         m_listNotice->setText(
+                             ErrorUtils::isNetworkError(error)
+                                 ? u"التطبيق غير متصل بالإنترنت. تحقق من اتصالك وحاول مرة أخرى."_s
+                                 : u"خطأ في جلب في الحصول. حاول اعادة المحاولة."_s);
+                         m_listNotice->setVisible(_messages.isEmpty());
+                     });
+    m_stream->reload();
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ChatPage::_onScroll);
+    showBottom();
+}
+
+ChatPage::~ChatPage() {
+    if (_typingChannel && m_options.api)
+        m_options.api->client().removeChannel(_typingChannel);
+}
+
+QString ChatPage::cacheKey(const QString& chatId) {
+    return u"chat_"_s + chatId + u"_cache"_s;
+}
+
+QString ChatPage::_myId() const {
+    return m_options.api ? m_options.api->currentUserId().value_or(QString()) : QString();
+}
+
+bool ChatPage::_isOfficialChat() const {
+    return m_chatId == Chat::officialChatId();
+}
+
+bool ChatPage::_isOfficialBroadcaster() const {
+    return !m_officialAccountId.isEmpty() && m_officialAccountId == _myId();
+}
+
+bool ChatPage::_canSendInThisChat() const {
+    return !_isOfficialChat() || _isOfficialBroadcaster();
+}
+
+int ChatPage::streamReads() const {
+    return m_stream ? m_stream->reads() : 0;
+}
+
+// ---- Layout ----
+
+void ChatPage::buildHeader(QVBoxLayout* root) {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(u"chatHeader"_s);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 6, 8, 6);
+    auto* back = new QToolButton(bar);
+    back->setObjectName(u"chatBack"_s);
+    back->setAutoRaise(true);
+    back->setToolTip(u"رجوع"_s);
+    back->setIcon(Icons::icon(u"arrow_forward"_s, ThemeData::of(this).colors.icon));
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (Navigator* navigator = Navigator::maybeOf(this))
+            navigator->pop();
+    });
+    row->addWidget(back);
+
+    auto* avatar = new QWidget(bar);
+    avatar->setFixedSize(40, 40);
+    m_avatarLetter = new QLabel(avatar);
+    m_avatarLetter->setObjectName(u"chatAvatarLetter"_s);
+    m_avatarLetter->setGeometry(0, 0, 40, 40);
+    m_avatarLetter->setAlignment(Qt::AlignCenter);
+    QFont letterFont = m_avatarLetter->font();
+    letterFont.setBold(true);
+    letterFont.setPointSizeF(letterFont.pointSizeF() * 1.3);
+    m_avatarLetter->setFont(letterFont);
+    m_avatarLetter->setText(m_otherUserName.isEmpty() ? u"?"_s : m_otherUserName.left(1).toUpper());
+    if (!m_otherUserAvatar.isEmpty()) {
+        auto* image = new NetworkImage(QUrl(m_otherUserAvatar), avatar);
+        image->setCircle(true);
+        image->setGeometry(0, 0, 40, 40);
+    }
+    row->addWidget(avatar);
+
+    auto* names = new QVBoxLayout;
+    names->setSpacing(0);
+    auto* nameRow = new QHBoxLayout;
+    m_name = new QLabel(m_otherUserName, bar);
+    m_name->setObjectName(u"chatOtherName"_s);
+    QFont nameFont = m_name->font();
+    nameFont.setBold(true);
+    m_name->setFont(nameFont);
+    m_onlineDot = new QLabel(u"●"_s, bar);
+    m_onlineDot->setObjectName(u"chatOnlineDot"_s);
+    nameRow->addWidget(m_name);
+    nameRow->addWidget(m_onlineDot);
+    nameRow->addStretch(1);
+    names->addLayout(nameRow);
+    m_typing = new QLabel(u"يكتب الآن…"_s, bar);
+    m_typing->setObjectName(u"chatTyping"_s);
+    ThemeData::setRole(m_typing, ThemeData::Role::secondaryText);
+    m_typing->hide();
+    names->addWidget(m_typing);
+    row->addLayout(names, 1);
+    if (m_options.openProfile) {
+        auto open = [this] { m_options.openProfile(this, m_otherUserId, m_otherUserName); };
+        auto* nameButton = new QPushButton(bar);
+        nameButton->setObjectName(u"chatOpenProfile"_s);
+        nameButton->setFlat(true);
+        nameButton->setToolTip(u"الملف الشخصي"_s);
+        nameButton->setIcon(Icons::icon(u"person"_s, ThemeData::of(this).colors.icon));
+        connect(nameButton, &QPushButton::clicked, this, open);
+        row->addWidget(nameButton);
+    }
+
+    auto* refresh = new QToolButton(bar);
+    refresh->setObjectName(u"chatRefresh"_s);
+    refresh->setAutoRaise(true);
+    refresh->setToolTip(u"تحديث"_s);
+    refresh->setIcon(Icons::icon(u"refresh"_s, ThemeData::of(this).colors.icon));
+    connect(refresh, &QToolButton::clicked, this,
+            [this] { spawn(_refreshMessages(), u"chat refresh"_s); });
+    row->addWidget(refresh);
+    auto* menu = new QToolButton(bar);
+    menu->setObjectName(u"chatMenuButton"_s);
+    menu->setAutoRaise(true);
+    menu->setIcon(Icons::icon(u"more_vert"_s, ThemeData::of(this).colors.icon));
+    connect(menu, &QToolButton::clicked, this, &ChatPage::_openMenu);
+    row->addWidget(menu);
+    root->addWidget(bar);
+}
+
+void ChatPage::buildBottom(QVBoxLayout* root) {
+    m_bottom = new QStackedWidget(this);
+    m_bottom->setObjectName(u"chatBottom"_s);
+
+    auto* composer = new QWidget(m_bottom);
+    composer->setObjectName(u"chatComposer"_s);
+    auto* row = new QHBoxLayout(composer);
+    row->setContentsMargins(10, 6, 10, 8);
+    m_input = new QLineEdit(composer);
+    m_input->setObjectName(u"chatInput"_s);
+    m_input->setPlaceholderText(u"اكتب رسالة..."_s);
+    m_input->setMaxLength(ChatsApi::kMaxMessageLength + 1);
+    row->addWidget(m_input, 1);
+    m_send = new QPushButton(composer);
+    m_send->setObjectName(u"chatSend"_s);
+    m_send->setToolTip(u"إرسال"_s);
+    m_send->setIcon(Icons::icon(u"send"_s, ThemeData::of(this).colors.onPrimary));
+    m_send->hide();
+    row->addWidget(m_send);
+    m_like = new QToolButton(composer);
+    m_like->setObjectName(u"chatQuickLike"_s);
+    m_like->setToolTip(u"إعجاب"_s);
+    m_like->setAutoRaise(true);
+    m_like->setMinimumSize(36, 36);
+    m_like->setIcon(Icons::icon(u"thumb_up"_s, ThemeData::of(this).colors.primary));
+    row->addWidget(m_like);
+    connect(m_input, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const bool empty = text.trimmed().isEmpty();
+        m_send->setVisible(!empty);
+        m_like->setVisible(empty);
+    });
+    // Only the user's own edits tell the other member.
+    connect(m_input, &QLineEdit::textEdited, this, [this] { _sendTyping(); });
+    connect(m_input, &QLineEdit::returnPressed, this,
+            [this] { spawn(_sendText(), u"send text"_s); });
+    connect(m_send, &QPushButton::clicked, this, [this] { spawn(_sendText(), u"send text"_s); });
+    connect(m_like, &QToolButton::clicked, this,
+            [this] { spawn(_sendQuickLike(), u"quick like"_s); });
+    m_bottom->insertWidget(Composer, composer);
+
+    auto* blocked = new QWidget(m_bottom);
+    blocked->setObjectName(u"chatBlockedNotice"_s);
+    auto* blockedRow = new QVBoxLayout(blocked);
+    blockedRow->addWidget(noticeLabel(u"لا يمكنك مراسلة هذا الشخص. لقد قمت بحظره."_s, blocked));
+    auto* unblock = new QPushButton(u"إلغاء الحظر"_s, blocked);
+    unblock->setObjectName(u"chatUnblock"_s);
+    ThemeData::setRole(unblock, ThemeData::Role::textButton);
+    connect(unblock, &QPushButton::clicked, this, [this] { spawn(_unblock(), u"unblock"_s); });
+    blockedRow->addWidget(unblock, 0, Qt::AlignCenter);
+    m_bottom->insertWidget(BlockedNotice, blocked);
+
+    auto* blockedForMe = noticeLabel(u"لا يمكنك مراسلة هذا الشخص. لقد قام بحظرك."_s, m_bottom);
+    blockedForMe->setObjectName(u"chatBlockedForMeNotice"_s);
+    blockedForMe->setMargin(12);
+    m_bottom->insertWidget(BlockedForMe, blockedForMe);
+
+    auto* readOnly = new QWidget(m_bottom);
+    readOnly->setObjectName(u"chatReadOnlyNotice"_s);
+    auto* readOnlyRow = new QHBoxLayout(readOnly);
+    readOnlyRow->setContentsMargins(12, 10, 12, 10);
+    auto* lock = new QLabel(readOnly);
+    lock->setPixmap(Icons::pixmap(u"lock"_s, ThemeData::of(this).colors.icon, 18));
+    readOnlyRow->addStretch(1);
+    readOnlyRow->addWidget(lock);
+    readOnlyRow->addWidget(noticeLabel(u"تحديثات هالفيـو قناة رسمية للقراءة فقط"_s, readOnly));
+    readOnlyRow->addStretch(1);
+    m_bottom->insertWidget(ReadOnly, readOnly);
+    root->addWidget(m_bottom);
+}
+
+void ChatPage::showBottom() {
+    if (_isBlocked)
+        m_bottom->setCurrentIndex(BlockedNotice);
+    else if (_amBlocked)
+        m_bottom->setCurrentIndex(BlockedForMe);
+    else if (!_canSendInThisChat())
+        m_bottom->setCurrentIndex(ReadOnly);
+    else
+        m_bottom->setCurrentIndex(Composer);
+}
+
+QColor ChatPage::listBackground() const {
+    return m_listBody->palette().color(QPalette::Window);
+}
+
+void ChatPage::applyTheme() {
+    // Only the list takes the chat's background: the header and the composer keep the theme's.
+    QPalette p = m_listBody->palette();
+    QColor background = ThemeData::of(this).colors.background;
+    if (AppTheme::isDark(this))
+        background = Qt::black;
+    if (_chatTheme)
+        if (auto c = ChatThemeService::parseColor(_chatTheme->value(u"background"_s).toString()))
+            background = *c;
+    p.setColor(QPalette::Window, background);
+    m_listBody->setPalette(p);
+    ChatMessageRow::Look look;
+    if (_chatTheme) {
+        look.sent = ChatThemeService::parseColor(_chatTheme->value(u"bubbleSent"_s).toString());
+        look.received =
+            ChatThemeService::parseColor(_chatTheme->value(u"bubbleReceived"_s).toString());
+    }
+    for (ChatMessageRow* row : std::as_const(m_rows))
+        row->setLook(look);
+}
+
+void ChatPage::setChatTheme(const std::optional<QJsonObject>& theme) {
+    _chatTheme = theme;
+    applyTheme();
+}
+
+void ChatPage::showSkeleton() {
+    for (int i = 0; i < kSkeletonRows; ++i)
+        m_list->insertWidget(m_list->count() - 1, new MessageSkeleton(i % 2 == 0, m_listBody));
+}
+
+void ChatPage::rebuildList() {
+    // Placeholders go with the first list.
+    for (MessageSkeleton* s : m_listBody->findChildren<MessageSkeleton*>())
+        delete s;
+    const QString me = _myId();
+    QSet<QString> keep;
+    QString newestOwnRead;
+    for (const Message& m : std::as_const(_messages)) {
+        keep.insert(m.id);
+        if (m.senderId == me && m.readAt)
+            newestOwnRead = m.id;
+    }
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (!keep.contains(it.key())) {
+            delete it.value();
+            it = m_rows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    ChatMessageRow::Look look;
+    if (_chatTheme) {
+        look.sent = ChatThemeService::parseColor(_chatTheme->value(u"bubbleSent"_s).toString());
+        look.received =
+            ChatThemeService::parseColor(_chatTheme->value(u"bubbleReceived"_s).toString());
+    }
+    for (int i = 0; i < _messages.size(); ++i) {
+        const Message& m = _messages.at(i);
+        ChatMessageRow* row = m_rows.value(m.id);
+        if (!row) {
+            row = new ChatMessageRow(m, m.senderId == me, m_listBody);
+            row->setLook(look);
+            connect(row, &ChatMessageRow::replyRequested, this, [this](const QString& id) {
+                for (const Message& message : std::as_const(_messages))
+                    if (message.id == id)
+                        setReplyingTo(message);
+            });
+            connect(row, &ChatMessageRow::editRequested, this, &ChatPage::startEditing);
+            connect(row, &ChatMessageRow::deleteRequested, this,
+                    [this](const QString& id) { spawn(deleteForAll(id), u"delete message"_s); });
+            m_rows.insert(m.id, row);
+        } else if (row->message().showsDifferentlyFrom(m) || row->message().replyTo != m.replyTo) {
+            row->setMessage(m);
+        }
+        // Rows stand in the list's order, before the closing stretch.
+        if (m_list->indexOf(row) != i)
+            m_list->insertWidget(i, row);
+        row->setShowsRead(m.id == newestOwnRead);
+    }
+}
+
+void ChatPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+}
+
+// ---- The list ----
+
+void ChatPage::_loadCachedMessages() {
+    const std::optional<QJsonValue> cached = OfflineCacheService::loadJson(cacheKey(m_chatId));
+    if (!cached || !cached->isArray() || cached->toArray().isEmpty())
+        return;
+    QList<Message> messages;
+    for (const QJsonValue& v : cached->toArray()) {
+        std::optional<Message> m =
+            v.isObject() ? Message::fromCacheMap(v.toObject(), m_chatId) : std::nullopt;
+        // One unreadable element drops the whole copy.
+        if (!m)
+            return;
+        messages.append(std::move(*m));
+    }
+    if (!_messages.isEmpty())
+        return;
+    _pendingLocalIds.clear();
+    _messages = messages;
+    _oldestLoadedAt = _messages.first().createdAt;
+    rebuildList();
+    QTimer::singleShot(0, this, [this] { _scrollToBottom(); });
+}
+
+void ChatPage::_onDelivered(const QList<Message>& delivered) {
+    const bool first = !_delivered;
+    _delivered = true;
+    m_listNotice->hide();
+    if (!delivered.isEmpty()) {
+        QJsonArray cache;
+        for (const Message& m : delivered)
+            cache.append(m.toCacheMap());
+        OfflineCacheService::saveJson(cacheKey(m_chatId), QJsonValue(cache));
+    }
+    const QString me = _myId();
+    bool scroll = false;
+    if (!_messages.isEmpty() || delivered.isEmpty()) {
+        if (!delivered.isEmpty()) {
+            QHash<QString, const Message*> byId;
+            for (const Message& m : delivered)
+                byId.insert(m.id, &m);
+            for (Message& shown : _messages) {
+                const Message* fresh = byId.value(shown.id);
+                if (fresh && shown.showsDifferentlyFrom(*fresh))
+                    shown = *fresh;
+                else if (fresh && !shown.replyTo && fresh->replyTo)
+                    shown.replyTo = fresh->replyTo;
+            }
+            QSet<QString> shownIds;
+            for (const Message& m : std::as_const(_messages))
+                shownIds.insert(m.id);
+            QList<Message> arrived;
+            for (const Message& m : delivered)
+                if (!shownIds.contains(m.id))
+                    arrived.append(m);
+            if (!arrived.isEmpty()) {
+                _reconcilePendingLocals(arrived);
+                _messages.append(arrived);
+                sortByTime(_messages);
+                const bool fromOther =
+                    std::any_of(arrived.cbegin(), arrived.cend(),
+                                [&](const Message& m) { return m.senderId != me; });
+                if (fromOther && !first && m_options.playReceivedSound)
+                    m_options.playReceivedSound();
+                scroll = true;
+            }
+        }
+    } else {
+        _pendingLocalIds.clear();
+        _messages = delivered;
+        _oldestLoadedAt = _messages.first().createdAt;
+        scroll = true;
+    }
+    rebuildList();
+    if (scroll || first)
+        QTimer::singleShot(0, this, [this] { _scrollToBottom(); });
+    _markReadIfNeeded();
+}
+
+bool ChatPage::matchesPending(const Message& pending, const Message& arrived, const QString& me) {
+    if (pending.senderId != me || arrived.senderId != me)
+        return false;
+    if (pending.type != arrived.type || pending.content != arrived.content)
+        return false;
+    if (pending.mediaUrl && !pending.mediaUrl->isEmpty() &&
+        arrived.mediaUrl.value_or(QString()) != *pending.mediaUrl)
+        return false;
+    const qint64 seconds = pending.createdAt.msecsTo(arrived.createdAt) / 1000;
+    return qAbs(seconds) <= kPendingMatchSeconds;
+}
+
+void ChatPage::_reconcilePendingLocals(const QList<Message>& arrived) {
+    if (arrived.isEmpty() || _pendingLocalIds.isEmpty())
+        return;
+    QList<Message> candidates;
+    for (const Message& m : std::as_const(_messages))
+        if (_pendingLocalIds.contains(m.id))
+            candidates.append(m);
+    const QString me = _myId();
+    for (const Message& a : arrived) {
+        for (int i = 0; i < candidates.size(); ++i) {
+            if (!_pendingLocalIds.contains(candidates.at(i).id) ||
+                !matchesPending(candidates.at(i), a, me))
+                continue;
+            const QString id = candidates.takeAt(i).id;
+            _pendingLocalIds.remove(id);
+            _messages.removeIf([&](const Message& m) { return m.id == id; });
+            break;
+        }
+    }
+}
+
+void ChatPage::_markReadIfNeeded() {
+    if (m_markBackoff.isActive())
+        return;
+    const QString me = _myId();
+    QList<QString> unread;
+    for (const Message& m : std::as_const(_messages))
+        if (m.senderId != me && !m.readAt && !m.isPending() && !m_markedRead.contains(m.id))
+            unread.append(m.id);
+    // Once per newly delivered unread message, not on every rebuild.
+    if (unread.isEmpty())
+        return;
+    for (const QString& id : unread)
+        m_markedRead.insert(id);
+    spawn(_markRead(unread), u"mark chat read"_s);
+}
+
+QCoro::Task<> ChatPage::_markRead(QList<QString> ids) {
+    QPointer self{this};
+    try {
+        co_await m_options.api->markMessagesRead(m_chatId);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        qCDebug(lcChats) << "messages not marked read:" << ErrorUtils::errorText(e);
+        for (const QString& id : ids)
+            m_markedRead.remove(id);
+        m_markBackoff.start();
+    }
+}
+
+void ChatPage::_onScroll(int value) {
+    if (value <= kPagingEdgePx && !m_olderPage.isRunning() && _hasMore && _delivered &&
+        m_scroll->verticalScrollBar()->maximum() > 0)
+        spawn(m_olderPage.run([this] { return _loadMoreMessages(); }), u"older messages"_s);
+}
+
+QCoro::Task<> ChatPage::_loadMoreMessages() {
+    QPointer self{this};
+    QDateTime anchor = !_messages.isEmpty()
+                           ? _messages.first().createdAt
+                           : _oldestLoadedAt.value_or(QDateTime::currentDateTimeUtc());
+    const QList<Message> page = co_await m_options.api->fetchMessagesBefore(m_chatId, anchor);
+    if (!self)
+        co_return;
+    if (page.isEmpty()) {
+        _hasMore = false;
+    } else {
+        QScrollBar* bar = m_scroll->verticalScrollBar();
+        const int oldMax = bar->maximum();
+        const int oldValue = bar->value();
+        QSet<QString> shown;
+        for (const Message& m : std::as_const(_messages))
+            shown.insert(m.id);
+        QList<Message> older;
+        for (const Message& m : page)
+            if (!shown.contains(m.id))
+                older.append(m);
+        _messages = older + _messages;
+        _oldestLoadedAt = _messages.first().createdAt;
+        rebuildList();
+        // The messages in view stay where they were.
+        m_listBody->adjustSize();
+        QTimer::singleShot(0, this, [this, oldMax, oldValue] {
+            QScrollBar* b = m_scroll->verticalScrollBar();
+            b->setValue(b->maximum() - oldMax + oldValue);
+        });
+    }
+}
+
+QCoro::Task<> ChatPage::_refreshMessages() {
+    QPointer self{this};
+    try {
+        QList<Message> list = co_await m_options.api->fetchMessages(m_chatId, 200);
+        if (!self)
+            co_return;
+        _pendingLocalIds.clear();
+        _messages = std::move(list);
+        if (!_messages.isEmpty())
+            _oldestLoadedAt = _messages.first().createdAt;
+        _delivered = true;
+        rebuildList();
+        QTimer::singleShot(0, this, [this] { _scrollToBottom(); });
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        showFailure(ErrorUtils::userFriendlyMessage(e, u"فشل في تحديث المحادثة"_s));
+    }
+}
+
+void ChatPage::_scrollToBottom() {
+    m_listBody->adjustSize();
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+// ---- Pending copies ----
+
+QString ChatPage::_newPendingLocalMessageId() {
+    qint64 micros = QDateTime::currentMSecsSinceEpoch() * 1000;
+    // Two sends in one millisecond still get ids of their own.
+    if (micros <= m_lastPendingMicros)
+        micros = m_lastPendingMicros + 1;
+    m_lastPendingMicros = micros;
+    return Message::pendingIdPrefix() + QString::number(micros);
+}
+
+Message ChatPage::_buildPendingLocalMessage(const QString& content, const QString& id,
+                                            MediaType type,
+                                            std::optional<QString> replyToId) const {
+    Message m;
+    m.id = id;
+    m.chatId = m_chatId;
+    m.senderId = _myId();
+    m.content = content;
+    m.type = type;
+    m.createdAt = QDateTime::currentDateTimeUtc();
+    m.replyToId = std::move(replyToId);
+    return m;
+}
+
+void ChatPage::_addPendingLocalMessage(const Message& message) {
+    _pendingLocalIds.insert(message.id);
+    _messages.append(message);
+    sortByTime(_messages);
+    _oldestLoadedAt = _messages.first().createdAt;
+    rebuildList();
+    QTimer::singleShot(0, this, [this] { _scrollToBottom(); });
+}
+
+void ChatPage::_removePendingLocalMessage(const QString& id) {
+    _pendingLocalIds.remove(id);
+    _messages.removeIf([&](const Message& m) { return m.id == id; });
+    if (!_messages.isEmpty())
+        _oldestLoadedAt = _messages.first().createdAt;
+    rebuildList();
+}
+
+// ---- Sending ----
+
+QCoro::Task<> ChatPage::_sendText() {
+    QPointer self{this};
+    const QString text = m_input->text().trimmed();
+    if (text.isEmpty())
+        co_return;
+    if (!_canSendInThisChat()) {
+        showFailure(u"هذه قناة رسمية للقراءة فقط"_s);
+        co_return;
+    }
+    if (text.size() > ChatsApi::kMaxMessageLength) {
+        showFailure(u"الرسالة طويلة جدًا: الحد %1 حرف."_s.arg(ChatsApi::kMaxMessageLength));
+        co_return;
+    }
+    const std::optional<Message> editing = _editingMessage;
+    const std::optional<Message> replying = _replyingTo;
+    // An edit of an own message needs no permission.
+    if (!editing) {
+        const bool allowed = co_await mayWriteNow();
+        if (!self || !allowed)
+            co_return;
+    }
+    if (m_options.playSentSound)
+        m_options.playSentSound();
+    QString pendingId;
+    try {
+        if (editing) {
+            co_await m_options.api->editMessage(editing->id, text);
+            if (!self)
+                co_return;
+            _editingMessage.reset();
+        } else if (replying) {
+            pendingId = _newPendingLocalMessageId();
+            _addPendingLocalMessage(
+                _buildPendingLocalMessage(text, pendingId, MediaType::Text, replying->id));
+            co_await m_options.api->sendReply(m_chatId, text, replying->id);
+            if (!self)
+                co_return;
+            setReplyingTo(std::nullopt);
+        } else {
+            pendingId = _newPendingLocalMessageId();
+            _addPendingLocalMessage(_buildPendingLocalMessage(text, pendingId, MediaType::Text));
+            co_await m_options.api->sendMessage(m_chatId, text, MediaType::Text);
+            if (!self)
+                co_return;
+        }
+        // The text goes once it is stored, unless the user typed on meanwhile.
+        if (m_input->text().trimmed() == text)
+            m_input->clear();
+        _scrollToBottom();
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        qCDebug(lcChats) << "SEND TEXT ERROR →" << ErrorUtils::errorText(e);
+        if (!pendingId.isEmpty())
+            _removePendingLocalMessage(pendingId);
+        showFailure(ErrorUtils::userFriendlyMessage(e, u"تعذّر إرسال الرسالة"_s));
+    }
+}
+
+QCoro::Task<bool> ChatPage::mayWriteNow() {
+    QPointer self{this};
+    bool allowed = true;
+    if (m_options.canMessageUser)
+        allowed = co_await m_options.canMessageUser(m_otherUserId);
+    if (self && !allowed)
+        showFailure(u"لا يمكنك مراسلة هذا المستخدم إلا بعد أن يقبل طلب متابعتك"_s);
+    co_return allowed;
+}
+
+QCoro::Task<> ChatPage::_sendQuickLike() {
+    QPointer self{this};
+    if (_editingMessage || !_canSendInThisChat())
+        co_return;
+    const bool allowed = co_await mayWriteNow();
+    if (!self || !allowed)
+        co_return;
+    if (m_options.playSentSound)
+        m_options.playSentSound();
+    const QString pendingId = _newPendingLocalMessageId();
+    _addPendingLocalMessage(_buildPendingLocalMessage(kHeart, pendingId, MediaType::Emoji));
+    try {
+        co_await m_options.api->sendMessage(m_chatId, kHeart, MediaType::Emoji);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        qCDebug(lcChats) << "SEND QUICK LIKE ERROR →" << ErrorUtils::errorText(e);
+        _removePendingLocalMessage(pendingId);
+        showFailure(ErrorUtils::userFriendlyMessage(e, u"تعذّر إرسال الإعجاب"_s));
+    }
+}
+
+void ChatPage::setReplyingTo(std::optional<Message> message) {
+    _replyingTo = std::move(message);
+    m_replyBar->setVisible(_replyingTo.has_value());
+    if (_replyingTo) {
+        const QString content = _replyingTo->content;
+        m_replyText->setText(u"رد على "_s +
+                             (content.size() > 120 ? content.left(120) + u"…"_s : content));
+        m_input->setFocus();
+    }
+}
+
+void ChatPage::startEditing(const QString& messageId) {
+    for (const Message& m : std::as_const(_messages)) {
+        if (m.id != messageId)
+            continue;
+        _editingMessage = m;
+        m_input->setText(m.content);
+        m_input->setFocus();
+        return;
+    }
+}
+
+QCoro::Task<> ChatPage::deleteForAll(QString messageId) {
+    QPointer self{this};
+    try {
+        co_await m_options.api->deleteMessageForAll(messageId);
+    } catch (const std::exception& e) {
+        if (self)
+            showFailure(ErrorUtils::userFriendlyMessage(e, u"تعذّر حذف الرسالة"_s));
+    }
+}
+
+void ChatPage::showFailure(const QString& text) {
+    showSnackBar(this, text);
+}
+
+// ---- Typing ----
+
+void ChatPage::_setupTypingChannel() {
+    supabase::RealtimeChannelConfig config;
+    config.isPrivate = true;
+    config.broadcastSelf = true;
+    config.broadcastAck = false;
+    supabase::SupabaseClient& client = m_options.api->client();
+    _typingChannel = client.channel(u"chat_typing:"_s + m_chatId, config);
+    QPointer self{this};
+    _typingChannel->onBroadcast(this, u"typing"_s,
+                                [this](const QJsonObject& message) { _onTyping(message); });
+    _typingChannel->subscribe([self](supabase::RealtimeSubscribeStatus status, const QString&) {
+        if (!self)
+            return;
+        if (status == supabase::RealtimeSubscribeStatus::Subscribed)
+            qCDebug(lcChats) << "typing channel joined";
+        else
+            qCDebug(lcChats) << "typing channel:" << supabase::toString(status);
+    });
+}
+
+void ChatPage::_onTyping(const QJsonObject& message) {
+    // The sender is the one the backend verified, never the payload's own claim.
+    const QJsonValue sender = message.value(u"sender_id"_s);
+    if (!sender.isString() || sender.toString().isEmpty() || sender.toString() == _myId())
+        return;
+    if (sender.toString() != m_otherUserId)
+        return;
+    _otherTyping.set(true);
+    QTimer::singleShot(kTypingShownMs, this, [this] { _otherTyping.set(false); });
+}
+
+void ChatPage::_sendTyping() {
+    if (!_typingChannel || _typingChannel->state() != supabase::RealtimeChannel::State::Joined)
+        return;
+    const QJsonObject payload{{u"uid"_s, _myId()}};
+    spawn(_typingChannel->sendBroadcast(u"typing"_s, payload), u"typing"_s);
+}
+
+// ---- Blocks, theme, menu ----
+
+QCoro::Task<> ChatPage::_checkBlocks() {
+    QPointer self{this};
+    if (m_options.isBlockedByCurrentUser) {
+        const bool blocked = co_await m_options.isBlockedByCurrentUser(m_otherUserId);
+        if (!self)
+            co_return;
+        _isBlocked = blocked;
+    }
+    if (m_options.isBlockedByOtherUser) {
+        const bool blocked = co_await m_options.isBlockedByOtherUser(m_otherUserId);
+        if (!self)
+            co_return;
+        _amBlocked = blocked;
+    }
+    showBottom();
+}
+
+QCoro::Task<> ChatPage::_loadTheme() {
+    if (!m_options.themes)
+        co_return;
+    QPointer self{this};
+    std::optional<QJsonObject> theme = co_await m_options.themes->loadTheme(m_chatId);
+    if (!self)
+        co_return;
+    setChatTheme(theme);
+}
+
+QCoro::Task<> ChatPage::_loadOfficialAccount() {
+    QPointer self{this};
+    const std::optional<QString> official = co_await m_options.api->fetchOfficialAccountId();
+    if (!self)
+        co_return;
+    m_officialAccountId = official.value_or(QString());
+    showBottom();
+}
+
+QCoro::Task<> ChatPage::_unblock() {
+    QPointer self{this};
+    if (!m_options.unblockUser)
+        co_return;
+    try {
+        co_await m_options.unblockUser(m_otherUserId);
+        if (!self)
+            co_return;
+        _isBlocked = false;
+        showBottom();
+        showSnackBar(this, u"تم إلغاء الحظر"_s);
+    } catch (const std::exception& e) {
+        if (self)
+            showFailure(u"خطأ عند إلغاء الحظر: "_s + ErrorUtils::errorText(e));
+    }
+}
+
+QCoro::Task<> ChatPage::_block() {
+    if (m_options.blockUser)
+        co_await leaveAfter(m_options.blockUser(m_otherUserId), u"تم حظر المستخدم"_s,
+                            u"خطأ عند حظر المستخدم: "_s);
+}
+
+QCoro::Task<> ChatPage::_archive() {
+    co_await leaveAfter(m_options.api->archiveChat(m_chatId, true), u"تم أرشفة المحادثة"_s,
+                        u"خطأ عند الأرشفة: "_s);
+}
+
+QCoro::Task<> ChatPage::leaveAfter(QCoro::Task<> action, QString done, QString failurePrefix) {
+    QPointer self{this};
+    try {
+        co_await std::move(action);
+        if (!self)
+            co_return;
+        // The message shows on the screen below, which stays.
+        QWidget* host = window();
+        if (Navigator* navigator = Navigator::maybeOf(this))
+            navigator->pop();
+        showSnackBar(host, done);
+    } catch (const std::exception& e) {
+        if (self)
+            showFailure(failurePrefix + ErrorUtils::errorText(e));
+    }
+}
+
+QCoro::Task<> ChatPage::_report() {
+    QPointer self{this};
+    const std::optional<QString> reason = co_await ReportReasonDialog::ask(this);
+    if (!self || !reason)
+        co_return;
+    try {
+        co_await m_options.api->reportChat(m_chatId, reason->trimmed());
+        if (self)
+            showSnackBar(this, u"تم إرسال البلاغ"_s);
+    } catch (const std::exception& e) {
+        if (self)
+            showFailure(ErrorUtils::userFriendlyMessage(e, u"تعذّر إرسال البلاغ"_s));
+    }
+}
+
+void ChatPage::_openMenu() {
+    QMenu menu(this);
+    menu.setObjectName(u"chatMenu"_s);
+    auto entry = [&](const QString& value, const QString& icon, const QString& title,
+                     const QString& subtitle) {
+        QAction* action = menu.addAction(Icons::icon(icon, ThemeData::of(this).colors.icon),
+                                         title + u"\n"_s + subtitle);
+        action->setData(value);
+        action->setObjectName(u"chatMenu_"_s + value);
+    };
+    if (m_options.openChatSettings)
+        entry(u"settings"_s, u"settings"_s, u"إعدادات الدردشة"_s, u"تعديل إعدادات المحادثة"_s);
+    if (m_options.themes)
+        entry(u"customize"_s, u"palette"_s, u"تخصيص المحادثة"_s,
+              u"تغيير ألوان الفقاعات وخلفية المحادثة"_s);
+    if (m_options.openArchivedChats)
+        entry(u"archived"_s, u"archive"_s, u"الدردشات المؤرشفة"_s, u"عرض المحادثات المؤرشفة"_s);
+    entry(u"archive_chat"_s, u"archive"_s, u"أرشفة المحادثة"_s,
+          u"إخفاء هذه المحادثة من القائمة الرئيسية"_s);
+    if (m_options.openBlockedUsers)
+        entry(u"blocked"_s, u"block"_s, u"المستخدمون المحظورون"_s,
+              u"عرض وإدارة المستخدمين المحظورين"_s);
+    if (!_isOfficialChat()) {
+        if (_isBlocked)
+            entry(u"unblock"_s, u"person_add"_s, u"إلغاء الحظر"_s,
+                  u"إلغاء حظر هذا المستخدم للسماح له بالمراسلة"_s);
+        else
+            entry(u"block"_s, u"block"_s, u"حظر المستخدم"_s, u"منع هذا المستخدم من مراسلتك"_s);
+    }
+    entry(u"report"_s, u"report"_s, u"الإبلاغ عن محادثة"_s,
+          u"أبلغ عن هذه المحادثة لفريق المراجعة"_s);
+    QAction* chosen = menu.exec(QCursor::pos());
+    if (chosen)
+        _onChatMenuSelected(chosen->data().toString());
+}
+
+void ChatPage::_onChatMenuSelected(const QString& value) {
+    if (value == u"settings"_s && m_options.openChatSettings)
+        m_options.openChatSettings(this);
+    else if (value == u"customize"_s)
+        _openThemeSheet();
+    else if (value == u"archived"_s && m_options.openArchivedChats)
+        m_options.openArchivedChats(this);
+    else if (value == u"archive_chat"_s)
+        spawn(_archive(), u"archive chat"_s);
+    else if (value == u"blocked"_s && m_options.openBlockedUsers)
+        m_options.openBlockedUsers(this);
+    else if (value == u"block"_s)
+        spawn(_block(), u"block"_s);
+    else if (value == u"unblock"_s)
+        spawn(_unblock(), u"unblock"_s);
+    else if (value == u"report"_s)
+        spawn(_report(), u"report chat"_s);
+}
+
+void ChatPage::_openThemeSheet() {
+    if (!m_options.themes)
+        return;
+    QPointer self{this};
+    auto* picker = new ThemePicker(_chatTheme, [self](QJsonObject theme) {
+        if (!self)
+            return;
+        spawn(self->saveTheme(theme), u"chat theme save"_s);
+    });
+    showBottomSheet(this, picker);
+    m_themePicker = picker;
+}
+
+QCoro::Task<> ChatPage::saveTheme(QJsonObject theme) {
+    // The look changes at once; the stored copy follows.
+    setChatTheme(theme);
+    if (m_themePicker)
+        closeSheet(m_themePicker);
+    // Whether the backend stored it or only the device did, the chat shows it.
+    co_await m_options.themes->saveTheme(m_chatId, theme);
+}
+
+} // namespace halvio

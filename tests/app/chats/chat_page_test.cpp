@@ -1,0 +1,475 @@
+#include "app/chats/chat.h"
+#include "app/chats/chat_message_row.h"
+#include "app/chats/chat_page.h"
+#include "app/chats/chat_settings_page.h"
+#include "app/chats/chat_theme_service.h"
+#include "app/chats/chats_api.h"
+#include "app/chats/message_skeleton.h"
+#include "app/chats/theme_picker.h"
+#include "app/core/app_theme.h"
+#include "app/offline/offline_cache_service.h"
+#include "platform/store/preference_store.h"
+#include "platform/store/secure_store.h"
+#include "platform/supabase/rpc_arguments.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/bottom_sheet.h"
+#include "platform/ui/snack_bar.h"
+#include "tests/app/chats/unread_in_chats.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
+#include "tests/support/stays_true.h"
+#include "tests/support/test_registry.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace halvio;
+using test::await;
+using test::waitFor;
+
+namespace {
+
+QCoro::Task<bool> rowExists(supabase::SupabaseClient* client, QString blocker, QString blocked) {
+    auto query = client->from(u"blocks"_s)
+                     .select(u"id"_s)
+                     .eq(u"blocker_id"_s, blocker)
+                     .eq(u"blocked_user_id"_s, blocked);
+    const auto answer = co_await query.execute();
+    co_return !answer.data.toArray().isEmpty();
+}
+
+QCoro::Task<bool> mayMessage(supabase::SupabaseClient* client, QString userId) {
+    const supabase::RpcArguments args{{u"p_recipient_id"_s, userId}};
+    auto call = client->rpc(u"can_message_user"_s, args);
+    try {
+        const auto answer = co_await call.execute();
+        co_return answer.data.toBool();
+    } catch (const std::exception&) {
+    }
+    co_return false;
+}
+
+// One member of a chat on a client of their own, with the page's hooks over that client.
+struct Side {
+    std::unique_ptr<test::SignedInClient> user;
+    std::unique_ptr<ChatsApi> api;
+    std::unique_ptr<ChatThemeService> themes;
+    std::unique_ptr<QWidget> window;
+    QPointer<ChatPage> page;
+    bool letWrite = false; // the page's own check says yes; the backend still decides
+    int sent = 0, received = 0;
+
+    Side(const test::BackendHarness& harness, const QString& tag) {
+        user = std::make_unique<test::SignedInClient>(harness, harness.createUser(tag));
+        api = std::make_unique<ChatsApi>(user->client(), nullptr);
+        themes = std::make_unique<ChatThemeService>(*api);
+    }
+    ~Side() {
+        delete page;
+        window.reset();
+        if (user)
+            user->settle();
+    }
+    const QString& id() const { return user->userId(); }
+
+    ChatPage::Options options() {
+        ChatPage::Options o;
+        o.api = api.get();
+        o.themes = themes.get();
+        supabase::SupabaseClient* client = &user->client();
+        const QString me = id();
+        o.canMessageUser = [this, client](QString other) -> QCoro::Task<bool> {
+            if (letWrite)
+                co_return true;
+            co_return co_await mayMessage(client, other);
+        };
+        o.isBlockedByCurrentUser = [client, me](QString other) {
+            return rowExists(client, me, other);
+        };
+        o.isBlockedByOtherUser = [client, me](QString other) {
+            return rowExists(client, other, me);
+        };
+        o.playSentSound = [this] { ++sent; };
+        o.playReceivedSound = [this] { ++received; };
+        return o;
+    }
+    ChatPage* open(const QString& chatId, const QString& otherId, const QString& otherName,
+                   int width = 500) {
+        delete page;
+        window = std::make_unique<QWidget>();
+        window->setLayoutDirection(Qt::RightToLeft);
+        window->resize(width, 800);
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        page = new ChatPage(chatId, otherId, otherName, QString(), options(), window.get());
+        layout->addWidget(page);
+        window->show();
+        return page;
+    }
+    int countOf(const QString& content) const {
+        int n = 0;
+        for (const Message& m : page->messages())
+            n += m.content == content ? 1 : 0;
+        return n;
+    }
+    std::optional<Message> find(const QString& content) const {
+        for (const Message& m : page->messages())
+            if (m.content == content && !m.isPending())
+                return m;
+        return std::nullopt;
+    }
+    int bottom() const { return page->findChild<QStackedWidget*>(u"chatBottom"_s)->currentIndex(); }
+    QString snack() const {
+        SnackBar* bar = currentSnackBar(window.get());
+        return bar ? bar->text() : QString();
+    }
+    void type(const QString& text) {
+        auto* input = page->findChild<QLineEdit*>(u"chatInput"_s);
+        input->setFocus();
+        // As typed: a key event carrying the text (the test's key tables know no Arabic).
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(input, &press);
+    }
+    void send() {
+        auto* input = page->findChild<QLineEdit*>(u"chatInput"_s);
+        QTest::keyClick(input, Qt::Key_Return);
+    }
+    QString input() const { return page->findChild<QLineEdit*>(u"chatInput"_s)->text(); }
+};
+
+enum { Composer, BlockedNotice, BlockedForMe, ReadOnly };
+
+} // namespace
+
+class ChatPageTest : public QObject {
+    Q_OBJECT
+
+    test::BackendHarness harness;
+
+    QString chatBetween(Side& a, Side& b) {
+        auto o = await(a.api->getOrCreateChat(b.id()));
+        return o.ok() ? o.value.value_or(QString()) : QString();
+    }
+    static void shoot(QWidget* w, const QString& name,
+                      const QList<int>& widths = {500, 900, 1400}) {
+        for (int width : widths) {
+            w->resize(width, w->height());
+            for (bool dark : {false, true}) {
+                AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
+                                            : AppTheme::getLightTheme(u"default"_s));
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+                test::saveScreenshot(
+                    w, u"%1_%2%3"_s.arg(name).arg(width).arg(dark ? u"_dark"_s : QString()));
+            }
+        }
+        AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        SecureStore::useInMemoryBackend();
+        AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
+        QVERIFY2(harness.valid(), "the backend fixture did not start");
+    }
+
+    // Two clients: text, the quick like, a reply and an edit reach B live; B's opening brings
+    // the read mark under A's newest message; typing shows on the other side; each pending copy
+    // is replaced by its stored one without a duplicate.
+    void aConversationBetweenTwoClients() {
+        Side a(harness, u"chat-page-a"_s), b(harness, u"chat-page-b"_s);
+        const QString chatId = chatBetween(a, b);
+        QVERIFY(!chatId.isEmpty());
+        // Before B opens the chat, B's badge counts A's message.
+        QVERIFY(await(a.api->sendMessage(chatId, u"قبل الفتح"_s, MediaType::Text)).ok());
+        QCOMPARE(test::unreadInDirectChats(b.user->client()), 1);
+        QVERIFY(await(b.api->getUnreadChatsCount()).valueOr() >= 1);
+
+        a.open(chatId, b.id(), u"سارة"_s);
+        QVERIFY(waitFor([&] { return a.countOf(u"قبل الفتح"_s) == 1; }, 20000));
+        b.open(chatId, a.id(), u"ليلى"_s);
+        QVERIFY(waitFor([&] { return b.countOf(u"قبل الفتح"_s) == 1; }, 20000));
+        QVERIFY(waitFor([&] { return test::unreadInDirectChats(b.user->client()) == 0; }, 20000));
+
+        a.type(u"مرحبا سارة"_s);
+        a.send();
+        // The pending copy shows once the check has answered, before the backend has the row,
+        // and the stored one takes its place: never two.
+        bool sawPending = false, sawTwo = false;
+        QVERIFY(waitFor(
+            [&] {
+                sawTwo = sawTwo || a.countOf(u"مرحبا سارة"_s) > 1;
+                for (const Message& m : a.page->messages())
+                    sawPending = sawPending || (m.isPending() && m.content == u"مرحبا سارة"_s);
+                return a.find(u"مرحبا سارة"_s).has_value();
+            },
+            20000));
+        QVERIFY(sawPending);
+        QVERIFY(!sawTwo);
+        QVERIFY(test::staysTrue([&] { return a.countOf(u"مرحبا سارة"_s) == 1; },
+                                std::chrono::milliseconds(500)));
+        QVERIFY(waitFor([&] { return b.countOf(u"مرحبا سارة"_s) == 1; }, 20000));
+        QVERIFY(a.input().isEmpty());
+        QVERIFY(a.sent >= 1);
+        QVERIFY(b.received >= 1);
+        // B has it open: A sees it read.
+        QVERIFY(waitFor(
+            [&] {
+                const auto m = a.find(u"مرحبا سارة"_s);
+                if (!m || !m->readAt)
+                    return false;
+                auto* row = a.page->findChild<ChatMessageRow*>(u"chatMessage_"_s + m->id);
+                return row && row->showsRead();
+            },
+            20000));
+
+        // Typing: A's edits show on B's side, never on A's own.
+        a.type(u"ا"_s);
+        QVERIFY(waitFor([&] { return b.page->isOtherTyping(); }, 20000));
+        QVERIFY(!a.page->isOtherTyping());
+        a.page->findChild<QLineEdit*>(u"chatInput"_s)->clear();
+
+        // A quick like, then B answers A's message, then A edits it.
+        test::click(a.page->findChild<QWidget*>(u"chatQuickLike"_s));
+        const QString heart = QString::fromUtf8("\u2764\uFE0F");
+        QVERIFY(waitFor([&] { return b.countOf(heart) == 1; }, 20000));
+        QVERIFY(waitFor([&] { return a.find(heart).has_value() && a.countOf(heart) == 1; }, 20000));
+        const Message hello = *b.find(u"مرحبا سارة"_s);
+        auto* row = b.page->findChild<ChatMessageRow*>(u"chatMessage_"_s + hello.id);
+        QVERIFY(row);
+        Q_EMIT row->replyRequested(hello.id);
+        QVERIFY(b.page->findChild<QWidget*>(u"chatReplyBar"_s)->isVisible());
+        b.type(u"أهلًا ليلى"_s);
+        b.send();
+        QVERIFY(waitFor(
+            [&] {
+                const auto reply = a.find(u"أهلًا ليلى"_s);
+                return reply && reply->replyToId == hello.id && reply->replyTo;
+            },
+            20000));
+        QVERIFY(!b.page->findChild<QWidget*>(u"chatReplyBar"_s)->isVisible());
+        const Message mine = *a.find(u"مرحبا سارة"_s);
+        Q_EMIT a.page->findChild<ChatMessageRow*>(u"chatMessage_"_s + mine.id)
+            ->editRequested(mine.id);
+        QCOMPARE(a.input(), u"مرحبا سارة"_s);
+        a.page->findChild<QLineEdit*>(u"chatInput"_s)->clear();
+        a.type(u"مرحبا يا سارة"_s);
+        a.send();
+        QVERIFY(waitFor([&] { return b.countOf(u"مرحبا يا سارة"_s) == 1; }, 20000));
+        QCOMPARE(b.countOf(u"مرحبا سارة"_s), 0);
+
+        // The stream reads a fixed number of requests per change, whatever the list holds.
+        QVERIFY(a.page->streamReads() > 0);
+        b.page->resize(500, 800);
+        shoot(b.window.get(), u"chat_conversation"_s);
+        Q_EMIT b.page->findChild<ChatMessageRow*>(u"chatMessage_"_s + hello.id)
+            ->replyRequested(hello.id);
+        shoot(b.window.get(), u"chat_reply_bar"_s, {500});
+    }
+
+    // A send the backend refuses keeps the text and leaves no pending copy; text the page
+    // refuses (blanks, too long) sends nothing.
+    void refusedSendsKeepTheText() {
+        Side a(harness, u"chat-refused-a"_s), b(harness, u"chat-refused-b"_s);
+        const QString chatId = chatBetween(a, b);
+        QVERIFY(!chatId.isEmpty());
+        a.open(chatId, b.id(), u"ب"_s);
+        QVERIFY(waitFor([&] { return a.page->streamReads() > 0; }, 20000));
+        // B takes messages from nobody now: the backend refuses A's insert.
+        harness.adminRest("POST", u"/rest/v1/user_settings"_s,
+                          QJsonObject{{u"user_id"_s, b.id()}, {u"privacy_messages"_s, u"none"_s}});
+        a.letWrite = true;
+        a.type(u"لن تصل"_s);
+        a.send();
+        QVERIFY(waitFor([&] { return !a.snack().isEmpty(); }, 20000));
+        QCOMPARE(a.input(), u"لن تصل"_s);
+        QVERIFY(waitFor([&] { return a.countOf(u"لن تصل"_s) == 0; }, 5000));
+        // The page's own check refuses too, without sending.
+        a.letWrite = false;
+        clearSnackBars(a.window.get());
+        a.send();
+        QVERIFY(waitFor(
+            [&] {
+                return a.snack() == u"لا يمكنك مراسلة هذا المستخدم إلا بعد أن يقبل طلب متابعتك"_s;
+            },
+            20000));
+        QCOMPARE(a.countOf(u"لن تصل"_s), 0);
+
+        a.letWrite = true;
+        auto* input = a.page->findChild<QLineEdit*>(u"chatInput"_s);
+        input->setText(u"    "_s);
+        a.send();
+        QVERIFY(a.page->messages().isEmpty());
+        input->setText(QString(ChatsApi::kMaxMessageLength + 1, u'x'));
+        clearSnackBars(a.window.get());
+        a.send();
+        QVERIFY(a.snack().contains(u"طويلة"_s));
+        QVERIFY(a.page->messages().isEmpty());
+        QCOMPARE(await(b.api->fetchMessages(chatId, 80)).valueOr().size(), 0);
+    }
+
+    // The newest 80 show first; scrolling to the top brings the older ones, once, in order.
+    void olderPagesComeWhenScrolledUp() {
+        Side a(harness, u"chat-paging-a"_s), b(harness, u"chat-paging-b"_s);
+        const QString chatId = chatBetween(a, b);
+        QVERIFY(!chatId.isEmpty());
+        QJsonArray rows;
+        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        for (int i = 0; i < 85; ++i)
+            rows.append(
+                QJsonObject{{u"chat_id"_s, chatId},
+                            {u"sender_id"_s, i % 2 ? a.id() : b.id()},
+                            {u"content"_s, QString(u"رسالة "_s + QString::number(i))},
+                            {u"created_at"_s, start.addSecs(i).toString(Qt::ISODateWithMs)}});
+        QVERIFY(harness.adminRest("POST", u"/rest/v1/messages"_s, rows).isArray());
+        a.open(chatId, b.id(), u"ب"_s);
+        QVERIFY(waitFor([&] { return a.page->messages().size() == 80; }, 20000));
+        QCOMPARE(a.page->messages().first().content, u"رسالة 5"_s);
+        auto* list = a.page->findChild<QScrollArea*>(u"chatMessageList"_s);
+        QVERIFY(waitFor([&] { return list->verticalScrollBar()->maximum() > 0; }, 5000));
+        list->verticalScrollBar()->setValue(0);
+        QVERIFY(waitFor([&] { return a.page->messages().size() == 85; }, 20000));
+        QCOMPARE(a.page->messages().first().content, u"رسالة 0"_s);
+        QCOMPARE(a.page->messages().last().content, u"رسالة 84"_s);
+        // B's messages are marked read once, by one request, for all of them.
+        QVERIFY(waitFor(
+            [&] {
+                const QJsonArray unread =
+                    harness
+                        .adminRest("GET", u"/rest/v1/messages?chat_id=eq."_s + chatId +
+                                              u"&read_at=is.null&receiver_id=eq."_s + a.id())
+                        .toArray();
+                return unread.isEmpty();
+            },
+            20000));
+    }
+
+    // The bottom area: the blocked notice with its unblock, the blocked-for-me notice, the
+    // official chat's read-only notice for everyone but the official account.
+    void bottomAreaFollowsBlocksAndTheOfficialChat() {
+        Side a(harness, u"chat-blocks-a"_s), b(harness, u"chat-blocks-b"_s);
+        const QString chatId = chatBetween(a, b);
+        QVERIFY(!chatId.isEmpty());
+        harness.adminRest("POST", u"/rest/v1/blocks"_s,
+                          QJsonObject{{u"blocker_id"_s, a.id()}, {u"blocked_user_id"_s, b.id()}});
+        a.open(chatId, b.id(), u"ب"_s);
+        QVERIFY(waitFor([&] { return a.bottom() == BlockedNotice; }, 20000));
+        shoot(a.window.get(), u"chat_blocked_notice"_s);
+        b.open(chatId, a.id(), u"أ"_s);
+        QVERIFY(waitFor([&] { return b.bottom() == BlockedForMe; }, 20000));
+        shoot(b.window.get(), u"chat_blocked_for_me_notice"_s);
+
+        Side reader(harness, u"chat-official-reader"_s);
+        reader.open(Chat::officialChatId(), QString(), Chat::officialChatName());
+        QVERIFY(waitFor([&] { return reader.page->streamReads() > 0; }, 20000));
+        QCOMPARE(reader.bottom(), int(ReadOnly));
+        QVERIFY(!reader.page->canSendInThisChat());
+        shoot(reader.window.get(), u"chat_official_read_only"_s);
+    }
+
+    // Input that names nothing or cannot be read: a malformed chat id asks nothing of the
+    // backend, a corrupted local copy is dropped and the stream fills the list.
+    void badIdsAndCorruptedCopies() {
+        Side a(harness, u"chat-bad-a"_s), b(harness, u"chat-bad-b"_s);
+        a.open(u"../../etc/passwd"_s, b.id(), u"ب"_s);
+        auto* notice = a.page->findChild<QLabel*>(u"chatListNotice"_s);
+        QVERIFY(notice && notice->isVisible());
+        QVERIFY(test::staysTrue([&] { return a.page->streamReads() == 0; },
+                                std::chrono::milliseconds(500)));
+        const QString chatId = chatBetween(a, b);
+        QVERIFY(await(b.api->sendMessage(chatId, u"محفوظة"_s, MediaType::Text)).ok());
+        OfflineCacheService::saveJson(ChatPage::cacheKey(chatId),
+                                      QJsonArray{QJsonObject{{u"id"_s, 5}}, u"x"_s});
+        a.open(chatId, b.id(), u"ب"_s);
+        QVERIFY(waitFor([&] { return a.countOf(u"محفوظة"_s) == 1; }, 20000));
+        // The next opening shows the stored copy at once.
+        const std::optional<QJsonValue> copy =
+            OfflineCacheService::loadJson(ChatPage::cacheKey(chatId));
+        QVERIFY(copy && copy->isArray() && copy->toArray().size() == 1);
+    }
+
+    // The theme sheet refuses codes that are no colours; a saved theme paints the page and is
+    // the member's own.
+    void themesAreCheckedAndStored() {
+        Side a(harness, u"chat-theme-a"_s), b(harness, u"chat-theme-b"_s);
+        const QString chatId = chatBetween(a, b);
+        a.open(chatId, b.id(), u"ب"_s);
+        QVERIFY(waitFor([&] { return a.page->streamReads() > 0; }, 20000));
+        a.page->_onChatMenuSelected(u"customize"_s);
+        QVERIFY(waitFor([&] { return a.window->findChild<ThemePicker*>() != nullptr; }, 5000));
+        auto* picker = a.window->findChild<ThemePicker*>();
+        QTest::qWait(400);
+        shoot(a.window.get(), u"chat_theme_sheet"_s);
+        auto* background = picker->findChild<QLineEdit*>(u"chatThemeBackground"_s);
+        for (const QString& bad : {u"#GGGGGG"_s, QString(5000, u'F')}) {
+            background->setText(bad);
+            test::click(picker->findChild<QWidget*>(u"chatThemeSave"_s));
+            QVERIFY(picker->findChild<QWidget*>(u"chatThemeError"_s)->isVisible());
+        }
+        QVERIFY(!a.page->chatTheme());
+        picker->_applyPreset(ThemePicker::presets().at(1));
+        test::click(picker->findChild<QWidget*>(u"chatThemeSave"_s));
+        QVERIFY(waitFor([&] { return a.page->chatTheme().has_value(); }, 5000));
+        QCOMPARE(a.page->listBackground(), QColor(u"#F0FDF4"_s));
+        QVERIFY(waitFor(
+            [&] {
+                const auto stored = await(a.api->getChatTheme(chatId)).valueOr();
+                return stored && stored->value(u"background"_s) == u"#F0FDF4"_s;
+            },
+            20000));
+        QVERIFY(!await(b.api->getChatTheme(chatId)).valueOr());
+    }
+
+    // The skeleton while nothing is delivered, and the privacy settings screen.
+    void placeholdersAndSettings() {
+        Side a(harness, u"chat-skeleton-a"_s), b(harness, u"chat-skeleton-b"_s);
+        const QString chatId = chatBetween(a, b);
+        a.open(chatId, b.id(), u"ب"_s);
+        const QList<MessageSkeleton*> rows = a.page->findChildren<MessageSkeleton*>();
+        QCOMPARE(rows.size(), 10);
+        QVERIFY(rows.first()->isMe());
+        QVERIFY(!rows.at(1)->isMe());
+        test::saveScreenshot(a.window.get(), u"chat_skeleton_500"_s);
+
+        auto settingsWindow = std::make_unique<QWidget>();
+        settingsWindow->setLayoutDirection(Qt::RightToLeft);
+        settingsWindow->resize(500, 600);
+        auto* layout = new QVBoxLayout(settingsWindow.get());
+        ChatSettingsPage::Options options;
+        options.api = a.api.get();
+        auto* settings = new ChatSettingsPage(options, settingsWindow.get());
+        layout->addWidget(settings);
+        settingsWindow->show();
+        QCOMPARE(settings->privacy(), u"everyone"_s);
+        auto* privacy = settings->findChild<QComboBox*>(u"chatPrivacy"_s);
+        privacy->setCurrentIndex(1);
+        QCOMPARE(settings->findChild<QLabel*>(u"chatPrivacyLine"_s)->text(), u"المتابعون فقط"_s);
+        test::click(settings->findChild<QWidget*>(u"chatSettingsSave"_s));
+        QVERIFY(waitFor([&] { return currentSnackBar(settingsWindow.get()) != nullptr; }, 20000));
+        QCOMPARE(currentSnackBar(settingsWindow.get())->text(), u"تم الحفظ"_s);
+        const QJsonArray stored =
+            harness.adminRest("GET", u"/rest/v1/user_settings?user_id=eq."_s + a.id()).toArray();
+        QCOMPARE(stored.first().toObject().value(u"privacy_messages"_s).toString(), u"followers"_s);
+        shoot(settingsWindow.get(), u"chat_settings"_s);
+        // B now cannot open a new chat with A... but the existing one stays; B is no follower.
+        QVERIFY(!await(b.api->sendMessage(chatId, u"x"_s, MediaType::Text)).ok());
+    }
+};
+
+HALVIO_REGISTER_TEST(ChatPageTest)
+
+#include "chat_page_test.moc"
