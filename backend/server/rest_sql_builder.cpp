@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace halvio::backend {
 
 namespace {
@@ -292,8 +294,14 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
     // A table of another schema that a foreign key links to this one, when that schema is
     // exposed too.
     QString unexposed;
+    const QList<SchemaCache::ForeignKey>& keys = pc.foreignKeys();
+    // The keys of the parent's two ends, in the cache's order.
+    QList<int> ends = pc.foreignKeysFrom(ps, parent.name) + pc.foreignKeysTo(ps, parent.name);
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
     if (!child)
-        for (const auto& fk : pc.foreignKeys()) {
+        for (int k : ends) {
+            const SchemaCache::ForeignKey& fk = keys.at(k);
             QString other;
             if (fk.table == parent.name && fk.tableSchema == ps && fk.refTable == item.relation &&
                 fk.refSchema != ps)
@@ -332,7 +340,8 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
         // hint naming one.
         std::optional<Join> found;
         QStringList targets;
-        for (const auto& fk : pc.foreignKeys()) {
+        for (int k : pc.foreignKeysFrom(ps, parent.name)) {
+            const SchemaCache::ForeignKey& fk = keys.at(k);
             if (fk.table != parent.name || fk.tableSchema != ps ||
                 (fk.columns != QStringList{item.relation} && fk.name != item.relation))
                 continue;
@@ -377,7 +386,8 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
     };
     QList<Candidate> candidates;
     const QString cs = schemaOf(*child);
-    for (const auto& fk : pc.foreignKeys()) {
+    for (int k : ends) {
+        const SchemaCache::ForeignKey& fk = keys.at(k);
         auto matchesHints = [&] {
             for (const QString& h : item.hints)
                 if (h != fk.name && !fk.columns.contains(h) && !fk.refColumns.contains(h))
@@ -407,7 +417,8 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
     }
     // Many-to-many: a junction table whose primary key holds a foreign key to each side.
     // The hint may name the junction or either of its keys.
-    for (const auto& toParent : pc.foreignKeys()) {
+    for (int kp : pc.foreignKeysTo(ps, parent.name)) {
+        const SchemaCache::ForeignKey& toParent = keys.at(kp);
         if (toParent.refTable != parent.name || toParent.refSchema != ps ||
             toParent.tableSchema != ps || toParent.table == parent.name ||
             toParent.table == child->name)
@@ -423,7 +434,8 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
         };
         if (!inKey(toParent.columns))
             continue;
-        for (const auto& toChild : pc.foreignKeys()) {
+        for (int kc : pc.foreignKeysFrom(ps, junction->name)) {
+            const SchemaCache::ForeignKey& toChild = keys.at(kc);
             if (&toChild == &toParent || toChild.table != junction->name ||
                 toChild.tableSchema != ps || toChild.refTable != child->name ||
                 toChild.refSchema != cs || !inKey(toChild.columns))
@@ -1017,10 +1029,15 @@ std::optional<PgStatement> RestSqlBuilder::rpc(const RestQuery& q, const RpcCall
     const QString source = (from.isEmpty() ? QString() : from + QStringLiteral(", lateral ")) +
                            callSql + QLatin1Char(' ') + a;
     if (!f.returnsComposite) {
-        // In CSV the one column is named after the function.
-        const QString rows = QStringLiteral("select ") + a + QStringLiteral(" as ") +
-                             (o.csv ? quoteIdent(f.name) : QStringLiteral("v")) +
-                             QStringLiteral(" from ") + source;
+        // In CSV the one column is named after the function. Records of no declared type
+        // (setof record) need a column list in FROM, so that call stands in the select list.
+        const QString column = o.csv ? quoteIdent(f.name) : QStringLiteral("v");
+        const QString rows =
+            f.returnType == QLatin1String("record")
+                ? QString(QStringLiteral("select ") + callSql + QStringLiteral(" as ") + column +
+                          (from.isEmpty() ? QString() : QStringLiteral(" from ") + from))
+                : QString(QStringLiteral("select ") + a + QStringLiteral(" as ") + column +
+                          QStringLiteral(" from ") + source);
         const QString sql =
             QStringLiteral("with _src as (") + rows + limitOffset(q.root) +
             QStringLiteral(") select ") + totalExpr(o, rows) + QStringLiteral(", count(*), ") +

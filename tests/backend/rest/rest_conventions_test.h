@@ -46,4 +46,13 @@ private Q_SLOTS:
 
     void hints_data();
     void hints();
+
+    void bodiesAndRecords_data();
+    void bodiesAndRecords();
+
+    void raisedAnswers_data();
+    void raisedAnswers();
+
+    void partitionedEmbeds_data();
+    void partitionedEmbeds();
 };
