@@ -133,6 +133,8 @@ HttpResponse parseError(const RestQuery& q, const QString& message) {
         return HttpResponse::restError(400, q.errorCode, message, QJsonValue::Null, q.errorHint);
     if (!q.errorCode.isEmpty())
         return HttpResponse::restError(400, q.errorCode, message, q.errorHint);
+    if (!q.errorMessage.isEmpty())
+        return HttpResponse::restError(400, QStringLiteral("PGRST100"), q.errorMessage, message);
     return HttpResponse::restError(400, QStringLiteral("PGRST100"),
                                    QStringLiteral("\"failed to parse the query string\""), message);
 }

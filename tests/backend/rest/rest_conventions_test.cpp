@@ -355,6 +355,52 @@ void RestConventionsTest::grammar_data() {
         << QString();
 }
 
+void RestConventionsTest::parseErrors_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("details");
+    QTest::newRow("a filter without an operator")
+        << "rd_items?id=0"
+        << R"x("failed to parse filter (0)" (line 1, column 1))x"
+        << R"x(unexpected "0" expecting "not" or operator (eq, gt, ...))x";
+    QTest::newRow("an empty filter")
+        << "rd_items?id="
+        << R"x("failed to parse filter ()" (line 1, column 1))x"
+        << R"x(unexpected end of input expecting "not" or operator (eq, gt, ...))x";
+    QTest::newRow("an unknown operator after not")
+        << "rd_items?id=not.xx.1"
+        << R"x("failed to parse filter (not.xx.1)" (line 1, column 5))x"
+        << R"x(unexpected "x" expecting operator (eq, gt, ...))x";
+    QTest::newRow("an operator without its value")
+        << "rd_items?id=eq"
+        << R"x("failed to parse filter (eq)" (line 1, column 3))x"
+        << R"x(unexpected end of input expecting ".")x";
+    QTest::newRow("a stray brace in select")
+        << "rd_items?select=id,name{x}"
+        << R"x("failed to parse select parameter (id,name{x})" (line 1, column 8))x"
+        << R"x(unexpected "{")x";
+    QTest::newRow("an unknown order modifier")
+        << "rd_items?order=qty.desc,name.sideways"
+        << R"x("failed to parse order (qty.desc,name.sideways)" (line 1, column 14))x"
+        << R"x(unexpected ".": no order modifier "sideways")x";
+    QTest::newRow("a logic tree without parentheses")
+        << "rd_items?or=id.eq.1"
+        << R"x("failed to parse logic tree (id.eq.1)" (line 1, column 3))x"
+        << R"x(unexpected "i" expecting "(")x";
+}
+
+void RestConventionsTest::parseErrors() {
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    QFETCH(QString, details);
+    const auto r = call("GET", path, {}, {});
+    QCOMPARE(r.status, 400);
+    QCOMPARE(r.json()[QLatin1String("code")].toString(), QStringLiteral("PGRST100"));
+    QCOMPARE(r.json()[QLatin1String("message")].toString(), message);
+    QCOMPARE(r.json()[QLatin1String("details")].toString(), details);
+    QVERIFY(r.json()[QLatin1String("hint")].isNull());
+}
+
 void RestConventionsTest::grammar() {
     runCase();
 }

@@ -41,6 +41,9 @@ private Q_SLOTS:
     void grammar_data();
     void grammar();
 
+    void parseErrors_data();
+    void parseErrors();
+
     void viewEmbeds_data();
     void viewEmbeds();
 
