@@ -658,9 +658,23 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
                                                     : Builder::BodyArg::Text;
     }
     if (matching.isEmpty()) {
-        // Only a name that is not there at all gets a suggestion.
-        const QString near =
-            overloads.isEmpty() ? NameSuggestion::closest(name, cache->functionNames()) : QString();
+        // A name that is not there suggests a function's name; one that is, the argument
+        // list of its overloads closest to the one given.
+        auto argumentList = [](const QStringList& names) -> QString {
+            return QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+        };
+        QStringList lists;
+        for (const auto* f : overloads) {
+            QStringList names;
+            for (const auto& a : f->args)
+                names.append(a.name);
+            lists.append(argumentList(names));
+        }
+        const QString closestList = NameSuggestion::closest(argumentList(given), lists);
+        const QString near = overloads.isEmpty()
+                                 ? NameSuggestion::closest(name, cache->functionNames())
+                             : closestList.isEmpty() ? QString()
+                                                     : name + closestList;
         const QString with = given.isEmpty() ? QStringLiteral(" without parameters")
                                              : QStringLiteral(" with parameters ") +
                                                    given.join(QStringLiteral(", "));

@@ -554,13 +554,14 @@ void RestConventionsTest::bodiesAndRecords_data() {
         << "Content-Type: text/plain" << 404
         << R"({"code":"PGRST202","details":"Searched for the function public.rx_named with a )"
            R"(single unnamed text parameter, but no matches were found in the schema cache.",)"
-           R"("hint":null,"message":"Could not find the function public.rx_named in the schema )"
-           R"(cache"})"
+           R"x("hint":"Perhaps you meant to call the function public.rx_named(a)",)x"
+           R"("message":"Could not find the function public.rx_named in the schema cache"})"
         << QString() << QString();
     QTest::newRow("GET names no unnamed parameter")
         << QByteArray("GET") << "rpc/rx_named?b=1" << QString() << QString() << 404
         << R"({"code":"PGRST202","details":"Searched for the function public.rx_named with )"
-           R"(parameters b, but no matches were found in the schema cache.","hint":null,)"
+           R"(parameters b, but no matches were found in the schema cache.",)"
+           R"x("hint":"Perhaps you meant to call the function public.rx_named(a)",)x"
            R"("message":"Could not find the function public.rx_named(b) in the schema cache"})"
         << QString() << QString();
 }
