@@ -334,6 +334,20 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
                                        SchemaCache::exposedSchemas().join(QStringLiteral(", ")))));
         return std::nullopt;
     };
+    if (!child && item.hints.isEmpty()) {
+        // A computed relationship: a function of the parent's row returning rows of a served
+        // relation (a set: to-many; one row: to-one), as for a table that refers to itself
+        // through a junction both ways.
+        for (const SchemaCache::Function* f : pc.functions(item.relation))
+            if (f->rowArgRelation == parent.name && !f->returnsRelation.isEmpty())
+                if (const SchemaCache::Relation* target = pc.relation(f->returnsRelation)) {
+                    Join j;
+                    j.child = target;
+                    j.computed = f;
+                    j.toOne = !f->returnsSet;
+                    return j;
+                }
+    }
     if (!child) {
         // The foreign-key column itself, or the key's constraint name, as the target: the row
         // it points to. Several served relations it may point to (views over its table) need a
@@ -506,8 +520,21 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
     return candidates.front().join;
 }
 
+QString RestSqlBuilder::source(const Join& j, const QString& parentAlias) const {
+    // A computed relationship's rows are its function's, called with the parent's row.
+    if (j.computed)
+        return quoteIdent(schemaOf(*j.child)) + QLatin1Char('.') + quoteIdent(j.computed->name) +
+               QLatin1Char('(') + parentAlias + QLatin1Char(')');
+    return table(*j.child);
+}
+
 QString RestSqlBuilder::joinCondition(const Join& j, const QString& childAlias,
                                       const QString& parentAlias) const {
+    // A function of one row that finds none gives a row of nulls: that is no row.
+    if (j.computed)
+        return j.computed->returnsSet ? QStringLiteral("true")
+                                      : QStringLiteral("not (") + childAlias +
+                                            QStringLiteral(" is null)");
     QStringList parts;
     if (j.junction) {
         const QString x = childAlias + QStringLiteral("_j");
@@ -677,7 +704,7 @@ std::optional<QString> RestSqlBuilder::where(const QString& a, const SchemaCache
         auto w = where(c, *j->child, *item.node, depth + 1);
         if (!w)
             return std::nullopt;
-        const QString exists = QStringLiteral("exists (select 1 from ") + table(*j->child) +
+        const QString exists = QStringLiteral("exists (select 1 from ") + source(*j, a) +
                                QLatin1Char(' ') + c + QStringLiteral(" where ") +
                                joinCondition(*j, c, a) + QStringLiteral(" and ") + *w +
                                QLatin1Char(')');
@@ -719,7 +746,7 @@ std::optional<QString> RestSqlBuilder::orderBy(const QString& a, const SchemaCac
             auto fe = fieldExpr(c, *j->child, t.field);
             if (!fe)
                 return std::nullopt;
-            e = QStringLiteral("(select ") + *fe + QStringLiteral(" from ") + table(*j->child) +
+            e = QStringLiteral("(select ") + *fe + QStringLiteral(" from ") + source(*j, a) +
                 QLatin1Char(' ') + c + QStringLiteral(" where ") + joinCondition(*j, c, a) +
                 QStringLiteral(" limit 1)");
         } else {
@@ -764,7 +791,7 @@ std::optional<QString> RestSqlBuilder::embedSubquery(const QString& pa,
     if (!ord)
         return std::nullopt;
     const QString inner = QStringLiteral("select ") + lv->select + QStringLiteral(" from ") +
-                          table(*j->child) + QLatin1Char(' ') + c + lv->joins +
+                          source(*j, pa) + QLatin1Char(' ') + c + lv->joins +
                           QStringLiteral(" where ") + joinCondition(*j, c, pa) +
                           QStringLiteral(" and ") + *w + lv->groupBy + *ord;
     if (item.spread) {

@@ -644,6 +644,7 @@ void RestConventionsTest::raisedAnswers() {
     runCase();
 }
 
+// Embeds over partitioned tables, and through functions of the row (computed relationships).
 void RestConventionsTest::partitionedEmbeds_data() {
     QTest::addColumn<QString>("query"); // {tag}; {g1} {g2}: the groups; {p2}: the second person
     QTest::addColumn<QString>("expected");
@@ -661,6 +662,22 @@ void RestConventionsTest::partitionedEmbeds_data() {
     QTest::newRow("many-to-one to a partitioned table")
         << "rx_members?select=rx_groups(name)&person_id=eq.{p2}"
         << R"([{"rx_groups":{"name":"g2"}}])";
+    // u1 follows u2 and u3, u2 follows u3.
+    QTest::newRow("both ways of a self-referencing junction, through functions of the row")
+        << "rx_users?select=name,rx_followers(name),rx_following(name)&tag=eq.{tag}&order=name"
+           "&rx_followers.order=name&rx_following.order=name"
+        << R"([{"name":"u1","rx_followers":[],"rx_following":[{"name":"u2"},{"name":"u3"}]},)"
+           R"({"name":"u2","rx_followers":[{"name":"u1"}],"rx_following":[{"name":"u3"}]},)"
+           R"({"name":"u3","rx_followers":[{"name":"u1"},{"name":"u2"}],"rx_following":[]}])";
+    QTest::newRow("a function of the row returning one row is to-one")
+        << "rx_users?select=name,first:rx_first_follower(name)&tag=eq.{tag}&order=name"
+        << R"([{"name":"u1","first":null},{"name":"u2","first":{"name":"u1"}},)"
+           R"({"name":"u3","first":{"name":"u1"}}])";
+    QTest::newRow("inner and filtered through a function of the row")
+        << "rx_users?select=name,rx_following!inner(name)&rx_following.name=eq.u3&tag=eq.{tag}"
+           "&order=name"
+        << R"([{"name":"u1","rx_following":[{"name":"u3"}]},)"
+           R"({"name":"u2","rx_following":[{"name":"u3"}]}])";
 }
 
 void RestConventionsTest::partitionedEmbeds() {
@@ -700,6 +717,24 @@ void RestConventionsTest::partitionedEmbeds() {
             {QStringLiteral("group_id"), vars.value(QString::fromLatin1(group)).toLongLong()}});
     QCOMPARE(call("POST", QStringLiteral("rx_members"),
                   QJsonDocument(members).toJson(QJsonDocument::Compact), {})
+                 .status,
+             201);
+    QHash<QString, qint64> users;
+    for (const char* name : {"u1", "u2", "u3"}) {
+        const auto r = post(QStringLiteral("rx_users"),
+                            QJsonObject{{QStringLiteral("tag"), tag},
+                                        {QStringLiteral("name"), QString::fromLatin1(name)}});
+        QCOMPARE(r.status, 201);
+        users.insert(QString::fromLatin1(name), r.json()[0][QLatin1String("id")].toInteger());
+    }
+    QJsonArray follows;
+    for (const auto& [follower, followed] :
+         {std::pair{"u1", "u2"}, std::pair{"u1", "u3"}, std::pair{"u2", "u3"}})
+        follows.append(QJsonObject{
+            {QStringLiteral("follower_id"), users.value(QString::fromLatin1(follower))},
+            {QStringLiteral("followed_id"), users.value(QString::fromLatin1(followed))}});
+    QCOMPARE(call("POST", QStringLiteral("rx_follows"),
+                  QJsonDocument(follows).toJson(QJsonDocument::Compact), {})
                  .status,
              201);
     const auto r = call("GET", fill(query, vars), {}, {});

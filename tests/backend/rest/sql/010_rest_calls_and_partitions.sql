@@ -61,3 +61,30 @@ create table public.rx_members_1 partition of public.rx_members
 grant select, insert, update, delete on public.rx_people, public.rx_groups, public.rx_members
     to anon, authenticated, service_role;
 grant usage on all sequences in schema public to anon, authenticated, service_role;
+
+-- Users following users through a junction both ways: embedded through functions of the row.
+create table public.rx_users (
+    id bigserial primary key,
+    tag text not null,
+    name text not null
+);
+create table public.rx_follows (
+    follower_id bigint not null references public.rx_users (id),
+    followed_id bigint not null references public.rx_users (id),
+    primary key (follower_id, followed_id)
+);
+create function public.rx_followers(public.rx_users) returns setof public.rx_users
+    language sql stable as $$
+    select u.* from public.rx_users u join public.rx_follows f on f.follower_id = u.id
+    where f.followed_id = $1.id $$;
+create function public.rx_following(public.rx_users) returns setof public.rx_users
+    language sql stable as $$
+    select u.* from public.rx_users u join public.rx_follows f on f.followed_id = u.id
+    where f.follower_id = $1.id $$;
+create function public.rx_first_follower(public.rx_users) returns public.rx_users
+    language sql stable as $$
+    select u.* from public.rx_users u join public.rx_follows f on f.follower_id = u.id
+    where f.followed_id = $1.id order by u.name limit 1 $$;
+grant select, insert, update, delete on public.rx_users, public.rx_follows
+    to anon, authenticated, service_role;
+grant usage on all sequences in schema public to anon, authenticated, service_role;
