@@ -393,8 +393,8 @@ void HttpConnection::deliver(quint64 seq, const HttpResponse& response, bool hea
     }
     QByteArray out;
     out.reserve(response.body.size() + 256);
-    out += "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) +
-           "\r\n";
+    out += "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+           (response.reason.isEmpty() ? reasonPhrase(response.status) : response.reason) + "\r\n";
     for (const auto& h : response.headers)
         out += h.first + ": " + h.second + "\r\n";
     if (response.status != 204 && response.status >= 200)

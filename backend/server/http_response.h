@@ -11,6 +11,7 @@ namespace halvio::backend {
 // A complete response; the server adds Content-Length and connection handling.
 struct HttpResponse {
     int status = 200;
+    QByteArray reason; // the status line's phrase; empty: the status's usual one
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
 

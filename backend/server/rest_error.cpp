@@ -61,29 +61,56 @@ bool internalState(const QByteArray& s) {
 }
 
 // RAISE SQLSTATE 'PGRST' USING MESSAGE = '{"code":…,"message":…,"details":…,"hint":…}',
-// DETAIL = '{"status":…,"headers":{…}}': the function's own error answer.
+// DETAIL = '{"status":…,"status_text":…,"headers":{…}}': the function's own error answer. Code
+// and message are text, details and hint text when given; status is a number, headers an
+// object of text values, status_text optional text. Anything else answers 500 PGRST121.
 HttpResponse raisedAnswer(const PgResult& r) {
-    const QJsonDocument message = QJsonDocument::fromJson(r.message().toUtf8());
-    const QJsonDocument detail = QJsonDocument::fromJson(r.detail().toUtf8());
-    const QJsonObject body = message.object();
-    const QJsonValue status = detail.object().value(QLatin1String("status"));
-    if (!message.isObject() || !detail.isObject() || !status.isDouble() || status.toInt() < 100 ||
-        status.toInt() > 599 || !body.value(QLatin1String("message")).isString())
+    auto unparsable = [](const QString& details, bool ofMessage) {
         return HttpResponse::restError(
             500, QStringLiteral("PGRST121"),
-            QStringLiteral("Could not parse JSON in the \"RAISE SQLSTATE 'PGRST'\" error"),
-            QStringLiteral("Invalid JSON value for MESSAGE or DETAIL"),
-            QStringLiteral("MESSAGE must be a JSON object with obligatory keys: 'code', "
-                           "'message' and optional keys: 'details', 'hint'. DETAIL must be a "
-                           "JSON object with obligatory keys: 'status', 'headers'."));
+            QStringLiteral("Could not parse JSON in the \"RAISE SQLSTATE 'PGRST'\" error"), details,
+            ofMessage
+                ? QStringLiteral("MESSAGE must be a JSON object with obligatory keys: 'code', "
+                                 "'message' and optional keys: 'details', 'hint'.")
+                : QStringLiteral("DETAIL must be a JSON object with obligatory keys: 'status', "
+                                 "'headers' and optional key: 'status_text'."));
+    };
+    auto isText = [](const QJsonValue& v) { return v.isString(); };
+    auto textOrAbsent = [](const QJsonValue& v) { return v.isUndefined() || v.isString(); };
+    const QJsonDocument message = QJsonDocument::fromJson(r.message().toUtf8());
+    const QJsonObject body = message.object();
+    if (!message.isObject() || !isText(body.value(QLatin1String("code"))) ||
+        !isText(body.value(QLatin1String("message"))) ||
+        !textOrAbsent(body.value(QLatin1String("details"))) ||
+        !textOrAbsent(body.value(QLatin1String("hint"))))
+        return unparsable(QStringLiteral("Invalid JSON value for MESSAGE: '%1'").arg(r.message()),
+                          true);
+    if (r.detail().isEmpty())
+        return unparsable(QStringLiteral("DETAIL is missing in the RAISE statement"), false);
+    const QJsonDocument detail = QJsonDocument::fromJson(r.detail().toUtf8());
+    const QJsonObject d = detail.object();
+    const QJsonValue status = d.value(QLatin1String("status"));
+    const QJsonValue headerValue = d.value(QLatin1String("headers"));
+    bool valid = detail.isObject() && status.isDouble() && status.toDouble() == status.toInt() &&
+                 status.toInt() >= 100 && status.toInt() <= 599 && headerValue.isObject() &&
+                 textOrAbsent(d.value(QLatin1String("status_text")));
+    const QJsonObject headers = headerValue.toObject();
+    for (auto it = headers.begin(); valid && it != headers.end(); ++it)
+        valid = it.value().isString();
+    if (!valid)
+        return unparsable(QStringLiteral("Invalid JSON value for DETAIL: '%1'").arg(r.detail()),
+                          false);
     auto text = [&body](const char* key) {
         const QJsonValue v = body.value(QLatin1String(key));
         return v.isString() ? v : QJsonValue(QJsonValue::Null);
     };
     HttpResponse resp = HttpResponse::restError(
-        status.toInt(), body.value(QLatin1String("code")).toVariant().toString(),
+        status.toInt(), body.value(QLatin1String("code")).toString(),
         body.value(QLatin1String("message")).toString(), text("details"), text("hint"));
-    const QJsonObject headers = detail.object().value(QLatin1String("headers")).toObject();
+    // The reason phrase of the status line, when it stays on one line.
+    const QByteArray reason = d.value(QLatin1String("status_text")).toString().toUtf8();
+    if (!reason.contains('\r') && !reason.contains('\n'))
+        resp.reason = reason;
     for (auto it = headers.begin(); it != headers.end(); ++it) {
         const QByteArray name = it.key().toUtf8();
         const QByteArray value = it.value().toString().toUtf8();

@@ -256,34 +256,46 @@ const QStringList kOps = {
     QStringLiteral("fts"),    QStringLiteral("plfts"), QStringLiteral("phfts"),
     QStringLiteral("wfts")};
 
-// "[not.]op[(mod)].value" into `out` (field already set).
-bool parseOpValue(const QString& text, RestQuery::Condition* out, QString* error) {
-    QString rest = text;
-    if (rest.startsWith(QLatin1String("not."))) {
+// Parsec's way of naming what it met: a quoted character, or the end of the input.
+QString unexpected(const QString& text, qsizetype at) {
+    return at < text.size() ? QStringLiteral("unexpected \"%1\"").arg(text.at(at))
+                            : QStringLiteral("unexpected end of input");
+}
+
+// "[not.]op[(mod)].value" into `out` (field already set); `at` is where a failure lies.
+bool parseOpValue(const QString& text, RestQuery::Condition* out, QString* error,
+                  qsizetype* at = nullptr) {
+    qsizetype start = 0;
+    if (text.startsWith(QLatin1String("not."))) {
         out->negated = !out->negated;
-        rest = rest.mid(4);
+        start = 4;
     }
+    const QString rest = text.mid(start);
+    auto failAt = [&](qsizetype i, const QString& message) {
+        if (at)
+            *at = start + i;
+        *error = message;
+        return false;
+    };
     qsizetype i = 0;
     while (i < rest.size() && rest.at(i).isLetter())
         ++i;
     out->op = rest.left(i);
-    if (!kOps.contains(out->op)) {
-        *error = QStringLiteral("unknown operator \"%1\"").arg(out->op.left(20));
-        return false;
-    }
+    if (!kOps.contains(out->op))
+        return failAt(0,
+                      unexpected(rest, 0) +
+                          (start ? QStringLiteral(" expecting operator (eq, gt, ...)")
+                                 : QStringLiteral(" expecting \"not\" or operator (eq, gt, ...)")));
     if (i < rest.size() && rest.at(i) == QLatin1Char('(')) {
         const qsizetype close = rest.indexOf(QLatin1Char(')'), i);
-        if (close < 0) {
-            *error = QStringLiteral("unclosed ( after operator");
-            return false;
-        }
+        if (close < 0)
+            return failAt(rest.size(),
+                          unexpected(rest, rest.size()) + QStringLiteral(" expecting \")\""));
         out->modifier = rest.mid(i + 1, close - i - 1);
         i = close + 1;
     }
-    if (i >= rest.size() || rest.at(i) != QLatin1Char('.')) {
-        *error = QStringLiteral("expected .value after operator \"%1\"").arg(out->op);
-        return false;
-    }
+    if (i >= rest.size() || rest.at(i) != QLatin1Char('.'))
+        return failAt(i, unexpected(rest, i) + QStringLiteral(" expecting \".\""));
     out->value = rest.mid(i + 1);
     return true;
 }
@@ -375,7 +387,8 @@ bool RestQuery::parseField(const QString& text, Field* out) {
     return parseFieldAt(c, out) && c.atEnd();
 }
 
-bool RestQuery::parseSelect(const QString& text, QList<SelectItem>* out, QString* error) {
+bool RestQuery::parseSelect(const QString& text, QList<SelectItem>* out, QString* error,
+                            qsizetype* at) {
     // Whitespace outside quotes carries no meaning.
     QString s;
     bool quoted = false;
@@ -388,34 +401,45 @@ bool RestQuery::parseSelect(const QString& text, QList<SelectItem>* out, QString
     if (s.isEmpty())
         return true;
     Cursor c{s};
-    if (!parseItems(c, out, 0, error))
+    const bool parsed = parseItems(c, out, 0, error);
+    if (parsed && !c.atEnd())
+        *error = unexpected(s, c.i);
+    if (at)
+        *at = c.i;
+    if (!parsed || !c.atEnd())
         return false;
-    if (!c.atEnd()) {
-        *error = QStringLiteral("unexpected \"%1\" in select").arg(s.mid(c.i, 20));
-        return false;
-    }
     return true;
 }
 
 bool RestQuery::parseLogic(const QString& text, bool negated, Condition::Kind kind, Condition* out,
-                           QString* error) {
-    if (!text.startsWith(QLatin1Char('(')) || !text.endsWith(QLatin1Char(')'))) {
-        *error = QStringLiteral("logic tree must be enclosed in ( )");
+                           QString* error, qsizetype* at) {
+    if (!text.startsWith(QLatin1Char('('))) {
+        if (at)
+            *at = 0;
+        *error = unexpected(text, 0) + QStringLiteral(" expecting \"(\"");
+        return false;
+    }
+    if (!text.endsWith(QLatin1Char(')'))) {
+        if (at)
+            *at = text.size();
+        *error = unexpected(text, text.size()) + QStringLiteral(" expecting \")\"");
         return false;
     }
     out->kind = kind;
     out->negated = negated;
+    if (at)
+        *at = 1;
     return parseConditionList(text.mid(1, text.size() - 2), out, 0, error);
 }
 
 bool RestQuery::parseFilter(const QString& column, const QString& value, Condition* out,
-                            QString* error) {
+                            QString* error, qsizetype* at) {
     out->kind = Condition::Kind::Leaf;
     if (!parseField(column, &out->field)) {
         *error = QStringLiteral("malformed column \"%1\"").arg(column.left(40));
         return false;
     }
-    return parseOpValue(value, out, error);
+    return parseOpValue(value, out, error, at);
 }
 
 bool RestQuery::parseList(const QString& text, QStringList* out) {
@@ -437,32 +461,42 @@ bool RestQuery::parseList(const QString& text, QStringList* out) {
     return ok;
 }
 
-bool RestQuery::parseOrder(const QString& text, QList<OrderTerm>* out, QString* error) {
+bool RestQuery::parseOrder(const QString& text, QList<OrderTerm>* out, QString* error,
+                           qsizetype* at) {
     bool ok = true;
     const QStringList items = splitTop(text, &ok);
     if (!ok) {
-        *error = QStringLiteral("failed to parse order");
+        if (at)
+            *at = 0;
+        *error = QStringLiteral("unbalanced parentheses or quotes");
         return false;
     }
+    qsizetype offset = 0;
     for (const QString& raw : items) {
         const QString item = raw.trimmed();
+        // Failures point into the whole text: the item's start plus the cursor.
+        const qsizetype itemAt = offset + raw.indexOf(item);
+        offset += raw.size() + 1;
         OrderTerm t;
         Cursor c{item};
-        Field first;
-        if (!parseFieldAt(c, &first)) {
-            *error = QStringLiteral("failed to parse order item \"%1\"").arg(item.left(40));
+        auto fail = [&](qsizetype i, const QString& message) {
+            if (at)
+                *at = itemAt + i;
+            *error = message;
             return false;
-        }
+        };
+        Field first;
+        if (!parseFieldAt(c, &first))
+            return fail(c.i, unexpected(item, c.i));
         if (c.eat(QLatin1String("("))) {
             t.embed = first.column;
-            if (!first.path.isEmpty() || !parseFieldAt(c, &t.field) || !c.eat(QLatin1String(")"))) {
-                *error = QStringLiteral("failed to parse order item \"%1\"").arg(item.left(40));
-                return false;
-            }
+            if (!first.path.isEmpty() || !parseFieldAt(c, &t.field) || !c.eat(QLatin1String(")")))
+                return fail(c.i, unexpected(item, c.i));
         } else {
             t.field = first;
         }
-        while (c.eat(QLatin1String("."))) {
+        while (c.peek() == QLatin1Char('.')) {
+            const qsizetype dot = c.i++;
             QString word;
             c.name(&word);
             if (word == QLatin1String("asc"))
@@ -473,18 +507,23 @@ bool RestQuery::parseOrder(const QString& text, QList<OrderTerm>* out, QString* 
                 t.nulls = 1;
             else if (word == QLatin1String("nullslast"))
                 t.nulls = 2;
-            else {
-                *error = QStringLiteral("unknown order modifier \"%1\"").arg(word.left(20));
-                return false;
-            }
+            else
+                return fail(dot,
+                            unexpected(item, dot) +
+                                QStringLiteral(": no order modifier \"%1\"").arg(word.left(20)));
         }
-        if (!c.atEnd()) {
-            *error = QStringLiteral("failed to parse order item \"%1\"").arg(item.left(40));
-            return false;
-        }
+        if (!c.atEnd())
+            return fail(c.i, unexpected(item, c.i));
         out->append(t);
     }
     return true;
+}
+
+bool RestQuery::failedToParse(const QString& what, const QString& value, qsizetype at) {
+    errorMessage = QStringLiteral("\"failed to parse %1 (%2)\" (line 1, column %3)")
+                       .arg(what, value)
+                       .arg(at + 1);
+    return false;
 }
 
 RestQuery::Node* RestQuery::embed(const QString& path) {
@@ -508,8 +547,9 @@ bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStrin
         if (key == QLatin1String("select")) {
             root.select.clear();
             root.selectGiven = true;
-            if (!parseSelect(value, &root.select, error))
-                return false;
+            qsizetype at = 0;
+            if (!parseSelect(value, &root.select, error, &at))
+                return failedToParse(QStringLiteral("select parameter"), value, at);
         }
     // An empty select is every column, as no select at all.
     if (root.select.isEmpty() && root.selectGiven)
@@ -567,8 +607,9 @@ bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStrin
             return false;
         }
         if (word == QLatin1String("order")) {
-            if (!parseOrder(value, &node->order, error))
-                return false;
+            qsizetype at = 0;
+            if (!parseOrder(value, &node->order, error, &at))
+                return failedToParse(QStringLiteral("order"), value, at);
         } else if (word == QLatin1String("limit")) {
             if (!parseCount(value, &node->limit)) {
                 bool number = false;
@@ -592,8 +633,10 @@ bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStrin
             const bool neg = word.startsWith(QLatin1String("not."));
             const auto kind =
                 word.endsWith(QLatin1String("or")) ? Condition::Kind::Or : Condition::Kind::And;
-            if (!parseLogic(value, neg, kind, &c, error))
-                return false;
+            qsizetype at = 0;
+            if (!parseLogic(value, neg, kind, &c, error, &at))
+                // The reference reads the operator and the tree as one text.
+                return failedToParse(QStringLiteral("logic tree"), value, at + word.size());
             node->filters.append(std::move(c));
         } else {
             // A filter on a column, or on whether a child embed exists (emb=is.null).
@@ -614,8 +657,9 @@ bool RestQuery::parse(const QList<QPair<QString, QString>>& params, const QStrin
                 return false;
             }
             Condition c;
-            if (!parseFilter(word, value, &c, error))
-                return false;
+            qsizetype at = 0;
+            if (!parseFilter(word, value, &c, error, &at))
+                return failedToParse(QStringLiteral("filter"), value, at);
             node->filters.append(std::move(c));
         }
     }

@@ -77,6 +77,9 @@ struct RestQuery {
     // Set by parse() when the refusal has a code of its own (else PGRST100), with a hint.
     QString errorCode;
     QString errorHint;
+    // For PGRST100: which parameter failed and where, as the reference words it
+    // ("failed to parse filter (0)" (line 1, column 1)); the error text is then the details.
+    QString errorMessage;
     std::optional<QStringList> columns;
 
     // Parses the parameters; `skip` are names used for something else (rpc arguments).
@@ -84,15 +87,21 @@ struct RestQuery {
     bool parse(const QList<QPair<QString, QString>>& params, const QStringList& skip,
                QString* error);
 
-    static bool parseSelect(const QString& text, QList<SelectItem>* out, QString* error);
+    // On failure `at` (when given) is where in the text the parse stopped.
+    static bool parseSelect(const QString& text, QList<SelectItem>* out, QString* error,
+                            qsizetype* at = nullptr);
     static bool parseLogic(const QString& text, bool negated, Condition::Kind kind, Condition* out,
-                           QString* error);
+                           QString* error, qsizetype* at = nullptr);
     static bool parseFilter(const QString& column, const QString& value, Condition* out,
-                            QString* error);
-    static bool parseOrder(const QString& text, QList<OrderTerm>* out, QString* error);
+                            QString* error, qsizetype* at = nullptr);
+    static bool parseOrder(const QString& text, QList<OrderTerm>* out, QString* error,
+                           qsizetype* at = nullptr);
     static bool parseField(const QString& text, Field* out);
     // Elements of an `in.(…)` list (quotes removed, \" and \\ unescaped).
     static bool parseList(const QString& text, QStringList* out);
+
+    // Sets the reference's message for a parameter that failed at `at`; returns false.
+    bool failedToParse(const QString& what, const QString& value, qsizetype at);
 
     // Walks `path` ("a.b") through the embeds of `root`; nullptr if there is no such embed.
     Node* embed(const QString& path);

@@ -133,6 +133,8 @@ HttpResponse parseError(const RestQuery& q, const QString& message) {
         return HttpResponse::restError(400, q.errorCode, message, QJsonValue::Null, q.errorHint);
     if (!q.errorCode.isEmpty())
         return HttpResponse::restError(400, q.errorCode, message, q.errorHint);
+    if (!q.errorMessage.isEmpty())
+        return HttpResponse::restError(400, QStringLiteral("PGRST100"), q.errorMessage, message);
     return HttpResponse::restError(400, QStringLiteral("PGRST100"),
                                    QStringLiteral("\"failed to parse the query string\""), message);
 }
@@ -346,6 +348,30 @@ const SchemaCache::Relation* findRelation(std::shared_ptr<const SchemaCache>& ca
     return nullptr;
 }
 
+// Where a read's answer lives: the relation with its query parameters in a canonical order
+// (sorted by name, a name's values in their order joined by commas, each part percent-encoded).
+QByteArray contentLocation(const QString& relation, const QList<QPair<QString, QString>>& params) {
+    QByteArray out = '/' + relation.toUtf8();
+    for (char& c : out)
+        if (uchar(c) < 0x20 || c == 0x7f)
+            c = '_';
+    QList<QPair<QString, QString>> sorted = params;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    QByteArray query;
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        if (i > 0 && sorted.at(i).first == sorted.at(i - 1).first) {
+            query += ',' + QUrl::toPercentEncoding(sorted.at(i).second);
+            continue;
+        }
+        if (!query.isEmpty())
+            query += '&';
+        query += QUrl::toPercentEncoding(sorted.at(i).first) + '=' +
+                 QUrl::toPercentEncoding(sorted.at(i).second);
+    }
+    return query.isEmpty() ? out : out + '?' + query;
+}
+
 enum class Write { Insert, Update, Delete, Put };
 
 // Runs a write and answers it. For PUT, `existing` counts the rows the key names beforehand,
@@ -502,13 +528,26 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
         for (const auto& a : f->args)
             if (a.variadic)
                 variadicNames.insert(a.name);
-    // The one argument of the only function of this name, when it has just one.
-    const SchemaCache::Argument* onlyArg =
-        overloads.size() == 1 && overloads.front()->args.size() == 1
-            ? &overloads.front()->args.front()
-            : nullptr;
     const QByteArray mediaType = req.header("content-type").split(';').front().trimmed().toLower();
+    // A POST body that is not JSON reaches only a function taking it whole: one unnamed
+    // parameter of the body's type.
+    const QString rawType = isGet                                     ? QString()
+                            : mediaType == "text/plain"               ? QStringLiteral("text")
+                            : mediaType == "text/xml"                 ? QStringLiteral("xml")
+                            : mediaType == "application/octet-stream" ? QStringLiteral("bytea")
+                                                                      : QString();
+    // A function of one unnamed parameter of the body's own type is the fallback when no
+    // function matches by argument names.
+    auto takesBody = [&](const SchemaCache::Function* f) {
+        if (isGet || f->args.size() != 1 || !f->args.front().name.isEmpty())
+            return false;
+        const QString& type = f->args.front().type;
+        return rawType.isEmpty() ? type == QLatin1String("json") || type == QLatin1String("jsonb")
+                                 : type == rawType;
+    };
     Builder::BodyArg bodyArg = Builder::BodyArg::None;
+    // Whether the arguments come by name (a JSON array body names none).
+    bool namesArguments = rawType.isEmpty();
     // The query parameters left for select, filters and order once the arguments are taken.
     QList<QPair<QString, QString>> queryParams = req.params;
     if (isGet) {
@@ -547,13 +586,7 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
                 given.append(k);
         }
         argsJson = QJsonDocument(args).toJson(QJsonDocument::Compact);
-    } else if (onlyArg && onlyArg->name.isEmpty() &&
-               ((mediaType == "text/plain" && onlyArg->type == QLatin1String("text")) ||
-                (mediaType == "application/octet-stream" &&
-                 onlyArg->type == QLatin1String("bytea")))) {
-        // One unnamed text or bytea argument takes a plain or binary body as it is.
-        bodyArg = onlyArg->type == QLatin1String("text") ? Builder::BodyArg::Text
-                                                         : Builder::BodyArg::Bytes;
+    } else if (!rawType.isEmpty()) {
         argsJson = req.body;
     } else {
         const QByteArray body = req.body.trimmed().isEmpty() ? QByteArrayLiteral("{}") : req.body;
@@ -562,17 +595,10 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
         if (pe.error != QJsonParseError::NoError)
             return HttpResponse::restError(400, QStringLiteral("PGRST102"),
                                            QStringLiteral("Empty or invalid json"));
-        // One unnamed json argument takes the whole body; so does a named one when the caller
-        // asks for params=single-object.
-        const bool jsonArg = onlyArg && (onlyArg->type == QLatin1String("json") ||
-                                         onlyArg->type == QLatin1String("jsonb"));
-        if (jsonArg && (onlyArg->name.isEmpty() || prefer.singleObject)) {
-            bodyArg = Builder::BodyArg::Json;
-        } else if (!doc.isObject()) {
-            return HttpResponse::restError(
-                400, QStringLiteral("PGRST102"),
-                QStringLiteral("Function arguments must be a JSON object"));
-        } else if (req.hasParam(QStringLiteral("columns"))) {
+        bool bodyTaker = false;
+        for (const auto* f : overloads)
+            bodyTaker = bodyTaker || takesBody(f);
+        if (doc.isObject() && req.hasParam(QStringLiteral("columns"))) {
             // columns= names the arguments; a named one the body lacks is passed as null.
             for (const QString& c :
                  req.param(QStringLiteral("columns")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -583,17 +609,33 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
                 if (!given.contains(name))
                     given.append(name);
             }
-        } else {
+        } else if (doc.isObject()) {
             given = doc.object().keys();
+        } else if (bodyTaker || prefer.singleObject) {
+            namesArguments = false;
+        } else {
+            return HttpResponse::restError(
+                400, QStringLiteral("PGRST102"),
+                QStringLiteral("Function arguments must be a JSON object"));
         }
         argsJson = body;
     }
     QList<const SchemaCache::Function*> matching;
+    QList<const SchemaCache::Function*> fallbacks;
     for (const auto* f : overloads) {
-        if (bodyArg != Builder::BodyArg::None) {
-            matching.append(f);
+        if (takesBody(f))
+            fallbacks.append(f);
+        if (prefer.singleObject && !isGet) {
+            // params=single-object: the one json argument, named or not, takes the body.
+            const QString type = f->args.size() == 1 ? f->args.front().type : QString();
+            if (type == QLatin1String("json") || type == QLatin1String("jsonb"))
+                matching.append(f);
             continue;
         }
+        // A body that names no argument (raw, or a JSON array) reaches the fallback only; a raw
+        // one also reaches a function whose parameters all have defaults.
+        if (!namesArguments && (rawType.isEmpty() || f->args.isEmpty()))
+            continue;
         QSet<QString> names;
         bool ok = true;
         for (const auto& a : f->args) {
@@ -604,23 +646,53 @@ HttpResponse handleRpc(const HttpRequest& req, const RequestContext& ctx, Worker
         for (const QString& g : given)
             if (!names.contains(g))
                 ok = false;
-        if (ok)
+        if (ok && !fallbacks.contains(f))
             matching.append(f);
     }
+    if (prefer.singleObject && !isGet && !matching.isEmpty())
+        bodyArg = Builder::BodyArg::Json;
+    else if (matching.isEmpty() && !fallbacks.isEmpty()) {
+        matching = fallbacks;
+        bodyArg = rawType == QLatin1String("bytea") ? Builder::BodyArg::Bytes
+                  : rawType.isEmpty()               ? Builder::BodyArg::Json
+                                                    : Builder::BodyArg::Text;
+    }
     if (matching.isEmpty()) {
-        // Only a name that is not there at all gets a suggestion.
-        const QString near =
-            overloads.isEmpty() ? NameSuggestion::closest(name, cache->functionNames()) : QString();
-        const QString with =
-            given.isEmpty() ? QStringLiteral("without parameters")
-                            : QStringLiteral("with parameters ") + given.join(QStringLiteral(", "));
+        // A name that is not there suggests a function's name; one that is, the argument
+        // list of its overloads closest to the one given.
+        auto argumentList = [](const QStringList& names) -> QString {
+            return QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+        };
+        QStringList lists;
+        for (const auto* f : overloads) {
+            QStringList names;
+            for (const auto& a : f->args)
+                names.append(a.name);
+            lists.append(argumentList(names));
+        }
+        const QString closestList = NameSuggestion::closest(argumentList(given), lists);
+        const QString near = overloads.isEmpty()
+                                 ? NameSuggestion::closest(name, cache->functionNames())
+                             : closestList.isEmpty() ? QString()
+                                                     : name + closestList;
+        const QString with = given.isEmpty() ? QStringLiteral(" without parameters")
+                                             : QStringLiteral(" with parameters ") +
+                                                   given.join(QStringLiteral(", "));
+        const QString searched =
+            rawType.isEmpty()
+                ? with + (isGet ? QString()
+                                : QStringLiteral(" or with a single unnamed json/jsonb parameter"))
+                : QStringLiteral(" with a single unnamed %1 parameter").arg(rawType);
         return HttpResponse::restError(
             404, QStringLiteral("PGRST202"),
-            QStringLiteral("Could not find the function %3.%1(%2) in the schema cache")
-                .arg(name.left(63), given.join(QStringLiteral(", ")), schema),
-            QStringLiteral("Searched for the function %3.%1 %2 or with a single unnamed json/jsonb "
-                           "parameter, but no matches were found in the schema cache.")
-                .arg(name.left(63), with, schema),
+            QStringLiteral("Could not find the function %1.%2%3 in the schema cache")
+                .arg(schema, name.left(63),
+                     rawType.isEmpty()
+                         ? QLatin1Char('(') + given.join(QStringLiteral(", ")) + QLatin1Char(')')
+                         : QString()),
+            QStringLiteral("Searched for the function %1.%2%3, but no matches were found in the "
+                           "schema cache.")
+                .arg(schema, name.left(63), searched),
             near.isEmpty()
                 ? QJsonValue(QJsonValue::Null)
                 : QJsonValue(QStringLiteral("Perhaps you meant to call the function %1.%2")
@@ -984,10 +1056,11 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
             return restErrorFromResult(
                 rs.empty() ? PgResult::clientError(QStringLiteral("no result")) : rs.back(), ctx);
         const PgResult responseSettings = takeResponseSettings(rs);
-        return withResponseSettings(pageResponse(rs.back(), q.root.offset.value_or(0), media,
-                                                 totalOf(rs, count),
-                                                 count == Builder::Count::Exact),
-                                    responseSettings);
+        HttpResponse page = pageResponse(rs.back(), q.root.offset.value_or(0), media,
+                                         totalOf(rs, count), count == Builder::Count::Exact);
+        if (page.status < 400)
+            page.header("Content-Location", contentLocation(name, req.params));
+        return withResponseSettings(std::move(page), responseSettings);
     }
 
     Builder::WriteOptions wo;

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace halvio::backend {
 
 namespace {
@@ -292,8 +294,14 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
     // A table of another schema that a foreign key links to this one, when that schema is
     // exposed too.
     QString unexposed;
+    const QList<SchemaCache::ForeignKey>& keys = pc.foreignKeys();
+    // The keys of the parent's two ends, in the cache's order.
+    QList<int> ends = pc.foreignKeysFrom(ps, parent.name) + pc.foreignKeysTo(ps, parent.name);
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
     if (!child)
-        for (const auto& fk : pc.foreignKeys()) {
+        for (int k : ends) {
+            const SchemaCache::ForeignKey& fk = keys.at(k);
             QString other;
             if (fk.table == parent.name && fk.tableSchema == ps && fk.refTable == item.relation &&
                 fk.refSchema != ps)
@@ -326,13 +334,28 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
                                        SchemaCache::exposedSchemas().join(QStringLiteral(", ")))));
         return std::nullopt;
     };
+    if (!child && item.hints.isEmpty()) {
+        // A computed relationship: a function of the parent's row returning rows of a served
+        // relation (a set: to-many; one row: to-one), as for a table that refers to itself
+        // through a junction both ways.
+        for (const SchemaCache::Function* f : pc.functions(item.relation))
+            if (f->rowArgRelation == parent.name && !f->returnsRelation.isEmpty())
+                if (const SchemaCache::Relation* target = pc.relation(f->returnsRelation)) {
+                    Join j;
+                    j.child = target;
+                    j.computed = f;
+                    j.toOne = !f->returnsSet;
+                    return j;
+                }
+    }
     if (!child) {
         // The foreign-key column itself, or the key's constraint name, as the target: the row
         // it points to. Several served relations it may point to (views over its table) need a
         // hint naming one.
         std::optional<Join> found;
         QStringList targets;
-        for (const auto& fk : pc.foreignKeys()) {
+        for (int k : pc.foreignKeysFrom(ps, parent.name)) {
+            const SchemaCache::ForeignKey& fk = keys.at(k);
             if (fk.table != parent.name || fk.tableSchema != ps ||
                 (fk.columns != QStringList{item.relation} && fk.name != item.relation))
                 continue;
@@ -377,7 +400,8 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
     };
     QList<Candidate> candidates;
     const QString cs = schemaOf(*child);
-    for (const auto& fk : pc.foreignKeys()) {
+    for (int k : ends) {
+        const SchemaCache::ForeignKey& fk = keys.at(k);
         auto matchesHints = [&] {
             for (const QString& h : item.hints)
                 if (h != fk.name && !fk.columns.contains(h) && !fk.refColumns.contains(h))
@@ -407,7 +431,8 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
     }
     // Many-to-many: a junction table whose primary key holds a foreign key to each side.
     // The hint may name the junction or either of its keys.
-    for (const auto& toParent : pc.foreignKeys()) {
+    for (int kp : pc.foreignKeysTo(ps, parent.name)) {
+        const SchemaCache::ForeignKey& toParent = keys.at(kp);
         if (toParent.refTable != parent.name || toParent.refSchema != ps ||
             toParent.tableSchema != ps || toParent.table == parent.name ||
             toParent.table == child->name)
@@ -423,7 +448,8 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
         };
         if (!inKey(toParent.columns))
             continue;
-        for (const auto& toChild : pc.foreignKeys()) {
+        for (int kc : pc.foreignKeysFrom(ps, junction->name)) {
+            const SchemaCache::ForeignKey& toChild = keys.at(kc);
             if (&toChild == &toParent || toChild.table != junction->name ||
                 toChild.tableSchema != ps || toChild.refTable != child->name ||
                 toChild.refSchema != cs || !inKey(toChild.columns))
@@ -494,8 +520,21 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
     return candidates.front().join;
 }
 
+QString RestSqlBuilder::source(const Join& j, const QString& parentAlias) const {
+    // A computed relationship's rows are its function's, called with the parent's row.
+    if (j.computed)
+        return quoteIdent(schemaOf(*j.child)) + QLatin1Char('.') + quoteIdent(j.computed->name) +
+               QLatin1Char('(') + parentAlias + QLatin1Char(')');
+    return table(*j.child);
+}
+
 QString RestSqlBuilder::joinCondition(const Join& j, const QString& childAlias,
                                       const QString& parentAlias) const {
+    // A function of one row that finds none gives a row of nulls: that is no row.
+    if (j.computed)
+        return j.computed->returnsSet ? QStringLiteral("true")
+                                      : QStringLiteral("not (") + childAlias +
+                                            QStringLiteral(" is null)");
     QStringList parts;
     if (j.junction) {
         const QString x = childAlias + QStringLiteral("_j");
@@ -665,7 +704,7 @@ std::optional<QString> RestSqlBuilder::where(const QString& a, const SchemaCache
         auto w = where(c, *j->child, *item.node, depth + 1);
         if (!w)
             return std::nullopt;
-        const QString exists = QStringLiteral("exists (select 1 from ") + table(*j->child) +
+        const QString exists = QStringLiteral("exists (select 1 from ") + source(*j, a) +
                                QLatin1Char(' ') + c + QStringLiteral(" where ") +
                                joinCondition(*j, c, a) + QStringLiteral(" and ") + *w +
                                QLatin1Char(')');
@@ -707,7 +746,7 @@ std::optional<QString> RestSqlBuilder::orderBy(const QString& a, const SchemaCac
             auto fe = fieldExpr(c, *j->child, t.field);
             if (!fe)
                 return std::nullopt;
-            e = QStringLiteral("(select ") + *fe + QStringLiteral(" from ") + table(*j->child) +
+            e = QStringLiteral("(select ") + *fe + QStringLiteral(" from ") + source(*j, a) +
                 QLatin1Char(' ') + c + QStringLiteral(" where ") + joinCondition(*j, c, a) +
                 QStringLiteral(" limit 1)");
         } else {
@@ -752,7 +791,7 @@ std::optional<QString> RestSqlBuilder::embedSubquery(const QString& pa,
     if (!ord)
         return std::nullopt;
     const QString inner = QStringLiteral("select ") + lv->select + QStringLiteral(" from ") +
-                          table(*j->child) + QLatin1Char(' ') + c + lv->joins +
+                          source(*j, pa) + QLatin1Char(' ') + c + lv->joins +
                           QStringLiteral(" where ") + joinCondition(*j, c, pa) +
                           QStringLiteral(" and ") + *w + lv->groupBy + *ord;
     if (item.spread) {
@@ -1017,10 +1056,15 @@ std::optional<PgStatement> RestSqlBuilder::rpc(const RestQuery& q, const RpcCall
     const QString source = (from.isEmpty() ? QString() : from + QStringLiteral(", lateral ")) +
                            callSql + QLatin1Char(' ') + a;
     if (!f.returnsComposite) {
-        // In CSV the one column is named after the function.
-        const QString rows = QStringLiteral("select ") + a + QStringLiteral(" as ") +
-                             (o.csv ? quoteIdent(f.name) : QStringLiteral("v")) +
-                             QStringLiteral(" from ") + source;
+        // In CSV the one column is named after the function. Records of no declared type
+        // (setof record) need a column list in FROM, so that call stands in the select list.
+        const QString column = o.csv ? quoteIdent(f.name) : QStringLiteral("v");
+        const QString rows =
+            f.returnType == QLatin1String("record")
+                ? QString(QStringLiteral("select ") + callSql + QStringLiteral(" as ") + column +
+                          (from.isEmpty() ? QString() : QStringLiteral(" from ") + from))
+                : QString(QStringLiteral("select ") + a + QStringLiteral(" as ") + column +
+                          QStringLiteral(" from ") + source);
         const QString sql =
             QStringLiteral("with _src as (") + rows + limitOffset(q.root) +
             QStringLiteral(") select ") + totalExpr(o, rows) + QStringLiteral(", count(*), ") +

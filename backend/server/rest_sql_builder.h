@@ -107,6 +107,8 @@ private:
         const SchemaCache::Relation* junction = nullptr;
         QList<QPair<QString, QString>> junctionChild;  // junction column, child column
         QList<QPair<QString, QString>> junctionParent; // junction column, parent column
+        // A computed relationship: `computed(parent row)` gives the child rows.
+        const SchemaCache::Function* computed = nullptr;
     };
     struct Level {
         QString select;
@@ -128,6 +130,8 @@ private:
     bool isVectorFunction(const SchemaCache::Relation& rel, const QString& name) const;
     std::optional<Join> resolve(const SchemaCache::Relation& parent,
                                 const RestQuery::SelectItem& item);
+    // The FROM item of a join's child rows (the table, or a computed relationship's call).
+    QString source(const Join& j, const QString& parentAlias) const;
     QString joinCondition(const Join& j, const QString& childAlias,
                           const QString& parentAlias) const;
     std::optional<Level> level(const QString& a, const SchemaCache::Relation& rel,

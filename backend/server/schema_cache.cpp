@@ -84,6 +84,32 @@ const SchemaCache::Function* SchemaCache::computedColumn(const QString& relation
     return found;
 }
 
+namespace {
+QString tableKey(const QString& schema, const QString& table) {
+    return schema + QChar(0x1f) + table;
+}
+} // namespace
+
+const QList<int>& SchemaCache::foreignKeysFrom(const QString& schema, const QString& table) const {
+    static const QList<int> none;
+    const auto it = m_keysFrom.constFind(tableKey(schema, table));
+    return it == m_keysFrom.cend() ? none : it.value();
+}
+
+const QList<int>& SchemaCache::foreignKeysTo(const QString& schema, const QString& table) const {
+    static const QList<int> none;
+    const auto it = m_keysTo.constFind(tableKey(schema, table));
+    return it == m_keysTo.cend() ? none : it.value();
+}
+
+void SchemaCache::indexForeignKeys() {
+    for (int i = 0; i < int(m_foreignKeys.size()); ++i) {
+        const ForeignKey& fk = m_foreignKeys.at(i);
+        m_keysFrom[tableKey(fk.tableSchema, fk.table)].append(i);
+        m_keysTo[tableKey(fk.refSchema, fk.refTable)].append(i);
+    }
+}
+
 bool SchemaCache::isUnique(const QString& table, const QStringList& columns) const {
     const Relation* r = relation(table);
     if (!r)
@@ -172,6 +198,9 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
                 "left join pg_namespace fn on fn.oid = fc.relnamespace "
                 // Keys of this schema's tables, and foreign keys into them from elsewhere.
                 "where con.contype in ('p','u','f') "
+                // A foreign key of a partitioned table is copied onto its partitions and onto
+                // the partitions it points at: those copies are no relationships of their own.
+                "  and (con.contype <> 'f' or con.conparentid = 0) "
                 "  and (n.nspname = $1 or (con.contype = 'f' and fn.nspname = $1)) "
                 "order by c.relname, con.conname",
                 onSchema);
@@ -214,6 +243,7 @@ std::shared_ptr<const SchemaCache> SchemaCache::load(PgConnection& db, const QSt
     // Keys of views: a view column that is a plain column of a relation stands for it, under
     // its own name, through views over views and whatever schema the relation lies in.
     cache->loadViewKeys(db);
+    cache->indexForeignKeys();
     PgResult fns = db.exec(
         "select p.proname, p.proretset, format_type(p.prorettype, null), t.typtype::text, "
         "  p.prorettype = 'void'::regtype, "
@@ -350,6 +380,7 @@ void SchemaCache::loadViewKeys(PgConnection& db) {
                 "  con.conkey::int[]::text, con.confrelid::int8, "
                 "  coalesce(con.confkey::int[]::text, '{}') "
                 "from pg_constraint con where con.contype in ('p', 'u', 'f') "
+                "  and (con.contype <> 'f' or con.conparentid = 0) "
                 "  and (con.conrelid = any($1::oid[]) or con.confrelid = any($1::oid[]))",
                 {oidArray(tables)});
     if (!keys.ok())

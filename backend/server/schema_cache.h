@@ -89,6 +89,10 @@ public:
     // The function computing column `name` of `relation` from its row, if there is one.
     const Function* computedColumn(const QString& relation, const QString& name) const;
     const QList<ForeignKey>& foreignKeys() const { return m_foreignKeys; }
+    // Positions in foreignKeys(), in its order, of the keys from `table` of `schema` and of
+    // those pointing at it: an embed looks at the keys of its two ends only.
+    const QList<int>& foreignKeysFrom(const QString& schema, const QString& table) const;
+    const QList<int>& foreignKeysTo(const QString& schema, const QString& table) const;
     // Whether `columns` of `table` are covered by its primary key or a unique key.
     bool isUnique(const QString& table, const QStringList& columns) const;
 
@@ -110,11 +114,14 @@ public:
 private:
     // Keys and foreign keys of this schema's views, from the columns of tables they show.
     void loadViewKeys(PgConnection& admin);
+    void indexForeignKeys();
 
     QString m_schema;
     QHash<QString, Relation> m_relations;
     QHash<QString, QList<Function>> m_functions;
     QList<ForeignKey> m_foreignKeys;
+    QHash<QString, QList<int>> m_keysFrom; // "schema\x1ftable" → positions in m_foreignKeys
+    QHash<QString, QList<int>> m_keysTo;
     qint64 m_loadedAt = 0;
 };
 

@@ -63,6 +63,7 @@ bool RawHttp::readResponse(Response* r, bool head) {
     m_buffer.remove(0, end + 4);
     const QList<QByteArray> status = lines.value(0).trimmed().split(' ');
     r->status = status.value(1).toInt();
+    r->reason = status.mid(2).join(' ');
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
         if (colon > 0)

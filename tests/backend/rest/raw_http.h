@@ -18,6 +18,7 @@ class RawHttp {
 public:
     struct Response {
         int status = 0;                        // 0: no answer (connection failed or timed out)
+        QByteArray reason;                     // the status line's phrase
         QHash<QByteArray, QByteArray> headers; // lower-case names
         QByteArray body;
         QJsonValue json() const;

@@ -90,7 +90,8 @@ void RestConventionsTest::addColumns() {
     QTest::addColumn<QString>("headers"); // "Name: value|Name: value"
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("expected"); // the body as JSON, "@CODE" for an error, or empty
-    // "name: value" that must match, "name~ start" that must begin the value, "!name" absent
+    // "name: value" that must match, "name~ start" that must begin the value, "!name" absent;
+    // "reason: phrase" is the status line's
     QTest::addColumn<QString>("answerHeaders");
     QTest::addColumn<QString>("after"); // name:qty of the tag's rd_items rows, or empty
 }
@@ -127,7 +128,9 @@ void RestConventionsTest::runCase() {
         const qsizetype sep = h.indexOf(QRegularExpression(QStringLiteral("[:~]")));
         const QByteArray name = h.left(sep).trimmed().toUtf8();
         const QByteArray value = fill(h.mid(sep + 1).trimmed(), vars).toUtf8();
-        if (h.at(sep) == QLatin1Char('~'))
+        if (name == "reason") // the status line's phrase
+            QCOMPARE(r.reason, value);
+        else if (h.at(sep) == QLatin1Char('~'))
             QVERIFY2(r.header(name).startsWith(value), r.header(name).constData());
         else
             QCOMPARE(r.header(name), value);
@@ -153,8 +156,13 @@ void RestConventionsTest::writeAnswers_data() {
         QStringLiteral(R"([{"tag":"{tag}","name":"d"},{"tag":"{tag}","name":"e"}])");
     QTest::newRow("insert: no range, no count")
         << QByteArray("POST") << "rd_items" << two << QString() << 201 << QString()
-        << "content-range: */*|!preference-applied"
+        << "content-range: */*|!preference-applied|!content-location"
         << "a:7 b:7 c:7 d:7 e:7";
+    QTest::newRow("a read names its canonical location")
+        << QByteArray("GET") << "rd_items?tag=eq.{tag}&select=id,name&name=neq.a&name=neq.b"
+        << QString() << QString() << 200 << QString()
+        << "content-location: /rd_items?name=neq.a,neq.b&select=id%2Cname&tag=eq.{tag}"
+        << QString();
     QTest::newRow("insert counted")
         << QByteArray("POST") << "rd_items" << two << "Prefer: count=exact" << 201 << QString()
         << "content-range: */2|preference-applied: count=exact" << QString();
@@ -347,6 +355,52 @@ void RestConventionsTest::grammar_data() {
         << QString();
 }
 
+void RestConventionsTest::parseErrors_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("details");
+    QTest::newRow("a filter without an operator")
+        << "rd_items?id=0"
+        << R"x("failed to parse filter (0)" (line 1, column 1))x"
+        << R"x(unexpected "0" expecting "not" or operator (eq, gt, ...))x";
+    QTest::newRow("an empty filter")
+        << "rd_items?id="
+        << R"x("failed to parse filter ()" (line 1, column 1))x"
+        << R"x(unexpected end of input expecting "not" or operator (eq, gt, ...))x";
+    QTest::newRow("an unknown operator after not")
+        << "rd_items?id=not.xx.1"
+        << R"x("failed to parse filter (not.xx.1)" (line 1, column 5))x"
+        << R"x(unexpected "x" expecting operator (eq, gt, ...))x";
+    QTest::newRow("an operator without its value")
+        << "rd_items?id=eq"
+        << R"x("failed to parse filter (eq)" (line 1, column 3))x"
+        << R"x(unexpected end of input expecting ".")x";
+    QTest::newRow("a stray brace in select")
+        << "rd_items?select=id,name{x}"
+        << R"x("failed to parse select parameter (id,name{x})" (line 1, column 8))x"
+        << R"x(unexpected "{")x";
+    QTest::newRow("an unknown order modifier")
+        << "rd_items?order=qty.desc,name.sideways"
+        << R"x("failed to parse order (qty.desc,name.sideways)" (line 1, column 14))x"
+        << R"x(unexpected ".": no order modifier "sideways")x";
+    QTest::newRow("a logic tree without parentheses")
+        << "rd_items?or=id.eq.1"
+        << R"x("failed to parse logic tree (id.eq.1)" (line 1, column 3))x"
+        << R"x(unexpected "i" expecting "(")x";
+}
+
+void RestConventionsTest::parseErrors() {
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    QFETCH(QString, details);
+    const auto r = call("GET", path, {}, {});
+    QCOMPARE(r.status, 400);
+    QCOMPARE(r.json()[QLatin1String("code")].toString(), QStringLiteral("PGRST100"));
+    QCOMPARE(r.json()[QLatin1String("message")].toString(), message);
+    QCOMPARE(r.json()[QLatin1String("details")].toString(), details);
+    QVERIFY(r.json()[QLatin1String("hint")].isNull());
+}
+
 void RestConventionsTest::grammar() {
     runCase();
 }
@@ -455,6 +509,238 @@ void RestConventionsTest::hints() {
         QVERIFY(r.json()[QLatin1String("hint")].isNull());
     else
         QCOMPARE(r.json()[QLatin1String("hint")].toString(), hint);
+}
+
+void RestConventionsTest::bodiesAndRecords_data() {
+    addColumns();
+    QTest::newRow("setof record: its rows as objects")
+        << QByteArray("POST") << "rpc/rx_records"
+        << R"({"n":2})" << QString() << 200 << R"([{"id":1,"label":"r1"},{"id":2,"label":"r2"}])"
+        << "content-range: 0-1/*" << QString();
+    QTest::newRow("setof record over GET, paged")
+        << QByteArray("GET") << "rpc/rx_records?n=3&limit=1&offset=1" << QString() << QString()
+        << 200 << R"([{"id":2,"label":"r2"}])"
+        << "content-range: 1-1/*" << QString();
+    QTest::newRow("a record") << QByteArray("GET") << "rpc/rx_record" << QString() << QString()
+                              << 200 << R"({"id":1,"label":"one"})" << QString() << QString();
+    QTest::newRow("a named argument first")
+        << QByteArray("POST") << "rpc/rx_raw"
+        << R"({"a":2})" << QString() << 200 << R"("named:2")" << QString() << QString();
+    QTest::newRow("other names: the unnamed json parameter takes the body")
+        << QByteArray("POST") << "rpc/rx_raw"
+        << R"({"b":1})" << QString() << 200 << R"("json:{\"b\":1}")" << QString() << QString();
+    QTest::newRow("a JSON array to the unnamed json parameter")
+        << QByteArray("POST") << "rpc/rx_raw"
+        << "[1,2]" << QString() << 200 << R"("json:[1,2]")" << QString() << QString();
+    QTest::newRow("plain text to the unnamed text parameter")
+        << QByteArray("POST") << "rpc/rx_raw"
+        << "hello"
+        << "Content-Type: text/plain" << 200 << R"("text:hello")" << QString() << QString();
+    QTest::newRow("XML to the unnamed xml parameter")
+        << QByteArray("POST") << "rpc/rx_raw"
+        << "<a>1</a>"
+        << "Content-Type: text/xml" << 200 << R"("xml:<a>1</a>")" << QString() << QString();
+    QTest::newRow("bytes to the unnamed bytea parameter")
+        << QByteArray("POST") << "rpc/rx_raw"
+        << "abcd"
+        << "Content-Type: application/octet-stream" << 200 << R"("bytes:4")" << QString()
+        << QString();
+    QTest::newRow("GET takes no fallback")
+        << QByteArray("GET") << "rpc/rx_raw?b=1" << QString() << QString() << 404 << "@PGRST202"
+        << QString() << QString();
+    QTest::newRow("plain text where no parameter takes it")
+        << QByteArray("POST") << "rpc/rx_named"
+        << "hello"
+        << "Content-Type: text/plain" << 404
+        << R"({"code":"PGRST202","details":"Searched for the function public.rx_named with a )"
+           R"(single unnamed text parameter, but no matches were found in the schema cache.",)"
+           R"x("hint":"Perhaps you meant to call the function public.rx_named(a)",)x"
+           R"("message":"Could not find the function public.rx_named in the schema cache"})"
+        << QString() << QString();
+    QTest::newRow("GET names no unnamed parameter")
+        << QByteArray("GET") << "rpc/rx_named?b=1" << QString() << QString() << 404
+        << R"({"code":"PGRST202","details":"Searched for the function public.rx_named with )"
+           R"(parameters b, but no matches were found in the schema cache.",)"
+           R"x("hint":"Perhaps you meant to call the function public.rx_named(a)",)x"
+           R"("message":"Could not find the function public.rx_named(b) in the schema cache"})"
+        << QString() << QString();
+}
+
+void RestConventionsTest::bodiesAndRecords() {
+    runCase();
+}
+
+void RestConventionsTest::raisedAnswers_data() {
+    addColumns();
+    // The function writes a row of the tag before it raises: it must not stay.
+    auto body = [](const char* message, const char* detail) {
+        return QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("p_tag"), QStringLiteral("{tag}")},
+                                      {QStringLiteral("p_message"), QString::fromUtf8(message)},
+                                      {QStringLiteral("p_detail"),
+                                       detail ? QJsonValue(QString::fromUtf8(detail))
+                                              : QJsonValue(QJsonValue::Null)}})
+                .toJson(QJsonDocument::Compact));
+    };
+    // An error body of the given parts, in the order compact JSON lists them.
+    auto parseFailure = [](const QString& details, const QString& hint) {
+        return QString::fromUtf8(
+            QJsonDocument(
+                QJsonObject{{QStringLiteral("code"), QStringLiteral("PGRST121")},
+                            {QStringLiteral("details"), details},
+                            {QStringLiteral("hint"), hint},
+                            {QStringLiteral("message"),
+                             QStringLiteral(
+                                 "Could not parse JSON in the \"RAISE SQLSTATE 'PGRST'\" error")}})
+                .toJson(QJsonDocument::Compact));
+    };
+    const QString unchanged = QStringLiteral("a:7 b:7 c:7");
+    const QString messageHint =
+        QStringLiteral("MESSAGE must be a JSON object with obligatory keys: 'code', 'message' and "
+                       "optional keys: 'details', 'hint'.");
+    const QString detailHint =
+        QStringLiteral("DETAIL must be a JSON object with obligatory keys: 'status', 'headers' and "
+                       "optional key: 'status_text'.");
+    QTest::newRow("its own status, reason, body and headers")
+        << QByteArray("POST") << "rpc/rx_raise"
+        << body(
+               R"({"code":"123","message":"Payment Required","details":"Quota exceeded","hint":"Upgrade"})",
+               R"({"status":402,"status_text":"Pay Up","headers":{"X-Powered-By":"Nerds"}})")
+        << QString() << 402
+        << R"({"code":"123","details":"Quota exceeded","hint":"Upgrade","message":"Payment Required"})"
+        << "x-powered-by: Nerds|reason: Pay Up" << unchanged;
+    QTest::newRow("details and hint left out")
+        << QByteArray("POST") << "rpc/rx_raise"
+        << body(R"({"code":"P1","message":"m"})", R"({"status":409,"headers":{}})") << QString()
+        << 409 << R"({"code":"P1","details":null,"hint":null,"message":"m"})"
+        << "reason: Conflict" << unchanged;
+    QTest::newRow("a message that is no JSON")
+        << QByteArray("POST") << "rpc/rx_raise"
+        << body("not json", R"({"status":400,"headers":{}})") << QString() << 500
+        << parseFailure(QStringLiteral("Invalid JSON value for MESSAGE: 'not json'"), messageHint)
+        << QString() << unchanged;
+    QTest::newRow("a code that is no text")
+        << QByteArray("POST") << "rpc/rx_raise"
+        << body(R"({"code":123,"message":"m"})", R"({"status":400,"headers":{}})") << QString()
+        << 500 << "@PGRST121" << QString() << unchanged;
+    QTest::newRow("no detail")
+        << QByteArray("POST") << "rpc/rx_raise" << body(R"({"code":"P1","message":"m"})", nullptr)
+        << QString() << 500
+        << parseFailure(QStringLiteral("DETAIL is missing in the RAISE statement"), detailHint)
+        << QString() << unchanged;
+    QTest::newRow("a detail without headers")
+        << QByteArray("POST") << "rpc/rx_raise"
+        << body(R"({"code":"P1","message":"m"})", R"({"status":402})") << QString() << 500
+        << parseFailure(QStringLiteral(R"(Invalid JSON value for DETAIL: '{"status":402}')"),
+                        detailHint)
+        << QString() << unchanged;
+    QTest::newRow("a header value that is no text")
+        << QByteArray("POST") << "rpc/rx_raise"
+        << body(R"({"code":"P1","message":"m"})", R"({"status":402,"headers":{"X-A":1}})")
+        << QString() << 500 << "@PGRST121" << QString() << unchanged;
+}
+
+void RestConventionsTest::raisedAnswers() {
+    runCase();
+}
+
+// Embeds over partitioned tables, and through functions of the row (computed relationships).
+void RestConventionsTest::partitionedEmbeds_data() {
+    QTest::addColumn<QString>("query"); // {tag}; {g1} {g2}: the groups; {p2}: the second person
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("many-to-many through a partitioned junction")
+        << "rx_people?select=name,rx_groups(name)&tag=eq.{tag}&order=name&rx_groups.order=name"
+        << R"([{"name":"p1","rx_groups":[{"name":"g1"},{"name":"g2"}]},)"
+           R"({"name":"p2","rx_groups":[{"name":"g2"}]}])";
+    QTest::newRow("the other way, from the partitioned side")
+        << "rx_groups?select=name,rx_people(name)&id=in.({g1},{g2})&order=name&rx_people.order=name"
+        << R"([{"name":"g1","rx_people":[{"name":"p1"}]},)"
+           R"({"name":"g2","rx_people":[{"name":"p1"},{"name":"p2"}]}])";
+    QTest::newRow("one-to-many into the partitioned junction")
+        << "rx_people?select=name,rx_members(count)&tag=eq.{tag}&order=name"
+        << R"([{"name":"p1","rx_members":[{"count":2}]},{"name":"p2","rx_members":[{"count":1}]}])";
+    QTest::newRow("many-to-one to a partitioned table")
+        << "rx_members?select=rx_groups(name)&person_id=eq.{p2}"
+        << R"([{"rx_groups":{"name":"g2"}}])";
+    // u1 follows u2 and u3, u2 follows u3.
+    QTest::newRow("both ways of a self-referencing junction, through functions of the row")
+        << "rx_users?select=name,rx_followers(name),rx_following(name)&tag=eq.{tag}&order=name"
+           "&rx_followers.order=name&rx_following.order=name"
+        << R"([{"name":"u1","rx_followers":[],"rx_following":[{"name":"u2"},{"name":"u3"}]},)"
+           R"({"name":"u2","rx_followers":[{"name":"u1"}],"rx_following":[{"name":"u3"}]},)"
+           R"({"name":"u3","rx_followers":[{"name":"u1"},{"name":"u2"}],"rx_following":[]}])";
+    QTest::newRow("a function of the row returning one row is to-one")
+        << "rx_users?select=name,first:rx_first_follower(name)&tag=eq.{tag}&order=name"
+        << R"([{"name":"u1","first":null},{"name":"u2","first":{"name":"u1"}},)"
+           R"({"name":"u3","first":{"name":"u1"}}])";
+    QTest::newRow("inner and filtered through a function of the row")
+        << "rx_users?select=name,rx_following!inner(name)&rx_following.name=eq.u3&tag=eq.{tag}"
+           "&order=name"
+        << R"([{"name":"u1","rx_following":[{"name":"u3"}]},)"
+           R"({"name":"u2","rx_following":[{"name":"u3"}]}])";
+}
+
+void RestConventionsTest::partitionedEmbeds() {
+    QFETCH(QString, query);
+    QFETCH(QString, expected);
+    const QString tag =
+        QStringLiteral("t") + QString::number(QRandomGenerator::global()->generate64(), 36);
+    QHash<QString, QString> vars{{QStringLiteral("tag"), tag}};
+    auto post = [&](const QString& relation, const QJsonObject& row) {
+        return call("POST", relation + QStringLiteral("?select=id,name"),
+                    QJsonDocument(row).toJson(QJsonDocument::Compact),
+                    {{"Prefer", "return=representation"}});
+    };
+    const qint64 base = 900000000000LL + QRandomGenerator::global()->bounded(1000000000);
+    for (const char* name : {"g1", "g2"}) {
+        const qint64 id = base + (name[1] - '0');
+        QCOMPARE(post(QStringLiteral("rx_groups"),
+                      QJsonObject{{QStringLiteral("id"), id},
+                                  {QStringLiteral("name"), QString::fromLatin1(name)}})
+                     .status,
+                 201);
+        vars.insert(QString::fromLatin1(name), QString::number(id));
+    }
+    for (const char* name : {"p1", "p2"}) {
+        const auto r = post(QStringLiteral("rx_people"),
+                            QJsonObject{{QStringLiteral("tag"), tag},
+                                        {QStringLiteral("name"), QString::fromLatin1(name)}});
+        QCOMPARE(r.status, 201);
+        vars.insert(QString::fromLatin1(name),
+                    QString::number(r.json()[0][QLatin1String("id")].toInteger()));
+    }
+    QJsonArray members;
+    for (const auto& [person, group] :
+         {std::pair{"p1", "g1"}, std::pair{"p1", "g2"}, std::pair{"p2", "g2"}})
+        members.append(QJsonObject{
+            {QStringLiteral("person_id"), vars.value(QString::fromLatin1(person)).toLongLong()},
+            {QStringLiteral("group_id"), vars.value(QString::fromLatin1(group)).toLongLong()}});
+    QCOMPARE(call("POST", QStringLiteral("rx_members"),
+                  QJsonDocument(members).toJson(QJsonDocument::Compact), {})
+                 .status,
+             201);
+    QHash<QString, qint64> users;
+    for (const char* name : {"u1", "u2", "u3"}) {
+        const auto r = post(QStringLiteral("rx_users"),
+                            QJsonObject{{QStringLiteral("tag"), tag},
+                                        {QStringLiteral("name"), QString::fromLatin1(name)}});
+        QCOMPARE(r.status, 201);
+        users.insert(QString::fromLatin1(name), r.json()[0][QLatin1String("id")].toInteger());
+    }
+    QJsonArray follows;
+    for (const auto& [follower, followed] :
+         {std::pair{"u1", "u2"}, std::pair{"u1", "u3"}, std::pair{"u2", "u3"}})
+        follows.append(QJsonObject{
+            {QStringLiteral("follower_id"), users.value(QString::fromLatin1(follower))},
+            {QStringLiteral("followed_id"), users.value(QString::fromLatin1(followed))}});
+    QCOMPARE(call("POST", QStringLiteral("rx_follows"),
+                  QJsonDocument(follows).toJson(QJsonDocument::Compact), {})
+                 .status,
+             201);
+    const auto r = call("GET", fill(query, vars), {}, {});
+    QVERIFY2(r.status == 200, r.body.constData());
+    QCOMPARE(compact(r.json()),
+             compact(QJsonDocument::fromJson("[" + expected.toUtf8() + "]").array().at(0)));
 }
 
 QTEST_GUILESS_MAIN(RestConventionsTest)

@@ -41,9 +41,21 @@ private Q_SLOTS:
     void grammar_data();
     void grammar();
 
+    void parseErrors_data();
+    void parseErrors();
+
     void viewEmbeds_data();
     void viewEmbeds();
 
     void hints_data();
     void hints();
+
+    void bodiesAndRecords_data();
+    void bodiesAndRecords();
+
+    void raisedAnswers_data();
+    void raisedAnswers();
+
+    void partitionedEmbeds_data();
+    void partitionedEmbeds();
 };
