@@ -111,6 +111,10 @@ void SoundService::playShareSound() {
     play(u"sounds/share.mp3"_s);
 }
 
+void SoundService::playCommentSound() {
+    play(u"sounds/comment.mp3"_s);
+}
+
 void SoundService::playRefreshSound() {
     play(u"sounds/refresh.mp3"_s);
 }

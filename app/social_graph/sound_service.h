@@ -27,6 +27,8 @@ public:
     void playDislikeSound();
     void playReactionSound();
     void playShareSound();
+    // Opening a post's comments.
+    void playCommentSound();
     void playRefreshSound();
 
     bool isEnabled() const { return m_enabled; }
