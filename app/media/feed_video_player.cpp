@@ -325,6 +325,7 @@ void FeedVideoPlayer::becomeReady() {
             nullptr, m_options.sensitivityTitle, m_options.sensitivityDescription,
             [this] { reveal(); }, this);
         m_cover->setAttribute(Qt::WA_NoMousePropagation);
+        m_controls->hide(); // shown again when the video plays
         m_cover->setMinimumHeight(0);
         m_cover->show();
         m_cover->raise();
@@ -521,8 +522,10 @@ void FeedVideoPlayer::layoutChildren() {
         m_overlay->setGeometry(box);
         m_controls->setGeometry(0, height() - controlsHeight, width(), controlsHeight);
     }
-    if (m_cover)
+    if (m_cover) {
         m_cover->setGeometry(rect());
+        m_cover->raise();
+    }
     if (m_pill) {
         const QSize pill = m_pill->sizeHint();
         m_pill->setGeometry((width() - pill.width()) / 2, (height() - pill.height()) / 2,

@@ -416,6 +416,11 @@ void MediaPlayersTest::sensitiveVideoIsCoveredUntilRevealed() {
     QCOMPARE(cover->geometry(), player->rect());
     QCOMPARE(cover->titleText(), u"مشاهد عنيفة"_s);
     QCOMPARE(cover->descriptionText(), u"قد لا يناسب الجميع"_s);
+    test::saveScreenshot(host.window.get(), u"media_video_sensitive"_s);
+    // Nothing of the player is drawn over the veil.
+    const QImage veil = player->grab().toImage();
+    const QColor corner = veil.pixelColor(20, veil.height() - 18);
+    QVERIFY2(corner.lightness() < 60, qPrintable(corner.name()));
     QTest::mouseClick(cover, Qt::LeftButton, {}, {20, 20});
     QVERIFY(!player->controlsVisible());
     QVERIFY(test::staysTrue([&] { return !player->controller()->isPlaying(); },
