@@ -358,7 +358,7 @@ void CommentsSheet::redraw() {
     m_skeleton->setVisible(waiting);
     QString message;
     if (failed)
-        message = ErrorUtils::isNetworkErrorText(m_streamError)
+        message = m_streamOffline
                       ? QStringLiteral("التطبيق غير متصل بالإنترنت. تحقق من اتصالك وحاول مرة أخرى.")
                       : QStringLiteral("خطأ: خطأ أثناء");
     else if (!waiting && next.isEmpty())
@@ -429,14 +429,16 @@ void CommentsSheet::_refreshCommentsStream() {
             m_streamError.clear();
             redraw();
         });
-        connect(_stream, &CommentStream::failed, this, [this](const QString& message) {
-            qCWarning(lcCommentsSheet).noquote()
-                << QStringLiteral("comments_stream_error: ") + message;
-            if (!m_delivered) {
-                m_streamError = message;
-                redraw();
-            }
-        });
+        connect(_stream, &CommentStream::failed, this,
+                [this](const QString& message, bool network) {
+                    qCWarning(lcCommentsSheet).noquote()
+                        << QStringLiteral("comments_stream_error: ") + message;
+                    if (!m_delivered) {
+                        m_streamError = message;
+                        m_streamOffline = network;
+                        redraw();
+                    }
+                });
     } catch (const std::exception& e) {
         qCWarning(lcCommentsSheet).noquote() << "Failed to refresh comments stream: " << e.what();
     }

@@ -166,6 +166,7 @@ private:
 
     std::optional<QList<Comment>> m_delivered; // the stream's latest tree
     QString m_streamError;
+    bool m_streamOffline = false; // the stream failed for want of a connection
     QList<Comment> m_shown;
     QSet<QString> m_expandedReplies;
 

@@ -36,6 +36,7 @@
 #include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUuid>
@@ -173,6 +174,28 @@ protected:
     }
 };
 
+// A test client's network manager that sends every read of the comments elsewhere: to a port
+// nobody listens on (a network failure), or to a table the server does not have (a refusal).
+class BrokenReads : public halvio::test::SentRequests {
+public:
+    bool network = true;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
+                                 QIODevice* outgoingData) override {
+        if (request.url().path() != u"/rest/v1/comments"_s)
+            return SentRequests::createRequest(op, request, outgoingData);
+        QNetworkRequest broken(request);
+        QUrl url = request.url();
+        if (network)
+            url.setPort(1);
+        else
+            url.setPath(u"/rest/v1/no_such_table"_s);
+        broken.setUrl(url);
+        return SentRequests::createRequest(op, broken, outgoingData);
+    }
+};
+
 bool hasPending(const QList<Comment>& list) {
     return std::any_of(list.begin(), list.end(),
                        [](const Comment& c) { return rules::isPending(c); });
@@ -210,6 +233,9 @@ private Q_SLOTS:
     void failedSendKeepsTextAndAttachment();
     void closedSheetStillStoresItsComment();
     void reactionsAndRemovalsReachTheOpener();
+    void orderPickerAppliesTheChoice();
+    void streamErrorTexts_data();
+    void streamErrorTexts();
     void lostWriteIsRetriedWithTheSameUpload();
     void oversizeAndExecutableFiles();
     void voiceRecording();
@@ -940,6 +966,62 @@ void CommentsSheetTest::reactionsAndRemovalsReachTheOpener() {
     QCOMPARE(deleted, QStringList{*made.value});
     QTRY_VERIFY_WITH_TIMEOUT(sheet->shownComments().size() == 1, 15000);
     QCOMPARE(sheet->shownComments()[0].content, u"جديد"_s);
+}
+
+// The order picker lists the four orders with the current one marked; a choice applies it.
+void CommentsSheetTest::orderPickerAppliesTheChoice() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    Writer w = makeWriter(u"picker_reader"_s);
+    QVERIFY(w.ok());
+    const QString postId = adminPost(w.client->userId());
+    QVERIFY(!postId.isEmpty());
+    auto sheet = openSheet(w, postId);
+    halvio::test::click(sheet->findChild<QToolButton*>(u"filterButton"_s));
+    QRadioButton* oldest = nullptr;
+    QVERIFY(halvio::test::waitFor(
+        [&] { return (oldest = sheet->window()->findChild<QRadioButton*>(u"filter_oldest"_s)); }));
+    QStringList labels;
+    for (const QString& v : {u"newest"_s, u"engaged"_s, u"all"_s, u"oldest"_s}) {
+        auto* radio = sheet->window()->findChild<QRadioButton*>(u"filter_"_s + v);
+        QVERIFY(radio);
+        labels << radio->text();
+        QCOMPARE(radio->isChecked(), v == u"newest"_s);
+    }
+    QCOMPARE(labels,
+             (QStringList{u"الأحدث"_s, u"الأكثر تفاعلا"_s, u"كل التعليقات"_s, u"الأقدم"_s}));
+    oldest->click();
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->filter(), u"oldest"_s, 15000);
+    QTRY_COMPARE(lastSnack(sheet.get()), u"تم تطبيق الفلتر: الأقدم"_s);
+    QCOMPARE(sheet->findChild<QLabel*>(u"filterLabel"_s)->text(), u"الأقدم"_s);
+}
+
+void CommentsSheetTest::streamErrorTexts_data() {
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no connection")
+        << true << u"التطبيق غير متصل بالإنترنت. تحقق من اتصالك وحاول مرة أخرى."_s;
+    QTest::newRow("refused") << false << u"خطأ: خطأ أثناء"_s;
+}
+
+// A tree that cannot be read shows why in place of the list.
+void CommentsSheetTest::streamErrorTexts() {
+    QFETCH(bool, network);
+    QFETCH(QString, text);
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    auto broken = std::make_unique<BrokenReads>();
+    broken->network = network;
+    Writer w = makeWriter(u"broken_reader"_s, false, std::move(broken));
+    QVERIFY(w.ok());
+    const QString postId = adminPost(w.client->userId());
+    QVERIFY(!postId.isEmpty());
+    auto sheet = openSheet(w, postId);
+    auto* message = sheet->findChild<QLabel*>(u"commentsMessage"_s);
+    QVERIFY(message);
+    QVERIFY2(halvio::test::waitFor([&] { return message->isVisible() && message->text() == text; },
+                                   40000),
+             qPrintable(message->text()));
 }
 
 // The sheet closes while its attachment is still going up: the comment is written all the same.
