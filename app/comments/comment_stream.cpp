@@ -40,7 +40,8 @@ CommentStream::CommentStream(CommentsApi& api, std::weak_ptr<const bool> apiAliv
                 qCDebug(lcCommentStream) << u"comment stream failed:"_s << e.what();
                 if (self)
                     Q_EMIT self->failed(e.message.isEmpty() ? QString::fromUtf8(e.what())
-                                                            : e.message);
+                                                            : e.message,
+                                        ErrorUtils::isNetworkError(&e));
             });
 }
 
@@ -73,7 +74,7 @@ QCoro::Task<> CommentStream::handle(QJsonArray rows) {
         if (!self)
             co_return;
         qCDebug(lcCommentStream) << u"comment set failed:"_s << ErrorUtils::errorText(e);
-        Q_EMIT failed(ErrorUtils::errorText(e));
+        Q_EMIT failed(ErrorUtils::errorText(e), ErrorUtils::isNetworkError(&e));
     }
 }
 

@@ -38,8 +38,9 @@ public:
 
 Q_SIGNALS:
     void treeChanged(const QList<Comment>& tree);
-    // One set could not be turned into a tree; the next one is handled as usual.
-    void failed(const QString& message);
+    // One set could not be turned into a tree; the next one is handled as usual. `network`: it
+    // failed for want of a connection.
+    void failed(const QString& message, bool network);
 
 private:
     QCoro::Task<> handle(QJsonArray rows);

@@ -24,7 +24,7 @@ QString ComposerDraft::text() const {
 
 void ComposerDraft::setText(const QString& text) {
     if (!m_userId.isEmpty())
-        m_box.put(key(kTextKey), text);
+        m_box.putWithoutSync(key(kTextKey), text);
 }
 
 void ComposerDraft::save(const QString& text, const std::optional<QString>& bgColorHex,

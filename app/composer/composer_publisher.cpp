@@ -139,7 +139,8 @@ QCoro::Task<QStringList> ComposerPublisher::uploadSlider() {
         const QString file = m_post.sliderImages.at(i);
         const QString path =
             ComposerRules::sliderStoragePath(QDateTime::currentMSecsSinceEpoch(), i, file);
-        const QByteArray bytes = m_services.media->readLocalFile(file);
+        auto reading = m_services.media->readLocalFileOffThread(file);
+        const QByteArray bytes = co_await std::move(reading);
         const QString contentType = ComposerRules::sliderContentType(file);
         // A slider that misses a picture the author chose is not published.
         const QString address =

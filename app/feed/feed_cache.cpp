@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QLoggingCategory>
-#include <QSet>
+#include <QVariant>
 
 using namespace Qt::StringLiterals;
 
@@ -64,12 +64,14 @@ void FeedCache::clearAll(const QString& boxName) {
 }
 
 void FeedCache::clearOnAccountChange(supabase::SupabaseClient& client, const QString& boxName) {
-    static QSet<const supabase::SupabaseClient*> watched;
-    if (watched.contains(&client))
+    // The watch belongs to the client: it ends with it, and a second call for it adds none.
+    const char* mark = "halvio.feedCacheWatched";
+    if (client.property(mark).toBool())
         return;
-    watched.insert(&client);
+    client.setProperty(mark, true);
+    // The user seen last; absent until the first state, so a first sign-in clears nothing.
     auto lastUser = std::make_shared<std::optional<QString>>();
-    client.auth().onAuthStateChange(qApp, [lastUser, boxName](const supabase::AuthState& state) {
+    client.auth().onAuthStateChange(&client, [lastUser, boxName](const supabase::AuthState& state) {
         const std::optional<QString> user =
             state.session ? std::optional<QString>(state.session->user.id) : std::nullopt;
         if (lastUser->has_value() && *lastUser != user)

@@ -16,6 +16,7 @@
 #include "app/composer/stickers/sticker_picker.h"
 #include "app/core/app_config.h"
 #include "app/core/supabase_service.h"
+#include "app/feed/feed_cache.h"
 #include "app/feed/feed_service.h"
 #include "app/feed/feed_state.h"
 #include "app/hashtags/hashtags_api.h"
@@ -235,6 +236,8 @@ AppServices::AppServices(Options options)
     , m_screens(std::make_unique<HomeScreens>(*this)) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
+    // Posts cached for the feed leave the disk when their account signs out or is switched.
+    FeedCache::clearOnAccountChange(*client);
 
     // What a new post hands on: its hashtags and mentions, the activity record, and the blocks
     // the feed words.

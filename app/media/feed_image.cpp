@@ -131,8 +131,12 @@ void FeedImage::resizeEvent(QResizeEvent* event) {
 }
 
 void FeedImage::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        // The tap is the picture's: the card under it does not open the post as well.
+        event->accept();
         _openFull();
+        return;
+    }
     QWidget::mouseReleaseEvent(event);
 }
 

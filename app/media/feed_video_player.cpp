@@ -1,17 +1,23 @@
 #include "app/media/feed_video_player.h"
 
+#include "app/media/sensitive_content_cover.h"
+#include "app/offline/offline_service.h"
+
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
 #include "app/media/media_save_service.h"
 #include "app/media/normal_full_screen_video.h"
+#include "app/media/sensitive_content_cover.h"
 #include "app/media/small_video_controls.h"
 #include "app/media/tv_full_screen_video.h"
 #include "app/media/video_buffer_overlay.h"
 #include "app/media/video_play_coordinator.h"
 #include "app/media/video_preload_manager.h"
+#include "app/offline/offline_service.h"
 #include "platform/async/one_shot.h"
 #include "platform/media/media_file_cache.h"
 #include "platform/media/media_tools.h"
+#include "platform/media/playback_options_menu.h"
 #include "platform/media/video_player.h"
 #include "platform/media/video_view.h"
 #include "platform/media/visibility_detector.h"
@@ -21,6 +27,7 @@
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
@@ -81,6 +88,8 @@ FeedVideoPlayer::FeedVideoPlayer(const QString& mediaUrl, Options options, QWidg
     , m_spin(new QTimer(this)) {
     setObjectName(QStringLiteral("feed_video_player"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (!m_options.offline)
+        m_options.offline = &OfflineService::instance().isOffline;
     setCursor(Qt::PointingHandCursor);
 
     m_autoPlayEnabled = m_preferences.getBool(QStringLiteral("auto_play_videos")).value_or(true);
@@ -310,7 +319,19 @@ void FeedVideoPlayer::becomeReady() {
     connect(m_video, &media::VideoPlayer::naturalSizeChanged, this,
             [this](QSize) { updateHeight(); });
     m_retry->hide();
+    if (m_options.isSensitive && !m_revealed) {
+        // Only the playing face is covered; a press on the veil reaches no control below it.
+        m_cover = new SensitiveContentCover(
+            nullptr, m_options.sensitivityTitle, m_options.sensitivityDescription,
+            [this] { reveal(); }, this);
+        m_cover->setAttribute(Qt::WA_NoMousePropagation);
+        m_controls->hide(); // shown again when the video plays
+        m_cover->setMinimumHeight(0);
+        m_cover->show();
+        m_cover->raise();
+    }
     updateHeight();
+    layoutChildren();
     updatePlayback();
 }
 
@@ -350,6 +371,11 @@ void FeedVideoPlayer::pause() {
 
 void FeedVideoPlayer::reveal() {
     m_revealed = true;
+    if (m_cover) {
+        m_cover->hide();
+        m_cover->deleteLater();
+        m_cover = nullptr;
+    }
     updatePlayback();
 }
 
@@ -496,6 +522,10 @@ void FeedVideoPlayer::layoutChildren() {
         m_overlay->setGeometry(box);
         m_controls->setGeometry(0, height() - controlsHeight, width(), controlsHeight);
     }
+    if (m_cover) {
+        m_cover->setGeometry(rect());
+        m_cover->raise();
+    }
     if (m_pill) {
         const QSize pill = m_pill->sizeHint();
         m_pill->setGeometry((width() - pill.width()) / 2, (height() - pill.height()) / 2,
@@ -521,6 +551,22 @@ void FeedVideoPlayer::showEvent(QShowEvent* event) {
         m_watchedWindow = win;
     }
     updateHeight();
+}
+
+media::PlaybackOptionsMenu* FeedVideoPlayer::openOptions(const QPoint& globalPos) {
+    if (!m_video || m_cover)
+        return nullptr;
+    auto* menu = new media::PlaybackOptionsMenu(m_video, {}, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+    return menu;
+}
+
+void FeedVideoPlayer::contextMenuEvent(QContextMenuEvent* event) {
+    if (openOptions(event->globalPos()))
+        event->accept();
+    else
+        QWidget::contextMenuEvent(event);
 }
 
 bool FeedVideoPlayer::eventFilter(QObject* watched, QEvent* event) {

@@ -18,11 +18,13 @@ class QVariantAnimation;
 namespace halvio {
 
 class PreferenceStore;
+class SensitiveContentCover;
 class SmallVideoControls;
 class VideoBufferOverlay;
 class VideoPlayCoordinator;
 
 namespace media {
+class PlaybackOptionsMenu;
 class VideoPlayer;
 class VideoView;
 class VisibilityDetector;
@@ -43,7 +45,7 @@ public:
         QString sensitivityDescription;
         MediaBarBuilder actionBarBuilder;
         MediaBarBuilder statsBarBuilder;
-        // The offline flag for the buffering mark (OfflineService::isOffline); null: online.
+        // The offline flag for the buffering mark; null: OfflineService's.
         Notifier<bool>* offline = nullptr;
         // Null: the process defaults.
         PreferenceStore* preferences = nullptr;
@@ -77,6 +79,8 @@ public:
     void pause();
     // The reader uncovered a sensitive video.
     void reveal();
+    // The veil over a sensitive video once it is ready to play; null when none is shown.
+    SensitiveContentCover* cover() const { return m_cover; }
 
     void _toggleMute();
     void _showControlsTemporarily();
@@ -85,6 +89,9 @@ public:
     void _onVisibilityChanged(qreal fraction);
     QCoro::Task<> _downloadVideo();
     QCoro::Task<> _shareVideo();
+    // The player's options (playback speed) at a point of the screen, once it can play; null
+    // before.
+    media::PlaybackOptionsMenu* openOptions(const QPoint& globalPos);
     void _enterTVMode();
     void _exitTVMode();
     void retry();
@@ -101,6 +108,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -122,6 +130,7 @@ private:
     Notifier<bool>& m_autoPlay;
 
     media::VideoPlayer* m_video = nullptr;
+    SensitiveContentCover* m_cover = nullptr;
     bool m_ready = false;
     bool m_autoPlayEnabled = true;
     bool m_isVisible = false;

@@ -1,6 +1,7 @@
 #include "app/media/image_viewer.h"
 
 #include "app/core/app_theme.h"
+#include "app/core/screen_opener.h"
 #include "app/core/time_utils.h"
 #include "app/media/heart_burst_effect.h"
 #include "app/media/media_page_chrome.h"
@@ -533,8 +534,10 @@ QCoro::Task<> ImageViewer::_react() {
 }
 
 void ImageViewer::_openComments() {
-    if (!m_options.openComments)
+    if (!m_options.openComments) {
+        ScreenOpener::showNotAvailable(this, QStringLiteral("التعليقات"));
         return;
+    }
     QPointer self{this};
     auto adjust = [self](int by) {
         if (!self)
@@ -550,6 +553,8 @@ void ImageViewer::_openComments() {
 void ImageViewer::_sharePost() {
     if (m_options.sharePost)
         m_options.sharePost(this, m_post);
+    else
+        ScreenOpener::of(this).openShareOptions(this, m_post);
 }
 
 void ImageViewer::_handleMenuAction(const QString& value) {

@@ -6,10 +6,12 @@
 #include "platform/media/temp_files.h"
 #include "platform/supabase/supabase_client.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -41,18 +43,19 @@ QString MediaApi::withCacheBuster(const QString& address, const QString& storage
     return address + (address.contains(u'?') ? u'&' : u'?') + u"v="_s + QString::number(nowMs);
 }
 
-void MediaApi::checkLocalFile(const QString& filePath) const {
+namespace {
+
+void checkFile(const QString& filePath, qint64 maxUploadBytes) {
     using media::MediaError;
     const QFileInfo info(filePath);
     if (!info.isFile())
         throw MediaError(MediaError::Kind::BadInput, u"الملف غير موجود"_s, info.fileName());
     if (info.size() == 0)
         throw MediaError(MediaError::Kind::BadInput, u"الملف فارغ"_s, info.fileName());
-    if (info.size() > m_options.maxUploadBytes)
+    if (info.size() > maxUploadBytes)
         throw MediaError(MediaError::Kind::TooLarge,
                          u"الملف أكبر من الحد المسموح للرفع ("_s +
-                             FileCompressionService::_formatFileSize(m_options.maxUploadBytes) +
-                             u')',
+                             FileCompressionService::_formatFileSize(maxUploadBytes) + u')',
                          info.fileName());
     const QString claimed =
         media::MimeTable::kindOfExtension(media::MimeTable::extensionOf(filePath));
@@ -74,13 +77,52 @@ void MediaApi::checkLocalFile(const QString& filePath) const {
                          info.fileName());
 }
 
-QByteArray MediaApi::readLocalFile(const QString& filePath) const {
-    checkLocalFile(filePath);
+QByteArray readFile(const QString& filePath, qint64 maxUploadBytes) {
+    checkFile(filePath, maxUploadBytes);
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         throw media::MediaError(media::MediaError::Kind::BadInput, u"تعذر قراءة الملف"_s,
                                 QFileInfo(filePath).fileName());
     return file.readAll();
+}
+
+// What the worker hands back: the bytes, or the error it met.
+struct ReadResult {
+    QByteArray bytes;
+    std::exception_ptr error;
+};
+
+} // namespace
+
+void MediaApi::checkLocalFile(const QString& filePath) const {
+    checkFile(filePath, m_options.maxUploadBytes);
+}
+
+QByteArray MediaApi::readLocalFile(const QString& filePath) const {
+    return readFile(filePath, m_options.maxUploadBytes);
+}
+
+QCoro::Task<QByteArray> MediaApi::readLocalFileOffThread(QString filePath) const {
+    const qint64 limit = m_options.maxUploadBytes;
+    QFuture<ReadResult> job = QtConcurrent::run([filePath, limit] {
+        ReadResult out;
+        try {
+            out.bytes = readFile(filePath, limit);
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    });
+    ReadResult result = co_await job;
+    if (result.error)
+        std::rethrow_exception(result.error);
+    co_return std::move(result.bytes);
+}
+
+QCoro::Task<bool> MediaApi::copyFileOffThread(QString from, QString to) {
+    QFuture<bool> job = QtConcurrent::run([from, to] { return QFile::copy(from, to); });
+    const bool copied = co_await job;
+    co_return copied;
 }
 
 QCoro::Task<QString> MediaApi::upload(QByteArray bytes, QString storagePath, QString contentType) {

@@ -51,6 +51,11 @@ public:
     void checkLocalFile(const QString& filePath) const;
     // The file's bytes after checkLocalFile. Throws MediaError.
     QByteArray readLocalFile(const QString& filePath) const;
+    // The same, checked and read on a worker thread so that a large attachment does not hold
+    // the interface; the worker keeps nothing of this object.
+    QCoro::Task<QByteArray> readLocalFileOffThread(QString filePath) const;
+    // Copies a file on a worker thread; false when it could not be copied.
+    static QCoro::Task<bool> copyFileOffThread(QString from, QString to);
 
     // The address with "v=<ms>" for avatars and covers, unchanged otherwise.
     static QString withCacheBuster(const QString& address, const QString& storagePath,

@@ -1,5 +1,6 @@
 #include "app/media/send_in_chat_dialog.h"
 
+#include "app/core/error_utils.h"
 #include "app/core/loading_spinner.h"
 #include "app/media/chat_directory.h"
 #include "platform/ui/dialog.h"
@@ -201,20 +202,24 @@ QCoro::Task<> SendInChatDialog::send(ChatSummary chat) {
     QPointer<QWidget> host = m_page ? m_page->window() : window();
     const bool closePage = m_options.closePageOnSend;
     ChatDirectory* directory = m_options.directory ? m_options.directory : ChatDirectory::current();
-    QString failure;
+    const std::optional<QString> fallback = m_options.failureFallback;
+    std::exception_ptr failure;
+    QString failureText;
     try {
         if (!directory)
             throw std::runtime_error("no chats");
         co_await directory->forwardMessageToChat(chat.id, m_mediaUrl, ChatMediaType::Image);
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = std::current_exception();
+        failureText = QString::fromUtf8(error.what());
     }
     if (self)
         closeDialog(self);
     if (!page || !host)
         co_return;
-    if (!failure.isEmpty()) {
-        showSnackBar(page, QStringLiteral("فشل في الإرسال: ") + failure);
+    if (failure) {
+        showSnackBar(page, fallback ? ErrorUtils::userFriendlyMessage(failure, *fallback)
+                                    : QStringLiteral("فشل في الإرسال: ") + failureText);
         co_return;
     }
     if (closePage) {

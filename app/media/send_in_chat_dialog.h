@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -29,6 +31,9 @@ public:
         bool smallSpinner = false;
         // Null: ChatDirectory::current().
         ChatDirectory* directory = nullptr;
+        // Set: a failed send says ErrorUtils::userFriendlyMessage(error, this) instead of
+        // "فشل في الإرسال: " and the error's own text.
+        std::optional<QString> failureFallback{};
     };
 
     SendInChatDialog(QString mediaUrl, QWidget* page, Options options, QWidget* parent = nullptr);

@@ -6,9 +6,7 @@ UploadJob::UploadJob(QString id, QString fileName, QString filePath, QObject* pa
     : QObject(parent)
     , m_id(std::move(id))
     , m_fileName(std::move(fileName))
-    , m_filePath(std::move(filePath)) {
-    m_retry.setSingleShot(true);
-}
+    , m_filePath(std::move(filePath)) {}
 
 void UploadJob::emitRecord(const UploadProgress& record) {
     if (m_cancelled || m_finished)
@@ -21,7 +19,6 @@ void UploadJob::finish() {
     if (m_finished)
         return;
     m_ticker.stop();
-    m_retry.stop();
     m_finished = true;
     Q_EMIT finished();
 }
@@ -31,7 +28,6 @@ void UploadJob::cancel() {
         return;
     m_cancelled = true;
     m_ticker.stop();
-    m_retry.stop();
     // A running upload finishes the job when it returns (and removes what it stored).
     if (!m_running)
         finish();

@@ -9,8 +9,7 @@
 namespace halvio {
 
 // The stream of one upload: `progressed` for each record, then `finished` once (after
-// completed, after an error that is not retried any more, or when cancelled). A failed upload
-// retries inside this stream, and a paused one resumes in it when the connection returns.
+// completed, paused or an error, or when cancelled).
 class UploadJob : public QObject {
     Q_OBJECT
 public:
@@ -19,7 +18,6 @@ public:
     const QString& id() const { return m_id; }
     const QString& fileName() const { return m_fileName; }
     const QString& filePath() const { return m_filePath; }
-    bool isPaused() const { return m_paused; }
     bool isCancelled() const { return m_cancelled; }
     bool isFinished() const { return m_finished; }
     UploadProgress last() const { return m_last; }
@@ -40,13 +38,11 @@ private:
     QString m_fileName;
     QString m_filePath;
     UploadProgress m_last;
-    bool m_paused = false;
     bool m_cancelled = false;
     bool m_finished = false;
     bool m_running = false;
     QTimer m_ticker;
     QElapsedTimer m_tickClock;
-    QTimer m_retry;
 };
 
 } // namespace halvio

@@ -25,12 +25,6 @@ Q_LOGGING_CATEGORY(lcUploads, "halvio.media.uploads")
 QString pendingKey() {
     return QString::fromLatin1(UploadManagerService::kPendingUploadsKey);
 }
-
-// Network trouble and server faults are worth another try; a refusal or a bad file is not.
-bool worthRetrying(const supabase::BackendError& e) {
-    return e.kind == supabase::BackendError::Kind::Network ||
-           e.kind == supabase::BackendError::Kind::Timeout || e.status >= 500 || e.status == 0;
-}
 } // namespace
 
 UploadManagerService::UploadManagerService(MediaApi& api, PreferenceStore& store,
@@ -44,17 +38,13 @@ UploadManagerService::UploadManagerService(MediaApi& api, PreferenceStore& store
     , m_api(api)
     , m_store(store)
     , m_connectivity(connectivity)
-    , m_options(options) {
-    connect(&m_connectivity, &Connectivity::connectivityChanged, this,
-            &UploadManagerService::onConnectivity);
-}
+    , m_options(options) {}
 
 UploadJob* UploadManagerService::uploadFile(const QString& fileName, const QString& filePath) {
     auto* job =
         new UploadJob(QUuid::createUuid().toString(QUuid::WithoutBraces), fileName, filePath, this);
     m_activeUploads.insert(job->id(), job);
     connect(job, &UploadJob::finished, this, [this, job] { end(job); });
-    connect(&job->m_retry, &QTimer::timeout, this, [this, job] { _retryUpload(job); });
     // Started on the next turn of the loop so the caller can connect to the job first.
     QTimer::singleShot(0, job, [this, job] { spawnRun(job); });
     return job;
@@ -69,21 +59,6 @@ void UploadManagerService::end(UploadJob* job) {
     job->deleteLater();
 }
 
-void UploadManagerService::onConnectivity(const QStringList& kinds) {
-    if (!kinds.contains(Connectivity::none()))
-        resumePaused();
-}
-
-void UploadManagerService::resumePaused() {
-    for (const QPointer<UploadJob>& job : std::as_const(m_activeUploads)) {
-        if (job && job->isPaused() && !job->m_running) {
-            job->m_paused = false;
-            _removePendingUpload(job->id());
-            spawnRun(job);
-        }
-    }
-}
-
 QCoro::Task<> UploadManagerService::run(QPointer<UploadJob> job) {
     QPointer self{this};
     if (!job || job->isCancelled() || job->isFinished())
@@ -95,17 +70,13 @@ QCoro::Task<> UploadManagerService::run(QPointer<UploadJob> job) {
     if (kinds.contains(Connectivity::none())) {
         job->m_running = false;
         job->emitRecord({UploadStatus::paused, 0, std::nullopt, u"لا يوجد اتصال بالإنترنت"_s});
-        if (job->isCancelled()) {
-            job->finish();
-            co_return;
-        }
-        job->m_paused = true;
-        _savePendingUpload(job->id(), job->filePath(), job->fileName());
+        if (!job->isCancelled())
+            _savePendingUpload(job->id(), job->filePath(), job->fileName());
+        job->finish();
         co_return;
     }
 
     QString failure;
-    bool retry = false;
     QString address;
     try {
         job->emitRecord({UploadStatus::starting, 0, std::nullopt, u"بدء الرفع..."_s});
@@ -130,7 +101,6 @@ QCoro::Task<> UploadManagerService::run(QPointer<UploadJob> job) {
         failure = e.message();
     } catch (const supabase::BackendError& e) {
         failure = e.message.isEmpty() ? u"تعذر الاتصال بالخادم"_s : e.message;
-        retry = worthRetrying(e);
     }
     if (!self || !job)
         co_return;
@@ -151,12 +121,8 @@ QCoro::Task<> UploadManagerService::run(QPointer<UploadJob> job) {
     }
     qCDebug(lcUploads) << "upload failed" << failure;
     job->emitRecord({UploadStatus::error, 0, std::nullopt, u"خطأ في الرفع: "_s + failure});
-    if (retry && !job->isCancelled())
-        _scheduleRetry(job);
-    else {
-        _removePendingUpload(job->id());
-        job->finish();
-    }
+    _removePendingUpload(job->id());
+    job->finish();
 }
 
 QCoro::Task<QString> UploadManagerService::_uploadDirect(QByteArray bytes, QString fileName,
@@ -221,32 +187,6 @@ void UploadManagerService::_removePendingUpload(const QString& id) {
         return;
     pending.remove(id);
     writePending(pending);
-}
-
-void UploadManagerService::_scheduleRetry(UploadJob* job) {
-    // The entry carries the retry count, so a retry budget survives the process.
-    if (!readPending().contains(job->id()))
-        _savePendingUpload(job->id(), job->filePath(), job->fileName());
-    job->m_retry.start(m_options.retryDelay);
-}
-
-void UploadManagerService::_retryUpload(UploadJob* job) {
-    QJsonObject pending = readPending();
-    if (!pending.contains(job->id())) {
-        job->finish();
-        return;
-    }
-    QJsonObject entry = pending.value(job->id()).toObject();
-    const int retries = entry.value(u"retries"_s).toInt(0);
-    if (retries >= m_options.maxRetries) {
-        _removePendingUpload(job->id());
-        job->finish();
-        return;
-    }
-    entry.insert(u"retries"_s, retries + 1);
-    pending.insert(job->id(), entry);
-    writePending(pending);
-    spawnRun(job);
 }
 
 } // namespace halvio

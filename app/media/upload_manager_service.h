@@ -15,16 +15,15 @@ class MediaApi;
 class PreferenceStore;
 class Connectivity;
 
-// Uploads one local file as a stream of UploadProgress records for the composers: pauses and
-// remembers the upload while offline (preference "pending_uploads") and resumes it when the
-// connection returns, compresses pictures and videos, sends the file, and retries a failed
-// upload (up to 3 times, 5 s apart) inside the same stream. Upload ids are UUIDs.
+// Uploads one local file as a stream of UploadProgress records for the composers: while offline
+// it says paused, remembers the upload (preference "pending_uploads") and ends; otherwise it
+// compresses pictures and videos and sends the file. A failure ends the stream with an error
+// record: the composer that asked gives up its publish there, so nothing is retried behind it.
+// Upload ids are UUIDs.
 class UploadManagerService : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        std::chrono::milliseconds retryDelay{5000};
-        int maxRetries = 3;
         std::chrono::milliseconds tickInterval{100};
         qint64 directLimit = 1048576;
     };
@@ -40,9 +39,6 @@ public:
     // service and is deleted soon after it finishes.
     UploadJob* uploadFile(const QString& fileName, const QString& filePath);
 
-    // Restarts every paused upload (the connection is back).
-    void resumePaused();
-
     int activeUploads() const { return int(m_activeUploads.size()); }
     // Which path the last send took (tests): true for the chunk path.
     bool lastUsedChunks() const { return m_lastChunks; }
@@ -53,11 +49,8 @@ private:
     QCoro::Task<QString> _uploadWithChunks(QByteArray bytes, QString fileName, UploadJob* job);
     void _savePendingUpload(const QString& id, const QString& filePath, const QString& fileName);
     void _removePendingUpload(const QString& id);
-    void _scheduleRetry(UploadJob* job);
-    void _retryUpload(UploadJob* job);
     QJsonObject readPending() const;
     void writePending(const QJsonObject& pending);
-    void onConnectivity(const QStringList& kinds);
     void end(UploadJob* job);
     void spawnRun(UploadJob* job);
 

@@ -35,6 +35,7 @@
 #include "app/post_card/story_post_tile.h"
 #include "app/post_card/tap_area.h"
 #include "app/posts/posts_api.h"
+#include "app/reactions/reaction_icon.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/sound_service.h"
 #include "platform/supabase/supabase_client.h"
@@ -129,12 +130,29 @@ void PostCard::connectScreens() {
         ScreenOpener::of(this).openPostFullView(this, post, false);
     });
     connect(this, &PostCard::commentsRequested, this, [this](const Post& post) {
+        SoundService::instance().playCommentSound();
         ScreenOpener::of(this).openPostFullView(this, post, true);
     });
     route(&PostCard::actionMenuRequested, &ScreenOpener::openPostActionMenu);
     route(&PostCard::hideOptionsRequested, &ScreenOpener::openPostHideOptions);
     route(&PostCard::shareRequested, &ScreenOpener::openShareOptions);
     route(&PostCard::reactionDetailsRequested, &ScreenOpener::openReactionDetails);
+    // A community or space opens on its route; the story viewer and the posts of a place are
+    // not built yet.
+    connect(this, &PostCard::routeRequested, this,
+            [this](const QString& path, const QVariantMap& extras) {
+                const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+                const Route target =
+                    parts.value(0) == u"community"_s ? Route::Community : Route::Space;
+                if (parts.size() != 2 || !pushRoute(this, target, {{u"id"_s, parts.at(1)}}))
+                    ScreenOpener::showNotAvailable(this, extras.value(u"name"_s).toString());
+            });
+    connect(this, &PostCard::storyViewerRequested, this,
+            [this] { ScreenOpener::showNotAvailable(this, u"القصص"_s); });
+    connect(this, &PostCard::postsByLocationRequested, this,
+            [this](const QString&, const QString& title) {
+                ScreenOpener::showNotAvailable(this, title);
+            });
 }
 
 PostCard::PostCard(const Post& post, PostCardOptions options, PostCardContext& context,
@@ -244,6 +262,7 @@ void PostCard::setPost(const Post& post) {
         _postFiles.clear();
         _uploadProgress.reset();
         _uploadMessage.reset();
+        _postReactionIcon.reset();
         _postReactionText.reset();
         _postReactionCategory.reset();
         m_reactBusy = false;
@@ -527,14 +546,7 @@ void PostCard::buildOrdinary(QVBoxLayout* column) {
     m_actions->setRights(std::nullopt, std::nullopt);
     if (m_canComment)
         m_actions->setRights(!readerId().isEmpty(), m_canComment);
-    connect(m_actions, &PostActionRow::reactTapped, this, &PostCard::onReactTapped);
-    connect(m_actions, &PostActionRow::reactLongPressed, this,
-            [this](QPoint at) { spawn(_openReactionPickerAt(at), u"reaction picker"_s); });
-    connect(m_actions, &PostActionRow::commentTapped, this,
-            [this] { Q_EMIT commentsRequested(_post); });
-    connect(m_actions, &PostActionRow::shareTapped, this, [this] { Q_EMIT shareRequested(_post); });
-    connect(m_actions, &PostActionRow::viewsTapped, this,
-            [this] { spawn(_recordSingleView(), u"views button"_s); });
+    connectActionRow(m_actions);
     barsColumn->addWidget(m_actions);
     m_quickBar = new QuickCommentBar(this, m_context, bars);
     m_quickBar->setRights(!readerId().isEmpty(), m_canComment);
@@ -561,10 +573,10 @@ void PostCard::applyLoaded(bool relayout) {
     if (const auto files = m_context.loader->files(_post.id))
         _postFiles = *files;
     _isLoadingFiles = m_context.loader->isLoadingFiles(_post.id);
-    if (const auto feeling = m_context.loader->feeling(_post.id)) {
-        // Without the feeling catalogue the stored caption is all the card can show.
-        if (feeling->reactionText && !feeling->reactionText->isEmpty())
-            _postReactionText = feeling->reactionText;
+    if (const auto feeling = m_context.loader->shownFeeling(_post.id)) {
+        _postReactionIcon = feeling->icon;
+        _postReactionText = feeling->title;
+        _postReactionCategory = feeling->category;
     }
     refreshMentions();
     refreshFiles();
@@ -767,11 +779,19 @@ void PostCard::refreshUpload() {
 }
 
 void PostCard::refreshFeeling() {
-    const std::optional<QString> shown =
-        _postReactionText && !_postReactionText->isEmpty() ? _postReactionText : std::nullopt;
-    if (!m_bodyBox || shown == m_bodyFeeling)
+    if (!m_bodyBox || feelingShown() == m_bodyFeeling)
         return;
     rebuildBodyText();
+}
+
+// What the chip shows (icon, text, category), or none when there is nothing to show: the chip
+// is built again when it changes.
+std::optional<QString> PostCard::feelingShown() const {
+    if (!_postReactionIcon && (!_postReactionText || _postReactionText->isEmpty()))
+        return std::nullopt;
+    return QStringList{_postReactionIcon.value_or(QString()), _postReactionText.value_or(QString()),
+                       _postReactionCategory.value_or(QString())}
+        .join(QChar(0x1f));
 }
 
 QWidget* PostCard::buildFeelingChip() {
@@ -779,9 +799,16 @@ QWidget* PostCard::buildFeelingChip() {
     chip->setObjectName(u"postFeeling"_s);
     auto* line = new QHBoxLayout(chip);
     line->setContentsMargins(10, 4, 10, 4);
+    const QString caption = _postReactionText.value_or(QString());
+    if (_postReactionIcon) {
+        auto* icon = new ReactionIcon(_postReactionIcon, caption, 18, QUrl(), chip);
+        icon->setObjectName(u"feelingIcon"_s);
+        line->addWidget(icon);
+        line->addSpacing(8);
+    }
     const bool activity = _postReactionCategory.value_or(QString()).toLower() == u"activity"_s;
     const QString text = (activity ? QString() : u"يشعر بـ "_s) + u"<b style='color:#D32F2F'>"_s +
-                         _postReactionText->toHtmlEscaped() + u"</b>"_s;
+                         caption.toHtmlEscaped() + u"</b>"_s;
     auto* label = cardText(text, 14, QFont::Normal, chip);
     label->setObjectName(u"feelingText"_s);
     line->addWidget(label);
@@ -800,8 +827,7 @@ void PostCard::rebuildBodyText() {
         m_bodyBox->layout()->addWidget(m_body);
         return;
     }
-    m_bodyFeeling =
-        _postReactionText && !_postReactionText->isEmpty() ? _postReactionText : std::nullopt;
+    m_bodyFeeling = feelingShown();
     if (m_bodyFeeling)
         m_feelingBox = buildFeelingChip();
     PostBodyText::Options text;
@@ -873,6 +899,18 @@ PostBodyServices PostCard::bodyServices() {
     return services;
 }
 
+// Every action row of the card, its own and those of its full-screen media pages, does what
+// the card's row does.
+void PostCard::connectActionRow(PostActionRow* row) {
+    connect(row, &PostActionRow::reactTapped, this, &PostCard::onReactTapped);
+    connect(row, &PostActionRow::reactLongPressed, this,
+            [this](QPoint at) { spawn(_openReactionPickerAt(at), u"reaction picker"_s); });
+    connect(row, &PostActionRow::commentTapped, this, [this] { Q_EMIT commentsRequested(_post); });
+    connect(row, &PostActionRow::shareTapped, this, [this] { Q_EMIT shareRequested(_post); });
+    connect(row, &PostActionRow::viewsTapped, this,
+            [this] { spawn(_recordSingleView(), u"views button"_s); });
+}
+
 MediaBarBuilder PostCard::statsBarBuilder() {
     QPointer self{this};
     return [self](QWidget* parent) -> QWidget* {
@@ -881,6 +919,7 @@ MediaBarBuilder PostCard::statsBarBuilder() {
         auto* row = new PostStatsRow(self->_post, parent);
         connect(row, &PostStatsRow::reactionDetailsRequested, self,
                 [self] { Q_EMIT self->reactionDetailsRequested(self->_post); });
+        self->m_mediaStats.append(row);
         return row;
     };
 }
@@ -892,11 +931,8 @@ MediaBarBuilder PostCard::actionBarBuilder() {
             return new QWidget(parent);
         auto* row = new PostActionRow(self->_post.currentUserReaction, parent);
         row->setRights(!self->readerId().isEmpty(), self->m_canComment);
-        connect(row, &PostActionRow::reactTapped, self, [self] { self->onReactTapped(); });
-        connect(row, &PostActionRow::commentTapped, self,
-                [self] { Q_EMIT self->commentsRequested(self->_post); });
-        connect(row, &PostActionRow::shareTapped, self,
-                [self] { Q_EMIT self->shareRequested(self->_post); });
+        self->connectActionRow(row);
+        self->m_mediaActions.append(row);
         return row;
     };
 }
@@ -916,6 +952,13 @@ void PostCard::refreshReaction() {
         m_stats->setPost(_post);
     if (m_actions)
         m_actions->setReaction(_post.currentUserReaction);
+    // The rows of full-screen pages still open follow as well.
+    m_mediaStats.removeIf([](const QPointer<PostStatsRow>& row) { return !row; });
+    m_mediaActions.removeIf([](const QPointer<PostActionRow>& row) { return !row; });
+    for (const QPointer<PostStatsRow>& row : std::as_const(m_mediaStats))
+        row->setPost(_post);
+    for (const QPointer<PostActionRow>& row : std::as_const(m_mediaActions))
+        row->setReaction(_post.currentUserReaction);
 }
 
 QCoro::Task<> PostCard::_refreshAfterComment() {

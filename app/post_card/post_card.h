@@ -9,7 +9,9 @@
 #include "app/posts/post_person.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -125,6 +127,7 @@ private:
     PostBodyServices bodyServices();
     MediaBarBuilder statsBarBuilder();
     MediaBarBuilder actionBarBuilder();
+    void connectActionRow(PostActionRow* row);
     void refreshInline();
     void refreshReaction();
     void notifyUpdated();
@@ -158,11 +161,13 @@ private:
     bool _isLoadingFiles = false;
     std::optional<double> _uploadProgress;
     std::optional<QString> _uploadMessage;
+    std::optional<QString> _postReactionIcon;
     std::optional<QString> _postReactionText;
     std::optional<QString> _postReactionCategory;
     bool m_expanded = false;
     // The feeling the body was last built with.
     std::optional<QString> m_bodyFeeling;
+    std::optional<QString> feelingShown() const;
 
     QVBoxLayout* m_root = nullptr;
     QWidget* m_body = nullptr;
@@ -176,6 +181,9 @@ private:
     QWidget* m_filesBox = nullptr;
     PostStatsRow* m_stats = nullptr;
     PostActionRow* m_actions = nullptr;
+    // The rows built for full-screen media pages of this post, while those pages are open.
+    QList<QPointer<PostStatsRow>> m_mediaStats;
+    QList<QPointer<PostActionRow>> m_mediaActions;
     QuickCommentBar* m_quickBar = nullptr;
 };
 

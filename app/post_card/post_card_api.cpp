@@ -138,6 +138,12 @@ cardFeelingsOf(supabase::RequestScope client, QStringList postIds) {
 PostCardApi::PostCardApi(supabase::SupabaseClient& client)
     : m_client(client) {}
 
+QCoro::Task<QList<ReactionModel>> PostCardApi::fetchFeelingCatalog() {
+    auto task = m_reactions.fetchCatalog();
+    QList<ReactionModel> catalogue = co_await std::move(task);
+    co_return catalogue;
+}
+
 std::optional<QString> PostCardApi::currentUserId() const {
     const auto session = m_client.auth().currentSession();
     if (!session || session->user.id.isEmpty())

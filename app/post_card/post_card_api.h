@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/reactions/reaction_model.h"
+#include "app/reactions/reaction_service.h"
+
 #include "app/post_card/body/post_body_services.h"
 #include "app/posts/post_file.h"
 #include "app/posts/post_person.h"
@@ -52,6 +55,8 @@ public:
     // Attachments oldest first, as for one post.
     QCoro::Task<std::optional<QHash<QString, QList<PostFile>>>> fetchFilesOf(QStringList postIds);
     QCoro::Task<std::optional<QHash<QString, Feeling>>> fetchFeelingsOf(QStringList postIds);
+    // The feeling and activity catalogue the feelings are read against; never fails.
+    QCoro::Task<QList<ReactionModel>> fetchFeelingCatalog();
     // Records one view by the signed-in reader of each post; answers the posts whose view was
     // new (empty signed out). None when the backend refused the set (a post gone or not
     // readable): the caller then records them one by one.
@@ -82,6 +87,7 @@ public:
 private:
     supabase::SupabaseClient& m_client;
     QSet<QString> m_placeless;
+    ReactionService m_reactions{m_client};
     // Every request it starts belongs to it and ends when it goes.
     supabase::RequestOwner m_requests{m_client};
 };

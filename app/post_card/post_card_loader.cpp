@@ -1,5 +1,7 @@
 #include "app/post_card/post_card_loader.h"
 
+#include <algorithm>
+
 #include "app/posts/posts_api.h"
 #include "app/social_graph/follow_request_service.h"
 #include "platform/ui/spawn.h"
@@ -237,13 +239,28 @@ QCoro::Task<> PostCardLoader::loadFeelingsOf(QStringList postIds) {
     const auto feelings = co_await api->fetchFeelingsOf(postIds);
     if (!self)
         co_return;
+    const bool anyFeeling = feelings && std::any_of(feelings->begin(), feelings->end(),
+                                                    [](const PostCardApi::Feeling& f) {
+                                                        return f.reactionId || f.reactionText;
+                                                    });
+    if (anyFeeling && !m_catalogue) {
+        auto reading = api->fetchFeelingCatalog();
+        QList<ReactionModel> catalogue = co_await std::move(reading);
+        if (!self)
+            co_return;
+        m_catalogue = std::move(catalogue);
+    }
     for (const QString& id : postIds) {
         std::optional<PostCardApi::Feeling> feeling;
         if (feelings && feelings->contains(id))
             feeling = feelings->value(id);
         m_feelings.insert(id, feeling);
-        if (feeling && (feeling->reactionId || feeling->reactionText))
+        if (feeling && (feeling->reactionId || feeling->reactionText)) {
+            m_shownFeelings.insert(
+                id, ReactionService::feelingOf(m_catalogue.value_or(QList<ReactionModel>()),
+                                               feeling->reactionId, feeling->reactionText));
             Q_EMIT changed(u"post:"_s + id);
+        }
     }
 }
 

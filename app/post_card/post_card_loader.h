@@ -55,6 +55,11 @@ public:
     std::optional<QList<PostFile>> files(const QString& postId) const;
     bool isLoadingFiles(const QString& postId) const { return m_filesLoading.contains(postId); }
     std::optional<PostCardApi::Feeling> feeling(const QString& postId) const;
+    // The post's own feeling as its card shows it, read against the catalogue; none while
+    // unknown or when the post has none.
+    std::optional<ReactionModel> shownFeeling(const QString& postId) const {
+        return m_shownFeelings.value(postId);
+    }
     QString authorFollowStatus(const QString& userId) const;
     std::optional<bool> isFollowingSpace(const QString& spaceId) const;
     std::optional<QString> communityStatus(const QString& communityId) const;
@@ -115,6 +120,9 @@ private:
     QHash<QString, QList<PostPerson>> m_mentions;
     QHash<QString, QList<PostFile>> m_files;
     QHash<QString, std::optional<PostCardApi::Feeling>> m_feelings;
+    QHash<QString, std::optional<ReactionModel>> m_shownFeelings;
+    // Read once, the first time a post has a feeling.
+    std::optional<QList<ReactionModel>> m_catalogue;
     QHash<QString, QString> m_follow;
     QHash<QString, bool> m_spaces;
     QHash<QString, QString> m_communities;

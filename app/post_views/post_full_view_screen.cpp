@@ -560,6 +560,7 @@ void PostFullViewScreen::_onSendInChat() {
     SendInChatDialog::Options options;
     options.closePageOnSend = false;
     options.directory = m_context.chats;
+    options.failureFallback = u"فشل في الإرسال"_s;
     SendInChatDialog::open(this, *address, options);
 }
 

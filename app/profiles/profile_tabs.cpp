@@ -1,5 +1,7 @@
 #include "app/profiles/profile_tabs.h"
 
+#include "app/comments/sheet/show_comments_sheet.h"
+#include "app/core/screen_opener.h"
 #include "app/media/cached_image.h"
 #include "app/media/feed_video_player.h"
 #include "app/media/image_viewer.h"
@@ -67,10 +69,10 @@ QWidget* tabsSlotOr(const ProfileSlots::Builder& builder, ProfilePage& page, con
 // A square picture tile of the photo grid; a tap opens the post's pictures.
 class PhotoTile : public QWidget {
 public:
-    PhotoTile(const Post& post, PostsApi* posts, QWidget* parent)
+    PhotoTile(const Post& post, PostCardContext& cards, QWidget* parent)
         : QWidget(parent)
         , m_post(post)
-        , m_posts(posts) {
+        , m_cards(cards) {
         setObjectName(u"profilePhotoTile"_s);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -90,13 +92,27 @@ protected:
         if (!navigator)
             return;
         ImageViewer::Options options;
-        options.posts = m_posts;
+        options.posts = m_cards.posts;
+        // The viewer's comments open the post's comments sheet, its share the share options.
+        supabase::SupabaseClient* client = m_cards.client;
+        options.openComments = [client](QWidget* context, const Post& post,
+                                        std::function<void()> added,
+                                        std::function<void()> removed) {
+            CommentsSheet::Options sheet;
+            sheet.client = client;
+            showCommentsSheet(
+                context, post, std::move(added),
+                [removed = std::move(removed)](const QString&) { removed(); }, sheet);
+        };
+        options.sharePost = [](QWidget* context, const Post& post) {
+            ScreenOpener::of(context).openShareOptions(context, post);
+        };
         navigator->push(new ImageViewer(m_post, options));
     }
 
 private:
     Post m_post;
-    PostsApi* m_posts;
+    PostCardContext& m_cards;
 };
 
 } // namespace
@@ -458,11 +474,11 @@ QWidget* ProfileTabs::buildPhotosGrid(std::shared_ptr<QList<Post>> posts) {
         return emptyText(u"لا توجد صور"_s);
     auto* grid = new LazyList(LazyList::Mode::Vertical, this);
     grid->setObjectName(u"profilePhotoGrid"_s);
-    PostsApi* api = m_page.cards().posts;
+    PostCardContext* cards = &m_page.cards();
     grid->setGridDelegate(
         3, [posts] { return int(posts->size()); },
-        [posts, api](int index) -> QWidget* {
-            return new PhotoTile((*posts)[index], api, nullptr);
+        [posts, cards](int index) -> QWidget* {
+            return new PhotoTile((*posts)[index], *cards, nullptr);
         },
         2);
     return grid;

@@ -1,5 +1,7 @@
 #include "app/reactions/reaction_service.h"
 
+#include <algorithm>
+
 #include "platform/supabase/postgrest_filter_builder.h"
 #include "platform/supabase/postgrest_query_builder.h"
 #include "platform/supabase/supabase_client.h"
@@ -131,6 +133,29 @@ QList<ReactionModel> ReactionService::builtInCatalog() {
 
 QList<ReactionModel> ReactionService::fallbackCatalog() {
     return catalogueOf(kFallbackEntries);
+}
+
+std::optional<ReactionModel> ReactionService::feelingOf(const QList<ReactionModel>& catalogue,
+                                                        std::optional<int> id,
+                                                        std::optional<QString> text) {
+    const bool hasText = text && !text->trimmed().isEmpty();
+    if (!id && !hasText)
+        return std::nullopt;
+    const auto found =
+        std::find_if(catalogue.begin(), catalogue.end(), [&](const ReactionModel& m) {
+            return id ? m.id == *id : m.title.trimmed() == text->trimmed();
+        });
+    ReactionModel shown;
+    if (found != catalogue.end()) {
+        shown = *found;
+    } else {
+        shown.id = id.value_or(0);
+        shown.category = u"unknown"_s;
+        shown.icon.reset();
+    }
+    if (text)
+        shown.title = *text;
+    return shown;
 }
 
 QCoro::Task<QList<ReactionModel>> ReactionService::fetchCatalog() {

@@ -23,6 +23,13 @@ public:
     // Never fails.
     QCoro::Task<QList<ReactionModel>> fetchCatalog();
 
+    // What a post's own feeling shows, from its stored id and text: the catalogue entry of that
+    // id, or of that title when there is no id; an entry of category "unknown" without icon when
+    // none matches. The shown title is the stored text when there is one.
+    static std::optional<ReactionModel> feelingOf(const QList<ReactionModel>& catalogue,
+                                                  std::optional<int> id,
+                                                  std::optional<QString> text);
+
     static QList<ReactionModel> builtInCatalog();
     static QList<ReactionModel> fallbackCatalog();
 

@@ -19,7 +19,8 @@ struct ReactionLook {
     const char16_t* file;
 };
 
-// One row per position; `none` has no label and no animation but shows the like icon.
+// One row per position; `none` has no label and no animation but shows the like icon. The
+// marks of "اللَّه" are written as escapes, shadda first, so that no editor reorders them.
 constexpr std::array<ReactionLook, kReactionKindCount> kReactionLooks{{
     {u"إعجبني", 0xFF448AFF, u"Like"},
     {u"لم يعجبني", 0xFFF44336, u"Dislike"},
@@ -42,12 +43,12 @@ constexpr std::array<ReactionLook, kReactionKindCount> kReactionLooks{{
     {u"غاضب", 0xFFFF5722, u"Angry"},
     {u"حزين", 0xFF607D8B, u"Sad"},
     {u"مفيد", 0xFFFBC02D, u"Like"},
-    {u"بارك اللَّه فيك", 0xFF9E9E9E, u"Godbless"},
+    {u"بارك الل\u0651\u064eه فيك", 0xFF9E9E9E, u"Godbless"},
     {u"عيد مبارك", 0xFF9E9E9E, u"Eidmubarak"},
-    {u"اللَّه يشافيك", 0xFF9E9E9E, u"Godgrant"},
+    {u"الل\u0651\u064eه يشافيك", 0xFF9E9E9E, u"Godgrant"},
     {u"رمضان كريم", 0xFF9E9E9E, u"Ramadankareem"},
     {u"جمعة مباركة", 0xFF9E9E9E, u"Blessedfriday"},
-    {u"اللَّه يرحمه", 0xFF9E9E9E, u"Godhave"},
+    {u"الل\u0651\u064eه يرحمه", 0xFF9E9E9E, u"Godhave"},
     {u"رائع", 0xFF9E9E9E, u"Wonderful"},
     {u"بالتوفيق", 0xFF9E9E9E, u"Goodluck"},
     {u"", 0xFF9E9E9E, u"Like"},

@@ -1,6 +1,5 @@
 #include "app/social_graph/social_graph_slots.h"
 
-#include "app/core/screen_opener.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/follow_requests_badge.h"
 #include "app/social_graph/follow_requests_screen.h"
@@ -75,10 +74,6 @@ bool SocialGraphSlots::eventFilter(QObject* watched, QEvent* event) {
     if (m_page == Page::Users) {
         auto* page = new UsersPage(slot);
         connect(page, &UsersPage::profileRequested, slot, forward);
-        connect(page, &UsersPage::chatRequested, page,
-                [page](const QString& id, const QString& name, const QString& avatar) {
-                    ScreenOpener::of(page).openChat(page, id, name, avatar);
-                });
         slot->layout()->addWidget(page);
     } else {
         auto* page = new FollowRequestsScreen(slot);

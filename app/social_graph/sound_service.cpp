@@ -123,6 +123,10 @@ void SoundService::playMessageReceivedSound() {
     play(u"sounds/message_received.mp3"_s);
 }
 
+void SoundService::playCommentSound() {
+    play(u"sounds/comment.mp3"_s);
+}
+
 void SoundService::playRefreshSound() {
     play(u"sounds/refresh.mp3"_s);
 }

@@ -27,6 +27,8 @@ public:
     void playDislikeSound();
     void playReactionSound();
     void playShareSound();
+    // Opening a post's comments.
+    void playCommentSound();
     void playRefreshSound();
     // A message of the chats sent, and one received in the open conversation.
     void playMessageSentSound();

@@ -3,6 +3,7 @@
 #include "app/accounts/accounts_api.h"
 #include "app/core/app_theme.h"
 #include "app/core/loading_spinner.h"
+#include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
 #include "app/social_graph/follow_button.h"
 #include "app/social_graph/follow_button_look.h"
@@ -283,7 +284,7 @@ QCoro::Task<> UsersPage::_message(DirectoryUser user) {
     if (!self)
         co_return;
     if (allowed) {
-        Q_EMIT chatRequested(user.id, user.name, user.avatarUrl);
+        ScreenOpener::of(this).openChat(this, user.id, user.name, user.avatarUrl);
         co_return;
     }
     ConfirmOptions refusal;

@@ -55,7 +55,6 @@ public:
 
 Q_SIGNALS:
     void profileRequested(const QString& userId, const QString& name);
-    void chatRequested(const QString& userId, const QString& name, const QString& avatarUrl);
     void pageLoaded();
 
 private:

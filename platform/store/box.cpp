@@ -234,6 +234,18 @@ bool Box::put(const QString& key, const QJsonValue& value) {
     return true;
 }
 
+bool Box::putWithoutSync(const QString& key, const QJsonValue& value) {
+    if (!isOpen())
+        return false;
+    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+    // In WAL mode a NORMAL commit is written to the journal without waiting for it; the next
+    // full commit syncs it with its own.
+    q.exec(u"PRAGMA synchronous=NORMAL"_s);
+    const bool stored = put(key, value);
+    q.exec(u"PRAGMA synchronous=FULL"_s);
+    return stored;
+}
+
 bool Box::remove(const QString& key) {
     if (!isOpen())
         return false;

@@ -25,6 +25,9 @@ public:
     QJsonValue get(const QString& key, const QJsonValue& defaultValue = {}) const;
     // Stores the value (undefined is stored as null). False when the write failed.
     bool put(const QString& key, const QJsonValue& value);
+    // The same write without waiting for the disk: it survives the process being killed, not a
+    // loss of the machine's power (a text saved on every key).
+    bool putWithoutSync(const QString& key, const QJsonValue& value);
     bool remove(const QString& key);
     bool contains(const QString& key) const;
     QStringList keys() const;

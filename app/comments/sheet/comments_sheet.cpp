@@ -358,7 +358,7 @@ void CommentsSheet::redraw() {
     m_skeleton->setVisible(waiting);
     QString message;
     if (failed)
-        message = ErrorUtils::isNetworkErrorText(m_streamError)
+        message = m_streamOffline
                       ? QStringLiteral("التطبيق غير متصل بالإنترنت. تحقق من اتصالك وحاول مرة أخرى.")
                       : QStringLiteral("خطأ: خطأ أثناء");
     else if (!waiting && next.isEmpty())
@@ -429,14 +429,16 @@ void CommentsSheet::_refreshCommentsStream() {
             m_streamError.clear();
             redraw();
         });
-        connect(_stream, &CommentStream::failed, this, [this](const QString& message) {
-            qCWarning(lcCommentsSheet).noquote()
-                << QStringLiteral("comments_stream_error: ") + message;
-            if (!m_delivered) {
-                m_streamError = message;
-                redraw();
-            }
-        });
+        connect(_stream, &CommentStream::failed, this,
+                [this](const QString& message, bool network) {
+                    qCWarning(lcCommentsSheet).noquote()
+                        << QStringLiteral("comments_stream_error: ") + message;
+                    if (!m_delivered) {
+                        m_streamError = message;
+                        m_streamOffline = network;
+                        redraw();
+                    }
+                });
     } catch (const std::exception& e) {
         qCWarning(lcCommentsSheet).noquote() << "Failed to refresh comments stream: " << e.what();
     }
@@ -640,14 +642,13 @@ Comment CommentsSheet::buildPending(const QString& text,
     return c;
 }
 
-QCoro::Task<QString> CommentsSheet::uploadPending(QString path, bool voice) {
-    const QString refusal = attachmentRefusal(_selectedType, QFileInfo(path).size());
+QCoro::Task<QString> CommentsSheet::uploadPending(std::shared_ptr<MediaApi> media, QString path,
+                                                  CommentType type, QString target) {
+    const QString refusal = attachmentRefusal(type, QFileInfo(path).size());
     if (!refusal.isEmpty())
         throw std::runtime_error(refusal.toStdString());
-    const std::shared_ptr<MediaApi> media = m_media;
-    const QByteArray bytes = media->readLocalFile(path);
-    const QString target =
-        storagePath(m_post.id, QDateTime::currentMSecsSinceEpoch(), storageExtension(path), voice);
+    auto reading = media->readLocalFileOffThread(path);
+    const QByteArray bytes = co_await std::move(reading);
     auto task = media->uploadMedia(bytes, target);
     const QString address = co_await std::move(task);
     co_return address;
@@ -665,42 +666,53 @@ QCoro::Task<> CommentsSheet::_addComment() {
     }
     _isSending = true;
     updateComposer();
+    // Everything the send needs is taken now: a sheet closed during the upload or the write
+    // still gets its comment stored.
     const std::optional<Comment> replyTo = _replyingTo;
     const CommentType type = _selectedType;
+    const bool voice = type == CommentType::Voice;
+    const std::optional<QString> sticker = voice ? std::nullopt : _selectedStickerUrl;
+    const std::optional<QString> localFile = sticker ? std::nullopt : _selectedFilePath;
+    const int voiceSeconds = _voiceDuration.value_or(0);
+    const std::optional<Upload> uploadedBefore = m_uploaded;
     const std::shared_ptr<CommentsApi> api = m_api;
     const std::shared_ptr<PostsApi> posts = m_posts;
+    const std::shared_ptr<MediaApi> media = m_media;
     const QString postId = m_post.id;
     std::optional<QString> pendingId;
+    std::optional<Upload> uploaded;
     std::exception_ptr failure;
     try {
-        std::optional<QString> mediaAddress;
-        std::optional<QString> voiceAddress;
-        if (type == CommentType::Voice) {
-            if (_selectedFilePath) {
-                auto task = uploadPending(*_selectedFilePath, true);
-                voiceAddress = co_await std::move(task);
+        std::optional<QString> address = sticker;
+        if (localFile) {
+            // A retry after a write that did not reach the server sends the file stored then.
+            if (uploadedBefore && uploadedBefore->localPath == *localFile &&
+                uploadedBefore->voice == voice) {
+                uploaded = uploadedBefore;
+            } else {
+                const QString target = storagePath(postId, QDateTime::currentMSecsSinceEpoch(),
+                                                   storageExtension(*localFile), voice);
+                auto task = uploadPending(media, *localFile, type, target);
+                const QString stored = co_await std::move(task);
+                uploaded = Upload{*localFile, voice, target, stored};
             }
-        } else if (_selectedStickerUrl) {
-            mediaAddress = _selectedStickerUrl;
-        } else if (_selectedFilePath) {
-            auto task = uploadPending(*_selectedFilePath, false);
-            mediaAddress = co_await std::move(task);
+            address = uploaded->address;
         }
-        if (!self)
-            co_return;
-        const Comment pending = buildPending(text, mediaAddress);
-        pendingId = pending.id;
-        if (replyTo)
-            addReply(_localComments, replyTo->id, pending);
-        else
-            _localComments.prepend(pending);
-        qCDebug(lcCommentsSheet).noquote()
-            << QStringLiteral("CommentsSheet: تم إضافة تعليق مؤقت للعرض الفوري: ") + pending.id;
-        redraw();
+        if (self) {
+            const Comment pending = buildPending(text, address);
+            pendingId = pending.id;
+            if (replyTo)
+                addReply(_localComments, replyTo->id, pending);
+            else
+                _localComments.prepend(pending);
+            qCDebug(lcCommentsSheet).noquote()
+                << QStringLiteral("CommentsSheet: تم إضافة تعليق مؤقت للعرض الفوري: ") + pending.id;
+            redraw();
+        }
 
         const QJsonObject meta{
             {QStringLiteral("filter"), FeedState::instance().filterNotifier.value()},
-            {QStringLiteral("post_id"), m_post.id}};
+            {QStringLiteral("post_id"), postId}};
         spawn(
             [](std::shared_ptr<PostsApi> p, QJsonObject m) -> QCoro::Task<> {
                 auto event = p->trackFeedEvent(QStringLiteral("post_comment"), m);
@@ -709,11 +721,11 @@ QCoro::Task<> CommentsSheet::_addComment() {
             QStringLiteral("post_comment event"));
 
         CommentAttachments attachments;
-        if (type == CommentType::Voice) {
-            attachments.voiceUrl = voiceAddress;
-            attachments.voiceDuration = _voiceDuration.value_or(0);
+        if (voice) {
+            attachments.voiceUrl = address;
+            attachments.voiceDuration = voiceSeconds;
         } else {
-            attachments.mediaUrl = mediaAddress;
+            attachments.mediaUrl = address;
         }
         if (replyTo) {
             auto task = api->createReply(text, replyTo->id, postId, type, attachments);
@@ -726,8 +738,21 @@ QCoro::Task<> CommentsSheet::_addComment() {
     } catch (...) {
         failure = std::current_exception();
     }
+    // A stored file whose comment will not be written goes again: the write was refused, or it
+    // did not reach the server and no sheet is left to try again.
+    const bool keepUpload = failure && self && ErrorUtils::isNetworkError(failure);
+    if (failure && uploaded && !keepUpload) {
+        const QStringList paths{uploaded->storagePath};
+        spawn(
+            [](std::shared_ptr<MediaApi> m, QStringList p) -> QCoro::Task<> {
+                auto removing = m->removeMedia(p);
+                co_await std::move(removing);
+            }(media, paths),
+            QStringLiteral("comment attachment removal"));
+    }
     if (!self)
         co_return;
+    m_uploaded = keepUpload ? uploaded : std::nullopt;
     if (failure) {
         if (pendingId) {
             if (replyTo)
@@ -830,9 +855,12 @@ QCoro::Task<> CommentsSheet::_pickFile() {
         }
         const QString copy = QDir::tempPath() + u'/' +
                              tempCopyName(QDateTime::currentMSecsSinceEpoch(), info.fileName());
-        if (!QFile::copy(*picked, copy))
+        auto copying = MediaApi::copyFileOffThread(*picked, copy);
+        const bool copied = co_await std::move(copying);
+        if (!copied)
             throw std::runtime_error("could not copy the file");
-        setPendingFile(copy, CommentType::File);
+        if (self)
+            setPendingFile(copy, CommentType::File);
     } catch (const std::exception& e) {
         qCWarning(lcCommentsSheet).noquote() << "Failed to pick file for comment: " << e.what();
         if (self)

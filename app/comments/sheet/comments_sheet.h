@@ -121,7 +121,8 @@ private:
     void updateComposer();
     Comment buildPending(const QString& text, const std::optional<QString>& mediaUrl) const;
     CommentThreadCallbacks rowHandlers();
-    QCoro::Task<QString> uploadPending(QString path, bool voice);
+    static QCoro::Task<QString> uploadPending(std::shared_ptr<MediaApi> media, QString path,
+                                              CommentType type, QString target);
     void snack(const QString& text, const QColor& colour);
 
     Post m_post;
@@ -153,8 +154,19 @@ private:
     QSet<QString> _removedCommentIds;
     QHash<QString, ReactionType> _localReactions;
 
+    // A file stored for a send whose write did not reach the server: the next send of the same
+    // attachment writes it without storing it again.
+    struct Upload {
+        QString localPath;
+        bool voice = false;
+        QString storagePath;
+        QString address;
+    };
+    std::optional<Upload> m_uploaded;
+
     std::optional<QList<Comment>> m_delivered; // the stream's latest tree
     QString m_streamError;
+    bool m_streamOffline = false; // the stream failed for want of a connection
     QList<Comment> m_shown;
     QSet<QString> m_expandedReplies;
 

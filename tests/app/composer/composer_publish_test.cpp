@@ -14,6 +14,8 @@
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QUuid>
@@ -48,6 +50,16 @@ class ComposerPublishTest : public QObject {
 
     halvio::test::BackendHarness harness;
 
+    // The post's row as stored.
+    QJsonObject storedRow(const QString& postId) {
+        const QJsonArray rows = harness
+                                    .adminRest("GET", u"/rest/v1/posts?select=media_url,media_urls,"
+                                                      "slider_images,is_slider&id=eq."_s +
+                                                          postId)
+                                    .toArray();
+        return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
@@ -61,6 +73,7 @@ private Q_SLOTS:
         QTest::newRow("coloured") << u"coloured"_s;
         QTest::newRow("gradient") << u"gradient"_s;
         QTest::newRow("three images and a link") << u"images"_s;
+        QTest::newRow("one image") << u"image"_s;
         QTest::newRow("anonymous") << u"anonymous"_s;
     }
     void publishedPostsReadBackThroughTheFeed() {
@@ -93,6 +106,10 @@ private Q_SLOTS:
                 return open.sheet->_linkMeta() &&
                        open.sheet->_linkMeta()->value(u"title"_s).toString() == u"صفحة المقال";
             }));
+        } else if (kind == u"image") {
+            rig.picker->queue = {{rig.picture(u"only.png"_s, Qt::red)}};
+            halvio::spawn(open.sheet->_pickImage());
+            QVERIFY(waitFor([&] { return open.sheet->_selectedMedia().size() == 1; }));
         } else if (kind == u"anonymous") {
             open.sheet->setAnonymous(true);
         }
@@ -116,19 +133,92 @@ private Q_SLOTS:
             QCOMPARE(post->bgColor.value_or(u"#FFFFFF"_s), u"#FFFFFF"_s);
         } else if (kind == u"images") {
             QCOMPARE(int(post->type), int(PostType::Image));
-            QVERIFY(!post->mediaUrl || post->mediaUrls);
+            // Several pictures travel in media_urls alone.
+            const QJsonObject row = storedRow(postId);
+            QVERIFY2(row.value(u"media_url"_s).isNull(),
+                     qPrintable(row.value(u"media_url"_s).toString()));
+            QCOMPARE(row.value(u"media_urls"_s).toArray().size(), 3);
             QCOMPARE(post->mediaUrls.value_or(QStringList()).size(), 3);
             QCOMPARE(post->linkUrl.value_or(QString()), pages.url(u"article"_s));
             const QJsonObject meta = post->linkMeta.value_or(QJsonObject());
             QCOMPARE(meta.value(u"title"_s).toString(), u"صفحة المقال"_s);
             QCOMPARE(meta.value(u"description"_s).toString(), u"وصف المقال"_s);
             QCOMPARE(meta.value(u"label"_s).toString(), u"اقرأ المقال"_s);
+        } else if (kind == u"image") {
+            // One picture travels in media_url alone.
+            const QJsonObject row = storedRow(postId);
+            QVERIFY2(row.value(u"media_url"_s).toString().contains(u"/storage/v1/object/"_s),
+                     QJsonDocument(row).toJson().constData());
+            QVERIFY2(row.value(u"media_urls"_s).isNull() ||
+                         row.value(u"media_urls"_s).toArray().isEmpty(),
+                     QJsonDocument(row).toJson().constData());
         } else if (kind == u"anonymous") {
             QVERIFY(post->isAnonymous);
             QVERIFY2(post->userId != author.userId(), qPrintable(post->userId));
         }
         if (kind != u"anonymous")
             QCOMPARE(post->userId, author.userId());
+    }
+
+    // A slider: each picture stored under its slider name with the type its extension names,
+    // the post marked as a slider with their addresses in order; a picture that cannot be
+    // stored stops the publish and takes the ones stored before with it.
+    void sliderPublishes_data() {
+        QTest::addColumn<bool>("broken");
+        QTest::newRow("three pictures") << false;
+        QTest::newRow("the second one broken") << true;
+    }
+    void sliderPublishes() {
+        QFETCH(bool, broken);
+        SignedInClient author(harness, harness.createUser(u"composer-slider"_s));
+        QVERIFY2(author.ok(), qPrintable(author.error()));
+        ComposerRig rig(author.client(), author.userId());
+        OpenComposer open(rig.services);
+        QVERIFY(open.ready());
+        open.sheet->setText(u"شرائح"_s);
+        const QString second = broken ? rig.file(u"b.webp"_s, QByteArray("not a picture"))
+                                      : rig.picture(u"b.webp"_s, Qt::green);
+        rig.picker->queue = {
+            {rig.picture(u"a.png"_s, Qt::red), second, rig.picture(u"c.jpeg"_s, Qt::blue)}};
+        halvio::spawn(open.sheet->_pickSliderImages());
+        QVERIFY(waitFor([&] { return open.sheet->_sliderImages().size() == 3; }));
+        QVERIFY(open.sheet->_isSlider());
+        QStringList stored;
+        connect(open.sheet, &NewPostSheet::publishStarted, this,
+                [&stored](halvio::ComposerPublisher* job) {
+                    connect(job, &halvio::ComposerPublisher::fileStored, job,
+                            [&stored](const QString& path) { stored.append(path); });
+                });
+        const QString postId = publish(open);
+        if (broken) {
+            QVERIFY2(postId.isEmpty(), qPrintable(postId));
+            QCOMPARE(open.posted, 0);
+            QCOMPARE(stored.size(), 1);
+            auto exists =
+                halvio::test::await(author->storage().from(u"media"_s).exists(stored.first()));
+            QVERIFY2(exists.ok() && !*exists.value, qPrintable(stored.first()));
+            PostsApi api(author.client());
+            HALVIO_AWAIT_OK(own, api.fetchPostsByUser(author.userId()));
+            QVERIFY(own.value->isEmpty());
+            return;
+        }
+        QVERIFY2(!postId.isEmpty() && postId != u"(no answer)", qPrintable(postId));
+        QCOMPARE(stored.size(), 3);
+        const QJsonObject row = storedRow(postId);
+        QVERIFY(row.value(u"is_slider"_s).toBool());
+        const QJsonArray addresses = row.value(u"slider_images"_s).toArray();
+        QCOMPARE(addresses.size(), 3);
+        const QStringList types{u"image/png"_s, u"image/webp"_s, u"image/jpeg"_s};
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(stored.at(i).startsWith(u"posts/slider_"_s), qPrintable(stored.at(i)));
+            QVERIFY2(addresses.at(i).toString().contains(stored.at(i)),
+                     qPrintable(addresses.at(i).toString()));
+            const auto file =
+                harness.admin("GET", u"/storage/v1/object/public/media/"_s + stored.at(i));
+            QVERIFY(file.ok());
+            QCOMPARE(file.value->status, 200);
+            QCOMPARE(QString::fromLatin1(file.value->header("content-type")), types.at(i));
+        }
     }
 
     void aFailedUploadLeavesNoPostAndNoFile() {

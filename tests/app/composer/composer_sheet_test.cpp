@@ -236,7 +236,13 @@ private Q_SLOTS:
             QCOMPARE(halvio::ComposerDraft(*local.rig->services.box, local.userId).text(), typed);
         }
         QCOMPARE(halvio::ComposerDraft(*local.rig->services.box, local.userId).text(), typed);
-        // A second composer on the same home folder, as after a restart.
+        // The box read again from its file, as after a restart.
+        halvio::Box::closeAll();
+        QVERIFY(!local.rig->services.box->isOpen());
+        QCOMPARE(&halvio::Box::open(local.rig->services.box->name()), local.rig->services.box);
+        QVERIFY(local.rig->services.box->isOpen());
+        QCOMPARE(halvio::ComposerDraft(*local.rig->services.box, local.userId).text(), typed);
+        // A second composer on the same home folder.
         {
             OpenComposer second(local.rig->services);
             QVERIFY(second.ready());

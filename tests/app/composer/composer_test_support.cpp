@@ -88,18 +88,13 @@ struct ComposerRig::Owned {
     std::unique_ptr<LinkDetailsReader> reader;
 };
 
-ComposerRig::ComposerRig(supabase::SupabaseClient& client, const QString& userId, bool failFast)
+ComposerRig::ComposerRig(supabase::SupabaseClient& client, const QString& userId)
     : m_owned(std::make_unique<Owned>()) {
     m_owned->posts = std::make_unique<PostsApi>(client);
     m_owned->media = std::make_unique<MediaApi>(client);
     m_owned->store = std::make_unique<PreferenceStore>(m_owned->dir.filePath(u"prefs.json"_s));
-    UploadManagerService::Options options;
-    if (failFast) {
-        options.maxRetries = 0;
-        options.retryDelay = std::chrono::milliseconds(10);
-    }
     m_owned->uploads = std::make_unique<UploadManagerService>(*m_owned->media, *m_owned->store,
-                                                              Connectivity::instance(), options);
+                                                              Connectivity::instance());
     m_owned->picker = std::make_unique<QueuedPicker>();
     LinkDetailsReader::Options readerOptions;
     readerOptions.allowPrivateHosts = true;

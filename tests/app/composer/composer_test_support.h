@@ -64,8 +64,7 @@ private:
 // link reader (local pages allowed) and box.
 class ComposerRig {
 public:
-    explicit ComposerRig(supabase::SupabaseClient& client, const QString& userId,
-                         bool failFast = true);
+    ComposerRig(supabase::SupabaseClient& client, const QString& userId);
     ~ComposerRig();
 
     ComposerServices services;

@@ -133,7 +133,7 @@ private Q_SLOTS:
     void reloadPutsTheFreshPageOnTopOnce();
     void upsertAndRemove();
     void failedPageClearsItsMark();
-    void cacheIsPerUserAndClearedOnSignOut();
+    void cacheIsPerUserAndShownFirst();
     void cacheSkipsWhatItCannotRead();
     void furtherPagesReachTheCacheOnceTheFeedSettlesOrGoes();
     void pagesSharingOneTimeHaveNoGapOrRepeat();
@@ -281,9 +281,8 @@ void FeedTest::failedPageClearsItsMark() {
     QCOMPARE(shape(controller.slots.value()), u"a0"_s);
 }
 
-// The cache of one user is never shown to another, is shown before the network answers, and
-// goes when the account signs out.
-void FeedTest::cacheIsPerUserAndClearedOnSignOut() {
+// The cache of one user is never shown to another and is shown before the network answers.
+void FeedTest::cacheIsPerUserAndShownFirst() {
     halvio::FeedCache mine(u"user-a"_s, cacheBox);
     halvio::FeedCache theirs(u"user-b"_s, cacheBox);
     mine.write(postsNamed(u"c"_s, 2));
@@ -300,19 +299,7 @@ void FeedTest::cacheIsPerUserAndClearedOnSignOut() {
     QVERIFY(seen.contains(u"c0 c1 _ _ _ _ _ _"_s));
     QCOMPARE(shape(controller.slots.value()), u"a0"_s);
     QCOMPARE(mine.read().size(), 1); // the cache holds the list as shown
-
-    if (!h.start())
-        QFAIL("no backend fixture");
-    halvio::test::PolicyUser user = h.createUser(u"feedcache"_s);
-    QVERIFY(!user.id.isEmpty());
-    halvio::FeedCache::clearOnAccountChange(*user.client, cacheBox);
-    halvio::FeedCache signedIn(user.id, cacheBox);
-    signedIn.write(postsNamed(u"s"_s, 1));
-    QVERIFY(await([](halvio::supabase::SupabaseClient* c) -> QCoro::Task<> {
-        co_await c->auth().signOut();
-    }(user.client)));
-    QTRY_VERIFY(signedIn.read().isEmpty());
-    QVERIFY(mine.read().isEmpty());
+    // Signing out clears it: the window suite signs a reader out of a real feed.
 }
 
 // Pages read while scrolling are stored together after a pause, and a write still waiting is

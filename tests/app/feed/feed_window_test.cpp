@@ -6,6 +6,7 @@
 // detail page at 900 and 1400 px, light and dark. Each test has users and posts of its own.
 #include "app/core/app_theme.h"
 #include "app/core/route_table.h"
+#include "app/feed/feed_cache.h"
 #include "app/feed/feed_controller.h"
 #include "app/feed/page/feed_content.h"
 #include "app/post_actions/action_sheet_row.h"
@@ -23,6 +24,7 @@
 #include "app/post_views/post_views_context.h"
 #include "app/post_views/post_views_screens.h"
 #include "platform/store/secure_store.h"
+#include "platform/supabase/auth_client.h"
 #include "platform/supabase/postgrest_filter_builder.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/lazy_list.h"
@@ -273,6 +275,24 @@ private Q_SLOTS:
 
     // The feed, a post's full view over it and its detail page by link, at both widths and in
     // both themes, from one reader's window.
+    // The feed's cached posts leave the disk when the reader signs out.
+    void signingOutClearsTheCachedFeed() {
+        const auto author = harness.createUser(u"win-cached-author"_s);
+        QVERIFY(author.valid());
+        const QString postId = insertPost(author.id, u"منشور يبقى في ذاكرة الخلاصة"_s);
+        QVERIFY(!postId.isEmpty());
+        auto reader = openFeed(u"win-signs-out"_s);
+        QVERIFY(reader);
+        QVERIFY(listAll(*reader, {postId}));
+        const halvio::FeedCache cache(reader->client->userId());
+        QVERIFY(waitFor([&] { return !cache.read().isEmpty(); }));
+        QVERIFY(await([](halvio::supabase::SupabaseClient* c) -> QCoro::Task<> {
+                    co_await c->auth().signOut();
+                }(&reader->client->client()))
+                    .ok());
+        QVERIFY(waitFor([&] { return cache.read().isEmpty(); }));
+    }
+
     void thePostScreensFromTheFeed_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("dark");

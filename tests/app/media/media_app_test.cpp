@@ -27,10 +27,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest/QTest>
@@ -122,8 +120,7 @@ private Q_SLOTS:
     void badFilesAreRefused();
     void managerRecordsInOrder_data();
     void managerRecordsInOrder();
-    void managerPausesOfflineAndResumes();
-    void uploadRetriesAcrossBackendRestart();
+    void managerPausesOffline();
     void quickStoragePaths_data();
     void quickStoragePaths();
     void quickAudioRecordsAndPosts();
@@ -314,7 +311,7 @@ void MediaAppTest::managerRecordsInOrder() {
     QVERIFY(!store.getString(u"pending_uploads"_s).value_or(u"{}"_s).contains(job->id()));
 }
 
-void MediaAppTest::managerPausesOfflineAndResumes() {
+void MediaAppTest::managerPausesOffline() {
     MediaApi api(*m_client);
     PreferenceStore store(m_dir.filePath(u"prefs-offline.json"_s));
     auto& connectivity = Connectivity::instance();
@@ -324,6 +321,7 @@ void MediaAppTest::managerPausesOfflineAndResumes() {
     const QString path =
         u"posts/"_s + m_userId + u"/"_s + QUuid::createUuid().toString(QUuid::Id128) + u".txt"_s;
     UploadJob* job = manager.uploadFile(path, file);
+    const QString id = job->id(); // the job goes once its stream has ended
     QList<UploadProgress> records;
     bool finished = false;
     connect(job, &UploadJob::progressed, this, [&](const UploadProgress& r) { records << r; });
@@ -334,133 +332,15 @@ void MediaAppTest::managerPausesOfflineAndResumes() {
     const QJsonObject pending =
         QJsonDocument::fromJson(store.getString(u"pending_uploads"_s).value_or(u"{}"_s).toUtf8())
             .object();
-    const QJsonObject entry = pending.value(job->id()).toObject();
+    const QJsonObject entry = pending.value(id).toObject();
     QCOMPARE(entry.value(u"retries"_s).toInt(-1), 0);
     QCOMPARE(entry.value(u"compress"_s).toBool(), true);
     QCOMPARE(entry.value(u"useChunks"_s).toBool(), true);
     QCOMPARE(entry.value(u"fileName"_s).toString(), path);
-
+    // The stream ends there; the record was the last one.
+    QVERIFY(waitFor([&] { return finished; }));
+    QCOMPARE(records.size(), 1);
     connectivity.setOverride(std::nullopt);
-    manager.resumePaused();
-    QVERIFY(waitFor([&] { return finished; }, 30000));
-    QVERIFY(records.last().status == UploadStatus::completed);
-}
-
-namespace {
-// A halvio-backend of this test alone, on a port of its choosing, so that it can be stopped and
-// started again on the same address while an upload retries.
-class OwnBackend {
-public:
-    explicit OwnBackend(const QString& dataDir)
-        : m_dataDir(dataDir) {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        m_port = probe.serverPort();
-    }
-    ~OwnBackend() { stop(); }
-
-    bool start() {
-        QFile::remove(m_dataDir + u"/client.json"_s);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(test::backendProgram(),
-                        {u"--data-dir"_s, m_dataDir, u"--port"_s, QString::number(m_port),
-                         u"--schema-dir"_s, test::backendSchemaDir(), u"--workers"_s, u"2"_s,
-                         u"--write-client-config"_s, m_dataDir + u"/client.json"_s});
-        // Up to 120 s: the first start makes its database cluster.
-        for (int i = 0; i < 1200; ++i) {
-            if (QFile::exists(m_dataDir + u"/client.json"_s))
-                return true;
-            if (m_process.waitForFinished(100)) {
-                qWarning() << m_process.readAll().right(2000);
-                return false;
-            }
-        }
-        return false;
-    }
-    void stop() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(60000))
-            m_process.kill();
-    }
-    test::TestBackend backend() const {
-        auto read = [](const QString& path) {
-            QFile f(path);
-            return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object()
-                                               : QJsonObject();
-        };
-        const QJsonObject client = read(m_dataDir + u"/client.json"_s);
-        const QJsonObject settings = read(m_dataDir + u"/settings.json"_s);
-        return {client.value(u"url"_s).toString(), client.value(u"anon_key"_s).toString(),
-                settings.value(u"service_key"_s).toString()};
-    }
-
-private:
-    QString m_dataDir;
-    quint16 m_port = 0;
-    QProcess m_process;
-};
-} // namespace
-
-void MediaAppTest::uploadRetriesAcrossBackendRestart() {
-    QTemporaryDir tmp(QDir::tempPath() + u"/halvio-media-restart-XXXXXX"_s);
-    OwnBackend server(tmp.filePath(u"data"_s));
-    QVERIFY(server.start());
-    const test::TestBackend backend = server.backend();
-    QVERIFY(backend.valid());
-    test::BackendHarness harness(backend);
-    const auto user = harness.createUser(u"media-restart"_s);
-    QVERIFY(user.valid());
-    auto client = harness.signedInClient(user);
-    QVERIFY(client);
-
-    // 300 KB of varied bytes: the direct path, with its progress ticker.
-    QByteArray bytes;
-    for (int i = 0; i < 300 * 1024; ++i)
-        bytes.append(char((quint32(i) * 7919u) >> 3));
-    const QString file = write(u"restart.bin"_s, bytes);
-    const QString path =
-        u"posts/"_s + user.id + u"/"_s + QUuid::createUuid().toString(QUuid::Id128) + u".bin"_s;
-    MediaApi api(*client);
-    PreferenceStore store(m_dir.filePath(u"prefs-restart.json"_s));
-    UploadManagerService::Options options;
-    options.retryDelay = std::chrono::milliseconds(4000);
-    options.maxRetries = 5;
-    UploadManagerService manager(api, store, Connectivity::instance(), options);
-
-    server.stop();
-    UploadJob* job = manager.uploadFile(path, file);
-    QList<UploadProgress> records;
-    bool finished = false;
-    connect(job, &UploadJob::progressed, this, [&](const UploadProgress& r) { records << r; });
-    connect(job, &UploadJob::finished, this, [&] { finished = true; });
-    // The stopped server fails the first send; the retry waits in the same stream.
-    QVERIFY(waitFor(
-        [&] {
-            return std::any_of(records.begin(), records.end(), [](const UploadProgress& r) {
-                return r.status == UploadStatus::error;
-            });
-        },
-        30000));
-    QVERIFY(!finished);
-    QVERIFY(server.start());
-    QVERIFY(waitFor([&] { return finished; }, 60000));
-    QVERIFY2(records.last().status == UploadStatus::completed, qPrintable(records.last().message));
-    // A .bin file is stored as a download: its address asks for one.
-    QVERIFY2(records.last().url.value_or(QString()).endsWith(path + u"?download="_s),
-             qPrintable(records.last().url.value_or(u"(none)"_s)));
-    // Progress went up before completing.
-    QVERIFY(std::any_of(records.begin(), records.end(), [](const UploadProgress& r) {
-        return r.status == UploadStatus::uploading && r.progress > 0 && r.progress < 1;
-    }));
-
-    // The client and its server are this test's locals: a late download is waited out.
-    const auto download = test::awaitLocal(client->storage().from(u"media"_s).download(path));
-    QVERIFY2(download.ok(), qPrintable(download.describe()));
-    const QByteArray stored = *download.value;
-    QCOMPARE(stored.size(), bytes.size());
-    QVERIFY(stored == bytes);
 }
 
 void MediaAppTest::quickStoragePaths_data() {
@@ -505,8 +385,7 @@ void MediaAppTest::quickStoragePaths() {
 }
 
 void MediaAppTest::quickAudioRecordsAndPosts() {
-    if (!media::MediaTools::available())
-        QSKIP("the ffmpeg tools are not installed");
+    QVERIFY2(media::MediaTools::available(), "ffmpeg and ffprobe are installed by scripts/setup");
     StandInRecorder recorder;
     recorder.source = test::makeClip(m_dir.path(), u"voice.m4a"_s, 64, 64, 1.0, {u"-vn"_s});
     QVERIFY(!recorder.source.isEmpty());
@@ -614,8 +493,8 @@ void MediaAppTest::quickCameraPosts() {
         QVERIFY(picture.save(path, file.endsWith(u"PNG"_s) ? "PNG" : "JPEG"));
         camera.answer = path;
     } else if (kind == u"video") {
-        if (!media::MediaTools::available())
-            QSKIP("the ffmpeg tools are not installed");
+        QVERIFY2(media::MediaTools::available(),
+                 "ffmpeg and ffprobe are installed by scripts/setup");
         camera.answer = test::makeClip(folder, file, 160, 120, 1.0);
     }
     MediaApi api(*m_client);

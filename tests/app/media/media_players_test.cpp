@@ -3,11 +3,15 @@
 #include "app/media/feed_video_player.h"
 #include "app/media/heart_burst_effect.h"
 #include "app/media/normal_full_screen_video.h"
+#include "app/media/sensitive_content_cover.h"
 #include "app/media/small_video_controls.h"
 #include "app/media/tv_full_screen_video.h"
+#include "app/media/video_buffer_overlay.h"
 #include "app/media/video_play_coordinator.h"
+#include "app/offline/offline_service.h"
 #include "platform/media/media_playback.h"
 #include "platform/media/media_tools.h"
+#include "platform/media/playback_options_menu.h"
 #include "platform/media/video_player.h"
 #include "platform/store/preference_store.h"
 #include "platform/ui/navigator.h"
@@ -17,9 +21,11 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -89,6 +95,9 @@ private Q_SLOTS:
     void badVideosOfferRetry();
     void controlsPillHidesAfterThreeSeconds();
     void mutedWhenSoundIsOff();
+    void sensitiveVideoIsCoveredUntilRevealed();
+    void offlineMarkFollowsTheConnection();
+    void playbackSpeedFromTheOptions();
     void barSamples_data();
     void barSamples();
     void audioTimeAndSpeed();
@@ -114,8 +123,7 @@ private:
 };
 
 void MediaPlayersTest::initTestCase() {
-    if (!media::MediaTools::available())
-        QSKIP("the ffmpeg tools are not installed");
+    QVERIFY2(media::MediaTools::available(), "ffmpeg and ffprobe are installed by scripts/setup");
     m_server = std::make_unique<test::MediaTestServer>();
     QVERIFY(m_server->listening());
     m_preferences = std::make_unique<PreferenceStore>(m_dir.filePath(u"prefs.json"_s));
@@ -388,6 +396,93 @@ void MediaPlayersTest::mutedWhenSoundIsOff() {
     QVERIFY(player->isMuted());
     QTRY_VERIFY_WITH_TIMEOUT(player->isReady(), 20000);
     QCOMPARE(player->controller()->volume(), 0.0f);
+}
+
+// Options as the post card gives them for a sensitive post: once ready, the video is veiled with
+// the post's texts, a press plays nothing, and only the veil's button lets it play.
+void MediaPlayersTest::sensitiveVideoIsCoveredUntilRevealed() {
+    const QString name = uniqueName(u"sensitive"_s) + u".mp4"_s;
+    m_server->serve(name, m_clip, "video/mp4");
+    FeedVideoPlayer::Options o = options();
+    o.isSensitive = true;
+    o.sensitivityTitle = u"مشاهد عنيفة"_s;
+    o.sensitivityDescription = u"قد لا يناسب الجميع"_s;
+    auto* player = new FeedVideoPlayer(m_server->url(name), o);
+    PlayersHost host({player});
+    QTRY_VERIFY_WITH_TIMEOUT(player->isReady(), 20000);
+    SensitiveContentCover* cover = player->cover();
+    QVERIFY(cover);
+    QVERIFY(cover->isVisible());
+    QCOMPARE(cover->geometry(), player->rect());
+    QCOMPARE(cover->titleText(), u"مشاهد عنيفة"_s);
+    QCOMPARE(cover->descriptionText(), u"قد لا يناسب الجميع"_s);
+    test::saveScreenshot(host.window.get(), u"media_video_sensitive"_s);
+    // Nothing of the player is drawn over the veil.
+    const QImage veil = player->grab().toImage();
+    const QColor corner = veil.pixelColor(20, veil.height() - 18);
+    QVERIFY2(corner.lightness() < 60, qPrintable(corner.name()));
+    QTest::mouseClick(cover, Qt::LeftButton, {}, {20, 20});
+    QVERIFY(!player->controlsVisible());
+    QVERIFY(test::staysTrue([&] { return !player->controller()->isPlaying(); },
+                            std::chrono::milliseconds(800)));
+    test::click(cover->revealButton());
+    QTRY_VERIFY(!player->cover());
+    QTRY_VERIFY_WITH_TIMEOUT(player->controller()->isPlaying(), 10000);
+}
+
+// Without an offline flag of its own the player follows the device's connection.
+void MediaPlayersTest::offlineMarkFollowsTheConnection() {
+    const QString name = uniqueName(u"offline"_s) + u".mp4"_s;
+    m_server->serve(name, m_clip, "video/mp4");
+    auto* player = new FeedVideoPlayer(m_server->url(name), options());
+    PlayersHost host({player});
+    QTRY_VERIFY_WITH_TIMEOUT(player->isReady(), 20000);
+    auto* overlay = player->findChild<VideoBufferOverlay*>();
+    QVERIFY(overlay);
+    Notifier<bool>& offline = OfflineService::instance().isOffline;
+    auto online = qScopeGuard([&] { offline.set(false); });
+    offline.set(true);
+    QTRY_VERIFY(overlay->shown() && overlay->showsOffline());
+    offline.set(false);
+    QTRY_VERIFY(!overlay->showsOffline());
+}
+
+// A right click on a playing video offers "سرعة التشغيل" and "إلغاء"; a speed chosen there is
+// the player's, and marked the next time.
+void MediaPlayersTest::playbackSpeedFromTheOptions() {
+    const QString name = uniqueName(u"speed"_s) + u".mp4"_s;
+    m_server->serve(name, m_clip, "video/mp4");
+    auto* player = new FeedVideoPlayer(m_server->url(name), options());
+    PlayersHost host({player});
+    QTRY_VERIFY_WITH_TIMEOUT(player->isReady(), 20000);
+    const QPoint at = player->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, player->mapToGlobal(at));
+    QApplication::sendEvent(player, &click);
+    auto* menu = player->findChild<media::PlaybackOptionsMenu*>();
+    QVERIFY(menu);
+    QStringList entries;
+    for (QAction* action : menu->actions())
+        entries << action->text();
+    QCOMPARE(entries, (QStringList{u"سرعة التشغيل"_s, u"إلغاء"_s}));
+    QStringList speeds;
+    QString marked;
+    for (QAction* action : menu->speedMenu()->actions()) {
+        speeds << action->text();
+        if (action->isChecked())
+            marked = action->text();
+    }
+    QCOMPARE(speeds, (QStringList{u"0.5x"_s, u"1x"_s, u"1.5x"_s, u"2x"_s}));
+    QCOMPARE(marked, u"1x"_s);
+    menu->speedMenu()->actions().at(2)->trigger();
+    QCOMPARE(player->controller()->playbackRate(), 1.5);
+    menu->close();
+
+    media::PlaybackOptionsMenu* again = player->openOptions(player->mapToGlobal(at));
+    QVERIFY(again);
+    QVERIFY(again->speedMenu()->actions().at(2)->isChecked());
+    again->actions().at(1)->trigger(); // إلغاء
+    QTRY_VERIFY(!again->isVisible());
+    QCOMPARE(player->controller()->playbackRate(), 1.5);
 }
 
 void MediaPlayersTest::barSamples_data() {

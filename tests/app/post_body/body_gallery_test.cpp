@@ -1,4 +1,5 @@
 #include "app/core/app_theme.h"
+#include "app/media/sensitive_content_cover.h"
 #include "app/post_card/body/colored_text_post.h"
 #include "app/post_card/body/link_preview.h"
 #include "app/post_card/body/live_ended_post_widget.h"
@@ -9,7 +10,6 @@
 #include "app/post_card/body/post_media.h"
 #include "app/post_card/body/post_skeleton.h"
 #include "app/post_card/body/profile_update_body.h"
-#include "app/post_card/body/sensitive_content_cover.h"
 #include "app/post_card/body/shared_missing_notice.h"
 #include "app/post_card/body/shared_post_preview.h"
 #include "app/post_card/body/shared_post_widget.h"

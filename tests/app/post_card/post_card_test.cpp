@@ -4,6 +4,8 @@
 // that arrive after the card is gone, anonymous authors, links and program attachments, and
 // screenshots of the forms light and dark at 500 and 1280 px.
 #include "app/core/app_theme.h"
+#include "app/media/feed_image.h"
+#include "app/media/full_screen_image_page.h"
 #include "app/post_card/animated_reaction_picker.h"
 #include "app/post_card/body/link_preview.h"
 #include "app/post_card/body/post_body_text.h"
@@ -45,6 +47,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -404,6 +407,82 @@ private Q_SLOTS:
         }));
     }
 
+    // The action row of a full-screen picture works as the card's: a long press opens the
+    // picker, a reaction made there shows on the page and on the card.
+    void fullScreenRowsActAsTheCards() {
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        const QString postId =
+            insertPost(author->client->userId(), u"صورة"_s,
+                       {{u"type"_s, u"image"_s}, {u"media_url"_s, u"https://x.example/a.png"_s}});
+        QVERIFY(!postId.isEmpty());
+        auto window = host(500);
+        PostCard* card = addCard(*window, *alice, postId);
+        QVERIFY(card);
+        auto* image = card->findChild<halvio::FeedImage*>();
+        QVERIFY(image);
+        QTest::mouseClick(image, Qt::LeftButton);
+        halvio::FullScreenImagePage* page = nullptr;
+        QVERIFY(waitFor([&] {
+            halvio::Navigator* navigator = halvio::Navigator::maybeOf(card);
+            page = navigator ? qobject_cast<halvio::FullScreenImagePage*>(navigator->currentPage())
+                             : nullptr;
+            return page != nullptr;
+        }));
+        auto* row = page->findChild<halvio::PostActionRow*>();
+        auto* stats = page->findChild<halvio::PostStatsRow*>();
+        QVERIFY(row && stats);
+        QSignalSpy settled(card, &PostCard::reactionSettled);
+        Q_EMIT row->reactLongPressed(row->mapToGlobal(row->rect().center()));
+        halvio::AnimatedReactionPicker* picker = nullptr;
+        QVERIFY(waitFor([&] { return (picker = shownPicker()) != nullptr; }));
+        QVERIFY(waitFor([&] { return picker->itemFor(ReactionType::Love) != nullptr; }));
+        QTest::mouseClick(picker->itemFor(ReactionType::Love), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return int(row->reaction()) == int(ReactionType::Love); }));
+        QCOMPARE(int(card->actionRow()->reaction()), int(ReactionType::Love));
+        QVERIFY(settled.size() == 1 || settled.wait(15000));
+        QVERIFY(settled.first().first().toBool());
+        QCOMPARE(int(row->reaction()), int(ReactionType::Love));
+        QCOMPARE(stats->shownKinds().size(), 1);
+        QCOMPARE(int(stats->shownKinds().first()), int(ReactionType::Love));
+    }
+
+    // The post's own feeling is read against the catalogue: its icon, the stored text or the
+    // entry's title, and no "يشعر بـ" before an activity.
+    void feelingChipReadsTheCatalogue_data() {
+        QTest::addColumn<QJsonObject>("row");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("icon");
+        QTest::newRow("activity by id")
+            << QJsonObject{{u"reaction_id"_s, 66}, {u"reaction_text"_s, u"يشاهد"_s}} << u"يشاهد"_s
+            << true;
+        QTest::newRow("id without text: the entry's title")
+            << QJsonObject{{u"reaction_id"_s, 66}} << u"يشاهد"_s << true;
+        QTest::newRow("title without id")
+            << QJsonObject{{u"reaction_text"_s, u" يشاهد "_s}} << u"يشاهد"_s << true;
+        QTest::newRow("id missing from the catalogue")
+            << QJsonObject{{u"reaction_id"_s, 987654}, {u"reaction_text"_s, u"سعيد جداً"_s}}
+            << u"يشعر بـ سعيد جداً"_s << false;
+    }
+    void feelingChipReadsTheCatalogue() {
+        QFETCH(QJsonObject, row);
+        QFETCH(QString, text);
+        QFETCH(bool, icon);
+        auto author = reader(u"feeler"_s);
+        const QString postId = insertPost(author->client->userId(), u"بشعور"_s, row);
+        QVERIFY(!postId.isEmpty());
+        auto window = host(500);
+        PostCard* card = addCard(*window, *author, postId);
+        QVERIFY(card);
+        QLabel* label = nullptr;
+        QVERIFY(
+            waitFor([&] { return (label = findByName<QLabel>(card, u"feelingText"_s)); }, 15000));
+        QTextDocument shown;
+        shown.setHtml(label->text());
+        QCOMPARE(shown.toPlainText().trimmed(), text);
+        QCOMPARE(findByName(card, u"feelingIcon"_s) != nullptr, icon);
+    }
+
     void aRebuiltCardReadsNothingAgain() {
         auto author = reader(u"author"_s);
         auto alice = reader(u"alice"_s);
@@ -723,8 +802,12 @@ private Q_SLOTS:
         halvio::ScreenOpener::attach(window.get(), &screens);
         auto* card = new PostCard(post, {}, *alice->context);
         window->layout()->addWidget(card);
+        QSignalSpy sounds(&halvio::SoundService::instance(), &halvio::SoundService::requested);
         Q_EMIT card->fullViewRequested(post);
+        QCOMPARE(sounds.size(), 0);
         Q_EMIT card->commentsRequested(post);
+        QCOMPARE(sounds.size(), 1);
+        QCOMPARE(sounds.first().first().toString(), u"sounds/comment.mp3"_s);
         Q_EMIT card->actionMenuRequested(post);
         Q_EMIT card->hideOptionsRequested(post);
         Q_EMIT card->shareRequested(post);
@@ -732,6 +815,19 @@ private Q_SLOTS:
         QCOMPARE(screens.seen, QStringList({u"fullView "_s + post.id, u"comments "_s + post.id,
                                             u"actionMenu "_s + post.id, u"hideOptions "_s + post.id,
                                             u"share "_s + post.id, u"reactions "_s + post.id}));
+        // Targets not built yet say so on a page of their own, titled after them.
+        const auto notAvailableTitle = [&] {
+            halvio::Navigator* navigator = halvio::Navigator::maybeOf(card);
+            QWidget* top = navigator ? navigator->currentPage() : nullptr;
+            return top && top->objectName() == u"notAvailablePage"_s ? top->accessibleName()
+                                                                     : QString();
+        };
+        Q_EMIT card->storyViewerRequested(post.userId);
+        QTRY_COMPARE(notAvailableTitle(), u"القصص"_s);
+        Q_EMIT card->postsByLocationRequested(u"place-1"_s, u"مكة"_s);
+        QTRY_COMPARE(notAvailableTitle(), u"مكة"_s);
+        Q_EMIT card->routeRequested(u"/community/c9"_s, {{u"name"_s, u"نادي"_s}});
+        QTRY_COMPARE(notAvailableTitle(), u"نادي"_s);
     }
 
     void labelledLinkShowsItsHost() {
@@ -1107,12 +1203,49 @@ private Q_SLOTS:
         auto alice = reader(u"alice"_s);
         auto window = host(width);
         QList<Post> posts = samplePosts(alice->client->userId());
-        for (const Post& post : posts)
-            window->layout()->addWidget(new PostCard(post, {}, *alice->context));
+        QList<PostCard*> cards;
+        for (const Post& post : posts) {
+            cards.append(new PostCard(post, {}, *alice->context));
+            window->layout()->addWidget(cards.last());
+        }
         window->adjustSize();
         QTest::qWait(1200); // animations settle
         halvio::test::saveScreenshot(window.get(), u"post_card_"_s + QString::number(width) +
                                                        (dark ? u"_dark"_s : u"_light"_s));
+        // What the picture shows: cards the window's width, one under the other, each with its
+        // author and text on screen and the grey strip of the theme below it.
+        const QColor strip = dark ? QColor(0x18191A) : QColor(0xF0F2F5);
+        int bottom = 0;
+        int withText = 0;
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            PostCard* card = cards.at(i);
+            const QString tag = u"card %1"_s.arg(i);
+            QVERIFY2(card->isVisible(), qPrintable(tag));
+            QCOMPARE(card->width(), width);
+            QVERIFY2(card->y() >= bottom, qPrintable(tag));
+            bottom = card->geometry().bottom();
+            QWidget* separator = findByName(card, u"postSeparator"_s);
+            QVERIFY2(separator && separator->height() == 8, qPrintable(tag));
+            const QImage painted = separator->grab().toImage();
+            QCOMPARE(painted.pixelColor(painted.width() / 2, painted.height() / 2).rgb(),
+                     strip.rgb());
+            QCOMPARE(separator->width(), width);
+            const QString content = posts.at(i).content;
+            auto* body = findByName<halvio::PostBodyText>(card, u"postBodyText"_s);
+            if (!body || content.isEmpty())
+                continue; // a form that draws no body text of its own
+            ++withText;
+            QVERIFY2(body->textView(), qPrintable(tag));
+            QWidget* text = body->textView();
+            QTextDocument drawn;
+            drawn.setHtml(body->textView()->text());
+            QVERIFY2(text->isVisible() && drawn.toPlainText().contains(content),
+                     qPrintable(tag + u": "_s + drawn.toPlainText()));
+            QVERIFY2(text->mapTo(card, QPoint()).x() >= 0 &&
+                         text->mapTo(card, QPoint()).x() + text->width() <= width,
+                     qPrintable(tag));
+        }
+        QVERIFY(withText >= 4);
         halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
     }
 

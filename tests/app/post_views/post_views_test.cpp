@@ -7,6 +7,7 @@
 // 1400 px.
 #include "app/core/app_theme.h"
 #include "app/core/route_table.h"
+#include "app/media/chat_directory.h"
 #include "app/media/media_api.h"
 #include "app/media/send_in_chat_dialog.h"
 #include "app/post_card/post_card.h"
@@ -46,6 +47,7 @@
 #include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -517,6 +519,47 @@ private Q_SLOTS:
         }
         QVERIFY(!halvio::SendInChatDialog::shownOn(screen));
         QVERIFY(waitFor([&] { return findByText(window.get(), u"لا توجد صورة للإرسال"_s); }));
+    }
+
+    // A send that the chat refuses says so in the interface's words, not the server's.
+    void aRefusedSendInChatSaysSoPlainly() {
+        struct RefusingChats : halvio::ChatDirectory {
+            QCoro::Task<std::optional<QList<halvio::ChatSummary>>> fetchChats() override {
+                const std::optional<QList<halvio::ChatSummary>> chats =
+                    QList<halvio::ChatSummary>{{u"c1"_s, u"سارة"_s, QString(), u"مرحبا"_s}};
+                co_return chats;
+            }
+            QCoro::Task<> forwardMessageToChat(QString, QString, halvio::ChatMediaType) override {
+                throw std::runtime_error("new row violates row-level security policy");
+                co_return;
+            }
+        } refusing;
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        QVERIFY(author->client->ok() && alice->client->ok());
+        const QString postId =
+            insertPost(author->id(), u"صورة ترسل"_s,
+                       {{u"type"_s, u"image"_s}, {u"media_url"_s, u"https://x.example/a.png"_s}});
+        QVERIFY(!postId.isEmpty());
+        halvio::ChatDirectory* before = alice->context->chats;
+        alice->context->chats = &refusing;
+        auto restore = qScopeGuard([&] { alice->context->chats = before; });
+        auto window = mainWindow(900);
+        PostFullViewScreen* screen = openFullView(*window, *alice, postId);
+        QVERIFY(screen);
+        auto* menu = findByName(screen, u"fullViewMore"_s)->findChild<QMenu*>();
+        QVERIFY(menu);
+        Q_EMIT menu->aboutToShow();
+        menu->findChild<QAction*>(u"fullViewSendInChat"_s)->trigger();
+        halvio::SendInChatDialog* dialog = nullptr;
+        QVERIFY(waitFor([&] {
+            dialog = halvio::SendInChatDialog::shownOn(screen);
+            return dialog && dialog->state() == halvio::SendInChatDialog::State::Listed;
+        }));
+        dialog->choose(0);
+        QVERIFY(waitFor([&] { return findByText(window.get(), u"فشل في الإرسال"_s); }));
+        QVERIFY(!findByText(window.get(),
+                            u"فشل في الإرسال: new row violates row-level security policy"_s));
     }
 
     void screenshots_data() {

@@ -1,6 +1,7 @@
 #include "tests/app/posts/post_model_test.h"
 
 #include "app/posts/post.h"
+#include "app/posts/posts_api.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -284,4 +285,64 @@ void PostModelTest::inlineLinks() {
     row.insert(u"link_meta"_s, linkMeta);
     const auto links = Post::fromMap(row).inlineLinks();
     QCOMPARE(links ? int(links->size()) : -1, count);
+}
+
+// A row of the feed view as the feed shows it: an anonymous author's name and picture stand in
+// for the writer's, the place flags follow the place columns, and a post without a colour of
+// its own gets white.
+void PostModelTest::feedRows_data() {
+    QTest::addColumn<QJsonObject>("row");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("avatar");
+    QTest::addColumn<bool>("space");
+    QTest::addColumn<bool>("community");
+    QTest::addColumn<bool>("followersOnly");
+    const QJsonObject base{{u"id"_s, u"p1"_s},
+                           {u"user_id"_s, u"u1"_s},
+                           {u"name"_s, u"سارة"_s},
+                           {u"avatar_url"_s, u"https://x.example/a.png"_s},
+                           {u"created_at"_s, u"2026-01-01T00:00:00Z"_s}};
+    auto with = [&base](QJsonObject extra) {
+        QJsonObject row = base;
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            row.insert(it.key(), it.value());
+        return row;
+    };
+    QTest::newRow("plain") << base << u"سارة"_s << u"https://x.example/a.png"_s << false << false
+                           << false;
+    QTest::newRow("anonymous with a name")
+        << with({{u"is_anonymous"_s, true}, {u"anonymous_name"_s, u"زائر"_s}}) << u"زائر"_s
+        << QString() << false << false << false;
+    QTest::newRow("anonymous without a name")
+        << with({{u"is_anonymous"_s, true}}) << u"مستخدم مجهول"_s << QString() << false << false
+        << false;
+    // A space's post shows the space.
+    QTest::newRow("space post") << with({{u"space_id"_s, u"s1"_s},
+                                         {u"space_name"_s, u"مساحة"_s},
+                                         {u"space_avatar"_s, u"https://x.example/s.png"_s}})
+                                << u"مساحة"_s << u"https://x.example/s.png"_s << true << false
+                                << false;
+    QTest::newRow("space column empty") << with({{u"space_id"_s, QJsonValue()}}) << u"سارة"_s
+                                        << u"https://x.example/a.png"_s << false << false << false;
+    QTest::newRow("community post, followers only")
+        << with({{u"community_id"_s, u"c1"_s}, {u"posts_privacy"_s, u"followers"_s}}) << u"سارة"_s
+        << u"https://x.example/a.png"_s << false << true << true;
+}
+
+void PostModelTest::feedRows() {
+    QFETCH(QJsonObject, row);
+    QFETCH(QString, name);
+    QFETCH(QString, avatar);
+    QFETCH(bool, space);
+    QFETCH(bool, community);
+    QFETCH(bool, followersOnly);
+    const Post post = halvio::PostsApi::postFromFeedRow(row);
+    QCOMPARE(post.userName, name);
+    QCOMPARE(post.userAvatar, avatar);
+    if (row.value(u"is_anonymous"_s).toBool())
+        QCOMPARE(post.anonymousName.value_or(QString()), name);
+    QCOMPARE(post.isSpacePost, space);
+    QCOMPARE(post.isCommunityPost, community);
+    QCOMPARE(post.privacy == halvio::PostPrivacy::Followers, followersOnly);
+    QCOMPARE(post.bgColor.value_or(QString()), u"#FFFFFF"_s);
 }

@@ -13,6 +13,8 @@ private Q_SLOTS:
     void refusesWrongKinds();
     void typeMapping_data();
     void typeMapping();
+    void feedRows_data();
+    void feedRows();
     void writtenMapReadsBack();
     void copyWithKeepsWhatIsNotGiven();
     void malformedRowIsSkipped();

@@ -33,6 +33,7 @@
 #include "platform/ui/snack_bar.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/recording_screens.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/stays_true.h"
 #include "tests/support/test_main.h"
@@ -1189,6 +1190,18 @@ void SocialGraphTest::usersPageAsSeen() {
         QCOMPARE(page->recentFilters(), QStringList{freshName});
         QTest::keyClick(filter, Qt::Key_Return);
         QCOMPARE(page->recentFilters().size(), 1);
+        if (width == 500) {
+            // «رسالة» opens the chat with that member through the window's screens.
+            test::RecordingScreens screens;
+            ScreenOpener::attach(w, &screens);
+            QPushButton* message = nullptr;
+            for (auto* button : page->findChildren<QPushButton*>(u"messageButton"_s))
+                if (button->accessibleName() == u"messageButton_"_s + fresh.id)
+                    message = button;
+            QVERIFY(message);
+            test::click(message);
+            QVERIFY(waitFor([&] { return screens.seen.contains(u"chat "_s + fresh.id); }));
+        }
         filter->clear();
         QTest::qWait(50);
         shootLightAndDark(w, u"users_page"_s, {width});

@@ -30,12 +30,16 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QListWidget>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QUuid>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
@@ -141,6 +145,57 @@ QString lastSnack(QWidget* root) {
     return bars.isEmpty() ? QString() : bars.last()->text();
 }
 
+// A test client's network manager whose comment writes never reach the server while
+// `failWrites` is set (a port nobody listens on), and which counts the uploads into storage.
+class FailingWrites : public halvio::test::SentRequests {
+public:
+    bool failWrites = false;
+    int uploads = 0;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
+                                 QIODevice* outgoingData) override {
+        const QString path = request.url().path();
+        const bool post =
+            op == PostOperation ||
+            (op == CustomOperation &&
+             request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray() == "POST");
+        if (post && path.startsWith(u"/storage/v1/object/media/"_s))
+            ++uploads;
+        if (failWrites && post && path == u"/rest/v1/comments"_s) {
+            QNetworkRequest lost(request);
+            QUrl url = request.url();
+            url.setHost(u"127.0.0.1"_s);
+            url.setPort(1);
+            lost.setUrl(url);
+            return SentRequests::createRequest(op, lost, outgoingData);
+        }
+        return SentRequests::createRequest(op, request, outgoingData);
+    }
+};
+
+// A test client's network manager that sends every read of the comments elsewhere: to a port
+// nobody listens on (a network failure), or to a table the server does not have (a refusal).
+class BrokenReads : public halvio::test::SentRequests {
+public:
+    bool network = true;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
+                                 QIODevice* outgoingData) override {
+        if (request.url().path() != u"/rest/v1/comments"_s)
+            return SentRequests::createRequest(op, request, outgoingData);
+        QNetworkRequest broken(request);
+        QUrl url = request.url();
+        if (network)
+            url.setPort(1);
+        else
+            url.setPath(u"/rest/v1/no_such_table"_s);
+        broken.setUrl(url);
+        return SentRequests::createRequest(op, broken, outgoingData);
+    }
+};
+
 bool hasPending(const QList<Comment>& list) {
     return std::any_of(list.begin(), list.end(),
                        [](const Comment& c) { return rules::isPending(c); });
@@ -176,6 +231,12 @@ private Q_SLOTS:
     void mentionIsPickedInTheFieldAndStored();
     void emptySendIsRefused();
     void failedSendKeepsTextAndAttachment();
+    void closedSheetStillStoresItsComment();
+    void reactionsAndRemovalsReachTheOpener();
+    void orderPickerAppliesTheChoice();
+    void streamErrorTexts_data();
+    void streamErrorTexts();
+    void lostWriteIsRetriedWithTheSameUpload();
     void oversizeAndExecutableFiles();
     void voiceRecording();
     void stickerEndsReplyAndIsSent();
@@ -190,7 +251,10 @@ private:
         std::unique_ptr<CommentsApi> api;
         bool ok() const { return client && client->ok() && api; }
     };
-    Writer makeWriter(const QString& tag, bool noteSent = false);
+    Writer makeWriter(const QString& tag, bool noteSent = false,
+                      std::unique_ptr<halvio::test::SentRequests> network = {});
+    // The files stored under the post's comment folder.
+    int storedFiles(const QString& postId);
     QString adminPost(const QString& authorId, const QJsonObject& extra = {});
     std::unique_ptr<CommentsSheet> openSheet(Writer& w, const QString& postId,
                                              CommentsSheet::Options options = {});
@@ -448,11 +512,13 @@ void CommentsSheetTest::fileRowOpening() {
 
 // ---- against the backend ----
 
-CommentsSheetTest::Writer CommentsSheetTest::makeWriter(const QString& tag, bool noteSent) {
+CommentsSheetTest::Writer
+CommentsSheetTest::makeWriter(const QString& tag, bool noteSent,
+                              std::unique_ptr<halvio::test::SentRequests> network) {
     Writer w;
     const auto user = harness.createUser(tag, QJsonObject{{u"name"_s, tag}});
-    if (noteSent) {
-        w.sent = std::make_unique<halvio::test::SentRequests>();
+    if (noteSent || network) {
+        w.sent = network ? std::move(network) : std::make_unique<halvio::test::SentRequests>();
         auto options = harness.clientOptions();
         options.networkAccessManager = w.sent.get();
         auto client = harness.makeClient(options);
@@ -464,6 +530,14 @@ CommentsSheetTest::Writer CommentsSheetTest::makeWriter(const QString& tag, bool
     if (w.client->ok())
         w.api = std::make_unique<CommentsApi>(w.client->client());
     return w;
+}
+
+int CommentsSheetTest::storedFiles(const QString& postId) {
+    const auto listed = harness.admin("POST", u"/storage/v1/object/list/media"_s,
+                                      QJsonObject{{u"prefix"_s, QString(u"comments/"_s + postId)}});
+    if (!listed.value || listed.value->status != 200)
+        return -1;
+    return int(QJsonDocument::fromJson(listed.value->body).array().size());
 }
 
 QString CommentsSheetTest::adminPost(const QString& authorId, const QJsonObject& extra) {
@@ -671,9 +745,12 @@ void CommentsSheetTest::ordersOfTheSheet() {
     HALVIO_AWAIT_OK(c2, a.api->createComment(u"second"_s, postId, CommentType::Text));
     QTest::qWait(20);
     HALVIO_AWAIT_OK(c3, a.api->createComment(u"third"_s, postId, CommentType::Text));
-    // "first" gets a reply (2) and a like (1): the most engaged.
+    // "first" gets a reply (2) and a like (1): the most engaged; "second" a like (1); "third"
+    // a love, which counts nothing (0).
     HALVIO_AWAIT_OK(r1, b.api->createReply(u"r"_s, *c1.value, postId, CommentType::Text));
     HALVIO_AWAIT_OK(l1, b.api->toggleCommentReaction(*c1.value, ReactionType::Like));
+    HALVIO_AWAIT_OK(l2, b.api->toggleCommentReaction(*c2.value, ReactionType::Like));
+    HALVIO_AWAIT_OK(l3, b.api->toggleCommentReaction(*c3.value, ReactionType::Love));
 
     auto sheet = openSheet(a, postId);
     const auto order = [&] {
@@ -689,10 +766,17 @@ void CommentsSheetTest::ordersOfTheSheet() {
     QCOMPARE(sheet->findChild<QLabel*>(u"filterLabel"_s)->text(), u"الأقدم"_s);
     QTRY_COMPARE(lastSnack(sheet.get()), u"تم تطبيق الفلتر: الأقدم"_s);
     HALVIO_AWAIT_OK(engaged, sheet->applyFilter(u"engaged"_s));
-    QCOMPARE(order().first(), u"first"_s);
+    QCOMPARE(order(), (QStringList{u"first"_s, u"second"_s, u"third"_s}));
+    QCOMPARE(sheet->findChild<QLabel*>(u"filterLabel"_s)->text(), u"الأكثر تفاعلا"_s);
+    // "all" keeps the order the stream gives, newest first.
     HALVIO_AWAIT_OK(all, sheet->applyFilter(u"all"_s));
     QCOMPARE(sheet->findChild<QLabel*>(u"filterLabel"_s)->text(), u"كل التعليقات"_s);
-    QCOMPARE(order().size(), 3);
+    QCOMPARE(order(), (QStringList{u"third"_s, u"second"_s, u"first"_s}));
+    // The order already shown: no re-read, no message.
+    const auto bars = [&] { return sheet->window()->findChildren<halvio::SnackBar*>().size(); };
+    const auto shown = bars();
+    HALVIO_AWAIT_OK(same, sheet->applyFilter(u"all"_s));
+    QVERIFY(halvio::test::staysTrue([&] { return bars() == shown; }, 300ms));
 }
 
 void CommentsSheetTest::pendingCommentIsReplacedByTheStoredOne() {
@@ -822,11 +906,187 @@ void CommentsSheetTest::failedSendKeepsTextAndAttachment() {
     QCOMPARE_KIND(sheet->selectedType(), CommentType::Image);
     QVERIFY(sheet->findChild<QWidget*>(u"commentAttachmentStrip"_s)->isVisible());
     QVERIFY(!hasPending(sheet->shownComments()));
-    QVERIFY(!lastSnack(sheet.get()).isEmpty());
+    QTRY_COMPARE(lastSnack(sheet.get()), u"فشل نشر التعليق"_s);
     QVERIFY(!sheet->isSending());
     QVERIFY(harness.adminRest("GET", u"/rest/v1/comments?select=id&post_id=eq."_s + postId)
                 .toArray()
                 .isEmpty());
+    // The picture stored for the refused comment does not stay behind.
+    QTRY_COMPARE_WITH_TIMEOUT(storedFiles(postId), 0, 15000);
+}
+
+// A reaction shows at once and is stored; one the backend refuses says "خطأ في التفاعل". A
+// comment written tells the opener once, a comment removed tells it its id and stays out.
+void CommentsSheetTest::reactionsAndRemovalsReachTheOpener() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    Writer w = makeWriter(u"opener_reader"_s), other = makeWriter(u"opener_other"_s);
+    QVERIFY(w.ok() && other.ok());
+    const QString postId = adminPost(other.client->userId());
+    QVERIFY(!postId.isEmpty());
+    HALVIO_AWAIT_OK(made, other.api->createComment(u"للتفاعل"_s, postId, CommentType::Text));
+    int added = 0;
+    QStringList deleted;
+    halvio::Post post;
+    post.id = postId;
+    CommentsSheet::Options options;
+    options.client = &w.client->client();
+    auto sheet = std::make_unique<CommentsSheet>(
+        post, [&added] { ++added; }, [&deleted](QString id) { deleted << id; }, options);
+    sheet->resize(460, 780);
+    sheet->show();
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments().size(), 1, 15000);
+
+    auto reacting = halvio::test::start(
+        sheet->_toggleCommentReaction(sheet->shownComments()[0], ReactionType::Love));
+    QCOMPARE_KIND(sheet->shownComments()[0].currentUserReaction, ReactionType::Love);
+    QVERIFY(reacting->wait());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !sheet->shownComments().isEmpty() &&
+            sheet->shownComments()[0].reactionCounts.value(ReactionType::Love) == 1,
+        15000);
+    QCOMPARE(harness
+                 .adminRest("GET", u"/rest/v1/comment_reactions?select=type&comment_id=eq."_s +
+                                       *made.value)
+                 .toArray()
+                 .size(),
+             1);
+
+    Comment missing = sheet->shownComments()[0];
+    missing.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    HALVIO_AWAIT_OK(refused, sheet->_toggleCommentReaction(missing, ReactionType::Like));
+    QTRY_COMPARE(lastSnack(sheet.get()), u"خطأ في التفاعل"_s);
+
+    sheet->findChild<QPlainTextEdit*>(u"commentField"_s)->setPlainText(u"جديد"_s);
+    HALVIO_AWAIT_OK(sent, sheet->_addComment());
+    QTRY_COMPARE(added, 1);
+    QVERIFY(halvio::test::staysTrue([&] { return added == 1; }, 300ms));
+
+    sheet->_removeCommentFromList(*made.value);
+    QCOMPARE(deleted, QStringList{*made.value});
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->shownComments().size() == 1, 15000);
+    QCOMPARE(sheet->shownComments()[0].content, u"جديد"_s);
+}
+
+// The order picker lists the four orders with the current one marked; a choice applies it.
+void CommentsSheetTest::orderPickerAppliesTheChoice() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    Writer w = makeWriter(u"picker_reader"_s);
+    QVERIFY(w.ok());
+    const QString postId = adminPost(w.client->userId());
+    QVERIFY(!postId.isEmpty());
+    auto sheet = openSheet(w, postId);
+    halvio::test::click(sheet->findChild<QToolButton*>(u"filterButton"_s));
+    QRadioButton* oldest = nullptr;
+    QVERIFY(halvio::test::waitFor(
+        [&] { return (oldest = sheet->window()->findChild<QRadioButton*>(u"filter_oldest"_s)); }));
+    QStringList labels;
+    for (const QString& v : {u"newest"_s, u"engaged"_s, u"all"_s, u"oldest"_s}) {
+        auto* radio = sheet->window()->findChild<QRadioButton*>(u"filter_"_s + v);
+        QVERIFY(radio);
+        labels << radio->text();
+        QCOMPARE(radio->isChecked(), v == u"newest"_s);
+    }
+    QCOMPARE(labels,
+             (QStringList{u"الأحدث"_s, u"الأكثر تفاعلا"_s, u"كل التعليقات"_s, u"الأقدم"_s}));
+    oldest->click();
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->filter(), u"oldest"_s, 15000);
+    QTRY_COMPARE(lastSnack(sheet.get()), u"تم تطبيق الفلتر: الأقدم"_s);
+    QCOMPARE(sheet->findChild<QLabel*>(u"filterLabel"_s)->text(), u"الأقدم"_s);
+}
+
+void CommentsSheetTest::streamErrorTexts_data() {
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no connection")
+        << true << u"التطبيق غير متصل بالإنترنت. تحقق من اتصالك وحاول مرة أخرى."_s;
+    QTest::newRow("refused") << false << u"خطأ: خطأ أثناء"_s;
+}
+
+// A tree that cannot be read shows why in place of the list.
+void CommentsSheetTest::streamErrorTexts() {
+    QFETCH(bool, network);
+    QFETCH(QString, text);
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    auto broken = std::make_unique<BrokenReads>();
+    broken->network = network;
+    Writer w = makeWriter(u"broken_reader"_s, false, std::move(broken));
+    QVERIFY(w.ok());
+    const QString postId = adminPost(w.client->userId());
+    QVERIFY(!postId.isEmpty());
+    auto sheet = openSheet(w, postId);
+    auto* message = sheet->findChild<QLabel*>(u"commentsMessage"_s);
+    QVERIFY(message);
+    QVERIFY2(halvio::test::waitFor([&] { return message->isVisible() && message->text() == text; },
+                                   40000),
+             qPrintable(message->text()));
+}
+
+// The sheet closes while its attachment is still going up: the comment is written all the same.
+void CommentsSheetTest::closedSheetStillStoresItsComment() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    Writer w = makeWriter(u"closing_writer"_s);
+    QVERIFY(w.ok());
+    const QString postId = adminPost(w.client->userId());
+    QVERIFY(!postId.isEmpty());
+    auto sheet = openSheet(w, postId);
+    sheet->setPendingFile(writePng(files.filePath(u"closing.png"_s), Qt::darkGreen),
+                          CommentType::Image);
+    sheet->findChild<QPlainTextEdit*>(u"commentField"_s)->setPlainText(u"قبل الإغلاق"_s);
+    auto sending = halvio::test::start(sheet->_addComment());
+    QVERIFY(sheet->isSending());
+    sheet.reset();
+    QVERIFY(sending->wait());
+    const auto rows = [&] {
+        return harness
+            .adminRest("GET",
+                       u"/rest/v1/comments?select=content,type,media_url&post_id=eq."_s + postId)
+            .toArray();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 1, 15000);
+    const QJsonObject row = rows()[0].toObject();
+    QCOMPARE(row.value(u"content"_s).toString(), u"قبل الإغلاق"_s);
+    QCOMPARE(row.value(u"type"_s).toString(), u"image"_s);
+    QVERIFY(row.value(u"media_url"_s).toString().contains(u"/comments/"_s + postId + u'/'));
+    QCOMPARE(storedFiles(postId), 1);
+}
+
+// A write that does not reach the server keeps the stored picture: the second press writes the
+// comment with it, without storing the file again.
+void CommentsSheetTest::lostWriteIsRetriedWithTheSameUpload() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    auto network = std::make_unique<FailingWrites>();
+    FailingWrites* failing = network.get();
+    Writer w = makeWriter(u"lost_write"_s, false, std::move(network));
+    QVERIFY(w.ok());
+    const QString postId = adminPost(w.client->userId());
+    QVERIFY(!postId.isEmpty());
+    auto sheet = openSheet(w, postId);
+    const QString image = writePng(files.filePath(u"lost.png"_s), Qt::darkBlue);
+    sheet->setPendingFile(image, CommentType::Image);
+    sheet->findChild<QPlainTextEdit*>(u"commentField"_s)->setPlainText(u"مرة ثانية"_s);
+    failing->failWrites = true;
+    HALVIO_AWAIT_OK(first, sheet->_addComment());
+    failing->failWrites = false;
+    QTRY_COMPARE(lastSnack(sheet.get()),
+                 u"التطبيق غير متصل بالإنترنت. تحقق من اتصالك وحاول مرة أخرى."_s);
+    QCOMPARE(sheet->selectedFilePath(), std::optional<QString>(image));
+    QCOMPARE(failing->uploads, 1);
+    QCOMPARE(storedFiles(postId), 1);
+
+    HALVIO_AWAIT_OK(second, sheet->_addComment());
+    QVERIFY(!sheet->selectedFilePath());
+    QCOMPARE(failing->uploads, 1);
+    const QJsonArray rows =
+        harness.adminRest("GET", u"/rest/v1/comments?select=media_url&post_id=eq."_s + postId)
+            .toArray();
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(rows[0].toObject().value(u"media_url"_s).toString().contains(u"/comments/"_s + postId));
+    QCOMPARE(storedFiles(postId), 1);
 }
 
 void CommentsSheetTest::oversizeAndExecutableFiles() {

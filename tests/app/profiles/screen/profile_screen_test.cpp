@@ -1,9 +1,11 @@
 // The profile screen with the pieces the application registers at start-up: the header card
 // and its picture taps, the owner's picture and edit sheets, the header that scrolls away with
 // the lists, author taps on the cards of the lists, and the screen as its readers see it.
+#include "app/comments/sheet/comments_sheet.h"
 #include "app/core/app_theme.h"
 #include "app/core/route_table.h"
 #include "app/core/supabase_service.h"
+#include "app/media/image_viewer.h"
 #include "app/offline/offline_settings.h"
 #include "app/post_card/post_card.h"
 #include "app/profiles/avatar_post_page.h"
@@ -33,6 +35,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -62,6 +65,7 @@ private Q_SLOTS:
     void pictureTapsOpenTheirPosts_data();
     void pictureTapsOpenTheirPosts();
     void authorTapOpensTheirProfile();
+    void photoViewerCountsTheCommentsOfItsSheet();
     void headerScrollsAwayWithTheList();
     void cardChangeKeepsTheScreen();
     void emailChangeFromTheNamePage();
@@ -209,6 +213,43 @@ void ProfileScreenTest::editEntriesReachTheirSheets() {
     QVERIFY(waitFor([&] { return findByName(theirs.page, u"profileDetailsCard"_s); }));
     QVERIFY(!findByName(theirs.page, u"profileEdit"_s));
     QVERIFY(!findByName(theirs.page, u"detailsEdit"_s));
+}
+
+// A picture of the photos tab opens the viewer; its comments button opens the post's comments
+// sheet, and a comment written there adds one to the viewer's count.
+void ProfileScreenTest::photoViewerCountsTheCommentsOfItsSheet() {
+    const auto owner = makeUser(u"photo-owner"_s), reader = makeUser(u"photo-reader"_s);
+    QVERIFY(owner.valid() && reader.valid());
+    {
+        SignedInClient author(harness, owner);
+        QVERIFY2(author.ok(), qPrintable(author.error()));
+        QVERIFY(!addPost(author, {{u"content"_s, u"صورة للتعليق"_s},
+                                  {u"type"_s, u"image"_s},
+                                  {u"media_url"_s,
+                                   QString(storage() + u"posts/"_s + owner.id + u"/a.jpg"_s)}})
+                     .isEmpty());
+    }
+    signInAs(reader);
+    Shown s = show(owner.id, 500);
+    ProfileTabs* tabs = s.page->tabs();
+    QVERIFY(tabs);
+    tabs->setCurrentTab(ProfileTabs::Photos);
+    QWidget* tile = nullptr;
+    QVERIFY(waitFor([&] {
+        tile = findByName(tabs->tabContent(ProfileTabs::Photos), u"profilePhotoTile"_s);
+        return tile && tile->isVisible();
+    }));
+    QTest::mouseClick(tile, Qt::LeftButton);
+    ImageViewer* viewer = nullptr;
+    QVERIFY(
+        waitFor([&] { return (viewer = qobject_cast<ImageViewer*>(s.navigator->currentPage())); }));
+    const int before = viewer->post().commentsCount;
+    test::click(findByName(viewer, u"image_viewer_post_comments"_s));
+    CommentsSheet* sheet = nullptr;
+    QVERIFY(waitFor([&] { return (sheet = s.window->findChild<CommentsSheet*>()) != nullptr; }));
+    sheet->findChild<QPlainTextEdit*>(u"commentField"_s)->setPlainText(u"من العارض"_s);
+    HALVIO_AWAIT_OK(sent, sheet->_addComment());
+    QVERIFY(waitFor([&] { return viewer->post().commentsCount == before + 1; }));
 }
 
 void ProfileScreenTest::pictureTapsOpenTheirPosts_data() {

@@ -1,4 +1,4 @@
-#include "app/post_card/body/sensitive_content_cover.h"
+#include "app/media/sensitive_content_cover.h"
 
 #include "app/core/app_theme.h"
 #include "platform/ui/icons.h"
