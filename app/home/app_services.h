@@ -21,6 +21,7 @@ class HomeScreens;
 class LinkDetailsReader;
 class MediaApi;
 class NotificationsApi;
+class SystemMessagesService;
 class PostCardApi;
 class PostCardLoader;
 class PostsApi;
@@ -77,6 +78,7 @@ public:
     ShareApi& shareApi() const { return *m_shareApi; }
     HashtagsApi& hashtags() const { return *m_hashtags; }
     NotificationsApi& notifications() const { return *m_notifications; }
+    SystemMessagesService& systemMessages() const { return *m_systemMessages; }
 
     // What the screens are handed.
     PostCardContext& cards() const { return *m_cards; }
@@ -102,6 +104,7 @@ private:
     // The root's own requests (the comment right of the post views) end with it.
     const std::unique_ptr<supabase::RequestOwner> m_requests;
     const std::unique_ptr<NotificationsApi> m_notifications;
+    const std::unique_ptr<SystemMessagesService> m_systemMessages;
     const std::unique_ptr<HashtagsApi> m_hashtags;
     const std::unique_ptr<ShareApi> m_shareApi;
     const std::unique_ptr<PostsApi> m_posts;

@@ -96,10 +96,17 @@ void NotificationsListTest::liveListAndOlderPages() {
     NotificationsApi api(a->client());
     QObject owner;
     auto* stream = api.notificationsStream(&owner);
-    QSignalSpy lists(stream, &halvio::NotificationsStream::listChanged);
     QTRY_VERIFY_WITH_TIMEOUT(stream->hasDelivered(), listWaitMs);
+    // What the users of this case did (messages from the staff may come beside them).
+    auto ours = [&] {
+        QList<AppNotification> out;
+        for (const AppNotification& n : stream->latest())
+            if (n.type != u"system_message")
+                out.append(n);
+        return out;
+    };
     {
-        const QList<AppNotification> list = stream->latest();
+        const QList<AppNotification> list = ours();
         QCOMPARE(list.size(), 1);
         QCOMPARE(list.first().type, u"like_multiple"_s);
         QCOMPARE(list.first().reactorCount(), 2);
@@ -110,18 +117,19 @@ void NotificationsListTest::liveListAndOlderPages() {
     // B's comment arrives while the list is open.
     NotificationsApi fromB(b->client());
     QVERIFY(await(fromB.notifyPostComment(b->userId(), post, a->userId())).ok());
-    QTRY_VERIFY_WITH_TIMEOUT(stream->latest().size() == 2, listWaitMs);
-    QCOMPARE(stream->latest().first().type, u"comment"_s);
-    QCOMPARE(stream->latest().first().refId, std::optional<QString>(post));
+    QTRY_VERIFY_WITH_TIMEOUT(ours().size() == 2, listWaitMs);
+    QCOMPARE(ours().first().type, u"comment"_s);
+    QCOMPARE(ours().first().refId, std::optional<QString>(post));
 
     // The row past the window comes only with an older page.
     const auto page = await(api.fetchOlderNotifications(QDateTime::currentDateTime()));
     QVERIFY2(page.ok(), qPrintable(page.describe()));
     QStringList ids;
     for (const AppNotification& n : *page.value)
-        ids << n.id;
+        if (n.type != u"system_message")
+            ids << n.id;
     QVERIFY(ids.contains(old));
-    QCOMPARE(page.value->size(), 3);
+    QCOMPARE(ids.size(), 3);
     QVERIFY(a->settle());
     QVERIFY(b->settle());
 }

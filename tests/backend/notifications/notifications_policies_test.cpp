@@ -13,6 +13,7 @@
 #include "tests/support/signed_in_client.h"
 #include "tests/support/signed_in_pool.h"
 #include "tests/support/stays_true.h"
+#include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
@@ -494,5 +495,5 @@ void NotificationsPoliciesTest::anotherUsersRowsNeverStream() {
     QCOMPARE(rowsTo(victim->userId()).size(), 1);
 }
 
-QTEST_GUILESS_MAIN(NotificationsPoliciesTest)
+HALVIO_REGISTER_TEST(NotificationsPoliciesTest)
 #include "notifications_policies_test.moc"
