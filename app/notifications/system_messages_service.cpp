@@ -5,6 +5,7 @@
 #include "app/notifications/notifications_logging.h"
 #include "platform/supabase/postgrest_query_builder.h"
 #include "platform/supabase/rpc_arguments.h"
+#include "platform/supabase/storage_file_api.h"
 #include "platform/supabase/supabase_client.h"
 
 #include <QJsonArray>
@@ -212,6 +213,22 @@ QCoro::Task<bool> SystemMessagesService::deleteSystemMessage(QString id) {
         logFailure(u"خطأ في حذف رسالة النظام: "_s, e);
     }
     co_return false;
+}
+
+QCoro::Task<std::optional<QString>>
+SystemMessagesService::createOfficialUpdateSignedUrl(QString bucket, QString path, int expiresIn) {
+    try {
+        const supabase::UrlOptions plain;
+        const QString where = bucket.isEmpty() ? u"official_updates"_s : bucket;
+        const supabase::StorageFileApi files = m_requests->bucket(where);
+        const QString url = co_await files.createSignedUrl(path, expiresIn, plain);
+        if (!url.isEmpty())
+            co_return url;
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        logFailure(u"signing "_s + path + u" failed: "_s, e);
+    }
+    co_return std::nullopt;
 }
 
 } // namespace halvio

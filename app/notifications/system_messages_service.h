@@ -49,6 +49,10 @@ public:
     QCoro::Task<QHash<QString, int>> getMessagesStats();
     QCoro::Task<bool> deleteSystemMessage(QString id);
 
+    // A signed address of an official update's media; none when it cannot be had.
+    QCoro::Task<std::optional<QString>> createOfficialUpdateSignedUrl(QString bucket, QString path,
+                                                                      int expiresIn);
+
     static QString _getShortContent(const QString& text);
 
 Q_SIGNALS:
