@@ -167,6 +167,22 @@ QCoro::Task<bool> SystemMessagesService::markAllMessagesAsRead() {
     co_return true;
 }
 
+QCoro::Task<bool> SystemMessagesService::isAdministrator() {
+    const auto me = signedInUserId();
+    if (!me)
+        co_return false;
+    try {
+        const supabase::PostgrestResponse row = co_await m_requests->from(u"profiles"_s)
+                                                    .select(u"is_admin"_s)
+                                                    .eq(u"id"_s, *me)
+                                                    .maybeSingle();
+        co_return row.data.toObject().value(u"is_admin"_s).toBool();
+    } catch (const std::exception&) {
+        api::rethrowIfCancelled();
+    }
+    co_return false;
+}
+
 QCoro::Task<QList<SystemMessage>> SystemMessagesService::getAllSystemMessages() {
     QList<SystemMessage> out;
     try {

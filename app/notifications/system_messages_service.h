@@ -44,6 +44,8 @@ public:
     QCoro::Task<bool> markMessageAsRead(QString messageId);
     QCoro::Task<bool> markAllMessagesAsRead();
 
+    // Whether the signed-in user's profile is marked administrator; false on any failure.
+    QCoro::Task<bool> isAdministrator();
     // Administration: every message (as far as the caller may read), counts by type, delete.
     QCoro::Task<QList<SystemMessage>> getAllSystemMessages();
     QCoro::Task<QHash<QString, int>> getMessagesStats();

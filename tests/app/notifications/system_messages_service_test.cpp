@@ -4,6 +4,7 @@
 // gets.
 #include "app/notifications/system_messages_service.h"
 #include "platform/store/secure_store.h"
+#include "platform/supabase/supabase_client.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
