@@ -1,6 +1,7 @@
 #include "app/notifications/admin_system_messages_page.h"
 
 #include "app/core/app_theme.h"
+#include "app/notifications/outcome_message.h"
 #include "app/notifications/system_messages_page.h"
 #include "app/notifications/system_messages_service.h"
 #include "platform/ui/confirm.h"
@@ -32,8 +33,6 @@ namespace {
 
 constexpr int kAdminTitleLimit = 100;
 constexpr int kAdminContentLimit = 1000;
-const QColor kAdminGreen(0x38, 0x8E, 0x3C);
-const QColor kAdminRed(0xD3, 0x2F, 0x2F);
 
 QLabel* heading(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -105,12 +104,7 @@ QCoro::Task<> AdminSystemMessagesPage::start() {
 }
 
 void AdminSystemMessagesPage::message(const QString& text, const QColor& colour) {
-    SnackBarOptions options;
-    if (colour.isValid()) {
-        options.background = colour;
-        options.textColor = Qt::white;
-    }
-    showSnackBar(this, text, options);
+    showOutcome(this, text, colour);
 }
 
 QWidget* AdminSystemMessagesPage::_buildSendMessageTab() {
@@ -266,7 +260,7 @@ void AdminSystemMessagesPage::refreshList() {
         auto* remove = new QToolButton(card);
         remove->setObjectName(u"admin_message_delete"_s);
         remove->setToolTip(u"حذف"_s);
-        remove->setIcon(Icons::icon(u"delete"_s, kAdminRed, 22));
+        remove->setIcon(Icons::icon(u"delete"_s, OutcomeColour::failure, 22));
         remove->setAutoRaise(true);
         const SystemMessage copy = m;
         connect(remove, &QToolButton::clicked, this,
@@ -330,10 +324,10 @@ QCoro::Task<> AdminSystemMessagesPage::sendOnce() {
     m_sendButton->setEnabled(true);
     m_sendButton->setText(u"إرسال الرسالة"_s);
     if (!sent) {
-        message(u"فشل في إرسال الرسالة"_s, kAdminRed);
+        message(u"فشل في إرسال الرسالة"_s, OutcomeColour::failure);
         co_return;
     }
-    message(u"تم إرسال الرسالة بنجاح"_s, kAdminGreen);
+    message(u"تم إرسال الرسالة بنجاح"_s, OutcomeColour::success);
     m_title->clear();
     m_content->clear();
     m_userId->clear();
@@ -358,7 +352,7 @@ QCoro::Task<> AdminSystemMessagesPage::_deleteMessage(SystemMessage m) {
     if (!self)
         co_return;
     if (!removed) {
-        message(u"فشل في حذف الرسالة"_s, kAdminRed);
+        message(u"فشل في حذف الرسالة"_s, OutcomeColour::failure);
         co_return;
     }
     message(u"تم حذف الرسالة"_s);

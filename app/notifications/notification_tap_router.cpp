@@ -6,6 +6,7 @@
 #include "app/notifications/notification_texts.h"
 #include "app/notifications/notifications_api.h"
 #include "app/notifications/notifications_logging.h"
+#include "app/notifications/outcome_message.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/router.h"
 #include "platform/ui/snack_bar.h"
@@ -20,10 +21,6 @@ using namespace Qt::StringLiterals;
 namespace halvio {
 
 namespace {
-
-const QColor kRed(0xD3, 0x2F, 0x2F);
-const QColor kGreen(0x38, 0x8E, 0x3C);
-const QColor kBlue(0x19, 0x76, 0xD2);
 
 struct Choice {
     QString id;
@@ -129,12 +126,8 @@ std::optional<QString> NotificationTapRouter::_asNonEmptyString(const QJsonValue
 }
 
 void NotificationTapRouter::message(const QString& text, const QColor& colour) {
-    if (!m_tab)
-        return;
-    SnackBarOptions options;
-    options.background = colour;
-    options.textColor = Qt::white;
-    showSnackBar(m_tab, text, options);
+    if (m_tab)
+        showOutcome(m_tab, text, colour);
 }
 
 void NotificationTapRouter::notAvailable(const QString& title) {
@@ -149,7 +142,7 @@ void NotificationTapRouter::openProfile(const AppNotification& n) {
 
 bool NotificationTapRouter::_navigateToPost(const QString& postId, const QString& label) {
     if (postId.trimmed().isEmpty()) {
-        message(u"معرف المنشور غير صالح"_s, kRed);
+        message(u"معرف المنشور غير صالح"_s, OutcomeColour::failure);
         return false;
     }
     if (!m_tab)
@@ -287,7 +280,7 @@ QCoro::Task<> NotificationTapRouter::_handleTap(AppNotification n) {
     if (hasRef)
         _navigateToPost(*n.refId, u"منشور"_s);
     else
-        message(u"لا يوجد محتوى لعرضه أو الميزة لم تُفعّل بعد"_s, kBlue);
+        message(u"لا يوجد محتوى لعرضه أو الميزة لم تُفعّل بعد"_s, OutcomeColour::info);
 }
 
 QCoro::Task<> NotificationTapRouter::_showSpaceInviteDialog(AppNotification n) {
@@ -295,7 +288,7 @@ QCoro::Task<> NotificationTapRouter::_showSpaceInviteDialog(AppNotification n) {
     const QString token =
         routeHas(n, u"token"_s) ? routeText(n, u"token"_s) : n.refId.value_or(QString());
     if (token.trimmed().isEmpty()) {
-        message(u"تعذر التعامل مع الدعوة: رمز غير صالح"_s, kRed);
+        message(u"تعذر التعامل مع الدعوة: رمز غير صالح"_s, OutcomeColour::failure);
         co_return;
     }
     if (!m_tab)

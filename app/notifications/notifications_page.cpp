@@ -10,6 +10,7 @@
 #include "app/notifications/notification_texts.h"
 #include "app/notifications/notifications_api.h"
 #include "app/notifications/notifications_stream.h"
+#include "app/notifications/outcome_message.h"
 #include "app/offline/offline_cache_service.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
@@ -404,10 +405,7 @@ QCoro::Task<> NotificationsPage::cleanDuplicates() {
     co_await m_options.api->cleanupDuplicateNotifications();
     if (!self)
         co_return;
-    SnackBarOptions green;
-    green.background = QColor(0x38, 0x8E, 0x3C);
-    green.textColor = Qt::white;
-    showSnackBar(this, u"تم تنظيف الإشعارات المكررة"_s, green);
+    showOutcome(this, u"تم تنظيف الإشعارات المكررة"_s, OutcomeColour::success);
 }
 
 QCoro::Task<> NotificationsPage::markAllRead() {
@@ -419,10 +417,7 @@ QCoro::Task<> NotificationsPage::markAllRead() {
     }
     if (!self)
         co_return;
-    SnackBarOptions blue;
-    blue.background = QColor(0x19, 0x76, 0xD2);
-    blue.textColor = Qt::white;
-    showSnackBar(this, u"تم تعليم جميع الإشعارات كمقروءة"_s, blue);
+    showOutcome(this, u"تم تعليم جميع الإشعارات كمقروءة"_s, OutcomeColour::info);
 }
 
 } // namespace halvio

@@ -4,6 +4,7 @@
 #include "app/core/error_utils.h"
 #include "app/core/user_settings_api.h"
 #include "app/notifications/notification_skeleton.h"
+#include "app/notifications/outcome_message.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
@@ -195,20 +196,19 @@ QCoro::Task<> NotificationsSettingsPage::saveOnce() {
     QJsonObject values;
     for (QCheckBox* s : std::as_const(m_switches))
         values.insert(s->objectName(), s->isChecked());
-    SnackBarOptions outcome;
-    outcome.textColor = Qt::white;
+    QColor outcome;
     QString text;
     try {
         co_await settings().updateSettings(values);
-        outcome.background = QColor(0x38, 0x8E, 0x3C);
+        outcome = OutcomeColour::success;
         text = u"تم حفظ إعدادات الإشعارات"_s;
     } catch (const std::exception& e) {
-        outcome.background = QColor(0xD3, 0x2F, 0x2F);
+        outcome = OutcomeColour::failure;
         text = u"خطأ في حفظ الإعدادات: "_s + ErrorUtils::errorText(e);
     }
     if (!self)
         co_return;
-    showSnackBar(this, text, outcome);
+    showOutcome(this, text, outcome);
     // The button comes back once this run has ended.
     QTimer::singleShot(0, this, [this] {
         refreshSaveButton();

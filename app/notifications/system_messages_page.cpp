@@ -4,6 +4,7 @@
 #include "app/core/loading_spinner.h"
 #include "app/core/screen_opener.h"
 #include "app/core/time_utils.h"
+#include "app/notifications/outcome_message.h"
 #include "app/notifications/system_messages_service.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
@@ -367,10 +368,7 @@ QCoro::Task<> SystemMessagesPage::_markAllAsRead() {
     co_await _loadMessages();
     if (!self)
         co_return;
-    SnackBarOptions green;
-    green.background = QColor(0x38, 0x8E, 0x3C);
-    green.textColor = Qt::white;
-    showSnackBar(this, u"تم تمييز جميع الرسائل كمقروءة"_s, green);
+    showOutcome(this, u"تم تمييز جميع الرسائل كمقروءة"_s, OutcomeColour::success);
 }
 
 void SystemMessagesPage::rebuild() {

@@ -6,6 +6,7 @@
 #include "platform/store/secure_store.h"
 #include "platform/supabase/postgrest_query_builder.h"
 #include "platform/supabase/supabase_client.h"
+#include "tests/app/notifications/notification_rows.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -29,11 +30,11 @@ namespace {
 constexpr int listWaitMs = 45000;
 
 QString listRef() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return halvio::test::freshRef();
 }
 
 QString ago(qint64 seconds) {
-    return QDateTime::currentDateTimeUtc().addSecs(-seconds).toString(Qt::ISODateWithMs);
+    return halvio::test::secondsAgo(seconds);
 }
 
 } // namespace
@@ -65,15 +66,7 @@ void NotificationsListTest::initTestCase() {
 QString NotificationsListTest::put(const QString& receiver, const QString& sender,
                                    const QString& type, const QJsonValue& ref,
                                    const QString& createdAt, bool read) {
-    QJsonObject r{{u"receiver_id"_s, receiver},
-                  {u"type"_s, type},
-                  {u"ref_id"_s, ref},
-                  {u"created_at"_s, createdAt},
-                  {u"read"_s, read}};
-    if (!sender.isEmpty())
-        r.insert(u"sender_id"_s, sender);
-    const QJsonValue answer = harness.adminRest("POST", u"/rest/v1/notifications"_s, r);
-    return answer.toArray().first().toObject().value(u"id"_s).toString();
+    return halvio::test::putNotification(harness, receiver, sender, type, ref, createdAt, {}, read);
 }
 
 QJsonObject NotificationsListTest::row(const QString& id) {

@@ -15,6 +15,7 @@
 #include "platform/store/secure_store.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
+#include "tests/app/notifications/notification_rows.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/recording_screens.h"
@@ -42,11 +43,11 @@ namespace {
 constexpr int pageWaitMs = 45000;
 
 QString pageRef() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return halvio::test::freshRef();
 }
 
 QString pageAgo(qint64 seconds) {
-    return QDateTime::currentDateTimeUtc().addSecs(-seconds).toString(Qt::ISODateWithMs);
+    return halvio::test::secondsAgo(seconds);
 }
 
 // An item as the tap router gets it.
@@ -104,17 +105,8 @@ void NotificationsPageTest::initTestCase() {
 QString NotificationsPageTest::put(const QString& receiver, const QString& sender,
                                    const QString& type, const QJsonValue& ref,
                                    const QString& createdAt, const QJsonObject& data, bool read) {
-    QJsonObject r{{u"receiver_id"_s, receiver},
-                  {u"type"_s, type},
-                  {u"ref_id"_s, ref},
-                  {u"created_at"_s, createdAt},
-                  {u"read"_s, read}};
-    if (!sender.isEmpty())
-        r.insert(u"sender_id"_s, sender);
-    if (!data.isEmpty())
-        r.insert(u"data"_s, data);
-    const QJsonValue answer = harness.adminRest("POST", u"/rest/v1/notifications"_s, r);
-    return answer.toArray().first().toObject().value(u"id"_s).toString();
+    return halvio::test::putNotification(harness, receiver, sender, type, ref, createdAt, data,
+                                         read);
 }
 
 void NotificationsPageTest::name(const QString& user, const QString& fullName) {
