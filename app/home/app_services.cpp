@@ -25,6 +25,7 @@
 #include "app/media/upload_manager_service.h"
 #include "app/media/upload_tracker.h"
 #include "app/notifications/notifications_api.h"
+#include "app/notifications/system_messages_service.h"
 #include "app/offline/offline_queue_service.h"
 #include "app/offline/offline_service.h"
 #include "app/post_card/post_card_api.h"
@@ -178,6 +179,7 @@ AppServices::AppServices(Options options)
     , m_notifications(std::make_unique<NotificationsApi>(*options.client))
     , m_chatsApi(std::make_unique<ChatsApi>(*options.client, m_notifications.get()))
     , m_chatThemes(std::make_unique<ChatThemeService>(*m_chatsApi, options.preferences))
+    , m_systemMessages(std::make_unique<SystemMessagesService>(*options.client))
     , m_hashtags(std::make_unique<HashtagsApi>(*options.client))
     , m_shareApi(std::make_unique<ShareApi>(*options.client))
     , m_posts(std::make_unique<PostsApi>(*options.client, &preferencesOf(options)))

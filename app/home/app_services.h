@@ -23,6 +23,7 @@ class HomeScreens;
 class LinkDetailsReader;
 class MediaApi;
 class NotificationsApi;
+class SystemMessagesService;
 class PostCardApi;
 class PostCardLoader;
 class PostsApi;
@@ -81,6 +82,7 @@ public:
     NotificationsApi& notifications() const { return *m_notifications; }
     ChatsApi& chats() const { return *m_chatsApi; }
     ChatThemeService& chatThemes() const { return *m_chatThemes; }
+    SystemMessagesService& systemMessages() const { return *m_systemMessages; }
 
     // What the screens are handed.
     PostCardContext& cards() const { return *m_cards; }
@@ -112,6 +114,7 @@ private:
     // The direct chats and their themes.
     const std::unique_ptr<ChatsApi> m_chatsApi;
     const std::unique_ptr<ChatThemeService> m_chatThemes;
+    const std::unique_ptr<SystemMessagesService> m_systemMessages;
     const std::unique_ptr<HashtagsApi> m_hashtags;
     const std::unique_ptr<ShareApi> m_shareApi;
     const std::unique_ptr<PostsApi> m_posts;

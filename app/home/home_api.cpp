@@ -60,17 +60,6 @@ QCoro::Task<int> HomeApi::unreadNotificationsCount() {
                                           .or_(u"sender_id.is.null,sender_id.neq."_s + *uid));
 }
 
-QCoro::Task<> HomeApi::markAllNotificationsRead() {
-    const auto uid = canonicalUserId();
-    if (!uid)
-        throw std::runtime_error("no signed-in user");
-    const QJsonObject values{{u"read"_s, true}};
-    co_await m_requests->from(notificationsTable)
-        .update(values)
-        .eq(u"receiver_id"_s, *uid)
-        .eq(u"read"_s, false);
-}
-
 QCoro::Task<int> HomeApi::getUnreadChatsCount() {
     const auto uid = canonicalUserId();
     if (!uid)

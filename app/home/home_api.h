@@ -34,8 +34,6 @@ public:
     QCoro::Task<int> unreadNotificationsCount();
     // Unread messages (read_at null) the user may read and did not send; 0 on any failure.
     QCoro::Task<int> getUnreadChatsCount();
-    // Marks every unread notification of the signed-in user read.
-    QCoro::Task<> markAllNotificationsRead();
     // Videos of other users from the last 24 hours; 0 on any failure.
     QCoro::Task<int> getNewVideosCount();
 

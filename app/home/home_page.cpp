@@ -21,6 +21,8 @@
 #include "app/home/desktop_sidebar.h"
 #include "app/home/home_account_panel.h"
 #include "app/main_menu/main_menu_page.h"
+#include "app/notifications/notifications_api.h"
+#include "app/notifications/notifications_page.h"
 #include "app/presence/presence_service.h"
 #include "app/social_graph/social_graph_slots.h"
 #include "platform/async/serial_queue.h"
@@ -116,11 +118,6 @@ QCoro::Task<std::optional<GroupChat>> fetchGroupWithClient(QString id) {
     co_return co_await HomeApi::instance().fetchGroup(id);
 }
 
-QCoro::Task<bool> markNotificationsReadWithClient() {
-    co_await HomeApi::instance().markAllNotificationsRead();
-    co_return true;
-}
-
 // The title of the shared "not available yet" page a slot shows until its screen exists.
 QString placeholderTitle(HomeSlot slot) {
     switch (slot) {
@@ -182,18 +179,28 @@ HomeSlot sectionSlot(MainMenuSection section) {
     return HomeSlot::Moments;
 }
 
+QCoro::Task<bool> markAllNotificationsOf(NotificationsApi* notifications) {
+    co_await notifications->markAllAsRead();
+    co_return true;
+}
+
 } // namespace
 
 HomePage::Services HomePage::backendServices(AppServices& root) {
     Services s;
     s.root = &root;
     s.counters.loaders = HomeCounters::backendLoaders();
+    // The badge counts what the notifications tab lists.
+    NotificationsApi* notifications = &root.notifications();
+    s.counters.loaders.unreadNotifications = [notifications] {
+        return notifications->unreadNotificationsCount();
+    };
+    s.markNotificationsRead = [notifications] { return markAllNotificationsOf(notifications); };
     s.counters.signedIn = clientHasSession();
     s.hasSession = clientHasSession;
     s.completeSignInLink = completeSignInLinkWithClient;
     s.acceptInviteLink = acceptInviteLinkWithClient;
     s.fetchGroup = fetchGroupWithClient;
-    s.markNotificationsRead = markNotificationsReadWithClient;
     s.signOut = [] { return AccountsApi::instance().signOut(); };
     if (SupabaseService::hasClient()) {
         s.startPresence = [] {
@@ -242,6 +249,8 @@ HomePage::HomePage(Services services, QWidget* parent)
             SocialGraphSlots::install(slot, SocialGraphSlots::Page::FollowRequests, openProfile);
         else if (i == HomeSlots::index(HomeSlot::Feed) && m_services.root)
             l->addWidget(new FeedContent(m_services.root->feed(), slot));
+        else if (i == HomeSlots::index(HomeSlot::Notifications) && m_services.root)
+            l->addWidget(new NotificationsPage({&m_services.root->notifications()}, slot));
         else if (i != HomeSlots::index(HomeSlot::Feed))
             // Its screen is not there yet: the shared page says so, never a blank centre.
             l->addWidget(ScreenOpener::notAvailablePage(

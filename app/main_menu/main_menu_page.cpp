@@ -20,6 +20,7 @@
 #include "app/main_menu/menu_grid.h"
 #include "app/main_menu/menu_link_opener.h"
 #include "app/main_menu/menu_tile.h"
+#include "app/notifications/notifications_settings_page.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/icons.h"
@@ -696,9 +697,15 @@ QWidget* MainMenuPage::_buildSettingsSection() {
              {u"الملف الشخصي"_s, setting + u"ادارة الحساب.svg"_s},
              {u"أدوات إضافية"_s, setting + u"الادوات.svg"_s},
              {u"اللغات"_s, setting + u"اللغات.svg"_s}}) {
-        auto* row = new MenuEntryRow(entryIcon(asset, u"tune"_s), title);
-        _showsNotAvailable(row, title);
-        settings->addEntry(row);
+        auto* entry = new MenuEntryRow(entryIcon(asset, u"tune"_s), title);
+        if (title == u"إعدادات الإشعارات") {
+            entry->setObjectName(u"mainMenuNotificationSettings"_s);
+            connect(entry, &MenuEntryRow::clicked, this,
+                    [this] { Navigator::of(this).push(new NotificationsSettingsPage); });
+        } else {
+            _showsNotAvailable(entry, title);
+        }
+        settings->addEntry(entry);
     }
     settings->setExpanded(m_settingsExpanded);
     connect(settings, &MenuAccordion::expandedChanged, this,

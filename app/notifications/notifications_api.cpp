@@ -6,8 +6,11 @@
 #include "app/core/error_utils.h"
 #include "app/core/supabase_service.h"
 #include "app/notifications/notifications_logging.h"
+#include "app/notifications/notifications_stream.h"
+#include "platform/supabase/backend_error.h"
 #include "platform/supabase/functions_client.h"
 #include "platform/supabase/postgrest_query_builder.h"
+#include "platform/supabase/realtime_table_stream.h"
 #include "platform/supabase/supabase_client.h"
 
 #include <QDateTime>
@@ -22,6 +25,12 @@ namespace {
 
 const QString notificationsTable = u"notifications"_s;
 const QString postsTable = u"posts"_s;
+const QString profilesTable = u"profiles"_s;
+const QString liveProfileColumns =
+    u"id,full_name,name,username,avatar_url,created_at,is_verified,is_gold_verified"_s;
+const QString pageProfileColumns =
+    u"id,full_name,name,username,avatar_url,is_verified,is_gold_verified"_s;
+constexpr int olderPageSize = 50;
 // Receivers per backend call of a fan-out: the backend holds one lock per receiver until the
 // call's transaction ends.
 constexpr qsizetype fanOutBatch = 500;
@@ -200,6 +209,12 @@ QCoro::Task<> NotificationsApi::notifyNewMessage(QString chatId, QString otherMe
 
 QCoro::Task<> NotificationsApi::notifyFollowRequestAccepted(QString senderId, QString followerId) {
     co_await createNotification(followerId, senderId, u"follow_accept"_s);
+}
+
+QCoro::Task<> NotificationsApi::notifyPostReport(QString postId, QString, QString) {
+    qCDebug(lcNotifications).noquote()
+        << u"report of post "_s + postId + u" goes to the moderators, not to the author"_s;
+    co_return;
 }
 
 QCoro::Task<> NotificationsApi::notifyStoryReaction(QString reaction, QString senderId,
@@ -413,7 +428,8 @@ QCoro::Task<QStringList> NotificationsApi::getUserFollowers(QString userId) {
     try {
         const supabase::PostgrestResponse rows = co_await m_requests->from(u"follows"_s)
                                                      .select(u"follower_id"_s)
-                                                     .eq(u"following_id"_s, userId);
+                                                     .eq(u"following_id"_s, userId)
+                                                     .eq(u"status"_s, u"accepted"_s);
         for (const QJsonValue& row : rows.data.toArray()) {
             const QString id = notifyText(row.toObject().value(u"follower_id"_s));
             if (!id.isEmpty())
@@ -517,6 +533,183 @@ QCoro::Task<> NotificationsApi::_sendReactionNotification(QString postId, QStrin
     } catch (const std::exception& e) {
         qCDebug(lcNotifications).noquote()
             << u"خطأ في إرسال إشعار الإعجاب: "_s + ErrorUtils::errorText(e);
+    }
+}
+
+// ---- The list ----
+
+NotificationsStream* NotificationsApi::notificationsStream(QObject* parent) {
+    return new NotificationsStream(*this, parent);
+}
+
+void NotificationsApi::openRowStream(QObject* context, const QString& receiverId,
+                                     std::function<void(const QJsonArray&)> onRows,
+                                     std::function<void(const QString&)> onError) {
+    m_requests->from(notificationsTable)
+        .stream({u"id"_s})
+        .eq(u"receiver_id"_s, receiverId)
+        .order(u"created_at"_s, {.ascending = false})
+        .listen(context, std::move(onRows),
+                [onError = std::move(onError)](const supabase::BackendError& e) {
+                    qCDebug(lcNotifications) << "notifications stream failed:" << e.what();
+                    if (onError)
+                        onError(ErrorUtils::errorText(e));
+                });
+}
+
+QCoro::Task<QList<AppNotification>> NotificationsApi::shapeRows(QJsonArray rows,
+                                                                NotificationFeed::Shaping shaping) {
+    const QList<QJsonObject> usable = NotificationFeed::usableRows(rows, shaping);
+    const QStringList senders = NotificationFeed::senderIds(usable);
+    QHash<QString, QJsonObject> profiles;
+    if (!senders.isEmpty()) {
+        try {
+            const QString columns = shaping.live ? liveProfileColumns : pageProfileColumns;
+            const QJsonArray ids = QJsonArray::fromStringList(senders);
+            const supabase::PostgrestResponse answer =
+                co_await m_requests->from(profilesTable).select(columns).in(u"id"_s, ids);
+            for (const QJsonValue& row : answer.data.toArray()) {
+                const QJsonObject profile = row.toObject();
+                profiles.insert(notifyText(profile.value(u"id"_s)), profile);
+            }
+        } catch (const std::exception&) {
+            api::rethrowIfCancelled();
+        }
+    }
+    co_return NotificationFeed::shape(usable, profiles, shaping);
+}
+
+QCoro::Task<QList<AppNotification>> NotificationsApi::fetchNotifications(QDateTime before) {
+    const auto me = signedInUserId();
+    if (!me)
+        throw std::runtime_error("no signed-in user");
+    const QString bound = before.toUTC().toString(Qt::ISODateWithMs);
+    const supabase::OrderOptions newestFirst{.ascending = false};
+    const supabase::PostgrestResponse answer =
+        co_await m_requests->from(notificationsTable)
+            .select(u"id,type,ref_id,created_at,read,sender_id,data"_s)
+            .eq(u"receiver_id"_s, *me)
+            .lt(u"created_at"_s, bound)
+            .order(u"created_at"_s, newestFirst)
+            .limit(olderPageSize);
+    NotificationFeed::Shaping shaping;
+    shaping.me = *me;
+    const QJsonArray rows = answer.data.toArray();
+    co_return co_await shapeRows(rows, shaping);
+}
+
+QCoro::Task<QList<AppNotification>> NotificationsApi::fetchOlderNotifications(QDateTime before) {
+    co_return co_await fetchNotifications(before.toUTC());
+}
+
+QCoro::Task<std::optional<QString>> NotificationsApi::fetchCommentPostId(QString commentId) {
+    if (commentId.trimmed().isEmpty())
+        co_return std::nullopt;
+    try {
+        const supabase::PostgrestResponse row = co_await m_requests->from(u"comments"_s)
+                                                    .select(u"post_id"_s)
+                                                    .eq(u"id"_s, commentId.trimmed())
+                                                    .maybeSingle();
+        const QString post = notifyText(row.data.toObject().value(u"post_id"_s)).trimmed();
+        if (!post.isEmpty() && post.compare(u"null"_s, Qt::CaseInsensitive) != 0)
+            co_return post;
+    } catch (const std::exception&) {
+        api::rethrowIfCancelled();
+    }
+    co_return std::nullopt;
+}
+
+// ---- Read state and counts ----
+
+QJsonArray NotificationsApi::itemRowIds(const QString& id) {
+    QJsonArray ids;
+    for (const QString& part : id.split(u'|', Qt::SkipEmptyParts))
+        if (const auto row = notifyUuid(part.trimmed()))
+            ids.append(*row);
+    return ids;
+}
+
+QCoro::Task<> NotificationsApi::setRead(QString id, bool read, QString failure) {
+    const QJsonArray ids = itemRowIds(id);
+    if (ids.isEmpty())
+        co_return;
+    try {
+        const QJsonObject change{{u"read"_s, read}};
+        if (ids.size() == 1)
+            co_await m_requests->from(notificationsTable)
+                .update(change)
+                .eq(u"id"_s, ids.first().toString());
+        else
+            co_await m_requests->from(notificationsTable).update(change).in(u"id"_s, ids);
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcNotifications).noquote() << failure + ErrorUtils::errorText(e);
+    }
+}
+
+QCoro::Task<> NotificationsApi::markNotificationRead(QString id) {
+    co_await setRead(id, true, u"markNotificationRead failed: "_s);
+}
+
+QCoro::Task<> NotificationsApi::setNotificationRead(QString id, bool read) {
+    co_await setRead(id, read, u"setNotificationRead failed: "_s);
+}
+
+QCoro::Task<> NotificationsApi::markAllNotificationsRead() {
+    const auto me = signedInUserId();
+    if (!me)
+        throw std::runtime_error("no signed-in user");
+    const QJsonObject change{{u"read"_s, true}};
+    co_await m_requests->from(notificationsTable).update(change).eq(u"receiver_id"_s, *me);
+}
+
+QCoro::Task<> NotificationsApi::markAllAsRead() {
+    const auto me = signedInUserId();
+    if (!me)
+        co_return;
+    const QJsonObject change{{u"read"_s, true}};
+    co_await m_requests->from(notificationsTable)
+        .update(change)
+        .eq(u"receiver_id"_s, *me)
+        .eq(u"read"_s, false);
+}
+
+QCoro::Task<int> NotificationsApi::unreadNotificationsCount() {
+    const auto me = signedInUserId();
+    if (!me)
+        throw std::runtime_error("no signed-in user");
+    const QString since = QDateTime::currentDateTimeUtc()
+                              .addDays(-NotificationFeed::kWindowDays)
+                              .toString(Qt::ISODateWithMs);
+    const QJsonArray types = QJsonArray::fromStringList(NotificationFeed::countedTypes());
+    co_return co_await api::countRows(m_requests->from(notificationsTable)
+                                          .select(u"id"_s, api::exactCount())
+                                          .eq(u"receiver_id"_s, *me)
+                                          .eq(u"read"_s, false)
+                                          .or_(u"sender_id.is.null,sender_id.neq."_s + *me)
+                                          .in(u"type"_s, types)
+                                          .gte(u"created_at"_s, since));
+}
+
+QCoro::Task<> NotificationsApi::cleanupDuplicateNotifications() {
+    if (!signedInUserId())
+        co_return;
+    qCDebug(lcNotifications).noquote()
+        << u"🧹 بدء تنظيف الإشعارات المكررة..."_s;
+    try {
+        const supabase::RpcArguments none;
+        const supabase::PostgrestResponse answer =
+            co_await m_requests->rpc(u"cleanup_duplicate_notifications"_s, none);
+        const qint64 removed = answer.data.toInteger();
+        if (removed == 0)
+            qCDebug(lcNotifications).noquote() << u"✅ لا توجد إشعارات للتنظيف"_s;
+        else
+            qCDebug(lcNotifications).noquote()
+                << u"✅ تم حذف "_s + QString::number(removed) + u" إشعار مكرر"_s;
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcNotifications).noquote()
+            << u"❌ خطأ في تنظيف الإشعارات المكررة: "_s + ErrorUtils::errorText(e);
     }
 }
 

@@ -1,16 +1,26 @@
 #pragma once
 
+#include "app/notifications/app_notification.h"
+#include "app/notifications/notification_feed.h"
 #include "platform/supabase/request_owner.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
+class QObject;
+
 namespace halvio {
+
+class NotificationsStream;
 
 namespace supabase {
 class SupabaseClient;
@@ -48,6 +58,9 @@ public:
                                      QString senderId);
     QCoro::Task<> notifyNewMessage(QString chatId, QString otherMemberId, QString senderId);
     QCoro::Task<> notifyFollowRequestAccepted(QString senderId, QString followerId);
+    // Tells the author nothing: a report reaches the moderators from the backend, and a
+    // notice to the author would name the reporter.
+    QCoro::Task<> notifyPostReport(QString postId, QString postOwnerId, QString senderId);
     QCoro::Task<> notifyStoryReaction(QString reaction, QString senderId, QString storyId,
                                       QString storyOwnerId);
     QCoro::Task<> notifySpaceFollow(QString senderId, QString spaceId, QString spaceName,
@@ -79,7 +92,7 @@ public:
                                          QString senderId);
     QCoro::Task<> notifyNewProperty(QStringList receiverIds, QString propertyId, QString senderId);
 
-    // The followers of a user, in the order the backend gives; empty on failure.
+    // The accepted followers of a user, in the order the backend gives; empty on failure.
     QCoro::Task<QStringList> getUserFollowers(QString userId);
 
     // ---- Mentions and post reactions ----
@@ -87,10 +100,48 @@ public:
                                            QString mentionedUserId, QString postId);
     QCoro::Task<> _sendReactionNotification(QString postId, QString reactingUserId);
 
+    // ---- The list ----
+    // The live list of the signed-in user, a child of `parent`.
+    NotificationsStream* notificationsStream(QObject* parent);
+    // At most 50 rows older than `before`, as items, newest first; throws signed out or when
+    // the read fails.
+    QCoro::Task<QList<AppNotification>> fetchNotifications(QDateTime before);
+    QCoro::Task<QList<AppNotification>> fetchOlderNotifications(QDateTime before);
+    // Items of raw rows, with their senders' profiles read in one request (none when that
+    // read fails).
+    QCoro::Task<QList<AppNotification>> shapeRows(QJsonArray rows,
+                                                  NotificationFeed::Shaping shaping);
+    // The raw rows addressed to `receiverId`, live, until `context` goes.
+    void openRowStream(QObject* context, const QString& receiverId,
+                       std::function<void(const QJsonArray&)> onRows,
+                       std::function<void(const QString&)> onError);
+
+    // The post a comment belongs to; none when there is no such comment or the read fails.
+    QCoro::Task<std::optional<QString>> fetchCommentPostId(QString commentId);
+
+    // ---- Read state and counts ----
+    // An item's rows (ids joined by "|" for a folded one); failures are logged.
+    QCoro::Task<> markNotificationRead(QString id);
+    QCoro::Task<> setNotificationRead(QString id, bool read);
+    // Every row of the signed-in user; throws signed out or when the update fails.
+    QCoro::Task<> markAllNotificationsRead();
+    // The unread rows of the signed-in user; nothing signed out; throws when the update fails.
+    QCoro::Task<> markAllAsRead();
+    // Unread rows the tab lists: its kinds, its 30 days, not the user's own; throws signed out
+    // or when the read fails.
+    QCoro::Task<int> unreadNotificationsCount();
+    // Removes the user's repeats (an older equal row inside the kind's window) in one request;
+    // never fails.
+    QCoro::Task<> cleanupDuplicateNotifications();
+
+    std::optional<QString> signedInUserId() const;
+
 private:
     supabase::SupabaseClient& m_client;
 
-    std::optional<QString> signedInUserId() const;
+    // The rows of the item id that are well-formed ids.
+    static QJsonArray itemRowIds(const QString& id);
+    QCoro::Task<> setRead(QString id, bool read, QString failure);
     // One row to many receivers in the sender's name; the backend applies the same rules to
     // each receiver as to a single notification.
     QCoro::Task<> fanOut(QStringList receiverIds, QString senderId, QString type, QString refId,

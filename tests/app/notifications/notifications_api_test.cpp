@@ -10,6 +10,7 @@
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/signed_in_pool.h"
+#include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
 
 #include <QJsonArray>
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void reactionPicksThePlace();
     void mentionCarriesThePost();
     void manyReceivers();
+    void reportsAndFollowers();
 
 private:
     BackendHarness harness;
@@ -372,5 +374,31 @@ void NotificationsApiTest::manyReceivers() {
     }
 }
 
-QTEST_GUILESS_MAIN(NotificationsApiTest)
+void NotificationsApiTest::reportsAndFollowers() {
+    auto author = makeUser(u"author"_s);
+    auto accepted = makeUser(u"accepted"_s);
+    auto pending = makeUser(u"pending"_s);
+    QVERIFY(author->ok() && accepted->ok() && pending->ok());
+    for (const auto& [who, status] :
+         {std::pair{accepted.get(), u"accepted"_s}, std::pair{pending.get(), u"pending"_s}})
+        QVERIFY(!harness
+                     .adminRest("POST", u"/rest/v1/follows"_s,
+                                QJsonObject{{u"follower_id"_s, who->userId()},
+                                            {u"following_id"_s, author->userId()},
+                                            {u"status"_s, status}})
+                     .isNull());
+    // A request not yet accepted is no follower: it is told of nothing.
+    NotificationsApi byAuthor(author->client());
+    const auto followers = await(byAuthor.getUserFollowers(author->userId()));
+    QVERIFY(followers.ok());
+    QCOMPARE(*followers.value, QStringList{accepted->userId()});
+    // A report never tells the author who reported.
+    NotificationsApi reporter(pending->client());
+    QVERIFY(await(reporter.notifyPostReport(newId(), author->userId(), pending->userId())).ok());
+    QVERIFY(rowsTo(author->userId()).isEmpty());
+    QVERIFY(author->settle());
+    QVERIFY(pending->settle());
+}
+
+HALVIO_REGISTER_TEST(NotificationsApiTest)
 #include "notifications_api_test.moc"

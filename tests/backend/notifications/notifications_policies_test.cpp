@@ -6,11 +6,14 @@
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/functions_client.h"
 #include "platform/supabase/postgrest_query_builder.h"
+#include "platform/supabase/realtime_table_stream.h"
 #include "platform/supabase/supabase_client.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/signed_in_pool.h"
+#include "tests/support/stays_true.h"
+#include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
@@ -41,6 +44,7 @@ private Q_SLOTS:
     void edgeFunctionWritesForTheCaller();
     void newPostTellsTheFollowersWhoAsked_data();
     void newPostTellsTheFollowersWhoAsked();
+    void anotherUsersRowsNeverStream();
 
 private:
     BackendHarness harness;
@@ -455,5 +459,41 @@ void NotificationsPoliciesTest::newPostTellsTheFollowersWhoAsked() {
         QVERIFY2(rowsTo(who->userId()).isEmpty(), qPrintable(who->user().email));
 }
 
-QTEST_GUILESS_MAIN(NotificationsPoliciesTest)
+void NotificationsPoliciesTest::anotherUsersRowsNeverStream() {
+    auto spy = makeUser(u"spy"_s);
+    auto victim = makeUser(u"victim"_s);
+    auto sender = makeUser(u"sender"_s);
+    QVERIFY(spy->ok() && victim->ok() && sender->ok());
+    // The spy asks for the victim's rows, the victim for its own: only the victim's stream
+    // ever holds a row.
+    QObject owner;
+    int spyRows = -1, victimRows = -1;
+    (*spy)
+        ->from(u"notifications"_s)
+        .stream({u"id"_s})
+        .eq(u"receiver_id"_s, victim->userId())
+        .listen(&owner, [&](const QJsonArray& rows) { spyRows = int(rows.size()); });
+    (*victim)
+        ->from(u"notifications"_s)
+        .stream({u"id"_s})
+        .eq(u"receiver_id"_s, victim->userId())
+        .listen(&owner, [&](const QJsonArray& rows) { victimRows = int(rows.size()); });
+    QTRY_VERIFY_WITH_TIMEOUT(spyRows == 0 && victimRows == 0, 45000);
+    QVERIFY(insert(*sender, {{u"receiver_id"_s, victim->userId()},
+                             {u"sender_id"_s, sender->userId()},
+                             {u"type"_s, u"like"_s},
+                             {u"ref_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)}}));
+    QTRY_COMPARE_WITH_TIMEOUT(victimRows, 1, 45000);
+    QVERIFY(halvio::test::staysTrue([&] { return spyRows == 0; }, std::chrono::seconds(2)));
+
+    // The clean-up removes only the caller's own rows, and needs a caller.
+    const auto signedOut =
+        await(harness.makeClient()->rpc(u"cleanup_duplicate_notifications"_s).execute());
+    QVERIFY(!signedOut.ok());
+    const auto bySpy = await((*spy)->rpc(u"cleanup_duplicate_notifications"_s).execute());
+    QVERIFY2(bySpy.ok(), qPrintable(bySpy.describe()));
+    QCOMPARE(rowsTo(victim->userId()).size(), 1);
+}
+
+HALVIO_REGISTER_TEST(NotificationsPoliciesTest)
 #include "notifications_policies_test.moc"

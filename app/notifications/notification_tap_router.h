@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/notifications/app_notification.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace halvio {
+
+class NotificationsApi;
+
+// Where a tap on a notification leads, by its kind: the post (with its comments for comments
+// and replies), the sender's profile, the chat, the answer dialogs of a space invitation and a
+// sign-in alert, or a dialog of ways out when the content cannot be found. Screens of areas
+// that do not exist yet say so. Nothing opens once the tab is gone.
+class NotificationTapRouter : public QObject {
+    Q_OBJECT
+public:
+    NotificationTapRouter(NotificationsApi& api, QWidget* tab);
+
+    QCoro::Task<> _handleTap(AppNotification notification);
+
+    QCoro::Task<std::optional<QString>> _resolvePostIdFromNotification(AppNotification n);
+    QCoro::Task<std::optional<QString>> _resolvePostIdFromCommentId(std::optional<QString> id);
+    // True when a post screen was asked for.
+    bool _navigateToPost(const QString& postId, const QString& label);
+    static std::optional<QString> _asNonEmptyString(const QJsonValue& value);
+
+    // The sign-in alert's lines.
+    static QString loginAlertText(const AppNotification& n);
+
+private:
+    QCoro::Task<> _showSpaceInviteDialog(AppNotification n);
+    QCoro::Task<> _showLoginAlertDialog(AppNotification n);
+    QCoro::Task<> _showNotificationFallbackOptions(AppNotification n, QString message);
+    void openProfile(const AppNotification& n);
+    void notAvailable(const QString& title);
+    void message(const QString& text, const QColor& colour);
+
+    NotificationsApi& m_api;
+    QPointer<QWidget> m_tab;
+};
+
+} // namespace halvio
