@@ -1,5 +1,7 @@
 #include "platform/ui/theme_data.h"
 
+#include "platform/ui/text_direction.h"
+
 #include <QApplication>
 #include <QProxyStyle>
 #include <QStyle>
@@ -210,6 +212,8 @@ void ThemeData::apply(QApplication& app) const {
     if (!fusionSet) {
         fusionSet = true;
         QApplication::setStyle(new HalvioBaseStyle);
+        // Typed Arabic starts at the right of a multi-line field, English at the left.
+        TextDirection::followInEveryField(app);
     }
     const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
     // Palette and font first: installing the style sheet re-polishes every open widget, which
