@@ -31,6 +31,19 @@ bool lottieTestPainted(QWidget& view) {
     return false;
 }
 
+// How many pixels along the picture's edge are drawn more than half opaque.
+int lottieTestEdgeInk(QWidget& view) {
+    const QImage image = view.grab().toImage();
+    int drawn = 0;
+    for (int x = 0; x < image.width(); ++x)
+        drawn +=
+            (qAlpha(image.pixel(x, 0)) > 128) + (qAlpha(image.pixel(x, image.height() - 1)) > 128);
+    for (int y = 1; y + 1 < image.height(); ++y)
+        drawn +=
+            (qAlpha(image.pixel(0, y)) > 128) + (qAlpha(image.pixel(image.width() - 1, y)) > 128);
+    return drawn;
+}
+
 } // namespace
 
 class LottieViewTest : public QObject {
@@ -68,10 +81,19 @@ private Q_SLOTS:
             kinds.append(kind);
             views.back()->show();
         }
+        // While they play, no frame is cut by the picture's edge (a pop larger than the picture
+        // shows as a squared-off disc in a looping strip).
+        std::vector<int> cut(views.size(), 0);
         QVERIFY(halvio::test::waitFor([&] {
+            for (std::size_t i = 0; i < views.size(); ++i)
+                if (views[i]->isPlaying())
+                    cut[i] = std::max(cut[i], lottieTestEdgeInk(*views[i]));
             return std::none_of(views.begin(), views.end(),
                                 [](const auto& v) { return v->isPlaying(); });
         }));
+        for (std::size_t i = 0; i < views.size(); ++i)
+            QVERIFY2(cut[i] < 8, qPrintable(halvio::toString(kinds[qsizetype(i)]) + u": "_s +
+                                            QString::number(cut[i]) + u" edge pixels drawn"_s));
         for (qsizetype i = 0; i < kinds.size(); ++i) {
             LottieView& view = *views[std::size_t(i)];
             QVERIFY(view.isAnimated());
