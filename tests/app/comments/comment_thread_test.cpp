@@ -334,6 +334,41 @@ private Q_SLOTS:
         QTEST(screens.seen.join(u'|'), "expected");
     }
 
+    // A very long comment shows its start and «عرض المزيد»; a click on it shows the whole text.
+    void longCommentCollapses() {
+        CommentThreadContext context;
+        Comment c = localComment(u"long"_s, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        c.content = QString(10000, u'ب');
+        auto window = threadHost();
+        auto* view = new HierarchicalCommentWidget(c, {}, true, &context);
+        window->layout()->addWidget(view);
+        auto* text = qobject_cast<QLabel*>(findByName(view, u"commentText"_s));
+        QVERIFY(text);
+        QVERIFY(waitFor([&] { return text->isVisible() && text->height() > 0; }));
+        QVERIFY(text->text().contains(u"عرض المزيد"_s));
+        QVERIFY(!text->text().contains(
+            QString(HierarchicalCommentWidget::kTextCollapseLength + 1, u'ب')));
+        QVERIFY(view->height() < 400);
+        halvio::test::saveScreenshot(window.get(), u"comment_long_collapsed"_s);
+        // The link lies at the end of the text's last line: found by moving over it.
+        QSignalSpy hovered(text, &QLabel::linkHovered);
+        std::optional<QPoint> at;
+        for (int y = text->height() - 4; y > 0 && !at; y -= 4)
+            for (int x = 2; x < text->width() && !at; x += 4) {
+                QTest::mouseMove(text, QPoint(x, y));
+                if (!hovered.isEmpty() && hovered.last().first().toString() == u"more"_s)
+                    at = QPoint(x, y);
+            }
+        QVERIFY2(at, "no point of the text reports the more link");
+        QTest::mouseClick(text, Qt::LeftButton, {}, *at);
+        QLabel* whole = nullptr;
+        QVERIFY(waitFor([&] {
+            whole = qobject_cast<QLabel*>(findByName(view, u"commentText"_s));
+            return whole && whole != text && whole->text().contains(QString(10000, u'ب'));
+        }));
+        QVERIFY(!whole->text().contains(u"عرض المزيد"_s));
+    }
+
     void menusOfOwnAndOtherComments_data() {
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<bool>("own");
