@@ -194,6 +194,7 @@ CommentReactionStrip::CommentReactionStrip(QList<ReactionType> reactions, QWidge
     m_row->adjustSize();
     m_holder->setFixedSize(m_row->width(), kStripSlot);
     m_scroll->setWidget(m_holder);
+    m_holder->setAutoFillBackground(false); // the scroll area turned it on: the panel shows
     column->addWidget(m_scroll);
 
     for (QWidget** fade : {&m_leftFade, &m_rightFade}) {
