@@ -91,6 +91,7 @@ private Q_SLOTS:
     // Against the backend.
     void editSheetSavesEveryField();
     void editSheetRefusesLongBioAndKeepsEntries();
+    void checkedBoxShowsItsTick();
     void bioStartsOnTheSideOfItsText_data();
     void bioStartsOnTheSideOfItsText();
     void nameAndUsernamePage_data();
@@ -331,6 +332,37 @@ void ProfileManageTest::visitorRows() {
 }
 
 // ---- Against the backend ----
+
+// The sheet's ticked box draws a tick inside its filled square, not a plain block.
+void ProfileManageTest::checkedBoxShowsItsTick() {
+    auto* w = window(500);
+    const auto gone = qScopeGuard([w] { delete w; });
+    auto* sheet = new ProfileEditSheet(w, ProfileEditValues{}, {});
+    showBottomSheet(w, sheet);
+    QVERIFY(waitFor([&] { return sheet->isVisible(); }));
+    auto* box = findByName<QCheckBox>(sheet, u"editShowBirthDate"_s);
+    QVERIFY(box);
+    box->setChecked(true);
+    const QImage image = box->grab().toImage();
+    // The filled square: the pixels of the fill colour, and inside their bounds the light ones.
+    const QColor fill =
+        AppTheme::getLightTheme(u"default"_s).colors.extras.value(u"checkboxFill"_s);
+    QRect square;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) +
+                    std::abs(c.blue() - fill.blue()) <
+                40)
+                square |= QRect(x, y, 1, 1);
+        }
+    QVERIFY2(square.width() >= 12 && square.width() < 30, "no filled square");
+    int light = 0;
+    for (int y = square.top(); y <= square.bottom(); ++y)
+        for (int x = square.left(); x <= square.right(); ++x)
+            light += image.pixelColor(x, y).lightness() > 220 ? 1 : 0;
+    QVERIFY2(light > 6, qPrintable(QString::number(light)));
+}
 
 void ProfileManageTest::bioStartsOnTheSideOfItsText_data() {
     QTest::addColumn<QString>("typed");
