@@ -72,9 +72,10 @@ LoginPage::LoginPage(QWidget* parent)
     m_submit->setDefault(false);
     m_submit->setAutoDefault(false);
     connect(m_submit, &QPushButton::clicked, this, &LoginPage::_signIn);
-    // Enter in either field signs in, as the button does.
-    connect(m_emailController->edit(), &QLineEdit::returnPressed, this, &LoginPage::_signIn);
+    // Enter in the password field signs in, as the button does; in the e-mail field it moves on.
     connect(m_passwordController->edit(), &QLineEdit::returnPressed, this, &LoginPage::_signIn);
+    connect(m_emailController->edit(), &QLineEdit::returnPressed, this,
+            [this] { m_passwordController->edit()->setFocus(Qt::TabFocusReason); });
     col->addWidget(m_submit);
 
     auto* forgot = new QPushButton(u"نسيت كلمة المرور؟"_s);

@@ -382,10 +382,11 @@ QString RegisterWizardPage::_titleForStep(int step) const {
 }
 
 void RegisterWizardPage::_buildStep() {
+    // The wizard has six steps: the header and the step's own label count the same.
     m_stepHeader->setText(u"خطوة "_s + QString::number(m_currentStep + 1) + u" من 6"_s);
     m_progress->setValue(m_currentStep + 1);
     m_title->setText(_titleForStep(m_currentStep));
-    m_stepLabel->setText(u"الخطوة "_s + QString::number(m_currentStep + 1) + u" من 8"_s);
+    m_stepLabel->setText(u"الخطوة "_s + QString::number(m_currentStep + 1) + u" من 6"_s);
     m_steps->setCurrentIndex(std::min(m_currentStep, 4));
     if (m_currentStep >= 4)
         _fillBirthLists();

@@ -346,8 +346,17 @@ QString AppTheme::extraStyleSheet(const ThemeData& t) {
         u"*[halvioRole=\"bottomBar\"] { background-color: %1; }\n"_s.arg(x(u"bottomBarBackground"));
     q += u"QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1;"
          u" border-radius: 3px; background: transparent; }\n"
-         u"QCheckBox::indicator:checked { background: %2; border-color: %2; }\n"_s.arg(
-             x(u"checkboxEdge"), x(u"checkboxFill"));
+         u"QCheckBox::indicator:checked { background: %2; border-color: %2;"
+         u" image: url(:/assets/images/check_tick.svg); }\n"_s.arg(x(u"checkboxEdge"),
+                                                                   x(u"checkboxFill"));
+    // The combo's button: no native bevel, the theme's arrow, and a list in the theme's colours.
+    q += u"QComboBox::drop-down { border: none; width: 28px; }\n"
+         u"QComboBox::down-arrow { image: url(:/assets/images/combo_arrow.svg); width: 12px;"
+         u" height: 12px; }\n"
+         u"QComboBox QAbstractItemView { background: %1; color: %2; border: 1px solid %3;"
+         u" selection-background-color: %4; selection-color: %2; outline: none; }\n"_s.arg(
+             cssColor(c.surface), cssColor(c.textPrimary), cssColor(c.divider),
+             cssColor(c.surfaceContainerHighest));
     q += u"QRadioButton::indicator { width: 14px; height: 14px; border: 2px solid %1;"
          u" border-radius: 9px; }\n"
          u"QRadioButton::indicator:checked { border-color: %2; background: %2; }\n"_s.arg(

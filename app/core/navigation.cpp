@@ -1,6 +1,7 @@
 #include "app/core/navigation.h"
 
 #include "app/core/app_notifiers.h"
+#include "platform/ui/navigator.h"
 #include "platform/ui/router.h"
 
 #include <QWidget>
@@ -22,6 +23,13 @@ bool openRoute(QWidget* from, Route id, const QHash<QString, QString>& params, b
     const QString location = appRoutes().location(id, params);
     if (!router || location.isEmpty())
         return false;
+    // A page pushed over the routed view (a profile, a detail page) would hide a routed push
+    // under itself: the new page goes on top of it instead.
+    if (Navigator* over = push && from ? Navigator::maybeOf(from) : nullptr;
+        over && over->depth() > 1) {
+        over->push(router->build(router->resolve(location)));
+        return true;
+    }
     if (push)
         router->push(location);
     else

@@ -226,9 +226,10 @@ QList<PostActionItem> PostActionMenu::entries(const Post& post,
             following
                 ? QString(u"سيتم إلغاء متابعة "_s + name + u" ولن تتمكن من مراسلته بعد الآن"_s)
                 : QString(u"ستتابع "_s + name + u" وستظهر منشوراته في خلاصتك"_s);
-        items.append(PostActionItem::make(u"toggle_follow"_s, u"person_add"_s,
-                                          kMenuAssets + u"follow-user.svg"_s, followTitle,
-                                          followLine));
+        // The stand-in glyph says what the tap does: follow, or end the follow.
+        items.append(PostActionItem::make(
+            u"toggle_follow"_s, following ? u"person_remove"_s : u"person_add"_s,
+            kMenuAssets + u"follow-user.svg"_s, followTitle, followLine));
         items.append(PostActionItem::make(u"report"_s, u"flag"_s, kMenuAssets + u"report.svg"_s,
                                           u"الإبلاغ عن المنشور"_s, u"سيتم مراجعته من الإدارة"_s));
         items.append(PostActionItem::make(u"block"_s, u"block"_s, kMenuAssets + u"user-block.svg"_s,

@@ -118,6 +118,9 @@ AnimatedReactionPicker::AnimatedReactionPicker(QList<ReactionType> reactions, QW
     row->addSpacing(48);
     m_row->adjustSize();
     m_scroll->setWidget(m_row);
+    // The scroll area fills what it holds with the window colour: the tiles lie on the white
+    // panel in either theme.
+    m_row->setAutoFillBackground(false);
     column->addWidget(m_scroll);
 
     m_bar = new QWidget(this);

@@ -1,5 +1,7 @@
 #include "platform/ui/theme_data.h"
 
+#include "platform/ui/text_direction.h"
+
 #include <QApplication>
 #include <QProxyStyle>
 #include <QStyle>
@@ -47,6 +49,8 @@ public:
 
 QFont ThemeData::font(const TextStyle& style) const {
     QFont f(fontFamily);
+    // Emoji come from the colour face, not from a monochrome one the system happens to have.
+    f.setFamilies({fontFamily, QStringLiteral("Noto Color Emoji")});
     f.setPixelSize(std::max(1, int(std::lround(style.size * textScale))));
     f.setWeight(QFont::Weight(style.weight));
     return f;
@@ -210,6 +214,8 @@ void ThemeData::apply(QApplication& app) const {
     if (!fusionSet) {
         fusionSet = true;
         QApplication::setStyle(new HalvioBaseStyle);
+        // Typed Arabic starts at the right of a multi-line field, English at the left.
+        TextDirection::followInEveryField(app);
     }
     const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
     // Palette and font first: installing the style sheet re-polishes every open widget, which

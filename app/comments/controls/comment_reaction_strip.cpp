@@ -173,7 +173,9 @@ CommentReactionStrip::CommentReactionStrip(QList<ReactionType> reactions, QWidge
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
-    m_scroll->setFixedHeight(kStripBox + 8);
+    // As tall as a whole slot: a settled box is drawn at 1.2 times its size and would be cut
+    // by a strip only as tall as the box.
+    m_scroll->setFixedHeight(kStripSlot);
     m_scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     m_scroll->viewport()->setAutoFillBackground(false);
     // The holder is what scrolls; the row moves inside it by the parallax shift.
@@ -190,9 +192,9 @@ CommentReactionStrip::CommentReactionStrip(QList<ReactionType> reactions, QWidge
         row->addWidget(item);
     }
     m_row->adjustSize();
-    m_holder->setFixedSize(m_row->width(), kStripBox + 8);
-    m_row->move(0, -4);
+    m_holder->setFixedSize(m_row->width(), kStripSlot);
     m_scroll->setWidget(m_holder);
+    m_holder->setAutoFillBackground(false); // the scroll area turned it on: the panel shows
     column->addWidget(m_scroll);
 
     for (QWidget** fade : {&m_leftFade, &m_rightFade}) {
@@ -313,7 +315,7 @@ void CommentReactionStrip::scrollChanged() {
 
 void CommentReactionStrip::placeRow() {
     // A positive offset moves the row to the left.
-    m_row->move(int(std::lround(parallaxShift())), -4);
+    m_row->move(int(std::lround(parallaxShift())), 0);
 }
 
 void CommentReactionStrip::resizeEvent(QResizeEvent* event) {

@@ -22,9 +22,9 @@ class CommentReactionStrip : public QWidget {
     Q_OBJECT
 
 public:
-    // Height of the strip: a 28-px item with 4 px of padding above and below, inside 4 px of
-    // vertical padding.
-    static constexpr int kHeight = 44;
+    // Height of the strip: a 44-px slot (the 28-px box with 8 px around it, room for the box
+    // drawn at 1.2 times its size) inside 4 px of vertical padding.
+    static constexpr int kHeight = 52;
     // Room left around the panel for its shadow.
     static constexpr int kShadow = 8;
 

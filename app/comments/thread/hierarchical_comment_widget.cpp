@@ -438,7 +438,26 @@ void HierarchicalCommentWidget::setShownText(const QString& text) {
     style.size = m_comment.depth > 0 ? 13 : 14;
     style.color = theme.text.bodyMedium.color.isValid() ? theme.text.bodyMedium.color
                                                         : theme.colors.textPrimary;
-    m_text = new RichTextWithHashtagsMentions(text, style, kThreadBlue, QColor(0x43, 0xA0, 0x47));
+    const QColor mention(0x43, 0xA0, 0x47);
+    const bool collapsed = !m_textExpanded && text.size() > kTextCollapseLength;
+    if (collapsed) {
+        // A very long comment shows its start; the rest comes with «عرض المزيد», as a post's.
+        const QString excerpt = text.left(kTextCollapseLength).trimmed();
+        const QList<TextSpan> spans = RichTextWithHashtagsMentions::buildSpansFor(excerpt);
+        const QString more = u"... <a href=\"more\" style=\"color:%1; font-weight:500; "
+                             u"text-decoration:none;\">عرض المزيد</a>"_s.arg(kThreadBlue.name());
+        m_text = new RichTextWithHashtagsMentions(QString(), style, kThreadBlue, mention);
+        m_text->setText(
+            RichTextWithHashtagsMentions::toHtml(spans, style, kThreadBlue, mention, more));
+        connect(m_text, &QLabel::linkActivated, this, [this](const QString& href) {
+            if (href != u"more"_s)
+                return;
+            m_textExpanded = true;
+            setShownText(shownText());
+        });
+    } else {
+        m_text = new RichTextWithHashtagsMentions(text, style, kThreadBlue, mention);
+    }
     m_text->setObjectName(u"commentText"_s);
     connect(m_text, &RichTextWithHashtagsMentions::mentionTapped, this, [this](const QString& m) {
         const QString handle = CommentThreadRules::withoutMark(m, u'@');

@@ -37,6 +37,9 @@ class HierarchicalCommentWidget : public QWidget {
     Q_OBJECT
 
 public:
+    // Texts longer than this show their start and «عرض المزيد» until tapped.
+    static constexpr int kTextCollapseLength = 300;
+
     // `context` is shared by all views of a screen and must outlive them.
     HierarchicalCommentWidget(Comment comment, CommentThreadCallbacks callbacks,
                               bool showReplyIndicator, CommentThreadContext* context,
@@ -96,6 +99,7 @@ private:
     bool m_showReplyIndicator = true;
     CommentThreadContext* m_context;
     bool m_expanded = false;
+    bool m_textExpanded = false; // a long text shown whole after «عرض المزيد»
     QString m_resolvedName;
     QString m_resolvedAvatar;
 

@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -74,10 +76,54 @@ MenuEntry menuEntryFor(const QString& name, const QString& author) {
     return entry;
 }
 
+// One entry of a comment sheet: the glyph at the reading start and the label beside it, drawn
+// here because a styled push button puts its icon and its text on opposite sides when it runs
+// right to left.
+class MenuRowButton : public QPushButton {
+public:
+    MenuRowButton(const QIcon& icon, const QString& label, const QColor& textColour, int glyph,
+                  QWidget* parent)
+        : QPushButton(icon, label, parent)
+        , m_textColour(textColour) {
+        setIconSize(QSize(glyph, glyph));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        option.icon = QIcon();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        const QRect area = rect().adjusted(16, 0, -16, 0);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        QRect glyph(QPoint(), iconSize());
+        glyph.moveCenter(area.center());
+        if (rtl)
+            glyph.moveRight(area.right());
+        else
+            glyph.moveLeft(area.left());
+        icon().paint(&painter, glyph);
+        QRect label = area;
+        if (rtl)
+            label.setRight(glyph.left() - 16);
+        else
+            label.setLeft(glyph.right() + 16);
+        painter.setPen(m_textColour);
+        painter.drawText(
+            label, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+            text());
+    }
+
+private:
+    QColor m_textColour;
+};
+
 QPushButton* menuRow(const MenuEntry& entry, const QColor& glyphColour, const QColor& textColour,
                      int glyphSize, QWidget* parent) {
-    auto* button =
-        new QPushButton(Icons::icon(entry.glyph, glyphColour, glyphSize), entry.label, parent);
+    auto* button = new MenuRowButton(Icons::icon(entry.glyph, glyphColour, glyphSize), entry.label,
+                                     textColour, glyphSize, parent);
     button->setObjectName(entry.name);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
@@ -85,10 +131,7 @@ QPushButton* menuRow(const MenuEntry& entry, const QColor& glyphColour, const QC
     QFont f = button->font();
     f.setWeight(QFont::Medium);
     button->setFont(f);
-    QPalette pal = button->palette();
-    pal.setColor(QPalette::ButtonText, textColour);
-    button->setPalette(pal);
-    button->setStyleSheet(u"text-align:right;padding:0 16px;border:none;"_s);
+    button->setStyleSheet(u"border:none;"_s);
     return button;
 }
 

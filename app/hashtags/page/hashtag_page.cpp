@@ -1,5 +1,6 @@
 #include "app/hashtags/page/hashtag_page.h"
 
+#include "app/core/app_notifiers.h"
 #include "app/core/error_utils.h"
 #include "app/core/supabase_service.h"
 #include "app/feed/page/pull_to_refresh.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/router.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
 
@@ -98,7 +100,13 @@ HashtagPage::HashtagPage(QString hashtag, Options options, QWidget* parent)
     back->setAutoRaise(true);
     back->setToolTip(u"رجوع"_s);
     back->setIcon(Icons::icon(u"arrow_forward"_s, theme.colors.icon));
-    connect(back, &QToolButton::clicked, this, [this] { Navigator::of(this).pop(); });
+    connect(back, &QToolButton::clicked, this, [this] {
+        // Over another page the navigator closes it; as a routed page the router goes back.
+        if (Navigator* navigator = Navigator::maybeOf(this); navigator && navigator->canPop())
+            navigator->pop();
+        else if (Router* router = appRouter(); router && router->canPop())
+            router->pop();
+    });
     barRow->addWidget(back);
     auto* title = hashtagLabel(u"#"_s + m_hashtag, 18, QFont::Bold, theme.colors.textPrimary, bar);
     title->setObjectName(u"hashtagTitle"_s);

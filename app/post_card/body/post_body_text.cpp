@@ -28,9 +28,23 @@ const QRegularExpression& PostBodyText::addressPattern() {
     return pattern;
 }
 
+QList<QRegularExpressionMatch> PostBodyText::addressesIn(const QString& text) {
+    QList<QRegularExpressionMatch> found;
+    auto it = addressPattern().globalMatch(text);
+    while (it.hasNext()) {
+        QRegularExpressionMatch m = it.next();
+        if (SafeLink::standsAlone(text, m.capturedStart()))
+            found.append(std::move(m));
+    }
+    return found;
+}
+
 QString PostBodyText::textWithoutUrls(const QString& text) {
     QString out = text;
-    return out.remove(addressPattern()).trimmed();
+    const QList<QRegularExpressionMatch> found = addressesIn(text);
+    for (auto m = found.crbegin(); m != found.crend(); ++m)
+        out.remove(m->capturedStart(), m->capturedLength());
+    return out.trimmed();
 }
 
 std::optional<QList<QJsonObject>>
@@ -157,7 +171,8 @@ void PostBodyText::rebuild() {
         color = Qt::white;
     m_style = {light ? 15.0 : 18.0, light ? 300 : 600, color, 1.4};
 
-    const bool hasAddresses = addressPattern().match(m_source).hasMatch();
+    const QList<QRegularExpressionMatch> addresses = addressesIn(m_source);
+    const bool hasAddresses = !addresses.isEmpty();
     applyInset(hasAddresses);
 
     if (!hasAddresses) {
@@ -194,9 +209,8 @@ void PostBodyText::rebuild() {
         m_form = Form::TextWithLinks;
         if (!withoutUrls.isEmpty())
             m_text = addRichText(withoutUrls, std::nullopt);
-        auto it = addressPattern().globalMatch(m_source);
-        while (it.hasNext()) {
-            auto* row = new LinkRow(it.next().captured(), m_content);
+        for (const QRegularExpressionMatch& address : addresses) {
+            auto* row = new LinkRow(address.captured(), m_content);
             row->setLinkOpener(m_opener);
             column->addWidget(row);
             m_linkRows.append(row);

@@ -54,6 +54,8 @@ public:
 
     // "https?://[^\s]+|www\.[^\s]+|[a-zA-Z0-9-]+\.[a-zA-Z]{2,}[^\s]*", case-sensitive.
     static const QRegularExpression& addressPattern();
+    // The pattern's matches in `text` that stand as words of their own (SafeLink::standsAlone).
+    static QList<QRegularExpressionMatch> addressesIn(const QString& text);
     static QString textWithoutUrls(const QString& text);
     // The post's inline links lying wholly inside the first `excerptLength` characters.
     static std::optional<QList<QJsonObject>>

@@ -1,6 +1,7 @@
 #include "app/post_card/body/rich_text_with_hashtags_mentions.h"
 
 #include "app/core/text_parser.h"
+#include "platform/ui/text_direction.h"
 
 #include <QEvent>
 #include <QRegularExpression>
@@ -52,6 +53,9 @@ void appendWithAddresses(QList<TextSpan>& spans, const QString& text) {
     auto it = address.globalMatch(text);
     while (it.hasNext()) {
         const auto m = it.next();
+        // Part of another word ("javascript:alert(document.cookie)") or a number ("6.5").
+        if (!SafeLink::standsAlone(text, m.capturedStart()) || !SafeLink::namesASite(m.captured()))
+            continue;
         spans.append(
             RichTextWithHashtagsMentions::buildSpansFor(text.mid(at, m.capturedStart() - at)));
         appendLink(spans, m.captured(), m.captured(), false);
@@ -163,9 +167,17 @@ QString RichTextWithHashtagsMentions::toHtml(const QList<TextSpan>& spans,
     QString html = QStringLiteral("<div style=\"%1 line-height:%2%;\">")
                        .arg(styleCss(style))
                        .arg(qRound(style.lineHeight * 100));
+    // In Arabic text, Latin runs and tags keep their own order ("بلغة C++", not "++C").
+    const bool mixed = std::any_of(spans.begin(), spans.end(), [](const TextSpan& s) {
+        return TextDirection::hasRightToLeft(s.text);
+    });
     for (int i = 0; i < spans.size(); ++i) {
         const TextSpan& s = spans[i];
-        QString escaped = s.text.toHtmlEscaped();
+        const QString shown = !mixed ? s.text
+                              : s.kind == TextSpan::Kind::Plain
+                                  ? TextDirection::isolateLatinRuns(s.text)
+                                  : TextDirection::isolate(s.text);
+        QString escaped = shown.toHtmlEscaped();
         escaped.replace(u'\n', QStringLiteral("<br/>"));
         if (s.kind == TextSpan::Kind::Plain) {
             html += escaped;

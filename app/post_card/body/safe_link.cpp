@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace halvio {
 
 namespace {
@@ -69,6 +71,28 @@ QString SafeLink::labelWithHost(const QString& label, const QUrl& url) {
     if (plainUrl && (bare.compare(host, Qt::CaseInsensitive) == 0 || resolve(shown) == url))
         return shown;
     return shown + QStringLiteral(" (") + host + u')';
+}
+
+bool SafeLink::standsAlone(const QString& text, qsizetype start) {
+    static const QString opening = QStringLiteral("([{<\"'\u00AB\u2018\u201C");
+    for (qsizetype i = std::min(start, text.size()) - 1; i >= 0; --i) {
+        const QChar c = text.at(i);
+        if (c.isSpace())
+            return true;
+        if (!opening.contains(c))
+            return false;
+    }
+    return true;
+}
+
+bool SafeLink::namesASite(const QString& run) {
+    static const QRegularExpression scheme(QStringLiteral("^https?://"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (scheme.match(run).hasMatch())
+        return true;
+    static const QRegularExpression host(QStringLiteral(R"(^[^/:?#]*\.([^\W\d_]{2,})(?:[/:?#]|$))"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    return host.match(run).hasMatch();
 }
 
 bool SafeLink::open(const QString& address, const LinkOpenFunction& opener) {

@@ -26,6 +26,14 @@ public:
     // that host or that address. An empty label gives the host alone.
     static QString labelWithHost(const QString& label, const QUrl& url);
 
+    // Whether an address found at `start` of `text` stands as a word of its own: what lies
+    // between the previous space (or the text's start) and it is opening signs at most. A run
+    // inside another word ("javascript:alert(document.cookie)") is no address.
+    static bool standsAlone(const QString& text, qsizetype start);
+    // Whether a run found in text names a site: a web scheme, or a host whose last part is
+    // letters ("example.com", not "6.5" or "v1.2").
+    static bool namesASite(const QString& run);
+
     // Resolves and opens `address` through `opener` (the system's when empty). False when the
     // address is refused or the opener did not take it.
     static bool open(const QString& address, const LinkOpenFunction& opener = {});

@@ -798,10 +798,16 @@ void AccountsTest::loginPageSignsIn() {
     QVERIFY(lastLocation.isEmpty());
     clearSnackBars(page);
 
+    // Enter in the e-mail field moves to the password; Enter there signs in.
     auto* password = findByName<QLineEdit>(page, u"login_password"_s);
     password->clear();
+    auto* email = findByName<QLineEdit>(page, u"login_email"_s);
+    email->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(email, Qt::Key_Return);
+    QVERIFY(waitFor([&] { return password->window()->focusWidget() == password; }));
+    QVERIFY(!page->isLoading());
     test::type(password, demoPassword);
-    click(findByName(page, u"login_submit"_s));
+    QTest::keyClick(password, Qt::Key_Return);
     QVERIFY(waitFor([&] { return lastLocation == u"/"_s; }, 15000));
     QCOMPARE(auth().currentSession()->user.id, laylaId);
 }
@@ -861,7 +867,9 @@ void AccountsTest::registrationWizardEndToEnd() {
     QCOMPARE(error(u"wizard_password"_s),
              u"كلمة المرور ضعيفة. اجعلها أطول وأضف أرقام وحروف كبيرة ورموز."_s);
     QCOMPARE(error(u"wizard_confirm_password"_s), u"كلمتا المرور غير متطابقتين"_s);
-    QCOMPARE(findByName<QLabel>(wizard, u"wizard_step_label"_s)->text(), u"الخطوة 3 من 8"_s);
+    // One count on the page: the step's own label says the header's number of steps.
+    QCOMPARE(findByName<QLabel>(wizard, u"wizard_step_label"_s)->text(), u"الخطوة 3 من 6"_s);
+    QCOMPARE(findByName<QLabel>(wizard, u"wizard_step_header"_s)->text(), u"خطوة 3 من 6"_s);
     for (const QString& n : {u"wizard_email"_s, u"wizard_password"_s, u"wizard_confirm_password"_s})
         field(n)->clear();
     test::type(field(u"wizard_email"_s), email);

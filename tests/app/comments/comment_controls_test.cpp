@@ -302,12 +302,12 @@ void CommentControlsTest::stripPlacement_data() {
     QTest::addColumn<QPoint>("press");
     QTest::addColumn<int>("screenWidth");
     QTest::addColumn<QRect>("expected");
-    QTest::newRow("near the right edge") << QPoint(1270, 400) << 1280 << QRect(1074, 346, 196, 44);
-    QTest::newRow("near the top left") << QPoint(30, 80) << 1280 << QRect(10, 90, 196, 44);
-    QTest::newRow("middle") << QPoint(640, 300) << 1280 << QRect(542, 246, 196, 44);
-    QTest::newRow("narrow screen") << QPoint(100, 300) << 200 << QRect(6, 246, 184, 44);
+    QTest::newRow("near the right edge") << QPoint(1270, 400) << 1280 << QRect(1074, 338, 196, 52);
+    QTest::newRow("near the top left") << QPoint(30, 80) << 1280 << QRect(10, 90, 196, 52);
+    QTest::newRow("middle") << QPoint(640, 300) << 1280 << QRect(542, 238, 196, 52);
+    QTest::newRow("narrow screen") << QPoint(100, 300) << 200 << QRect(6, 238, 184, 52);
     QTest::newRow("narrower than the minimum")
-        << QPoint(60, 300) << 120 << QRect(-10, 246, 120, 44);
+        << QPoint(60, 300) << 120 << QRect(-10, 238, 120, 52);
 }
 
 void CommentControlsTest::stripPlacement() {
@@ -492,6 +492,10 @@ void CommentControlsTest::reactingFromButtonAndStripReachesASecondClient() {
     strip->setScrollOffset(place * 44 - 60);
     QVERIFY(strip->canScrollLeft());
     QVERIFY(!sad->visibleRegion().isEmpty());
+    // The settled box, drawn at 1.2 times its size, is not cut at the top or the bottom: the
+    // strip shows the whole height of every slot.
+    QCOMPARE(sad->visibleRegion().boundingRect().height(), sad->height());
+    QVERIFY(sad->height() >= qRound(1.2 * 36));
     halvio::test::saveScreenshot(window.get(), u"comment_reaction_strip_open"_s);
     QTest::mouseClick(sad, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(int(button->currentReaction()), int(ReactionType::Sad), 3000);

@@ -94,6 +94,24 @@ std::unique_ptr<QWidget> threadHost(int width = 500) {
 }
 
 // The object names of the push buttons inside `root`, in layout order.
+// Where a widget draws anything unlike its own background (sampled at its left-middle edge).
+QRect inkBox(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    if (image.isNull())
+        return {};
+    const QColor paper = image.pixelColor(1, image.height() / 2);
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - paper.red()) + std::abs(c.green() - paper.green()) +
+                    std::abs(c.blue() - paper.blue()) >
+                120)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
 QStringList entryNames(QWidget* root) {
     QStringList names;
     for (QPushButton* b : root->findChildren<QPushButton*>())
@@ -316,6 +334,41 @@ private Q_SLOTS:
         QTEST(screens.seen.join(u'|'), "expected");
     }
 
+    // A very long comment shows its start and «عرض المزيد»; a click on it shows the whole text.
+    void longCommentCollapses() {
+        CommentThreadContext context;
+        Comment c = localComment(u"long"_s, QUuid::createUuid().toString(QUuid::WithoutBraces));
+        c.content = QString(10000, u'ب');
+        auto window = threadHost();
+        auto* view = new HierarchicalCommentWidget(c, {}, true, &context);
+        window->layout()->addWidget(view);
+        auto* text = qobject_cast<QLabel*>(findByName(view, u"commentText"_s));
+        QVERIFY(text);
+        QVERIFY(waitFor([&] { return text->isVisible() && text->height() > 0; }));
+        QVERIFY(text->text().contains(u"عرض المزيد"_s));
+        QVERIFY(!text->text().contains(
+            QString(HierarchicalCommentWidget::kTextCollapseLength + 1, u'ب')));
+        QVERIFY(view->height() < 400);
+        halvio::test::saveScreenshot(window.get(), u"comment_long_collapsed"_s);
+        // The link lies at the end of the text's last line: found by moving over it.
+        QSignalSpy hovered(text, &QLabel::linkHovered);
+        std::optional<QPoint> at;
+        for (int y = text->height() - 4; y > 0 && !at; y -= 4)
+            for (int x = 2; x < text->width() && !at; x += 4) {
+                QTest::mouseMove(text, QPoint(x, y));
+                if (!hovered.isEmpty() && hovered.last().first().toString() == u"more"_s)
+                    at = QPoint(x, y);
+            }
+        QVERIFY2(at, "no point of the text reports the more link");
+        QTest::mouseClick(text, Qt::LeftButton, {}, *at);
+        QLabel* whole = nullptr;
+        QVERIFY(waitFor([&] {
+            whole = qobject_cast<QLabel*>(findByName(view, u"commentText"_s));
+            return whole && whole != text && whole->text().contains(QString(10000, u'ب'));
+        }));
+        QVERIFY(!whole->text().contains(u"عرض المزيد"_s));
+    }
+
     void menusOfOwnAndOtherComments_data() {
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<bool>("own");
@@ -372,6 +425,25 @@ private Q_SLOTS:
             waitFor([&] { return (sheet = findByName(window.get(), u"commentOptionsSheet"_s)); }));
         QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(20, 20));
         QTEST(entryNames(sheet), "sheet");
+        // Laid out right to left: the name at the right with the avatar beyond it, and each
+        // entry's icon and label starting at the right edge.
+        auto* name = findByName<QLabel>(sheet, u"commentOptionsName"_s);
+        QVERIFY(name);
+        QVERIFY(waitFor([&] { return name->isVisible() && name->width() > 0; }));
+        const QRect nameInk = inkBox(name);
+        QVERIFY2(name->mapTo(sheet, nameInk.topRight()).x() > sheet->width() * 2 / 3,
+                 "the name does not stand at the right");
+        if (QByteArray(QTest::currentDataTag()) == "own text")
+            halvio::test::saveScreenshot(sheet, u"comment_options_sheet"_s);
+        for (QPushButton* entry : sheet->findChildren<QPushButton*>()) {
+            const QRect ink = inkBox(entry);
+            QVERIFY2(!ink.isEmpty() && entry->width() - ink.right() < 40 &&
+                         ink.left() > entry->width() / 3,
+                     qPrintable(u"%1: ink %2 to %3 of %4"_s.arg(entry->objectName())
+                                    .arg(ink.left())
+                                    .arg(ink.right())
+                                    .arg(entry->width())));
+        }
         halvio::closeSheet(sheet);
         QVERIFY(waitFor([&] { return !findByName(window.get(), u"commentOptionsSheet"_s); }));
     }

@@ -212,6 +212,11 @@ private Q_SLOTS:
         const auto items = PostActionMenu::entries(post, viewer, followStatus, video, inWatchLater);
         QCOMPARE(keysOf(items), keys);
         QCOMPARE(titleOf(items, checkedKey), checkedTitle);
+        // The follow entry's glyph says what a tap does: follow, or end the follow.
+        for (const PostActionItem& item : items)
+            if (item.key == u"toggle_follow"_s)
+                QCOMPARE(item.glyph, item.title.startsWith(u"إلغاء متابعة"_s) ? u"person_remove"_s
+                                                                              : u"person_add"_s);
     }
 
     void copiedTextOfCustomPostsIsItsWords() {

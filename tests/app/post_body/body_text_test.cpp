@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QtTest/QTest>
 
 using namespace Qt::StringLiterals;
@@ -55,6 +57,8 @@ private Q_SLOTS:
     void inlineLinksForExcerpt();
     void spans_data();
     void spans();
+    void latinRunsKeepTheirOrder_data();
+    void latinRunsKeepTheirOrder();
     void customText_data();
     void customText();
     void customTextReplacesBody();
@@ -112,6 +116,10 @@ void BodyTextTest::forms_data() {
     QTest::newRow("two addresses in order")
         << u"أولا example.com ثم https://b.example/p"_s << PostBodyText::Form::TextWithLinks << 2
         << QString() << u"أولا  ثم"_s;
+    // A run inside another word is no address: a pasted script stays plain text.
+    QTest::newRow("a pasted script")
+        << u"javascript:alert(document.cookie)"_s << PostBodyText::Form::Text << 0 << QString()
+        << u"document.cookie"_s;
 }
 
 void BodyTextTest::forms() {
@@ -242,6 +250,52 @@ void BodyTextTest::spans_data() {
         << QJsonArray{linkEntry(0, 5, u"https://a.example"_s),
                       linkEntry(3, 8, u"https://b.example"_s)}
         << QStringList{u"link:abcde (a.example)>https://a.example"_s};
+    QTest::newRow("a pasted script is no link")
+        << u"الصق javascript:alert(document.cookie) هنا"_s << QJsonArray{} << QStringList{};
+    QTest::newRow("a version number is no link")
+        << u"نسخة 6.5 وv1.2"_s << QJsonArray{} << QStringList{};
+    QTest::newRow("an address in brackets is one")
+        << u"راجع (example.com) اليوم"_s << QJsonArray{}
+        << QStringList{u"link:example.com>https://example.com"_s};
+}
+
+void BodyTextTest::latinRunsKeepTheirOrder_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("run");
+    QTest::newRow("C++ in Arabic") << u"أكتب بلغة C++ كل يوم"_s << u"C++"_s;
+    QTest::newRow("words and numbers") << u"نسخة Qt 6.5 جديدة"_s << u"Qt 6.5"_s;
+    QTest::newRow("a hashtag") << u"وسم #Qt6 هنا"_s << u"#Qt6"_s;
+}
+
+// The drawn text keeps a Latin run in its own order inside Arabic: each letter of "C++" stands
+// left of the next, as it reads.
+void BodyTextTest::latinRunsKeepTheirOrder() {
+    QFETCH(QString, text);
+    QFETCH(QString, run);
+    auto* body = new PostBodyText(bodyPost(text), text, {});
+    BodyHost host(body);
+    QVERIFY(body->textView());
+    QTextDocument document;
+    document.setHtml(body->textView()->text());
+    const QString drawn = document.toPlainText();
+    const qsizetype at = drawn.indexOf(run);
+    QVERIFY2(at >= 0, qPrintable(drawn));
+    QTextLayout layout(drawn, body->textView()->font());
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(2000);
+    layout.endLayout();
+    // The places between the run's letters (its ends touch Arabic and have two places each)
+    // go from left to right.
+    for (qsizetype i = at + 1; i + 1 < at + run.size(); ++i) {
+        const qreal here = line.cursorToX(int(i), QTextLine::Leading);
+        const qreal next = line.cursorToX(int(i + 1), QTextLine::Leading);
+        QVERIFY2(here < next, qPrintable(QString(run.at(i - at)) + u" drawn left of "_s +
+                                         QString(run.at(i - at - 1))));
+    }
 }
 
 void BodyTextTest::spans() {

@@ -4,10 +4,15 @@
 #include "platform/ui/lottie_view.h"
 #include "tests/support/stays_true.h"
 #include "tests/support/test_registry.h"
+#include "tests/support/test_support.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using halvio::LottieView;
@@ -24,6 +29,19 @@ bool lottieTestPainted(QWidget& view) {
             if (qAlpha(image.pixel(x, y)) > 0)
                 return true;
     return false;
+}
+
+// How many pixels along the picture's edge are drawn more than half opaque.
+int lottieTestEdgeInk(QWidget& view) {
+    const QImage image = view.grab().toImage();
+    int drawn = 0;
+    for (int x = 0; x < image.width(); ++x)
+        drawn +=
+            (qAlpha(image.pixel(x, 0)) > 128) + (qAlpha(image.pixel(x, image.height() - 1)) > 128);
+    for (int y = 1; y + 1 < image.height(); ++y)
+        drawn +=
+            (qAlpha(image.pixel(0, y)) > 128) + (qAlpha(image.pixel(image.width() - 1, y)) > 128);
+    return drawn;
 }
 
 } // namespace
@@ -45,6 +63,61 @@ private Q_SLOTS:
             QVERIFY2(!view.isEmpty(), qPrintable(halvio::toString(kind)));
             QCOMPARE(view.isAnimated(), ReactionVisuals::hasLottie(kind));
             QVERIFY2(lottieTestPainted(view), qPrintable(halvio::toString(kind)));
+        }
+    }
+
+    // An animation comes to rest on its kind's own drawing (thumb, heart, face...), the still
+    // icon's picture, not on a plain coloured disc: the views of every kind are played through
+    // at the still's size and their last frames set against the stills.
+    void everyAnimationRestsOnItsKindsDrawing() {
+        const QSize size(64, 64);
+        std::vector<std::unique_ptr<LottieView>> views;
+        QList<ReactionType> kinds;
+        for (ReactionType kind : halvio::allReactionTypes()) {
+            if (!ReactionVisuals::hasLottie(kind))
+                continue;
+            views.push_back(std::make_unique<LottieView>(
+                ReactionVisuals::resourcePath(ReactionVisuals::lottiePath(kind)), QString(), size));
+            kinds.append(kind);
+            views.back()->show();
+        }
+        // While they play, no frame is cut by the picture's edge (a pop larger than the picture
+        // shows as a squared-off disc in a looping strip).
+        std::vector<int> cut(views.size(), 0);
+        QVERIFY(halvio::test::waitFor([&] {
+            for (std::size_t i = 0; i < views.size(); ++i)
+                if (views[i]->isPlaying())
+                    cut[i] = std::max(cut[i], lottieTestEdgeInk(*views[i]));
+            return std::none_of(views.begin(), views.end(),
+                                [](const auto& v) { return v->isPlaying(); });
+        }));
+        for (std::size_t i = 0; i < views.size(); ++i)
+            QVERIFY2(cut[i] < 8, qPrintable(halvio::toString(kinds[qsizetype(i)]) + u": "_s +
+                                            QString::number(cut[i]) + u" edge pixels drawn"_s));
+        for (qsizetype i = 0; i < kinds.size(); ++i) {
+            LottieView& view = *views[std::size_t(i)];
+            QVERIFY(view.isAnimated());
+            QCOMPARE(view.currentFrame(), view.frameCount() - 1);
+            LottieView still(QString(),
+                             ReactionVisuals::resourcePath(ReactionVisuals::assetPath(kinds[i])),
+                             size);
+            const QImage a = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage b = still.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(a.size(), b.size());
+            // Pixels clearly unlike the still's; edge smoothing differs by a few at most, a
+            // missing mouth or glyph by scores.
+            int unlike = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const QRgb p = a.pixel(x, y);
+                    const QRgb q = b.pixel(x, y);
+                    const int off =
+                        std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                    unlike += off > 96 ? 1 : 0;
+                }
+            QVERIFY2(unlike < 20, qPrintable(halvio::toString(kinds[i]) + u": "_s +
+                                             QString::number(unlike) + u" pixels unlike"_s));
         }
     }
 

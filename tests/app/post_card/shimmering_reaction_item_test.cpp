@@ -1,5 +1,6 @@
 // The tiles of the card's reaction strip: their size, fill by place, picture, the shine's
 // opacity across the tile and what a tap on the tile or its margins reports.
+#include "app/core/app_theme.h"
 #include "app/post_card/animated_reaction_picker.h"
 #include "app/post_card/post_card_rules.h"
 #include "app/post_card/shimmering_reaction_item.h"
@@ -153,6 +154,15 @@ private Q_SLOTS:
         QVERIFY(halvio::test::waitFor([&] { return qFuzzyCompare(end->shimmer(), 1.0); }, 3000));
         QCOMPARE(first->shimmer(), 1.0);
         halvio::test::saveScreenshot(&window, u"post_card_picker_tiles"_s);
+        // In the dark theme too each tile shows its kind's own drawing on the white panel.
+        halvio::AppTheme::apply(*qApp, halvio::AppTheme::getDarkTheme(u"default"_s));
+        QTest::qWait(50);
+        halvio::test::saveScreenshot(&window, u"post_card_picker_tiles_dark"_s);
+        // Between the tiles the white panel shows, not the dark window colour.
+        const QImage strip = picker->grab().toImage();
+        const QPoint gap = first->mapTo(picker, QPoint(1, first->height() / 2));
+        QVERIFY2(strip.pixelColor(gap).lightness() > 200, qPrintable(strip.pixelColor(gap).name()));
+        halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
         QSignalSpy chosen(picker, &halvio::AnimatedReactionPicker::selected);
         QTest::mouseClick(third, Qt::LeftButton);
         QCOMPARE(chosen.size(), 1);

@@ -46,6 +46,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -90,6 +91,9 @@ private Q_SLOTS:
     // Against the backend.
     void editSheetSavesEveryField();
     void editSheetRefusesLongBioAndKeepsEntries();
+    void checkedBoxShowsItsTick();
+    void bioStartsOnTheSideOfItsText_data();
+    void bioStartsOnTheSideOfItsText();
     void nameAndUsernamePage_data();
     void nameAndUsernamePage();
     void backendRefusesUsernames_data();
@@ -328,6 +332,92 @@ void ProfileManageTest::visitorRows() {
 }
 
 // ---- Against the backend ----
+
+// The sheet's ticked box draws a tick inside its filled square, not a plain block.
+void ProfileManageTest::checkedBoxShowsItsTick() {
+    auto* w = window(500);
+    const auto gone = qScopeGuard([w] { delete w; });
+    auto* sheet = new ProfileEditSheet(w, ProfileEditValues{}, {});
+    showBottomSheet(w, sheet);
+    QVERIFY(waitFor([&] { return sheet->isVisible(); }));
+    auto* box = findByName<QCheckBox>(sheet, u"editShowBirthDate"_s);
+    QVERIFY(box);
+    box->setChecked(true);
+    const QImage image = box->grab().toImage();
+    // The filled square: the pixels of the fill colour, and inside their bounds the light ones.
+    const QColor fill =
+        AppTheme::getLightTheme(u"default"_s).colors.extras.value(u"checkboxFill"_s);
+    QRect square;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) +
+                    std::abs(c.blue() - fill.blue()) <
+                40)
+                square |= QRect(x, y, 1, 1);
+        }
+    QVERIFY2(square.width() >= 12 && square.width() < 30, "no filled square");
+    int light = 0;
+    for (int y = square.top(); y <= square.bottom(); ++y)
+        for (int x = square.left(); x <= square.right(); ++x)
+            light += image.pixelColor(x, y).lightness() > 220 ? 1 : 0;
+    QVERIFY2(light > 6, qPrintable(QString::number(light)));
+}
+
+void ProfileManageTest::bioStartsOnTheSideOfItsText_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("atTheRight");
+    QTest::newRow("arabic") << u"مرحبا بكم"_s << true;
+    QTest::newRow("english") << u"hello there"_s << false;
+    QTest::newRow("arabic first, then latin") << u"أحب C++ كثيرا"_s << true;
+    QTest::newRow("latin first, then arabic") << u"Qt مكتبة"_s << false;
+}
+
+// Typed text starts on the side it reads from, in the sheet's own bio field; what was typed is
+// stored as typed.
+void ProfileManageTest::bioStartsOnTheSideOfItsText() {
+    QFETCH(QString, typed);
+    QFETCH(bool, atTheRight);
+    auto* w = window(500);
+    const auto gone = qScopeGuard([w] { delete w; });
+    auto* sheet = new ProfileEditSheet(w, ProfileEditValues{}, {});
+    showBottomSheet(w, sheet);
+    QVERIFY(waitFor([&] { return sheet->isVisible(); }));
+    auto* bio = findByName<QPlainTextEdit>(sheet, u"editBio"_s);
+    QVERIFY(bio);
+    bio->setFocus(Qt::OtherFocusReason);
+    for (const QChar c : typed) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(bio, &press);
+    }
+    QCOMPARE(bio->toPlainText(), typed);
+    QVERIFY(waitFor([&] { return !bio->viewport()->grab().isNull(); }));
+    // Where the ink of the typed line lies in the field.
+    const QImage image = bio->viewport()->grab().toImage();
+    const QColor paper = image.pixelColor(image.width() / 2, image.height() - 4);
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < std::min(image.height(), 40); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.lightness() - paper.lightness()) > 80) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    QVERIFY2(right > left, "no text drawn");
+    const int middle = image.width() / 2;
+    if (atTheRight)
+        QVERIFY2(left > middle && image.width() - right < 24,
+                 qPrintable(u"ink from %1 to %2 of %3"_s.arg(left).arg(right).arg(image.width())));
+    else
+        QVERIFY2(right < middle && left < 24,
+                 qPrintable(u"ink from %1 to %2 of %3"_s.arg(left).arg(right).arg(image.width())));
+    test::saveScreenshot(
+        sheet,
+        u"bio_direction_"_s +
+            QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').replace(u',', u'_'));
+}
 
 void ProfileManageTest::editSheetSavesEveryField() {
     if (!hasBackend)

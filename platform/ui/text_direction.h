@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class QApplication;
+class QPlainTextEdit;
+
+namespace halvio {
+
+// Right-to-left text beside left-to-right runs: fields that start on the side their text reads
+// from, and shown text whose Latin runs keep their own order.
+class TextDirection {
+public:
+    // The field's lines start on the side of its text's first strong letter (Arabic at the
+    // right, English at the left); an empty field on the side of its layout direction, like its
+    // placeholder. Follows every change of the text.
+    static void follow(QPlainTextEdit* field);
+    // `follow` for every multi-line plain field of the application, as each is first shown.
+    static void followInEveryField(QApplication& app);
+
+    // `text` with each run of Latin words ("C++", "Qt 6", "example.com/x") isolated as
+    // left-to-right, so its neighbouring signs stay with it ("بلغة C++" never reads "++C"). For
+    // text that holds right-to-left letters (`hasRightToLeft`); other text needs none.
+    static QString isolateLatinRuns(const QString& text);
+    // `text` isolated as a whole in the direction of its first strong letter.
+    static QString isolate(const QString& text);
+    // Whether any letter of `text` is written right to left.
+    static bool hasRightToLeft(const QString& text);
+};
+
+} // namespace halvio
