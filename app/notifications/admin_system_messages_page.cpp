@@ -236,7 +236,10 @@ void AdminSystemMessagesPage::refreshList() {
         none->setAlignment(Qt::AlignCenter);
         m_list->addWidget(none);
     }
-    for (const SystemMessage& m : std::as_const(m_messages)) {
+    // Every sign-up adds a welcome message: the list shows the newest ones only, since a card
+    // per message ever sent would take the page minutes to lay out; the counts cover them all.
+    constexpr qsizetype kShownMessages = 200;
+    for (const SystemMessage& m : m_messages.first(std::min(kShownMessages, m_messages.size()))) {
         const auto look = SystemMessagesPage::typeLook(m.type);
         auto* card = new QFrame;
         card->setObjectName(u"admin_message_card"_s);

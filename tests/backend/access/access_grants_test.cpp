@@ -168,6 +168,15 @@ const Intended kIntended[] = {
     {"function public.notifications_guard()", "", ""},
     {"function public.notify_users(uuid[], text, text, jsonb)", "", "X"},
     {"function public.posts_notify_followers()", "", ""},
+    {"function public.cleanup_duplicate_notifications()", "", "X"},
+    // system messages: read by their receivers, written only through the procedures (921)
+    {"table public.system_messages", "", "r"},
+    {"table public.system_message_reads", "", "ar"},
+    {"function public.send_system_message(text, text, text, uuid, text, text, jsonb)", "", "X"},
+    {"function public.delete_system_message(uuid)", "", "X"},
+    {"function private.system_message_readable(uuid)", "", "X"},
+    {"function private.system_message_short(text)", "", ""},
+    {"function private.system_messages_welcome()", "", ""},
     // posts, feed and the social-graph base (2xx migrations)
     {"sequence public.blocks_id_seq", "", "U"},
     {"sequence public.community_members_id_seq", "", "U"},
