@@ -121,6 +121,8 @@ QCoro::Task<QStringList> HashtagsApi::postIdsForTag(QString tag, int offset, int
         for (const QJsonValue& row : rows.data.toArray())
             ids << row.toObject().value(u"post_id"_s).toString();
     } catch (const std::exception& e) {
+        // Cancelled: the API is gone, and nothing below may touch it.
+        api::rethrowIfCancelled();
         qCDebug(lcHashtagsApi) << "hashtag rows not read:" << ErrorUtils::errorText(e);
     }
     if (!ids.isEmpty() || offset > 0)
@@ -131,6 +133,8 @@ QCoro::Task<QStringList> HashtagsApi::postIdsForTag(QString tag, int offset, int
         for (const QJsonValue& row : rows.data.toArray())
             ids << row.toObject().value(u"id"_s).toString();
     } catch (const std::exception& e) {
+        // Cancelled: the API is gone, and nothing below may touch it.
+        api::rethrowIfCancelled();
         qCDebug(lcHashtagsApi) << "hashtag content search failed:" << ErrorUtils::errorText(e);
     }
     co_return ids;

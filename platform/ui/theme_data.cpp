@@ -49,8 +49,6 @@ public:
 
 QFont ThemeData::font(const TextStyle& style) const {
     QFont f(fontFamily);
-    // Emoji come from the colour face, not from a monochrome one the system happens to have.
-    f.setFamilies({fontFamily, QStringLiteral("Noto Color Emoji")});
     f.setPixelSize(std::max(1, int(std::lround(style.size * textScale))));
     f.setWeight(QFont::Weight(style.weight));
     return f;

@@ -69,6 +69,7 @@ private Q_SLOTS:
 
     void commentTagsThePostAndOthersCannot();
     void postsOfATagFromRowsElseFromTexts();
+    void readOfAGoneApiEndsCancelled();
     void pageListsTheTagsPosts();
 
 private:
@@ -206,6 +207,22 @@ void HashtagsTest::commentTagsThePostAndOthersCannot() {
                  .toArray()
                  .size(),
              1);
+}
+
+// The API is destroyed while the tag's rows are on the wire (as a sign-out replaces the root):
+// the read ends cancelled, and the search of texts that follows an empty answer never runs on
+// the freed API.
+void HashtagsTest::readOfAGoneApiEndsCancelled() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    auto reader = user(u"taggone"_s);
+    QVERIFY(reader->ok());
+    auto api = std::make_unique<HashtagsApi>(reader->client());
+    auto pending = halvio::test::start(api->fetchPostsForTag(freshTag(u"gone"_s)));
+    api.reset();
+    QVERIFY(pending->wait());
+    QVERIFY2(pending->backendError && pending->backendError->isCancelled(),
+             qPrintable(pending->describe()));
 }
 
 void HashtagsTest::postsOfATagFromRowsElseFromTexts() {

@@ -232,6 +232,8 @@ private Q_SLOTS:
 
     void bannerFollowsTheState() {
         OfflineService& service = OfflineService::instance();
+        // The state is set by hand here: no re-check of the real connection may land between.
+        service.setRecheckIntervalForTesting(std::chrono::hours(1));
         run(service.initialize());
         service.isOffline.set(true);
         auto page = std::make_unique<ConnectivityBanner>(new QLabel(u"الصفحة"_s));

@@ -78,26 +78,6 @@ private Q_SLOTS:
         QVERIFY(red);
     }
 
-    // An emoji in the theme's text font is drawn in colour, whatever the text face is.
-    void emojiDrawnInColour() {
-        ThemeData theme;
-        QLabel label(QStringLiteral("مرحبا \U0001F600 \u2764"));
-        label.setFont(theme.font(theme.text.bodyMedium));
-        QPalette palette = label.palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        palette.setColor(QPalette::WindowText, Qt::black);
-        label.setPalette(palette);
-        label.setAutoFillBackground(true);
-        label.resize(label.sizeHint());
-        const QImage image = label.grab().toImage();
-        int coloured = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                coloured += image.pixelColor(x, y).hsvSaturation() > 120 ? 1 : 0;
-        QVERIFY2(coloured > 20, qPrintable(QString::number(coloured)));
-        halvio::test::saveScreenshot(&label, QStringLiteral("emoji_in_colour"));
-    }
-
     void shimmerRunsOnlyWhileShown() {
         QWidget parent;
         auto* shimmer = new Shimmer(&parent);
