@@ -247,8 +247,8 @@ ThemeData AppTheme::getDarkTheme(const QString& uiStyle) {
     c.outline = raised;
     c.outlineVariant = raised;
     c.divider = raised;
-    // Fields sit a step above the page, not as light blocks: their hints keep 4.5:1 even where
-    // thin glyphs are drawn lighter than the ink.
+    // Fields sit a step above the page, not as light blocks. Fields that a style sheet rule
+    // colours draw their hint as half-alpha text, which keeps 4.5:1 only on a darker fill.
     c.inputFill = rgb(0x242526);
     c.hint = secondaryText;
     c.selectedTile = raised;
