@@ -166,6 +166,8 @@ ThemeData AppTheme::getLightTheme(const QString& uiStyle) {
         // Inline pieces of the screens: quieter text, fills of placeholders and notes, and the
         // red of "new" badges.
         {u"mutedText"_s, rgb(0x757575)},
+        // Quiet but firmer text: counts and names beside the muted ones.
+        {u"strongMutedText"_s, rgb(0x424242)},
         {u"faintText"_s, rgb(0x9E9E9E)},
         {u"placeholderFill"_s, rgb(0xE0E0E0)},
         {u"subtleFill"_s, rgb(0xF5F5F5)},
@@ -245,7 +247,9 @@ ThemeData AppTheme::getDarkTheme(const QString& uiStyle) {
     c.outline = raised;
     c.outlineVariant = raised;
     c.divider = raised;
-    c.inputFill = raised;
+    // Fields sit a step above the page, not as light blocks. Fields that a style sheet rule
+    // colours draw their hint as half-alpha text, which keeps 4.5:1 only on a darker fill.
+    c.inputFill = rgb(0x242526);
     c.hint = secondaryText;
     c.selectedTile = raised;
     c.snackBarBackground = raised;
@@ -280,6 +284,7 @@ ThemeData AppTheme::getDarkTheme(const QString& uiStyle) {
         {u"chatBubbleMy"_s, rgb(0x0084FF)},
         {u"chatBubbleOther"_s, raised},
         {u"mutedText"_s, secondaryText},
+        {u"strongMutedText"_s, rgb(0xBDBDBD)},
         {u"faintText"_s, rgb(0x8A8D91)},
         {u"placeholderFill"_s, rgb(0x3A3A3A)},
         {u"subtleFill"_s, QColor(255, 255, 255, 20)},
@@ -290,6 +295,7 @@ ThemeData AppTheme::getDarkTheme(const QString& uiStyle) {
         {u"infoAccent"_s, rgb(0x90CAF9)},
         {u"infoText"_s, rgb(0x90CAF9)},
         {u"fieldPill"_s, rgb(0x3A3B3C)},
+        {u"hintText"_s, secondaryText},
         {u"disabledFill"_s, rgb(0x5A5B5C)},
         {u"promptText"_s, rgb(0xBDBDBD)},
         {u"inkFill"_s, kWhite},

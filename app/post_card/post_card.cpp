@@ -69,7 +69,10 @@ namespace halvio {
 
 namespace {
 
-const QColor kCardGrey(0x757575);
+// Quiet text and icons of the card: the theme's muted ink, light on the dark card.
+QColor cardGrey() {
+    return ThemeData::of().colors.extra(u"mutedText"_s);
+}
 const QColor kCardDarkBlue(0x0D47A1);
 
 QLabel* cardText(const QString& text, int size, int weight, QWidget* parent,
@@ -408,7 +411,7 @@ QWidget* PostCard::buildHeaderRow() {
         close->setToolTip(u"إخفاء المنشور"_s);
         close->setAutoRaise(true);
         close->setMinimumSize(32, 32);
-        close->setIcon(Icons::icon(u"close"_s, kCardGrey, 20));
+        close->setIcon(Icons::icon(u"close"_s, cardGrey(), 20));
         connect(close, &QToolButton::clicked, this, [this] { Q_EMIT hideOptionsRequested(_post); });
         line->addWidget(close, 0, Qt::AlignTop);
     }
@@ -458,9 +461,9 @@ void PostCard::buildOrdinary(QVBoxLayout* column) {
         auto* line = new QHBoxLayout(sharer);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
-        line->addWidget(new IconLabel(u"repeat"_s, 16, kCardGrey, sharer));
+        line->addWidget(new IconLabel(u"repeat"_s, 16, cardGrey(), sharer));
         line->addWidget(
-            cardText(_post.userName + u" شارك منشورًا"_s, 13, QFont::DemiBold, sharer, kCardGrey));
+            cardText(_post.userName + u" شارك منشورًا"_s, 13, QFont::DemiBold, sharer, cardGrey()));
         line->addStretch();
         connect(sharer, &TapArea::tapped, this, [this] {
             if (!_post.isAnonymous)
@@ -618,7 +621,7 @@ void PostCard::refreshMentions() {
             chipLine->addWidget(
                 new PostAvatar(person.avatarUrl, person.name, 20, QColor(0xEEEEEE), chip));
             chipLine->addWidget(cardText(person.name.isEmpty() ? person.username : person.name, 12,
-                                         QFont::Normal, chip, kCardGrey));
+                                         QFont::Normal, chip, cardGrey()));
             const QString id = person.id;
             const QString username = person.username;
             connect(chip, &TapArea::tapped, this,
@@ -645,7 +648,7 @@ void PostCard::refreshMentions() {
         QString text = u"تمت الإشارة إلى <b>"_s +
                        displayName(_mentionedUsers.at(0)).toHtmlEscaped() + u"</b> و <b>"_s +
                        displayName(_mentionedUsers.at(1)).toHtmlEscaped() + u"</b> و "_s;
-        line->addWidget(cardText(text, 13, QFont::Normal, row, kCardGrey));
+        line->addWidget(cardText(text, 13, QFont::Normal, row, cardGrey()));
         auto* more = new QPushButton(QString::number(_mentionedUsers.size() - 2) + u"+"_s, row);
         more->setObjectName(u"mentionsMore"_s);
         more->setFlat(true);
@@ -653,7 +656,7 @@ void PostCard::refreshMentions() {
             AppTheme::css(more, u"infoText"_s)));
         connect(more, &QPushButton::clicked, this, &PostCard::_showMentionedList);
         line->addWidget(more);
-        line->addWidget(cardText(u" آخرين"_s, 13, QFont::Normal, row, kCardGrey));
+        line->addWidget(cardText(u" آخرين"_s, 13, QFont::Normal, row, cardGrey()));
     }
     line->addStretch();
     layout->addWidget(row);
@@ -670,7 +673,7 @@ void PostCard::_showMentionedList() {
     title->addWidget(cardText(u"الأشخاص المشار إليهم"_s, 16, QFont::Bold, sheet), 1);
     auto* close = new QToolButton(sheet);
     close->setAutoRaise(true);
-    close->setIcon(Icons::icon(u"close"_s, kCardGrey, 20));
+    close->setIcon(Icons::icon(u"close"_s, cardGrey(), 20));
     connect(close, &QToolButton::clicked, sheet, [sheet] { closeSheet(sheet); });
     title->addWidget(close);
     column->addLayout(title);
@@ -708,7 +711,7 @@ void PostCard::refreshFiles() {
     auto* column = static_cast<QVBoxLayout*>(m_filesBox->layout());
     if (_isLoadingFiles && _postFiles.isEmpty()) {
         auto* loading =
-            cardText(u"جاري تحميل المرفقات..."_s, 13, QFont::Normal, m_filesBox, kCardGrey);
+            cardText(u"جاري تحميل المرفقات..."_s, 13, QFont::Normal, m_filesBox, cardGrey());
         loading->setObjectName(u"filesLoading"_s);
         column->addWidget(loading);
         m_filesBox->show();
@@ -731,12 +734,12 @@ void PostCard::refreshFiles() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(cardText(name, 14, QFont::DemiBold, row));
-        texts->addWidget(
-            cardText(PostCardRules::formatBytes(file.fileSize), 12, QFont::Normal, row, kCardGrey));
+        texts->addWidget(cardText(PostCardRules::formatBytes(file.fileSize), 12, QFont::Normal, row,
+                                  cardGrey()));
         line->addLayout(texts, 1);
         const bool program = PostCardRules::isExecutableAttachment(name);
         line->addWidget(
-            new IconLabel(program ? u"download"_s : u"open_in_new"_s, 18, kCardGrey, row));
+            new IconLabel(program ? u"download"_s : u"open_in_new"_s, 18, cardGrey(), row));
         const QString address = file.fileUrl;
         if (address.isEmpty())
             row->setCursor(Qt::ArrowCursor);
@@ -773,7 +776,7 @@ void PostCard::refreshUpload() {
     column->addWidget(bar);
     line->addLayout(column, 1);
     auto* percent = cardText(QString::number(*_uploadProgress * 100, 'f', 0) + u"%"_s, 12,
-                             QFont::Normal, m_uploadBox, kCardGrey);
+                             QFont::Normal, m_uploadBox, cardGrey());
     percent->setObjectName(u"uploadPercent"_s);
     line->addWidget(percent);
 }
@@ -1188,7 +1191,7 @@ void PostCard::showLocationSheet() {
     sheet->setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(sheet);
     auto entry = [sheet, column](const QString& name, const QString& icon, const QString& text) {
-        auto* button = new QPushButton(Icons::icon(icon, kCardGrey, 20), text, sheet);
+        auto* button = new QPushButton(Icons::icon(icon, cardGrey(), 20), text, sheet);
         button->setObjectName(name);
         button->setFlat(true);
         column->addWidget(button);

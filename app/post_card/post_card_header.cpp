@@ -54,8 +54,13 @@ QString headerValue(const std::optional<QString>& value) {
     return value.value_or(QString());
 }
 
-const QColor kHeaderGrey(0x757575);
-const QColor kHeaderDarkGrey(0x424242);
+// The header's quiet inks come from the theme, so they read on the dark card too.
+QColor headerGrey() {
+    return ThemeData::of().colors.extra(u"mutedText"_s);
+}
+QColor headerDarkGrey() {
+    return ThemeData::of().colors.extra(u"strongMutedText"_s);
+}
 const QColor kHeaderDarkBlue(0x0D47A1);
 const QColor kHeaderNearBlack(0x212121);
 
@@ -94,8 +99,6 @@ QColor PostCardHeader::shade(const QColor& color) const {
         return QColor(0x90CAF9);
     if (color == kHeaderNearBlack)
         return QColor(0xF5F5F5);
-    if (color == kHeaderDarkGrey)
-        return QColor(0xBDBDBD);
     return color;
 }
 
@@ -107,7 +110,7 @@ bool PostCardHeader::authorIsReader() const {
 QLabel* PostCardHeader::timeLabel(bool shortForm, int size) {
     auto* label = headerText(shortForm ? formatShortTime(m_post.createdAt)
                                        : formatRelativeTime(m_post.createdAt),
-                             size, QFont::Normal, kHeaderGrey, this);
+                             size, QFont::Normal, headerGrey(), this);
     label->setObjectName(u"postTime"_s);
     m_times.append({label, shortForm});
     return label;
@@ -137,9 +140,9 @@ QWidget* PostCardHeader::locationLine(bool tappable) {
     auto* row = new QHBoxLayout(area);
     row->setContentsMargins(0, 4, 0, 0);
     row->setSpacing(6);
-    row->addWidget(new IconLabel(u"location_on"_s, 14, kHeaderGrey, area));
+    row->addWidget(new IconLabel(u"location_on"_s, 14, headerGrey(), area));
     row->addWidget(headerText(u"في "_s + headerValue(m_post.locationName), 13, QFont::Normal,
-                              shade(kHeaderDarkGrey), area));
+                              headerDarkGrey(), area));
     row->addStretch();
     if (tappable)
         connect(area, &TapArea::tapped, this, &PostCardHeader::locationTapped);
@@ -236,7 +239,7 @@ void PostCardHeader::buildAuthor() {
     connect(nameTap, &TapArea::tapped, this, &PostCardHeader::mainProfileTapped);
     line->addWidget(nameTap);
     if (m_post.isPinned) {
-        auto* pin = new IconLabel(u"push_pin"_s, 14, kHeaderGrey, this);
+        auto* pin = new IconLabel(u"push_pin"_s, 14, headerGrey(), this);
         pin->setObjectName(u"postPinned"_s);
         pin->setToolTip(u"مثبت في الملف الشخصي"_s);
         line->addWidget(pin);
@@ -306,7 +309,7 @@ void PostCardHeader::buildCommunityAuthorFirst() {
     auto* communityBox = new QHBoxLayout(communityNameTap);
     communityBox->setContentsMargins(0, 0, 0, 0);
     auto* communityName = headerText(m_post.communityName.value_or(u"مجتمع"_s), 13, QFont::DemiBold,
-                                     shade(kHeaderDarkGrey), communityNameTap);
+                                     headerDarkGrey(), communityNameTap);
     communityName->setObjectName(u"postCommunityName"_s);
     communityBox->addWidget(communityName);
     communityBox->addStretch();
@@ -407,7 +410,7 @@ void PostCardHeader::buildPublisher() {
         authorBox->setContentsMargins(0, 0, 0, 0);
         authorBox->setSpacing(6);
         const QString authorName = m_post.authorName.value_or(m_post.userName);
-        auto* author = headerText(authorName, 14, QFont::Medium, shade(kHeaderDarkGrey), authorTap);
+        auto* author = headerText(authorName, 14, QFont::Medium, headerDarkGrey(), authorTap);
         author->setObjectName(u"postAuthorName"_s);
         authorBox->addWidget(author);
         if (m_post.authorIsVerified.value_or(false))
@@ -422,7 +425,7 @@ void PostCardHeader::buildPublisher() {
             if (QWidget* follow = followButton(authorName, 20, 9))
                 authorLine->addWidget(follow);
         authorLine->addSpacing(2);
-        authorLine->addWidget(headerText(u"•"_s, 12, QFont::Normal, kHeaderGrey, this));
+        authorLine->addWidget(headerText(u"•"_s, 12, QFont::Normal, headerGrey(), this));
         authorLine->addSpacing(2);
         authorLine->addWidget(timeLabel(false, 12));
         authorLine->addStretch();
@@ -449,10 +452,10 @@ void PostCardHeader::setSpaceFollow(std::optional<bool> following, bool busy) {
     m_inline->setEnabled(!waiting);
     m_inline->setIcon(
         Icons::icon(waiting ? u"hourglass_top"_s : (on ? u"check"_s : u"person_add"_s),
-                    on ? shade(kHeaderDarkGrey) : shade(kHeaderDarkBlue), 12));
+                    on ? headerDarkGrey() : shade(kHeaderDarkBlue), 12));
     m_inline->setText(on ? u"متابع"_s : u"متابعة"_s);
-    m_inline->setStyleSheet(u"color: "_s +
-                            (on ? shade(kHeaderDarkGrey) : shade(kHeaderDarkBlue)).name() + u";"_s);
+    m_inline->setStyleSheet(u"color: "_s + (on ? headerDarkGrey() : shade(kHeaderDarkBlue)).name() +
+                            u";"_s);
 }
 
 void PostCardHeader::setCommunityMembership(std::optional<QString> status, bool busy) {
@@ -474,7 +477,7 @@ void PostCardHeader::setCommunityMembership(std::optional<QString> status, bool 
         text = u"منضم"_s;
     else if (value == u"pending"_s)
         text = u"قيد المراجعة"_s;
-    const QColor color = settled ? shade(kHeaderDarkGrey) : shade(kHeaderDarkBlue);
+    const QColor color = settled ? headerDarkGrey() : shade(kHeaderDarkBlue);
     m_inline->setEnabled(!busy && status && !settled);
     m_inline->setIcon(Icons::icon(icon, color, 12));
     m_inline->setText(text);

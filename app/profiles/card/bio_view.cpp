@@ -4,6 +4,7 @@
 #include "app/profiles/card/profile_card_text.h"
 #include "app/profiles/card/profile_link_opener.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,18 +23,21 @@ BioView::BioView(const QString& bio, QWidget* parent)
     row->setSpacing(8);
     row->addWidget(ProfileCardStyle::icon(u"format_quote"_s, 18, QColor(0x43A047), this), 0,
                    Qt::AlignTop);
+    const ThemeData::Colors& colors = ThemeData::of(this).colors;
+    const QString ink = colors.extra(u"mutedText"_s).name();
+    const QString link = colors.extra(u"linkText"_s).name();
     QString html;
     for (const auto& piece : ProfileCardText::bioSegments(bio)) {
         const QString text = piece.text.toHtmlEscaped().replace(u'\n', u"<br>"_s);
         if (piece.address.isEmpty()) {
-            html += u"<span style=\"color:#757575\">"_s + text + u"</span>"_s;
+            html += u"<span style=\"color:%1\">"_s.arg(ink) + text + u"</span>"_s;
             continue;
         }
         // The anchor carries only the index: the address itself never goes through HTML.
-        html +=
-            u"<a href=\"%1\" style=\"color:#1E88E5; font-weight:600; text-decoration:underline\">"_s
-                .arg(m_addresses.size()) +
-            text + u"</a>"_s;
+        html += u"<a href=\"%1\" style=\"color:%2; font-weight:600; text-decoration:underline\">"_s
+                    .arg(m_addresses.size())
+                    .arg(link) +
+                text + u"</a>"_s;
         m_addresses.append(piece.address);
     }
     m_text = new QLabel(u"<div dir=\"rtl\">"_s + html + u"</div>"_s, this);
@@ -60,7 +64,7 @@ void BioView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 12, 12);
-    p.fillPath(path, ProfileCardStyle::dark(this) ? QColor(0x1B2E1C) : QColor(0xE8F5E9));
+    p.fillPath(path, ThemeData::of(this).colors.extra(u"successFill"_s));
 }
 
 } // namespace halvio

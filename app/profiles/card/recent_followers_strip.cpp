@@ -5,6 +5,7 @@
 #include "app/profiles/card/profile_card_text.h"
 #include "app/profiles/identity/avatar_helper.h"
 #include "app/profiles/identity/plain_avatar.h"
+#include "platform/ui/theme_data.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -94,7 +95,9 @@ void RecentFollowersStrip::rebuild() {
         return;
     }
     if (m_entries.isEmpty()) {
-        auto* text = ProfileCardStyle::label(form, 14, QFont::DemiBold, QColor(0x424242), this);
+        auto* text =
+            ProfileCardStyle::label(form, 14, QFont::DemiBold,
+                                    ThemeData::of(this).colors.extra(u"strongMutedText"_s), this);
         text->setObjectName(u"followersCountText"_s);
         text->adjustSize();
         setFixedSize(text->sizeHint());

@@ -76,7 +76,7 @@ private Q_SLOTS:
         QCOMPARE(light.colors.extra(u"schemeBackground"_s), QColor(Qt::white));
         QCOMPARE(dark.colors.background, QColor(Qt::black));
         QCOMPARE(dark.colors.surface, QColor(0x0B, 0x0B, 0x0B));
-        QCOMPARE(dark.colors.inputFill, QColor(0x3A, 0x3B, 0x3C));
+        QCOMPARE(dark.colors.inputFill, QColor(0x24, 0x25, 0x26));
         QCOMPARE(dark.colors.snackBarBackground, QColor(0x3A, 0x3B, 0x3C));
         QCOMPARE(dark.colors.textSecondary, QColor(0xB0, 0xB3, 0xB8));
         QCOMPARE(dark.colors.extra(u"schemeBackground"_s), QColor(0x12, 0x12, 0x12));

@@ -28,6 +28,7 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -35,14 +36,17 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtTest/QTest>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using halvio::test::await;
@@ -53,6 +57,85 @@ using halvio::test::SignedInClient;
 using halvio::test::waitFor;
 
 namespace halvio {
+
+namespace {
+
+// WCAG relative luminance and contrast ratio of two opaque colours.
+double luminance(const QColor& c) {
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct TextContrast {
+    QString what;
+    double ratio = 0;
+    QColor ink, ground;
+};
+
+// Each visible text (labels, and the placeholders of empty fields) as drawn in its window: the
+// ground is the commonest pixel of the text's visible box, the ink the pixel that stands out
+// from it most.
+QList<TextContrast> drawnTexts(QWidget* root) {
+    QHash<QWidget*, QImage> shots;
+    const auto measure = [&shots](QWidget* w, QRect box, const QString& text) -> TextContrast {
+        QWidget* top = w->window();
+        if (!shots.contains(top))
+            shots.insert(top, top->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        const QImage& shot = shots[top];
+        const qreal dpr = shot.devicePixelRatio();
+        box = box.intersected(w->visibleRegion().boundingRect());
+        if (box.width() < 6 || box.height() < 8)
+            return {};
+        const QRect area = QRect((QPointF(w->mapTo(top, box.topLeft())) * dpr).toPoint(),
+                                 (QSizeF(box.size()) * dpr).toSize())
+                               .intersected(shot.rect());
+        QHash<QRgb, int> counts;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                ++counts[shot.pixel(x, y)];
+        if (counts.size() < 2)
+            return {};
+        QRgb ground = 0;
+        int most = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > most)
+                most = it.value(), ground = it.key();
+        TextContrast out{text + u" ("_s + w->objectName() + u")"_s, 1, {}, QColor(ground)};
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            const double ratio = contrast(QColor(it.key()), out.ground);
+            if (ratio > out.ratio)
+                out.ratio = ratio, out.ink = QColor(it.key());
+        }
+        return out;
+    };
+    QList<TextContrast> all;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().trimmed().isEmpty() || !label->pixmap().isNull())
+            continue;
+        const TextContrast t = measure(label, label->contentsRect(), label->text());
+        if (t.ratio > 1)
+            all.append(t);
+    }
+    for (QLineEdit* field : root->findChildren<QLineEdit*>()) {
+        if (!field->isVisible() || !field->text().isEmpty() || field->placeholderText().isEmpty())
+            continue;
+        // The inner box, clear of the field's frame and rounded corners.
+        const TextContrast t =
+            measure(field, field->rect().adjusted(12, 6, -12, -6), field->placeholderText());
+        if (t.ratio > 1)
+            all.append(t);
+    }
+    return all;
+}
+
+} // namespace
 
 class ProfileScreenTest : public QObject {
     Q_OBJECT
@@ -71,6 +154,8 @@ private Q_SLOTS:
     void emailChangeFromTheNamePage();
     void screenAsSeen_data();
     void screenAsSeen();
+    void darkTextsStandOut_data();
+    void darkTextsStandOut();
     void cleanupTestCase();
 
 private:
@@ -642,6 +727,76 @@ void ProfileScreenTest::screenAsSeen() {
                                              QString::number(width) +
                                              (dark ? u"_dark"_s : u"_light"_s));
     AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
+}
+
+void ProfileScreenTest::darkTextsStandOut_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<int>("width");
+    for (const int width : {500, 1280}) {
+        QTest::newRow(qPrintable(u"profile "_s + QString::number(width))) << u"profile"_s << width;
+        QTest::newRow(qPrintable(u"edit sheet "_s + QString::number(width)))
+            << u"edit sheet"_s << width;
+    }
+}
+
+// Every text of the profile, its post cards (a reshare among them) and the edit sheet reads at
+// least 4.5:1 against what is drawn behind it in the dark theme.
+void ProfileScreenTest::darkTextsStandOut() {
+    QFETCH(QString, screen);
+    QFETCH(int, width);
+    const auto owner = makeUser(u"contrast-owner"_s), fan = makeUser(u"contrast-fan"_s);
+    QVERIFY(owner.valid() && fan.valid());
+    patchProfile(owner.id, {{u"bio"_s, u"أكتب عن السفر والتصوير: example.com/trips"_s},
+                            {u"city"_s, u"عمّان"_s}});
+    harness.adminRest("POST", u"/rest/v1/follows"_s,
+                      QJsonObject{{u"follower_id"_s, fan.id},
+                                  {u"following_id"_s, owner.id},
+                                  {u"status"_s, u"accepted"_s}});
+    {
+        SignedInClient author(harness, owner);
+        QVERIFY2(author.ok(), qPrintable(author.error()));
+        const QString first = addPost(
+            author, {{u"content"_s, u"منشور للقراءة في الوضع الداكن"_s}, {u"type"_s, u"text"_s}});
+        QVERIFY(!first.isEmpty());
+        QVERIFY(!addPost(author, {{u"content"_s, u"إعادة نشر"_s},
+                                  {u"type"_s, u"shared"_s},
+                                  {u"shared_post_id"_s, first}})
+                     .isEmpty());
+    }
+    signInAs(owner);
+    AppTheme::apply(*qApp, AppTheme::getDarkTheme(u"default"_s));
+    const auto restore =
+        qScopeGuard([] { AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s)); });
+    Shown s = show(owner.id, width);
+    QVERIFY(waitFor([&] { return findByName(s.page, u"sharedByLine"_s); }));
+    QVERIFY(waitFor([&] { return findByName(s.page, u"profileBioText"_s); }));
+    QWidget* measured = s.window.get();
+    if (screen == u"edit sheet"_s) {
+        QWidget* edit = nullptr;
+        QVERIFY(waitFor([&] { return (edit = findByName(s.page, u"detailsEdit"_s)); }));
+        test::click(edit);
+        ProfileEditSheet* sheet = nullptr;
+        QVERIFY(waitFor([&] { return (sheet = s.window->findChild<ProfileEditSheet*>()); }));
+        // Measured once the sheet has its fields and has slid into its place.
+        QVERIFY(waitFor([&] { return sheet->isVisible() && sheet->height() > 100; }));
+        using namespace std::chrono_literals;
+        QVERIFY(test::settles([&] { return sheet->mapTo(s.window.get(), QPoint()).y(); }, 300ms,
+                              5000ms));
+        measured = sheet;
+    }
+    const QString shot = test::saveScreenshot(
+        s.window.get(), u"contrast_dark_"_s + QString(screen).replace(u' ', u'_') + u"_"_s +
+                            QString::number(width));
+    const QList<TextContrast> texts = drawnTexts(measured);
+    QVERIFY2(texts.size() > 5, qPrintable(QString::number(texts.size())));
+    QStringList faint;
+    for (const TextContrast& t : texts) {
+        qInfo("%s %.2f:1", qPrintable(t.what), t.ratio);
+        if (t.ratio < 4.5)
+            faint << u"%1: %2 on %3, %4:1"_s.arg(t.what, t.ink.name(), t.ground.name())
+                         .arg(t.ratio, 0, 'f', 2);
+    }
+    QVERIFY2(faint.isEmpty(), qPrintable(shot + u"\n"_s + faint.join(u'\n')));
 }
 
 } // namespace halvio
