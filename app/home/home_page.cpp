@@ -637,12 +637,16 @@ void HomePage::applyLayout(bool desktop) {
     m_sidebar->setVisible(desktop);
     m_accountPanel->setVisible(desktop);
     auto* centreLayout = static_cast<QHBoxLayout*>(m_centre->layout());
+    // An aligned item gets its size hint only (a page of short rows sat in a narrow column):
+    // the page takes the centre's width up to the bound, the two stretches centre it.
+    while (QLayoutItem* item = centreLayout->takeAt(0))
+        delete item;
     if (desktop) {
-        m_body->removeWidget(m_pages);
         m_pages->setMaximumWidth(kCentreMaxWidth);
-        centreLayout->addWidget(m_pages, 1, Qt::AlignHCenter);
+        centreLayout->addStretch(1);
+        centreLayout->addWidget(m_pages, kCentreMaxWidth);
+        centreLayout->addStretch(1);
     } else {
-        centreLayout->removeWidget(m_pages);
         m_pages->setMaximumWidth(QWIDGETSIZE_MAX);
         centreLayout->addWidget(m_pages, 1);
         // The page view shows the selected page again after the desktop centre had it.

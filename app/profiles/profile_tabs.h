@@ -9,6 +9,7 @@
 #include <memory>
 
 class QAbstractScrollArea;
+class QScrollArea;
 class QStackedWidget;
 class QTabBar;
 
@@ -26,6 +27,8 @@ public:
     ProfileTabs(ProfilePage& page, QWidget* parent = nullptr);
 
     QTabBar* tabBar() const { return m_bar; }
+    // The sideways-scrolling strip that holds the tab bar.
+    QScrollArea* tabStrip() const { return m_strip; }
     int currentTab() const;
     void setCurrentTab(int tab);
     // The built content of a tab; null before it was shown.
@@ -62,6 +65,8 @@ private:
     bool scrollHeader(int pixels, QAbstractScrollArea* list);
     void placeHeader();
     QWidget* build(int tab);
+    // Scrolls the strip so that the whole of `tab` shows.
+    void revealTab(int tab);
     std::shared_ptr<QList<Post>> modelFor(int tab);
     QWidget* buildPostList(std::shared_ptr<QList<Post>> posts, const QString& emptyText,
                            bool withDetails, bool blockCallback);
@@ -79,6 +84,7 @@ private:
     QWidget* m_card = nullptr;
     int m_headerOffset = 0;
     QTabBar* m_bar;
+    QScrollArea* m_strip = nullptr;
     QStackedWidget* m_stack;
     std::array<QWidget*, TabCount> m_built{};
     // The posts each built post tab lists; its rows read them when built.

@@ -59,6 +59,8 @@ BottomSheet::BottomSheet(QWidget* content, const BottomSheetOptions& options)
     if (content) {
         content->setAutoFillBackground(false);
         m_scroll->setWidget(content);
+        // A sheet sized to its content follows it when a part shows or hides later.
+        content->installEventFilter(this);
     }
     layout->addWidget(m_scroll);
 }
@@ -122,6 +124,8 @@ QRect BottomSheet::animatedGeometry(const QRect& final, qreal progress) const {
 }
 
 bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content() && event->type() == QEvent::LayoutRequest)
+        relayoutPanel();
     if (watched == m_handle && (isDismissible() || resizable())) {
         // Drag the handle down: past a third of the sheet it closes, otherwise it springs back.
         // A resizable sheet first follows the handle between its two heights.

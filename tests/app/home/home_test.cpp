@@ -17,6 +17,7 @@
 #include "app/main_menu/main_menu_page.h"
 #include "app/presence/presence_service.h"
 #include "app/profiles/card/local_awards_store.h"
+#include "app/social_graph/users_page.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
@@ -43,6 +44,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -102,6 +105,8 @@ private Q_SLOTS:
 
     void badgesShowBackendCounts();
     void shellGoneWhileItsLoadsRun();
+    void usersDirectoryFillsTheCentre_data();
+    void usersDirectoryFillsTheCentre();
 
     // Last: these leave the application's style sheet set.
     void panelsFollowTheTheme_data();
@@ -1047,6 +1052,56 @@ void HomeTest::shellGoneWhileItsLoadsRun() {
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first()[u"status"_s].toString(), u"offline"_s);
     HALVIO_AWAIT_OK(signedOut, accounts.signOut());
+}
+
+void HomeTest::usersDirectoryFillsTheCentre_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("1400") << 1400;
+    QTest::newRow("800") << 800;
+    QTest::newRow("500") << 500;
+}
+
+// The directory takes the centre's width (all of it in the narrow layout, up to the centre's
+// bound on the desktop) rather than its own size hint, and its cards fit without a sideways
+// scroll bar.
+void HomeTest::usersDirectoryFillsTheCentre() {
+    QFETCH(int, width);
+    const halvio::test::BackendHarness harness;
+    QVERIFY2(harness.valid(), "no backend fixture");
+    const auto user = harness.createUser(u"directory"_s);
+    QVERIFY(user.valid());
+    HALVIO_AWAIT_OK(signedIn, halvio::AccountsApi::instance().signIn(user.email, user.password));
+    {
+        HomePage home(halvio::test::processRoot());
+        home.setLayoutDirection(Qt::RightToLeft);
+        home.resize(width, 800);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        home.handleTabSelection(halvio::HomeSlots::index(halvio::HomeSlot::Users), true);
+        QWidget* slot = home.pageSlot(halvio::HomeSlot::Users);
+        QTRY_VERIFY(slot->isVisible());
+        halvio::UsersPage* page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = slot->findChild<halvio::UsersPage*>()) != nullptr, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && !page->visibleUserIds().isEmpty(), 20000);
+        QTest::qWait(50);
+        const int expected =
+            home.isDesktopLayout()
+                ? std::min<int>(HomePage::kCentreMaxWidth,
+                                width - HomePage::kSidebarWidth - HomePage::kAccountPanelWidth)
+                : home.width();
+        QCOMPARE(slot->width(), expected);
+        QVERIFY2(page->width() >= expected - 2, qPrintable(QString::number(page->width())));
+        QScrollArea* list = page->scrollArea();
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        for (QWidget* card : page->findChildren<QWidget*>(u"userCard"_s)) {
+            if (!card->isVisible())
+                continue;
+            const QRect shown(card->mapTo(list->viewport(), QPoint(0, 0)), card->size());
+            QVERIFY(shown.left() >= 0 && shown.right() <= list->viewport()->width());
+        }
+        halvio::test::saveScreenshot(&home, u"home_users_"_s + QString::number(width));
+    }
+    HALVIO_AWAIT_OK(signedOut, halvio::AccountsApi::instance().signOut());
 }
 
 namespace {

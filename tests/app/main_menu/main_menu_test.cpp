@@ -126,6 +126,8 @@ private Q_SLOTS:
 
     // Against the backend.
     void menuOpensWithSections_data();
+    void sectionsGridStaysInItsCells_data();
+    void sectionsGridStaysInItsCells();
     void menuOpensWithSections();
     void profileCard_data();
     void profileCard();
@@ -567,6 +569,53 @@ void MainMenuTest::menuOpensWithSections() {
     QTest::qWait(200); // let the column grow before taking its picture
     test::saveScreenshot(findByName<QScrollArea>(page, u"mainMenuScroll"_s)->widget(),
                          shot + u"_full"_s);
+}
+
+void MainMenuTest::sectionsGridStaysInItsCells_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("1400") << 1400;
+    QTest::newRow("800") << 800;
+    QTest::newRow("500") << 500;
+}
+
+// «عرض المزيد» and back: the column count follows its rule, and every shown tile sits in its
+// own cell of equal width inside the grid, none left where an earlier layout put it.
+void MainMenuTest::sectionsGridStaysInItsCells() {
+    QFETCH(int, width);
+    signInAs(userEmail);
+    MainMenuPage* page = showMenu(width);
+    waitLoaded(page);
+    auto* grid = findByName<MenuGrid>(page, u"mainMenuSectionsGrid"_s);
+    auto* toggle = findByName<QPushButton>(page, u"mainMenuSectionsToggle"_s);
+    QVERIFY(grid && toggle);
+    auto check = [&](int visible) {
+        QTest::qWait(50);
+        QCOMPARE(grid->columns(), MenuGrid::columnsFor(visible, grid->width()));
+        QList<QRect> cells;
+        for (QWidget* tile : grid->tiles())
+            if (tile->isVisibleTo(grid))
+                cells.append(tile->geometry());
+        QCOMPARE(cells.size(), visible);
+        const int columns = grid->columns();
+        for (int i = 0; i < cells.size(); ++i) {
+            QVERIFY2(grid->rect().contains(cells[i]), qPrintable(QString::number(i)));
+            QVERIFY(qAbs(cells[i].width() - cells[0].width()) <= 1);
+            // Reading order: the tiles of a row from the right, rows downwards.
+            if (i % columns != 0) {
+                QCOMPARE(cells[i].top(), cells[i - 1].top());
+                QVERIFY(cells[i].right() < cells[i - 1].left());
+            } else if (i > 0) {
+                QVERIFY(cells[i].top() > cells[i - 1].bottom());
+            }
+        }
+        QVERIFY(toggle->isVisible());
+    };
+    check(6);
+    click(toggle);
+    check(int(grid->tiles().size()));
+    test::saveScreenshot(window, u"main_menu_sections_%1_expanded"_s.arg(width));
+    click(toggle);
+    check(6);
 }
 
 void MainMenuTest::profileCard_data() {

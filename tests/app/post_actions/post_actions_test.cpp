@@ -43,6 +43,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -343,6 +345,48 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return !windowRoute(); }));
         QTest::qWait(50);
         QCOMPARE(ran.join(u','), expected);
+    }
+
+    void hideSheetConfirmInView_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1400") << 1400;
+        QTest::newRow("800") << 800;
+        QTest::newRow("500") << 500;
+    }
+    // The confirm row shows once a reason is chosen: the sheet grows to hold it, so the button
+    // is on screen without scrolling for it.
+    void hideSheetConfirmInView() {
+        QFETCH(int, width);
+        openWindow(width);
+        window->resize(width, 720);
+        const Post post = samplePost({{u"type"_s, u"text"_s}, {u"content"_s, u"نص"_s}});
+        showPostHideOptions(
+            window.get(), post, [](HideReason) {}, [] {});
+        auto* sheet = sheetContent<PostHideOptionsSheet>();
+        QVERIFY(sheet);
+        QTest::qWait(300); // the slide-up
+        QTest::mouseClick(findByName(sheet, u"hideReason_spam"_s), Qt::LeftButton);
+        auto* confirm = findByName<QPushButton>(sheet, u"hideConfirm"_s);
+        QVERIFY(confirm);
+        auto* scroll = qobject_cast<QScrollArea*>(sheet->parentWidget()->parentWidget());
+        QVERIFY(scroll);
+        const auto inView = [&] {
+            if (!confirm->isVisible())
+                return false;
+            const QRect button(confirm->mapTo(window.get(), QPoint(0, 0)), confirm->size());
+            const QRect viewport(scroll->viewport()->mapTo(window.get(), QPoint(0, 0)),
+                                 scroll->viewport()->size());
+            return window->rect().contains(button) && viewport.contains(button);
+        };
+        QVERIFY(waitFor(inView));
+        // Not squeezed into the height the sheet opened with either.
+        QVERIFY(waitFor([&] { return sheet->height() >= sheet->sizeHint().height(); }));
+        QVERIFY(confirm->height() >= confirm->sizeHint().height());
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        halvio::test::saveScreenshot(window.get(),
+                                     u"post_hide_sheet_chosen_"_s + QString::number(width));
+        QTest::keyClick(windowRoute(), Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return !windowRoute(); }));
     }
 
     void hiddenCardWordsTheReason_data() {

@@ -48,6 +48,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -560,6 +562,54 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return findByText(window.get(), u"فشل في الإرسال"_s); }));
         QVERIFY(!findByText(window.get(),
                             u"فشل في الإرسال: new row violates row-level security policy"_s));
+    }
+
+    void postPaneGeometry_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1400") << 1400;
+        QTest::newRow("800") << 800;
+        QTest::newRow("500") << 500;
+    }
+    // A long post: the detail page scrolls it with its comments in one list, full width, the card
+    // whole; the full view keeps its post area (two fifths of the height) scrolling on its own.
+    void postPaneGeometry() {
+        QFETCH(int, width);
+        auto author = reader(u"pane"_s);
+        QVERIFY(author->client->ok());
+        QStringList lines;
+        for (int i = 1; i <= 40; ++i)
+            lines.append(u"سطر رقم %1 من منشور طويل"_s.arg(i));
+        const QString postId = insertPost(author->id(), lines.join(u'\n'));
+        QVERIFY(!postId.isEmpty());
+        const auto noSidewaysBar = [](QScrollArea* scroll) {
+            return !scroll->horizontalScrollBar()->isVisible();
+        };
+
+        auto detailWindow = mainWindow(width);
+        auto* page = new PostDetailPage(postId, true, author->context);
+        detailWindow->centralWidget()->layout()->addWidget(page);
+        QVERIFY(waitFor([page] { return page->findChild<halvio::PostCard*>() != nullptr; }, 15000));
+        QTest::qWait(300);
+        auto* scroll = findByName<QScrollArea>(page, u"postDetailScroll"_s);
+        auto* card = page->findChild<halvio::PostCard*>();
+        QVERIFY(scroll && card);
+        QVERIFY(noSidewaysBar(scroll));
+        QCOMPARE(card->width(), scroll->viewport()->width());
+        QVERIFY(scroll->height() > detailWindow->height() / 2);
+        // The only vertical scroll bar on the page is the list's own.
+        for (QScrollArea* inner : card->findChildren<QScrollArea*>())
+            QVERIFY(!inner->verticalScrollBar()->isVisible());
+        halvio::test::saveScreenshot(detailWindow.get(), u"post_detail_long_%1"_s.arg(width));
+
+        auto window = mainWindow(width);
+        PostFullViewScreen* screen = openFullView(*window, *author, postId);
+        QVERIFY(screen);
+        QTest::qWait(300);
+        auto* pane = findByName<QScrollArea>(screen, u"fullViewPostScroll"_s);
+        QVERIFY(pane);
+        QVERIFY(noSidewaysBar(pane));
+        QCOMPARE(screen->findChild<halvio::PostCard*>()->width(), pane->viewport()->width());
+        halvio::test::saveScreenshot(window.get(), u"post_full_view_long_%1"_s.arg(width));
     }
 
     void screenshots_data() {

@@ -40,8 +40,11 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -153,6 +156,8 @@ private Q_SLOTS:
     void cardChangeKeepsTheScreen();
     void emailChangeFromTheNamePage();
     void screenAsSeen_data();
+    void tabStripShowsWholeTabs_data();
+    void tabStripShowsWholeTabs();
     void screenAsSeen();
     void darkTextsStandOut_data();
     void darkTextsStandOut();
@@ -494,7 +499,7 @@ void ProfileScreenTest::headerScrollsAwayWithTheList() {
         wheel(list->viewport(), -60);
     QCOMPARE(tabs->headerOffset(), extent);
     QVERIFY(tabs->header()->mapTo(s.window.get(), QPoint(0, tabs->header()->height())).y() <=
-            tabs->tabBar()->mapTo(s.window.get(), QPoint()).y());
+            tabs->tabStrip()->mapTo(s.window.get(), QPoint()).y());
     // Then the list itself.
     wheel(list->viewport(), -120);
     QVERIFY(list->scrollOffset() > 0);
@@ -691,6 +696,53 @@ void ProfileScreenTest::screenAsSeen_data() {
     QTest::newRow("other side panels 1400 dark") << u"other"_s << 1400 << true;
 }
 
+void ProfileScreenTest::tabStripShowsWholeTabs_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("1400") << 1400;
+    QTest::newRow("800") << 800;
+    QTest::newRow("500") << 500;
+}
+
+// The nine tabs at full size in a strip that scrolls sideways: no scroll arrows over them, no
+// scroll bar, and the chosen tab brought whole into view.
+void ProfileScreenTest::tabStripShowsWholeTabs() {
+    QFETCH(int, width);
+    const auto owner = makeUser(u"strip-owner"_s);
+    QVERIFY(owner.valid());
+    signInAs(owner);
+    Shown s = show(owner.id, width);
+    ProfileTabs* tabs = s.page->tabs();
+    QScrollArea* strip = tabs->tabStrip();
+    QTabBar* bar = tabs->tabBar();
+    QVERIFY(waitFor([strip] { return strip->isVisible(); }));
+    QCOMPARE(bar->count(), int(ProfileTabs::TabCount));
+    QCOMPARE(strip->height(), bar->sizeHint().height());
+    QCOMPARE(bar->height(), bar->sizeHint().height());
+    QVERIFY(bar->width() >= bar->sizeHint().width());
+    QVERIFY(!strip->horizontalScrollBar()->isVisible());
+    for (QToolButton* arrow : bar->findChildren<QToolButton*>())
+        QVERIFY(!arrow->isVisible());
+    const auto wholeInView = [&](int tab) {
+        const QRect rect = bar->tabRect(tab);
+        const QRect shown(bar->mapTo(strip->viewport(), rect.topLeft()), rect.size());
+        return strip->viewport()->rect().contains(shown);
+    };
+    for (const int tab : {int(ProfileTabs::TabCount) - 1, 0}) {
+        bar->setCurrentIndex(tab);
+        const bool whole = waitFor([&] { return wholeInView(tab); });
+        const QRect rect = bar->tabRect(tab);
+        QVERIFY2(whole, qPrintable(u"tab %1 at %2,%3 %4x%5 in %6x%7"_s.arg(tab)
+                                       .arg(bar->mapTo(strip->viewport(), rect.topLeft()).x())
+                                       .arg(bar->mapTo(strip->viewport(), rect.topLeft()).y())
+                                       .arg(rect.width())
+                                       .arg(rect.height())
+                                       .arg(strip->viewport()->width())
+                                       .arg(strip->viewport()->height())));
+        if (tab != 0)
+            test::saveScreenshot(s.window.get(), u"profile_tab_strip_%1"_s.arg(width));
+    }
+}
+
 void ProfileScreenTest::screenAsSeen() {
     QFETCH(QString, kind);
     QFETCH(int, width);
@@ -721,7 +773,7 @@ void ProfileScreenTest::screenAsSeen() {
     QVERIFY(cardOf(s.page));
     // The tab bar sits right under the card once the card has settled.
     ProfileTabs* tabs = s.page->tabs();
-    QVERIFY(waitFor([tabs] { return tabs->tabBar()->y() == tabs->headerExtent(); }));
+    QVERIFY(waitFor([tabs] { return tabs->tabStrip()->y() == tabs->headerExtent(); }));
     QCOMPARE(findByName(s.page, u"profileInfoPanel"_s) != nullptr, width >= 1400);
     test::saveScreenshot(s.window.get(), u"profile_screen_"_s + kind + u"_"_s +
                                              QString::number(width) +
