@@ -46,9 +46,9 @@ const QString& followersOnlyText() {
     return text;
 }
 
+// Canonical, since it goes into filter expressions.
 QString me(supabase::SupabaseClient& client) {
-    const auto session = client.auth().currentSession();
-    return session ? session->user.id : QString();
+    return api::canonicalUserId(client).value_or(QString());
 }
 
 QString requireMe(supabase::SupabaseClient& client) {

@@ -3,10 +3,12 @@
 #include "app/core/error_utils.h"
 #include "app/core/json_row.h"
 #include "app/core/supabase_service.h"
+#include "platform/supabase/auth_client.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_filter_builder.h"
 #include "platform/supabase/postgrest_options.h"
 #include "platform/supabase/postgrest_response.h"
+#include "platform/supabase/supabase_client.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -46,6 +48,15 @@ inline std::optional<QString> canonicalUserId(const SupabaseService& service) {
     if (!uid)
         return std::nullopt;
     const QUuid id = QUuid::fromString(*uid);
+    if (id.isNull())
+        return std::nullopt;
+    return id.toString(QUuid::WithoutBraces);
+}
+
+// The same for the session of one client (an area API built on a client of its own).
+inline std::optional<QString> canonicalUserId(supabase::SupabaseClient& client) {
+    const auto session = client.auth().currentSession();
+    const QUuid id = session ? QUuid::fromString(session->user.id) : QUuid();
     if (id.isNull())
         return std::nullopt;
     return id.toString(QUuid::WithoutBraces);

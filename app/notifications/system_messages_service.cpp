@@ -32,13 +32,7 @@ SystemMessagesService::SystemMessagesService(supabase::SupabaseClient& client, Q
     , m_client(client) {}
 
 std::optional<QString> SystemMessagesService::signedInUserId() const {
-    const auto session = m_client.auth().currentSession();
-    if (!session)
-        return std::nullopt;
-    const QUuid id = QUuid::fromString(session->user.id);
-    if (id.isNull())
-        return std::nullopt;
-    return id.toString(QUuid::WithoutBraces);
+    return api::canonicalUserId(m_client);
 }
 
 QString SystemMessagesService::_getShortContent(const QString& text) {
