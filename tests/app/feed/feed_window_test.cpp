@@ -257,6 +257,17 @@ private Q_SLOTS:
         QTest::mouseClick(findByName(sheet, u"hideConfirm"_s), Qt::LeftButton);
         QVERIFY(waitFor([&] { return reader->rowOf(hide) < 0; }, 15000));
         QVERIFY(reader->rowOf(keep) >= 0);
+        // The card leaves at once, the stored hide follows: the reload below must come after it.
+        QVERIFY(waitFor(
+            [&] {
+                return !harness
+                            .adminRest("GET", u"/rest/v1/hidden_posts?select=id&post_id=eq."_s +
+                                                  hide + u"&user_id=eq."_s +
+                                                  reader->client->userId())
+                            .toArray()
+                            .isEmpty();
+            },
+            20000));
 
         // A full reload reads the feed again: the hidden post is left out by the backend.
         QSignalSpy finished(reader->page, &FeedContent::loadFinished);
