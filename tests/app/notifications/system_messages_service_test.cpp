@@ -123,9 +123,17 @@ void SystemMessagesServiceTest::administration() {
     SystemMessagesService staff(admin->client());
     QVERIFY(
         *await(staff.sendMessageToUser(u"ن"_s, u"تحديث"_s, u"update"_s, plain->userId())).value);
-    const QList<SystemMessage> all = *await(staff.getAllSystemMessages()).value;
+    // Programs running beside this one sign users up (a welcome message each): the counts are
+    // compared with a list that did not grow while they were read.
+    QList<SystemMessage> all;
+    QHash<QString, int> stats;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        all = *await(staff.getAllSystemMessages()).value;
+        stats = *await(staff.getMessagesStats()).value;
+        if (await(staff.getAllSystemMessages()).value->size() == all.size())
+            break;
+    }
     QVERIFY(all.size() >= 2);
-    const auto stats = *await(staff.getMessagesStats()).value;
     QCOMPARE(stats.value(u"total"_s), int(all.size()));
     QVERIFY(stats.value(u"updates"_s) >= 1);
     QVERIFY(stats.value(u"welcome"_s) >= 2);
