@@ -17,6 +17,15 @@ namespace halvio {
 
 Q_LOGGING_CATEGORY(lcCommentStream, "halvio.comments.stream")
 
+namespace {
+
+// The newest comments a reader's live tree holds: every change re-reads the set and builds the
+// tree and its views again, so a post flooded with tens of thousands of comments would stall
+// (or exhaust) whoever opens it.
+constexpr qint64 kStreamWindow = 500;
+
+} // namespace
+
 CommentStream::CommentStream(CommentsApi& api, std::weak_ptr<const bool> apiAlive, QString postId,
                              std::optional<QString> reader, QObject* parent)
     : QObject(parent)
@@ -30,6 +39,7 @@ CommentStream::CommentStream(CommentsApi& api, std::weak_ptr<const bool> apiAliv
         .stream({u"id"_s})
         .eq(u"post_id"_s, m_postId)
         .order(u"created_at"_s, {.ascending = false})
+        .limit(kStreamWindow)
         .listen(
             this,
             [self](const QJsonArray& rows) {

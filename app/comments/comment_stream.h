@@ -20,7 +20,8 @@ class CommentsApi;
 // The live comment tree of one post. Each change of the post's rows arrives as the whole
 // set; sets are turned into trees strictly one after the other, in arrival order, so
 // listeners see the trees in the order of the changes. Keeps the last tree for listeners
-// that come later. Ends (and so does its backend subscription) when deleted.
+// that come later. Holds the newest 500 comments of the post (replies whose thread falls
+// outside them are left out). Ends (and so does its backend subscription) when deleted.
 class CommentStream : public QObject {
     Q_OBJECT
 public:

@@ -126,6 +126,7 @@ private Q_SLOTS:
     void threadOfTwoUsersReadsBackAsTheTree();
     void readerNeverGetsFilteredRows();
     void manyCommentsReadTheirReactionsInBatches();
+    void floodedPostIsReadAsItsNewestComments();
     void mentionInAReplyIsStoredAndAnnounced();
     void secondClientsCommentArrivesOnTheStream();
     void refusedWritesAnswerFalse();
@@ -644,6 +645,34 @@ void CommentsTest::manyCommentsReadTheirReactionsInBatches() {
         QCOMPARE(c.totalReactions(), 1);
         QCOMPARE_KIND(c.currentUserReaction, odd ? ReactionType::Love : ReactionType::Like);
     }
+}
+
+// Another user floods a post with comments: whoever opens it reads the newest window, not the
+// whole set on every change.
+void CommentsTest::floodedPostIsReadAsItsNewestComments() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    Reader alice = makeReader(u"flood_a"_s), eve = makeReader(u"flood_e"_s);
+    QVERIFY(alice.ok() && eve.ok());
+    const QString postId = adminPost(alice.client->userId());
+    QVERIFY(!postId.isEmpty());
+    constexpr int kComments = 620;
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    QJsonArray comments;
+    for (int i = 0; i < kComments; ++i)
+        comments.append(
+            QJsonObject{{u"post_id"_s, postId},
+                        {u"user_id"_s, eve.client->userId()},
+                        {u"content"_s, u"c%1"_s.arg(i)},
+                        {u"type"_s, u"text"_s},
+                        {u"created_at"_s, start.addSecs(i).toString(Qt::ISODateWithMs)}});
+    QCOMPARE(harness.adminRest("POST", u"/rest/v1/comments"_s, comments).toArray().size(),
+             kComments);
+
+    const QList<Comment> tree = readTree(*alice.api, postId);
+    QCOMPARE(tree.size(), 500);
+    QCOMPARE(tree.first().content, u"c%1"_s.arg(kComments - 1));
+    QCOMPARE(tree.last().content, u"c%1"_s.arg(kComments - 500));
 }
 
 // A reply that names someone: the mention row is stored with the reply and the person named
