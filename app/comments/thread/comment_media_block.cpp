@@ -155,8 +155,10 @@ QWidget* CommentMediaBlock::_buildFileWidget() {
 void CommentMediaBlock::loadAnimation(QWidget* box) {
     // The animation is played from a file: fetched once into the cache folder.
     static auto* network = deleteWhenApplicationGoes(new QNetworkAccessManager());
+    // Only the project's own files reach the animation parser: the address is another user's
+    // choice, and the GIF service's stickers are still pictures.
     const QUrl url(m_address);
-    if (url.scheme() != u"https"_s && url.scheme() != u"http"_s) {
+    if (!CommentThreadRules::isOpenableStorageAddress(m_address, m_context.storageUrl)) {
         box->layout()->addWidget(mediaBrokenBox(box));
         return;
     }

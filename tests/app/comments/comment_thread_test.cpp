@@ -740,6 +740,34 @@ private Q_SLOTS:
         halvio::clearSnackBars(window.get());
     }
 
+    // A sticker animation is another user's address handed to the animation parser: only the
+    // project's storage is fetched; anything else shows the broken box without a request.
+    void stickerAnimationsComeOnlyFromStorage_data() {
+        QTest::addColumn<QString>("address"); // "{storage}" is the project's storage
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("storage") << u"{storage}/object/public/media/stickers/a.json"_s << true;
+        QTest::newRow("other host") << u"https://files.example/a.json"_s << false;
+        QTest::newRow("loopback") << u"http://127.0.0.1:9/a.json"_s << false;
+        QTest::newRow("climbs out")
+            << u"{storage}/object/public/media/../../rest/v1/a.json"_s << false;
+    }
+    void stickerAnimationsComeOnlyFromStorage() {
+        QFETCH(QString, address);
+        QFETCH(bool, fetched);
+        auto reader = user(u"sticker"_s);
+        QVERIFY(reader->ok());
+        address.replace(u"{storage}"_s, harness.backend().url + u"/storage/v1"_s);
+        Comment c = localComment(u"s"_s, u"someone"_s, CommentType::Sticker);
+        c.mediaUrl = address;
+        auto window = threadHost();
+        auto* view = new HierarchicalCommentWidget(c, {}, true, &reader->context);
+        window->layout()->addWidget(view);
+        QVERIFY(view->mediaBlock());
+        QCOMPARE(int(view->mediaBlock()->form()), int(CommentThreadRules::MediaForm::Animation));
+        // Refused before any request: the broken box is there at once.
+        QCOMPARE(findByName(window.get(), u"commentMediaBroken"_s) != nullptr, !fetched);
+    }
+
     void mediaBlocksAndTheReactionsSheet() {
         auto author = user(u"media"_s);
         auto fan = user(u"fan"_s);
