@@ -440,6 +440,7 @@ void ImageViewer::buildAuthor() {
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(4);
     auto* name = new QLabel(m_post.userName, m_author);
+    name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("image_viewer_post_author_name"));
     QFont nameFont = name->font();
     nameFont.setPixelSize(14);

@@ -175,6 +175,7 @@ QWidget* SendInChatDialog::makeRow(const ChatSummary& chat, int index) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* name = new QLabel(chat.name, row);
+    name->setTextFormat(Qt::PlainText);
     QFont nameFont = name->font();
     nameFont.setWeight(QFont::DemiBold);
     name->setFont(nameFont);

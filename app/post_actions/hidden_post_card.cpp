@@ -48,6 +48,7 @@ HiddenPostCard::HiddenPostCard(const Post& post, std::function<void()> onUndo, M
     title->setFont(ThemeData::of(title).font({15, QFont::Bold, {}}));
     texts->addWidget(title);
     m_reason = new QLabel(HideReasons::reasonText(post.hideReason, post.userName), this);
+    m_reason->setTextFormat(Qt::PlainText);
     m_reason->setObjectName(u"hiddenReason"_s);
     m_reason->setWordWrap(true);
     m_reason->setStyleSheet(u"color: %1;"_s.arg(AppTheme::getTextSecondaryColor(this).name()));
@@ -65,6 +66,7 @@ HiddenPostCard::HiddenPostCard(const Post& post, std::function<void()> onUndo, M
     infoIcon->setPixmap(Icons::pixmap(u"info_outline"_s, QColor(0x19, 0x76, 0xD2), 18, dpr));
     infoRow->addWidget(infoIcon, 0, Qt::AlignTop);
     m_benefit = new QLabel(HideReasons::benefitText(post.hideReason, post.userName), info);
+    m_benefit->setTextFormat(Qt::PlainText);
     m_benefit->setObjectName(u"hiddenBenefit"_s);
     m_benefit->setWordWrap(true);
     infoRow->addWidget(m_benefit, 1);

@@ -222,6 +222,7 @@ QWidget* HiddenPostsPage::entryCard(const HiddenPostEntry& entry) {
     auto* texts = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
     auto* nameLabel = new QLabel(name, card);
+    nameLabel->setTextFormat(Qt::PlainText);
     nameLabel->setObjectName(u"hiddenEntryName"_s);
     nameLabel->setStyleSheet(u"border: none; font-weight: bold;"_s);
     nameRow->addWidget(nameLabel);

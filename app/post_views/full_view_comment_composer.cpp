@@ -86,6 +86,7 @@ FullViewCommentComposer::FullViewCommentComposer(PostViewsContext& context, Host
     replyIcon->setPixmap(Icons::pixmap(u"reply"_s, palette().color(QPalette::WindowText), 18));
     bannerRow->addWidget(replyIcon);
     m_bannerText->setObjectName(u"replyBannerText"_s);
+    m_bannerText->setTextFormat(Qt::PlainText);
     bannerRow->addWidget(m_bannerText, 1);
     auto* closeReply = new QToolButton(m_banner);
     closeReply->setObjectName(u"replyBannerClose"_s);

@@ -108,6 +108,7 @@ PostDetailPage::PostDetailPage(QString postId, bool showComments, PostViewsConte
     auto* replyRow = new QHBoxLayout(m_replyBar);
     replyRow->setContentsMargins(12, 4, 12, 4);
     m_replyText->setObjectName(u"postDetailReplyText"_s);
+    m_replyText->setTextFormat(Qt::PlainText);
     replyRow->addWidget(m_replyText, 1);
     auto* closeReply = new QToolButton(m_replyBar);
     closeReply->setObjectName(u"postDetailReplyClose"_s);

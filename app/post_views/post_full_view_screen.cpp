@@ -143,6 +143,7 @@ QWidget* PostFullViewScreen::buildAppBar() {
     });
     row->addWidget(closeButton);
     m_title = new QLabel(bar);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(u"fullViewTitle"_s);
     QFont bold = m_title->font();
     bold.setBold(true);

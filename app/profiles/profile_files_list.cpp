@@ -106,6 +106,7 @@ QWidget* ProfileFilesList::buildRow(const PostFile& file) {
         parts << extension.toUpper();
     parts << ProfilePageRules::formatFileSize(QJsonValue(file.fileSize));
     auto* subtitle = new QLabel(parts.join(u" • "_s), row);
+    subtitle->setTextFormat(Qt::PlainText);
     subtitle->setObjectName(u"profileFileSubtitle"_s);
     texts->addWidget(subtitle);
     line->addLayout(texts, 1);

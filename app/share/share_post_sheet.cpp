@@ -121,6 +121,7 @@ QWidget* SharePostSheet::buildPreview() {
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
     auto* author = new QLabel(m_post.userName, card);
+    author->setTextFormat(Qt::PlainText);
     author->setObjectName(u"share_post_author"_s);
     QFont bold = author->font();
     bold.setBold(true);

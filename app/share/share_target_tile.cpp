@@ -45,6 +45,7 @@ ShareTargetTile::ShareTargetTile(const Look& look, QWidget* parent)
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     m_title = new QLabel(look.title, this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(u"share_tile_title"_s);
     QFont bold = m_title->font();
     bold.setBold(true);
@@ -52,6 +53,7 @@ ShareTargetTile::ShareTargetTile(const Look& look, QWidget* parent)
     column->addWidget(m_title);
     if (!look.subtitle.isEmpty()) {
         m_subtitle = new QLabel(look.subtitle, this);
+        m_subtitle->setTextFormat(Qt::PlainText);
         m_subtitle->setObjectName(u"share_tile_subtitle"_s);
         m_subtitle->setStyleSheet(u"color:%1;"_s.arg(theme.colors.textSecondary.name()));
         column->addWidget(m_subtitle);

@@ -139,6 +139,7 @@ QWidget* CommentAttachmentStrip::filePreview(const QString& value) {
     auto* glyph = new QLabel(box);
     glyph->setPixmap(Icons::pixmap(QStringLiteral("insert_drive_file"), QColor(0x9E9E9E), 40));
     auto* name = new QLabel(box);
+    name->setTextFormat(Qt::PlainText);
     name->setObjectName(QStringLiteral("attachmentFileName"));
     const QString text = comments_sheet::fileRowName(value);
     name->setText(name->fontMetrics().elidedText(text, Qt::ElideRight, 220));

@@ -201,6 +201,7 @@ void CommentsSheet::buildUi() {
     replyIcon->setPixmap(Icons::pixmap(QStringLiteral("reply"), QColor(0x19, 0x76, 0xD2), 18));
     m_replyLabel = new QLabel(m_replyBanner);
     m_replyLabel->setObjectName(QStringLiteral("replyLabel"));
+    m_replyLabel->setTextFormat(Qt::PlainText);
     QFont medium = m_replyLabel->font();
     medium.setPixelSize(14);
     medium.setWeight(QFont::Medium);

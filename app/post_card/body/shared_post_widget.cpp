@@ -121,6 +121,7 @@ void SharedPostWidget::buildReady(const Post& post) {
         header->addWidget(avatar);
     } else {
         auto* letter = new QLabel(post.userName.left(1), box);
+        letter->setTextFormat(Qt::PlainText);
         letter->setFixedSize(32, 32);
         letter->setAlignment(Qt::AlignCenter);
         letter->setStyleSheet(QStringLiteral("background:%1; border-radius:16px;")

@@ -10,6 +10,8 @@ namespace halvio {
 QLabel* ProfileCardStyle::label(const QString& text, qreal size, int weight, const QColor& color,
                                 QWidget* parent) {
     auto* l = new QLabel(text, parent);
+    // Names, places and the other fields of a profile are shown as typed, never as markup.
+    l->setTextFormat(Qt::PlainText);
     QFont f = l->font();
     f.setPixelSize(qRound(size));
     f.setWeight(QFont::Weight(weight));

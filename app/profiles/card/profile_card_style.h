@@ -12,7 +12,8 @@ namespace halvio {
 // The few text and icon pieces the card's widgets share, drawn from the theme in effect.
 class ProfileCardStyle {
 public:
-    // A label of `size` logical pixels; an invalid colour keeps the theme's text colour.
+    // A plain-text label of `size` logical pixels; an invalid colour keeps the theme's text
+    // colour.
     static QLabel* label(const QString& text, qreal size, int weight = QFont::Normal,
                          const QColor& color = {}, QWidget* parent = nullptr);
     // A Material icon as a fixed-size label.

@@ -94,12 +94,14 @@ ProfileImageEditSheet::ProfileImageEditSheet(const ProfileImageOpeners::EditShee
     header->addWidget(avatar);
     auto* texts = new QVBoxLayout;
     auto* name = new QLabel(sheet.name.trimmed().isEmpty() ? sheet.userName : sheet.name, this);
+    name->setTextFormat(Qt::PlainText);
     name->setObjectName(u"editSheetName"_s);
     QFont bold = name->font();
     bold.setBold(true);
     bold.setPixelSize(18);
     name->setFont(bold);
     auto* bio = new QLabel(this);
+    bio->setTextFormat(Qt::PlainText);
     bio->setObjectName(u"editSheetBio"_s);
     bio->setWordWrap(true);
     bio->setMaximumHeight(bio->fontMetrics().lineSpacing() * 2 + 2);

@@ -40,6 +40,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -413,6 +414,23 @@ private Q_SLOTS:
         HiddenPostCard card(samplePost(fields), [] {});
         QCOMPARE(card.reasonText(), reasonText);
         QCOMPARE(card.benefitText(), benefitText);
+    }
+
+    // The author's name inside the hidden card's texts is shown as typed, never as markup.
+    void hiddenCardShowsTheAuthorAsTyped() {
+        const QString markup = u"<img src='file:///etc/hostname'><b>سارة</b>"_s;
+        Post post = samplePost({{u"type"_s, u"text"_s}, {u"hideReason"_s, u"hideUser"_s}});
+        post.userName = markup;
+        HiddenPostCard card(post, [] {});
+        QVERIFY(card.reasonText().contains(markup));
+        int shown = 0;
+        for (const QLabel* label : card.findChildren<QLabel*>()) {
+            if (!label->text().contains(markup))
+                continue;
+            ++shown;
+            QCOMPARE(int(label->textFormat()), int(Qt::PlainText));
+        }
+        QCOMPARE(shown, 2);
     }
 
     void hiddenCardOffersOnlyRowsThatAct() {

@@ -89,6 +89,7 @@ private Q_SLOTS:
     void aboutRowsFollowPrivacy();
     void sectionsAndRows();
     void detailsCard();
+    void profileFieldsShowAsTyped();
     void lockedTexts_data();
     void lockedTexts();
 
@@ -516,6 +517,37 @@ void ProfileCardTest::detailsCard() {
     QVERIFY(both.findChild<QToolButton*>(u"detailsSocial_facebook_url"_s));
     QVERIFY(!both.findChild<QToolButton*>(u"detailsSocial_pinterest_url"_s));
     QVERIFY(both.findChild<QPushButton*>(u"detailsEdit"_s));
+}
+
+// Another user's name, handle, place and work are shown as the characters they typed: markup in
+// them neither restyles the card nor loads a file from the reader's disk.
+void ProfileCardTest::profileFieldsShowAsTyped() {
+    // The picture first: a long name is elided at its end.
+    const QString markup =
+        u"<img src='file:///etc/hostname'><b style='font-size:90px'>حالفيو</b>"_s;
+    const ProfileViewState s = viewOf({{u"id"_s, u"markup-1"_s},
+                                       {u"name"_s, markup},
+                                       {u"username"_s, markup},
+                                       {u"city"_s, markup},
+                                       {u"work"_s, markup},
+                                       {u"profile_category"_s, markup}});
+    auto* page = new QWidget;
+    auto* l = new QVBoxLayout(page);
+    auto* card = new ProfileCard(ProfileCard::Options{.cards = &test::processRoot().cards()});
+    card->setState(s);
+    l->addWidget(card);
+    auto* details = new ProfileDetailsCard;
+    details->setState(s);
+    l->addWidget(details);
+    QWidget* w = window(page, 500);
+    int shown = 0;
+    for (const QLabel* label : w->findChildren<QLabel*>()) {
+        if (!label->text().contains(u"<img"_s))
+            continue;
+        ++shown;
+        QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+    }
+    QVERIFY2(shown >= 4, qPrintable(QString::number(shown)));
 }
 
 void ProfileCardTest::lockedTexts_data() {
