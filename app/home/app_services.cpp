@@ -48,6 +48,7 @@
 #include "platform/device/connectivity.h"
 #include "platform/device/link_details_reader.h"
 #include "platform/media/device_audio_recorder.h"
+#include "platform/media/folder_download.h"
 #include "platform/media/media_picker.h"
 #include "platform/media/media_save_targets.h"
 #include "platform/stickers/giphy_stickers.h"
@@ -65,7 +66,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <memory>
@@ -76,63 +76,12 @@ namespace halvio {
 
 namespace {
 
-// A file name that stays inside the downloads folder.
-QString downloadFileName(const QString& name) {
-    QString base = QFileInfo(name).fileName();
-    base.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
-    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
-        base = QStringLiteral("download");
-    return base;
-}
-
-// What one download may weigh: other users choose the address.
-constexpr qint64 kMaxDownloadBytes = qint64(512) * 1024 * 1024;
-
-// The folder's path for `name`, numbered ("name (1).ext", …) when a file holds it already.
-QString freeDownloadPath(const QString& folder, const QString& name) {
-    const QDir dir(folder);
-    const QString safe = downloadFileName(name);
-    if (!QFileInfo::exists(dir.filePath(safe)))
-        return dir.filePath(safe);
-    const QFileInfo info(safe);
-    const QString base = info.completeBaseName();
-    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    for (int n = 1;; ++n) {
-        const QString candidate = dir.filePath(base + u" ("_s + QString::number(n) + u')' + suffix);
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
-}
-
 void downloadToFolder(const QUrl& url, const QString& fileName) {
     static auto* network = deleteWhenApplicationGoes(new QNetworkAccessManager());
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
-    // A file of the same name is never overwritten, and the bytes stream into a temporary file
-    // that only a complete answer within the limit becomes.
-    auto file = std::make_shared<QSaveFile>(freeDownloadPath(folder, fileName));
-    if (!file->open(QIODevice::WriteOnly))
-        return;
-    QNetworkReply* reply = network->get(QNetworkRequest(url));
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file] {
-        if (file->size() + reply->bytesAvailable() > kMaxDownloadBytes) {
-            file->cancelWriting();
-            reply->abort();
-            return;
-        }
-        file->write(reply->readAll());
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, file] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
-            file->cancelWriting();
-            return;
-        }
-        file->write(reply->readAll());
-        // Saved without the executable bit: the reader decides what to do with it.
-        file->commit();
-    });
+    FolderDownload::start(*network, url, fileName, folder);
 }
 
 PreferenceStore& preferencesOf(const AppServices::Options& options) {

@@ -1,6 +1,7 @@
 #include "platform/media/audio_player.h"
 #include "platform/media/device_audio_recorder.h"
 #include "platform/media/device_camera_capture.h"
+#include "platform/media/folder_download.h"
 #include "platform/media/image_compressor.h"
 #include "platform/media/media_error.h"
 #include "platform/media/media_file_cache.h"
@@ -23,6 +24,7 @@
 #include <QCameraDevice>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -32,8 +34,10 @@
 #include <QLineEdit>
 #include <QMediaDevices>
 #include <QMimeData>
+#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -76,6 +80,7 @@ private Q_SLOTS:
     void tempFilesAreRemoved();
     void saveTargetsAndShare();
     void fileCacheDownloadsOnce();
+    void folderDownloadKeepsWhatIsThere();
 
     void pickerReturnsWhatTheDialogChose_data();
     void pickerReturnsWhatTheDialogChose();
@@ -416,6 +421,60 @@ void MediaTest::saveTargetsAndShare() {
     QVERIFY(!MediaSaveTargets::shareFiles({path(u"gone.jpg"_s)}, {}));
     for (const QString& f : {first, second, escaped})
         QFile::remove(f);
+}
+
+// Another user's file saved into a folder: a file of the same name stays as it is (two
+// downloads of one name at once keep both), and a body past the limit or a failed answer
+// leaves nothing.
+void MediaTest::folderDownloadKeepsWhatIsThere() {
+    QHttpServer server;
+    server.route(u"/report.pdf"_s, [](const QHttpServerRequest&) {
+        return QHttpServerResponse("application/pdf", QByteArray(1000, 'n'));
+    });
+    server.route(u"/huge.bin"_s, [](const QHttpServerRequest&) {
+        return QHttpServerResponse("application/octet-stream", QByteArray(3 * 1024 * 1024, 'h'));
+    });
+    server.route(u"/missing.pdf"_s, [](const QHttpServerRequest&) {
+        return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
+    });
+    const quint16 port = server.listen(QHostAddress::LocalHost);
+    QVERIFY(port != 0);
+    const auto at = [port](const QString& path) {
+        return QUrl(u"http://127.0.0.1:%1%2"_s.arg(port).arg(path));
+    };
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    {
+        QFile mine(folder.filePath(u"report.pdf"_s));
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.write("the reader's own file");
+    }
+    QNetworkAccessManager network;
+    QList<std::pair<bool, QString>> ends;
+    const auto run = [&](const QString& path, const QString& name, qint64 limit) {
+        FolderDownload* job = FolderDownload::start(network, at(path), name, folder.path(), limit);
+        if (job)
+            connect(job, &FolderDownload::finished, this, [&ends](bool saved, const QString& to) {
+                ends.append({saved, to});
+            });
+        return job != nullptr;
+    };
+    QVERIFY(run(u"/report.pdf"_s, u"report.pdf"_s, FolderDownload::kDefaultMaxBytes));
+    QVERIFY(run(u"/report.pdf"_s, u"../report.pdf"_s, FolderDownload::kDefaultMaxBytes));
+    QVERIFY(run(u"/huge.bin"_s, u"huge.bin"_s, 1024 * 1024));
+    QVERIFY(run(u"/missing.pdf"_s, u"missing.pdf"_s, FolderDownload::kDefaultMaxBytes));
+    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 4, 30000);
+
+    QSet<QString> saved;
+    for (const auto& [ok, to] : std::as_const(ends))
+        if (ok)
+            saved.insert(QFileInfo(to).fileName());
+    QCOMPARE(saved, (QSet<QString>{u"report (1).pdf"_s, u"report (2).pdf"_s}));
+    QFile mine(folder.filePath(u"report.pdf"_s));
+    QVERIFY(mine.open(QIODevice::ReadOnly));
+    QCOMPARE(mine.readAll(), QByteArray("the reader's own file"));
+    QCOMPARE(QFileInfo(folder.filePath(u"report (1).pdf"_s)).size(), qint64(1000));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
 void MediaTest::fileCacheDownloadsOnce() {
