@@ -29,6 +29,8 @@ PersonRow::PersonRow(const QString& userId, const QString& name, const QString& 
     m_lines->setSpacing(2);
     auto* nameLine = m_nameLine = new QHBoxLayout;
     auto* nameLabel = new QLabel(name, this);
+    // Names and handles are other users' text: shown as typed, never as markup.
+    nameLabel->setTextFormat(Qt::PlainText);
     nameLabel->setObjectName(u"personName"_s);
     QFont f = nameLabel->font();
     f.setBold(true);
@@ -50,6 +52,7 @@ PersonRow::PersonRow(const QString& userId, const QString& name, const QString& 
 
 void PersonRow::addLine(const QString& text, const QString& objectName) {
     auto* label = new QLabel(text, this);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(objectName.isEmpty() ? u"personLine"_s : objectName);
     label->setWordWrap(true);
     label->setForegroundRole(QPalette::PlaceholderText);

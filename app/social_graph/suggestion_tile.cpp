@@ -42,6 +42,7 @@ QWidget* tileMutualIcons(int count, QWidget* parent) {
 
 QLabel* tileSmallText(const QString& text, const QString& name, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);
     label->setForegroundRole(QPalette::PlaceholderText);
     QFont f = label->font();
@@ -82,6 +83,7 @@ SuggestionTile::SuggestionTile(DirectoryUser entry, Options options, QWidget* pa
     names->setSpacing(2);
     auto* nameLine = new QHBoxLayout;
     auto* nameLabel = new QLabel(name, this);
+    nameLabel->setTextFormat(Qt::PlainText);
     nameLabel->setObjectName(u"suggestionName"_s);
     QFont bold = nameLabel->font();
     bold.setBold(true);

@@ -17,6 +17,7 @@
 #include "app/social_graph/follow_suggestions_card.h"
 #include "app/social_graph/follow_suggestions_card_rules.h"
 #include "app/social_graph/follow_suggestions_page.h"
+#include "app/social_graph/person_row.h"
 #include "app/social_graph/picker_user.h"
 #include "app/social_graph/sent_requests_page.h"
 #include "app/social_graph/social_graph_api.h"
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void suggestionMutualLines_data();
     void suggestionMutualLines();
     void suggestionHeaderAndCap();
+    void namesInRowsAndTilesShowAsTyped();
 
     // Against the backend.
     void followCommands();
@@ -509,6 +511,27 @@ void SocialGraphTest::suggestionHeaderAndCap() {
              u"ليلى"_s);
     QCOMPARE(named({{u"id"_s, u"a"_s}, {u"username"_s, u"layla"_s}}), u"layla"_s);
     QCOMPARE(named({{u"id"_s, u"a"_s}}), u"مستخدم"_s);
+}
+
+// A person's name and handle in the lists and the suggestions strip are shown as typed: markup
+// in them neither restyles the row nor loads a file from the reader's disk.
+void SocialGraphTest::namesInRowsAndTilesShowAsTyped() {
+    const QString markup = u"<img src='file:///etc/hostname'><b style='font-size:90px'>ليلى</b>"_s;
+    QWidget host;
+    auto* l = new QVBoxLayout(&host);
+    auto* row = new PersonRow(u"p1"_s, markup, QString(), false);
+    row->addLine(u"@"_s + markup);
+    l->addWidget(row);
+    l->addWidget(
+        new SuggestionTile(*DirectoryUser::fromMap({{u"id"_s, u"p2"_s}, {u"name"_s, markup}}), {}));
+    int shown = 0;
+    for (const QLabel* label : host.findChildren<QLabel*>()) {
+        if (!label->text().contains(u"<img"_s))
+            continue;
+        ++shown;
+        QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+    }
+    QCOMPARE(shown, 3);
 }
 
 // ---- Against the backend ----
