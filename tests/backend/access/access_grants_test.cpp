@@ -362,6 +362,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void privilegesAreAsIntended();
     void definerFunctionsPinTheirSearchPath();
+    void clientInsertableTablesCapRowsPerStatement();
     void newObjectsStartWithoutGrants();
     void dbUrlServerRunsRequestsAsAuthenticator();
 
@@ -484,6 +485,24 @@ void AccessGrantsTest::definerFunctionsPinTheirSearchPath() {
             wrong << r.text(i, 0) + u": "_s + (path.isEmpty() ? u"no search_path"_s : path);
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u"\n"_s)));
+}
+
+// Every table a client may insert into bounds the rows one statement puts in: a table without
+// the cap lets one request flood it (and whoever reads it).
+void AccessGrantsTest::clientInsertableTablesCapRowsPerStatement() {
+    const PgResult r = m_admin->exec(
+        "select n.nspname || '.' || c.relname from pg_class c "
+        "join pg_namespace n on n.oid = c.relnamespace "
+        "where n.nspname = 'public' and c.relkind = 'r' "
+        "and has_any_column_privilege('authenticated', c.oid, 'INSERT') "
+        "and not exists (select 1 from pg_trigger g where g.tgrelid = c.oid "
+        "and g.tgname = 'zz_insert_row_cap' and g.tgfoid = 'private.insert_row_cap'::regproc) "
+        "order by 1");
+    QVERIFY(r.ok());
+    QStringList uncapped;
+    for (int i = 0; i < r.rows(); ++i)
+        uncapped << r.text(i, 0);
+    QVERIFY2(uncapped.isEmpty(), qPrintable(uncapped.join(u", "_s)));
 }
 
 void AccessGrantsTest::newObjectsStartWithoutGrants() {

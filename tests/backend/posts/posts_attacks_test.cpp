@@ -1,6 +1,7 @@
 // What a hostile reader still tries on posts and the rows beside them: unmasking an anonymous
 // author through the relations the reader controls, reading reactions across a block, and
 // keeping a story up by its own clock.
+#include "platform/supabase/rpc_arguments.h"
 #include "tests/backend/posts/posts_policy_harness.h"
 
 #include <QCoreApplication>
@@ -224,6 +225,18 @@ void PostsAttacksTest::volumeOnUserTablesIsBounded() {
     const QJsonObject log{{u"user_id"_s, writer.id}, {u"type"_s, u"view"_s}};
     QVERIFY(
         !runCall(writer.client->from(u"activity_logs"_s).insert(many(101, log)).execute()).ok());
+
+    // Tables of later areas too: one reader of a chat filing reports by the hundred.
+    const CallOutcome chat =
+        runCall(writer.client
+                    ->rpc(u"get_or_create_chat"_s,
+                          halvio::supabase::RpcArguments().add(u"p_other_user_id"_s, other.id))
+                    .execute());
+    QVERIFY(chat.ok());
+    const QJsonObject report{{u"chat_id"_s, chat.data.toString()}, {u"reason"_s, u"spam"_s}};
+    QVERIFY(
+        !runCall(writer.client->from(u"chat_reports"_s).insert(many(101, report)).execute()).ok());
+    QVERIFY(runCall(writer.client->from(u"chat_reports"_s).insert(many(2, report)).execute()).ok());
 
     const CallOutcome post = insertPost(other, {});
     QVERIFY(post.ok());
