@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -20,6 +21,9 @@ namespace halvio {
 
 class ProfilesApi;
 class ProfileTabs;
+namespace supabase {
+class RealtimeChannel;
+}
 struct PostCardContext;
 
 // The screen of one user's profile, own or another's. It loads the profile, the user's posts and
@@ -85,6 +89,8 @@ public:
     // A post reported as changed by a card: replaced (or put first), then ordered again; the
     // tabs take it up without building the screen again.
     void _applyPostUpdate(const Post& post);
+    // A post the user published or re-shared while the page is open.
+    QCoro::Task<> _onLivePost(QString postId);
     // The reader blocked this author from a card.
     void _removePostsOfUser(const QString& userId);
 
@@ -119,6 +125,8 @@ private:
     void dataChanged();
     // The profile's own data changed (counts, relationship) under the full layout.
     void headerChanged();
+    // The user's new posts come in while the page is open.
+    void subscribeLivePosts();
 
     QString m_userId;
     QString m_userName;
@@ -134,6 +142,7 @@ private:
     bool m_visitRecorded = false;
     // Relationship changes made on the screen since a relationship read started.
     Generation m_relationEdits;
+    QPointer<supabase::RealtimeChannel> m_livePosts;
 
     std::optional<UserProfile> _profile;
     QList<Post> _posts;

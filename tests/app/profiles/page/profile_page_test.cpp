@@ -75,6 +75,7 @@ private Q_SLOTS:
     void profileWithEveryTab();
     void blockedProfileShowsTheBlockedLayout();
     void newestLoadWinsWhole();
+    void aNewPostOfTheUserComesInLive();
     void closingThePageCancelsItsReads();
     void notFoundPage();
 
@@ -620,6 +621,36 @@ void ProfilePageTest::newestLoadWinsWhole() {
     QVERIFY(first->ok() && second->ok());
     QCOMPARE(page->completedLoads(), 2);
     QVERIFY(!page->isLoading());
+    delete page;
+}
+
+// What the user publishes while a reader has the profile open is listed without a reload, and
+// counted; an anonymous post never is.
+void ProfilePageTest::aNewPostOfTheUserComesInLive() {
+    if (!hasBackend)
+        QFAIL("no backend");
+    const auto owner = makeUser(u"live-owner"_s), reader = makeUser(u"live-reader"_s);
+    QVERIFY(owner.valid() && reader.valid());
+    SignedInClient author(harness, owner);
+    QVERIFY2(author.ok(), qPrintable(author.error()));
+    const QString before = addPost(author, {{u"content"_s, u"قبل الفتح"_s}});
+    QVERIFY(!before.isEmpty());
+    signInAs(reader);
+    QPointer<ProfilePage> page = openProfile(owner.id, 900);
+    QVERIFY(page && page->completedLoads() > 0);
+    QCOMPARE(page->posts().size(), 1);
+    const auto lists = [&](const QString& id) {
+        return std::any_of(page->posts().cbegin(), page->posts().cend(),
+                           [&id](const Post& p) { return p.id == id; });
+    };
+    const QString hidden =
+        addPost(author, {{u"content"_s, u"مجهول بعد الفتح"_s}, {u"is_anonymous"_s, true}});
+    const QString fresh = addPost(author, {{u"content"_s, u"بعد الفتح"_s}});
+    QVERIFY(!hidden.isEmpty() && !fresh.isEmpty());
+    QVERIFY(waitFor([&] { return lists(fresh); }, 20000));
+    QCOMPARE(page->posts().first().id, fresh);
+    QVERIFY(page->stats() && page->stats()->posts == 2);
+    QVERIFY(!lists(hidden));
     delete page;
 }
 
