@@ -13,6 +13,7 @@
 #include "app/profiles/profile_tabs.h"
 #include "app/profiles/profiles_api.h"
 #include "app/profiles/profiles_logging.h"
+#include "app/social_graph/follow_relation_events.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/follow_stats.h"
 #include "app/social_graph/social_graph_api.h"
@@ -87,6 +88,15 @@ ProfilePage::ProfilePage(const QString& userId, const QString& userName, Options
     // After the first frame. The visit is recorded by the load once the block checks passed.
     QTimer::singleShot(0, this, [this] { spawn(_loadProfile(), u"profile load"_s); });
     subscribeLivePosts();
+    // A follow or unfollow made anywhere moves this profile's counts and status.
+    connect(&FollowRelationEvents::instance(), &FollowRelationEvents::relationChanged, this,
+            [this](const QString& readerId, const QString& userId) {
+                const QString shown = m_userId.toLower();
+                if ((userId != shown && readerId != shown) || _isLoading)
+                    return;
+                spawn(_loadRelationshipState(), u"profile relationship"_s);
+                spawn(_refreshFollowCounts(), u"profile follow counts"_s);
+            });
 }
 
 ProfilePage::~ProfilePage() {
@@ -309,14 +319,7 @@ QCoro::Task<> ProfilePage::_loadProfile() {
     const std::optional<FollowStats> counts = co_await reads().fetchFollowCounts(userId);
     if (!self || !ticket)
         co_return;
-    // A failed counter read keeps the counts shown.
-    if (counts && _profile) {
-        _profile->followersCount = counts->followersCount;
-        _profile->followingCount = counts->followingCount;
-        if (_stats)
-            _stats->followers = counts->followersCount;
-        headerChanged();
-    }
+    applyFollowCounts(counts);
     if (self && ticket) {
         ++m_completedLoads;
         Q_EMIT loadFinished();
@@ -343,6 +346,25 @@ void ProfilePage::_onBlocked() {
         showSnackBar(self, u"هذا المستخدم محظور"_s);
         navigator->pop();
     });
+}
+
+void ProfilePage::applyFollowCounts(const std::optional<FollowStats>& counts) {
+    // A failed counter read keeps the counts shown.
+    if (counts && _profile) {
+        _profile->followersCount = counts->followersCount;
+        _profile->followingCount = counts->followingCount;
+        if (_stats)
+            _stats->followers = counts->followersCount;
+        headerChanged();
+    }
+}
+
+QCoro::Task<> ProfilePage::_refreshFollowCounts() {
+    QPointer self{this};
+    QCoro::Task<std::optional<FollowStats>> reading = reads().fetchFollowCounts(m_userId);
+    const std::optional<FollowStats> counts = co_await std::move(reading);
+    if (self && !_isLoading)
+        applyFollowCounts(counts);
 }
 
 QCoro::Task<> ProfilePage::_loadRelationshipState() {

@@ -3,6 +3,7 @@
 #include "app/accounts/user_profile.h"
 #include "app/posts/post.h"
 #include "app/posts/post_file.h"
+#include "app/social_graph/follow_stats.h"
 #include "platform/async/generation.h"
 
 #include <QCoro/QCoroTask>
@@ -125,6 +126,8 @@ private:
     void dataChanged();
     // The profile's own data changed (counts, relationship) under the full layout.
     void headerChanged();
+    void applyFollowCounts(const std::optional<FollowStats>& counts);
+    QCoro::Task<> _refreshFollowCounts();
     // The user's new posts come in while the page is open.
     void subscribeLivePosts();
 

@@ -15,6 +15,8 @@
 #include "app/profiles/profile_tabs.h"
 #include "app/profiles/profiles_api.h"
 #include "app/profiles/user_not_found_page.h"
+#include "app/social_graph/follow_button.h"
+#include "app/social_graph/follow_request_service.h"
 #include "platform/device/connectivity.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
@@ -76,6 +78,7 @@ private Q_SLOTS:
     void blockedProfileShowsTheBlockedLayout();
     void newestLoadWinsWhole();
     void aNewPostOfTheUserComesInLive();
+    void aFollowMadeElsewhereShowsEverywhere();
     void closingThePageCancelsItsReads();
     void notFoundPage();
 
@@ -651,6 +654,35 @@ void ProfilePageTest::aNewPostOfTheUserComesInLive() {
     QCOMPARE(page->posts().first().id, fresh);
     QVERIFY(page->stats() && page->stats()->posts == 2);
     QVERIFY(!lists(hidden));
+    delete page;
+}
+
+// A follow and an unfollow made outside the page (a post's menu) move the open profile's
+// follower count and turn every follow button of that user, not only the one tapped.
+void ProfilePageTest::aFollowMadeElsewhereShowsEverywhere() {
+    if (!hasBackend)
+        QFAIL("no backend");
+    const auto owner = makeUser(u"relation-owner"_s), reader = makeUser(u"relation-reader"_s);
+    QVERIFY(owner.valid() && reader.valid());
+    signInAs(reader);
+    QPointer<ProfilePage> page = openProfile(owner.id, 900);
+    QVERIFY(page && page->stats());
+    QCOMPARE(page->stats()->followers, 0);
+    auto button = std::make_unique<FollowButton>(owner.id, u"مالك"_s);
+    QVERIFY(waitFor([&] { return button->status() == u"not_following"_s; }));
+
+    auto& follows = FollowRequestService::instance();
+    const auto followed = await(follows.sendFollowRequest(owner.id));
+    QVERIFY(followed.value && followed.value->success);
+    QVERIFY(waitFor([&] { return button->status() == u"accepted"_s; }, 15000));
+    QVERIFY(waitFor([&] { return page->stats() && page->stats()->followers == 1; }, 15000));
+    QVERIFY(waitFor([&] { return page->followStatus() == u"accepted"_s; }, 15000));
+
+    const auto unfollowed = await(follows.cancelFollow(owner.id));
+    QVERIFY(unfollowed.value && unfollowed.value->success);
+    QVERIFY(waitFor([&] { return button->status() == u"not_following"_s; }, 15000));
+    QVERIFY(waitFor([&] { return page->stats() && page->stats()->followers == 0; }, 15000));
+    QVERIFY(waitFor([&] { return page->followStatus() == u"not_following"_s; }, 15000));
     delete page;
 }
 
