@@ -1,5 +1,7 @@
 #include "app/feed/feed_service.h"
 
+#include "app/core/api_calls.h"
+#include "app/posts/post_reaction_tally.h"
 #include "app/posts/posts_api.h"
 #include "platform/supabase/supabase_client.h"
 
@@ -96,7 +98,10 @@ FeedPageResult FeedService::pageOf(const QJsonArray& rows, qsizetype from, qsize
 
 QCoro::Task<FeedPageResult> FeedService::fetchPage(std::optional<FeedCursor> before, int limit) {
     const QJsonArray rows = co_await readRows(before, limit);
-    co_return pageOf(rows, 0, rows.size(), before);
+    FeedPageResult page = pageOf(rows, 0, rows.size(), before);
+    QCoro::Task<QList<Post>> reading = withReactions(std::move(page.posts));
+    page.posts = co_await std::move(reading);
+    co_return page;
 }
 
 QCoro::Task<std::optional<Post>> FeedService::fetchPost(QString postId) {
@@ -112,12 +117,20 @@ QCoro::Task<std::optional<Post>> FeedService::fetchPost(QString postId) {
     const QJsonArray rows = answer.data.toArray();
     if (rows.isEmpty())
         co_return std::nullopt;
+    std::optional<Post> post;
     try {
-        co_return PostsApi::postFromFeedRow(rows.first().toObject());
+        post = PostsApi::postFromFeedRow(rows.first().toObject());
     } catch (const PostFormatError& e) {
         qCDebug(lcFeedService) << "feed row unreadable:" << e.what() << postId;
+        co_return std::nullopt;
     }
-    co_return std::nullopt;
+    // Unlike a page, a failed reactions read fails the read: a live update must not clear the
+    // counts a card shows.
+    QList<Post> one{*post};
+    const std::optional<QString> me = api::canonicalUserId(m_client);
+    QCoro::Task<QList<Post>> reading = PostReactionTally::apply(m_requests.scope(), one, me);
+    one = co_await std::move(reading);
+    co_return one.first();
 }
 
 QCoro::Task<QList<FeedPageResult>> FeedService::fetchPages(std::optional<FeedCursor> before,
@@ -134,7 +147,30 @@ QCoro::Task<QList<FeedPageResult>> FeedService::fetchPages(std::optional<FeedCur
         if (!full)
             break;
     }
+    // One read of the reactions for every page.
+    QList<Post> all;
+    for (const FeedPageResult& page : std::as_const(out))
+        all.append(page.posts);
+    QCoro::Task<QList<Post>> reading = withReactions(std::move(all));
+    all = co_await std::move(reading);
+    qsizetype at = 0;
+    for (FeedPageResult& page : out)
+        for (Post& post : page.posts)
+            post = all.at(at++);
     co_return out;
+}
+
+QCoro::Task<QList<Post>> FeedService::withReactions(QList<Post> posts) {
+    const std::optional<QString> me = api::canonicalUserId(m_client);
+    try {
+        QCoro::Task<QList<Post>> reading = PostReactionTally::apply(m_requests.scope(), posts, me);
+        co_return co_await std::move(reading);
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        // The posts still show; their summaries fill at the next read.
+        qCDebug(lcFeedService) << "feed reactions not read:" << e.what();
+    }
+    co_return posts;
 }
 
 } // namespace halvio

@@ -30,8 +30,9 @@ public:
     // this service outlives it.
     virtual std::unique_ptr<FeedService> ownedBy(QObject* owner) const;
 
-    // The page after `before` (the first page without one). A malformed row is skipped with a
-    // debug line; a failed query throws.
+    // The page after `before` (the first page without one), its posts with their reactions. A
+    // malformed row is skipped with a debug line; a failed query throws (a failed reactions
+    // read only leaves the summaries empty).
     virtual QCoro::Task<FeedPageResult> fetchPage(std::optional<FeedCursor> before,
                                                   int limit = kPageSize);
 
@@ -41,9 +42,9 @@ public:
                                                           int pageSize, int pages);
 
     // One post as the feed view shows it to the reader, with every column of the view a post
-    // carries (its link, look, place, audience and comment right too); none when the view
-    // leaves it out (blocked or muted author, hidden, followers-only, gone). A failed query
-    // throws.
+    // carries (its link, look, place, audience and comment right too) and its reactions; none
+    // when the view leaves it out (blocked or muted author, hidden, followers-only, gone). A
+    // failed query throws.
     virtual QCoro::Task<std::optional<Post>> fetchPost(QString postId);
 
     // The 33 columns a page names.
@@ -55,6 +56,9 @@ protected:
     const supabase::RequestScope& requests() const { return m_requests.scope(); }
 
 private:
+    // `posts` with their reaction counts and the reader's reaction; as they were when that
+    // read fails.
+    QCoro::Task<QList<Post>> withReactions(QList<Post> posts);
     QCoro::Task<QJsonArray> readRows(std::optional<FeedCursor> before, int limit);
     // The page of rows [from, from + count) that follows `before`.
     static FeedPageResult pageOf(const QJsonArray& rows, qsizetype from, qsizetype count,

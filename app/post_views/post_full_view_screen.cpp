@@ -15,6 +15,8 @@
 #include "app/post_views/post_view_rules.h"
 #include "app/post_views/post_views_context.h"
 #include "app/posts/posts_api.h"
+#include "platform/supabase/postgres_change_payload.h"
+#include "platform/supabase/realtime_channel.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
@@ -34,6 +36,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
+#include <QUuid>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -116,9 +119,54 @@ PostFullViewScreen::PostFullViewScreen(const Post& post, PostUpdated onPostUpdat
 
     spawn(_loadPostData(), u"full view post"_s);
     subscribe();
+    subscribePost();
 }
 
-PostFullViewScreen::~PostFullViewScreen() = default;
+PostFullViewScreen::~PostFullViewScreen() {
+    if (m_postChannel && m_context.cards && m_context.cards->client)
+        m_context.cards->client->removeChannel(m_postChannel);
+}
+
+void PostFullViewScreen::subscribePost() {
+    if (!m_context.cards || !m_context.cards->client)
+        return;
+    // The id goes into a filter: only a well-formed one is listened for.
+    const QUuid uuid = QUuid::fromString(_post.id);
+    if (uuid.isNull())
+        return;
+    const QString id = uuid.toString(QUuid::WithoutBraces);
+    try {
+        supabase::PostgresChangeFilter changes{.event = supabase::PostgresChangeEvent::Update,
+                                               .table = u"posts"_s,
+                                               .filter = u"id=eq."_s + id};
+        m_postChannel = m_context.cards->client->channel(u"public:posts:"_s + id);
+        m_postChannel->onPostgresChanges(
+            this, changes, [this](const supabase::PostgresChangePayload&) { queuePostRead(); });
+        m_postChannel->subscribe();
+    } catch (const std::exception& e) {
+        qCDebug(lcFullView) << "post changes not subscribed:" << e.what();
+    }
+}
+
+void PostFullViewScreen::queuePostRead() {
+    if (m_postReading) {
+        m_postReadAgain = true;
+        return;
+    }
+    spawn(runPostReads(), u"full view post change"_s);
+}
+
+QCoro::Task<> PostFullViewScreen::runPostReads() {
+    QPointer self{this};
+    m_postReading = true;
+    do {
+        m_postReadAgain = false;
+        co_await _loadPostData();
+        if (!self)
+            co_return;
+    } while (m_postReadAgain);
+    m_postReading = false;
+}
 
 QString PostFullViewScreen::readerId() const {
     if (!m_context.comments)
@@ -347,6 +395,9 @@ void PostFullViewScreen::onTree(CommentStream* stream, const QList<Comment>& tre
     const bool first = !m_hasTree;
     m_hasTree = true;
     showComments();
+    // The header counts what the list shows: a comment added or gone reads the post's count.
+    if (!first)
+        queuePostRead();
     if (first && _isLoading) {
         _isLoading = false;
         refreshHeader();

@@ -22,6 +22,9 @@ class CommentStream;
 class FullViewCommentComposer;
 class PostCard;
 struct PostViewsContext;
+namespace supabase {
+class RealtimeChannel;
+}
 
 // One post on a page of its own: the card on top and, below it, the live comment tree with
 // sort chips, a refresh, the comments sheet and the composer. Comments the reader sent stay
@@ -76,6 +79,11 @@ private:
     QWidget* buildCommentsHeader();
     QWidget* buildChips();
     void subscribe();
+    // Changes of the post row (its counts move with every reaction and comment) read it again.
+    void subscribePost();
+    // One read of the post at a time; a change meanwhile reads once more after it.
+    void queuePostRead();
+    QCoro::Task<> runPostReads();
     void onTree(CommentStream* stream, const QList<Comment>& tree);
     void onStreamFailed(CommentStream* stream);
     void showComments();
@@ -97,6 +105,9 @@ private:
     QPointer<CommentStream> _stream;
     bool m_hasTree = false;
     bool _hasText = false;
+    QPointer<supabase::RealtimeChannel> m_postChannel;
+    bool m_postReading = false;
+    bool m_postReadAgain = false;
 
     QLabel* m_title = nullptr;
     QLabel* m_countLabel = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/core/api_calls.h"
 #include "app/core/user_facing_error.h"
+#include "app/posts/post_reaction_tally.h"
 
 #include "platform/store/preference_store.h"
 #include "platform/supabase/backend_error.h"
@@ -454,31 +455,10 @@ QCoro::Task<QList<Post>> PostsApi::applyCommentPermissions(QList<Post> posts) {
 }
 
 QCoro::Task<QList<Post>> PostsApi::applyReactions(QList<Post> posts) {
-    if (posts.isEmpty())
-        co_return posts;
-    QJsonArray ids;
-    for (const Post& p : posts)
-        ids.append(p.id);
-    const auto me = currentUserId();
-    const auto rows = co_await m_requests->from(kReactionsTable)
-                          .select(u"post_id,type,user_id"_s)
-                          .in(u"post_id"_s, ids);
-    QHash<QString, QMap<ReactionType, int>> counts;
-    QHash<QString, ReactionType> mine;
-    for (const QJsonValue& v : rows.data.toArray()) {
-        const QJsonObject r = v.toObject();
-        const ReactionType kind = reactionTypeFromString(r.value(u"type"_s).toString());
-        if (kind == ReactionType::None)
-            continue;
-        const QString id = apiText(r.value(u"post_id"_s));
-        counts[id][kind] += 1;
-        if (me && r.value(u"user_id"_s).toString() == *me)
-            mine.insert(id, kind);
-    }
-    for (Post& p : posts)
-        p = p.copyWith({.currentUserReaction = mine.value(p.id, ReactionType::None),
-                        .reactionCounts = counts.value(p.id)});
-    co_return posts;
+    const std::optional<QString> me = currentUserId();
+    QCoro::Task<QList<Post>> reading =
+        PostReactionTally::apply(m_requests.scope(), std::move(posts), me);
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<QList<Post>> PostsApi::fetchPostsPaginated() {

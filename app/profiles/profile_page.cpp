@@ -13,10 +13,14 @@
 #include "app/profiles/profile_tabs.h"
 #include "app/profiles/profiles_api.h"
 #include "app/profiles/profiles_logging.h"
+#include "app/social_graph/follow_relation_events.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/follow_stats.h"
 #include "app/social_graph/social_graph_api.h"
 #include "platform/store/preference_store.h"
+#include "platform/supabase/postgres_change_payload.h"
+#include "platform/supabase/realtime_channel.h"
+#include "platform/supabase/supabase_client.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/shimmer.h"
@@ -31,6 +35,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <QToolButton>
+#include <QUuid>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -82,9 +87,69 @@ ProfilePage::ProfilePage(const QString& userId, const QString& userName, Options
     rebuild();
     // After the first frame. The visit is recorded by the load once the block checks passed.
     QTimer::singleShot(0, this, [this] { spawn(_loadProfile(), u"profile load"_s); });
+    subscribeLivePosts();
+    // A follow or unfollow made anywhere moves this profile's counts and status.
+    connect(&FollowRelationEvents::instance(), &FollowRelationEvents::relationChanged, this,
+            [this](const QString& readerId, const QString& userId) {
+                const QString shown = m_userId.toLower();
+                if ((userId != shown && readerId != shown) || _isLoading)
+                    return;
+                spawn(_loadRelationshipState(), u"profile relationship"_s);
+                spawn(_refreshFollowCounts(), u"profile follow counts"_s);
+            });
 }
 
-ProfilePage::~ProfilePage() = default;
+ProfilePage::~ProfilePage() {
+    if (m_livePosts && m_options.cards && m_options.cards->client)
+        m_options.cards->client->removeChannel(m_livePosts);
+}
+
+void ProfilePage::subscribeLivePosts() {
+    supabase::SupabaseClient* client = m_options.cards ? m_options.cards->client : nullptr;
+    // The id goes into a filter: only a well-formed one is listened for.
+    const QUuid user = QUuid::fromString(m_userId);
+    if (!client || user.isNull())
+        return;
+    const QString id = user.toString(QUuid::WithoutBraces);
+    try {
+        supabase::PostgresChangeFilter inserts{.event = supabase::PostgresChangeEvent::Insert,
+                                               .table = u"posts"_s,
+                                               .filter = u"user_id=eq."_s + id};
+        m_livePosts = client->channel(u"public:posts:user:"_s + id);
+        m_livePosts->onPostgresChanges(
+            this, inserts, [this](const supabase::PostgresChangePayload& change) {
+                const QString postId = change.newRecord.value(u"id"_s).toString();
+                if (!postId.isEmpty())
+                    spawn(_onLivePost(postId), u"profile live post"_s);
+            });
+        m_livePosts->subscribe();
+    } catch (const std::exception& e) {
+        qCDebug(lcProfiles) << "profile posts not subscribed:" << e.what();
+    }
+}
+
+QCoro::Task<> ProfilePage::_onLivePost(QString postId) {
+    QPointer self{this};
+    std::optional<Post> post;
+    try {
+        QCoro::Task<std::optional<Post>> reading = reads().fetchUserPost(m_userId, postId);
+        post = co_await std::move(reading);
+    } catch (const std::exception& e) {
+        // Gone with the page, or unreadable: the next load shows it.
+        qCDebug(lcProfiles) << "live post not read:" << e.what();
+        co_return;
+    }
+    // The load under way lists it itself.
+    if (!self || !post || _isLoading || _isBlocked || showsLockedView())
+        co_return;
+    const bool listed = std::any_of(_posts.cbegin(), _posts.cend(),
+                                    [&postId](const Post& p) { return p.id == postId; });
+    _applyPostUpdate(*post);
+    if (!listed && _stats) {
+        _stats->posts = _posts.size();
+        headerChanged();
+    }
+}
 
 ProfilesApi& ProfilePage::api() const {
     return m_options.api ? *m_options.api : ProfilesApi::instance();
@@ -254,14 +319,7 @@ QCoro::Task<> ProfilePage::_loadProfile() {
     const std::optional<FollowStats> counts = co_await reads().fetchFollowCounts(userId);
     if (!self || !ticket)
         co_return;
-    // A failed counter read keeps the counts shown.
-    if (counts && _profile) {
-        _profile->followersCount = counts->followersCount;
-        _profile->followingCount = counts->followingCount;
-        if (_stats)
-            _stats->followers = counts->followersCount;
-        headerChanged();
-    }
+    applyFollowCounts(counts);
     if (self && ticket) {
         ++m_completedLoads;
         Q_EMIT loadFinished();
@@ -288,6 +346,25 @@ void ProfilePage::_onBlocked() {
         showSnackBar(self, u"هذا المستخدم محظور"_s);
         navigator->pop();
     });
+}
+
+void ProfilePage::applyFollowCounts(const std::optional<FollowStats>& counts) {
+    // A failed counter read keeps the counts shown.
+    if (counts && _profile) {
+        _profile->followersCount = counts->followersCount;
+        _profile->followingCount = counts->followingCount;
+        if (_stats)
+            _stats->followers = counts->followersCount;
+        headerChanged();
+    }
+}
+
+QCoro::Task<> ProfilePage::_refreshFollowCounts() {
+    QPointer self{this};
+    QCoro::Task<std::optional<FollowStats>> reading = reads().fetchFollowCounts(m_userId);
+    const std::optional<FollowStats> counts = co_await std::move(reading);
+    if (self && !_isLoading)
+        applyFollowCounts(counts);
 }
 
 QCoro::Task<> ProfilePage::_loadRelationshipState() {

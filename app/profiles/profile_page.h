@@ -3,10 +3,12 @@
 #include "app/accounts/user_profile.h"
 #include "app/posts/post.h"
 #include "app/posts/post_file.h"
+#include "app/social_graph/follow_stats.h"
 #include "platform/async/generation.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -20,6 +22,9 @@ namespace halvio {
 
 class ProfilesApi;
 class ProfileTabs;
+namespace supabase {
+class RealtimeChannel;
+}
 struct PostCardContext;
 
 // The screen of one user's profile, own or another's. It loads the profile, the user's posts and
@@ -85,6 +90,8 @@ public:
     // A post reported as changed by a card: replaced (or put first), then ordered again; the
     // tabs take it up without building the screen again.
     void _applyPostUpdate(const Post& post);
+    // A post the user published or re-shared while the page is open.
+    QCoro::Task<> _onLivePost(QString postId);
     // The reader blocked this author from a card.
     void _removePostsOfUser(const QString& userId);
 
@@ -119,6 +126,10 @@ private:
     void dataChanged();
     // The profile's own data changed (counts, relationship) under the full layout.
     void headerChanged();
+    void applyFollowCounts(const std::optional<FollowStats>& counts);
+    QCoro::Task<> _refreshFollowCounts();
+    // The user's new posts come in while the page is open.
+    void subscribeLivePosts();
 
     QString m_userId;
     QString m_userName;
@@ -134,6 +145,7 @@ private:
     bool m_visitRecorded = false;
     // Relationship changes made on the screen since a relationship read started.
     Generation m_relationEdits;
+    QPointer<supabase::RealtimeChannel> m_livePosts;
 
     std::optional<UserProfile> _profile;
     QList<Post> _posts;

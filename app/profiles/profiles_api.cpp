@@ -18,6 +18,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
@@ -185,36 +186,27 @@ QCoro::Task<ProfileVisitorStats> ProfilesApi::getProfileVisitorStats(QString pro
     co_return ProfileVisitorStats{};
 }
 
-QCoro::Task<QList<Post>> ProfilesApi::fetchPostsByUserIncludeSpaces(QString userId) {
-    const std::optional<QString> me = service().getCurrentUserId();
-    const bool own = me == userId;
-    if (!own) {
-        if (co_await socialGraph().isProfileLockedForViewer(userId))
-            co_return {};
-        // A failed mute read only shows what the backend lets through.
-        QSet<QString> muted;
-        try {
-            const QString postsKind = u"posts"_s;
-            muted = co_await socialGraph().getMutedUserIds();
-            const QSet<QString> postsMuted =
-                co_await socialGraph().getContentMutedUserIds(postsKind);
-            muted.unite(postsMuted);
-        } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
-            qCDebug(lcProfiles) << "mutes unreadable:" << ErrorUtils::errorText(e);
-        }
-        if (muted.contains(userId))
-            co_return {};
+QCoro::Task<bool> ProfilesApi::postsHiddenFromViewer(QString userId) {
+    if (co_await socialGraph().isProfileLockedForViewer(userId))
+        co_return true;
+    // A failed mute read only shows what the backend lets through.
+    QSet<QString> muted;
+    try {
+        const QString postsKind = u"posts"_s;
+        muted = co_await socialGraph().getMutedUserIds();
+        const QSet<QString> postsMuted = co_await socialGraph().getContentMutedUserIds(postsKind);
+        muted.unite(postsMuted);
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcProfiles) << "mutes unreadable:" << ErrorUtils::errorText(e);
     }
-    const supabase::PostgrestFilterBuilder query =
-        m_requests->from(postsTable)
-            .select(userPostColumns)
-            .eq(u"user_id"_s, userId)
-            .order(u"created_at"_s, {.ascending = false});
-    const auto response = co_await query;
+    co_return muted.contains(userId);
+}
+
+QCoro::Task<QList<Post>> ProfilesApi::postsFromUserRows(QJsonArray found, bool own) {
     QList<QJsonObject> rows;
     QList<Post> list;
-    for (const QJsonValue& value : response.data.toArray()) {
+    for (const QJsonValue& value : found) {
         const QJsonObject row = value.toObject();
         // Anonymous means anonymous: never on the author's profile for anyone else.
         if (!own && row.value(u"is_anonymous"_s).toBool())
@@ -226,6 +218,45 @@ QCoro::Task<QList<Post>> ProfilesApi::fetchPostsByUserIncludeSpaces(QString user
         co_return list;
     list = co_await posts().linkSharedOriginals(rows, std::move(list));
     co_return co_await posts().addReactionsAndStats(std::move(list));
+}
+
+QCoro::Task<QList<Post>> ProfilesApi::fetchPostsByUserIncludeSpaces(QString userId) {
+    const std::optional<QString> me = service().getCurrentUserId();
+    const bool own = me == userId;
+    if (!own && co_await postsHiddenFromViewer(userId))
+        co_return {};
+    const supabase::PostgrestFilterBuilder query =
+        m_requests->from(postsTable)
+            .select(userPostColumns)
+            .eq(u"user_id"_s, userId)
+            .order(u"created_at"_s, {.ascending = false});
+    const auto response = co_await query;
+    QCoro::Task<QList<Post>> mapping = postsFromUserRows(response.data.toArray(), own);
+    co_return co_await std::move(mapping);
+}
+
+QCoro::Task<std::optional<Post>> ProfilesApi::fetchUserPost(QString userId, QString postId) {
+    // Both ids go into filters: only well-formed ones are asked for.
+    const QUuid user = QUuid::fromString(userId);
+    const QUuid post = QUuid::fromString(postId);
+    if (user.isNull() || post.isNull())
+        co_return std::nullopt;
+    const std::optional<QString> me = service().getCurrentUserId();
+    const bool own = me == userId;
+    if (!own && co_await postsHiddenFromViewer(userId))
+        co_return std::nullopt;
+    const supabase::PostgrestFilterBuilder query =
+        m_requests->from(postsTable)
+            .select(userPostColumns)
+            .eq(u"user_id"_s, user.toString(QUuid::WithoutBraces))
+            .eq(u"id"_s, post.toString(QUuid::WithoutBraces))
+            .limit(1);
+    const auto response = co_await query;
+    QCoro::Task<QList<Post>> mapping = postsFromUserRows(response.data.toArray(), own);
+    const QList<Post> list = co_await std::move(mapping);
+    if (list.isEmpty())
+        co_return std::nullopt;
+    co_return list.first();
 }
 
 QCoro::Task<QList<PostFile>> ProfilesApi::fetchUserFiles(QString userId) {

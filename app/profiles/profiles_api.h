@@ -8,6 +8,7 @@
 #include "platform/supabase/request_owner.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonArray>
 #include <QList>
 #include <QString>
 
@@ -64,6 +65,9 @@ public:
     // anonymous posts only for the user. The backend applies blocks, the lock and followers-only
     // itself; failures reach the caller.
     QCoro::Task<QList<Post>> fetchPostsByUserIncludeSpaces(QString userId);
+    // One post of the user as their profile lists it to the reader; none when the list would
+    // leave it out (anonymous, locked, muted, unreadable). A failed read throws.
+    QCoro::Task<std::optional<Post>> fetchUserPost(QString userId, QString postId);
     // The files attached to the user's posts that the reader may see, newest first, at most
     // 400; empty on failure.
     QCoro::Task<QList<PostFile>> fetchUserFiles(QString userId);
@@ -83,6 +87,10 @@ public:
 
 private:
     QCoro::Task<std::optional<Post>> fetchPicturePost(QString userId, bool cover);
+    // Whether the reader sees none of the user's posts (a locked profile, a mute).
+    QCoro::Task<bool> postsHiddenFromViewer(QString userId);
+    // The posts of rows of the user's posts as the profile lists them.
+    QCoro::Task<QList<Post>> postsFromUserRows(QJsonArray rows, bool own);
     SupabaseService& service() const;
     AccountsApi& accounts() const;
 

@@ -1,6 +1,7 @@
 #include "app/social_graph/follow_button.h"
 
 #include "app/core/supabase_service.h"
+#include "app/social_graph/follow_relation_events.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/sound_service.h"
 #include "platform/ui/snack_bar.h"
@@ -49,6 +50,14 @@ FollowButton::FollowButton(const QString& targetUserId, const QString& targetNam
             [this] { spawn(_toggleFollow(), u"follow button tap"_s); });
     setStatus(m_status);
     spawn(_checkFollowStatus(), u"follow status"_s);
+    // A change made elsewhere (a menu, the profile, another button) shows here too.
+    connect(&FollowRelationEvents::instance(), &FollowRelationEvents::relationChanged, this,
+            [this](const QString& readerId, const QString& userId) {
+                if (m_busy || userId != m_targetId.toLower() ||
+                    readerId != service().getCurrentUserId().value_or(QString()).toLower())
+                    return;
+                spawn(_checkFollowStatus(), u"follow status"_s);
+            });
 }
 
 FollowRequestService& FollowButton::follows() const {

@@ -6,6 +6,7 @@
 #include "app/core/json_row.h"
 #include "app/core/supabase_service.h"
 #include "app/notifications/notifications_api.h"
+#include "app/social_graph/follow_relation_events.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_query_builder.h"
 #include "platform/supabase/supabase_client.h"
@@ -174,14 +175,28 @@ QCoro::Task<FollowAnswer> FollowRequestService::command(QString function, QStrin
     co_return FollowAnswer::failure(failureText);
 }
 
+void FollowRequestService::announce(const FollowAnswer& answer, const QString& followerId,
+                                    const QString& followedId) {
+    if (answer.success)
+        FollowRelationEvents::instance().announce(followerId, followedId);
+}
+
 QCoro::Task<FollowAnswer> FollowRequestService::sendFollowRequest(QString targetUserId) {
-    co_return co_await command(u"send_follow_request"_s, u"p_following_id"_s, targetUserId,
-                               sendFailedText());
+    const QString me = service().getCurrentUserId().value_or(QString());
+    QCoro::Task<FollowAnswer> sending =
+        command(u"send_follow_request"_s, u"p_following_id"_s, targetUserId, sendFailedText());
+    const FollowAnswer answer = co_await std::move(sending);
+    announce(answer, me, targetUserId);
+    co_return answer;
 }
 
 QCoro::Task<FollowAnswer> FollowRequestService::cancelFollow(QString targetUserId) {
-    co_return co_await command(u"cancel_follow"_s, u"p_following_id"_s, targetUserId,
-                               cancelFailedText());
+    const QString me = service().getCurrentUserId().value_or(QString());
+    QCoro::Task<FollowAnswer> cancelling =
+        command(u"cancel_follow"_s, u"p_following_id"_s, targetUserId, cancelFailedText());
+    const FollowAnswer answer = co_await std::move(cancelling);
+    announce(answer, me, targetUserId);
+    co_return answer;
 }
 
 QCoro::Task<FollowAnswer> FollowRequestService::respondToFollowRequest(QString followerId,
@@ -189,8 +204,10 @@ QCoro::Task<FollowAnswer> FollowRequestService::respondToFollowRequest(QString f
     const FollowAnswer answer =
         co_await command(u"respond_to_follow_request"_s, u"p_follower_id"_s, followerId,
                          respondFailedText(), u"p_action"_s, action);
+    const std::optional<QString> me = service().getCurrentUserId();
+    announce(answer, followerId, me.value_or(QString()));
     if (answer.success && action == u"accept"_s && m_options.notifyFollowAccepted) {
-        if (const auto me = service().getCurrentUserId()) {
+        if (me) {
             try {
                 co_await m_options.notifyFollowAccepted(*me, followerId);
             } catch (const std::exception& e) {

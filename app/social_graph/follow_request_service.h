@@ -75,6 +75,9 @@ public:
 
 private:
     SupabaseService& service() const;
+    // A relation that changed, told to every screen that shows it.
+    static void announce(const FollowAnswer& answer, const QString& followerId,
+                         const QString& followedId);
     QCoro::Task<FollowAnswer> command(QString function, QString idParameter, QString id,
                                       QString failureText, QString extraName = {},
                                       QString extraValue = {});

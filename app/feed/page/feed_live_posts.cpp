@@ -140,12 +140,10 @@ QCoro::Task<> FeedLivePosts::_onUpdate(QJsonObject row) {
 }
 
 Post FeedLivePosts::mergeFeedFields(const Post& listed, const Post& fresh) {
-    // The view read carries every post column, so it holds the truth for all of them (a
-    // cleared link or place included); only what this reader's own reads put into the listed
-    // copy is not in it.
+    // The view read carries every post column and the post's reactions, so it holds the truth
+    // for all of them (a cleared link or place, another user's reaction included); only what
+    // this reader's own reads put into the listed copy is not in it.
     Post out = fresh;
-    out.reactionCounts = listed.reactionCounts;
-    out.currentUserReaction = listed.currentUserReaction;
     out.isSaved = listed.isSaved;
     out.isHidden = listed.isHidden;
     out.hideReason = listed.hideReason;

@@ -50,8 +50,7 @@ public:
     int pendingReads() const { return int(m_reading.size()); }
 
     // `fresh` (a full read through the feed view) with what only the reader's own reads put
-    // into the listed copy kept: the reader's reaction and the reaction counts, the saved and
-    // hidden marks, and a re-share's original.
+    // into the listed copy kept: the saved and hidden marks, and a re-share's original.
     static Post mergeFeedFields(const Post& listed, const Post& fresh);
 
     QCoro::Task<> _onInsert(QJsonObject row);

@@ -310,8 +310,8 @@ private Q_SLOTS:
         QCOMPARE(count, 1);
 
         // An edit of a listed post by its author's client is merged in place: the fields past
-        // a page's columns that the card shows come in too, and what only this reader's reads
-        // put in the listed copy stays.
+        // a page's columns that the card shows come in too, with the post's reactions, and what
+        // only this reader's reads put in the listed copy stays.
         const auto slotOf = [&](const QString& id) {
             for (const FeedSlot& s : reader->page->feed().slots.value())
                 if (s.post && s.post->id == id)
@@ -320,9 +320,14 @@ private Q_SLOTS:
         };
         Post marked = *slotOf(fresh).post;
         marked.isSaved = true;
-        marked.currentUserReaction = halvio::ReactionType::Love;
-        marked.reactionCounts = {{halvio::ReactionType::Love, 1}};
         reader->page->feed().upsertPost(marked);
+        // The reader's stored reaction comes with the read of the edited post.
+        QVERIFY(harness
+                    .adminRest("POST", u"/rest/v1/reactions"_s,
+                               QJsonObject{{u"post_id"_s, fresh},
+                                           {u"user_id"_s, reader->client->userId()},
+                                           {u"type"_s, u"love"_s}})
+                    .isArray());
         const QString slotId = slotOf(fresh).id;
         const QStringList aroundEdit = reader->listedIds();
         const QJsonObject linkMeta{{u"title"_s, u"عنوان الرابط المضاف"_s}};

@@ -5,6 +5,7 @@
 // its close button that stays out after a reload, and the feed with a post's full view and
 // detail page at 900 and 1400 px, light and dark. Each test has users and posts of its own.
 #include "app/core/app_theme.h"
+#include "app/core/number_format_util.h"
 #include "app/core/route_table.h"
 #include "app/feed/feed_cache.h"
 #include "app/feed/feed_controller.h"
@@ -44,6 +45,7 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -185,6 +187,63 @@ private Q_SLOTS:
         QVERIFY(detail->card());
         QCOMPARE(detail->post()->commentsCount, 1);
         QVERIFY(halvio::test::findByText(detail, u"التعليقات (1)"_s));
+    }
+
+    // What another user does on a listed post reaches the card without a reload: the reaction
+    // summary and the comments count of the card, and the open full view's header.
+    void anotherUsersReactionAndCommentShowLive() {
+        const auto author = harness.createUser(u"live-author"_s);
+        const auto other = harness.createUser(u"live-other"_s);
+        QVERIFY(author.valid() && other.valid());
+        const QString postId = insertPost(author.id, u"منشور يتفاعل معه غيرك"_s);
+        QVERIFY(!postId.isEmpty());
+        auto reader = openFeed(u"live-reader"_s);
+        QVERIFY(reader);
+        QVERIFY(listAll(*reader, {postId}));
+        QVERIFY(cardOf(*reader, postId));
+
+        harness.adminRest(
+            "POST", u"/rest/v1/reactions"_s,
+            QJsonObject{{u"post_id"_s, postId}, {u"user_id"_s, other.id}, {u"type"_s, u"love"_s}});
+        QVERIFY(waitFor(
+            [&] {
+                return listedCopy(*reader, postId)
+                           .reactionCounts.value(halvio::ReactionType::Love) == 1;
+            },
+            20000));
+        QVERIFY(waitFor(
+            [&] {
+                PostCard* shown = cardOf(*reader, postId);
+                auto* total = shown ? findByName<QLabel>(shown, u"reactionTotal"_s) : nullptr;
+                return total && total->text() == halvio::NumberFormatUtil::prettyCount(1);
+            },
+            20000));
+
+        QVERIFY(clickOnCard(*reader, postId, u"commentButton"_s));
+        halvio::PostFullViewScreen* screen = shownFullView(*reader);
+        QVERIFY(screen);
+        QVERIFY(waitFor([&] { return halvio::test::findByText(screen, u"التعليقات (0)"_s); }));
+        harness.adminRest("POST", u"/rest/v1/comments"_s,
+                          QJsonObject{{u"post_id"_s, postId},
+                                      {u"user_id"_s, other.id},
+                                      {u"content"_s, u"تعليق من غيرك"_s}});
+        QVERIFY(
+            waitFor([&] { return storedWithText(screen->comments(), u"تعليق من غيرك"_s); }, 20000));
+        // The header counts what the list shows, and so does the card under the view.
+        QVERIFY(
+            waitFor([&] { return halvio::test::findByText(screen, u"التعليقات (1)"_s); }, 20000));
+        QVERIFY(waitFor([&] { return listedCopy(*reader, postId).commentsCount == 1; }, 20000));
+        // A reaction changed by someone else while the view is open shows on its card as well.
+        harness.adminRest(
+            "PATCH", u"/rest/v1/reactions?post_id=eq."_s + postId + u"&user_id=eq."_s + other.id,
+            QJsonObject{{u"type"_s, u"like"_s}});
+        QVERIFY(waitFor(
+            [&] {
+                const Post shown = screen->post();
+                return shown.reactionCounts.value(halvio::ReactionType::Like) == 1 &&
+                       !shown.reactionCounts.contains(halvio::ReactionType::Love);
+            },
+            20000));
     }
 
     void aReportFromTheCardMenuReachesModeratorsOnly() {

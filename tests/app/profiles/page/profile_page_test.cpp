@@ -15,6 +15,8 @@
 #include "app/profiles/profile_tabs.h"
 #include "app/profiles/profiles_api.h"
 #include "app/profiles/user_not_found_page.h"
+#include "app/social_graph/follow_button.h"
+#include "app/social_graph/follow_request_service.h"
 #include "platform/device/connectivity.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
@@ -75,6 +77,8 @@ private Q_SLOTS:
     void profileWithEveryTab();
     void blockedProfileShowsTheBlockedLayout();
     void newestLoadWinsWhole();
+    void aNewPostOfTheUserComesInLive();
+    void aFollowMadeElsewhereShowsEverywhere();
     void closingThePageCancelsItsReads();
     void notFoundPage();
 
@@ -620,6 +624,65 @@ void ProfilePageTest::newestLoadWinsWhole() {
     QVERIFY(first->ok() && second->ok());
     QCOMPARE(page->completedLoads(), 2);
     QVERIFY(!page->isLoading());
+    delete page;
+}
+
+// What the user publishes while a reader has the profile open is listed without a reload, and
+// counted; an anonymous post never is.
+void ProfilePageTest::aNewPostOfTheUserComesInLive() {
+    if (!hasBackend)
+        QFAIL("no backend");
+    const auto owner = makeUser(u"live-owner"_s), reader = makeUser(u"live-reader"_s);
+    QVERIFY(owner.valid() && reader.valid());
+    SignedInClient author(harness, owner);
+    QVERIFY2(author.ok(), qPrintable(author.error()));
+    const QString before = addPost(author, {{u"content"_s, u"قبل الفتح"_s}});
+    QVERIFY(!before.isEmpty());
+    signInAs(reader);
+    QPointer<ProfilePage> page = openProfile(owner.id, 900);
+    QVERIFY(page && page->completedLoads() > 0);
+    QCOMPARE(page->posts().size(), 1);
+    const auto lists = [&](const QString& id) {
+        return std::any_of(page->posts().cbegin(), page->posts().cend(),
+                           [&id](const Post& p) { return p.id == id; });
+    };
+    const QString hidden =
+        addPost(author, {{u"content"_s, u"مجهول بعد الفتح"_s}, {u"is_anonymous"_s, true}});
+    const QString fresh = addPost(author, {{u"content"_s, u"بعد الفتح"_s}});
+    QVERIFY(!hidden.isEmpty() && !fresh.isEmpty());
+    QVERIFY(waitFor([&] { return lists(fresh); }, 20000));
+    QCOMPARE(page->posts().first().id, fresh);
+    QVERIFY(page->stats() && page->stats()->posts == 2);
+    QVERIFY(!lists(hidden));
+    delete page;
+}
+
+// A follow and an unfollow made outside the page (a post's menu) move the open profile's
+// follower count and turn every follow button of that user, not only the one tapped.
+void ProfilePageTest::aFollowMadeElsewhereShowsEverywhere() {
+    if (!hasBackend)
+        QFAIL("no backend");
+    const auto owner = makeUser(u"relation-owner"_s), reader = makeUser(u"relation-reader"_s);
+    QVERIFY(owner.valid() && reader.valid());
+    signInAs(reader);
+    QPointer<ProfilePage> page = openProfile(owner.id, 900);
+    QVERIFY(page && page->stats());
+    QCOMPARE(page->stats()->followers, 0);
+    auto button = std::make_unique<FollowButton>(owner.id, u"مالك"_s);
+    QVERIFY(waitFor([&] { return button->status() == u"not_following"_s; }));
+
+    auto& follows = FollowRequestService::instance();
+    const auto followed = await(follows.sendFollowRequest(owner.id));
+    QVERIFY(followed.value && followed.value->success);
+    QVERIFY(waitFor([&] { return button->status() == u"accepted"_s; }, 15000));
+    QVERIFY(waitFor([&] { return page->stats() && page->stats()->followers == 1; }, 15000));
+    QVERIFY(waitFor([&] { return page->followStatus() == u"accepted"_s; }, 15000));
+
+    const auto unfollowed = await(follows.cancelFollow(owner.id));
+    QVERIFY(unfollowed.value && unfollowed.value->success);
+    QVERIFY(waitFor([&] { return button->status() == u"not_following"_s; }, 15000));
+    QVERIFY(waitFor([&] { return page->stats() && page->stats()->followers == 0; }, 15000));
+    QVERIFY(waitFor([&] { return page->followStatus() == u"not_following"_s; }, 15000));
     delete page;
 }
 
