@@ -25,6 +25,7 @@
 #include "app/profiles/card/recent_followers_strip.h"
 #include "app/profiles/card/social_links.h"
 #include "app/profiles/card/user_level_system.h"
+#include "app/social_graph/follow_list_page.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/social_graph_api.h"
 #include "app/social_graph/sound_service.h"
@@ -99,6 +100,7 @@ private Q_SLOTS:
     void contactDetailsAsOthersSeeThem();
     void linksOpenOnlyAfterTheFullAddress();
     void followersStripAfterAFollow();
+    void countTapsAndFollowsYou();
 
 private:
     BackendHarness::User makeUser(const QString& tag, const QJsonObject& profile = {});
@@ -846,6 +848,67 @@ void ProfileCardTest::followersStripAfterAFollow() {
     strip->setSource(target.id, QJsonValue(2));
     QCOMPARE(strip->readsStarted(), reads);
     test::saveScreenshot(w, u"profile_followers_strip"_s);
+    delete w;
+}
+
+// The card says «يتابعك» only to someone the owner follows, and its two counts open the lists
+// of that owner: the people following them and the people they follow.
+void ProfileCardTest::countTapsAndFollowsYou() {
+    if (!hasBackend)
+        QFAIL("no backend");
+    const auto owner = makeUser(u"counts-owner"_s), viewer = makeUser(u"counts-viewer"_s);
+    QVERIFY(owner.valid() && viewer.valid());
+    signInAs(owner);
+    QVERIFY(
+        await(FollowRequestService::instance().sendFollowRequest(viewer.id)).valueOr({}).success);
+    signInAs(viewer);
+    const auto state = await(ProfileCardApi::instance().loadViewState(owner.id, u"مالك"_s),
+                             std::chrono::seconds(20));
+    QVERIFY(state.ok());
+    QVERIFY(state.value->followsYou);
+
+    auto* card = new ProfileCard(ProfileCard::Options{.cards = &test::processRoot().cards()});
+    card->setState(*state.value);
+    QWidget* w = window(card, 900, 700);
+    auto* mark = findByName<QLabel>(w, u"followsYouMark"_s);
+    QVERIFY(mark && mark->isVisible());
+    QCOMPARE(mark->text(), u"يتابعك"_s);
+
+    Navigator* nav = w->findChild<Navigator*>();
+    QVERIFY(nav);
+    const auto openList = [&](const QString& countName) -> FollowListPage* {
+        auto* count = findByName<QLabel>(w, countName);
+        if (!count)
+            return nullptr;
+        Q_EMIT count->linkActivated(u"open"_s);
+        auto* page = qobject_cast<FollowListPage*>(nav->currentPage());
+        if (page)
+            waitFor([page] { return !page->isLoading(); }, 15000);
+        return page;
+    };
+    FollowListPage* following = openList(u"countFollowing"_s);
+    QVERIFY(following);
+    QCOMPARE(following->rows().size(), 1);
+    QCOMPARE(following->rows().first().id, viewer.id);
+    nav->pop();
+    QVERIFY(waitFor([&] { return nav->currentPage() == card; }));
+    FollowListPage* followers = openList(u"countFollowers"_s);
+    QVERIFY(followers);
+    QVERIFY(followers->rows().isEmpty());
+
+    // A reader the owner does not follow sees no mark.
+    const auto stranger = makeUser(u"counts-stranger"_s);
+    QVERIFY(stranger.valid());
+    signInAs(stranger);
+    const auto strangers = await(ProfileCardApi::instance().loadViewState(owner.id, u"مالك"_s),
+                                 std::chrono::seconds(20));
+    QVERIFY(strangers.ok());
+    QVERIFY(!strangers.value->followsYou);
+    auto* other = new ProfileCard(ProfileCard::Options{.cards = &test::processRoot().cards()});
+    other->setState(*strangers.value);
+    QWidget* w2 = window(other, 900, 700);
+    QVERIFY(!findByName(w2, u"followsYouMark"_s));
+    delete w2;
     delete w;
 }
 
