@@ -8,6 +8,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/supabase_service.h"
 #include "app/social_graph/blocked_users_page.h"
+#include "app/social_graph/follow_answer.h"
 #include "app/social_graph/follow_button.h"
 #include "app/social_graph/follow_button_look.h"
 #include "app/social_graph/follow_list_page.h"
@@ -42,6 +43,7 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -87,6 +89,8 @@ private Q_SLOTS:
     void searchPatterns();
     void networkFailures_data();
     void networkFailures();
+    void commandAnswerShapes_data();
+    void commandAnswerShapes();
     void suggestionJoinDates_data();
     void suggestionJoinDates();
     void suggestionMutualLines_data();
@@ -393,6 +397,47 @@ void SocialGraphTest::networkFailures() {
     QFETCH(bool, network);
     const supabase::BackendError error(supabase::BackendError::Kind(kind), 0, message);
     QCOMPARE(FollowRequestService::isNetworkFailure(error), network);
+}
+
+// A procedure's answer is taken only in its documented shape; any other becomes the command's
+// fixed failure text rather than a success or a raw value on screen.
+void SocialGraphTest::commandAnswerShapes_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("answer")
+        << QByteArray(R"({"success":true,"message":"تمت المتابعة","status":"accepted"})") << true
+        << true << u"accepted"_s;
+    QTest::newRow("refusal without a status")
+        << QByteArray(R"({"success":false,"message":"لا يمكنك متابعة نفسك"})") << true << false
+        << QString();
+    QTest::newRow("a list") << QByteArray(R"([{"success":true,"message":"x"}])") << false << false
+                            << QString();
+    QTest::newRow("a bare text") << QByteArray(R"("ok")") << false << false << QString();
+    QTest::newRow("null") << QByteArray("null") << false << false << QString();
+    QTest::newRow("success as text")
+        << QByteArray(R"({"success":"true","message":"x"})") << false << false << QString();
+    QTest::newRow("success as a number")
+        << QByteArray(R"({"success":1,"message":"x"})") << false << false << QString();
+    QTest::newRow("no message") << QByteArray(R"({"success":true})") << false << false << QString();
+    QTest::newRow("message as a number")
+        << QByteArray(R"({"success":true,"message":3})") << false << false << QString();
+}
+
+void SocialGraphTest::commandAnswerShapes() {
+    QFETCH(QByteArray, json);
+    QFETCH(bool, taken);
+    QFETCH(bool, success);
+    QFETCH(QString, status);
+    const QJsonValue value = QJsonDocument::fromJson("[" + json + "]").array().first();
+    const std::optional<FollowAnswer> answer = FollowAnswer::fromMap(value);
+    QCOMPARE(answer.has_value(), taken);
+    if (answer) {
+        QCOMPARE(answer->success, success);
+        QCOMPARE(answer->status, status);
+        QVERIFY(!answer->message.isEmpty());
+    }
 }
 
 // ---- The suggestions card without a backend ----
