@@ -64,6 +64,8 @@ public:
         bool read = false;
     };
     void applyNotifications(const QList<NotificationEntry>& list);
+    // The stream's first list came: a later new unread entry sounds.
+    bool notificationsPrimed() const { return m_notificationsPrimed; }
 
 Q_SIGNALS:
     void countsChanged();

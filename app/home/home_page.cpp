@@ -5,6 +5,9 @@
 #include "app/accounts/confirm_and_sign_out.h"
 #include "app/home/home_api.h"
 #include "app/home/home_logging.h"
+#include "app/notifications/app_notification.h"
+#include "app/notifications/notifications_stream.h"
+#include "app/social_graph/sound_service.h"
 
 #include "app/accounts/account_switcher_sheet.h"
 #include "app/accounts/accounts_api.h"
@@ -229,6 +232,22 @@ HomePage::HomePage(Services services, QWidget* parent)
     ActiveSvgIcon::registerBuiltInIcons();
     m_counters = new HomeCounters(m_services.counters, this);
     connect(m_counters, &HomeCounters::countsChanged, this, [this] { refresh(); });
+    // The live notifications keep the badge and play the sound of a new unread one.
+    if (m_services.counters.signedIn && m_services.root) {
+        NotificationsStream* stream = m_services.root->notifications().notificationsStream(this);
+        connect(stream, &NotificationsStream::listChanged, m_counters,
+                [counters = m_counters](const QList<AppNotification>& list) {
+                    QList<HomeCounters::NotificationEntry> entries;
+                    entries.reserve(list.size());
+                    // A folded item stands for each of its notifications.
+                    for (const AppNotification& n : list)
+                        for (const QString& id : n.id.split(u'|', Qt::SkipEmptyParts))
+                            entries.append({id, n.read});
+                    counters->applyNotifications(entries);
+                });
+        connect(m_counters, &HomeCounters::notificationSoundRequested, this,
+                [] { SoundService::instance().playNotificationSound(); });
+    }
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);

@@ -63,6 +63,8 @@ QByteArray soundWaveFor(const QString& asset) {
         return soundToneWave({{1046, 50}, {1318, 70}});
     if (asset.contains(u"message_received"_s))
         return soundToneWave({{784, 70}, {1046, 90}});
+    if (asset.contains(u"notification"_s))
+        return soundToneWave({{988, 60}, {1318, 60}, {1568, 110}});
     if (asset.contains(u"unfollow"_s))
         return soundToneWave({{990, 80}, {660, 120}});
     return soundToneWave({{660, 80}, {990, 120}});
@@ -121,6 +123,10 @@ void SoundService::playMessageSentSound() {
 
 void SoundService::playMessageReceivedSound() {
     play(u"sounds/message_received.mp3"_s);
+}
+
+void SoundService::playNotificationSound() {
+    play(u"sounds/notification.mp3"_s);
 }
 
 void SoundService::playCommentSound() {

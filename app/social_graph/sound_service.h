@@ -33,6 +33,8 @@ public:
     // A message of the chats sent, and one received in the open conversation.
     void playMessageSentSound();
     void playMessageReceivedSound();
+    // A new unread notification arriving in the home shell.
+    void playNotificationSound();
 
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled) { m_enabled = enabled; }

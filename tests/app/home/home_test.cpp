@@ -17,6 +17,7 @@
 #include "app/main_menu/main_menu_page.h"
 #include "app/presence/presence_service.h"
 #include "app/profiles/card/local_awards_store.h"
+#include "app/social_graph/sound_service.h"
 #include "app/social_graph/users_page.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
@@ -999,6 +1000,19 @@ void HomeTest::badgesShowBackendCounts() {
     QTRY_COMPARE_WITH_TIMEOUT(badge(u"chat"_s), u"2"_s, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(badge(u"vedio"_s), QString::number(*videosBefore.value + 1), 10000);
     halvio::test::saveScreenshot(&home, u"home_badges_from_backend"_s);
+
+    // A notification arriving while the shell is open: the badge follows the live list at once
+    // and the notification sound plays once.
+    QTRY_VERIFY_WITH_TIMEOUT(home.counters()->notificationsPrimed(), 15000);
+    QSignalSpy sounds(&halvio::SoundService::instance(), &halvio::SoundService::requested);
+    insert(u"notifications"_s, {notice(reader, other, false)});
+    QTRY_COMPARE_WITH_TIMEOUT(badge(u"notifications"_s), u"4"_s, 10000);
+    const auto notificationSounds = [&sounds] {
+        return std::count_if(sounds.cbegin(), sounds.cend(), [](const QList<QVariant>& args) {
+            return args.value(0).toString() == u"sounds/notification.mp3"_s;
+        });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(notificationSounds(), 1, 5000);
 
     // Opening the notifications marks the reader's read on the backend, then clears the badge;
     // nobody else's change.
