@@ -1,5 +1,6 @@
 #include "app/profiles/profile_page.h"
 
+#include "app/badges/local_awards_store.h"
 #include "app/core/error_utils.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_settings_api.h"
@@ -47,10 +48,6 @@ QString profileCacheKey(const QString& userId) {
 
 QString postsCacheKey(const QString& userId) {
     return u"profile_posts_"_s + userId + u"_cache"_s;
-}
-
-QString medalsKey(const QString& userId) {
-    return u"local_user_medals_"_s + userId;
 }
 
 QToolButton* appBarButton(QWidget* parent, const QString& name, const QString& icon,
@@ -350,12 +347,23 @@ QCoro::Task<> ProfilePage::_loadRelationshipState() {
 }
 
 QCoro::Task<> ProfilePage::_loadAwardedMedals() {
-    const std::optional<QStringList> stored =
-        PreferenceStore::instance().getStringList(medalsKey(m_userId));
-    QList<int> ids;
-    for (const QString& entry : stored.value_or(QStringList()))
-        if (const int id = entry.toInt(); id > 0)
-            ids.append(id);
+    QList<int> ids = LocalAwardsStore::getGrantedMedalIds(m_userId);
+    if (m_options.grantedMedals) {
+        QPointer self{this};
+        try {
+            const QString userId = m_userId;
+            const QList<int> granted = co_await m_options.grantedMedals(userId);
+            if (!self)
+                co_return;
+            for (const int id : granted)
+                if (!ids.contains(id))
+                    ids.append(id);
+        } catch (const std::exception& e) {
+            if (!self)
+                co_return;
+            qCDebug(lcProfiles) << "granted medals not read:" << ErrorUtils::errorText(e);
+        }
+    }
     if (ids.isEmpty())
         co_return;
     _awardedMedalKeys = ProfilePageRules::medalKeysFor(ids);
