@@ -3,9 +3,11 @@
 #include "app/core/app_theme.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/shimmer.h"
 #include "platform/ui/snack_bar.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -129,6 +131,29 @@ void AwardsUi::box(QWidget* widget, const QColor& fill, const QColor& border, in
     widget->setStyleSheet(u"#%1{background:%2;border:%3;border-radius:%4px;}"_s
                               .arg(widget->objectName(), fill.name(QColor::HexArgb), edge)
                               .arg(radius));
+}
+
+QWidget* AwardsUi::gridSkeleton(QWidget* parent, const QString& objectName, int headHeight,
+                                int headRadius, int cellHeight) {
+    auto* box = new QWidget(parent);
+    box->setObjectName(objectName);
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(16, 12, 16, 16);
+    auto* head = new Shimmer(box);
+    head->setFixedHeight(headHeight);
+    head->setRadius(headRadius);
+    col->addWidget(head);
+    auto* grid = new QGridLayout;
+    grid->setSpacing(12);
+    for (int i = 0; i < 6; ++i) {
+        auto* cell = new Shimmer(box);
+        cell->setMinimumHeight(cellHeight);
+        cell->setRadius(12);
+        grid->addWidget(cell, i / 2, i % 2);
+    }
+    col->addLayout(grid);
+    col->addStretch();
+    return box;
 }
 
 void AwardsUi::snack(QWidget* context, const QString& text, const QColor& background) {

@@ -34,6 +34,9 @@ public:
     // A rounded box by object name; an invalid border draws none.
     static void box(QWidget* widget, const QColor& fill, const QColor& border, int radius,
                     int borderWidth = 1);
+    // The loading placeholder of a page: a shimmering block above two columns of six cells.
+    static QWidget* gridSkeleton(QWidget* parent, const QString& objectName, int headHeight,
+                                 int headRadius, int cellHeight);
     static void snack(QWidget* context, const QString& text, const QColor& background = {});
     static QString rgba(const QColor& color, int alpha);
 };

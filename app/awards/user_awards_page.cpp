@@ -142,25 +142,7 @@ QCoro::Task<> UserAwardsPage::_loadState() {
 }
 
 QWidget* UserAwardsPage::_buildLoadingSkeleton() {
-    auto* box = new QWidget(this);
-    box->setObjectName(u"awardsSkeleton"_s);
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(16, 12, 16, 16);
-    auto* head = new Shimmer(box);
-    head->setFixedHeight(90);
-    head->setRadius(12);
-    col->addWidget(head);
-    auto* grid = new QGridLayout;
-    grid->setSpacing(12);
-    for (int i = 0; i < 6; ++i) {
-        auto* cell = new Shimmer(box);
-        cell->setMinimumHeight(150);
-        cell->setRadius(12);
-        grid->addWidget(cell, i / 2, i % 2);
-    }
-    col->addLayout(grid);
-    col->addStretch();
-    return box;
+    return AwardsUi::gridSkeleton(this, u"awardsSkeleton"_s, 90, 12, 150);
 }
 
 void UserAwardsPage::showContent() {

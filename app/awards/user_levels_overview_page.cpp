@@ -166,25 +166,7 @@ void UserLevelsOverviewPage::showLoaded() {
 }
 
 QWidget* UserLevelsOverviewPage::_buildLoadingSkeleton() {
-    auto* box = new QWidget(this);
-    box->setObjectName(u"levelsSkeleton"_s);
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(16, 12, 16, 16);
-    auto* head = new Shimmer(box);
-    head->setFixedHeight(140);
-    head->setRadius(16);
-    col->addWidget(head);
-    auto* grid = new QGridLayout;
-    grid->setSpacing(12);
-    for (int i = 0; i < 6; ++i) {
-        auto* cell = new Shimmer(box);
-        cell->setMinimumHeight(120);
-        cell->setRadius(12);
-        grid->addWidget(cell, i / 2, i % 2);
-    }
-    col->addLayout(grid);
-    col->addStretch();
-    return box;
+    return AwardsUi::gridSkeleton(this, u"levelsSkeleton"_s, 140, 16, 120);
 }
 
 QWidget* UserLevelsOverviewPage::_buildErrorView() {

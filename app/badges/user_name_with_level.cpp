@@ -20,11 +20,6 @@ namespace {
 // The widest a name asks for before it shortens; a long name never widens its row past this.
 constexpr int kNameHintLimit = 360;
 
-// The name between isolation marks: a direction override inside it ends with it.
-QString isolated(const QString& text) {
-    return QChar(0x2068) + text + QChar(0x2069);
-}
-
 } // namespace
 
 UserNameWithLevel::UserNameWithLevel(const QString& name, const QString& userId, Options options,
@@ -80,12 +75,7 @@ std::optional<UserLevel> UserNameWithLevel::shownLevel() const {
 }
 
 QString UserNameWithLevel::shownName() const {
-    QString text = m_name->text();
-    if (text.startsWith(QChar(0x2068)))
-        text = text.mid(1);
-    if (text.endsWith(QChar(0x2069)))
-        text.chop(1);
-    return text;
+    return m_name->text();
 }
 
 void UserNameWithLevel::showEvent(QShowEvent* event) {
@@ -136,7 +126,9 @@ void UserNameWithLevel::elide() {
     QString shown = m_name->fontMetrics().elidedText(head, Qt::ElideRight, width);
     if (shown == head && head.size() < m_displayName.size())
         shown = m_name->fontMetrics().elidedText(head + u"…"_s, Qt::ElideRight, width);
-    m_name->setText(isolated(shown));
+    // A direction override inside the name stays in its own label: the marks and the button
+    // are widgets of their own and keep their places.
+    m_name->setText(shown);
     m_name->setToolTip(shown == m_displayName ? QString() : m_displayName.left(400));
 }
 

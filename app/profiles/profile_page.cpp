@@ -1,5 +1,7 @@
 #include "app/profiles/profile_page.h"
 
+#include "app/badges/interactive_gold_verified_badge.h"
+#include "app/badges/interactive_verified_badge.h"
 #include "app/badges/local_awards_store.h"
 #include "app/core/error_utils.h"
 #include "app/core/supabase_service.h"
@@ -541,16 +543,16 @@ QWidget* ProfilePage::buildAppBar() {
                 [this] { ProfileSlots::instance().openAccountSwitcher(*this); });
         row->insertWidget(1, switcher);
     }
+    // The marks beside the name, the same tappable ones as everywhere else.
+    const QString markName = _profile ? _profile->name : m_userName;
     if (_profile && _profile->isVerified) {
-        auto* badge = new QLabel(bar);
+        auto* badge = new InteractiveVerifiedBadge(16, markName, m_userId, bar);
         badge->setObjectName(u"profileVerified"_s);
-        badge->setPixmap(Icons::pixmap(u"verified"_s, QColor(QRgb(0xFF1877F2)), 16));
         row->insertWidget(1, badge);
     }
     if (_profile && _profile->isGoldVerified) {
-        auto* badge = new QLabel(bar);
+        auto* badge = new InteractiveGoldVerifiedBadge(16, markName, m_userId, bar);
         badge->setObjectName(u"profileGoldVerified"_s);
-        badge->setPixmap(Icons::pixmap(u"verified"_s, QColor(QRgb(0xFFFFB300)), 20));
         row->insertWidget(2, badge);
     }
     const auto addAction = [&](const QString& name, const QString& icon, const QString& tip,

@@ -210,8 +210,15 @@ private Q_SLOTS:
         test::click(silver->requestButton());
         QVERIFY(silverAsked.wait(20000));
         spawn(list->_load(), u"reload"_s);
-        QVERIFY(test::waitFor([&] { return !list->isLoading() && !list->rows().isEmpty(); }));
-        const qint64 silverRequest = qint64(list->rows().first().value(u"id"_s).toDouble());
+        // Other programs' requests may be pending too: only A's are looked at.
+        const auto requestOf = [&](const QString& user) -> qint64 {
+            for (const QJsonObject& row : list->rows())
+                if (row.value(u"user_id"_s).toString() == user)
+                    return qint64(row.value(u"id"_s).toDouble());
+            return 0;
+        };
+        QVERIFY(test::waitFor([&] { return !list->isLoading() && requestOf(a.id()) > 0; }));
+        const qint64 silverRequest = requestOf(a.id());
         // A reason of 10,000 characters is refused before it is sent.
         spawn(list->rejectWith(silverRequest, QString(10000, u'x')), u"reject"_s);
         QVERIFY(test::waitFor([&] { return decided.size() == 2; }));
@@ -225,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(silver->lastRequest()->reason, u"يحتاج تفاعلاً أكثر"_s);
         QVERIFY(test::waitFor(
             [&] { return silver->requestButton() && silver->requestButton()->isEnabled(); }));
-        QVERIFY(test::waitFor([&] { return list->rows().isEmpty(); }));
+        QVERIFY(test::waitFor([&] { return !list->isLoading() && requestOf(a.id()) == 0; }));
         shoot(admin->window.get(), u"admin_empty"_s);
         QVERIFY(a.client->settle() && m.client->settle() && b.client->settle());
     }

@@ -398,8 +398,8 @@ void ProfileCardTest::levelsAndBadgesSheet() {
 
     PreferenceStore::instance().setStringList(u"local_user_medals_u-medals"_s,
                                               {u"3"_s, u"x"_s, u"0"_s, u"8"_s, u"42"_s, u"3"_s});
-    QCOMPARE(LocalAwardsStore::grantedMedalKeys(u"u-medals"_s),
-             (QStringList{u"bronze"_s, u"founder"_s}));
+    // The founder medal is never taken from the device: only the backend grants it.
+    QCOMPARE(LocalAwardsStore::grantedMedalKeys(u"u-medals"_s), (QStringList{u"bronze"_s}));
 }
 
 void ProfileCardTest::aboutRowsFollowPrivacy_data() {
