@@ -1,5 +1,6 @@
 #include "app/badges/user_level_badge.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
@@ -29,6 +30,11 @@ void UserLevelBadge::setLevel(std::optional<UserLevel> level) {
 }
 
 QPixmap UserLevelBadge::iconPixmap(UserLevel level, int size, qreal ratio) {
+    // Drawn once per level, size and screen: a list repaints many badges every frame.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = u"%1/%2/%3"_s.arg(int(level)).arg(size).arg(ratio);
+    if (const auto it = drawn.constFind(key); it != drawn.constEnd())
+        return *it;
     QPixmap pixmap(QSize(size, size) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
@@ -42,6 +48,8 @@ QPixmap UserLevelBadge::iconPixmap(UserLevel level, int size, qreal ratio) {
         painter.setBrush(UserLevelSystem::getLevelInfo(level).color);
         painter.drawEllipse(QRectF(0, 0, size, size));
     }
+    painter.end();
+    drawn.insert(key, pixmap);
     return pixmap;
 }
 
