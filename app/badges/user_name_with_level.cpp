@@ -7,6 +7,7 @@
 #include "app/core/screen_opener.h"
 #include "platform/ui/icons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -41,6 +42,7 @@ UserNameWithLevel::UserNameWithLevel(const QString& name, const QString& userId,
     m_name->setMinimumWidth(0);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_name->setAccessibleName(name);
+    m_name->installEventFilter(this);
     layout->addWidget(m_name, 1);
     const int size = m_options.badgeSize;
     if (m_options.verified)
@@ -117,6 +119,13 @@ QSize UserNameWithLevel::minimumSizeHint() const {
 void UserNameWithLevel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     elide();
+}
+
+bool UserNameWithLevel::eventFilter(QObject* watched, QEvent* event) {
+    // The label gets its width after the row's own resize: shorten the name for that width.
+    if (watched == m_name && event->type() == QEvent::Resize)
+        elide();
+    return QWidget::eventFilter(watched, event);
 }
 
 void UserNameWithLevel::elide() {

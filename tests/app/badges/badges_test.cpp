@@ -216,7 +216,7 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QLocale::setDefault(QLocale(arabic ? QLocale::Arabic : QLocale::English));
         QWidget host;
-        host.resize(500, 700);
+        host.resize(500, 760);
         auto* layout = new QHBoxLayout(&host);
         InteractiveVerifiedBadge* badge =
             gold ? new InteractiveGoldVerifiedBadge(16, u"سارة"_s, u"u1"_s, &host)
@@ -229,6 +229,9 @@ private Q_SLOTS:
         QWidget* info = nullptr;
         QVERIFY(test::waitFor([&] { return (info = visibleDialog(u"verificationInfo"_s)); }));
         QCOMPARE(test::findByName<QLabel>(info, u"verificationInfoTitle"_s)->text(), title);
+        test::saveScreenshot(&host,
+                             u"badges_dialog_"_s +
+                                 QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
         auto* request = test::findByName<QPushButton>(info, u"verificationInfoRequest"_s);
         QCOMPARE(request->text(), action);
         QTest::mouseClick(request, Qt::LeftButton);
