@@ -1,6 +1,10 @@
 #include "app/home/app_services.h"
 
 #include "app/accounts/accounts_api.h"
+#include "app/awards/awards_api.h"
+#include "app/awards/awards_services.h"
+#include "app/awards/user_stats_sync.h"
+#include "app/badges/level_counts.h"
 #include "app/chats/chat_page.h"
 #include "app/chats/chat_settings_page.h"
 #include "app/chats/chat_theme_service.h"
@@ -57,6 +61,7 @@
 #include "platform/supabase/auth_client.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/spawn.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -129,6 +134,9 @@ AppServices::AppServices(Options options)
     , m_chatsApi(std::make_unique<ChatsApi>(*options.client, m_notifications.get()))
     , m_chatThemes(std::make_unique<ChatThemeService>(*m_chatsApi, options.preferences))
     , m_systemMessages(std::make_unique<SystemMessagesService>(*options.client))
+    , m_awardsApi(std::make_unique<AwardsApi>(*options.client))
+    , m_statsSync(std::make_unique<UserStatsSync>(*m_awardsApi))
+    , m_levelCounts(std::make_unique<LevelCounts>(*options.client))
     , m_hashtags(std::make_unique<HashtagsApi>(*options.client))
     , m_shareApi(std::make_unique<ShareApi>(*options.client))
     , m_posts(std::make_unique<PostsApi>(*options.client, &preferencesOf(options)))
@@ -455,9 +463,17 @@ QWidget* AppServices::chatPage(const QString& chatId, const QString& otherUserId
         new ChatPage(chatId, otherUserId, otherUserName, otherUserAvatar, std::move(options)));
 }
 
+AwardsServices AppServices::awards() const {
+    return {m_awardsApi.get(), m_statsSync.get()};
+}
+
 QWidget* AppServices::profilePage(const QString& userId, const QString& userName) {
     ProfilePage::Options options;
     options.cards = m_cards.get();
+    AwardsApi* awards = m_awardsApi.get();
+    options.grantedMedals = [awards](QString id) { return awards->fetchGrantedMedalIds(id); };
+    // The profile keeps the user's medal statistics fresh, at most once in five minutes.
+    spawn(m_statsSync->syncUserStats(userId), u"statistics sync"_s);
     return keepAliveWith(new ProfilePage(userId, userName, options));
 }
 
@@ -469,6 +485,7 @@ QWidget* AppServices::keepAliveWith(QWidget* page) {
 
 void AppServices::attachTo(QWidget* host) {
     ScreenOpener::attach(host, m_screens.get());
+    LevelCounts::attach(host, m_levelCounts.get());
 }
 
 } // namespace halvio

@@ -14,6 +14,10 @@ namespace halvio {
 class FeedService;
 
 class ChatThemeService;
+class AwardsApi;
+class LevelCounts;
+class UserStatsSync;
+struct AwardsServices;
 class ChatsApi;
 class ChatsDirectory;
 class Box;
@@ -83,6 +87,8 @@ public:
     ChatsApi& chats() const { return *m_chatsApi; }
     ChatThemeService& chatThemes() const { return *m_chatThemes; }
     SystemMessagesService& systemMessages() const { return *m_systemMessages; }
+    AwardsServices awards() const;
+    LevelCounts& levelCounts() const { return *m_levelCounts; }
 
     // What the screens are handed.
     PostCardContext& cards() const { return *m_cards; }
@@ -115,6 +121,10 @@ private:
     const std::unique_ptr<ChatsApi> m_chatsApi;
     const std::unique_ptr<ChatThemeService> m_chatThemes;
     const std::unique_ptr<SystemMessagesService> m_systemMessages;
+    // Levels, statistics, medals and verification.
+    const std::unique_ptr<AwardsApi> m_awardsApi;
+    const std::unique_ptr<UserStatsSync> m_statsSync;
+    const std::unique_ptr<LevelCounts> m_levelCounts;
     const std::unique_ptr<HashtagsApi> m_hashtags;
     const std::unique_ptr<ShareApi> m_shareApi;
     const std::unique_ptr<PostsApi> m_posts;

@@ -1,5 +1,11 @@
 #include "app/home/home_screens.h"
 
+#include "app/awards/awards_services.h"
+#include "app/awards/user_awards_page.h"
+#include "app/awards/user_badges_popup.h"
+#include "app/awards/user_levels_overview_page.h"
+#include "app/awards/user_statistics_page.h"
+#include "app/awards/verify_account_screen.h"
 #include "app/chats/chats_api.h"
 #include "app/comments/controls/async_reaction_details_sheet.h"
 #include "app/comments/controls/comment_permission_sheet.h"
@@ -13,8 +19,6 @@
 #include "app/post_views/post_views_screens.h"
 #include "app/posts/post.h"
 #include "app/posts/posts_api.h"
-#include "app/profiles/card/badges_sheet.h"
-#include "app/profiles/card/local_awards_store.h"
 #include "app/profiles/manage/change_email_page.h"
 #include "app/profiles/profiles_api.h"
 #include "app/share/share_options_sheet.h"
@@ -28,36 +32,6 @@
 using namespace Qt::StringLiterals;
 
 namespace halvio {
-
-namespace {
-
-// The badges sheet of any user: the level from the profile and the posts the reader may see,
-// the medals kept on this device. A failed read shows the sheet with what was read.
-QCoro::Task<> openUserBadges(QWidget* context, QString userId, QString name) {
-    QPointer<QWidget> from{context};
-    ProfileViewState state;
-    state.userId = userId;
-    state.userName = name;
-    try {
-        ProfilesApi& profiles = ProfilesApi::instance();
-        const std::optional<UserProfile> profile = co_await profiles.fetchProfile(userId);
-        if (profile)
-            state.profile = profile->toMap();
-        const QList<Post> posts = co_await profiles.fetchPostsByUserIncludeSpaces(userId);
-        state.postsCount = int(posts.size());
-        for (const Post& post : posts)
-            state.postsViews += post.viewsCount;
-    } catch (const std::exception& e) {
-        qCDebug(lcHome) << "badges of a user not read:" << ErrorUtils::errorText(e);
-    }
-    if (!from)
-        co_return;
-    const QStringList medals = LocalAwardsStore::grantedMedalKeys(userId);
-    spawn(BadgesSheet::show(from, state, medals, &LocalAwardsStore::grantedMedalKeys),
-          u"user badges"_s);
-}
-
-} // namespace
 
 HomeScreens::HomeScreens(AppServices& root)
     : m_root(root) {}
@@ -114,24 +88,35 @@ void HomeScreens::openProfile(QWidget* from, const QString& userId, const QStrin
     Navigator::of(from).push(m_root.profilePage(userId, knownName));
 }
 
+// ---- Levels, medals and verification ----
 void HomeScreens::showUserBadges(QWidget* from, const QString& userId, const QString& name) {
-    spawn(openUserBadges(from, userId, name), u"user badges"_s);
+    if (from)
+        spawn(UserBadgesPopup::showUserBadgesPopup(from, userId, name, m_root.awards()),
+              u"user badges"_s);
 }
 
-void HomeScreens::openUserStatistics(QWidget* from, const QString&, const QString&) {
-    showNotAvailable(from, u"الإحصائيات"_s);
+void HomeScreens::openUserStatistics(QWidget* from, const QString& userId,
+                                     const QString& userName) {
+    if (from)
+        Navigator::of(from).push(
+            m_root.keepAliveWith(new UserStatisticsPage(userId, userName, *m_root.awards().api)));
 }
 
-void HomeScreens::openUserAwards(QWidget* from, const QString&) {
-    showNotAvailable(from, u"الجوائز"_s);
+void HomeScreens::openUserAwards(QWidget* from, const QString& userId) {
+    if (from)
+        Navigator::of(from).push(m_root.keepAliveWith(new UserAwardsPage(userId, m_root.awards())));
 }
 
-void HomeScreens::openUserLevels(QWidget* from, const QString&) {
-    showNotAvailable(from, u"المستويات"_s);
+void HomeScreens::openUserLevels(QWidget* from, const QString& userId) {
+    if (from)
+        Navigator::of(from).push(
+            m_root.keepAliveWith(new UserLevelsOverviewPage(userId, *m_root.awards().api)));
 }
 
 void HomeScreens::openVerifyAccount(QWidget* from) {
-    showNotAvailable(from, u"طلب توثيق الحساب"_s);
+    if (from)
+        Navigator::of(from).push(
+            m_root.keepAliveWith(new VerifyAccountScreen(*m_root.awards().api)));
 }
 
 void HomeScreens::openChat(QWidget* from, const QString& userId, const QString& userName,

@@ -1,12 +1,14 @@
 #include "app/post_card/post_card_header.h"
 
+#include "app/badges/gold_verified_badge.h"
+#include "app/badges/interactive_gold_verified_badge.h"
+#include "app/badges/interactive_verified_badge.h"
+#include "app/badges/verified_badge.h"
 #include "app/core/app_theme.h"
 #include "app/core/time_utils.h"
 #include "app/post_card/post_avatar.h"
 #include "app/post_card/tap_area.h"
 #include "app/profiles/identity/glowing_avatar.h"
-#include "app/profiles/identity/interactive_gold_verified_badge.h"
-#include "app/profiles/identity/interactive_verified_badge.h"
 #include "app/profiles/identity/story_ring_cache.h"
 #include "app/profiles/identity/username_with_actions.h"
 #include "app/social_graph/follow_button.h"
@@ -43,10 +45,9 @@ QLabel* headerText(const QString& text, int size, int weight, const QColor& colo
 }
 
 QWidget* headerBadge(bool gold, int size, QWidget* parent) {
-    auto* badge =
-        new IconLabel(u"verified"_s, size, gold ? QColor(0xFFB300) : QColor(0x1D9BF0), parent);
+    QWidget* badge = gold ? static_cast<QWidget*>(new GoldVerifiedBadge(size, {}, parent))
+                          : new VerifiedBadge(size, {}, parent);
     badge->setObjectName(gold ? u"goldBadge"_s : u"verifiedBadge"_s);
-    badge->setToolTip(gold ? u"حساب موثق ذهبي"_s : u"حساب موثق"_s);
     return badge;
 }
 

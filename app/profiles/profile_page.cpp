@@ -1,5 +1,8 @@
 #include "app/profiles/profile_page.h"
 
+#include "app/badges/interactive_gold_verified_badge.h"
+#include "app/badges/interactive_verified_badge.h"
+#include "app/badges/local_awards_store.h"
 #include "app/core/error_utils.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_settings_api.h"
@@ -52,10 +55,6 @@ QString profileCacheKey(const QString& userId) {
 
 QString postsCacheKey(const QString& userId) {
     return u"profile_posts_"_s + userId + u"_cache"_s;
-}
-
-QString medalsKey(const QString& userId) {
-    return u"local_user_medals_"_s + userId;
 }
 
 QToolButton* appBarButton(QWidget* parent, const QString& name, const QString& icon,
@@ -427,12 +426,23 @@ QCoro::Task<> ProfilePage::_loadRelationshipState() {
 }
 
 QCoro::Task<> ProfilePage::_loadAwardedMedals() {
-    const std::optional<QStringList> stored =
-        PreferenceStore::instance().getStringList(medalsKey(m_userId));
-    QList<int> ids;
-    for (const QString& entry : stored.value_or(QStringList()))
-        if (const int id = entry.toInt(); id > 0)
-            ids.append(id);
+    QList<int> ids = LocalAwardsStore::getGrantedMedalIds(m_userId);
+    if (m_options.grantedMedals) {
+        QPointer self{this};
+        try {
+            const QString userId = m_userId;
+            const QList<int> granted = co_await m_options.grantedMedals(userId);
+            if (!self)
+                co_return;
+            for (const int id : granted)
+                if (!ids.contains(id))
+                    ids.append(id);
+        } catch (const std::exception& e) {
+            if (!self)
+                co_return;
+            qCDebug(lcProfiles) << "granted medals not read:" << ErrorUtils::errorText(e);
+        }
+    }
     if (ids.isEmpty())
         co_return;
     _awardedMedalKeys = ProfilePageRules::medalKeysFor(ids);
@@ -610,16 +620,16 @@ QWidget* ProfilePage::buildAppBar() {
                 [this] { ProfileSlots::instance().openAccountSwitcher(*this); });
         row->insertWidget(1, switcher);
     }
+    // The marks beside the name, the same tappable ones as everywhere else.
+    const QString markName = _profile ? _profile->name : m_userName;
     if (_profile && _profile->isVerified) {
-        auto* badge = new QLabel(bar);
+        auto* badge = new InteractiveVerifiedBadge(16, markName, m_userId, bar);
         badge->setObjectName(u"profileVerified"_s);
-        badge->setPixmap(Icons::pixmap(u"verified"_s, QColor(QRgb(0xFF1877F2)), 16));
         row->insertWidget(1, badge);
     }
     if (_profile && _profile->isGoldVerified) {
-        auto* badge = new QLabel(bar);
+        auto* badge = new InteractiveGoldVerifiedBadge(16, markName, m_userId, bar);
         badge->setObjectName(u"profileGoldVerified"_s);
-        badge->setPixmap(Icons::pixmap(u"verified"_s, QColor(QRgb(0xFFFFB300)), 20));
         row->insertWidget(2, badge);
     }
     const auto addAction = [&](const QString& name, const QString& icon, const QString& tip,

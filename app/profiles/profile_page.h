@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "app/accounts/user_profile.h"
 #include "app/posts/post.h"
 #include "app/posts/post_file.h"
@@ -43,6 +45,8 @@ public:
         ProfilesApi* api = nullptr;       // null: the process's
         PostCardContext* cards = nullptr; // required
         bool recordVisit = true;          // false: tests that count visits themselves
+        // The medals an administrator granted the user; none: only this device's grants.
+        std::function<QCoro::Task<QList<int>>(QString)> grantedMedals = {};
     };
 
     ProfilePage(const QString& userId, const QString& userName, Options options,

@@ -1,5 +1,6 @@
 #include "app/social_graph/person_row.h"
 
+#include "app/badges/user_name_with_level.h"
 #include "app/core/app_theme.h"
 #include "app/social_graph/suggestion_avatar.h"
 #include "platform/ui/theme_data.h"
@@ -28,21 +29,16 @@ PersonRow::PersonRow(const QString& userId, const QString& name, const QString& 
     m_lines = new QVBoxLayout;
     m_lines->setSpacing(2);
     auto* nameLine = m_nameLine = new QHBoxLayout;
-    auto* nameLabel = new QLabel(name, this);
-    // Names and handles are other users' text: shown as typed, never as markup.
-    nameLabel->setTextFormat(Qt::PlainText);
-    nameLabel->setObjectName(u"personName"_s);
-    QFont f = nameLabel->font();
+    UserNameWithLevel::Options nameOptions;
+    nameOptions.verified = verified;
+    QFont f = font();
     f.setBold(true);
-    nameLabel->setFont(f);
-    nameLine->addWidget(nameLabel);
-    if (verified) {
-        auto* badge = new QLabel(u"✔"_s, this);
-        badge->setObjectName(u"verifiedBadge"_s);
-        badge->setToolTip(u"حساب موثق"_s);
-        nameLine->addWidget(badge);
-    }
-    nameLine->addStretch(1);
+    nameOptions.nameFont = f;
+    nameOptions.badgeSize = avatarDiameter >= 48 ? 16 : 14;
+    auto* nameView = new UserNameWithLevel(name, userId, nameOptions, this);
+    nameView->nameLabel()->setObjectName(u"personName"_s);
+    nameLine->addWidget(nameView, 1);
+    nameLine->addStretch(0);
     m_lines->addLayout(nameLine);
     row->addLayout(m_lines, 1);
     m_trailing = new QHBoxLayout;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/badges/user_level_system.h"
 #include "app/profiles/card/profile_view_state.h"
-#include "app/profiles/card/user_level_system.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>

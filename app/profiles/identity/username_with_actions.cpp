@@ -1,8 +1,8 @@
 #include "app/profiles/identity/username_with_actions.h"
 
+#include "app/badges/interactive_gold_verified_badge.h"
+#include "app/badges/interactive_verified_badge.h"
 #include "app/core/screen_opener.h"
-#include "app/profiles/identity/interactive_gold_verified_badge.h"
-#include "app/profiles/identity/interactive_verified_badge.h"
 #include "platform/ui/icons.h"
 
 #include <QHBoxLayout>

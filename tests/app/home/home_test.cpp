@@ -1,5 +1,6 @@
 #include "app/accounts/accounts_api.h"
 #include "app/accounts/login_page.h"
+#include "app/badges/local_awards_store.h"
 #include "app/core/active_svg_icon.h"
 #include "app/core/app_config.h"
 #include "app/core/app_notifiers.h"
@@ -16,7 +17,6 @@
 #include "app/main_menu/main_menu_api.h"
 #include "app/main_menu/main_menu_page.h"
 #include "app/presence/presence_service.h"
-#include "app/profiles/card/local_awards_store.h"
 #include "app/social_graph/sound_service.h"
 #include "app/social_graph/users_page.h"
 #include "platform/store/preference_store.h"
@@ -850,19 +850,19 @@ void HomeTest::commentBadgesOpenTheBadgesSheet() {
     window.resize(600, 800);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    // A user of this test alone, with medals kept on this device.
+    // A user of this test alone, with medals kept on this device: only the special ones show.
     const QString userId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     halvio::PreferenceStore::instance().setStringList(halvio::LocalAwardsStore::medalsKey(userId),
-                                                      QStringList{u"1"_s, u"4"_s});
+                                                      QStringList{u"1"_s, u"6"_s});
     halvio::ScreenOpener::of(content).showUserBadges(content, userId, u"سلمى"_s);
     QVERIFY(halvio::test::waitFor(
-        [&] { return halvio::test::findByName(&window, u"badgesSheet"_s) != nullptr; }));
-    QVERIFY(halvio::test::findByName(&window, u"levelTitle"_s));
-    QVERIFY(halvio::test::findByName(&window, u"medal_gold"_s));
-    QVERIFY(halvio::test::findByName(&window, u"medal_creator"_s));
-    halvio::test::click(halvio::test::findByName(&window, u"badgesClose"_s));
+        [&] { return halvio::test::findByName(&window, u"userBadgesPopup"_s) != nullptr; }));
+    QVERIFY(halvio::test::findByName(&window, u"badgesPopupTitle"_s));
+    QVERIFY(halvio::test::findByName(&window, u"badgesPopupMedal_newcomer"_s));
+    QVERIFY(!halvio::test::findByName(&window, u"badgesPopupMedal_gold"_s));
+    halvio::test::click(halvio::test::findByName(&window, u"badgesPopupClose"_s));
     QVERIFY(halvio::test::waitFor(
-        [&] { return halvio::test::findByName(&window, u"badgesSheet"_s) == nullptr; }));
+        [&] { return halvio::test::findByName(&window, u"userBadgesPopup"_s) == nullptr; }));
 }
 
 void HomeTest::desktopLogout_data() {

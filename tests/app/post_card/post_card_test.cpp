@@ -3,6 +3,7 @@
 // and is put back, the loader reading a post once however often its card is built, answers
 // that arrive after the card is gone, anonymous authors, links and program attachments, and
 // screenshots of the forms light and dark at 500 and 1280 px.
+#include "app/badges/interactive_verified_badge.h"
 #include "app/core/app_theme.h"
 #include "app/media/feed_image.h"
 #include "app/media/full_screen_image_page.h"
@@ -22,7 +23,6 @@
 #include "app/post_card/story_post_tile.h"
 #include "app/posts/posts_api.h"
 #include "app/profiles/identity/glowing_avatar.h"
-#include "app/profiles/identity/interactive_verified_badge.h"
 #include "app/profiles/identity/story_ring_cache.h"
 #include "app/social_graph/sound_service.h"
 #include "platform/store/secure_store.h"
@@ -398,7 +398,7 @@ private Q_SLOTS:
         }));
         // The badge explains; it does not open the profile behind it.
         QCOMPARE(profiles.size(), 0);
-        QTest::mouseClick(findByName(info, u"verificationInfoOk"_s), Qt::LeftButton);
+        QTest::mouseClick(findByName(info, u"verificationInfoClose"_s), Qt::LeftButton);
         QVERIFY(waitFor([&] {
             for (QWidget* w : QApplication::allWidgets())
                 if (w->objectName() == u"verificationInfo"_s && w->isVisible())

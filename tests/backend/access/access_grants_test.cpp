@@ -177,6 +177,17 @@ const Intended kIntended[] = {
     {"function private.system_message_readable(uuid)", "", "X"},
     {"function private.system_message_short(text)", "", ""},
     {"function private.system_messages_welcome()", "", ""},
+    // medals, medal requests and verification requests (960)
+    {"table public.medals", "", "r"},
+    {"table public.medal_requests", "", "r"},
+    {"table public.user_medals", "", "r"},
+    {"sequence public.medal_requests_id_seq", "", "U"},
+    {"function private.take_pending_medal_request(bigint)", "", ""},
+    {"function public.approve_medal_request(bigint)", "", "X"},
+    {"function public.reject_medal_request(bigint, text)", "", "X"},
+    {"function public.profiles_verification_guard()", "", ""},
+    {"function public.request_verification(text)", "", "X"},
+    {"function public.get_user_level_stats(uuid)", "", "X"},
     // posts, feed and the social-graph base (2xx migrations)
     {"sequence public.blocks_id_seq", "", "U"},
     {"sequence public.community_members_id_seq", "", "U"},

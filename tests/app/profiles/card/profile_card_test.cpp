@@ -5,13 +5,14 @@
 // contact details another reader gets; links refused or opened after the full address was
 // shown; the followers strip after a follow. Screenshots at 500 and 1280 px, light and dark.
 #include "app/accounts/accounts_api.h"
+#include "app/badges/local_awards_store.h"
+#include "app/badges/user_level_system.h"
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
 #include "app/core/number_format_util.h"
 #include "app/core/supabase_service.h"
 #include "app/profiles/card/badges_sheet.h"
 #include "app/profiles/card/bio_view.h"
-#include "app/profiles/card/local_awards_store.h"
 #include "app/profiles/card/locked_profile_view.h"
 #include "app/profiles/card/profile_about_tab.h"
 #include "app/profiles/card/profile_card.h"
@@ -24,7 +25,6 @@
 #include "app/profiles/card/recent_follower.h"
 #include "app/profiles/card/recent_followers_strip.h"
 #include "app/profiles/card/social_links.h"
-#include "app/profiles/card/user_level_system.h"
 #include "app/social_graph/follow_list_page.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/social_graph_api.h"
@@ -401,8 +401,8 @@ void ProfileCardTest::levelsAndBadgesSheet() {
 
     PreferenceStore::instance().setStringList(u"local_user_medals_u-medals"_s,
                                               {u"3"_s, u"x"_s, u"0"_s, u"8"_s, u"42"_s, u"3"_s});
-    QCOMPARE(LocalAwardsStore::grantedMedalKeys(u"u-medals"_s),
-             (QStringList{u"bronze"_s, u"founder"_s}));
+    // The founder medal is never taken from the device: only the backend grants it.
+    QCOMPARE(LocalAwardsStore::grantedMedalKeys(u"u-medals"_s), (QStringList{u"bronze"_s}));
 }
 
 void ProfileCardTest::aboutRowsFollowPrivacy_data() {

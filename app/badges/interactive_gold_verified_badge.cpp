@@ -1,4 +1,4 @@
-#include "app/profiles/identity/interactive_gold_verified_badge.h"
+#include "app/badges/interactive_gold_verified_badge.h"
 
 namespace halvio {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/profiles/identity/interactive_verified_badge.h"
+#include "app/badges/interactive_verified_badge.h"
 
 namespace halvio {
 

@@ -1,6 +1,8 @@
-#include "app/profiles/card/user_level_system.h"
+#include "app/badges/user_level_system.h"
 
 #include <QList>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +52,25 @@ UserLevel UserLevelSystem::calculateUserLevel(qint64 followers, qint64 posts, qi
         if (followers >= it->minFollowers && posts >= it->minPosts && views >= it->minViews)
             return it->level;
     return UserLevel::Newbie;
+}
+
+std::optional<UserLevel> UserLevelSystem::getNextLevel(UserLevel level) {
+    if (level == UserLevel::Legend)
+        return std::nullopt;
+    return UserLevel(int(level) + 1);
+}
+
+double UserLevelSystem::calculateProgress(UserLevel level, qint64 followers) {
+    const std::optional<UserLevel> next = getNextLevel(level);
+    if (!next)
+        return 1.0;
+    const double from = double(getLevelInfo(level).minFollowers);
+    const double to = double(getLevelInfo(*next).minFollowers);
+    return std::clamp((double(followers) - from) / (to - from), 0.0, 1.0);
+}
+
+QString UserLevelSystem::iconResource(UserLevel level) {
+    return u":/"_s + getLevelInfo(level).iconPath;
 }
 
 } // namespace halvio
