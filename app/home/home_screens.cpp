@@ -1,5 +1,8 @@
 #include "app/home/home_screens.h"
 
+#include "app/stories/stories_api.h"
+#include "app/stories/story_viewer_page.h"
+
 #include "app/chats/chats_api.h"
 #include "app/comments/controls/async_reaction_details_sheet.h"
 #include "app/comments/controls/comment_permission_sheet.h"
@@ -152,6 +155,27 @@ QCoro::Task<> HomeScreens::openChatWith(QWidget* context, QString userId, QStrin
         if (from)
             showSnackBar(from, ErrorUtils::userFriendlyMessage(e, u"تعذّر فتح المحادثة"_s));
     }
+}
+
+void HomeScreens::openStoryViewer(QWidget* from, const QString& userId) {
+    if (from && !userId.isEmpty())
+        StoryViewerPage::open(from, m_root.storiesContext(), userId);
+}
+
+void HomeScreens::openStory(QWidget* from, const QString& storyId) {
+    QPointer<QWidget> context{from};
+    const std::shared_ptr<AppServices> root = m_root.shared_from_this();
+    auto open = [context, root, storyId]() -> QCoro::Task<> {
+        const std::optional<Story> story = co_await root->stories().fetchStoryById(storyId);
+        if (!context)
+            co_return;
+        if (!story) {
+            showSnackBar(context, u"هذه القصة لم تعد متاحة"_s);
+            co_return;
+        }
+        StoryViewerPage::open(context, root->storiesContext(), story->userId);
+    };
+    spawn(open(), u"open story"_s);
 }
 
 QCoro::Task<> HomeScreens::changeEmail(QWidget* from) {
