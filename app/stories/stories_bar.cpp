@@ -57,10 +57,12 @@ StoriesBar::StoriesBar(StoriesContext& context, QWidget* parent)
     : QWidget(parent)
     , m_context(context) {
     setObjectName(u"storiesBar"_s);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_body = new QWidget(this);
     outer->addWidget(m_body);
+    outer->addStretch();
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(0);

@@ -11,6 +11,7 @@
 #include "platform/ui/shimmer.h"
 #include "platform/ui/spawn.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -33,8 +34,7 @@ QWidget* cell(const Story& story, QWidget* parent, std::function<void()> onTap) 
     button->setObjectName(u"storyArchiveCell"_s);
     button->setCursor(Qt::PointingHandCursor);
     button->setFlat(true);
-    button->setMinimumSize(80, 80);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    button->setFixedSize(80, 80);
     const QString day = u"%1/%2/%3"_s.arg(story.createdAt.toLocalTime().date().day())
                             .arg(story.createdAt.toLocalTime().date().month())
                             .arg(story.createdAt.toLocalTime().date().year());
@@ -161,7 +161,27 @@ QWidget* StoryArchivePage::grid(const QList<Story>& stories) {
         layout->setColumnStretch(c, 1);
     layout->setRowStretch(int(stories.size() + 2) / 3, 1);
     scroll->setWidget(area);
+    // Square cells, three to a row, whatever the width.
+    scroll->viewport()->installEventFilter(this);
+    scroll->viewport()->setProperty("storyArchiveArea", QVariant::fromValue<QObject*>(area));
     return scroll;
+}
+
+bool StoryArchivePage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        auto* area =
+            qobject_cast<QWidget*>(watched->property("storyArchiveArea").value<QObject*>());
+        if (area)
+            squareCells(area, static_cast<QWidget*>(watched)->width());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void StoryArchivePage::squareCells(QWidget* area, int width) {
+    const int side = std::max(40, (width - 16 - 8) / 3);
+    for (QWidget* c :
+         area->findChildren<QWidget*>(u"storyArchiveCell"_s, Qt::FindDirectChildrenOnly))
+        c->setFixedSize(side, side);
 }
 
 void StoryArchivePage::showGrids() {

@@ -33,8 +33,12 @@ public:
 Q_SIGNALS:
     void loaded();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showGrids();
+    void squareCells(QWidget* area, int width);
     QWidget* grid(const QList<Story>& stories);
     QWidget* placeholders();
 

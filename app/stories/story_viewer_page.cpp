@@ -2,6 +2,7 @@
 
 #include "app/core/error_utils.h"
 #include "app/core/time_utils.h"
+#include "app/post_card/body/safe_link.h"
 #include "app/profiles/identity/glowing_avatar.h"
 #include "app/stories/stories_api.h"
 #include "app/stories/stories_context.h"
@@ -20,7 +21,6 @@
 #include "platform/ui/spawn.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -794,23 +794,22 @@ QCoro::Task<> StoryViewerPage::_openLink() {
         co_return;
     const QString link = s->overlayLink->trimmed();
     spawn(m_context.api->trackLinkClick(link), u"story link click"_s);
-    const QUrl url = QUrl::fromUserInput(link);
+    const QUrl url = SafeLink::resolve(link);
     // Only web addresses leave the program, and only after the reader agreed to the host.
-    if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s) ||
-        url.host().isEmpty()) {
+    if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s)) {
         showSnackBar(this, u"لا يمكن فتح هذا الرابط"_s);
         co_return;
     }
     ConfirmOptions question;
     question.title = u"فتح الرابط؟"_s;
-    question.message = u"سيُفتح الموقع %1 في المتصفح."_s.arg(url.host());
+    question.message = u"سيُفتح الموقع %1 في المتصفح."_s.arg(SafeLink::hostText(url));
     question.confirmText = u"فتح"_s;
     question.objectName = u"storyLinkDialog"_s;
     question.confirmObjectName = u"storyLinkOpen"_s;
     const bool yes = co_await confirm(this, question);
     if (!self || !yes)
         co_return;
-    const bool opened = m_context.openUrl ? m_context.openUrl(url) : QDesktopServices::openUrl(url);
+    const bool opened = m_context.openUrl ? m_context.openUrl(url) : SafeLink::openWithSystem(url);
     if (!opened)
         qCDebug(lcStories) << "Failed to open story link:" << url.host();
 }

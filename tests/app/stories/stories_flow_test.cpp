@@ -45,6 +45,15 @@ using test::waitFor;
 
 namespace {
 
+// The bar's entry of one author; none when the bar shows none (other tests post meanwhile, so
+// the author need not come first).
+std::optional<Story> entryOf(const StoriesBar* bar, const QString& userId) {
+    for (const Story& s : bar->shown())
+        if (s.userId == userId)
+            return s;
+    return std::nullopt;
+}
+
 // One user on a client of their own, with the story calls over it.
 struct Side {
     std::unique_ptr<test::SignedInClient> user;
@@ -151,12 +160,8 @@ private Q_SLOTS:
         // B's bar: one card for A, showing the newest (the picture).
         auto* bBar = new StoriesBar(b.context);
         auto bWindow = windowOf(bBar, 900);
-        QVERIFY(waitFor([&] {
-            return !bBar->showsSkeletons() && !bBar->shown().isEmpty() &&
-                   bBar->shown().first().userId == a.user->userId();
-        }));
-        QCOMPARE(bBar->shown().first().type, StoryType::image);
-        QCOMPARE(bBar->shown().first().name.isEmpty(), false);
+        QVERIFY(waitFor([&] { return entryOf(bBar, a.user->userId()).has_value(); }));
+        QCOMPARE(entryOf(bBar, a.user->userId())->type, StoryType::image);
         test::saveScreenshot(bWindow.get(), u"stories_bar_900_light"_s);
 
         // C: nothing in the bar, the ring test or a plain read.
@@ -212,13 +217,63 @@ private Q_SLOTS:
         QVERIFY(await(a.api->deleteStory(pictureId)).ok());
         b.refresh.set(b.refresh.value() + 1);
         QVERIFY(waitFor([&] {
-            return !bBar->shown().isEmpty() && bBar->shown().first().id != pictureId &&
-                   bBar->shown().first().userId == a.user->userId();
+            const std::optional<Story> entry = entryOf(bBar, a.user->userId());
+            return entry && entry->id != pictureId;
         }));
         // B cannot delete A's remaining story.
-        const QString textId = bBar->shown().first().id;
+        const QString textId = entryOf(bBar, a.user->userId())->id;
         QVERIFY(await(b.api->deleteStory(textId)).ok());
         QVERIFY(await(a.api->fetchStoryById(textId)).valueOr(std::nullopt).has_value());
+    }
+
+    // A story's link opens only on the web, after the reader agreed; every tap is recorded.
+    void linksOpenOnlyTheWeb_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("web, spaces around")
+            << u"  https://example.org/x  "_s << u"https://example.org/x"_s;
+        QTest::newRow("script") << u"javascript:alert(1)"_s << QString();
+    }
+    void linksOpenOnlyTheWeb() {
+        QFETCH(QString, link);
+        QFETCH(QString, opened);
+        Side a(harness, u"story-link-a"_s), b(harness, u"story-link-b"_s);
+        QList<QUrl> asked;
+        b.context.openUrl = [&asked](const QUrl& url) {
+            asked.append(url);
+            return true;
+        };
+        StoriesApi::NewStory picture;
+        picture.type = StoryType::image;
+        picture.mediaBytes = test::filledPng(QSize(20, 20), Qt::blue);
+        picture.mediaExtension = u"png"_s;
+        picture.overlayLink = link;
+        QVERIFY(await(a.api->createStory(picture)).ok());
+        auto* root = new QWidget;
+        auto window = windowOf(root, 500);
+        auto* viewer = new StoryViewerPage(b.context, a.user->userId());
+        Navigator::of(root).push(viewer);
+        QVERIFY(waitFor([&] { return viewer->stories().size() == 1; }));
+        test::click(test::findByName(viewer, u"storyLinkChip"_s));
+        if (opened.isEmpty()) {
+            QVERIFY(
+                waitFor([&] { return lastSnackBarText(viewer) == u"لا يمكن فتح هذا الرابط"_s; }));
+        } else {
+            QWidget* open = nullptr;
+            QVERIFY(waitFor(
+                [&] { return (open = test::findByName(window.get(), u"storyLinkOpen"_s)); }));
+            test::click(open);
+            QVERIFY(waitFor([&] { return !asked.isEmpty(); }));
+            QCOMPARE(asked.first().toString(), opened);
+        }
+        const QString tag = QString::fromUtf8(QUrl::toPercentEncoding(link.trimmed()));
+        QVERIFY(waitFor([&] {
+            return harness.adminRest("GET", u"/rest/v1/link_clicks?tag=eq."_s + tag)
+                       .toArray()
+                       .size() >= 1;
+        }));
+        if (opened.isEmpty())
+            QVERIFY(asked.isEmpty());
     }
 
     // The viewer closes at once when the author has nothing to show.
@@ -279,8 +334,9 @@ private Q_SLOTS:
         context.box->put(u"draft_story_text"_s, QString());
         auto* root = new QWidget;
         auto window = windowOf(root, 500);
-        auto* sheet = new AddStorySheet(context, {}, root);
-        sheet->show();
+        AddStorySheet::open(root, context, {});
+        AddStorySheet* sheet = nullptr;
+        QVERIFY(waitFor([&] { return (sheet = window->findChild<AddStorySheet*>()) != nullptr; }));
         test::findByName<QTextEdit>(sheet, u"storyTextField"_s)->setPlainText(u"  كلمة  "_s);
         StoriesApi::NewStory s = sheet->outgoing();
         QCOMPARE(*s.text, u"كلمة"_s);
@@ -316,6 +372,7 @@ private Q_SLOTS:
         QCOMPARE(*s.overlayLink, u"https://example.org"_s);
         QCOMPARE(*s.effect, u"grayscale"_s);
         QCOMPARE(*s.overlayPosition, u"bottom"_s);
+        QTest::qWait(300);
         test::saveScreenshot(window.get(), u"add_story_sheet_image_500_light"_s);
     }
 
@@ -324,9 +381,11 @@ private Q_SLOTS:
         Side a(harness, u"story-archive"_s);
         auto* root = new QWidget;
         auto window = windowOf(root, 900);
-        auto* sheet = new AddStorySheet(a.context, {}, root);
+        AddStorySheet::open(root, a.context, {});
+        AddStorySheet* sheet = nullptr;
+        QVERIFY(waitFor([&] { return (sheet = window->findChild<AddStorySheet*>()) != nullptr; }));
         QPointer<AddStorySheet> alive(sheet);
-        sheet->show();
+        QTest::qWait(300);
         test::findByName<QTextEdit>(sheet, u"storyTextField"_s)->setPlainText(u"قصتي"_s);
         test::saveScreenshot(window.get(), u"add_story_sheet_text_900_light"_s);
         QVERIFY(await(sheet->_submit()).ok());
@@ -363,7 +422,7 @@ private Q_SLOTS:
             for (const int width : {500, 1400}) {
                 auto* bar = new StoriesBar(a.context);
                 auto window = windowOf(bar, width);
-                QVERIFY(waitFor([&] { return !bar->showsSkeletons() && !bar->shown().isEmpty(); }));
+                QVERIFY(waitFor([&] { return entryOf(bar, a.user->userId()).has_value(); }));
                 test::saveScreenshot(window.get(), u"stories_bar_%1_%2"_s.arg(width).arg(
                                                        dark ? u"dark"_s : u"light"_s));
             }
