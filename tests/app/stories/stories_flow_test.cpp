@@ -32,6 +32,8 @@
 #include <QJsonArray>
 #include <QMainWindow>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest/QTest>
@@ -325,6 +327,30 @@ private Q_SLOTS:
         QCOMPARE(lastSnackBarText(sheet), message);
         QVERIFY(sheet->mediaPath().isEmpty());
         QCOMPARE(sheet->storyType(), StoryType::text);
+    }
+
+    // A prefill address that answers with a web page is not taken as a picture.
+    void prefillRefusesPages() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                const QByteArray body = "<html><script>alert(1)</script></html>";
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                              QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+        });
+        StoriesContext context;
+        auto* root = new QWidget;
+        auto window = windowOf(root, 500);
+        auto* sheet = new AddStorySheet(context, {}, root);
+        const QString address = u"http://127.0.0.1:%1/photo.jpg"_s.arg(server.serverPort());
+        QVERIFY(await(sheet->_prepareInitialMedia(address)).ok());
+        QCOMPARE(lastSnackBarText(sheet), u"الملف المشارك ليس صورة أو فيديو"_s);
+        QVERIFY(sheet->mediaPath().isEmpty());
     }
 
     // What a publication would send, and the tools' limits.
