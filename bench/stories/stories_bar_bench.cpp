@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     context.api = &api;
     context.refresh = &refresh;
 
-    QList<double> firstPaint, nextPaint;
+    QList<double> firstPaint, paintOnly, nextPaint;
     int deliveryRequests = -1;
     for (int round = 0; round < rounds; ++round) {
         const int before = answeredRequests(harness);
@@ -100,11 +100,16 @@ int main(int argc, char** argv) {
         bar->resize(1400, 300);
         bar->show();
         bool shown = false;
-        QObject::connect(bar, &StoriesBar::listShown, bar, [&] { shown = true; });
+        qint64 arrivedNs = 0;
+        QObject::connect(bar, &StoriesBar::listShown, bar, [&] {
+            shown = true;
+            arrivedNs = clock.nsecsElapsed();
+        });
         if (!QTest::qWaitFor([&] { return shown; }, 30000))
             std::fprintf(stderr, "the bar showed no list\n");
         bar->repaint();
         firstPaint.append(double(clock.nsecsElapsed()) / 1e6);
+        paintOnly.append(double(clock.nsecsElapsed() - arrivedNs) / 1e6);
         const int after = answeredRequests(harness);
         if (before >= 0 && after >= 0)
             deliveryRequests = after - before;
@@ -129,6 +134,7 @@ int main(int argc, char** argv) {
     std::printf("stories bar, %d stories of %d authors, %d rounds\n", kStories, kAuthors, rounds);
     std::printf("  first painted list: median %.1f ms, max %.1f ms\n", percentile(firstPaint, 0.5),
                 percentile(firstPaint, 1.0));
+    std::printf("  of which the list's own drawing: median %.1f ms\n", percentile(paintOnly, 0.5));
     std::printf("  requests of the bar's first delivery: %d\n", deliveryRequests);
     std::printf("  next story painted: median %.2f ms, p95 %.2f ms (%lld steps)\n",
                 percentile(nextPaint, 0.5), percentile(nextPaint, 0.95),
