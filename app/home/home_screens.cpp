@@ -162,20 +162,22 @@ void HomeScreens::openStoryViewer(QWidget* from, const QString& userId) {
         StoryViewerPage::open(from, m_root.storiesContext(), userId);
 }
 
+// The story a notification names, then its author's viewer.
+static QCoro::Task<> openStoryById(QPointer<QWidget> context, std::shared_ptr<AppServices> root,
+                                   QString storyId) {
+    const std::optional<Story> story = co_await root->stories().fetchStoryById(storyId);
+    if (!context)
+        co_return;
+    if (!story) {
+        showSnackBar(context, u"هذه القصة لم تعد متاحة"_s);
+        co_return;
+    }
+    StoryViewerPage::open(context, root->storiesContext(), story->userId);
+}
+
 void HomeScreens::openStory(QWidget* from, const QString& storyId) {
-    QPointer<QWidget> context{from};
-    const std::shared_ptr<AppServices> root = m_root.shared_from_this();
-    auto open = [context, root, storyId]() -> QCoro::Task<> {
-        const std::optional<Story> story = co_await root->stories().fetchStoryById(storyId);
-        if (!context)
-            co_return;
-        if (!story) {
-            showSnackBar(context, u"هذه القصة لم تعد متاحة"_s);
-            co_return;
-        }
-        StoryViewerPage::open(context, root->storiesContext(), story->userId);
-    };
-    spawn(open(), u"open story"_s);
+    spawn(openStoryById(QPointer<QWidget>(from), m_root.shared_from_this(), storyId),
+          u"open story"_s);
 }
 
 QCoro::Task<> HomeScreens::changeEmail(QWidget* from) {

@@ -120,17 +120,8 @@ AddStorySheet::AddStorySheet(StoriesContext& context, Prefill prefill, QWidget* 
     close->setToolTip(u"إغلاق"_s);
     head->addWidget(close);
     column->addLayout(head);
-    connect(close, &QToolButton::clicked, this, [this] {
-        QPointer self{this};
-        auto ask = [self]() -> QCoro::Task<> {
-            if (!self)
-                co_return;
-            const bool mayClose = co_await self->_onCloseRequested();
-            if (self && mayClose)
-                self->closeSelf();
-        };
-        spawn(ask(), u"story sheet close"_s);
-    });
+    connect(close, &QToolButton::clicked, this,
+            [this] { spawn(requestClose(), u"story sheet close"_s); });
 
     buildTextEditor();
     buildImageEditor();
@@ -652,13 +643,7 @@ bool AddStorySheet::eventFilter(QObject* watched, QEvent* event) {
 
 void AddStorySheet::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        QPointer self{this};
-        auto ask = [self]() -> QCoro::Task<> {
-            const bool mayClose = co_await self->_onCloseRequested();
-            if (self && mayClose)
-                self->closeSelf();
-        };
-        spawn(ask(), u"story sheet close"_s);
+        spawn(requestClose(), u"story sheet close"_s);
         return;
     }
     QWidget::keyPressEvent(event);
@@ -864,6 +849,13 @@ QCoro::Task<bool> AddStorySheet::_onCloseRequested() {
         closeSelf();
     }
     co_return false;
+}
+
+QCoro::Task<> AddStorySheet::requestClose() {
+    QPointer self{this};
+    const bool mayClose = co_await _onCloseRequested();
+    if (self && mayClose)
+        closeSelf();
 }
 
 void AddStorySheet::closeSelf() {

@@ -99,6 +99,7 @@ private:
     void paintImageEditor(QWidget* editor);
     QRectF overlayBox() const;
     void closeSelf();
+    QCoro::Task<> requestClose();
     QCoro::Task<> publish();
     QCoro::Task<> _initVideoController(QString path);
     void _disposeVideoControllers();

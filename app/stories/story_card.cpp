@@ -111,28 +111,31 @@ void StoryCard::loadPicture() {
         return;
     }
     // A still of the video, made by the media tools from the address.
-    QPointer self{this};
-    auto still = [self, url]() -> QCoro::Task<> {
-        QImage picture;
-        try {
-            QString path = media::MediaFileCache::instance().cachedFile(url);
-            if (path.isEmpty())
-                path = co_await media::MediaFileCache::instance().getSingleFile(url);
-            const QByteArray bytes = co_await media::MediaTools::thumbnail(path, 0, 75, 220);
-            picture = QImage::fromData(bytes);
-        } catch (const std::exception& e) {
-            qCDebug(lcStories) << "no still of a story video:" << e.what();
-        }
-        if (!self)
-            co_return;
-        self->m_picture = picture;
-        self->m_pictureFailed = picture.isNull();
-        self->update();
-    };
     if (media::MediaTools::available())
-        spawn(still(), u"story still"_s);
+        spawn(loadStill(url), u"story still"_s);
     else
         m_pictureFailed = true;
+}
+
+QCoro::Task<> StoryCard::loadStill(QUrl url) {
+    QPointer self{this};
+    QImage picture;
+    try {
+        QString path = media::MediaFileCache::instance().cachedFile(url);
+        if (path.isEmpty())
+            path = co_await media::MediaFileCache::instance().getSingleFile(url);
+        if (!self)
+            co_return;
+        const QByteArray bytes = co_await media::MediaTools::thumbnail(path, 0, 75, 220);
+        picture = QImage::fromData(bytes);
+    } catch (const std::exception& e) {
+        qCDebug(lcStories) << "no still of a story video:" << e.what();
+    }
+    if (!self)
+        co_return;
+    m_picture = picture;
+    m_pictureFailed = picture.isNull();
+    update();
 }
 
 void StoryCard::paintText(QPainter& p, const QRectF& card) {

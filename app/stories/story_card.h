@@ -2,7 +2,9 @@
 
 #include "app/stories/story.h"
 
+#include <QCoroTask>
 #include <QImage>
+#include <QUrl>
 #include <QWidget>
 
 namespace halvio {
@@ -39,6 +41,7 @@ protected:
 
 private:
     void loadPicture();
+    QCoro::Task<> loadStill(QUrl url);
     void paintText(QPainter& p, const QRectF& card);
     void paintImage(QPainter& p, const QRectF& card);
 

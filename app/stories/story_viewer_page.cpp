@@ -392,9 +392,9 @@ void StoryViewerPage::place() {
     m_link->move((w - m_link->width()) / 2, h - 60);
     m_loading->setGeometry(rect());
     if (m_video) {
-        const int side = std::min(w, h - 140);
-        m_video->setGeometry((w - std::max(side, w * 3 / 4)) / 2, 70, std::max(side, w * 3 / 4),
-                             h - 140);
+        // Between the counters and the like and reply buttons, clear of both.
+        const int videoWidth = std::max(0, w - 2 * (16 + m_like->width() + 8));
+        m_video->setGeometry((w - videoWidth) / 2, 70, videoWidth, std::max(0, h - 70 - 60));
     }
 }
 

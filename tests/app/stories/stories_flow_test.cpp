@@ -14,6 +14,7 @@
 #include "app/stories/stories_visibility.h"
 #include "app/stories/story_archive_page.h"
 #include "app/stories/story_card.h"
+#include "app/stories/story_video_player.h"
 #include "app/stories/story_viewer_page.h"
 #include "platform/store/box.h"
 #include "platform/store/secure_store.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/notifier.h"
 #include "platform/ui/snack_bar.h"
+#include "tests/platform/media/media_fixtures.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -278,6 +280,36 @@ private Q_SLOTS:
             QVERIFY(asked.isEmpty());
     }
 
+    // A video story: the bar's card, the viewer's player and the story's length from the video.
+    void videoStories() {
+        const QString clip = test::makeClip(files.path(), u"story.mp4"_s, 320, 240, 3, {});
+        if (clip.isEmpty())
+            QSKIP("no ffmpeg here");
+        Side a(harness, u"story-video-a"_s), b(harness, u"story-video-b"_s);
+        QFile file(clip);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        StoriesApi::NewStory video;
+        video.type = StoryType::video;
+        video.mediaBytes = file.readAll();
+        video.mediaExtension = u"mp4"_s;
+        const auto posted = await(a.api->createStory(video));
+        QVERIFY2(posted.ok(), qPrintable(posted.describe()));
+        AppTheme::apply(*qApp, AppTheme::getDarkTheme(u"default"_s));
+        auto* bar = new StoriesBar(b.context);
+        auto window = windowOf(bar, 500);
+        QVERIFY(waitFor([&] { return entryOf(bar, a.user->userId()).has_value(); }));
+        QCOMPARE(entryOf(bar, a.user->userId())->type, StoryType::video);
+        auto* viewer = new StoryViewerPage(b.context, a.user->userId());
+        Navigator::of(bar).push(viewer);
+        QVERIFY(waitFor([&] { return viewer->videoPlayer() != nullptr; }));
+        // The player reports the clip's 3 seconds, and the story runs for them.
+        QVERIFY(waitFor([&] { return viewer->storyDuration() == 3; }, 30000));
+        QVERIFY(viewer->videoPlayer()->isInitialized());
+        QTest::qWait(300);
+        test::saveScreenshot(window.get(), u"story_viewer_video_500_dark"_s);
+        AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
+    }
+
     // The viewer closes at once when the author has nothing to show.
     void viewerClosesOnNothing() {
         Side b(harness, u"story-lonely"_s);
@@ -339,7 +371,8 @@ private Q_SLOTS:
                 socket->readAll();
                 const QByteArray body = "<html><script>alert(1)</script></html>";
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                              QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                              QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                              body);
                 socket->disconnectFromHost();
             });
         });
