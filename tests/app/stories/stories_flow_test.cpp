@@ -219,7 +219,7 @@ private Q_SLOTS:
 
         // A deletes the picture: B's bar drops it and shows the text story.
         QVERIFY(await(a.api->deleteStory(pictureId)).ok());
-        b.refresh.set(b.refresh.value() + 1);
+        // The live list drops it without a refresh.
         QVERIFY(waitFor([&] {
             const std::optional<Story> entry = entryOf(bBar, a.user->userId());
             return entry && entry->id != pictureId;
