@@ -139,6 +139,14 @@ QWidget* ScreenOpener::notAvailablePage(const QString& title, const QString& obj
     return page;
 }
 
+void ScreenOpener::openStoryViewer(QWidget* from, const QString&) {
+    showNotAvailable(from, u"القصص"_s);
+}
+
+void ScreenOpener::openStory(QWidget* from, const QString&) {
+    showNotAvailable(from, u"القصص"_s);
+}
+
 void ScreenOpener::showNotAvailable(QWidget* from, const QString& title) {
     if (from)
         Navigator::of(from).push(notAvailablePage(title));

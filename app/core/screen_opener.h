@@ -48,6 +48,12 @@ public:
     // The e-mail change page; completes when it closes.
     virtual QCoro::Task<> changeEmail(QWidget* from) = 0;
 
+    // ---- Stories ----
+    // The viewer of a user's active stories; the story with that id (a notification's
+    // reference) opens its author's. Default: the "not available yet" page.
+    virtual void openStoryViewer(QWidget* from, const QString& userId);
+    virtual void openStory(QWidget* from, const QString& storyId);
+
     // The opener of the window `from` is in: the nearest one attached to `from` or a widget above
     // it, else the one attached anywhere in its window. Without any, a stand-in that shows the
     // "not available yet" page for every target (and says so in the log).

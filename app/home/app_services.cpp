@@ -32,6 +32,7 @@
 #include "app/notifications/system_messages_service.h"
 #include "app/offline/offline_queue_service.h"
 #include "app/offline/offline_service.h"
+#include "app/post_actions/post_action_menu.h"
 #include "app/post_card/post_card_api.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
@@ -48,6 +49,10 @@
 #include "app/social_graph/follow_suggestions_card.h"
 #include "app/social_graph/social_graph_api.h"
 #include "app/social_graph/sound_service.h"
+#include "app/stories/add_story_sheet.h"
+#include "app/stories/stories_api.h"
+#include "app/stories/stories_bar.h"
+#include "app/stories/stories_context.h"
 #include "platform/async/post_to_event_loop.h"
 #include "platform/device/connectivity.h"
 #include "platform/device/link_details_reader.h"
@@ -72,6 +77,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -178,6 +184,21 @@ AppServices::AppServices(Options options)
         rings.lookup = [api](QStringList userIds) { return api->activeStoryAuthors(userIds); };
         return std::make_unique<StoryRingCache>(rings);
     }())
+    , m_ownStoriesRefresh(options.facade ? nullptr : std::make_unique<Notifier<int>>(0))
+    , m_stories([this] {
+        StoriesApi::Services s;
+        s.media = m_media.get();
+        s.cards = m_cardApi.get();
+        s.notifications = m_notifications.get();
+        s.chats = m_chatsApi.get();
+        s.refresh = m_options.facade ? &m_options.facade->storiesRefreshNotifier
+                                     : m_ownStoriesRefresh.get();
+        if (m_options.facade)
+            s.mutedForStories = [] {
+                return SocialGraphApi::instance().getContentMutedUserIds(u"stories"_s);
+            };
+        return std::make_unique<StoriesApi>(*m_options.client, std::move(s));
+    }())
     , m_loader(std::make_unique<PostCardLoader>(
           PostCardLoader::Sources{m_posts.get(), m_cardApi.get(),
                                   options.facade ? &FollowRequestService::instance() : nullptr}))
@@ -192,6 +213,7 @@ AppServices::AppServices(Options options)
     , m_views(std::make_unique<PostViewsContext>())
     , m_composer(std::make_unique<ComposerServices>())
     , m_share(std::make_unique<ShareServices>())
+    , m_storiesContext(std::make_unique<StoriesContext>())
     , m_screens(std::make_unique<HomeScreens>(*this)) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
@@ -324,6 +346,35 @@ AppServices::AppServices(Options options)
     share.feedFilter = cards.feedFilter;
     share.webSiteUrl = AppConfig::instance().webSiteUrl;
 
+    // Stories.
+    StoriesContext& stories = *m_storiesContext;
+    stories.api = m_stories.get();
+    stories.refresh = m_stories->services().refresh;
+    stories.box = composer.box;
+    stories.picker = m_picker.get();
+    stories.openUrl = cards.openUrl;
+    // A new or deleted story changes who has a ring.
+    StoryRingCache* rings = cards.storyRings;
+    static bool processRingsListen = false;
+    if (!facade || !std::exchange(processRingsListen, true))
+        stories.refresh->listen(rings, [rings] { rings->invalidate(); });
+    if (facade) {
+        PostActionMenu::services().storySheet =
+            [context = m_storiesContext.get()](QWidget* from, PostActionMenu::StoryDraft draft) {
+                AddStorySheet::Prefill prefill;
+                if (draft.kind == u"image"_s)
+                    prefill.initialType = StoryType::image;
+                else if (draft.kind == u"video"_s)
+                    prefill.initialType = StoryType::video;
+                else
+                    prefill.initialType = StoryType::text;
+                prefill.initialText = draft.text;
+                prefill.initialOverlayText = draft.caption;
+                prefill.initialMediaUrl = draft.mediaUrl;
+                AddStorySheet::open(from, *context, prefill);
+            };
+    }
+
     if (facade)
         ChatDirectory::setCurrent(m_chats.get());
 }
@@ -391,6 +442,17 @@ FeedContent::Services AppServices::feed() const {
                     services->composer());
             },
             bar);
+    };
+    // The stories bar sits under the create bar.
+    StoriesContext* stories = m_storiesContext.get();
+    s.createBar = [makeBar = s.createBar, stories](QWidget* page) -> QWidget* {
+        auto* row = new QWidget;
+        auto* column = new QVBoxLayout(row);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(makeBar(page));
+        column->addWidget(new StoriesBar(*stories, row));
+        return row;
     };
     const DraftsWidget::Services drafts = this->drafts();
     s.draftsCard = [drafts]() -> QWidget* { return new DraftsWidget(drafts); };

@@ -35,6 +35,9 @@ class PreferenceStore;
 class ScreenOpener;
 class ShareApi;
 class StoryRingCache;
+class StoriesApi;
+struct StoriesContext;
+template <typename T> class Notifier;
 class SupabaseService;
 class UploadManagerService;
 struct CommentThreadContext;
@@ -89,6 +92,8 @@ public:
     SystemMessagesService& systemMessages() const { return *m_systemMessages; }
     AwardsServices awards() const;
     LevelCounts& levelCounts() const { return *m_levelCounts; }
+    StoriesApi& stories() const { return *m_stories; }
+    StoriesContext& storiesContext() const { return *m_storiesContext; }
 
     // What the screens are handed.
     PostCardContext& cards() const { return *m_cards; }
@@ -134,6 +139,9 @@ private:
     const std::unique_ptr<MediaApi> m_media;
     const std::unique_ptr<CommentsApi> m_comments;
     const std::unique_ptr<StoryRingCache> m_ownStoryRings;
+    // Stories: their own refresh counter when no facade lends its one.
+    const std::unique_ptr<Notifier<int>> m_ownStoriesRefresh;
+    const std::unique_ptr<StoriesApi> m_stories;
     const std::unique_ptr<PostCardLoader> m_loader;
     const std::unique_ptr<UploadManagerService> m_uploads;
     const std::unique_ptr<media::MediaPicker> m_picker;
@@ -146,6 +154,7 @@ private:
     const std::unique_ptr<PostViewsContext> m_views;
     const std::unique_ptr<ComposerServices> m_composer;
     const std::unique_ptr<ShareServices> m_share;
+    const std::unique_ptr<StoriesContext> m_storiesContext;
     const std::unique_ptr<HomeScreens> m_screens;
 };
 

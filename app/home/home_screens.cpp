@@ -23,6 +23,8 @@
 #include "app/profiles/profiles_api.h"
 #include "app/share/share_options_sheet.h"
 #include "app/share/share_services.h"
+#include "app/stories/stories_api.h"
+#include "app/stories/story_viewer_page.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
@@ -137,6 +139,29 @@ QCoro::Task<> HomeScreens::openChatWith(QWidget* context, QString userId, QStrin
         if (from)
             showSnackBar(from, ErrorUtils::userFriendlyMessage(e, u"تعذّر فتح المحادثة"_s));
     }
+}
+
+void HomeScreens::openStoryViewer(QWidget* from, const QString& userId) {
+    if (from && !userId.isEmpty())
+        StoryViewerPage::open(from, m_root.storiesContext(), userId);
+}
+
+// The story a notification names, then its author's viewer.
+static QCoro::Task<> openStoryById(QPointer<QWidget> context, std::shared_ptr<AppServices> root,
+                                   QString storyId) {
+    const std::optional<Story> story = co_await root->stories().fetchStoryById(storyId);
+    if (!context)
+        co_return;
+    if (!story) {
+        showSnackBar(context, u"هذه القصة لم تعد متاحة"_s);
+        co_return;
+    }
+    StoryViewerPage::open(context, root->storiesContext(), story->userId);
+}
+
+void HomeScreens::openStory(QWidget* from, const QString& storyId) {
+    spawn(openStoryById(QPointer<QWidget>(from), m_root.shared_from_this(), storyId),
+          u"open story"_s);
 }
 
 QCoro::Task<> HomeScreens::changeEmail(QWidget* from) {

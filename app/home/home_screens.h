@@ -30,6 +30,8 @@ public:
     void openChat(QWidget* from, const QString& userId, const QString& userName,
                   const QString& avatarUrl) override;
     QCoro::Task<> changeEmail(QWidget* from) override;
+    void openStoryViewer(QWidget* from, const QString& userId) override;
+    void openStory(QWidget* from, const QString& storyId) override;
 
 private:
     QCoro::Task<> openChatWith(QWidget* context, QString userId, QString userName,

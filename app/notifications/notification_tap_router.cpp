@@ -265,7 +265,8 @@ QCoro::Task<> NotificationTapRouter::_handleTap(AppNotification n) {
         co_return;
     }
     if ((t == u"story_reaction" || t == u"story_comment") && hasRef) {
-        notAvailable(u"القصص"_s);
+        if (m_tab)
+            ScreenOpener::of(m_tab).openStory(m_tab, *n.refId);
         co_return;
     }
     if (const QString feature = featureScreen(t); !feature.isEmpty()) {

@@ -150,8 +150,9 @@ void PostCard::connectScreens() {
                 if (parts.size() != 2 || !pushRoute(this, target, {{u"id"_s, parts.at(1)}}))
                     ScreenOpener::showNotAvailable(this, extras.value(u"name"_s).toString());
             });
-    connect(this, &PostCard::storyViewerRequested, this,
-            [this] { ScreenOpener::showNotAvailable(this, u"القصص"_s); });
+    connect(this, &PostCard::storyViewerRequested, this, [this](const QString& userId) {
+        ScreenOpener::of(this).openStoryViewer(this, userId);
+    });
     connect(this, &PostCard::postsByLocationRequested, this,
             [this](const QString&, const QString& title) {
                 ScreenOpener::showNotAvailable(this, title);

@@ -3,6 +3,7 @@
 #include "app/profiles/identity/avatar_painting.h"
 #include "platform/ui/image_loader.h"
 
+#include <QConicalGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -168,7 +169,7 @@ void GlowingAvatar::paintEvent(QPaintEvent*) {
     if (m_hasStory) {
         const qreal t = ringStrength();
         // The glow: green fading outwards from the ring, within the margin.
-        QColor glow = AvatarPainting::storyGreen;
+        QColor glow = m_ringColours.isEmpty() ? AvatarPainting::storyGreen : m_ringColours.first();
         glow.setAlpha(qRound(255 * t));
         const qreal spread = std::max<qreal>(1.0, margin + t);
         for (int i = 3; i >= 1; --i) {
@@ -210,11 +211,26 @@ void GlowingAvatar::paintEvent(QPaintEvent*) {
     }
     }
 
-    if (m_hasStory) {
+    if (m_hasStory && !m_ringColours.isEmpty()) {
+        // A story's own colours swept once around the circle.
+        QConicalGradient sweep(disc.center(), 90);
+        const qsizetype n = m_ringColours.size();
+        for (qsizetype i = 0; i < n; ++i)
+            sweep.setColorAt(n == 1 ? 0.0 : qreal(i) / qreal(n), m_ringColours.at(i));
+        sweep.setColorAt(1.0, m_ringColours.first());
+        painter.setPen(QPen(QBrush(sweep), 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(disc.adjusted(1.5, 1.5, -1.5, -1.5));
+    } else if (m_hasStory) {
         painter.setPen(QPen(AvatarPainting::storyGreen, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(disc.adjusted(-1, -1, 1, 1));
     }
+}
+
+void GlowingAvatar::setRingColours(const QList<QColor>& colours) {
+    m_ringColours = colours;
+    update();
 }
 
 } // namespace halvio

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -25,6 +27,10 @@ public:
     // The inputs changed (ProfileAvatar follows the profile cache and the story answers).
     void setValues(const QString& address, const QString& initials, bool hasStory,
                    const QString& gender);
+
+    // A story's ring colours: swept around the circle, the glow in the first. Empty: green.
+    void setRingColours(const QList<QColor>& colours);
+    const QList<QColor>& ringColours() const { return m_ringColours; }
 
     QString address() const { return m_address; }
     QString initials() const { return m_initials; }
@@ -56,6 +62,7 @@ private:
     int m_radius;
     bool m_hasStory;
     QString m_gender;
+    QList<QColor> m_ringColours;
     QImage m_image;
     bool m_failed = false;
     qreal m_imageOpacity = 0;

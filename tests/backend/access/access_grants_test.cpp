@@ -58,6 +58,14 @@ const Intended kIntended[] = {
     {"function public.story_readable_by_caller(uuid)", "", "X"},
     {"function public.story_rows_server_time()", "", ""},
     {"function public.get_story_stats(uuid)", "", "X"},
+    // stories: what they show, views, likes and link clicks (95x)
+    {"function public.increment_story_view(uuid, uuid)", "", "X"},
+    {"function public.toggle_story_reaction(uuid, uuid, text)", "", "X"},
+    {"function public.get_story_viewers(uuid, integer, integer)", "", "X"},
+    {"function public.get_story_reactions(uuid, text, integer, integer)", "", "X"},
+    {"table public.link_clicks", "", "a"},
+    {"sequence public.link_clicks_id_seq", "", "U"},
+    {"function public.link_clicks_server_time()", "", ""},
     // profiles: visits and the shown private fields (60x)
     {"table public.profile_visits", "", "r"},
     {"sequence public.profile_visits_id_seq", "", ""},

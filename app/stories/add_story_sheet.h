@@ -1,0 +1,153 @@
+#pragma once
+
+#include "app/stories/stories_api.h"
+#include "app/stories/story.h"
+#include "platform/async/single_flight.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QTextEdit;
+class QToolButton;
+
+namespace halvio {
+
+struct StoriesContext;
+
+// The sheet in which the reader composes one story and publishes it: a text card with its
+// colours, size, weight and font; a picture with an effect and a caption and link laid over it
+// where the reader drags them; or a video. It may open filled from a post. An unfinished story
+// is offered to be kept as a draft when the sheet is closed.
+class AddStorySheet : public QWidget {
+    Q_OBJECT
+public:
+    struct Prefill {
+        std::optional<StoryType> initialType;
+        QString initialText;
+        QString initialOverlayText;
+        QString initialMediaUrl;
+    };
+
+    static constexpr int kMaxImageSide = 8000;
+    static constexpr int kMaxVideoSeconds = 180;
+
+    AddStorySheet(StoriesContext& context, Prefill prefill, QWidget* parent = nullptr);
+    ~AddStorySheet() override;
+
+    // Shows the sheet over `from`.
+    static void open(QWidget* from, StoriesContext& context, Prefill prefill);
+
+    // The 40 colours offered for the background and the caption.
+    static const QList<QColor>& palette();
+
+    StoryType storyType() const { return _storyType; }
+    QString mediaPath() const { return _mediaPath; }
+    QString effect() const { return _effect; }
+    double fontSize() const { return _fontSize; }
+    double overlayX() const { return _overlayX; }
+    double overlayY() const { return _overlayY; }
+    QColor backgroundColor() const { return _backgroundColor; }
+    bool isSubmitting() const { return m_publishing.isRunning(); }
+    QWidget* imageEditor() const { return m_imageEditor; }
+
+    QColor _autoStoryTextColor() const;
+    QColor _autoStoryHintColor() const;
+    QFont _getTextStyle() const;
+    void setBackgroundColor(const QColor& colour);
+    void stepFontSize(double delta);
+    void cycleEffect();
+    void setOverlayText(const QString& text);
+    void setOverlayLink(const QString& link);
+    // Moves the caption by a drag of (dx, dy) pixels over the picture.
+    void dragOverlay(double dx, double dy);
+    // What a publication would send now, without media.
+    StoriesApi::NewStory outgoing() const;
+    // A local picture or video as the story's media; false with a message when it cannot be.
+    QCoro::Task<bool> useMedia(QString path, bool video);
+
+    QCoro::Task<> _prepareInitialMedia(QString address);
+    QCoro::Task<> _pickMedia(bool video);
+    QCoro::Task<bool> _onCloseRequested();
+    QCoro::Task<> _submit();
+
+Q_SIGNALS:
+    void published();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildTextEditor();
+    void buildImageEditor();
+    void buildVideoPreview();
+    void refresh();
+    void refreshTextStyle();
+    void placeOverlay();
+    void paintImageEditor(QWidget* editor);
+    QRectF overlayBox() const;
+    void closeSelf();
+    QCoro::Task<> requestClose();
+    QCoro::Task<> publish();
+    QCoro::Task<> _initVideoController(QString path);
+    void _disposeVideoControllers();
+
+    StoriesContext& m_context;
+    StoryType _storyType = StoryType::text;
+    QString _mediaPath;
+    QString m_prefillFile;
+    QString _overlayText;
+    QString _overlayLink;
+    QString _effect = QStringLiteral("none");
+    QImage m_picture;
+    QImage m_filtered;
+    QImage _videoThumbnail;
+    bool _muted = false;
+    SingleFlight<> m_publishing;
+    bool _editingOverlayText = false;
+    bool _editingOverlayLink = false;
+    double _overlayX = 0.5;
+    double _overlayY = 0.5;
+    double _fontSize = 18;
+    QColor _overlayTextColor = QColor(Qt::white);
+    bool _showOverlayPalette = false;
+    int _fontWeight = 600;
+    std::optional<QString> _fontFamily;
+    QColor _backgroundColor = QColor::fromRgba(0xFF4267B2);
+    bool m_dragging = false;
+    bool m_dragMoved = false;
+    QPointF m_dragFrom;
+    bool m_closed = false;
+
+    QWidget* m_textEditor = nullptr;
+    QWidget* m_textCard = nullptr;
+    QTextEdit* _textController = nullptr;
+    QList<QToolButton*> m_swatches;
+    QSlider* m_sizeSlider = nullptr;
+    QLabel* m_sizeLabel = nullptr;
+    QComboBox* m_weights = nullptr;
+    QComboBox* m_families = nullptr;
+    QWidget* m_imageEditor = nullptr;
+    QWidget* m_overlayPalette = nullptr;
+    QLineEdit* _overlayTextController = nullptr;
+    QLineEdit* _overlayLinkController = nullptr;
+    QPushButton* m_linkText = nullptr;
+    QWidget* m_videoPreview = nullptr;
+    QLabel* m_videoStill = nullptr;
+    QToolButton* m_muteToggle = nullptr;
+    QPushButton* m_publish = nullptr;
+};
+
+} // namespace halvio

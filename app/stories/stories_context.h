@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QWidget;
+
+namespace halvio {
+
+class Box;
+class StoriesApi;
+template <typename T> class Notifier;
+namespace media {
+class MediaPicker;
+}
+
+// What the story screens are handed, filled once by the composition root.
+struct StoriesContext {
+    StoriesApi* api = nullptr;
+    // Raised when the set of visible stories changed; the bars read again.
+    Notifier<int>* refresh = nullptr;
+    // The "cache" box (the story draft); null: the process's.
+    Box* box = nullptr;
+    media::MediaPicker* picker = nullptr;
+    // Opens an outside address (only http and https reach it); null: the desktop's opener.
+    std::function<bool(const QUrl&)> openUrl;
+    // Largest prefill download.
+    qint64 maxPrefillBytes = qint64(25) << 20;
+};
+
+} // namespace halvio
