@@ -124,10 +124,8 @@ QCoro::Task<std::optional<Community>> CommunitiesApi::getCommunity(QString commu
     const auto id = uuidOf(communityId);
     if (!id)
         co_return std::nullopt;
-    const supabase::PostgrestFilterBuilder query1 = m_requests->from(kCommunities)
-                            .select(kCommunityColumns)
-                            .eq(u"id"_s, *id)
-                            .maybeSingle();
+    const supabase::PostgrestFilterBuilder query1 =
+        m_requests->from(kCommunities).select(kCommunityColumns).eq(u"id"_s, *id).maybeSingle();
     const auto answer = co_await query1.execute();
     const QJsonObject row = answer.data.toObject();
     if (row.isEmpty())
@@ -174,9 +172,9 @@ QCoro::Task<> CommunitiesApi::notifyJoin(QString communityId) {
     if (!me || !m_options.notifyCommunityJoin)
         co_return;
     const supabase::PostgrestFilterBuilder query3 = m_requests->from(kCommunities)
-                            .select(u"id,owner_id,name"_s)
-                            .eq(u"id"_s, communityId)
-                            .maybeSingle();
+                                                        .select(u"id,owner_id,name"_s)
+                                                        .eq(u"id"_s, communityId)
+                                                        .maybeSingle();
     const auto answer = co_await query3.execute();
     const QJsonObject row = answer.data.toObject();
     const QString owner = textOf(row.value(u"owner_id"_s));
@@ -194,17 +192,16 @@ QCoro::Task<> CommunitiesApi::leaveCommunity(QString communityId) {
     if (!id)
         throw UserFacingError(kNotFound);
     try {
-        const supabase::PostgrestFilterBuilder query4 = m_requests->from(kCommunities)
-                               .select(u"owner_id"_s)
-                               .eq(u"id"_s, *id)
-                               .maybeSingle();
+        const supabase::PostgrestFilterBuilder query4 =
+            m_requests->from(kCommunities).select(u"owner_id"_s).eq(u"id"_s, *id).maybeSingle();
         const auto owner = co_await query4.execute();
         if (textOf(owner.data.toObject().value(u"owner_id"_s)) == *me)
             throw UserFacingError(u"لا يمكن لمالك المجتمع مغادرته"_s);
     } catch (const supabase::BackendError&) {
         api::rethrowIfCancelled();
     }
-    const supabase::PostgrestFilterBuilder query5 = m_requests->from(kMembers).remove().eq(u"community_id"_s, *id).eq(u"user_id"_s, *me);
+    const supabase::PostgrestFilterBuilder query5 =
+        m_requests->from(kMembers).remove().eq(u"community_id"_s, *id).eq(u"user_id"_s, *me);
     co_await query5.execute();
     bump(m_options.communitiesRefresh);
     bump(m_options.postsRefresh);
@@ -216,10 +213,10 @@ QCoro::Task<bool> CommunitiesApi::isMemberOfCommunity(QString communityId) {
     if (!me || !id)
         co_return false;
     const supabase::PostgrestFilterBuilder query6 = m_requests->from(kMembers)
-                            .select(u"id,status"_s)
-                            .eq(u"community_id"_s, *id)
-                            .eq(u"user_id"_s, *me)
-                            .maybeSingle();
+                                                        .select(u"id,status"_s)
+                                                        .eq(u"community_id"_s, *id)
+                                                        .eq(u"user_id"_s, *me)
+                                                        .maybeSingle();
     const auto answer = co_await query6.execute();
     const QJsonObject row = answer.data.toObject();
     if (!row.isEmpty())
@@ -238,10 +235,10 @@ QCoro::Task<std::optional<QString>> CommunitiesApi::getCommunityMemberRole(QStri
         if (community && community->ownerId == *me)
             co_return u"admin"_s;
         const supabase::PostgrestFilterBuilder query7 = m_requests->from(kMembers)
-                                .select(u"role,status"_s)
-                                .eq(u"community_id"_s, *id)
-                                .eq(u"user_id"_s, *me)
-                                .maybeSingle();
+                                                            .select(u"role,status"_s)
+                                                            .eq(u"community_id"_s, *id)
+                                                            .eq(u"user_id"_s, *me)
+                                                            .maybeSingle();
         const auto answer = co_await query7.execute();
         const QJsonObject row = answer.data.toObject();
         // Only a complete membership carries a role: a request waiting for review has none.
@@ -261,9 +258,10 @@ QCoro::Task<QList<QJsonObject>> CommunitiesApi::fetchCommunityMembers(QString co
         co_return QList<QJsonObject>{};
     QList<QJsonObject> out;
     try {
-        const supabase::PostgrestFilterBuilder query8 = m_requests->from(kMembers)
-                              .select(u"user_id,role,status,joined_at"_s)
-                              .eq(u"community_id"_s, community->id);
+        const supabase::PostgrestFilterBuilder query8 =
+            m_requests->from(kMembers)
+                .select(u"user_id,role,status,joined_at"_s)
+                .eq(u"community_id"_s, community->id);
         const auto rows = co_await query8.execute();
         QJsonArray ids;
         for (const QJsonValue& v : rows.data.toArray()) {
@@ -274,9 +272,10 @@ QCoro::Task<QList<QJsonObject>> CommunitiesApi::fetchCommunityMembers(QString co
         QHash<QString, QJsonObject> profiles;
         if (!ids.isEmpty()) {
             try {
-                const supabase::PostgrestFilterBuilder query9 = m_requests->from(kProfiles)
-                                        .select(u"id,name,full_name,username,avatar_url,facebook_url"_s)
-                                        .in(u"id"_s, ids);
+                const supabase::PostgrestFilterBuilder query9 =
+                    m_requests->from(kProfiles)
+                        .select(u"id,name,full_name,username,avatar_url,facebook_url"_s)
+                        .in(u"id"_s, ids);
                 const auto answer = co_await query9.execute();
                 for (const QJsonValue& v : answer.data.toArray())
                     profiles.insert(textOf(v.toObject().value(u"id"_s)), v.toObject());
@@ -291,7 +290,8 @@ QCoro::Task<QList<QJsonObject>> CommunitiesApi::fetchCommunityMembers(QString co
             const QJsonObject p = profiles.value(uid);
             const bool owner = uid == community->ownerId;
             const QString role =
-                owner ? u"admin"_s : CommunityRoles::normalize(optionalTextOf(row.value(u"role"_s)));
+                owner ? u"admin"_s
+                      : CommunityRoles::normalize(optionalTextOf(row.value(u"role"_s)));
             const QString username = textOf(p.value(u"username"_s)).trimmed();
             const QString fullName = textOf(p.value(u"full_name"_s)).trimmed();
             out.append(QJsonObject{
@@ -325,10 +325,10 @@ QCoro::Task<> CommunitiesApi::updateCommunityMemberRole(QString communityId, QSt
         throw UserFacingError(kNotFound);
     const QJsonObject change{{u"role"_s, CommunityRoles::normalize(role)}};
     const supabase::PostgrestFilterBuilder query10 = m_requests->from(kMembers)
-                            .update(change)
-                            .eq(u"community_id"_s, *cid)
-                            .eq(u"user_id"_s, *uid)
-                            .select(u"id"_s);
+                                                         .update(change)
+                                                         .eq(u"community_id"_s, *cid)
+                                                         .eq(u"user_id"_s, *uid)
+                                                         .select(u"id"_s);
     const auto answer = co_await query10.execute();
     // The backend's rules leave the row alone for a caller without the right.
     if (answer.data.toArray().isEmpty())
@@ -341,10 +341,10 @@ QCoro::Task<> CommunitiesApi::removeCommunityMember(QString communityId, QString
     if (!cid || !uid)
         throw UserFacingError(kNotFound);
     const supabase::PostgrestFilterBuilder query11 = m_requests->from(kMembers)
-                            .remove()
-                            .eq(u"community_id"_s, *cid)
-                            .eq(u"user_id"_s, *uid)
-                            .select(u"id"_s);
+                                                         .remove()
+                                                         .eq(u"community_id"_s, *cid)
+                                                         .eq(u"user_id"_s, *uid)
+                                                         .select(u"id"_s);
     const auto answer = co_await query11.execute();
     if (answer.data.toArray().isEmpty())
         throw UserFacingError(u"لا تملك صلاحية إزالة هذا العضو"_s);
@@ -357,14 +357,15 @@ QCoro::Task<QList<Community>> CommunitiesApi::getUserCommunities() {
     const QString columns =
         u"id,name,description,avatar_url,members_count,created_at,owner_id,is_private"_s;
     try {
-        const supabase::PostgrestFilterBuilder query12 = m_requests->from(kMembers)
-                                     .select(u"communities("_s + columns + u')')
-                                     .eq(u"user_id"_s, *me)
-                                     .in(u"status"_s, QJsonArray{u"approved"_s, u"active"_s});
+        const supabase::PostgrestFilterBuilder query12 =
+            m_requests->from(kMembers)
+                .select(u"communities("_s + columns + u')')
+                .eq(u"user_id"_s, *me)
+                .in(u"status"_s, QJsonArray{u"approved"_s, u"active"_s});
         const auto memberships = co_await query12.execute();
-        const supabase::PostgrestFilterBuilder query13 = m_requests->from(kCommunities).select(columns).eq(u"owner_id"_s, *me);
-        const auto owned =
-            co_await query13.execute();
+        const supabase::PostgrestFilterBuilder query13 =
+            m_requests->from(kCommunities).select(columns).eq(u"owner_id"_s, *me);
+        const auto owned = co_await query13.execute();
         QList<Community> out;
         QSet<QString> seen;
         auto add = [&](const QJsonObject& row) {
@@ -430,18 +431,18 @@ QCoro::Task<> CommunitiesApi::inviteUserToCommunity(QString communityId,
     try {
         const bool owner = community->ownerId == *me;
         const supabase::PostgrestFilterBuilder query14 = m_requests->from(kMembers)
-                              .select(u"role,status"_s)
-                              .eq(u"community_id"_s, community->id)
-                              .eq(u"user_id"_s, *me)
-                              .maybeSingle();
+                                                             .select(u"role,status"_s)
+                                                             .eq(u"community_id"_s, community->id)
+                                                             .eq(u"user_id"_s, *me)
+                                                             .maybeSingle();
         const auto mine = co_await query14.execute();
         const QJsonObject row = mine.data.toObject();
         const QString myRole = CommunityRoles::normalize(optionalTextOf(row.value(u"role"_s)));
-        if (!owner && (row.isEmpty() ||
-                       !CommunityRoles::isComplete(optionalTextOf(row.value(u"status"_s)))))
+        if (!owner &&
+            (row.isEmpty() || !CommunityRoles::isComplete(optionalTextOf(row.value(u"status"_s)))))
             throw UserFacingError(prefix + u"لا يمكنك إرسال الدعوات قبل اكتمال العضوية"_s);
-        const bool manages = owner || myRole == u"admin" || myRole == u"manager" ||
-                             myRole == u"moderator";
+        const bool manages =
+            owner || myRole == u"admin" || myRole == u"manager" || myRole == u"moderator";
         if (!manages && !community->allowInvites)
             throw UserFacingError(prefix + u"الدعوات معطلة للأعضاء في هذا المجتمع"_s);
         const QJsonObject invite{{u"community_id"_s, community->id},
@@ -474,7 +475,8 @@ QCoro::Task<> CommunitiesApi::respondToCommunityInvite(bool accept, QString invi
     QString communityId;
     try {
         const supabase::RpcArguments args{{u"p_invite_id"_s, *id}, {u"p_user_id"_s, *me}};
-        const QString procedure = accept ? u"accept_community_invite"_s : u"decline_community_invite"_s;
+        const QString procedure =
+            accept ? u"accept_community_invite"_s : u"decline_community_invite"_s;
         const supabase::PostgrestFilterBuilder query16 = m_requests->rpc(procedure, args);
         co_await query16.execute();
     } catch (const supabase::BackendError& e) {
@@ -484,10 +486,8 @@ QCoro::Task<> CommunitiesApi::respondToCommunityInvite(bool accept, QString invi
     if (!accept)
         co_return;
     try {
-        const supabase::PostgrestFilterBuilder query17 = m_requests->from(kInvites)
-                                .select(u"community_id"_s)
-                                .eq(u"id"_s, *id)
-                                .maybeSingle();
+        const supabase::PostgrestFilterBuilder query17 =
+            m_requests->from(kInvites).select(u"community_id"_s).eq(u"id"_s, *id).maybeSingle();
         const auto invite = co_await query17.execute();
         communityId = textOf(invite.data.toObject().value(u"community_id"_s));
         if (!communityId.isEmpty())
@@ -504,10 +504,11 @@ QCoro::Task<QList<QJsonObject>> CommunitiesApi::fetchCommunityInvites(QString co
         co_return QList<QJsonObject>{};
     QList<QJsonObject> out;
     try {
-        const supabase::PostgrestFilterBuilder query18 = m_requests->from(kInvites)
-                              .select(u"id,invited_user_id,invited_by_user_id,role,status,created_at"_s)
-                              .eq(u"community_id"_s, *id)
-                              .order(u"created_at"_s, {.ascending = false});
+        const supabase::PostgrestFilterBuilder query18 =
+            m_requests->from(kInvites)
+                .select(u"id,invited_user_id,invited_by_user_id,role,status,created_at"_s)
+                .eq(u"community_id"_s, *id)
+                .order(u"created_at"_s, {.ascending = false});
         const auto rows = co_await query18.execute();
         QJsonArray ids;
         for (const QJsonValue& v : rows.data.toArray()) {
@@ -519,9 +520,10 @@ QCoro::Task<QList<QJsonObject>> CommunitiesApi::fetchCommunityInvites(QString co
         }
         QHash<QString, QJsonObject> profiles;
         if (!ids.isEmpty()) {
-            const supabase::PostgrestFilterBuilder query19 = m_requests->from(kProfiles)
-                                    .select(u"id,name,full_name,username,avatar_url"_s)
-                                    .in(u"id"_s, ids);
+            const supabase::PostgrestFilterBuilder query19 =
+                m_requests->from(kProfiles)
+                    .select(u"id,name,full_name,username,avatar_url"_s)
+                    .in(u"id"_s, ids);
             const auto answer = co_await query19.execute();
             for (const QJsonValue& v : answer.data.toArray())
                 profiles.insert(textOf(v.toObject().value(u"id"_s)), v.toObject());
@@ -553,9 +555,9 @@ QCoro::Task<> CommunitiesApi::cancelCommunityInvite(QString inviteId) {
     const auto id = uuidOf(inviteId);
     if (!id)
         throw UserFacingError(u"الدعوة غير موجودة"_s);
-    const supabase::PostgrestFilterBuilder query20 = m_requests->from(kInvites).remove().eq(u"id"_s, *id).select(u"id"_s);
-    const auto answer =
-        co_await query20.execute();
+    const supabase::PostgrestFilterBuilder query20 =
+        m_requests->from(kInvites).remove().eq(u"id"_s, *id).select(u"id"_s);
+    const auto answer = co_await query20.execute();
     if (answer.data.toArray().isEmpty())
         throw UserFacingError(u"لا تملك صلاحية إلغاء هذه الدعوة"_s);
 }
@@ -575,12 +577,13 @@ QCoro::Task<QList<Community>> CommunitiesApi::fetchCommunities(int limit, int of
     }
     const int first = qMax(0, offset);
     const int count = qBound(1, limit, 1000);
-    const supabase::PostgrestFilterBuilder query21 = m_requests->from(kCommunities)
-                            .select(kCommunityColumns)
-                            .eq(u"is_archived"_s, false)
-                            .eq(u"is_disabled"_s, false)
-                            .order(u"created_at"_s, {.ascending = false})
-                            .range(first, first + count - 1);
+    const supabase::PostgrestFilterBuilder query21 =
+        m_requests->from(kCommunities)
+            .select(kCommunityColumns)
+            .eq(u"is_archived"_s, false)
+            .eq(u"is_disabled"_s, false)
+            .order(u"created_at"_s, {.ascending = false})
+            .range(first, first + count - 1);
     const auto answer = co_await query21.execute();
     const QSet<QString> blocked =
         m_options.blockedCommunities ? m_options.blockedCommunities->value() : QSet<QString>{};
@@ -603,16 +606,17 @@ QCoro::Task<QList<Post>> CommunitiesApi::fetchCommunityPosts(QString communityId
         const int count = qBound(1, limit, 200);
         // The backend shows pending posts only to the community's staff and their authors, and
         // a private community's posts only to its members.
-        const supabase::PostgrestFilterBuilder query22 = m_requests->from(kPosts)
-                              .select(kPostColumns)
-                              .eq(u"community_id"_s, *id)
-                              .order(u"created_at"_s, {.ascending = false})
-                              .range(first, first + count - 1);
+        const supabase::PostgrestFilterBuilder query22 =
+            m_requests->from(kPosts)
+                .select(kPostColumns)
+                .eq(u"community_id"_s, *id)
+                .order(u"created_at"_s, {.ascending = false})
+                .range(first, first + count - 1);
         const auto rows = co_await query22.execute();
         const supabase::PostgrestFilterBuilder query23 = m_requests->from(kCommunities)
-                               .select(u"name,avatar_url,owner_id"_s)
-                               .eq(u"id"_s, *id)
-                               .maybeSingle();
+                                                             .select(u"name,avatar_url,owner_id"_s)
+                                                             .eq(u"id"_s, *id)
+                                                             .maybeSingle();
         const auto place = co_await query23.execute();
         const QJsonObject community = place.data.toObject();
         QList<QJsonObject> visible;
@@ -671,7 +675,8 @@ QHash<QString, QJsonObject> CommunitiesApi::countActivity(const QStringList& ids
     }
     QHash<QString, QJsonObject> out;
     for (const QString& id : ids)
-        out.insert(id, QJsonObject{{u"posts_24h"_s, day.value(id)}, {u"posts_7d"_s, week.value(id)}});
+        out.insert(id,
+                   QJsonObject{{u"posts_24h"_s, day.value(id)}, {u"posts_7d"_s, week.value(id)}});
     return out;
 }
 
@@ -688,10 +693,11 @@ CommunitiesApi::fetchCommunityActivityCounts(QStringList ids) {
     try {
         if (!filter.isEmpty()) {
             const QString since = now.addSecs(-604800).toString(Qt::ISODateWithMs);
-            const supabase::PostgrestFilterBuilder query24 = m_requests->from(kPosts)
-                                    .select(u"community_id,created_at"_s)
-                                    .in(u"community_id"_s, filter)
-                                    .gte(u"created_at"_s, since);
+            const supabase::PostgrestFilterBuilder query24 =
+                m_requests->from(kPosts)
+                    .select(u"community_id,created_at"_s)
+                    .in(u"community_id"_s, filter)
+                    .gte(u"created_at"_s, since);
             const auto answer = co_await query24.execute();
             rows = answer.data.toArray();
         }
@@ -708,11 +714,12 @@ QCoro::Task<QList<QJsonObject>> CommunitiesApi::fetchCommunityPostPreviews(QStri
     if (!id)
         co_return out;
     try {
-        const supabase::PostgrestFilterBuilder query25 = m_requests->from(kPosts)
-                                .select(u"id,content,created_at,type,media_url"_s)
-                                .eq(u"community_id"_s, *id)
-                                .order(u"created_at"_s, {.ascending = false})
-                                .limit(3);
+        const supabase::PostgrestFilterBuilder query25 =
+            m_requests->from(kPosts)
+                .select(u"id,content,created_at,type,media_url"_s)
+                .eq(u"community_id"_s, *id)
+                .order(u"created_at"_s, {.ascending = false})
+                .limit(3);
         const auto answer = co_await query25.execute();
         for (const QJsonValue& v : answer.data.toArray())
             out.append(v.toObject());
@@ -732,9 +739,9 @@ QCoro::Task<QStringList> CommunitiesApi::blockedCommunityIds() {
         co_return QStringList{};
     QStringList ids;
     try {
-        const supabase::PostgrestFilterBuilder query26 = m_requests->from(kBlocked).select(u"community_id"_s).eq(u"user_id"_s, *me);
-        const auto rows =
-            co_await query26.execute();
+        const supabase::PostgrestFilterBuilder query26 =
+            m_requests->from(kBlocked).select(u"community_id"_s).eq(u"user_id"_s, *me);
+        const auto rows = co_await query26.execute();
         for (const QJsonValue& v : rows.data.toArray()) {
             const QString id = textOf(v.toObject().value(u"community_id"_s));
             if (!id.isEmpty() && id != u"null")
@@ -772,7 +779,8 @@ QCoro::Task<> CommunitiesApi::blockCommunity(QString communityId) {
         const QJsonObject row{{u"community_id"_s, *id}, {u"user_id"_s, *me}};
         const supabase::UpsertOptions once{.onConflict = u"user_id,community_id"_s,
                                            .ignoreDuplicates = true};
-        const supabase::PostgrestFilterBuilder query27 = m_requests->from(kBlocked).upsert(row, once);
+        const supabase::PostgrestFilterBuilder query27 =
+            m_requests->from(kBlocked).upsert(row, once);
         co_await query27.execute();
     } catch (const std::exception&) {
         // The community shows again: the block was not stored.
@@ -784,8 +792,8 @@ QCoro::Task<> CommunitiesApi::blockCommunity(QString communityId) {
         throw;
     }
     try {
-        const supabase::PostgrestFilterBuilder query28 = m_requests->from(kMembers).remove().eq(u"community_id"_s, *id).eq(u"user_id"_s,
-                                                                                 *me);
+        const supabase::PostgrestFilterBuilder query28 =
+            m_requests->from(kMembers).remove().eq(u"community_id"_s, *id).eq(u"user_id"_s, *me);
         co_await query28.execute();
     } catch (const std::exception& e) {
         api::rethrowIfCancelled();
@@ -829,10 +837,8 @@ QCoro::Task<> CommunitiesApi::updateCommunitySettings(QString communityId, Setti
                              {u"post_permission"_s, s.postPermission},
                              {u"join_type"_s, s.joinType},
                              {u"is_private"_s, s.isPrivate}};
-    const supabase::PostgrestFilterBuilder query30 = m_requests->from(kCommunities)
-                            .update(change)
-                            .eq(u"id"_s, community->id)
-                            .select(u"id"_s);
+    const supabase::PostgrestFilterBuilder query30 =
+        m_requests->from(kCommunities).update(change).eq(u"id"_s, community->id).select(u"id"_s);
     const auto answer = co_await query30.execute();
     if (answer.data.toArray().isEmpty())
         throw UserFacingError(u"فقط مالك المجتمع يمكنه تعديل الإعدادات"_s);
@@ -865,7 +871,8 @@ QCoro::Task<> CommunitiesApi::deleteCommunity(QString communityId) {
     }
     try {
         const supabase::RpcArguments args{{u"p_community_id"_s, community->id}};
-        const supabase::PostgrestFilterBuilder query31 = m_requests->rpc(u"delete_community"_s, args);
+        const supabase::PostgrestFilterBuilder query31 =
+            m_requests->rpc(u"delete_community"_s, args);
         const auto answer = co_await query31.execute();
         if (!answer.data.toBool(false))
             throw UserFacingError(u"فشل في حذف المجتمع من قاعدة البيانات"_s);

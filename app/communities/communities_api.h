@@ -83,7 +83,8 @@ public:
 
     // ---- Invitations ----
     QCoro::Task<> inviteUserToCommunity(QString communityId, std::optional<QString> identifier,
-                                        std::optional<QString> userId, QString role = QStringLiteral("member"));
+                                        std::optional<QString> userId,
+                                        QString role = QStringLiteral("member"));
     QCoro::Task<> respondToCommunityInvite(bool accept, QString inviteId);
     QCoro::Task<QList<QJsonObject>> fetchCommunityInvites(QString communityId);
     QCoro::Task<> cancelCommunityInvite(QString inviteId);
@@ -96,8 +97,8 @@ public:
     // id -> {"posts_24h", "posts_7d"}; one read for every id; never fails.
     QCoro::Task<QHash<QString, QJsonObject>> fetchCommunityActivityCounts(QStringList ids);
     // Counts rows (community_id, created_at) as of `now`: the pure half of the above.
-    static QHash<QString, QJsonObject> countActivity(const QStringList& ids,
-                                                     const QJsonArray& rows, const QDateTime& now);
+    static QHash<QString, QJsonObject> countActivity(const QStringList& ids, const QJsonArray& rows,
+                                                     const QDateTime& now);
     QCoro::Task<QList<QJsonObject>> fetchCommunityPostPreviews(QString communityId);
 
     // ---- Blocking, reporting, settings, deletion ----

@@ -34,8 +34,8 @@ QColor withAlpha(QColor c, qreal alpha) {
 QLabel* pill(const QString& icon, const QString& text, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::RichText);
-    label->setText(u"<span style=\"font-family:'%1'\">%2</span> %3"_s.arg(
-        Icons::fontFamily(), icon, text.toHtmlEscaped()));
+    label->setText(u"<span style=\"font-family:'%1'\">%2</span> %3"_s.arg(Icons::fontFamily(), icon,
+                                                                          text.toHtmlEscaped()));
     label->setStyleSheet(u"QLabel { color: %1; background: %2; border: 1px solid %3;"
                          " border-radius: 10px; padding: 2px 8px; font-weight: 600; }"_s.arg(
                              AppTheme::css(color), AppTheme::css(withAlpha(color, 0.08)),
@@ -120,8 +120,8 @@ void CommunityCard::build() {
 
     auto* pills = new QHBoxLayout;
     pills->setSpacing(8);
-    m_pills.append(pill(u"group"_s, QString::number(m_community.memberCount) + u" عضو"_s, kAccent,
-                        this));
+    m_pills.append(
+        pill(u"group"_s, QString::number(m_community.memberCount) + u" عضو"_s, kAccent, this));
     m_dayPill = pill(u"bolt"_s, QString(), kOrange, this);
     m_weekPill = pill(u"calendar_month"_s, QString(), kBlueGrey, this);
     m_dayPill->setObjectName(u"communityCardDay"_s);
@@ -209,7 +209,8 @@ void CommunityCard::applyState() {
                 text->setText(text->fontMetrics().elidedText(full, Qt::ElideRight, 420));
                 text->setToolTip(full);
                 l->addWidget(text, 1);
-                auto* age = new QLabel(CommunityHubRules::formatPreviewTime(p.createdAt, now), line);
+                auto* age =
+                    new QLabel(CommunityHubRules::formatPreviewTime(p.createdAt, now), line);
                 age->setForegroundRole(QPalette::PlaceholderText);
                 l->addWidget(age);
                 m_previewLines->addWidget(line);
@@ -224,14 +225,13 @@ void CommunityCard::applyTheme() {
     m_heart->setIcon(m_state.favorite ? Icons::icon(u"favorite"_s, red, 22)
                                       : Icons::icon(u"favorite_border"_s,
                                                     AppTheme::getTextSecondaryColor(this), 22));
-    const QColor joinColor = m_state.member && !m_state.pending
-                                 ? red
-                                 : palette().color(QPalette::Highlight);
-    m_join->setStyleSheet(u"QPushButton { color: %1; border: 1px solid %1; border-radius: 10px;"
-                          " padding: 6px 12px; background: transparent; }"
-                          " QPushButton:disabled { color: %2; border-color: %2; }"_s.arg(
-                              AppTheme::css(joinColor),
-                              AppTheme::css(AppTheme::getTextSecondaryColor(this))));
+    const QColor joinColor =
+        m_state.member && !m_state.pending ? red : palette().color(QPalette::Highlight);
+    m_join->setStyleSheet(
+        u"QPushButton { color: %1; border: 1px solid %1; border-radius: 10px;"
+        " padding: 6px 12px; background: transparent; }"
+        " QPushButton:disabled { color: %2; border-color: %2; }"_s.arg(
+            AppTheme::css(joinColor), AppTheme::css(AppTheme::getTextSecondaryColor(this))));
     update();
 }
 

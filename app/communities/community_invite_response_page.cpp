@@ -27,8 +27,9 @@ namespace {
 std::optional<QString> dataText(const QJsonObject& data, std::initializer_list<QString> keys) {
     for (const QString& key : keys) {
         const QJsonValue v = data.value(key);
-        QString text = v.isString() ? v.toString() : v.isDouble() ? QString::number(v.toInteger())
-                                                                   : QString();
+        QString text = v.isString()   ? v.toString()
+                       : v.isDouble() ? QString::number(v.toInteger())
+                                      : QString();
         text = text.trimmed();
         if (!text.isEmpty() && text != u"null")
             return text;
@@ -170,7 +171,8 @@ QCoro::Task<> CommunityInviteResponsePage::_respond(bool accept) {
         co_return;
     QPointer self{this};
     try {
-        co_await m_answer.run([this, accept] { return answer(accept); });
+        const auto start = [this, accept] { return answer(accept); };
+        co_await m_answer.run(start);
     } catch (const std::exception&) {
     }
     if (self)

@@ -25,8 +25,8 @@ class CommunityInviteResponsePage : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        CommunitiesApi* api = nullptr;               // required
-        NotificationsApi* notifications = nullptr;   // marks the notification read
+        CommunitiesApi* api = nullptr;             // required
+        NotificationsApi* notifications = nullptr; // marks the notification read
         // Opens the community's page in place of this one; the default replaces it by the route.
         std::function<void(QWidget* page, const QString& communityId)> openCommunity;
     };

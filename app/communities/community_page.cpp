@@ -72,7 +72,8 @@ CommunityPage::CommunityPage(Options options, QWidget* parent)
     if (!m_options.openCreate) {
         CommunitiesApi* api = m_options.api;
         m_options.openCreate = [api](QWidget* from) -> QCoro::Task<bool> {
-            const QVariant result = co_await Navigator::of(from).push(new CreateCommunityWizard(api));
+            const QVariant result =
+                co_await Navigator::of(from).push(new CreateCommunityWizard(api));
             co_return result.toBool();
         };
     }
@@ -85,12 +86,14 @@ CommunityPage::CommunityPage(Options options, QWidget* parent)
     });
     buildUi();
     if (m_options.communitiesRefresh)
-        m_options.communitiesRefresh->listen(this, [this](int) { spawn(_load(), u"hub reload"_s); });
+        m_options.communitiesRefresh->listen(this,
+                                             [this](int) { spawn(_load(), u"hub reload"_s); });
     if (m_options.blockedCommunities)
         m_options.blockedCommunities->listen(this, [this](const QSet<QString>& blocked) {
             // A block made anywhere takes the community out at once.
             const qsizetype before = _communities.size();
-            _communities.removeIf([&blocked](const Community& c) { return blocked.contains(c.id); });
+            _communities.removeIf(
+                [&blocked](const Community& c) { return blocked.contains(c.id); });
             if (_communities.size() != before)
                 rebuild();
         });
@@ -168,8 +171,9 @@ void CommunityPage::buildUi() {
     AppTheme::onThemeChange(m_search, [this] {
         m_search->addAction(Icons::icon(u"search"_s, AppTheme::getIconColor(m_search), 20),
                             QLineEdit::LeadingPosition);
-        m_search->setStyleSheet(u"QLineEdit { background: %1; border: none; border-radius: 14px;"
-                                " padding: 0 8px; }"_s.arg(AppTheme::css(AppTheme::getSurfaceColor(m_search))));
+        m_search->setStyleSheet(
+            u"QLineEdit { background: %1; border: none; border-radius: 14px;"
+            " padding: 0 8px; }"_s.arg(AppTheme::css(AppTheme::getSurfaceColor(m_search))));
     });
     connect(m_search, &QLineEdit::textChanged, this, &CommunityPage::_onSearchChanged);
     col->addWidget(m_search);
@@ -207,8 +211,9 @@ void CommunityPage::buildUi() {
     m_bannerTags = tags;
     bannerCol->addLayout(tags);
     AppTheme::onThemeChange(m_banner, [this] {
-        m_banner->setStyleSheet(u"QFrame#communityHubActiveNow { background: %1; border-radius: 16px; }"_s.arg(
-            AppTheme::css(AppTheme::getSurfaceColor(m_banner))));
+        m_banner->setStyleSheet(
+            u"QFrame#communityHubActiveNow { background: %1; border-radius: 16px; }"_s.arg(
+                AppTheme::css(AppTheme::getSurfaceColor(m_banner))));
     });
     col->addWidget(m_banner);
 
@@ -272,10 +277,12 @@ void CommunityPage::buildUi() {
     AppTheme::onThemeChange(m_create, [this] {
         const QColor fill = palette().color(QPalette::Highlight);
         m_create->setIcon(Icons::icon(u"add"_s, palette().color(QPalette::HighlightedText), 30));
-        m_create->setStyleSheet(u"QToolButton { background: %1; border-radius: 28px; border: none; }"_s.arg(
-            AppTheme::css(fill)));
+        m_create->setStyleSheet(
+            u"QToolButton { background: %1; border-radius: 28px; border: none; }"_s.arg(
+                AppTheme::css(fill)));
     });
-    connect(m_create, &QToolButton::clicked, this, [this] { spawn(_openCreate(), u"hub create"_s); });
+    connect(m_create, &QToolButton::clicked, this,
+            [this] { spawn(_openCreate(), u"hub create"_s); });
     m_create->raise();
     rebuild();
     showLoading(true);
@@ -347,13 +354,13 @@ void CommunityPage::rebuildBanner() {
     light.setAlphaF(0.1f);
     for (int i = 0; i < active.size() && i < kBannerLimit; ++i) {
         const Community& c = active.at(i);
-        auto* tag = new QLabel(c.name + u" • "_s +
-                                   QString::number(_activity.value(c.id).posts24h) + u" منشور"_s,
+        auto* tag = new QLabel(c.name + u" • "_s + QString::number(_activity.value(c.id).posts24h) +
+                                   u" منشور"_s,
                                m_banner);
         tag->setObjectName(u"communityActiveTag"_s);
         tag->setStyleSheet(u"QLabel { color: %1; background: %2; border: 1px solid %1;"
-                           " border-radius: 12px; padding: 2px 10px; }"_s.arg(AppTheme::css(orange),
-                                                                            AppTheme::css(light)));
+                           " border-radius: 12px; padding: 2px 10px; }"_s.arg(
+                               AppTheme::css(orange), AppTheme::css(light)));
         m_bannerTags->addWidget(tag);
     }
     m_bannerTags->addStretch(1);
@@ -482,7 +489,8 @@ QCoro::Task<> CommunityPage::_load() {
         std::function<QCoro::Task<QList<Community>>()> call = [api]() {
             return api->fetchCommunities();
         };
-        list = co_await m_options.offline->safeApiCall<QList<Community>>(call, {}, 2);
+        const QList<Community> fallback;
+        list = co_await m_options.offline->safeApiCall<QList<Community>>(call, fallback, 2);
     } else {
         try {
             list = co_await api->fetchCommunities();

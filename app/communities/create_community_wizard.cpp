@@ -150,8 +150,7 @@ QWidget* CreateCommunityWizard::buildPrivacyStep() {
     auto* page = new QWidget(this);
     auto* col = new QVBoxLayout(page);
     col->addWidget(heading(u"نوع المجتمع"_s, page));
-    auto option = [page, col](const QString& title, const QString& subtitle,
-                              const QString& name) {
+    auto option = [page, col](const QString& title, const QString& subtitle, const QString& name) {
         auto* b = new QRadioButton(title + u" — "_s + subtitle, page);
         b->setObjectName(name);
         col->addWidget(b);
@@ -283,7 +282,8 @@ QCoro::Task<> CreateCommunityWizard::_createCommunity() {
         co_return;
     QPointer self{this};
     try {
-        co_await m_creation.run([this] { return runCreation(); });
+        const auto start = [this] { return runCreation(); };
+        co_await m_creation.run(start);
     } catch (const std::exception&) {
     }
     if (self)

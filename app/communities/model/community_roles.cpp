@@ -8,8 +8,7 @@ namespace halvio {
 
 QString CommunityRoles::normalize(const std::optional<QString>& role) {
     const QString r = role.value_or(QString()).trimmed().toLower();
-    if (r == u"manager" || r == u"editor" || r == u"author" || r == u"moderator" ||
-        r == u"analyst")
+    if (r == u"manager" || r == u"editor" || r == u"author" || r == u"moderator" || r == u"analyst")
         return r;
     if (r == u"admin" || r == u"owner")
         return u"admin"_s;
@@ -18,9 +17,9 @@ QString CommunityRoles::normalize(const std::optional<QString>& role) {
 
 QString CommunityRoles::label(const QString& role) {
     static const QHash<QString, QString> labels{
-        {u"owner"_s, u"المالك"_s},   {u"admin"_s, u"مدير أساسي"_s}, {u"manager"_s, u"مدير"_s},
-        {u"editor"_s, u"محرر"_s},    {u"author"_s, u"مؤلف"_s},      {u"moderator"_s, u"مشرف"_s},
-        {u"analyst"_s, u"محلل"_s},   {u"member"_s, u"عضو"_s},
+        {u"owner"_s, u"المالك"_s}, {u"admin"_s, u"مدير أساسي"_s}, {u"manager"_s, u"مدير"_s},
+        {u"editor"_s, u"محرر"_s},  {u"author"_s, u"مؤلف"_s},      {u"moderator"_s, u"مشرف"_s},
+        {u"analyst"_s, u"محلل"_s}, {u"member"_s, u"عضو"_s},
     };
     return labels.value(role, u"عضو"_s);
 }

@@ -86,7 +86,8 @@ private Q_SLOTS:
                  u"خطأ في إرسال الدعوة: لا يمكنك إرسال الدعوات قبل اكتمال العضوية"_s);
         const auto pendingTarget = halvio::test::await(
             a.api->inviteUserToCommunity(cid, std::nullopt, b.id(), u"member"_s));
-        QCOMPARE(messageOf(pendingTarget), u"خطأ في إرسال الدعوة: المستخدم عضو بالفعل في المجتمع"_s);
+        QCOMPARE(messageOf(pendingTarget),
+                 u"خطأ في إرسال الدعوة: المستخدم عضو بالفعل في المجتمع"_s);
         HALVIO_AWAIT_OK(invited,
                         a.api->inviteUserToCommunity(cid, c.email(), std::nullopt, u"editor"_s));
         const auto twice = halvio::test::await(

@@ -25,10 +25,8 @@ QCoro::Task<std::optional<QString>> findByEmail(supabase::SupabaseClient* client
 }
 
 QCoro::Task<QJsonArray> notificationsOf(supabase::SupabaseClient* client, QString type) {
-    const supabase::PostgrestFilterBuilder query = client->from(u"notifications"_s)
-                                                       .select(u"*"_s)
-                                                       .eq(u"type"_s, type)
-                                                       .order(u"created_at"_s);
+    const supabase::PostgrestFilterBuilder query =
+        client->from(u"notifications"_s).select(u"*"_s).eq(u"type"_s, type).order(u"created_at"_s);
     const auto answer = co_await query.execute();
     co_return answer.data.toArray();
 }

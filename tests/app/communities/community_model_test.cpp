@@ -18,7 +18,9 @@ using Sort = halvio::CommunityHubRules::SortOption;
 namespace {
 
 QJsonObject rowWith(const QJsonObject& extra) {
-    QJsonObject row{{u"id"_s, u"c1"_s}, {u"owner_id"_s, u"u1"_s}, {u"name"_s, u"نادي"_s},
+    QJsonObject row{{u"id"_s, u"c1"_s},
+                    {u"owner_id"_s, u"u1"_s},
+                    {u"name"_s, u"نادي"_s},
                     {u"created_at"_s, u"2024-03-05T10:00:00+00:00"_s}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         row.insert(it.key(), it.value());
@@ -26,8 +28,7 @@ QJsonObject rowWith(const QJsonObject& extra) {
 }
 
 Community make(const QString& id, int members, const QString& name = {},
-               const QString& category = {}, const QString& description = {},
-               int ageDays = 0) {
+               const QString& category = {}, const QString& description = {}, int ageDays = 0) {
     Community c;
     c.id = id;
     c.name = name.isEmpty() ? id : name;
@@ -64,11 +65,10 @@ private Q_SLOTS:
         QTest::newRow("empty embed, column")
             << QJsonObject{{u"members"_s, QJsonArray{}}, {u"members_count"_s, 9}} << 9 << true
             << u"open"_s;
-        QTest::newRow("nulls take defaults")
-            << QJsonObject{{u"allow_member_posts"_s, QJsonValue()},
-                           {u"is_private"_s, QJsonValue()},
-                           {u"join_type"_s, QJsonValue()}}
-            << 0 << true << u"open"_s;
+        QTest::newRow("nulls take defaults") << QJsonObject{{u"allow_member_posts"_s, QJsonValue()},
+                                                            {u"is_private"_s, QJsonValue()},
+                                                            {u"join_type"_s, QJsonValue()}}
+                                             << 0 << true << u"open"_s;
         QTest::newRow("stored values")
             << QJsonObject{{u"allow_member_posts"_s, false}, {u"join_type"_s, u"approval"_s}} << 0
             << false << u"approval"_s;
@@ -109,7 +109,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("absent");
         QTest::addColumn<QString>("role");
         QTest::addColumn<QString>("label");
-        QTest::newRow("owner in capitals") << u"  OWNER "_s << false << u"admin"_s << u"مدير أساسي"_s;
+        QTest::newRow("owner in capitals")
+            << u"  OWNER "_s << false << u"admin"_s << u"مدير أساسي"_s;
         QTest::newRow("moderator") << u"MODERATOR"_s << false << u"moderator"_s << u"مشرف"_s;
         QTest::newRow("analyst") << u"analyst"_s << false << u"analyst"_s << u"محلل"_s;
         QTest::newRow("empty") << QString() << false << u"member"_s << u"عضو"_s;
@@ -157,18 +158,19 @@ private Q_SLOTS:
     }
 
     void filtersAndCategories() {
-        const QList<Community> list{make(u"1"_s, 1, u"Chess"_s, u" Games "_s),
-                                    make(u"2"_s, 1, u"Go"_s, u"Games"_s),
-                                    make(u"3"_s, 1, u"Poets"_s, u"games"_s, u"قصائد"_s),
-                                    make(u"4"_s, 1, u"None"_s, u""_s),
-                                    make(u"5"_s, 1, u"sale %_\\ now"_s)};
+        const QList<Community> list{
+            make(u"1"_s, 1, u"Chess"_s, u" Games "_s), make(u"2"_s, 1, u"Go"_s, u"Games"_s),
+            make(u"3"_s, 1, u"Poets"_s, u"games"_s, u"قصائد"_s), make(u"4"_s, 1, u"None"_s, u""_s),
+            make(u"5"_s, 1, u"sale %_\\ now"_s)};
         QCOMPARE(CommunityHubRules::categories(list),
                  (QStringList{u"الكل"_s, u"Games"_s, u"games"_s}));
         QCOMPARE(ids(CommunityHubRules::applyFilters(list, u"Games"_s, {})),
                  (QStringList{u"1"_s, u"2"_s}));
-        QCOMPARE(ids(CommunityHubRules::applyFilters(list, u"الكل"_s, u"قصا"_s)), QStringList{u"3"_s});
+        QCOMPARE(ids(CommunityHubRules::applyFilters(list, u"الكل"_s, u"قصا"_s)),
+                 QStringList{u"3"_s});
         // Pattern characters are plain text here.
-        QCOMPARE(ids(CommunityHubRules::applyFilters(list, u"الكل"_s, u"%_\\"_s)), QStringList{u"5"_s});
+        QCOMPARE(ids(CommunityHubRules::applyFilters(list, u"الكل"_s, u"%_\\"_s)),
+                 QStringList{u"5"_s});
         QCOMPARE(ids(CommunityHubRules::suggestedItems(list, {u"1"_s, u"2"_s}, u"الكل"_s, {},
                                                        Sort::MostMembers, {}, {})),
                  (QStringList{u"3"_s, u"4"_s, u"5"_s}));
@@ -180,9 +182,8 @@ private Q_SLOTS:
     }
 
     void interestKeywordsFromTheProfile() {
-        QCOMPARE(CommunityHubRules::interestKeywords(
-                     {{u"profile_category"_s, u" Sports "_s},
-                      {u"interests"_s, u"Tech; Art,,music ;"_s}}),
+        QCOMPARE(CommunityHubRules::interestKeywords({{u"profile_category"_s, u" Sports "_s},
+                                                      {u"interests"_s, u"Tech; Art,,music ;"_s}}),
                  (QStringList{u"sports"_s, u"tech"_s, u"art"_s, u"music"_s}));
         QCOMPARE(CommunityHubRules::interestKeywords(
                      {{u"interests"_s, QJsonArray{u"Art"_s, u""_s, u"art"_s}}}),
@@ -209,8 +210,9 @@ private Q_SLOTS:
     void activityCountsWindows() {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const QJsonArray rows{
-            QJsonObject{{u"community_id"_s, u"a"_s},
-                        {u"created_at"_s, now.addSecs(-(23 * 3600 + 59 * 60)).toString(Qt::ISODate)}},
+            QJsonObject{
+                {u"community_id"_s, u"a"_s},
+                {u"created_at"_s, now.addSecs(-(23 * 3600 + 59 * 60)).toString(Qt::ISODate)}},
             QJsonObject{{u"community_id"_s, u"a"_s},
                         {u"created_at"_s, now.addSecs(-30 * 3600).toString(Qt::ISODate)}},
             QJsonObject{{u"community_id"_s, u"a"_s}, {u"created_at"_s, u"not a time"_s}},

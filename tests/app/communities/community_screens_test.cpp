@@ -53,7 +53,9 @@ struct HubWindow {
         layout->addWidget(navigator);
         window->show();
     }
-    bool loaded() { return waitFor([&] { return !hub->isLoading(); }); }
+    bool loaded() {
+        return waitFor([&] { return !hub->isLoading(); });
+    }
     CommunityCard* card(const QString& id) {
         CommunityCard* found = nullptr;
         waitFor([&] { return (found = hub->cardOf(id)); });
@@ -84,9 +86,9 @@ QString communityOf(CommunityMember& owner, const QString& name, const QString& 
 
 void post(const halvio::test::BackendHarness& harness, const QString& author, const QString& cid,
           const QString& text) {
-    harness.adminRest("POST", u"/rest/v1/posts"_s,
-                      QJsonObject{{u"user_id"_s, author}, {u"content"_s, text},
-                                  {u"community_id"_s, cid}});
+    harness.adminRest(
+        "POST", u"/rest/v1/posts"_s,
+        QJsonObject{{u"user_id"_s, author}, {u"content"_s, text}, {u"community_id"_s, cid}});
 }
 
 } // namespace
@@ -116,10 +118,11 @@ private Q_SLOTS:
         join = w.joinOf(approval);
         QCOMPARE(join->text(), u"قيد المراجعة"_s);
         QVERIFY(!join->isEnabled());
-        const QJsonArray rows = harness
-                                    .adminRest("GET", u"/rest/v1/community_members?community_id=eq."_s +
-                                                          approval + u"&user_id=eq."_s + b.id())
-                                    .toArray();
+        const QJsonArray rows =
+            harness
+                .adminRest("GET", u"/rest/v1/community_members?community_id=eq."_s + approval +
+                                      u"&user_id=eq."_s + b.id())
+                .toArray();
         QCOMPARE(rows.size(), 1);
         halvio::test::click(w.joinOf(open));
         QVERIFY(waitFor([&] { return w.hub->memberships().contains(open); }));
@@ -163,9 +166,8 @@ private Q_SLOTS:
         QVERIFY(card);
         QVERIFY(waitFor([&] { return card->state().activity.posts24h == 4; }));
         halvio::test::click(halvio::test::findByName(card, u"communityCardPreview"_s));
-        QVERIFY(waitFor([&] {
-            return card->state().previewOpen && !card->state().previewLoading;
-        }));
+        QVERIFY(
+            waitFor([&] { return card->state().previewOpen && !card->state().previewLoading; }));
         QCOMPARE(card->state().previews.size(), 3);
         QCOMPARE(card->findChildren<QWidget*>(u"communityCardPreviewLine"_s).size(), 3);
         halvio::test::click(halvio::test::findByName(card, u"communityCardFavorite"_s));
@@ -185,16 +187,16 @@ private Q_SLOTS:
         QVERIFY(w.loaded());
         halvio::test::click(halvio::test::findByName(w.hub, u"communityHubCreate"_s));
         halvio::CreateCommunityWizard* wizard = nullptr;
-        QVERIFY(waitFor([&] {
-            return (wizard = w.window->findChild<halvio::CreateCommunityWizard*>());
-        }));
+        QVERIFY(waitFor(
+            [&] { return (wizard = w.window->findChild<halvio::CreateCommunityWizard*>()); }));
         auto* next = halvio::test::findByName<QPushButton>(wizard, u"wizardNext"_s);
         QVERIFY(!halvio::test::findByName(wizard, u"wizardBack"_s)->isVisible());
         halvio::test::type(halvio::test::findByName(wizard, u"wizardName"_s), u"   "_s);
         halvio::test::click(next);
         QCOMPARE(wizard->currentStep(), 0);
         QVERIFY(halvio::test::findByName(wizard, u"wizardNameError"_s)->isVisible());
-        const QString name = u"نادي الويزارد "_s + QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QString name =
+            u"نادي الويزارد "_s + QString::number(QDateTime::currentMSecsSinceEpoch());
         auto* field = halvio::test::findByName<QLineEdit>(wizard, u"wizardName"_s);
         field->setText(name);
         halvio::test::click(next);
@@ -213,7 +215,8 @@ private Q_SLOTS:
         QCOMPARE(row.value(u"join_type"_s).toString(), u"approval"_s);
         QVERIFY(row.value(u"is_private"_s).toBool());
         // The hub reloads and lists it as the user's own.
-        QVERIFY(waitFor([&] { return w.hub->memberships().contains(row.value(u"id"_s).toString()); }));
+        QVERIFY(
+            waitFor([&] { return w.hub->memberships().contains(row.value(u"id"_s).toString()); }));
     }
 
     // The invited user answers on the page opened from the notification; the owner hears.
@@ -300,9 +303,8 @@ private Q_SLOTS:
         halvio::test::saveScreenshot(w.window.get(), u"community_hub_empty"_s + suffix);
         halvio::test::click(halvio::test::findByName(w.hub, u"communityHubCreate"_s));
         halvio::CreateCommunityWizard* wizard = nullptr;
-        QVERIFY(waitFor([&] {
-            return (wizard = w.window->findChild<halvio::CreateCommunityWizard*>());
-        }));
+        QVERIFY(waitFor(
+            [&] { return (wizard = w.window->findChild<halvio::CreateCommunityWizard*>()); }));
         halvio::test::findByName<QLineEdit>(wizard, u"wizardName"_s)->setText(u"نادي جديد"_s);
         for (int step = 0; step < 3; ++step) {
             QTest::qWait(100);

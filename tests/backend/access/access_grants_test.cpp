@@ -91,7 +91,9 @@ const Intended kIntended[] = {
     {"function public.can_manage_community_invites(uuid)", "", "X"},
     {"function public.community_role_rank(text)", "", "X"},
     {"function private.community_invite_refusal(uuid, uuid)", "", "X"},
-    {"function public.create_community(text, text, text, boolean, boolean, boolean, boolean, text, text, uuid)", "", "X"},
+    {"function public.create_community(text, text, text, boolean, boolean, boolean, boolean, text, "
+     "text, uuid)",
+     "", "X"},
     {"function public.join_community(uuid, uuid)", "", "X"},
     {"function public.delete_community(uuid)", "", "X"},
     {"function public.accept_community_invite(uuid, uuid)", "", "X"},

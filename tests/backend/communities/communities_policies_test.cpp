@@ -6,8 +6,8 @@
 #include "tests/backend/posts/posts_policy_harness.h"
 
 #include <QJsonArray>
-#include <QtTest/QTest>
 #include <QUuid>
+#include <QtTest/QTest>
 
 using namespace Qt::StringLiterals;
 using halvio::test::CallOutcome;
@@ -44,7 +44,8 @@ class CommunitiesPoliciesTest : public QObject {
         const CallOutcome o = h.admin("GET", u"/rest/v1/"_s + table + u"?"_s + filter);
         return o.data.toArray();
     }
-    CallOutcome rpc(PolicyUser& user, const QString& name, const halvio::supabase::RpcArguments& a) {
+    CallOutcome rpc(PolicyUser& user, const QString& name,
+                    const halvio::supabase::RpcArguments& a) {
         return runCall(user.client->rpc(name, a).execute());
     }
     QString invite(PolicyUser& by, const QString& cid, const QString& to,
@@ -77,11 +78,12 @@ private Q_SLOTS:
         PolicyUser a = h.createUser(u"comm-owner"_s);
         PolicyUser b = h.createUser(u"comm-joiner"_s);
         const QString cid = community(a.id, place);
-        const CallOutcome insert = runCall(
-            b.client->from(u"community_members"_s)
-                .insert(QJsonObject{{u"community_id"_s, cid}, {u"user_id"_s, b.id},
-                                    {u"role"_s, u"member"_s}, {u"status"_s, u"approved"_s}})
-                .execute());
+        const CallOutcome insert = runCall(b.client->from(u"community_members"_s)
+                                               .insert(QJsonObject{{u"community_id"_s, cid},
+                                                                   {u"user_id"_s, b.id},
+                                                                   {u"role"_s, u"member"_s},
+                                                                   {u"status"_s, u"approved"_s}})
+                                               .execute());
         QVERIFY(insert.done);
         QVERIFY(!insert.ok());
         QVERIFY(adminRows(u"community_members"_s, u"user_id=eq."_s + b.id).isEmpty());
@@ -94,8 +96,8 @@ private Q_SLOTS:
         QTest::newRow("open") << QJsonObject{} << u"joined"_s << u"approved"_s;
         QTest::newRow("approval") << QJsonObject{{u"join_type"_s, u"approval"_s}} << u"pending"_s
                                   << u"pending"_s;
-        QTest::newRow("private open") << QJsonObject{{u"is_private"_s, true}} << u"pending"_s
-                                      << u"pending"_s;
+        QTest::newRow("private open")
+            << QJsonObject{{u"is_private"_s, true}} << u"pending"_s << u"pending"_s;
         QTest::newRow("invite only without invitation")
             << QJsonObject{{u"join_type"_s, u"invite_only"_s}} << QString() << QString();
     }
@@ -107,8 +109,8 @@ private Q_SLOTS:
         PolicyUser b = h.createUser(u"comm-joiner"_s);
         const QString cid = community(a.id, place);
         // A passed user id is not who joins.
-        const CallOutcome o = rpc(b, u"join_community"_s,
-                                  {{u"p_community_id"_s, cid}, {u"p_user_id"_s, a.id}});
+        const CallOutcome o =
+            rpc(b, u"join_community"_s, {{u"p_community_id"_s, cid}, {u"p_user_id"_s, a.id}});
         QVERIFY(o.done);
         if (answer.isEmpty()) {
             QVERIFY(!o.ok());
@@ -117,8 +119,8 @@ private Q_SLOTS:
             QVERIFY2(o.ok(), o.error ? qPrintable(o.error->message) : "");
             QCOMPARE(o.data.toString(), answer);
         }
-        const QJsonArray mine =
-            adminRows(u"community_members"_s, u"community_id=eq."_s + cid + u"&user_id=eq."_s + b.id);
+        const QJsonArray mine = adminRows(u"community_members"_s,
+                                          u"community_id=eq."_s + cid + u"&user_id=eq."_s + b.id);
         QCOMPARE(mine.isEmpty(), status.isEmpty());
         if (!status.isEmpty())
             QCOMPARE(mine.first().toObject().value(u"status"_s).toString(), status);
@@ -159,11 +161,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("newRole");
         QTest::addColumn<bool>("changes");
         QTest::addColumn<bool>("removes");
-        QTest::newRow("a plain member") << u"member"_s << u"member"_s << u"editor"_s << false
-                                        << false;
+        QTest::newRow("a plain member")
+            << u"member"_s << u"member"_s << u"editor"_s << false << false;
         QTest::newRow("an outsider") << QString() << u"member"_s << u"editor"_s << false << false;
-        QTest::newRow("a moderator") << u"moderator"_s << u"member"_s << u"editor"_s << false
-                                     << false;
+        QTest::newRow("a moderator")
+            << u"moderator"_s << u"member"_s << u"editor"_s << false << false;
         QTest::newRow("a manager, plain member")
             << u"manager"_s << u"member"_s << u"editor"_s << true << true;
         QTest::newRow("a manager hands out admin")
@@ -184,17 +186,16 @@ private Q_SLOTS:
         if (!actorRole.isEmpty())
             member(cid, actor.id, actorRole);
         member(cid, target.id, targetRole);
-        const CallOutcome change =
-            runCall(actor.client->from(u"community_members"_s)
-                        .update(QJsonObject{{u"role"_s, newRole}})
-                        .eq(u"community_id"_s, cid)
-                        .eq(u"user_id"_s, target.id)
-                        .select(u"id"_s)
-                        .execute());
+        const CallOutcome change = runCall(actor.client->from(u"community_members"_s)
+                                               .update(QJsonObject{{u"role"_s, newRole}})
+                                               .eq(u"community_id"_s, cid)
+                                               .eq(u"user_id"_s, target.id)
+                                               .select(u"id"_s)
+                                               .execute());
         QVERIFY(change.done);
         QCOMPARE(change.ok() && !change.data.toArray().isEmpty(), changes);
-        const QString stored = adminRows(u"community_members"_s,
-                                         u"community_id=eq."_s + cid + u"&user_id=eq."_s + target.id)
+        const QString stored = adminRows(u"community_members"_s, u"community_id=eq."_s + cid +
+                                                                     u"&user_id=eq."_s + target.id)
                                    .first()
                                    .toObject()
                                    .value(u"role"_s)
@@ -213,17 +214,17 @@ private Q_SLOTS:
     void theOwnerCannotLeave() {
         PolicyUser a = h.createUser(u"comm-creator"_s);
         PolicyUser b = h.createUser(u"comm-member"_s);
-        const CallOutcome made = rpc(a, u"create_community"_s,
-                                     {{u"p_name"_s, u"  مجتمع جديد  "_s},
-                                      {u"p_creation_key"_s,
-                                       QUuid::createUuid().toString(QUuid::WithoutBraces)}});
+        const CallOutcome made =
+            rpc(a, u"create_community"_s,
+                {{u"p_name"_s, u"  مجتمع جديد  "_s},
+                 {u"p_creation_key"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)}});
         QVERIFY2(made.ok(), made.error ? qPrintable(made.error->message) : "");
         const QString cid = made.data.toString();
         const QJsonObject row = adminRows(u"communities"_s, u"id=eq."_s + cid).first().toObject();
         QCOMPARE(row.value(u"name"_s).toString(), u"مجتمع جديد"_s);
         QCOMPARE(row.value(u"owner_id"_s).toString(), a.id);
-        const QJsonArray own =
-            adminRows(u"community_members"_s, u"community_id=eq."_s + cid + u"&user_id=eq."_s + a.id);
+        const QJsonArray own = adminRows(u"community_members"_s,
+                                         u"community_id=eq."_s + cid + u"&user_id=eq."_s + a.id);
         QCOMPARE(own.first().toObject().value(u"role"_s).toString(), u"admin"_s);
         const CallOutcome leave = runCall(a.client->from(u"community_members"_s)
                                               .remove()
@@ -260,10 +261,10 @@ private Q_SLOTS:
             QVERIFY(!bad.ok());
         }
         // The table itself takes no insert from a client.
-        const CallOutcome direct = runCall(
-            a.client->from(u"communities"_s)
-                .insert(QJsonObject{{u"owner_id"_s, a.id}, {u"name"_s, u"مباشر"_s}})
-                .execute());
+        const CallOutcome direct =
+            runCall(a.client->from(u"communities"_s)
+                        .insert(QJsonObject{{u"owner_id"_s, a.id}, {u"name"_s, u"مباشر"_s}})
+                        .execute());
         QVERIFY(!direct.ok());
     }
 
@@ -307,7 +308,11 @@ private Q_SLOTS:
         const QJsonArray notes = rows(c, u"notifications"_s, u"ref_id"_s, id);
         QCOMPARE(notes.size(), 1);
         QCOMPARE(notes.first().toObject().value(u"type"_s).toString(), u"community_invite"_s);
-        QCOMPARE(notes.first().toObject().value(u"data"_s).toObject().value(u"community_id"_s)
+        QCOMPARE(notes.first()
+                     .toObject()
+                     .value(u"data"_s)
+                     .toObject()
+                     .value(u"community_id"_s)
                      .toString(),
                  cid);
         // One pending invitation per user.
@@ -323,15 +328,19 @@ private Q_SLOTS:
         const QString cid = community(a.id, {{u"join_type"_s, u"invite_only"_s}});
         const QString id = invite(a, cid, c.id, u"editor"_s);
         QVERIFY(!id.isEmpty());
-        for (const QString& procedure : {u"accept_community_invite"_s, u"decline_community_invite"_s}) {
+        for (const QString& procedure :
+             {u"accept_community_invite"_s, u"decline_community_invite"_s}) {
             // A passed user id does not make the caller the invitee.
             const CallOutcome o =
                 rpc(b, procedure, {{u"p_invite_id"_s, id}, {u"p_user_id"_s, c.id}});
             QVERIFY(!o.ok());
         }
         // Nor does a stranger cancel it, or the invitee write its answer directly.
-        const CallOutcome cancel = runCall(
-            b.client->from(u"community_invites"_s).remove().eq(u"id"_s, id).select(u"id"_s).execute());
+        const CallOutcome cancel = runCall(b.client->from(u"community_invites"_s)
+                                               .remove()
+                                               .eq(u"id"_s, id)
+                                               .select(u"id"_s)
+                                               .execute());
         QVERIFY(cancel.ok() ? cancel.data.toArray().isEmpty() : true);
         const CallOutcome write = runCall(b.client->from(u"community_invites"_s)
                                               .update(QJsonObject{{u"status"_s, u"accepted"_s}})
@@ -368,8 +377,8 @@ private Q_SLOTS:
         const QString closed = community(a.id, {{u"is_private"_s, true}});
         member(closed, c.id);
         const QString post = h.adminInsert(u"posts"_s, {{u"user_id"_s, a.id},
-                                                         {u"content"_s, u"داخلي"_s},
-                                                         {u"community_id"_s, closed}})
+                                                        {u"content"_s, u"داخلي"_s},
+                                                        {u"community_id"_s, closed}})
                                  .value(u"id"_s)
                                  .toString();
         QVERIFY(rows(b, u"posts"_s, u"id"_s, post).isEmpty());
@@ -404,11 +413,10 @@ private Q_SLOTS:
                                                .select(u"id"_s)
                                                .execute());
         QVERIFY(!update.ok() || update.data.toArray().isEmpty());
-        const CallOutcome counters =
-            runCall(a.client->from(u"communities"_s)
-                        .update(QJsonObject{{u"members_count"_s, 9999}})
-                        .eq(u"id"_s, cid)
-                        .execute());
+        const CallOutcome counters = runCall(a.client->from(u"communities"_s)
+                                                 .update(QJsonObject{{u"members_count"_s, 9999}})
+                                                 .eq(u"id"_s, cid)
+                                                 .execute());
         QVERIFY(!counters.ok());
         const CallOutcome byManager = rpc(b, u"delete_community"_s, {{u"p_community_id"_s, cid}});
         QVERIFY(!byManager.ok());
@@ -427,10 +435,10 @@ private Q_SLOTS:
         PolicyUser a = h.createUser(u"comm-owner"_s);
         PolicyUser b = h.createUser(u"comm-blocker"_s);
         const QString cid = community(a.id);
-        const CallOutcome forOther = runCall(
-            b.client->from(u"blocked_communities"_s)
-                .insert(QJsonObject{{u"user_id"_s, a.id}, {u"community_id"_s, cid}})
-                .execute());
+        const CallOutcome forOther =
+            runCall(b.client->from(u"blocked_communities"_s)
+                        .insert(QJsonObject{{u"user_id"_s, a.id}, {u"community_id"_s, cid}})
+                        .execute());
         QVERIFY(!forOther.ok());
         halvio::supabase::UpsertOptions once;
         once.onConflict = u"user_id,community_id"_s;
@@ -471,8 +479,7 @@ private Q_SLOTS:
         QCOMPARE(mine.data.toBool(), false);
         const CallOutcome owner = rpc(a, u"can_manage_community_members"_s, {{u"cid"_s, cid}});
         QCOMPARE(owner.data.toBool(), true);
-        const CallOutcome other =
-            rpc(b, u"community_role"_s, {{u"cid"_s, cid}, {u"uid"_s, a.id}});
+        const CallOutcome other = rpc(b, u"community_role"_s, {{u"cid"_s, cid}, {u"uid"_s, a.id}});
         QVERIFY(!other.ok());
     }
 };
