@@ -821,7 +821,7 @@ QCoro::Task<> CommunitiesApi::reportCommunity(QString communityId, QString reaso
     co_await query29.execute();
 }
 
-QCoro::Task<> CommunitiesApi::updateCommunitySettings(QString communityId, Settings s) {
+QCoro::Task<Community> CommunitiesApi::ownedCommunity(QString communityId, QString refusal) {
     const auto me = currentUserId();
     if (!me)
         throw UserFacingError(kSignedOut);
@@ -829,7 +829,13 @@ QCoro::Task<> CommunitiesApi::updateCommunitySettings(QString communityId, Setti
     if (!community)
         throw UserFacingError(kNotFound);
     if (community->ownerId != *me)
-        throw UserFacingError(u"فقط مالك المجتمع يمكنه تعديل الإعدادات"_s);
+        throw UserFacingError(refusal);
+    co_return *community;
+}
+
+QCoro::Task<> CommunitiesApi::updateCommunitySettings(QString communityId, Settings s) {
+    const QString refusal = u"فقط مالك المجتمع يمكنه تعديل الإعدادات"_s;
+    const std::optional<Community> community = co_await ownedCommunity(communityId, refusal);
     const QJsonObject change{{u"allow_member_posts"_s, s.allowMemberPosts},
                              {u"require_approval"_s, s.requireApproval},
                              {u"allow_comments"_s, s.allowComments},
@@ -845,14 +851,8 @@ QCoro::Task<> CommunitiesApi::updateCommunitySettings(QString communityId, Setti
 }
 
 QCoro::Task<> CommunitiesApi::deleteCommunity(QString communityId) {
-    const auto me = currentUserId();
-    if (!me)
-        throw UserFacingError(kSignedOut);
-    const auto community = co_await getCommunity(communityId);
-    if (!community)
-        throw UserFacingError(kNotFound);
-    if (community->ownerId != *me)
-        throw UserFacingError(u"فقط مالك المجتمع يمكنه حذف المجتمع"_s);
+    const QString refusal = u"فقط مالك المجتمع يمكنه حذف المجتمع"_s;
+    const std::optional<Community> community = co_await ownedCommunity(communityId, refusal);
     try {
         const supabase::StorageFileApi bucket = m_requests->bucket(kImagesBucket);
         const supabase::SearchOptions search{};

@@ -140,6 +140,8 @@ public:
 private:
     void bump(Notifier<int>* counter);
     QCoro::Task<> notifyJoin(QString communityId);
+    // The community, when the signed-in user owns it; else the matching refusal.
+    QCoro::Task<Community> ownedCommunity(QString communityId, QString refusal);
 
     Options m_options;
     supabase::RequestOwner m_requests;

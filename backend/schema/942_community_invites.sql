@@ -113,29 +113,38 @@ create policy community_invites_cancel on public.community_invites
 revoke all on public.community_invites from anon, authenticated;
 grant select, insert, delete on public.community_invites to authenticated;
 
--- Accepts the caller's pending invitation: the membership with the invitation's role.
-create function public.accept_community_invite(p_invite_id uuid, p_user_id uuid default null)
-    returns boolean
+-- The caller's own pending invitation, locked for its answer; refuses any other.
+create function private.caller_pending_invite(p_invite_id uuid) returns public.community_invites
     language plpgsql volatile security definer set search_path = public, pg_temp as $$
 declare
-    me constant uuid := auth.uid();
-    i record;
+    i community_invites;
 begin
-    if me is null then
+    if auth.uid() is null then
         raise exception 'a signed-in user is required' using errcode = '42501';
     end if;
     select * into i from community_invites where id = p_invite_id for update;
     if not found then
         raise exception 'الدعوة غير موجودة' using errcode = 'P0001';
     end if;
-    if i.invited_user_id is distinct from me then
+    if i.invited_user_id is distinct from auth.uid() then
         raise exception 'لا تملك صلاحية الرد على هذه الدعوة' using errcode = 'P0001';
     end if;
     if i.status <> 'pending' then
         raise exception 'تم التعامل مع هذه الدعوة سابقاً' using errcode = 'P0001';
     end if;
+    return i;
+end
+$$;
+
+-- Accepts the caller's pending invitation: the membership with the invitation's role.
+create function public.accept_community_invite(p_invite_id uuid, p_user_id uuid default null)
+    returns boolean
+    language plpgsql volatile security definer set search_path = public, pg_temp as $$
+declare
+    i community_invites := private.caller_pending_invite(p_invite_id);
+begin
     insert into community_members (community_id, user_id, role, status)
-    values (i.community_id, me, i.role, 'approved')
+    values (i.community_id, auth.uid(), i.role, 'approved')
     on conflict (community_id, user_id)
         do update set role = excluded.role, status = 'approved';
     update community_invites set status = 'accepted', responded_at = now() where id = i.id;
@@ -147,22 +156,8 @@ create function public.decline_community_invite(p_invite_id uuid, p_user_id uuid
     returns boolean
     language plpgsql volatile security definer set search_path = public, pg_temp as $$
 declare
-    me constant uuid := auth.uid();
-    i record;
+    i community_invites := private.caller_pending_invite(p_invite_id);
 begin
-    if me is null then
-        raise exception 'a signed-in user is required' using errcode = '42501';
-    end if;
-    select * into i from community_invites where id = p_invite_id for update;
-    if not found then
-        raise exception 'الدعوة غير موجودة' using errcode = 'P0001';
-    end if;
-    if i.invited_user_id is distinct from me then
-        raise exception 'لا تملك صلاحية الرد على هذه الدعوة' using errcode = 'P0001';
-    end if;
-    if i.status <> 'pending' then
-        raise exception 'تم التعامل مع هذه الدعوة سابقاً' using errcode = 'P0001';
-    end if;
     update community_invites set status = 'declined', responded_at = now() where id = i.id;
     return true;
 end
@@ -222,7 +217,8 @@ grant select, insert on public.blocked_communities, public.community_reports to 
 grant usage on sequence public.blocked_communities_id_seq, public.community_reports_id_seq
     to authenticated;
 
-revoke all on function private.community_invite_refusal(uuid, uuid) from public, anon;
+revoke all on function private.community_invite_refusal(uuid, uuid),
+    private.caller_pending_invite(uuid) from public, anon, authenticated;
 grant execute on function private.community_invite_refusal(uuid, uuid) to authenticated;
 revoke all on function public.community_members_count(), public.communities_touch(),
     public.community_invites_guard(), public.community_invites_notify(),

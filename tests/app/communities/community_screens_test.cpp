@@ -132,7 +132,8 @@ private Q_SLOTS:
         QCOMPARE(w.opened, QStringList{open});
         // Communities the user belongs to are not suggested.
         w.hub->setCurrentTab(1);
-        QVERIFY(std::none_of(w.hub->visibleItems().begin(), w.hub->visibleItems().end(),
+        const QList<halvio::Community> suggested = w.hub->visibleItems();
+        QVERIFY(std::none_of(suggested.begin(), suggested.end(),
                              [&](const halvio::Community& c) { return c.id == open; }));
     }
 

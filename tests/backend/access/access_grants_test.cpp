@@ -91,6 +91,7 @@ const Intended kIntended[] = {
     {"function public.can_manage_community_invites(uuid)", "", "X"},
     {"function public.community_role_rank(text)", "", "X"},
     {"function private.community_invite_refusal(uuid, uuid)", "", "X"},
+    {"function private.caller_pending_invite(uuid)", "", ""},
     {"function public.create_community(text, text, text, boolean, boolean, boolean, boolean, text, "
      "text, uuid)",
      "", "X"},
