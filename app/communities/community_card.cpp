@@ -2,6 +2,7 @@
 
 #include "app/core/app_theme.h"
 #include "app/core/button_spinner.h"
+#include "app/profiles/card/wrap_layout.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/network_image.h"
 
@@ -45,6 +46,18 @@ QLabel* pill(const QString& icon, const QString& text, const QColor& color, QWid
 
 } // namespace
 
+bool CommunityCard::State::operator==(const State& o) const {
+    if (!(activity == o.activity) || member != o.member || favorite != o.favorite ||
+        pending != o.pending || busy != o.busy || previewOpen != o.previewOpen ||
+        previewLoading != o.previewLoading || previews.size() != o.previews.size())
+        return false;
+    for (qsizetype i = 0; i < previews.size(); ++i)
+        if (previews.at(i).id != o.previews.at(i).id ||
+            previews.at(i).content != o.previews.at(i).content)
+            return false;
+    return true;
+}
+
 CommunityCard::CommunityCard(Community community, State state, QWidget* parent)
     : QFrame(parent)
     , m_community(std::move(community))
@@ -53,7 +66,10 @@ CommunityCard::CommunityCard(Community community, State state, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     build();
     applyState();
-    AppTheme::onThemeChange(this, [this] { applyTheme(); });
+    AppTheme::onThemeChange(this, [this] {
+        m_heartFilled.reset();
+        applyTheme();
+    });
 }
 
 void CommunityCard::build() {
@@ -118,8 +134,9 @@ void CommunityCard::build() {
     top->addWidget(m_heart, 0, Qt::AlignTop);
     root->addLayout(top);
 
-    auto* pills = new QHBoxLayout;
-    pills->setSpacing(8);
+    auto* pillBox = new QWidget(this);
+    auto* pills = new WrapLayout(8, 6, pillBox);
+    pills->setContentsMargins(0, 0, 0, 0);
     m_pills.append(
         pill(u"group"_s, QString::number(m_community.memberCount) + u" عضو"_s, kAccent, this));
     m_dayPill = pill(u"bolt"_s, QString(), kOrange, this);
@@ -131,10 +148,11 @@ void CommunityCard::build() {
     const QString category = m_community.category.value_or(QString());
     if (!category.isEmpty())
         m_pills.append(pill(u"sell"_s, category, kTeal, this));
-    for (QLabel* p : std::as_const(m_pills))
+    for (QLabel* p : std::as_const(m_pills)) {
+        p->setParent(pillBox);
         pills->addWidget(p);
-    pills->addStretch(1);
-    root->addLayout(pills);
+    }
+    root->addWidget(pillBox);
 
     auto* actions = new QHBoxLayout;
     m_join = new QPushButton(this);
@@ -160,6 +178,8 @@ void CommunityCard::build() {
 }
 
 void CommunityCard::setState(const State& state) {
+    if (state == m_state)
+        return;
     m_state = state;
     applyState();
 }
@@ -206,7 +226,7 @@ void CommunityCard::applyState() {
                 l->addWidget(chevron);
                 auto* text = new QLabel(line);
                 const QString full = CommunityHubRules::previewText(p).simplified();
-                text->setText(text->fontMetrics().elidedText(full, Qt::ElideRight, 420));
+                text->setText(text->fontMetrics().elidedText(full, Qt::ElideRight, 260));
                 text->setToolTip(full);
                 l->addWidget(text, 1);
                 auto* age =
@@ -222,16 +242,23 @@ void CommunityCard::applyState() {
 
 void CommunityCard::applyTheme() {
     const QColor red = AppTheme::getErrorColor(this);
-    m_heart->setIcon(m_state.favorite ? Icons::icon(u"favorite"_s, red, 22)
-                                      : Icons::icon(u"favorite_border"_s,
-                                                    AppTheme::getTextSecondaryColor(this), 22));
+    if (m_heartFilled != m_state.favorite) {
+        m_heartFilled = m_state.favorite;
+        m_heart->setIcon(m_state.favorite ? Icons::icon(u"favorite"_s, red, 22)
+                                          : Icons::icon(u"favorite_border"_s,
+                                                        AppTheme::getTextSecondaryColor(this), 22));
+    }
     const QColor joinColor =
         m_state.member && !m_state.pending ? red : palette().color(QPalette::Highlight);
-    m_join->setStyleSheet(
+    const QString sheet =
         u"QPushButton { color: %1; border: 1px solid %1; border-radius: 10px;"
         " padding: 6px 12px; background: transparent; }"
         " QPushButton:disabled { color: %2; border-color: %2; }"_s.arg(
-            AppTheme::css(joinColor), AppTheme::css(AppTheme::getTextSecondaryColor(this))));
+            AppTheme::css(joinColor), AppTheme::css(AppTheme::getTextSecondaryColor(this)));
+    if (sheet != m_joinSheet) {
+        m_joinSheet = sheet;
+        m_join->setStyleSheet(sheet);
+    }
     update();
 }
 

@@ -5,6 +5,8 @@
 
 #include <QFrame>
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -29,6 +31,7 @@ public:
         bool previewOpen = false;
         bool previewLoading = false;
         QList<CommunityPostPreview> previews;
+        bool operator==(const State& other) const;
     };
 
     CommunityCard(Community community, State state, QWidget* parent = nullptr);
@@ -60,6 +63,9 @@ private:
     QList<QLabel*> m_pills;
     QPushButton* m_join = nullptr;
     ButtonSpinner* m_joinSpinner = nullptr;
+    // The look last given to the join button and heart: restyling costs, so only a change does.
+    QString m_joinSheet;
+    std::optional<bool> m_heartFilled;
     QPushButton* m_preview = nullptr;
     QWidget* m_previewBox = nullptr;
     QVBoxLayout* m_previewLines = nullptr;

@@ -9,6 +9,7 @@
 #include "app/core/screen_opener.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_service.h"
+#include "app/profiles/card/wrap_layout.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -193,9 +195,8 @@ void CommunityPage::buildUi() {
 
     auto* sortBox = new QWidget(content);
     sortBox->setObjectName(u"communityHubSort"_s);
-    m_sortRow = new QHBoxLayout(sortBox);
+    m_sortRow = new WrapLayout(8, 6, sortBox);
     m_sortRow->setContentsMargins(0, 0, 0, 0);
-    m_sortRow->setSpacing(8);
     col->addWidget(sortBox);
 
     m_banner = new QFrame(content);
@@ -206,10 +207,10 @@ void CommunityPage::buildUi() {
     bf.setBold(true);
     bannerTitle->setFont(bf);
     bannerCol->addWidget(bannerTitle);
-    auto* tags = new QHBoxLayout;
-    tags->setSpacing(8);
-    m_bannerTags = tags;
-    bannerCol->addLayout(tags);
+    auto* tagBox = new QWidget(m_banner);
+    m_bannerTags = new WrapLayout(8, 6, tagBox);
+    m_bannerTags->setContentsMargins(0, 0, 0, 0);
+    bannerCol->addWidget(tagBox);
     AppTheme::onThemeChange(m_banner, [this] {
         m_banner->setStyleSheet(
             u"QFrame#communityHubActiveNow { background: %1; border-radius: 16px; }"_s.arg(
@@ -320,7 +321,6 @@ void CommunityPage::rebuild() {
         connect(b, &QPushButton::clicked, this, [this, option] { setSortOption(option); });
         m_sortRow->addWidget(b);
     }
-    m_sortRow->addStretch(1);
     rebuildBanner();
     if (!_loading)
         showLoading(false);
@@ -356,14 +356,13 @@ void CommunityPage::rebuildBanner() {
         const Community& c = active.at(i);
         auto* tag = new QLabel(c.name + u" • "_s + QString::number(_activity.value(c.id).posts24h) +
                                    u" منشور"_s,
-                               m_banner);
+                               m_bannerTags->parentWidget());
         tag->setObjectName(u"communityActiveTag"_s);
         tag->setStyleSheet(u"QLabel { color: %1; background: %2; border: 1px solid %1;"
                            " border-radius: 12px; padding: 2px 10px; }"_s.arg(
                                AppTheme::css(orange), AppTheme::css(light)));
         m_bannerTags->addWidget(tag);
     }
-    m_bannerTags->addStretch(1);
 }
 
 QList<Community> CommunityPage::visibleItems() const {
@@ -396,7 +395,10 @@ void CommunityPage::rebuildList() {
         m_body->setCurrentWidget(m_emptyView);
         return;
     }
-    m_listView->setUpdatesEnabled(false);
+    // Cards shown or hidden under a hidden list cost no events of their own: the list shows
+    // them in one pass afterwards.
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    m_listView->hide();
     while (QLayoutItem* item = m_listLayout->takeAt(0))
         delete item;
     QSet<QString> shown;
@@ -434,8 +436,10 @@ void CommunityPage::rebuildList() {
     for (auto it = m_cards.begin(); it != m_cards.end(); ++it)
         if (it.value() && !shown.contains(it.key()))
             it.value()->hide();
-    m_listView->setUpdatesEnabled(true);
     m_body->setCurrentWidget(m_listView);
+    m_listView->show();
+    m_scroll->widget()->layout()->activate();
+    m_scroll->verticalScrollBar()->setValue(scrolled);
 }
 
 void CommunityPage::updateCard(const QString& communityId) {

@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-class QBoxLayout;
+class QLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -124,9 +124,9 @@ private:
     QHBoxLayout* m_categoryRow = nullptr;
     QWidget* m_categoryBox = nullptr;
     QStringList m_shownCategories;
-    QHBoxLayout* m_sortRow = nullptr;
+    QLayout* m_sortRow = nullptr;
     QWidget* m_banner = nullptr;
-    QBoxLayout* m_bannerTags = nullptr;
+    QLayout* m_bannerTags = nullptr;
     QTabBar* m_tabs = nullptr;
     QStackedWidget* m_body = nullptr;
     QWidget* m_loadingView = nullptr;

@@ -106,9 +106,9 @@ int main(int argc, char** argv) {
             activityRequests = answeredRequests(harness) - before;
         }
         QTest::qWait(500);
-        for (const auto option : {CommunityPage::SortOption::MostMembers,
-                                  CommunityPage::SortOption::Newest,
-                                  CommunityPage::SortOption::MostActive}) {
+        for (const auto option :
+             {CommunityPage::SortOption::MostMembers, CommunityPage::SortOption::Newest,
+              CommunityPage::SortOption::MostActive}) {
             clock.restart();
             hub->setSortOption(option);
             window.repaint();
