@@ -737,6 +737,8 @@ QCoro::Task<QStringList> CommunitiesApi::blockedCommunityIds() {
     const auto me = currentUserId();
     if (!me)
         co_return QStringList{};
+    if (m_options.readBlockedCommunityIds)
+        co_return co_await m_options.readBlockedCommunityIds();
     QStringList ids;
     try {
         const supabase::PostgrestFilterBuilder query26 =

@@ -48,6 +48,9 @@ public:
         std::function<QCoro::Task<>(QString communityId, QString name, QString ownerId,
                                     QString senderId)>
             notifyCommunityJoin;
+        // The process's read of the blocked communities (the facade's, with its older layouts);
+        // none: this API reads blocked_communities itself.
+        std::function<QCoro::Task<QStringList>()> readBlockedCommunityIds;
         // The shared blocked set and refresh counters; null in a root of its own.
         Notifier<QSet<QString>>* blockedCommunities = nullptr;
         Notifier<int>* communitiesRefresh = nullptr;

@@ -181,6 +181,7 @@ std::unique_ptr<CommunitiesApi> makeCommunities(supabase::SupabaseClient& client
         return notifications->notifyCommunityJoin(id, name, owner, sender);
     };
     if (facade) {
+        o.readBlockedCommunityIds = [facade] { return facade->blockedCommunityIds(); };
         o.blockedCommunities = &facade->blockedCommunityIdsNotifier;
         o.communitiesRefresh = &facade->communitiesRefreshNotifier;
         o.postsRefresh = &facade->postsRefreshNotifier;
