@@ -14,6 +14,9 @@
 #include "app/comments/controls/reaction_picker.h"
 #include "app/comments/sheet/show_comments_sheet.h"
 #include "app/comments/thread/comment_thread_context.h"
+#include "app/communities/communities_api.h"
+#include "app/communities/community_invite_response_page.h"
+#include "app/communities/community_page.h"
 #include "app/composer/composer_services.h"
 #include "app/composer/mention/mention_search_api.h"
 #include "app/composer/new_post_sheet.h"
@@ -120,6 +123,36 @@ QCoro::Task<bool> followsAuthor(supabase::RequestScope client, QString authorId)
     co_return answer.data.isArray() && !answer.data.toArray().isEmpty();
 }
 
+// The communities' dependencies on the accounts, the notifications and the shared caches.
+std::unique_ptr<CommunitiesApi> makeCommunities(supabase::SupabaseClient& client, PostsApi* posts,
+                                                NotificationsApi* notifications,
+                                                SupabaseService* facade) {
+    CommunitiesApi::Options o;
+    o.client = &client;
+    o.posts = posts;
+    o.findUserId = [](QString identifier) -> QCoro::Task<std::optional<QString>> {
+        const auto profile = co_await AccountsApi::instance().findProfileByIdentifier(identifier);
+        if (!profile)
+            co_return std::nullopt;
+        co_return profile->id;
+    };
+    o.notifyCommunityJoin = [notifications](QString id, QString name, QString owner,
+                                            QString sender) {
+        return notifications->notifyCommunityJoin(id, name, owner, sender);
+    };
+    if (facade) {
+        o.readBlockedCommunityIds = [facade] { return facade->blockedCommunityIds(); };
+        o.blockedCommunities = &facade->blockedCommunityIdsNotifier;
+        o.communitiesRefresh = &facade->communitiesRefreshNotifier;
+        o.postsRefresh = &facade->postsRefreshNotifier;
+    }
+    return std::make_unique<CommunitiesApi>(std::move(o));
+}
+
+QCoro::Task<> joinThrough(CommunitiesApi* api, QString communityId) {
+    co_await api->joinCommunity(communityId);
+}
+
 // Holds a root for as long as the page it is a child of.
 class RootHold : public QObject {
 public:
@@ -146,6 +179,8 @@ AppServices::AppServices(Options options)
     , m_hashtags(std::make_unique<HashtagsApi>(*options.client))
     , m_shareApi(std::make_unique<ShareApi>(*options.client))
     , m_posts(std::make_unique<PostsApi>(*options.client, &preferencesOf(options)))
+    , m_communities(
+          makeCommunities(*options.client, m_posts.get(), m_notifications.get(), options.facade))
     , m_feed(std::make_unique<FeedService>(*options.client))
     , m_cardApi(std::make_unique<PostCardApi>(*options.client))
     , m_media(std::make_unique<MediaApi>(*options.client))
@@ -263,6 +298,10 @@ AppServices::AppServices(Options options)
     cards.comments = m_comments.get();
     cards.media = m_media.get();
     cards.pickSticker = [](QWidget* host) { return stickers::GiphyStickers::pickStickerUrl(host); };
+    CommunitiesApi* communities = m_communities.get();
+    cards.joinCommunity = [communities](QString communityId) {
+        return joinThrough(communities, communityId);
+    };
 
     // The threaded comment views.
     CommentThreadContext& thread = *m_thread;
@@ -537,6 +576,35 @@ QWidget* AppServices::profilePage(const QString& userId, const QString& userName
     // The profile keeps the user's medal statistics fresh, at most once in five minutes.
     spawn(m_statsSync->syncUserStats(userId), u"statistics sync"_s);
     return keepAliveWith(new ProfilePage(userId, userName, options));
+}
+
+QWidget* AppServices::communityHub() {
+    CommunityPage::Options options;
+    options.api = m_communities.get();
+    supabase::SupabaseClient* client = m_options.client;
+    options.fetchProfile = [client]() -> QCoro::Task<std::optional<QJsonObject>> {
+        const QString me = sessionUserId(*client);
+        if (me.isEmpty())
+            co_return std::nullopt;
+        const auto profile = co_await AccountsApi::instance().fetchProfile(me);
+        if (!profile)
+            co_return std::nullopt;
+        co_return profile->toMap();
+    };
+    if (SupabaseService* facade = m_options.facade) {
+        options.offline = &OfflineService::instance();
+        options.communitiesRefresh = &facade->communitiesRefreshNotifier;
+        options.blockedCommunities = &facade->blockedCommunityIdsNotifier;
+    }
+    options.playRefreshSound = [] { SoundService::instance().playRefreshSound(); };
+    return keepAliveWith(new CommunityPage(std::move(options)));
+}
+
+QWidget* AppServices::communityInvitePage(const AppNotification& notification) {
+    CommunityInviteResponsePage::Options options;
+    options.api = m_communities.get();
+    options.notifications = m_notifications.get();
+    return keepAliveWith(new CommunityInviteResponsePage(notification, std::move(options)));
 }
 
 QWidget* AppServices::keepAliveWith(QWidget* page) {

@@ -22,6 +22,7 @@ class ChatsApi;
 class ChatsDirectory;
 class Box;
 class CommentsApi;
+class CommunitiesApi;
 class HashtagsApi;
 class HomeScreens;
 class LinkDetailsReader;
@@ -58,6 +59,8 @@ class SupabaseClient;
 // filled from them. Sign-out and an account switch replace it whole: pages built on it keep it
 // alive (keepAliveWith) until they go, so nothing of the old session outlives its pages and no
 // request of a page reads the next session.
+class AppNotification;
+
 class AppServices : public std::enable_shared_from_this<AppServices> {
 public:
     struct Options {
@@ -94,6 +97,7 @@ public:
     LevelCounts& levelCounts() const { return *m_levelCounts; }
     StoriesApi& stories() const { return *m_stories; }
     StoriesContext& storiesContext() const { return *m_storiesContext; }
+    CommunitiesApi& communities() const { return *m_communities; }
 
     // What the screens are handed.
     PostCardContext& cards() const { return *m_cards; }
@@ -111,6 +115,9 @@ public:
                       const QString& otherUserName, const QString& otherUserAvatar);
     // The profile page of a user, built on this root.
     QWidget* profilePage(const QString& userId, const QString& userName = {});
+    // The communities hub and the page answering a community invitation, built on this root.
+    QWidget* communityHub();
+    QWidget* communityInvitePage(const AppNotification& notification);
     // Keeps this root alive as long as `page` (a routed or pushed page built on it).
     QWidget* keepAliveWith(QWidget* page);
     // Attaches this root's opener to `host`, the widget its screens live under.
@@ -133,6 +140,8 @@ private:
     const std::unique_ptr<HashtagsApi> m_hashtags;
     const std::unique_ptr<ShareApi> m_shareApi;
     const std::unique_ptr<PostsApi> m_posts;
+    // The communities: membership, invitations, listing, blocks and creation.
+    const std::unique_ptr<CommunitiesApi> m_communities;
     // The feed's reads; each feed page reads through a view of its own.
     const std::unique_ptr<FeedService> m_feed;
     const std::unique_ptr<PostCardApi> m_cardApi;

@@ -24,6 +24,7 @@
 #include "app/home/desktop_sidebar.h"
 #include "app/home/home_account_panel.h"
 #include "app/main_menu/main_menu_page.h"
+#include "app/notifications/notification_tap_router.h"
 #include "app/notifications/notifications_api.h"
 #include "app/notifications/notifications_page.h"
 #include "app/presence/presence_service.h"
@@ -268,8 +269,16 @@ HomePage::HomePage(Services services, QWidget* parent)
             SocialGraphSlots::install(slot, SocialGraphSlots::Page::FollowRequests, openProfile);
         else if (i == HomeSlots::index(HomeSlot::Feed) && m_services.root)
             l->addWidget(new FeedContent(m_services.root->feed(), slot));
-        else if (i == HomeSlots::index(HomeSlot::Notifications) && m_services.root)
-            l->addWidget(new NotificationsPage({&m_services.root->notifications()}, slot));
+        else if (i == HomeSlots::index(HomeSlot::Notifications) && m_services.root) {
+            AppServices* root = m_services.root;
+            auto* notifications = new NotificationsPage({&root->notifications()}, slot);
+            notifications->router().openCommunityInvite = [root](QWidget* from,
+                                                                 const AppNotification& n) {
+                Navigator::of(from).push(root->communityInvitePage(n));
+            };
+            l->addWidget(notifications);
+        } else if (i == HomeSlots::index(HomeSlot::Community) && m_services.root)
+            l->addWidget(m_services.root->communityHub());
         else if (i != HomeSlots::index(HomeSlot::Feed))
             // Its screen is not there yet: the shared page says so, never a blank centre.
             l->addWidget(ScreenOpener::notAvailablePage(

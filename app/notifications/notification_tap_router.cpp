@@ -213,7 +213,10 @@ QCoro::Task<> NotificationTapRouter::_handleTap(AppNotification n) {
         co_return;
     }
     if (t == u"community_invite") {
-        notAvailable(u"دعوة المجتمع"_s);
+        if (openCommunityInvite && m_tab)
+            openCommunityInvite(m_tab, n);
+        else
+            notAvailable(u"دعوة المجتمع"_s);
         co_return;
     }
     if (t == u"login_alert") {

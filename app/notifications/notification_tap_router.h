@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -35,6 +36,9 @@ public:
 
     // The sign-in alert's lines.
     static QString loginAlertText(const AppNotification& n);
+
+    // Opens the page that answers a community invitation; unset: not available yet.
+    std::function<void(QWidget* tab, const AppNotification& n)> openCommunityInvite;
 
 private:
     QCoro::Task<> _showSpaceInviteDialog(AppNotification n);

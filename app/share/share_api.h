@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/share/community.h"
+#include "app/communities/model/community.h"
 #include "app/share/simple_space.h"
 #include "app/social_graph/picker_user.h"
 #include "platform/supabase/request_owner.h"

@@ -239,7 +239,7 @@ QCoro::Task<> ShareOptionsSheet::_showMessageSelection() {
 
 QWidget* ShareOptionsSheet::_buildCommunityTile(const Community& community) {
     ShareTargetTile::Look look;
-    look.imageUrl = community.avatarUrl;
+    look.imageUrl = community.avatarUrl.value_or(QString());
     look.glyph = u"groups"_s;
     look.title = community.name;
     look.subtitle = QString::number(community.memberCount) + u" عضو"_s;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/posts/post.h"
-#include "app/share/community.h"
+#include "app/communities/model/community.h"
 #include "app/share/share_services.h"
 #include "app/share/simple_space.h"
 #include "app/social_graph/picker_user.h"

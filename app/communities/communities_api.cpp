@@ -1,0 +1,913 @@
+// The community operations against the backend.
+#include "app/communities/communities_api.h"
+
+#include "app/communities/communities_logging.h"
+#include "app/communities/model/community_roles.h"
+#include "app/core/api_calls.h"
+#include "app/core/error_utils.h"
+#include "app/core/user_facing_error.h"
+#include "app/posts/post.h"
+#include "app/posts/posts_api.h"
+#include "platform/supabase/backend_error.h"
+#include "platform/supabase/postgrest_query_builder.h"
+#include "platform/supabase/rpc_arguments.h"
+#include "platform/supabase/storage_file_api.h"
+#include "platform/supabase/supabase_client.h"
+
+#include <QJsonArray>
+#include <QTimeZone>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+const QString kCommunities = u"communities"_s;
+const QString kMembers = u"community_members"_s;
+const QString kInvites = u"community_invites"_s;
+const QString kReports = u"community_reports"_s;
+const QString kBlocked = u"blocked_communities"_s;
+const QString kPosts = u"posts"_s;
+const QString kProfiles = u"profiles"_s;
+const QString kImagesBucket = u"community-images"_s;
+const QString kCommunityColumns =
+    u"id,owner_id,name,description,category,cover_url,avatar_url,is_private,is_archived,"
+    "is_disabled,created_at,allow_member_posts,require_approval,allow_comments,allow_invites,"
+    "post_permission,join_type,members:community_members(count)"_s;
+const QString kPostColumns =
+    u"id,user_id,status,content,created_at,type,media_url,media_urls,link_url,link_meta,bg_color,"
+    "posts_privacy,likes_count,shares_count,comments_count,views_count,copies_count,"
+    "shared_post_id,community_id,space_id,is_anonymous,"
+    "profiles!posts_user_id_fkey(name,avatar_url,is_verified)"_s;
+
+const QString kSignedOut = u"المستخدم غير مسجل دخول"_s;
+const QString kNotFound = u"المجتمع غير موجود"_s;
+
+QString textOf(const QJsonValue& v) {
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble())
+        return QString::number(v.toInteger());
+    return {};
+}
+
+std::optional<QString> optionalTextOf(const QJsonValue& v) {
+    if (v.isString())
+        return v.toString();
+    return std::nullopt;
+}
+
+// An id that goes into a filter: canonical, or none.
+std::optional<QString> uuidOf(const QString& text) {
+    const QUuid id = QUuid::fromString(text.trimmed());
+    if (id.isNull())
+        return std::nullopt;
+    return id.toString(QUuid::WithoutBraces);
+}
+
+// The refusals our procedures raise carry their user text; everything else is the backend's.
+[[noreturn]] void rethrowWorded(const supabase::BackendError& e) {
+    if (e.code == u"P0001" || e.code == u"P0002")
+        throw UserFacingError(e.message);
+    throw e;
+}
+
+// The display name of a member: full name, name, user name, else "مستخدم".
+QString displayName(const QJsonObject& profile) {
+    for (const QString& key : {u"full_name"_s, u"name"_s, u"username"_s}) {
+        const QString v = textOf(profile.value(key)).trimmed();
+        if (!v.isEmpty())
+            return v;
+    }
+    return u"مستخدم"_s;
+}
+
+QJsonObject profileSummary(const QJsonObject& p) {
+    if (p.isEmpty())
+        return {};
+    return {{u"id"_s, p.value(u"id"_s)},
+            {u"name"_s, displayName(p)},
+            {u"username"_s, p.value(u"username"_s)},
+            {u"avatar_url"_s, p.value(u"avatar_url"_s)}};
+}
+
+} // namespace
+
+CommunitiesApi::CommunitiesApi(Options options)
+    : m_options(std::move(options))
+    , m_requests(*m_options.client) {}
+
+CommunitiesApi::~CommunitiesApi() = default;
+
+const QString& CommunitiesApi::communityColumns() {
+    return kCommunityColumns;
+}
+
+QString CommunitiesApi::_normalizeCommunityRole(const std::optional<QString>& role) {
+    return CommunityRoles::normalize(role);
+}
+
+std::optional<QString> CommunitiesApi::currentUserId() const {
+    return api::canonicalUserId(*m_options.client);
+}
+
+void CommunitiesApi::bump(Notifier<int>* counter) {
+    if (counter)
+        counter->set(counter->value() + 1);
+}
+
+// ---- The record ----
+
+QCoro::Task<std::optional<Community>> CommunitiesApi::getCommunity(QString communityId) {
+    const auto id = uuidOf(communityId);
+    if (!id)
+        co_return std::nullopt;
+    const supabase::PostgrestFilterBuilder query1 =
+        m_requests->from(kCommunities).select(kCommunityColumns).eq(u"id"_s, *id).maybeSingle();
+    const auto answer = co_await query1.execute();
+    const QJsonObject row = answer.data.toObject();
+    if (row.isEmpty())
+        co_return std::nullopt;
+    co_return Community::fromMap(row);
+}
+
+// ---- Membership and roles ----
+
+QCoro::Task<CommunitiesApi::JoinResult> CommunitiesApi::joinCommunity(QString communityId) {
+    const auto me = currentUserId();
+    if (!me)
+        throw UserFacingError(u"User not logged in"_s);
+    const auto id = uuidOf(communityId);
+    if (!id)
+        throw UserFacingError(u"Community not found"_s);
+    QString result;
+    try {
+        const supabase::RpcArguments args{{u"p_community_id"_s, *id}, {u"p_user_id"_s, *me}};
+        const supabase::PostgrestFilterBuilder query2 = m_requests->rpc(u"join_community"_s, args);
+        const auto answer = co_await query2.execute();
+        result = textOf(answer.data);
+    } catch (const supabase::BackendError& e) {
+        api::rethrowIfCancelled();
+        if (e.code == u"P0001" && e.hint == u"pending")
+            throw CommunityJoinPendingError(e.message);
+        rethrowWorded(e);
+    }
+    if (result == u"pending")
+        co_return JoinResult::Pending;
+    if (result != u"joined")
+        co_return JoinResult::Member;
+    try {
+        co_await notifyJoin(*id);
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcCommunities) << "join notice not sent:" << ErrorUtils::errorText(e);
+    }
+    co_return JoinResult::Joined;
+}
+
+QCoro::Task<> CommunitiesApi::notifyJoin(QString communityId) {
+    const auto me = currentUserId();
+    if (!me || !m_options.notifyCommunityJoin)
+        co_return;
+    const supabase::PostgrestFilterBuilder query3 = m_requests->from(kCommunities)
+                                                        .select(u"id,owner_id,name"_s)
+                                                        .eq(u"id"_s, communityId)
+                                                        .maybeSingle();
+    const auto answer = co_await query3.execute();
+    const QJsonObject row = answer.data.toObject();
+    const QString owner = textOf(row.value(u"owner_id"_s));
+    if (owner.isEmpty() || owner == *me)
+        co_return;
+    const QString name = optionalTextOf(row.value(u"name"_s)).value_or(u"المجتمع"_s);
+    co_await m_options.notifyCommunityJoin(communityId, name, owner, *me);
+}
+
+QCoro::Task<> CommunitiesApi::leaveCommunity(QString communityId) {
+    const auto me = currentUserId();
+    if (!me)
+        throw UserFacingError(u"User not logged in"_s);
+    const auto id = uuidOf(communityId);
+    if (!id)
+        throw UserFacingError(kNotFound);
+    try {
+        const supabase::PostgrestFilterBuilder query4 =
+            m_requests->from(kCommunities).select(u"owner_id"_s).eq(u"id"_s, *id).maybeSingle();
+        const auto owner = co_await query4.execute();
+        if (textOf(owner.data.toObject().value(u"owner_id"_s)) == *me)
+            throw UserFacingError(u"لا يمكن لمالك المجتمع مغادرته"_s);
+    } catch (const supabase::BackendError&) {
+        api::rethrowIfCancelled();
+    }
+    const supabase::PostgrestFilterBuilder query5 =
+        m_requests->from(kMembers).remove().eq(u"community_id"_s, *id).eq(u"user_id"_s, *me);
+    co_await query5.execute();
+    bump(m_options.communitiesRefresh);
+    bump(m_options.postsRefresh);
+}
+
+QCoro::Task<bool> CommunitiesApi::isMemberOfCommunity(QString communityId) {
+    const auto me = currentUserId();
+    const auto id = uuidOf(communityId);
+    if (!me || !id)
+        co_return false;
+    const supabase::PostgrestFilterBuilder query6 = m_requests->from(kMembers)
+                                                        .select(u"id,status"_s)
+                                                        .eq(u"community_id"_s, *id)
+                                                        .eq(u"user_id"_s, *me)
+                                                        .maybeSingle();
+    const auto answer = co_await query6.execute();
+    const QJsonObject row = answer.data.toObject();
+    if (!row.isEmpty())
+        co_return CommunityRoles::isComplete(optionalTextOf(row.value(u"status"_s)));
+    const auto community = co_await getCommunity(*id);
+    co_return community && community->ownerId == *me;
+}
+
+QCoro::Task<std::optional<QString>> CommunitiesApi::getCommunityMemberRole(QString communityId) {
+    const auto me = currentUserId();
+    const auto id = uuidOf(communityId);
+    if (!me || !id)
+        co_return std::nullopt;
+    try {
+        const auto community = co_await getCommunity(*id);
+        if (community && community->ownerId == *me)
+            co_return u"admin"_s;
+        const supabase::PostgrestFilterBuilder query7 = m_requests->from(kMembers)
+                                                            .select(u"role,status"_s)
+                                                            .eq(u"community_id"_s, *id)
+                                                            .eq(u"user_id"_s, *me)
+                                                            .maybeSingle();
+        const auto answer = co_await query7.execute();
+        const QJsonObject row = answer.data.toObject();
+        // Only a complete membership carries a role: a request waiting for review has none.
+        if (row.isEmpty() || !CommunityRoles::isComplete(optionalTextOf(row.value(u"status"_s))))
+            co_return std::nullopt;
+        co_return CommunityRoles::normalize(optionalTextOf(row.value(u"role"_s)));
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcCommunities) << "role unreadable:" << ErrorUtils::errorText(e);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<QList<QJsonObject>> CommunitiesApi::fetchCommunityMembers(QString communityId) {
+    const auto community = co_await getCommunity(communityId);
+    if (!community)
+        co_return QList<QJsonObject>{};
+    QList<QJsonObject> out;
+    try {
+        const supabase::PostgrestFilterBuilder query8 =
+            m_requests->from(kMembers)
+                .select(u"user_id,role,status,joined_at"_s)
+                .eq(u"community_id"_s, community->id);
+        const auto rows = co_await query8.execute();
+        QJsonArray ids;
+        for (const QJsonValue& v : rows.data.toArray()) {
+            const QString uid = textOf(v.toObject().value(u"user_id"_s));
+            if (!uid.isEmpty())
+                ids.append(uid);
+        }
+        QHash<QString, QJsonObject> profiles;
+        if (!ids.isEmpty()) {
+            try {
+                const supabase::PostgrestFilterBuilder query9 =
+                    m_requests->from(kProfiles)
+                        .select(u"id,name,full_name,username,avatar_url,facebook_url"_s)
+                        .in(u"id"_s, ids);
+                const auto answer = co_await query9.execute();
+                for (const QJsonValue& v : answer.data.toArray())
+                    profiles.insert(textOf(v.toObject().value(u"id"_s)), v.toObject());
+            } catch (const std::exception& e) {
+                api::rethrowIfCancelled();
+                qCDebug(lcCommunities) << "member profiles unreadable:" << ErrorUtils::errorText(e);
+            }
+        }
+        for (const QJsonValue& v : rows.data.toArray()) {
+            const QJsonObject row = v.toObject();
+            const QString uid = textOf(row.value(u"user_id"_s));
+            const QJsonObject p = profiles.value(uid);
+            const bool owner = uid == community->ownerId;
+            const QString role =
+                owner ? u"admin"_s
+                      : CommunityRoles::normalize(optionalTextOf(row.value(u"role"_s)));
+            const QString username = textOf(p.value(u"username"_s)).trimmed();
+            const QString fullName = textOf(p.value(u"full_name"_s)).trimmed();
+            out.append(QJsonObject{
+                {u"id"_s, uid},
+                {u"name"_s, displayName(p)},
+                {u"raw_name"_s, p.value(u"name"_s)},
+                {u"username"_s, username.isEmpty() ? QJsonValue() : QJsonValue(username)},
+                {u"full_name"_s, fullName.isEmpty() ? QJsonValue() : QJsonValue(fullName)},
+                {u"avatar_url"_s, p.value(u"avatar_url"_s)},
+                {u"facebook_url"_s, p.value(u"facebook_url"_s)},
+                {u"role"_s, role},
+                {u"role_label"_s, CommunityRoles::label(role)},
+                {u"is_owner"_s, owner},
+                {u"joined_at"_s, row.value(u"joined_at"_s)},
+                {u"status"_s, row.value(u"status"_s)},
+            });
+        }
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcCommunities) << "members unreadable:" << ErrorUtils::errorText(e);
+        co_return QList<QJsonObject>{};
+    }
+    co_return out;
+}
+
+QCoro::Task<> CommunitiesApi::updateCommunityMemberRole(QString communityId, QString userId,
+                                                        QString role) {
+    const auto cid = uuidOf(communityId);
+    const auto uid = uuidOf(userId);
+    if (!cid || !uid)
+        throw UserFacingError(kNotFound);
+    const QJsonObject change{{u"role"_s, CommunityRoles::normalize(role)}};
+    const supabase::PostgrestFilterBuilder query10 = m_requests->from(kMembers)
+                                                         .update(change)
+                                                         .eq(u"community_id"_s, *cid)
+                                                         .eq(u"user_id"_s, *uid)
+                                                         .select(u"id"_s);
+    const auto answer = co_await query10.execute();
+    // The backend's rules leave the row alone for a caller without the right.
+    if (answer.data.toArray().isEmpty())
+        throw UserFacingError(u"لا تملك صلاحية تغيير دور هذا العضو"_s);
+}
+
+QCoro::Task<> CommunitiesApi::removeCommunityMember(QString communityId, QString userId) {
+    const auto cid = uuidOf(communityId);
+    const auto uid = uuidOf(userId);
+    if (!cid || !uid)
+        throw UserFacingError(kNotFound);
+    const supabase::PostgrestFilterBuilder query11 = m_requests->from(kMembers)
+                                                         .remove()
+                                                         .eq(u"community_id"_s, *cid)
+                                                         .eq(u"user_id"_s, *uid)
+                                                         .select(u"id"_s);
+    const auto answer = co_await query11.execute();
+    if (answer.data.toArray().isEmpty())
+        throw UserFacingError(u"لا تملك صلاحية إزالة هذا العضو"_s);
+}
+
+QCoro::Task<QList<Community>> CommunitiesApi::getUserCommunities() {
+    const auto me = currentUserId();
+    if (!me)
+        co_return QList<Community>{};
+    const QString columns =
+        u"id,name,description,avatar_url,members_count,created_at,owner_id,is_private"_s;
+    try {
+        const supabase::PostgrestFilterBuilder query12 =
+            m_requests->from(kMembers)
+                .select(u"communities("_s + columns + u')')
+                .eq(u"user_id"_s, *me)
+                .in(u"status"_s, QJsonArray{u"approved"_s, u"active"_s});
+        const auto memberships = co_await query12.execute();
+        const supabase::PostgrestFilterBuilder query13 =
+            m_requests->from(kCommunities).select(columns).eq(u"owner_id"_s, *me);
+        const auto owned = co_await query13.execute();
+        QList<Community> out;
+        QSet<QString> seen;
+        auto add = [&](const QJsonObject& row) {
+            if (row.isEmpty())
+                return;
+            QJsonObject shaped = row;
+            // The short list carries texts where the record keeps optional ones.
+            for (const QString& key : {u"name"_s, u"description"_s, u"avatar_url"_s})
+                if (shaped.value(key).isNull())
+                    shaped.insert(key, QString());
+            const Community c = Community::fromMap(shaped);
+            if (seen.contains(c.id))
+                return;
+            seen.insert(c.id);
+            out.append(c);
+        };
+        for (const QJsonValue& v : memberships.data.toArray())
+            add(v.toObject().value(u"communities"_s).toObject());
+        for (const QJsonValue& v : owned.data.toArray())
+            add(v.toObject());
+        qCDebug(lcCommunities) << "communities of" << *me << ":" << out.size();
+        co_return out;
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcCommunities) << "own communities unreadable:" << ErrorUtils::errorText(e);
+    }
+    co_return QList<Community>{};
+}
+
+// ---- Invitations ----
+
+QCoro::Task<> CommunitiesApi::inviteUserToCommunity(QString communityId,
+                                                    std::optional<QString> identifier,
+                                                    std::optional<QString> userId, QString role) {
+    const auto me = currentUserId();
+    if (!me)
+        throw UserFacingError(kSignedOut);
+    const auto community = co_await getCommunity(communityId);
+    if (!community)
+        throw UserFacingError(kNotFound);
+    QString invited;
+    if (userId && !userId->trimmed().isEmpty()) {
+        invited = uuidOf(*userId).value_or(QString());
+        if (invited.isEmpty())
+            throw UserFacingError(u"فشل في تحديد هوية المستخدم"_s);
+    } else {
+        const QString text = identifier.value_or(QString()).trimmed();
+        if (text.isEmpty())
+            throw UserFacingError(u"يرجى إدخال اسم المستخدم أو البريد الإلكتروني"_s);
+        std::optional<QString> found;
+        if (m_options.findUserId)
+            found = co_await m_options.findUserId(text);
+        if (!found)
+            throw UserFacingError(u"لم يتم العثور على مستخدم بهذا المعرف"_s);
+        invited = uuidOf(*found).value_or(QString());
+        if (invited.isEmpty())
+            throw UserFacingError(u"فشل في تحديد هوية المستخدم"_s);
+    }
+    if (invited == *me)
+        throw UserFacingError(u"لا يمكنك إرسال دعوة لنفسك"_s);
+    const QString normalized = CommunityRoles::normalize(role);
+    const QString prefix = u"خطأ في إرسال الدعوة: "_s;
+    try {
+        const bool owner = community->ownerId == *me;
+        const supabase::PostgrestFilterBuilder query14 = m_requests->from(kMembers)
+                                                             .select(u"role,status"_s)
+                                                             .eq(u"community_id"_s, community->id)
+                                                             .eq(u"user_id"_s, *me)
+                                                             .maybeSingle();
+        const auto mine = co_await query14.execute();
+        const QJsonObject row = mine.data.toObject();
+        const QString myRole = CommunityRoles::normalize(optionalTextOf(row.value(u"role"_s)));
+        if (!owner &&
+            (row.isEmpty() || !CommunityRoles::isComplete(optionalTextOf(row.value(u"status"_s)))))
+            throw UserFacingError(prefix + u"لا يمكنك إرسال الدعوات قبل اكتمال العضوية"_s);
+        const bool manages =
+            owner || myRole == u"admin" || myRole == u"manager" || myRole == u"moderator";
+        if (!manages && !community->allowInvites)
+            throw UserFacingError(prefix + u"الدعوات معطلة للأعضاء في هذا المجتمع"_s);
+        const QJsonObject invite{{u"community_id"_s, community->id},
+                                 {u"invited_user_id"_s, invited},
+                                 {u"invited_by_user_id"_s, *me},
+                                 {u"role"_s, normalized},
+                                 {u"status"_s, u"pending"_s}};
+        const supabase::PostgrestFilterBuilder query15 = m_requests->from(kInvites).insert(invite);
+        co_await query15.execute();
+    } catch (const UserFacingError&) {
+        throw;
+    } catch (const supabase::BackendError& e) {
+        api::rethrowIfCancelled();
+        // The guard's refusals carry their own words; a policy refusal means the role offered
+        // is above the inviter's own.
+        QString reason = e.message;
+        if (e.code == u"42501")
+            reason = u"لا يمكنك منح دور أعلى من دورك"_s;
+        throw UserFacingError(prefix + reason);
+    }
+}
+
+QCoro::Task<> CommunitiesApi::respondToCommunityInvite(bool accept, QString inviteId) {
+    const auto me = currentUserId();
+    if (!me)
+        throw UserFacingError(kSignedOut);
+    const auto id = uuidOf(inviteId);
+    if (!id)
+        throw UserFacingError(u"الدعوة غير موجودة"_s);
+    QString communityId;
+    try {
+        const supabase::RpcArguments args{{u"p_invite_id"_s, *id}, {u"p_user_id"_s, *me}};
+        const QString procedure =
+            accept ? u"accept_community_invite"_s : u"decline_community_invite"_s;
+        const supabase::PostgrestFilterBuilder query16 = m_requests->rpc(procedure, args);
+        co_await query16.execute();
+    } catch (const supabase::BackendError& e) {
+        api::rethrowIfCancelled();
+        rethrowWorded(e);
+    }
+    if (!accept)
+        co_return;
+    try {
+        const supabase::PostgrestFilterBuilder query17 =
+            m_requests->from(kInvites).select(u"community_id"_s).eq(u"id"_s, *id).maybeSingle();
+        const auto invite = co_await query17.execute();
+        communityId = textOf(invite.data.toObject().value(u"community_id"_s));
+        if (!communityId.isEmpty())
+            co_await notifyJoin(communityId);
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcCommunities) << "join notice not sent:" << ErrorUtils::errorText(e);
+    }
+}
+
+QCoro::Task<QList<QJsonObject>> CommunitiesApi::fetchCommunityInvites(QString communityId) {
+    const auto id = uuidOf(communityId);
+    if (!id)
+        co_return QList<QJsonObject>{};
+    QList<QJsonObject> out;
+    try {
+        const supabase::PostgrestFilterBuilder query18 =
+            m_requests->from(kInvites)
+                .select(u"id,invited_user_id,invited_by_user_id,role,status,created_at"_s)
+                .eq(u"community_id"_s, *id)
+                .order(u"created_at"_s, {.ascending = false});
+        const auto rows = co_await query18.execute();
+        QJsonArray ids;
+        for (const QJsonValue& v : rows.data.toArray()) {
+            for (const QString& key : {u"invited_user_id"_s, u"invited_by_user_id"_s}) {
+                const QString uid = textOf(v.toObject().value(key));
+                if (!uid.isEmpty() && !ids.contains(uid))
+                    ids.append(uid);
+            }
+        }
+        QHash<QString, QJsonObject> profiles;
+        if (!ids.isEmpty()) {
+            const supabase::PostgrestFilterBuilder query19 =
+                m_requests->from(kProfiles)
+                    .select(u"id,name,full_name,username,avatar_url"_s)
+                    .in(u"id"_s, ids);
+            const auto answer = co_await query19.execute();
+            for (const QJsonValue& v : answer.data.toArray())
+                profiles.insert(textOf(v.toObject().value(u"id"_s)), v.toObject());
+        }
+        for (const QJsonValue& v : rows.data.toArray()) {
+            const QJsonObject row = v.toObject();
+            const QString role = CommunityRoles::normalize(optionalTextOf(row.value(u"role"_s)));
+            out.append(QJsonObject{
+                {u"id"_s, row.value(u"id"_s)},
+                {u"role"_s, role},
+                {u"role_label"_s, CommunityRoles::label(role)},
+                {u"status"_s, row.value(u"status"_s)},
+                {u"created_at"_s, row.value(u"created_at"_s)},
+                {u"user"_s,
+                 profileSummary(profiles.value(textOf(row.value(u"invited_user_id"_s))))},
+                {u"invited_by"_s,
+                 profileSummary(profiles.value(textOf(row.value(u"invited_by_user_id"_s))))},
+            });
+        }
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcCommunities) << "invitations unreadable:" << ErrorUtils::errorText(e);
+        co_return QList<QJsonObject>{};
+    }
+    co_return out;
+}
+
+QCoro::Task<> CommunitiesApi::cancelCommunityInvite(QString inviteId) {
+    const auto id = uuidOf(inviteId);
+    if (!id)
+        throw UserFacingError(u"الدعوة غير موجودة"_s);
+    const supabase::PostgrestFilterBuilder query20 =
+        m_requests->from(kInvites).remove().eq(u"id"_s, *id).select(u"id"_s);
+    const auto answer = co_await query20.execute();
+    if (answer.data.toArray().isEmpty())
+        throw UserFacingError(u"لا تملك صلاحية إلغاء هذه الدعوة"_s);
+}
+
+// ---- Listing and posts ----
+
+QCoro::Task<QList<Community>> CommunitiesApi::fetchCommunities(int limit, int offset) {
+    if (m_options.blockedCommunities && m_options.blockedCommunities->value().isEmpty()) {
+        try {
+            const QStringList ids = co_await blockedCommunityIds();
+            if (!ids.isEmpty())
+                m_options.blockedCommunities->set(QSet<QString>(ids.begin(), ids.end()));
+        } catch (const std::exception& e) {
+            api::rethrowIfCancelled();
+            qCDebug(lcCommunities) << "blocked set kept:" << ErrorUtils::errorText(e);
+        }
+    }
+    const int first = qMax(0, offset);
+    const int count = qBound(1, limit, 1000);
+    const supabase::PostgrestFilterBuilder query21 =
+        m_requests->from(kCommunities)
+            .select(kCommunityColumns)
+            .eq(u"is_archived"_s, false)
+            .eq(u"is_disabled"_s, false)
+            .order(u"created_at"_s, {.ascending = false})
+            .range(first, first + count - 1);
+    const auto answer = co_await query21.execute();
+    const QSet<QString> blocked =
+        m_options.blockedCommunities ? m_options.blockedCommunities->value() : QSet<QString>{};
+    QJsonArray kept;
+    for (const QJsonValue& v : answer.data.toArray()) {
+        const QString id = textOf(v.toObject().value(u"id"_s));
+        if (id.isEmpty() || !blocked.contains(id))
+            kept.append(v);
+    }
+    co_return listFromRows<Community>(kept);
+}
+
+QCoro::Task<QList<Post>> CommunitiesApi::fetchCommunityPosts(QString communityId, int limit,
+                                                             int offset) {
+    const auto id = uuidOf(communityId);
+    if (!id)
+        co_return QList<Post>{};
+    try {
+        const int first = qMax(0, offset);
+        const int count = qBound(1, limit, 200);
+        // The backend shows pending posts only to the community's staff and their authors, and
+        // a private community's posts only to its members.
+        const supabase::PostgrestFilterBuilder query22 =
+            m_requests->from(kPosts)
+                .select(kPostColumns)
+                .eq(u"community_id"_s, *id)
+                .order(u"created_at"_s, {.ascending = false})
+                .range(first, first + count - 1);
+        const auto rows = co_await query22.execute();
+        const supabase::PostgrestFilterBuilder query23 = m_requests->from(kCommunities)
+                                                             .select(u"name,avatar_url,owner_id"_s)
+                                                             .eq(u"id"_s, *id)
+                                                             .maybeSingle();
+        const auto place = co_await query23.execute();
+        const QJsonObject community = place.data.toObject();
+        QList<QJsonObject> visible;
+        QList<Post> posts;
+        for (const QJsonValue& v : rows.data.toArray()) {
+            const QJsonObject row = v.toObject();
+            try {
+                Post p = Post::fromMap(row);
+                const QJsonObject author = row.value(u"profiles"_s).toObject();
+                p.userName = optionalTextOf(author.value(u"name"_s)).value_or(u"مستخدم"_s);
+                p.userAvatar = optionalTextOf(author.value(u"avatar_url"_s)).value_or(QString());
+                p.isVerified = author.value(u"is_verified"_s).toBool(false);
+                p.isCommunityPost = true;
+                p.communityId = *id;
+                p.communityName = optionalTextOf(community.value(u"name"_s));
+                p.communityAvatar = optionalTextOf(community.value(u"avatar_url"_s));
+                posts.append(p);
+                visible.append(row);
+            } catch (const std::exception& e) {
+                qCDebug(lcCommunities) << "community post skipped:" << e.what();
+            }
+        }
+        if (posts.isEmpty() || !m_options.posts)
+            co_return posts;
+        QList<Post> linked = co_await m_options.posts->linkSharedOriginals(visible, posts);
+        co_return co_await m_options.posts->addReactionsAndStats(linked);
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        throw UserFacingError(u"خطأ في جلب منشورات المجتمع: "_s + ErrorUtils::errorText(e));
+    }
+}
+
+QHash<QString, QJsonObject> CommunitiesApi::countActivity(const QStringList& ids,
+                                                          const QJsonArray& rows,
+                                                          const QDateTime& now) {
+    QHash<QString, int> day;
+    QHash<QString, int> week;
+    for (const QString& id : ids) {
+        day.insert(id, 0);
+        week.insert(id, 0);
+    }
+    for (const QJsonValue& v : rows) {
+        const QJsonObject row = v.toObject();
+        const QString id = textOf(row.value(u"community_id"_s));
+        const QString created = textOf(row.value(u"created_at"_s));
+        if (id.isEmpty() || created.isEmpty() || !day.contains(id))
+            continue;
+        const QDateTime at = QDateTime::fromString(created, Qt::ISODateWithMs);
+        if (!at.isValid())
+            continue;
+        const qint64 seconds = at.secsTo(now);
+        if (seconds / 3600 < 24)
+            ++day[id];
+        if (seconds / 86400 <= 7)
+            ++week[id];
+    }
+    QHash<QString, QJsonObject> out;
+    for (const QString& id : ids)
+        out.insert(id,
+                   QJsonObject{{u"posts_24h"_s, day.value(id)}, {u"posts_7d"_s, week.value(id)}});
+    return out;
+}
+
+QCoro::Task<QHash<QString, QJsonObject>>
+CommunitiesApi::fetchCommunityActivityCounts(QStringList ids) {
+    if (ids.isEmpty())
+        co_return QHash<QString, QJsonObject>{};
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QJsonArray filter;
+    for (const QString& id : ids)
+        if (const auto u = uuidOf(id))
+            filter.append(*u);
+    QJsonArray rows;
+    try {
+        if (!filter.isEmpty()) {
+            const QString since = now.addSecs(-604800).toString(Qt::ISODateWithMs);
+            const supabase::PostgrestFilterBuilder query24 =
+                m_requests->from(kPosts)
+                    .select(u"community_id,created_at"_s)
+                    .in(u"community_id"_s, filter)
+                    .gte(u"created_at"_s, since);
+            const auto answer = co_await query24.execute();
+            rows = answer.data.toArray();
+        }
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcCommunities) << "activity unreadable:" << ErrorUtils::errorText(e);
+    }
+    co_return countActivity(ids, rows, now);
+}
+
+QCoro::Task<QList<QJsonObject>> CommunitiesApi::fetchCommunityPostPreviews(QString communityId) {
+    QList<QJsonObject> out;
+    const auto id = uuidOf(communityId);
+    if (!id)
+        co_return out;
+    try {
+        const supabase::PostgrestFilterBuilder query25 =
+            m_requests->from(kPosts)
+                .select(u"id,content,created_at,type,media_url"_s)
+                .eq(u"community_id"_s, *id)
+                .order(u"created_at"_s, {.ascending = false})
+                .limit(3);
+        const auto answer = co_await query25.execute();
+        for (const QJsonValue& v : answer.data.toArray())
+            out.append(v.toObject());
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcCommunities) << "previews unreadable:" << ErrorUtils::errorText(e);
+        out.clear();
+    }
+    co_return out;
+}
+
+// ---- Blocking, reporting, settings, deletion ----
+
+QCoro::Task<QStringList> CommunitiesApi::blockedCommunityIds() {
+    const auto me = currentUserId();
+    if (!me)
+        co_return QStringList{};
+    if (m_options.readBlockedCommunityIds)
+        co_return co_await m_options.readBlockedCommunityIds();
+    QStringList ids;
+    try {
+        const supabase::PostgrestFilterBuilder query26 =
+            m_requests->from(kBlocked).select(u"community_id"_s).eq(u"user_id"_s, *me);
+        const auto rows = co_await query26.execute();
+        for (const QJsonValue& v : rows.data.toArray()) {
+            const QString id = textOf(v.toObject().value(u"community_id"_s));
+            if (!id.isEmpty() && id != u"null")
+                ids.append(id);
+        }
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcCommunities) << "blocked communities unreadable:" << ErrorUtils::errorText(e);
+    }
+    co_return ids;
+}
+
+QCoro::Task<> CommunitiesApi::loadBlockedCommunities() {
+    const auto me = currentUserId();
+    const QStringList ids = co_await blockedCommunityIds();
+    if (m_options.blockedCommunities && currentUserId() == me)
+        m_options.blockedCommunities->set(QSet<QString>(ids.begin(), ids.end()));
+}
+
+QCoro::Task<> CommunitiesApi::blockCommunity(QString communityId) {
+    const auto me = currentUserId();
+    if (!me)
+        throw UserFacingError(kSignedOut);
+    const auto id = uuidOf(communityId);
+    if (!id)
+        throw UserFacingError(kNotFound);
+    Notifier<QSet<QString>>* set = m_options.blockedCommunities;
+    const bool wasBlocked = set && set->value().contains(*id);
+    if (set && !wasBlocked) {
+        QSet<QString> grown = set->value();
+        grown.insert(*id);
+        set->set(grown);
+    }
+    try {
+        const QJsonObject row{{u"community_id"_s, *id}, {u"user_id"_s, *me}};
+        const supabase::UpsertOptions once{.onConflict = u"user_id,community_id"_s,
+                                           .ignoreDuplicates = true};
+        const supabase::PostgrestFilterBuilder query27 =
+            m_requests->from(kBlocked).upsert(row, once);
+        co_await query27.execute();
+    } catch (const std::exception&) {
+        // The community shows again: the block was not stored.
+        if (set && !wasBlocked && currentUserId() == me) {
+            QSet<QString> back = set->value();
+            back.remove(*id);
+            set->set(back);
+        }
+        throw;
+    }
+    try {
+        const supabase::PostgrestFilterBuilder query28 =
+            m_requests->from(kMembers).remove().eq(u"community_id"_s, *id).eq(u"user_id"_s, *me);
+        co_await query28.execute();
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcCommunities) << "membership kept after a block:" << ErrorUtils::errorText(e);
+    }
+    bump(m_options.communitiesRefresh);
+    bump(m_options.postsRefresh);
+}
+
+QCoro::Task<> CommunitiesApi::reportCommunity(QString communityId, QString reason) {
+    const auto me = currentUserId();
+    if (!me)
+        throw UserFacingError(kSignedOut);
+    const auto id = uuidOf(communityId);
+    if (!id)
+        throw UserFacingError(kNotFound);
+    const QString text = reason.trimmed().left(500);
+    if (text.isEmpty())
+        throw UserFacingError(u"يرجى كتابة سبب الإبلاغ"_s);
+    // One report per reporter and community: a second one changes nothing.
+    const QJsonObject row{{u"community_id"_s, *id}, {u"reporter_id"_s, *me}, {u"reason"_s, text}};
+    const supabase::UpsertOptions once{.onConflict = u"community_id,reporter_id"_s,
+                                       .ignoreDuplicates = true};
+    const supabase::PostgrestFilterBuilder query29 = m_requests->from(kReports).upsert(row, once);
+    co_await query29.execute();
+}
+
+QCoro::Task<Community> CommunitiesApi::ownedCommunity(QString communityId, QString refusal) {
+    const auto me = currentUserId();
+    if (!me)
+        throw UserFacingError(kSignedOut);
+    const auto community = co_await getCommunity(communityId);
+    if (!community)
+        throw UserFacingError(kNotFound);
+    if (community->ownerId != *me)
+        throw UserFacingError(refusal);
+    co_return *community;
+}
+
+QCoro::Task<> CommunitiesApi::updateCommunitySettings(QString communityId, Settings s) {
+    const QString refusal = u"فقط مالك المجتمع يمكنه تعديل الإعدادات"_s;
+    const std::optional<Community> community = co_await ownedCommunity(communityId, refusal);
+    const QJsonObject change{{u"allow_member_posts"_s, s.allowMemberPosts},
+                             {u"require_approval"_s, s.requireApproval},
+                             {u"allow_comments"_s, s.allowComments},
+                             {u"allow_invites"_s, s.allowInvites},
+                             {u"post_permission"_s, s.postPermission},
+                             {u"join_type"_s, s.joinType},
+                             {u"is_private"_s, s.isPrivate}};
+    const supabase::PostgrestFilterBuilder query30 =
+        m_requests->from(kCommunities).update(change).eq(u"id"_s, community->id).select(u"id"_s);
+    const auto answer = co_await query30.execute();
+    if (answer.data.toArray().isEmpty())
+        throw UserFacingError(u"فقط مالك المجتمع يمكنه تعديل الإعدادات"_s);
+}
+
+QCoro::Task<> CommunitiesApi::deleteCommunity(QString communityId) {
+    const QString refusal = u"فقط مالك المجتمع يمكنه حذف المجتمع"_s;
+    const std::optional<Community> community = co_await ownedCommunity(communityId, refusal);
+    try {
+        const supabase::StorageFileApi bucket = m_requests->bucket(kImagesBucket);
+        const supabase::SearchOptions search{};
+        const QJsonArray entries = co_await bucket.list(community->id, search);
+        QStringList paths;
+        for (const QJsonValue& v : entries) {
+            const QString name = textOf(v.toObject().value(u"name"_s));
+            if (!name.isEmpty() && !name.contains(u'/') && name != u".." && name != u".")
+                paths.append(community->id + u'/' + name);
+        }
+        if (!paths.isEmpty())
+            co_await bucket.remove(paths);
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcCommunities) << "community images kept:" << ErrorUtils::errorText(e);
+    }
+    try {
+        const supabase::RpcArguments args{{u"p_community_id"_s, community->id}};
+        const supabase::PostgrestFilterBuilder query31 =
+            m_requests->rpc(u"delete_community"_s, args);
+        const auto answer = co_await query31.execute();
+        if (!answer.data.toBool(false))
+            throw UserFacingError(u"فشل في حذف المجتمع من قاعدة البيانات"_s);
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        throw UserFacingError(u"خطأ في حذف المجتمع: "_s + ErrorUtils::errorText(e));
+    }
+}
+
+// ---- Creation ----
+
+QCoro::Task<QString> CommunitiesApi::createCommunity(NewCommunity c) {
+    if (!currentUserId())
+        throw UserFacingError(u"User not logged in"_s);
+    const QString name = c.name.trimmed();
+    if (name.isEmpty())
+        throw UserFacingError(u"اسم المجتمع مطلوب"_s);
+    if (name.size() > 200)
+        throw UserFacingError(u"اسم المجتمع أطول من 200 حرف"_s);
+    supabase::RpcArguments args{{u"p_name"_s, name},
+                                {u"p_description"_s, c.description.trimmed()},
+                                {u"p_category"_s, c.category.trimmed()},
+                                {u"p_is_private"_s, c.isPrivate},
+                                {u"p_allow_member_posts"_s, c.allowMemberPosts},
+                                {u"p_require_approval"_s, c.requireApproval},
+                                {u"p_allow_comments"_s, c.allowComments},
+                                {u"p_post_permission"_s, c.postPermission},
+                                {u"p_join_type"_s, c.joinType}};
+    if (const auto key = uuidOf(c.creationKey))
+        args.add(u"p_creation_key"_s, *key);
+    const supabase::PostgrestFilterBuilder query32 = m_requests->rpc(u"create_community"_s, args);
+    const auto answer = co_await query32.execute();
+    co_return textOf(answer.data);
+}
+
+} // namespace halvio

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "app/communities/model/community.h"
+#include "platform/supabase/request_owner.h"
+#include "platform/ui/notifier.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/core/user_facing_error.h"
+
+namespace halvio {
+
+// The user's join request waits for review already.
+class CommunityJoinPendingError : public UserFacingError {
+public:
+    using UserFacingError::UserFacingError;
+};
+
+class Post;
+class PostsApi;
+
+namespace supabase {
+class SupabaseClient;
+}
+
+// The community operations: the record, membership and roles, invitations, the listing and
+// post queries, blocking, reporting, settings, creation and deletion. The backend decides every
+// right (who joins how, who changes roles, who sees pending posts); the checks made here only
+// word the refusal. Failures meant for the user are UserFacingError.
+class CommunitiesApi {
+public:
+    struct Options {
+        supabase::SupabaseClient* client = nullptr; // required
+        PostsApi* posts = nullptr;                  // community posts; none: no posts
+        // A user by user name or exact e-mail address.
+        std::function<QCoro::Task<std::optional<QString>>(QString identifier)> findUserId;
+        // Tells the owner of a new member.
+        std::function<QCoro::Task<>(QString communityId, QString name, QString ownerId,
+                                    QString senderId)>
+            notifyCommunityJoin;
+        // The process's read of the blocked communities (the facade's, with its older layouts);
+        // none: this API reads blocked_communities itself.
+        std::function<QCoro::Task<QStringList>()> readBlockedCommunityIds;
+        // The shared blocked set and refresh counters; null in a root of its own.
+        Notifier<QSet<QString>>* blockedCommunities = nullptr;
+        Notifier<int>* communitiesRefresh = nullptr;
+        Notifier<int>* postsRefresh = nullptr;
+    };
+
+    explicit CommunitiesApi(Options options);
+    ~CommunitiesApi();
+    CommunitiesApi(const CommunitiesApi&) = delete;
+    CommunitiesApi& operator=(const CommunitiesApi&) = delete;
+
+    // The column list of one community with its member count.
+    static const QString& communityColumns();
+    static QString _normalizeCommunityRole(const std::optional<QString>& role);
+
+    // ---- The record ----
+    QCoro::Task<std::optional<Community>> getCommunity(QString communityId);
+
+    // ---- Membership and roles ----
+    // Throws UserFacingError "طلب انضمامك قيد المراجعة" for a pending request and the
+    // invite-only refusal; "قيد المراجعة" (pending) is not an error but the result.
+    enum class JoinResult { Member, Joined, Pending };
+    QCoro::Task<JoinResult> joinCommunity(QString communityId);
+    QCoro::Task<> leaveCommunity(QString communityId);
+    QCoro::Task<bool> isMemberOfCommunity(QString communityId);
+    QCoro::Task<std::optional<QString>> getCommunityMemberRole(QString communityId);
+    // Member maps: id, name, raw_name, username, full_name, avatar_url, facebook_url, role,
+    // role_label, is_owner, joined_at, status.
+    QCoro::Task<QList<QJsonObject>> fetchCommunityMembers(QString communityId);
+    QCoro::Task<> updateCommunityMemberRole(QString communityId, QString userId, QString role);
+    QCoro::Task<> removeCommunityMember(QString communityId, QString userId);
+    QCoro::Task<QList<Community>> getUserCommunities();
+
+    // ---- Invitations ----
+    QCoro::Task<> inviteUserToCommunity(QString communityId, std::optional<QString> identifier,
+                                        std::optional<QString> userId,
+                                        QString role = QStringLiteral("member"));
+    QCoro::Task<> respondToCommunityInvite(bool accept, QString inviteId);
+    QCoro::Task<QList<QJsonObject>> fetchCommunityInvites(QString communityId);
+    QCoro::Task<> cancelCommunityInvite(QString inviteId);
+
+    // ---- Listing and posts ----
+    // One page of the listed communities (not archived, not disabled, not blocked), newest first.
+    QCoro::Task<QList<Community>> fetchCommunities(int limit = 500, int offset = 0);
+    QCoro::Task<QList<Post>> fetchCommunityPosts(QString communityId, int limit = 50,
+                                                 int offset = 0);
+    // id -> {"posts_24h", "posts_7d"}; one read for every id; never fails.
+    QCoro::Task<QHash<QString, QJsonObject>> fetchCommunityActivityCounts(QStringList ids);
+    // Counts rows (community_id, created_at) as of `now`: the pure half of the above.
+    static QHash<QString, QJsonObject> countActivity(const QStringList& ids, const QJsonArray& rows,
+                                                     const QDateTime& now);
+    QCoro::Task<QList<QJsonObject>> fetchCommunityPostPreviews(QString communityId);
+
+    // ---- Blocking, reporting, settings, deletion ----
+    QCoro::Task<> loadBlockedCommunities();
+    QCoro::Task<QStringList> blockedCommunityIds();
+    QCoro::Task<> blockCommunity(QString communityId);
+    QCoro::Task<> reportCommunity(QString communityId, QString reason);
+    struct Settings {
+        bool allowMemberPosts = true;
+        bool requireApproval = false;
+        bool allowComments = true;
+        bool allowInvites = true;
+        QString postPermission = QStringLiteral("members");
+        QString joinType = QStringLiteral("open");
+        bool isPrivate = false;
+    };
+    QCoro::Task<> updateCommunitySettings(QString communityId, Settings settings);
+    QCoro::Task<> deleteCommunity(QString communityId);
+
+    // ---- Creation ----
+    struct NewCommunity {
+        QString name;
+        QString description;
+        QString category;
+        bool isPrivate = false;
+        bool allowMemberPosts = true;
+        bool requireApproval = false;
+        bool allowComments = true;
+        QString postPermission = QStringLiteral("members");
+        QString joinType = QStringLiteral("open");
+        // The same key on a retry gives the community the first call made.
+        QString creationKey;
+    };
+    // The new community's id.
+    QCoro::Task<QString> createCommunity(NewCommunity community);
+
+    std::optional<QString> currentUserId() const;
+
+private:
+    void bump(Notifier<int>* counter);
+    QCoro::Task<> notifyJoin(QString communityId);
+    // The community, when the signed-in user owns it; else the matching refusal.
+    QCoro::Task<Community> ownedCommunity(QString communityId, QString refusal);
+
+    Options m_options;
+    supabase::RequestOwner m_requests;
+};
+
+} // namespace halvio

@@ -1,0 +1,697 @@
+#include "app/communities/community_page.h"
+
+#include "app/communities/communities_api.h"
+#include "app/communities/community_skeleton.h"
+#include "app/communities/create_community_wizard.h"
+#include "app/core/app_theme.h"
+#include "app/core/error_utils.h"
+#include "app/core/navigation.h"
+#include "app/core/screen_opener.h"
+#include "app/offline/offline_cache_service.h"
+#include "app/offline/offline_service.h"
+#include "app/profiles/card/wrap_layout.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+constexpr int kSearchDebounceMs = 350;
+constexpr int kBannerLimit = 6;
+
+QPushButton* chip(const QString& text, bool selected, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setCheckable(true);
+    b->setChecked(selected);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(u"QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px;"
+                     " background: transparent; color: %3; }"
+                     " QPushButton:checked { background: %2; color: %4; border-color: %2; }"_s.arg(
+                         AppTheme::css(AppTheme::getBorderColor(parent)),
+                         AppTheme::css(parent->palette().color(QPalette::Highlight)),
+                         AppTheme::css(AppTheme::getTextPrimaryColor(parent)),
+                         AppTheme::css(parent->palette().color(QPalette::HighlightedText))));
+    return b;
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+} // namespace
+
+CommunityPage::CommunityPage(Options options, QWidget* parent)
+    : QWidget(parent)
+    , m_options(std::move(options)) {
+    setObjectName(u"communityPage"_s);
+    if (!m_options.openCommunity)
+        m_options.openCommunity = [](QWidget* from, const Community& c) {
+            if (!pushRoute(from, Route::Community, {{u"id"_s, c.id}}))
+                ScreenOpener::showNotAvailable(from, u"المجتمع"_s);
+        };
+    if (!m_options.openCreate) {
+        CommunitiesApi* api = m_options.api;
+        m_options.openCreate = [api](QWidget* from) -> QCoro::Task<bool> {
+            const QVariant result =
+                co_await Navigator::of(from).push(new CreateCommunityWizard(api));
+            co_return result.toBool();
+        };
+    }
+    _searchTimer = new QTimer(this);
+    _searchTimer->setSingleShot(true);
+    _searchTimer->setInterval(kSearchDebounceMs);
+    connect(_searchTimer, &QTimer::timeout, this, [this] {
+        _searchText = _typedSearch.trimmed();
+        rebuild();
+    });
+    buildUi();
+    if (m_options.communitiesRefresh)
+        m_options.communitiesRefresh->listen(this,
+                                             [this](int) { spawn(_load(), u"hub reload"_s); });
+    if (m_options.blockedCommunities)
+        m_options.blockedCommunities->listen(this, [this](const QSet<QString>& blocked) {
+            // A block made anywhere takes the community out at once.
+            const qsizetype before = _communities.size();
+            _communities.removeIf(
+                [&blocked](const Community& c) { return blocked.contains(c.id); });
+            if (_communities.size() != before)
+                rebuild();
+        });
+    if (m_options.offline)
+        m_options.offline->isOffline.listen(this, [this](bool) { showLoading(_loading); });
+    _loadFavorites();
+    spawn(_loadMyInterests(), u"hub interests"_s);
+    spawn(_loadMemberships(), u"hub memberships"_s);
+    spawn(_load(), u"hub load"_s);
+}
+
+CommunityPage::~CommunityPage() = default;
+
+void CommunityPage::buildUi() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName(u"communityHubBar"_s);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(16, 8, 8, 8);
+    auto* title = new QLabel(u"المجتمعات"_s, bar);
+    QFont tf = title->font();
+    tf.setBold(true);
+    tf.setPointSizeF(tf.pointSizeF() * 1.3);
+    title->setFont(tf);
+    barRow->addWidget(title, 1);
+    auto* refresh = new QToolButton(bar);
+    refresh->setObjectName(u"communityHubRefresh"_s);
+    refresh->setToolTip(u"تحديث"_s);
+    refresh->setAutoRaise(true);
+    AppTheme::onThemeChange(refresh, [refresh] {
+        refresh->setIcon(Icons::icon(u"refresh"_s, AppTheme::getIconColor(refresh), 22));
+    });
+    connect(refresh, &QToolButton::clicked, this, [this] { spawn(_refresh(), u"hub refresh"_s); });
+    barRow->addWidget(refresh);
+    root->addWidget(bar);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(u"communityHubScroll"_s);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(m_scroll);
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 8, 16, 96);
+    col->setSpacing(12);
+
+    auto* intro = new QWidget(content);
+    intro->setObjectName(u"communityHubIntro"_s);
+    auto* introRow = new QHBoxLayout(intro);
+    auto* introIcon = new QLabel(intro);
+    AppTheme::onThemeChange(introIcon, [introIcon] {
+        introIcon->setPixmap(Icons::pixmap(u"groups"_s, AppTheme::getIconColor(introIcon), 36));
+    });
+    introRow->addWidget(introIcon);
+    auto* introTexts = new QVBoxLayout;
+    auto* introTitle = new QLabel(u"اكتشف مجتمعات جديدة"_s, intro);
+    QFont itf = introTitle->font();
+    itf.setBold(true);
+    introTitle->setFont(itf);
+    introTexts->addWidget(introTitle);
+    auto* introLine = new QLabel(u"تابع المواضيع التي تحبها وشارك خبرتك"_s, intro);
+    introLine->setForegroundRole(QPalette::PlaceholderText);
+    introLine->setWordWrap(true);
+    introTexts->addWidget(introLine);
+    introRow->addLayout(introTexts, 1);
+    col->addWidget(intro);
+
+    m_search = new QLineEdit(content);
+    m_search->setObjectName(u"communityHubSearch"_s);
+    m_search->setPlaceholderText(u"ابحث عن مجتمع..."_s);
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumHeight(40);
+    AppTheme::onThemeChange(m_search, [this] {
+        m_search->addAction(Icons::icon(u"search"_s, AppTheme::getIconColor(m_search), 20),
+                            QLineEdit::LeadingPosition);
+        m_search->setStyleSheet(
+            u"QLineEdit { background: %1; border: none; border-radius: 14px;"
+            " padding: 0 8px; }"_s.arg(AppTheme::css(AppTheme::getSurfaceColor(m_search))));
+    });
+    connect(m_search, &QLineEdit::textChanged, this, &CommunityPage::_onSearchChanged);
+    col->addWidget(m_search);
+
+    auto* catScroll = new QScrollArea(content);
+    catScroll->setObjectName(u"communityHubCategories"_s);
+    catScroll->setFrameShape(QFrame::NoFrame);
+    catScroll->setFixedHeight(44);
+    catScroll->setWidgetResizable(true);
+    catScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_categoryBox = new QWidget(catScroll);
+    m_categoryRow = new QHBoxLayout(m_categoryBox);
+    m_categoryRow->setContentsMargins(0, 0, 0, 0);
+    m_categoryRow->setSpacing(8);
+    catScroll->setWidget(m_categoryBox);
+    col->addWidget(catScroll);
+
+    auto* sortBox = new QWidget(content);
+    sortBox->setObjectName(u"communityHubSort"_s);
+    m_sortRow = new WrapLayout(8, 6, sortBox);
+    m_sortRow->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(sortBox);
+
+    m_banner = new QFrame(content);
+    m_banner->setObjectName(u"communityHubActiveNow"_s);
+    auto* bannerCol = new QVBoxLayout(m_banner);
+    auto* bannerTitle = new QLabel(u"مجتمعات نشطة الآن"_s, m_banner);
+    QFont bf = bannerTitle->font();
+    bf.setBold(true);
+    bannerTitle->setFont(bf);
+    bannerCol->addWidget(bannerTitle);
+    auto* tagBox = new QWidget(m_banner);
+    m_bannerTags = new WrapLayout(8, 6, tagBox);
+    m_bannerTags->setContentsMargins(0, 0, 0, 0);
+    bannerCol->addWidget(tagBox);
+    AppTheme::onThemeChange(m_banner, [this] {
+        m_banner->setStyleSheet(
+            u"QFrame#communityHubActiveNow { background: %1; border-radius: 16px; }"_s.arg(
+                AppTheme::css(AppTheme::getSurfaceColor(m_banner))));
+    });
+    col->addWidget(m_banner);
+
+    m_tabs = new QTabBar(content);
+    m_tabs->setObjectName(u"communityHubTabs"_s);
+    m_tabs->addTab(u"الكل"_s);
+    m_tabs->addTab(u"مقترحة لك"_s);
+    m_tabs->setExpanding(true);
+    m_tabs->setDrawBase(false);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this] { rebuildList(); });
+    col->addWidget(m_tabs);
+
+    m_body = new QStackedWidget(content);
+    m_loadingView = new QWidget(m_body);
+    m_loadingView->setObjectName(u"communityHubLoading"_s);
+    auto* skeletons = new QVBoxLayout(m_loadingView);
+    skeletons->setContentsMargins(0, 8, 0, 8);
+    for (int i = 0; i < 8; ++i)
+        skeletons->addWidget(new CommunitySkeleton(m_loadingView));
+    skeletons->addStretch(1);
+    m_emptyView = new QWidget(m_body);
+    m_emptyView->setObjectName(u"communityHubEmpty"_s);
+    auto* empty = new QVBoxLayout(m_emptyView);
+    auto* emptyIcon = new QLabel(m_emptyView);
+    emptyIcon->setAlignment(Qt::AlignCenter);
+    AppTheme::onThemeChange(emptyIcon, [emptyIcon] {
+        emptyIcon->setPixmap(
+            Icons::pixmap(u"groups"_s, AppTheme::getTextSecondaryColor(emptyIcon), 48));
+    });
+    empty->addStretch(1);
+    empty->addWidget(emptyIcon);
+    auto* emptyTitle = new QLabel(u"لا توجد مجتمعات بعد"_s, m_emptyView);
+    emptyTitle->setAlignment(Qt::AlignCenter);
+    QFont ef = emptyTitle->font();
+    ef.setBold(true);
+    emptyTitle->setFont(ef);
+    empty->addWidget(emptyTitle);
+    auto* emptyLine = new QLabel(u"أنشئ مجتمعك الأول وابدأ بتجربة جديدة"_s, m_emptyView);
+    emptyLine->setAlignment(Qt::AlignCenter);
+    emptyLine->setForegroundRole(QPalette::PlaceholderText);
+    empty->addWidget(emptyLine);
+    empty->addStretch(1);
+    m_listView = new QWidget(m_body);
+    m_listView->setObjectName(u"communityHubList"_s);
+    m_listLayout = new QVBoxLayout(m_listView);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(12);
+    m_body->addWidget(m_loadingView);
+    m_body->addWidget(m_emptyView);
+    m_body->addWidget(m_listView);
+    col->addWidget(m_body);
+    col->addStretch(1);
+    m_scroll->setWidget(content);
+    root->addWidget(m_scroll, 1);
+
+    m_create = new QToolButton(this);
+    m_create->setObjectName(u"communityHubCreate"_s);
+    m_create->setToolTip(u"إنشاء مجتمع"_s);
+    m_create->setFixedSize(56, 56);
+    m_create->setCursor(Qt::PointingHandCursor);
+    AppTheme::onThemeChange(m_create, [this] {
+        const QColor fill = palette().color(QPalette::Highlight);
+        m_create->setIcon(Icons::icon(u"add"_s, palette().color(QPalette::HighlightedText), 30));
+        m_create->setStyleSheet(
+            u"QToolButton { background: %1; border-radius: 28px; border: none; }"_s.arg(
+                AppTheme::css(fill)));
+    });
+    connect(m_create, &QToolButton::clicked, this,
+            [this] { spawn(_openCreate(), u"hub create"_s); });
+    m_create->raise();
+    rebuild();
+    showLoading(true);
+}
+
+void CommunityPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeCreateButton();
+}
+
+void CommunityPage::placeCreateButton() {
+    m_create->move((width() - m_create->width()) / 2, height() - m_create->height() - 20);
+    m_create->raise();
+}
+
+void CommunityPage::showLoading(bool loading) {
+    const bool offline = m_options.offline && m_options.offline->isOffline.value();
+    if (loading || offline) {
+        m_body->setCurrentWidget(m_loadingView);
+        return;
+    }
+    rebuildList();
+}
+
+// ---- Rebuilding ----
+
+void CommunityPage::rebuild() {
+    rebuildCategories();
+    // The sort chips.
+    clearLayout(m_sortRow);
+    for (const SortOption option : CommunityHubRules::sortOptions()) {
+        QPushButton* b = chip(CommunityHubRules::sortLabel(option), option == _sortOption,
+                              m_sortRow->parentWidget());
+        b->setObjectName(u"communitySort_"_s + QString::number(int(option)));
+        connect(b, &QPushButton::clicked, this, [this, option] { setSortOption(option); });
+        m_sortRow->addWidget(b);
+    }
+    rebuildBanner();
+    if (!_loading)
+        showLoading(false);
+}
+
+void CommunityPage::rebuildCategories() {
+    const QStringList categories = CommunityHubRules::categories(_communities);
+    if (categories == m_shownCategories && m_categoryRow->count() > 0) {
+        for (int i = 0; i < m_categoryRow->count(); ++i)
+            if (auto* b = qobject_cast<QPushButton*>(m_categoryRow->itemAt(i)->widget()))
+                b->setChecked(b->text() == _selectedCategory);
+        return;
+    }
+    m_shownCategories = categories;
+    clearLayout(m_categoryRow);
+    for (const QString& c : categories) {
+        QPushButton* b = chip(c, c == _selectedCategory, m_categoryBox);
+        b->setObjectName(u"communityCategory"_s);
+        connect(b, &QPushButton::clicked, this, [this, c] { setCategory(c); });
+        m_categoryRow->addWidget(b);
+    }
+    m_categoryRow->addStretch(1);
+}
+
+void CommunityPage::rebuildBanner() {
+    const QList<Community> active = CommunityHubRules::activeNowItems(_communities, _activity);
+    clearLayout(m_bannerTags);
+    m_banner->setVisible(!active.isEmpty());
+    const QColor orange(0xEF, 0x6C, 0x00);
+    QColor light = orange;
+    light.setAlphaF(0.1f);
+    for (int i = 0; i < active.size() && i < kBannerLimit; ++i) {
+        const Community& c = active.at(i);
+        auto* tag = new QLabel(c.name + u" • "_s + QString::number(_activity.value(c.id).posts24h) +
+                                   u" منشور"_s,
+                               m_bannerTags->parentWidget());
+        tag->setObjectName(u"communityActiveTag"_s);
+        tag->setStyleSheet(u"QLabel { color: %1; background: %2; border: 1px solid %1;"
+                           " border-radius: 12px; padding: 2px 10px; }"_s.arg(
+                               AppTheme::css(orange), AppTheme::css(light)));
+        m_bannerTags->addWidget(tag);
+    }
+}
+
+QList<Community> CommunityPage::visibleItems() const {
+    if (currentTab() == 1)
+        return CommunityHubRules::suggestedItems(_communities, _memberships, _selectedCategory,
+                                                 _searchText, _sortOption, _activity, _interests);
+    return CommunityHubRules::sortList(
+        CommunityHubRules::applyFilters(_communities, _selectedCategory, _searchText), _sortOption,
+        _activity, _interests);
+}
+
+CommunityCard::State CommunityPage::stateOf(const Community& c) const {
+    CommunityCard::State s;
+    s.activity = _activity.value(c.id);
+    s.member = _memberships.contains(c.id);
+    s.favorite = _favorites.contains(c.id);
+    s.pending = _pending.contains(c.id);
+    s.busy = _busy.contains(c.id);
+    s.previewOpen = _expanded.contains(c.id);
+    s.previewLoading = _previewLoading.contains(c.id);
+    s.previews = _previews.value(c.id);
+    return s;
+}
+
+void CommunityPage::rebuildList() {
+    if (_loading)
+        return;
+    const QList<Community> items = visibleItems();
+    if (items.isEmpty()) {
+        m_body->setCurrentWidget(m_emptyView);
+        return;
+    }
+    // Cards shown or hidden under a hidden list cost no events of their own: the list shows
+    // them in one pass afterwards.
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    m_listView->hide();
+    while (QLayoutItem* item = m_listLayout->takeAt(0))
+        delete item;
+    QSet<QString> shown;
+    for (const Community& c : items) {
+        QPointer<CommunityCard> card = m_cards.value(c.id);
+        if (card && !(card->community() == c)) {
+            card->deleteLater();
+            card = nullptr;
+        }
+        if (!card) {
+            card = new CommunityCard(c, stateOf(c), m_listView);
+            const QString id = c.id;
+            connect(card, &CommunityCard::openRequested, this, [this, id] {
+                if (QPointer<CommunityCard> k = m_cards.value(id))
+                    m_options.openCommunity(this, k->community());
+            });
+            connect(card, &CommunityCard::membershipRequested, this, [this, id] {
+                if (QPointer<CommunityCard> k = m_cards.value(id))
+                    spawn(_toggleMembership(k->community()), u"hub membership"_s);
+            });
+            connect(card, &CommunityCard::favoriteRequested, this,
+                    [this, id] { spawn(_toggleFavorite(id), u"hub favourite"_s); });
+            connect(card, &CommunityCard::previewRequested, this, [this, id] {
+                if (QPointer<CommunityCard> k = m_cards.value(id))
+                    spawn(_togglePreview(k->community()), u"hub preview"_s);
+            });
+            m_cards.insert(c.id, card);
+        } else {
+            card->setState(stateOf(c));
+        }
+        m_listLayout->addWidget(card);
+        card->show();
+        shown.insert(c.id);
+    }
+    for (auto it = m_cards.begin(); it != m_cards.end(); ++it)
+        if (it.value() && !shown.contains(it.key()))
+            it.value()->hide();
+    m_body->setCurrentWidget(m_listView);
+    m_listView->show();
+    m_scroll->widget()->layout()->activate();
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+void CommunityPage::updateCard(const QString& communityId) {
+    if (QPointer<CommunityCard> card = m_cards.value(communityId))
+        card->setState(stateOf(card->community()));
+}
+
+CommunityCard* CommunityPage::cardOf(const QString& communityId) const {
+    QPointer<CommunityCard> card = m_cards.value(communityId);
+    return card && card->isVisibleTo(m_listView) ? card.data() : nullptr;
+}
+
+int CommunityPage::currentTab() const {
+    return m_tabs->currentIndex();
+}
+
+void CommunityPage::setCurrentTab(int tab) {
+    m_tabs->setCurrentIndex(tab);
+}
+
+void CommunityPage::setSortOption(SortOption option) {
+    _sortOption = option;
+    rebuild();
+}
+
+void CommunityPage::setCategory(const QString& category) {
+    _selectedCategory = category;
+    rebuild();
+}
+
+void CommunityPage::_onSearchChanged(const QString& text) {
+    _typedSearch = text;
+    _searchTimer->start();
+}
+
+// ---- Loading ----
+
+QCoro::Task<> CommunityPage::_load() {
+    QPointer self{this};
+    CommunitiesApi* api = m_options.api;
+    _loading = true;
+    showLoading(true);
+    try {
+        co_await api->loadBlockedCommunities();
+    } catch (const std::exception&) {
+    }
+    if (!self)
+        co_return;
+    QList<Community> list;
+    if (m_options.offline) {
+        std::function<QCoro::Task<QList<Community>>()> call = [api]() {
+            return api->fetchCommunities();
+        };
+        const QList<Community> fallback;
+        list = co_await m_options.offline->safeApiCall<QList<Community>>(call, fallback, 2);
+    } else {
+        try {
+            list = co_await api->fetchCommunities();
+        } catch (const std::exception& e) {
+            qDebug() << "communities unreadable:" << ErrorUtils::errorText(e);
+        }
+    }
+    if (!self)
+        co_return;
+    if (list.isEmpty()) {
+        if (const auto cached = OfflineCacheService::loadJson(kFeedCacheKey);
+            cached && cached->isArray()) {
+            try {
+                for (const QJsonValue& v : cached->toArray()) {
+                    if (!v.isObject())
+                        throw std::invalid_argument("a cached community is no map");
+                    list.append(Community::fromMap(v.toObject()));
+                }
+            } catch (const std::exception&) {
+                list.clear();
+            }
+        }
+    } else {
+        QJsonArray maps;
+        for (const Community& c : std::as_const(list))
+            maps.append(c.toMap());
+        OfflineCacheService::saveJson(kFeedCacheKey, QJsonValue(maps));
+    }
+    if (m_options.blockedCommunities) {
+        const QSet<QString> blocked = m_options.blockedCommunities->value();
+        if (!blocked.isEmpty())
+            list.removeIf([&blocked](const Community& c) { return blocked.contains(c.id); });
+    }
+    _communities = list;
+    _loading = false;
+    rebuild();
+    co_await _loadActivity(list);
+}
+
+QCoro::Task<> CommunityPage::_loadActivity(QList<Community> communities) {
+    QPointer self{this};
+    if (communities.isEmpty()) {
+        _activity.clear();
+        rebuild();
+        co_return;
+    }
+    QStringList ids;
+    for (const Community& c : std::as_const(communities))
+        ids.append(c.id);
+    const auto counts = co_await m_options.api->fetchCommunityActivityCounts(ids);
+    if (!self)
+        co_return;
+    _activity.clear();
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        _activity.insert(it.key(), {int(it.value().value(u"posts_24h"_s).toInteger()),
+                                    int(it.value().value(u"posts_7d"_s).toInteger())});
+    rebuild();
+}
+
+QCoro::Task<> CommunityPage::_loadMemberships() {
+    QPointer self{this};
+    const QList<Community> mine = co_await m_options.api->getUserCommunities();
+    if (!self)
+        co_return;
+    QSet<QString> ids;
+    for (const Community& c : mine)
+        ids.insert(c.id);
+    _memberships = ids;
+    rebuild();
+}
+
+QCoro::Task<> CommunityPage::_loadMyInterests() {
+    QPointer self{this};
+    if (!m_options.fetchProfile)
+        co_return;
+    try {
+        const auto profile = co_await m_options.fetchProfile();
+        if (!self || !profile)
+            co_return;
+        _interests = CommunityHubRules::interestKeywords(*profile);
+        rebuild();
+    } catch (const std::exception&) {
+    }
+}
+
+void CommunityPage::_loadFavorites() {
+    const auto stored = OfflineCacheService::loadJson(kFavoritesKey);
+    if (!stored || !stored->isArray())
+        return;
+    QSet<QString> ids;
+    for (const QJsonValue& v : stored->toArray())
+        ids.insert(v.isString() ? v.toString() : QString::number(v.toDouble()));
+    _favorites = ids;
+}
+
+QCoro::Task<> CommunityPage::_refresh() {
+    QPointer self{this};
+    if (m_options.playRefreshSound)
+        m_options.playRefreshSound();
+    co_await _load();
+    if (!self)
+        co_return;
+    co_await _loadMemberships();
+}
+
+QCoro::Task<> CommunityPage::_openCreate() {
+    QPointer self{this};
+    const bool created = co_await m_options.openCreate(this);
+    if (self && created)
+        spawn(_refresh(), u"hub refresh after creation"_s);
+}
+
+// ---- Card actions ----
+
+QCoro::Task<> CommunityPage::_togglePreview(Community community) {
+    QPointer self{this};
+    const QString id = community.id;
+    if (_expanded.contains(id)) {
+        _expanded.remove(id);
+        updateCard(id);
+        co_return;
+    }
+    _expanded.insert(id);
+    if (_previews.contains(id) || _previewLoading.contains(id)) {
+        updateCard(id);
+        co_return;
+    }
+    _previewLoading.insert(id);
+    updateCard(id);
+    const QList<QJsonObject> rows = co_await m_options.api->fetchCommunityPostPreviews(id);
+    if (!self)
+        co_return;
+    QList<CommunityPostPreview> previews;
+    for (const QJsonObject& row : rows)
+        previews.append(CommunityPostPreview::fromMap(row));
+    _previews.insert(id, previews);
+    _previewLoading.remove(id);
+    updateCard(id);
+}
+
+QCoro::Task<> CommunityPage::_toggleFavorite(QString communityId) {
+    if (_favorites.contains(communityId))
+        _favorites.remove(communityId);
+    else
+        _favorites.insert(communityId);
+    updateCard(communityId);
+    _saveFavorites();
+    co_return;
+}
+
+void CommunityPage::_saveFavorites() {
+    QJsonArray ids;
+    for (const QString& id : std::as_const(_favorites))
+        ids.append(id);
+    OfflineCacheService::saveJson(kFavoritesKey, QJsonValue(ids));
+}
+
+QCoro::Task<> CommunityPage::_toggleMembership(Community community) {
+    QPointer self{this};
+    const QString id = community.id;
+    if (_busy.contains(id))
+        co_return;
+    const bool wasMember = _memberships.contains(id);
+    _busy.insert(id);
+    updateCard(id);
+    CommunitiesApi* api = m_options.api;
+    try {
+        if (wasMember) {
+            co_await api->leaveCommunity(id);
+            if (!self)
+                co_return;
+            _memberships.remove(id);
+            _pending.remove(id);
+        } else {
+            const CommunitiesApi::JoinResult joined = co_await api->joinCommunity(id);
+            if (!self)
+                co_return;
+            // A request waiting for review is no membership yet.
+            if (joined == CommunitiesApi::JoinResult::Pending)
+                _pending.insert(id);
+            else
+                _memberships.insert(id);
+        }
+    } catch (const CommunityJoinPendingError& e) {
+        if (!self)
+            co_return;
+        _pending.insert(id);
+        showSnackBar(this, e.message());
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        showSnackBar(this, ErrorUtils::errorText(e).remove(u"Exception: "_s));
+    }
+    if (!self)
+        co_return;
+    _busy.remove(id);
+    updateCard(id);
+}
+
+} // namespace halvio

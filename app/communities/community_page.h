@@ -1,0 +1,140 @@
+#pragma once
+
+#include "app/communities/community_card.h"
+#include "app/communities/community_hub_rules.h"
+#include "app/communities/model/community.h"
+#include "platform/ui/notifier.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QStackedWidget;
+class QTabBar;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+namespace halvio {
+
+class CommunitiesApi;
+class OfflineService;
+
+// The communities hub: discover communities, narrow them by text and category, order them by
+// one of four rules, see which are busy now, and open, join, leave or create one.
+class CommunityPage : public QWidget {
+    Q_OBJECT
+public:
+    using SortOption = CommunityHubRules::SortOption;
+
+    struct Options {
+        CommunitiesApi* api = nullptr; // required
+        // The signed-in user's profile row; none when signed out.
+        std::function<QCoro::Task<std::optional<QJsonObject>>()> fetchProfile;
+        // The connection watcher; none: always online, calls made once.
+        OfflineService* offline = nullptr;
+        Notifier<int>* communitiesRefresh = nullptr;
+        Notifier<QSet<QString>>* blockedCommunities = nullptr;
+        std::function<void()> playRefreshSound;
+        // Opens a community's page; the default pushes its route.
+        std::function<void(QWidget* from, const Community&)> openCommunity;
+        // The wizard; true when it created a community. The default pushes CreateCommunityWizard.
+        std::function<QCoro::Task<bool>(QWidget* from)> openCreate;
+    };
+
+    explicit CommunityPage(Options options, QWidget* parent = nullptr);
+    ~CommunityPage() override;
+
+    // ---- What the tests read ----
+    const QList<Community>& communities() const { return _communities; }
+    bool isLoading() const { return _loading; }
+    QList<Community> visibleItems() const;
+    SortOption sortOption() const { return _sortOption; }
+    const QSet<QString>& memberships() const { return _memberships; }
+    const QSet<QString>& favorites() const { return _favorites; }
+    const QSet<QString>& pending() const { return _pending; }
+    CommunityCard* cardOf(const QString& communityId) const;
+    int currentTab() const;
+    void setCurrentTab(int tab);
+    const QStringList& interestKeywords() const { return _interests; }
+
+    // ---- Operations ----
+    QCoro::Task<> _load();
+    QCoro::Task<> _loadActivity(QList<Community> communities);
+    QCoro::Task<> _loadMemberships();
+    QCoro::Task<> _loadMyInterests();
+    void _loadFavorites();
+    QCoro::Task<> _refresh();
+    QCoro::Task<> _openCreate();
+    QCoro::Task<> _togglePreview(Community community);
+    QCoro::Task<> _toggleFavorite(QString communityId);
+    void _saveFavorites();
+    QCoro::Task<> _toggleMembership(Community community);
+    void _onSearchChanged(const QString& text);
+    void setSortOption(SortOption option);
+    void setCategory(const QString& category);
+
+    static inline const QString kFeedCacheKey = QStringLiteral("community_feed_cache");
+    static inline const QString kFavoritesKey = QStringLiteral("favorite_communities");
+
+private:
+    void buildUi();
+    void rebuild();
+    void rebuildCategories();
+    void rebuildBanner();
+    void rebuildList();
+    void showLoading(bool loading);
+    CommunityCard::State stateOf(const Community& c) const;
+    void updateCard(const QString& communityId);
+    void placeCreateButton();
+    void resizeEvent(QResizeEvent* event) override;
+
+    Options m_options;
+    // The hub's state.
+    QList<Community> _communities;
+    bool _loading = true;
+    QSet<QString> _memberships;
+    QSet<QString> _favorites;
+    CommunityHubRules::Activity _activity;
+    QHash<QString, QList<CommunityPostPreview>> _previews;
+    QSet<QString> _previewLoading;
+    QSet<QString> _expanded;
+    QSet<QString> _busy;
+    QSet<QString> _pending;
+    QString _searchText;
+    QString _selectedCategory = CommunityHubRules::kAll;
+    SortOption _sortOption = SortOption::MostActive;
+    QStringList _interests;
+    QTimer* _searchTimer = nullptr;
+    QString _typedSearch;
+
+    // The screen.
+    QScrollArea* m_scroll = nullptr;
+    QLineEdit* m_search = nullptr;
+    QHBoxLayout* m_categoryRow = nullptr;
+    QWidget* m_categoryBox = nullptr;
+    QStringList m_shownCategories;
+    QLayout* m_sortRow = nullptr;
+    QWidget* m_banner = nullptr;
+    QLayout* m_bannerTags = nullptr;
+    QTabBar* m_tabs = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QWidget* m_loadingView = nullptr;
+    QWidget* m_emptyView = nullptr;
+    QWidget* m_listView = nullptr;
+    QVBoxLayout* m_listLayout = nullptr;
+    QHash<QString, QPointer<CommunityCard>> m_cards;
+    QToolButton* m_create = nullptr;
+};
+
+} // namespace halvio
