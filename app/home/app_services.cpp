@@ -51,6 +51,11 @@
 #include "platform/media/media_picker.h"
 #include "platform/media/media_save_targets.h"
 #include "platform/stickers/giphy_stickers.h"
+// Chat attachments and media.
+#include "app/notifications/system_messages_service.h"
+#include "app/post_card/body/shared_post_widget.h"
+#include "platform/media/safe_download.h"
+#include "platform/ui/snack_bar.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
 #include "platform/supabase/auth_client.h"
@@ -76,32 +81,12 @@ namespace halvio {
 
 namespace {
 
-// A file name that stays inside the downloads folder.
-QString downloadFileName(const QString& name) {
-    QString base = QFileInfo(name).fileName();
-    base.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
-    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
-        base = QStringLiteral("download");
-    return base;
-}
-
 // What one download may weigh: other users choose the address.
 constexpr qint64 kMaxDownloadBytes = qint64(512) * 1024 * 1024;
 
-// The folder's path for `name`, numbered ("name (1).ext", …) when a file holds it already.
+// The folder's path for `name` (made safe), numbered when a file holds it already.
 QString freeDownloadPath(const QString& folder, const QString& name) {
-    const QDir dir(folder);
-    const QString safe = downloadFileName(name);
-    if (!QFileInfo::exists(dir.filePath(safe)))
-        return dir.filePath(safe);
-    const QFileInfo info(safe);
-    const QString base = info.completeBaseName();
-    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    for (int n = 1;; ++n) {
-        const QString candidate = dir.filePath(base + u" ("_s + QString::number(n) + u')' + suffix);
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
+    return media::SafeDownload::freePath(folder, name);
 }
 
 void downloadToFolder(const QUrl& url, const QString& fileName) {
@@ -502,6 +487,46 @@ QWidget* AppServices::chatPage(const QString& chatId, const QString& otherUserId
     options.openProfile = [](QWidget* from, QString userId, QString name) {
         ScreenOpener::of(from).openProfile(from, userId, name);
     };
+    // Attachments, media and message actions.
+    options.picker = m_picker.get();
+    options.recorder = m_recorder.get();
+    options.pickSticker = [](QWidget* host) { return stickers::GiphyStickers::pickStickerUrl(host); };
+    options.stickersConfigured = [] { return stickers::GiphyStickers::isConfigured(); };
+    options.stickerServiceUrl = stickers::GifServiceSettings::load().url;
+    SystemMessagesService* system = m_systemMessages.get();
+    options.signOfficialMedia = [system](QString path) {
+        return system->createOfficialUpdateSignedUrl(u"official_updates"_s, std::move(path),
+                                                     ChatsApi::kSignedSeconds);
+    };
+    QPointer<PostCardLoader> loader = m_loader.get();
+    options.sharedPost = [loader](QString postId, QWidget* parent) -> QWidget* {
+        PostBodyServices body;
+        body.loadPost = [loader](QString id) -> QCoro::Task<std::optional<Post>> {
+            if (!loader)
+                co_return std::nullopt;
+            co_return co_await loader->post(id);
+        };
+        body.fetchAuthor = [loader](QString userId) -> QCoro::Task<std::optional<BodyAuthor>> {
+            if (!loader)
+                co_return std::nullopt;
+            co_return co_await loader->bodyAuthor(userId);
+        };
+        // Opening the post from a chat is not offered: the tap only says where it leads.
+        QPointer<QWidget> host = parent;
+        auto onTap = [host] {
+            if (host)
+                showSnackBar(host, u"الانتقال إلى المنشور: "_s);
+        };
+        return new SharedPostWidget(postId, body, onTap, parent);
+    };
+    options.shareText = [share = m_share.get()](QString text) {
+        return share->shareText && share->shareText(text, QString());
+    };
+    options.openExternal = [](QUrl url) { return QDesktopServices::openUrl(url); };
+    options.showInFolder = [](QString path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    };
+    options.openSavedFile = [](QString path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     return keepAliveWith(
         new ChatPage(chatId, otherUserId, otherUserName, otherUserAvatar, std::move(options)));
 }
