@@ -196,8 +196,12 @@ void ChatMessageRow::fill() {
 
     // The bubble's inside is built anew: kinds change (a delete for everyone) and so do counts.
     while (QLayoutItem* item = m_inner->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            // Out of the row at once; gone once its own events are done.
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         delete item;
     }
     m_body = buildContent();

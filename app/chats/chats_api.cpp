@@ -516,8 +516,12 @@ QCoro::Task<> ChatsApi::deleteMessageForAll(QString messageId) {
     auto update = m_requests->from(kMessagesTable)
                       .update(change)
                       .eq(u"id"_s, messageId)
-                      .eq(u"sender_id"_s, self);
-    co_await update;
+                      .eq(u"sender_id"_s, self)
+                      .select(u"id"_s);
+    const auto answer = co_await update;
+    // No row changed: not the caller's message, or one the caller no longer reads.
+    if (answer.data.toArray().isEmpty())
+        throw UserFacingError(u"تعذّر حذف الرسالة"_s);
 }
 
 QCoro::Task<> ChatsApi::markMessagesRead(QString chatId) {

@@ -55,12 +55,12 @@
 #include "app/notifications/system_messages_service.h"
 #include "app/post_card/body/shared_post_widget.h"
 #include "platform/media/safe_download.h"
-#include "platform/ui/snack_bar.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
 #include "platform/supabase/auth_client.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/snack_bar.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -490,7 +490,9 @@ QWidget* AppServices::chatPage(const QString& chatId, const QString& otherUserId
     // Attachments, media and message actions.
     options.picker = m_picker.get();
     options.recorder = m_recorder.get();
-    options.pickSticker = [](QWidget* host) { return stickers::GiphyStickers::pickStickerUrl(host); };
+    options.pickSticker = [](QWidget* host) {
+        return stickers::GiphyStickers::pickStickerUrl(host);
+    };
     options.stickersConfigured = [] { return stickers::GiphyStickers::isConfigured(); };
     options.stickerServiceUrl = stickers::GifServiceSettings::load().url;
     SystemMessagesService* system = m_systemMessages.get();
@@ -526,7 +528,9 @@ QWidget* AppServices::chatPage(const QString& chatId, const QString& otherUserId
     options.showInFolder = [](QString path) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
     };
-    options.openSavedFile = [](QString path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    options.openSavedFile = [](QString path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    };
     return keepAliveWith(
         new ChatPage(chatId, otherUserId, otherUserName, otherUserAvatar, std::move(options)));
 }

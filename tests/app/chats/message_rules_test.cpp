@@ -80,8 +80,8 @@ private Q_SLOTS:
         QTest::newRow("6 days: weekday") << now.addDays(-6) << u"الجمعة "_s << now;
         QTest::newRow("ahead of the clock") << now.addDays(3) << u"الأحد "_s << now;
         QTest::newRow("8 days, this year") << now.addDays(-8) << u"٩ ديسمبر "_s << now;
-        QTest::newRow("last year") << QDateTime(QDate(2025, 2, 1), QTime(9, 0))
-                                   << u"١ فبراير ٢٠٢٥ "_s << now;
+        QTest::newRow("last year")
+            << QDateTime(QDate(2025, 2, 1), QTime(9, 0)) << u"١ فبراير ٢٠٢٥ "_s << now;
     }
     void dateLines() {
         QFETCH(QDateTime, at);
@@ -123,27 +123,29 @@ private Q_SLOTS:
                   audio = int(MediaType::Audio), voice = int(MediaType::Voice),
                   file = int(MediaType::File), link = int(MediaType::Link);
         QTest::newRow("text") << text << u"مرحبا"_s << QString() << false << Content::Text;
-        QTest::newRow("deleted text") << text << u"تم حذف هذه الرسالة"_s << QString() << false
-                                      << Content::Deleted;
-        QTest::newRow("heart with blanks") << emoji << u" "_s + kHeart + u" "_s << QString()
-                                           << false << Content::Heart;
+        QTest::newRow("deleted text")
+            << text << u"تم حذف هذه الرسالة"_s << QString() << false << Content::Deleted;
+        QTest::newRow("heart with blanks")
+            << emoji << u" "_s + kHeart + u" "_s << QString() << false << Content::Heart;
         QTest::newRow("heart without selector")
             << emoji << QString::fromUtf8("\u2764") << QString() << false << Content::Emoji;
-        QTest::newRow("image") << image << QString() << u"chat/x/1.jpg"_s << false << Content::Image;
-        QTest::newRow("official image") << image << QString() << u"a/b.jpg"_s << true
-                                        << Content::OfficialImage;
-        QTest::newRow("image without address") << image << QString() << u"  "_s << false
-                                               << Content::Unsupported;
+        QTest::newRow("image") << image << QString() << u"chat/x/1.jpg"_s << false
+                               << Content::Image;
+        QTest::newRow("official image")
+            << image << QString() << u"a/b.jpg"_s << true << Content::OfficialImage;
+        QTest::newRow("image without address")
+            << image << QString() << u"  "_s << false << Content::Unsupported;
         QTest::newRow("video") << video << QString() << u"https://x/v.mp4"_s << false
                                << Content::Video;
-        QTest::newRow("official video") << video << QString() << u"v.mp4"_s << true
-                                        << Content::OfficialVideo;
-        QTest::newRow("audio") << audio << QString() << u"chat/x/1.m4a"_s << false << Content::Audio;
+        QTest::newRow("official video")
+            << video << QString() << u"v.mp4"_s << true << Content::OfficialVideo;
+        QTest::newRow("audio") << audio << QString() << u"chat/x/1.m4a"_s << false
+                               << Content::Audio;
         QTest::newRow("voice") << voice << QString() << u"chat/x/1.m4a"_s << false
                                << Content::Unsupported;
         QTest::newRow("file") << file << u"a.pdf"_s << u"chat/x/1.pdf"_s << false << Content::File;
-        QTest::newRow("shared post") << link << u"شارك منشوراً معك - Post ID: 7"_s << u"7"_s
-                                     << false << Content::SharedPost;
+        QTest::newRow("shared post")
+            << link << u"شارك منشوراً معك - Post ID: 7"_s << u"7"_s << false << Content::SharedPost;
         QTest::newRow("other link") << link << u"رابط"_s << u"7"_s << false << Content::Unsupported;
     }
     void contentKinds() {
@@ -171,12 +173,12 @@ private Q_SLOTS:
         QTest::newRow("name from the address")
             << QString() << u"https://h/storage/v1/object/x/report.pdf?token=1"_s << u"report.pdf"_s
             << u"PDF"_s << u"pdf"_s;
-        QTest::newRow("name from the content") << u"Report.PDF"_s << u"chat/c/1.pdf"_s
-                                               << u"Report.PDF"_s << u"PDF"_s << u"pdf"_s;
-        QTest::newRow("no extension") << u"README"_s << u"chat/c/1"_s << u"README"_s << u"?"_s
-                                      << QString();
-        QTest::newRow("trailing dot") << u"notes."_s << u"chat/c/1"_s << u"notes."_s << u"?"_s
-                                      << QString();
+        QTest::newRow("name from the content")
+            << u"Report.PDF"_s << u"chat/c/1.pdf"_s << u"Report.PDF"_s << u"PDF"_s << u"pdf"_s;
+        QTest::newRow("no extension")
+            << u"README"_s << u"chat/c/1"_s << u"README"_s << u"?"_s << QString();
+        QTest::newRow("trailing dot")
+            << u"notes."_s << u"chat/c/1"_s << u"notes."_s << u"?"_s << QString();
     }
     void fileRowNames() {
         QFETCH(QString, content);
@@ -202,21 +204,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mine");
         QTest::addColumn<Counts>("after");
         QTest::addColumn<QString>("toggled");
-        QTest::newRow("first reaction") << QString() << u"love"_s << Counts{{u"like"_s, 1}} << false
-                                        << u"love"_s << Counts{{u"like"_s, 1}, {u"love"_s, 1}}
-                                        << u"love"_s;
+        QTest::newRow("first reaction")
+            << QString() << u"love"_s << Counts{{u"like"_s, 1}} << false << u"love"_s
+            << Counts{{u"like"_s, 1}, {u"love"_s, 1}} << u"love"_s;
         QTest::newRow("changed") << u"love"_s << u"like"_s << Counts{{u"love"_s, 1}} << false
                                  << u"like"_s << Counts{{u"like"_s, 1}} << u"like"_s;
         QTest::newRow("removed") << u"love"_s << u"remove"_s << Counts{{u"love"_s, 3}} << false
                                  << QString() << Counts{{u"love"_s, 2}} << u"love"_s;
         QTest::newRow("own chosen again") << u"love"_s << u"love"_s << Counts{{u"love"_s, 1}}
                                           << false << QString() << Counts{} << u"love"_s;
-        QTest::newRow("remove without one") << QString() << u"remove"_s << Counts{{u"like"_s, 1}}
-                                            << true << QString() << Counts{{u"like"_s, 1}}
-                                            << QString();
-        QTest::newRow("unknown previous counts") << u"wow"_s << u"fire"_s << Counts{{u"wow"_s, 1}}
-                                                 << false << u"fire"_s << Counts{{u"fire"_s, 1}}
-                                                 << u"fire"_s;
+        QTest::newRow("remove without one")
+            << QString() << u"remove"_s << Counts{{u"like"_s, 1}} << true << QString()
+            << Counts{{u"like"_s, 1}} << QString();
+        QTest::newRow("unknown previous counts")
+            << u"wow"_s << u"fire"_s << Counts{{u"wow"_s, 1}} << false << u"fire"_s
+            << Counts{{u"fire"_s, 1}} << u"fire"_s;
     }
     void reactionChoices() {
         QFETCH(QString, previous);
@@ -239,8 +241,8 @@ private Q_SLOTS:
         QStringList types;
         for (const ReactionMeta& m : ChatReactions::table())
             types << m.type;
-        QCOMPARE(types, (QStringList{u"laugh"_s, u"angry"_s, u"sad"_s, u"love"_s, u"like"_s,
-                                     u"fire"_s}));
+        QCOMPARE(types,
+                 (QStringList{u"laugh"_s, u"angry"_s, u"sad"_s, u"love"_s, u"like"_s, u"fire"_s}));
         QCOMPARE(ChatReactions::metaForType(u"love"_s).emoji, kHeart);
         QCOMPARE(ChatReactions::metaForType(u"nope"_s).type, u"laugh"_s);
     }
@@ -278,9 +280,8 @@ private Q_SLOTS:
     }
 
     void linksOpenOnlyWithSafeSchemes() {
-        const QString html =
-            MessageBubbleRules::linkifiedHtml(u"زر https://a.example/x?y=1 أو a@b.org <b>"_s,
-                                              u"blue"_s);
+        const QString html = MessageBubbleRules::linkifiedHtml(
+            u"زر https://a.example/x?y=1 أو a@b.org <b>"_s, u"blue"_s);
         QVERIFY(html.contains(u"href=\"https://a.example/x?y=1\""_s));
         QVERIFY(html.contains(u"href=\"mailto:a@b.org\""_s));
         QVERIFY(html.contains(u"&lt;b&gt;"_s));
@@ -340,6 +341,9 @@ private Q_SLOTS:
         char crc[4];
         qToBigEndian<quint32>(crc32(ihdr), crc);
         png += QByteArray(len, 4) + ihdr + QByteArray(crc, 4);
+        // An empty data chunk: the reader stops its header there.
+        qToBigEndian<quint32>(crc32("IDAT"), crc);
+        png += QByteArray(4, '\0') + QByteArray("IDAT") + QByteArray(crc, 4);
         QFile h(huge);
         QVERIFY(h.open(QIODevice::WriteOnly));
         h.write(png);
@@ -354,10 +358,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("refused");
         QTest::newRow("https") << u"https://media.example/a.gif"_s << QString() << false;
         QTest::newRow("plain http") << u"http://media.example/a.gif"_s << QString() << true;
-        QTest::newRow("local stand-in") << u"http://127.0.0.1:54330/a.gif"_s
-                                        << u"http://127.0.0.1:54330"_s << false;
-        QTest::newRow("other local port") << u"http://127.0.0.1:9999/a.gif"_s
-                                          << u"http://127.0.0.1:54330"_s << true;
+        QTest::newRow("local stand-in")
+            << u"http://127.0.0.1:54330/a.gif"_s << u"http://127.0.0.1:54330"_s << false;
+        QTest::newRow("other local port")
+            << u"http://127.0.0.1:9999/a.gif"_s << u"http://127.0.0.1:54330"_s << true;
         QTest::newRow("file") << u"file:///etc/passwd"_s << QString() << true;
         QTest::newRow("blanks") << u"   "_s << QString() << true;
     }

@@ -72,9 +72,8 @@ class ChatMediaPoliciesTest : public QObject {
         return await(files(uploader).exists(path)).valueOr(false);
     }
     bool deleteForAll(PolicyUser& u, const QString& messageId) {
-        const QJsonObject change{{u"content"_s, kDeleted},
-                                 {u"media_type"_s, u"text"_s},
-                                 {u"media_url"_s, QJsonValue()}};
+        const QJsonObject change{
+            {u"content"_s, kDeleted}, {u"media_type"_s, u"text"_s}, {u"media_url"_s, QJsonValue()}};
         return runCall(u.client->from(u"messages"_s)
                            .update(change)
                            .eq(u"id"_s, messageId)
@@ -96,8 +95,8 @@ private Q_SLOTS:
                    c = h.createUser(u"media-c"_s);
         const QString chat = chatOf(a, b);
         QVERIFY(!chat.isEmpty());
-        const QString path = pathIn(chat, QString::number(QDateTime::currentMSecsSinceEpoch()) +
-                                              u".jpg"_s);
+        const QString path =
+            pathIn(chat, QString::number(QDateTime::currentMSecsSinceEpoch()) + u".jpg"_s);
 
         QVERIFY(!upload(c, pathIn(chat, u"c.jpg"_s)));
         QVERIFY(!upload(a, u"chat/not-a-uuid/x.jpg"_s));
