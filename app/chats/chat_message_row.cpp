@@ -84,7 +84,7 @@ ChatMessageRow::ChatMessageRow(const Message& message, bool isMine, QWidget* par
     m_inner->setSpacing(0);
     if (isMine) {
         row->addStretch(1);
-        row->addWidget(m_bubble, 3);
+        row->addWidget(m_bubble);
     } else {
         auto* avatar = new QWidget(m_slide);
         avatar->setObjectName(u"chatBubbleAvatar"_s);
@@ -101,7 +101,7 @@ ChatMessageRow::ChatMessageRow(const Message& message, bool isMine, QWidget* par
             icon->setPixmap(Icons::pixmap(u"person"_s, QColor(Qt::gray), 22));
         }
         row->addWidget(avatar, 0, Qt::AlignBottom);
-        row->addWidget(m_bubble, 3);
+        row->addWidget(m_bubble);
         row->addStretch(1);
     }
     column->addLayout(row);
@@ -215,7 +215,8 @@ void ChatMessageRow::fill() {
     auto* times = new QHBoxLayout(timeRow);
     times->setContentsMargins(0, 0, 0, 0);
     times->setSpacing(6);
-    auto* clock = label(clockText(m.createdAt) + (m.editedAt ? u" · معدلة"_s : QString()), 11,
+    const bool edited = m.editedAt && m_content != Content::Deleted;
+    auto* clock = label(clockText(m.createdAt) + (edited ? u" · معدلة"_s : QString()), 11,
                         m_isMine ? withAlpha(Qt::white, 0.7) : QColor(Qt::gray), timeRow);
     clock->setObjectName(u"chatBubbleTime"_s);
     times->addWidget(clock);
@@ -311,6 +312,9 @@ QWidget* ChatMessageRow::buildContent() {
         }
         auto* box = tapBox(m_bubble, u"chatBubbleSharedPost"_s);
         box->setText(u"منشور مشترك"_s);
+        box->setMinimumSize(160, 32);
+        box->setStyleSheet(u"QPushButton { border: none; background: transparent; color: "_s +
+                           AppTheme::css(ink()) + u"; }"_s);
         connect(box, &QPushButton::clicked, this, [this, postId] { Q_EMIT postRequested(postId); });
         return box;
     }
@@ -376,6 +380,12 @@ QWidget* ChatMessageRow::buildText() {
     text->setText(MessageBubbleRules::linkifiedHtml(m.content, linkColor));
     connect(text, &QLabel::linkActivated, this,
             [this](const QString& link) { Q_EMIT linkActivated(QUrl(link)); });
+    // Wrapped labels ask for little width: a short text keeps its line.
+    const QFontMetrics fm(text->font());
+    int longest = 0;
+    for (const QString& line : m.content.split(u'\n'))
+        longest = qMax(longest, fm.horizontalAdvance(line));
+    text->setMinimumWidth(qMin(longest + 4, 280));
     column->addWidget(text);
     return box;
 }
@@ -423,7 +433,7 @@ QWidget* ChatMessageRow::buildFileRow() {
     open->setToolTip(u"فتح"_s);
     open->setIcon(Icons::icon(u"open_in_new"_s, QColor(0xB7, 0x1C, 0x1C), 20));
     row->addWidget(open);
-    box->setMinimumHeight(60);
+    box->setMinimumSize(220, 60);
     auto request = [this, url, name] { Q_EMIT fileRequested(url, name); };
     connect(box, &QPushButton::clicked, this, request);
     connect(open, &QToolButton::clicked, this, request);
@@ -566,6 +576,12 @@ QCoro::Task<> ChatMessageRow::resolveInto(QPointer<QWidget> target, QString path
         // The waiting box stays; the next build tries again.
         qCDebug(lcChats) << "chat media not resolved:" << ErrorUtils::errorText(e);
     }
+}
+
+void ChatMessageRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The bubble hugs its content up to three quarters of the row.
+    m_bubble->setMaximumWidth(qMax(200, width() * 3 / 4));
 }
 
 void ChatMessageRow::paintEvent(QPaintEvent*) {

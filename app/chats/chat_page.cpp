@@ -589,6 +589,8 @@ void ChatPage::connectRow(ChatMessageRow* row) {
 
 void ChatPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // The button moves with the width; the menu follows once the layout placed it.
+    QTimer::singleShot(0, this, [this] { placeComposerOverlay(); });
 }
 
 // ---- The list ----

@@ -71,8 +71,7 @@ public:
         media::AudioRecorder* recorder = nullptr;
         // The file dialog of the file action (a path, or nothing when cancelled).
         std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString filter)> pickFile;
-        // The GIF sticker library: whether it is set up, and its picker.
-        std::function<bool()> stickersConfigured;
+        // The GIF sticker library's picker (it says so itself when it is not set up).
         std::function<QCoro::Task<std::optional<QString>>(QWidget*)> pickSticker;
         // The GIF service's local stand-in, which may answer over http.
         QString stickerServiceUrl;
@@ -227,8 +226,11 @@ private:
     QWidget* _buildRecordingInterface();
     void _showComposerOverlay();
     void _removeComposerOverlay();
+    void placeComposerOverlay();
     QWidget* _smallCircularAction(const QString& icon, const QString& name,
                                   std::function<void()> onPressed, QWidget* parent);
+    // Whether the other member takes attachments from the user now; says so when not.
+    QCoro::Task<bool> mayAttach(bool followRefusal);
     // Schedules a redraw and goes to the newest message after a send.
     void afterMediaSend();
 

@@ -94,15 +94,20 @@ void ChatPage::_showComposerOverlay() {
         u"attach_file"_s, u"chatAttachFile"_s,
         [this] { spawn(_pickAndSendFile(), u"send file"_s); }, panel));
     panel->adjustSize();
-    // Above the add button, its edge 8 pixels out.
-    const QPoint at = m_add->mapTo(this, QPoint(0, 0));
-    int x = at.x() - 8;
-    x = qBound(0, x, qMax(0, width() - panel->width()));
-    panel->move(x, qMax(0, at.y() - panel->height() - 8));
+    m_composerOverlay = panel;
+    placeComposerOverlay();
     panel->show();
     panel->raise();
-    m_composerOverlay = panel;
     _composerActionsNotifier.set(true);
+}
+
+void ChatPage::placeComposerOverlay() {
+    if (!m_composerOverlay || !m_add)
+        return;
+    // Above the add button, its edge 8 pixels out.
+    const QPoint at = m_add->mapTo(this, QPoint(0, 0));
+    const int x = qBound(0, at.x() - 8, qMax(0, width() - m_composerOverlay->width()));
+    m_composerOverlay->move(x, qMax(0, at.y() - m_composerOverlay->height() - 8));
 }
 
 void ChatPage::_removeComposerOverlay() {
@@ -111,6 +116,21 @@ void ChatPage::_removeComposerOverlay() {
     m_composerOverlay = nullptr;
     if (_composerActionsNotifier.value())
         _composerActionsNotifier.set(false);
+}
+
+QCoro::Task<bool> ChatPage::mayAttach(bool followRefusal) {
+    QPointer self{this};
+    bool allowed = true;
+    if (m_options.canMessageUser)
+        allowed = co_await m_options.canMessageUser(m_otherUserId);
+    if (self && !allowed) {
+        // Pictures and stickers word the refusal as a follow request on red, files plainly.
+        if (followRefusal)
+            showRed(this, kRefusedFollow);
+        else
+            showFailure(u"لا يمكنك مراسلة هذا المستخدم"_s);
+    }
+    co_return allowed;
 }
 
 void ChatPage::afterMediaSend() {
@@ -142,15 +162,9 @@ QCoro::Task<> ChatPage::sendImageAt(QString path) {
         showFailure(*refusal);
         co_return;
     }
-    bool allowed = true;
-    if (m_options.canMessageUser)
-        allowed = co_await m_options.canMessageUser(m_otherUserId);
-    if (!self)
+    const bool allowed = co_await mayAttach(true);
+    if (!self || !allowed)
         co_return;
-    if (!allowed) {
-        showRed(this, kRefusedFollow);
-        co_return;
-    }
     if (m_options.playSentSound)
         m_options.playSentSound();
     try {
@@ -185,15 +199,9 @@ QCoro::Task<> ChatPage::sendSticker(QString address) {
         showFailure(*refusal);
         co_return;
     }
-    bool allowed = true;
-    if (m_options.canMessageUser)
-        allowed = co_await m_options.canMessageUser(m_otherUserId);
-    if (!self)
+    const bool allowed = co_await mayAttach(true);
+    if (!self || !allowed)
         co_return;
-    if (!allowed) {
-        showRed(this, kRefusedFollow);
-        co_return;
-    }
     const QString pendingId = _newPendingLocalMessageId();
     Message pending = _buildPendingLocalMessage(QString(), pendingId, MediaType::Image);
     pending.mediaUrl = address;
@@ -249,15 +257,9 @@ QCoro::Task<> ChatPage::sendFileAt(QString path) {
         showFailure(u"فشل قراءة الملف"_s);
         co_return;
     }
-    bool allowed = true;
-    if (m_options.canMessageUser)
-        allowed = co_await m_options.canMessageUser(m_otherUserId);
-    if (!self)
+    const bool allowed = co_await mayAttach(false);
+    if (!self || !allowed)
         co_return;
-    if (!allowed) {
-        showFailure(u"لا يمكنك مراسلة هذا المستخدم"_s);
-        co_return;
-    }
     if (m_options.playSentSound)
         m_options.playSentSound();
     try {
@@ -310,15 +312,9 @@ QCoro::Task<> ChatPage::_stopRecording() {
     if (!file)
         co_return;
     const QString path = *file;
-    bool allowed = true;
-    if (m_options.canMessageUser)
-        allowed = co_await m_options.canMessageUser(m_otherUserId);
-    if (!self) {
-        VoiceNoteRecorder::discard(path);
-        co_return;
-    }
-    if (!allowed) {
-        showRed(this, kRefusedFollow);
+    const bool allowed = co_await mayAttach(true);
+    // Refused or left: the recording goes all the same.
+    if (!self || !allowed) {
         VoiceNoteRecorder::discard(path);
         co_return;
     }

@@ -493,7 +493,6 @@ QWidget* AppServices::chatPage(const QString& chatId, const QString& otherUserId
     options.pickSticker = [](QWidget* host) {
         return stickers::GiphyStickers::pickStickerUrl(host);
     };
-    options.stickersConfigured = [] { return stickers::GiphyStickers::isConfigured(); };
     options.stickerServiceUrl = stickers::GifServiceSettings::load().url;
     SystemMessagesService* system = m_systemMessages.get();
     options.signOfficialMedia = [system](QString path) {

@@ -112,18 +112,7 @@ class ChatMediaPageTest : public QObject {
     static QString lastSnack(Side& s) { return lastSnackBarText(s.window.get()); }
     static void shoot(QWidget* w, const QString& name,
                       const QList<int>& widths = {500, 900, 1400}) {
-        for (int width : widths) {
-            w->resize(width, w->height());
-            for (bool dark : {false, true}) {
-                AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
-                                            : AppTheme::getLightTheme(u"default"_s));
-                QCoreApplication::sendPostedEvents();
-                QCoreApplication::processEvents();
-                test::saveScreenshot(
-                    w, u"%1_%2%3"_s.arg(name).arg(width).arg(dark ? u"_dark"_s : QString()));
-            }
-        }
-        AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
+        test::shootChat(w, name, widths);
     }
     void withMedia(Side& s, FakeRecorder* recorder) {
         s.extra = [this, recorder](ChatPage::Options& o) {

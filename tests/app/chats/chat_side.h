@@ -5,11 +5,13 @@
 #include "app/chats/chat_page.h"
 #include "app/chats/chat_theme_service.h"
 #include "app/chats/chats_api.h"
+#include "app/core/app_theme.h"
 #include "platform/supabase/rpc_arguments.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/snack_bar.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/test_support.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -138,5 +140,22 @@ struct Side {
     }
     QString input() const { return page->findChild<QLineEdit*>(u"chatInput"_s)->text(); }
 };
+
+// Screenshots of the window at 500, 900 and 1400 pixels (or `widths`), light and dark.
+inline void shootChat(QWidget* w, const QString& name,
+                      const QList<int>& widths = {500, 900, 1400}) {
+    clearSnackBars(w);
+    for (int width : widths) {
+        w->resize(width, w->height());
+        for (bool dark : {false, true}) {
+            AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
+                                        : AppTheme::getLightTheme(u"default"_s));
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            saveScreenshot(w, u"%1_%2%3"_s.arg(name).arg(width).arg(dark ? u"_dark"_s : QString()));
+        }
+    }
+    AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
+}
 
 } // namespace halvio::test
