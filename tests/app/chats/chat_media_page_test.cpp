@@ -5,6 +5,7 @@
 // saved, never opened, and only from the project's storage; bad input says so in Arabic and
 // leaves no temporary file. Screenshots of every bubble kind, the sheets and the recording bar.
 #include "app/chats/audio_player_bubble.h"
+#include "app/chats/chat.h"
 #include "app/chats/chat_message_row.h"
 #include "app/chats/voice_note_recorder.h"
 #include "app/core/app_theme.h"
@@ -433,6 +434,29 @@ private Q_SLOTS:
         await(b.page->_openFileExternalUrl(missing, u"none.pdf"_s));
         QCOMPARE(lastSnack(b), u"فشل في فتح الملف"_s);
         shoot(b.window.get(), u"chat_files"_s, {500});
+    }
+
+    // The official chat's stored paths are signed at every build; web addresses go as they are
+    // and a blank path shows nothing.
+    void officialMediaIsSigned() {
+        Side a(harness, u"chat-official-a"_s);
+        int signs = 0;
+        a.extra = [&signs](ChatPage::Options& o) {
+            o.signOfficialMedia = [&signs](QString path) -> QCoro::Task<std::optional<QString>> {
+                ++signs;
+                co_return u"https://signed.example/"_s + path;
+            };
+        };
+        a.open(Chat::officialChatId(), QString(), u"Halvio Official"_s);
+        QCOMPARE(await(a.page->_resolveOfficialMediaUrl(u"   "_s)).valueOr(), QString());
+        QCOMPARE(await(a.page->_resolveOfficialMediaUrl(u"https://cdn.example/a.jpg"_s)).valueOr(),
+                 u"https://cdn.example/a.jpg"_s);
+        QCOMPARE(signs, 0);
+        QCOMPARE(await(a.page->_resolveOfficialMediaUrl(u" updates/a.jpg "_s)).valueOr(),
+                 u"https://signed.example/updates/a.jpg"_s);
+        await(a.page->_resolveOfficialMediaUrl(u"updates/a.jpg"_s));
+        QCOMPARE(signs, 2);
+        QCOMPARE(await(a.page->_getOfficialVideoThumb(u"  "_s)).valueOr(), QByteArray());
     }
 
     // Every bubble kind in one conversation, with the attachment menu open.
