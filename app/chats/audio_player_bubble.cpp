@@ -1,6 +1,7 @@
 #include "app/chats/audio_player_bubble.h"
 
 #include "app/chats/message_bubble_rules.h"
+#include "app/core/app_theme.h"
 #include "platform/media/audio_player.h"
 #include "platform/ui/icons.h"
 
@@ -27,7 +28,7 @@ AudioPlayerBubble::AudioPlayerBubble(const QUrl& url, bool isMe, QWidget* parent
     setMaximumWidth(280);
     setMinimumWidth(200);
     setStyleSheet(u"#audioPlayerBubble { background: %1; border-radius: 18px; }"_s.arg(
-        isMe ? kAccent.name() : u"#E0E0E0"_s));
+        isMe ? AppTheme::css(kAccent) : AppTheme::css(QColor(0xE0E0E0))));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(12);
@@ -36,7 +37,7 @@ AudioPlayerBubble::AudioPlayerBubble(const QUrl& url, bool isMe, QWidget* parent
     m_button->setFixedSize(36, 36);
     m_button->setStyleSheet(
         u"QToolButton { background: %1; border-radius: 18px; border: none; }"_s.arg(
-            isMe ? u"white"_s : kAccent.name()));
+            isMe ? AppTheme::css(QColor(Qt::white)) : AppTheme::css(kAccent)));
     connect(m_button, &QToolButton::clicked, this, &AudioPlayerBubble::_toggle);
     row->addWidget(m_button);
     auto* column = new QVBoxLayout;
@@ -49,7 +50,8 @@ AudioPlayerBubble::AudioPlayerBubble(const QUrl& url, bool isMe, QWidget* parent
     m_bar->setStyleSheet(
         u"QProgressBar { background: %1; border: none; border-radius: 1px; }"
         "QProgressBar::chunk { background: %2; border-radius: 1px; }"_s.arg(
-            isMe ? u"rgba(255,255,255,77)"_s : u"#9E9E9E"_s, isMe ? u"white"_s : kAccent.name()));
+            isMe ? AppTheme::css(QColor(255, 255, 255, 77)) : AppTheme::css(QColor(0x9E9E9E)),
+            isMe ? AppTheme::css(QColor(Qt::white)) : AppTheme::css(kAccent)));
     column->addWidget(m_bar);
     auto* under = new QHBoxLayout;
     m_mic = new QLabel(this);
@@ -62,7 +64,7 @@ AudioPlayerBubble::AudioPlayerBubble(const QUrl& url, bool isMe, QWidget* parent
     f.setWeight(QFont::Medium);
     m_time->setFont(f);
     m_time->setStyleSheet(u"color: %1; background: transparent;"_s.arg(
-        isMe ? u"rgba(255,255,255,230)"_s : u"gray"_s));
+        isMe ? AppTheme::css(QColor(255, 255, 255, 230)) : AppTheme::css(QColor(Qt::gray))));
     under->addWidget(m_mic);
     under->addStretch(1);
     under->addWidget(m_time);
@@ -70,8 +72,11 @@ AudioPlayerBubble::AudioPlayerBubble(const QUrl& url, bool isMe, QWidget* parent
     m_error = new QLabel(this);
     m_error->setObjectName(u"audioError"_s);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(u"color: %1; background: transparent; font-size: 11px;"_s.arg(
-        isMe ? u"white"_s : u"#B71C1C"_s));
+    QFont small = m_error->font();
+    small.setPixelSize(11);
+    m_error->setFont(small);
+    m_error->setStyleSheet(u"color: %1; background: transparent;"_s.arg(
+        isMe ? AppTheme::css(QColor(Qt::white)) : AppTheme::css(QColor(0xB71C1C))));
     m_error->hide();
     column->addWidget(m_error);
     row->addLayout(column, 1);

@@ -182,7 +182,7 @@ void ChatMessageRow::fill() {
     QFont dateFont = m_date->font();
     dateFont.setPixelSize(11);
     m_date->setFont(dateFont);
-    m_date->setStyleSheet(u"color: gray;"_s);
+    m_date->setStyleSheet(u"color: "_s + AppTheme::css(QColor(Qt::gray)) + u";"_s);
     m_date->setText(MessageBubbleRules::formatMessageDateTime(m.createdAt));
 
     const int br = m_isMine ? 8 : 18;
@@ -251,7 +251,8 @@ void ChatMessageRow::fill() {
             auto* letter = label(name.isEmpty() ? u"?"_s : name.left(1), 8, Qt::white, m_readMark);
             letter->setFixedSize(15, 15);
             letter->setAlignment(Qt::AlignCenter);
-            letter->setStyleSheet(u"color: white; background: gray; border-radius: 7px;"_s);
+            letter->setStyleSheet(u"color: %1; background: %2; border-radius: 7px;"_s.arg(
+                AppTheme::css(QColor(Qt::white)), AppTheme::css(QColor(Qt::gray))));
             mark->addWidget(letter);
         }
         m_readMark->show();
@@ -333,15 +334,18 @@ QWidget* ChatMessageRow::buildText() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    const QString linkColor = m_isMine ? u"#BBDEFB"_s : u"#448AFF"_s;
+    const QString linkColor =
+        m_isMine ? AppTheme::css(QColor(0xBBDEFB)) : AppTheme::css(QColor(0x448AFF));
     if (m.replyTo || m.replyToId) {
         auto* quote = new QWidget(box);
         quote->setObjectName(u"chatBubbleQuote"_s);
         quote->setAttribute(Qt::WA_StyledBackground, true);
         quote->setStyleSheet(
             u"#chatBubbleQuote { background: %1; border-radius: 8px; border-left: 3px solid %2; }"_s
-                .arg(m_isMine ? u"rgba(255,255,255,31)"_s : u"rgba(128,128,128,20)"_s,
-                     m_isMine ? u"white"_s : u"#448AFF"_s));
+                .arg(m_isMine ? AppTheme::css(QColor(255, 255, 255, 31))
+                              : AppTheme::css(QColor(128, 128, 128, 20)),
+                     m_isMine ? AppTheme::css(QColor(Qt::white))
+                              : AppTheme::css(QColor(0x448AFF))));
         auto* q = new QVBoxLayout(quote);
         q->setContentsMargins(10, 6, 10, 6);
         q->setSpacing(4);
@@ -395,7 +399,8 @@ QWidget* ChatMessageRow::buildFileRow() {
     const QString url = m_message.mediaUrl.value_or(QString());
     auto* box = tapBox(m_bubble, u"chatBubbleFile"_s);
     box->setStyleSheet(u"QPushButton { border: none; border-radius: 8px; background: %1; }"_s.arg(
-        m_isMine ? u"rgba(255,255,255,31)"_s : u"rgba(128,128,128,26)"_s));
+        m_isMine ? AppTheme::css(QColor(255, 255, 255, 31))
+                 : AppTheme::css(QColor(128, 128, 128, 26))));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(10);
@@ -405,8 +410,8 @@ QWidget* ChatMessageRow::buildFileRow() {
     circle->setAlignment(Qt::AlignCenter);
     circle->setStyleSheet(
         u"color: %1; background: %2; border-radius: 22px; font-weight: bold;"_s.arg(
-            AppTheme::css(ink()),
-            m_isMine ? u"rgba(255,255,255,51)"_s : u"rgba(128,128,128,51)"_s));
+            AppTheme::css(ink()), m_isMine ? AppTheme::css(QColor(255, 255, 255, 51))
+                                           : AppTheme::css(QColor(128, 128, 128, 51))));
     row->addWidget(circle);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
@@ -463,8 +468,10 @@ QWidget* ChatMessageRow::buildChips() {
         f.setWeight(type == mine ? QFont::Bold : QFont::DemiBold);
         chip->setFont(f);
         chip->setProperty("mine", type == mine);
-        chip->setStyleSheet(u"QToolButton { color: #424242; background: rgba(255,255,255,217); "
-                            "border-radius: 10px; padding: 1px 6px; border: none; }"_s);
+        chip->setStyleSheet(
+            u"QToolButton { color: %1; background: %2; border-radius: 10px; padding: 1px 6px; border: none; }"_s
+                .arg(AppTheme::css(QColor(0x42, 0x42, 0x42)),
+                     AppTheme::css(QColor(255, 255, 255, 217))));
         connect(chip, &QToolButton::clicked, this,
                 [this] { Q_EMIT reactorsRequested(m_message.id); });
         row->addWidget(chip);
@@ -484,8 +491,8 @@ QWidget* ChatMessageRow::buildMediaBox(bool official, bool video) {
     const QSize size = video ? QSize(official ? 220 : 200, (official ? 220 : 200) * 9 / 16)
                              : QSize(official ? 200 : 220, official ? 120 : 165);
     box->setFixedSize(size);
-    box->setStyleSheet(u"QPushButton { border: none; border-radius: 8px; background: "
-                       "rgba(0,0,0,31); }"_s);
+    box->setStyleSheet(u"QPushButton { border: none; border-radius: 8px; background: %1; }"_s.arg(
+        AppTheme::css(QColor(0, 0, 0, 31))));
     auto* image = new NetworkImage(box);
     image->setObjectName(u"chatBubbleMediaImage"_s);
     image->setGeometry(QRect(QPoint(0, 0), size));
@@ -499,15 +506,16 @@ QWidget* ChatMessageRow::buildMediaBox(bool official, bool video) {
     overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     overlay->setWordWrap(true);
     if (video) {
-        overlay->setStyleSheet(u"background: rgba(0,0,0,31); border-radius: 8px;"_s);
+        overlay->setStyleSheet(
+            u"background: %1; border-radius: 8px;"_s.arg(AppTheme::css(QColor(0, 0, 0, 31))));
         overlay->setPixmap(Icons::pixmap(u"play_circle_filled"_s, Qt::white, 54));
     }
     if (!video)
         connect(image, &NetworkImage::stateChanged, overlay, [overlay](NetworkImage::State s) {
             // A picture that does not decode says so instead of staying blank.
             if (s == NetworkImage::State::Error) {
-                overlay->setStyleSheet(u"color: white; background: rgba(0,0,0,120);"
-                                       " border-radius: 8px;"_s);
+                overlay->setStyleSheet(u"color: %1; background: %2; border-radius: 8px;"_s.arg(
+                    AppTheme::css(QColor(Qt::white)), AppTheme::css(QColor(0, 0, 0, 120))));
                 overlay->setText(u"تعذّر تحميل الصورة"_s);
             }
         });

@@ -6,6 +6,7 @@
 #include "app/chats/chats_api.h"
 #include "app/chats/chats_logging.h"
 #include "app/chats/voice_note_recorder.h"
+#include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "platform/media/media_error.h"
 #include "platform/media/media_picker.h"
@@ -32,6 +33,7 @@ namespace halvio {
 
 namespace {
 constexpr int kRedrawAfterSendMs = 100;
+const QColor kRecordingRed(0xE5, 0x39, 0x35);
 const QString kRefusedFollow = u"لا يمكنك مراسلة هذا المستخدم إلا بعد أن يقبل طلب متابعتك"_s;
 
 void showRed(QWidget* page, const QString& text) {
@@ -66,7 +68,7 @@ QWidget* ChatPage::_smallCircularAction(const QString& icon, const QString& name
     button->setIconSize(QSize(18, 18));
     button->setStyleSheet(
         u"QToolButton { background: %1; border-radius: 20px; border: none; }"_s.arg(
-            ThemeData::of(this).colors.primary.name()));
+            AppTheme::css(ThemeData::of(this).colors.primary)));
     connect(button, &QToolButton::clicked, this, [this, onPressed = std::move(onPressed)] {
         _removeComposerOverlay();
         onPressed();
@@ -81,7 +83,7 @@ void ChatPage::_showComposerOverlay() {
     panel->setObjectName(u"chatComposerActions"_s);
     panel->setAttribute(Qt::WA_StyledBackground, true);
     panel->setStyleSheet(u"#chatComposerActions { background: %1; border-radius: 24px; }"_s.arg(
-        ThemeData::of(this).colors.surface.name()));
+        AppTheme::css(ThemeData::of(this).colors.surface)));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(4, 6, 4, 6);
     column->setSpacing(8);
@@ -346,12 +348,13 @@ QWidget* ChatPage::_buildRecordingInterface() {
     auto* badge = new QLabel(bar);
     badge->setFixedSize(36, 36);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(u"background: #E53935; border-radius: 18px;"_s);
+    badge->setStyleSheet(
+        u"background: %1; border-radius: 18px;"_s.arg(AppTheme::css(kRecordingRed)));
     badge->setPixmap(Icons::pixmap(u"mic"_s, Qt::white, 20));
     row->addWidget(badge);
     auto* column = new QVBoxLayout;
     auto* label = new QLabel(u"● ● ● جاري التسجيل..."_s, bar);
-    label->setStyleSheet(u"color: #E53935;"_s);
+    label->setStyleSheet(u"color: "_s + AppTheme::css(kRecordingRed) + u";"_s);
     column->addWidget(label);
     auto* line = new QProgressBar(bar);
     line->setRange(0, 0);
@@ -368,7 +371,8 @@ QWidget* ChatPage::_buildRecordingInterface() {
     cancel->setFixedSize(36, 36);
     cancel->setIcon(Icons::icon(u"close"_s, Qt::white, 18));
     cancel->setStyleSheet(
-        u"QToolButton { background: #9E9E9E; border-radius: 18px; border: none; }"_s);
+        u"QToolButton { background: %1; border-radius: 18px; border: none; }"_s.arg(
+            AppTheme::css(QColor(0x9E, 0x9E, 0x9E))));
     connect(cancel, &QToolButton::clicked, this, &ChatPage::_cancelRecording);
     row->addWidget(cancel);
     auto* send = new QToolButton(bar);
@@ -376,8 +380,8 @@ QWidget* ChatPage::_buildRecordingInterface() {
     send->setToolTip(u"إرسال"_s);
     send->setFixedSize(36, 36);
     send->setIcon(Icons::icon(u"send"_s, Qt::white, 18));
-    send->setStyleSheet(
-        u"QToolButton { background: #43A047; border-radius: 18px; border: none; }"_s);
+    send->setStyleSheet(u"QToolButton { background: %1; border-radius: 18px; border: none; }"_s.arg(
+        AppTheme::css(QColor(0x43, 0xA0, 0x47))));
     connect(send, &QToolButton::clicked, this,
             [this] { spawn(_stopRecording(), u"voice note"_s); });
     row->addWidget(send);

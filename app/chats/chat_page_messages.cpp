@@ -7,6 +7,7 @@
 #include "app/chats/chat_reactions.h"
 #include "app/chats/chats_api.h"
 #include "app/chats/chats_logging.h"
+#include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/media/media_save_service.h"
 #include "platform/media/media_error.h"
@@ -303,7 +304,8 @@ QCoro::Task<> ChatPage::_showReactorsList(Message message) {
         } else {
             auto* letter = new QLabel(name.isEmpty() ? u"?"_s : name.left(1), row);
             letter->setAlignment(Qt::AlignCenter);
-            letter->setStyleSheet(u"background: gray; color: white; border-radius: 18px;"_s);
+            letter->setStyleSheet(u"background: %1; color: %2; border-radius: 18px;"_s.arg(
+                AppTheme::css(QColor(Qt::gray)), AppTheme::css(QColor(Qt::white))));
             picture = letter;
         }
         picture->setFixedSize(36, 36);
@@ -545,7 +547,8 @@ void ChatPage::_showImageViewer(const Message& message, const QString& address) 
     auto* viewer = new QWidget;
     viewer->setObjectName(u"chatImageViewer"_s);
     viewer->setAttribute(Qt::WA_StyledBackground, true);
-    viewer->setStyleSheet(u"#chatImageViewer { background: black; }"_s);
+    viewer->setStyleSheet(
+        u"#chatImageViewer { background: %1; }"_s.arg(AppTheme::css(QColor(Qt::black))));
     viewer->setMinimumSize(window()->size() * 0.9);
     auto* stack = new QVBoxLayout(viewer);
     stack->setContentsMargins(8, 8, 8, 8);
