@@ -9,8 +9,10 @@
 #include "app/chats/message_stream.h"
 #include "app/chats/report_reason_dialog.h"
 #include "app/chats/theme_picker.h"
+#include "app/chats/voice_note_recorder.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
+#include "app/core/screen_opener.h"
 #include "app/offline/offline_cache_service.h"
 #include "platform/supabase/realtime_channel.h"
 #include "platform/supabase/supabase_client.h"
@@ -52,7 +54,7 @@ constexpr int kMarkBackoffMs = 5000;
 constexpr int kPendingMatchSeconds = 20;
 const QString kHeart = QString::fromUtf8("\u2764\uFE0F");
 
-enum BottomPage { Composer, BlockedNotice, BlockedForMe, ReadOnly };
+enum BottomPage { Composer, BlockedNotice, BlockedForMe, ReadOnly, Recording };
 
 void sortByTime(QList<Message>& list) {
     std::stable_sort(list.begin(), list.end(),
@@ -80,6 +82,29 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
     , m_validChat(ChatsApi::isValidId(m_chatId) && m_options.api) {
     setObjectName(u"chatPage"_s);
     setAutoFillBackground(true);
+    m_host.otherUserName = m_otherUserName;
+    m_host.otherUserAvatar = m_otherUserAvatar;
+    m_host.officialChat = _isOfficialChat();
+    {
+        QPointer self{this};
+        m_host.resolveMedia = [self](QString path) -> QCoro::Task<QString> {
+            if (!self)
+                co_return QString();
+            co_return co_await self->resolveMediaUrl(std::move(path));
+        };
+        m_host.resolveOfficialMedia = [self](QString path) -> QCoro::Task<QString> {
+            if (!self)
+                co_return QString();
+            co_return co_await self->_resolveOfficialMediaUrl(std::move(path));
+        };
+        m_host.officialVideoThumb = [self](QString path) -> QCoro::Task<QByteArray> {
+            if (!self)
+                co_return QByteArray();
+            co_return co_await self->_getOfficialVideoThumb(std::move(path));
+        };
+    }
+    m_host.sharedPost = m_options.sharedPost;
+    m_voice = new VoiceNoteRecorder(m_options.recorder, this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -179,6 +204,7 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
 }
 
 ChatPage::~ChatPage() {
+    _removeComposerOverlay();
     if (_typingChannel && m_options.api)
         m_options.api->client().removeChannel(_typingChannel);
 }
@@ -299,6 +325,18 @@ void ChatPage::buildBottom(QVBoxLayout* root) {
     composer->setObjectName(u"chatComposer"_s);
     auto* row = new QHBoxLayout(composer);
     row->setContentsMargins(10, 6, 10, 8);
+    m_add = new QToolButton(composer);
+    m_add->setObjectName(u"chatAttach"_s);
+    m_add->setAutoRaise(true);
+    m_add->setToolTip(u"إرفاق"_s);
+    m_add->setMinimumSize(36, 36);
+    m_add->setIcon(Icons::icon(u"add"_s, ThemeData::of(this).colors.primary));
+    connect(m_add, &QToolButton::clicked, this, &ChatPage::_toggleComposerActions);
+    _composerActionsNotifier.listen(this, [this](bool open) {
+        m_add->setIcon(
+            Icons::icon(open ? u"close"_s : u"add"_s, ThemeData::of(this).colors.primary));
+    });
+    row->addWidget(m_add);
     m_input = new QLineEdit(composer);
     m_input->setObjectName(u"chatInput"_s);
     m_input->setPlaceholderText(u"اكتب رسالة..."_s);
@@ -317,11 +355,35 @@ void ChatPage::buildBottom(QVBoxLayout* root) {
     m_like->setMinimumSize(36, 36);
     m_like->setIcon(Icons::icon(u"thumb_up"_s, ThemeData::of(this).colors.primary));
     row->addWidget(m_like);
+    m_mic = new QToolButton(composer);
+    m_mic->setObjectName(u"chatMic"_s);
+    m_mic->setAutoRaise(true);
+    m_mic->setToolTip(u"اضغط مطولًا للتسجيل"_s);
+    m_mic->setMinimumSize(36, 36);
+    m_mic->setIcon(Icons::icon(u"mic"_s, ThemeData::of(this).colors.primary));
+    // A hold records: the press counts as long after a moment; a short tap starts nothing.
+    auto* hold = new QTimer(m_mic);
+    hold->setSingleShot(true);
+    hold->setInterval(QApplication::startDragTime());
+    connect(hold, &QTimer::timeout, this, &ChatPage::_startRecording);
+    connect(m_mic, &QToolButton::pressed, hold, qOverload<>(&QTimer::start));
+    connect(m_mic, &QToolButton::released, this, [this, hold] {
+        if (hold->isActive()) {
+            hold->stop();
+            return;
+        }
+        if (m_voice->isRecording())
+            spawn(_stopRecording(), u"voice note"_s);
+    });
+    m_mic->setVisible(m_options.recorder != nullptr);
+    row->addWidget(m_mic);
     connect(m_input, &QLineEdit::textChanged, this, [this](const QString& text) {
         const bool empty = text.trimmed().isEmpty();
         m_send->setVisible(!empty);
         m_like->setVisible(empty);
+        _removeComposerOverlay();
     });
+    m_input->installEventFilter(this);
     // Only the user's own edits tell the other member.
     connect(m_input, &QLineEdit::textEdited, this, [this] { _sendTyping(); });
     connect(m_input, &QLineEdit::returnPressed, this,
@@ -358,11 +420,14 @@ void ChatPage::buildBottom(QVBoxLayout* root) {
     readOnlyRow->addWidget(noticeLabel(u"تحديثات هالفيـو قناة رسمية للقراءة فقط"_s, readOnly));
     readOnlyRow->addStretch(1);
     m_bottom->insertWidget(ReadOnly, readOnly);
+    m_bottom->insertWidget(Recording, _buildRecordingInterface());
     root->addWidget(m_bottom);
 }
 
 void ChatPage::showBottom() {
-    if (_isBlocked)
+    if (m_voice && m_voice->isRecording())
+        m_bottom->setCurrentIndex(Recording);
+    else if (_isBlocked)
         m_bottom->setCurrentIndex(BlockedNotice);
     else if (_amBlocked)
         m_bottom->setCurrentIndex(BlockedForMe);
@@ -413,12 +478,15 @@ void ChatPage::rebuildList() {
         delete s;
     const QString me = _myId();
     QSet<QString> keep;
-    QString newestOwnRead;
+    // The newest own read message by creation; on equal times the earlier in the list.
+    const Message* newestOwnRead = nullptr;
     for (const Message& m : std::as_const(_messages)) {
         keep.insert(m.id);
-        if (m.senderId == me && m.readAt)
-            newestOwnRead = m.id;
+        if (m.senderId == me && m.readAt &&
+            (!newestOwnRead || m.createdAt > newestOwnRead->createdAt))
+            newestOwnRead = &m;
     }
+    const QString newestOwnReadId = newestOwnRead ? newestOwnRead->id : QString();
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         if (!keep.contains(it.key())) {
             delete it.value();
@@ -437,29 +505,92 @@ void ChatPage::rebuildList() {
         const Message& m = _messages.at(i);
         ChatMessageRow* row = m_rows.value(m.id);
         if (!row) {
-            row = new ChatMessageRow(m, m.senderId == me, m_listBody);
+            row = new ChatMessageRow(m, m.senderId == me, m_listBody, &m_host);
             row->setLook(look);
-            connect(row, &ChatMessageRow::replyRequested, this, [this](const QString& id) {
-                for (const Message& message : std::as_const(_messages))
-                    if (message.id == id)
-                        setReplyingTo(message);
-            });
-            connect(row, &ChatMessageRow::editRequested, this, &ChatPage::startEditing);
-            connect(row, &ChatMessageRow::deleteRequested, this,
-                    [this](const QString& id) { spawn(deleteForAll(id), u"delete message"_s); });
+            connectRow(row);
             m_rows.insert(m.id, row);
-        } else if (row->message().showsDifferentlyFrom(m) || row->message().replyTo != m.replyTo) {
+            applyOverrides(m.id);
+        } else if (row->message().showsDifferentlyFrom(m) || row->message().replyTo != m.replyTo ||
+                   row->message().reactionCounts != m.reactionCounts ||
+                   row->message().currentUserReaction != m.currentUserReaction) {
             row->setMessage(m);
         }
         // Rows stand in the list's order, before the closing stretch.
         if (m_list->indexOf(row) != i)
             m_list->insertWidget(i, row);
-        row->setShowsRead(m.id == newestOwnRead);
+        row->setShowsRead(m.id == newestOwnReadId);
     }
+}
+
+void ChatPage::connectRow(ChatMessageRow* row) {
+    connect(row, &ChatMessageRow::replyRequested, this, [this](const QString& id) {
+        if (const auto m = messageById(id))
+            setReplyingTo(*m);
+    });
+    connect(row, &ChatMessageRow::editRequested, this, &ChatPage::startEditing);
+    connect(row, &ChatMessageRow::deleteRequested, this, [this](const QString& id) {
+        if (const auto m = messageById(id))
+            spawn(_deleteForEveryone(*m), u"delete message"_s);
+    });
+    connect(row, &ChatMessageRow::longPressed, this, &ChatPage::_onMessageLongPress);
+    connect(row, &ChatMessageRow::swiped, this,
+            [this](const QString& id, MessageBubbleRules::Swipe action) {
+                const auto m = messageById(id);
+                if (!m)
+                    return;
+                if (action == MessageBubbleRules::Swipe::Reply)
+                    setReplyingTo(*m);
+                else if (action == MessageBubbleRules::Swipe::Delete && m->senderId == _myId())
+                    spawn(_deleteForEveryone(*m), u"delete message"_s);
+            });
+    connect(row, &ChatMessageRow::reactorsRequested, this, [this](const QString& id) {
+        if (const auto m = messageById(id))
+            spawn(_showReactorsList(*m), u"reactors"_s);
+    });
+    connect(row, &ChatMessageRow::imageRequested, this,
+            [this](const QString& id, const QString& address) {
+                if (const auto m = messageById(id))
+                    _showImageViewer(*m, address);
+            });
+    connect(row, &ChatMessageRow::fileRequested, this,
+            [this](const QString& url, const QString& name) {
+                spawn(_openFileExternalUrl(url, name), u"open chat file"_s);
+            });
+    connect(row, &ChatMessageRow::videoRequested, this, [this](const QString& address) {
+        if (m_options.openVideo)
+            m_options.openVideo(this, address);
+        else
+            ScreenOpener::showNotAvailable(this, u"الفيديو"_s);
+    });
+    connect(row, &ChatMessageRow::officialVideoRequested, this, [this](const QString& path) {
+        QPointer self{this};
+        spawn(
+            [](QPointer<ChatPage> page, QString p) -> QCoro::Task<> {
+                try {
+                    const QString url = co_await page->_resolveOfficialMediaUrl(p);
+                    if (!page || url.isEmpty())
+                        co_return;
+                    if (page->m_options.openVideo)
+                        page->m_options.openVideo(page, url);
+                    else
+                        ScreenOpener::showNotAvailable(page, u"الفيديو"_s);
+                } catch (const std::exception& e) {
+                    // A failed signing opens nothing.
+                    qCDebug(lcChats) << "official video not signed:" << ErrorUtils::errorText(e);
+                }
+            }(self, path),
+            u"official video"_s);
+    });
+    connect(row, &ChatMessageRow::linkActivated, this,
+            [this](const QUrl& url) { spawn(openLink(url), u"open link"_s); });
+    connect(row, &ChatMessageRow::postRequested, this,
+            [this](const QString&) { showSnackBar(this, u"الانتقال إلى المنشور: "_s); });
 }
 
 void ChatPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // The button moves with the width; the menu follows once the layout placed it.
+    QTimer::singleShot(0, this, [this] { placeComposerOverlay(); });
 }
 
 // ---- The list ----
@@ -534,6 +665,15 @@ void ChatPage::_onDelivered(const QList<Message>& delivered) {
         _messages = delivered;
         _oldestLoadedAt = _messages.first().createdAt;
         scroll = true;
+    }
+    // Once the backend answered a reaction, its next copy of the message shows the truth
+    // (other members' reactions included).
+    for (const Message& m : delivered) {
+        if (!m_settledReactions.remove(m.id))
+            continue;
+        _myReactionOverrides.remove(m.id);
+        _reactionCountOverrides.remove(m.id);
+        applyOverrides(m.id);
     }
     rebuildList();
     if (scroll || first)
@@ -823,16 +963,6 @@ void ChatPage::startEditing(const QString& messageId) {
         m_input->setText(m.content);
         m_input->setFocus();
         return;
-    }
-}
-
-QCoro::Task<> ChatPage::deleteForAll(QString messageId) {
-    QPointer self{this};
-    try {
-        co_await m_options.api->deleteMessageForAll(messageId);
-    } catch (const std::exception& e) {
-        if (self)
-            showFailure(ErrorUtils::userFriendlyMessage(e, u"تعذّر حذف الرسالة"_s));
     }
 }
 

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "app/chats/chat_message_row.h"
 #include "app/chats/message.h"
 #include "platform/async/single_flight.h"
 #include "platform/ui/notifier.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -25,10 +28,14 @@ class QVBoxLayout;
 
 namespace halvio {
 
-class ChatMessageRow;
 class ChatThemeService;
 class ChatsApi;
 class MessageStream;
+class VoiceNoteRecorder;
+namespace media {
+class AudioRecorder;
+class MediaPicker;
+} // namespace media
 namespace supabase {
 class RealtimeChannel;
 }
@@ -57,6 +64,35 @@ public:
         std::function<void(QWidget*)> openArchivedChats;
         std::function<void(QWidget*)> openBlockedUsers;
         std::function<void(QWidget*, QString, QString)> openProfile;
+
+        // ---- Attachments, media and message actions ----
+        // The gallery and file dialogs and the microphone; null: not offered.
+        media::MediaPicker* picker = nullptr;
+        media::AudioRecorder* recorder = nullptr;
+        // The file dialog of the file action (a path, or nothing when cancelled).
+        std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString filter)> pickFile;
+        // The GIF sticker library's picker (it says so itself when it is not set up).
+        std::function<QCoro::Task<std::optional<QString>>(QWidget*)> pickSticker;
+        // The GIF service's local stand-in, which may answer over http.
+        QString stickerServiceUrl;
+        // A signed address of an official update's stored path; none when refused.
+        std::function<QCoro::Task<std::optional<QString>>(QString)> signOfficialMedia;
+        // The embedded card of a shared post.
+        std::function<QWidget*(QString postId, QWidget* parent)> sharedPost;
+        std::function<bool(QString text)> shareText;
+        // Opens an address in the system's browser or mail program.
+        std::function<bool(QUrl)> openExternal;
+        // Plays a video address full screen.
+        std::function<void(QWidget*, QString)> openVideo;
+        // Saves a picture or video address; the noun names it in the result.
+        std::function<QCoro::Task<bool>(QString)> saveImage;
+        std::function<QCoro::Task<bool>(QString, std::function<void(double)>)> saveVideo;
+        // Where files of messages are saved (empty: the downloads folder).
+        QString downloadsFolder;
+        // Shows a saved file in its folder.
+        std::function<void(QString path)> showInFolder;
+        // Opens a saved file the user asked to open.
+        std::function<void(QString path)> openSavedFile;
     };
 
     ChatPage(QString chatId, QString otherUserId, QString otherUserName, QString otherUserAvatar,
@@ -82,8 +118,56 @@ public:
     // Whether a pending copy and an arrived message are the same send.
     static bool matchesPending(const Message& pending, const Message& arrived, const QString& me);
 
+    // ---- Message actions, reactions, forwarding (also for tests) ----
+    ChatMessageRow* rowOf(const QString& messageId) const;
+    std::optional<Message> messageById(const QString& messageId) const;
+    // The keys the action sheet offers for a message, in order.
+    QStringList actionKeys(const Message& message, bool own) const;
+    void _onMessageLongPress(const QString& messageId);
+    QCoro::Task<> _onMessageAction(Message message, QString key);
+    // Delete for everyone after asking; `asked` false skips the question (already asked).
+    QCoro::Task<> _deleteForEveryone(Message message, bool ask = true);
+    QCoro::Task<> _applyReaction(Message message, QString chosen);
+    void _showReactionPicker(const Message& message);
+    QCoro::Task<> _showReactorsList(Message message);
+    QCoro::Task<> _forwardMessage(Message message);
+    // Forwards to each chat in turn; the counts of successes and failures.
+    QCoro::Task<QPair<int, int>> _forwardTo(Message message, QStringList chatIds);
+    QCoro::Task<> _downloadMessage(Message message);
+    QCoro::Task<> _openFileExternalUrl(QString url, QString fileName);
+    void _showImageViewer(const Message& message, const QString& address);
+    // A readable address of a message's media: web addresses as they are, chat objects signed
+    // (renewed before they run out).
+    QCoro::Task<QString> resolveMediaUrl(QString mediaUrl);
+    QCoro::Task<QString> _resolveOfficialMediaUrl(QString path);
+    QCoro::Task<QByteArray> _getOfficialVideoThumb(QString path);
+    // Whether an address may be opened outside: http, https or mailto, the full address shown
+    // first for one that is not the project's.
+    QCoro::Task<bool> openLink(QUrl url);
+    const QHash<QString, QString>& myReactionOverrides() const { return _myReactionOverrides; }
+    const QHash<QString, QMap<QString, int>>& reactionCountOverrides() const {
+        return _reactionCountOverrides;
+    }
+    bool isLocallyDeleted(const QString& id) const { return _locallyDeleted.contains(id); }
+
+    // ---- Attachments and voice notes ----
+    void _toggleComposerActions();
+    bool composerActionsOpen() const { return _composerActionsNotifier.value(); }
+    QCoro::Task<> _sendImage();
+    QCoro::Task<> _openStickerPickerAndSend();
+    QCoro::Task<> _pickAndSendFile();
+    // The checks and the send of a chosen file or picture (the dialogs' second half).
+    QCoro::Task<> sendFileAt(QString path);
+    QCoro::Task<> sendImageAt(QString path);
+    QCoro::Task<> sendSticker(QString address);
+    void _startRecording();
+    QCoro::Task<> _stopRecording();
+    void _cancelRecording();
+    VoiceNoteRecorder* voiceNotes() const { return m_voice; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString _myId() const;
@@ -136,8 +220,19 @@ private:
     void _openMenu();
     void setReplyingTo(std::optional<Message> message);
     void startEditing(const QString& messageId);
-    QCoro::Task<> deleteForAll(QString messageId);
+    void connectRow(ChatMessageRow* row);
     void showFailure(const QString& text);
+    void applyOverrides(const QString& messageId);
+    QWidget* _buildRecordingInterface();
+    void _showComposerOverlay();
+    void _removeComposerOverlay();
+    void placeComposerOverlay();
+    QWidget* _smallCircularAction(const QString& icon, const QString& name,
+                                  std::function<void()> onPressed, QWidget* parent);
+    // Whether the other member takes attachments from the user now; says so when not.
+    QCoro::Task<bool> mayAttach(bool followRefusal);
+    // Schedules a redraw and goes to the newest message after a send.
+    void afterMediaSend();
 
     const QString m_chatId;
     const QString m_otherUserId;
@@ -183,6 +278,22 @@ private:
     QPushButton* m_send = nullptr;
     QToolButton* m_like = nullptr;
     QHash<QString, ChatMessageRow*> m_rows;
+    ChatMessageRow::Host m_host;
+    // Overrides of this screen's life, by message id.
+    QHash<QString, QString> _myReactionOverrides;
+    QHash<QString, QMap<QString, int>> _reactionCountOverrides;
+    QHash<QString, bool> _locallyDeleted;
+    // Reactions the backend answered: the next delivered copy of the message takes over.
+    QSet<QString> m_settledReactions;
+    // Signed addresses of chat objects and when they run out.
+    QHash<QString, QPair<QString, QDateTime>> m_signed;
+    QHash<QString, std::optional<QByteArray>> _officialThumbCache;
+    Notifier<bool> _composerActionsNotifier{false};
+    QPointer<QWidget> m_composerOverlay;
+    QToolButton* m_add = nullptr;
+    QToolButton* m_mic = nullptr;
+    VoiceNoteRecorder* m_voice = nullptr;
+    QLabel* m_recordingClock = nullptr;
     QPointer<QWidget> m_themePicker;
 };
 

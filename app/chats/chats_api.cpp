@@ -8,6 +8,10 @@
 #include "platform/supabase/rpc_arguments.h"
 #include "platform/supabase/supabase_client.h"
 
+#include "platform/media/mime_table.h"
+#include "platform/ui/spawn.h"
+
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -406,6 +410,76 @@ QCoro::Task<> ChatsApi::sendReply(QString chatId, QString content, QString reply
     co_await notifyReceiver(chatId, receiver, self);
 }
 
+QCoro::Task<> ChatsApi::sendMessage(QString chatId, QString content, MediaType type,
+                                    QString localFile) {
+    const QString self = requireMe(m_client);
+    requireId(chatId);
+    checkText(content);
+    const QFileInfo info(localFile);
+    if (!info.isFile())
+        throw UserFacingError(u"فشل قراءة الملف"_s);
+    if (info.size() > kMaxFileBytes)
+        throw UserFacingError(u"حجم الملف أكبر من الحد المسموح (1000MB)"_s);
+    // Pictures are stored as JPEG, voice notes as AAC in MP4; a file keeps its own extension.
+    QString extension;
+    QString contentType;
+    if (type == MediaType::Image) {
+        extension = u"jpg"_s;
+        contentType = u"image/jpeg"_s;
+    } else if (type == MediaType::Audio || type == MediaType::Voice) {
+        extension = u"m4a"_s;
+        contentType = u"audio/mp4"_s;
+    } else {
+        const QString named = content.isEmpty() ? info.fileName() : content;
+        extension = media::MimeTable::extensionOf(named).mid(1);
+        contentType = media::MimeTable::storedContentType(extension);
+    }
+    const QString path = chatMediaPath(chatId, QDateTime::currentMSecsSinceEpoch(), extension);
+    supabase::FileOptions options;
+    options.contentType = contentType;
+    auto upload = m_requests->bucket(mediaBucket()).uploadFile(path, localFile, options);
+    co_await upload;
+    const QJsonObject row{{u"chat_id"_s, chatId},
+                          {u"sender_id"_s, self},
+                          {u"content"_s, content},
+                          {u"media_url"_s, path},
+                          {u"media_type"_s, mediaTypeName(type)}};
+    QString receiver;
+    try {
+        receiver = co_await insertMessage(row);
+    } catch (...) {
+        // The refused message leaves no object behind.
+        auto remove = m_requests->bucket(mediaBucket()).remove(QStringList{path});
+        spawn(std::move(remove), u"chat media cleanup"_s);
+        throw;
+    }
+    co_await notifyReceiver(chatId, receiver, self);
+}
+
+const QString& ChatsApi::mediaBucket() {
+    static const QString bucket = u"chat_media"_s;
+    return bucket;
+}
+
+bool ChatsApi::isChatMediaPath(const QString& mediaUrl) {
+    return mediaUrl.startsWith(u"chat/"_s);
+}
+
+QString ChatsApi::chatMediaPath(const QString& chatId, qint64 msecs, const QString& extension) {
+    QString path = u"chat/"_s + chatId + u'/' + QString::number(msecs);
+    if (!extension.isEmpty())
+        path += u'.' + extension.toLower();
+    return path;
+}
+
+QCoro::Task<QString> ChatsApi::signChatMedia(QString path) {
+    if (!isChatMediaPath(path))
+        throw UserFacingError(u"الملف غير موجود"_s);
+    auto sign = m_requests->bucket(mediaBucket()).createSignedUrl(path, kSignedSeconds);
+    const QString url = co_await sign;
+    co_return url;
+}
+
 QCoro::Task<> ChatsApi::forwardMessageToChat(QString chatId, std::optional<QString> mediaUrl,
                                              MediaType type, QString content) {
     const QString self = requireMe(m_client);
@@ -442,8 +516,12 @@ QCoro::Task<> ChatsApi::deleteMessageForAll(QString messageId) {
     auto update = m_requests->from(kMessagesTable)
                       .update(change)
                       .eq(u"id"_s, messageId)
-                      .eq(u"sender_id"_s, self);
-    co_await update;
+                      .eq(u"sender_id"_s, self)
+                      .select(u"id"_s);
+    const auto answer = co_await update;
+    // No row changed: not the caller's message, or one the caller no longer reads.
+    if (answer.data.toArray().isEmpty())
+        throw UserFacingError(u"تعذّر حذف الرسالة"_s);
 }
 
 QCoro::Task<> ChatsApi::markMessagesRead(QString chatId) {
@@ -455,20 +533,23 @@ QCoro::Task<> ChatsApi::markMessagesRead(QString chatId) {
 }
 
 QCoro::Task<bool> ChatsApi::toggleMessageReaction(QString messageId, QString type) {
-    const QString self = me(m_client);
-    if (self.isEmpty() || !isValidId(messageId))
-        co_return false;
     try {
-        supabase::RpcArguments args;
-        args.add(u"p_message_id"_s, messageId).add(u"p_user_id"_s, self).add(u"p_type"_s, type);
-        auto call = m_requests->rpc(u"toggle_message_reaction"_s, args);
-        const auto answer = co_await call;
-        co_return answer.data.toBool();
+        co_return co_await toggleMessageReactionOrThrow(std::move(messageId), std::move(type));
     } catch (const std::exception& e) {
         api::rethrowIfCancelled();
         qCDebug(lcChats) << "toggle_message_reaction RPC error:" << ErrorUtils::errorText(e);
     }
     co_return false;
+}
+
+QCoro::Task<bool> ChatsApi::toggleMessageReactionOrThrow(QString messageId, QString type) {
+    const QString self = requireMe(m_client);
+    requireId(messageId);
+    supabase::RpcArguments args;
+    args.add(u"p_message_id"_s, messageId).add(u"p_user_id"_s, self).add(u"p_type"_s, type);
+    auto call = m_requests->rpc(u"toggle_message_reaction"_s, args);
+    const auto answer = co_await call;
+    co_return answer.data.toBool();
 }
 
 QCoro::Task<QList<QJsonObject>> ChatsApi::getMessageReactions(QString messageId) {

@@ -60,6 +60,9 @@ public:
     // Throw; the receiver is told after the message is stored.
     QCoro::Task<> sendMessage(QString chatId, QString content, MediaType type);
     QCoro::Task<> sendReply(QString chatId, QString content, QString replyToId);
+    // A picture, file or voice note: the local file goes into the chat's media, then the
+    // message names it. Throws; nothing stays stored when the message is refused.
+    QCoro::Task<> sendMessage(QString chatId, QString content, MediaType type, QString localFile);
     QCoro::Task<> forwardMessageToChat(QString chatId, std::optional<QString> mediaUrl,
                                        MediaType type, QString content = {});
     // Only the caller's own message changes. Throw.
@@ -69,6 +72,8 @@ public:
     QCoro::Task<> markMessagesRead(QString chatId);
     // Whether the caller's reaction of that kind exists afterwards; false on failure.
     QCoro::Task<bool> toggleMessageReaction(QString messageId, QString type);
+    // The same, throwing the failure instead of answering false.
+    QCoro::Task<bool> toggleMessageReactionOrThrow(QString messageId, QString type);
     // {"id", "name", "avatar_url", "type", "reacted_at"} per reaction; empty on failure.
     QCoro::Task<QList<QJsonObject>> getMessageReactions(QString messageId);
     // The caller's theme of the chat; none when there is none or on failure.
@@ -84,6 +89,19 @@ public:
     QCoro::Task<std::optional<QJsonObject>> fetchChatPrivacy();
 
     static const QString& deletedMessageText();
+
+    // ---- Chat media ----
+    // The largest file a message carries.
+    static constexpr qint64 kMaxFileBytes = qint64(1000) * 1024 * 1024;
+    static constexpr int kSignedSeconds = 3600;
+    static const QString& mediaBucket();
+    // Whether a message's media address names an object of the chat media (not a web address).
+    static bool isChatMediaPath(const QString& mediaUrl);
+    // The object name a new upload of the chat gets: "chat/<chat id>/<ms>.<ext>".
+    static QString chatMediaPath(const QString& chatId, qint64 msecs, const QString& extension);
+    // A signed address of a chat object, valid kSignedSeconds; throws when the caller may not
+    // read it.
+    QCoro::Task<QString> signChatMedia(QString path);
 
     supabase::SupabaseClient& client() const { return m_client; }
 

@@ -64,12 +64,16 @@
 #include "platform/media/media_picker.h"
 #include "platform/media/media_save_targets.h"
 #include "platform/stickers/giphy_stickers.h"
+// Chat attachments and media.
+#include "app/notifications/system_messages_service.h"
+#include "app/post_card/body/shared_post_widget.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
 #include "platform/supabase/auth_client.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/snack_bar.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -559,6 +563,49 @@ QWidget* AppServices::chatPage(const QString& chatId, const QString& otherUserId
     };
     options.openProfile = [](QWidget* from, QString userId, QString name) {
         ScreenOpener::of(from).openProfile(from, userId, name);
+    };
+    // Attachments, media and message actions.
+    options.picker = m_picker.get();
+    options.recorder = m_recorder.get();
+    options.pickSticker = [](QWidget* host) {
+        return stickers::GiphyStickers::pickStickerUrl(host);
+    };
+    options.stickerServiceUrl = stickers::GifServiceSettings::load().url;
+    SystemMessagesService* system = m_systemMessages.get();
+    options.signOfficialMedia = [system](QString path) {
+        return system->createOfficialUpdateSignedUrl(u"official_updates"_s, std::move(path),
+                                                     ChatsApi::kSignedSeconds);
+    };
+    QPointer<PostCardLoader> loader = m_loader.get();
+    options.sharedPost = [loader](QString postId, QWidget* parent) -> QWidget* {
+        PostBodyServices body;
+        body.loadPost = [loader](QString id) -> QCoro::Task<std::optional<Post>> {
+            if (!loader)
+                co_return std::nullopt;
+            co_return co_await loader->post(id);
+        };
+        body.fetchAuthor = [loader](QString userId) -> QCoro::Task<std::optional<BodyAuthor>> {
+            if (!loader)
+                co_return std::nullopt;
+            co_return co_await loader->bodyAuthor(userId);
+        };
+        // Opening the post from a chat is not offered: the tap only says where it leads.
+        QPointer<QWidget> host = parent;
+        auto onTap = [host] {
+            if (host)
+                showSnackBar(host, u"الانتقال إلى المنشور: "_s);
+        };
+        return new SharedPostWidget(postId, body, onTap, parent);
+    };
+    options.shareText = [share = m_share.get()](QString text) {
+        return share->shareText && share->shareText(text, QString());
+    };
+    options.openExternal = [](QUrl url) { return QDesktopServices::openUrl(url); };
+    options.showInFolder = [](QString path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    };
+    options.openSavedFile = [](QString path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     };
     return keepAliveWith(
         new ChatPage(chatId, otherUserId, otherUserName, otherUserAvatar, std::move(options)));

@@ -1,5 +1,7 @@
 #include "platform/media/folder_download.h"
 
+#include "platform/media/safe_download.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,11 +19,7 @@ FolderDownload::FolderDownload(QString path)
     : m_path(std::move(path)) {}
 
 QString FolderDownload::safeFileName(const QString& name) {
-    QString base = QFileInfo(name).fileName();
-    base.replace(u'/', u'_').replace(u'\\', u'_');
-    if (base.isEmpty() || base == u"."_s || base == u".."_s)
-        base = u"download"_s;
-    return base;
+    return media::SafeDownload::safeFileName(name);
 }
 
 QString FolderDownload::reserveFreePath(const QString& folder, const QString& name) {

@@ -23,7 +23,7 @@ public:
                                  const QString& fileName, const QString& folder,
                                  qint64 maxBytes = kDefaultMaxBytes);
 
-    // The last part of `name`, with no separators and never "." or ".." ("download" then).
+    // The name as SafeDownload makes it safe.
     static QString safeFileName(const QString& name);
     // Creates an empty file in `folder` named after `name`, numbered ("name (1).ext", …) when
     // that is taken, and gives its path; empty when none could be made.

@@ -12,6 +12,18 @@
 
 namespace halvio::stickers {
 
+bool GiphyStickers::isConfigured() {
+    return isConfigured(GifServiceSettings::load());
+}
+
+bool GiphyStickers::isConfigured(const GifServiceSettings& settings) {
+    return !settings.url.trimmed().isEmpty() && !settings.apiKey.trimmed().isEmpty();
+}
+
+QString GiphyStickers::notConfiguredText(const QString& settingsFile) {
+    return QStringLiteral("GIPHY غير مفعّل: ضع API Key في ") + settingsFile;
+}
+
 QCoro::Task<std::optional<QString>> GiphyStickers::pickStickerUrl(QWidget* context) {
     auto task = pickStickerUrl(context, GifServiceSettings::load());
     const std::optional<QString> url = co_await std::move(task);
@@ -21,11 +33,11 @@ QCoro::Task<std::optional<QString>> GiphyStickers::pickStickerUrl(QWidget* conte
 QCoro::Task<std::optional<QString>> GiphyStickers::pickStickerUrl(QWidget* context,
                                                                   GifServiceSettings settings) {
     QPointer<QWidget> guard = context;
-    if (!settings.isValid()) {
+    if (!isConfigured(settings)) {
         if (guard) {
             SnackBarOptions options;
             options.background = ThemeData::of(guard).colors.warning;
-            showSnackBar(guard, QStringLiteral("مكتبة الملصقات غير مهيأة على هذا الجهاز"), options);
+            showSnackBar(guard, notConfiguredText(), options);
         }
         co_return std::nullopt;
     }

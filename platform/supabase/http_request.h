@@ -19,6 +19,8 @@ struct HttpRequest {
     QByteArray url{};
     QList<QPair<QByteArray, QByteArray>> headers{};
     std::optional<QByteArray> body{}; // absent: no body at all
+    // A local file sent as the body straight from the disk (large uploads); wins over `body`.
+    QString bodyFile{};
     // When absent, the transport adds the current session's bearer (or the public key).
     std::optional<QString> bearer{};
     std::optional<std::chrono::milliseconds> timeout{}; // overrides the client default

@@ -6,6 +6,7 @@
 #include "platform/supabase/supabase_logging.h"
 
 #include <QCoroNetworkReply>
+#include <QFile>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -119,7 +120,19 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request) {
     req.setTransferTimeout(static_cast<int>(timeout.count()));
 
     QNetworkReply* raw = nullptr;
-    if (request.method == "GET" && !request.body)
+    QFile* bodyFile = nullptr;
+    if (!request.bodyFile.isEmpty()) {
+        bodyFile = new QFile(request.bodyFile);
+        if (!bodyFile->open(QIODevice::ReadOnly)) {
+            delete bodyFile;
+            throw BackendError(BackendError::Kind::Client, 0, u"cannot read the file to upload"_s);
+        }
+    }
+    if (bodyFile) {
+        // Read as it goes out: a large file never sits whole in memory.
+        raw = m_manager->sendCustomRequest(req, request.method, bodyFile);
+        bodyFile->setParent(raw);
+    } else if (request.method == "GET" && !request.body)
         raw = m_manager->get(req);
     else if (request.method == "HEAD")
         raw = m_manager->head(req);

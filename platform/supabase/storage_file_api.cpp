@@ -152,7 +152,8 @@ HttpRequest StorageFileApi::withOwner(HttpRequest request) const {
 
 QCoro::Task<FileUploadResponse> StorageFileApi::uploadOrUpdate(QByteArray method, QString path,
                                                                QByteArray data, FileOptions options,
-                                                               QByteArray query) const {
+                                                               QByteArray query,
+                                                               QString localFile) const {
     const QString cleanPath = uploadPath(path);
     HttpRequest request;
     request.method = method;
@@ -171,6 +172,7 @@ QCoro::Task<FileUploadResponse> StorageFileApi::uploadOrUpdate(QByteArray method
             "x-metadata",
             QJsonDocument(*options.metadata).toJson(QJsonDocument::Compact).toBase64());
     request.body = std::move(data);
+    request.bodyFile = localFile;
     const HttpResponse response = co_await sendChecked(m_transport, withOwner(std::move(request)));
     co_return uploadResult(cleanPath, response);
 }
@@ -186,10 +188,12 @@ QCoro::Task<FileUploadResponse> StorageFileApi::uploadFile(const QString& path,
     QFile file(localFile);
     if (!file.open(QIODevice::ReadOnly))
         throw BackendError(BackendError::Kind::Client, 0, u"cannot read the file to upload"_s);
-    const QByteArray data = file.readAll();
+    // The type is told by the name and the first bytes; the file goes from the disk.
     if (options.contentType.isEmpty())
-        options.contentType = QMimeDatabase().mimeTypeForFileNameAndData(localFile, data).name();
-    return uploadOrUpdate("POST", path, data, options, {});
+        options.contentType =
+            QMimeDatabase().mimeTypeForFileNameAndData(localFile, file.peek(4096)).name();
+    file.close();
+    return uploadOrUpdate("POST", path, {}, options, {}, localFile);
 }
 
 QCoro::Task<FileUploadResponse> StorageFileApi::uploadForm(const QString& path,

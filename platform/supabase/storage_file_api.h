@@ -23,7 +23,8 @@ public:
 
     QCoro::Task<FileUploadResponse> upload(const QString& path, const QByteArray& data,
                                            const FileOptions& options = {}) const;
-    // Reads the file and uploads it; the content type is guessed from it when not given.
+    // Uploads the file as it is read from the disk; the content type is guessed from its name
+    // and first bytes when not given.
     QCoro::Task<FileUploadResponse> uploadFile(const QString& path, const QString& localFile,
                                                FileOptions options = {}) const;
     // Multipart form upload (the file part named "" as the platform's web client sends it).
@@ -68,8 +69,10 @@ public:
 private:
     HttpRequest withOwner(HttpRequest request) const;
 
+    // `localFile`, when given, is the body instead of `data`.
     QCoro::Task<FileUploadResponse> uploadOrUpdate(QByteArray method, QString path, QByteArray data,
-                                                   FileOptions options, QByteArray query) const;
+                                                   FileOptions options, QByteArray query,
+                                                   QString localFile = {}) const;
     QCoro::Task<QJsonValue> json(QByteArray method, QString path, QJsonValue body,
                                  QList<QPair<QByteArray, QByteArray>> headers = {}) const;
 

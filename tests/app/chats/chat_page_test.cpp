@@ -14,6 +14,7 @@
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/snack_bar.h"
+#include "tests/app/chats/chat_side.h"
 #include "tests/app/chats/unread_in_chats.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
@@ -38,117 +39,10 @@
 using namespace Qt::StringLiterals;
 using namespace halvio;
 using test::await;
+using test::Side;
 using test::waitFor;
 
 namespace {
-
-QCoro::Task<bool> rowExists(supabase::SupabaseClient* client, QString blocker, QString blocked) {
-    auto query = client->from(u"blocks"_s)
-                     .select(u"id"_s)
-                     .eq(u"blocker_id"_s, blocker)
-                     .eq(u"blocked_user_id"_s, blocked);
-    const auto answer = co_await query.execute();
-    co_return !answer.data.toArray().isEmpty();
-}
-
-QCoro::Task<bool> mayMessage(supabase::SupabaseClient* client, QString userId) {
-    const supabase::RpcArguments args{{u"p_recipient_id"_s, userId}};
-    auto call = client->rpc(u"can_message_user"_s, args);
-    try {
-        const auto answer = co_await call.execute();
-        co_return answer.data.toBool();
-    } catch (const std::exception&) {
-    }
-    co_return false;
-}
-
-// One member of a chat on a client of their own, with the page's hooks over that client.
-struct Side {
-    std::unique_ptr<test::SignedInClient> user;
-    std::unique_ptr<ChatsApi> api;
-    std::unique_ptr<ChatThemeService> themes;
-    std::unique_ptr<QWidget> window;
-    QPointer<ChatPage> page;
-    bool letWrite = false; // the page's own check says yes; the backend still decides
-    int sent = 0, received = 0;
-
-    Side(const test::BackendHarness& harness, const QString& tag) {
-        user = std::make_unique<test::SignedInClient>(harness, harness.createUser(tag));
-        api = std::make_unique<ChatsApi>(user->client(), nullptr);
-        themes = std::make_unique<ChatThemeService>(*api);
-    }
-    ~Side() {
-        delete page;
-        window.reset();
-        if (user)
-            user->settle();
-    }
-    const QString& id() const { return user->userId(); }
-
-    ChatPage::Options options() {
-        ChatPage::Options o;
-        o.api = api.get();
-        o.themes = themes.get();
-        supabase::SupabaseClient* client = &user->client();
-        const QString me = id();
-        o.canMessageUser = [this, client](QString other) -> QCoro::Task<bool> {
-            if (letWrite)
-                co_return true;
-            co_return co_await mayMessage(client, other);
-        };
-        o.isBlockedByCurrentUser = [client, me](QString other) {
-            return rowExists(client, me, other);
-        };
-        o.isBlockedByOtherUser = [client, me](QString other) {
-            return rowExists(client, other, me);
-        };
-        o.playSentSound = [this] { ++sent; };
-        o.playReceivedSound = [this] { ++received; };
-        return o;
-    }
-    ChatPage* open(const QString& chatId, const QString& otherId, const QString& otherName,
-                   int width = 500) {
-        delete page;
-        window = std::make_unique<QWidget>();
-        window->setLayoutDirection(Qt::RightToLeft);
-        window->resize(width, 800);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        page = new ChatPage(chatId, otherId, otherName, QString(), options(), window.get());
-        layout->addWidget(page);
-        window->show();
-        return page;
-    }
-    int countOf(const QString& content) const {
-        int n = 0;
-        for (const Message& m : page->messages())
-            n += m.content == content ? 1 : 0;
-        return n;
-    }
-    std::optional<Message> find(const QString& content) const {
-        for (const Message& m : page->messages())
-            if (m.content == content && !m.isPending())
-                return m;
-        return std::nullopt;
-    }
-    int bottom() const { return page->findChild<QStackedWidget*>(u"chatBottom"_s)->currentIndex(); }
-    QString snack() const {
-        SnackBar* bar = currentSnackBar(window.get());
-        return bar ? bar->text() : QString();
-    }
-    void type(const QString& text) {
-        auto* input = page->findChild<QLineEdit*>(u"chatInput"_s);
-        input->setFocus();
-        // As typed: a key event carrying the text (the test's key tables know no Arabic).
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
-        QApplication::sendEvent(input, &press);
-    }
-    void send() {
-        auto* input = page->findChild<QLineEdit*>(u"chatInput"_s);
-        QTest::keyClick(input, Qt::Key_Return);
-    }
-    QString input() const { return page->findChild<QLineEdit*>(u"chatInput"_s)->text(); }
-};
 
 enum { Composer, BlockedNotice, BlockedForMe, ReadOnly };
 
@@ -165,18 +59,7 @@ class ChatPageTest : public QObject {
     }
     static void shoot(QWidget* w, const QString& name,
                       const QList<int>& widths = {500, 900, 1400}) {
-        for (int width : widths) {
-            w->resize(width, w->height());
-            for (bool dark : {false, true}) {
-                AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
-                                            : AppTheme::getLightTheme(u"default"_s));
-                QCoreApplication::sendPostedEvents();
-                QCoreApplication::processEvents();
-                test::saveScreenshot(
-                    w, u"%1_%2%3"_s.arg(name).arg(width).arg(dark ? u"_dark"_s : QString()));
-            }
-        }
-        AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
+        test::shootChat(w, name, widths);
     }
 
 private Q_SLOTS:

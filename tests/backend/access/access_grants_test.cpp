@@ -130,6 +130,12 @@ const Intended kIntended[] = {
     {"function private.message_label(text, text)", "", ""},
     {"function private.can_read_message(uuid)", "", "X"},
     {"function private.is_typing_topic_member(text)", "", "X"},
+    // direct chats: the chat media bucket (90x)
+    {"function private.chat_media_chat(text)", "", "X"},
+    {"function private.chat_media_readable(text)", "", "X"},
+    {"function private.chat_media_referenced(text)", "", "X"},
+    {"function public.messages_chat_media_guard()", "", ""},
+    {"function public.messages_drop_chat_media()", "", ""},
     // composer: sticker catalogue, mentions of anonymous posts (50x)
     {"table public.sticker_categories", "", "r"},
     {"table public.stickers", "", "r"},

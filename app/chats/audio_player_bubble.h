@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QUrl>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QToolButton;
+
+namespace halvio {
+
+namespace media {
+class AudioPlayer;
+}
+
+// One audio message inside a bubble: play and pause, a thin progress bar, a microphone mark
+// and the length (the position until the length is known). Serves both conversation screens.
+// The address may come later (a signed one): until then the button waits.
+class AudioPlayerBubble : public QWidget {
+    Q_OBJECT
+public:
+    AudioPlayerBubble(const QUrl& url, bool isMe, QWidget* parent = nullptr);
+
+    void setUrl(const QUrl& url);
+    QUrl url() const { return m_url; }
+    bool isPlaying() const { return m_playing; }
+    qint64 position() const { return m_position; }
+    qint64 duration() const { return m_duration; }
+    QString timeText() const;
+    // The bar's value in thousandths.
+    int barValue() const;
+    // "m:ss" of a length.
+    static QString _fmt(qint64 ms);
+
+    void _toggle();
+
+private:
+    void redraw();
+    void onError(const QString& message);
+
+    QUrl m_url;
+    const bool m_isMe;
+    media::AudioPlayer* m_player = nullptr;
+    bool m_playing = false;
+    qint64 m_position = 0;
+    qint64 m_duration = 0;
+    QToolButton* m_button;
+    QProgressBar* m_bar;
+    QLabel* m_mic;
+    QLabel* m_time;
+    QLabel* m_error;
+};
+
+} // namespace halvio

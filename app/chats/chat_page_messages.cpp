@@ -1,0 +1,704 @@
+// The conversation screen's message actions: the action sheet, delete for everyone, reactions
+// and their reactors, forwarding, downloads, the file opening and the picture viewer, and the
+// addresses of chat media.
+#include "app/chats/chat_page.h"
+
+#include "app/chats/chat.h"
+#include "app/chats/chat_reactions.h"
+#include "app/chats/chats_api.h"
+#include "app/chats/chats_logging.h"
+#include "app/core/app_theme.h"
+#include "app/core/error_utils.h"
+#include "app/media/media_save_service.h"
+#include "platform/media/media_error.h"
+#include "platform/media/media_tools.h"
+#include "platform/media/mime_table.h"
+#include "platform/media/safe_download.h"
+#include "platform/media/temp_files.h"
+#include "platform/media/zoom_image_view.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/bottom_sheet.h"
+#include "platform/ui/confirm.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/network_image.h"
+#include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+// A signed address is renewed this long before it runs out.
+constexpr int kRenewBeforeSeconds = 300;
+constexpr qint64 kMaxThumbSourceBytes = qint64(200) * 1024 * 1024;
+
+QLabel* boldTitle(const QString& text, QWidget* parent) {
+    auto* title = new QLabel(text, parent);
+    QFont f = title->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.15);
+    title->setFont(f);
+    return title;
+}
+
+QPushButton* sheetRow(const QString& icon, const QString& text, const QString& name,
+                      QWidget* parent) {
+    auto* row = new QPushButton(Icons::icon(icon, ThemeData::of(parent).colors.icon), text, parent);
+    row->setObjectName(name);
+    row->setFlat(true);
+    row->setMinimumHeight(44);
+    row->setStyleSheet(u"QPushButton { text-align: right; padding: 0 16px; }"_s);
+    return row;
+}
+} // namespace
+
+ChatMessageRow* ChatPage::rowOf(const QString& messageId) const {
+    return m_rows.value(messageId);
+}
+
+std::optional<Message> ChatPage::messageById(const QString& messageId) const {
+    for (const Message& m : _messages)
+        if (m.id == messageId)
+            return m;
+    return std::nullopt;
+}
+
+void ChatPage::applyOverrides(const QString& messageId) {
+    ChatMessageRow* row = m_rows.value(messageId);
+    if (!row)
+        return;
+    ChatMessageRow::Overrides o;
+    o.locallyDeleted = _locallyDeleted.contains(messageId);
+    if (_reactionCountOverrides.contains(messageId))
+        o.counts = _reactionCountOverrides.value(messageId);
+    if (_myReactionOverrides.contains(messageId))
+        o.myReaction = _myReactionOverrides.value(messageId);
+    row->setOverrides(o);
+}
+
+// ---- The action sheet ----
+
+QStringList ChatPage::actionKeys(const Message& message, bool own) const {
+    const bool deleted =
+        message.content == ChatsApi::deletedMessageText() || _locallyDeleted.contains(message.id);
+    QStringList keys;
+    // Only texts are edited; a deleted message is neither edited nor deleted again.
+    if (own && !deleted && message.type == MediaType::Text)
+        keys << u"edit"_s;
+    if (own && !deleted)
+        keys << u"delete"_s;
+    keys << u"reply"_s << u"reactions"_s;
+    if ((message.type == MediaType::Image || message.type == MediaType::Video) &&
+        message.mediaUrl && !message.mediaUrl->isEmpty() && !deleted)
+        keys << u"download"_s;
+    keys << u"forward"_s << u"copy"_s;
+    return keys;
+}
+
+void ChatPage::_onMessageLongPress(const QString& messageId) {
+    const std::optional<Message> message = messageById(messageId);
+    if (!message || message->isPending())
+        return;
+    const bool own = message->senderId == _myId();
+    static const QHash<QString, QPair<QString, QString>> rows{
+        {u"edit"_s, {u"edit"_s, u"تعديل"_s}},
+        {u"delete"_s, {u"delete_forever"_s, u"حذف للجميع"_s}},
+        {u"reply"_s, {u"reply"_s, u"رد"_s}},
+        {u"reactions"_s, {u"emoji_emotions"_s, u"ردود الفعل"_s}},
+        {u"download"_s, {u"download"_s, u"تنزيل"_s}},
+        {u"forward"_s, {u"forward"_s, u"إعادة توجيه"_s}},
+        {u"copy"_s, {u"content_copy"_s, u"نسخ"_s}},
+    };
+    auto* sheet = new QWidget;
+    sheet->setObjectName(u"chatActionSheet"_s);
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(8, 4, 8, 12);
+    column->setSpacing(0);
+    for (const QString& key : actionKeys(*message, own)) {
+        auto* row =
+            sheetRow(rows.value(key).first, rows.value(key).second, u"chatAction_"_s + key, sheet);
+        connect(row, &QPushButton::clicked, sheet, [sheet, key] { closeSheet(sheet, key); });
+        column->addWidget(row);
+    }
+    QPointer self{this};
+    const Message chosenFor = *message;
+    showBottomSheet(this, sheet).then(this, [self, chosenFor](const QVariant& result) {
+        if (self && result.isValid())
+            spawn(self->_onMessageAction(chosenFor, result.toString()), u"message action"_s);
+    });
+}
+
+QCoro::Task<> ChatPage::_onMessageAction(Message message, QString key) {
+    if (key == u"edit"_s) {
+        startEditing(message.id);
+        m_input->setCursorPosition(int(m_input->text().size()));
+        m_input->deselect();
+    } else if (key == u"reply"_s) {
+        setReplyingTo(message);
+    } else if (key == u"delete"_s) {
+        co_await _deleteForEveryone(message);
+    } else if (key == u"reactions"_s) {
+        _showReactionPicker(message);
+    } else if (key == u"download"_s) {
+        co_await _downloadMessage(message);
+    } else if (key == u"forward"_s) {
+        co_await _forwardMessage(message);
+    } else if (key == u"copy"_s) {
+        QApplication::clipboard()->setText(message.content);
+    }
+}
+
+QCoro::Task<> ChatPage::_deleteForEveryone(Message message, bool ask) {
+    QPointer self{this};
+    if (message.senderId != _myId())
+        co_return;
+    if (ask) {
+        ConfirmOptions options;
+        options.title = u"حذف للجميع"_s;
+        options.message = u"ستُحذف هذه الرسالة عند الطرفين. هل تريد المتابعة؟"_s;
+        options.confirmText = u"حذف"_s;
+        options.objectName = u"chatDeleteConfirm"_s;
+        options.confirmObjectName = u"chatDeleteConfirmYes"_s;
+        options.cancelObjectName = u"chatDeleteConfirmNo"_s;
+        const bool yes = co_await confirm(this, options);
+        if (!self || !yes)
+            co_return;
+    }
+    // Shown as deleted at once; the backend's copy follows through the stream.
+    _locallyDeleted.insert(message.id, true);
+    applyOverrides(message.id);
+    try {
+        co_await m_options.api->deleteMessageForAll(message.id);
+    } catch (const std::exception& e) {
+        qCDebug(lcChats) << "Failed to delete message on server:" << ErrorUtils::errorText(e);
+        if (!self)
+            co_return;
+        // A refused delete gives the message back instead of showing it deleted.
+        _locallyDeleted.remove(message.id);
+        applyOverrides(message.id);
+        showFailure(u"فشل حذف الرسالة على الخادم"_s);
+    }
+}
+
+// ---- Reactions ----
+
+void ChatPage::_showReactionPicker(const Message& message) {
+    auto* sheet = new QWidget;
+    sheet->setObjectName(u"chatReactionPicker"_s);
+    auto* row = new QHBoxLayout(sheet);
+    row->setContentsMargins(12, 8, 12, 16);
+    row->setSpacing(12);
+    row->addStretch(1);
+    auto add = [&](const QString& key, QToolButton* button) {
+        button->setObjectName(u"chatReactionPick_"_s + key);
+        button->setFixedSize(40, 40);
+        button->setAutoRaise(true);
+        connect(button, &QToolButton::clicked, sheet, [sheet, key] { closeSheet(sheet, key); });
+        row->addWidget(button);
+    };
+    for (const ReactionMeta& meta : ChatReactions::table()) {
+        auto* button = new QToolButton(sheet);
+        button->setText(meta.emoji);
+        QFont f = button->font();
+        f.setPixelSize(22);
+        button->setFont(f);
+        add(meta.type, button);
+    }
+    auto* remove = new QToolButton(sheet);
+    remove->setToolTip(u"إزالة التفاعل"_s);
+    remove->setIcon(Icons::icon(u"remove_circle_outline"_s, ThemeData::of(this).colors.icon, 20));
+    add(ChatReactions::removeKey(), remove);
+    row->addStretch(1);
+    QPointer self{this};
+    const Message target = message;
+    showBottomSheet(this, sheet).then(this, [self, target](const QVariant& result) {
+        if (self && result.isValid())
+            spawn(self->_applyReaction(target, result.toString()), u"chat reaction"_s);
+    });
+}
+
+QCoro::Task<> ChatPage::_applyReaction(Message message, QString chosen) {
+    QPointer self{this};
+    const QString id = message.id;
+    const std::optional<QString> previousOverride =
+        _myReactionOverrides.contains(id) ? std::optional<QString>(_myReactionOverrides.value(id))
+                                          : std::nullopt;
+    const std::optional<QMap<QString, int>> previousCounts =
+        _reactionCountOverrides.contains(id)
+            ? std::optional<QMap<QString, int>>(_reactionCountOverrides.value(id))
+            : std::nullopt;
+    const QString previous =
+        previousOverride.value_or(message.currentUserReaction.value_or(QString()));
+    const QMap<QString, int> shown = previousCounts.value_or(message.reactionCounts);
+    const ChatReactions::Choice choice = ChatReactions::choose(previous, chosen, shown);
+    if (choice.noop)
+        co_return;
+    _myReactionOverrides.insert(id, choice.mine);
+    _reactionCountOverrides.insert(id, choice.counts);
+    m_settledReactions.remove(id);
+    applyOverrides(id);
+    try {
+        const bool on = co_await m_options.api->toggleMessageReactionOrThrow(id, choice.toggleType);
+        if (!self)
+            co_return;
+        qCDebug(lcChats) << "toggleMessageReaction returned:" << on << "for message" << id;
+        m_settledReactions.insert(id);
+        showSnackBar(this, on ? u"تم التفاعل مع الرسالة"_s : u"تمت إزالة التفاعل"_s);
+    } catch (const std::exception& e) {
+        qCDebug(lcChats) << "Failed toggling reaction:" << ErrorUtils::errorText(e);
+        if (!self)
+            co_return;
+        // What was shown before this choice comes back.
+        if (previousOverride)
+            _myReactionOverrides.insert(id, *previousOverride);
+        else
+            _myReactionOverrides.remove(id);
+        if (previousCounts)
+            _reactionCountOverrides.insert(id, *previousCounts);
+        else
+            _reactionCountOverrides.remove(id);
+        applyOverrides(id);
+        showFailure(u"خطأ عند إضافة التفاعل: "_s + ErrorUtils::errorText(e));
+    }
+}
+
+QCoro::Task<> ChatPage::_showReactorsList(Message message) {
+    QPointer self{this};
+    const QList<QJsonObject> reactors = co_await m_options.api->getMessageReactions(message.id);
+    if (!self)
+        co_return;
+    auto* sheet = new QWidget;
+    sheet->setObjectName(u"chatReactorsList"_s);
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(16, 8, 16, 16);
+    column->addWidget(boldTitle(u"التفاعلات"_s, sheet));
+    for (const QJsonObject& r : reactors) {
+        auto* row = new QWidget(sheet);
+        row->setObjectName(u"chatReactor"_s);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 6, 0, 6);
+        const QString name = r.value(u"name"_s).toString();
+        const QString avatar = r.value(u"avatar_url"_s).toString();
+        QWidget* picture;
+        if (!avatar.isEmpty()) {
+            auto* image = new NetworkImage(QUrl(avatar), row);
+            image->setCircle(true);
+            picture = image;
+        } else {
+            auto* letter = new QLabel(name.isEmpty() ? u"?"_s : name.left(1), row);
+            letter->setAlignment(Qt::AlignCenter);
+            letter->setStyleSheet(u"background: %1; color: %2; border-radius: 18px;"_s.arg(
+                AppTheme::css(QColor(Qt::gray)), AppTheme::css(QColor(Qt::white))));
+            picture = letter;
+        }
+        picture->setFixedSize(36, 36);
+        line->addWidget(picture);
+        line->addWidget(new QLabel(name.isEmpty() ? u"مستخدم"_s : name, row), 1);
+        auto* type = new QLabel(r.value(u"type"_s).toString(), row);
+        type->setObjectName(u"chatReactorType"_s);
+        line->addWidget(type);
+        column->addWidget(row);
+    }
+    column->addStretch(1);
+    BottomSheetOptions options;
+    options.maxHeightFraction = 0.9;
+    showBottomSheet(this, sheet, options);
+}
+
+// ---- Forwarding ----
+
+QCoro::Task<> ChatPage::_forwardMessage(Message message) {
+    QPointer self{this};
+    QList<Chat> chats;
+    try {
+        chats = co_await m_options.api->fetchChats();
+    } catch (const std::exception& e) {
+        qCDebug(lcChats) << "forward targets not read:" << ErrorUtils::errorText(e);
+        if (self)
+            showFailure(u"Failed to load chats"_s);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (chats.isEmpty()) {
+        showFailure(u"No chats found"_s);
+        co_return;
+    }
+    auto* sheet = new QWidget;
+    sheet->setObjectName(u"chatForwardSheet"_s);
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(16, 8, 16, 12);
+    column->addWidget(boldTitle(u"اختر محادثات لإعادة التوجيه"_s, sheet));
+    auto selection = std::make_shared<QStringList>();
+    auto* send = new QPushButton(u"إرسال"_s, sheet);
+    send->setObjectName(u"chatForwardSend"_s);
+    send->setEnabled(false);
+    for (const Chat& chat : chats) {
+        auto* box = new QCheckBox(chat.name + u"\n"_s + chat.lastMessage, sheet);
+        box->setObjectName(u"chatForwardTarget_"_s + chat.id);
+        const QString id = chat.id;
+        connect(box, &QCheckBox::toggled, sheet, [selection, send, id](bool on) {
+            // A chat ticked again goes to the end of the order.
+            selection->removeAll(id);
+            if (on)
+                selection->append(id);
+            send->setEnabled(!selection->isEmpty());
+        });
+        column->addWidget(box);
+    }
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(u"إلغاء"_s, sheet);
+    cancel->setObjectName(u"chatForwardCancel"_s);
+    buttons->addWidget(cancel, 1);
+    buttons->addWidget(send, 1);
+    column->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, sheet, [sheet] { closeSheet(sheet, false); });
+    connect(send, &QPushButton::clicked, sheet, [sheet] { closeSheet(sheet, true); });
+    BottomSheetOptions options;
+    options.maxHeightFraction = 0.95;
+    const PageResult result = showBottomSheet(this, sheet, options);
+    const QVariant confirmed = co_await result;
+    if (!self || !confirmed.toBool() || selection->isEmpty())
+        co_return;
+    const QStringList targets = *selection;
+    const QPair<int, int> outcome = co_await _forwardTo(message, targets);
+    if (!self)
+        co_return;
+    if (outcome.second == 0)
+        showSnackBar(this,
+                     u"تمت إعادة التوجيه إلى "_s + QString::number(outcome.first) + u" محادثة"_s);
+    else
+        showSnackBar(this, u"تمت إعادة التوجيه: "_s + QString::number(outcome.first) +
+                               u"، وفشل: "_s + QString::number(outcome.second));
+}
+
+QCoro::Task<QPair<int, int>> ChatPage::_forwardTo(Message message, QStringList chatIds) {
+    // The API outlives the screen: forwards already started run to their end.
+    ChatsApi* api = m_options.api;
+    int done = 0;
+    int failed = 0;
+    for (const QString& chatId : chatIds) {
+        try {
+            // A forwarded file names the one stored object; nothing is uploaded again.
+            co_await api->forwardMessageToChat(chatId, message.mediaUrl, message.type,
+                                               message.content);
+            ++done;
+        } catch (const std::exception& e) {
+            qCDebug(lcChats) << "Forward error:" << ErrorUtils::errorText(e);
+            ++failed;
+        }
+    }
+    co_return QPair<int, int>{done, failed};
+}
+
+// ---- Downloads, files and the viewer ----
+
+QCoro::Task<> ChatPage::_downloadMessage(Message message) {
+    QPointer self{this};
+    const QString media = message.mediaUrl.value_or(QString());
+    if (media.isEmpty() || (message.type != MediaType::Image && message.type != MediaType::Video))
+        co_return;
+    QString url;
+    try {
+        if (_isOfficialChat())
+            url = co_await _resolveOfficialMediaUrl(media);
+        else
+            url = co_await resolveMediaUrl(media);
+    } catch (const std::exception& e) {
+        qCDebug(lcChats) << "download address not signed:" << ErrorUtils::errorText(e);
+    }
+    if (!self)
+        co_return;
+    if (message.type == MediaType::Image) {
+        showSnackBar(this, u"بدء تنزيل الصورة..."_s);
+        bool saved = false;
+        if (!url.isEmpty() && m_options.saveImage)
+            saved = co_await m_options.saveImage(url);
+        else if (!url.isEmpty())
+            saved = co_await MediaSaveService::saveImageFromUrl(url);
+        if (self)
+            MediaSaveService::showSaveResult(this, saved, u"الصورة"_s);
+        co_return;
+    }
+    auto* box = new QWidget;
+    box->setObjectName(u"chatVideoDownload"_s);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->addWidget(boldTitle(u"تنزيل الفيديو"_s, box));
+    auto* bar = new QProgressBar(box);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    column->addWidget(bar);
+    column->addSpacing(12);
+    auto* percent = new QLabel(u"0%"_s, box);
+    percent->setObjectName(u"chatVideoDownloadPercent"_s);
+    column->addWidget(percent);
+    DialogOptions options;
+    options.dismissible = false;
+    showDialog(this, box, options);
+    QPointer<QWidget> dialog = box;
+    auto progress = [dialog, bar, percent](double fraction) {
+        if (!dialog)
+            return;
+        const int value = qRound(qBound(0.0, fraction, 1.0) * 100);
+        bar->setValue(value);
+        percent->setText(QString::number(value) + u"%"_s);
+    };
+    bool saved = false;
+    if (!url.isEmpty() && m_options.saveVideo)
+        saved = co_await m_options.saveVideo(url, progress);
+    else if (!url.isEmpty())
+        saved = co_await MediaSaveService::saveVideoFromUrl(url, progress);
+    if (dialog)
+        closeDialog(dialog);
+    if (self)
+        MediaSaveService::showSaveResult(this, saved, u"الفيديو"_s);
+}
+
+QCoro::Task<> ChatPage::_openFileExternalUrl(QString url, QString fileName) {
+    QPointer self{this};
+    if (url.trimmed().isEmpty())
+        co_return;
+    const QString safeName = media::SafeDownload::safeFileName(fileName);
+    const bool program = media::MimeTable::isExecutable(media::MimeTable::extensionOf(safeName));
+    if (program) {
+        // Programs and scripts are only ever saved, after the user heard what they are.
+        ConfirmOptions options;
+        options.title = u"ملف قد يكون ضارًا"_s;
+        options.message = u"هذا الملف برنامج أو نص برمجي وقد يضر بجهازك إن شغّلته. سيُحفظ في "
+                          u"مجلد التنزيلات ولن يُفتح."_s;
+        options.confirmText = u"تنزيل"_s;
+        options.objectName = u"chatFileWarning"_s;
+        options.confirmObjectName = u"chatFileWarningYes"_s;
+        const bool yes = co_await confirm(this, options);
+        if (!self || !yes)
+            co_return;
+    }
+    try {
+        QString address = url;
+        if (ChatsApi::isChatMediaPath(url))
+            address = co_await resolveMediaUrl(url);
+        if (!self)
+            co_return;
+        // Only the project's own storage is fetched: other users choose these addresses.
+        const QUrl target(address);
+        const QUrl project(m_options.api->client().url());
+        const bool projects =
+            target.host() == project.host() && target.port() == project.port() &&
+            (target.scheme() == u"https"_s || target.scheme() == project.scheme()) &&
+            target.path().startsWith(u"/storage/v1/"_s);
+        if (!projects) {
+            showFailure(u"لا يمكن تنزيل هذا الملف: العنوان ليس من خادم التطبيق"_s);
+            co_return;
+        }
+        const QString folder = m_options.downloadsFolder.isEmpty()
+                                   ? media::SafeDownload::downloadsFolder()
+                                   : m_options.downloadsFolder;
+        media::SafeDownload::Limits limits;
+        limits.maxBytes = ChatsApi::kMaxFileBytes;
+        const QString saved =
+            co_await media::SafeDownload::fetchTo(target, folder, safeName, limits);
+        if (!self)
+            co_return;
+        SnackBarOptions options;
+        QPointer page = this;
+        if (program) {
+            options.actionLabel = u"إظهار في المجلد"_s;
+            options.action = [page, saved] {
+                if (page && page->m_options.showInFolder)
+                    page->m_options.showInFolder(saved);
+            };
+        } else {
+            options.actionLabel = u"فتح"_s;
+            options.action = [page, saved] {
+                if (page && page->m_options.openSavedFile)
+                    page->m_options.openSavedFile(saved);
+            };
+        }
+        showSnackBar(this, u"تم حفظ الملف في التنزيلات: "_s + QFileInfo(saved).fileName(), options);
+    } catch (const std::exception& e) {
+        qCDebug(lcChats) << "chat file not opened:" << ErrorUtils::errorText(e);
+        if (self)
+            showFailure(ErrorUtils::userFriendlyMessage(e, u"فشل في فتح الملف"_s));
+    }
+}
+
+void ChatPage::_showImageViewer(const Message& message, const QString& address) {
+    if (address.isEmpty())
+        return;
+    auto* viewer = new QWidget;
+    viewer->setObjectName(u"chatImageViewer"_s);
+    viewer->setAttribute(Qt::WA_StyledBackground, true);
+    viewer->setStyleSheet(
+        u"#chatImageViewer { background: %1; }"_s.arg(AppTheme::css(QColor(Qt::black))));
+    viewer->setMinimumSize(window()->size() * 0.9);
+    auto* stack = new QVBoxLayout(viewer);
+    stack->setContentsMargins(8, 8, 8, 8);
+    auto* bar = new QHBoxLayout;
+    auto button = [viewer](const QString& icon, const QString& tip, const QString& name) {
+        auto* b = new QToolButton(viewer);
+        b->setObjectName(name);
+        b->setAutoRaise(true);
+        b->setToolTip(tip);
+        b->setIcon(Icons::icon(icon, Qt::white, 24));
+        return b;
+    };
+    auto* close = button(u"close"_s, u"إغلاق"_s, u"chatViewerClose"_s);
+    bar->addWidget(close);
+    bar->addStretch(1);
+    // Official images are only looked at; chat pictures can be shared and saved too.
+    const bool official = _isOfficialChat();
+    QToolButton* share = official ? nullptr : button(u"share"_s, u"مشاركة"_s, u"chatViewerShare"_s);
+    QToolButton* browser =
+        official ? nullptr : button(u"open_in_browser"_s, u"فتح في المتصفح"_s, u"chatViewerOpen"_s);
+    QToolButton* download =
+        official ? nullptr : button(u"download"_s, u"تنزيل"_s, u"chatViewerDownload"_s);
+    for (QToolButton* b : {share, browser, download})
+        if (b)
+            bar->addWidget(b);
+    stack->addLayout(bar);
+    auto* image = new media::ZoomImageView(QUrl(address), viewer);
+    image->setObjectName(u"chatViewerImage"_s);
+    image->setScaleRange(1.0, 4.0);
+    stack->addWidget(image, 1);
+    DialogOptions options;
+    options.margin = 0;
+    options.maxWidth = 100000;
+    options.cornerRadius = 0;
+    options.background = Qt::black;
+    showDialog(this, viewer, options);
+    connect(close, &QToolButton::clicked, viewer, [viewer] { closeDialog(viewer); });
+    QPointer self{this};
+    const Message shown = message;
+    if (share)
+        connect(share, &QToolButton::clicked, viewer, [self, address] {
+            if (!self)
+                return;
+            const bool ok = self->m_options.shareText && self->m_options.shareText(address);
+            if (!ok)
+                self->showFailure(u"فشل المشاركة"_s);
+        });
+    if (browser)
+        connect(browser, &QToolButton::clicked, viewer, [self, address] {
+            if (self)
+                spawn(self->openLink(QUrl(address)), u"open image address"_s);
+        });
+    if (download)
+        connect(download, &QToolButton::clicked, viewer, [self, viewer, shown] {
+            closeDialog(viewer);
+            if (self)
+                spawn(self->_downloadMessage(shown), u"download image"_s);
+        });
+}
+
+QCoro::Task<bool> ChatPage::openLink(QUrl url) {
+    QPointer self{this};
+    if (!MessageBubbleRules::isOpenableLink(url)) {
+        showFailure(u"تعذّر فتح الرابط"_s);
+        co_return false;
+    }
+    const QUrl project(m_options.api ? m_options.api->client().url() : QString());
+    const bool ours =
+        url.scheme() != u"mailto"_s && url.host() == project.host() && url.port() == project.port();
+    if (!ours) {
+        // Someone else chose this address: the user sees all of it before it opens.
+        ConfirmOptions options;
+        options.title = u"فتح رابط خارجي"_s;
+        options.message = url.toString(QUrl::FullyEncoded);
+        options.confirmText = u"فتح"_s;
+        options.objectName = u"chatLinkConfirm"_s;
+        options.confirmObjectName = u"chatLinkConfirmYes"_s;
+        const bool yes = co_await confirm(this, options);
+        if (!self || !yes)
+            co_return false;
+    }
+    const bool opened =
+        m_options.openExternal ? m_options.openExternal(url) : QDesktopServices::openUrl(url);
+    if (!opened && self)
+        showFailure(u"تعذّر فتح الرابط"_s);
+    co_return opened;
+}
+
+// ---- Addresses of media ----
+
+QCoro::Task<QString> ChatPage::resolveMediaUrl(QString mediaUrl) {
+    const QString path = mediaUrl.trimmed();
+    if (path.startsWith(u"https://"_s) || path.startsWith(u"http://"_s))
+        co_return path;
+    if (!ChatsApi::isChatMediaPath(path))
+        co_return QString();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto cached = m_signed.constFind(path);
+    if (cached != m_signed.constEnd() && now.secsTo(cached->second) > kRenewBeforeSeconds)
+        co_return cached->first;
+    QPointer self{this};
+    ChatsApi* api = m_options.api;
+    const QString url = co_await api->signChatMedia(path);
+    if (self)
+        m_signed.insert(path, {url, now.addSecs(ChatsApi::kSignedSeconds)});
+    co_return url;
+}
+
+QCoro::Task<QString> ChatPage::_resolveOfficialMediaUrl(QString path) {
+    const QString p = path.trimmed();
+    if (p.isEmpty())
+        co_return QString();
+    if (p.startsWith(u"http://"_s) || p.startsWith(u"https://"_s))
+        co_return p;
+    if (!m_options.signOfficialMedia)
+        throw media::MediaError(media::MediaError::Kind::Failed, u"تعذّر تحميل الوسائط"_s);
+    auto sign = m_options.signOfficialMedia(p);
+    const std::optional<QString> url = co_await std::move(sign);
+    if (!url || url->isEmpty())
+        throw media::MediaError(media::MediaError::Kind::Failed, u"تعذّر تحميل الوسائط"_s);
+    co_return *url;
+}
+
+QCoro::Task<QByteArray> ChatPage::_getOfficialVideoThumb(QString path) {
+    QPointer self{this};
+    const QString p = path.trimmed();
+    if (p.isEmpty())
+        co_return QByteArray();
+    if (const auto found = _officialThumbCache.constFind(p);
+        found != _officialThumbCache.constEnd())
+        co_return found->value_or(QByteArray());
+    const QString url = co_await _resolveOfficialMediaUrl(p);
+    if (!self)
+        co_return QByteArray();
+    // The frame needs the file: a bounded copy in the temporary folder, gone right after.
+    media::SafeDownload::Limits limits;
+    limits.maxBytes = kMaxThumbSourceBytes;
+    const QString folder = media::TempFiles::instance().folder();
+    const QString local = co_await media::SafeDownload::fetchTo(
+        QUrl(url), folder, u"thumb_"_s + QString::number(qHash(p)) + u".mp4"_s, limits);
+    QByteArray frame;
+    try {
+        frame = co_await media::MediaTools::thumbnail(local, 0, 70, 420);
+    } catch (const std::exception& e) {
+        qCDebug(lcChats) << "no preview frame:" << ErrorUtils::errorText(e);
+    }
+    QFile::remove(local);
+    if (self)
+        _officialThumbCache.insert(p, frame.isEmpty() ? std::nullopt : std::optional(frame));
+    co_return frame;
+}
+
+} // namespace halvio
