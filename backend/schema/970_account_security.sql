@@ -83,7 +83,7 @@ create policy support_messages_read_admin on public.support_messages
 
 -- The server's clock and the session's user; a sender sends at most 5 messages a page per hour.
 create function public.support_messages_guard() returns trigger
-    language plpgsql security definer set search_path = public as $$
+    language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     new.created_at := now();
     new.sender_id := auth.uid();
@@ -106,7 +106,7 @@ create trigger support_messages_guard
 
 -- Every new session gets its history row; the device names itself later on it.
 create function public.login_history_for_session() returns trigger
-    language plpgsql security definer set search_path = public as $$
+    language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     insert into public.login_history (user_id, session_id, ip_address, user_agent)
     values (new.user_id, new.id, host(new.ip), new.user_agent);
@@ -119,7 +119,7 @@ create trigger login_history_for_session
 
 -- The session of the caller's token; none for a token without one.
 create function public.current_session_id() returns uuid
-    language sql stable security definer set search_path = public as $$
+    language sql stable security definer set search_path = public, pg_temp as $$
     select case when (current_setting('request.jwt.claims', true)::jsonb ->> 'session_id')
                      ~ '^[0-9a-fA-F-]{36}$'
                 then (current_setting('request.jwt.claims', true)::jsonb ->> 'session_id')::uuid
@@ -127,7 +127,7 @@ create function public.current_session_id() returns uuid
 $$;
 
 create function public.security_caller(p_user_id uuid) returns uuid
-    language plpgsql stable security definer set search_path = public as $$
+    language plpgsql stable security definer set search_path = public, pg_temp as $$
 begin
     if auth.uid() is null or p_user_id is distinct from auth.uid() then
         raise exception 'only for the signed-in user' using errcode = '42501';
@@ -144,7 +144,7 @@ create function public.record_login_attempt(p_user_id uuid, p_ip text, p_device_
                                             p_device_id text, p_user_agent jsonb default null,
                                             p_location text default null)
     returns void
-    language plpgsql security definer set search_path = public as $$
+    language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     uid uuid := public.security_caller(p_user_id);
     sid uuid := public.current_session_id();
@@ -208,7 +208,7 @@ $$;
 
 -- "It was me": the device the alert names becomes trusted.
 create function public.trust_device(p_device_id text) returns void
-    language plpgsql security definer set search_path = public as $$
+    language plpgsql security definer set search_path = public, pg_temp as $$
 begin
     if auth.uid() is null then
         raise exception 'sign-in required' using errcode = '42501';
@@ -223,7 +223,7 @@ $$;
 
 -- Signs a device out: its sessions end on the server, and the row goes.
 create function public.revoke_device(p_device_id text) returns void
-    language plpgsql security definer set search_path = public as $$
+    language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     ended uuid[];
 begin
@@ -242,7 +242,7 @@ $$;
 
 -- Ends every other session of the caller (the device id names the caller's own device).
 create function public.revoke_other_devices(p_user_id uuid, p_device_id text) returns void
-    language plpgsql security definer set search_path = public as $$
+    language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     uid uuid := public.security_caller(p_user_id);
     sid uuid := public.current_session_id();
@@ -258,7 +258,7 @@ $$;
 create function public.create_session_revocation_request(p_user_id uuid, p_device_id text,
                                                          p_revoke_all_except boolean)
     returns void
-    language plpgsql security definer set search_path = public as $$
+    language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     uid uuid := public.security_caller(p_user_id);
 begin
@@ -269,7 +269,7 @@ $$;
 
 -- "Not me": the other sessions end at once; the reset e-mail follows from the client.
 create function public.force_password_reset_for_user(p_user_id uuid) returns void
-    language plpgsql security definer set search_path = public as $$
+    language plpgsql security definer set search_path = public, pg_temp as $$
 declare
     uid uuid := public.security_caller(p_user_id);
     sid uuid := public.current_session_id();
