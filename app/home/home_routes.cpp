@@ -10,6 +10,7 @@
 #include "app/home/profile_route_page.h"
 #include "app/offline/connectivity_banner.h"
 #include "app/post_views/post_views_screens.h"
+#include "app/settings/account_deletion_page.h"
 #include "app/settings/security_privacy_page.h"
 
 using namespace Qt::StringLiterals;
@@ -61,7 +62,8 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
         information(Route::Dmca, routes::dmca),
         information(Route::ContactUs, routes::contactUs),
         information(Route::ReportProblem, routes::reportProblem),
-        information(Route::DeleteAccount, routes::deleteAccount),
+        {Route::DeleteAccount, routes::deleteAccount,
+         [](const RouteState&) -> QWidget* { return new AccountDeletionPage(); }, true},
         information(Route::HelpCenter, routes::helpCenter),
         information(Route::Faq, routes::faq),
         information(Route::OurValues, routes::ourValues),

@@ -22,12 +22,14 @@ StepIndicator::StepIndicator(QList<Step> steps, QWidget* parent)
     row->setContentsMargins(0, 8, 0, 8);
     row->addStretch(1);
     for (int i = 0; i < m_steps.size(); ++i) {
-        if (i > 0) {
+        if (i > 0 && !m_steps[i].label.isEmpty()) {
             auto* connector = new QWidget(this);
             connector->setFixedHeight(3);
             connector->setMinimumWidth(24);
             m_connectors.append(connector);
             row->addWidget(connector, 1, Qt::AlignVCenter);
+        } else if (i > 0) {
+            row->addSpacing(8);
         }
         auto* cell = new QVBoxLayout;
         auto* icon = new QLabel(this);

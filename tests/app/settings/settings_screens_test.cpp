@@ -11,6 +11,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/supabase_service.h"
 #include "app/security/security_service.h"
+#include "app/settings/account_deletion_page.h"
 #include "app/settings/account_management_page.h"
 #include "app/settings/account_settings_page.h"
 #include "app/settings/accounts_page.h"
@@ -47,9 +48,11 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageAuthenticationCode>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -173,6 +176,7 @@ private Q_SLOTS:
     void failedSwitchKeepsTheAccount();
     void twoFactorOnAndOff();
     void securityPagesShowTheirRows();
+    void deletionRequestForm();
     void cleanupTestCase();
 
 private:
@@ -650,6 +654,51 @@ void SettingsScreensTest::securityPagesShowTheirRows() {
     QTRY_COMPARE_WITH_TIMEOUT(suspiciousLoaded.size(), 1, kWait);
     QVERIFY(test::findByName(suspicious, u"suspicious_empty"_s));
     shoot(suspiciousShown.window.get(), u"suspicious"_s);
+}
+
+void SettingsScreensTest::deletionRequestForm() {
+    // The fields travel as JSON: typed text never poses as another field.
+    const QString sneaky = u"  x\"; backupRequested=true\n"_s;
+    const QJsonObject fields =
+        QJsonDocument::fromJson(
+            AccountDeletionPage::requestContent(QString(), sneaky, false).toUtf8())
+            .object();
+    QCOMPARE(fields.value(u"details"_s).toString(), sneaky.trimmed());
+    QCOMPARE(fields.value(u"backupRequested"_s), QJsonValue(false));
+
+    const auto user = signIn(u"settings-deletion-request"_s);
+    QVERIFY(user.valid());
+    auto* page = new AccountDeletionPage();
+    QSignalSpy sent(page, &AccountDeletionPage::sent);
+    QSignalSpy failed(page, &AccountDeletionPage::failed);
+    Shown shown(page);
+    QVERIFY(!page->deleteButton()->isEnabled());
+    page->understoodBox()->setChecked(true);
+    QVERIFY(!page->deleteButton()->isEnabled());
+    page->confirmedBox()->setChecked(true);
+    QVERIFY(page->deleteButton()->isEnabled());
+    test::click(page->deleteButton());
+    QCOMPARE(page->passwordField()->error(), u"يرجى إدخال كلمة المرور للتأكيد"_s);
+    shoot(shown.window.get(), u"deletion_request"_s);
+    page->chooseReason(2);
+    page->chooseReason(4);
+    page->detailsField()->setPlainText(u"  شكراً  \n"_s);
+    const QString mine =
+        u"/rest/v1/support_messages?page=eq.delete_request&sender_id=eq."_s + user.id;
+    page->passwordField()->edit()->setText(u"wrong password"_s);
+    QVERIFY(await(page->_processDeletion()).ok());
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(harness.adminRest("GET", mine).toArray().isEmpty());
+    page->passwordField()->edit()->setText(user.password);
+    QVERIFY(await(page->_processDeletion()).ok());
+    QCOMPARE(sent.size(), 1);
+    const QJsonArray stored = harness.adminRest("GET", mine).toArray();
+    QCOMPARE(stored.size(), 1);
+    const QJsonObject request =
+        QJsonDocument::fromJson(stored.first().toObject().value(u"content"_s).toString().toUtf8())
+            .object();
+    QCOMPARE(request.value(u"reason"_s).toString(), AccountDeletionPage::reasons().at(4));
+    QCOMPARE(request.value(u"details"_s).toString(), u"شكراً"_s);
 }
 
 HALVIO_REGISTER_TEST(SettingsScreensTest)
