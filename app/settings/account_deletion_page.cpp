@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -203,7 +204,8 @@ void AccountDeletionPage::chooseReason(int index) {
 }
 
 void AccountDeletionPage::refreshButton() {
-    m_delete->setEnabled(!m_busy && m_understood->isChecked() && m_confirmed->isChecked());
+    m_delete->setEnabled(!m_process.isRunning() && m_understood->isChecked() &&
+                         m_confirmed->isChecked());
 }
 
 QCoro::Task<> AccountDeletionPage::_showFinalConfirmation() {
@@ -241,10 +243,12 @@ QCoro::Task<QString> AccountDeletionPage::senderName() {
 }
 
 QCoro::Task<> AccountDeletionPage::_processDeletion() {
+    auto once = [this] { return processOnce(); };
+    co_await m_process.run(std::move(once));
+}
+
+QCoro::Task<> AccountDeletionPage::processOnce() {
     QPointer self{this};
-    if (m_busy)
-        co_return;
-    m_busy = true;
     refreshButton();
     const QString password = m_password->edit()->text();
     bool proven = true;
@@ -270,8 +274,8 @@ QCoro::Task<> AccountDeletionPage::_processDeletion() {
         if (!self)
             co_return;
     }
-    m_busy = false;
-    refreshButton();
+    // The button comes back once this run has ended.
+    QTimer::singleShot(0, this, [this] { refreshButton(); });
     if (!proven) {
         SettingsMessages::error(this, u"لم يتم تأكيد كلمة المرور، لم يُرسل الطلب"_s);
         Q_EMIT failed(u"password"_s);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings/settings_page_frame.h"
+#include "platform/async/single_flight.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
@@ -48,6 +49,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _showFinalConfirmation();
+    QCoro::Task<> processOnce();
     QCoro::Task<QString> senderName();
     void refreshButton();
 
@@ -61,7 +63,7 @@ private:
     QCheckBox* m_understood;
     QCheckBox* m_confirmed;
     QPushButton* m_delete;
-    bool m_busy = false;
+    SingleFlight<> m_process;
 };
 
 } // namespace halvio
