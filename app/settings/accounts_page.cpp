@@ -241,11 +241,7 @@ QCoro::Task<> AccountsPage::_switchToAccount(LinkedAccount account, bool isCurre
         co_return;
     }
     Q_EMIT switched();
-    QPointer<Navigator> nav = Navigator::maybeOf(this);
-    QWidget* anchor = nav ? static_cast<QWidget*>(nav) : window();
-    if (nav)
-        nav->popUntil([](QWidget*) { return false; });
-    goToRoute(anchor, Route::Home);
+    leaveAllFor(Route::Home);
 }
 
 } // namespace halvio

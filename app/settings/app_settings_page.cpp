@@ -233,11 +233,7 @@ QCoro::Task<> AppSettingsPage::_signOut() {
     if (!self)
         co_return;
     // Nothing stays under the login screen: back cannot return to the signed-in screens.
-    QPointer<Navigator> nav = Navigator::maybeOf(this);
-    QWidget* anchor = nav ? static_cast<QWidget*>(nav) : window();
-    if (nav)
-        nav->popUntil([](QWidget*) { return false; });
-    goToRoute(anchor, Route::Home);
+    leaveAllFor(Route::Home);
 }
 
 } // namespace halvio

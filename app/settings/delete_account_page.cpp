@@ -255,11 +255,7 @@ QCoro::Task<> DeleteAccountPage::_deleteAccountPermanently() {
         co_return;
     }
     Q_EMIT deleted();
-    QPointer<Navigator> nav = Navigator::maybeOf(this);
-    QWidget* anchor = nav ? static_cast<QWidget*>(nav) : window();
-    if (nav)
-        nav->popUntil([](QWidget*) { return false; });
-    goToRoute(anchor, Route::Login);
+    leaveAllFor(Route::Login);
 }
 
 } // namespace halvio

@@ -2,12 +2,14 @@
 
 #include "app/core/app_theme.h"
 #include "app/core/loading_spinner.h"
+#include "app/core/navigation.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -78,6 +80,14 @@ void SettingsPageFrame::setLoading(bool loading) {
 
 void SettingsPageFrame::setBackVisible(bool visible) {
     m_back->setVisible(visible);
+}
+
+void SettingsPageFrame::leaveAllFor(Route route) {
+    QPointer<Navigator> nav = Navigator::maybeOf(this);
+    QWidget* anchor = nav ? static_cast<QWidget*>(nav) : window();
+    if (nav)
+        nav->popUntil([](QWidget*) { return false; });
+    goToRoute(anchor, route);
 }
 
 void SettingsPageFrame::backPressed() {

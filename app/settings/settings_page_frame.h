@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/route_table.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -27,6 +29,9 @@ public:
 protected:
     // Runs for the back control; the default goes back through the navigator.
     virtual void backPressed();
+    // Closes every page of the window and shows `route`: nothing stays to go back to (after
+    // a sign-out, a deletion or an account switch). This page is gone afterwards.
+    void leaveAllFor(Route route);
 
 private:
     QToolButton* m_back;
