@@ -606,7 +606,7 @@ void SettingsScreensTest::twoFactorOnAndOff() {
     QTRY_COMPARE_WITH_TIMEOUT(secret.size(), 1, kWait);
     const QString key = secret.first().at(1).toString();
     QVERIFY(!key.isEmpty());
-    shoot(shown.window.get(), u"two_factor_dialog"_s);
+    // No picture of the dialog: it shows the secret.
     auto* field = test::findByName<QLineEdit>(shown.window.get(), u"two_factor_code"_s);
     QVERIFY(field);
     field->setText(u"12345"_s);
