@@ -90,6 +90,8 @@ public:
     QCoro::Task<AuthResult> signUp(const QString& email, const QString& fullName,
                                    const QString& password, const QString& username);
     QCoro::Task<> signOut();
+    // The same, ending every session of the account on the server too.
+    QCoro::Task<> signOutEverywhere();
     QCoro::Task<> cancelAccountDeletion();
     QCoro::Task<> reactivateAccount();
     QCoro::Task<> deleteAccount();
@@ -111,6 +113,8 @@ public:
     QCoro::Task<QList<LinkedAccount>> getLinkedAccounts();
     QCoro::Task<> switchToAccount(const QString& accountId);
     QCoro::Task<> logoutAndAddNewAccount();
+    // Drops the saved record of `accountId` (an account being deleted).
+    QCoro::Task<> removeLinkedAccount(const QString& accountId);
     Notifier<QList<LinkedAccount>>& linkedAccounts() { return m_linkedAccounts; }
     // Makes the save of the current account the first step of the facade's signed-in handling
     // (the process default does this once).
@@ -130,6 +134,7 @@ private:
     QCoro::Task<> markSessionExpired(const QString& accountId);
     QCoro::Task<> replaceSavedTokens(QString oldRefreshToken, supabase::Session fresh);
     QCoro::Task<> _markSessionExpiredNow(QString accountId);
+    QCoro::Task<> _removeLinkedAccountNow(QString accountId);
     QCoro::Task<> _saveCurrentUserNow();
     QCoro::Task<> _replaceSavedTokensNow(QString oldRefreshToken, supabase::Session fresh);
 

@@ -136,6 +136,12 @@ QCoro::Task<> AccountsApi::signOut() {
     co_await service().client().auth().signOut(supabase::SignOutScope::Local);
 }
 
+QCoro::Task<> AccountsApi::signOutEverywhere() {
+    co_await service().beforeSessionEnds();
+    clearProfileCache();
+    co_await service().client().auth().signOut(supabase::SignOutScope::Global);
+}
+
 QCoro::Task<> AccountsApi::cancelAccountDeletion() {
     const auto uid = service().getCurrentUserId();
     if (!uid)

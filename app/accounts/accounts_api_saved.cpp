@@ -95,6 +95,37 @@ QCoro::Task<> AccountsApi::replaceSavedTokens(QString oldRefreshToken, supabase:
     }
 }
 
+QCoro::Task<> AccountsApi::removeLinkedAccount(const QString& accountId) {
+    const QString id = accountId;
+    auto step = [this, id] { return _removeLinkedAccountNow(id); };
+    try {
+        co_await m_linkedWrites.run(std::move(step));
+    } catch (const CancelledError&) {
+    }
+}
+
+QCoro::Task<> AccountsApi::_removeLinkedAccountNow(QString accountId) {
+    try {
+        bool readable = false;
+        QList<QJsonObject> records = co_await readLinkedAccounts(&readable);
+        if (!readable)
+            co_return;
+        const qsizetype removed = records.removeIf(
+            [&](const QJsonObject& r) { return r.value(u"id"_s).toString() == accountId; });
+        if (removed == 0)
+            co_return;
+        QJsonArray array;
+        for (const QJsonObject& r : records)
+            array << r;
+        const QString text = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+        const bool written = co_await SecureStore::instance().write(linkedAccountsKey, text);
+        if (written)
+            m_linkedAccounts.set(shownAccounts(records));
+    } catch (const std::exception& e) {
+        qCDebug(lcAccounts) << "saved account not removed:" << e.what();
+    }
+}
+
 QCoro::Task<> AccountsApi::_markSessionExpiredNow(QString accountId) {
     try {
         bool readable = false;

@@ -97,21 +97,25 @@ QCoro::Task<JsonRow> UserSettingsApi::fetchSettingsForUser(const QString& userId
     co_return JsonRow(defaultSettings());
 }
 
-QCoro::Task<> UserSettingsApi::updateSettings(QJsonObject changes) {
+QCoro::Task<UserSettingsApi::WriteOutcome> UserSettingsApi::updateSettings(QJsonObject changes) {
     const auto uid = service().getCurrentUserId();
     const QString key = uid.value_or(QString());
+    WriteOutcome outcome = WriteOutcome::Refused;
     if (uid) {
         // What waits from earlier goes first, so this newer change is written over it.
         co_await SettingsSync::replayPending(service().client(), *uid);
         try {
             co_await SettingsSync::write(service().client(), *uid, changes);
             SettingsSync::forgetWritten(*uid, changes);
+            outcome = WriteOutcome::Written;
         } catch (const std::exception& e) {
             if (SettingsSync::refusedForGood(e)) {
                 qCDebug(lcUserSettings) << "settings refused by the backend:" << e.what();
             } else {
                 qCDebug(lcUserSettings) << "settings kept for replay:" << e.what();
-                if (!SettingsSync::queue(*uid, changes))
+                if (SettingsSync::queue(*uid, changes))
+                    outcome = WriteOutcome::Queued;
+                else
                     qCDebug(lcUserSettings) << "settings change not kept for replay";
             }
         }
@@ -119,6 +123,7 @@ QCoro::Task<> UserSettingsApi::updateSettings(QJsonObject changes) {
     const QString merged = UserSettings::mergeLocalCopy(storedLocalCopies(), key, changes);
     if (!PreferenceStore::instance().setString(UserSettings::localKey, merged))
         qCDebug(lcUserSettings) << "device copy of the settings not written";
+    co_return outcome;
 }
 
 } // namespace halvio

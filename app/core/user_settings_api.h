@@ -37,8 +37,14 @@ public:
     QCoro::Task<JsonRow> fetchSettings();
     // Another user's public subset (the own user's whole map).
     QCoro::Task<JsonRow> fetchSettingsForUser(const QString& userId);
+    // What became of a write.
+    enum class WriteOutcome {
+        Written, // the backend took it
+        Queued,  // no answer: kept on the device, replayed later
+        Refused, // the backend said no; only the device copy has it
+    };
     // Writes to the backend (and the profile columns that mirror them), always to the device.
-    QCoro::Task<> updateSettings(QJsonObject changes);
+    QCoro::Task<WriteOutcome> updateSettings(QJsonObject changes);
 
 private:
     SupabaseService& service() const;

@@ -3,6 +3,7 @@
 #include "app/composer/drafts/drafts_widget.h"
 #include "app/composer/drafts/post_create_bar.h"
 #include "app/feed/page/feed_content.h"
+#include "app/settings/settings_screens.h"
 #include "platform/supabase/request_owner.h"
 
 #include <memory>
@@ -118,6 +119,8 @@ public:
     // The communities hub and the page answering a community invitation, built on this root.
     QWidget* communityHub();
     QWidget* communityInvitePage(const AppNotification& notification);
+    // The other areas' screens the settings screens open, each built on this root.
+    SettingsScreens settingsScreens();
     // Keeps this root alive as long as `page` (a routed or pushed page built on it).
     QWidget* keepAliveWith(QWidget* page);
     // Attaches this root's opener to `host`, the widget its screens live under.

@@ -28,6 +28,9 @@
 #include "app/notifications/notifications_api.h"
 #include "app/notifications/notifications_page.h"
 #include "app/presence/presence_service.h"
+#include "app/settings/accounts_page.h"
+#include "app/settings/app_settings_page.h"
+#include "app/settings/security_privacy_page.h"
 #include "app/social_graph/social_graph_slots.h"
 #include "platform/async/serial_queue.h"
 #include "platform/supabase/supabase_client.h"
@@ -183,6 +186,15 @@ HomeSlot sectionSlot(MainMenuSection section) {
     return HomeSlot::Moments;
 }
 
+// The settings page shown as the shell's own page: it has nowhere to go back to.
+QWidget* settingsSlotPage(AppServices& root, QWidget* parent) {
+    AppSettingsPage::Options options;
+    options.screens = root.settingsScreens();
+    auto* page = new AppSettingsPage(std::move(options), parent);
+    page->setBackVisible(false);
+    return page;
+}
+
 QCoro::Task<bool> markAllNotificationsOf(NotificationsApi* notifications) {
     co_await notifications->markAllAsRead();
     co_return true;
@@ -279,6 +291,8 @@ HomePage::HomePage(Services services, QWidget* parent)
             l->addWidget(notifications);
         } else if (i == HomeSlots::index(HomeSlot::Community) && m_services.root)
             l->addWidget(m_services.root->communityHub());
+        else if (i == HomeSlots::index(HomeSlot::Settings) && m_services.root)
+            l->addWidget(settingsSlotPage(*m_services.root, slot));
         else if (i != HomeSlots::index(HomeSlot::Feed))
             // Its screen is not there yet: the shared page says so, never a blank centre.
             l->addWidget(ScreenOpener::notAvailablePage(
@@ -300,7 +314,11 @@ HomePage::HomePage(Services services, QWidget* parent)
     connect(m_accountPanel, &HomeAccountPanel::supportRequested, this, &HomePage::supportRequested);
     connect(m_accountPanel, &HomeAccountPanel::pagesRequested, this, &HomePage::mainMenuRequested);
     connect(m_accountPanel, &HomeAccountPanel::accountsRequested, this,
-            [this] { showAccountSwitcher(this); });
+            [this] { pushSettingsScreen(SettingsEntry::Accounts); });
+    connect(this, &HomePage::settingsRequested, this,
+            [this] { pushSettingsScreen(SettingsEntry::Settings); });
+    connect(this, &HomePage::securityRequested, this,
+            [this] { pushSettingsScreen(SettingsEntry::Security); });
     connect(m_accountPanel, &HomeAccountPanel::shareRequested, this, &HomePage::shareRequested);
     connect(m_accountPanel, &HomeAccountPanel::logoutRequested, this,
             [this] { spawn(desktopLogout(), u"desktop sign-out"_s); });
@@ -326,7 +344,10 @@ HomePage::HomePage(Services services, QWidget* parent)
 
     connect(this, &HomePage::mainMenuRequested, this, [this] {
         Navigator* nav = appNavigatorKey();
-        auto* menu = new MainMenuPage();
+        MainMenuPage::Options menuOptions;
+        if (m_services.root)
+            menuOptions.settings = m_services.root->settingsScreens();
+        auto* menu = new MainMenuPage(menuOptions);
         connect(menu, &MainMenuPage::profileRequested, this, &HomePage::profileRequested);
         // A section of the menu is a page of the shell: the menu closes over it.
         connect(menu, &MainMenuPage::sectionRequested, this, [this, menu](MainMenuSection s) {
@@ -797,6 +818,30 @@ QCoro::Task<> HomePage::handleGroupInviteLink(QString token) {
         if (self)
             showSnackBar(this, u"تعذر قبول رابط الدعوة: "_s + ErrorUtils::errorText(e));
     }
+}
+
+void HomePage::pushSettingsScreen(SettingsEntry entry) {
+    Navigator* nav = appNavigatorKey();
+    if (!nav)
+        nav = &Navigator::of(this);
+    SettingsScreens screens =
+        m_services.root ? m_services.root->settingsScreens() : SettingsScreens{};
+    QWidget* page = nullptr;
+    switch (entry) {
+    case SettingsEntry::Settings: {
+        AppSettingsPage::Options options;
+        options.screens = std::move(screens);
+        page = new AppSettingsPage(std::move(options));
+        break;
+    }
+    case SettingsEntry::Security:
+        page = new SecurityPrivacyPage();
+        break;
+    case SettingsEntry::Accounts:
+        page = new AccountsPage({nullptr, std::move(screens)});
+        break;
+    }
+    nav->push(m_services.root ? m_services.root->keepAliveWith(page) : page);
 }
 
 QCoro::Task<> HomePage::desktopLogout() {

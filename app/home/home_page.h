@@ -130,6 +130,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The settings area's screens the account panel opens.
+    enum class SettingsEntry { Settings, Security, Accounts };
+    void pushSettingsScreen(SettingsEntry entry);
     void buildTopBar(QVBoxLayout* root);
     void applyLayout(bool desktop);
     void setFlagsFromPage(int page);

@@ -10,6 +10,8 @@
 #include "app/home/profile_route_page.h"
 #include "app/offline/connectivity_banner.h"
 #include "app/post_views/post_views_screens.h"
+#include "app/settings/account_deletion_page.h"
+#include "app/settings/security_privacy_page.h"
 
 using namespace Qt::StringLiterals;
 
@@ -60,12 +62,14 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
         information(Route::Dmca, routes::dmca),
         information(Route::ContactUs, routes::contactUs),
         information(Route::ReportProblem, routes::reportProblem),
-        information(Route::DeleteAccount, routes::deleteAccount),
+        {Route::DeleteAccount, routes::deleteAccount,
+         [](const RouteState&) -> QWidget* { return new AccountDeletionPage(); }, true},
         information(Route::HelpCenter, routes::helpCenter),
         information(Route::Faq, routes::faq),
         information(Route::OurValues, routes::ourValues),
         information(Route::AboutUs, routes::aboutUs),
-        information(Route::SecurityPrivacy, routes::securityPrivacy),
+        {Route::SecurityPrivacy, routes::securityPrivacy,
+         [](const RouteState&) -> QWidget* { return new SecurityPrivacyPage(); }, true},
         {Route::Post, u"/post/:id"_s,
          [services](const RouteState& state) {
              const std::shared_ptr<AppServices> root = services();

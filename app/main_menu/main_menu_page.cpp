@@ -21,6 +21,14 @@
 #include "app/main_menu/menu_link_opener.h"
 #include "app/main_menu/menu_tile.h"
 #include "app/notifications/notifications_settings_page.h"
+#include "app/settings/account_management_page.h"
+#include "app/settings/account_settings_page.h"
+#include "app/settings/accounts_page.h"
+#include "app/settings/extras_settings_page.h"
+#include "app/settings/general_settings_page.h"
+#include "app/settings/language_settings_page.h"
+#include "app/settings/privacy_settings_page.h"
+#include "app/settings/security_sub_page.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/icons.h"
@@ -703,7 +711,7 @@ QWidget* MainMenuPage::_buildSettingsSection() {
             connect(entry, &MenuEntryRow::clicked, this,
                     [this] { Navigator::of(this).push(new NotificationsSettingsPage); });
         } else {
-            _showsNotAvailable(entry, title);
+            _opensSettingsPage(entry, title);
         }
         settings->addEntry(entry);
     }
@@ -722,7 +730,7 @@ QWidget* MainMenuPage::_buildSettingsSection() {
              {u"إعدادات الأمان"_s, securityFolder + u"اعدادات الامان.svg"_s},
              {u"إدارة الحساب"_s, securityFolder + u"ادارة الحساب.svg"_s}}) {
         auto* row = new MenuEntryRow(entryIcon(asset, u"lock"_s), title);
-        _showsNotAvailable(row, title);
+        _opensSettingsPage(row, title);
         security->addEntry(row);
     }
     column->addWidget(security);
@@ -730,11 +738,10 @@ QWidget* MainMenuPage::_buildSettingsSection() {
     column->addWidget(_buildSupportSection());
     column->addWidget(_buildPagesSection());
 
-    // The saved-accounts screen belongs to the settings area and is not there yet.
     auto* accounts = new MenuEntryRow(entryIcon(general + u"الحسابات.svg"_s, u"manage_accounts"_s),
                                       u"الحسابات"_s, u"إدارة الحسابات المتعددة"_s, card);
     accounts->setObjectName(u"mainMenuAccounts"_s);
-    _showsNotAvailable(accounts, u"الحسابات"_s);
+    _opensSettingsPage(accounts, u"الحسابات"_s);
     column->addWidget(accounts);
     auto* share = new MenuEntryRow(entryIcon(general + u"شارك.svg"_s, u"share"_s),
                                    u"شارك التطبيق"_s, u"شارك التطبيق مع الأصدقاء"_s, card);
@@ -763,6 +770,30 @@ QWidget* MainMenuPage::_buildSettingsSection() {
 void MainMenuPage::_showsNotAvailable(MenuEntryRow* entry, const QString& title) {
     connect(entry, &MenuEntryRow::clicked, this,
             [this, title] { ScreenOpener::showNotAvailable(this, title); });
+}
+
+void MainMenuPage::_opensSettingsPage(MenuEntryRow* entry, const QString& title) {
+    const SettingsScreens screens = m_options.settings;
+    const QHash<QString, std::function<QWidget*()>> pages{
+        {u"الإعدادات العامة"_s, [] { return new GeneralSettingsPage(); }},
+        {u"الملف الشخصي"_s, [screens] { return new AccountSettingsPage(screens); }},
+        {u"أدوات إضافية"_s, [screens] { return new ExtrasSettingsPage(screens); }},
+        {u"اللغات"_s, [] { return new LanguageSettingsPage(); }},
+        {u"إعدادات الخصوصية"_s, [] { return new PrivacySettingsPage(); }},
+        {u"إعدادات الأمان"_s, [] { return new SecuritySubPage(); }},
+        {u"إدارة الحساب"_s, [] { return new AccountManagementPage(); }},
+        {u"الحسابات"_s,
+         [screens] {
+             return new AccountsPage({nullptr, screens});
+         }},
+    };
+    const std::function<QWidget*()> build = pages.value(title);
+    if (!build) {
+        _showsNotAvailable(entry, title);
+        return;
+    }
+    connect(entry, &MenuEntryRow::clicked, this,
+            [this, build] { Navigator::of(this).push(build()); });
 }
 
 QWidget* MainMenuPage::_buildSupportSection() {

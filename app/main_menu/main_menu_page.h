@@ -5,6 +5,7 @@
 #include "app/main_menu/main_menu_section.h"
 #include "app/main_menu/menu_link_opener.h"
 #include "app/main_menu/menu_profile.h"
+#include "app/settings/settings_screens.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -37,6 +38,8 @@ public:
     struct Options {
         // Hands a link to the system; true when it was taken.
         std::function<bool(const QUrl&)> openLink = MenuLinkOpener::open;
+        // The other areas' screens the settings entries lead to.
+        SettingsScreens settings = {};
     };
 
     explicit MainMenuPage(QWidget* parent = nullptr);
@@ -99,6 +102,8 @@ private:
     void _alignProfileTexts();
     // A tap on `entry` shows the shared page of a screen not there yet, titled `title`.
     void _showsNotAvailable(MenuEntryRow* entry, const QString& title);
+    // The settings area's page of a settings or security entry (by its title).
+    void _opensSettingsPage(MenuEntryRow* entry, const QString& title);
     QCoro::Task<> _loadUserProfile();
     QCoro::Task<> _loadLinkedApps();
     QCoro::Task<> _loadOfficialAccount();

@@ -21,6 +21,24 @@ namespace halvio::backend {
 
 namespace {
 
+// The caller's address and program, kept on a new session (the sign-in history shows them).
+QString clientAddress(const AuthCall& call) {
+    QHostAddress peer = call.req.peer;
+    bool mapped = false;
+    const QHostAddress v4(peer.toIPv4Address(&mapped));
+    if (mapped)
+        peer = v4;
+    return peer.isNull() ? QString() : peer.toString();
+}
+
+QString clientProgram(const AuthCall& call) {
+    return QString::fromUtf8(call.req.header(QByteArrayLiteral("user-agent"))).left(500);
+}
+
+} // namespace
+
+namespace {
+
 constexpr int kMinPasswordLength = 6;
 constexpr int kMaxPasswordLength = 72;
 constexpr int kMaxCodeAttempts = 5;
@@ -486,7 +504,8 @@ HttpResponse AuthService::passwordGrant(AuthCall& call, const QJsonObject& body)
                                QStringLiteral("User is banned"));
     AuthHttp::Transaction tx(call.db);
     AuthSessions sessions(call.db, call.jwt, call.issuer());
-    const QJsonObject session = sessions.start(user->id, QStringLiteral("password"));
+    const QJsonObject session = sessions.start(user->id, QStringLiteral("password"),
+                                               clientAddress(call), clientProgram(call));
     tx.commit();
     return AuthHttp::ok(session);
 }
@@ -553,7 +572,8 @@ HttpResponse AuthService::pkceGrant(AuthCall& call, const QJsonObject& body) {
                                               "code verifier"));
     AuthHttp::Transaction tx2(call.db);
     AuthSessions sessions(call.db, call.jwt, call.issuer());
-    const QJsonObject session = sessions.start(f.text(0, 0), f.text(0, 3));
+    const QJsonObject session =
+        sessions.start(f.text(0, 0), f.text(0, 3), clientAddress(call), clientProgram(call));
     tx2.commit();
     return AuthHttp::ok(session);
 }
@@ -651,7 +671,8 @@ HttpResponse AuthService::verifyPost(AuthCall& call) {
         return AuthHttp::ok(otherAddressPending());
     }
     AuthSessions sessions(call.db, call.jwt, call.issuer());
-    const QJsonObject session = sessions.start(used->userId, amrMethodFor(used->type));
+    const QJsonObject session = sessions.start(used->userId, amrMethodFor(used->type),
+                                               clientAddress(call), clientProgram(call));
     tx.commit();
     return AuthHttp::ok(session);
 }
@@ -724,7 +745,8 @@ HttpResponse AuthService::verifyLink(AuthCall& call) {
         return redirectWith(redirect, QStringLiteral("code=") + authCode, true);
     }
     AuthSessions sessions(call.db, call.jwt, call.issuer());
-    const QJsonObject s = sessions.start(used->userId, amrMethodFor(used->type));
+    const QJsonObject s = sessions.start(used->userId, amrMethodFor(used->type),
+                                         clientAddress(call), clientProgram(call));
     tx.commit();
     if (redirect.isEmpty())
         return AuthHttp::ok(s);

@@ -22,13 +22,15 @@ QJsonObject AuthSessions::userJson(const QString& userId) {
     return QJsonDocument::fromJson(r.value(0, 0)).object();
 }
 
-QJsonObject AuthSessions::start(const QString& userId, const QString& method) {
+QJsonObject AuthSessions::start(const QString& userId, const QString& method, const QString& ip,
+                                const QString& userAgent) {
     const PgResult s = AuthHttp::must(
         m_db,
-        QByteArrayLiteral("insert into auth.sessions (user_id, aal, amr) values ($1::uuid, 'aal1', "
-                          "jsonb_build_array(jsonb_build_object('method', $2::text, 'timestamp', "
-                          "extract(epoch from now())::bigint))) returning id"),
-        {userId.toUtf8(), method.toUtf8()});
+        QByteArrayLiteral("insert into auth.sessions (user_id, aal, amr, ip, user_agent) values "
+                          "($1::uuid, 'aal1', jsonb_build_array(jsonb_build_object('method', "
+                          "$2::text, 'timestamp', extract(epoch from now())::bigint)), "
+                          "$3::inet, left($4, 500)) returning id"),
+        {userId.toUtf8(), method.toUtf8(), AuthHttp::nullable(ip), AuthHttp::nullable(userAgent)});
     AuthHttp::must(m_db,
                    QByteArrayLiteral("update auth.users set last_sign_in_at = now() where id = $1"),
                    {userId.toUtf8()});

@@ -19,7 +19,9 @@ public:
     AuthSessions(PgConnection& db, const Jwt& jwt, QString issuer);
 
     // A new aal1 session for a user who just signed in by `method` ("password", "otp", …).
-    QJsonObject start(const QString& userId, const QString& method);
+    // `ip` and `userAgent` (the caller's address and program) are kept on the session.
+    QJsonObject start(const QString& userId, const QString& method, const QString& ip = {},
+                      const QString& userAgent = {});
     // Fresh tokens for an existing session (after a refresh or an MFA step).
     QJsonObject reissue(const QString& sessionId, std::optional<qint64> parentTokenId = {});
 

@@ -1,5 +1,6 @@
 #include "platform/ui/navigator.h"
 
+#include "platform/ui/back_handler.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/modal_route.h"
 #include "platform/ui/overlay.h"
@@ -200,6 +201,9 @@ bool Navigator::canGoBack() const {
 
 void Navigator::goBack() {
     if (!m_routes.empty()) {
+        if (auto* handler = dynamic_cast<BackHandler*>(currentPage());
+            handler && handler->handleBack())
+            return;
         pop();
         return;
     }

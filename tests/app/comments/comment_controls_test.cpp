@@ -140,7 +140,7 @@ private:
 
 void CommentControlsTest::initTestCase() {
     halvio::SecureStore::useInMemoryBackend();
-    halvio::SoundService::instance().setEnabled(false);
+    halvio::SoundService::instance().setSoundEnabled(false);
 }
 
 void CommentControlsTest::elasticEasings() {

@@ -846,19 +846,34 @@ void MainMenuTest::shareSheet() {
 void MainMenuTest::entriesWithoutAScreenSayNotAvailable_data() {
     QTest::addColumn<QString>("accordion"); // opened first; empty: none
     QTest::addColumn<QString>("entry");
-    QTest::newRow("tool") << QString() << u"آلة حاسبة"_s;
-    QTest::newRow("studio") << QString() << u"التحليلات"_s;
-    QTest::newRow("setting") << u"settings_accordion"_s << u"اللغات"_s;
-    QTest::newRow("security") << u"security_privacy_accordion"_s << u"إعدادات الأمان"_s;
-    QTest::newRow("accounts") << QString() << u"الحسابات"_s;
-    QTest::newRow("section without a shell") << QString() << u"السوق"_s;
+    QTest::addColumn<QString>("opens"); // the object name of the page it opens
+    const QString notAvailable = u"notAvailablePage"_s;
+    QTest::newRow("tool") << QString() << u"آلة حاسبة"_s << notAvailable;
+    QTest::newRow("studio") << QString() << u"التحليلات"_s << notAvailable;
+    QTest::newRow("languages") << u"settings_accordion"_s << u"اللغات"_s
+                               << u"language_settings_page"_s;
+    QTest::newRow("general") << u"settings_accordion"_s << u"الإعدادات العامة"_s
+                             << u"general_settings_page"_s;
+    QTest::newRow("profile hub") << u"settings_accordion"_s << u"الملف الشخصي"_s
+                                 << u"account_settings_page"_s;
+    QTest::newRow("extras hub") << u"settings_accordion"_s << u"أدوات إضافية"_s
+                                << u"extras_settings_page"_s;
+    QTest::newRow("privacy") << u"security_privacy_accordion"_s << u"إعدادات الخصوصية"_s
+                             << u"privacy_settings_page"_s;
+    QTest::newRow("security") << u"security_privacy_accordion"_s << u"إعدادات الأمان"_s
+                              << u"security_sub_page"_s;
+    QTest::newRow("account management")
+        << u"security_privacy_accordion"_s << u"إدارة الحساب"_s << u"account_management_page"_s;
+    QTest::newRow("accounts") << QString() << u"الحسابات"_s << u"accounts_page"_s;
+    QTest::newRow("section without a shell") << QString() << u"السوق"_s << notAvailable;
 }
 
-// Entries whose screens do not exist yet open the shared page that says so, never nothing; a
-// section tile asks the shell that holds the menu.
+// Entries open their screens, and those whose screens do not exist yet the shared page that
+// says so, never nothing; a section tile asks the shell that holds the menu.
 void MainMenuTest::entriesWithoutAScreenSayNotAvailable() {
     QFETCH(QString, accordion);
     QFETCH(QString, entry);
+    QFETCH(QString, opens);
     signInAs(userEmail);
     MainMenuPage* page = showMenu(700);
     waitLoaded(page);
@@ -876,10 +891,12 @@ void MainMenuTest::entriesWithoutAScreenSayNotAvailable() {
     click(target);
     QVERIFY(waitFor([&] { return nav->depth() == depth + 1; }));
     QWidget* shown = nav->currentPage();
-    QCOMPARE(shown->objectName(), u"notAvailablePage"_s);
-    QCOMPARE(findByName<QLabel>(shown, u"notAvailableText"_s)->text(),
-             ScreenOpener::notAvailableText());
-    QCOMPARE(findByName<QLabel>(shown, u"notAvailableTitle"_s)->text(), entry);
+    QCOMPARE(shown->objectName(), opens);
+    if (opens == u"notAvailablePage"_s) {
+        QCOMPARE(findByName<QLabel>(shown, u"notAvailableText"_s)->text(),
+                 ScreenOpener::notAvailableText());
+        QCOMPARE(findByName<QLabel>(shown, u"notAvailableTitle"_s)->text(), entry);
+    }
     nav->pop();
 
     if (qobject_cast<MenuTile*>(target) && entry == u"السوق"_s) {

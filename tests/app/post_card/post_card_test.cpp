@@ -95,7 +95,7 @@ private Q_SLOTS:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
         halvio::SecureStore::useInMemoryBackend();
-        halvio::SoundService::instance().setEnabled(false);
+        halvio::SoundService::instance().setSoundEnabled(false);
         halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
         QVERIFY2(harness.valid(), "no backend fixture");
     }

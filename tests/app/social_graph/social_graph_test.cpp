@@ -165,7 +165,7 @@ void SocialGraphTest::initTestCase() {
     PreferenceStore::instance().clear();
     SecureStore::useInMemoryBackend();
     // The sounds are asked for (and checked) but not played on the test machine.
-    SoundService::instance().setEnabled(false);
+    SoundService::instance().setSoundEnabled(false);
     AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
     hasBackend = harness.valid();
     if (!hasBackend)

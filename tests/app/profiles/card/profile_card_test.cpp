@@ -120,7 +120,7 @@ void ProfileCardTest::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     PreferenceStore::instance().clear();
     SecureStore::useInMemoryBackend();
-    SoundService::instance().setEnabled(false);
+    SoundService::instance().setSoundEnabled(false);
     AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
     ProfileLinkOpener::setSystemOpener([this](const QUrl& url) {
         opened.append(url);

@@ -140,7 +140,7 @@ void ProfileManageTest::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     PreferenceStore::instance().clear();
     SecureStore::useInMemoryBackend();
-    SoundService::instance().setEnabled(false);
+    SoundService::instance().setSoundEnabled(false);
     AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
     hasBackend = harness.valid();
     if (!hasBackend)

@@ -1,21 +1,29 @@
-#include "app/social_graph/sound_service.h"
+#include "app/sound/sound_service.h"
 
-#include "app/social_graph/follow_request_service.h"
+#include "platform/device/haptic_feedback.h"
 #include "platform/media/audio_player.h"
+#include "platform/store/preference_store.h"
 
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtMath>
 
+#include <algorithm>
 #include <initializer_list>
 
 using namespace Qt::StringLiterals;
 
 namespace halvio {
+
+Q_LOGGING_CATEGORY(lcSound, "halvio.sound")
+
+const QString SoundService::enabledKey = u"sound_enabled"_s;
+const QString SoundService::volumeKey = u"sound_volume"_s;
 
 namespace {
 
@@ -73,71 +81,85 @@ QByteArray soundWaveFor(const QString& asset) {
 } // namespace
 
 SoundService& SoundService::instance() {
-    static SoundService* service = new SoundService();
+    static SoundService* service = new SoundService(PreferenceStore::instance());
     return *service;
 }
 
-SoundService::SoundService() = default;
+SoundService::SoundService(PreferenceStore& preferences, QObject* parent)
+    : QObject(parent)
+    , m_preferences(preferences) {
+    m_enabled = m_preferences.getBool(enabledKey).value_or(true);
+    m_volume = std::clamp(m_preferences.getDouble(volumeKey).value_or(defaultVolume), 0.0, 1.0);
+}
 
-void SoundService::setVolume(float volume) {
-    m_volume = std::clamp(volume, 0.0f, 1.0f);
-    if (m_player)
-        m_player->setVolume(m_volume);
+bool SoundService::setVolume(double volume) {
+    m_volume = std::clamp(volume, 0.0, 1.0);
+    return m_preferences.setDouble(volumeKey, m_volume);
+}
+
+bool SoundService::setSoundEnabled(bool enabled) {
+    m_enabled = enabled;
+    return m_preferences.setBool(enabledKey, enabled);
 }
 
 void SoundService::playSuccessSound() {
     play(u"sounds/success.mp3"_s);
 }
-
 void SoundService::playErrorSound() {
     play(u"sounds/error.wav"_s);
 }
-
-void SoundService::playFollowSound() {
-    play(u"sounds/follow.mp3"_s);
+void SoundService::playRefreshSound() {
+    play(u"sounds/refresh.mp3"_s, false);
 }
-
-void SoundService::playUnfollowSound() {
-    play(u"sounds/unfollow.wav"_s);
+void SoundService::playUploadSound() {
+    play(u"sounds/upload.mp3"_s);
 }
-
+void SoundService::playMessageSentSound() {
+    play(u"sounds/message_sent.mp3"_s);
+}
+void SoundService::playMessageReceivedSound() {
+    play(u"sounds/message_received.mp3"_s);
+}
+void SoundService::playNotificationSound() {
+    play(u"sounds/notification.mp3"_s);
+}
+void SoundService::playPollVoteSound() {
+    play(u"sounds/poll_vote.wav"_s);
+}
 void SoundService::playLikeSound() {
     play(u"sounds/like.mp3"_s);
 }
-
-void SoundService::playDislikeSound() {
-    play(u"sounds/dislike.wav"_s);
-}
-
 void SoundService::playReactionSound() {
     play(u"sounds/reaction.mp3"_s);
 }
-
+void SoundService::playDislikeSound() {
+    play(u"sounds/dislike.mp3"_s);
+}
+void SoundService::playFollowSound() {
+    play(u"sounds/follow.mp3"_s);
+}
+void SoundService::playUnfollowSound() {
+    play(u"sounds/unfollow.wav"_s);
+}
+void SoundService::playCommentSound() {
+    play(u"sounds/comment.mp3"_s);
+}
 void SoundService::playShareSound() {
     play(u"sounds/share.mp3"_s);
 }
 
-void SoundService::playMessageSentSound() {
-    play(u"sounds/message_sent.mp3"_s);
+void SoundService::play(const QString& asset, bool haptic) {
+    Q_EMIT requested(asset);
+    _playSound(asset);
+    if (haptic)
+        _playHapticFeedback();
 }
 
-void SoundService::playMessageReceivedSound() {
-    play(u"sounds/message_received.mp3"_s);
-}
-
-void SoundService::playNotificationSound() {
-    play(u"sounds/notification.mp3"_s);
-}
-
-void SoundService::playCommentSound() {
-    play(u"sounds/comment.mp3"_s);
-}
-
-void SoundService::playRefreshSound() {
-    play(u"sounds/refresh.mp3"_s);
-}
-
+// The tone written for an asset name; an asset file shipped under assets/ wins over it.
 QString SoundService::fileFor(const QString& asset) {
+    const QString shipped = QDir::currentPath() + u"/assets/"_s + asset;
+    if (QFileInfo::exists(shipped))
+        return shipped;
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + u"/sounds"_s;
     const QString path = folder + u"/"_s + QFileInfo(asset).completeBaseName() + u".wav"_s;
@@ -151,25 +173,34 @@ QString SoundService::fileFor(const QString& asset) {
     return path;
 }
 
-void SoundService::play(const QString& asset) {
-    Q_EMIT requested(asset);
-    if (!m_enabled)
+void SoundService::_playSound(const QString& asset) {
+    if (!m_enabled) {
+        qCDebug(lcSound) << "الصوت معطل";
         return;
+    }
+    qCDebug(lcSound).noquote() << u"محاولة تشغيل الصوت: "_s + asset;
     const QString path = fileFor(asset);
     if (path.isEmpty()) {
-        qCDebug(lcSocialGraph) << "sound not written:" << asset;
+        qCDebug(lcSound).noquote() << u"خطأ في تشغيل الصوت "_s + asset + u": no file"_s;
         return;
     }
     if (!m_player) {
         m_player = new media::AudioPlayer(this);
-        m_player->setVolume(m_volume);
         connect(m_player, &media::AudioPlayer::errorOccurred, this, [](const QString& message) {
-            qCDebug(lcSocialGraph) << "sound failed:" << message;
+            qCDebug(lcSound).noquote() << u"خطأ في تشغيل الصوت: "_s + message;
         });
     }
+    // The newest call wins: whatever still plays ends here.
     m_player->stop();
     m_player->setSource(QUrl::fromLocalFile(path));
+    m_player->setVolume(float(m_volume));
     m_player->play();
+    qCDebug(lcSound).noquote() << u"تم تشغيل الصوت بنجاح: "_s + asset;
+    Q_EMIT started(asset);
+}
+
+void SoundService::_playHapticFeedback() {
+    HapticFeedback::instance().lightImpact();
 }
 
 } // namespace halvio

@@ -1,0 +1,49 @@
+// The screens the settings area opens, built on the composition root.
+#include "app/accounts/login_page.h"
+#include "app/accounts/register_wizard_page.h"
+#include "app/chats/chat_settings_page.h"
+#include "app/comments/hidden_comments_page.h"
+#include "app/home/app_services.h"
+#include "app/notifications/admin_system_messages_page.h"
+#include "app/post_actions/hidden_posts_page.h"
+#include "app/post_actions/saved_items_page.h"
+#include "app/profiles/manage/profile_info_page.h"
+#include "app/profiles/manage/profile_visitors_page.h"
+#include "app/social_graph/blocked_users_page.h"
+#include "app/social_graph/sent_requests_page.h"
+
+namespace halvio {
+
+SettingsScreens AppServices::settingsScreens() {
+    const std::weak_ptr<AppServices> weak = weak_from_this();
+    // Each page keeps the root alive; a root already gone builds nothing ("not available").
+    const auto onRoot = [weak](std::function<QWidget*(AppServices&)> build) {
+        return [weak, build = std::move(build)]() -> QWidget* {
+            const std::shared_ptr<AppServices> root = weak.lock();
+            return root ? root->keepAliveWith(build(*root)) : nullptr;
+        };
+    };
+    SettingsScreens s;
+    s.profileInfo = onRoot([](AppServices&) { return new ProfileInfoPage(); });
+    s.savedItems = onRoot([](AppServices& r) { return new SavedItemsPage(r.cards()); });
+    s.blockedUsers = onRoot([](AppServices&) { return new BlockedUsersPage(); });
+    s.profileVisitors = onRoot([](AppServices&) { return new ProfileVisitorsPage(); });
+    s.hiddenPosts = onRoot([](AppServices& r) { return new HiddenPostsPage(r.posts()); });
+    s.hiddenComments = onRoot([](AppServices& r) { return new HiddenCommentsPage(r.comments()); });
+    s.chatSettings = onRoot([](AppServices& r) {
+        ChatSettingsPage::Options options;
+        options.api = &r.chats();
+        return new ChatSettingsPage(options);
+    });
+    s.sentRequests = onRoot([](AppServices&) { return new SentRequestsPage(); });
+    s.adminSystemMessages = onRoot([](AppServices& r) {
+        AdminSystemMessagesPage::Options options;
+        options.service = &r.systemMessages();
+        return new AdminSystemMessagesPage(options);
+    });
+    s.login = [] { return static_cast<QWidget*>(new LoginPage()); };
+    s.registerWizard = [] { return static_cast<QWidget*>(new RegisterWizardPage()); };
+    return s;
+}
+
+} // namespace halvio

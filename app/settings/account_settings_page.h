@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/settings/settings_page_frame.h"
+#include "app/settings/settings_screens.h"
+
+namespace halvio {
+
+// A hub of the settings: rows that each open their screen over it, nothing loaded or kept.
+class AccountSettingsPage : public SettingsPageFrame {
+    Q_OBJECT
+public:
+    explicit AccountSettingsPage(SettingsScreens screens = {}, QWidget* parent = nullptr);
+
+private:
+    SettingsScreens m_screens;
+};
+
+} // namespace halvio

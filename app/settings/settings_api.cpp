@@ -1,0 +1,68 @@
+#include "app/settings/settings_api.h"
+
+#include "app/core/supabase_service.h"
+#include "app/core/user_facing_error.h"
+#include "app/settings/settings_logging.h"
+#include "platform/supabase/auth_client.h"
+#include "platform/supabase/auth_options.h"
+#include "platform/supabase/backend_error.h"
+#include "platform/supabase/rpc_arguments.h"
+#include "platform/supabase/supabase_client.h"
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+SettingsApi::SettingsApi()
+    : SettingsApi(Options{}) {}
+
+SettingsApi::SettingsApi(Options options)
+    : m_options(options) {}
+
+supabase::SupabaseClient& SettingsApi::client() const {
+    return m_options.client ? *m_options.client : SupabaseService::instance().client();
+}
+
+QCoro::Task<bool> SettingsApi::isAdministrator() {
+    if (!client().auth().currentSession())
+        co_return false;
+    try {
+        const QString function = u"is_administrator"_s;
+        const supabase::RpcArguments none;
+        const auto resp = co_await m_requests->rpc(function, none);
+        co_return resp.data.isBool() && resp.data.toBool();
+    } catch (const std::exception& e) {
+        qCDebug(lcSettings) << "administrator check failed:" << e.what();
+    }
+    co_return false;
+}
+
+QCoro::Task<> SettingsApi::verifyPassword(QString password) {
+    if (!client().auth().currentSession())
+        throw UserFacingError(u"المستخدم غير مسجل الدخول"_s);
+    if (password.isEmpty())
+        throw UserFacingError(u"كلمة المرور غير صحيحة"_s);
+    supabase::UserAttributes attributes;
+    attributes.currentPassword = password;
+    const QString noRedirect;
+    co_await client().auth().updateUser(attributes, noRedirect);
+}
+
+QCoro::Task<> SettingsApi::updatePassword(QString newPassword, QString currentPassword) {
+    if (!client().auth().currentSession())
+        throw UserFacingError(u"المستخدم غير مسجل الدخول"_s);
+    supabase::UserAttributes attributes;
+    attributes.password = newPassword;
+    attributes.currentPassword = currentPassword;
+    const QString noRedirect;
+    co_await client().auth().updateUser(attributes, noRedirect);
+}
+
+QCoro::Task<> SettingsApi::resendEmailChange(QString email) {
+    supabase::ResendParams params;
+    params.type = supabase::OtpType::EmailChange;
+    params.email = email;
+    co_await client().auth().resend(params);
+}
+
+} // namespace halvio

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace halvio {
+
+// The screens of other areas the settings screens open, each built on demand by the home
+// shell, which owns the services they need. A target left empty shows the shared "not
+// available yet" page titled after it.
+struct SettingsScreens {
+    using Builder = std::function<QWidget*()>;
+    Builder profileInfo;
+    Builder savedItems;
+    Builder storyArchive;
+    Builder watchLater;
+    Builder blockedUsers;
+    Builder profileVisitors;
+    Builder hiddenPosts;
+    Builder hiddenComments;
+    Builder chatSettings;
+    Builder sentRequests;
+    Builder adminSystemMessages;
+    Builder adminMedalRequests;
+    Builder login;
+    Builder registerWizard;
+
+    // Pushes what `builder` makes over `from`, or the "not available yet" page titled `title`.
+    static void open(QWidget* from, const Builder& builder, const QString& title);
+};
+
+} // namespace halvio
