@@ -30,6 +30,7 @@ class PostsApi;
 class PreferenceStore;
 class ScreenOpener;
 class ShareApi;
+class SpacesApi;
 class StoryRingCache;
 class SupabaseService;
 class UploadManagerService;
@@ -38,6 +39,8 @@ struct ComposerServices;
 struct PostCardContext;
 struct PostViewsContext;
 struct ShareServices;
+struct SpaceServices;
+struct SpaceOpeners;
 namespace media {
 class AudioRecorder;
 class MediaPicker;
@@ -83,6 +86,10 @@ public:
     ChatsApi& chats() const { return *m_chatsApi; }
     ChatThemeService& chatThemes() const { return *m_chatThemes; }
     SystemMessagesService& systemMessages() const { return *m_systemMessages; }
+    // Spaces: the area API, what its screens are handed, and what the notifications tab opens.
+    SpacesApi& spacesApi() const { return *m_spacesApi; }
+    SpaceServices& spaces() const { return *m_spaceServices; }
+    SpaceOpeners spaceOpeners() const;
 
     // What the screens are handed.
     PostCardContext& cards() const { return *m_cards; }
@@ -123,6 +130,7 @@ private:
     const std::unique_ptr<PostCardApi> m_cardApi;
     const std::unique_ptr<MediaApi> m_media;
     const std::unique_ptr<CommentsApi> m_comments;
+    const std::unique_ptr<SpacesApi> m_spacesApi;
     const std::unique_ptr<StoryRingCache> m_ownStoryRings;
     const std::unique_ptr<PostCardLoader> m_loader;
     const std::unique_ptr<UploadManagerService> m_uploads;
@@ -136,6 +144,7 @@ private:
     const std::unique_ptr<PostViewsContext> m_views;
     const std::unique_ptr<ComposerServices> m_composer;
     const std::unique_ptr<ShareServices> m_share;
+    const std::unique_ptr<SpaceServices> m_spaceServices;
     const std::unique_ptr<HomeScreens> m_screens;
 };
 

@@ -1,6 +1,7 @@
 #include "app/home/home_page.h"
 
 #include "app/home/app_services.h"
+#include "app/spaces/my_spaces_page.h"
 
 #include "app/accounts/confirm_and_sign_out.h"
 #include "app/home/home_api.h"
@@ -250,7 +251,10 @@ HomePage::HomePage(Services services, QWidget* parent)
         else if (i == HomeSlots::index(HomeSlot::Feed) && m_services.root)
             l->addWidget(new FeedContent(m_services.root->feed(), slot));
         else if (i == HomeSlots::index(HomeSlot::Notifications) && m_services.root)
-            l->addWidget(new NotificationsPage({&m_services.root->notifications()}, slot));
+            l->addWidget(new NotificationsPage(
+                {&m_services.root->notifications(), m_services.root->spaceOpeners()}, slot));
+        else if (i == HomeSlots::index(HomeSlot::MySpaces) && m_services.root)
+            l->addWidget(new MySpacesPage(m_services.root->spaces(), slot));
         else if (i != HomeSlots::index(HomeSlot::Feed))
             // Its screen is not there yet: the shared page says so, never a blank centre.
             l->addWidget(ScreenOpener::notAvailablePage(

@@ -10,6 +10,7 @@
 #include "app/home/profile_route_page.h"
 #include "app/offline/connectivity_banner.h"
 #include "app/post_views/post_views_screens.h"
+#include "app/spaces/space_route_page.h"
 
 using namespace Qt::StringLiterals;
 
@@ -92,7 +93,11 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
              return root->keepAliveWith(page);
          },
          true},
-        {Route::Space, u"/space/:id"_s, placePage(u"المساحة غير موجودة"_s, u"spacePage"_s)},
+        {Route::Space, u"/space/:id"_s,
+         [services](const RouteState& state) {
+             const std::shared_ptr<AppServices> root = services();
+             return root->keepAliveWith(new SpaceRoutePage(state.param(u"id"_s), root->spaces()));
+         }},
         {Route::Community, u"/community/:id"_s,
          placePage(u"المجتمع غير موجود"_s, u"communityPage"_s)},
     };

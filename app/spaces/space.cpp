@@ -91,8 +91,8 @@ Space Space::fromJson(const QJsonObject& map) {
     s.profession = spaceOptionalText(map, "profession");
     s.status =
         SpaceEnums::statusFrom(map.value(u"status"_s).toString()).value_or(SpaceStatus::active);
-    s.privacy = SpaceEnums::privacyFrom(map.value(u"privacy"_s).toString())
-                    .value_or(SpacePrivacy::public_);
+    s.privacy =
+        SpaceEnums::privacyFrom(map.value(u"privacy"_s).toString()).value_or(SpacePrivacy::public_);
     s.coverImage = spaceOptionalText(map, "cover_image");
     if (!s.coverImage)
         s.coverImage = spaceOptionalText(map, "cover_url");

@@ -13,8 +13,7 @@ class SocialGraphApi;
 class SpacesApi;
 struct PostCardContext;
 struct ShareServices;
-template <typename T>
-class Notifier;
+template <typename T> class Notifier;
 namespace media {
 class MediaPicker;
 }
@@ -24,10 +23,10 @@ struct SpaceServices {
     SpacesApi* api = nullptr;
     PostCardContext* cards = nullptr;
     ShareServices* share = nullptr;
-    SocialGraphApi* social = nullptr;             // null: the process's
-    NotificationsApi* notifications = nullptr;    // marks answered invitations read
-    Notifier<int>* postsRefresh = nullptr;        // the space page reloads its posts on it
-    media::MediaPicker* picker = nullptr;         // null: the desktop's file dialog
+    SocialGraphApi* social = nullptr;          // null: the process's
+    NotificationsApi* notifications = nullptr; // marks answered invitations read
+    Notifier<int>* postsRefresh = nullptr;     // the space page reloads its posts on it
+    media::MediaPicker* picker = nullptr;      // null: the desktop's file dialog
     // The space composer of the publishing area; `onPosted` runs after a publish. Empty: the
     // buttons that open it are hidden.
     std::function<void(QWidget* from, QString spaceId, QString spaceName,

@@ -2,6 +2,7 @@
 
 #include "app/core/app_theme.h"
 #include "app/media/cached_image.h"
+#include "platform/ui/bottom_sheet.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
@@ -70,8 +71,8 @@ QWidget* SpaceUi::titleBar(QWidget* page, const QString& title, QLabel** titleLa
     back->setToolTip(u"رجوع"_s);
     back->setAutoRaise(true);
     QObject::connect(back, &QToolButton::clicked, page, [page] {
-        if (Navigator* n = Navigator::maybeOf(page); n && n->currentPage() == page)
-            n->pop();
+        if (Navigator* n = Navigator::maybeOf(page); n && n->canGoBack())
+            n->goBack();
     });
     row->addWidget(back);
     auto* text = label(title, bar, true);
@@ -91,9 +92,10 @@ QFrame* SpaceUi::card(QWidget* parent, QVBoxLayout** body, const QString& title)
     frame->setObjectName(u"spaceCard"_s);
     frame->setFrameShape(QFrame::StyledPanel);
     AppTheme::onThemeChange(frame, [frame] {
-        frame->setStyleSheet(u"QFrame#spaceCard{background:%1;border:1px solid %2;border-radius:12px;}"_s
-                                 .arg(AppTheme::css(AppTheme::getSurfaceColor(frame)),
-                                      AppTheme::css(AppTheme::getBorderColor(frame))));
+        frame->setStyleSheet(
+            u"QFrame#spaceCard{background:%1;border:1px solid %2;border-radius:12px;}"_s.arg(
+                AppTheme::css(AppTheme::getSurfaceColor(frame)),
+                AppTheme::css(AppTheme::getBorderColor(frame))));
     });
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(14, 12, 14, 12);
@@ -140,12 +142,14 @@ QPushButton* SpaceUi::button(const QString& text, const QString& icon, const QSt
         const QColor blue(0x1E, 0x88, 0xE5);
         if (!icon.isEmpty())
             b->setIcon(Icons::icon(icon, filled ? QColor(Qt::white) : blue, 18));
-        b->setStyleSheet(
-            filled ? u"QPushButton{background:#1e88e5;color:white;border:none;border-radius:8px;padding:7px 14px;}"
-                     u"QPushButton:disabled{background:#90caf9;}"_s
+        const QString sheet =
+            filled ? u"QPushButton{background:%1;color:%2;border:none;border-radius:8px;padding:7px 14px;}"
+                     u"QPushButton:disabled{background:%3;}"_s.arg(AppTheme::css(blue), AppTheme::css(QColor(Qt::white)),
+                                                               AppTheme::css(QColor(0x90, 0xCA, 0xF9)))
                    : u"QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:8px;padding:7px 14px;}"_s
                          .arg(AppTheme::css(AppTheme::getTextPrimaryColor(b)),
-                              AppTheme::css(AppTheme::getBorderColor(b))));
+                              AppTheme::css(AppTheme::getBorderColor(b)));
+        b->setStyleSheet(sheet);
     });
     return b;
 }
@@ -178,6 +182,26 @@ void SpaceUi::failure(QWidget* context, const QString& text) {
 
 void SpaceUi::neutral(QWidget* context, const QString& text, const QColor& colour) {
     showSnackBar(context, text, {.background = colour, .textColor = Qt::white});
+}
+
+QCoro::Task<QString> SpaceUi::choose(QWidget* context, QString objectName, QList<Choice> choices) {
+    auto* content = new QWidget;
+    content->setObjectName(objectName);
+    auto* column = new QVBoxLayout(content);
+    for (const Choice& c : choices) {
+        auto* entry =
+            new QPushButton(Icons::icon(c.icon, AppTheme::getIconColor(context)), c.label, content);
+        entry->setObjectName(objectName + u"_"_s + c.key);
+        entry->setFlat(true);
+        entry->setStyleSheet(u"QPushButton{text-align:right;padding:10px;}"_s);
+        const QString key = c.key;
+        QObject::connect(entry, &QPushButton::clicked, content,
+                         [content, key] { Navigator::of(content).pop(key); });
+        column->addWidget(entry);
+    }
+    const PageResult shown = showBottomSheet(context, content);
+    const QVariant answer = co_await shown;
+    co_return answer.toString();
 }
 
 QString SpaceUi::privacyLabel(int privacy) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class QFrame;
@@ -30,6 +33,13 @@ public:
     static void success(QWidget* context, const QString& text);
     static void failure(QWidget* context, const QString& text);
     static void neutral(QWidget* context, const QString& text, const QColor& colour);
+    // A bottom sheet of choices (key, label, icon); the chosen key, empty when closed.
+    struct Choice {
+        QString key;
+        QString label;
+        QString icon;
+    };
+    static QCoro::Task<QString> choose(QWidget* context, QString objectName, QList<Choice> choices);
     // The privacy's label on every screen: public, private, followers only.
     static QString privacyLabel(int privacy);
 };

@@ -24,7 +24,6 @@ namespace halvio {
 
 namespace {
 
-
 // The columns a space screen reads; the follower ids are never embedded (a list would carry
 // every follower of the space), the stored counters are kept by the backend.
 const QString kSpaceColumns = u"*"_s;
@@ -61,9 +60,8 @@ const QStringList& SpacesApi::assignableRoles() {
 
 QString SpacesApi::roleLabel(const QString& role) {
     static const QHash<QString, QString> labels{
-        {u"owner"_s, u"المالك"_s},     {u"admin"_s, u"مسؤول"_s},
-        {u"manager"_s, u"المدير"_s},   {u"editor"_s, u"محرر محتوى"_s},
-        {u"author"_s, u"كاتب"_s},      {u"moderator"_s, u"مشرف"_s},
+        {u"owner"_s, u"المالك"_s},      {u"admin"_s, u"مسؤول"_s}, {u"manager"_s, u"المدير"_s},
+        {u"editor"_s, u"محرر محتوى"_s}, {u"author"_s, u"كاتب"_s}, {u"moderator"_s, u"مشرف"_s},
         {u"analyst"_s, u"محلل"_s}};
     return labels.value(role, role);
 }
@@ -267,9 +265,8 @@ QCoro::Task<QList<Space>> SpacesApi::getSuggestedSpaces() {
                          .eq(u"privacy"_s, u"public"_s);
         if (me)
             query.neq(u"owner_id"_s, *me);
-        const auto rows = co_await query.order(u"followers_count"_s, most)
-                              .order(u"created_at"_s, most)
-                              .limit(20);
+        const auto rows =
+            co_await query.order(u"followers_count"_s, most).order(u"created_at"_s, most).limit(20);
         co_return co_await decorate(rows.data.toArray());
     } catch (const std::exception& e) {
         api::rethrowIfCancelled();
@@ -399,8 +396,13 @@ QCoro::Task<QList<SpacePerson>> SpacesApi::getSpaceFollowers(QString spaceId) {
             const auto it = byId.constFind(id.toString());
             if (it == byId.constEnd())
                 continue;
-            out.append({it->text(u"id"), it->text(u"name"), it->text(u"username"),
-                        it->text(u"avatar_url"), it->text(u"bio"), {}, {}});
+            out.append({it->text(u"id"),
+                        it->text(u"name"),
+                        it->text(u"username"),
+                        it->text(u"avatar_url"),
+                        it->text(u"bio"),
+                        {},
+                        {}});
         }
         co_return out;
     } catch (const std::exception& e) {

@@ -22,6 +22,14 @@ namespace supabase {
 class SupabaseClient;
 }
 
+// The creation wizard's content switches, stored with the space.
+struct SpaceContentSwitches {
+    bool allowText = true;
+    bool allowImages = true;
+    bool allowVideo = true;
+    bool notifyNewPosts = true;
+};
+
 // One person of a space's lists (followers, role holders).
 struct SpacePerson {
     QString id;
@@ -87,7 +95,7 @@ public:
 
     // ---- Writes (throw UserFacingError with the screen's message) ----
     QCoro::Task<Space> createSpace(QString name, QString description, SpaceCategory category,
-                                   SpacePrivacy privacy);
+                                   SpacePrivacy privacy, SpaceContentSwitches switches);
     struct SpaceEdit {
         QString name;
         QString description;

@@ -23,7 +23,6 @@ namespace halvio {
 
 namespace {
 
-
 const QString kSignIn = u"يجب تسجيل الدخول أولاً"_s;
 const QString kNotAllowed = u"ليس لديك صلاحية لتعديل هذه المساحة"_s;
 const QString kUsernameRule = u"المعرف الفريد يجب أن يحتوي على أحرف وأرقام فقط (3-30 حرف)"_s;
@@ -63,16 +62,14 @@ QString requireSignedIn(supabase::SupabaseClient& client) {
 } // namespace
 
 QCoro::Task<> SpacesApi::requireOwner(QString spaceId, QString me) {
-    const auto answer = co_await m_requests->from(kSpaces)
-                            .select(u"owner_id"_s)
-                            .eq(u"id"_s, spaceId)
-                            .maybeSingle();
+    const auto answer =
+        co_await m_requests->from(kSpaces).select(u"owner_id"_s).eq(u"id"_s, spaceId).maybeSingle();
     if (answer.data.toObject().value(u"owner_id"_s).toString() != me)
         throw UserFacingError(kNotAllowed);
 }
 
-QCoro::Task<Space> SpacesApi::createSpace(QString name, QString description,
-                                          SpaceCategory category, SpacePrivacy privacy) {
+QCoro::Task<Space> SpacesApi::createSpace(QString name, QString description, SpaceCategory category,
+                                          SpacePrivacy privacy, SpaceContentSwitches switches) {
     try {
         const QString me = requireSignedIn(m_client);
         if (name.trimmed().isEmpty() || name.size() > kMaxNameLength)
@@ -85,7 +82,11 @@ QCoro::Task<Space> SpacesApi::createSpace(QString name, QString description,
                               {u"category"_s, SpaceEnums::toString(category)},
                               {u"privacy"_s, SpaceEnums::toString(privacy)},
                               {u"social_links"_s, QJsonObject()},
-                              {u"status"_s, u"active"_s}};
+                              {u"status"_s, u"active"_s},
+                              {u"allow_text"_s, switches.allowText},
+                              {u"allow_images"_s, switches.allowImages},
+                              {u"allow_video"_s, switches.allowVideo},
+                              {u"notify_new_posts"_s, switches.notifyNewPosts}};
         const auto answer = co_await m_requests->from(kSpaces).insert(row).select().single();
         co_return Space::fromJson(answer.data.toObject()).copyWith({.isOwner = true});
     } catch (const std::exception& e) {
@@ -132,8 +133,8 @@ QCoro::Task<Space> SpacesApi::updateSpace(QString spaceId, SpaceEdit edit) {
     }
 }
 
-QCoro::Task<std::optional<QString>> SpacesApi::updateSpaceUsername(
-    QString spaceId, std::optional<QString> username) {
+QCoro::Task<std::optional<QString>>
+SpacesApi::updateSpaceUsername(QString spaceId, std::optional<QString> username) {
     try {
         const QString me = requireSignedIn(m_client);
         co_await requireOwner(spaceId, me);
@@ -246,10 +247,8 @@ QCoro::Task<QString> SpacesApi::updateSpaceCover(QString spaceId, QByteArray pic
         const QString url =
             co_await uploadPicture(spaceId, picture, u"covers"_s, u"space_cover_"_s);
         const QJsonObject change{{u"cover_image"_s, url}};
-        const auto answer = co_await m_requests->from(kSpaces)
-                                .update(change)
-                                .eq(u"id"_s, spaceId)
-                                .select(u"id"_s);
+        const auto answer =
+            co_await m_requests->from(kSpaces).update(change).eq(u"id"_s, spaceId).select(u"id"_s);
         if (answer.data.toArray().isEmpty())
             throw UserFacingError(kNotAllowed);
         co_return url;
@@ -263,10 +262,8 @@ QCoro::Task<QString> SpacesApi::updateSpaceAvatar(QString spaceId, QByteArray pi
         const QString url =
             co_await uploadPicture(spaceId, picture, u"avatars"_s, u"space_avatar_"_s);
         const QJsonObject change{{u"avatar_url"_s, url}, {u"profile_image"_s, url}};
-        const auto answer = co_await m_requests->from(kSpaces)
-                                .update(change)
-                                .eq(u"id"_s, spaceId)
-                                .select(u"id"_s);
+        const auto answer =
+            co_await m_requests->from(kSpaces).update(change).eq(u"id"_s, spaceId).select(u"id"_s);
         if (answer.data.toArray().isEmpty())
             throw UserFacingError(kNotAllowed);
         co_return url;
@@ -502,7 +499,12 @@ QCoro::Task<QList<SpacePerson>> SpacesApi::getSpaceMembersWithRoles(QString spac
                 continue;
             const JsonRow p = byId.value(id);
             const QString role = r.text(u"role");
-            out.append({id, p.text(u"name"), p.text(u"username"), p.text(u"avatar_url"), {}, role,
+            out.append({id,
+                        p.text(u"name"),
+                        p.text(u"username"),
+                        p.text(u"avatar_url"),
+                        {},
+                        role,
                         roleLabel(role)});
         }
         co_return out;
@@ -607,8 +609,7 @@ QCoro::Task<QJsonObject> SpacesApi::inviteUserToSpace(QString spaceId, QString u
             row.insert(u"invitee_email"_s, typed);
         else
             row.insert(u"invitee_id"_s, invitee);
-        const auto answer =
-            co_await m_requests->from(kInvitations).insert(row).select().single();
+        const auto answer = co_await m_requests->from(kInvitations).insert(row).select().single();
         const QJsonObject stored = answer.data.toObject();
         const QString token = stored.value(u"token"_s).toString();
         if (!invitee.isEmpty() && m_options.notifications) {

@@ -10,8 +10,7 @@ namespace halvio {
 Website Website::fromJson(const QJsonObject& map) {
     Website w;
     const QJsonValue id = map.value(u"id"_s);
-    w.id = id.isString() ? id.toString()
-                         : QString::number(QDateTime::currentMSecsSinceEpoch());
+    w.id = id.isString() ? id.toString() : QString::number(QDateTime::currentMSecsSinceEpoch());
     w.name = map.value(u"name"_s).toString();
     w.url = map.value(u"url"_s).toString();
     return w;

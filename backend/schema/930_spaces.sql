@@ -30,6 +30,12 @@ alter table public.spaces
     add column posts_count integer not null default 0,
     add column views_count integer not null default 0,
     add column updated_at timestamptz not null default now(),
+    -- The creation wizard's content switches: which kinds of post the owner allows, and
+    -- whether followers hear of new posts.
+    add column allow_text boolean not null default true,
+    add column allow_images boolean not null default true,
+    add column allow_video boolean not null default true,
+    add column notify_new_posts boolean not null default true,
     add column is_verified boolean not null default false,
     add column is_gold_verified boolean not null default false;
 

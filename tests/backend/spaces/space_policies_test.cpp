@@ -54,7 +54,8 @@ class SpacePoliciesTest : public QObject {
         row.insert(u"token"_s, u"guessable"_s);
         const CallOutcome o = runCall(
             owner.client->from(u"space_invitations"_s).insert(row).select(u"token"_s).execute());
-        return o.ok() ? o.data.toArray().first().toObject().value(u"token"_s).toString() : QString();
+        return o.ok() ? o.data.toArray().first().toObject().value(u"token"_s).toString()
+                      : QString();
     }
     CallOutcome post(PolicyUser& who, const QString& space) {
         const QJsonObject row{
@@ -67,8 +68,9 @@ class SpacePoliciesTest : public QObject {
         return o.ok() ? int(o.data.toArray().size()) : -1;
     }
     int adminCount(const QString& table, const QString& space) {
-        return int(
-            h.admin("GET", u"/rest/v1/"_s + table + u"?space_id=eq."_s + space).data.toArray().size());
+        return int(h.admin("GET", u"/rest/v1/"_s + table + u"?space_id=eq."_s + space)
+                       .data.toArray()
+                       .size());
     }
 
 private Q_SLOTS:
@@ -90,8 +92,10 @@ private Q_SLOTS:
         QCOMPARE(spaceRow(space).value(u"name"_s).toString(), u"مساحة الاختبار"_s);
         // Not even the owner writes a counter, the status or a badge.
         QVERIFY(update(a, space,
-                       {{u"views_count"_s, 99}, {u"status"_s, u"active"_s},
-                        {u"is_verified"_s, true}, {u"owner_id"_s, b.id}})
+                       {{u"views_count"_s, 99},
+                        {u"status"_s, u"active"_s},
+                        {u"is_verified"_s, true},
+                        {u"owner_id"_s, b.id}})
                     .ok());
         const QJsonObject row = spaceRow(space);
         QCOMPARE(row.value(u"views_count"_s).toInt(), 0);
@@ -105,8 +109,10 @@ private Q_SLOTS:
     void valuesAreChecked_data() {
         QTest::addColumn<QJsonObject>("change");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("user name in lower case") << QJsonObject{{u"username"_s, u"nice_name"_s}} << true;
-        QTest::newRow("user name with a capital") << QJsonObject{{u"username"_s, u"Admin"_s}} << false;
+        QTest::newRow("user name in lower case")
+            << QJsonObject{{u"username"_s, u"nice_name"_s}} << true;
+        QTest::newRow("user name with a capital")
+            << QJsonObject{{u"username"_s, u"Admin"_s}} << false;
         QTest::newRow("user name with a Cyrillic a")
             << QJsonObject{{u"username"_s, u"\u0430dmin"_s}} << false;
         QTest::newRow("user name of 31 characters")
@@ -161,7 +167,8 @@ private Q_SLOTS:
         QVERIFY(!space.isEmpty());
         // Nobody writes a role row, not even the owner.
         for (PolicyUser* who : {&a, &b}) {
-            const QJsonObject row{{u"space_id"_s, space}, {u"user_id"_s, b.id}, {u"role"_s, u"manager"_s}};
+            const QJsonObject row{
+                {u"space_id"_s, space}, {u"user_id"_s, b.id}, {u"role"_s, u"manager"_s}};
             QVERIFY(!runCall(who->client->from(u"space_roles"_s).insert(row).execute()).ok());
         }
         // Only staff invite.
@@ -219,8 +226,10 @@ private Q_SLOTS:
         QVERIFY(!rpc(c, u"accept_space_invitation"_s, {{u"p_token"_s, late}}).ok());
         QCOMPARE(adminCount(u"space_roles"_s, space), 1);
         // Invitations are read by their two sides only.
-        const CallOutcome seen = runCall(
-            c.client->from(u"space_invitations"_s).select(u"token"_s).eq(u"token"_s, byMail).execute());
+        const CallOutcome seen = runCall(c.client->from(u"space_invitations"_s)
+                                             .select(u"token"_s)
+                                             .eq(u"token"_s, byMail)
+                                             .execute());
         QVERIFY(seen.data.toArray().isEmpty());
     }
 
@@ -275,7 +284,8 @@ private Q_SLOTS:
                                     {u"invited_user_id"_s, d.id},
                                     {u"invited_by_user_id"_s, a.id},
                                     {u"status"_s, u"accepted"_s}};
-        QVERIFY(!runCall(c.client->from(u"space_follow_invites"_s).insert(inviteRow).execute()).ok());
+        QVERIFY(
+            !runCall(c.client->from(u"space_follow_invites"_s).insert(inviteRow).execute()).ok());
         const CallOutcome sent = runCall(a.client->from(u"space_follow_invites"_s)
                                              .insert(inviteRow)
                                              .select(u"id,status"_s)
@@ -285,11 +295,13 @@ private Q_SLOTS:
         QCOMPARE(invited.value(u"status"_s).toString(), u"pending"_s);
         const QString inviteId = invited.value(u"id"_s).toString();
         const QJsonArray told =
-            h.admin("GET", u"/rest/v1/notifications?type=eq.space_follow_invite&receiver_id=eq."_s + d.id)
+            h.admin("GET",
+                    u"/rest/v1/notifications?type=eq.space_follow_invite&receiver_id=eq."_s + d.id)
                 .data.toArray();
         QCOMPARE(told.size(), 1);
-        QCOMPARE(told.first().toObject().value(u"data"_s).toObject().value(u"invite_id"_s).toString(),
-                 inviteId);
+        QCOMPARE(
+            told.first().toObject().value(u"data"_s).toObject().value(u"invite_id"_s).toString(),
+            inviteId);
         QCOMPARE(runCall(d.client->from(u"spaces"_s).select(u"id"_s).eq(u"id"_s, space).execute())
                      .data.toArray()
                      .size(),
