@@ -220,8 +220,7 @@ AppServices::AppServices(Options options)
         return std::make_unique<CommentsApi>(*m_options.client, std::move(followUps));
     }())
     , m_spacesApi(std::make_unique<SpacesApi>(
-          *options.client,
-          SpacesApi::Options{m_notifications.get(), m_media.get(), m_posts.get()}))
+          *options.client, SpacesApi::Options{m_notifications.get(), m_media.get(), m_posts.get()}))
     , m_ownStoryRings([this]() -> std::unique_ptr<StoryRingCache> {
         if (m_options.facade)
             return nullptr; // the process's cache, shared with the app bar's avatar

@@ -64,7 +64,8 @@ CreateSpaceWizard::CreateSpaceWizard(SpaceServices& services, QWidget* parent)
     b->addWidget(m_category);
     m_error = SpaceUi::label(QString(), basics);
     m_error->setObjectName(u"wizardError"_s);
-    m_error->setStyleSheet(u"QLabel{color:%1;}"_s.arg(AppTheme::css(AppTheme::getErrorColor(this))));
+    m_error->setStyleSheet(
+        u"QLabel{color:%1;}"_s.arg(AppTheme::css(AppTheme::getErrorColor(this))));
     b->addWidget(m_error);
     b->addStretch(1);
     m_pages->addWidget(basics);
@@ -139,9 +140,10 @@ void CreateSpaceWizard::showStep() {
                                 : u"التالي"_s);
     m_next->setEnabled(!m_creating);
     for (int i = 0; i < m_badges.size(); ++i)
-        m_badges[i]->setStyleSheet(
-            i == m_step ? u"QLabel{color:%1;font-weight:bold;}"_s.arg(AppTheme::css(QColor(0x39, 0x49, 0xAB)))
-                        : u"QLabel{color:%1;}"_s.arg(AppTheme::css(AppTheme::getTextSecondaryColor(this))));
+        m_badges[i]->setStyleSheet(i == m_step ? u"QLabel{color:%1;font-weight:bold;}"_s.arg(
+                                                     AppTheme::css(QColor(0x39, 0x49, 0xAB)))
+                                               : u"QLabel{color:%1;}"_s.arg(AppTheme::css(
+                                                     AppTheme::getTextSecondaryColor(this))));
 }
 
 void CreateSpaceWizard::next() {

@@ -85,7 +85,8 @@ void EditSpaceUsernamePage::onEdited() {
     m_delay->stop();
     if (!problem.isEmpty()) {
         m_status->setText(problem);
-        m_status->setStyleSheet(u"QLabel{color:%1;}"_s.arg(AppTheme::css(AppTheme::getErrorColor(this))));
+        m_status->setStyleSheet(
+            u"QLabel{color:%1;}"_s.arg(AppTheme::css(AppTheme::getErrorColor(this))));
     } else if (lowered.isEmpty() || lowered == m_space.username.value_or(QString())) {
         // Clearing, or the name the space holds: nothing to ask.
         m_available = true;
@@ -109,8 +110,8 @@ QCoro::Task<> EditSpaceUsernamePage::_checkAvailability() {
         co_return;
     m_available = free;
     m_status->setText(free ? u"اسم المستخدم متاح"_s : u"هذا المعرف الفريد مستخدم بالفعل"_s);
-    m_status->setStyleSheet(u"QLabel{color:%1;}"_s.arg(AppTheme::css(
-        free ? AppTheme::getSuccessColor(this) : AppTheme::getErrorColor(this))));
+    m_status->setStyleSheet(u"QLabel{color:%1;}"_s.arg(
+        AppTheme::css(free ? AppTheme::getSuccessColor(this) : AppTheme::getErrorColor(this))));
     m_save->setEnabled(m_available && !m_saving);
 }
 

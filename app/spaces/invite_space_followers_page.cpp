@@ -1,10 +1,10 @@
 #include "app/spaces/invite_space_followers_page.h"
 
+#include "app/core/app_theme.h"
 #include "app/core/loading_spinner.h"
 #include "app/core/screen_opener.h"
 #include "app/social_graph/person_row.h"
 #include "app/social_graph/social_graph_api.h"
-#include "app/core/app_theme.h"
 #include "app/spaces/space_services.h"
 #include "app/spaces/space_ui.h"
 #include "app/spaces/spaces_api.h"
@@ -170,7 +170,8 @@ void InviteSpaceFollowersPage::showRows() {
         if (m_invited.contains(c.id)) {
             auto* sent = SpaceUi::label(u"✓ تم الإرسال"_s, row);
             sent->setObjectName(u"inviteSent"_s);
-            sent->setStyleSheet(u"QLabel{color:%1;}"_s.arg(AppTheme::css(AppTheme::getSuccessColor(this))));
+            sent->setStyleSheet(
+                u"QLabel{color:%1;}"_s.arg(AppTheme::css(AppTheme::getSuccessColor(this))));
             row->addTrailing(sent);
         } else {
             auto* invite = SpaceUi::button(u"دعوة"_s, u"person_add"_s, u"inviteOne"_s, false, row);

@@ -124,12 +124,19 @@ QWidget* SpaceDetailsPage::buildHeader() {
         if (self)
             self->setSpace(s);
     };
+    // The list rebuilds its rows, this header among them: switch once the tap is over.
     actions.onTabSelected = [self](int tab) {
-        if (self)
-            self->m_tabs->setTab(tab);
+        QMetaObject::invokeMethod(
+            self,
+            [self, tab] {
+                if (self && self->m_tabs)
+                    self->m_tabs->setTab(tab);
+            },
+            Qt::QueuedConnection);
     };
-    return new SpaceHeaderWidget(_space, _space.isOwner, _isFollowing, m_tabs->tab(), m_services,
-                                 actions);
+    // The list builds its first rows while it is being made, before m_tabs is set.
+    const int tab = m_tabs ? m_tabs->tab() : int(SpaceTabsWidget::Posts);
+    return new SpaceHeaderWidget(_space, _space.isOwner, _isFollowing, tab, m_services, actions);
 }
 
 QWidget* SpaceDetailsPage::buildInfoPanel() {

@@ -161,9 +161,8 @@ QWidget* SpaceHeaderWidget::buildCover() {
         cover->setObjectName(u"spaceChangeCover"_s);
         cover->setIcon(Icons::icon(u"photo_camera"_s, Qt::white, 20));
         cover->setToolTip(u"تغيير صورة الغلاف"_s);
-        cover->setStyleSheet(
-            u"QToolButton{background:%1;border-radius:16px;padding:6px;}"_s.arg(
-                AppTheme::css(QColor(0, 0, 0, 120))));
+        cover->setStyleSheet(u"QToolButton{background:%1;border-radius:16px;padding:6px;}"_s.arg(
+            AppTheme::css(QColor(0, 0, 0, 120))));
         cover->move(12, 12);
         connect(cover, &QToolButton::clicked, this,
                 [this] { spawn(_changeImage(true), u"space cover"_s); });

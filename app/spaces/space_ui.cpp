@@ -143,12 +143,15 @@ QPushButton* SpaceUi::button(const QString& text, const QString& icon, const QSt
         if (!icon.isEmpty())
             b->setIcon(Icons::icon(icon, filled ? QColor(Qt::white) : blue, 18));
         const QString sheet =
-            filled ? u"QPushButton{background:%1;color:%2;border:none;border-radius:8px;padding:7px 14px;}"
-                     u"QPushButton:disabled{background:%3;}"_s.arg(AppTheme::css(blue), AppTheme::css(QColor(Qt::white)),
-                                                               AppTheme::css(QColor(0x90, 0xCA, 0xF9)))
-                   : u"QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:8px;padding:7px 14px;}"_s
-                         .arg(AppTheme::css(AppTheme::getTextPrimaryColor(b)),
-                              AppTheme::css(AppTheme::getBorderColor(b)));
+            filled
+                ? u"QPushButton{background:%1;color:%2;border:none;border-radius:8px;padding:7px "
+                  u"14px;}"
+                  u"QPushButton:disabled{background:%3;}"_s.arg(
+                      AppTheme::css(blue), AppTheme::css(QColor(Qt::white)),
+                      AppTheme::css(QColor(0x90, 0xCA, 0xF9)))
+                : u"QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:8px;padding:7px 14px;}"_s
+                      .arg(AppTheme::css(AppTheme::getTextPrimaryColor(b)),
+                           AppTheme::css(AppTheme::getBorderColor(b)));
         b->setStyleSheet(sheet);
     });
     return b;

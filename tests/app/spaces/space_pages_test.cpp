@@ -161,8 +161,9 @@ private Q_SLOTS:
 
         // A follower through the page: the count moves only after the answer.
         auto* theirs = b.push(new SpaceDetailsPage(space, b.spaces()));
-        QVERIFY(waitFor([&] { return !theirs->posts().isEmpty(); }));
+        QVERIFY(waitFor([&] { return !theirs->posts().isEmpty() && !theirs->space().isOwner; }));
         QCOMPARE(theirs->space().followersCount, 0);
+        QTest::qWait(100);
         auto* follow = theirs->findChild<QPushButton*>(u"spaceFollowButton"_s);
         QVERIFY(follow);
         follow->click();

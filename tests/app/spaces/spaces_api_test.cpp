@@ -119,13 +119,11 @@ private Q_SLOTS:
         QVERIFY(!sites.value->first().id.isEmpty());
 
         // B becomes an editor by accepting in the notification dialog's call.
-        const QString bName =
-            harness.adminRest("GET", u"/rest/v1/profiles?select=username&id=eq."_s + b.id())
-                .toArray()
-                .first()
-                .toObject()
-                .value(u"username"_s)
-                .toString();
+        const QString bName = u"editor"_s + b.id().left(8).remove(u'-');
+        QVERIFY(!harness
+                     .adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + b.id(),
+                                QJsonObject{{u"username"_s, bName}})
+                     .isNull());
         QVERIFY(!bName.isEmpty());
         auto invited = await(a.api->inviteUserToSpace(space.id, bName, u"editor"_s, space.name));
         QVERIFY2(invited.ok(), qPrintable(invited.describe()));
