@@ -34,7 +34,7 @@ class NotificationsPage : public QWidget {
 public:
     struct Options {
         NotificationsApi* api = nullptr; // required
-        SpaceOpeners spaces;             // empty hooks: not available yet
+        SpaceOpeners spaces{};           // empty hooks: not available yet
     };
     explicit NotificationsPage(Options options, QWidget* parent = nullptr);
     ~NotificationsPage() override;
