@@ -589,6 +589,10 @@ revoke all on function private.space_link_ok(text), private.space_websites_ok(js
 grant execute on function private.space_link_ok(text), private.space_websites_ok(jsonb),
     private.space_follows(uuid, uuid), private.space_visible(uuid), private.space_staff(uuid)
     to authenticated;
+-- The value checks of spaces hold for every writer, the backend's own role included.
+grant usage on schema private to service_role;
+grant execute on function private.space_link_ok(text), private.space_websites_ok(jsonb)
+    to service_role;
 revoke all on function public.spaces_guard(), public.space_followers_count(),
     public.space_views_count(), public.space_posts_count(), public.space_members_follow(),
     public.space_rows_server_time(), public.space_follow_invites_guard(),
