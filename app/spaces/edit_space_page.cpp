@@ -176,11 +176,7 @@ QCoro::Task<> EditSpacePage::_editUsername() {
     if (!self || !saved.isValid())
         co_return;
     // The saved piece goes into this page's own copy.
-    Space::Changes c;
-    c.username = saved.toString();
-    m_space = m_space.copyWith(c);
-    if (saved.toString().isEmpty())
-        m_space.username.reset();
+    m_space = EditSpaceUsernamePage::withSaved(m_space, saved);
     refreshLines();
 }
 
@@ -190,12 +186,7 @@ QCoro::Task<> EditSpacePage::_manageWebsites() {
     const QVariant saved = co_await shown;
     if (!self || !saved.isValid())
         co_return;
-    QList<Website> sites;
-    for (const QVariant& v : saved.toList())
-        sites.append(Website::fromJson(QJsonObject::fromVariantMap(v.toMap())));
-    Space::Changes c;
-    c.websites = sites;
-    m_space = m_space.copyWith(c);
+    m_space = ManageWebsitesPage::withSaved(m_space, saved);
     refreshLines();
 }
 

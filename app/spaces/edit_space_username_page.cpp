@@ -67,6 +67,15 @@ EditSpaceUsernamePage::EditSpaceUsernamePage(const Space& space, SpaceServices& 
 
 EditSpaceUsernamePage::~EditSpaceUsernamePage() = default;
 
+Space EditSpaceUsernamePage::withSaved(const Space& space, const QVariant& saved) {
+    Space::Changes c;
+    c.username = saved.toString();
+    Space out = space.copyWith(c);
+    if (saved.toString().isEmpty())
+        out.username.reset();
+    return out;
+}
+
 QString EditSpaceUsernamePage::localProblem(const QString& typed) {
     const QString lowered = typed.trimmed().toLower();
     if (lowered.isEmpty())

@@ -31,6 +31,8 @@ public:
     static constexpr int kCheckDelayMs = 500;
     // The input's problem before any request, empty when it may be checked.
     static QString localProblem(const QString& typed);
+    // The opener's copy of the space with the name this page closed with (an empty text: none).
+    static Space withSaved(const Space& space, const QVariant& saved);
     QCoro::Task<> _checkAvailability();
     QCoro::Task<> _save();
     bool isAvailable() const { return m_available; }

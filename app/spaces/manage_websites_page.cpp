@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -58,6 +59,15 @@ ManageWebsitesPage::ManageWebsitesPage(const Space& space, SpaceServices& servic
 }
 
 ManageWebsitesPage::~ManageWebsitesPage() = default;
+
+Space ManageWebsitesPage::withSaved(const Space& space, const QVariant& saved) {
+    QList<Website> sites;
+    for (const QVariant& v : saved.toList())
+        sites.append(Website::fromJson(QJsonObject::fromVariantMap(v.toMap())));
+    Space::Changes c;
+    c.websites = sites;
+    return space.copyWith(c);
+}
 
 QString ManageWebsitesPage::checkEntry(const QString& name, const QString& url) {
     if (name.trimmed().isEmpty())

@@ -27,6 +27,8 @@ public:
     const QList<Website>& websites() const { return m_websites; }
     // The refusal of an entry, empty when it may be added.
     static QString checkEntry(const QString& name, const QString& url);
+    // The opener's copy of the space with the list this page closed with.
+    static Space withSaved(const Space& space, const QVariant& saved);
     void addEntry();
     QCoro::Task<> _save();
 

@@ -204,9 +204,8 @@ QCoro::Task<> SpaceSettingsPage::_editUsername() {
     const QVariant saved = co_await shown;
     if (!self || !saved.isValid())
         co_return;
-    Space::Changes c;
-    c.username = saved.toString();
-    m_space = m_space.copyWith(c);
+    // The saved piece goes into this page's own copy.
+    m_space = EditSpaceUsernamePage::withSaved(m_space, saved);
     refreshLines();
 }
 
@@ -216,12 +215,7 @@ QCoro::Task<> SpaceSettingsPage::_manageWebsites() {
     const QVariant saved = co_await shown;
     if (!self || !saved.isValid())
         co_return;
-    QList<Website> sites;
-    for (const QVariant& v : saved.toList())
-        sites.append(Website::fromJson(QJsonObject::fromVariantMap(v.toMap())));
-    Space::Changes c;
-    c.websites = sites;
-    m_space = m_space.copyWith(c);
+    m_space = ManageWebsitesPage::withSaved(m_space, saved);
     refreshLines();
 }
 
