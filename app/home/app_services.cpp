@@ -1,5 +1,11 @@
 #include "app/home/app_services.h"
 
+#include "app/notifications/space_openers.h"
+#include "app/spaces/space_follow_invite_response_page.h"
+#include "app/spaces/space_route_page.h"
+#include "app/spaces/space_services.h"
+#include "app/spaces/spaces_api.h"
+
 #include "app/accounts/accounts_api.h"
 #include "app/awards/awards_api.h"
 #include "app/awards/awards_services.h"
@@ -72,8 +78,8 @@
 #include "platform/supabase/auth_client.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
-#include "platform/ui/spawn.h"
 #include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -215,6 +221,8 @@ AppServices::AppServices(Options options)
         };
         return std::make_unique<CommentsApi>(*m_options.client, std::move(followUps));
     }())
+    , m_spacesApi(std::make_unique<SpacesApi>(
+          *options.client, SpacesApi::Options{m_notifications.get(), m_media.get(), m_posts.get()}))
     , m_ownStoryRings([this]() -> std::unique_ptr<StoryRingCache> {
         if (m_options.facade)
             return nullptr; // the process's cache, shared with the app bar's avatar
@@ -253,6 +261,7 @@ AppServices::AppServices(Options options)
     , m_composer(std::make_unique<ComposerServices>())
     , m_share(std::make_unique<ShareServices>())
     , m_storiesContext(std::make_unique<StoriesContext>())
+    , m_spaceServices(std::make_unique<SpaceServices>())
     , m_screens(std::make_unique<HomeScreens>(*this)) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
@@ -420,6 +429,43 @@ AppServices::AppServices(Options options)
 
     if (facade)
         ChatDirectory::setCurrent(m_chats.get());
+
+    // Spaces: the cards' inline follow and what the space screens are handed. The space
+    // composer and its drafts belong to the publishing area: unset, their buttons stay hidden.
+    SpacesApi* spacesApi = m_spacesApi.get();
+    cards.toggleSpaceFollow = [spacesApi](QString spaceId) {
+        return spacesApi->toggleSpaceFollow(spaceId);
+    };
+    SpaceServices& spaces = *m_spaceServices;
+    spaces.api = spacesApi;
+    spaces.cards = m_cards.get();
+    spaces.share = m_share.get();
+    spaces.social = facade ? &SocialGraphApi::instance() : nullptr;
+    spaces.notifications = m_notifications.get();
+    spaces.postsRefresh = facade ? &facade->postsRefreshNotifier : nullptr;
+    spaces.picker = m_picker.get();
+}
+
+SpaceOpeners AppServices::spaceOpeners() const {
+    SpaceOpeners openers;
+    SpaceServices* spaces = m_spaceServices.get();
+    const std::weak_ptr<const AppServices> root = weak_from_this();
+    openers.openSpace = [spaces, root](QWidget* from, QString spaceId) {
+        if (root.expired())
+            return;
+        Navigator::of(from).push(new SpaceRoutePage(spaceId, *spaces));
+    };
+    openers.openFollowInvite = [spaces, root](QWidget* from, AppNotification n) {
+        if (root.expired())
+            return;
+        Navigator::of(from).push(new SpaceFollowInviteResponsePage(n, *spaces));
+    };
+    SpacesApi* api = m_spacesApi.get();
+    openers.acceptInvitation = [api](QString token) { return api->acceptInvitation(token); };
+    openers.declineInvitation = [api](QString token) {
+        return api->updateInvitationStatusByToken(token);
+    };
+    return openers;
 }
 
 AppServices::~AppServices() {

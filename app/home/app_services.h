@@ -36,6 +36,7 @@ class PostsApi;
 class PreferenceStore;
 class ScreenOpener;
 class ShareApi;
+class SpacesApi;
 class StoryRingCache;
 class StoriesApi;
 struct StoriesContext;
@@ -47,6 +48,8 @@ struct ComposerServices;
 struct PostCardContext;
 struct PostViewsContext;
 struct ShareServices;
+struct SpaceServices;
+struct SpaceOpeners;
 namespace media {
 class AudioRecorder;
 class MediaPicker;
@@ -99,6 +102,10 @@ public:
     StoriesApi& stories() const { return *m_stories; }
     StoriesContext& storiesContext() const { return *m_storiesContext; }
     CommunitiesApi& communities() const { return *m_communities; }
+    // Spaces: the area API, what its screens are handed, and what the notifications tab opens.
+    SpacesApi& spacesApi() const { return *m_spacesApi; }
+    SpaceServices& spaces() const { return *m_spaceServices; }
+    SpaceOpeners spaceOpeners() const;
 
     // What the screens are handed.
     PostCardContext& cards() const { return *m_cards; }
@@ -150,6 +157,7 @@ private:
     const std::unique_ptr<PostCardApi> m_cardApi;
     const std::unique_ptr<MediaApi> m_media;
     const std::unique_ptr<CommentsApi> m_comments;
+    const std::unique_ptr<SpacesApi> m_spacesApi;
     const std::unique_ptr<StoryRingCache> m_ownStoryRings;
     // Stories: their own refresh counter when no facade lends its one.
     const std::unique_ptr<Notifier<int>> m_ownStoriesRefresh;
@@ -167,6 +175,7 @@ private:
     const std::unique_ptr<ComposerServices> m_composer;
     const std::unique_ptr<ShareServices> m_share;
     const std::unique_ptr<StoriesContext> m_storiesContext;
+    const std::unique_ptr<SpaceServices> m_spaceServices;
     const std::unique_ptr<HomeScreens> m_screens;
 };
 

@@ -1,6 +1,7 @@
 #include "app/home/home_page.h"
 
 #include "app/home/app_services.h"
+#include "app/spaces/my_spaces_page.h"
 
 #include "app/accounts/confirm_and_sign_out.h"
 #include "app/home/home_api.h"
@@ -283,7 +284,8 @@ HomePage::HomePage(Services services, QWidget* parent)
             l->addWidget(new FeedContent(m_services.root->feed(), slot));
         else if (i == HomeSlots::index(HomeSlot::Notifications) && m_services.root) {
             AppServices* root = m_services.root;
-            auto* notifications = new NotificationsPage({&root->notifications()}, slot);
+            auto* notifications =
+                new NotificationsPage({&root->notifications(), root->spaceOpeners()}, slot);
             notifications->router().openCommunityInvite = [root](QWidget* from,
                                                                  const AppNotification& n) {
                 Navigator::of(from).push(root->communityInvitePage(n));
@@ -293,6 +295,8 @@ HomePage::HomePage(Services services, QWidget* parent)
             l->addWidget(m_services.root->communityHub());
         else if (i == HomeSlots::index(HomeSlot::Settings) && m_services.root)
             l->addWidget(settingsSlotPage(*m_services.root, slot));
+        else if (i == HomeSlots::index(HomeSlot::MySpaces) && m_services.root)
+            l->addWidget(new MySpacesPage(m_services.root->spaces(), slot));
         else if (i != HomeSlots::index(HomeSlot::Feed))
             // Its screen is not there yet: the shared page says so, never a blank centre.
             l->addWidget(ScreenOpener::notAvailablePage(

@@ -12,6 +12,7 @@
 #include "app/post_views/post_views_screens.h"
 #include "app/settings/account_deletion_page.h"
 #include "app/settings/security_privacy_page.h"
+#include "app/spaces/space_route_page.h"
 
 using namespace Qt::StringLiterals;
 
@@ -96,7 +97,11 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
              return root->keepAliveWith(page);
          },
          true},
-        {Route::Space, u"/space/:id"_s, placePage(u"المساحة غير موجودة"_s, u"spacePage"_s)},
+        {Route::Space, u"/space/:id"_s,
+         [services](const RouteState& state) {
+             const std::shared_ptr<AppServices> root = services();
+             return root->keepAliveWith(new SpaceRoutePage(state.param(u"id"_s), root->spaces()));
+         }},
         {Route::Community, u"/community/:id"_s,
          placePage(u"المجتمع غير موجود"_s, u"communityPage"_s)},
     };

@@ -106,10 +106,21 @@ QString featureScreen(const QString& type) {
 
 } // namespace
 
-NotificationTapRouter::NotificationTapRouter(NotificationsApi& api, QWidget* tab)
+NotificationTapRouter::NotificationTapRouter(NotificationsApi& api, QWidget* tab,
+                                             SpaceOpeners spaces)
     : QObject(tab)
     , m_api(api)
-    , m_tab(tab) {}
+    , m_tab(tab)
+    , m_spaces(std::move(spaces)) {}
+
+void NotificationTapRouter::openSpace(const QString& spaceId) {
+    if (!m_tab)
+        return;
+    if (m_spaces.openSpace)
+        m_spaces.openSpace(m_tab, spaceId.trimmed());
+    else
+        notAvailable(u"المساحة"_s);
+}
 
 std::optional<QString> NotificationTapRouter::_asNonEmptyString(const QJsonValue& value) {
     QString text;
@@ -209,7 +220,10 @@ QCoro::Task<> NotificationTapRouter::_handleTap(AppNotification n) {
         co_return;
     }
     if (t == u"space_follow_invite") {
-        notAvailable(u"دعوة متابعة المساحة"_s);
+        if (m_spaces.openFollowInvite && m_tab)
+            m_spaces.openFollowInvite(m_tab, n);
+        else
+            notAvailable(u"دعوة متابعة المساحة"_s);
         co_return;
     }
     if (t == u"community_invite") {
@@ -240,7 +254,7 @@ QCoro::Task<> NotificationTapRouter::_handleTap(AppNotification n) {
         const QString space =
             routeHas(n, u"space_id"_s) ? routeText(n, u"space_id"_s) : n.refId.value_or(QString());
         if (!space.trimmed().isEmpty()) {
-            notAvailable(u"المساحة"_s);
+            openSpace(space);
             co_return;
         }
         if (!n.senderId.isEmpty()) {
@@ -310,8 +324,26 @@ QCoro::Task<> NotificationTapRouter::_showSpaceInviteDialog(AppNotification n) {
         co_await askChoice(m_tab, u"space_invite_dialog"_s, title, lines, choices);
     if (!self || answer.isEmpty())
         co_return;
-    // Spaces are not built yet: the answer cannot be given, and the tab never claims it was.
-    notAvailable(u"الانضمام إلى المساحة"_s);
+    const bool accept = answer == u"accept";
+    const auto& call = accept ? m_spaces.acceptInvitation : m_spaces.declineInvitation;
+    if (!call) {
+        notAvailable(u"الانضمام إلى المساحة"_s);
+        co_return;
+    }
+    const QString trimmed = token.trimmed();
+    const bool done = co_await call(trimmed);
+    if (!self)
+        co_return;
+    if (!done) {
+        message(accept ? u"فشل في قبول الدعوة"_s : u"فشل في رفض الدعوة"_s, OutcomeColour::failure);
+        co_return;
+    }
+    // Read once answered.
+    co_await m_api.markNotificationRead(n.id);
+    if (!self)
+        co_return;
+    message(accept ? u"تم قبول الدعوة بنجاح"_s : u"تم رفض الدعوة"_s,
+            accept ? OutcomeColour::success : OutcomeColour::info);
 }
 
 QCoro::Task<> NotificationTapRouter::_showLoginAlertDialog(AppNotification n) {
@@ -358,7 +390,7 @@ QCoro::Task<> NotificationTapRouter::_showNotificationFallbackOptions(AppNotific
     else if (answer == u"community")
         notAvailable(u"المجتمع"_s);
     else if (answer == u"space")
-        notAvailable(u"المساحة"_s);
+        openSpace(routeText(n, u"space_id"_s));
 }
 
 } // namespace halvio

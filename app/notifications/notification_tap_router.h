@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/notifications/app_notification.h"
+#include "app/notifications/space_openers.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonValue>
@@ -24,7 +25,7 @@ class NotificationsApi;
 class NotificationTapRouter : public QObject {
     Q_OBJECT
 public:
-    NotificationTapRouter(NotificationsApi& api, QWidget* tab);
+    NotificationTapRouter(NotificationsApi& api, QWidget* tab, SpaceOpeners spaces = {});
 
     QCoro::Task<> _handleTap(AppNotification notification);
 
@@ -48,8 +49,11 @@ private:
     void notAvailable(const QString& title);
     void message(const QString& text, const QColor& colour);
 
+    void openSpace(const QString& spaceId);
+
     NotificationsApi& m_api;
     QPointer<QWidget> m_tab;
+    SpaceOpeners m_spaces;
 };
 
 } // namespace halvio

@@ -97,7 +97,7 @@ NotificationsPage::NotificationsPage(Options options, QWidget* parent)
     Q_ASSERT(m_options.api);
     setObjectName(u"notifications_page"_s);
     setLayoutDirection(Qt::RightToLeft);
-    m_router = new NotificationTapRouter(*m_options.api, this);
+    m_router = new NotificationTapRouter(*m_options.api, this, m_options.spaces);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);

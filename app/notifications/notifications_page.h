@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/notifications/space_openers.h"
+
 #include "app/notifications/app_notification.h"
 #include "platform/async/single_flight.h"
 
@@ -32,6 +34,7 @@ class NotificationsPage : public QWidget {
 public:
     struct Options {
         NotificationsApi* api = nullptr; // required
+        SpaceOpeners spaces{};           // empty hooks: not available yet
     };
     explicit NotificationsPage(Options options, QWidget* parent = nullptr);
     ~NotificationsPage() override;

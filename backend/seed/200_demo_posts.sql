@@ -13,10 +13,9 @@ insert into public.community_members (community_id, user_id, role)
 values ('c0000000-0000-4000-8000-000000000001', 'd0000000-0000-4000-8000-000000000001', 'owner'),
        ('c0000000-0000-4000-8000-000000000001', 'd0000000-0000-4000-8000-000000000002', 'member')
 on conflict (community_id, user_id) do nothing;
-insert into public.space_members (space_id, user_id, role)
-values ('e0000000-0000-4000-8000-000000000001', 'd0000000-0000-4000-8000-000000000002', 'owner'),
-       ('e0000000-0000-4000-8000-000000000001', 'd0000000-0000-4000-8000-000000000001', 'member')
-on conflict (space_id, user_id) do nothing;
+insert into public.space_followers (space_id, follower_id)
+values ('e0000000-0000-4000-8000-000000000001', 'd0000000-0000-4000-8000-000000000001')
+on conflict (space_id, follower_id) do nothing;
 insert into public.follows (follower_id, following_id)
 values ('d0000000-0000-4000-8000-000000000001', 'd0000000-0000-4000-8000-000000000002'),
        ('d0000000-0000-4000-8000-000000000002', 'd0000000-0000-4000-8000-000000000001')

@@ -259,9 +259,10 @@ void PostsApiTest::placePostsJoinThePage() {
     QVERIFY(!community.isEmpty() && !space.isEmpty());
     for (const auto& [table, column, place] :
          {std::tuple{u"community_members"_s, u"community_id"_s, community},
-          std::tuple{u"space_members"_s, u"space_id"_s, space}}) {
+          std::tuple{u"space_followers"_s, u"space_id"_s, space}}) {
+        const QString who = table == u"space_followers" ? u"follower_id"_s : u"user_id"_s;
         for (const QString& user : {reader.id, writer.id, blocked.id})
-            QVERIFY(!h.adminInsert(table, {{column, place}, {u"user_id"_s, user}}).isEmpty());
+            QVERIFY(!h.adminInsert(table, {{column, place}, {who, user}}).isEmpty());
     }
     // Seven community posts a minute apart, the newest by a blocked writer.
     const QDateTime base = QDateTime::currentDateTimeUtc().addSecs(-3600);
@@ -404,7 +405,8 @@ void PostsApiTest::fullReadKeepsWhatTheCardShows() {
             .toString();
     QVERIFY(!original.isEmpty() && !reshare.isEmpty() && !space.isEmpty());
     for (const QString& user : {reader.id, author.id})
-        QVERIFY(!h.adminInsert(u"space_members"_s, {{u"space_id"_s, space}, {u"user_id"_s, user}})
+        QVERIFY(!h.adminInsert(u"space_followers"_s,
+                               {{u"space_id"_s, space}, {u"follower_id"_s, user}})
                      .isEmpty());
     const QString spacePost = insertAs(h, author, {{u"space_id"_s, space}});
     QVERIFY(!spacePost.isEmpty());

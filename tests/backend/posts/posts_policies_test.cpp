@@ -503,8 +503,9 @@ void PostsPoliciesTest::postingIntoPlacesNeedsTheRole_data() {
     QTest::newRow("staff-only community, moderator")
         << u"community"_s << u"admins"_s << u"moderator"_s << true;
     QTest::newRow("space, not a member") << u"space"_s << u"members"_s << QString() << false;
-    QTest::newRow("staff-only space, member") << u"space"_s << u"admins"_s << u"member"_s << false;
-    QTest::newRow("staff-only space, admin") << u"space"_s << u"admins"_s << u"admin"_s << true;
+    // A space's follower ("member") does not publish; its editing roles do.
+    QTest::newRow("space, follower") << u"space"_s << u"admins"_s << u"member"_s << false;
+    QTest::newRow("space, editor") << u"space"_s << u"admins"_s << u"editor"_s << true;
 }
 
 void PostsPoliciesTest::postingIntoPlacesNeedsTheRole() {
@@ -523,8 +524,15 @@ void PostsPoliciesTest::postingIntoPlacesNeedsTheRole() {
     const QString placeId = placeRow.value(u"id"_s).toString();
     QVERIFY(!placeId.isEmpty());
     const QString key = place == u"community" ? u"community_id"_s : u"space_id"_s;
-    if (!role.isEmpty())
-        QVERIFY(!h.adminInsert(place == u"community" ? u"community_members"_s : u"space_members"_s,
+    if (!role.isEmpty() && place == u"community")
+        QVERIFY(!h.adminInsert(u"community_members"_s,
+                               {{key, placeId}, {u"user_id"_s, poster.id}, {u"role"_s, role}})
+                     .isEmpty());
+    else if (role == u"member")
+        QVERIFY(!h.adminInsert(u"space_followers"_s, {{key, placeId}, {u"follower_id"_s, poster.id}})
+                     .isEmpty());
+    else if (!role.isEmpty())
+        QVERIFY(!h.adminInsert(u"space_roles"_s,
                                {{key, placeId}, {u"user_id"_s, poster.id}, {u"role"_s, role}})
                      .isEmpty());
     const CallOutcome o = runCall(poster.client->from(u"posts"_s)

@@ -66,8 +66,8 @@ private Q_SLOTS:
             << u"communities"_s << u"admins"_s << u"member"_s << u"approved"_s << false;
         QTest::newRow("space without a publishing role")
             << u"spaces"_s << u"admins"_s << u"member"_s << QString() << false;
-        QTest::newRow("space, moderator")
-            << u"spaces"_s << u"admins"_s << u"moderator"_s << QString() << true;
+        QTest::newRow("space, editor")
+            << u"spaces"_s << u"admins"_s << u"editor"_s << QString() << true;
     }
     void sharesIntoPlacesNeedAPublishingMembership() {
         QFETCH(QString, table);
@@ -85,8 +85,13 @@ private Q_SLOTS:
             QJsonObject member{{column, placeId}, {u"user_id"_s, sharer.id}, {u"role"_s, role}};
             if (!status.isEmpty())
                 member.insert(u"status"_s, status);
-            QVERIFY(!h.adminInsert(community ? u"community_members"_s : u"space_members"_s, member)
-                         .isEmpty());
+            // A space's plain member is a follower; its roles live apart.
+            if (!community && role == u"member")
+                member = {{column, placeId}, {u"follower_id"_s, sharer.id}};
+            const QString table = community       ? u"community_members"_s
+                                  : role == u"member" ? u"space_followers"_s
+                                                      : u"space_roles"_s;
+            QVERIFY(!h.adminInsert(table, member).isEmpty());
         }
         const QString original = post(owner.id);
         const CallOutcome o = share(sharer, original, column, placeId);

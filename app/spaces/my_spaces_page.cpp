@@ -1,0 +1,305 @@
+#include "app/spaces/my_spaces_page.h"
+
+#include "app/offline/offline_cache_service.h"
+#include "app/spaces/create_space_wizard.h"
+#include "app/spaces/space_card.h"
+#include "app/spaces/space_details_page.h"
+#include "app/spaces/space_followers_page.h"
+#include "app/spaces/space_services.h"
+#include "app/spaces/space_skeleton.h"
+#include "app/spaces/space_ui.h"
+#include "app/spaces/spaces_api.h"
+#include "app/spaces/suggested_spaces_card.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/spawn.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+const QString MySpacesPage::kMySpacesKey = u"my_spaces_cache"_s;
+const QString MySpacesPage::kSuggestedKey = u"suggested_spaces_cache"_s;
+const QString MySpacesPage::kFollowedKey = u"followed_spaces_cache"_s;
+
+namespace {
+
+QVBoxLayout* scrollList(QWidget* parent, QWidget** out) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    auto* list = new QVBoxLayout(body);
+    list->setContentsMargins(12, 8, 12, 8);
+    list->setSpacing(10);
+    scroll->setWidget(body);
+    *out = scroll;
+    return list;
+}
+
+void clearLayout(QVBoxLayout* list) {
+    while (QLayoutItem* item = list->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+}
+
+} // namespace
+
+MySpacesPage::MySpacesPage(SpaceServices& services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_api(services.api->ownedBy(this)) {
+    setObjectName(u"mySpacesPage"_s);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 8, 16, 0);
+    auto* title = SpaceUi::label(u"المساحات"_s, this, true);
+    QFont f = title->font();
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    title->setFont(f);
+    bar->addWidget(title, 1);
+    auto* create = SpaceUi::button(u"إنشاء"_s, u"add"_s, u"spacesCreate"_s, false, this);
+    connect(create, &QPushButton::clicked, this, [this] { _createNewSpace(); });
+    bar->addWidget(create);
+    root->addLayout(bar);
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(u"spacesTabs"_s);
+    m_tabs->setExpanding(true);
+    for (const QString& t : {u"مساحاتي"_s, u"المقترحة"_s, u"المتابعة"_s, u"استكشاف"_s})
+        m_tabs->addTab(t);
+    root->addWidget(m_tabs);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(12, 6, 12, 6);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(u"spacesSearch"_s);
+    m_search->setPlaceholderText(u"ابحث عن مساحة..."_s);
+    m_search->setClearButtonEnabled(true);
+    searchRow->addWidget(m_search, 1);
+    m_category = new QComboBox(this);
+    m_category->setObjectName(u"spacesCategory"_s);
+    m_category->addItem(u"الكل"_s, -1);
+    for (SpaceCategory c : SpaceEnums::categories())
+        m_category->addItem(SpaceEnums::label(c), int(c));
+    m_category->hide();
+    searchRow->addWidget(m_category);
+    root->addLayout(searchRow);
+    connect(m_search, &QLineEdit::textChanged, this,
+            [this](const QString& t) { spawn(_searchSpaces(t), u"space search"_s); });
+    connect(m_category, &QComboBox::activated, this, [this](int i) {
+        const int v = m_category->itemData(i).toInt();
+        _selectedCategory = v < 0 ? std::nullopt : std::optional(SpaceCategory(v));
+        spawn(_searchSpaces(m_search->text()), u"space search"_s);
+    });
+
+    m_pages = new QStackedWidget(this);
+    for (int i = 0; i < 4; ++i) {
+        QWidget* page = nullptr;
+        m_lists.append(scrollList(m_pages, &page));
+        m_pages->addWidget(page);
+    }
+    QWidget* results = nullptr;
+    m_results = scrollList(m_pages, &results);
+    m_pages->addWidget(results);
+    root->addWidget(m_pages, 1);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this] { showTabs(); });
+
+    auto* fab = SpaceUi::button(u"مساحة جديدة"_s, u"add_circle"_s, u"spacesNewSpace"_s, true, this);
+    connect(fab, &QPushButton::clicked, this, [this] { _createNewSpace(); });
+    auto* fabRow = new QHBoxLayout;
+    fabRow->setContentsMargins(16, 4, 16, 12);
+    fabRow->addStretch(1);
+    fabRow->addWidget(fab);
+    root->addLayout(fabRow);
+    showTabs();
+    spawn(_loadData(), u"spaces hub"_s);
+}
+
+MySpacesPage::~MySpacesPage() = default;
+
+QList<Space> MySpacesPage::withCache(const QList<Space>& loaded, const QString& key) {
+    if (!loaded.isEmpty()) {
+        QJsonArray rows;
+        for (const Space& s : loaded)
+            rows.append(s.toJson());
+        OfflineCacheService::saveJson(key, QJsonValue(rows));
+        return loaded;
+    }
+    const std::optional<QJsonValue> cached = OfflineCacheService::loadJson(key);
+    if (!cached || !cached->isArray())
+        return {};
+    QList<Space> out;
+    try {
+        for (const QJsonValue& v : cached->toArray())
+            out.append(Space::fromJson(v.toObject()));
+    } catch (const std::exception&) {
+        return {};
+    }
+    return out;
+}
+
+QCoro::Task<> MySpacesPage::_loadData() {
+    QPointer self{this};
+    _isLoading = true;
+    showTabs();
+    const QList<Space> mine = co_await m_api->getUserSpaces();
+    if (!self)
+        co_return;
+    const QList<Space> suggested = co_await m_api->getSuggestedSpaces();
+    if (!self)
+        co_return;
+    const QList<Space> followed = co_await m_api->getFollowedSpaces();
+    if (!self)
+        co_return;
+    _mySpaces = withCache(mine, kMySpacesKey);
+    _suggestedSpaces = withCache(suggested, kSuggestedKey);
+    _followedSpaces = withCache(followed, kFollowedKey);
+    _isLoading = false;
+    showTabs();
+}
+
+void MySpacesPage::fill(QVBoxLayout* into, const QList<Space>& spaces, bool mine, bool loading,
+                        QWidget* empty) {
+    clearLayout(into);
+    if (loading) {
+        for (int i = 0; i < 6; ++i)
+            into->addWidget(new SpaceSkeleton);
+        delete empty;
+    } else if (spaces.isEmpty()) {
+        into->addWidget(empty);
+    } else {
+        delete empty;
+        QPointer self{this};
+        for (const Space& s : spaces) {
+            SpaceCard::Options options;
+            options.isMySpace = mine;
+            options.onTap = [self](const Space& space) {
+                if (self)
+                    self->_openSpaceDetails(space);
+            };
+            if (mine)
+                options.onManageFollowers = [self](const Space& space) {
+                    if (self)
+                        Navigator::of(self).push(new SpaceFollowersPage(space, self->m_services));
+                };
+            else
+                options.onFollowChanged = [self] {
+                    if (self)
+                        spawn(self->_loadData(), u"spaces hub"_s);
+                };
+            into->addWidget(new SpaceCard(s, m_services, options));
+        }
+    }
+    into->addStretch(1);
+}
+
+void MySpacesPage::showTabs() {
+    if (_isSearching) {
+        m_pages->setCurrentIndex(4);
+        return;
+    }
+    const int tab = m_tabs->currentIndex();
+    m_pages->setCurrentIndex(tab);
+    QPointer self{this};
+    const auto open = [self](const Space& space) {
+        if (self)
+            self->_openSpaceDetails(space);
+    };
+    if (tab == 0) {
+        auto* empty = SpaceUi::emptyState(u"dashboard"_s, u"لم تقم بإنشاء أي مساحة بعد"_s,
+                                          u"أنشئ مساحتك الأولى وابدأ بمشاركة المحتوى"_s);
+        auto* create =
+            SpaceUi::button(u"إنشاء مساحة جديدة"_s, u"add"_s, u"spacesCreateFirst"_s, true, empty);
+        connect(create, &QPushButton::clicked, this, [this] { _createNewSpace(); });
+        empty->layout()->addWidget(create);
+        fill(m_lists[0], _mySpaces, true, _isLoading, empty);
+    } else if (tab == 1) {
+        auto* empty = new QWidget;
+        auto* column = new QVBoxLayout(empty);
+        column->addWidget(new SuggestedSpacesCard(m_services, {}, open));
+        column->addWidget(
+            SpaceUi::label(u"لا توجد مساحات مقترحة حالياً، اسحب للتحديث"_s, empty, false, true));
+        fill(m_lists[1], _suggestedSpaces, false, _isLoading, empty);
+    } else if (tab == 2) {
+        fill(m_lists[2], _followedSpaces, false, _isLoading,
+             SpaceUi::emptyState(u"favorite_border"_s, u"لا تتابع أي مساحة بعد"_s, QString()));
+    } else {
+        QVBoxLayout* list = m_lists[3];
+        clearLayout(list);
+        list->addWidget(new SuggestedSpacesCard(
+            m_services, [] {}, open));
+        list->addWidget(SpaceUi::label(u"المساحات الشائعة"_s, this, true));
+        if (_suggestedSpaces.isEmpty())
+            list->addWidget(SpaceUi::label(u"لا توجد مساحات جديدة حالياً"_s, this, false, true));
+        for (const Space& s : _suggestedSpaces.mid(0, 3)) {
+            SpaceCard::Options options;
+            options.onTap = open;
+            options.onFollowChanged = [self] {
+                if (self)
+                    spawn(self->_loadData(), u"spaces hub"_s);
+            };
+            list->addWidget(new SpaceCard(s, m_services, options));
+        }
+        list->addStretch(1);
+    }
+}
+
+QCoro::Task<> MySpacesPage::_searchSpaces(QString text) {
+    QPointer self{this};
+    const Generation::Ticket ticket = m_searches.next();
+    if (text.isEmpty()) {
+        _isSearching = false;
+        _searchResults.clear();
+        m_category->hide();
+        showTabs();
+        co_return;
+    }
+    _isSearching = true;
+    m_category->show();
+    showTabs();
+    const std::optional<SpaceCategory> category = _selectedCategory;
+    const QList<Space> found = co_await m_api->searchSpaces(text, category);
+    // Only the newest search's answer is shown.
+    if (!self || !ticket.isCurrent())
+        co_return;
+    _searchResults = found;
+    showResults();
+}
+
+void MySpacesPage::showResults() {
+    fill(m_results, _searchResults, false, false,
+         SpaceUi::emptyState(u"search_off"_s, u"لا توجد نتائج للبحث"_s, QString()));
+}
+
+void MySpacesPage::_openSpaceDetails(const Space& space) {
+    QPointer self{this};
+    Navigator::of(this)
+        .push(new SpaceDetailsPage(space, m_services))
+        .then(this, [self](const QVariant&) {
+            if (self)
+                spawn(self->_loadData(), u"spaces hub"_s);
+        });
+}
+
+void MySpacesPage::_createNewSpace() {
+    QPointer self{this};
+    Navigator::of(this).push(new CreateSpaceWizard(m_services)).then(this, [self](const QVariant&) {
+        if (self)
+            spawn(self->_loadData(), u"spaces hub"_s);
+    });
+}
+
+} // namespace halvio

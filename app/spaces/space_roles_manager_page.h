@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/spaces/space.h"
+#include "app/spaces/spaces_api.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace halvio {
+
+struct SpaceServices;
+
+// A space's role holders with their roles, and invitations to a role by user name or e-mail.
+// Only the owner and managers change, remove and invite; the backend holds the same rule.
+class SpaceRolesManagerPage : public QWidget {
+    Q_OBJECT
+public:
+    SpaceRolesManagerPage(const Space& space, SpaceServices& services, QWidget* parent = nullptr);
+    ~SpaceRolesManagerPage() override;
+
+    bool canManage() const { return m_role == u"admin" || m_role == u"manager"; }
+    QCoro::Task<> _load();
+    QCoro::Task<> _invite();
+    QCoro::Task<> _changeRole(QString userId, QString role);
+    QCoro::Task<> _remove(QString userId);
+
+private:
+    void showRows();
+
+    Space m_space;
+    std::unique_ptr<SpacesApi> m_api;
+    QList<SpacePerson> m_members;
+    QString m_role;
+    bool m_loading = true;
+    QLineEdit* m_invitee = nullptr;
+    QComboBox* m_inviteRole = nullptr;
+    QWidget* m_inviteCard = nullptr;
+    QVBoxLayout* m_list = nullptr;
+};
+
+} // namespace halvio

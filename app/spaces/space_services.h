@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace halvio {
+
+class NotificationsApi;
+class SocialGraphApi;
+class SpacesApi;
+struct PostCardContext;
+struct ShareServices;
+template <typename T> class Notifier;
+namespace media {
+class MediaPicker;
+}
+
+// What the space screens are handed by the composition root.
+struct SpaceServices {
+    SpacesApi* api = nullptr;
+    PostCardContext* cards = nullptr;
+    ShareServices* share = nullptr;
+    SocialGraphApi* social = nullptr;          // null: the process's
+    NotificationsApi* notifications = nullptr; // marks answered invitations read
+    Notifier<int>* postsRefresh = nullptr;     // the space page reloads its posts on it
+    media::MediaPicker* picker = nullptr;      // null: the desktop's file dialog
+    // The space composer of the publishing area; `onPosted` runs after a publish. Empty: the
+    // buttons that open it are hidden.
+    std::function<void(QWidget* from, QString spaceId, QString spaceName,
+                       std::function<void()> onPosted)>
+        openComposer;
+    // The space's saved draft strip of the publishing area; empty: none shown.
+    std::function<QWidget*(QString spaceId, QString spaceName, std::function<void()> onPosted)>
+        draftsWidget;
+};
+
+} // namespace halvio

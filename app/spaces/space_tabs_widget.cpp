@@ -1,0 +1,303 @@
+#include "app/spaces/space_tabs_widget.h"
+
+#include "app/core/app_theme.h"
+#include "app/core/screen_opener.h"
+#include "app/media/cached_image.h"
+#include "app/post_card/post_card.h"
+#include "app/post_card/post_card_context.h"
+#include "app/post_card/post_card_options.h"
+#include "app/spaces/space_services.h"
+#include "app/spaces/space_ui.h"
+#include "app/spaces/spaces_api.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/lazy_list.h"
+#include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+// A square tile of the photo or video grid; a tap opens the post.
+class SpaceTile : public QWidget {
+public:
+    SpaceTile(const Post& post, bool video, QWidget* parent)
+        : QWidget(parent)
+        , m_post(post) {
+        setObjectName(video ? u"spaceVideoTile"_s : u"spacePhotoTile"_s);
+        setCursor(Qt::PointingHandCursor);
+        setMinimumHeight(video ? 120 : 140);
+        auto* layout = new QGridLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
+        setPalette(p);
+        if (!video && post.mediaUrl && !post.mediaUrl->isEmpty())
+            layout->addWidget(
+                new CachedImage(QUrl(*post.mediaUrl), CachedImage::Fit::Cover, -1, -1, this), 0, 0);
+        auto* mark = new QLabel(this);
+        mark->setPixmap(Icons::pixmap(video ? u"play_circle"_s : u"image"_s,
+                                      QColor(255, 255, 255, video ? 230 : 0), 48));
+        mark->setAlignment(Qt::AlignCenter);
+        layout->addWidget(mark, 0, 0);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton)
+            ScreenOpener::of(this).openPostFullView(this, m_post, false);
+    }
+
+private:
+    Post m_post;
+};
+
+QString socialLabel(const QString& key) {
+    static const QHash<QString, QString> names{
+        {u"facebook"_s, u"Facebook"_s},   {u"instagram"_s, u"Instagram"_s},
+        {u"twitter"_s, u"X (Twitter)"_s}, {u"x"_s, u"X (Twitter)"_s},
+        {u"youtube"_s, u"YouTube"_s},     {u"linkedin"_s, u"LinkedIn"_s},
+        {u"tiktok"_s, u"TikTok"_s},       {u"pinterest"_s, u"Pinterest"_s},
+        {u"snapchat"_s, u"Snapchat"_s},   {u"telegram"_s, u"Telegram"_s},
+        {u"whatsapp"_s, u"WhatsApp"_s}};
+    return names.value(key.toLower(), key);
+}
+
+} // namespace
+
+SpaceTabsWidget::SpaceTabsWidget(SpaceServices& services, Leading leading,
+                                 std::function<QCoro::Task<>()> onRefresh,
+                                 std::function<void(QString)> onPostRemoved, QWidget* parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_leading(std::move(leading))
+    , m_onRefresh(std::move(onRefresh))
+    , m_onPostRemoved(std::move(onPostRemoved))
+    , m_list(new LazyList(LazyList::Mode::Vertical, this)) {
+    setObjectName(u"spaceTabs"_s);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_list->setObjectName(u"spaceContentList"_s);
+    m_list->setEstimatedExtent(420);
+    m_list->setSpacing(16);
+    m_list->setDelegate([this] { return m_leading.count() + contentRows(); },
+                        [this](int index) { return buildRow(index); });
+    column->addWidget(m_list);
+}
+
+bool SpaceTabsWidget::isVideo(const Post& p) {
+    return p.type == PostType::Video || (p.mediaUrl && p.mediaUrl->contains(u".mp4"_s));
+}
+
+bool SpaceTabsWidget::isPhoto(const Post& p) {
+    return p.type == PostType::Image ||
+           (p.mediaUrl && (p.mediaUrl->contains(u".jpg"_s) || p.mediaUrl->contains(u".png"_s) ||
+                           p.mediaUrl->contains(u".jpeg"_s)));
+}
+
+bool SpaceTabsWidget::isLink(const Post& p) {
+    return p.content.contains(u"http"_s) || p.content.contains(u"www."_s);
+}
+
+QString SpaceTabsWidget::linkText(const QString& content) {
+    return content.size() <= 100 ? content : content.left(100) + u"..."_s;
+}
+
+void SpaceTabsWidget::setSpace(const Space& space) {
+    m_space = space;
+}
+
+void SpaceTabsWidget::setPosts(const QList<Post>& posts) {
+    m_posts = posts;
+    m_list->reset();
+}
+
+void SpaceTabsWidget::setTab(int tab) {
+    if (tab == m_tab)
+        return;
+    m_tab = tab;
+    m_list->reset();
+}
+
+void SpaceTabsWidget::rebuild() {
+    m_list->reset();
+}
+
+QList<Post> SpaceTabsWidget::shown() const {
+    QList<Post> out;
+    for (const Post& p : m_posts) {
+        const bool in = m_tab == Posts || (m_tab == Videos && isVideo(p)) ||
+                        (m_tab == Photos && isPhoto(p)) || (m_tab == Links && isLink(p));
+        if (in)
+            out.append(p);
+    }
+    return out;
+}
+
+int SpaceTabsWidget::contentRows() const {
+    if (m_tab == About)
+        return 1;
+    const qsizetype n = shown().size();
+    if (n == 0)
+        return 1;
+    if (m_tab == Videos)
+        return int((n + 1) / 2);
+    if (m_tab == Photos)
+        return int((n + 2) / 3);
+    return int(n);
+}
+
+QWidget* SpaceTabsWidget::buildTiles(const QList<Post>& posts, int row, int columns, bool video) {
+    auto* strip = new QWidget;
+    auto* layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->setSpacing(8);
+    for (int i = row * columns; i < std::min<int>(int(posts.size()), (row + 1) * columns); ++i)
+        layout->addWidget(new SpaceTile(posts[i], video, strip), 1);
+    for (int i = int(posts.size()); i < (row + 1) * columns; ++i)
+        layout->addStretch(1);
+    return strip;
+}
+
+QWidget* SpaceTabsWidget::buildRow(int index) {
+    const int leading = m_leading.count();
+    if (index < leading)
+        return m_leading.build(index);
+    const int row = index - leading;
+    if (m_tab == About)
+        return buildAbout();
+    const QList<Post> posts = shown();
+    if (posts.isEmpty()) {
+        static const QString icons[] = {u"article"_s, u"video_library"_s, u"photo_library"_s,
+                                        u"link"_s};
+        static const QString titles[] = {u"لا توجد منشورات"_s, u"لا توجد فيديوهات"_s,
+                                         u"لا توجد صور"_s, u"لا توجد روابط"_s};
+        static const QString lines[] = {u"لم يتم نشر أي منشورات في هذه المساحة بعد"_s,
+                                        u"لم يتم نشر أي فيديوهات في هذه المساحة بعد"_s,
+                                        u"لم يتم نشر أي صور في هذه المساحة بعد"_s,
+                                        u"لم يتم نشر أي روابط في هذه المساحة بعد"_s};
+        return SpaceUi::emptyState(icons[m_tab], titles[m_tab], lines[m_tab]);
+    }
+    if (m_tab == Videos)
+        return buildTiles(posts, row, 2, true);
+    if (m_tab == Photos)
+        return buildTiles(posts, row, 3, false);
+    const Post& post = posts[row];
+    if (m_tab == Links) {
+        auto* card = new QWidget;
+        card->setObjectName(u"spaceLinkCard"_s);
+        auto* line = new QHBoxLayout(card);
+        auto* icon = new QLabel(card);
+        icon->setPixmap(Icons::pixmap(u"link"_s, QColor(0x1E, 0x88, 0xE5), 22));
+        line->addWidget(icon, 0, Qt::AlignTop);
+        auto* text = new QVBoxLayout;
+        text->addWidget(SpaceUi::label(linkText(post.content), card));
+        text->addWidget(SpaceUi::label(post.createdAt.toLocalTime().toString(u"yyyy-MM-dd"_s), card,
+                                       false, true));
+        line->addLayout(text, 1);
+        return card;
+    }
+    PostCardOptions options;
+    options.showInlineFollow = false;
+    const auto removed = m_onPostRemoved;
+    options.onHide = [removed](const QString& id) {
+        if (removed)
+            removed(id);
+    };
+    auto* card = new PostCard(post, options, *m_services.cards);
+    card->setObjectName(u"spacePostCard"_s);
+    return card;
+}
+
+QWidget* SpaceTabsWidget::buildAbout() {
+    auto* about = new QWidget;
+    about->setObjectName(u"spaceAbout"_s);
+    auto* column = new QVBoxLayout(about);
+    column->setContentsMargins(12, 0, 12, 12);
+    column->setSpacing(12);
+    QVBoxLayout* body = nullptr;
+
+    column->addWidget(SpaceUi::card(about, &body, u"معلومات المساحة"_s));
+    const auto infoRow = [about](QVBoxLayout* into, const QString& label, const QString& value) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(SpaceUi::label(label, about, false, true));
+        row->addStretch(1);
+        row->addWidget(SpaceUi::label(value, about, true));
+        into->addLayout(row);
+    };
+    infoRow(body, u"المالك"_s, m_space.ownerName.isEmpty() ? u"—"_s : m_space.ownerName);
+    infoRow(body, u"الفئة"_s, SpaceEnums::label(m_space.category));
+    infoRow(body, u"الخصوصية"_s, SpaceUi::privacyLabel(int(m_space.privacy)));
+    infoRow(body, u"تاريخ الإنشاء"_s, m_space.createdAt.toString(u"yyyy-MM-dd"_s));
+    infoRow(body, u"عدد المتابعين"_s, QString::number(m_space.followersCount));
+    infoRow(body, u"عدد المنشورات"_s, QString::number(m_space.postsCount));
+    infoRow(body, u"المشاهدات"_s, QString::number(m_space.viewsCount));
+
+    if (!m_space.description.isEmpty()) {
+        column->addWidget(SpaceUi::card(about, &body, u"الوصف"_s));
+        body->addWidget(SpaceUi::label(m_space.description, about));
+    }
+    if (m_space.phoneNumber || m_space.email || m_space.website) {
+        column->addWidget(SpaceUi::card(about, &body, u"معلومات التواصل"_s));
+        if (m_space.phoneNumber)
+            infoRow(body, u"رقم الهاتف"_s, *m_space.phoneNumber);
+        if (m_space.email)
+            infoRow(body, u"البريد الإلكتروني"_s, *m_space.email);
+        if (m_space.website)
+            infoRow(body, u"الموقع الإلكتروني"_s, *m_space.website);
+    }
+    // Links open only when they are http or https addresses.
+    const auto opener = [this](const QString& url) {
+        return [this, url] {
+            if (!SpacesApi::isOpenableLink(url)) {
+                SpaceUi::failure(this, u"لا يمكن فتح هذا الرابط"_s);
+                return;
+            }
+            const QUrl target(url.trimmed());
+            if (m_services.cards && m_services.cards->openUrl)
+                m_services.cards->openUrl(target);
+            else
+                QDesktopServices::openUrl(target);
+        };
+    };
+    if (!m_space.socialLinks.isEmpty()) {
+        column->addWidget(SpaceUi::card(about, &body, u"وسائل التواصل الاجتماعي"_s));
+        auto* row = new QHBoxLayout;
+        for (auto it = m_space.socialLinks.begin(); it != m_space.socialLinks.end(); ++it) {
+            auto* b = SpaceUi::button(socialLabel(it.key()), u"link"_s, u"spaceSocialLink"_s, false,
+                                      about);
+            connect(b, &QPushButton::clicked, this, opener(it.value()));
+            row->addWidget(b);
+        }
+        row->addStretch(1);
+        body->addLayout(row);
+    }
+    if (!m_space.websites.isEmpty()) {
+        column->addWidget(SpaceUi::card(about, &body, u"المواقع الإلكترونية"_s));
+        for (const Website& w : m_space.websites) {
+            auto* b = SpaceUi::button(w.name + u" — "_s + w.url, u"public"_s, u"spaceWebsiteLink"_s,
+                                      false, about);
+            connect(b, &QPushButton::clicked, this, opener(w.url));
+            body->addWidget(b);
+        }
+    }
+    column->addStretch(1);
+    return about;
+}
+
+} // namespace halvio

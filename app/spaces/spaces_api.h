@@ -1,0 +1,155 @@
+#pragma once
+
+#include "app/posts/post.h"
+#include "app/spaces/space.h"
+#include "platform/supabase/request_owner.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace halvio {
+
+class MediaApi;
+class NotificationsApi;
+class PostsApi;
+namespace supabase {
+class SupabaseClient;
+}
+
+// The creation wizard's content switches, stored with the space.
+struct SpaceContentSwitches {
+    bool allowText = true;
+    bool allowImages = true;
+    bool allowVideo = true;
+    bool notifyNewPosts = true;
+};
+
+// One person of a space's lists (followers, role holders).
+struct SpacePerson {
+    QString id;
+    QString name;
+    QString username;
+    QString avatarUrl;
+    QString bio;
+    QString role;      // role holders only
+    QString roleLabel; // role holders only
+};
+
+// The backend calls of spaces. The backend decides who reads, follows, edits, invites and
+// publishes (owner, role holders, followers, privacy); these calls word its refusals in the
+// messages the screens show and read each list in a fixed number of requests. Counters are
+// kept by the backend: nothing here increments one.
+class SpacesApi {
+public:
+    struct Options {
+        NotificationsApi* notifications = nullptr; // the owner's follow notice; none: no notice
+        MediaApi* media = nullptr;                 // picture uploads
+        PostsApi* posts = nullptr;                 // reactions and originals of space posts
+    };
+    SpacesApi(supabase::SupabaseClient& client, Options options);
+    // The same calls with their requests owned by `owner` (a page's reads).
+    SpacesApi(const SpacesApi& shared, QObject* owner);
+    std::unique_ptr<SpacesApi> ownedBy(QObject* owner) const;
+
+    std::optional<QString> currentUserId() const;
+
+    // Roles that may be given, in the order the screens list them, and their labels.
+    static const QStringList& assignableRoles();
+    static QString roleLabel(const QString& role);
+    // Whether a role lets its holder publish (the backend's rule).
+    static bool roleCanPost(const std::optional<QString>& role);
+    // User names: 3 to 30 Latin lower-case letters, digits or underscores, after trimming and
+    // lower-casing.
+    static bool isValidUsername(const QString& lowered);
+    // http or https with a host: the only links a space screen opens or stores.
+    static bool isOpenableLink(const QString& url);
+    static constexpr int kMaxNameLength = 200;
+    static constexpr int kMaxDescriptionLength = 5000;
+
+    // ---- Reads (never throw: none or empty on failure) ----
+    QCoro::Task<std::optional<Space>> getSpaceById(QString spaceId);
+    // Any status; records the viewer's view.
+    QCoro::Task<std::optional<Space>> getSpaceDetails(QString spaceId);
+    QCoro::Task<QList<Space>> getFollowedSpaces();
+    QCoro::Task<QList<Space>> getUserSpaces();
+    QCoro::Task<QList<Space>> getSuggestedSpaces();
+    QCoro::Task<QList<Space>> searchSpaces(QString text,
+                                           std::optional<SpaceCategory> category = std::nullopt);
+    QCoro::Task<std::optional<QString>> resolveSpaceId(std::optional<QString> spaceId,
+                                                       std::optional<QString> spaceName);
+    QCoro::Task<int> getSpacePostsCount(QString spaceId);
+    // The sum of the likes of the space's posts; none when it cannot be read.
+    QCoro::Task<std::optional<qint64>> getSpaceLikesCount(QString spaceId);
+    // Every post of the space the reader may read, newest first, expired stories left out.
+    QCoro::Task<QList<Post>> fetchPostsBySpace(QString spaceId);
+    QCoro::Task<QList<SpacePerson>> getSpaceFollowers(QString spaceId);
+    // True when no other space holds the name in any letter case; false when taken, invalid or
+    // unreadable.
+    QCoro::Task<bool> checkUsernameAvailability(QString username);
+
+    // ---- Writes (throw UserFacingError with the screen's message) ----
+    QCoro::Task<Space> createSpace(QString name, QString description, SpaceCategory category,
+                                   SpacePrivacy privacy, SpaceContentSwitches switches);
+    struct SpaceEdit {
+        QString name;
+        QString description;
+        std::optional<QString> goal;
+        SpaceCategory category = SpaceCategory::other;
+        std::optional<QString> profession;
+        SpacePrivacy privacy = SpacePrivacy::public_;
+        std::optional<QString> phoneNumber;
+        std::optional<QString> email;
+        std::optional<QString> website;
+        QMap<QString, QString> socialLinks;
+    };
+    QCoro::Task<Space> updateSpace(QString spaceId, SpaceEdit edit);
+    // Empty or blank clears the name. Answers the stored name.
+    QCoro::Task<std::optional<QString>> updateSpaceUsername(QString spaceId,
+                                                            std::optional<QString> username);
+    // True only when the row went.
+    QCoro::Task<bool> deleteSpace(QString spaceId);
+    QCoro::Task<bool> updateSpacePrivacy(QString spaceId, QString privacy);
+    // Answers the stored list.
+    QCoro::Task<QList<Website>> updateSpaceWebsites(QString spaceId, QList<Website> websites);
+    QCoro::Task<QString> updateSpaceCover(QString spaceId, QByteArray picture);
+    QCoro::Task<QString> updateSpaceAvatar(QString spaceId, QByteArray picture);
+    // True when the user now follows the space.
+    QCoro::Task<bool> toggleSpaceFollow(QString spaceId);
+    QCoro::Task<> incrementSpaceViews(QString spaceId);
+
+    // ---- Follow invitations ----
+    QCoro::Task<> inviteUserToFollowSpace(QString spaceId, QString userId);
+    QCoro::Task<bool> respondToSpaceFollowInvite(bool accept, QString inviteId);
+
+    // ---- Roles and role invitations ----
+    QCoro::Task<QList<SpacePerson>> getSpaceMembersWithRoles(QString spaceId);
+    QCoro::Task<std::optional<QString>> getCurrentUserRole(QString spaceId);
+    QCoro::Task<bool> changeMemberRole(QString spaceId, QString userId, QString role);
+    QCoro::Task<bool> removeMemberFromSpace(QString spaceId, QString userId);
+    // The stored invitation; throws.
+    QCoro::Task<QJsonObject> inviteUserToSpace(QString spaceId, QString usernameOrEmail,
+                                               QString role, QString spaceName);
+    // False on any refusal or failure.
+    QCoro::Task<bool> acceptInvitation(QString token);
+    QCoro::Task<bool> updateInvitationStatusByToken(QString token);
+
+private:
+    QCoro::Task<std::optional<Space>> readOne(QString spaceId, bool activeOnly);
+    QCoro::Task<QList<Space>> decorate(QJsonArray rows);
+    QCoro::Task<bool> goldOf(const Space& space);
+    QCoro::Task<> requireOwner(QString spaceId, QString me);
+    QCoro::Task<QString> uploadPicture(QString spaceId, QByteArray picture, QString folder,
+                                       QString prefix);
+
+    supabase::SupabaseClient& m_client;
+    Options m_options;
+    supabase::RequestOwner m_requests;
+};
+
+} // namespace halvio

@@ -1,0 +1,7 @@
+#include "app/spaces/spaces_logging.h"
+
+namespace halvio {
+
+Q_LOGGING_CATEGORY(lcSpaces, "halvio.spaces")
+
+} // namespace halvio

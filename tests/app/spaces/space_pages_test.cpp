@@ -1,0 +1,237 @@
+// The space screens in a real window on a signed-in client of their own: the page of an owned,
+// a followed and a refused space with its five tabs and side panels from 1320 pixels, the
+// follow toggle, the wizard's first-step check, and a screenshot of every screen at 500, 900
+// and 1400 pixels, light and dark.
+#include "app/core/app_theme.h"
+#include "app/home/app_services.h"
+#include "app/notifications/app_notification.h"
+#include "app/spaces/create_space_wizard.h"
+#include "app/spaces/edit_space_page.h"
+#include "app/spaces/edit_space_username_page.h"
+#include "app/spaces/invite_space_followers_page.h"
+#include "app/spaces/manage_websites_page.h"
+#include "app/spaces/my_spaces_page.h"
+#include "app/spaces/share_space_sheet.h"
+#include "app/spaces/space_details_page.h"
+#include "app/spaces/space_follow_invite_response_page.h"
+#include "app/spaces/space_followers_page.h"
+#include "app/spaces/space_roles_manager_page.h"
+#include "app/spaces/space_route_page.h"
+#include "app/spaces/space_services.h"
+#include "app/spaces/space_settings_page.h"
+#include "app/spaces/space_statistics_page.h"
+#include "app/spaces/space_tabs_widget.h"
+#include "app/spaces/spaces_api.h"
+#include "platform/store/secure_store.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/navigator.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
+#include "tests/support/test_registry.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace halvio;
+using halvio::test::await;
+using halvio::test::SignedInClient;
+
+namespace {
+
+// One signed-in user with a composition root and a window with a navigator.
+struct Viewer {
+    std::unique_ptr<SignedInClient> user;
+    std::shared_ptr<AppServices> root;
+    std::unique_ptr<QWidget> window;
+    Navigator* nav = nullptr;
+    Viewer(const test::BackendHarness& harness, const QString& tag) {
+        user = std::make_unique<SignedInClient>(harness, harness.createUser(tag));
+        root = AppServices::forClient(user->client());
+        window = std::make_unique<QWidget>();
+        window->setLayoutDirection(Qt::RightToLeft);
+        window->resize(500, 900);
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        nav = new Navigator(new QWidget, window.get());
+        layout->addWidget(nav);
+        window->show();
+    }
+    ~Viewer() {
+        window.reset();
+        root.reset();
+        if (user)
+            user->settle();
+    }
+    SpaceServices& spaces() { return root->spaces(); }
+    SpacesApi& api() { return root->spacesApi(); }
+    template <typename Page> Page* push(Page* page) {
+        nav->push(page);
+        QCoreApplication::processEvents();
+        return page;
+    }
+};
+
+bool waitFor(const std::function<bool()>& done, int ms = 15000) {
+    return QTest::qWaitFor(done, ms);
+}
+
+} // namespace
+
+class SpacePagesTest : public QObject {
+    Q_OBJECT
+
+    test::BackendHarness harness;
+
+    static void shoot(QWidget* window, const QString& name) {
+        for (int width : {500, 900, 1400}) {
+            window->resize(width, 900);
+            for (bool dark : {false, true}) {
+                AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
+                                            : AppTheme::getLightTheme(u"default"_s));
+                QTest::qWait(60);
+                test::saveScreenshot(window, u"space_%1_%2%3"_s.arg(name).arg(width).arg(
+                                                 dark ? u"_dark"_s : QString()));
+            }
+        }
+        AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
+        window->resize(500, 900);
+    }
+    Space makeSpace(Viewer& owner, const QString& name, SpacePrivacy privacy) {
+        auto o = await(owner.api().createSpace(name, u"مساحة لمحبي الكتب والقراءة والنقاش"_s,
+                                               SpaceCategory::education, privacy, {}));
+        return o.ok() ? *o.value : Space();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        SecureStore::useInMemoryBackend();
+        QVERIFY2(harness.valid(), "the backend fixture did not start");
+    }
+
+    void theSpacePageOfOwnerFollowerAndStranger() {
+        Viewer a(harness, u"space-page-owner"_s), b(harness, u"space-page-follower"_s),
+            d(harness, u"space-page-stranger"_s);
+        Space space = makeSpace(a, u"نادي القراءة"_s, SpacePrivacy::public_);
+        QVERIFY(!space.id.isEmpty());
+        QVERIFY(await(a.api().updateSpaceWebsites(
+                          space.id, {Website{QString(), u"المدونة"_s, u"https://example.com"_s}}))
+                    .ok());
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject post{{u"user_id"_s, a.user->userId()},
+                                   {u"content"_s, u"منشور رقم %1 https://example.com"_s.arg(i)},
+                                   {u"space_id"_s, space.id}};
+            QVERIFY(await(a.user->client().from(u"posts"_s).insert(post).execute()).ok());
+        }
+
+        // The owner's page: details and posts arrive, five tabs, panels only from 1320.
+        auto* own = a.push(new SpaceDetailsPage(space, a.spaces()));
+        QVERIFY(waitFor([&] { return own->posts().size() == 3 && own->space().postsCount == 3; }));
+        QVERIFY(own->space().isOwner);
+        a.window->resize(1319, 900);
+        QTest::qWait(50);
+        QVERIFY(!own->showsSidePanels());
+        a.window->resize(1320, 900);
+        QTest::qWait(50);
+        QVERIFY(own->showsSidePanels());
+        QVERIFY(own->findChild<QWidget*>(u"spaceInfoPanel"_s)->isVisible());
+        auto* tabs = own->findChild<QTabBar*>(u"spaceTabBar"_s);
+        QVERIFY(tabs);
+        QCOMPARE(tabs->count(), 5);
+        shoot(a.window.get(), u"page_own"_s);
+        for (int tab = 1; tab < 5; ++tab) {
+            own->tabs()->setTab(tab);
+            QTest::qWait(50);
+            test::saveScreenshot(a.window.get(), u"space_page_tab%1"_s.arg(tab));
+        }
+        QVERIFY(own->findChild<QWidget*>(u"spaceAbout"_s));
+        // No composer opener: no "new post" button.
+        QVERIFY(!own->findChild<QPushButton*>(u"spaceNewPostButton"_s)->isVisible());
+
+        // A follower through the page: the count moves only after the answer.
+        auto* theirs = b.push(new SpaceDetailsPage(space, b.spaces()));
+        QVERIFY(waitFor([&] { return !theirs->posts().isEmpty() && !theirs->space().isOwner; }));
+        QCOMPARE(theirs->space().followersCount, 0);
+        QTest::qWait(100);
+        auto* follow = theirs->findChild<QPushButton*>(u"spaceFollowButton"_s);
+        QVERIFY(follow);
+        follow->click();
+        QVERIFY(waitFor([&] { return theirs->isFollowing() && !theirs->isLoading(); }));
+        QCOMPARE(theirs->space().followersCount, 1);
+        shoot(b.window.get(), u"page_followed"_s);
+
+        // Followers only and a stranger: the route shows the page, the posts stay hidden.
+        QVERIFY(await(a.api().updateSpacePrivacy(space.id, u"followers"_s)).valueOr(false));
+        auto* strange = d.push(new SpaceRoutePage(space.id, d.spaces()));
+        SpaceDetailsPage* refused = nullptr;
+        QVERIFY(waitFor([&] { return (refused = strange->findChild<SpaceDetailsPage*>()); }));
+        QTest::qWait(300);
+        QVERIFY(waitFor([&] { return refused->space().privacy == SpacePrivacy::followers; }));
+        QVERIFY(refused->posts().isEmpty());
+        shoot(d.window.get(), u"page_refused"_s);
+        // A malformed or unknown id says so.
+        auto* malformed = d.push(new SpaceRoutePage(u"'; drop table spaces;--"_s, d.spaces()));
+        QVERIFY(test::findByText(malformed, u"المساحة غير موجودة"_s));
+        auto* unknown =
+            d.push(new SpaceRoutePage(u"00000000-0000-4000-8000-00000000abcd"_s, d.spaces()));
+        QVERIFY(
+            waitFor([&] { return test::findByText(unknown, u"المساحة غير موجودة"_s) != nullptr; }));
+    }
+
+    void everyScreenInBothThemes() {
+        Viewer a(harness, u"space-screens-owner"_s);
+        Space space = makeSpace(a, u"مساحة التصميم"_s, SpacePrivacy::public_);
+        QVERIFY(!space.id.isEmpty());
+        auto details = await(a.api().getSpaceDetails(space.id));
+        QVERIFY(details.ok() && *details.value);
+        space = **details.value;
+
+        auto* hub = a.push(new MySpacesPage(a.spaces()));
+        QVERIFY(waitFor([&] { return !hub->isLoading() && hub->mySpaces().size() == 1; }));
+        shoot(a.window.get(), u"hub"_s);
+        a.nav->pop();
+
+        auto* wizard = a.push(new CreateSpaceWizard(a.spaces()));
+        wizard->next();
+        QCOMPARE(wizard->step(), 0); // an empty name stays on the first step
+        shoot(a.window.get(), u"wizard"_s);
+        a.nav->pop();
+
+        const auto each = [&](QWidget* page, const QString& name) {
+            a.push(page);
+            QTest::qWait(400);
+            shoot(a.window.get(), name);
+            a.nav->pop();
+            QTest::qWait(50);
+        };
+        each(new SpaceStatisticsPage(space, a.spaces()), u"statistics"_s);
+        each(new EditSpacePage(space, a.spaces()), u"edit"_s);
+        each(new EditSpaceUsernamePage(space, a.spaces()), u"username"_s);
+        each(new ManageWebsitesPage(space, a.spaces()), u"websites"_s);
+        each(new SpaceSettingsPage(space, a.spaces()), u"settings"_s);
+        each(new SpaceRolesManagerPage(space, a.spaces()), u"roles"_s);
+        each(new InviteSpaceFollowersPage(space.id, space.name, a.spaces()), u"invite"_s);
+        each(new SpaceFollowersPage(space, a.spaces()), u"followers"_s);
+        AppNotification invite;
+        invite.type = u"space_follow_invite"_s;
+        invite.senderName = u"ليلى"_s;
+        invite.data = QJsonObject{{u"space_name"_s, space.name}, {u"invite_id"_s, u"x"_s}};
+        each(new SpaceFollowInviteResponsePage(invite, a.spaces()), u"invite_answer"_s);
+        each(new ShareSpaceSheet(space, a.spaces()), u"share"_s);
+    }
+};
+
+HALVIO_REGISTER_TEST(SpacePagesTest)
+
+#include "space_pages_test.moc"
