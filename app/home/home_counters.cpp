@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace halvio {
@@ -141,22 +143,23 @@ void HomeCounters::setNewVideos(int count) {
 }
 
 void HomeCounters::applyNotifications(const QList<NotificationEntry>& list) {
-    int unread = 0;
+    trackNotifications(list);
+    setUnreadNotifications(int(std::count_if(list.cbegin(), list.cend(),
+                                             [](const NotificationEntry& e) { return !e.read; })));
+}
+
+void HomeCounters::trackNotifications(const QList<NotificationEntry>& list) {
     bool newUnread = false;
     QSet<QString> ids;
     for (const auto& entry : list) {
         ids.insert(entry.id);
-        if (!entry.read) {
-            ++unread;
-            if (!m_lastNotificationIds.contains(entry.id))
-                newUnread = true;
-        }
+        if (!entry.read && !m_lastNotificationIds.contains(entry.id))
+            newUnread = true;
     }
     if (m_notificationsPrimed && newUnread)
         Q_EMIT notificationSoundRequested();
     m_notificationsPrimed = true;
     m_lastNotificationIds = std::move(ids);
-    setUnreadNotifications(unread);
 }
 
 } // namespace halvio

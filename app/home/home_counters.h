@@ -64,6 +64,8 @@ public:
         bool read = false;
     };
     void applyNotifications(const QList<NotificationEntry>& list);
+    // The same without the count: only the sound of a new unread entry.
+    void trackNotifications(const QList<NotificationEntry>& list);
     // The stream's first list came: a later new unread entry sounds.
     bool notificationsPrimed() const { return m_notificationsPrimed; }
 

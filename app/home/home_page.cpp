@@ -246,18 +246,19 @@ HomePage::HomePage(Services services, QWidget* parent)
     ActiveSvgIcon::registerBuiltInIcons();
     m_counters = new HomeCounters(m_services.counters, this);
     connect(m_counters, &HomeCounters::countsChanged, this, [this] { refresh(); });
-    // The live notifications keep the badge and play the sound of a new unread one.
+    // The live notifications play the sound of a new unread one and move the badge. The list
+    // folds rows of one kind and target into one item, so the badge takes the backend's count
+    // again rather than counting items.
     if (m_services.counters.signedIn && m_services.root) {
         NotificationsStream* stream = m_services.root->notifications().notificationsStream(this);
         connect(stream, &NotificationsStream::listChanged, m_counters,
                 [counters = m_counters](const QList<AppNotification>& list) {
                     QList<HomeCounters::NotificationEntry> entries;
                     entries.reserve(list.size());
-                    // A folded item stands for each of its notifications.
                     for (const AppNotification& n : list)
-                        for (const QString& id : n.id.split(u'|', Qt::SkipEmptyParts))
-                            entries.append({id, n.read});
-                    counters->applyNotifications(entries);
+                        entries.append({n.id, n.read});
+                    counters->trackNotifications(entries);
+                    spawn(counters->loadUnread(), u"notifications badge"_s);
                 });
         connect(m_counters, &HomeCounters::notificationSoundRequested, this,
                 [] { SoundService::instance().playNotificationSound(); });

@@ -114,6 +114,9 @@ QCoro::Task<> FeedLivePosts::_onUpdate(QJsonObject row) {
         Q_EMIT rowHandled(id);
         co_return;
     }
+    // Changes of one post are read at once: only the read of the newest one applies, so an
+    // older answer arriving late never puts back what a newer change took out.
+    const quint64 ticket = ++m_updateReads[id];
     std::optional<Post> fresh;
     try {
         fresh = co_await m_service.fetchPost(id);
@@ -126,6 +129,11 @@ QCoro::Task<> FeedLivePosts::_onUpdate(QJsonObject row) {
     }
     if (!self)
         co_return;
+    if (m_updateReads.value(id) != ticket) {
+        Q_EMIT rowHandled(id);
+        co_return;
+    }
+    m_updateReads.remove(id);
     const std::optional<Post> listed = m_hooks.listed(id);
     if (listed) {
         if (!fresh) {

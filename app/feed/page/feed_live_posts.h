@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 
 #include <functional>
@@ -68,6 +69,8 @@ private:
     QPointer<supabase::RealtimeChannel> m_inserts;
     QPointer<supabase::RealtimeChannel> m_updates;
     QSet<QString> m_reading;
+    // The newest update read of each post being read.
+    QHash<QString, quint64> m_updateReads;
 };
 
 } // namespace halvio

@@ -131,7 +131,12 @@ private Q_SLOTS:
         userId = user.id;
         blockedByMe = newId();
         blockedMe = newId();
-        myCommunity = u"community-"_s + newId();
+        // A community of its own to block.
+        const QJsonValue community = test::sessionHarness().adminRest(
+            "POST", u"/rest/v1/communities"_s,
+            QJsonObject{{u"name"_s, QString(u"مجتمع "_s + newId().left(8))}});
+        myCommunity = community.toArray().first().toObject().value(u"id"_s).toString();
+        QVERIFY(!myCommunity.isEmpty());
         someoneElses = newId();
         // Rows of both layouts at once: columns= names every key, as the client sends it.
         test::sessionHarness().adminRest(
