@@ -256,9 +256,8 @@ QCoro::Task<QList<Post>> MomentsPage::_applyPersonalizedRanking(QList<Post> post
             co_return posts;
         QRandomGenerator rng(QRandomGenerator::global()->generate());
         const std::function<double()> draw = [&rng] { return rng.generateDouble(); };
-        co_return MomentsRanking::rank(std::move(posts), _sortMode,
-                                       QDateTime::currentDateTimeUtc(), followed, _authorAffinity,
-                                       draw);
+        co_return MomentsRanking::rank(std::move(posts), _sortMode, QDateTime::currentDateTimeUtc(),
+                                       followed, _authorAffinity, draw);
     } catch (const std::exception& e) {
         qCDebug(lcMomentsPage) << "خطأ في ترتيب التوصية: " << e.what();
     }
@@ -508,8 +507,8 @@ void MomentsPage::scrollToTop(int ms) {
 }
 
 void MomentsPage::rebuild() {
-    QList<MomentsFeedItem> next =
-        MomentsFeedItem::flatten(_posts, _suggestionAfterIds, _hasMore, bool(m_services.storiesBar));
+    QList<MomentsFeedItem> next = MomentsFeedItem::flatten(_posts, _suggestionAfterIds, _hasMore,
+                                                           bool(m_services.storiesBar));
     // Only the entries between the common start and end are rebuilt.
     const qsizetype oldSize = m_items.size();
     const qsizetype newSize = next.size();

@@ -11,8 +11,8 @@ double MomentsRanking::recencyScore(const QDateTime& t, const QDateTime& now) {
 }
 
 double MomentsRanking::engagementScore(const Post& post) {
-    const qint64 sum = qint64(post.likesCount) + 2 * qint64(post.commentsCount) +
-                       3 * qint64(post.sharesCount) + 1;
+    const qint64 sum =
+        qint64(post.likesCount) + 2 * qint64(post.commentsCount) + 3 * qint64(post.sharesCount) + 1;
     return std::log(std::max(1.0, double(sum) + double(post.viewsCount) / 50.0));
 }
 
@@ -50,8 +50,8 @@ QList<Post> MomentsRanking::rank(QList<Post> posts, Mode mode, const QDateTime& 
     QList<std::pair<double, qsizetype>> scored;
     scored.reserve(posts.size());
     for (qsizetype i = 0; i < posts.size(); ++i)
-        scored.append({forYouScore(posts.at(i), now, followed, affinity, random ? random() : 0.0),
-                       i});
+        scored.append(
+            {forYouScore(posts.at(i), now, followed, affinity, random ? random() : 0.0), i});
     std::stable_sort(scored.begin(), scored.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     QList<Post> out;

@@ -21,9 +21,8 @@ struct MomentsRanking {
     // ln(likes + 2 comments + 3 shares + 1 + views ÷ 50).
     static double engagementScore(const Post& post);
     // The "for you" score; `random` is a draw in [0, 1).
-    static double forYouScore(const Post& post, const QDateTime& now,
-                              const QSet<QString>& followed, const QHash<QString, double>& affinity,
-                              double random);
+    static double forYouScore(const Post& post, const QDateTime& now, const QSet<QString>& followed,
+                              const QHash<QString, double>& affinity, double random);
     // The order of posts found by a refresh: recency and engagement (views in tens).
     static double deltaPostScore(const Post& post, const QDateTime& now);
 

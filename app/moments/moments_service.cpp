@@ -98,8 +98,7 @@ QCoro::Task<QList<Post>> MomentsService::fetchImagePosts(int limit,
             posts = co_await std::move(linking);
         } catch (const std::exception& e) {
             api::rethrowIfCancelled();
-            qCDebug(lcMoments) << "Failed to link shared originals in fetchImagePosts:"
-                               << e.what();
+            qCDebug(lcMoments) << "Failed to link shared originals in fetchImagePosts:" << e.what();
         }
     }
     if (!blocked.isEmpty()) {

@@ -63,8 +63,8 @@ bool MomentsStore::writeEntry(const QString& key, const QJsonValue& payload) con
     const QJsonObject entry{{u"user"_s, m_userId},
                             {u"saved_at"_s, double(QDateTime::currentMSecsSinceEpoch())},
                             {u"data"_s, payload}};
-    return prefs().setString(key,
-                             QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)));
+    return prefs().setString(
+        key, QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)));
 }
 
 std::optional<QList<Post>> MomentsStore::readPosts(const QDateTime& now) const {

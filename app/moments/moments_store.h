@@ -32,10 +32,12 @@ public:
     explicit MomentsStore(QString userId, PreferenceStore* prefs = nullptr);
 
     // The stored list, newest write only; none when absent, expired, another user's or broken.
-    std::optional<QList<Post>> readPosts(const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
+    std::optional<QList<Post>>
+    readPosts(const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
     bool writePosts(const QList<Post>& posts) const;
 
-    QHash<QString, double> readAffinity(const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
+    QHash<QString, double>
+    readAffinity(const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
     // The strongest kMaxAuthors are kept.
     bool writeAffinity(const QHash<QString, double>& affinity) const;
 
