@@ -577,7 +577,8 @@ QWidget* MomentsPage::buildToggle() {
         b->setCheckable(true);
         b->setChecked(on);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(u"QPushButton{border:1px solid palette(mid);border-radius:14px;"
+        b->setStyleSheet(u"QPushButton{background:transparent;color:palette(text);"
+                         "border:1px solid palette(mid);border-radius:14px;"
                          "padding:4px 14px;}QPushButton:checked{background:palette(highlight);"
                          "color:palette(highlighted-text);border-color:palette(highlight);}"_s);
         return b;
