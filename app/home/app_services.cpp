@@ -23,12 +23,12 @@
 #include "app/home/home_screens.h"
 #include "app/media/media_api.h"
 #include "app/media/quick_audio_fab.h"
-#include "app/media/recording_bubble.h"
 #include "app/media/quick_camera_fab.h"
-#include "app/media/video_preload_manager.h"
-#include "app/moments/moments_store.h"
+#include "app/media/recording_bubble.h"
 #include "app/media/upload_manager_service.h"
 #include "app/media/upload_tracker.h"
+#include "app/media/video_preload_manager.h"
+#include "app/moments/moments_store.h"
 #include "app/notifications/notifications_api.h"
 #include "app/notifications/system_messages_service.h"
 #include "app/offline/offline_queue_service.h"
@@ -412,7 +412,8 @@ MomentsPage::Services AppServices::moments() const {
             co_await facade->loadBlockedCommunitiesCache();
         };
         s.followedUsers = []() -> QCoro::Task<QSet<QString>> {
-            const QList<PickerUser> users = co_await SocialGraphApi::instance().fetchFollowingUsers();
+            const QList<PickerUser> users =
+                co_await SocialGraphApi::instance().fetchFollowingUsers();
             QSet<QString> ids;
             for (const PickerUser& u : users)
                 ids.insert(u.id);
@@ -452,6 +453,18 @@ MomentsPage::Services AppServices::moments() const {
             bar);
     };
     MomentsStore::clearOnAccountChange(*m_options.client);
+    return s;
+}
+
+VideosPage::Services AppServices::videos() const {
+    VideosPage::Services s;
+    s.client = m_options.client;
+    if (m_options.facade)
+        s.videosRefresh = &m_options.facade->videosRefreshNotifier;
+    if (m_options.facade)
+        s.mutedUserIds = [] {
+            return SocialGraphApi::instance().getContentMutedUserIds(u"videos"_s);
+        };
     return s;
 }
 
