@@ -1,5 +1,6 @@
 #include "app/moments/lazy_load_post.h"
 
+#include "app/core/app_theme.h"
 #include "app/post_card/post_card.h"
 #include "platform/media/visibility_detector.h"
 
@@ -16,8 +17,8 @@ QFrame* placeholderCard(QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(u"moments_placeholder"_s);
     card->setStyleSheet(u"#moments_placeholder{background:palette(base);border-radius:12px;}"
-                        "QFrame[bar=\"true\"]{background:rgba(128,128,128,0.25);"
-                        "border-radius:5px;}"_s);
+                        "QFrame[bar=\"true\"]{background:%1;border-radius:5px;}"_s.arg(
+                            AppTheme::css(card, u"placeholderFill"_s)));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);

@@ -1,6 +1,7 @@
 #include "app/moments/moments_page.h"
 
 #include "app/composer/drafts/expandable_fab.h"
+#include "app/core/app_theme.h"
 #include "app/core/screen_opener.h"
 #include "app/feed/page/pull_to_refresh.h"
 #include "app/moments/lazy_load_post.h"
@@ -48,6 +49,13 @@ QStringList mediaOf(const Post& post) {
     return urls;
 }
 
+void setPixelSize(QWidget* w, int px, bool bold = false) {
+    QFont f = w->font();
+    f.setPixelSize(px);
+    f.setBold(bold);
+    w->setFont(f);
+}
+
 QToolButton* smallFab(const QString& objectName, const QString& glyph, const QString& tip) {
     auto* b = new QToolButton;
     b->setObjectName(objectName);
@@ -56,7 +64,10 @@ QToolButton* smallFab(const QString& objectName, const QString& glyph, const QSt
     b->setFixedSize(40, 40);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(u"QToolButton{background:palette(highlight);color:palette(highlighted-text);"
-                     "border-radius:20px;font-size:18px;}"_s);
+                     "border-radius:20px;}"_s);
+    QFont f = b->font();
+    f.setPixelSize(18);
+    b->setFont(f);
     return b;
 }
 
@@ -182,7 +193,7 @@ QCoro::Task<QList<Post>> MomentsPage::spacePosts(int limit, int offset) {
 
 QCoro::Task<> MomentsPage::_loadMoments() {
     QPointer self{this};
-    const int generation = ++m_loadGeneration;
+    const Generation::Ticket ticket = m_loads.next();
     _isLoading = true;
     _hasError = false;
     showView();
@@ -212,7 +223,7 @@ QCoro::Task<> MomentsPage::_loadMoments() {
         const bool more = moments.size() == kPageSize || spaces.size() == kPageSize;
         QList<Post> candidates = moments + spaces;
         QList<Post> ranked = co_await _applyPersonalizedRanking(std::move(candidates));
-        if (!self || generation != m_loadGeneration)
+        if (!self || !ticket.isCurrent())
             co_return;
         _posts = std::move(ranked);
         _isLoading = false;
@@ -221,7 +232,7 @@ QCoro::Task<> MomentsPage::_loadMoments() {
         _computeAndPersistMarkersIfNeeded();
         _cacheMoments();
     } catch (const std::exception& e) {
-        if (!self || generation != m_loadGeneration)
+        if (!self || !ticket.isCurrent())
             co_return;
         qCDebug(lcMomentsPage) << "خطأ في تحميل اللحظات: " << e.what();
         const std::optional<QList<Post>> cached = m_store->readPosts();
@@ -265,10 +276,14 @@ QCoro::Task<QList<Post>> MomentsPage::_applyPersonalizedRanking(QList<Post> post
 }
 
 QCoro::Task<> MomentsPage::_fetchMore() {
-    if (_isLoadingMore || !_hasMore || _isLoading)
+    if (!_hasMore || _isLoading)
         co_return;
+    QCoro::Task<> running = m_more.run([this] { return fetchMoreNow(); });
+    co_await std::move(running);
+}
+
+QCoro::Task<> MomentsPage::fetchMoreNow() {
     QPointer self{this};
-    _isLoadingMore = true;
     const qsizetype n = _posts.size();
     try {
         const std::optional<QDateTime> cursor = _cursor;
@@ -297,7 +312,6 @@ QCoro::Task<> MomentsPage::_fetchMore() {
             co_return;
         qCDebug(lcMomentsPage) << "خطأ في جلب المزيد من اللحظات: " << e.what();
     }
-    _isLoadingMore = false;
 }
 
 QCoro::Task<> MomentsPage::_onPullRefresh() {
@@ -310,10 +324,12 @@ QCoro::Task<> MomentsPage::_onPullRefresh() {
 }
 
 QCoro::Task<> MomentsPage::_deltaRefresh() {
-    if (_isDeltaRefreshing)
-        co_return;
+    QCoro::Task<> running = m_delta.run([this] { return deltaRefreshNow(); });
+    co_await std::move(running);
+}
+
+QCoro::Task<> MomentsPage::deltaRefreshNow() {
     QPointer self{this};
-    _isDeltaRefreshing = true;
     try {
         QCoro::Task<QList<Post>> reading = m_service->fetchImagePosts(kDeltaSize);
         QList<Post> newest = co_await std::move(reading);
@@ -347,7 +363,6 @@ QCoro::Task<> MomentsPage::_deltaRefresh() {
             co_return;
         qCDebug(lcMomentsPage) << "خطأ في delta refresh: " << e.what();
     }
-    _isDeltaRefreshing = false;
 }
 
 QCoro::Task<> MomentsPage::setSortMode(MomentsRanking::Mode mode) {
@@ -690,22 +705,24 @@ QWidget* MomentsPage::buildEmptyView() {
     column->addStretch();
     auto* icon = new QLabel(u"📷"_s, view);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(u"font-size:64px;"_s);
+    setPixelSize(icon, 64);
     column->addWidget(icon);
     auto* title = new QLabel(u"لا توجد لحظات بعد"_s, view);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(u"font-size:20px;font-weight:bold;"_s);
+    setPixelSize(title, 20, true);
     column->addWidget(title);
     auto* text = new QLabel(u"كن أول من يشارك لحظة جميلة!"_s, view);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(u"font-size:16px;color:palette(placeholder-text);"_s);
+    setPixelSize(text, 16);
+    text->setStyleSheet(u"color:palette(placeholder-text);"_s);
     column->addWidget(text);
     column->addSpacing(16);
     auto* share = new QPushButton(u"📷  شارك لحظة"_s, view);
     share->setObjectName(u"moments_share"_s);
     share->setCursor(Qt::PointingHandCursor);
-    share->setStyleSheet(u"QPushButton{background:#E91E63;color:white;border-radius:18px;"
-                         "padding:8px 22px;font-weight:bold;}"_s);
+    share->setStyleSheet(u"QPushButton{background:%1;color:palette(highlighted-text);"
+                         "border-radius:18px;padding:8px 22px;font-weight:bold;}"_s.arg(
+                             AppTheme::css(view, u"badgeRed"_s)));
     // The created post reaches the list through the last-created-post notifier.
     connect(share, &QPushButton::clicked, this, [this] { openComposer(false); });
     column->addWidget(share, 0, Qt::AlignCenter);
@@ -720,11 +737,13 @@ QWidget* MomentsPage::buildErrorView() {
     column->addStretch();
     auto* icon = new QLabel(u"⚠"_s, view);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(u"font-size:56px;color:grey;"_s);
+    setPixelSize(icon, 56);
+    icon->setStyleSheet(u"color:%1;"_s.arg(AppTheme::css(view, u"mutedText"_s)));
     column->addWidget(icon);
     auto* text = new QLabel(u"حدث خطأ في تحميل اللحظات"_s, view);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(u"font-size:18px;color:grey;"_s);
+    setPixelSize(text, 18);
+    text->setStyleSheet(u"color:%1;"_s.arg(AppTheme::css(view, u"mutedText"_s)));
     column->addWidget(text);
     column->addSpacing(12);
     auto* retry = new QPushButton(u"إعادة المحاولة"_s, view);

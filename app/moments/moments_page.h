@@ -3,6 +3,8 @@
 #include "app/moments/moments_feed_item.h"
 #include "app/moments/moments_ranking.h"
 #include "app/posts/post.h"
+#include "platform/async/generation.h"
+#include "platform/async/single_flight.h"
 #include "platform/ui/notifier.h"
 
 #include <QCoroTask>
@@ -124,6 +126,8 @@ protected:
 private:
     QCoro::Task<QList<Post>> _applyPersonalizedRanking(QList<Post> posts);
     QCoro::Task<QList<Post>> spacePosts(int limit, int offset);
+    QCoro::Task<> fetchMoreNow();
+    QCoro::Task<> deltaRefreshNow();
     void _computeAndPersistMarkersIfNeeded();
     void _cacheMoments();
     void showAtTop(const Post& post, int snackMs);
@@ -146,19 +150,20 @@ private:
     QList<Post> _posts;
     bool _isLoading = true;
     bool _hasError = false;
-    bool _isLoadingMore = false;
     bool _hasMore = true;
     std::optional<QDateTime> _cursor;
     MomentsRanking::Mode _sortMode = MomentsRanking::Mode::Recent;
     QHash<QString, double> _authorAffinity;
     QList<Post> _pendingNewPosts;
-    bool _isDeltaRefreshing = false;
     int _suggestionInterval = 18;
     QSet<QString> _suggestionAfterIds;
     bool _showScrollTop = false;
     bool m_started = false;
-    // Each first load is numbered; only the last one started sets the list.
-    int m_loadGeneration = 0;
+    // Only the first load started last sets the list.
+    Generation m_loads;
+    // One fetch-more and one refresh at a time: a second start shares the running one.
+    SingleFlight<> m_more;
+    SingleFlight<> m_delta;
 
     QList<MomentsFeedItem> m_items;
     QStackedLayout* m_stack = nullptr;

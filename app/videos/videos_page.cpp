@@ -1,5 +1,6 @@
 #include "app/videos/videos_page.h"
 
+#include "app/core/app_theme.h"
 #include "app/media/feed_video_player.h"
 #include "app/videos/videos_service.h"
 #include "platform/ui/lazy_list.h"
@@ -30,7 +31,10 @@ QWidget* centredMessage(QWidget* parent, const QString& name, const QString& tex
     auto* label = new QLabel(text, view);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(u"font-size:17px;color:grey;"_s);
+    QFont f = label->font();
+    f.setPixelSize(17);
+    label->setFont(f);
+    label->setStyleSheet(u"color:%1;"_s.arg(AppTheme::css(view, u"mutedText"_s)));
     column->addWidget(label);
     if (button) {
         *button = new QPushButton(u"إعادة المحاولة"_s, view);
@@ -131,10 +135,14 @@ QCoro::Task<> VideosPage::_loadVideos() {
 }
 
 QCoro::Task<> VideosPage::loadMore() {
-    if (m_loadingMore || !m_hasMore || m_videos.isEmpty())
+    if (!m_hasMore || m_videos.isEmpty())
         co_return;
+    QCoro::Task<> running = m_more.run([this] { return loadMoreNow(); });
+    co_await std::move(running);
+}
+
+QCoro::Task<> VideosPage::loadMoreNow() {
     QPointer self{this};
-    m_loadingMore = true;
     try {
         const std::optional<QDateTime> before = m_videos.last().createdAt;
         QCoro::Task<QList<Post>> reading = m_service->fetchAllVideos(before);
@@ -157,7 +165,6 @@ QCoro::Task<> VideosPage::loadMore() {
             co_return;
         qCDebug(lcVideosPage) << "more videos not loaded:" << e.what();
     }
-    m_loadingMore = false;
 }
 
 void VideosPage::onPageChanged(int page) {
@@ -191,7 +198,12 @@ QWidget* VideosPage::buildItem(int index) {
     const Post& post = m_videos.at(index);
     auto* item = new QWidget;
     item->setObjectName(u"video_item_"_s + post.id);
-    item->setStyleSheet(u"#video_item_%1{background:black;}"_s.arg(post.id));
+    // The picture's surround is black in both themes.
+    item->setAutoFillBackground(true);
+    QPalette dark = item->palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    item->setPalette(dark);
     auto* column = new QVBoxLayout(item);
     column->setContentsMargins(0, 0, 0, 0);
     FeedVideoPlayer::Options options;
@@ -202,7 +214,7 @@ QWidget* VideosPage::buildItem(int index) {
     auto* caption = new QLabel(item);
     caption->setObjectName(u"video_caption"_s);
     caption->setWordWrap(true);
-    caption->setStyleSheet(u"color:white;padding:10px 14px;font-size:15px;"_s);
+    caption->setContentsMargins(14, 10, 14, 10);
     const QString name = post.userName.isEmpty() ? u"مستخدم"_s : post.userName;
     caption->setText(
         u"<b>%1</b><br>%2"_s.arg(name.toHtmlEscaped(), post.content.left(300).toHtmlEscaped()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/posts/post.h"
+#include "platform/async/single_flight.h"
 #include "platform/ui/notifier.h"
 
 #include <QCoroTask>
@@ -56,6 +57,7 @@ protected:
 private:
     void onPageChanged(int page);
     QCoro::Task<> _recordVideoView(QString postId);
+    QCoro::Task<> loadMoreNow();
     QWidget* buildItem(int index);
     void showView();
 
@@ -65,7 +67,7 @@ private:
     QList<Post> m_videos;
     QSet<QString> m_viewed;
     bool m_loading = false;
-    bool m_loadingMore = false;
+    SingleFlight<> m_more;
     bool m_hasMore = true;
     bool m_error = false;
     bool m_started = false;
