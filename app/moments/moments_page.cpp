@@ -56,6 +56,14 @@ void setPixelSize(QWidget* w, int px, bool bold = false) {
     w->setFont(f);
 }
 
+QLabel* addCentredLabel(QVBoxLayout* column, const QString& text, int px, bool bold = false) {
+    auto* label = new QLabel(text, column->parentWidget());
+    label->setAlignment(Qt::AlignCenter);
+    setPixelSize(label, px, bold);
+    column->addWidget(label);
+    return label;
+}
+
 QToolButton* smallFab(const QString& objectName, const QString& glyph, const QString& tip) {
     auto* b = new QToolButton;
     b->setObjectName(objectName);
@@ -703,19 +711,10 @@ QWidget* MomentsPage::buildEmptyView() {
     view->setObjectName(u"moments_empty"_s);
     auto* column = new QVBoxLayout(view);
     column->addStretch();
-    auto* icon = new QLabel(u"📷"_s, view);
-    icon->setAlignment(Qt::AlignCenter);
-    setPixelSize(icon, 64);
-    column->addWidget(icon);
-    auto* title = new QLabel(u"لا توجد لحظات بعد"_s, view);
-    title->setAlignment(Qt::AlignCenter);
-    setPixelSize(title, 20, true);
-    column->addWidget(title);
-    auto* text = new QLabel(u"كن أول من يشارك لحظة جميلة!"_s, view);
-    text->setAlignment(Qt::AlignCenter);
-    setPixelSize(text, 16);
-    text->setStyleSheet(u"color:palette(placeholder-text);"_s);
-    column->addWidget(text);
+    addCentredLabel(column, u"📷"_s, 64);
+    addCentredLabel(column, u"لا توجد لحظات بعد"_s, 20, true);
+    addCentredLabel(column, u"كن أول من يشارك لحظة جميلة!"_s, 16)
+        ->setStyleSheet(u"color:palette(placeholder-text);"_s);
     column->addSpacing(16);
     auto* share = new QPushButton(u"📷  شارك لحظة"_s, view);
     share->setObjectName(u"moments_share"_s);
@@ -735,16 +734,9 @@ QWidget* MomentsPage::buildErrorView() {
     view->setObjectName(u"moments_error"_s);
     auto* column = new QVBoxLayout(view);
     column->addStretch();
-    auto* icon = new QLabel(u"⚠"_s, view);
-    icon->setAlignment(Qt::AlignCenter);
-    setPixelSize(icon, 56);
-    icon->setStyleSheet(u"color:%1;"_s.arg(AppTheme::css(view, u"mutedText"_s)));
-    column->addWidget(icon);
-    auto* text = new QLabel(u"حدث خطأ في تحميل اللحظات"_s, view);
-    text->setAlignment(Qt::AlignCenter);
-    setPixelSize(text, 18);
-    text->setStyleSheet(u"color:%1;"_s.arg(AppTheme::css(view, u"mutedText"_s)));
-    column->addWidget(text);
+    const QString muted = u"color:%1;"_s.arg(AppTheme::css(view, u"mutedText"_s));
+    addCentredLabel(column, u"⚠"_s, 56)->setStyleSheet(muted);
+    addCentredLabel(column, u"حدث خطأ في تحميل اللحظات"_s, 18)->setStyleSheet(muted);
     column->addSpacing(12);
     auto* retry = new QPushButton(u"إعادة المحاولة"_s, view);
     retry->setObjectName(u"moments_retry"_s);

@@ -210,7 +210,10 @@ QWidget* VideosPage::buildItem(int index) {
     options.postId = post.id;
     options.isSensitive = post.isSensitive;
     auto* player = new FeedVideoPlayer(post.mediaUrl.value_or(QString()), options, item);
-    column->addWidget(player, 1);
+    // The picture in the middle, the caption at the foot.
+    column->addStretch(1);
+    column->addWidget(player);
+    column->addStretch(1);
     auto* caption = new QLabel(item);
     caption->setObjectName(u"video_caption"_s);
     caption->setWordWrap(true);
