@@ -2,6 +2,7 @@
 // playable videos only (a local file's address is left out), one view per video, paging near the
 // end, and screenshots at 500, 900 and 1400 px, light and dark.
 #include "app/core/app_theme.h"
+#include "app/videos/simple_video_player_page.h"
 #include "app/videos/videos_page.h"
 #include "app/videos/videos_service.h"
 #include "platform/ui/lazy_list.h"
@@ -102,6 +103,29 @@ private Q_SLOTS:
         page->pager()->setCurrentPage(0);
         QTest::qWait(1700);
         QCOMPARE(source.viewed.size(), 1);
+    }
+
+    // A local file's address and an address that cannot be opened end in the error text; the
+    // page releases its player when it goes.
+    void simplePlayerShowsItsFailure_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("file address") << u"file:///etc/passwd"_s << false;
+        QTest::newRow("not an address") << u"::"_s << false;
+        QTest::newRow("nothing there") << u"http://127.0.0.1:9/missing.mp4"_s << true;
+    }
+    void simplePlayerShowsItsFailure() {
+        QFETCH(QString, url);
+        QFETCH(bool, made);
+        auto page = std::make_unique<halvio::SimpleVideoPlayerPage>(url);
+        page->resize(500, 600);
+        page->show();
+        QCOMPARE(page->player() != nullptr, made);
+        QVERIFY(waitFor([&] { return !page->errorText().isEmpty(); }, 15000));
+        QVERIFY(!page->isPlaying());
+        if (made)
+            QVERIFY(!page->player()->hasDecoder());
+        halvio::test::saveScreenshot(page.get(), u"simple_video_player_error"_s);
     }
 
     void screenshots_data() {
