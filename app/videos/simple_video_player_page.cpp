@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -71,9 +72,12 @@ void SimpleVideoPlayerPage::fail(const QString& text) {
     m_error = text;
     m_errorLabel->setText(text);
     m_stack->setCurrentWidget(m_errorLabel);
-    // A player made before the failure is released at once.
-    if (m_player)
-        m_player->release();
+    // A player made before the failure is released, once out of its own signal.
+    QPointer<media::VideoPlayer> player = m_player;
+    QTimer::singleShot(0, this, [player] {
+        if (player)
+            player->release();
+    });
 }
 
 void SimpleVideoPlayerPage::_init() {
@@ -87,8 +91,10 @@ void SimpleVideoPlayerPage::_init() {
     m_player = new media::VideoPlayer(this);
     m_view->setPlayer(m_player);
     m_player->setLooping(false);
-    connect(m_player, &media::MediaPlayback::loaded, this,
-            [this] { m_stack->setCurrentWidget(m_view); });
+    connect(m_player, &media::MediaPlayback::loaded, this, [this] {
+        if (m_error.isEmpty())
+            m_stack->setCurrentWidget(m_view);
+    });
     connect(m_player, &media::MediaPlayback::errorOccurred, this,
             [this](const QString& message) { fail(message); });
     m_player->setSource(url);

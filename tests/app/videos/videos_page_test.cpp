@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCoroTimer>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -125,6 +126,9 @@ private Q_SLOTS:
         QVERIFY(!page->isPlaying());
         if (made)
             QVERIFY(!page->player()->hasDecoder());
+        auto* shown = page->findChild<QLabel*>(u"simple_video_error"_s);
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(shown->text(), page->errorText());
         halvio::test::saveScreenshot(page.get(), u"simple_video_player_error"_s);
     }
 
