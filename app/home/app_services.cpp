@@ -35,8 +35,13 @@
 #include "app/hashtags/hashtags_api.h"
 #include "app/home/home_screens.h"
 #include "app/media/media_api.h"
+#include "app/media/quick_audio_fab.h"
+#include "app/media/quick_camera_fab.h"
+#include "app/media/recording_bubble.h"
 #include "app/media/upload_manager_service.h"
 #include "app/media/upload_tracker.h"
+#include "app/media/video_preload_manager.h"
+#include "app/moments/moments_store.h"
 #include "app/notifications/notifications_api.h"
 #include "app/notifications/system_messages_service.h"
 #include "app/offline/offline_queue_service.h"
@@ -545,6 +550,81 @@ FeedContent::Services AppServices::feed() const {
     };
     const DraftsWidget::Services drafts = this->drafts();
     s.draftsCard = [drafts]() -> QWidget* { return new DraftsWidget(drafts); };
+    return s;
+}
+
+// ---- moments tab ------------------------------------------------------------------------------
+
+MomentsPage::Services AppServices::moments() const {
+    MomentsPage::Services s;
+    s.client = m_options.client;
+    s.cards = m_cards.get();
+    s.postsApi = m_posts.get();
+    SupabaseService* facade = m_options.facade;
+    if (facade) {
+        s.lastCreatedPost = &facade->lastCreatedPostNotifier;
+        s.blockedCommunities = &facade->blockedCommunityIdsNotifier;
+        s.blockedUsers = &facade->blockedUserIdsNotifier;
+        s.offline = &OfflineService::instance().isOffline;
+        s.blockedUserIds = [facade] { return facade->blockedUserIdsNotifier.value(); };
+        s.loadBlockedCommunities = [facade]() -> QCoro::Task<> {
+            co_await facade->loadBlockedCommunitiesCache();
+        };
+        s.followedUsers = []() -> QCoro::Task<QSet<QString>> {
+            const QList<PickerUser> users =
+                co_await SocialGraphApi::instance().fetchFollowingUsers();
+            QSet<QString> ids;
+            for (const PickerUser& u : users)
+                ids.insert(u.id);
+            co_return ids;
+        };
+    }
+    // The stories bar at the top; the followed spaces' posts plug in here once they are read.
+    StoriesContext* stories = m_storiesContext.get();
+    s.storiesBar = [stories]() -> QWidget* { return new StoriesBar(*stories); };
+    s.followedSpacesPosts = {};
+    s.suggestionsCard = [](std::function<void()> onClose) -> QWidget* {
+        return new FollowSuggestionsCard(std::move(onClose));
+    };
+    PostsApi* posts = m_posts.get();
+    s.hidePostPermanently = [posts](QString id) { return posts->hidePostPermanently(id); };
+    s.prefetchMedia = [](QStringList urls) -> QCoro::Task<> {
+        co_await VideoPreloadManager::prefetchList(urls);
+    };
+    s.playRefreshSound = [] { SoundService::instance().playRefreshSound(); };
+    MediaApi* media = m_media.get();
+    s.quickButtons = [media, posts](QWidget* page) -> QList<QWidget*> {
+        return {new QuickAudioFab(*media, *posts, page), new QuickCameraFab(*media, *posts, page)};
+    };
+    // The existing composer; its post reaches the tab through the last-created-post notifier.
+    ComposerServices composer = *m_composer;
+    s.openComposer = [composer](QWidget* page, MomentsPage::PostCallback) {
+        openNewPostSheet(page, {}, composer);
+    };
+    const PostCreateBar::Services bar = createBar();
+    s.createBar = [bar, composer](QWidget* page, MomentsPage::PostCallback) -> QWidget* {
+        QPointer<QWidget> host{page};
+        return new PostCreateBar(
+            {},
+            [host, composer] {
+                if (host)
+                    openNewPostSheet(host, {}, composer);
+            },
+            bar);
+    };
+    MomentsStore::clearOnAccountChange(*m_options.client);
+    return s;
+}
+
+VideosPage::Services AppServices::videos() const {
+    VideosPage::Services s;
+    s.client = m_options.client;
+    if (m_options.facade)
+        s.videosRefresh = &m_options.facade->videosRefreshNotifier;
+    if (m_options.facade)
+        s.mutedUserIds = [] {
+            return SocialGraphApi::instance().getContentMutedUserIds(u"videos"_s);
+        };
     return s;
 }
 

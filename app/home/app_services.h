@@ -4,6 +4,8 @@
 #include "app/composer/drafts/post_create_bar.h"
 #include "app/feed/page/feed_content.h"
 #include "app/settings/settings_screens.h"
+#include "app/moments/moments_page.h"
+#include "app/videos/videos_page.h"
 #include "platform/supabase/request_owner.h"
 
 #include <memory>
@@ -117,6 +119,10 @@ public:
     PostCreateBar::Services createBar() const;
     DraftsWidget::Services drafts() const;
     ScreenOpener& screens() const;
+    // The moments tab's reach; its stories bar and followed spaces' posts are hooks left unset
+    // until those areas exist.
+    MomentsPage::Services moments() const;
+    VideosPage::Services videos() const;
 
     // The conversation with a user, built on this root (the chat id from getOrCreateChat).
     QWidget* chatPage(const QString& chatId, const QString& otherUserId,

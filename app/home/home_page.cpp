@@ -283,6 +283,10 @@ HomePage::HomePage(Services services, QWidget* parent)
             SocialGraphSlots::install(slot, SocialGraphSlots::Page::FollowRequests, openProfile);
         else if (i == HomeSlots::index(HomeSlot::Feed) && m_services.root)
             l->addWidget(new FeedContent(m_services.root->feed(), slot));
+        else if (i == HomeSlots::index(HomeSlot::Moments) && m_services.root)
+            l->addWidget(new MomentsPage(m_services.root->moments(), slot));
+        else if (i == HomeSlots::index(HomeSlot::Videos) && m_services.root)
+            l->addWidget(new VideosPage(m_services.root->videos(), slot));
         else if (i == HomeSlots::index(HomeSlot::Notifications) && m_services.root) {
             AppServices* root = m_services.root;
             auto* notifications =

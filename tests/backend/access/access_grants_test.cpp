@@ -314,6 +314,11 @@ const Intended kIntended[] = {
     {"view public.post_reactions", "", "r"},
     {"view public.posts_feed", "", "r"},
     {"function public.add_post_view(uuid, uuid)", "", "X"},
+    // videos
+    {"function public.add_video_view(uuid, uuid)", "", "X"},
+    {"function public.feed_row_is_video(text, text)", "", "X"},
+    {"function public.recommend_videos_for_user(uuid, integer, uuid)", "", "X"},
+    {"function public.video_watch_later_count(uuid)", "", "X"},
     {"function public.blocks_fill_layouts()", "", ""},
     {"function public.can_post_in_community(uuid)", "", "X"},
     {"function public.can_post_in_space(uuid)", "", "X"},

@@ -1,0 +1,174 @@
+// The videos tab in a real window on a scripted source: the error view and its retry, pages of
+// playable videos only (a local file's address is left out), one view per video, paging near the
+// end, and screenshots at 500, 900 and 1400 px, light and dark.
+#include "app/core/app_theme.h"
+#include "app/videos/simple_video_player_page.h"
+#include "app/videos/videos_page.h"
+#include "app/videos/videos_service.h"
+#include "platform/ui/lazy_list.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QCoroTimer>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QUuid>
+#include <QtTest/QTest>
+
+#include <deque>
+
+using namespace Qt::StringLiterals;
+using halvio::Post;
+using halvio::VideosPage;
+using halvio::test::waitFor;
+
+namespace {
+
+Post video(int minutesAgo, const QString& url) {
+    Post p;
+    p.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    p.userId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    p.userName = u"مها"_s;
+    p.content = u"فيديو قصير"_s;
+    p.type = halvio::PostType::Video;
+    p.mediaUrl = url;
+    p.createdAt = QDateTime::currentDateTimeUtc().addSecs(-60 * qint64(minutesAgo));
+    return p;
+}
+
+class ScriptedVideos : public halvio::VideosService {
+public:
+    using VideosService::VideosService;
+    std::deque<std::optional<QList<Post>>> pages;
+    QStringList viewed;
+
+    QCoro::Task<QList<Post>> fetchAllVideos(std::optional<QDateTime>, int) override {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (pages.empty())
+            co_return QList<Post>{};
+        std::optional<QList<Post>> next = pages.front();
+        pages.pop_front();
+        if (!next)
+            throw std::runtime_error("scripted failure");
+        co_return *next;
+    }
+    QCoro::Task<bool> addVideoView(QString id) override {
+        viewed.append(id);
+        co_return true;
+    }
+};
+
+} // namespace
+
+VideosPage::Services servicesFor(halvio::test::SignedInClient& client, ScriptedVideos& source) {
+    VideosPage::Services s;
+    s.client = &client.client();
+    s.videos = &source;
+    return s;
+}
+
+class VideosPageTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pagesPlayableVideosAndCountsEachOnce() {
+        halvio::test::SignedInClient client(harness, harness.createUser(u"v-page"_s));
+        QVERIFY(client.ok());
+        ScriptedVideos source(client.client(), nullptr);
+        const QList<Post> first{
+            video(1, u"https://cdn.example/a.mp4"_s), video(2, u"file:///etc/passwd.mp4"_s),
+            video(3, u"https://cdn.example/b.mp4"_s), video(4, u"https://cdn.example/c.mov"_s)};
+        source.pages = {std::nullopt, first, QList<Post>{video(9, u"https://cdn.example/d.mp4"_s)}};
+        QMainWindow window;
+        window.resize(900, 800);
+        auto* page = new VideosPage(servicesFor(client, source));
+        window.setCentralWidget(page);
+        window.show();
+        auto* stack = page->findChild<QStackedLayout*>();
+        QVERIFY(waitFor([&] { return page->hasError(); }, 5000));
+        QCOMPARE(stack->currentIndex(), 3);
+        page->findChild<QPushButton*>(u"videos_error_retry"_s)->click();
+        QVERIFY(waitFor([&] { return page->videos().size() >= 3; }, 5000));
+        QCOMPARE(stack->currentIndex(), 0);
+        for (const Post& p : page->videos())
+            QVERIFY(p.mediaUrl->startsWith(u"https://"_s));
+        // The first video counts once the reader stays on it.
+        QVERIFY(waitFor([&] { return source.viewed.size() == 1; }, 5000));
+        QCOMPARE(source.viewed.first(), first.first().id);
+        // Near the end the next page is appended.
+        QVERIFY(waitFor([&] { return page->videos().size() == 4; }, 5000));
+        page->pager()->setCurrentPage(0);
+        QTest::qWait(1700);
+        QCOMPARE(source.viewed.size(), 1);
+    }
+
+    // A local file's address and an address that cannot be opened end in the error text; the
+    // page releases its player when it goes.
+    void simplePlayerShowsItsFailure_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("file address") << u"file:///etc/passwd"_s << false;
+        QTest::newRow("not an address") << u"::"_s << false;
+        QTest::newRow("nothing there") << u"http://127.0.0.1:9/missing.mp4"_s << true;
+    }
+    void simplePlayerShowsItsFailure() {
+        QFETCH(QString, url);
+        QFETCH(bool, made);
+        auto page = std::make_unique<halvio::SimpleVideoPlayerPage>(url);
+        page->resize(500, 600);
+        page->show();
+        QCOMPARE(page->player() != nullptr, made);
+        QVERIFY(waitFor([&] { return !page->errorText().isEmpty(); }, 15000));
+        QVERIFY(!page->isPlaying());
+        if (made)
+            QVERIFY(!page->player()->hasDecoder());
+        auto* shown = page->findChild<QLabel*>(u"simple_video_error"_s);
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(shown->text(), page->errorText());
+        halvio::test::saveScreenshot(page.get(), u"simple_video_player_error"_s);
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (int w : {500, 900, 1400}) {
+            QTest::addRow("%d light", w) << w << false;
+            QTest::addRow("%d dark", w) << w << true;
+        }
+    }
+    void screenshots() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        halvio::AppTheme::apply(*qApp, dark ? halvio::AppTheme::getDarkTheme(u"default"_s)
+                                            : halvio::AppTheme::getLightTheme(u"default"_s));
+        halvio::test::SignedInClient client(harness, harness.createUser(u"v-shot"_s));
+        QVERIFY(client.ok());
+        ScriptedVideos source(client.client(), nullptr);
+        // An address that answers 404: the item shows its error, never a crash.
+        source.pages = {QList<Post>{video(1, u"https://127.0.0.1:9/missing.mp4"_s)}};
+        QMainWindow window;
+        window.resize(width, 800);
+        auto* page = new VideosPage(servicesFor(client, source));
+        window.setCentralWidget(page);
+        window.show();
+        QVERIFY(waitFor([&] { return page->videos().size() == 1; }, 5000));
+        QTest::qWait(600);
+        halvio::test::saveScreenshot(
+            &window, u"videos_page_%1_%2"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s));
+        halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
+    }
+
+private:
+    halvio::test::BackendHarness harness;
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    VideosPageTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "videos_page_test.moc"
