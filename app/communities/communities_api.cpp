@@ -416,8 +416,12 @@ QCoro::Task<> CommunitiesApi::inviteUserToCommunity(QString communityId,
         if (text.isEmpty())
             throw UserFacingError(u"يرجى إدخال اسم المستخدم أو البريد الإلكتروني"_s);
         std::optional<QString> found;
-        if (m_options.findUserId)
+        if (m_options.findUserId) {
+            const std::weak_ptr<const bool> alive = m_alive;
             found = co_await m_options.findUserId(text);
+            if (alive.expired())
+                throw supabase::BackendError::cancelled();
+        }
         if (!found)
             throw UserFacingError(u"لم يتم العثور على مستخدم بهذا المعرف"_s);
         invited = uuidOf(*found).value_or(QString());
@@ -758,7 +762,10 @@ QCoro::Task<QStringList> CommunitiesApi::blockedCommunityIds() {
 
 QCoro::Task<> CommunitiesApi::loadBlockedCommunities() {
     const auto me = currentUserId();
+    const std::weak_ptr<const bool> alive = m_alive;
     const QStringList ids = co_await blockedCommunityIds();
+    if (alive.expired())
+        co_return;
     if (m_options.blockedCommunities && currentUserId() == me)
         m_options.blockedCommunities->set(QSet<QString>(ids.begin(), ids.end()));
 }

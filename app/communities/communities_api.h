@@ -148,6 +148,8 @@ private:
 
     Options m_options;
     supabase::RequestOwner m_requests;
+    // Expires with the API: a wait on a hook's request (not owned here) may outlive it.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 
 } // namespace halvio
