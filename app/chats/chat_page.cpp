@@ -261,6 +261,7 @@ void ChatPage::buildHeader(QVBoxLayout* root) {
     letterFont.setBold(true);
     letterFont.setPointSizeF(letterFont.pointSizeF() * 1.3);
     m_avatarLetter->setFont(letterFont);
+    m_avatarLetter->setTextFormat(Qt::PlainText);
     m_avatarLetter->setText(m_otherUserName.isEmpty() ? u"?"_s : m_otherUserName.left(1).toUpper());
     if (!m_otherUserAvatar.isEmpty()) {
         auto* image = new NetworkImage(QUrl(m_otherUserAvatar), avatar);
@@ -273,6 +274,8 @@ void ChatPage::buildHeader(QVBoxLayout* root) {
     names->setSpacing(0);
     auto* nameRow = new QHBoxLayout;
     m_name = new QLabel(m_otherUserName, bar);
+    // Another user's text: shown as typed, never as markup.
+    m_name->setTextFormat(Qt::PlainText);
     m_name->setObjectName(u"chatOtherName"_s);
     QFont nameFont = m_name->font();
     nameFont.setBold(true);

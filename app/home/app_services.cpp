@@ -67,6 +67,7 @@
 #include "app/stories/stories_api.h"
 #include "app/stories/stories_bar.h"
 #include "app/stories/stories_context.h"
+#include "app/videos/simple_video_player_page.h"
 #include "platform/async/post_to_event_loop.h"
 #include "platform/device/connectivity.h"
 #include "platform/device/link_details_reader.h"
@@ -656,6 +657,7 @@ QWidget* AppServices::chatPage(const QString& chatId, const QString& otherUserId
     ChatPage::Options options;
     options.api = m_chatsApi.get();
     options.themes = m_chatThemes.get();
+    options.openVideo = [](QWidget* from, QString url) { SimpleVideoPlayerPage::open(from, url); };
     SupabaseService* facade = m_options.facade;
     if (facade) {
         // The process's services speak for the process's client only.
