@@ -137,8 +137,17 @@ void SystemMessagesServiceTest::administration() {
     QCOMPARE(stats.value(u"total"_s), int(all.size()));
     QVERIFY(stats.value(u"updates"_s) >= 1);
     QVERIFY(stats.value(u"welcome"_s) >= 2);
-    const QString id = all.first().id;
-    QCOMPARE(all.first().title, u"تحديث"_s);
+    // Others' welcome messages may be newer: the update is looked up by its receiver and title.
+    const auto sentTo = [&plain](const QList<SystemMessage>& list) {
+        for (const SystemMessage& m : list)
+            if (m.targetUserId && *m.targetUserId == plain->userId() && m.title == u"تحديث"_s)
+                return m;
+        return SystemMessage{};
+    };
+    const SystemMessage update = sentTo(all);
+    QCOMPARE(update.title, u"تحديث"_s);
+    const QString id = update.id;
+    QVERIFY(!id.isEmpty());
 
     // An ordinary user's view holds its own messages only and deletes nothing.
     SystemMessagesService own(plain->client());
@@ -147,7 +156,7 @@ void SystemMessagesServiceTest::administration() {
         QVERIFY(!m.targetUserId || *m.targetUserId == plain->userId());
     QVERIFY(!*await(own.deleteSystemMessage(id)).value);
     QVERIFY(*await(staff.deleteSystemMessage(id)).value);
-    QCOMPARE(await(staff.getAllSystemMessages()).value->first().id == id, false);
+    QVERIFY(sentTo(*await(staff.getAllSystemMessages()).value).id.isEmpty());
     QVERIFY(admin->settle() && plain->settle());
 }
 
