@@ -2,7 +2,10 @@
 
 #include "app/core/api_calls.h"
 #include "app/core/user_facing_error.h"
+#include "platform/supabase/postgrest_query_builder.h"
 #include "platform/supabase/rpc_arguments.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/supabase/supabase_stream_builder.h"
 
 #include <QJsonArray>
 
@@ -153,6 +156,14 @@ QCoro::Task<QList<MedalRequest>> AwardsApi::fetchOwnMedalRequests(int medalId) {
         if (const auto r = MedalRequest::fromMap(row.toObject()))
             out.append(*r);
     co_return out;
+}
+
+void AwardsApi::listenToOwnMedalRequests(QObject* context, const QString& userId,
+                                         std::function<void()> onChange) {
+    m_client.from(u"medal_requests"_s)
+        .stream({u"id"_s})
+        .eq(u"user_id"_s, userId)
+        .listen(context, [onChange = std::move(onChange)](const QJsonArray&) { onChange(); });
 }
 
 QCoro::Task<MedalRequest> AwardsApi::submitMedalRequest(int medalId, QString notes) {

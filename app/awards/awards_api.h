@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace halvio {
@@ -41,6 +42,10 @@ public:
     // The signed-in user's requests of one medal, newest first.
     QCoro::Task<QList<MedalRequest>> fetchOwnMedalRequests(int medalId);
     QCoro::Task<MedalRequest> submitMedalRequest(int medalId, QString notes);
+    // Calls `onChange` on every change of the user's own medal requests (the backend sends a
+    // user only their own rows) until `context` goes.
+    void listenToOwnMedalRequests(QObject* context, const QString& userId,
+                                  std::function<void()> onChange);
     // Pending requests with the requester and the medal embedded, newest first.
     QCoro::Task<QList<QJsonObject>> fetchPendingMedalRequests();
     QCoro::Task<> approveMedalRequest(qint64 requestId);

@@ -119,21 +119,17 @@ QCoro::Task<> MedalDetailPage::readServerState() {
 void MedalDetailPage::listenForDecisions() {
     // The backend sends this user only their own requests; any change re-reads the state.
     QPointer self{this};
-    m_api.client()
-        .from(u"medal_requests"_s)
-        .stream({u"id"_s})
-        .eq(u"user_id"_s, m_userId)
-        .listen(this, [self](const QJsonArray&) {
-            if (!self || self->m_loading || self->m_submission.isRunning())
-                return;
-            spawn(
-                [](QPointer<MedalDetailPage> page) -> QCoro::Task<> {
-                    co_await page->readServerState();
-                    if (page)
-                        page->rebuild();
-                }(self),
-                u"medal decision"_s);
-        });
+    m_api.listenToOwnMedalRequests(this, m_userId, [self] {
+        if (!self || self->m_loading || self->m_submission.isRunning())
+            return;
+        spawn(
+            [](QPointer<MedalDetailPage> page) -> QCoro::Task<> {
+                co_await page->readServerState();
+                if (page)
+                    page->rebuild();
+            }(self),
+            u"medal decision"_s);
+    });
 }
 
 QCoro::Task<> MedalDetailPage::_forceRefreshStats() {

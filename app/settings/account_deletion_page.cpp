@@ -225,21 +225,9 @@ QCoro::Task<> AccountDeletionPage::_showFinalConfirmation() {
 }
 
 QCoro::Task<QString> AccountDeletionPage::senderName() {
-    const auto uid = api::canonicalUserId(m_api->client());
-    if (!uid)
-        co_return u"مستخدم"_s;
-    try {
-        const auto resp = co_await m_api->client()
-                              .from(u"profiles"_s)
-                              .select(u"display_name"_s)
-                              .eq(u"id"_s, *uid)
-                              .maybeSingle();
-        const QString name = resp.data.toObject().value(u"display_name"_s).toString().trimmed();
-        if (!name.isEmpty())
-            co_return name;
-    } catch (const std::exception&) {
-    }
-    co_return u"مستخدم"_s;
+    QCoro::Task<std::optional<QString>> reading = m_api->currentDisplayName();
+    const std::optional<QString> name = co_await std::move(reading);
+    co_return name.value_or(u"مستخدم"_s);
 }
 
 QCoro::Task<> AccountDeletionPage::_processDeletion() {

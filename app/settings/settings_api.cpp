@@ -1,5 +1,6 @@
 #include "app/settings/settings_api.h"
 
+#include "app/core/api_calls.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_facing_error.h"
 #include "app/settings/settings_logging.h"
@@ -63,6 +64,25 @@ QCoro::Task<> SettingsApi::resendEmailChange(QString email) {
     params.type = supabase::OtpType::EmailChange;
     params.email = email;
     co_await client().auth().resend(params);
+}
+
+QCoro::Task<std::optional<QString>> SettingsApi::currentDisplayName() {
+    const auto uid = api::canonicalUserId(client());
+    if (!uid)
+        co_return std::nullopt;
+    try {
+        const supabase::PostgrestFilterBuilder query = m_requests->from(u"profiles"_s)
+                                                           .select(u"display_name"_s)
+                                                           .eq(u"id"_s, *uid)
+                                                           .maybeSingle();
+        const auto resp = co_await query;
+        const QString name = resp.data.toObject().value(u"display_name"_s).toString().trimmed();
+        if (!name.isEmpty())
+            co_return name;
+    } catch (const std::exception&) {
+        // A failed or cancelled read gives none; the caller checks its own guard.
+    }
+    co_return std::nullopt;
 }
 
 } // namespace halvio

@@ -5,6 +5,8 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <optional>
+
 namespace halvio {
 
 namespace supabase {
@@ -32,6 +34,9 @@ public:
     QCoro::Task<> verifyPassword(QString password);
     // Sets a new password, proven by the current one. Passwords go as typed.
     QCoro::Task<> updatePassword(QString newPassword, QString currentPassword);
+    // The signed-in user's display name; none without a user or a name, and when the read
+    // fails or is cancelled.
+    QCoro::Task<std::optional<QString>> currentDisplayName();
     // Sends the code of a pending e-mail change to `email` again.
     QCoro::Task<> resendEmailChange(QString email);
 
