@@ -4,6 +4,7 @@
 #include "app/feed/feed_service.h"
 #include "app/posts/post_reaction_tally.h"
 #include "app/posts/posts_api.h"
+#include "platform/supabase/backend_error.h"
 #include "platform/supabase/supabase_client.h"
 
 #include <QJsonArray>
@@ -93,13 +94,18 @@ QCoro::Task<QList<Post>> MomentsService::fetchImagePosts(int limit,
         co_return posts;
 
     if (m_hooks.posts) {
+        const std::weak_ptr<const bool> alive = m_alive;
         try {
             QCoro::Task<QList<Post>> linking = m_hooks.posts->linkSharedOriginals(kept, posts);
             posts = co_await std::move(linking);
         } catch (const std::exception& e) {
             api::rethrowIfCancelled();
-            qCDebug(lcMoments) << "Failed to link shared originals in fetchImagePosts:" << e.what();
+            if (!alive.expired())
+                qCDebug(lcMoments)
+                    << "Failed to link shared originals in fetchImagePosts:" << e.what();
         }
+        if (alive.expired())
+            throw supabase::BackendError::cancelled();
     }
     if (!blocked.isEmpty()) {
         posts.removeIf([&blocked](const Post& p) {

@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace halvio {
@@ -54,6 +55,9 @@ private:
     supabase::SupabaseClient& m_client;
     supabase::RequestOwner m_requests;
     Hooks m_hooks;
+    // Expires with the service: the re-share linking runs on another API's requests, which
+    // may outlive it.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 
 } // namespace halvio
