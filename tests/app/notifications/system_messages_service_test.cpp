@@ -127,7 +127,8 @@ void SystemMessagesServiceTest::administration() {
     // compared with a list that did not grow while they were read.
     QList<SystemMessage> all;
     QHash<QString, int> stats;
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    // The whole suite signs many users up at once: a quiet moment can take a while to come.
+    for (int attempt = 0; attempt < 60; ++attempt) {
         all = *await(staff.getAllSystemMessages()).value;
         stats = *await(staff.getMessagesStats()).value;
         if (await(staff.getAllSystemMessages()).value->size() == all.size())
