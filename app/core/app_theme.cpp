@@ -507,6 +507,10 @@ QString AppTheme::styleSheet(Piece piece, const QWidget* context) {
                 getSurfaceColor(context).name(), tileBorder, hover, boxFill,
                 (dark ? kBrandRedOnDark : kBrandRed).name()));
     }
+    case Piece::ComingSoonCard:
+        return u"#comingSoonOverlay{background:#FFFFFF;}"
+               u"#comingSoonTitle{color:#212121;}#comingSoonMessage{color:#757575;}"
+               u"#comingSoonBadge{color:#FFFFFF;}#comingSoonNote{color:#1565C0;}"_s;
     case Piece::SwitcherBody:
         return u"QLabel{color:%1;}"_s.arg(theme.colors.textPrimary.name());
     case Piece::SwitcherDivider:

@@ -73,6 +73,7 @@ public:
         SwitcherBadge,     // the white ring of the current-account mark
         AuthFilledButton,  // the filled button of the password screens
         AuthCodeBox,       // a box of the e-mail code
+        ComingSoonCard,    // the coming-soon card: the same light look in both themes
     };
     static QString styleSheet(Piece piece, const QWidget* context);
     // Sets the piece's sheet on `widget` and sets it again after every theme change, so the
