@@ -43,6 +43,7 @@
 #include "app/media/video_preload_manager.h"
 #include "app/moments/moments_store.h"
 #include "app/notifications/notifications_api.h"
+#include "app/notifications/official_updates_api.h"
 #include "app/notifications/system_messages_service.h"
 #include "app/offline/offline_queue_service.h"
 #include "app/offline/offline_service.h"
@@ -189,6 +190,7 @@ AppServices::AppServices(Options options)
     , m_chatsApi(std::make_unique<ChatsApi>(*options.client, m_notifications.get()))
     , m_chatThemes(std::make_unique<ChatThemeService>(*m_chatsApi, options.preferences))
     , m_systemMessages(std::make_unique<SystemMessagesService>(*options.client))
+    , m_officialUpdates(std::make_unique<OfficialUpdatesApi>(*options.client, *m_systemMessages))
     , m_awardsApi(std::make_unique<AwardsApi>(*options.client))
     , m_statsSync(std::make_unique<UserStatsSync>(*m_awardsApi))
     , m_levelCounts(std::make_unique<LevelCounts>(*options.client))

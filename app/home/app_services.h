@@ -3,8 +3,8 @@
 #include "app/composer/drafts/drafts_widget.h"
 #include "app/composer/drafts/post_create_bar.h"
 #include "app/feed/page/feed_content.h"
-#include "app/settings/settings_screens.h"
 #include "app/moments/moments_page.h"
+#include "app/settings/settings_screens.h"
 #include "app/videos/videos_page.h"
 #include "platform/supabase/request_owner.h"
 
@@ -32,6 +32,7 @@ class LinkDetailsReader;
 class MediaApi;
 class NotificationsApi;
 class SystemMessagesService;
+class OfficialUpdatesApi;
 class PostCardApi;
 class PostCardLoader;
 class PostsApi;
@@ -99,6 +100,7 @@ public:
     ChatsApi& chats() const { return *m_chatsApi; }
     ChatThemeService& chatThemes() const { return *m_chatThemes; }
     SystemMessagesService& systemMessages() const { return *m_systemMessages; }
+    OfficialUpdatesApi& officialUpdates() const { return *m_officialUpdates; }
     AwardsServices awards() const;
     LevelCounts& levelCounts() const { return *m_levelCounts; }
     StoriesApi& stories() const { return *m_stories; }
@@ -149,6 +151,7 @@ private:
     const std::unique_ptr<ChatsApi> m_chatsApi;
     const std::unique_ptr<ChatThemeService> m_chatThemes;
     const std::unique_ptr<SystemMessagesService> m_systemMessages;
+    const std::unique_ptr<OfficialUpdatesApi> m_officialUpdates;
     // Levels, statistics, medals and verification.
     const std::unique_ptr<AwardsApi> m_awardsApi;
     const std::unique_ptr<UserStatsSync> m_statsSync;

@@ -5,6 +5,7 @@
 #include "app/comments/hidden_comments_page.h"
 #include "app/home/app_services.h"
 #include "app/notifications/admin_system_messages_page.h"
+#include "app/notifications/official_updates_admin_page.h"
 #include "app/post_actions/hidden_posts_page.h"
 #include "app/post_actions/saved_items_page.h"
 #include "app/profiles/manage/profile_info_page.h"
@@ -40,6 +41,11 @@ SettingsScreens AppServices::settingsScreens() {
         AdminSystemMessagesPage::Options options;
         options.service = &r.systemMessages();
         return new AdminSystemMessagesPage(options);
+    });
+    s.officialUpdatesAdmin = onRoot([](AppServices& r) {
+        OfficialUpdatesAdminPage::Options options;
+        options.api = &r.officialUpdates();
+        return new OfficialUpdatesAdminPage(options);
     });
     s.login = [] { return static_cast<QWidget*>(new LoginPage()); };
     s.registerWizard = [] { return static_cast<QWidget*>(new RegisterWizardPage()); };

@@ -438,10 +438,15 @@ void MainMenuPage::_openHalvioAdminSection() {
     column->addWidget(dashboard);
     column->addWidget(MenuCard::divider(content));
     column->addWidget(updates);
-    // The support inbox and the official-updates publisher are screens the application does
-    // not have yet: the entries only close the sheet.
-    for (MenuEntryRow* entry : {dashboard, updates})
-        connect(entry, &MenuEntryRow::clicked, entry, [entry] { closeSheet(entry); });
+    // The general dashboard is a screen the application does not have yet.
+    connect(dashboard, &MenuEntryRow::clicked, this, [this, dashboard] {
+        closeSheet(dashboard);
+        ScreenOpener::showNotAvailable(this, u"لوحة إدارة هالفيو"_s);
+    });
+    connect(updates, &MenuEntryRow::clicked, this, [this, updates] {
+        closeSheet(updates);
+        SettingsScreens::open(this, m_options.settings.officialUpdatesAdmin, u"Admin Panel"_s);
+    });
     showBottomSheet(this, content);
 }
 

@@ -24,6 +24,7 @@ struct SettingsScreens {
     Builder chatSettings;
     Builder sentRequests;
     Builder adminSystemMessages;
+    Builder officialUpdatesAdmin;
     Builder adminMedalRequests;
     Builder login;
     Builder registerWizard;

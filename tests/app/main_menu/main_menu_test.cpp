@@ -738,9 +738,12 @@ void MainMenuTest::administrationEntry() {
         QVERIFY(findByText(window, u"Admin Panel"_s));
         QTest::qWait(300); // the sheet's slide
         test::saveScreenshot(window, u"main_menu_admin_sheet"_s);
-        // Its screens are not there yet: an entry only closes the sheet.
+        // The general dashboard is not there yet: the sheet closes over the page saying so.
         click(findByText(window, u"لوحة إدارة هالفيو"_s)->parentWidget());
-        QVERIFY(waitFor([this] { return !findByText(window, u"لوحة إدارة هالفيو"_s); }));
+        QVERIFY(waitFor([this] {
+            QWidget* shown = findByName(window, u"notAvailablePage"_s);
+            return shown && shown->isVisible();
+        }));
     }
     setOfficial(officialId);
 }

@@ -117,10 +117,9 @@ void StorageApiTest::multipartUpload() {
 }
 
 void StorageApiTest::signedAddresses() {
-    const QString name = folder() + u"/notice.pdf"_s;
-    QCOMPARE(
-        upload(u"official_updates"_s, name, "pdf", m_alice.token, false, "application/pdf").status,
-        200);
+    const QString name = u"updates/"_s + QString(folder()).replace(u'/', u'-') + u"-notice.png"_s;
+    QCOMPARE(upload(u"official_updates"_s, name, "png", m_alice.token, false, "image/png").status,
+             200);
     // A private bucket has no public address.
     auto r = m_client.send("GET", u"/storage/v1/object/public/official_updates/"_s + name, {}, {},
                            {}, false);
@@ -133,7 +132,7 @@ void StorageApiTest::signedAddresses() {
     QVERIFY(signedUrl.startsWith(u"/object/sign/official_updates/"_s + name + u"?token="_s));
     r = m_client.send("GET", u"/storage/v1"_s + signedUrl, {}, {}, {}, false);
     QCOMPARE(r.status, 200);
-    QCOMPARE(r.body, QByteArray("pdf"));
+    QCOMPARE(r.body, QByteArray("png"));
 
     // The token is bound to its object and to its signature.
     const QString token = signedUrl.section(u"?token="_s, 1);
@@ -285,8 +284,9 @@ void StorageApiTest::othersCannotReplaceOrDelete() {
     r = m_client.send("GET", u"/storage/v1/object/public/media/"_s + name, {}, {}, {}, false);
     QCOMPARE(r.body, QByteArray("alice"));
     // Bob cannot read Alice's file in the private bucket either.
-    QCOMPARE(upload(u"official_updates"_s, name, "private", m_alice.token).status, 200);
-    QCOMPARE(upload(u"official_updates"_s, name, "bob", m_bob.token, true).status, 403);
+    const QString privateName = u"updates/"_s + QString(name).replace(u'/', u'-');
+    QCOMPARE(upload(u"official_updates"_s, privateName, "private", m_alice.token).status, 200);
+    QCOMPARE(upload(u"official_updates"_s, privateName, "bob", m_bob.token, true).status, 403);
 }
 
 void StorageApiTest::hostileNamesRefused_data() {

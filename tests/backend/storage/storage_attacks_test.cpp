@@ -331,8 +331,33 @@ void StorageAttacksTest::officialUpdatesTakeAdministratorsOnly() {
                                           QJsonDocument(QJsonObject{{u"is_admin"_s, true}}),
                                           m_client.backend().serviceKey);
     QVERIFY2(marked.status == 204 || marked.status == 200, marked.body.constData());
+    const QString update = u"updates/"_s + tag() + u".png"_s;
+    QCOMPARE(put(u"official_updates"_s, update, admin.token), 200);
+    // Even an administrator stores only flat pictures and videos under "updates/" there, and
+    // never replaces one an update already names.
     QCOMPARE(put(u"official_updates"_s, admin.id + u"/update-"_s + tag() + u".png"_s, admin.token),
-             200);
+             403);
+    QCOMPARE(put(u"official_updates"_s, u"updates/nested/"_s + tag() + u".png"_s, admin.token),
+             403);
+    QCOMPARE(m_client
+                 .send("POST",
+                       u"/storage/v1/object/official_updates/updates/"_s + tag() + u".pdf"_s, "pdf",
+                       admin.token, {{"Content-Type", "application/pdf"}})
+                 .status,
+             415);
+    QVERIFY(m_client
+                .send("POST", u"/storage/v1/object/official_updates/"_s + update, "other",
+                      admin.token, {{"Content-Type", "image/png"}, {"x-upsert", "true"}})
+                .status >= 400);
+    QVERIFY(m_client
+                .send("PUT", u"/storage/v1/object/official_updates/"_s + update, "other",
+                      admin.token, {{"Content-Type", "image/png"}})
+                .status >= 400);
+    QCOMPARE(m_client
+                 .send("GET", u"/storage/v1/object/authenticated/official_updates/"_s + update, {},
+                       admin.token)
+                 .body,
+             QByteArray("update"));
 }
 
 QObject* makeStorageAttacksTest() {

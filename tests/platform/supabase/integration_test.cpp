@@ -267,9 +267,9 @@ void IntegrationTest::uploadThenPublicAndSignedFetch() {
     QVERIFY(again.backendError);
     QVERIFY(again.backendError->kind == BackendError::Kind::Storage);
 
-    const QString privatePath = userId + u"/note.txt"_s;
+    const QString privatePath = u"updates/"_s + userId + u"-note.png"_s;
     FileOptions text;
-    text.contentType = u"text/plain"_s;
+    text.contentType = u"image/png"_s;
     HALVIO_AWAIT_OK(privateUp,
                     client->storage().from(u"official_updates"_s).upload(privatePath, "سري", text));
     fetch(m_harness.backend().url + u"/storage/v1/object/public/official_updates/"_s + privatePath,
