@@ -30,6 +30,7 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
@@ -84,6 +85,7 @@ FeedVideoPlayer::FeedVideoPlayer(const QString& mediaUrl, Options options, QWidg
     , m_hideTimer(new QTimer(this))
     , m_visibility(new media::VisibilityDetector(this))
     , m_retry(new QPushButton(this))
+    , m_errorText(new QLabel(this))
     , m_spinnerFade(new QVariantAnimation(this))
     , m_spin(new QTimer(this)) {
     setObjectName(QStringLiteral("feed_video_player"));
@@ -121,6 +123,15 @@ FeedVideoPlayer::FeedVideoPlayer(const QString& mediaUrl, Options options, QWidg
                                     AppTheme::css(this, QStringLiteral("onScrim"))));
     m_retry->hide();
     connect(m_retry, &QPushButton::clicked, this, &FeedVideoPlayer::retry);
+    m_errorText->setObjectName(QStringLiteral("video_error_text"));
+    m_errorText->setAlignment(Qt::AlignCenter);
+    m_errorText->setWordWrap(true);
+    m_errorText->setTextFormat(Qt::PlainText);
+    m_errorText->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2;"
+                                              " border-radius: 10px; padding: 6px 12px; }")
+                                   .arg(AppTheme::css(this, QStringLiteral("scrim")),
+                                        AppTheme::css(this, QStringLiteral("onScrim"))));
+    m_errorText->hide();
 
     m_spinnerFade->setDuration(260);
     connect(m_spinnerFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -218,6 +229,10 @@ QCoro::Task<> FeedVideoPlayer::_prepareThumbnailAndController() {
     }
     m_isLoading = false;
     m_retry->setVisible(m_hasError && !m_ready);
+    m_errorText->setText(m_lastError.isEmpty() ? QStringLiteral("تعذر تشغيل الفيديو")
+                                               : m_lastError);
+    m_errorText->setVisible(m_retry->isVisible());
+    layoutChildren();
     m_spinnerFade->stop();
     m_spinnerFade->setStartValue(m_spinnerOpacity);
     m_spinnerFade->setEndValue(0.0);
@@ -254,6 +269,7 @@ QCoro::Task<media::VideoPlayer*> FeedVideoPlayer::createController(QUrl source) 
     if (!ok) {
         qCDebug(lcFeedVideo) << "cannot play" << source.adjusted(QUrl::RemoveQuery)
                              << controller->errorMessage();
+        m_lastError = controller->errorMessage();
         controller->deleteLater();
         co_return nullptr;
     }
@@ -319,6 +335,7 @@ void FeedVideoPlayer::becomeReady() {
     connect(m_video, &media::VideoPlayer::naturalSizeChanged, this,
             [this](QSize) { updateHeight(); });
     m_retry->hide();
+    m_errorText->hide();
     if (m_options.isSensitive && !m_revealed) {
         // Only the playing face is covered; a press on the veil reaches no control below it.
         m_cover = new SensitiveContentCover(
@@ -382,7 +399,9 @@ void FeedVideoPlayer::reveal() {
 void FeedVideoPlayer::retry() {
     m_isLoading = true;
     m_hasError = false;
+    m_lastError.clear();
     m_retry->hide();
+    m_errorText->hide();
     m_spinnerOpacity = 1;
     m_spin->start();
     update();
@@ -532,8 +551,12 @@ void FeedVideoPlayer::layoutChildren() {
                             pill.width(), pill.height());
     }
     const QSize retry = m_retry->sizeHint();
-    m_retry->setGeometry((width() - retry.width()) / 2, height() / 2 + kVideoSpinnerBox / 2 + 12,
-                         retry.width(), retry.height());
+    const int retryTop = height() / 2 + kVideoSpinnerBox / 2 + 12;
+    m_retry->setGeometry((width() - retry.width()) / 2, retryTop, retry.width(), retry.height());
+    const int textWidth = qMin(width() - 32, 360);
+    const int textHeight = m_errorText->heightForWidth(textWidth);
+    m_errorText->setGeometry((width() - textWidth) / 2, qMax(8, retryTop - textHeight - 12),
+                             textWidth, textHeight);
 }
 
 void FeedVideoPlayer::resizeEvent(QResizeEvent* event) {

@@ -12,6 +12,7 @@
 
 class QTimer;
 class QToolButton;
+class QLabel;
 class QPushButton;
 class QVariantAnimation;
 
@@ -156,6 +157,9 @@ private:
     QWidget* m_pill = nullptr;
     QToolButton* m_muteButton = nullptr;
     QPushButton* m_retry;
+    // Why the video did not load, above its retry button.
+    QLabel* m_errorText;
+    QString m_lastError;
     QVariantAnimation* m_spinnerFade;
     qreal m_spinnerOpacity = 1;
     QTimer* m_spin;

@@ -48,7 +48,10 @@ public:
 } // namespace
 
 QFont ThemeData::font(const TextStyle& style) const {
-    QFont f(fontFamily);
+    QFont f;
+    // Emoji come from the colour face: the system's own fallback finds monochrome outlines of
+    // most of them first.
+    f.setFamilies({fontFamily, QStringLiteral("Noto Color Emoji")});
     f.setPixelSize(std::max(1, int(std::lround(style.size * textScale))));
     f.setWeight(QFont::Weight(style.weight));
     return f;

@@ -179,6 +179,25 @@ private Q_SLOTS:
     }
 
     // Changing a notifier re-styles the running window at once.
+    // A heart in a label of the application's font is drawn red, not as a black outline.
+    void emojiDrawInColour() {
+        AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
+        QLabel label(u"\u2764\uFE0F \U0001F600"_s);
+        QFont big = label.font();
+        big.setPixelSize(48);
+        label.setFont(big);
+        label.resize(label.sizeHint());
+        const QImage shot = label.grab().toImage();
+        int coloured = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.saturation() > 150 && c.value() > 100)
+                    ++coloured;
+            }
+        QVERIFY2(coloured > 100, qPrintable(QString::number(coloured)));
+    }
+
     void liveSwitch() {
         themeModeNotifier().set(ThemeMode::Light);
         uiStyleNotifier().set(u"default"_s);

@@ -363,7 +363,14 @@ void MediaPlayersTest::badVideosOfferRetry() {
     auto* retry = test::findByName<QPushButton>(player, u"video_retry"_s);
     QVERIFY(retry && retry->isVisible());
     QCOMPARE(retry->text(), u"إعادة المحاولة"_s);
+    // It says why, in Arabic, above the button.
+    auto* why = test::findByName<QLabel>(player, u"video_error_text"_s);
+    QVERIFY(why && why->isVisible());
+    QVERIFY2(why->text().contains(u"تعذر"_s) || why->text().contains(u"تالف"_s),
+             qPrintable(why->text()));
+    QVERIFY(why->geometry().bottom() < retry->geometry().top());
     test::click(retry);
+    QVERIFY(!why->isVisible());
     QVERIFY(player->isLoading());
     QVERIFY(!retry->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!player->isLoading(), 60000);
