@@ -21,7 +21,24 @@ LoadingSpinner::LoadingSpinner(int size, QColor color, qreal strokeWidth, QWidge
         m_angle = v.toReal();
         update();
     });
-    m_controller->start();
+}
+
+bool LoadingSpinner::isTurning() const {
+    return m_controller->state() == QAbstractAnimation::Running;
+}
+
+void LoadingSpinner::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_controller->state() == QAbstractAnimation::Paused)
+        m_controller->resume();
+    else
+        m_controller->start();
+}
+
+void LoadingSpinner::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (m_controller->state() == QAbstractAnimation::Running)
+        m_controller->pause();
 }
 
 void LoadingSpinner::setColor(const QColor& color) {

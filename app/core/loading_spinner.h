@@ -10,7 +10,8 @@ class QPainter;
 namespace halvio {
 
 // The shared busy indicator: a three-quarter arc turning clockwise once a second. The common
-// form is 24 px grey; buttons that wait show 16 px white in place of their label.
+// form is 24 px grey; buttons that wait show 16 px white in place of their label. It turns only
+// while shown: a spinner on a hidden page wakes nothing.
 class LoadingSpinner : public QWidget {
     Q_OBJECT
 public:
@@ -26,8 +27,13 @@ public:
     static void paintArc(QPainter& painter, const QRectF& box, const QColor& color,
                          qreal strokeWidth, qreal angle);
 
+    // Whether the arc is turning: only while the spinner is shown.
+    bool isTurning() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     int m_size;

@@ -26,6 +26,7 @@
 #include "platform/ui/spawn.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -112,6 +113,9 @@ QCoro::Task<> startBackgroundServices(QElapsedTimer clock) {
         qCDebug(lcStartup) << "offline service start-up failed:" << ErrorUtils::errorText(e);
     }
     startupStamp(clock, "offline");
+    // Later users expect the box "cache" open; opened once the first page has had its paint.
+    Box::open(u"cache"_s);
+    startupStamp(clock, "box-open");
 
     try {
         co_await PushService::init();
@@ -136,12 +140,14 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
     QCoro::Task<> client = SupabaseService::initializeClient(AppConfig::instance().backend);
     startupStamp(clock, "client-started");
 
-    // The box store and its box "cache"; later users expect it open.
-    Box& cache = Box::open(u"cache"_s);
-    startupStamp(clock, "box-open");
+    // The box "cache" holds a theme only from an older start: it is opened here only when the
+    // preferences have none and the box's file exists, else once the first page is on screen.
     PreferenceStore& preferences = PreferenceStore::instance();
-    InterfacePreferences::apply(
-        InterfacePreferences::read(preferences, [&cache] { return cache.get(u"theme_mode"_s); }));
+    InterfacePreferences::apply(InterfacePreferences::read(preferences, []() -> QJsonValue {
+        if (!QFileInfo::exists(Box::filePathFor(u"cache"_s)))
+            return {};
+        return Box::open(u"cache"_s).get(u"theme_mode"_s);
+    }));
     startupStamp(clock, "interface-preferences");
     warmUpFirstPage();
     startupStamp(clock, "fonts");

@@ -38,19 +38,28 @@ trap 'rm -rf "$data"' EXIT
 
 now_ns() { date +%s%N; }
 
-# Runs one launch; prints the milliseconds from launch to the program's first-page line.
+# The processor time of a launch (user + system) moves far less with the machine's load than
+# the wall time; /usr/bin/time (package time) measures it where it is installed.
+cpu_timer=()
+[ -x /usr/bin/time ] && cpu_timer=(/usr/bin/time -f "%U %S" -o "$data/cpu")
+
+# Runs one launch; prints the milliseconds from launch to the program's first-page line, the
+# processor milliseconds of the whole launch ("-" without /usr/bin/time), the page and the
+# program's own figure.
 measure_once() {
-    local platform="$1" exe="$2" start line end
+    local platform="$1" exe="$2" start line end cpu="-"
+    rm -f "$data/cpu"
     start=$(now_ns)
     line=$(env QT_QPA_PLATFORM="$platform" HALVIO_EXIT_AFTER_FIRST_FRAME=1 \
         XDG_DATA_HOME="$data/share" XDG_CONFIG_HOME="$data/config" XDG_CACHE_HOME="$data/cache" \
-        timeout "$timeout_s" "$exe" 2>/dev/null | grep -m1 '^halvio-first-page ' || true)
+        "${cpu_timer[@]}" timeout "$timeout_s" "$exe" 2>/dev/null | grep -m1 '^halvio-first-page ' || true)
     end=$(now_ns)
     if [ -z "$line" ]; then
         echo "no first page from $exe on $platform within ${timeout_s} s" >&2
         return 1
     fi
-    echo "$(( (end - start) / 1000000 )) ${line#halvio-first-page }"
+    [ -s "$data/cpu" ] && cpu=$(awk '{ printf "%d", ($1 + $2) * 1000 }' "$data/cpu")
+    echo "$(( (end - start) / 1000000 )) $cpu ${line#halvio-first-page }"
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
@@ -58,16 +67,27 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 for platform in $platforms; do
     app_times=()
     bare_times=()
+    app_cpus=()
+    bare_cpus=()
     for i in $(seq 1 "$runs"); do
         # Alternate the two so machine load falls on both alike.
-        read -r bare _ bare_inner < <(measure_once "$platform" "$baseline")
-        read -r app page app_inner < <(measure_once "$platform" "$program")
-        echo "$platform run $i: halvio ${app} ms to $page (in-process ${app_inner} ms), bare window ${bare} ms (in-process ${bare_inner} ms)"
+        read -r bare bare_cpu _ bare_inner < <(measure_once "$platform" "$baseline")
+        read -r app app_cpu page app_inner < <(measure_once "$platform" "$program")
+        echo "$platform run $i: halvio ${app} ms to $page (in-process ${app_inner} ms, processor ${app_cpu} ms), bare window ${bare} ms (in-process ${bare_inner} ms, processor ${bare_cpu} ms)"
         app_times+=("$app")
         bare_times+=("$bare")
+        app_cpus+=("$app_cpu")
+        bare_cpus+=("$bare_cpu")
     done
     app_median=$(printf '%s\n' "${app_times[@]}" | median)
     bare_median=$(printf '%s\n' "${bare_times[@]}" | median)
     ratio=$(awk -v a="$app_median" -v b="$bare_median" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
     echo "$platform: start to first painted page, median of $runs: halvio ${app_median} ms, bare Qt window ${bare_median} ms, ratio ${ratio}"
+    if [ "${#cpu_timer[@]}" -gt 0 ]; then
+        app_cpu_median=$(printf '%s\n' "${app_cpus[@]}" | median)
+        bare_cpu_median=$(printf '%s\n' "${bare_cpus[@]}" | median)
+        cpu_ratio=$(awk -v a="$app_cpu_median" -v b="$bare_cpu_median" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+        echo "$platform: processor time of the launch, median of $runs: halvio ${app_cpu_median} ms, bare Qt window ${bare_cpu_median} ms, ratio ${cpu_ratio}"
+    fi
 done
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

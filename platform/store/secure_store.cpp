@@ -4,8 +4,12 @@
 #include "platform/store/store_logging.h"
 
 #include <QCoro/QCoroSignal>
+#include <QFile>
 #include <QPointer>
+#include <QStandardPaths>
 #include <qt6keychain/keychain.h>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +44,31 @@ QString SecureStore::serviceName() {
 
 SecureStore::SecureStore(QObject* parent)
     : QObject(parent) {}
+
+bool SecureStore::sessionBusReachable(const QString& busAddress, const QString& runtimeDir,
+                                      bool canAutolaunch) {
+    if (!busAddress.trimmed().isEmpty() || canAutolaunch)
+        return true;
+    if (runtimeDir.isEmpty())
+        return false;
+    struct stat info {};
+    const QByteArray socket = QFile::encodeName(runtimeDir + u"/bus"_s);
+    return ::stat(socket.constData(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+void SecureStore::checkDesktop() {
+    if (m_desktopChecked || m_backend != Backend::Keychain)
+        return;
+    m_desktopChecked = true;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // The bus library starts a session bus of an X display with dbus-launch when it can.
+    const bool autolaunch = !qEnvironmentVariable("DISPLAY").isEmpty() &&
+                            !QStandardPaths::findExecutable(u"dbus-launch"_s).isEmpty();
+    if (!sessionBusReachable(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"),
+                             qEnvironmentVariable("XDG_RUNTIME_DIR"), autolaunch))
+        switchToFallback(u"no session bus"_s);
+#endif
+}
 
 void SecureStore::useInMemoryBackend() {
     SecureStore& store = instance();
@@ -123,13 +152,18 @@ std::optional<SecureRead> SecureStore::readOutcome(const QString& key, int error
     default:
         break;
     }
+    // A keychain that failed for good hands over to the encrypted file, which then answers
+    // this read too (a saved session must not read as unreadable on every start).
+    const bool wasKeychain = m_backend == Backend::Keychain;
+    if (noteKeychainError(error, errorText) && wasKeychain && m_backend == Backend::File)
+        return std::nullopt;
     // Locked, refused or cancelled: this says nothing about what the keychain holds.
-    noteKeychainError(error, errorText);
     logFailure("read", key, errorText);
     return SecureRead::failed(errorText.isEmpty() ? u"keychain error %1"_s.arg(error) : errorText);
 }
 
 QCoro::Task<SecureRead> SecureStore::readEntry(const QString& key) {
+    checkDesktop();
     if (m_backend == Backend::Keychain) {
         auto* job = new QKeychain::ReadPasswordJob(serviceName());
         job->setAutoDelete(false);
@@ -169,6 +203,7 @@ QCoro::Task<std::optional<QString>> SecureStore::read(const QString& key) {
 }
 
 QCoro::Task<bool> SecureStore::write(const QString& key, const QString& value) {
+    checkDesktop();
     if (m_backend == Backend::Keychain) {
         auto* job = new QKeychain::WritePasswordJob(serviceName());
         job->setAutoDelete(false);
@@ -206,6 +241,7 @@ QCoro::Task<bool> SecureStore::write(const QString& key, const QString& value) {
 }
 
 QCoro::Task<bool> SecureStore::remove(const QString& key) {
+    checkDesktop();
     if (m_backend == Backend::Keychain) {
         auto* job = new QKeychain::DeletePasswordJob(serviceName());
         job->setAutoDelete(false);

@@ -51,8 +51,18 @@ public:
 
     static QString serviceName();
 
+    // Whether a desktop's session bus, where the keychains of Linux desktops answer, can be
+    // reached: an address given, the standard socket in the runtime folder, or a bus the
+    // desktop can start for the program (`canAutolaunch`).
+    static bool sessionBusReachable(const QString& busAddress, const QString& runtimeDir,
+                                    bool canAutolaunch);
+
 private:
     explicit SecureStore(QObject* parent = nullptr);
+
+    // Once, before the first keychain job: a desktop without a session bus has no keychain, and
+    // asking it costs start-up time (every back end is probed) for an error.
+    void checkDesktop();
 
     // Returns true when the job's outcome says there is no usable keychain.
     bool noteKeychainError(int error, const QString& errorText);
@@ -69,6 +79,7 @@ private:
     QHash<QString, QString> m_memory;
     std::optional<EncryptedFileStore> m_file;
     int m_simulatedError = 0;
+    bool m_desktopChecked = false;
     std::chrono::milliseconds m_timeout{5000};
 };
 

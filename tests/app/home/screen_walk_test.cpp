@@ -16,6 +16,7 @@
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/posts/posts_api.h"
+#include "app/profiles/profile_page.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/ui/navigator.h"
@@ -27,6 +28,7 @@
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -320,6 +322,75 @@ private Q_SLOTS:
         QVERIFY2(waitFor([&] { return somethingOpened(&m_window, before); }),
                  "nothing opened in the window");
         nav->popUntil([nav](QWidget* page) { return page == nav->rootPage(); });
+    }
+
+    // Screens opened by their links, loaded, and left: nothing hidden animates (a hidden
+    // spinner kept the whole program waking 60 times a second), and going back frees the page
+    // and every widget it built.
+    void aLeftScreenIdlesAndAPoppedPageIsFreed_data() {
+        QTest::addColumn<int>("route");
+        QTest::addColumn<QString>("param");
+        QTest::newRow("profile") << int(Route::Username) << u"username"_s;
+        QTest::newRow("post") << int(Route::Post) << u"id"_s;
+        QTest::newRow("hashtag") << int(Route::Hashtag) << u"tag"_s;
+    }
+
+    void aLeftScreenIdlesAndAPoppedPageIsFreed() {
+        QFETCH(int, route);
+        QFETCH(QString, param);
+        const QHash<QString, QString> values{
+            {u"username"_s, m_username}, {u"id"_s, m_postId}, {u"tag"_s, u"جولة"_s}};
+        m_app->router().go(routes::home);
+        auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
+        QVERIFY(nav && waitFor([&] { return nav->depth() == 1; }));
+        HomePage* home = nullptr;
+        QVERIFY(waitFor([&] { return (home = shownNamed<HomePage>(&m_window, u"home_page"_s)); }));
+        const QSet<QWidget*> windowsBefore = [] {
+            const QWidgetList tops = QApplication::topLevelWidgets();
+            return QSet<QWidget*>(tops.begin(), tops.end());
+        }();
+
+        // A link from the shell pushes on the router: its view shows the new page.
+        auto* view = m_window.findChild<RouterView*>();
+        QVERIFY(view);
+        QWidget* shell = view->currentPage();
+        QVERIFY(pushRoute(home, Route(route), {{param, values.value(param)}}));
+        QVERIFY(waitFor([&] { return view->currentPage() != shell; }));
+        QPointer<QWidget> page = view->currentPage();
+        QVERIFY(page);
+        // Loaded: the page shows text and, for the profile, its posts.
+        QVERIFY2(waitFor([&] { return showsText(page); }, 30000), "the page stayed blank");
+        if (Route(route) == Route::Username)
+            QVERIFY(waitFor(
+                [&] {
+                    auto* profile = page->findChild<ProfilePage*>();
+                    return profile && profile->completedLoads() > 0;
+                },
+                30000));
+        QTest::qWait(300);
+        for (QAbstractAnimation* a : m_window.findChildren<QAbstractAnimation*>()) {
+            auto* owner = qobject_cast<QWidget*>(a->parent());
+            if (a->state() == QAbstractAnimation::Running && owner)
+                QVERIFY2(owner->isVisible(),
+                         qPrintable(u"a hidden "_s +
+                                    QString::fromLatin1(owner->metaObject()->className()) +
+                                    u" animates"_s));
+        }
+
+        QList<QPointer<QObject>> built;
+        for (QObject* o : page->findChildren<QObject*>())
+            built.append(o);
+        built.append(page.data());
+        nav->goBack();
+        QVERIFY2(waitFor([&] {
+                     return std::all_of(built.cbegin(), built.cend(),
+                                        [](const QPointer<QObject>& o) { return o.isNull(); });
+                 }),
+                 "the popped page or something it built is still alive");
+        for (QWidget* top : QApplication::topLevelWidgets())
+            QVERIFY2(windowsBefore.contains(top) || !top->isVisible(),
+                     qPrintable(u"a window of the page stayed: "_s +
+                                QString::fromLatin1(top->metaObject()->className())));
     }
 
     // The road a new user takes, through the real window and the backend, wide and narrow: every

@@ -13,13 +13,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest/QTest>
+#include <cstring>
 #include <qt6keychain/keychain.h>
 #include <sys/fsuid.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +50,29 @@ int runBoxChild(const QString& boxName, const QString& key, const QString& value
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QString secretChildFlag = u"--secret-read-child"_s;
+
+// Runs in a child process started as a program is on a desktop: read one secret the way the
+// program does at start and print what came back.
+int runSecretChild(const QString& dataPath, const QString& keyPath) {
+    SecureStore::keepInFileWithoutKeychain(halvio::EncryptedFileStore(dataPath, keyPath));
+    const halvio::SecureRead entry =
+        QCoro::waitFor(SecureStore::instance().readEntry(u"halvio_session"_s));
+    QTextStream out(stdout);
+    if (entry.isError())
+        out << "error " << entry.error << Qt::endl;
+    else if (entry.isAbsent())
+        out << "absent" << Qt::endl;
+    else
+        out << "found " << entry.value << Qt::endl;
+    // Asking the keychains starts the bus library's thread.
+    for (const QString& task :
+         QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (readAll(u"/proc/self/task/"_s + task + u"/comm"_s).startsWith("QDBus"))
+            out << "the keychain was asked" << Qt::endl;
+    return 0;
 }
 
 // Whether the older read call throws for this key (QCoro::waitFor cannot carry an exception).
@@ -115,6 +142,9 @@ private Q_SLOTS:
     void secureFileKeepsSecretsAcrossRestarts();
     void secureFileThatDoesNotOpenReadsEmpty_data();
     void secureFileThatDoesNotOpenReadsEmpty();
+    void secureStoreSessionBus_data();
+    void secureStoreSessionBus();
+    void secureStoreWithoutBusReadsTheFileAtOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -610,7 +640,79 @@ void TestPlatformStore::secureFileThatDoesNotOpenReadsEmpty() {
     SecureStore::useInMemoryBackend();
 }
 
+void TestPlatformStore::secureStoreSessionBus_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("runtimeEntry"); // what <runtime>/bus is: "", "socket", "file"
+    QTest::addColumn<bool>("runtimeSet");
+    QTest::addColumn<bool>("autolaunch");
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("address given")
+        << u"unix:path=/nowhere"_s << QString() << false << false << true;
+    QTest::newRow("blank address, nothing else") << u"  "_s << QString() << false << false << false;
+    QTest::newRow("socket in the runtime folder")
+        << QString() << u"socket"_s << true << false << true;
+    QTest::newRow("a plain file named bus") << QString() << u"file"_s << true << false << false;
+    QTest::newRow("runtime folder without bus") << QString() << QString() << true << false << false;
+    QTest::newRow("the display starts one") << QString() << QString() << false << true << true;
+}
+
+void TestPlatformStore::secureStoreSessionBus() {
+    QFETCH(QString, address);
+    QFETCH(QString, runtimeEntry);
+    QFETCH(bool, runtimeSet);
+    QFETCH(bool, autolaunch);
+    QFETCH(bool, reachable);
+    // A short folder: socket paths are limited to about 100 bytes.
+    QTemporaryDir runtime(u"/tmp/hv-bus-XXXXXX"_s);
+    QVERIFY(runtime.isValid());
+    const QString bus = runtime.filePath(u"bus"_s);
+    int fd = -1;
+    if (runtimeEntry == u"socket"_s) {
+        fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(bus);
+        std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    } else if (runtimeEntry == u"file"_s) {
+        QFile plain(bus);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(SecureStore::sessionBusReachable(address, runtimeSet ? runtime.path() : QString(),
+                                              autolaunch),
+             reachable);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// A program started where no session bus is (no keychain to ask) reads its saved session from
+// the encrypted file on its very first read, without probing the keychains first.
+void TestPlatformStore::secureStoreWithoutBusReadsTheFileAtOnce() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const halvio::EncryptedFileStore file(dir.filePath(u"data/secrets.bin"_s),
+                                          dir.filePath(u"config/secrets.key"_s));
+    const QString secret = u"session-سر-"_s % QString::number(QDateTime::currentMSecsSinceEpoch());
+    QVERIFY(file.save({{u"halvio_session"_s, secret}}));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {secretChildFlag, file.dataPath(), file.keyPath()});
+    QVERIFY2(child.waitForFinished(30000), qPrintable(child.errorString()));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), u"found "_s + secret);
+}
+
 int main(int argc, char** argv) {
+    if (argc == 4 && QString::fromLocal8Bit(argv[1]) == secretChildFlag) {
+        QCoreApplication app(argc, argv);
+        return runSecretChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     if (argc == 5 && QString::fromLocal8Bit(argv[1]) == childFlag) {
         QCoreApplication app(argc, argv);
         return runBoxChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
