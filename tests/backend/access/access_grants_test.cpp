@@ -107,6 +107,12 @@ const Intended kIntended[] = {
     {"function public.delete_community(uuid)", "", "X"},
     {"function public.accept_community_invite(uuid, uuid)", "", "X"},
     {"function public.decline_community_invite(uuid, uuid)", "", "X"},
+    // publishing: colour palettes, the space post counter call, target folders (92x)
+    {"table public.color_palettes", "r", "r"},
+    {"sequence public.color_palettes_id_seq", "", ""},
+    {"function public.increment_space_posts(uuid)", "", "X"},
+    {"function private.uuid_or_null(text)", "", "X"},
+    {"function private.publishing_path_allowed(text)", "", "X"},
     // spaces: follows, roles, views, both kinds of invitation, counters by trigger (93x)
     {"table public.space_followers", "", "ard"},
     {"sequence public.space_followers_id_seq", "", "U"},
