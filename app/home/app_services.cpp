@@ -46,6 +46,7 @@
 #include "app/notifications/system_messages_service.h"
 #include "app/offline/offline_queue_service.h"
 #include "app/offline/offline_service.h"
+#include "app/places/places_api.h"
 #include "app/post_actions/post_action_menu.h"
 #include "app/post_card/post_card_api.h"
 #include "app/post_card/post_card_context.h"
@@ -193,6 +194,10 @@ AppServices::AppServices(Options options)
     , m_statsSync(std::make_unique<UserStatsSync>(*m_awardsApi))
     , m_levelCounts(std::make_unique<LevelCounts>(*options.client))
     , m_hashtags(std::make_unique<HashtagsApi>(*options.client))
+    , m_places(std::make_unique<PlacesApi>(
+          *options.client,
+          PlacesApi::Options{.postsRefresh =
+                                 options.facade ? &options.facade->postsRefreshNotifier : nullptr}))
     , m_shareApi(std::make_unique<ShareApi>(*options.client))
     , m_posts(std::make_unique<PostsApi>(*options.client, &preferencesOf(options)))
     , m_communities(

@@ -3,8 +3,8 @@
 #include "app/composer/drafts/drafts_widget.h"
 #include "app/composer/drafts/post_create_bar.h"
 #include "app/feed/page/feed_content.h"
-#include "app/settings/settings_screens.h"
 #include "app/moments/moments_page.h"
+#include "app/settings/settings_screens.h"
 #include "app/videos/videos_page.h"
 #include "platform/supabase/request_owner.h"
 
@@ -32,6 +32,7 @@ class LinkDetailsReader;
 class MediaApi;
 class NotificationsApi;
 class SystemMessagesService;
+class PlacesApi;
 class PostCardApi;
 class PostCardLoader;
 class PostsApi;
@@ -95,6 +96,8 @@ public:
     MediaApi& media() const { return *m_media; }
     ShareApi& shareApi() const { return *m_shareApi; }
     HashtagsApi& hashtags() const { return *m_hashtags; }
+    // The places of posts: search, storing, linking and the posts of a place.
+    PlacesApi& places() const { return *m_places; }
     NotificationsApi& notifications() const { return *m_notifications; }
     ChatsApi& chats() const { return *m_chatsApi; }
     ChatThemeService& chatThemes() const { return *m_chatThemes; }
@@ -154,6 +157,7 @@ private:
     const std::unique_ptr<UserStatsSync> m_statsSync;
     const std::unique_ptr<LevelCounts> m_levelCounts;
     const std::unique_ptr<HashtagsApi> m_hashtags;
+    const std::unique_ptr<PlacesApi> m_places;
     const std::unique_ptr<ShareApi> m_shareApi;
     const std::unique_ptr<PostsApi> m_posts;
     // The communities: membership, invitations, listing, blocks and creation.

@@ -261,6 +261,15 @@ const Intended kIntended[] = {
     {"function public.profiles_verification_guard()", "", ""},
     {"function public.request_verification(text)", "", "X"},
     {"function public.get_user_level_stats(uuid)", "", "X"},
+    // places of posts and hashtag follows (951, 952)
+    {"table public.locations", "", "r"},
+    {"table public.post_locations", "", "ar"},
+    {"function public.create_location(text, double precision, double precision)", "", "X"},
+    {"function public.post_locations_server_time()", "", ""},
+    {"function public.post_locations_copy_to_post()", "", ""},
+    {"table public.hashtag_follows", "", "ard"},
+    {"sequence public.hashtag_follows_id_seq", "", "U"},
+    {"function public.get_popular_hashtags(integer)", "", "X"},
     // account security: devices, sign-in history, revocations, support inbox (970)
     {"table public.known_devices", "", "r"},
     {"table public.login_history", "", "r"},
