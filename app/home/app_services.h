@@ -8,6 +8,7 @@
 #include "app/videos/videos_page.h"
 #include "platform/supabase/request_owner.h"
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -33,6 +34,7 @@ class MediaApi;
 class NotificationsApi;
 class SystemMessagesService;
 class PlacesApi;
+struct PublishingContext;
 class PostCardApi;
 class PostCardLoader;
 class PostsApi;
@@ -142,6 +144,18 @@ public:
     // Attaches this root's opener to `host`, the widget its screens live under.
     void attachTo(QWidget* host);
 
+    // Publishing: the main composer over `from` for a plain post (both ids empty), a space or a
+    // community; `onPosted` runs after a publish from it.
+    void openSpaceComposer(QWidget* from, QString spaceId, QString spaceName, QString communityId,
+                           QString communityName, std::function<void()> onPosted) const;
+    // The same for a community (what the community pages' create-post entry calls).
+    void openCommunityComposer(QWidget* from, QString communityId, QString communityName,
+                               std::function<void()> onPosted) const;
+    // The saved community draft card of the community page (empty when none is saved).
+    QWidget* communityDraftsWidget(QString communityId, QString communityName,
+                                   std::function<void()> onPublished) const;
+    PublishingContext& publishing() const { return *m_publishing; }
+
 private:
     Options m_options;
     // In dependency order; destroyed in reverse.
@@ -187,6 +201,11 @@ private:
     const std::unique_ptr<StoriesContext> m_storiesContext;
     const std::unique_ptr<SpaceServices> m_spaceServices;
     const std::unique_ptr<HomeScreens> m_screens;
+    // Publishing, filled last from the areas above (app_services_publishing.cpp).
+    const std::unique_ptr<PublishingContext> m_publishing;
+    void wirePublishing();
+    void publishingHooks(MomentsPage::Services& moments) const;
+    void publishingHooks(DraftsWidget::Services& drafts) const;
 };
 
 } // namespace halvio

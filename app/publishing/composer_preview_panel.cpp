@@ -136,11 +136,12 @@ void ComposerPreviewPanel::setMedia(const QStringList& files, bool beforeAfter,
         tile->setFixedSize(side, side);
         tile->setToolTip(path);
         if (PublishingRules::isVideoPath(path)) {
-            tile->setStyleSheet(u"QPushButton{background:black;border-radius:8px;}"_s);
+            tile->setStyleSheet(u"QPushButton{background:%1;border-radius:8px;}"_s.arg(QColor(Qt::black).name()));
             tile->setIcon(Icons::icon(u"play_circle"_s, Qt::white, 56));
             tile->setIconSize(QSize(56, 56));
             auto* badge = new QLabel(u"فيديو"_s, tile);
-            badge->setStyleSheet(u"color:white;background:rgba(0,0,0,150);padding:2px 6px;"_s);
+            badge->setStyleSheet(u"color:%1;background:%2;padding:2px 6px;"_s.arg(
+                QColor(Qt::white).name(), QColor::fromRgba(0x96000000).name(QColor::HexArgb)));
             badge->adjustSize();
             badge->move(side - badge->width() - 4, side - badge->height() - 4);
             connect(tile, &QPushButton::clicked, this, [this, path] { Q_EMIT videoOpened(path); });
@@ -157,7 +158,8 @@ void ComposerPreviewPanel::setMedia(const QStringList& files, bool beforeAfter,
             const QString text = i == 0 ? u"قبل"_s : i == 1 ? u"بعد"_s : QString::number(i + 1);
             auto* badge = new QLabel(text, tile);
             badge->setObjectName(u"beforeAfterBadge"_s);
-            badge->setStyleSheet(u"color:white;background:rgba(244,81,30,220);padding:2px 6px;"_s);
+            badge->setStyleSheet(u"color:%1;background:%2;padding:2px 6px;"_s.arg(
+                QColor(Qt::white).name(), QColor::fromRgba(0xDCF4511E).name(QColor::HexArgb)));
             badge->adjustSize();
             badge->move(side - badge->width() - 4, 4);
         }
@@ -182,7 +184,8 @@ void ComposerPreviewPanel::setFile(const std::optional<File>& file, bool uploadi
     auto* badge = new QLabel(ext.isEmpty() ? u"?"_s : ext);
     badge->setFixedSize(44, 44);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(u"background:#6D4C41;color:white;border-radius:22px;font-weight:bold;"_s);
+    badge->setStyleSheet(u"background:%1;color:%2;border-radius:22px;font-weight:bold;"_s.arg(
+        QColor(0x6D, 0x4C, 0x41).name(), QColor(Qt::white).name()));
     row->addWidget(badge);
     auto* column = new QVBoxLayout;
     auto* name = new QLabel(file->name);
@@ -231,7 +234,7 @@ void ComposerPreviewPanel::setLinks(const PublishingRules::LinkState& links) {
             row->addWidget(icon);
             auto* column = new QVBoxLayout;
             auto* label = new QLabel(inline_.at(i).value(u"label"_s).toString());
-            label->setStyleSheet(u"color:#1E88E5;font-weight:600;"_s);
+            label->setStyleSheet(u"color:%1;font-weight:600;"_s.arg(QColor(0x1E, 0x88, 0xE5).name()));
             column->addWidget(label);
             auto* url = new QLabel(inline_.at(i).value(u"url"_s).toString());
             url->setObjectName(u"inlineLinkUrl"_s);
@@ -307,7 +310,8 @@ void ComposerPreviewPanel::setAudio(bool shown, bool playing, qint64 positionMs,
     play->setObjectName(u"audioPlay"_s);
     play->setFixedSize(44, 44);
     play->setIcon(Icons::icon(playing ? u"pause"_s : u"play_arrow"_s, Qt::white, 24));
-    play->setStyleSheet(u"QToolButton{background:#43A047;border-radius:22px;}"_s);
+    play->setStyleSheet(
+        u"QToolButton{background:%1;border-radius:22px;}"_s.arg(QColor(0x43, 0xA0, 0x47).name()));
     connect(play, &QToolButton::clicked, this, &ComposerPreviewPanel::audioToggled);
     row->addWidget(play);
     auto* column = new QVBoxLayout;

@@ -83,7 +83,8 @@ void InlineColorPalette::rebuild() {
         } else {
             cell->setObjectName(u"paletteNoColor"_s);
             cell->setToolTip(u"بدون لون"_s);
-            cell->setStyleSheet(u"QToolButton{background:white;border-radius:8px;border:1px solid #BDBDBD;}"_s);
+            cell->setStyleSheet(u"QToolButton{background:%1;border-radius:8px;border:1px solid %2;}"_s.arg(
+                QColor(Qt::white).name(), QColor(0xBD, 0xBD, 0xBD).name()));
             cell->setIcon(Icons::icon(u"close"_s, QColor(0x75, 0x75, 0x75), 18));
             connect(cell, &QToolButton::clicked, this, &InlineColorPalette::clearPicked);
         }

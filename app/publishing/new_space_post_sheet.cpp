@@ -207,9 +207,11 @@ void NewSpacePostSheet::buildHeader(QHBoxLayout* header) {
 
     m_next = new QPushButton(u"التالي"_s);
     m_next->setObjectName(u"nextButton"_s);
-    m_next->setStyleSheet(u"QPushButton{background:#1B5E20;color:white;font-weight:bold;"
+    m_next->setStyleSheet(u"QPushButton{background:%1;color:%2;font-weight:bold;"
                           "border-radius:18px;padding:6px 18px;}"
-                          "QPushButton:disabled{background:#66BB6A;}"_s);
+                          "QPushButton:disabled{background:%3;}"_s.arg(
+                              QColor(0x1B, 0x5E, 0x20).name(), QColor(Qt::white).name(),
+                              QColor(0x66, 0xBB, 0x6A).name()));
     connect(m_next, &QPushButton::clicked, this, [this] { spawn(_createPost(), u"publish"_s); });
     header->addWidget(m_next);
 }
@@ -254,7 +256,8 @@ void NewSpacePostSheet::buildBody(QWidget* body) {
     clearColor->setObjectName(u"colorBlockClear"_s);
     clearColor->setFixedSize(36, 36);
     clearColor->setIcon(Icons::icon(u"close"_s, Qt::white, 20));
-    clearColor->setStyleSheet(u"QToolButton{background:rgba(0,0,0,60);border-radius:18px;}"_s);
+    clearColor->setStyleSheet(u"QToolButton{background:%1;border-radius:18px;}"_s.arg(
+        QColor::fromRgba(0x3C000000).name(QColor::HexArgb)));
     clearColor->move(8, 8);
     connect(clearColor, &QToolButton::clicked, this, &NewSpacePostSheet::_clearBackground);
     m_textStack->addWidget(m_colorBlock);
@@ -672,7 +675,8 @@ QCoro::Task<bool> NewSpacePostSheet::_onCloseRequested() {
         auto* info = new QLabel(unsaved);
         info->setObjectName(u"draftUnsavedNote"_s);
         info->setWordWrap(true);
-        info->setStyleSheet(u"background:#E3F2FD;color:#0D47A1;border-radius:8px;padding:8px;"_s);
+        info->setStyleSheet(u"background:%1;color:%2;border-radius:8px;padding:8px;"_s.arg(
+            QColor(0xE3, 0xF2, 0xFD).name(), QColor(0x0D, 0x47, 0xA1).name()));
         layout->addWidget(info);
     }
     const QList<std::tuple<QString, QString, QString>> choices{
@@ -685,9 +689,11 @@ QCoro::Task<bool> NewSpacePostSheet::_onCloseRequested() {
         auto* b = new QPushButton(label);
         b->setObjectName(objectName);
         if (value == u"save")
-            b->setStyleSheet(u"QPushButton{background:#1565C0;color:white;border-radius:8px;padding:8px;}"_s);
+            b->setStyleSheet(u"QPushButton{background:%1;color:%2;border-radius:8px;padding:8px;}"_s.arg(
+                QColor(0x15, 0x65, 0xC0).name(), QColor(Qt::white).name()));
         else if (value == u"discard")
-            b->setStyleSheet(u"QPushButton{color:#C62828;border:1px solid #C62828;border-radius:8px;padding:8px;}"_s);
+            b->setStyleSheet(u"QPushButton{color:%1;border:1px solid %1;border-radius:8px;padding:8px;}"_s.arg(
+                QColor(0xC6, 0x28, 0x28).name()));
         else if (objectName == u"draft_back")
             b->setFlat(true);
         const QString result = value;

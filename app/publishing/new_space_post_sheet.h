@@ -8,6 +8,7 @@
 #include "app/publishing/post_settings_screen.h"
 #include "app/publishing/publishing_rules.h"
 #include "app/publishing/space_composer_toolbar.h"
+#include "platform/async/single_flight.h"
 #include "platform/ui/page_result.h"
 
 #include <QColor>
@@ -80,6 +81,7 @@ public:
     QCoro::Task<> requestClose();
 
     // Publishing.
+    // One publish at a time: a tap while one runs joins it.
     QCoro::Task<> _createPost();
     QCoro::Task<> _publishPostWithOptions(PostPublishOptions options);
     QCoro::Task<> _reportMissingPublishedLocation(std::optional<Post> post, QString stage);
@@ -177,6 +179,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QCoro::Task<> createPostRun();
+    QCoro::Task<> publishRun(PostPublishOptions options);
+    QCoro::Task<> recordRun();
     void buildHeader(QHBoxLayout* header);
     void buildBody(QWidget* body);
     void onTool(SpaceComposerToolbar::Tool tool);
@@ -231,6 +236,8 @@ private:
     std::optional<QJsonObject> m_selectedLocation;
     bool m_isAnonymous = false;
 
+    SingleFlight<> m_publishFlight;
+    SingleFlight<> m_recordFlight;
     // A retried publish sends the same key and reuses the files its earlier tries stored.
     QString m_publishKey;
     QHash<QString, QPair<QString, QString>> m_storedFiles; // local path -> storage path, address

@@ -139,8 +139,14 @@ std::function<QCoro::Task<QStringList>(QString postId)> NewSpacePostSheet::after
 }
 
 QCoro::Task<> NewSpacePostSheet::_createPost() {
-    if (m_isPosting)
-        co_return;
+    return m_publishFlight.run([this] { return createPostRun(); });
+}
+
+QCoro::Task<> NewSpacePostSheet::_publishPostWithOptions(PostPublishOptions options) {
+    return m_publishFlight.run([this, options] { return publishRun(options); });
+}
+
+QCoro::Task<> NewSpacePostSheet::createPostRun() {
     QPointer self{this};
     if (!PublishingRules::hasContent(content())) {
         notify(u"يرجى كتابة محتوى أو إضافة وسائط قبل المتابعة"_s);
@@ -181,12 +187,10 @@ QCoro::Task<> NewSpacePostSheet::_createPost() {
     if (!self || !chosen.canConvert<PostPublishOptions>() ||
         chosen.metaType() != QMetaType::fromType<PostPublishOptions>())
         co_return;
-    co_await _publishPostWithOptions(chosen.value<PostPublishOptions>());
+    co_await publishRun(chosen.value<PostPublishOptions>());
 }
 
-QCoro::Task<> NewSpacePostSheet::_publishPostWithOptions(PostPublishOptions options) {
-    if (m_isPosting)
-        co_return;
+QCoro::Task<> NewSpacePostSheet::publishRun(PostPublishOptions options) {
     QPointer self{this};
     using Route = PublishingRules::Route;
     const PublishingRules::Target target = PublishingRules::effectiveTarget(

@@ -162,8 +162,10 @@ void NewSpacePostSheet::_acceptPickedFile(const QString& path) {
 // --- voice clip ---------------------------------------------------------------------------
 
 QCoro::Task<> NewSpacePostSheet::_recordAndSendVoice() {
-    if (m_isRecording)
-        co_return;
+    return m_recordFlight.run([this] { return recordRun(); });
+}
+
+QCoro::Task<> NewSpacePostSheet::recordRun() {
     QPointer self{this};
     media::AudioRecorder* recorder = m_services.composer.recorder;
     if (!recorder || !recorder->hasDevice()) {

@@ -35,6 +35,12 @@ QCoro::Task<QList<ColorPaletteRow>> PublishingApi::getColorPalettes() {
     co_return out;
 }
 
+QCoro::Task<QList<TrendingHashtag>> PublishingApi::countedHashtagRows() {
+    const QJsonArray rows =
+        (co_await m_requests->from(u"hashtags"_s).select(u"name,post_id"_s).limit(5000)).data.toArray();
+    co_return PublishingRules::fromTagRows(rows);
+}
+
 QCoro::Task<QString> PublishingApi::uploadPostFile(QString localPath, QString storagePath) {
     supabase::FileOptions options;
     // Whatever the file is, it is stored and served as a plain download.

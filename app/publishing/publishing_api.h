@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/publishing/publishing_rules.h"
 #include "platform/supabase/request_owner.h"
 
 #include <QCoroTask>
@@ -34,6 +35,10 @@ public:
     // The `post_files` row of the caller's post; false (logged) when refused.
     QCoro::Task<bool> recordPostFile(QString postId, QString fileName, QString fileType,
                                      qint64 fileSize, QString fileUrl);
+
+    // The last fallback of the trending hashtags: up to 5000 `hashtags` rows counted by tag.
+    // Failures reach the caller.
+    QCoro::Task<QList<TrendingHashtag>> countedHashtagRows();
 
     supabase::SupabaseClient& client() const { return m_client; }
 

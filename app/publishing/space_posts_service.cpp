@@ -397,10 +397,11 @@ QCoro::Task<QList<SpacePost>> SpacePostsService::getFollowedSpacesPosts(int limi
         if (spaceIds.isEmpty())
             co_return out;
         // The feed view decides what the reader sees of each post: anonymity, visibility.
+        const supabase::OrderOptions newestFirst{.ascending = false};
         const QJsonArray rows = (co_await m_requests->from(u"posts_feed"_s)
                                      .select(u"*"_s)
                                      .in(u"space_id"_s, spaceIds)
-                                     .order(u"created_at"_s, {.ascending = false})
+                                     .order(u"created_at"_s, newestFirst)
                                      .range(offset, offset + limit - 1))
                                     .data.toArray();
         QList<QJsonObject> kept;

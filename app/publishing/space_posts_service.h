@@ -58,6 +58,8 @@ public:
     };
 
     explicit SpacePostsService(Options options);
+    // The place library is handed in once the composition root has it.
+    Options& options() { return m_options; }
 
     // The new post; throws std::runtime_error whose text begins with a user-facing reason.
     QCoro::Task<SpacePost> createSpacePost(NewSpacePost post);

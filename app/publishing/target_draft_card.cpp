@@ -103,8 +103,8 @@ void TargetDraftCard::rebuild() {
     column->addLayout(saved);
     auto* open = new QPushButton(Icons::icon(u"edit"_s, Qt::white, 18), u"إكمال كتابة المنشور"_s);
     open->setObjectName(u"draftContinue"_s);
-    open->setStyleSheet(u"QPushButton{background:%1;color:white;border-radius:8px;padding:8px;}"_s.arg(
-        accent.name()));
+    open->setStyleSheet(u"QPushButton{background:%1;color:%2;border-radius:8px;padding:8px;}"_s.arg(
+        accent.name(), QColor(Qt::white).name()));
     connect(open, &QPushButton::clicked, this, &TargetDraftCard::_openDraft);
     column->addWidget(open);
     layout()->addWidget(m_card);

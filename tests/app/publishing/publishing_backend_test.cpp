@@ -3,6 +3,8 @@
 // a plain post with every attachment, a refused space post that keeps the sheet, a retry that
 // finds its first post, a community post waiting for approval, and the drafts of each user.
 #include "app/composer/composer_publisher.h"
+#include "app/home/app_services.h"
+#include "app/publishing/publishing_context.h"
 #include "app/posts/posts_api.h"
 #include "app/publishing/community_drafts_widget.h"
 #include "app/publishing/new_space_post_sheet.h"
@@ -267,9 +269,12 @@ private Q_SLOTS:
         SignedInClient c(harness, harness.createUser(u"pub-plain-c"_s));
         QVERIFY(a.ok() && b.ok() && c.ok());
         SheetRig rig(a);
-        PublishingDrafts(*rig.services.composer.box, a.userId(), {Route::Plain, {}})
+        // The composition root's composer: its mentions notify as the application's do.
+        const std::shared_ptr<halvio::AppServices> root = halvio::AppServices::forClient(a.client());
+        const NewSpacePostSheet::Services services = root->publishing().sheet;
+        PublishingDrafts(*services.composer.box, a.userId(), {Route::Plain, {}})
             .save(u"مسودة قديمة"_s, {}, {});
-        OpenSheet open(rig.services, {}, {});
+        OpenSheet open(services, {}, {});
         QVERIFY(open.sheet);
         QCOMPARE(open.sheet->text(), u"مسودة قديمة"_s);
         const QString text = u"منشور كامل "_s + QUuid::createUuid().toString();
@@ -318,12 +323,12 @@ private Q_SLOTS:
                      .size(),
                  1);
         QVERIFY(waitFor([&] {
-            return !adminRows(u"notifications?select=id&user_id=eq."_s + c.userId() +
+            return !adminRows(u"notifications?select=id&receiver_id=eq."_s + c.userId() +
                               u"&type=eq.mention"_s)
                         .isEmpty();
         }));
         // Published: the draft of the target is done with, the caller has the post.
-        QCOMPARE(PublishingDrafts(*rig.services.composer.box, a.userId(), {Route::Plain, {}}).text(),
+        QCOMPARE(PublishingDrafts(*services.composer.box, a.userId(), {Route::Plain, {}}).text(),
                  QString());
         QCOMPARE(open.created.size(), 1);
         QCOMPARE(open.created.first().id, postId);
@@ -377,7 +382,6 @@ private Q_SLOTS:
         halvio::ComposerPost post;
         post.text = u"محاولة"_s;
         halvio::ComposerPost::Target target;
-        target.folder = u"posts"_s;
         target.publishKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QString path = PublishingRules::mediaStoragePath(
             u"posts"_s, QDateTime::currentMSecsSinceEpoch(), 0, picture);

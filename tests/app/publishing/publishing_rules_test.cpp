@@ -180,8 +180,8 @@ private Q_SLOTS:
         QVERIFY(!PublishingRules::hasContent(c));
         c.location = true;
         QVERIFY(PublishingRules::hasContent(c));
-        QCOMPARE(PublishingRules::privacyFor(u"followers"_s), halvio::PostPrivacy::Followers);
-        QCOMPARE(PublishingRules::privacyFor(u"public"_s), halvio::PostPrivacy::Everyone);
+        QVERIFY(PublishingRules::privacyFor(u"followers"_s) == halvio::PostPrivacy::Followers);
+        QVERIFY(PublishingRules::privacyFor(u"public"_s) == halvio::PostPrivacy::Everyone);
         QVERIFY(!PublishingRules::commentPermissionFor(u"  "_s));
         QCOMPARE(PublishingRules::placeIssueMessage(u"دبي"_s, PublishingRules::stageName(Route::Space)),
                  u"تم إنشاء المنشور، لكن الموقع \"دبي\" لم يظهر بعد النشر.\nمرحلة الفشل: عرض منشور المساحة."_s);

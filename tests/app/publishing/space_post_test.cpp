@@ -67,7 +67,7 @@ private Q_SLOTS:
         QCOMPARE(p.reactionCounts.value(ReactionType::Love), 3);
         QCOMPARE(p.reactionCounts.value(ReactionType::Like), 2);
         QCOMPARE(p.reactionCounts.size(), 2);
-        QCOMPARE(p.currentUserReaction.value_or(ReactionType::None), ReactionType::Wow);
+        QVERIFY(p.currentUserReaction.value_or(ReactionType::None) == ReactionType::Wow);
     }
 
     void wrongKindsFail_data() {
