@@ -8,6 +8,10 @@
 #include "app/media/upload_job.h"
 #include "app/media/upload_manager_service.h"
 #include "app/posts/posts_api.h"
+#include "platform/supabase/backend_error.h"
+#include "platform/supabase/storage_client.h"
+#include "platform/supabase/storage_file_api.h"
+#include "platform/supabase/supabase_client.h"
 #include "platform/ui/spawn.h"
 
 #include <QDateTime>
@@ -138,8 +142,22 @@ QCoro::Task<QString> ComposerPublisher::publishToTarget() {
         }
         auto reading = m_services.media->readLocalFileOffThread(upload.localPath);
         const QByteArray bytes = co_await std::move(reading);
-        const QString address = co_await m_services.media->uploadMediaWithContentType(
-            bytes, upload.storagePath, upload.contentType);
+        QString address;
+        bool there = false;
+        try {
+            address = co_await m_services.media->uploadMediaWithContentType(
+                bytes, upload.storagePath, upload.contentType);
+        } catch (const supabase::BackendError& e) {
+            // An earlier try stored it and lost the answer: the name is this publish's own.
+            if ((e.status != 409 && e.code != u"409"_s) || e.isCancelled())
+                throw;
+            there = true;
+        }
+        if (there)
+            address = m_services.media->client()
+                          .storage()
+                          .from(m_services.media->options().bucket)
+                          .getPublicUrl(upload.storagePath);
         m_stored.append(upload.storagePath);
         Q_EMIT fileStored(upload.storagePath);
         Q_EMIT mediaStored(upload.localPath, upload.storagePath, address);

@@ -23,8 +23,7 @@ namespace halvio {
 namespace {
 
 void openComposerWith(PublishingContext* ctx, QWidget* from, QString spaceId, QString spaceName,
-                      QString communityId, QString communityName,
-                      std::function<void()> onPosted) {
+                      QString communityId, QString communityName, std::function<void()> onPosted) {
     if (!ctx || !from)
         return;
     openNewSpacePostSheet(
@@ -90,8 +89,7 @@ QCoro::Task<QList<TrendingHashtag>> trendingTags(HashtagsApi* tags, PublishingAp
     co_return out;
 }
 
-QCoro::Task<QList<Post>> followedSpaceFeedPosts(SpacePostsService* service, int limit,
-                                               int offset) {
+QCoro::Task<QList<Post>> followedSpaceFeedPosts(SpacePostsService* service, int limit, int offset) {
     QList<Post> out;
     const QList<SpacePost> posts = co_await service->getFollowedSpacesPosts(limit, offset);
     for (const SpacePost& p : posts)
@@ -186,8 +184,7 @@ void AppServices::openSpaceComposer(QWidget* from, QString spaceId, QString spac
                      std::move(communityId), std::move(communityName), std::move(onPosted));
 }
 
-void AppServices::openCommunityComposer(QWidget* from, QString communityId,
-                                        QString communityName,
+void AppServices::openCommunityComposer(QWidget* from, QString communityId, QString communityName,
                                         std::function<void()> onPosted) const {
     openComposerWith(m_publishing.get(), from, {}, {}, std::move(communityId),
                      std::move(communityName), std::move(onPosted));

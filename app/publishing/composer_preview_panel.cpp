@@ -51,8 +51,9 @@ QPixmap tilePicture(const QString& path, int side) {
     const QImage image = reader.read();
     if (image.isNull())
         return {};
-    const QImage cropped = image.copy((image.width() - side) / 2, (image.height() - side) / 2,
-                                      std::min(side, image.width()), std::min(side, image.height()));
+    const QImage cropped =
+        image.copy((image.width() - side) / 2, (image.height() - side) / 2,
+                   std::min(side, image.width()), std::min(side, image.height()));
     return QPixmap::fromImage(cropped);
 }
 
@@ -124,7 +125,8 @@ void ComposerPreviewPanel::setMedia(const QStringList& files, bool beforeAfter,
         return;
     layout->addWidget(previewTitle(PublishingRules::imagesTitle(int(shown.size()), beforeAfter)));
     if (beforeAfter)
-        layout->addWidget(new QLabel(u"اختر صورتين: الأولى ستكون \"قبل\"، والثانية ستكون \"بعد\""_s));
+        layout->addWidget(
+            new QLabel(u"اختر صورتين: الأولى ستكون \"قبل\"، والثانية ستكون \"بعد\""_s));
     auto* grid = new QGridLayout;
     grid->setSpacing(8);
     const int side = 150;
@@ -136,7 +138,8 @@ void ComposerPreviewPanel::setMedia(const QStringList& files, bool beforeAfter,
         tile->setFixedSize(side, side);
         tile->setToolTip(path);
         if (PublishingRules::isVideoPath(path)) {
-            tile->setStyleSheet(u"QPushButton{background:%1;border-radius:8px;}"_s.arg(QColor(Qt::black).name()));
+            tile->setStyleSheet(
+                u"QPushButton{background:%1;border-radius:8px;}"_s.arg(QColor(Qt::black).name()));
             tile->setIcon(Icons::icon(u"play_circle"_s, Qt::white, 56));
             tile->setIconSize(QSize(56, 56));
             auto* badge = new QLabel(u"فيديو"_s, tile);
@@ -234,7 +237,8 @@ void ComposerPreviewPanel::setLinks(const PublishingRules::LinkState& links) {
             row->addWidget(icon);
             auto* column = new QVBoxLayout;
             auto* label = new QLabel(inline_.at(i).value(u"label"_s).toString());
-            label->setStyleSheet(u"color:%1;font-weight:600;"_s.arg(QColor(0x1E, 0x88, 0xE5).name()));
+            label->setStyleSheet(
+                u"color:%1;font-weight:600;"_s.arg(QColor(0x1E, 0x88, 0xE5).name()));
             column->addWidget(label);
             auto* url = new QLabel(inline_.at(i).value(u"url"_s).toString());
             url->setObjectName(u"inlineLinkUrl"_s);
@@ -265,10 +269,9 @@ void ComposerPreviewPanel::setLinks(const PublishingRules::LinkState& links) {
         row->addWidget(picture);
     }
     auto* column = new QVBoxLayout;
-    auto* title = new QLabel(ComposerRules::linkTitle(meta.value(u"label"_s).toString(),
-                                                      links.label.value_or(QString()),
-                                                      meta.value(u"title"_s).toString(),
-                                                      links.url.value_or(QString())));
+    auto* title = new QLabel(
+        ComposerRules::linkTitle(meta.value(u"label"_s).toString(), links.label.value_or(QString()),
+                                 meta.value(u"title"_s).toString(), links.url.value_or(QString())));
     title->setObjectName(u"linkTitle"_s);
     title->setWordWrap(true);
     QFont tf = title->font();

@@ -26,7 +26,8 @@ public:
 
     explicit ComposerPreviewPanel(QWidget* parent = nullptr);
 
-    void setMedia(const QStringList& files, bool beforeAfter, const std::optional<QString>& sticker);
+    void setMedia(const QStringList& files, bool beforeAfter,
+                  const std::optional<QString>& sticker);
     void setFile(const std::optional<File>& file, bool uploading, double progress);
     void setLinks(const PublishingRules::LinkState& links);
     void setAudio(bool shown, bool playing, qint64 positionMs, qint64 durationMs);

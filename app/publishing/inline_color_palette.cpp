@@ -79,12 +79,14 @@ void InlineColorPalette::rebuild() {
                 selected ? u"2px solid "_s + mark.name(QColor::HexArgb) : u"none"_s));
             if (selected)
                 cell->setIcon(Icons::icon(u"check"_s, mark, 20));
-            connect(cell, &QToolButton::clicked, this, [this, color] { Q_EMIT colorPicked(color); });
+            connect(cell, &QToolButton::clicked, this,
+                    [this, color] { Q_EMIT colorPicked(color); });
         } else {
             cell->setObjectName(u"paletteNoColor"_s);
             cell->setToolTip(u"بدون لون"_s);
-            cell->setStyleSheet(u"QToolButton{background:%1;border-radius:8px;border:1px solid %2;}"_s.arg(
-                QColor(Qt::white).name(), QColor(0xBD, 0xBD, 0xBD).name()));
+            cell->setStyleSheet(
+                u"QToolButton{background:%1;border-radius:8px;border:1px solid %2;}"_s.arg(
+                    QColor(Qt::white).name(), QColor(0xBD, 0xBD, 0xBD).name()));
             cell->setIcon(Icons::icon(u"close"_s, QColor(0x75, 0x75, 0x75), 18));
             connect(cell, &QToolButton::clicked, this, &InlineColorPalette::clearPicked);
         }

@@ -103,9 +103,8 @@ NewSpacePostSheet::NewSpacePostSheet(QString spaceId, QString spaceName, QString
         m_text->setPlainText(PublishingDrafts(*box, userId(), sheetTarget()).text());
     // The trending hashtags of the last load show at once, whatever their age.
     if (box && !userId().isEmpty())
-        m_popularHashtags =
-            PublishingRules::fromCache(box->get(kHashtagsKey + u':' + userId()))
-                .mid(0, PublishingRules::kTrendingShown);
+        m_popularHashtags = PublishingRules::fromCache(box->get(kHashtagsKey + u':' + userId()))
+                                .mid(0, PublishingRules::kTrendingShown);
     m_paletteColors = _dedupePalette(PublishingRules::defaultPalette());
 
     m_audioPlayer = new media::AudioPlayer(this);
@@ -315,8 +314,7 @@ void NewSpacePostSheet::buildBody(QWidget* body) {
     });
     connect(m_previews, &ComposerPreviewPanel::inlineLinkRemoved, this,
             &NewSpacePostSheet::_removeInlineLink);
-    connect(m_previews, &ComposerPreviewPanel::linkCleared, this,
-            [this] { setLinkState({}); });
+    connect(m_previews, &ComposerPreviewPanel::linkCleared, this, [this] { setLinkState({}); });
     connect(m_previews, &ComposerPreviewPanel::audioToggled, this,
             [this] { spawn(_toggleAudioPlay()); });
     connect(m_previews, &ComposerPreviewPanel::audioRemoved, this,
@@ -438,7 +436,8 @@ void NewSpacePostSheet::_removeInlineLink(int index) {
 
 void NewSpacePostSheet::refreshText() {
     const bool dark = ThemeData::of(this).isDark();
-    m_textStack->setCurrentWidget(m_backgroundColor ? m_colorBlock : static_cast<QWidget*>(m_plainField));
+    m_textStack->setCurrentWidget(m_backgroundColor ? m_colorBlock
+                                                    : static_cast<QWidget*>(m_plainField));
     if (m_backgroundColor) {
         m_colorBlock->setStyleSheet(u"#colorBlock{background:%1;border-radius:8px;}"_s.arg(
             m_backgroundColor->name(QColor::HexArgb)));
@@ -468,8 +467,9 @@ void NewSpacePostSheet::refreshChips() {
     }
     m_mentionLabel->setText(u"ذكرت "_s + QString::number(m_mentionedUserIds.size()) + u" شخص"_s);
     m_mentionChip->setVisible(!m_mentionedUserIds.isEmpty());
-    m_locationLabel->setText(
-        u"في "_s + (m_selectedLocation ? m_selectedLocation->value(u"name"_s).toString() : QString()));
+    m_locationLabel->setText(u"في "_s + (m_selectedLocation
+                                             ? m_selectedLocation->value(u"name"_s).toString()
+                                             : QString()));
     m_locationChip->setVisible(m_selectedLocation.has_value());
     Q_EMIT stateChanged();
 }
@@ -689,11 +689,13 @@ QCoro::Task<bool> NewSpacePostSheet::_onCloseRequested() {
         auto* b = new QPushButton(label);
         b->setObjectName(objectName);
         if (value == u"save")
-            b->setStyleSheet(u"QPushButton{background:%1;color:%2;border-radius:8px;padding:8px;}"_s.arg(
-                QColor(0x15, 0x65, 0xC0).name(), QColor(Qt::white).name()));
+            b->setStyleSheet(
+                u"QPushButton{background:%1;color:%2;border-radius:8px;padding:8px;}"_s.arg(
+                    QColor(0x15, 0x65, 0xC0).name(), QColor(Qt::white).name()));
         else if (value == u"discard")
-            b->setStyleSheet(u"QPushButton{color:%1;border:1px solid %1;border-radius:8px;padding:8px;}"_s.arg(
-                QColor(0xC6, 0x28, 0x28).name()));
+            b->setStyleSheet(
+                u"QPushButton{color:%1;border:1px solid %1;border-radius:8px;padding:8px;}"_s.arg(
+                    QColor(0xC6, 0x28, 0x28).name()));
         else if (objectName == u"draft_back")
             b->setFlat(true);
         const QString result = value;

@@ -126,7 +126,9 @@ public:
     void setMediaFiles(const QStringList& files);
     bool _beforeAfterMode() const { return m_beforeAfterMode; }
     const std::optional<QString>& _stickerUrl() const { return m_stickerUrl; }
-    const std::optional<ComposerPreviewPanel::File>& _selectedFile() const { return m_selectedFile; }
+    const std::optional<ComposerPreviewPanel::File>& _selectedFile() const {
+        return m_selectedFile;
+    }
     const std::optional<QString>& _uploadedFileUrl() const { return m_uploadedFileUrl; }
     const std::optional<QString>& _linkUrl() const { return m_linkUrl; }
     const std::optional<QJsonObject>& _linkMeta() const { return m_linkMeta; }
@@ -195,8 +197,8 @@ private:
     PublishingRules::Content content() const;
     QString userId() const;
     // The steps once the post exists: the attached file and the place (plain and community).
-    std::function<QCoro::Task<QStringList>(QString postId)> afterCreateSteps(
-        PublishingRules::Route route);
+    std::function<QCoro::Task<QStringList>(QString postId)>
+    afterCreateSteps(PublishingRules::Route route);
 
     const QString m_spaceId;
     const QString m_spaceName;

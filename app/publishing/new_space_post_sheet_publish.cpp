@@ -56,7 +56,8 @@ QCoro::Task<QStringList> runAfterCreate(AfterCreateInputs in, QString postId) {
                 throw std::runtime_error("لا يمكن قراءة الملف");
             const QString storagePath = PublishingRules::postFileStoragePath(
                 in.userId, postId, QDateTime::currentMSecsSinceEpoch(), name);
-            const QString address = co_await in.publishing->uploadPostFile(in.file->path, storagePath);
+            const QString address =
+                co_await in.publishing->uploadPostFile(in.file->path, storagePath);
             const bool recorded = co_await in.publishing->recordPostFile(
                 postId, name, PublishingRules::fileTypeOf(name), in.file->size, address);
             if (!recorded)
@@ -103,8 +104,8 @@ QString publishFailureText(const std::exception_ptr& error) {
 
 } // namespace
 
-std::function<QCoro::Task<QStringList>(QString postId)> NewSpacePostSheet::afterCreateSteps(
-    PublishingRules::Route route) {
+std::function<QCoro::Task<QStringList>(QString postId)>
+NewSpacePostSheet::afterCreateSteps(PublishingRules::Route route) {
     AfterCreateInputs in;
     in.route = route;
     in.file = m_selectedFile;
@@ -171,11 +172,9 @@ QCoro::Task<> NewSpacePostSheet::createPostRun() {
         if (!self)
             co_return;
     }
-    auto* page = new PostSettingsScreen(comment, visibility,
-                                        m_spaceId.isEmpty() ? std::nullopt : std::optional(m_spaceId),
-                                        m_communityId.isEmpty() ? std::nullopt
-                                                                : std::optional(m_communityId),
-                                        m_services.settings);
+    auto* page = new PostSettingsScreen(
+        comment, visibility, m_spaceId.isEmpty() ? std::nullopt : std::optional(m_spaceId),
+        m_communityId.isEmpty() ? std::nullopt : std::optional(m_communityId), m_services.settings);
     BottomSheetOptions options;
     options.heightFraction = 1.0;
     options.maxHeightFraction = 1.0;
@@ -255,8 +254,8 @@ QCoro::Task<> NewSpacePostSheet::publishRun(PostPublishOptions options) {
             upload.storagePath = voice ? PublishingRules::voiceStoragePath(folder, ms, local)
                                        : PublishingRules::mediaStoragePath(folder, ms, i, local);
         }
-        upload.contentType =
-            PublishingRules::mimeFromExtension(PublishingRules::extensionOf(local)).value_or(QString());
+        upload.contentType = PublishingRules::mimeFromExtension(PublishingRules::extensionOf(local))
+                                 .value_or(QString());
         job.uploads.append(upload);
     }
     post.target = job;
@@ -285,8 +284,8 @@ QCoro::Task<> NewSpacePostSheet::publishRun(PostPublishOptions options) {
             s.privacy = p.privacy;
             s.commentPermission = p.commentPermission;
             s.isAiContent = p.isAiContent;
-            return [](SpacePostsService* service, SpacePostsService::NewSpacePost args)
-                       -> QCoro::Task<QString> {
+            return [](SpacePostsService* service,
+                      SpacePostsService::NewSpacePost args) -> QCoro::Task<QString> {
                 const SpacePost made = co_await service->createSpacePost(std::move(args));
                 co_return made.id;
             }(spacePosts, std::move(s));

@@ -1,5 +1,6 @@
 // The main composer's tools: the pickers of media and files, the voice clip, the sticker, the
 // live tool, the feeling and mention pickers, the place, links and trending hashtags.
+#include "app/composer/activity_detail_dialog.h"
 #include "app/composer/composer_rules.h"
 #include "app/composer/link_composer_sheet.h"
 #include "app/composer/mention_picker_sheet.h"
@@ -101,7 +102,8 @@ QCoro::Task<> NewSpacePostSheet::_pickImages() {
     if (usable.isEmpty())
         co_return;
     bool trimmed = false;
-    m_mediaFiles = PublishingRules::mergePickedImages(m_mediaFiles, usable, m_beforeAfterMode, &trimmed);
+    m_mediaFiles =
+        PublishingRules::mergePickedImages(m_mediaFiles, usable, m_beforeAfterMode, &trimmed);
     refreshPreviews();
     if (trimmed)
         notify(u"تم اقتطاع التحديد إلى أول صورتين لوضع قبل / بعد"_s);
@@ -172,8 +174,9 @@ QCoro::Task<> NewSpacePostSheet::recordRun() {
         notify(u"لا يوجد إذن لاستخدام الميكروفون"_s, kToolsFailure);
         co_return;
     }
-    const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                             .filePath(ComposerRules::voiceFileName(QDateTime::currentMSecsSinceEpoch()));
+    const QString path =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+            .filePath(ComposerRules::voiceFileName(QDateTime::currentMSecsSinceEpoch()));
     try {
         recorder->start(path);
     } catch (const std::exception& e) {
@@ -298,30 +301,8 @@ QCoro::Task<> NewSpacePostSheet::_openReactionPicker() {
     QString stored = entry->title;
     QString inserted;
     if (entry->category.toLower() == u"activity") {
-        auto* content = new QWidget;
-        content->setObjectName(u"activityDetailDialog"_s);
-        auto* layout = new QVBoxLayout(content);
-        auto* title = new QLabel(ComposerRules::activityDialogTitle(entry->title));
-        QFont tf = title->font();
-        tf.setBold(true);
-        title->setFont(tf);
-        layout->addWidget(title);
-        auto* field = new QLineEdit;
-        field->setObjectName(u"activityDetailField"_s);
-        field->setPlaceholderText(u"اكتب ما يقوم به (مثال: التلفاز، الموسيقى، الكتاب...)"_s);
-        layout->addWidget(field);
-        auto* buttons = new QHBoxLayout;
-        auto* cancel = new QPushButton(u"إلغاء"_s);
-        cancel->setObjectName(u"activityDetailCancel"_s);
-        auto* done = new QPushButton(u"تم"_s);
-        done->setObjectName(u"activityDetailDone"_s);
-        connect(cancel, &QPushButton::clicked, content, [content] { closeSheet(content); });
-        connect(done, &QPushButton::clicked, content,
-                [content, field] { closeSheet(content, field->text().trimmed()); });
-        buttons->addWidget(cancel);
-        buttons->addWidget(done);
-        layout->addLayout(buttons);
-        const PageResult asked = showDialog(this, content);
+        const PageResult asked = ActivityDetailDialog::ask(
+            this, entry->title, u"اكتب ما يقوم به (مثال: التلفاز، الموسيقى، الكتاب...)"_s);
         const QVariant answer = co_await asked;
         if (!self)
             co_return;
@@ -398,9 +379,9 @@ QCoro::Task<> NewSpacePostSheet::_openLocationPicker() {
 // --- links --------------------------------------------------------------------------------
 
 QCoro::Task<std::optional<QStringList>> NewSpacePostSheet::_showLinkComposer() {
-    auto* sheet = new LinkComposerSheet(m_linkLabel.value_or(QString()),
-                                        m_linkUrl.value_or(QString()), nullptr,
-                                        u"مثال: صفحة الفعالية"_s);
+    auto* sheet =
+        new LinkComposerSheet(m_linkLabel.value_or(QString()), m_linkUrl.value_or(QString()),
+                              nullptr, u"مثال: صفحة الفعالية"_s);
     sheet->urlField()->setPlaceholderText(u"https://example.com/event"_s);
     BottomSheetOptions options;
     options.maxHeightFraction = 1.0;
@@ -453,8 +434,8 @@ QCoro::Task<> NewSpacePostSheet::_addLink() {
     if (!m_linkUrl)
         m_linkUrl = url;
     m_linkLabel = label;
-    m_linkMeta = PublishingRules::buildUpdatedLinkMeta(
-        m_linkMeta, position + int(label.size()), label, extra, position, url);
+    m_linkMeta = PublishingRules::buildUpdatedLinkMeta(m_linkMeta, position + int(label.size()),
+                                                       label, extra, position, url);
     refreshPreviews();
 }
 

@@ -102,9 +102,9 @@ PostSettingsScreen::PostSettingsScreen(QString commentPermission, QString postVi
 
     layout->addWidget(settingsSectionTitle(u"التعليقات"_s));
     layout->addWidget(new QLabel(u"من يمكنه التعليق"_s));
-    m_comment = settingsChoices(u"commentPermission"_s, {{u"everyone"_s, u"الجميع"_s},
-                                                         {u"followers"_s, u"المتابعون"_s},
-                                                         {u"none"_s, u"لا أحد"_s}});
+    m_comment = settingsChoices(
+        u"commentPermission"_s,
+        {{u"everyone"_s, u"الجميع"_s}, {u"followers"_s, u"المتابعون"_s}, {u"none"_s, u"لا أحد"_s}});
     selectValue(m_comment, m_commentPermission);
     connect(m_comment, &QComboBox::activated, this, [this](int index) {
         const QString value = m_comment->itemData(index).toString();
@@ -117,17 +117,16 @@ PostSettingsScreen::PostSettingsScreen(QString commentPermission, QString postVi
     m_spaceSwitch->setObjectName(u"publishToSpace"_s);
     connect(m_spaceSwitch, &QCheckBox::clicked, this, &PostSettingsScreen::_togglePublishToSpace);
     layout->addWidget(m_spaceSwitch);
-    m_spaceSubtitle = new QLabel(m_fixedSpace ? u"تم تحديد المساحة من الصفحة الحالية"_s
-                                              : u"اختياري"_s);
+    m_spaceSubtitle =
+        new QLabel(m_fixedSpace ? u"تم تحديد المساحة من الصفحة الحالية"_s : u"اختياري"_s);
     layout->addWidget(m_spaceSubtitle);
     m_spaceBox = new QComboBox;
     m_spaceBox->setObjectName(u"chooseSpace"_s);
     m_spaceBox->setPlaceholderText(u"اختر المساحة"_s);
     m_spaceBox->setToolTip(u"اختر المساحة"_s);
     // Only a pick records the choice, even a pick of the entry shown first.
-    connect(m_spaceBox, &QComboBox::activated, this, [this](int index) {
-        m_chosenSpace = m_spaceBox->itemData(index).toString();
-    });
+    connect(m_spaceBox, &QComboBox::activated, this,
+            [this](int index) { m_chosenSpace = m_spaceBox->itemData(index).toString(); });
     layout->addWidget(m_spaceBox);
 
     m_communitySwitch = new QCheckBox(u"المشاركة في المجتمع"_s);
@@ -135,21 +134,20 @@ PostSettingsScreen::PostSettingsScreen(QString commentPermission, QString postVi
     connect(m_communitySwitch, &QCheckBox::clicked, this,
             &PostSettingsScreen::_togglePublishToCommunity);
     layout->addWidget(m_communitySwitch);
-    m_communitySubtitle = new QLabel(m_fixedCommunity ? u"تم تحديد المجتمع من الصفحة الحالية"_s
-                                                      : u"اختياري"_s);
+    m_communitySubtitle =
+        new QLabel(m_fixedCommunity ? u"تم تحديد المجتمع من الصفحة الحالية"_s : u"اختياري"_s);
     layout->addWidget(m_communitySubtitle);
     m_communityBox = new QComboBox;
     m_communityBox->setObjectName(u"chooseCommunity"_s);
     m_communityBox->setToolTip(u"اختر المجتمع"_s);
-    connect(m_communityBox, &QComboBox::activated, this, [this](int index) {
-        m_chosenCommunity = m_communityBox->itemData(index).toString();
-    });
+    connect(m_communityBox, &QComboBox::activated, this,
+            [this](int index) { m_chosenCommunity = m_communityBox->itemData(index).toString(); });
     layout->addWidget(m_communityBox);
 
     layout->addWidget(settingsSectionTitle(u"الرؤية"_s));
     layout->addWidget(new QLabel(u"من يمكنه رؤية المنشور"_s));
-    m_visibility = settingsChoices(u"postVisibility"_s, {{u"everyone"_s, u"الجميع"_s},
-                                                         {u"followers"_s, u"المتابعون فقط"_s}});
+    m_visibility = settingsChoices(
+        u"postVisibility"_s, {{u"everyone"_s, u"الجميع"_s}, {u"followers"_s, u"المتابعون فقط"_s}});
     selectValue(m_visibility, m_visibility_);
     connect(m_visibility, &QComboBox::activated, this, [this](int index) {
         const QString value = m_visibility->itemData(index).toString();

@@ -37,7 +37,8 @@ QCoro::Task<QList<ColorPaletteRow>> PublishingApi::getColorPalettes() {
 
 QCoro::Task<QList<TrendingHashtag>> PublishingApi::countedHashtagRows() {
     const QJsonArray rows =
-        (co_await m_requests->from(u"hashtags"_s).select(u"name,post_id"_s).limit(5000)).data.toArray();
+        (co_await m_requests->from(u"hashtags"_s).select(u"name,post_id"_s).limit(5000))
+            .data.toArray();
     co_return PublishingRules::fromTagRows(rows);
 }
 
@@ -52,9 +53,8 @@ QCoro::Task<QString> PublishingApi::uploadPostFile(QString localPath, QString st
     co_return bucket.getPublicUrl(storagePath, url);
 }
 
-QCoro::Task<bool> PublishingApi::recordPostFile(QString postId, QString fileName,
-                                                QString fileType, qint64 fileSize,
-                                                QString fileUrl) {
+QCoro::Task<bool> PublishingApi::recordPostFile(QString postId, QString fileName, QString fileType,
+                                                qint64 fileSize, QString fileUrl) {
     const auto me = api::canonicalUserId(m_client);
     if (!me)
         co_return false;

@@ -106,14 +106,14 @@ QString PublishingRules::colorHex(const QColor& color) {
 
 const QSet<QString>& PublishingRules::allowedFileExtensions() {
     static const QSet<QString> set{
-        u"pdf"_s, u"doc"_s,  u"docx"_s, u"ppt"_s,    u"pptx"_s, u"xls"_s, u"xlsx"_s, u"txt"_s,
-        u"rtf"_s, u"odt"_s,  u"csv"_s,  u"zip"_s,    u"rar"_s,  u"7z"_s,  u"tar"_s,  u"gz"_s,
-        u"apk"_s, u"exe"_s,  u"msi"_s,  u"dmg"_s,    u"deb"_s,  u"rpm"_s, u"mp3"_s,  u"wav"_s,
-        u"m4a"_s, u"aac"_s,  u"ogg"_s,  u"mp4"_s,    u"mov"_s,  u"avi"_s, u"mkv"_s,  u"png"_s,
-        u"jpg"_s, u"jpeg"_s, u"webp"_s, u"svg"_s,    u"tiff"_s, u"bmp"_s, u"psd"_s,  u"ai"_s,
-        u"xd"_s,  u"fig"_s,  u"sketch"_s, u"json"_s, u"xml"_s,  u"html"_s, u"css"_s, u"js"_s,
-        u"ts"_s,  u"dart"_s, u"java"_s, u"kt"_s,     u"cpp"_s,  u"py"_s,  u"php"_s,  u"rb"_s,
-        u"dwg"_s, u"dxf"_s,  u"kml"_s,  u"kmz"_s,    u"gpx"_s};
+        u"pdf"_s, u"doc"_s,  u"docx"_s,   u"ppt"_s,  u"pptx"_s, u"xls"_s,  u"xlsx"_s, u"txt"_s,
+        u"rtf"_s, u"odt"_s,  u"csv"_s,    u"zip"_s,  u"rar"_s,  u"7z"_s,   u"tar"_s,  u"gz"_s,
+        u"apk"_s, u"exe"_s,  u"msi"_s,    u"dmg"_s,  u"deb"_s,  u"rpm"_s,  u"mp3"_s,  u"wav"_s,
+        u"m4a"_s, u"aac"_s,  u"ogg"_s,    u"mp4"_s,  u"mov"_s,  u"avi"_s,  u"mkv"_s,  u"png"_s,
+        u"jpg"_s, u"jpeg"_s, u"webp"_s,   u"svg"_s,  u"tiff"_s, u"bmp"_s,  u"psd"_s,  u"ai"_s,
+        u"xd"_s,  u"fig"_s,  u"sketch"_s, u"json"_s, u"xml"_s,  u"html"_s, u"css"_s,  u"js"_s,
+        u"ts"_s,  u"dart"_s, u"java"_s,   u"kt"_s,   u"cpp"_s,  u"py"_s,   u"php"_s,  u"rb"_s,
+        u"dwg"_s, u"dxf"_s,  u"kml"_s,    u"kmz"_s,  u"gpx"_s};
     return set;
 }
 
@@ -151,7 +151,7 @@ QString PublishingRules::safeStoredName(const QString& name) {
 QString PublishingRules::postFileStoragePath(const QString& userId, const QString& postId,
                                              qint64 ms, const QString& fileName) {
     return u"posts_files/%1/%2/%3_%4"_s.arg(userId, postId, QString::number(ms),
-                                           safeStoredName(fileName));
+                                            safeStoredName(fileName));
 }
 
 QString PublishingRules::targetFolder(Route route, const QString& id) {
@@ -169,7 +169,7 @@ QString PublishingRules::targetFolder(Route route, const QString& id) {
 QString PublishingRules::mediaStoragePath(const QString& folder, qint64 ms, int index,
                                           const QString& localPath) {
     return u"%1/%2_%3%4"_s.arg(folder, QString::number(ms), QString::number(index),
-                              extensionWithDot(localPath));
+                               extensionWithDot(localPath));
 }
 
 QString PublishingRules::voiceStoragePath(const QString& folder, qint64 ms,
@@ -252,9 +252,10 @@ std::optional<QString> PublishingRules::textRefusal(const QString& text) {
     return std::nullopt;
 }
 
-PublishingRules::Target PublishingRules::effectiveTarget(
-    const std::optional<QString>& optionsSpace, const std::optional<QString>& optionsCommunity,
-    const QString& sheetSpace, const QString& sheetCommunity) {
+PublishingRules::Target
+PublishingRules::effectiveTarget(const std::optional<QString>& optionsSpace,
+                                 const std::optional<QString>& optionsCommunity,
+                                 const QString& sheetSpace, const QString& sheetCommunity) {
     const QString community =
         optionsCommunity && !optionsCommunity->isEmpty() ? *optionsCommunity : sheetCommunity;
     if (!community.isEmpty())
@@ -287,8 +288,8 @@ QString PublishingRules::stageName(Route route) {
 }
 
 QString PublishingRules::placeIssueMessage(const QString& placeName, const QString& stage) {
-    return u"تم إنشاء المنشور، لكن الموقع \""_s + placeName + u"\" لم يظهر بعد النشر.\nمرحلة الفشل: "_s +
-           stage + u'.';
+    return u"تم إنشاء المنشور، لكن الموقع \""_s + placeName +
+           u"\" لم يظهر بعد النشر.\nمرحلة الفشل: "_s + stage + u'.';
 }
 
 PublishingRules::Place PublishingRules::placeFrom(const QJsonObject& map) {
@@ -329,7 +330,8 @@ QJsonObject PublishingRules::buildUpdatedLinkMeta(const std::optional<QJsonObjec
             link.insert(u"end"_s, *e + shift);
         links.append(link);
     }
-    links.append(QJsonObject{{u"label"_s, label}, {u"url"_s, url}, {u"start"_s, start}, {u"end"_s, end}});
+    links.append(
+        QJsonObject{{u"label"_s, label}, {u"url"_s, url}, {u"start"_s, start}, {u"end"_s, end}});
     std::stable_sort(links.begin(), links.end(), [](const QJsonObject& a, const QJsonObject& b) {
         return intOf(a.value(u"start"_s)).value_or(0) < intOf(b.value(u"start"_s)).value_or(0);
     });
@@ -346,7 +348,8 @@ QJsonObject PublishingRules::buildUpdatedLinkMeta(const std::optional<QJsonObjec
 PublishingRules::LinkState PublishingRules::removeInlineLink(const LinkState& state, int index) {
     QJsonArray remaining;
     int at = 0;
-    for (const QJsonValue& v : state.meta.value_or(QJsonObject()).value(u"inline_links"_s).toArray()) {
+    for (const QJsonValue& v :
+         state.meta.value_or(QJsonObject()).value(u"inline_links"_s).toArray()) {
         if (!v.isObject())
             continue;
         if (at++ != index)
@@ -432,9 +435,10 @@ QList<TrendingHashtag> PublishingRules::fromTagRows(const QJsonArray& rows) {
 }
 
 QList<TrendingHashtag> PublishingRules::ranked(QList<TrendingHashtag> tags) {
-    std::stable_sort(tags.begin(), tags.end(), [](const TrendingHashtag& a, const TrendingHashtag& b) {
-        return a.count.value_or(-1) > b.count.value_or(-1);
-    });
+    std::stable_sort(tags.begin(), tags.end(),
+                     [](const TrendingHashtag& a, const TrendingHashtag& b) {
+                         return a.count.value_or(-1) > b.count.value_or(-1);
+                     });
     return tags;
 }
 

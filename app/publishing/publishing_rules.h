@@ -137,8 +137,7 @@ public:
     static QJsonArray toCache(const QList<TrendingHashtag>& tags);
     // Rows of a procedure or the view: the first name key and count key present; entries
     // without a name or a count are left out.
-    static QList<TrendingHashtag> fromCountRows(const QJsonArray& rows,
-                                                const QStringList& nameKeys,
+    static QList<TrendingHashtag> fromCountRows(const QJsonArray& rows, const QStringList& nameKeys,
                                                 const QStringList& countKeys);
     // `hashtags` rows: one entry per tag counting its different posts, in order of first use.
     static QList<TrendingHashtag> fromTagRows(const QJsonArray& rows);

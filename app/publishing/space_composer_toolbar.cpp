@@ -80,8 +80,8 @@ private:
 } // namespace
 
 const QList<SpaceComposerToolbar::Tool>& SpaceComposerToolbar::tools() {
-    static const QList<Tool> all{Tool::Image,   Tool::Video,    Tool::Voice,   Tool::Feeling,
-                                 Tool::Mention, Tool::Location, Tool::Link,    Tool::Sticker,
+    static const QList<Tool> all{Tool::Image,   Tool::Video,    Tool::Voice,       Tool::Feeling,
+                                 Tool::Mention, Tool::Location, Tool::Link,        Tool::Sticker,
                                  Tool::Color,   Tool::File,     Tool::BeforeAfter, Tool::Live};
     return all;
 }

@@ -200,8 +200,8 @@ SpacePost SpacePost::fromJson(const QJsonObject& m) {
     p.createdAt = time(m, u"created_at"_s);
     p.updatedAt = time(m, u"updated_at"_s);
     p.isAuthorVerified = trueIn(m, {u"is_author_verified"_s});
-    p.isSpaceGoldVerified =
-        trueIn(m, {u"is_space_gold_verified"_s, u"space_is_gold_verified"_s, u"is_gold_verified"_s});
+    p.isSpaceGoldVerified = trueIn(
+        m, {u"is_space_gold_verified"_s, u"space_is_gold_verified"_s, u"is_gold_verified"_s});
     return p;
 }
 

@@ -19,8 +19,7 @@ namespace {
 
 const QString kPosts = u"posts"_s;
 const QString kSpaces = u"spaces"_s;
-const QString kReadBack =
-    u"*,spaces(name,avatar_url),profiles!posts_user_id_fkey(name,username)"_s;
+const QString kReadBack = u"*,spaces(name,avatar_url),profiles!posts_user_id_fkey(name,username)"_s;
 
 QString spaceText(const QJsonValue& v) {
     if (v.isString())
@@ -148,8 +147,8 @@ QCoro::Task<SpacePost> SpacePostsService::publish(NewSpacePost post) {
                                  : QJsonValue()},
         {u"is_slider"_s, post.isSlider},
         {u"is_anonymous"_s, post.isAnonymous},
-        {u"media_url"_s, post.mediaUrls.size() == 1 ? QJsonValue(post.mediaUrls.first())
-                                                    : QJsonValue()},
+        {u"media_url"_s,
+         post.mediaUrls.size() == 1 ? QJsonValue(post.mediaUrls.first()) : QJsonValue()},
         {u"media_urls"_s, post.mediaUrls.size() >= 2
                               ? QJsonValue(QJsonArray::fromStringList(post.mediaUrls))
                               : QJsonValue()},
@@ -170,8 +169,8 @@ QCoro::Task<SpacePost> SpacePostsService::publish(NewSpacePost post) {
     bool again = false;
     bool existing = false;
     try {
-        created = (co_await m_requests->from(kPosts).insert(row).select(u"*"_s).single())
-                      .data.toObject();
+        created =
+            (co_await m_requests->from(kPosts).insert(row).select(u"*"_s).single()).data.toObject();
     } catch (const std::exception& e) {
         api::rethrowIfCancelled();
         const auto* b = spaceBackendError(e);
@@ -195,9 +194,9 @@ QCoro::Task<SpacePost> SpacePostsService::publish(NewSpacePost post) {
                           {u"type"_s, type},
                           {u"posts_privacy"_s, toString(post.privacy)},
                           {u"space_id"_s, post.spaceId}};
-        for (const QString& key : {u"before_image"_s, u"after_image"_s, u"slider_images"_s,
-                                   u"media_url"_s, u"media_urls"_s, u"link_url"_s, u"link_meta"_s,
-                                   u"bg_color"_s, u"publish_key"_s})
+        for (const QString& key :
+             {u"before_image"_s, u"after_image"_s, u"slider_images"_s, u"media_url"_s,
+              u"media_urls"_s, u"link_url"_s, u"link_meta"_s, u"bg_color"_s, u"publish_key"_s})
             if (!row.value(key).isNull() && !row.value(key).isUndefined())
                 plain.insert(key, row.value(key));
         for (const QString& flag : {u"is_before_after"_s, u"is_slider"_s, u"is_anonymous"_s})
@@ -212,7 +211,8 @@ QCoro::Task<SpacePost> SpacePostsService::publish(NewSpacePost post) {
     const QDateTime serverTime =
         QDateTime::fromString(spaceText(created.value(u"created_at"_s)), Qt::ISODateWithMs);
     if (serverTime.isValid() && posts) {
-        posts->postsServerTimeOffsetMs = QDateTime::currentDateTimeUtc().msecsTo(serverTime.toUTC());
+        posts->postsServerTimeOffsetMs =
+            QDateTime::currentDateTimeUtc().msecsTo(serverTime.toUTC());
         posts->postsRefreshNotifier.set(posts->postsRefreshNotifier.value() + 1);
     }
     if (!post.content.isEmpty() && posts) {
@@ -238,11 +238,9 @@ QCoro::Task<SpacePost> SpacePostsService::publish(NewSpacePost post) {
     const qint64 offset = posts ? posts->postsServerTimeOffsetMs : 0;
     std::optional<QJsonObject> readBack;
     try {
-        const QJsonValue data = (co_await m_requests->from(kPosts)
-                                     .select(kReadBack)
-                                     .eq(u"id"_s, postId)
-                                     .maybeSingle())
-                                    .data;
+        const QJsonValue data =
+            (co_await m_requests->from(kPosts).select(kReadBack).eq(u"id"_s, postId).maybeSingle())
+                .data;
         if (data.isObject())
             readBack = data.toObject();
     } catch (const std::exception& e) {
@@ -256,8 +254,8 @@ QCoro::Task<SpacePost> SpacePostsService::publish(NewSpacePost post) {
             SpacePost::Changes c;
             c.spaceName = embedded.value(u"name"_s).toString(spaceText(space.value(u"name"_s)));
             c.spaceAvatar = embedded.value(u"avatar_url"_s).toString();
-            const QDateTime at =
-                QDateTime::fromString(spaceText(readBack->value(u"created_at"_s)), Qt::ISODateWithMs);
+            const QDateTime at = QDateTime::fromString(spaceText(readBack->value(u"created_at"_s)),
+                                                       Qt::ISODateWithMs);
             if (at.isValid()) {
                 c.createdAt = adjusted(at, offset);
                 const QDateTime up = QDateTime::fromString(
@@ -295,8 +293,8 @@ QCoro::Task<SpacePost> SpacePostsService::publish(NewSpacePost post) {
     value.customText = fromRow.customText;
     value.customBackgroundColor = fromRow.customBackgroundColor;
     value.customTextColor = fromRow.customTextColor;
-    const QDateTime at = serverTime.isValid() ? adjusted(serverTime, offset)
-                                              : QDateTime::currentDateTimeUtc();
+    const QDateTime at =
+        serverTime.isValid() ? adjusted(serverTime, offset) : QDateTime::currentDateTimeUtc();
     value.createdAt = at;
     value.updatedAt = at;
     co_return value;
@@ -429,10 +427,11 @@ QCoro::Task<QList<SpacePost>> SpacePostsService::getFollowedSpacesPosts(int limi
         for (const QString& id : spacesShown)
             shownIds.append(id);
         QHash<QString, QJsonObject> spaces;
-        const QJsonArray spaceRows = (co_await m_requests->from(kSpaces)
-                                          .select(u"id,name,avatar_url,profile_image,is_gold_verified"_s)
-                                          .in(u"id"_s, shownIds))
-                                         .data.toArray();
+        const QJsonArray spaceRows =
+            (co_await m_requests->from(kSpaces)
+                 .select(u"id,name,avatar_url,profile_image,is_gold_verified"_s)
+                 .in(u"id"_s, shownIds))
+                .data.toArray();
         for (const QJsonValue& v : spaceRows)
             spaces.insert(spaceText(v.toObject().value(u"id"_s)), v.toObject());
 
@@ -441,10 +440,9 @@ QCoro::Task<QList<SpacePost>> SpacePostsService::getFollowedSpacesPosts(int limi
             try {
                 QMap<ReactionType, int> counts;
                 std::optional<ReactionType> mine;
-                for (const QJsonObject& reaction :
-                     reactions.value(spaceText(r.value(u"id"_s)))) {
-                    ReactionType type = reactionTypeFromString(
-                        reaction.value(u"reaction_type"_s).toString());
+                for (const QJsonObject& reaction : reactions.value(spaceText(r.value(u"id"_s)))) {
+                    ReactionType type =
+                        reactionTypeFromString(reaction.value(u"reaction_type"_s).toString());
                     if (type == ReactionType::None)
                         type = ReactionType::Like;
                     counts[type] += 1;

@@ -60,8 +60,9 @@ void TargetDraftCard::rebuild() {
     m_card = new QWidget;
     m_card->setObjectName(u"draftCard"_s);
     m_card->setAttribute(Qt::WA_StyledBackground);
-    m_card->setStyleSheet(u"#draftCard{background:%1;border-radius:12px;border:1px solid %2;}"_s.arg(
-        QColor::fromRgba(m_look.tint).name(), accent.name()));
+    m_card->setStyleSheet(
+        u"#draftCard{background:%1;border-radius:12px;border:1px solid %2;}"_s.arg(
+            QColor::fromRgba(m_look.tint).name(), accent.name()));
     auto* column = new QVBoxLayout(m_card);
     auto* header = new QHBoxLayout;
     auto* icon = new QLabel;
@@ -81,8 +82,8 @@ void TargetDraftCard::rebuild() {
     more->setAutoRaise(true);
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
-    QAction* remove = menu->addAction(Icons::icon(u"delete"_s, QColor(0xE5, 0x39, 0x35), 18),
-                                      u"حذف المسودة"_s);
+    QAction* remove =
+        menu->addAction(Icons::icon(u"delete"_s, QColor(0xE5, 0x39, 0x35), 18), u"حذف المسودة"_s);
     remove->setObjectName(u"draftDelete"_s);
     connect(remove, &QAction::triggered, this, &TargetDraftCard::_deleteDraft);
     more->setMenu(menu);

@@ -45,9 +45,9 @@ private Q_SLOTS:
     }
 
     void aShownSpaceIsNotAChoice() {
-        PostSettingsScreen page(u"everyone"_s, u"everyone"_s, {}, {},
-                                lists({{u"s1"_s, u"الأولى"_s}, {u"s2"_s, u"الثانية"_s}},
-                                      {{u"c1"_s, u"مجتمع"_s}}));
+        PostSettingsScreen page(
+            u"everyone"_s, u"everyone"_s, {}, {},
+            lists({{u"s1"_s, u"الأولى"_s}, {u"s2"_s, u"الثانية"_s}}, {{u"c1"_s, u"مجتمع"_s}}));
         QVERIFY(waitFor([&] { return page.listsLoaded(); }));
         page._togglePublishToSpace(true);
         QVERIFY(page.spaceBox()->isVisibleTo(&page));

@@ -4,11 +4,11 @@
 // finds its first post, a community post waiting for approval, and the drafts of each user.
 #include "app/composer/composer_publisher.h"
 #include "app/home/app_services.h"
-#include "app/publishing/publishing_context.h"
 #include "app/posts/posts_api.h"
 #include "app/publishing/community_drafts_widget.h"
 #include "app/publishing/new_space_post_sheet.h"
 #include "app/publishing/publishing_api.h"
+#include "app/publishing/publishing_context.h"
 #include "app/publishing/publishing_drafts.h"
 #include "app/publishing/space_drafts_widget.h"
 #include "app/publishing/space_posts_service.h"
@@ -135,8 +135,8 @@ class PublishingBackendTest : public QObject {
     }
     bool follow(SignedInClient& who, const QString& space) {
         return await(who->from(u"space_followers"_s)
-                         .insert(QJsonObject{{u"space_id"_s, space},
-                                             {u"follower_id"_s, who.userId()}})
+                         .insert(
+                             QJsonObject{{u"space_id"_s, space}, {u"follower_id"_s, who.userId()}})
                          .execute())
             .ok();
     }
@@ -182,7 +182,8 @@ private Q_SLOTS:
         auto made = await(service.createSpacePost(post));
         QCOMPARE(made.ok(), allowed);
         if (!allowed) {
-            QVERIFY2(made.otherError.startsWith(u"فشل في إنشاء المنشور: "_s), qPrintable(made.otherError));
+            QVERIFY2(made.otherError.startsWith(u"فشل في إنشاء المنشور: "_s),
+                     qPrintable(made.otherError));
             QVERIFY(adminRows(u"posts?select=id&space_id=eq."_s + space).isEmpty());
             QVERIFY(poster.settle());
             return;
@@ -193,7 +194,8 @@ private Q_SLOTS:
         QCOMPARE(made.value->mediaUrls, QStringList{u"https://cdn.example/a.JPG"_s});
         const QJsonObject row =
             adminRows(u"posts?select=type,media_url,media_urls,posts_privacy,comment_permission,"
-                      "created_at&id=eq."_s + made.value->id)
+                      "created_at&id=eq."_s +
+                      made.value->id)
                 .first()
                 .toObject();
         QCOMPARE(row.value(u"type"_s).toString(), u"image"_s);
@@ -270,7 +272,8 @@ private Q_SLOTS:
         QVERIFY(a.ok() && b.ok() && c.ok());
         SheetRig rig(a);
         // The composition root's composer: its mentions notify as the application's do.
-        const std::shared_ptr<halvio::AppServices> root = halvio::AppServices::forClient(a.client());
+        const std::shared_ptr<halvio::AppServices> root =
+            halvio::AppServices::forClient(a.client());
         const NewSpacePostSheet::Services services = root->publishing().sheet;
         PublishingDrafts(*services.composer.box, a.userId(), {Route::Plain, {}})
             .save(u"مسودة قديمة"_s, {}, {});
@@ -291,12 +294,15 @@ private Q_SLOTS:
         feeling.title = u"سعيد"_s;
         open.sheet->setFeeling(feeling, u"سعيد"_s);
         open.sheet->setMentionedUserIds({c.userId()});
+        const QString place =
+            u"مرسى "_s + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+        open.sheet->setSelectedLocation(
+            QJsonObject{{u"name"_s, place}, {u"latitude"_s, 21.54}, {u"longitude"_s, 39.17}});
 
         const QString postId = open.publish();
         QVERIFY2(!postId.isEmpty() && postId != u"(no answer)", qPrintable(postId));
-        QVERIFY2(open.sheet == nullptr || !open.sheet->isVisible() || true, "closed");
         const QJsonObject row =
-            adminRows(u"posts?select=content,media_urls,reaction_id,reaction_text,publish_key&id=eq."_s +
+            adminRows(u"posts?select=content,media_urls,reaction_id,location_name&id=eq."_s +
                       postId)
                 .first()
                 .toObject();
@@ -307,14 +313,18 @@ private Q_SLOTS:
             QVERIFY2(m.toString().contains(u"/media/posts/"_s), qPrintable(m.toString()));
         QVERIFY(media.at(3).toString().endsWith(u"_voice.m4a"_s));
         QCOMPARE(row.value(u"reaction_id"_s).toInt(), 7);
+        // The place was made, linked, and reached the post and the caller's copy of it.
+        QCOMPARE(row.value(u"location_name"_s).toString(), place);
+        QVERIFY(!halvio::test::findByName(open.window.get(), u"locationIssueDialog"_s));
         const QJsonArray files = adminRows(
             u"post_files?select=file_name,file_type,file_size,file_url&post_id=eq."_s + postId);
         QCOMPARE(files.size(), 1);
         const QJsonObject file = files.first().toObject();
         QCOMPARE(file.value(u"file_name"_s).toString(), u"خطتنا 2024.pdf"_s);
         QCOMPARE(file.value(u"file_type"_s).toString(), u"application/pdf"_s);
-        QVERIFY2(file.value(u"file_url"_s).toString().contains(
-                     u"posts_files/%1/%2/"_s.arg(a.userId(), postId)),
+        QVERIFY2(file.value(u"file_url"_s)
+                     .toString()
+                     .contains(u"posts_files/%1/%2/"_s.arg(a.userId(), postId)),
                  qPrintable(file.value(u"file_url"_s).toString()));
         QVERIFY(file.value(u"file_url"_s).toString().contains(u"_____ 2024.pdf"_s) ||
                 file.value(u"file_url"_s).toString().contains(u"_____%202024.pdf"_s));
@@ -332,6 +342,7 @@ private Q_SLOTS:
                  QString());
         QCOMPARE(open.created.size(), 1);
         QCOMPARE(open.created.first().id, postId);
+        QCOMPARE(open.created.first().locationName.value_or(QString()), place);
         QVERIFY(halvio::test::feedPostFor(b, postId).has_value());
         QVERIFY(a.settle() && b.settle() && c.settle());
     }
@@ -387,17 +398,16 @@ private Q_SLOTS:
             u"posts"_s, QDateTime::currentMSecsSinceEpoch(), 0, picture);
         target.uploads = {{picture, path, u"image/png"_s, std::nullopt}};
         post.target = target;
-        const halvio::ComposerPublisher::Services services{rig.services.posts, rig.services.media,
-                                                           rig.services.uploads, {}, {}};
+        const halvio::ComposerPublisher::Services services{
+            rig.services.posts, rig.services.media, rig.services.uploads, {}, {}};
         const auto run = [&](const halvio::ComposerPost& p, QStringList* stored,
                              std::optional<QString>* address) {
             auto* job = new halvio::ComposerPublisher(services, p);
             QObject::connect(job, &halvio::ComposerPublisher::fileStored, job,
                              [stored](const QString& s) { stored->append(s); });
-            QObject::connect(job, &halvio::ComposerPublisher::mediaStored, job,
-                             [address](const QString&, const QString&, const QString& a) {
-                                 *address = a;
-                             });
+            QObject::connect(
+                job, &halvio::ComposerPublisher::mediaStored, job,
+                [address](const QString&, const QString&, const QString& a) { *address = a; });
             const halvio::OneShot<QString> done = job->done();
             job->start();
             return await([](halvio::OneShot<QString> d) -> QCoro::Task<QString> {
@@ -430,12 +440,12 @@ private Q_SLOTS:
         SignedInClient member(harness, harness.createUser(u"pub-comm-member"_s));
         SignedInClient reader(harness, harness.createUser(u"pub-comm-reader"_s));
         QVERIFY(owner.ok() && member.ok() && reader.ok());
-        const QJsonValue made = harness.adminRest(
-            "POST", u"/rest/v1/communities"_s,
-            QJsonObject{{u"owner_id"_s, owner.userId()},
-                        {u"name"_s, u"مجتمع الاختبار"_s},
-                        {u"require_approval"_s, true}});
-        const QString cid = (made.isArray() ? made.toArray().first() : made).toObject().value(u"id"_s).toString();
+        const QJsonValue made = harness.adminRest("POST", u"/rest/v1/communities"_s,
+                                                  QJsonObject{{u"owner_id"_s, owner.userId()},
+                                                              {u"name"_s, u"مجتمع الاختبار"_s},
+                                                              {u"require_approval"_s, true}});
+        const QString cid =
+            (made.isArray() ? made.toArray().first() : made).toObject().value(u"id"_s).toString();
         QVERIFY2(!cid.isEmpty(), "community not made");
         harness.adminRest("POST", u"/rest/v1/community_members"_s,
                           QJsonObject{{u"community_id"_s, cid},

@@ -74,8 +74,8 @@ private Q_SLOTS:
         QTest::newRow("upper-case extension") << u"REPORT.PDF"_s << qint64(10) << QString();
         QTest::newRow("program, kept as a download") << u"setup.exe"_s << qint64(10) << QString();
         QTest::newRow("no dot") << u"README"_s << qint64(10) << u"نوع الملف غير مدعوم: ."_s;
-        QTest::newRow("not in the list") << u"photo.heic"_s << qint64(10)
-                                         << u"نوع الملف غير مدعوم: .heic"_s;
+        QTest::newRow("not in the list")
+            << u"photo.heic"_s << qint64(10) << u"نوع الملف غير مدعوم: .heic"_s;
     }
     void pickedFilesAreChecked() {
         QFETCH(QString, name);
@@ -149,8 +149,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("id");
         QTest::newRow("plain") << QString() << QString() << QString() << QString()
                                << int(Route::Plain) << QString();
-        QTest::newRow("the sheet's space") << QString() << QString() << u"s"_s << QString()
-                                           << int(Route::Space) << u"s"_s;
+        QTest::newRow("the sheet's space")
+            << QString() << QString() << u"s"_s << QString() << int(Route::Space) << u"s"_s;
         QTest::newRow("a community chosen on a space sheet")
             << QString() << u"c"_s << u"s"_s << QString() << int(Route::Community) << u"c"_s;
         QTest::newRow("a sheet with both is a community sheet")
@@ -183,8 +183,9 @@ private Q_SLOTS:
         QVERIFY(PublishingRules::privacyFor(u"followers"_s) == halvio::PostPrivacy::Followers);
         QVERIFY(PublishingRules::privacyFor(u"public"_s) == halvio::PostPrivacy::Everyone);
         QVERIFY(!PublishingRules::commentPermissionFor(u"  "_s));
-        QCOMPARE(PublishingRules::placeIssueMessage(u"دبي"_s, PublishingRules::stageName(Route::Space)),
-                 u"تم إنشاء المنشور، لكن الموقع \"دبي\" لم يظهر بعد النشر.\nمرحلة الفشل: عرض منشور المساحة."_s);
+        QCOMPARE(
+            PublishingRules::placeIssueMessage(u"دبي"_s, PublishingRules::stageName(Route::Space)),
+            u"تم إنشاء المنشور، لكن الموقع \"دبي\" لم يظهر بعد النشر.\nمرحلة الفشل: عرض منشور المساحة."_s);
         const PublishingRules::Place place = PublishingRules::placeFrom(
             {{u"name"_s, u"الرياض"_s}, {u"latitude"_s, u"24.7"_s}, {u"longitude"_s, u"x"_s}});
         QVERIFY(!place.id);

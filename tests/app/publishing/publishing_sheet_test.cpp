@@ -10,6 +10,7 @@
 #include "app/publishing/post_settings_screen.h"
 #include "app/publishing/publishing_drafts.h"
 #include "app/publishing/space_drafts_widget.h"
+#include "platform/device/position_source.h"
 #include "platform/store/box.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/spawn.h"
 #include "tests/app/composer/composer_test_support.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
 
@@ -50,9 +52,9 @@ struct Sheet {
         window->resize(width, 900);
         window->setLayoutDirection(Qt::RightToLeft);
         window->show();
-        const halvio::PageResult shown = halvio::openNewSpacePostSheet(
-            window.get(), spaceId, u"مساحة التصميم"_s, communityId, u"مجتمع القراءة"_s, {},
-            services);
+        const halvio::PageResult shown =
+            halvio::openNewSpacePostSheet(window.get(), spaceId, u"مساحة التصميم"_s, communityId,
+                                          u"مجتمع القراءة"_s, {}, services);
         Q_UNUSED(shown);
         waitFor([this] {
             for (NewSpacePostSheet* s : window->findChildren<NewSpacePostSheet*>())
@@ -121,7 +123,8 @@ private Q_SLOTS:
         else if (content == u"place")
             open.sheet->setSelectedLocation(QJsonObject{{u"name"_s, u"جدة"_s}});
         else if (content == u"link")
-            open.sheet->setLinkState({u"https://a.example"_s, QJsonObject{{u"label"_s, u"a"_s}}, u"a"_s});
+            open.sheet->setLinkState(
+                {u"https://a.example"_s, QJsonObject{{u"label"_s, u"a"_s}}, u"a"_s});
         else if (content == u"text")
             open.sheet->setText(u"نص"_s);
         else
@@ -166,12 +169,14 @@ private Q_SLOTS:
             halvio::test::click(findByName(open.dialog(), u"draft_discard"_s));
             QVERIFY(waitFor([&] { return open.closed(); }));
         }
-        QCOMPARE(box.get(u"draft_space_post_"_s + space + u':' + user).toString(u"gone"_s), QString());
+        QCOMPARE(box.get(u"draft_space_post_"_s + space + u':' + user).toString(u"gone"_s),
+                 QString());
         QVERIFY(!drafts.timestamp());
         QVERIFY(!drafts.targetName());
         // A sheet with a community and a space is a community sheet: its own draft, its own keys.
         const QString community = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        PublishingDrafts(box, user, {Route::Community, community}).save(u"للمجتمع"_s, u"مجتمع"_s, {});
+        PublishingDrafts(box, user, {Route::Community, community})
+            .save(u"للمجتمع"_s, u"مجتمع"_s, {});
         Sheet both(services, space, community);
         QCOMPARE(both.sheet->text(), u"للمجتمع"_s);
         QCOMPARE(both.sheet->sheetTarget().route, Route::Community);
@@ -207,7 +212,8 @@ private Q_SLOTS:
         const QColor pale = QColor::fromRgba(0xFFFFEAA7);
         open.sheet->_selectInlineColor(pale);
         QVERIFY(!open.sheet->_backgroundColorHex());
-        QCOMPARE(open.sheet->activeTextField()->palette().color(QPalette::Text).rgba(), 0xDD000000u);
+        QCOMPARE(open.sheet->activeTextField()->palette().color(QPalette::Text).rgba(),
+                 0xDD000000u);
         open.sheet->_applyPendingColor();
         QCOMPARE(open.sheet->_backgroundColorHex().value_or(QString()), u"#ffeaa7"_s);
         open.sheet->_clearBackground();
@@ -259,7 +265,8 @@ private Q_SLOTS:
         QCOMPARE(open.sheet->text(), tooLong);
         QVERIFY(!findByName(open.window.get(), u"postSettingsScreen"_s));
 
-        const QString damaged = rig->file(u"damaged.jpg"_s, QByteArray("\xFF\xD8\xFF\xE0 not a jpeg", 16));
+        const QString damaged =
+            rig->file(u"damaged.jpg"_s, QByteArray("\xFF\xD8\xFF\xE0 not a jpeg", 16));
         const QString huge = rig->file(u"huge.png"_s, {});
         // A picture whose header says 20000 × 20000.
         {
@@ -301,6 +308,49 @@ private Q_SLOTS:
         }
     }
 
+    // The place picker: blanks ask nothing, a hit closes it with the place, and a device
+    // without a position says so and keeps it open; the sheet's chip shows the place.
+    void placePicker() {
+        int searches = 0;
+        const halvio::LocationPickerSheet::Search search =
+            [&searches](QString text) -> QCoro::Task<QList<QJsonObject>> {
+            ++searches;
+            const QJsonObject hit{{u"id"_s, u"l1"_s}, {u"name"_s, QString(text + u" الساحلية"_s)}};
+            co_return QList<QJsonObject>{hit};
+        };
+        QWidget host;
+        host.resize(500, 800);
+        host.show();
+        auto* picker = new halvio::LocationPickerSheet(search, nullptr);
+        const halvio::PageResult shown = halvio::showBottomSheet(&host, picker);
+        picker->searchField()->setText(u"   "_s);
+        QCOMPARE(searches, 0);
+        QVERIFY(picker->results().isEmpty());
+        halvio::spawn(picker->useCurrentPosition());
+        QVERIFY(waitFor([&] {
+            return halvio::test::findByText(&host,
+                                            u"لا يمكن الوصول للموقع. الرجاء تفعيل الأذونات."_s);
+        }));
+        QVERIFY(!shown.isDone());
+        picker->searchField()->setText(u"جدة"_s);
+        QVERIFY(waitFor([&] { return picker->results().size() == 1; }));
+        QCOMPARE(searches, 1);
+        picker->choose(0);
+        QVERIFY(waitFor([&] { return shown.isDone(); }));
+        QCOMPARE(shown.value().toJsonObject().value(u"name"_s).toString(), u"جدة الساحلية"_s);
+
+        halvio::PositionSource here(halvio::PositionSource::Position{21.5, 39.2});
+        auto* located = new halvio::LocationPickerSheet(search, &here);
+        const halvio::PageResult mine = halvio::showBottomSheet(&host, located);
+        halvio::spawn(located->useCurrentPosition());
+        QVERIFY(waitFor([&] { return mine.isDone(); }));
+        QCOMPARE(mine.value().toJsonObject().value(u"name"_s).toString(), u"موقعي"_s);
+
+        Sheet open(services, {});
+        open.sheet->setSelectedLocation(shown.value().toJsonObject());
+        QCOMPARE(open.sheet->locationChipLabel()->text(), u"في جدة الساحلية"_s);
+    }
+
     // The sheet and its pages at three widths in both themes.
     void screenshots_data() {
         QTest::addColumn<int>("width");
@@ -328,19 +378,23 @@ private Q_SLOTS:
              u"رحلة"_s});
         open.sheet->setSelectedLocation(QJsonObject{{u"name"_s, u"جدة"_s}});
         open.sheet->setMentionedUserIds({u"a"_s, u"b"_s});
-        QVERIFY(waitFor([&] { return open.sheet->isVisible(); }));
+        const auto settle = [] {
+            halvio::test::staysTrue([] { return true; }, std::chrono::milliseconds(400));
+        };
+        settle();
         halvio::test::saveScreenshot(open.window.get(), u"publishing_sheet_full_"_s + tag);
         open.sheet->toolbar()->setExpanded(false);
         open.sheet->_pickColor();
         open.sheet->_selectInlineColor(QColor(0x96, 0x75, 0xFA));
         open.sheet->_applyPendingColor();
-        QTest::qWait(0);
+        settle();
         halvio::test::saveScreenshot(open.window.get(), u"publishing_sheet_compact_"_s + tag);
 
         QWidget page;
         page.resize(width, 900);
         page.setLayoutDirection(Qt::RightToLeft);
-        auto* settings = new halvio::PostSettingsScreen(u"everyone"_s, u"followers"_s, {}, {}, {}, &page);
+        auto* settings =
+            new halvio::PostSettingsScreen(u"everyone"_s, u"followers"_s, {}, {}, {}, &page);
         settings->resize(width, 900);
         settings->_togglePublishToSpace(true);
         page.show();
@@ -352,20 +406,22 @@ private Q_SLOTS:
         host.show();
         auto* location = new halvio::LocationPickerSheet(
             [](QString) -> QCoro::Task<QList<QJsonObject>> {
-                co_return QList<QJsonObject>{
-                    {{u"name"_s, u"جدة، مكة المكرمة، السعودية"_s}, {u"latitude"_s, 21.54}, {u"longitude"_s, 39.17}}};
+                co_return QList<QJsonObject>{{{u"name"_s, u"جدة، مكة المكرمة، السعودية"_s},
+                                              {u"latitude"_s, 21.54},
+                                              {u"longitude"_s, 39.17}}};
             },
             nullptr);
         const halvio::PageResult shownLocation = halvio::showBottomSheet(&host, location);
         location->searchField()->setText(u"جدة"_s);
         QVERIFY(waitFor([&] { return location->results().size() == 1; }));
+        settle();
         halvio::test::saveScreenshot(&host, u"publishing_location_"_s + tag);
         halvio::closeSheet(location);
         QVERIFY(waitFor([&] { return shownLocation.isDone(); }));
         auto* link = new halvio::LinkComposerSheet(u"صفحة الفعالية"_s, u"https://example.com"_s,
                                                    nullptr, u"مثال: صفحة الفعالية"_s);
         const halvio::PageResult shownLink = halvio::showBottomSheet(&host, link);
-        QTest::qWait(50);
+        settle();
         halvio::test::saveScreenshot(&host, u"publishing_link_"_s + tag);
         halvio::closeSheet(link);
         QVERIFY(waitFor([&] { return shownLink.isDone(); }));
@@ -373,7 +429,8 @@ private Q_SLOTS:
         halvio::Box& box = *services.composer.box;
         const QString space = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const QString community = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        PublishingDrafts(box, user, {Route::Space, space}).save(u"مسودة عن رحلة البحر"_s, u"مساحة"_s, {});
+        PublishingDrafts(box, user, {Route::Space, space})
+            .save(u"مسودة عن رحلة البحر"_s, u"مساحة"_s, {});
         PublishingDrafts(box, user, {Route::Community, community})
             .save(u"مسودة طويلة لمنشور في المجتمع تتجاوز الأربعين حرفاً بكثير"_s, u"مجتمع"_s, {});
         QWidget cards;

@@ -131,8 +131,8 @@ private Q_SLOTS:
                                << int(PostType::Audio) << u"voice"_s;
         QTest::newRow("webp") << QStringList{u"https://x/a.webp"_s} << u"https://l"_s
                               << int(PostType::Image) << u"text"_s;
-        QTest::newRow("link only") << QStringList{} << u"https://l"_s << int(PostType::Link)
-                                   << u"link"_s;
+        QTest::newRow("link only")
+            << QStringList{} << u"https://l"_s << int(PostType::Link) << u"link"_s;
         QTest::newRow("nothing") << QStringList{} << QString() << int(PostType::Text) << u"text"_s;
     }
     void feedPostOfASpacePost() {

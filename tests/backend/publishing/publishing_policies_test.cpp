@@ -102,15 +102,16 @@ private Q_SLOTS:
         const QString space = createSpace(owner);
         QVERIFY(!space.isEmpty());
         if (role.isEmpty())
-            QVERIFY(runCall(who.client->from(u"space_followers"_s)
-                                .insert(QJsonObject{{u"space_id"_s, space},
-                                                    {u"follower_id"_s, who.id}})
-                                .execute())
-                        .ok());
+            QVERIFY(
+                runCall(who.client->from(u"space_followers"_s)
+                            .insert(QJsonObject{{u"space_id"_s, space}, {u"follower_id"_s, who.id}})
+                            .execute())
+                    .ok());
         else
             QVERIFY(grantRole(owner, who, space, role));
         QCOMPARE(post(who, {{u"space_id"_s, space}}).ok(), allowed);
-        QCOMPARE(upload(who, u"space_posts/%1/%2_0.jpg"_s.arg(space).arg(QUuid::createUuid().toString(QUuid::WithoutBraces))),
+        QCOMPARE(upload(who, u"space_posts/%1/%2_0.jpg"_s.arg(space).arg(
+                                 QUuid::createUuid().toString(QUuid::WithoutBraces))),
                  allowed);
         // The owner always may.
         QVERIFY(post(owner, {{u"space_id"_s, space}}).ok());
@@ -125,7 +126,8 @@ private Q_SLOTS:
         const QString space = createSpace(owner);
         QVERIFY(post(owner, {{u"space_id"_s, space}}).ok());
         QVERIFY(rpc(owner, u"increment_space_posts"_s, {{u"space_id"_s, space}}).ok());
-        const CallOutcome row = h.admin("GET", u"/rest/v1/spaces?select=posts_count&id=eq."_s + space);
+        const CallOutcome row =
+            h.admin("GET", u"/rest/v1/spaces?select=posts_count&id=eq."_s + space);
         QCOMPARE(row.data.toArray().first().toObject().value(u"posts_count"_s).toInt(), 1);
     }
 
@@ -186,8 +188,10 @@ private Q_SLOTS:
     }
     void palettesAreReadOnly() {
         PolicyUser a = h.createUser(u"pub-palette"_s);
-        const CallOutcome read = runCall(
-            a.client->from(u"color_palettes"_s).select(u"hex,sort_order"_s).order(u"sort_order"_s).execute());
+        const CallOutcome read = runCall(a.client->from(u"color_palettes"_s)
+                                             .select(u"hex,sort_order"_s)
+                                             .order(u"sort_order"_s)
+                                             .execute());
         QVERIFY(read.ok());
         const QJsonArray rows = read.data.toArray();
         QVERIFY(rows.size() >= 2);
@@ -215,8 +219,8 @@ private Q_SLOTS:
         QVERIFY(!again.ok());
         QCOMPARE(again.error->code, u"23505"_s);
         QVERIFY(post(b, {{u"publish_key"_s, key}}).ok());
-        const CallOutcome rows =
-            h.admin("GET", u"/rest/v1/posts?select=id&publish_key=eq."_s + key + u"&user_id=eq."_s + a.id);
+        const CallOutcome rows = h.admin("GET", u"/rest/v1/posts?select=id&publish_key=eq."_s +
+                                                    key + u"&user_id=eq."_s + a.id);
         QCOMPARE(rows.data.toArray().size(), 1);
     }
 };
