@@ -56,6 +56,9 @@ LocationPickerSheet::LocationPickerSheet(Search search, PositionSource* position
     m_area->addWidget(spinnerBox);
     m_list->setObjectName(u"locationResults"_s);
     m_list->setFrameShape(QFrame::NoFrame);
+    // The name over its coordinates, both whole.
+    m_list->setWordWrap(true);
+    m_list->setTextElideMode(Qt::ElideNone);
     m_area->addWidget(m_list);
     m_area->setMinimumHeight(240);
     layout->addWidget(m_area, 1);
@@ -94,7 +97,9 @@ void LocationPickerSheet::refresh() {
         const QString sub = subtitleOf(place);
         if (!sub.isEmpty())
             label += u'\n' + sub;
-        m_list->addItem(label);
+        auto* item = new QListWidgetItem(label, m_list);
+        item->setSizeHint(
+            QSize(0, m_list->fontMetrics().lineSpacing() * (sub.isEmpty() ? 1 : 2) + 14));
     }
     m_area->setCurrentIndex(m_busy ? 1 : (m_results.isEmpty() ? 0 : 2));
 }

@@ -3,6 +3,7 @@
 #include "app/publishing/publishing_drafts.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/snack_bar.h"
+#include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,16 +54,24 @@ void TargetDraftCard::rebuild() {
         m_card->deleteLater();
         m_card = nullptr;
     }
-    setVisible(m_draft.has_value());
-    if (!m_draft)
+    // Without a draft the card takes no room; a card shown again after a save comes back only
+    // where it already sits in a page (a card without a parent is no window of its own).
+    if (!m_draft) {
+        hide();
         return;
+    }
+    if (isHidden() && parentWidget())
+        show();
     const QColor accent = QColor::fromRgba(m_look.accent);
     m_card = new QWidget;
     m_card->setObjectName(u"draftCard"_s);
     m_card->setAttribute(Qt::WA_StyledBackground);
+    // A pale tint of the card's colour in the light theme, a deep one in the dark theme.
+    const QColor ground =
+        ThemeData::of(this).isDark() ? accent.darker(350) : QColor::fromRgba(m_look.tint);
     m_card->setStyleSheet(
-        u"#draftCard{background:%1;border-radius:12px;border:1px solid %2;}"_s.arg(
-            QColor::fromRgba(m_look.tint).name(), accent.name()));
+        u"#draftCard{background:%1;border-radius:12px;border:1px solid %2;}"_s.arg(ground.name(),
+                                                                                   accent.name()));
     auto* column = new QVBoxLayout(m_card);
     auto* header = new QHBoxLayout;
     auto* icon = new QLabel;
