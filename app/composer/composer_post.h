@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,28 @@ struct ComposerPost {
     std::optional<QString> storedPath{};
     // The post's audience from the user's setting instead of everyone.
     bool followPrivacySetting = false;
+
+    // A publish of the main composer into the home feed, a space or a community; none for the
+    // draft composer's own publish.
+    struct Target {
+        enum class Route { Plain, Space, Community };
+        Route route = Route::Plain;
+        QString id; // the space or community
+        // The media and then the voice clip, each with where it is stored; an address is
+        // there when an earlier try of this publish stored the file already.
+        struct Upload {
+            QString localPath;
+            QString storagePath;
+            QString contentType;
+            std::optional<QString> address{};
+        };
+        QList<Upload> uploads;
+        PostPrivacy privacy = PostPrivacy::Everyone;
+        std::optional<QString> commentPermission{};
+        bool isAiContent = false;
+        QString publishKey;
+    };
+    std::optional<Target> target{};
 };
 
 } // namespace halvio

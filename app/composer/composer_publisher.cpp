@@ -8,6 +8,10 @@
 #include "app/media/upload_job.h"
 #include "app/media/upload_manager_service.h"
 #include "app/posts/posts_api.h"
+#include "platform/supabase/backend_error.h"
+#include "platform/supabase/storage_client.h"
+#include "platform/supabase/storage_file_api.h"
+#include "platform/supabase/supabase_client.h"
 #include "platform/ui/spawn.h"
 
 #include <QDateTime>
@@ -50,10 +54,13 @@ QCoro::Task<> ComposerPublisher::run() {
     } catch (...) {
         failure = std::current_exception();
     }
+    // A target publish that lost its connection may have stored its files and even its post:
+    // the files stay for its next try, which finds the post by its publish key.
+    const bool keepForRetry = m_post.target && ErrorUtils::isNetworkError(failure);
     if (failure) {
         if (m_job)
             m_job->cancel();
-        if (!m_stored.isEmpty()) {
+        if (!m_stored.isEmpty() && !m_created && !keepForRetry) {
             const QStringList stored = m_stored;
             try {
                 co_await m_services.media->removeMedia(stored);
@@ -70,6 +77,8 @@ QCoro::Task<> ComposerPublisher::run() {
 }
 
 QCoro::Task<QString> ComposerPublisher::publish() {
+    if (m_post.target)
+        co_return co_await publishToTarget();
     std::optional<PostPrivacy> privacy;
     if (m_post.followPrivacySetting)
         privacy = co_await m_services.posts->postVisibilitySetting();
@@ -109,7 +118,103 @@ QCoro::Task<QString> ComposerPublisher::publish() {
     if (privacy)
         post.privacy = *privacy;
     const QString postId = co_await m_services.posts->createPostAndReturnId(post);
+    m_created = true;
+    co_await afterPostExists(postId);
+    co_return postId;
+}
 
+QCoro::Task<QString> ComposerPublisher::publishToTarget() {
+    const ComposerPost::Target target = *m_post.target;
+    using Route = ComposerPost::Target::Route;
+    if (m_post.isAnonymous && target.privacy == PostPrivacy::Followers)
+        throw UserFacingError(
+            u"لا يمكن نشر منشور مجهول للمتابعين فقط: اجعل ظهور منشوراتك للجميع أو انشره باسمك"_s);
+    QStringList addresses;
+    const int count = int(target.uploads.size());
+    for (int i = 0; i < count; ++i) {
+        const ComposerPost::Target::Upload upload = target.uploads.at(i);
+        const QString name = QFileInfo(upload.localPath).fileName();
+        const QString kind = ComposerRules::getFileType(upload.localPath);
+        Q_EMIT progressed(double(i) / count, name, kind);
+        if (upload.address) {
+            addresses.append(*upload.address);
+            continue;
+        }
+        auto reading = m_services.media->readLocalFileOffThread(upload.localPath);
+        const QByteArray bytes = co_await std::move(reading);
+        QString address;
+        bool there = false;
+        try {
+            address = co_await m_services.media->uploadMediaWithContentType(
+                bytes, upload.storagePath, upload.contentType);
+        } catch (const supabase::BackendError& e) {
+            // An earlier try stored it and lost the answer: the name is this publish's own.
+            if ((e.status != 409 && e.code != u"409"_s) || e.isCancelled())
+                throw;
+            there = true;
+        }
+        if (there)
+            address = m_services.media->client()
+                          .storage()
+                          .from(m_services.media->options().bucket)
+                          .getPublicUrl(upload.storagePath);
+        m_stored.append(upload.storagePath);
+        Q_EMIT fileStored(upload.storagePath);
+        Q_EMIT mediaStored(upload.localPath, upload.storagePath, address);
+        addresses.append(address);
+        Q_EMIT progressed(double(i + 1) / count, name, kind);
+    }
+    Q_EMIT uploadsFinished();
+    if (m_post.mediaAddress && !m_post.mediaAddress->isEmpty())
+        addresses.append(*m_post.mediaAddress);
+
+    NewPost post;
+    post.content = m_post.text;
+    post.linkUrl = m_post.linkUrl;
+    post.linkMeta = m_post.linkMeta;
+    post.bgColor = m_post.bgColorHex;
+    post.isAnonymous = m_post.isAnonymous;
+    post.publishKey = target.publishKey;
+    post.privacy = target.privacy;
+    post.commentPermission = target.commentPermission;
+    post.isAiContent = target.isAiContent;
+    QStringList media = addresses;
+    if (target.route != Route::Plain && m_post.isBeforeAfter) {
+        // The first two addresses are the two states; the rest stay ordinary media.
+        if (media.size() < 2)
+            throw UserFacingError(u"يرجى اختيار صورتين لوضع قبل/بعد"_s);
+        post.beforeImage = media.takeFirst();
+        post.afterImage = media.takeFirst();
+        post.isBeforeAfter = true;
+    }
+    if (!media.isEmpty())
+        post.mediaUrls = media;
+    QString postId;
+    if (target.route == Route::Space) {
+        post.spaceId = target.id;
+        if (!m_services.createSpacePost)
+            throw UserFacingError(u"النشر في المساحات غير متاح بعد"_s);
+        postId = co_await m_services.createSpacePost(post);
+    } else {
+        if (target.route == Route::Community)
+            post.communityId = target.id;
+        postId = co_await m_services.posts->createPostAndReturnId(post);
+    }
+    m_created = true;
+    if (m_services.afterCreate) {
+        try {
+            const QStringList warnings = co_await m_services.afterCreate(postId);
+            for (const QString& w : warnings)
+                Q_EMIT warned(w);
+        } catch (const std::exception& e) {
+            qCDebug(lcComposer) << "steps after the post failed:" << ErrorUtils::errorText(e);
+        }
+    }
+    co_await afterPostExists(postId);
+    co_return postId;
+}
+
+QCoro::Task<> ComposerPublisher::afterPostExists(QString postId) {
     if (m_post.feelingId) {
         const int feelingId = *m_post.feelingId;
         const QString feelingText = m_post.feelingText;
@@ -130,7 +235,6 @@ QCoro::Task<QString> ComposerPublisher::publish() {
             qCDebug(lcComposer) << "mentions not saved:" << ErrorUtils::errorText(e);
         }
     }
-    co_return postId;
 }
 
 QCoro::Task<QStringList> ComposerPublisher::uploadSlider() {

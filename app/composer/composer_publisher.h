@@ -8,11 +8,13 @@
 #include <QPointer>
 
 #include <exception>
+#include <functional>
 
 namespace halvio {
 
 class MediaApi;
 class PostsApi;
+struct NewPost;
 class UploadJob;
 class UploadManagerService;
 
@@ -27,6 +29,11 @@ public:
         PostsApi* posts = nullptr;
         MediaApi* media = nullptr;
         UploadManagerService* uploads = nullptr;
+        // The space route of a target publish: the new post's id.
+        std::function<QCoro::Task<QString>(NewPost post)> createSpacePost{};
+        // What a target publish does once its post exists (the attached file, the place); the
+        // warnings for the author. The post stays published whatever happens here.
+        std::function<QCoro::Task<QStringList>(QString postId)> afterCreate{};
     };
 
     ComposerPublisher(Services services, ComposerPost post);
@@ -47,10 +54,16 @@ Q_SIGNALS:
     void uploadsFinished();
     // A file of this publish is in storage (removed again when the publish fails).
     void fileStored(const QString& storagePath);
+    // A target publish stored a local file at `storagePath` (kept for its next try).
+    void mediaStored(const QString& localPath, const QString& storagePath, const QString& address);
+    // Something after the post's creation did not go through; the post is published.
+    void warned(const QString& text);
 
 private:
     QCoro::Task<> run();
     QCoro::Task<QString> publish();
+    QCoro::Task<QString> publishToTarget();
+    QCoro::Task<> afterPostExists(QString postId);
     QCoro::Task<QStringList> uploadSlider();
     QCoro::Task<QStringList> uploadMedia();
     QCoro::Task<QString> uploadOne(QString storagePath, QString filePath, int index, int count);
@@ -59,6 +72,8 @@ private:
     ComposerPost m_post;
     OneShot<QString> m_done;
     QStringList m_stored;
+    // The post exists: from here on a failure removes nothing.
+    bool m_created = false;
     QPointer<UploadJob> m_job;
 };
 

@@ -10,13 +10,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-LinkComposerSheet::LinkComposerSheet(const QString& label, const QString& url, QWidget* parent)
+LinkComposerSheet::LinkComposerSheet(const QString& label, const QString& url, QWidget* parent,
+                                     const QString& labelHint)
     : QWidget(parent)
     , m_label(new QLineEdit(label))
     , m_url(new QLineEdit(url))
@@ -41,7 +43,7 @@ LinkComposerSheet::LinkComposerSheet(const QString& label, const QString& url, Q
 
     layout->addWidget(new QLabel(u"نص الرابط"_s));
     m_label->setObjectName(u"linkLabelField"_s);
-    m_label->setPlaceholderText(u"مثال: صفحة المنتج"_s);
+    m_label->setPlaceholderText(labelHint);
     layout->addWidget(m_label);
     layout->addWidget(new QLabel(u"الرابط الحقيقي"_s));
     m_url->setObjectName(u"linkUrlField"_s);
@@ -78,7 +80,18 @@ void LinkComposerSheet::save() {
         m_error->show();
         return;
     }
+    if (!isWebAddress(url)) {
+        m_error->setText(u"يرجى إدخال رابط يبدأ بـ https:// أو http://"_s);
+        m_error->show();
+        return;
+    }
     closeSheet(this, QStringList{url, label});
+}
+
+bool LinkComposerSheet::isWebAddress(const QString& text) {
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"https"_s || scheme == u"http"_s) && !url.host().isEmpty();
 }
 
 } // namespace halvio

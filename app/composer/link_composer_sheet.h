@@ -8,11 +8,15 @@ class QLineEdit;
 namespace halvio {
 
 // The sheet in which the author types a link's label and address. "حفظ الرابط" closes it with
-// a QStringList {address, label}, both trimmed and non-empty; leaving it gives no result.
+// a QStringList {address, label}, both trimmed and non-empty, the address an http or https one
+// with a host (nothing else is ever opened); leaving it gives no result.
 class LinkComposerSheet : public QWidget {
     Q_OBJECT
 public:
-    LinkComposerSheet(const QString& label, const QString& url, QWidget* parent = nullptr);
+    LinkComposerSheet(const QString& label, const QString& url, QWidget* parent = nullptr,
+                      const QString& labelHint = QStringLiteral("مثال: صفحة المنتج"));
+
+    static bool isWebAddress(const QString& text);
 
     QLineEdit* labelField() const { return m_label; }
     QLineEdit* urlField() const { return m_url; }

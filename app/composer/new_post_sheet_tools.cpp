@@ -1,5 +1,6 @@
 // The draft composer's pickers (mentions, feeling) and the tools that publish at once (story,
 // live, sticker, voice).
+#include "app/composer/activity_detail_dialog.h"
 #include "app/composer/composer_logging.h"
 #include "app/composer/composer_publisher.h"
 #include "app/composer/composer_rules.h"
@@ -159,30 +160,8 @@ QCoro::Task<> NewPostSheet::_openReactionPicker() {
     QString label = entry->title;
     QString sentence;
     if (entry->category.toLower() == u"activity") {
-        auto* content = new QWidget;
-        content->setObjectName(u"activityDetailDialog"_s);
-        auto* layout = new QVBoxLayout(content);
-        auto* title = new QLabel(ComposerRules::activityDialogTitle(entry->title));
-        QFont tf = title->font();
-        tf.setBold(true);
-        title->setFont(tf);
-        layout->addWidget(title);
-        auto* field = new QLineEdit;
-        field->setObjectName(u"activityDetailField"_s);
-        field->setPlaceholderText(u"اكتب ما تقوم به (مثال: التلفاز، الموسيقى، الكتاب...)"_s);
-        layout->addWidget(field);
-        auto* buttons = new QHBoxLayout;
-        auto* cancel = new QPushButton(u"إلغاء"_s);
-        cancel->setObjectName(u"activityDetailCancel"_s);
-        auto* done = new QPushButton(u"تم"_s);
-        done->setObjectName(u"activityDetailDone"_s);
-        connect(cancel, &QPushButton::clicked, content, [content] { closeSheet(content); });
-        connect(done, &QPushButton::clicked, content,
-                [content, field] { closeSheet(content, field->text().trimmed()); });
-        buttons->addWidget(cancel);
-        buttons->addWidget(done);
-        layout->addLayout(buttons);
-        const PageResult asked = showDialog(this, content);
+        const PageResult asked = ActivityDetailDialog::ask(
+            this, entry->title, u"اكتب ما تقوم به (مثال: التلفاز، الموسيقى، الكتاب...)"_s);
         const QVariant detail = co_await asked;
         if (!self)
             co_return;

@@ -17,10 +17,13 @@ RecordingDialog::RecordingDialog(std::function<void()> onStop, std::function<voi
                                  QWidget* parent, int tickMs)
     : QWidget(parent)
     , m_timer(new QTimer(this))
-    , m_clock(new QLabel) {
+    , m_title(new QLabel(u"جارى التسجيل"_s))
+    , m_clock(new QLabel)
+    , m_hint(new QLabel)
+    , m_onStop(onStop) {
     setObjectName(u"voiceRecordingDialog"_s);
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(u"جارى التسجيل"_s);
+    QLabel* title = m_title;
     QFont tf = title->font();
     tf.setBold(true);
     tf.setPixelSize(18);
@@ -39,6 +42,11 @@ RecordingDialog::RecordingDialog(std::function<void()> onStop, std::function<voi
     m_clock->setAlignment(Qt::AlignCenter);
     m_clock->setText(_format(0));
     layout->addWidget(m_clock);
+    m_hint->setObjectName(u"recordingHint"_s);
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setWordWrap(true);
+    m_hint->hide();
+    layout->addWidget(m_hint);
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(u"إلغاء"_s);
     cancel->setObjectName(u"recordingCancel"_s);
@@ -59,7 +67,27 @@ RecordingDialog::RecordingDialog(std::function<void()> onStop, std::function<voi
     connect(m_timer, &QTimer::timeout, this, [this] {
         ++_seconds;
         m_clock->setText(_format(_seconds));
+        if (m_maxSeconds > 0 && _seconds >= m_maxSeconds) {
+            m_timer->stop();
+            if (m_onStop)
+                m_onStop();
+        }
     });
+}
+
+void RecordingDialog::setTexts(const QString& title, const QString& hint) {
+    m_title->setText(title);
+    m_hint->setText(hint);
+    m_hint->setVisible(!hint.isEmpty());
+}
+
+void RecordingDialog::setLimit(int maxSeconds) {
+    m_maxSeconds = maxSeconds;
+    if (maxSeconds <= 0)
+        return;
+    const QString limit = u"الحد الأقصى للتسجيل "_s + _format(maxSeconds);
+    m_hint->setText(m_hint->text().isEmpty() ? limit : m_hint->text() + u"\n"_s + limit);
+    m_hint->show();
 }
 
 QString RecordingDialog::_format(int seconds) {

@@ -2,6 +2,7 @@
 
 #include "app/core/api_calls.h"
 #include "app/core/error_utils.h"
+#include "app/core/like_pattern.h"
 #include "app/core/text_parser.h"
 #include "app/posts/posts_api.h"
 #include "platform/supabase/supabase_client.h"
@@ -59,17 +60,7 @@ QStringList HashtagsApi::hashtagNames(const QString& text) {
 }
 
 QString HashtagsApi::contentPattern(const QString& normalizedTag) {
-    QString escaped;
-    for (const QChar c : normalizedTag) {
-        if (c == u'*') {
-            escaped += u'_';
-            continue;
-        }
-        if (c == u'%' || c == u'_' || c == u'\\')
-            escaped += u'\\';
-        escaped += c;
-    }
-    return u"*#"_s + escaped + u'*';
+    return u"*#"_s + LikePattern::escaped(normalizedTag) + u'*';
 }
 
 QCoro::Task<> HashtagsApi::saveHashtagsFromText(QString text, QString postId) {
@@ -188,6 +179,12 @@ QCoro::Task<int> HashtagsApi::countPostsForTag(QString tag) {
         qCDebug(lcHashtagsApi) << "hashtag content count failed:" << ErrorUtils::errorText(e);
     }
     co_return count;
+}
+
+QCoro::Task<QList<HashtagSummary>> HashtagsApi::getPopularHashtags(int limit) {
+    const auto args = supabase::RpcArguments().add(u"limit_count"_s, limit);
+    supabase::PostgrestFilterBuilder call = m_requests->rpc(u"get_popular_hashtags"_s, args);
+    co_return co_await api::listOf<HashtagSummary>(call);
 }
 
 } // namespace halvio

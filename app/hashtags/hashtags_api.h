@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/hashtags/hashtag_summary.h"
 #include "app/posts/post.h"
 #include "platform/supabase/postgrest_filter_builder.h"
 #include "platform/supabase/request_owner.h"
@@ -48,6 +49,10 @@ public:
     QCoro::Task<QList<Post>> fetchPostsForTag(QString tag, int offset = 0, int limit = 100);
     // The number of rows of the tag, else of the posts whose text holds it; 0 on failure.
     QCoro::Task<int> countPostsForTag(QString tag);
+
+    // The tags with the most distinct posts the reader can see, at most `limit` (up to 100).
+    // Rows without the three fields are left out; failures reach the caller.
+    QCoro::Task<QList<HashtagSummary>> getPopularHashtags(int limit = 10);
 
 private:
     QCoro::Task<QStringList> postIdsForTag(QString tag, int offset, int limit);

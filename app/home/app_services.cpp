@@ -47,6 +47,7 @@
 #include "app/notifications/system_messages_service.h"
 #include "app/offline/offline_queue_service.h"
 #include "app/offline/offline_service.h"
+#include "app/places/places_api.h"
 #include "app/post_actions/post_action_menu.h"
 #include "app/post_card/post_card_api.h"
 #include "app/post_card/post_card_context.h"
@@ -57,6 +58,7 @@
 #include "app/presence/presence_api.h"
 #include "app/profiles/identity/story_ring_cache.h"
 #include "app/profiles/profile_page.h"
+#include "app/publishing/publishing_context.h"
 #include "app/share/share_api.h"
 #include "app/share/share_services.h"
 #include "app/social_graph/blocked_users_page.h"
@@ -195,6 +197,10 @@ AppServices::AppServices(Options options)
     , m_statsSync(std::make_unique<UserStatsSync>(*m_awardsApi))
     , m_levelCounts(std::make_unique<LevelCounts>(*options.client))
     , m_hashtags(std::make_unique<HashtagsApi>(*options.client))
+    , m_places(std::make_unique<PlacesApi>(
+          *options.client,
+          PlacesApi::Options{.postsRefresh =
+                                 options.facade ? &options.facade->postsRefreshNotifier : nullptr}))
     , m_shareApi(std::make_unique<ShareApi>(*options.client))
     , m_posts(std::make_unique<PostsApi>(*options.client, &preferencesOf(options)))
     , m_communities(
@@ -270,7 +276,9 @@ AppServices::AppServices(Options options)
     , m_share(std::make_unique<ShareServices>())
     , m_storiesContext(std::make_unique<StoriesContext>())
     , m_spaceServices(std::make_unique<SpaceServices>())
-    , m_screens(std::make_unique<HomeScreens>(*this)) {
+    , m_screens(std::make_unique<HomeScreens>(*this))
+    , m_publishing(std::make_unique<PublishingContext>(*options.client, m_posts.get(),
+                                                       PublishingContext::configuredPosition())) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
     // Posts cached for the feed leave the disk when their account signs out or is switched.
@@ -452,6 +460,8 @@ AppServices::AppServices(Options options)
     spaces.notifications = m_notifications.get();
     spaces.postsRefresh = facade ? &facade->postsRefreshNotifier : nullptr;
     spaces.picker = m_picker.get();
+
+    wirePublishing();
 }
 
 SpaceOpeners AppServices::spaceOpeners() const {
@@ -586,6 +596,7 @@ MomentsPage::Services AppServices::moments() const {
     StoriesContext* stories = m_storiesContext.get();
     s.storiesBar = [stories]() -> QWidget* { return new StoriesBar(*stories); };
     s.followedSpacesPosts = {};
+    publishingHooks(s);
     s.suggestionsCard = [](std::function<void()> onClose) -> QWidget* {
         return new FollowSuggestionsCard(std::move(onClose));
     };
@@ -651,6 +662,7 @@ DraftsWidget::Services AppServices::drafts() const {
     s.openMainComposer = [composer](QWidget* context, std::function<void()> onPosted) {
         openNewPostSheet(context, std::move(onPosted), composer);
     };
+    publishingHooks(s);
     return s;
 }
 

@@ -8,6 +8,7 @@
 #include "app/videos/videos_page.h"
 #include "platform/supabase/request_owner.h"
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -33,6 +34,8 @@ class MediaApi;
 class NotificationsApi;
 class SystemMessagesService;
 class OfficialUpdatesApi;
+class PlacesApi;
+struct PublishingContext;
 class PostCardApi;
 class PostCardLoader;
 class PostsApi;
@@ -96,6 +99,8 @@ public:
     MediaApi& media() const { return *m_media; }
     ShareApi& shareApi() const { return *m_shareApi; }
     HashtagsApi& hashtags() const { return *m_hashtags; }
+    // The places of posts: search, storing, linking and the posts of a place.
+    PlacesApi& places() const { return *m_places; }
     NotificationsApi& notifications() const { return *m_notifications; }
     ChatsApi& chats() const { return *m_chatsApi; }
     ChatThemeService& chatThemes() const { return *m_chatThemes; }
@@ -141,6 +146,18 @@ public:
     // Attaches this root's opener to `host`, the widget its screens live under.
     void attachTo(QWidget* host);
 
+    // Publishing: the main composer over `from` for a plain post (both ids empty), a space or a
+    // community; `onPosted` runs after a publish from it.
+    void openSpaceComposer(QWidget* from, QString spaceId, QString spaceName, QString communityId,
+                           QString communityName, std::function<void()> onPosted) const;
+    // The same for a community (what the community pages' create-post entry calls).
+    void openCommunityComposer(QWidget* from, QString communityId, QString communityName,
+                               std::function<void()> onPosted) const;
+    // The saved community draft card of the community page (empty when none is saved).
+    QWidget* communityDraftsWidget(QString communityId, QString communityName,
+                                   std::function<void()> onPublished) const;
+    PublishingContext& publishing() const { return *m_publishing; }
+
 private:
     Options m_options;
     // In dependency order; destroyed in reverse.
@@ -157,6 +174,7 @@ private:
     const std::unique_ptr<UserStatsSync> m_statsSync;
     const std::unique_ptr<LevelCounts> m_levelCounts;
     const std::unique_ptr<HashtagsApi> m_hashtags;
+    const std::unique_ptr<PlacesApi> m_places;
     const std::unique_ptr<ShareApi> m_shareApi;
     const std::unique_ptr<PostsApi> m_posts;
     // The communities: membership, invitations, listing, blocks and creation.
@@ -186,6 +204,11 @@ private:
     const std::unique_ptr<StoriesContext> m_storiesContext;
     const std::unique_ptr<SpaceServices> m_spaceServices;
     const std::unique_ptr<HomeScreens> m_screens;
+    // Publishing, filled last from the areas above (app_services_publishing.cpp).
+    const std::unique_ptr<PublishingContext> m_publishing;
+    void wirePublishing();
+    void publishingHooks(MomentsPage::Services& moments) const;
+    void publishingHooks(DraftsWidget::Services& drafts) const;
 };
 
 } // namespace halvio

@@ -277,46 +277,25 @@ QCoro::Task<std::optional<QSet<QString>>> PostCardApi::recordViewsOf(QStringList
     co_return std::nullopt;
 }
 
-namespace {
-
-std::optional<double> placeNumber(const QJsonValue& value) {
-    if (value.isDouble())
-        return value.toDouble();
-    bool ok = false;
-    const double number = value.toString().trimmed().toDouble(&ok);
-    return ok ? std::optional(number) : std::nullopt;
-}
-
-std::optional<QString> placeText(const QJsonValue& value) {
-    const QString text = value.isString() ? value.toString() : QString();
-    return text.isEmpty() ? std::nullopt : std::optional(text);
-}
-
-} // namespace
-
 QCoro::Task<std::optional<PostCardApi::Place>> PostCardApi::getPostWithLocation(QString postId) {
-    if (postId.trimmed().isEmpty() || m_placeless.contains(postId.trimmed()))
+    const QString id = postId.trimmed();
+    if (id.isEmpty() || m_placeless.contains(id))
         co_return std::nullopt;
-    try {
-        const auto answer =
-            co_await m_requests->from(u"posts"_s)
-                .select(u"id,location_id,location_name,location_latitude,location_longitude"_s)
-                .eq(u"id"_s, postId.trimmed())
-                .maybeSingle();
-        const QJsonObject row = answer.data.toObject();
-        Place place{placeText(row.value(u"location_id"_s)),
-                    placeText(row.value(u"location_name"_s)),
-                    placeNumber(row.value(u"location_latitude"_s)),
-                    placeNumber(row.value(u"location_longitude"_s))};
-        if (!place.id && !place.name) {
-            m_placeless.insert(postId.trimmed());
-            co_return std::nullopt;
-        }
-        co_return place;
-    } catch (const std::exception& e) {
-        qCDebug(lcPostCardApi) << "place read failed:" << e.what();
+    PlacesApi* places = &m_places;
+    const std::optional<Post> post = co_await places->getPostWithLocation(id);
+    if (!post)
+        co_return std::nullopt;
+    Place place{post->locationId, post->locationName, post->locationLatitude,
+                post->locationLongitude};
+    if (place.id && place.id->isEmpty())
+        place.id.reset();
+    if (place.name && place.name->isEmpty())
+        place.name.reset();
+    if (!place.id && !place.name) {
+        m_placeless.insert(id);
         co_return std::nullopt;
     }
+    co_return place;
 }
 
 QCoro::Task<QSet<QString>> PostCardApi::activeStoryAuthors(QStringList userIds) {

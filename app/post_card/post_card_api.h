@@ -3,6 +3,7 @@
 #include "app/reactions/reaction_model.h"
 #include "app/reactions/reaction_service.h"
 
+#include "app/places/places_api.h"
 #include "app/post_card/body/post_body_services.h"
 #include "app/posts/post_file.h"
 #include "app/posts/post_person.h"
@@ -62,8 +63,8 @@ public:
     // readable): the caller then records them one by one.
     QCoro::Task<std::optional<QSet<QString>>> recordViewsOf(QStringList postIds);
 
-    // A post's place (id, name, coordinates) read from its row; none when the row is missing,
-    // has no place, or the read fails.
+    // A post's place (id, name, coordinates), read with PlacesApi::getPostWithLocation; none
+    // when the post is missing, has no place, or the read fails.
     struct Place {
         std::optional<QString> id;
         std::optional<QString> name;
@@ -87,6 +88,8 @@ public:
 private:
     supabase::SupabaseClient& m_client;
     QSet<QString> m_placeless;
+    // Posts with their places; it asks no outside service.
+    PlacesApi m_places{m_client, PlacesApi::Options{.postsRefresh = nullptr, .geocoder = {}}};
     ReactionService m_reactions{m_client};
     // Every request it starts belongs to it and ends when it goes.
     supabase::RequestOwner m_requests{m_client};

@@ -769,6 +769,7 @@ QCoro::Task<QString> PostsApi::createPostAndReturnId(NewPost post) {
     put(u"community_id"_s, post.communityId);
     put(u"space_id"_s, post.spaceId);
     put(u"anonymous_name"_s, post.anonymousName);
+    put(u"publish_key"_s, post.publishKey);
     if (post.isAiContent)
         row.insert(u"is_ai_content"_s, true);
     if (post.isBeforeAfter)
@@ -781,6 +782,7 @@ QCoro::Task<QString> PostsApi::createPostAndReturnId(NewPost post) {
 
     QString postId;
     bool dropped = false;
+    std::optional<QString> existing;
     try {
         postId = apiText(
             (co_await m_requests->from(kPostsTable).insert(row).select(u"id,created_at"_s).single())
@@ -788,6 +790,10 @@ QCoro::Task<QString> PostsApi::createPostAndReturnId(NewPost post) {
                 .value(u"id"_s));
     } catch (const std::exception& e) {
         api::rethrowIfCancelled();
+        // An earlier try of this publish made the post; its answer was lost on the way.
+        const auto* refused = dynamic_cast<const supabase::BackendError*>(&e);
+        if (post.publishKey && refused && refused->code == u"23505"_s)
+            existing = *post.publishKey;
         // The code says a column is unknown; only the text names which.
         const QString message = apiErrorText(e);
         const bool missing = isUnknownColumn(e);
@@ -797,8 +803,14 @@ QCoro::Task<QString> PostsApi::createPostAndReturnId(NewPost post) {
                 dropped = true;
             }
         }
-        if (!dropped)
+        if (!dropped && !existing)
             throw;
+    }
+    if (existing) {
+        const std::optional<QString> found = co_await postIdForPublishKey(*existing);
+        if (!found)
+            throw std::runtime_error("the post of this publish key is not readable");
+        co_return *found;
     }
     // One more try without the optional columns the backend lacks.
     if (dropped)
@@ -810,6 +822,19 @@ QCoro::Task<QString> PostsApi::createPostAndReturnId(NewPost post) {
           u"created-post broadcast"_s);
     logCreation(postId, post);
     co_return postId;
+}
+
+QCoro::Task<std::optional<QString>> PostsApi::postIdForPublishKey(QString publishKey) {
+    const auto me = currentUserId();
+    if (!me)
+        co_return std::nullopt;
+    const supabase::PostgrestResponse r = co_await m_requests->from(kPostsTable)
+                                              .select(u"id"_s)
+                                              .eq(u"user_id"_s, *me)
+                                              .eq(u"publish_key"_s, publishKey)
+                                              .maybeSingle();
+    const QString id = apiText(r.data.toObject().value(u"id"_s));
+    co_return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
 }
 
 QCoro::Task<> PostsApi::broadcastCreatedPost(std::optional<QDateTime> createdAt, QJsonObject row,

@@ -50,6 +50,9 @@ struct NewPost {
     std::optional<QString> anonymousName{};
     std::optional<QString> communityId{};
     std::optional<QString> spaceId{};
+    // Drawn once per publish and sent with every try: a try whose answer was lost finds the
+    // post of the first one instead of making a second.
+    std::optional<QString> publishKey{};
 };
 
 // Reads and writes of posts and the rows that hang off them. Every read goes through the
@@ -129,6 +132,8 @@ public:
     QCoro::Task<> createPost(QString content, PostType type, std::optional<QString> mediaUrl = {},
                              std::optional<QStringList> mediaUrls = {});
     QCoro::Task<QString> createPostAndReturnId(NewPost post);
+    // The caller's post made with `publishKey`; none when there is none.
+    QCoro::Task<std::optional<QString>> postIdForPublishKey(QString publishKey);
     QCoro::Task<> saveMentionsFromText(QString text, QString postId, QString commentId = {});
     QCoro::Task<> createPostMentions(QStringList mentionedIds, QString postId);
     // Mentions of the signed-in user's anonymous post: rows and notifications that name no

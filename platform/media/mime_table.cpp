@@ -65,6 +65,17 @@ const QHash<QString, QString>& mimeTableEntries() {
         {u".py"_s, u"text/x-python"_s},
         {u".php"_s, u"application/x-httpd-php"_s},
         {u".rb"_s, u"application/x-ruby"_s},
+        {u".psd"_s, u"image/vnd.adobe.photoshop"_s},
+        {u".ai"_s, u"application/postscript"_s},
+        {u".xd"_s, u"application/octet-stream"_s},
+        {u".fig"_s, u"application/octet-stream"_s},
+        {u".sketch"_s, u"application/octet-stream"_s},
+        {u".dart"_s, u"text/plain"_s},
+        {u".dwg"_s, u"application/acad"_s},
+        {u".dxf"_s, u"application/dxf"_s},
+        {u".kml"_s, u"application/vnd.google-earth.kml+xml"_s},
+        {u".kmz"_s, u"application/vnd.google-earth.kmz"_s},
+        {u".gpx"_s, u"application/gpx+xml"_s},
     };
     return table;
 }

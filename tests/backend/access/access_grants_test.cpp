@@ -107,6 +107,12 @@ const Intended kIntended[] = {
     {"function public.delete_community(uuid)", "", "X"},
     {"function public.accept_community_invite(uuid, uuid)", "", "X"},
     {"function public.decline_community_invite(uuid, uuid)", "", "X"},
+    // publishing: colour palettes, the space post counter call, target folders (92x)
+    {"table public.color_palettes", "r", "r"},
+    {"sequence public.color_palettes_id_seq", "", ""},
+    {"function public.increment_space_posts(uuid)", "", "X"},
+    {"function private.uuid_or_null(text)", "", "X"},
+    {"function private.publishing_path_allowed(text)", "", "X"},
     // spaces: follows, roles, views, both kinds of invitation, counters by trigger (93x)
     {"table public.space_followers", "", "ard"},
     {"sequence public.space_followers_id_seq", "", "U"},
@@ -255,6 +261,15 @@ const Intended kIntended[] = {
     {"function public.profiles_verification_guard()", "", ""},
     {"function public.request_verification(text)", "", "X"},
     {"function public.get_user_level_stats(uuid)", "", "X"},
+    // places of posts and hashtag follows (951, 952)
+    {"table public.locations", "", "r"},
+    {"table public.post_locations", "", "ar"},
+    {"function public.create_location(text, double precision, double precision)", "", "X"},
+    {"function public.post_locations_server_time()", "", ""},
+    {"function public.post_locations_copy_to_post()", "", ""},
+    {"table public.hashtag_follows", "", "ard"},
+    {"sequence public.hashtag_follows_id_seq", "", "U"},
+    {"function public.get_popular_hashtags(integer)", "", "X"},
     // account security: devices, sign-in history, revocations, support inbox (970)
     {"table public.known_devices", "", "r"},
     {"table public.login_history", "", "r"},

@@ -1,0 +1,30 @@
+#include "app/core/like_pattern.h"
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+QString LikePattern::escaped(const QString& text) {
+    QString out;
+    out.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == u'*') {
+            out += u'_';
+            continue;
+        }
+        if (c == u'%' || c == u'_' || c == u'\\')
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+QString LikePattern::contains(const QString& text) {
+    return u'*' + escaped(text) + u'*';
+}
+
+bool LikePattern::containsLiterally(const QString& haystack, const QString& needle) {
+    return haystack.contains(needle, Qt::CaseInsensitive);
+}
+
+} // namespace halvio

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace halvio {
+
+// User text inside a case-insensitive pattern of the REST interface: `%`, `_` and backslashes
+// stand for themselves. The interface reads "*" as its wildcard and has no escape for it, so a
+// "*" becomes "_" (any one character) and callers that must match it exactly check their rows
+// with `containsLiterally`.
+class LikePattern {
+public:
+    static QString escaped(const QString& text);
+    // "*text*": rows whose column holds the text anywhere.
+    static QString contains(const QString& text);
+    // The check that makes such a match exact: `haystack` holds `needle`, ignoring case.
+    static bool containsLiterally(const QString& haystack, const QString& needle);
+};
+
+} // namespace halvio

@@ -1,0 +1,206 @@
+// The publishing area in the composition root: the main composer's services from the areas
+// above it, and the places that open it (the moments tab, the space pages, the drafts lists).
+#include "app/communities/communities_api.h"
+#include "app/composer/drafts/drafts_widget.h"
+#include "app/core/user_settings_api.h"
+#include "app/hashtags/hashtags_api.h"
+#include "app/home/app_services.h"
+#include "app/places/places_api.h"
+#include "app/publishing/community_drafts_widget.h"
+#include "app/publishing/publishing_context.h"
+#include "app/publishing/space_drafts_widget.h"
+#include "app/spaces/space_services.h"
+#include "app/spaces/spaces_api.h"
+#include "platform/async/with_timeout.h"
+#include "platform/store/box.h"
+
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+void openComposerWith(PublishingContext* ctx, QWidget* from, QString spaceId, QString spaceName,
+                      QString communityId, QString communityName, std::function<void()> onPosted) {
+    if (!ctx || !from)
+        return;
+    openNewSpacePostSheet(
+        from, std::move(spaceId), std::move(spaceName), std::move(communityId),
+        std::move(communityName),
+        [onPosted](const Post&) {
+            if (onPosted)
+                onPosted();
+        },
+        ctx->sheet);
+}
+
+QCoro::Task<QJsonObject> userSettings() {
+    const JsonRow row = co_await UserSettingsApi::instance().fetchSettings();
+    co_return row.map();
+}
+
+QCoro::Task<PostSettingsScreen::Targets> userSpaceTargets(SpacesApi* api) {
+    PostSettingsScreen::Targets out;
+    const QList<Space> spaces = co_await api->getUserSpaces();
+    for (const Space& s : spaces)
+        out.append({s.id, s.name});
+    co_return out;
+}
+
+QCoro::Task<PostSettingsScreen::Targets> userCommunityTargets(CommunitiesApi* api) {
+    PostSettingsScreen::Targets out;
+    const QList<Community> communities = co_await api->getUserCommunities();
+    for (const Community& c : communities)
+        out.append({c.id, c.name});
+    co_return out;
+}
+
+QCoro::Task<QList<QJsonObject>> placeMaps(PlacesApi* places, QString query) {
+    QList<QJsonObject> out;
+    const QList<PlaceResult> found = co_await places->searchLocations(query);
+    for (const PlaceResult& p : found)
+        out.append(p.toMap());
+    co_return out;
+}
+
+// The procedure first, the rows of `hashtags` when it gives nothing.
+QCoro::Task<QList<TrendingHashtag>> trendingTags(HashtagsApi* tags, PublishingApi* api) {
+    QList<TrendingHashtag> out;
+    try {
+        auto asking = tags->getPopularHashtags(20);
+        const QList<HashtagSummary> popular =
+            co_await withTimeout(std::move(asking), std::chrono::milliseconds(4000));
+        for (const HashtagSummary& h : popular)
+            if (!h.name.trimmed().isEmpty())
+                out.append({h.name.trimmed().toLower(), int(h.postsCount)});
+    } catch (...) {
+        out.clear();
+    }
+    if (out.isEmpty()) {
+        try {
+            auto counting = api->countedHashtagRows();
+            out = co_await withTimeout(std::move(counting), std::chrono::milliseconds(4000));
+        } catch (...) {
+            out.clear();
+        }
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<Post>> followedSpaceFeedPosts(SpacePostsService* service, int limit, int offset) {
+    QList<Post> out;
+    const QList<SpacePost> posts = co_await service->getFollowedSpacesPosts(limit, offset);
+    for (const SpacePost& p : posts)
+        out.append(SpacePostsService::convertToFeedPost(p));
+    co_return out;
+}
+
+} // namespace
+
+void AppServices::wirePublishing() {
+    PublishingContext* ctx = m_publishing.get();
+    NewSpacePostSheet::Services& s = ctx->sheet;
+    s.composer = *m_composer;
+    if (m_options.facade)
+        s.fetchSettings = [] { return userSettings(); };
+    SpacesApi* spacesApi = m_spacesApi.get();
+    CommunitiesApi* communities = m_communities.get();
+    s.settings.getUserSpaces = [spacesApi] { return userSpaceTargets(spacesApi); };
+    s.settings.getUserCommunities = [communities] { return userCommunityTargets(communities); };
+    PlacesApi* places = m_places.get();
+    s.searchLocations = [places](QString query) { return placeMaps(places, std::move(query)); };
+    s.createLocation = [places](QString name, double latitude, double longitude) {
+        return places->createLocation(std::move(name), latitude, longitude);
+    };
+    s.attachPostLocation = [places](QString locationId, QString postId) {
+        return places->attachPostLocation(std::move(locationId), std::move(postId));
+    };
+    s.getPostWithLocation = [places](QString postId) {
+        return places->getPostWithLocation(std::move(postId));
+    };
+    ctx->spacePosts.options().createLocation = s.createLocation;
+    ctx->spacePosts.options().attachPostLocation = s.attachPostLocation;
+    HashtagsApi* tags = m_hashtags.get();
+    PublishingApi* api = &ctx->api;
+    s.popularHashtags = [tags, api] { return trendingTags(tags, api); };
+
+    SpaceServices& spaces = *m_spaceServices;
+    spaces.openComposer = [ctx](QWidget* from, QString spaceId, QString spaceName,
+                                std::function<void()> onPosted) {
+        openComposerWith(ctx, from, std::move(spaceId), std::move(spaceName), {}, {},
+                         std::move(onPosted));
+    };
+    Box* box = m_composer->box;
+    const std::function<QString()> userId = m_composer->userId;
+    spaces.draftsWidget = [ctx, box, userId](QString spaceId, QString spaceName,
+                                             std::function<void()> onPosted) -> QWidget* {
+        TargetDraftCard::Services d;
+        d.box = box;
+        d.userId = userId;
+        d.openComposer = [ctx](QWidget* from, QString id, QString name,
+                               std::function<void()> done) {
+            openComposerWith(ctx, from, std::move(id), std::move(name), {}, {}, std::move(done));
+        };
+        return new SpaceDraftsWidget(std::move(spaceId), std::move(spaceName), std::move(onPosted),
+                                     d);
+    };
+}
+
+void AppServices::publishingHooks(MomentsPage::Services& moments) const {
+    SpacePostsService* service = &m_publishing->spacePosts;
+    moments.followedSpacesPosts = [service](int limit, int offset) {
+        return followedSpaceFeedPosts(service, limit, offset);
+    };
+    PublishingContext* ctx = m_publishing.get();
+    // The moments tab writes plain posts with the main composer.
+    moments.openComposer = [ctx](QWidget* page, MomentsPage::PostCallback onCreated) {
+        if (!ctx || !page)
+            return;
+        openNewSpacePostSheet(
+            page, {}, {}, {}, {},
+            [onCreated](const Post& post) {
+                if (onCreated)
+                    onCreated(post);
+            },
+            ctx->sheet);
+    };
+}
+
+void AppServices::publishingHooks(DraftsWidget::Services& drafts) const {
+    PublishingContext* ctx = m_publishing.get();
+    drafts.openSpaceComposer = [ctx](QWidget* context, QString spaceId, QString spaceName,
+                                     std::function<void()> onPosted) {
+        openComposerWith(ctx, context, std::move(spaceId), std::move(spaceName), {}, {},
+                         std::move(onPosted));
+    };
+}
+
+void AppServices::openSpaceComposer(QWidget* from, QString spaceId, QString spaceName,
+                                    QString communityId, QString communityName,
+                                    std::function<void()> onPosted) const {
+    openComposerWith(m_publishing.get(), from, std::move(spaceId), std::move(spaceName),
+                     std::move(communityId), std::move(communityName), std::move(onPosted));
+}
+
+void AppServices::openCommunityComposer(QWidget* from, QString communityId, QString communityName,
+                                        std::function<void()> onPosted) const {
+    openComposerWith(m_publishing.get(), from, {}, {}, std::move(communityId),
+                     std::move(communityName), std::move(onPosted));
+}
+
+QWidget* AppServices::communityDraftsWidget(QString communityId, QString communityName,
+                                            std::function<void()> onPublished) const {
+    PublishingContext* ctx = m_publishing.get();
+    TargetDraftCard::Services d;
+    d.box = m_composer->box;
+    d.userId = m_composer->userId;
+    d.openComposer = [ctx](QWidget* from, QString id, QString name, std::function<void()> done) {
+        openComposerWith(ctx, from, {}, {}, std::move(id), std::move(name), std::move(done));
+    };
+    return new CommunityDraftsWidget(std::move(communityId), std::move(communityName),
+                                     std::move(onPublished), d);
+}
+
+} // namespace halvio

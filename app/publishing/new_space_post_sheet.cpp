@@ -1,0 +1,822 @@
+#include "app/publishing/new_space_post_sheet.h"
+
+#include "app/composer/composer_rules.h"
+#include "app/composer/drafts/anonymous_toggle_widget.h"
+#include "app/core/app_theme.h"
+#include "app/publishing/inline_color_palette.h"
+#include "app/publishing/publishing_api.h"
+#include "app/publishing/publishing_drafts.h"
+#include "app/publishing/publishing_logging.h"
+#include "app/publishing/video_player_sheet.h"
+#include "platform/media/audio_player.h"
+#include "platform/store/box.h"
+#include "platform/ui/bottom_sheet.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+const QString kHashtagsKey = u"popular_hashtags_v1"_s;
+
+QWidget* sheetChip(const QString& objectName, const QString& icon, QRgb iconColor, QLabel** label,
+                   QToolButton** clear) {
+    auto* chip = new QWidget;
+    chip->setObjectName(objectName);
+    chip->setAttribute(Qt::WA_StyledBackground);
+    chip->setStyleSheet(u"#%1{background:%2;border-radius:14px;border:1px solid %3;}"_s.arg(
+        objectName, AppTheme::css(ThemeData::of(chip).colors.card),
+        AppTheme::css(ThemeData::of(chip).colors.border)));
+    auto* row = new QHBoxLayout(chip);
+    row->setContentsMargins(8, 2, 4, 2);
+    if (!icon.isEmpty()) {
+        auto* glyph = new QLabel;
+        glyph->setPixmap(Icons::pixmap(icon, QColor::fromRgba(iconColor), 18));
+        row->addWidget(glyph);
+    }
+    *label = new QLabel;
+    QFont f = (*label)->font();
+    f.setWeight(QFont::DemiBold);
+    (*label)->setFont(f);
+    row->addWidget(*label);
+    *clear = new QToolButton;
+    (*clear)->setObjectName(objectName + u"Clear"_s);
+    (*clear)->setIcon(Icons::icon(u"close"_s, QColor(0x61, 0x61, 0x61), 14));
+    (*clear)->setAutoRaise(true);
+    row->addWidget(*clear);
+    chip->hide();
+    return chip;
+}
+
+void setFieldColors(QPlainTextEdit* field, const QColor& text, const QColor& hint) {
+    QPalette p = field->palette();
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::PlaceholderText, hint);
+    field->setPalette(p);
+}
+
+QColor withAlpha(QColor c, double alpha) {
+    c.setAlphaF(float(c.alphaF() * alpha));
+    return c;
+}
+
+} // namespace
+
+NewSpacePostSheet::NewSpacePostSheet(QString spaceId, QString spaceName, QString communityId,
+                                     QString communityName, PostCallback onPostCreated,
+                                     Services services, QWidget* parent)
+    : QWidget(parent)
+    , m_spaceId(std::move(spaceId))
+    , m_spaceName(std::move(spaceName))
+    , m_communityId(std::move(communityId))
+    , m_communityName(std::move(communityName))
+    , m_onPostCreated(std::move(onPostCreated))
+    , m_services(std::move(services))
+    , m_text(new QTextDocument(this)) {
+    setObjectName(u"newSpacePostSheet"_s);
+    m_text->setDocumentLayout(new QPlainTextDocumentLayout(m_text));
+    Box* box = m_services.composer.box;
+    if (box)
+        m_text->setPlainText(PublishingDrafts(*box, userId(), sheetTarget()).text());
+    // The trending hashtags of the last load show at once, whatever their age.
+    if (box && !userId().isEmpty())
+        m_popularHashtags = PublishingRules::fromCache(box->get(kHashtagsKey + u':' + userId()))
+                                .mid(0, PublishingRules::kTrendingShown);
+    m_paletteColors = _dedupePalette(PublishingRules::defaultPalette());
+
+    m_audioPlayer = new media::AudioPlayer(this);
+    connect(m_audioPlayer, &media::MediaPlayback::durationChanged, this, [this](qint64 ms) {
+        if (ms > 0)
+            m_audioDurationMs = ms;
+        refreshPreviews();
+    });
+    connect(m_audioPlayer, &media::MediaPlayback::positionChanged, this, [this](qint64 ms) {
+        m_audioPositionMs = ms;
+        refreshPreviews();
+    });
+    connect(m_audioPlayer, &media::MediaPlayback::finished, this, [this] {
+        m_isPlayingAudio = false;
+        m_audioPositionMs = m_audioDurationMs;
+        refreshPreviews();
+    });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(6);
+    auto* header = new QHBoxLayout;
+    buildHeader(header);
+    layout->addLayout(header);
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    layout->addWidget(line);
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(u"composerBody"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget;
+    buildBody(body);
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
+
+    m_toolbar = new SpaceComposerToolbar;
+    connect(m_toolbar, &SpaceComposerToolbar::triggered, this, &NewSpacePostSheet::onTool);
+    layout->addWidget(m_toolbar);
+
+    refreshText();
+    refreshChips();
+    refreshPreviews();
+    refreshHashtags();
+    refreshPosting();
+    QTimer::singleShot(0, this, [this] {
+        spawn(_loadPalette(), u"composer palette"_s);
+        spawn(_loadPopularHashtags(), u"composer hashtags"_s);
+    });
+}
+
+NewSpacePostSheet::~NewSpacePostSheet() {
+    disconnect(m_text, nullptr, this, nullptr);
+    if (m_audioPlayer)
+        m_audioPlayer->stop();
+}
+
+QList<QColor> NewSpacePostSheet::_dedupePalette(const QList<QColor>& colors) {
+    return PublishingRules::dedupePalette(colors);
+}
+
+PublishingRules::Target NewSpacePostSheet::sheetTarget() const {
+    if (!m_communityId.isEmpty())
+        return {PublishingRules::Route::Community, m_communityId};
+    if (!m_spaceId.isEmpty())
+        return {PublishingRules::Route::Space, m_spaceId};
+    return {PublishingRules::Route::Plain, QString()};
+}
+
+QString NewSpacePostSheet::userId() const {
+    return m_services.composer.userId ? m_services.composer.userId() : QString();
+}
+
+void NewSpacePostSheet::buildHeader(QHBoxLayout* header) {
+    m_close = new QToolButton;
+    m_close->setObjectName(u"composerClose"_s);
+    m_close->setToolTip(u"إغلاق"_s);
+    m_close->setIcon(Icons::icon(u"close"_s, ThemeData::of(this).colors.icon, 24));
+    m_close->setAutoRaise(true);
+    // The close button asks like every other way out: typed work is never dropped silently.
+    connect(m_close, &QToolButton::clicked, this, [this] { spawn(requestClose()); });
+    header->addWidget(m_close);
+
+    auto* middle = new QVBoxLayout;
+    auto* title = new QLabel(u"إضافة منشور"_s);
+    title->setAlignment(Qt::AlignCenter);
+    QFont tf = title->font();
+    tf.setBold(true);
+    tf.setPixelSize(18);
+    title->setFont(tf);
+    middle->addWidget(title);
+    m_anonymous = new AnonymousToggleWidget(false, [this](bool on) {
+        m_isAnonymous = on;
+        Q_EMIT stateChanged();
+    });
+    middle->addWidget(m_anonymous, 0, Qt::AlignHCenter);
+    header->addLayout(middle, 1);
+
+    m_next = new QPushButton(u"التالي"_s);
+    m_next->setObjectName(u"nextButton"_s);
+    m_next->setStyleSheet(u"QPushButton{background:%1;color:%2;font-weight:bold;"
+                          "border-radius:18px;padding:6px 18px;}"
+                          "QPushButton:disabled{background:%3;}"_s.arg(
+                              QColor(0x1B, 0x5E, 0x20).name(), QColor(Qt::white).name(),
+                              QColor(0x66, 0xBB, 0x6A).name()));
+    connect(m_next, &QPushButton::clicked, this, [this] { spawn(_createPost(), u"publish"_s); });
+    header->addWidget(m_next);
+}
+
+void NewSpacePostSheet::buildBody(QWidget* body) {
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(8);
+
+    m_textStack = new QStackedWidget;
+    m_plainField = new QPlainTextEdit;
+    m_plainField->setObjectName(u"composerTextField"_s);
+    m_plainField->setDocument(m_text);
+    m_plainField->setPlaceholderText(u"ما الذي تريد مشاركته؟"_s);
+    m_plainField->setFrameShape(QFrame::NoFrame);
+    QFont pf = m_plainField->font();
+    pf.setPixelSize(18);
+    m_plainField->setFont(pf);
+    m_plainField->setMinimumHeight(m_plainField->fontMetrics().lineSpacing() * 3 + 16);
+    m_textStack->addWidget(m_plainField);
+
+    m_colorBlock = new QWidget;
+    m_colorBlock->setObjectName(u"colorBlock"_s);
+    m_colorBlock->setAttribute(Qt::WA_StyledBackground);
+    m_colorBlock->setMinimumHeight(160);
+    m_colorBlock->setMaximumHeight(420);
+    auto* blockLayout = new QVBoxLayout(m_colorBlock);
+    blockLayout->setContentsMargins(16, 16, 16, 16);
+    m_colorField = new QPlainTextEdit;
+    m_colorField->setObjectName(u"colorBlockField"_s);
+    m_colorField->setDocument(m_text);
+    m_colorField->setPlaceholderText(u"ما الذي تريد مشاركته؟"_s);
+    m_colorField->setFrameShape(QFrame::NoFrame);
+    m_colorField->setAttribute(Qt::WA_TranslucentBackground);
+    m_colorField->viewport()->setAutoFillBackground(false);
+    QFont cf = m_colorField->font();
+    cf.setPixelSize(20);
+    cf.setBold(true);
+    m_colorField->setFont(cf);
+    blockLayout->addWidget(m_colorField);
+    auto* clearColor = new QToolButton(m_colorBlock);
+    clearColor->setObjectName(u"colorBlockClear"_s);
+    clearColor->setFixedSize(36, 36);
+    clearColor->setIcon(Icons::icon(u"close"_s, Qt::white, 20));
+    clearColor->setStyleSheet(u"QToolButton{background:%1;border-radius:18px;}"_s.arg(
+        QColor::fromRgba(0x3C000000).name(QColor::HexArgb)));
+    clearColor->move(8, 8);
+    connect(clearColor, &QToolButton::clicked, this, &NewSpacePostSheet::_clearBackground);
+    m_textStack->addWidget(m_colorBlock);
+    layout->addWidget(m_textStack);
+    // A restored draft is continued at its end.
+    for (QPlainTextEdit* f : {m_plainField, m_colorField}) {
+        QTextCursor end(m_text);
+        end.movePosition(QTextCursor::End);
+        f->setTextCursor(end);
+    }
+
+    m_hashtagsRow = new QWidget;
+    m_hashtagsRow->setObjectName(u"hashtagsRow"_s);
+    new QHBoxLayout(m_hashtagsRow);
+    m_hashtagsRow->layout()->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_hashtagsRow);
+
+    QToolButton* clearFeeling = nullptr;
+    QToolButton* clearMentions = nullptr;
+    QToolButton* clearLocation = nullptr;
+    m_feelingChip = sheetChip(u"feelingChip"_s, QString(), 0, &m_feelingLabel, &clearFeeling);
+    m_mentionChip = sheetChip(u"mentionChip"_s, u"alternate_email"_s, 0xFF3949AB, &m_mentionLabel,
+                              &clearMentions);
+    m_locationChip =
+        sheetChip(u"locationChip"_s, u"place"_s, 0xFFFB8C00, &m_locationLabel, &clearLocation);
+    connect(clearFeeling, &QToolButton::clicked, this, [this] { setFeeling(std::nullopt, {}); });
+    connect(clearMentions, &QToolButton::clicked, this, [this] { setMentionedUserIds({}); });
+    connect(clearLocation, &QToolButton::clicked, this,
+            [this] { setSelectedLocation(std::nullopt); });
+    for (QWidget* chip : {m_feelingChip, m_mentionChip, m_locationChip}) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(chip);
+        row->addStretch(1);
+        layout->addLayout(row);
+    }
+
+    m_previews = new ComposerPreviewPanel;
+    connect(m_previews, &ComposerPreviewPanel::mediaRemoved, this,
+            &NewSpacePostSheet::_removeImageByPath);
+    connect(m_previews, &ComposerPreviewPanel::videoOpened, this, [this](const QString& path) {
+        BottomSheetOptions options;
+        options.heightFraction = 0.6;
+        options.minDragFraction = 0.3;
+        options.maxDragFraction = 0.95;
+        const PageResult shown = showBottomSheet(this, new VideoPlayerSheet(path), options);
+        Q_UNUSED(shown);
+    });
+    connect(m_previews, &ComposerPreviewPanel::stickerRemoved, this,
+            [this] { setSticker(std::nullopt); });
+    connect(m_previews, &ComposerPreviewPanel::fileRemoved, this, [this] {
+        m_selectedFile.reset();
+        m_uploadedFileUrl.reset();
+        m_fileUploadProgress = 0;
+        refreshPreviews();
+    });
+    connect(m_previews, &ComposerPreviewPanel::inlineLinkRemoved, this,
+            &NewSpacePostSheet::_removeInlineLink);
+    connect(m_previews, &ComposerPreviewPanel::linkCleared, this, [this] { setLinkState({}); });
+    connect(m_previews, &ComposerPreviewPanel::audioToggled, this,
+            [this] { spawn(_toggleAudioPlay()); });
+    connect(m_previews, &ComposerPreviewPanel::audioRemoved, this,
+            [this] { spawn(_removeAudio()); });
+    layout->addWidget(m_previews);
+
+    m_palette = new InlineColorPalette;
+    m_palette->setColors(m_paletteColors);
+    m_palette->hide();
+    connect(m_palette, &InlineColorPalette::colorPicked, this,
+            &NewSpacePostSheet::_selectInlineColor);
+    connect(m_palette, &InlineColorPalette::clearPicked, this, [this] {
+        m_pendingColor.reset();
+        m_backgroundColor.reset();
+        m_backgroundColorHex.reset();
+        refreshText();
+    });
+    connect(m_palette, &InlineColorPalette::cancelled, this, [this] {
+        m_pendingColor.reset();
+        m_showColorPalette = false;
+        refreshText();
+    });
+    connect(m_palette, &InlineColorPalette::applied, this, &NewSpacePostSheet::_applyPendingColor);
+    layout->addWidget(m_palette);
+    layout->addStretch(1);
+}
+
+QString NewSpacePostSheet::text() const {
+    return m_text->toPlainText();
+}
+
+void NewSpacePostSheet::setText(const QString& text) {
+    m_text->setPlainText(text);
+    QTextCursor end(m_text);
+    end.movePosition(QTextCursor::End);
+    activeTextField()->setTextCursor(end);
+}
+
+QPlainTextEdit* NewSpacePostSheet::activeTextField() const {
+    return m_backgroundColor ? m_colorField : m_plainField;
+}
+
+void NewSpacePostSheet::notify(const QString& text, QRgb color) {
+    SnackBarOptions options;
+    if (color) {
+        options.background = QColor::fromRgba(color);
+        options.textColor = Qt::white;
+    }
+    showSnackBar(this, text, options);
+}
+
+void NewSpacePostSheet::showPublishError(const QString& text) {
+    SnackBarOptions options;
+    options.background = QColor(0xD3, 0x2F, 0x2F);
+    options.textColor = Qt::white;
+    options.durationMs = 5000;
+    showSnackBar(this, text, options);
+}
+
+PublishingRules::Content NewSpacePostSheet::content() const {
+    PublishingRules::Content c;
+    c.text = text();
+    c.media = !m_mediaFiles.isEmpty();
+    c.voice = m_recordedAudioPath.has_value();
+    c.link = m_linkUrl.has_value();
+    c.file = m_selectedFile.has_value() || m_uploadedFileUrl.has_value();
+    c.sticker = m_stickerUrl.has_value();
+    c.background = m_backgroundColorHex.has_value();
+    c.location = m_selectedLocation.has_value();
+    return c;
+}
+
+// --- state changes ------------------------------------------------------------------------
+
+void NewSpacePostSheet::setMediaFiles(const QStringList& files) {
+    m_mediaFiles = files;
+    refreshPreviews();
+}
+
+void NewSpacePostSheet::setMentionedUserIds(const QStringList& ids) {
+    m_mentionedUserIds = ids;
+    refreshChips();
+}
+
+void NewSpacePostSheet::setSelectedLocation(const std::optional<QJsonObject>& place) {
+    m_selectedLocation = place;
+    refreshChips();
+}
+
+void NewSpacePostSheet::setFeeling(const std::optional<ReactionModel>& feeling,
+                                   const QString& title) {
+    m_selectedFeeling = feeling;
+    m_selectedFeelingTitle = feeling ? title : QString();
+    refreshChips();
+}
+
+void NewSpacePostSheet::setLinkState(const PublishingRules::LinkState& state) {
+    m_linkUrl = state.url;
+    m_linkMeta = state.meta;
+    m_linkLabel = state.label;
+    refreshPreviews();
+}
+
+void NewSpacePostSheet::setSticker(const std::optional<QString>& url) {
+    m_stickerUrl = url;
+    refreshPreviews();
+}
+
+void NewSpacePostSheet::_removeImageByPath(const QString& path) {
+    m_mediaFiles.removeAll(path);
+    refreshPreviews();
+}
+
+void NewSpacePostSheet::_removeInlineLink(int index) {
+    setLinkState(PublishingRules::removeInlineLink({m_linkUrl, m_linkMeta, m_linkLabel}, index));
+}
+
+// --- refreshes ----------------------------------------------------------------------------
+
+void NewSpacePostSheet::refreshText() {
+    const bool dark = ThemeData::of(this).isDark();
+    m_textStack->setCurrentWidget(m_backgroundColor ? m_colorBlock
+                                                    : static_cast<QWidget*>(m_plainField));
+    if (m_backgroundColor) {
+        m_colorBlock->setStyleSheet(u"#colorBlock{background:%1;border-radius:8px;}"_s.arg(
+            m_backgroundColor->name(QColor::HexArgb)));
+        const QColor contrast = ComposerRules::chooseTextColor(*m_backgroundColor);
+        setFieldColors(m_colorField, contrast, withAlpha(contrast, 0.85));
+    }
+    if (m_pendingColor) {
+        const QColor contrast = ComposerRules::chooseTextColor(*m_pendingColor);
+        setFieldColors(m_plainField, contrast, withAlpha(contrast, 0.75));
+    } else if (dark) {
+        setFieldColors(m_plainField, Qt::white, QColor::fromRgba(0xB3FFFFFF));
+    } else {
+        setFieldColors(m_plainField, QColor::fromRgba(0xDE000000), QColor(0x9E, 0x9E, 0x9E));
+    }
+    m_palette->setVisible(m_showColorPalette);
+    m_palette->setColors(m_paletteColors);
+    m_palette->setPending(m_pendingColor);
+    Q_EMIT stateChanged();
+}
+
+void NewSpacePostSheet::refreshChips() {
+    if (m_selectedFeeling) {
+        m_feelingLabel->setText(m_selectedFeeling->title);
+        m_feelingChip->show();
+    } else {
+        m_feelingChip->hide();
+    }
+    m_mentionLabel->setText(u"ذكرت "_s + QString::number(m_mentionedUserIds.size()) + u" شخص"_s);
+    m_mentionChip->setVisible(!m_mentionedUserIds.isEmpty());
+    m_locationLabel->setText(u"في "_s + (m_selectedLocation
+                                             ? m_selectedLocation->value(u"name"_s).toString()
+                                             : QString()));
+    m_locationChip->setVisible(m_selectedLocation.has_value());
+    Q_EMIT stateChanged();
+}
+
+void NewSpacePostSheet::refreshPreviews() {
+    m_previews->setMedia(m_mediaFiles, m_beforeAfterMode, m_stickerUrl);
+    m_previews->setFile(m_selectedFile, m_isUploadingFile, m_fileUploadProgress);
+    m_previews->setLinks({m_linkUrl, m_linkMeta, m_linkLabel});
+    m_previews->setAudio(m_recordedAudioPath.has_value(), m_isPlayingAudio, m_audioPositionMs,
+                         m_audioDurationMs);
+    if (m_toolbar) {
+        m_toolbar->setToolEnabled(SpaceComposerToolbar::Tool::Image,
+                                  m_mediaFiles.size() < PublishingRules::kMaxMediaForVideo);
+        m_toolbar->setBeforeAfter(m_beforeAfterMode);
+        m_toolbar->setRecording(m_isRecording);
+    }
+    Q_EMIT stateChanged();
+}
+
+void NewSpacePostSheet::refreshHashtags() {
+    QLayout* row = m_hashtagsRow->layout();
+    while (QLayoutItem* item = row->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    m_hashtagsRow->setVisible(!m_popularHashtags.isEmpty());
+    if (m_popularHashtags.isEmpty())
+        return;
+    auto* icon = new QLabel;
+    icon->setPixmap(Icons::pixmap(u"trending_up"_s, QColor(0xFB, 0x8C, 0x00), 18));
+    row->addWidget(icon);
+    auto* label = new QLabel(u"هاشتاجات رائجة"_s);
+    QFont f = label->font();
+    f.setPixelSize(12);
+    f.setWeight(QFont::DemiBold);
+    label->setFont(f);
+    row->addWidget(label);
+    if (m_loadingHashtags) {
+        auto* busy = new QLabel(u"…"_s);
+        busy->setObjectName(u"hashtagsLoading"_s);
+        row->addWidget(busy);
+    }
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* strip = new QWidget;
+    auto* chips = new QHBoxLayout(strip);
+    chips->setContentsMargins(0, 0, 0, 0);
+    for (const TrendingHashtag& tag : m_popularHashtags.mid(0, PublishingRules::kTrendingShown)) {
+        auto* chip = new QPushButton(PublishingRules::chipLabel(tag));
+        chip->setObjectName(u"hashtagChip"_s);
+        const QString clean = PublishingRules::cleanTag(tag.name);
+        connect(chip, &QPushButton::clicked, this, [this, clean] { _insertHashtag(clean); });
+        chips->addWidget(chip);
+    }
+    chips->addStretch(1);
+    scroll->setWidget(strip);
+    scroll->setFixedHeight(strip->sizeHint().height() + 6);
+    row->addWidget(scroll);
+    auto* refresh = new QToolButton;
+    refresh->setObjectName(u"hashtagsRefresh"_s);
+    refresh->setToolTip(u"تحديث"_s);
+    refresh->setIcon(Icons::icon(u"refresh"_s, ThemeData::of(this).colors.icon, 18));
+    refresh->setAutoRaise(true);
+    refresh->setEnabled(!m_loadingHashtags);
+    connect(refresh, &QToolButton::clicked, this, [this] { spawn(_loadPopularHashtags()); });
+    row->addWidget(refresh);
+}
+
+void NewSpacePostSheet::refreshPosting() {
+    m_next->setEnabled(!m_isPosting);
+    m_next->setText(m_isPosting ? u"…"_s : u"التالي"_s);
+}
+
+// --- text ---------------------------------------------------------------------------------
+
+void NewSpacePostSheet::_insertTextAtCursor(const QString& inserted) {
+    QPlainTextEdit* field = activeTextField();
+    QTextCursor cursor = field->textCursor();
+    int at = cursor.selectionStart();
+    const int length = m_text->characterCount() - 1;
+    if (at < 0 || at > length)
+        at = length;
+    const QString all = text();
+    const QString piece = PublishingRules::insertionText(all.left(at), inserted);
+    QTextCursor edit(m_text);
+    edit.setPosition(at);
+    edit.insertText(piece);
+    QTextCursor after(m_text);
+    after.setPosition(at + int(piece.size()));
+    field->setTextCursor(after);
+}
+
+void NewSpacePostSheet::_insertHashtag(const QString& tag) {
+    const QString clean = PublishingRules::cleanTag(tag);
+    if (clean.isEmpty())
+        return;
+    _insertTextAtCursor(u'#' + clean + u' ');
+}
+
+// --- colour -------------------------------------------------------------------------------
+
+QCoro::Task<> NewSpacePostSheet::_loadPalette() {
+    QPointer self{this};
+    PublishingApi* api = m_services.publishing;
+    if (!api)
+        co_return;
+    const QList<ColorPaletteRow> rows = co_await api->getColorPalettes();
+    if (!self)
+        co_return;
+    QStringList hexes;
+    for (const ColorPaletteRow& r : rows)
+        hexes.append(r.hex);
+    const QList<QColor> colors = PublishingRules::paletteFromHexes(hexes);
+    if (!colors.isEmpty()) {
+        m_paletteColors = colors;
+        refreshText();
+    }
+    Q_EMIT paletteLoaded();
+}
+
+void NewSpacePostSheet::_pickColor() {
+    m_showColorPalette = !m_showColorPalette;
+    refreshText();
+}
+
+void NewSpacePostSheet::_selectInlineColor(const QColor& color) {
+    m_pendingColor = color;
+    refreshText();
+}
+
+void NewSpacePostSheet::_applyPendingColor() {
+    if (m_pendingColor) {
+        m_backgroundColor = *m_pendingColor;
+        m_backgroundColorHex = PublishingRules::colorHex(*m_pendingColor);
+    } else {
+        m_backgroundColor.reset();
+        m_backgroundColorHex.reset();
+    }
+    refreshText();
+    notify(u"تم تطبيق اللون"_s);
+}
+
+void NewSpacePostSheet::_clearBackground() {
+    m_backgroundColor.reset();
+    m_backgroundColorHex.reset();
+    refreshText();
+}
+
+// --- closing ------------------------------------------------------------------------------
+
+QCoro::Task<bool> NewSpacePostSheet::_onCloseRequested() {
+    if (m_isPosting) {
+        notify(u"جارٍ نشر المنشور، انتظر حتى يكتمل"_s, 0xFFEF6C00);
+        co_return false;
+    }
+    const bool hasText = !text().trimmed().isEmpty();
+    if (!hasText && m_mediaFiles.isEmpty() && !m_linkUrl && !m_backgroundColorHex)
+        co_return true;
+
+    const PublishingRules::Target target = sheetTarget();
+    QString title = u"هل تريد إكمال منشورك لاحقاً؟"_s;
+    QString line = u"يمكنك حفظ المسودة والرجوع إليها لاحقاً لمتابعة النشر."_s;
+    QString unsaved = u"لديك محتوى غير محفوظ"_s;
+    QString icon = u"edit_note"_s;
+    QString name;
+    if (target.route == PublishingRules::Route::Space) {
+        title = u"هل تريد إكمال منشور المساحة لاحقاً؟"_s;
+        line = u"يمكنك حفظ المسودة والرجوع إليها لاحقاً لمتابعة النشر في مساحة \""_s + m_spaceName +
+               u"\"."_s;
+        unsaved = u"لديك محتوى غير محفوظ في هذه المساحة"_s;
+        icon = u"dashboard"_s;
+        name = m_spaceName;
+    } else if (target.route == PublishingRules::Route::Community) {
+        title = u"هل تريد إكمال منشور المجتمع لاحقاً؟"_s;
+        line = u"يمكنك حفظ المسودة والرجوع إليها لاحقاً لمتابعة النشر في مجتمع \""_s +
+               m_communityName + u"\"."_s;
+        unsaved = u"لديك محتوى غير محفوظ في هذا المجتمع"_s;
+        icon = u"groups"_s;
+        name = m_communityName;
+    }
+
+    auto* dialog = new QWidget;
+    dialog->setObjectName(u"spaceDraftDialog"_s);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* head = new QHBoxLayout;
+    auto* glyph = new QLabel;
+    glyph->setPixmap(Icons::pixmap(icon, QColor(0x15, 0x65, 0xC0), 28));
+    head->addWidget(glyph);
+    auto* heading = new QLabel(title);
+    heading->setWordWrap(true);
+    QFont hf = heading->font();
+    hf.setBold(true);
+    heading->setFont(hf);
+    head->addWidget(heading, 1);
+    layout->addLayout(head);
+    auto* body = new QLabel(line);
+    body->setWordWrap(true);
+    layout->addWidget(body);
+    if (hasText || !m_mediaFiles.isEmpty()) {
+        auto* info = new QLabel(unsaved);
+        info->setObjectName(u"draftUnsavedNote"_s);
+        info->setWordWrap(true);
+        info->setStyleSheet(u"background:%1;color:%2;border-radius:8px;padding:8px;"_s.arg(
+            QColor(0xE3, 0xF2, 0xFD).name(), QColor(0x0D, 0x47, 0xA1).name()));
+        layout->addWidget(info);
+    }
+    const QList<std::tuple<QString, QString, QString>> choices{
+        {u"حفظ كمسودة"_s, u"save"_s, u"draft_save"_s},
+        {u"تجاهل المنشور"_s, u"discard"_s, u"draft_discard"_s},
+        {u"متابعة التحرير"_s, u"cancel"_s, u"draft_continue"_s},
+        {u"العودة للتحرير"_s, u"cancel"_s, u"draft_back"_s},
+    };
+    for (const auto& [label, value, objectName] : choices) {
+        auto* b = new QPushButton(label);
+        b->setObjectName(objectName);
+        if (value == u"save")
+            b->setStyleSheet(
+                u"QPushButton{background:%1;color:%2;border-radius:8px;padding:8px;}"_s.arg(
+                    QColor(0x15, 0x65, 0xC0).name(), QColor(Qt::white).name()));
+        else if (value == u"discard")
+            b->setStyleSheet(
+                u"QPushButton{color:%1;border:1px solid %1;border-radius:8px;padding:8px;}"_s.arg(
+                    QColor(0xC6, 0x28, 0x28).name()));
+        else if (objectName == u"draft_back")
+            b->setFlat(true);
+        const QString result = value;
+        connect(b, &QPushButton::clicked, dialog, [dialog, result] { closeSheet(dialog, result); });
+        layout->addWidget(b);
+    }
+    DialogOptions options;
+    options.dismissible = false;
+    QPointer self{this};
+    const PageResult shown = showDialog(this, dialog, options);
+    const QVariant answer = co_await shown;
+    if (!self)
+        co_return false;
+    const QString choice = answer.toString();
+    Box* box = m_services.composer.box;
+    if (choice == u"save") {
+        if (box)
+            PublishingDrafts(*box, userId(), target).save(text(), name, m_backgroundColorHex);
+    } else if (choice == u"discard") {
+        if (box)
+            PublishingDrafts(*box, userId(), target).discard();
+    } else {
+        co_return false;
+    }
+    closeSheet(this);
+    co_return false;
+}
+
+QCoro::Task<> NewSpacePostSheet::requestClose() {
+    QPointer self{this};
+    const bool now = co_await _onCloseRequested();
+    if (self && now)
+        closeSheet(this);
+}
+
+void NewSpacePostSheet::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        spawn(requestClose());
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void NewSpacePostSheet::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.fillRect(rect(), ThemeData::of(this).isDark() ? QColor(0x12, 0x12, 0x12) : QColor(Qt::white));
+    QWidget::paintEvent(event);
+}
+
+// --- tools --------------------------------------------------------------------------------
+
+void NewSpacePostSheet::onTool(SpaceComposerToolbar::Tool tool) {
+    using T = SpaceComposerToolbar::Tool;
+    switch (tool) {
+    case T::Image:
+        spawn(_pickImages(), u"composer images"_s);
+        break;
+    case T::Video:
+        spawn(_pickVideo(), u"composer video"_s);
+        break;
+    case T::Voice:
+        spawn(_recordAndSendVoice(), u"composer voice"_s);
+        break;
+    case T::Feeling:
+        spawn(_openReactionPicker(), u"composer feeling"_s);
+        break;
+    case T::Mention:
+        spawn(_openMentionPicker(), u"composer mentions"_s);
+        break;
+    case T::Location:
+        spawn(_openLocationPicker(), u"composer place"_s);
+        break;
+    case T::Link:
+        spawn(_addLink(), u"composer link"_s);
+        break;
+    case T::Sticker:
+        spawn(_openStickerPickerAndPost(), u"composer sticker"_s);
+        break;
+    case T::Color:
+        _pickColor();
+        break;
+    case T::File:
+        spawn(_pickPostFile(), u"composer file"_s);
+        break;
+    case T::BeforeAfter:
+        spawn(_toggleBeforeAfter(), u"composer before/after"_s);
+        break;
+    case T::Live:
+        _startLiveStream();
+        break;
+    }
+}
+
+QCoro::Task<> NewSpacePostSheet::_toggleBeforeAfter() {
+    QPointer self{this};
+    m_beforeAfterMode = !m_beforeAfterMode;
+    if (m_beforeAfterMode && m_mediaFiles.size() > 2)
+        m_mediaFiles = m_mediaFiles.mid(0, 2);
+    refreshPreviews();
+    if (m_beforeAfterMode && m_mediaFiles.isEmpty()) {
+        co_await _pickImages();
+        if (!self)
+            co_return;
+    }
+    notify(m_beforeAfterMode ? u"وضع قبل/بعد مُفعل — اختر صورتين: قبل وبعد"_s
+                             : u"وضع قبل/بعد مُعطّل"_s);
+}
+
+PageResult openNewSpacePostSheet(QWidget* context, QString spaceId, QString spaceName,
+                                 QString communityId, QString communityName,
+                                 NewSpacePostSheet::PostCallback onPostCreated,
+                                 NewSpacePostSheet::Services services) {
+    BottomSheetOptions options;
+    options.dismissible = false;
+    options.maxHeightFraction = 1.0;
+    options.heightFraction = 0.92;
+    auto* sheet = new NewSpacePostSheet(std::move(spaceId), std::move(spaceName),
+                                        std::move(communityId), std::move(communityName),
+                                        std::move(onPostCreated), std::move(services));
+    return showBottomSheet(context, sheet, options);
+}
+
+} // namespace halvio

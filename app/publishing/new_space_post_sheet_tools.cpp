@@ -1,0 +1,471 @@
+// The main composer's tools: the pickers of media and files, the voice clip, the sticker, the
+// live tool, the feeling and mention pickers, the place, links and trending hashtags.
+#include "app/composer/activity_detail_dialog.h"
+#include "app/composer/composer_rules.h"
+#include "app/composer/link_composer_sheet.h"
+#include "app/composer/mention_picker_sheet.h"
+#include "app/composer/recording_dialog.h"
+#include "app/core/coming_soon_overlay.h"
+#include "app/core/error_utils.h"
+#include "app/publishing/new_space_post_sheet.h"
+#include "app/publishing/publishing_logging.h"
+#include "platform/async/with_timeout.h"
+#include "platform/device/link_details_reader.h"
+#include "platform/media/audio_player.h"
+#include "platform/media/audio_recorder.h"
+#include "platform/media/media_picker.h"
+#include "platform/store/box.h"
+#include "platform/ui/bottom_sheet.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/snack_bar.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTextDocument>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+constexpr QRgb kToolsFailure = 0xFFC62828;
+constexpr qint64 kMaxPicturePixels = qint64(100) * 1000 * 1000;
+constexpr int kMaxPictureSide = 12000;
+
+// A picture the composer can show and the feed can carry: readable, and not so large that
+// decoding it would take the memory of a whole machine.
+bool usablePicture(const QString& path) {
+    if (!PublishingRules::shownInPreview(path) || PublishingRules::isVideoPath(path))
+        return true; // not a picture the preview decodes
+    QImageReader reader(path);
+    if (!reader.canRead())
+        return false;
+    const QSize size = reader.size();
+    return size.isValid() && size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide &&
+           qint64(size.width()) * size.height() <= kMaxPicturePixels;
+}
+
+// `text` written at the start of the field's selection, the cursor after it.
+void insertRaw(QPlainTextEdit* field, QTextDocument* document, const QString& text) {
+    int at = field->textCursor().selectionStart();
+    const int length = document->characterCount() - 1;
+    if (at < 0 || at > length)
+        at = length;
+    QTextCursor edit(document);
+    edit.setPosition(at);
+    edit.insertText(text);
+    QTextCursor after(document);
+    after.setPosition(at + int(text.size()));
+    field->setTextCursor(after);
+}
+
+} // namespace
+
+// --- images, video, file ------------------------------------------------------------------
+
+QCoro::Task<> NewSpacePostSheet::_pickImages() {
+    QPointer self{this};
+    media::MediaPicker* picker = m_services.composer.picker;
+    if (!picker)
+        co_return;
+    QStringList picked;
+    try {
+        picked = co_await picker->pickFiles(this, media::MediaPicker::Kind::Image);
+    } catch (const std::exception& e) {
+        if (self)
+            notify(u"خطأ في اختيار الصور: "_s + ErrorUtils::errorText(e), kToolsFailure);
+        co_return;
+    }
+    if (!self || picked.isEmpty())
+        co_return;
+    QStringList usable;
+    QStringList refused;
+    for (const QString& path : picked)
+        (usablePicture(path) ? usable : refused).append(path);
+    if (!refused.isEmpty())
+        notify(u"تعذر استخدام الصورة "_s + QFileInfo(refused.first()).fileName() +
+                   u": الصورة تالفة أو أكبر من الحد المسموح"_s,
+               kToolsFailure);
+    if (usable.isEmpty())
+        co_return;
+    bool trimmed = false;
+    m_mediaFiles =
+        PublishingRules::mergePickedImages(m_mediaFiles, usable, m_beforeAfterMode, &trimmed);
+    refreshPreviews();
+    if (trimmed)
+        notify(u"تم اقتطاع التحديد إلى أول صورتين لوضع قبل / بعد"_s);
+}
+
+QCoro::Task<> NewSpacePostSheet::_pickVideo() {
+    QPointer self{this};
+    media::MediaPicker* picker = m_services.composer.picker;
+    if (!picker)
+        co_return;
+    std::optional<QString> video;
+    try {
+        video = co_await picker->pickFile(this, media::MediaPicker::Kind::Video);
+    } catch (const std::exception& e) {
+        if (self)
+            notify(u"فشل في اختيار الفيديو: "_s + ErrorUtils::errorText(e), kToolsFailure);
+        co_return;
+    }
+    if (!self || !video)
+        co_return;
+    m_mediaFiles.append(*video);
+    m_mediaFiles = m_mediaFiles.mid(0, PublishingRules::kMaxMediaForVideo);
+    refreshPreviews();
+}
+
+QCoro::Task<> NewSpacePostSheet::_pickPostFile() {
+    QPointer self{this};
+    media::MediaPicker* picker = m_services.composer.picker;
+    if (!picker)
+        co_return;
+    std::optional<QString> path;
+    try {
+        path = co_await picker->pickFile(this, media::MediaPicker::Kind::Any);
+    } catch (const std::exception& e) {
+        if (self)
+            notify(u"فشل في اختيار الملف: "_s + ErrorUtils::errorText(e), kToolsFailure);
+        co_return;
+    }
+    if (!self || !path)
+        co_return;
+    _acceptPickedFile(*path);
+}
+
+void NewSpacePostSheet::_acceptPickedFile(const QString& path) {
+    const QFileInfo info(path);
+    // Only the size is asked of the file: its contents are read when it is sent.
+    if (const auto refusal =
+            PublishingRules::fileRefusal(info.fileName(), info.size(), m_services.maxFileBytes)) {
+        notify(*refusal, kToolsFailure);
+        return;
+    }
+    m_selectedFile = ComposerPreviewPanel::File{info.fileName(), info.size(), path};
+    m_uploadedFileUrl.reset();
+    m_fileUploadProgress = 0;
+    refreshPreviews();
+}
+
+// --- voice clip ---------------------------------------------------------------------------
+
+QCoro::Task<> NewSpacePostSheet::_recordAndSendVoice() {
+    return m_recordFlight.run([this] { return recordRun(); });
+}
+
+QCoro::Task<> NewSpacePostSheet::recordRun() {
+    QPointer self{this};
+    media::AudioRecorder* recorder = m_services.composer.recorder;
+    if (!recorder || !recorder->hasDevice()) {
+        notify(u"لا يوجد إذن لاستخدام الميكروفون"_s, kToolsFailure);
+        co_return;
+    }
+    const QString path =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+            .filePath(ComposerRules::voiceFileName(QDateTime::currentMSecsSinceEpoch()));
+    try {
+        recorder->start(path);
+    } catch (const std::exception& e) {
+        notify(ErrorUtils::userFriendlyMessage(e, u"فشل تسجيل الصوت"_s), kToolsFailure);
+        co_return;
+    }
+    m_isRecording = true;
+    refreshPreviews();
+    QPointer<RecordingDialog> holder;
+    auto* dialog = new RecordingDialog(
+        [&holder] {
+            if (holder)
+                closeSheet(holder, holder->seconds());
+        },
+        [&holder] {
+            if (holder)
+                closeSheet(holder);
+        });
+    dialog->setTexts(u"جاري التسجيل..."_s, u"اضغط إيقاف لحفظ التسجيل أو إلغاء للإلغاء"_s);
+    dialog->setLimit(PublishingRules::kVoiceLimitSeconds);
+    holder = dialog;
+    const PageResult shown = showDialog(this, dialog);
+    const QVariant stopped = co_await shown;
+    holder = nullptr;
+    QString finished;
+    try {
+        finished = co_await recorder->stop();
+    } catch (const std::exception& e) {
+        qCDebug(lcPublishing) << "recorder did not stop:" << ErrorUtils::errorText(e);
+    }
+    const QString file = finished.isEmpty() ? path : finished;
+    if (!self) {
+        QFile::remove(file);
+        co_return;
+    }
+    m_isRecording = false;
+    if (!stopped.isValid()) {
+        QFile::remove(file);
+        refreshPreviews();
+        co_return;
+    }
+    _keepVoiceClip(file, stopped.toInt());
+    notify(u"تم حفظ التسجيل الصوتي"_s);
+}
+
+void NewSpacePostSheet::_keepVoiceClip(const QString& path, int seconds) {
+    m_recordedAudioPath = path;
+    m_audioDurationMs = qint64(seconds) * 1000;
+    m_audioPositionMs = 0;
+    m_isPlayingAudio = false;
+    m_audioPlayer->setSource(QUrl::fromLocalFile(path));
+    refreshPreviews();
+}
+
+QCoro::Task<> NewSpacePostSheet::_toggleAudioPlay() {
+    if (!m_recordedAudioPath)
+        co_return;
+    if (m_isPlayingAudio) {
+        m_audioPlayer->pause();
+        m_isPlayingAudio = false;
+    } else {
+        m_audioPlayer->setSource(QUrl::fromLocalFile(*m_recordedAudioPath));
+        m_audioPlayer->play();
+        m_isPlayingAudio = true;
+    }
+    refreshPreviews();
+}
+
+QCoro::Task<> NewSpacePostSheet::_removeAudio() {
+    if (m_recordedAudioPath)
+        QFile::remove(*m_recordedAudioPath);
+    m_audioPlayer->stop();
+    m_recordedAudioPath.reset();
+    m_audioDurationMs = 0;
+    m_audioPositionMs = 0;
+    m_isPlayingAudio = false;
+    QStringList kept;
+    for (const QString& f : m_mediaFiles)
+        if (!PublishingRules::droppedWithVoice(f))
+            kept.append(f);
+    m_mediaFiles = kept;
+    refreshPreviews();
+    co_return;
+}
+
+// --- sticker and live ---------------------------------------------------------------------
+
+QCoro::Task<> NewSpacePostSheet::_openStickerPickerAndPost() {
+    QPointer self{this};
+    const auto pick = m_services.composer.pickSticker;
+    if (!pick) {
+        notify(u"الملصقات غير متاحة بعد"_s, 0xFFEF6C00);
+        co_return;
+    }
+    const std::optional<StickerModel> sticker = co_await pick(this);
+    if (!self || !sticker || sticker->url.isEmpty())
+        co_return;
+    setSticker(sticker->url);
+    notify(u"تم اختيار الملصق — أضف نصاً ثم اضغط نشر"_s);
+    activeTextField()->clearFocus();
+}
+
+void NewSpacePostSheet::_startLiveStream() {
+    ComingSoonOverlay::show(this, u"live_tv"_s,
+                            u"ميزة البث المباشر في المساحات قيد التطوير وستكون متاحة قريباً مع "
+                            "إمكانية البث لجميع متابعي المساحة."_s,
+                            u"البث المباشر في المساحة"_s);
+}
+
+// --- feeling and mentions -----------------------------------------------------------------
+
+QCoro::Task<> NewSpacePostSheet::_openReactionPicker() {
+    QPointer self{this};
+    const auto pick = m_services.composer.pickFeeling;
+    if (!pick) {
+        notify(u"هذه الأداة غير متاحة بعد"_s, 0xFFEF6C00);
+        co_return;
+    }
+    const std::optional<ReactionModel> entry = co_await pick(this);
+    if (!self || !entry)
+        co_return;
+    QString stored = entry->title;
+    QString inserted;
+    if (entry->category.toLower() == u"activity") {
+        const PageResult asked = ActivityDetailDialog::ask(
+            this, entry->title, u"اكتب ما يقوم به (مثال: التلفاز، الموسيقى، الكتاب...)"_s);
+        const QVariant answer = co_await asked;
+        if (!self)
+            co_return;
+        if (!answer.toString().isEmpty())
+            stored += u' ' + answer.toString();
+        inserted = stored + u' ';
+    } else {
+        // An anonymous post does not name its writer in its own text.
+        QString subject = ComposerRules::anonymousSubject();
+        if (!m_isAnonymous) {
+            subject = m_services.composer.userName ? m_services.composer.userName() : QString();
+            if (subject.isEmpty())
+                subject = u"أنت"_s;
+        }
+        inserted = ComposerRules::feelingSentence(subject, entry->title);
+    }
+    insertRaw(activeTextField(), m_text, inserted);
+    setFeeling(entry, stored);
+}
+
+QCoro::Task<> NewSpacePostSheet::_openMentionPicker() {
+    QPointer self{this};
+    QList<PickerUser> users;
+    const auto load = m_services.composer.mutualFollowers;
+    try {
+        if (load)
+            users = co_await load();
+    } catch (const std::exception& e) {
+        if (self)
+            notify(u"فشل في جلب المتابعين: "_s + ErrorUtils::errorText(e), kToolsFailure);
+        co_return;
+    }
+    if (!self || users.isEmpty())
+        co_return;
+    MentionPickerSheet* sheet = nullptr;
+    auto onInsert = [self, &sheet](const PickerUser& user) {
+        if (!self)
+            return;
+        const QString handle = !user.username.isEmpty() ? user.username : user.name;
+        insertRaw(self->activeTextField(), self->m_text,
+                  handle.isEmpty() ? u"@mention "_s : u'@' + handle + u' ');
+        if (sheet) {
+            sheet->add(user.id);
+            self->setMentionedUserIds(sheet->selection());
+        }
+    };
+    sheet = new MentionPickerSheet(users, m_mentionedUserIds, onInsert);
+    BottomSheetOptions options;
+    options.maxHeightFraction = 1.0;
+    const PageResult shown = showBottomSheet(this, sheet, options);
+    const QVariant result = co_await shown;
+    sheet = nullptr;
+    if (!self)
+        co_return;
+    if (result.metaType() == QMetaType::fromType<QStringList>())
+        setMentionedUserIds(result.toStringList());
+}
+
+// --- place --------------------------------------------------------------------------------
+
+QCoro::Task<> NewSpacePostSheet::_openLocationPicker() {
+    QPointer self{this};
+    auto* sheet = new LocationPickerSheet(m_services.searchLocations, m_services.position);
+    BottomSheetOptions options;
+    options.maxHeightFraction = 1.0;
+    const PageResult shown = showBottomSheet(this, sheet, options);
+    const QVariant place = co_await shown;
+    if (!self)
+        co_return;
+    if (place.metaType() == QMetaType::fromType<QJsonObject>())
+        setSelectedLocation(place.toJsonObject());
+}
+
+// --- links --------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QStringList>> NewSpacePostSheet::_showLinkComposer() {
+    auto* sheet =
+        new LinkComposerSheet(m_linkLabel.value_or(QString()), m_linkUrl.value_or(QString()),
+                              nullptr, u"مثال: صفحة الفعالية"_s);
+    sheet->urlField()->setPlaceholderText(u"https://example.com/event"_s);
+    BottomSheetOptions options;
+    options.maxHeightFraction = 1.0;
+    const PageResult shown = showBottomSheet(this, sheet, options);
+    const QVariant result = co_await shown;
+    const QStringList parts = result.toStringList();
+    if (parts.size() != 2)
+        co_return std::nullopt;
+    co_return parts;
+}
+
+QCoro::Task<> NewSpacePostSheet::_addLink() {
+    QPointer self{this};
+    const std::optional<QStringList> link = co_await _showLinkComposer();
+    if (!self || !link)
+        co_return;
+    const QString url = link->at(0);
+    const QString label = link->at(1);
+    QPlainTextEdit* field = activeTextField();
+    int at = field->textCursor().selectionStart();
+    const int length = m_text->characterCount() - 1;
+    if (at < 0 || at > length)
+        at = length;
+    QJsonObject extra{{u"label"_s, label}};
+    LinkDetailsReader* reader = m_services.composer.linkReader;
+    if (reader) {
+        try {
+            // The page has 4 seconds; the reader reads only the start of what it sends.
+            auto reading = reader->read(QUrl(url));
+            const LinkDetails details =
+                co_await withTimeout(std::move(reading), std::chrono::milliseconds(4000));
+            extra.insert(u"title"_s, details.title ? QJsonValue(*details.title) : QJsonValue());
+            extra.insert(u"description"_s,
+                         details.description ? QJsonValue(*details.description) : QJsonValue());
+            extra.insert(u"image"_s, details.image ? QJsonValue(*details.image) : QJsonValue());
+        } catch (const std::exception& e) {
+            qCDebug(lcPublishing) << "link details not read:" << ErrorUtils::errorText(e);
+        }
+    }
+    if (!self)
+        co_return;
+    // The text is put in after the fetch, where the cursor was when the link was chosen.
+    const int position = std::min(at, m_text->characterCount() - 1);
+    QTextCursor edit(m_text);
+    edit.setPosition(position);
+    edit.insertText(label);
+    QTextCursor after(m_text);
+    after.setPosition(position + int(label.size()));
+    activeTextField()->setTextCursor(after);
+    if (!m_linkUrl)
+        m_linkUrl = url;
+    m_linkLabel = label;
+    m_linkMeta = PublishingRules::buildUpdatedLinkMeta(m_linkMeta, position + int(label.size()),
+                                                       label, extra, position, url);
+    refreshPreviews();
+}
+
+// --- trending hashtags --------------------------------------------------------------------
+
+QCoro::Task<> NewSpacePostSheet::_loadPopularHashtags() {
+    QPointer self{this};
+    const auto load = m_services.popularHashtags;
+    if (!load)
+        co_return;
+    m_loadingHashtags = true;
+    refreshHashtags();
+    QList<TrendingHashtag> tags;
+    try {
+        tags = co_await load();
+    } catch (const std::exception& e) {
+        qCDebug(lcPublishing) << "trending hashtags unreadable:" << ErrorUtils::errorText(e);
+    }
+    if (!self)
+        co_return;
+    tags = PublishingRules::ranked(tags);
+    if (!tags.isEmpty()) {
+        m_popularHashtags = tags.mid(0, PublishingRules::kTrendingShown);
+        Box* box = m_services.composer.box;
+        if (box && !userId().isEmpty())
+            box->put(u"popular_hashtags_v1:"_s + userId(), PublishingRules::toCache(tags));
+    }
+    m_loadingHashtags = false;
+    refreshHashtags();
+    Q_EMIT hashtagsLoaded();
+}
+
+} // namespace halvio

@@ -1,0 +1,133 @@
+// Hashtags through REST, each user on a client of its own: following writes only one's own
+// rows, and the popular tags count distinct posts the caller can read, with their followers.
+#include "platform/store/secure_store.h"
+#include "platform/supabase/backend_error.h"
+#include "platform/supabase/postgrest_query_builder.h"
+#include "platform/supabase/supabase_client.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
+#include "tests/support/signed_in_pool.h"
+#include "tests/support/test_registry.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUuid>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using halvio::test::await;
+using halvio::test::BackendHarness;
+using halvio::test::SignedInClient;
+
+class HashtagsPoliciesTest : public QObject {
+    Q_OBJECT
+
+    BackendHarness harness;
+    halvio::test::SignedInPool users{harness, u"hashtag-rules"_s};
+
+    QString post(SignedInClient& who, QJsonObject row) {
+        row.insert(u"user_id"_s, who.userId());
+        const auto out =
+            await(who->from(u"posts"_s).insert(row).select(u"id"_s).single().execute());
+        return out.ok() ? out.value->data.toObject().value(u"id"_s).toString() : QString();
+    }
+    bool tag(SignedInClient& who, const QString& name, const QString& postId) {
+        return await(who->from(u"hashtags"_s)
+                         .insert(QJsonObject{{u"name"_s, name}, {u"post_id"_s, postId}})
+                         .execute())
+            .ok();
+    }
+    bool follow(SignedInClient& who, const QString& name, const QString& userId) {
+        return await(who->from(u"hashtag_follows"_s)
+                         .insert(QJsonObject{{u"user_id"_s, userId}, {u"hashtag_name"_s, name}})
+                         .execute())
+            .ok();
+    }
+    static QString fresh(const QString& stem) {
+        return stem + QUuid::createUuid().toString(QUuid::Id128).left(10).toLower();
+    }
+    // The popular row of `name` as `who` sees it; empty when the tag is not among the first
+    // hundred.
+    QJsonObject popularRow(SignedInClient& who, const QString& name) {
+        const auto out =
+            await(who->rpc(u"get_popular_hashtags"_s, {{u"limit_count"_s, 100}}).execute());
+        for (const QJsonValue& r : out.value ? out.value->data.toArray() : QJsonArray())
+            if (r[u"hashtag_name"_s].toString() == name)
+                return r.toObject();
+        return {};
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        halvio::SecureStore::useInMemoryBackend();
+        QVERIFY2(harness.valid(), "the backend fixture did not start");
+    }
+
+    // Follows are one's own, once per tag, in the stored form of the name; anyone counts them.
+    void followsAreOwnRows() {
+        auto a = users.take(), b = users.take();
+        QVERIFY(a->ok() && b->ok());
+        const QString name = fresh(u"سفر"_s);
+        QVERIFY(!follow(*b, name, a->userId()));
+        QVERIFY(follow(*a, name, a->userId()));
+        QVERIFY(!follow(*a, name, a->userId()));
+        QVERIFY(!follow(*a, u"#Upper"_s, a->userId()));
+        const auto upsert =
+            await((*a)->from(u"hashtag_follows"_s)
+                      .upsert(QJsonObject{{u"user_id"_s, a->userId()}, {u"hashtag_name"_s, name}},
+                              {.onConflict = u"user_id,hashtag_name"_s, .ignoreDuplicates = true})
+                      .execute());
+        QVERIFY2(upsert.ok(), qPrintable(upsert.describe()));
+        const auto counted =
+            await((*b)->from(u"hashtag_follows"_s)
+                      .select(u"id"_s, {.count = halvio::supabase::Count::Exact, .head = true})
+                      .eq(u"hashtag_name"_s, name)
+                      .execute());
+        QVERIFY(counted.ok());
+        QCOMPARE(counted.value->count.value_or(-1), 1);
+        // B's delete of A's row removes nothing.
+        QVERIFY(
+            await((*b)->from(u"hashtag_follows"_s).remove().eq(u"hashtag_name"_s, name).execute())
+                .ok());
+        QCOMPARE(harness.adminRest("GET", u"/rest/v1/hashtag_follows?hashtag_name=eq."_s + name)
+                     .toArray()
+                     .size(),
+                 1);
+    }
+
+    // Distinct posts, only those the caller can read, and the tag's followers.
+    void popularCountsWhatTheCallerReads() {
+        auto a = users.take(), b = users.take(), c = users.take();
+        QVERIFY(a->ok() && b->ok() && c->ok());
+        QVERIFY(harness
+                    .admin("POST", u"/rest/v1/blocks"_s,
+                           QJsonObject{{u"user_id"_s, a->userId()},
+                                       {u"blocked_user_id"_s, c->userId()}})
+                    .ok());
+        const QString name = fresh(u"popular"_s);
+        const QString text = u"#"_s + name;
+        const QString again = text + u" again"_s;
+        const QString one = post(*a, {{u"content"_s, text}});
+        const QString two = post(*a, {{u"content"_s, again}});
+        const QString closed =
+            post(*a, {{u"content"_s, text}, {u"posts_privacy"_s, u"followers"_s}});
+        QVERIFY(!one.isEmpty() && !two.isEmpty() && !closed.isEmpty());
+        QVERIFY(tag(*a, name, one) && tag(*a, name, one) && tag(*a, name, two) &&
+                tag(*a, name, closed));
+        QVERIFY(follow(*b, name, b->userId()));
+        QJsonObject asAuthor = popularRow(*a, name);
+        QCOMPARE(asAuthor[u"posts_count"_s].toInt(), 3);
+        QCOMPARE(asAuthor[u"followers_count"_s].toInt(), 1);
+        QCOMPARE(popularRow(*b, name)[u"posts_count"_s].toInt(), 2);
+        QVERIFY(popularRow(*c, name).isEmpty());
+        auto anon = harness.makeClient();
+        QVERIFY(await(anon->rpc(u"get_popular_hashtags"_s, {{u"limit_count"_s, 5}}).execute())
+                    .backendError);
+    }
+};
+
+HALVIO_REGISTER_TEST(HashtagsPoliciesTest)
+#include "hashtags_policies_test.moc"
