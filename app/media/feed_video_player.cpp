@@ -289,6 +289,9 @@ void FeedVideoPlayer::becomeReady() {
         m_userPaused = false;
         m_coordinator.claim(m_playerKey, m_video);
     });
+    // A tap on the picture also brings the mute and full-screen pill.
+    connect(m_controls, &SmallVideoControls::surfaceTapped, this,
+            &FeedVideoPlayer::_showControlsTemporarily);
     m_controls->show();
 
     m_pill = new FeedVideoPill(this);
@@ -376,6 +379,8 @@ void FeedVideoPlayer::reveal() {
         m_cover->deleteLater();
         m_cover = nullptr;
     }
+    if (m_controls)
+        m_controls->show();
     updatePlayback();
 }
 
@@ -509,7 +514,6 @@ QCoro::Task<> FeedVideoPlayer::_shareVideo() {
 }
 
 void FeedVideoPlayer::layoutChildren() {
-    const int controlsHeight = m_controls ? m_controls->sizeHint().height() : 0;
     if (m_view) {
         QRect box = rect();
         const QSize natural = m_video ? m_video->naturalSize() : QSize();
@@ -520,7 +524,8 @@ void FeedVideoPlayer::layoutChildren() {
         }
         m_view->setGeometry(box);
         m_overlay->setGeometry(box);
-        m_controls->setGeometry(0, height() - controlsHeight, width(), controlsHeight);
+        m_controls->setGeometry(box);
+        m_controls->raise();
     }
     if (m_cover) {
         m_cover->setGeometry(rect());
@@ -530,6 +535,7 @@ void FeedVideoPlayer::layoutChildren() {
         const QSize pill = m_pill->sizeHint();
         m_pill->setGeometry((width() - pill.width()) / 2, (height() - pill.height()) / 2,
                             pill.width(), pill.height());
+        m_pill->raise();
     }
     const QSize retry = m_retry->sizeHint();
     m_retry->setGeometry((width() - retry.width()) / 2, height() / 2 + kVideoSpinnerBox / 2 + 12,

@@ -166,9 +166,12 @@ private:
     halvio::test::BackendHarness harness;
 };
 
+int runVideosWidgetsTests(int argc, char** argv);
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     VideosPageTest test;
-    return QTest::qExec(&test, argc, argv);
+    const int page = QTest::qExec(&test, argc, argv);
+    return page + runVideosWidgetsTests(argc, argv) == 0 ? 0 : 1;
 }
 #include "videos_page_test.moc"
