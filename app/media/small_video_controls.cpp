@@ -82,6 +82,7 @@ void SmallVideoControls::setController(media::VideoPlayer* controller) {
         disconnect(c);
     m_connections.clear();
     m_controller = controller;
+    m_lastDuration = 0;
     setAttribute(Qt::WA_TransparentForMouseEvents, controller == nullptr);
     if (controller) {
         const auto refresh = [this] { onControllerUpdated(); };
@@ -104,7 +105,17 @@ bool SmallVideoControls::isAttached() const {
     return !m_controller.isNull();
 }
 
+qint64 SmallVideoControls::knownDuration() const {
+    if (!m_controller)
+        return 0;
+    // Some backends report no length once the video ended: the last one known still holds.
+    const qint64 now = m_controller->duration();
+    return now > 0 ? now : m_lastDuration;
+}
+
 void SmallVideoControls::onControllerUpdated() {
+    if (m_controller && m_controller->duration() > 0)
+        m_lastDuration = m_controller->duration();
     const bool playing = m_controller && m_controller->isPlaying();
     fadeTo(m_barFade, (m_shown || playing) ? 1.0 : 0.0, kFadeMs);
     update();
@@ -157,7 +168,7 @@ int SmallVideoControls::barWidthFor(int windowWidth, int layerWidth) {
 
 QString SmallVideoControls::timeText() const {
     const qint64 position = m_controller ? m_controller->position() : 0;
-    const qint64 duration = m_controller ? m_controller->duration() : 0;
+    const qint64 duration = knownDuration();
     return _formatDuration(position) + u" / "_s + _formatDuration(duration);
 }
 
@@ -175,7 +186,7 @@ void SmallVideoControls::setPreviewImage(const QImage& image) {
 qreal SmallVideoControls::fraction() const {
     if (!m_controller)
         return 0;
-    const qint64 duration = m_controller->duration();
+    const qint64 duration = knownDuration();
     if (duration <= 0)
         return 0;
     return qreal(m_controller->position()) / qreal(duration);
@@ -255,7 +266,7 @@ void SmallVideoControls::_seekRelative(int seconds) {
     if (!m_controller)
         return;
     _showControls();
-    const qint64 duration = std::max<qint64>(0, m_controller->duration());
+    const qint64 duration = knownDuration();
     const qint64 target =
         std::clamp<qint64>(m_controller->position() + qint64(seconds) * 1000, 0, duration);
     m_controller->seek(target);
@@ -299,7 +310,7 @@ void SmallVideoControls::_trackPointer(qreal x) {
     const qreal share = w > 0 ? std::clamp(x / w, 0.0, 1.0) : 0.0;
     m_previewHide->stop();
     m_previewX = std::clamp(x, 0.0, qreal(w));
-    m_previewMs = qint64(qreal(std::max<qint64>(0, m_controller->duration())) * share);
+    m_previewMs = qint64(qreal(knownDuration()) * share);
     m_previewShown = true;
     fadeTo(m_previewFade, 1, kPreviewFadeMs);
     update();
@@ -317,8 +328,7 @@ void SmallVideoControls::mousePressEvent(QMouseEvent* event) {
         const qreal x = at.x() - bar.x();
         _trackPointer(x);
         const qreal share = std::clamp(x / qreal(bar.width()), 0.0, 1.0);
-        const qint64 duration = std::max<qint64>(0, m_controller->duration());
-        m_controller->seek(qint64(qreal(duration) * share));
+        m_controller->seek(qint64(qreal(knownDuration()) * share));
         return;
     }
     if (m_shown && muteRect().contains(at))

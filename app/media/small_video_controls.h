@@ -105,11 +105,13 @@ private:
     void fadeTo(QVariantAnimation* fade, qreal target, int ms);
     void runIconAnimation(int holdMs, std::function<void()> afterHold);
     qreal fraction() const;
+    qint64 knownDuration() const;
     QRect rowRect() const;
 
     QPointer<media::VideoPlayer> m_controller;
     QList<QMetaObject::Connection> m_connections;
     std::function<void()> m_onFullScreen;
+    qint64 m_lastDuration = 0;
     bool m_muted = false;
     bool m_centreIcon = false;
     bool m_shown = false;

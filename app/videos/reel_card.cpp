@@ -63,6 +63,8 @@ ReelCard::ReelCard(Post post, int width, int height, std::function<void()> onRem
     m_view->setObjectName(u"reel_card_view"_s);
     m_view->setCover(true);
     m_view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The grey face shows until the video can play.
+    m_view->hide();
     m_close = patchButton(this, u"close"_s, u"reel_card_close"_s, u"إزالة"_s);
     m_sound = patchButton(this, u"volume_up"_s, u"reel_card_sound"_s, u"الصوت"_s);
     connect(m_close, &QToolButton::clicked, this, &ReelCard::close);
@@ -117,6 +119,7 @@ ReelCard::ReelCard(Post post, int width, int height, std::function<void()> onRem
         m_view->setPlayer(m_controller);
         connect(m_controller, &media::VideoPlayer::loaded, this, [this] {
             m_ready = true;
+            m_view->show();
             QPointer self{this};
             spawn(
                 [](QPointer<ReelCard> card) -> QCoro::Task<> {

@@ -59,7 +59,10 @@ QWidget* placeholders(QWidget* parent, int count) {
     // A column that never scrolls: what does not fit is cut off at the bottom.
     auto* view = new QWidget(parent);
     view->setObjectName(u"videos_loading"_s);
+    view->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     auto* column = new QVBoxLayout(view);
+    // The placeholders never make the page taller than its window.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(8);
     for (int i = 0; i < count; ++i)

@@ -38,7 +38,10 @@ WatchLaterPage::WatchLaterPage(Services services, QWidget* parent)
 
     auto* loading = new QWidget(this);
     loading->setObjectName(u"watch_later_loading"_s);
+    loading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     auto* placeholders = new QVBoxLayout(loading);
+    // The placeholders never make the page taller than its window.
+    placeholders->setSizeConstraint(QLayout::SetNoConstraint);
     for (int i = 0; i < kPlaceholders; ++i)
         placeholders->addWidget(new PostSkeleton(loading));
     placeholders->addStretch(1);

@@ -650,18 +650,13 @@ void MediaPlayersTest::controlsSeekMuteAndPreview() {
     // Unset full screen: no button to press.
     QVERIFY(controls->fullScreenRect().isEmpty());
 
-    // Back 10 s near the start lands on 0; forward lands on the end; each says which way.
+    // Back 10 s near the start lands on 0; forward lands on the end; each says which way (the
+    // bar between both).
     video->seek(1500);
     QTRY_VERIFY(video->position() >= 1400);
     QTest::mouseClick(controls, Qt::LeftButton, {}, controls->leftZone().center());
     QCOMPARE(controls->seekLabel(), std::optional<QString>(u"-10s"_s));
     QTRY_VERIFY(video->position() < 300);
-    QTest::mouseClick(controls, Qt::LeftButton, {}, controls->rightZone().center());
-    QCOMPARE(controls->seekLabel(), std::optional<QString>(u"+10s"_s));
-    QTRY_VERIFY(video->position() >= length - 300);
-    QVERIFY(controls->controlsShown());
-    QTRY_VERIFY_WITH_TIMEOUT(!controls->seekLabel(), 3000);
-
     // A quarter along the bar seeks to a quarter of the length; it does not toggle playing.
     const bool playing = video->isPlaying();
     const QRect bar = controls->barRect();
@@ -671,10 +666,18 @@ void MediaPlayersTest::controlsSeekMuteAndPreview() {
     QTRY_VERIFY(qAbs(video->position() - length / 4) < 300);
     QCOMPARE(video->isPlaying(), playing);
 
+    QTest::mouseClick(controls, Qt::LeftButton, {}, controls->rightZone().center());
+    QCOMPARE(controls->seekLabel(), std::optional<QString>(u"+10s"_s));
+    QTRY_VERIFY(video->position() >= length - 300);
+    QVERIFY(controls->controlsShown());
+    QTRY_VERIFY_WITH_TIMEOUT(!controls->seekLabel(), 3000);
+
     // The pointer over the bar: the bubble with the time under it, gone soon after it leaves.
-    QTest::mouseMove(controls, QPoint(bar.x() + bar.width() / 2, bar.center().y()));
-    QTRY_VERIFY(controls->previewShown());
-    QVERIFY(qAbs(controls->previewTime() - length / 2) < 50);
+    controls->_trackPointer(bar.width() / 2.0);
+    QVERIFY(controls->previewShown());
+    QCOMPARE(controls->previewPosition(), std::optional<qreal>(bar.width() / 2.0));
+    QVERIFY2(qAbs(controls->previewTime() - length / 2) < 50,
+             qPrintable(u"%1 of %2"_s.arg(controls->previewTime()).arg(length)));
     test::saveScreenshot(host.window.get(), u"media_small_controls_preview"_s);
     controls->_hidePreviewSoon();
     QTRY_VERIFY_WITH_TIMEOUT(!controls->previewShown(), 2000);

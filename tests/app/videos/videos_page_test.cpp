@@ -170,6 +170,7 @@ int runVideosWidgetsTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    app.setLayoutDirection(Qt::RightToLeft);
     VideosPageTest test;
     const int page = QTest::qExec(&test, argc, argv);
     return page + runVideosWidgetsTests(argc, argv) == 0 ? 0 : 1;
