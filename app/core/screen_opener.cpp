@@ -147,6 +147,10 @@ void ScreenOpener::openStory(QWidget* from, const QString&) {
     showNotAvailable(from, u"القصص"_s);
 }
 
+bool ScreenOpener::showVideosTab(QWidget*) {
+    return false;
+}
+
 void ScreenOpener::showNotAvailable(QWidget* from, const QString& title) {
     if (from)
         Navigator::of(from).push(notAvailablePage(title));

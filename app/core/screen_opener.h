@@ -54,6 +54,11 @@ public:
     virtual void openStoryViewer(QWidget* from, const QString& userId);
     virtual void openStory(QWidget* from, const QString& storyId);
 
+    // ---- The home shell's tabs ----
+    // Moves the home shell that `from` lies in to its videos tab; false when `from` is not
+    // inside one (the caller then opens a videos page of its own).
+    virtual bool showVideosTab(QWidget* from);
+
     // The opener of the window `from` is in: the nearest one attached to `from` or a widget above
     // it, else the one attached anywhere in its window. Without any, a stand-in that shows the
     // "not available yet" page for every target (and says so in the log).

@@ -27,6 +27,7 @@
 #include "app/composer/mention/mention_search_api.h"
 #include "app/composer/new_post_sheet.h"
 #include "app/composer/stickers/sticker_picker.h"
+#include "app/core/api_calls.h"
 #include "app/core/app_config.h"
 #include "app/core/supabase_service.h"
 #include "app/feed/feed_cache.h"
@@ -45,6 +46,7 @@
 #include "app/notifications/notifications_api.h"
 #include "app/notifications/official_updates_api.h"
 #include "app/notifications/system_messages_service.h"
+#include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_queue_service.h"
 #include "app/offline/offline_service.h"
 #include "app/places/places_api.h"
@@ -62,6 +64,7 @@
 #include "app/share/share_api.h"
 #include "app/share/share_services.h"
 #include "app/social_graph/blocked_users_page.h"
+#include "app/social_graph/follow_button.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/follow_suggestions_card.h"
 #include "app/social_graph/social_graph_api.h"
@@ -527,6 +530,8 @@ FeedContent::Services AppServices::feed() const {
     s.playRefreshSound = [] { SoundService::instance().playRefreshSound(); };
     s.playSuccessSound = [] { SoundService::instance().playSuccessSound(); };
     s.playErrorSound = [] { SoundService::instance().playErrorSound(); };
+    const ShortReelsCard::Services reels = this->reels();
+    s.reelsCard = [reels]() -> QWidget* { return new ShortReelsCard(reels); };
     const std::weak_ptr<const AppServices> root = weak_from_this();
     const PostCreateBar::Services bar = createBar();
     s.createBar = [root, bar, facade](QWidget* page) -> QWidget* {
@@ -633,12 +638,59 @@ MomentsPage::Services AppServices::moments() const {
 VideosPage::Services AppServices::videos() const {
     VideosPage::Services s;
     s.client = m_options.client;
-    if (m_options.facade)
+    s.prefetchMedia = [](QStringList urls) -> QCoro::Task<> {
+        co_await VideoPreloadManager::prefetchList(urls);
+    };
+    PostsApi* posts = m_posts.get();
+    supabase::SupabaseClient* client = m_options.client;
+    s.item.currentUserId = [client] { return api::canonicalUserId(*client); };
+    s.item.hidePost = [posts](QString id) { return posts->hidePostPermanently(id); };
+    s.item.unhidePost = [posts](QString id) { return posts->unhidePostPermanently(id); };
+    // The mini player's expand: a videos page of its own, built on this root.
+    const std::weak_ptr<const AppServices> weak = weak_from_this();
+    s.item.openVideosPage = [weak](QWidget* from) {
+        const auto root = std::const_pointer_cast<AppServices>(weak.lock());
+        if (root && from)
+            Navigator::of(from).push(root->keepAliveWith(new VideosPage(root->videos())));
+    };
+    if (m_options.facade) {
         s.videosRefresh = &m_options.facade->videosRefreshNotifier;
+        s.mutedUserIds = [] {
+            return SocialGraphApi::instance().getContentMutedUserIds(u"videos"_s);
+        };
+        // The kept list and the process's services speak for the process's client only.
+        s.loadCache = [] { return OfflineCacheService::loadJson(u"videos_feed_cache"_s); };
+        s.saveCache = [](const QJsonValue& v) {
+            OfflineCacheService::saveJson(u"videos_feed_cache"_s, v);
+        };
+        s.isOffline = [] { return OfflineService::instance().isOffline.value(); };
+        s.item.followStatus = [](QString userId) {
+            return FollowRequestService::instance().getFollowStatus(std::move(userId));
+        };
+        s.item.isFollowing = [](QString userId) {
+            return SocialGraphApi::instance().isFollowing(std::move(userId));
+        };
+        s.item.followControl = [](const Post& post, QWidget* parent) -> QWidget* {
+            return new FollowButton(post.userId, post.userName, parent);
+        };
+    }
+    return s;
+}
+
+ShortReelsCard::Services AppServices::reels() const {
+    ShortReelsCard::Services s;
+    s.client = m_options.client;
     if (m_options.facade)
         s.mutedUserIds = [] {
             return SocialGraphApi::instance().getContentMutedUserIds(u"videos"_s);
         };
+    // Outside the home shell the reels open a videos page of their own, built on this root.
+    const std::weak_ptr<const AppServices> weak = weak_from_this();
+    s.videosPage = [weak](VideosPage::Open open) -> QWidget* {
+        const auto root = std::const_pointer_cast<AppServices>(weak.lock());
+        return root ? root->keepAliveWith(new VideosPage(root->videos(), std::move(open)))
+                    : nullptr;
+    };
     return s;
 }
 

@@ -5,6 +5,7 @@
 #include "app/feed/page/feed_content.h"
 #include "app/moments/moments_page.h"
 #include "app/settings/settings_screens.h"
+#include "app/videos/short_reels_card.h"
 #include "app/videos/videos_page.h"
 #include "platform/supabase/request_owner.h"
 
@@ -130,6 +131,8 @@ public:
     // until those areas exist.
     MomentsPage::Services moments() const;
     VideosPage::Services videos() const;
+    // The feed's short-videos block and what it opens.
+    ShortReelsCard::Services reels() const;
 
     // The conversation with a user, built on this root (the chat id from getOrCreateChat).
     QWidget* chatPage(const QString& chatId, const QString& otherUserId,

@@ -12,6 +12,7 @@
 #include "app/profiles/manage/profile_visitors_page.h"
 #include "app/social_graph/blocked_users_page.h"
 #include "app/social_graph/sent_requests_page.h"
+#include "app/videos/watch_later_page.h"
 
 namespace halvio {
 
@@ -37,6 +38,9 @@ SettingsScreens AppServices::settingsScreens() {
         return new ChatSettingsPage(options);
     });
     s.sentRequests = onRoot([](AppServices&) { return new SentRequestsPage(); });
+    s.watchLater = onRoot([](AppServices& r) {
+        return new WatchLaterPage({.client = &r.client(), .cards = &r.cards()});
+    });
     s.adminSystemMessages = onRoot([](AppServices& r) {
         AdminSystemMessagesPage::Options options;
         options.service = &r.systemMessages();

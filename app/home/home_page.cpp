@@ -219,6 +219,10 @@ HomePage::Services HomePage::backendServices(AppServices& root) {
     s.acceptInviteLink = acceptInviteLinkWithClient;
     s.fetchGroup = fetchGroupWithClient;
     s.signOut = [] { return AccountsApi::instance().signOut(); };
+    AppServices* videosRoot = &root;
+    s.warmUpVideos = [videosRoot](QObject* owner) {
+        return VideosPage::warmUp(videosRoot->videos(), owner);
+    };
     if (SupabaseService::hasClient()) {
         s.startPresence = [] {
             return inPresenceOrder(
@@ -375,6 +379,8 @@ HomePage::HomePage(Services services, QWidget* parent)
 
     if (m_services.counters.signedIn && m_services.startPresence)
         spawn(m_services.startPresence(), u"presence start"_s);
+    if (m_services.counters.signedIn && m_services.warmUpVideos)
+        spawn(m_services.warmUpVideos(this), u"videos warm-up"_s);
     m_counters->start();
     initializeDeepLinking();
 }

@@ -59,6 +59,8 @@ public:
         // Presence of the signed-in user: started with a signed-in shell, stopped when it goes.
         std::function<QCoro::Task<>()> startPresence;
         std::function<QCoro::Task<>()> stopPresence;
+        // Reads the video pool once at start (12 s at most) so the videos tab opens with it.
+        std::function<QCoro::Task<>(QObject* owner)> warmUpVideos;
         // The session's services: the feed and the pages the shell opens. Null: the shell
         // shows an empty feed slot and opens no profile.
         AppServices* root = nullptr;

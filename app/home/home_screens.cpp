@@ -12,6 +12,7 @@
 #include "app/core/error_utils.h"
 #include "app/home/app_services.h"
 #include "app/home/home_logging.h"
+#include "app/home/home_page.h"
 #include "app/post_actions/post_action_menu.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
@@ -162,6 +163,15 @@ static QCoro::Task<> openStoryById(QPointer<QWidget> context, std::shared_ptr<Ap
 void HomeScreens::openStory(QWidget* from, const QString& storyId) {
     spawn(openStoryById(QPointer<QWidget>(from), m_root.shared_from_this(), storyId),
           u"open story"_s);
+}
+
+bool HomeScreens::showVideosTab(QWidget* from) {
+    for (QWidget* w = from; w; w = w->parentWidget())
+        if (auto* home = qobject_cast<HomePage*>(w)) {
+            home->handleTabSelection(HomeSlots::index(HomeSlot::Videos));
+            return true;
+        }
+    return false;
 }
 
 QCoro::Task<> HomeScreens::changeEmail(QWidget* from) {

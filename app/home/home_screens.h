@@ -32,6 +32,7 @@ public:
     QCoro::Task<> changeEmail(QWidget* from) override;
     void openStoryViewer(QWidget* from, const QString& userId) override;
     void openStory(QWidget* from, const QString& storyId) override;
+    bool showVideosTab(QWidget* from) override;
 
 private:
     QCoro::Task<> openChatWith(QWidget* context, QString userId, QString userName,

@@ -305,6 +305,9 @@ void FeedVideoPlayer::becomeReady() {
         m_userPaused = false;
         m_coordinator.claim(m_playerKey, m_video);
     });
+    // A tap on the picture also brings the mute and full-screen pill.
+    connect(m_controls, &SmallVideoControls::surfaceTapped, this,
+            &FeedVideoPlayer::_showControlsTemporarily);
     m_controls->show();
 
     m_pill = new FeedVideoPill(this);
@@ -393,6 +396,8 @@ void FeedVideoPlayer::reveal() {
         m_cover->deleteLater();
         m_cover = nullptr;
     }
+    if (m_controls)
+        m_controls->show();
     updatePlayback();
 }
 
@@ -528,7 +533,6 @@ QCoro::Task<> FeedVideoPlayer::_shareVideo() {
 }
 
 void FeedVideoPlayer::layoutChildren() {
-    const int controlsHeight = m_controls ? m_controls->sizeHint().height() : 0;
     if (m_view) {
         QRect box = rect();
         const QSize natural = m_video ? m_video->naturalSize() : QSize();
@@ -539,7 +543,8 @@ void FeedVideoPlayer::layoutChildren() {
         }
         m_view->setGeometry(box);
         m_overlay->setGeometry(box);
-        m_controls->setGeometry(0, height() - controlsHeight, width(), controlsHeight);
+        m_controls->setGeometry(box);
+        m_controls->raise();
     }
     if (m_cover) {
         m_cover->setGeometry(rect());
@@ -549,6 +554,7 @@ void FeedVideoPlayer::layoutChildren() {
         const QSize pill = m_pill->sizeHint();
         m_pill->setGeometry((width() - pill.width()) / 2, (height() - pill.height()) / 2,
                             pill.width(), pill.height());
+        m_pill->raise();
     }
     const QSize retry = m_retry->sizeHint();
     const int retryTop = height() / 2 + kVideoSpinnerBox / 2 + 12;

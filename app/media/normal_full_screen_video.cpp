@@ -90,9 +90,8 @@ void NormalFullScreenVideo::_toggleDark() {
 void NormalFullScreenVideo::layoutOverlays() {
     m_dim->setGeometry(rect());
     const int bars = m_bottom ? m_bottom->sizeHint().height() : 0;
-    const int controls = m_controls->sizeHint().height();
-    m_view->setGeometry(0, 0, width(), qMax(0, height() - bars - controls));
-    m_controls->setGeometry(0, m_view->geometry().bottom() + 1, width(), controls);
+    m_view->setGeometry(0, 0, width(), qMax(0, height() - bars));
+    m_controls->setGeometry(m_view->geometry());
     if (m_bottom)
         m_bottom->setGeometry(0, height() - bars, width(), bars);
     m_menu->move(16, 16);

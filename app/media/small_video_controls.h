@@ -1,13 +1,14 @@
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 
-class QLabel;
-class QSlider;
+#include <functional>
+#include <optional>
+
 class QTimer;
-class QToolButton;
+class QVariantAnimation;
 
 namespace halvio {
 
@@ -15,38 +16,120 @@ namespace media {
 class VideoPlayer;
 }
 
-// The compact control bar over a feed video: play and pause, the progress with the times, and
-// a full-screen button. It hides 4 s after the last interaction while the video plays, and
-// never owns the player.
+// The compact layer drawn over a playing video: a tap plays or pauses, the left and right
+// edges jump 10 s, a thin progress bar seeks on a tap and shows a preview bubble under the
+// pointer, with the times, a mute and a full-screen button. The buttons and zones show after an
+// action and hide 4 s after the last one; the bar stays while the video plays. It fills the
+// video it sits on and never owns the player.
 class SmallVideoControls : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kShownMs = 4000;
+    static constexpr int kIconAnimationMs = 450;
+    static constexpr int kCentreIconHoldMs = 600;
+    static constexpr int kSeekLabelHoldMs = 700;
+    static constexpr int kFadeMs = 180;
+    static constexpr int kPreviewFadeMs = 160;
+    static constexpr int kPreviewHideMs = 300;
+    static constexpr int kSeekStepSeconds = 10;
+    static constexpr int kZoneWidth = 88;
+    static constexpr int kBarMaxWidth = 220;
+    static constexpr int kRowHeight = 36;
+    static constexpr int kButtonSize = 28;
+    static constexpr int kBubbleWidth = 120;
+    static constexpr int kBubbleHeight = 68;
+
+    // `onFullScreen`: how the player around the layer enters full screen; unset, the layer has
+    // no full-screen button.
     SmallVideoControls(media::VideoPlayer* controller, std::function<void()> onFullScreen,
                        QWidget* parent = nullptr);
+    ~SmallVideoControls() override;
 
     void setController(media::VideoPlayer* controller);
-    // Shows the bar and restarts its hide timer.
-    void poke();
-    QString timeText() const;
+    media::VideoPlayer* controller() const;
+    bool isAttached() const;
+    // Shows the buttons and restarts their hide timer (the owner's own interaction).
+    void poke() { _showControls(); }
 
-    static QString formatTime(qint64 ms);
+    // The position and the length, "0:07 / 1:15".
+    QString timeText() const;
+    bool controlsShown() const { return m_shown; }
+    bool isMuted() const { return m_muted; }
+    bool centreIconShown() const { return m_centreIcon; }
+    // "+10s" / "-10s" while it shows.
+    std::optional<QString> seekLabel() const;
+    bool previewShown() const { return m_previewShown && m_previewX.has_value(); }
+    qint64 previewTime() const { return m_previewMs; }
+    std::optional<qreal> previewPosition() const { return m_previewX; }
+    // A picture for the preview bubble (none: the bubble shows the time).
+    void setPreviewImage(const QImage& image);
+
+    // Where the parts lie in the layer's coordinates.
+    QRect leftZone() const;
+    QRect rightZone() const;
+    QRect barRect() const;
+    QRect muteRect() const;
+    QRect fullScreenRect() const;
+    QRect timeRect() const;
+
+    void _togglePlay();
+    void _showControls();
+    void _seekRelative(int seconds);
+    void _toggleMute();
+    void _enterFullscreen();
+    void _hidePreviewSoon();
+    // The pointer at `x` along the bar: the bubble's place and time.
+    void _trackPointer(qreal x);
+
+    // Whole minutes, ":", seconds with two digits: 75 s read 1:15, 3,725 s read 62:05.
+    static QString _formatDuration(qint64 ms);
+    // The bar's width in a window of `windowWidth` for a layer `layerWidth` wide.
+    static int barWidthFor(int windowWidth, int layerWidth);
 
 Q_SIGNALS:
-    // The user pressed play (the owner claims the active slot before playing).
+    // The user pressed play (the owner claims the one playing slot first).
     void playRequested();
+    // A tap on the picture itself, after it toggled playing.
+    void surfaceTapped();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
-    void refresh();
+    void onControllerUpdated();
+    void fadeTo(QVariantAnimation* fade, qreal target, int ms);
+    void runIconAnimation(int holdMs, std::function<void()> afterHold);
+    qreal fraction() const;
+    qint64 knownDuration() const;
+    QRect rowRect() const;
 
     QPointer<media::VideoPlayer> m_controller;
     QList<QMetaObject::Connection> m_connections;
     std::function<void()> m_onFullScreen;
-    QToolButton* m_playPause;
-    QSlider* m_seek;
-    QLabel* m_time;
-    QToolButton* m_fullScreen;
+    qint64 m_lastDuration = 0;
+    bool m_muted = false;
+    bool m_centreIcon = false;
+    bool m_shown = false;
     QTimer* m_hide;
-    bool m_dragging = false;
+    QVariantAnimation* m_icon = nullptr; // made when first shown
+    int m_iconRun = 0;
+    QString m_seekText;
+    bool m_seekShown = false;
+    bool m_previewShown = false;
+    std::optional<qreal> m_previewX;
+    qint64 m_previewMs = 0;
+    QImage m_previewImage;
+    QTimer* m_previewHide;
+    QVariantAnimation* m_zonesFade;
+    QVariantAnimation* m_barFade;
+    QVariantAnimation* m_previewFade;
+    bool m_barPressed = false;
+    bool m_tapPending = false;
 };
 
 } // namespace halvio

@@ -1261,16 +1261,19 @@ QCoro::Task<bool> PostsApi::toggleWatchLater(QString postId) {
     const auto me = currentUserId();
     if (!me)
         throw std::runtime_error("المستخدم غير مسجل الدخول");
-    const bool present = co_await isInWatchLater(postId);
-    if (present) {
-        co_await m_requests->from(kWatchLaterTable)
-            .remove()
-            .eq(u"post_id"_s, postId)
-            .eq(u"user_id"_s, *me);
+    // One delete on the unique key; nothing removed means the video was not listed, and one
+    // insert that ignores a duplicate adds it (two devices toggling at once never fail).
+    const auto removed = co_await m_requests->from(kWatchLaterTable)
+                             .remove()
+                             .eq(u"post_id"_s, postId)
+                             .eq(u"user_id"_s, *me)
+                             .select(u"id"_s);
+    if (!removed.data.toArray().isEmpty())
         co_return false;
-    }
     const QJsonObject row{{u"post_id"_s, postId}, {u"user_id"_s, *me}};
-    co_await m_requests->from(kWatchLaterTable).insert(row);
+    const supabase::UpsertOptions once{.onConflict = u"user_id,post_id"_s,
+                                       .ignoreDuplicates = true};
+    co_await m_requests->from(kWatchLaterTable).upsert(row, once);
     co_return true;
 }
 

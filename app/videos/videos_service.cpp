@@ -5,6 +5,7 @@
 #include "app/feed/feed_service.h"
 #include "app/posts/post_reaction_tally.h"
 #include "app/posts/posts_api.h"
+#include "app/videos/watch_later_stream.h"
 #include "platform/supabase/rpc_arguments.h"
 #include "platform/supabase/supabase_client.h"
 
@@ -239,6 +240,28 @@ QCoro::Task<std::optional<int>> VideosService::watchLaterCount(QString postId) {
     } catch (const std::exception& e) {
         api::rethrowIfCancelled();
         qCDebug(lcVideos) << "watch-later count not read:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+WatchLaterStream* VideosService::watchLaterStream(QObject* context) {
+    auto* stream = new WatchLaterStream(m_client, context);
+    stream->start();
+    return stream;
+}
+
+QCoro::Task<std::optional<int>> VideosService::savedCount(QString postId) {
+    const std::optional<QString> uuid = uuidText(postId);
+    if (!uuid)
+        co_return std::nullopt;
+    try {
+        const supabase::RpcArguments args{{u"p_post_id"_s, *uuid}};
+        const auto answer = co_await m_requests->rpc(u"post_savers_count"_s, args);
+        if (answer.data.isDouble())
+            co_return answer.data.toInt();
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcVideos) << "saved count not read:" << e.what();
     }
     co_return std::nullopt;
 }

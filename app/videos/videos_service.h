@@ -13,6 +13,8 @@
 
 namespace halvio {
 
+class WatchLaterStream;
+
 namespace supabase {
 class SupabaseClient;
 }
@@ -44,6 +46,11 @@ public:
     virtual QCoro::Task<bool> addVideoView(QString postId);
     // How many users keep the video to watch later; none when unreadable.
     QCoro::Task<std::optional<int>> watchLaterCount(QString postId);
+    // The reader's watch-later videos, delivered anew on every change of the list; the stream
+    // is started and belongs to `context`.
+    WatchLaterStream* watchLaterStream(QObject* context);
+    // How many users saved the post, as a count only (nobody's rows); none when unreadable.
+    virtual QCoro::Task<std::optional<int>> savedCount(QString postId);
 
     // The local score of a candidate after `seed` (none: the seed is gone).
     static double recommendationScore(const Post& candidate, const std::optional<Post>& seed);

@@ -127,6 +127,7 @@ FeedContent::FeedContent(Services services, QWidget* parent)
             .update = [this](const Post& post) { _feed->upsertPost(post); },
             .remove = [this](const QString& id) { _feed->removePostById(id); },
             .reload = [this] { spawn(_loadInitial(), u"feed reload after live row"_s); },
+            .wants = {},
         },
         this);
 
@@ -391,7 +392,7 @@ QWidget* FeedContent::buildRow(int index) {
     case FeedListItem::Kind::Drafts:
         return m_services.draftsCard ? m_services.draftsCard() : emptyFeedRow();
     case FeedListItem::Kind::Reels:
-        return emptyFeedRow();
+        return m_services.reelsCard ? m_services.reelsCard() : emptyFeedRow();
     case FeedListItem::Kind::RecentPosters: {
         auto* card = new RecentPostersCard(*m_services.cards);
         m_recentPosters = card;

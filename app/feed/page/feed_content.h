@@ -58,6 +58,8 @@ public:
         // The create bar at the top and the drafts card; unset: no row.
         std::function<QWidget*(QWidget* page)> createBar;
         std::function<QWidget*()> draftsCard;
+        // The short-videos block of the reels row; unset: an empty row.
+        std::function<QWidget*()> reelsCard;
         std::function<void()> playRefreshSound;
         std::function<void()> playSuccessSound;
         std::function<void()> playErrorSound;

@@ -75,7 +75,8 @@ QCoro::Task<> FeedLivePosts::_onInsert(QJsonObject row) {
     QPointer self{this};
     const QString id = row.value(u"id"_s).toString();
     // Posts of communities and spaces never enter the home feed live.
-    if (liveRowHas(row, u"community_id"_s) || liveRowHas(row, u"space_id"_s)) {
+    if (liveRowHas(row, u"community_id"_s) || liveRowHas(row, u"space_id"_s) ||
+        (m_hooks.wants && !m_hooks.wants(row))) {
         Q_EMIT rowHandled(id);
         co_return;
     }

@@ -3,9 +3,9 @@
 #include "app/posts/post.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QHash>
 #include <QSet>
 
 #include <functional>
@@ -36,6 +36,8 @@ public:
         std::function<void(const QString& postId)> remove;
         // A row that could not be read: the list reloads.
         std::function<void()> reload;
+        // Whether a new row concerns the list at all (unset: every row); others are not read.
+        std::function<bool(const QJsonObject& row)> wants;
     };
 
     FeedLivePosts(supabase::SupabaseClient& client, FeedService& service, Hooks hooks,

@@ -104,6 +104,9 @@ private Q_SLOTS:
     void audioWaveformFollowsTheTone();
     void audioWithoutFileKeepsPlaceholders();
     void heartBurst();
+    void controlsTimes_data();
+    void controlsTimes();
+    void controlsSeekMuteAndPreview();
 
 private:
     PreferenceStore& preferences() { return *m_preferences; }
@@ -182,7 +185,7 @@ void MediaPlayersTest::videoPlaysPausesSeeksAndMutes() {
     QTRY_VERIFY_WITH_TIMEOUT(player->controller()->position() >= 2400, 5000);
     auto* controls = test::findByName<SmallVideoControls>(player, u"small_video_controls"_s);
     QVERIFY(controls);
-    QTRY_VERIFY(controls->timeText().startsWith(u"00:02"_s));
+    QTRY_VERIFY(controls->timeText().startsWith(u"0:02"_s));
 
     QVERIFY(!player->isMuted());
     player->_showControlsTemporarily();
@@ -606,6 +609,103 @@ void MediaPlayersTest::heartBurst() {
     QTRY_VERIFY_WITH_TIMEOUT(!burst->isBursting(), 5000);
     for (int i = 0; i < HeartBurstEffect::kStars; ++i)
         QCOMPARE(burst->controllerValue(i), 0.0);
+}
+
+void MediaPlayersTest::controlsTimes_data() {
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing") << qint64(0) << u"0:00"_s;
+    QTest::newRow("under a second") << qint64(999) << u"0:00"_s;
+    QTest::newRow("75 s") << qint64(75000) << u"1:15"_s;
+    QTest::newRow("minutes not wrapped at the hour") << qint64(3725000) << u"62:05"_s;
+    QTest::newRow("negative") << qint64(-5000) << u"0:00"_s;
+}
+
+void MediaPlayersTest::controlsTimes() {
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    QCOMPARE(SmallVideoControls::_formatDuration(ms), text);
+}
+
+// The layer over a real clip of 4 s: jumps stay inside the video and say where they went, a tap
+// on the bar seeks by its share, the mute button follows a silent start, the pointer over the
+// bar shows the bubble with its time, and without a player nothing reacts.
+void MediaPlayersTest::controlsSeekMuteAndPreview() {
+    const QString name = uniqueName(u"controls"_s) + u".mp4"_s;
+    m_server->serve(name, m_clip, "video/mp4");
+    auto* video = new media::VideoPlayer;
+    auto* stage = new QWidget;
+    stage->setFixedSize(640, 360);
+    PlayersHost host({stage}, {900, 700});
+    video->setParent(stage);
+    auto* controls = new SmallVideoControls(video, {}, stage);
+    controls->setGeometry(stage->rect());
+    controls->show();
+    video->setVolume(0.0f);
+    controls->setController(video);
+    video->setSource(QUrl(m_server->url(name)));
+    QTRY_VERIFY_WITH_TIMEOUT(video->isLoaded() && video->duration() > 3000, 20000);
+    const qint64 length = video->duration();
+
+    // A silent start shows the crossed-out speaker; the first press sets full volume.
+    QVERIFY(controls->isMuted());
+    QVERIFY(!controls->controlsShown());
+    controls->_showControls();
+    QTest::mouseClick(controls, Qt::LeftButton, {}, controls->muteRect().center());
+    QVERIFY(!controls->isMuted());
+    QCOMPARE(video->volume(), 1.0f);
+    // Unset full screen: no button to press.
+    QVERIFY(controls->fullScreenRect().isEmpty());
+
+    // Back 10 s near the start lands on 0; forward lands on the end; each says which way (the
+    // bar between both).
+    video->seek(1500);
+    QTRY_VERIFY(video->position() >= 1400);
+    QTest::mouseClick(controls, Qt::LeftButton, {}, controls->leftZone().center());
+    QCOMPARE(controls->seekLabel(), std::optional<QString>(u"-10s"_s));
+    QTRY_VERIFY(video->position() < 300);
+    // A quarter along the bar seeks to a quarter of the length; it does not toggle playing.
+    const bool playing = video->isPlaying();
+    const QRect bar = controls->barRect();
+    QCOMPARE(bar.width(), SmallVideoControls::kBarMaxWidth);
+    QTest::mouseClick(controls, Qt::LeftButton, {},
+                      QPoint(bar.x() + bar.width() / 4, bar.center().y()));
+    QTRY_VERIFY(qAbs(video->position() - length / 4) < 300);
+    QCOMPARE(video->isPlaying(), playing);
+
+    QTest::mouseClick(controls, Qt::LeftButton, {}, controls->rightZone().center());
+    QCOMPARE(controls->seekLabel(), std::optional<QString>(u"+10s"_s));
+    QTRY_VERIFY(video->position() >= length - 300);
+    QVERIFY(controls->controlsShown());
+    QTRY_VERIFY_WITH_TIMEOUT(!controls->seekLabel(), 3000);
+
+    // The pointer over the bar: the bubble with the time under it, gone soon after it leaves.
+    controls->_trackPointer(bar.width() / 2.0);
+    QVERIFY(controls->previewShown());
+    QCOMPARE(controls->previewPosition(), std::optional<qreal>(bar.width() / 2.0));
+    QVERIFY2(qAbs(controls->previewTime() - length / 2) < 50,
+             qPrintable(u"%1 of %2"_s.arg(controls->previewTime()).arg(length)));
+    test::saveScreenshot(host.window.get(), u"media_small_controls_preview"_s);
+    controls->_hidePreviewSoon();
+    QTRY_VERIFY_WITH_TIMEOUT(!controls->previewShown(), 2000);
+
+    // A tap on the picture plays; the centre icon shows and goes.
+    video->pause();
+    QTRY_VERIFY(!video->isPlaying());
+    QTest::mouseClick(controls, Qt::LeftButton, {}, controls->rect().center());
+    QVERIFY(controls->centreIconShown());
+    QTRY_VERIFY_WITH_TIMEOUT(video->isPlaying(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!controls->centreIconShown(), 3000);
+    QCOMPARE(controls->timeText().section(u" / "_s, 1),
+             SmallVideoControls::_formatDuration(length));
+
+    // The player gone: the layer draws nothing and lets every press through.
+    delete video;
+    QVERIFY(!controls->isAttached());
+    QVERIFY(controls->testAttribute(Qt::WA_TransparentForMouseEvents));
+    controls->_seekRelative(10);
+    controls->_togglePlay();
+    QVERIFY(!controls->seekLabel());
 }
 
 int runMediaPlayersTests(int argc, char** argv) {

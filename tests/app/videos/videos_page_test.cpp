@@ -166,9 +166,13 @@ private:
     halvio::test::BackendHarness harness;
 };
 
+int runVideosWidgetsTests(int argc, char** argv);
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    app.setLayoutDirection(Qt::RightToLeft);
     VideosPageTest test;
-    return QTest::qExec(&test, argc, argv);
+    const int page = QTest::qExec(&test, argc, argv);
+    return page + runVideosWidgetsTests(argc, argv) == 0 ? 0 : 1;
 }
 #include "videos_page_test.moc"

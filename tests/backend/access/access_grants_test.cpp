@@ -334,6 +334,7 @@ const Intended kIntended[] = {
     {"function public.feed_row_is_video(text, text)", "", "X"},
     {"function public.recommend_videos_for_user(uuid, integer, uuid)", "", "X"},
     {"function public.video_watch_later_count(uuid)", "", "X"},
+    {"function public.post_savers_count(uuid)", "", "X"},
     {"function public.blocks_fill_layouts()", "", ""},
     {"function public.can_post_in_community(uuid)", "", "X"},
     {"function public.can_post_in_space(uuid)", "", "X"},

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void readsHoldOnlyReadableVideos_data();
     void readsHoldOnlyReadableVideos();
     void watchLaterStaysTheOwners();
+    void saversAreCountedNeverListed();
     void momentsKeepOnlyPostsWithSomethingToSee();
 
 private:
@@ -197,6 +198,48 @@ void VideosPoliciesTest::watchLaterStaysTheOwners() {
                 }(&service, id, &count))
                 .ok());
     QCOMPARE(count, std::optional<int>(1));
+}
+
+// The item's saved count: how many saved the post, from a count; nobody's saved rows reach
+// another user, and a post the caller may not read counts nothing.
+void VideosPoliciesTest::saversAreCountedNeverListed() {
+    PolicyUser author = h.createUser(u"sauthor"_s);
+    PolicyUser first = h.createUser(u"ssaver1"_s);
+    PolicyUser second = h.createUser(u"ssaver2"_s);
+    PolicyUser stranger = h.createUser(u"sstranger"_s);
+    const QString open = insertPost(
+        author, {{u"type"_s, u"video"_s}, {u"media_url"_s, u"https://cdn.example/s.mp4"_s}});
+    const QString closed = insertPost(author, {{u"type"_s, u"video"_s},
+                                               {u"media_url"_s, u"https://cdn.example/c.mp4"_s},
+                                               {u"posts_privacy"_s, u"followers"_s}});
+    for (PolicyUser* saver : {&first, &second})
+        QVERIFY(runCall(saver->client->from(u"saved_posts"_s)
+                            .insert(QJsonObject{{u"user_id"_s, saver->id}, {u"post_id"_s, open}})
+                            .execute())
+                    .ok());
+    h.adminInsert(u"saved_posts"_s, {{u"user_id"_s, author.id}, {u"post_id"_s, closed}});
+    const CallOutcome rows = runCall(stranger.client->from(u"saved_posts"_s)
+                                         .select(u"user_id"_s)
+                                         .eq(u"post_id"_s, open)
+                                         .execute());
+    QVERIFY(rows.ok());
+    QVERIFY(rows.data.toArray().isEmpty());
+    halvio::VideosService service(*stranger.client, nullptr);
+    std::optional<int> counted, hidden;
+    QVERIFY(
+        halvio::test::awaitLocal([](halvio::VideosService* s, QString a, QString b,
+                                    std::optional<int>* x, std::optional<int>* y) -> QCoro::Task<> {
+            *x = co_await s->savedCount(a);
+            *y = co_await s->savedCount(b);
+        }(&service, open, closed, &counted, &hidden))
+            .ok());
+    QCOMPARE(counted, std::optional<int>(2));
+    QCOMPARE(hidden, std::optional<int>(0));
+    // Signed out, the procedure is refused.
+    QVERIFY(
+        !runCall(
+             h.anonymousClient().rpc(u"post_savers_count"_s, {{u"p_post_id"_s, open}}).execute())
+             .ok());
 }
 
 void VideosPoliciesTest::momentsKeepOnlyPostsWithSomethingToSee() {
