@@ -23,6 +23,7 @@
 #include "app/communities/communities_api.h"
 #include "app/communities/community_invite_response_page.h"
 #include "app/communities/community_page.h"
+#include "app/communities/community_services.h"
 #include "app/composer/composer_services.h"
 #include "app/composer/mention/mention_search_api.h"
 #include "app/composer/new_post_sheet.h"
@@ -268,6 +269,7 @@ AppServices::AppServices(Options options)
     , m_share(std::make_unique<ShareServices>())
     , m_storiesContext(std::make_unique<StoriesContext>())
     , m_spaceServices(std::make_unique<SpaceServices>())
+    , m_communityServices(std::make_unique<CommunityServices>())
     , m_screens(std::make_unique<HomeScreens>(*this)) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
@@ -450,6 +452,29 @@ AppServices::AppServices(Options options)
     spaces.notifications = m_notifications.get();
     spaces.postsRefresh = facade ? &facade->postsRefreshNotifier : nullptr;
     spaces.picker = m_picker.get();
+
+    // Communities: what the community screens are handed. Their composer goes through one
+    // opener of this root; a left or blocked community's page returns to a new hub.
+    CommunityServices& community = *m_communityServices;
+    community.api = m_communities.get();
+    community.cards = m_cards.get();
+    community.share = m_share.get();
+    community.postsRefresh = facade ? &facade->postsRefreshNotifier : nullptr;
+    community.picker = m_picker.get();
+    community.openComposer = [this](QWidget* from, QString id, QString name,
+                                    std::function<void()> onPosted) {
+        openCommunityComposer(from, id, name, std::move(onPosted));
+    };
+    community.hub = [this] { return communityHub(); };
+}
+
+void AppServices::openCommunityComposer(QWidget* from, const QString& communityId,
+                                        const QString& communityName,
+                                        std::function<void()> onPosted) {
+    Q_UNUSED(communityId);
+    Q_UNUSED(communityName);
+    Q_UNUSED(onPosted);
+    ScreenOpener::showNotAvailable(from, u"منشور في المجتمع"_s);
 }
 
 SpaceOpeners AppServices::spaceOpeners() const {

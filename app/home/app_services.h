@@ -8,6 +8,7 @@
 #include "app/videos/videos_page.h"
 #include "platform/supabase/request_owner.h"
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -26,6 +27,7 @@ class ChatsDirectory;
 class Box;
 class CommentsApi;
 class CommunitiesApi;
+struct CommunityServices;
 class HashtagsApi;
 class HomeScreens;
 class LinkDetailsReader;
@@ -132,6 +134,11 @@ public:
     // The communities hub and the page answering a community invitation, built on this root.
     QWidget* communityHub();
     QWidget* communityInvitePage(const AppNotification& notification);
+    // What the community screens are handed, and their composer for a community target (the
+    // publishing area's; until it is wired, the "not available yet" notice).
+    CommunityServices& communityServices() const { return *m_communityServices; }
+    void openCommunityComposer(QWidget* from, const QString& communityId,
+                               const QString& communityName, std::function<void()> onPosted);
     // The other areas' screens the settings screens open, each built on this root.
     SettingsScreens settingsScreens();
     // Keeps this root alive as long as `page` (a routed or pushed page built on it).
@@ -182,6 +189,7 @@ private:
     const std::unique_ptr<ShareServices> m_share;
     const std::unique_ptr<StoriesContext> m_storiesContext;
     const std::unique_ptr<SpaceServices> m_spaceServices;
+    const std::unique_ptr<CommunityServices> m_communityServices;
     const std::unique_ptr<HomeScreens> m_screens;
 };
 
