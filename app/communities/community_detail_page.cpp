@@ -597,8 +597,9 @@ QWidget* CommunityDetailPage::buildHeader() {
     names->addWidget(counts);
     if (QWidget* pictures = buildMemberPictures(header))
         names->addWidget(pictures, 0, Qt::AlignRight);
-    nameRow->addLayout(names, 1);
+    // The floating avatar's side stays free.
     nameRow->addSpacing(isWide() ? 112 : 80);
+    nameRow->addLayout(names, 1);
     column->addLayout(nameRow);
 
     // The actions.
@@ -642,10 +643,10 @@ QWidget* CommunityDetailPage::buildHeader() {
     if (_comm.description && !_comm.description->isEmpty()) {
         QVBoxLayout* body = nullptr;
         auto* box = CommunityUi::section(header, &body);
-        box->setObjectName(u"communityDescription"_s);
         auto* quote = new QLabel(u"❝"_s, box);
         body->addWidget(quote);
         auto* text = new QLabel(*_comm.description, box);
+        text->setObjectName(u"communityDescription"_s);
         text->setWordWrap(true);
         text->setTextFormat(Qt::PlainText);
         QFont f = text->font();

@@ -343,7 +343,18 @@ QWidget* CommunityPage::buildRow(int index) {
     auto* line = new QVBoxLayout(holder);
     // The last card leaves room for the floating create button.
     line->setContentsMargins(16, 0, 16, row == m_items.size() - 1 ? 96 : 0);
-    auto* card = new CommunityCard(c, stateOf(c), holder);
+    // A card built before (the list changed order) comes back as it is.
+    QPointer<CommunityCard> card = m_cards.value(c.id);
+    if (card && card->community() == c) {
+        card->setParent(holder);
+        card->setState(stateOf(c));
+        card->show();
+        line->addWidget(card);
+        return holder;
+    }
+    if (card)
+        card->deleteLater();
+    card = new CommunityCard(c, stateOf(c), holder);
     const QString id = c.id;
     connect(card, &CommunityCard::openRequested, this, [this, id] {
         if (QPointer<CommunityCard> k = m_cards.value(id))
@@ -511,9 +522,26 @@ void CommunityPage::rebuildList() {
     const int before = contentRows();
     m_bodyState = next;
     m_items = items;
-    m_cards.clear();
+    // The built cards leave their rows before those go, and come back where they are listed.
+    for (const QPointer<CommunityCard>& card : std::as_const(m_cards))
+        if (card) {
+            card->hide();
+            card->setParent(this);
+        }
     m_list->removeRows(kLeadingRows, before);
     m_list->insertRows(kLeadingRows, contentRows());
+    QSet<QString> listed;
+    for (const Community& c : std::as_const(items))
+        listed.insert(c.id);
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (!it.value() || !listed.contains(it.key())) {
+            if (it.value())
+                it.value()->deleteLater();
+            it = m_cards.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void CommunityPage::updateCard(const QString& communityId) {
@@ -522,8 +550,15 @@ void CommunityPage::updateCard(const QString& communityId) {
 }
 
 CommunityCard* CommunityPage::cardOf(const QString& communityId) const {
-    QPointer<CommunityCard> card = m_cards.value(communityId);
-    return card.data();
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items.at(i).id != communityId)
+            continue;
+        // Built only near the viewport: bring it there first.
+        if (!m_cards.value(communityId))
+            m_list->scrollToRow(kLeadingRows + i);
+        return m_cards.value(communityId).data();
+    }
+    return nullptr;
 }
 
 int CommunityPage::currentTab() const {

@@ -62,7 +62,7 @@ public:
     const QSet<QString>& memberships() const { return _memberships; }
     const QSet<QString>& favorites() const { return _favorites; }
     const QSet<QString>& pending() const { return _pending; }
-    // The card of a community while the list has it built.
+    // The card of a listed community, scrolled into view when it was not built.
     CommunityCard* cardOf(const QString& communityId) const;
     LazyList* list() const { return m_list; }
     int currentTab() const;

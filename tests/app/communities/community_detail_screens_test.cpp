@@ -139,14 +139,30 @@ QByteArray pictureBytes(QSize size, bool alpha = false) {
     return bytes;
 }
 
-// A PNG whose header claims `side` × `side` pixels, with nothing behind it to decode.
+quint32 crc32(const QByteArray& data) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char ch : data) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putBigEndian(QByteArray& bytes, int at, quint32 value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char((value >> (24 - 8 * i)) & 0xFF);
+}
+
+// A PNG whose header claims `side` × `side` pixels, with a valid header checksum and one
+// pixel's data behind it.
 QByteArray hugePngHeader(quint32 side) {
     QByteArray bytes = pictureBytes(QSize(1, 1));
-    // The IHDR chunk's width and height follow the signature (8), length (4) and type (4).
-    for (int i = 0; i < 4; ++i) {
-        bytes[16 + i] = char((side >> (24 - 8 * i)) & 0xFF);
-        bytes[20 + i] = char((side >> (24 - 8 * i)) & 0xFF);
-    }
+    // The IHDR chunk: length (4) and type (4) after the signature (8), then width and height,
+    // and its checksum over type and data after its 13 bytes.
+    putBigEndian(bytes, 16, side);
+    putBigEndian(bytes, 20, side);
+    putBigEndian(bytes, 29, crc32(bytes.mid(12, 17)));
     return bytes;
 }
 
@@ -400,6 +416,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return !invite->isLoading() && invite->people().size() == 2; }));
         QVERIFY(await(invite->_inviteAllFollowers()).ok());
         QCOMPARE(wb.snack(), u"تم إرسال 2 دعوة"_s);
+        halvio::clearSnackBars(wb.window.get());
         QVERIFY(await(invite->_inviteAllFollowers()).ok());
         QCOMPARE(wb.snack(), u"لا يوجد متابعون جدد لإرسال الدعوات"_s);
         const QJsonArray invites =
@@ -480,12 +497,21 @@ private Q_SLOTS:
                                           {u"community_id"_s, cid}});
         CommunityWindow wb(b);
         auto* search = wb.open(new halvio::CommunitySearchPage(read(b, cid), wb.services));
-        QVERIFY(await(search->_performSearch(u"50%"_s)).ok());
-        QCOMPARE(search->postResults().size(), 1);
-        QVERIFY(await(search->_performSearch(u"ملف_"_s)).ok());
-        QCOMPARE(search->postResults().size(), 1);
+        const auto searchFor = [&](const QString& text) {
+            search->field()->setText(text);
+            return waitFor([&] { return !search->isSearching(); }) ? search->postResults().size()
+                                                                   : -1;
+        };
+        QCOMPARE(searchFor(u"50%"_s), 1);
+        QCOMPARE(searchFor(u"ملف_"_s), 1);
+        QCOMPARE(searchFor(u"خصم"_s), 2);
+        // A blank after the words starts nothing new; an emptied field shows the prompt again.
         halvio::test::type(search->field(), u" "_s);
+        QCOMPARE(search->lastSearch(), u"خصم"_s);
+        QVERIFY(!search->isSearching());
+        search->field()->clear();
         QVERIFY(search->lastSearch().isEmpty());
+        QVERIFY(search->postResults().isEmpty() && search->memberResults().isEmpty());
 
         CommunitiesApi::Settings closed;
         closed.isPrivate = true;
@@ -589,7 +615,8 @@ private Q_SLOTS:
             shot(u"community_settings_tab%1"_s.arg(tab));
         }
         auto* search = w.open(new halvio::CommunitySearchPage(read(a, cid), w.services));
-        QVERIFY(await(search->_performSearch(u"كتاب"_s)).ok());
+        search->field()->setText(u"كتاب"_s);
+        QVERIFY(waitFor([&] { return !search->isSearching(); }));
         shot(u"community_search"_s);
         w.open(new halvio::InviteFollowersPage(cid, u"محبو القراءة"_s, w.services));
         shot(u"community_invite_followers"_s);
