@@ -923,7 +923,6 @@ QCoro::Task<QString> CommunitiesApi::createCommunity(NewCommunity c) {
     co_return textOf(answer.data);
 }
 
-
 // ---- The owner's edits ----
 
 QCoro::Task<QJsonObject> CommunitiesApi::updateOwned(QString communityId, QJsonObject change,
@@ -998,8 +997,6 @@ QCoro::Task<> CommunitiesApi::archiveCommunity(QString communityId, bool archive
     const QString none = u"فشل في تحديث حالة الأرشفة"_s;
     co_await updateOwned(communityId, change, refusal, none);
 }
-
-
 
 QCoro::Task<QString> CommunitiesApi::uploadCommunityImage(QString communityId, QByteArray bytes,
                                                           QString kind) {
@@ -1122,9 +1119,8 @@ QCoro::Task<QList<QJsonObject>> CommunitiesApi::_searchMembersAlternative(QStrin
     const auto id = uuidOf(communityId);
     if (!id)
         co_return QList<QJsonObject>{};
-    const supabase::PostgrestFilterBuilder query37 = m_requests->from(kMembers)
-                                                         .select(u"user_id,role,joined_at"_s)
-                                                         .eq(u"community_id"_s, *id);
+    const supabase::PostgrestFilterBuilder query37 =
+        m_requests->from(kMembers).select(u"user_id,role,joined_at"_s).eq(u"community_id"_s, *id);
     const auto members = co_await query37.execute();
     const QJsonArray rows = members.data.toArray();
     if (rows.isEmpty())
@@ -1136,9 +1132,10 @@ QCoro::Task<QList<QJsonObject>> CommunitiesApi::_searchMembersAlternative(QStrin
     QHash<QString, QJsonObject> profiles;
     try {
         // One read for every member.
-        const supabase::PostgrestFilterBuilder query38 = m_requests->from(kProfiles)
-                                                             .select(u"id,name,avatar_url,is_verified"_s)
-                                                             .in(u"id"_s, ids);
+        const supabase::PostgrestFilterBuilder query38 =
+            m_requests->from(kProfiles)
+                .select(u"id,name,avatar_url,is_verified"_s)
+                .in(u"id"_s, ids);
         const auto answer = co_await query38.execute();
         for (const QJsonValue& v : answer.data.toArray())
             profiles.insert(textOf(v.toObject().value(u"id"_s)), v.toObject());

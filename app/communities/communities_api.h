@@ -4,8 +4,8 @@
 #include "platform/supabase/request_owner.h"
 #include "platform/ui/notifier.h"
 
-#include <QCoro/QCoroTask>
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>

@@ -90,7 +90,8 @@ private:
 // A circle of the page background around a picture (the floating avatar, the member circles).
 class DetailRing : public QWidget {
 public:
-    DetailRing(int diameter, int ring, QColor colour, QWidget* parent, std::function<void()> tap = {})
+    DetailRing(int diameter, int ring, QColor colour, QWidget* parent,
+               std::function<void()> tap = {})
         : QWidget(parent)
         , m_ring(ring)
         , m_colour(std::move(colour))
@@ -166,9 +167,8 @@ CommunityDetailPage::CommunityDetailPage(const Community& community, CommunitySe
         b->setObjectName(name);
         b->setToolTip(tip);
         b->setAutoRaise(true);
-        AppTheme::onThemeChange(b, [b, icon] {
-            b->setIcon(Icons::icon(icon, AppTheme::getIconColor(b), 22));
-        });
+        AppTheme::onThemeChange(
+            b, [b, icon] { b->setIcon(Icons::icon(icon, AppTheme::getIconColor(b), 22)); });
         barRow->addWidget(b);
         return b;
     };
@@ -191,6 +191,8 @@ CommunityDetailPage::CommunityDetailPage(const Community& community, CommunitySe
     m_list->setDelegate([this] { return leadingRows() + contentRows(); },
                         [this](int index) { return buildRow(index); });
     connect(m_list, &LazyList::scrolled, this, [this] { _onScroll(); });
+    connect(m_list, &LazyList::nearEnd, this,
+            [this] { spawn(loadMorePosts(), u"community more posts"_s); });
     column->addWidget(m_list, 1);
     row->addWidget(m_center, 1);
 
@@ -198,8 +200,8 @@ CommunityDetailPage::CommunityDetailPage(const Community& community, CommunitySe
     row->addWidget(m_actionsPanel);
 
     // The floating avatar lies over the list, at the cover's lower edge.
-    auto* avatar =
-        new DetailRing(96, 4, AppTheme::getBackgroundColor(this), m_center, [this] { _showMembers(); });
+    auto* avatar = new DetailRing(96, 4, AppTheme::getBackgroundColor(this), m_center,
+                                  [this] { _showMembers(); });
     avatar->setObjectName(u"communityFloatingAvatar"_s);
     avatar->setCursor(Qt::PointingHandCursor);
     auto* avatarLayout = new QGridLayout(avatar);
@@ -210,9 +212,8 @@ CommunityDetailPage::CommunityDetailPage(const Community& community, CommunitySe
     avatar->setGraphicsEffect(m_avatarEffect);
     m_fade = new QPropertyAnimation(m_avatarEffect, "opacity", this);
     m_fade->setDuration(120);
-    AppTheme::onThemeChange(avatar, [this, avatar] {
-        avatar->setColour(AppTheme::getBackgroundColor(this));
-    });
+    AppTheme::onThemeChange(
+        avatar, [this, avatar] { avatar->setColour(AppTheme::getBackgroundColor(this)); });
 
     refreshChrome();
     spawn(_checkMember(), u"community membership"_s);
@@ -220,8 +221,8 @@ CommunityDetailPage::CommunityDetailPage(const Community& community, CommunitySe
     spawn(_refreshHeader(), u"community header"_s);
     spawn(loadPosts(), u"community posts"_s);
     if (m_services.postsRefresh)
-        m_services.postsRefresh->listen(this,
-                                        [this](int) { spawn(_refreshAll(), u"community refresh"_s); });
+        m_services.postsRefresh->listen(
+            this, [this](int) { spawn(_refreshAll(), u"community refresh"_s); });
 }
 
 CommunityDetailPage::~CommunityDetailPage() = default;
@@ -526,8 +527,8 @@ QWidget* CommunityDetailPage::buildMemberPictures(QWidget* parent) {
         if (i < circles.size()) {
             ring->setObjectName(u"communityMemberCircle"_s);
             inside->addWidget(
-                AvatarHelper::buildAvatar(memberText(circles.at(i), {"avatar_url", "avatarUrl"}), 15,
-                                          std::nullopt, ring),
+                AvatarHelper::buildAvatar(memberText(circles.at(i), {"avatar_url", "avatarUrl"}),
+                                          15, std::nullopt, ring),
                 0, 0);
         } else {
             ring->setObjectName(u"communityMemberMore"_s);
@@ -558,15 +559,15 @@ QWidget* CommunityDetailPage::buildHeader() {
     coverGrid->setContentsMargins(0, 0, 0, 0);
     const QString coverUrl = _comm.coverUrl.value_or(QString());
     if (!coverUrl.trimmed().isEmpty()) {
-        coverGrid->addWidget(new CachedImage(QUrl(coverUrl), CachedImage::Fit::Cover, -1,
-                                             kCoverHeight, cover),
-                             0, 0);
+        coverGrid->addWidget(
+            new CachedImage(QUrl(coverUrl), CachedImage::Fit::Cover, -1, kCoverHeight, cover), 0,
+            0);
     } else {
-        cover->setStyleSheet(u"QWidget#communityCover { border-bottom-left-radius: 20px;"
-                             " border-bottom-right-radius: 20px; background: qlineargradient("
-                             "x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }"_s.arg(
-                                 AppTheme::css(QColor(0x15, 0x65, 0xC0)),
-                                 AppTheme::css(QColor(0x42, 0xA5, 0xF5))));
+        cover->setStyleSheet(
+            u"QWidget#communityCover { border-bottom-left-radius: 20px;"
+            " border-bottom-right-radius: 20px; background: qlineargradient("
+            "x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }"_s.arg(
+                AppTheme::css(QColor(0x15, 0x65, 0xC0)), AppTheme::css(QColor(0x42, 0xA5, 0xF5))));
         auto* icon = new QLabel(cover);
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(Icons::pixmap(u"groups"_s, Qt::white, 64));
@@ -586,10 +587,9 @@ QWidget* CommunityDetailPage::buildHeader() {
     counts->setObjectName(u"communityCountsLine"_s);
     auto* countsRow = new QHBoxLayout(counts);
     countsRow->setContentsMargins(0, 0, 0, 0);
-    auto* countsText =
-        CommunityUi::muted(formatCount(_allPosts.size()) + u" منشورات  "_s +
-                               formatCount(_comm.memberCount) + u" أعضاء"_s,
-                           counts);
+    auto* countsText = CommunityUi::muted(formatCount(_allPosts.size()) + u" منشورات  "_s +
+                                              formatCount(_comm.memberCount) + u" أعضاء"_s,
+                                          counts);
     countsText->setObjectName(u"communityCountsText"_s);
     countsText->setAttribute(Qt::WA_TransparentForMouseEvents);
     countsRow->addWidget(countsText);
@@ -612,7 +612,8 @@ QWidget* CommunityDetailPage::buildHeader() {
     auto* join = CommunityUi::pill(_isMember ? u"عضو"_s : u"انضمام"_s, joinIcon,
                                    u"communityJoinButton"_s, header);
     join->setEnabled(!isJoining() && !_comm.isPrivate);
-    connect(join, &QPushButton::clicked, this, [this] { spawn(_toggleJoin(), u"community join"_s); });
+    connect(join, &QPushButton::clicked, this,
+            [this] { spawn(_toggleJoin(), u"community join"_s); });
     actions->addWidget(join);
     if (_canInviteToCommunity()) {
         auto* invite =
@@ -668,7 +669,8 @@ QWidget* CommunityDetailPage::buildHeader() {
     tabs->setCurrentIndex(m_tab);
     // The list changes its rows below this header once the tap is over.
     connect(tabs, &QTabBar::currentChanged, this, [this](int tab) {
-        QMetaObject::invokeMethod(this, [this, tab] { setCurrentTab(tab); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, tab] { setCurrentTab(tab); }, Qt::QueuedConnection);
     });
     m_tabBar = tabs;
     column->addWidget(tabs);
@@ -714,7 +716,8 @@ QWidget* CommunityDetailPage::buildAbout() {
     if (isOwner()) {
         auto* badge = new QLabel(u"مالك"_s, about);
         badge->setObjectName(u"communityOwnerBadge"_s);
-        badge->setStyleSheet(CommunityUi::chipSheet(QColor(0xE3, 0xF2, 0xFD), QColor(0x15, 0x65, 0xC0), 8));
+        badge->setStyleSheet(
+            CommunityUi::chipSheet(QColor(0xE3, 0xF2, 0xFD), QColor(0x15, 0x65, 0xC0), 8));
         identity->addWidget(badge);
     }
     column->addLayout(identity);
@@ -768,9 +771,9 @@ QWidget* CommunityDetailPage::buildAbout() {
         cell->setObjectName(u"communityAboutMember"_s);
         auto* cellColumn = new QVBoxLayout(cell);
         cellColumn->setAlignment(Qt::AlignHCenter);
-        cellColumn->addWidget(
-            AvatarHelper::buildAvatar(memberText(m, {"avatar_url", "avatarUrl"}), 28, std::nullopt, cell),
-            0, Qt::AlignHCenter);
+        cellColumn->addWidget(AvatarHelper::buildAvatar(memberText(m, {"avatar_url", "avatarUrl"}),
+                                                        28, std::nullopt, cell),
+                              0, Qt::AlignHCenter);
         auto* n = new QLabel(memberName(m), cell);
         n->setAlignment(Qt::AlignCenter);
         cellColumn->addWidget(n);
@@ -824,7 +827,8 @@ QWidget* CommunityDetailPage::buildActionsPanel() {
     column->setContentsMargins(12, 16, 12, 12);
     const auto action = [this, panel, column](const QString& text, const QString& icon,
                                               const QString& name, std::function<void()> run) {
-        auto* b = new QPushButton(Icons::icon(icon, AppTheme::getIconColor(panel), 20), text, panel);
+        auto* b =
+            new QPushButton(Icons::icon(icon, AppTheme::getIconColor(panel), 20), text, panel);
         b->setObjectName(name);
         b->setFlat(true);
         b->setStyleSheet(u"QPushButton { text-align: right; padding: 8px; }"_s);
@@ -912,9 +916,10 @@ QCoro::Task<> CommunityDetailPage::loadPosts() {
     QPointer self{this};
     try {
         const QString id = _comm.id;
-        const QList<Post> posts = co_await m_services.api->fetchCommunityPosts(id);
+        const QList<Post> posts = co_await m_services.api->fetchCommunityPosts(id, kPostsPage, 0);
         if (!self)
             co_return;
+        m_allPostsRead = posts.size() < kPostsPage;
         applyPosts(posts);
     } catch (const std::exception& e) {
         if (!self)
@@ -922,6 +927,32 @@ QCoro::Task<> CommunityDetailPage::loadPosts() {
         m_postsState = PostsState::Failed;
         m_postsError = ErrorUtils::errorText(e);
         m_list->reset();
+    }
+}
+
+QCoro::Task<> CommunityDetailPage::loadMorePosts() {
+    return m_more.run([this] { return loadMoreOnce(); });
+}
+
+QCoro::Task<> CommunityDetailPage::loadMoreOnce() {
+    QPointer self{this};
+    if (m_postsState != PostsState::Loaded || m_allPostsRead || _allPosts.isEmpty())
+        co_return;
+    try {
+        const QString id = _comm.id;
+        const int offset = int(_allPosts.size());
+        const QList<Post> next =
+            co_await m_services.api->fetchCommunityPosts(id, kPostsPage, offset);
+        if (!self)
+            co_return;
+        m_allPostsRead = next.size() < kPostsPage;
+        if (next.isEmpty())
+            co_return;
+        QList<Post> all = _allPosts;
+        all.append(next);
+        applyPosts(all);
+    } catch (const std::exception& e) {
+        qCDebug(lcCommunities) << "more community posts unreadable:" << ErrorUtils::errorText(e);
     }
 }
 
@@ -942,9 +973,10 @@ QCoro::Task<> CommunityDetailPage::_refreshAll() {
         co_return;
     try {
         const QString id = _comm.id;
-        const QList<Post> posts = co_await m_services.api->fetchCommunityPosts(id);
+        const QList<Post> posts = co_await m_services.api->fetchCommunityPosts(id, kPostsPage, 0);
         if (!self)
             co_return;
+        m_allPostsRead = posts.size() < kPostsPage;
         applyPosts(posts);
     } catch (const std::exception& e) {
         qCDebug(lcCommunities) << "خطأ في تحديث المنشورات: " << ErrorUtils::errorText(e);
@@ -1020,49 +1052,46 @@ QCoro::Task<> CommunityDetailPage::_showMoreOptions() {
 }
 
 QCoro::Task<> CommunityDetailPage::_leaveCommunity() {
-    QPointer self{this};
-    ConfirmOptions ask;
-    ask.title = u"مغادرة المجتمع"_s;
-    ask.message = u"هل أنت متأكد من رغبتك في مغادرة هذا المجتمع؟"_s;
-    ask.confirmText = u"مغادرة"_s;
-    ask.objectName = u"communityLeaveConfirm"_s;
-    ask.confirmObjectName = u"communityLeaveYes"_s;
-    const bool yes = co_await confirm(this, ask);
-    if (!self || !yes)
-        co_return;
-    try {
-        const QString id = _comm.id;
-        co_await m_services.api->leaveCommunity(id);
-        if (!self)
-            co_return;
-        returnToHub();
-    } catch (const std::exception& e) {
-        if (self)
-            showSnackBar(this, u"خطأ: "_s + ErrorUtils::errorText(e));
-    }
+    return leaveOrBlock(false);
 }
 
 QCoro::Task<> CommunityDetailPage::_blockCommunity() {
+    return leaveOrBlock(true);
+}
+
+QCoro::Task<> CommunityDetailPage::leaveOrBlock(bool block) {
     QPointer self{this};
     ConfirmOptions ask;
-    ask.title = u"حظر المجتمع"_s;
-    ask.message = u"هل أنت متأكد من رغبتك في حظر هذا المجتمع؟\n\nلن تتمكن من رؤية منشوراته أو "
-                  "التفاعل معه بعد الحظر."_s;
-    ask.confirmText = u"حظر"_s;
-    ask.objectName = u"communityBlockConfirm"_s;
-    ask.confirmObjectName = u"communityBlockYes"_s;
+    if (block) {
+        ask.title = u"حظر المجتمع"_s;
+        ask.message = u"هل أنت متأكد من رغبتك في حظر هذا المجتمع؟\n\nلن تتمكن من رؤية منشوراته "
+                      "أو التفاعل معه بعد الحظر."_s;
+        ask.confirmText = u"حظر"_s;
+        ask.objectName = u"communityBlockConfirm"_s;
+        ask.confirmObjectName = u"communityBlockYes"_s;
+    } else {
+        ask.title = u"مغادرة المجتمع"_s;
+        ask.message = u"هل أنت متأكد من رغبتك في مغادرة هذا المجتمع؟"_s;
+        ask.confirmText = u"مغادرة"_s;
+        ask.objectName = u"communityLeaveConfirm"_s;
+        ask.confirmObjectName = u"communityLeaveYes"_s;
+    }
     const bool yes = co_await confirm(this, ask);
     if (!self || !yes)
         co_return;
     try {
         const QString id = _comm.id;
-        co_await m_services.api->blockCommunity(id);
+        if (block)
+            co_await m_services.api->blockCommunity(id);
+        else
+            co_await m_services.api->leaveCommunity(id);
         if (!self)
             co_return;
         returnToHub();
     } catch (const std::exception& e) {
         if (self)
-            showSnackBar(this, u"خطأ في حظر المجتمع: "_s + ErrorUtils::errorText(e));
+            showSnackBar(this, (block ? u"خطأ في حظر المجتمع: "_s : u"خطأ: "_s) +
+                                   ErrorUtils::errorText(e));
     }
 }
 
@@ -1075,10 +1104,9 @@ QCoro::Task<> CommunityDetailPage::_reportCommunity() {
     dialog.line = u"اختر سبب الإبلاغ:"_s;
     dialog.dialog = true;
     dialog.cancel = u"إلغاء"_s;
-    const QStringList reasons{u"محتوى غير لائق"_s, u"انتهاك حقوق الطبع والنشر"_s,
-                              u"محتوى مضلل"_s, u"تحرش أو إساءة"_s, u"سبب آخر"_s};
-    const QStringList icons{u"warning"_s, u"copyright"_s, u"info"_s, u"block"_s,
-                            u"more_horiz"_s};
+    const QStringList reasons{u"محتوى غير لائق"_s, u"انتهاك حقوق الطبع والنشر"_s, u"محتوى مضلل"_s,
+                              u"تحرش أو إساءة"_s, u"سبب آخر"_s};
+    const QStringList icons{u"warning"_s, u"copyright"_s, u"info"_s, u"block"_s, u"more_horiz"_s};
     for (int i = 0; i < reasons.size(); ++i)
         dialog.choices.append({reasons.at(i), reasons.at(i), icons.at(i), red});
     const QVariant chosen = co_await CommunityUi::choose(this, dialog);

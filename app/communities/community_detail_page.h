@@ -32,6 +32,7 @@ public:
     static constexpr int kWideFrom = 1024;
     static constexpr int kFramedFrom = 1320;
     static constexpr int kFadeDistance = 140;
+    static constexpr int kPostsPage = 50;
 
     CommunityDetailPage(const Community& community, CommunityServices& services,
                         QWidget* parent = nullptr);
@@ -99,6 +100,10 @@ private:
 
     QCoro::Task<> loadPosts();
     QCoro::Task<> toggleJoinOnce();
+    QCoro::Task<> leaveOrBlock(bool block);
+    // The next page of posts once the list nears its end.
+    QCoro::Task<> loadMorePosts();
+    QCoro::Task<> loadMoreOnce();
     void applyPosts(const QList<Post>& posts);
     // Rebuilds the header row once the current event is over.
     void updateHeader();
@@ -122,6 +127,8 @@ private:
     Community _comm;
     bool _isMember = false;
     SingleFlight<> m_join;
+    SingleFlight<> m_more;
+    bool m_allPostsRead = false;
     std::optional<QString> _myRole;
     QList<Post> _allPosts;
     QList<Post> _imagePosts;

@@ -99,8 +99,8 @@ CommunityMembersPage::CommunityMembersPage(const Community& community, Communiti
     loadingColumn->addWidget(new LoadingSpinner(32), 0, Qt::AlignCenter);
     m_body->addWidget(loading);
 
-    m_body->addWidget(
-        CommunityUi::emptyState(u"people"_s, u"لا يوجد أعضاء"_s, m_body, u"communityMembersEmpty"_s));
+    m_body->addWidget(CommunityUi::emptyState(u"people"_s, u"لا يوجد أعضاء"_s, m_body,
+                                              u"communityMembersEmpty"_s));
 
     auto* failure = new QWidget(m_body);
     failure->setObjectName(u"communityMembersError"_s);
@@ -148,7 +148,8 @@ CommunityMembersPage::CommunityMembersPage(const Community& community, Communiti
             auto* more = new QPushButton(u"تحميل المزيد"_s);
             more->setObjectName(u"communityMembersMore"_s);
             connect(more, &QPushButton::clicked, this, [this] {
-                QMetaObject::invokeMethod(this, [this] { _loadMore(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { _loadMore(); }, Qt::QueuedConnection);
             });
             return more;
         });
@@ -254,13 +255,15 @@ QWidget* CommunityMembersPage::buildCard(const QJsonObject& row) const {
     const bool founder = rowId(row) == m_community.ownerId;
     auto* role = new QLabel(founder ? u"مؤسس المجتمع"_s : u"عضو"_s, card);
     role->setObjectName(u"communityMemberRole"_s);
-    role->setStyleSheet(CommunityUi::textSheet(founder ? QColor(0x15, 0x65, 0xC0) : QColor(0x75, 0x75, 0x75)));
+    role->setStyleSheet(
+        CommunityUi::textSheet(founder ? QColor(0x15, 0x65, 0xC0) : QColor(0x75, 0x75, 0x75)));
     texts->addWidget(role);
     line->addLayout(texts, 1);
     if (founder) {
         auto* chip = new QLabel(u"مؤسس"_s, card);
         chip->setObjectName(u"communityMemberFounder"_s);
-        chip->setStyleSheet(CommunityUi::chipSheet(QColor(0xE3, 0xF2, 0xFD), QColor(0x15, 0x65, 0xC0), 10));
+        chip->setStyleSheet(
+            CommunityUi::chipSheet(QColor(0xE3, 0xF2, 0xFD), QColor(0x15, 0x65, 0xC0), 10));
         line->addWidget(chip);
     }
     return card;

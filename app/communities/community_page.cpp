@@ -181,7 +181,8 @@ QTabBar* CommunityPage::buildTabs(QWidget* parent) {
     tabs->setCurrentIndex(m_tab);
     // The rows below change once the tap is over.
     connect(tabs, &QTabBar::currentChanged, this, [this](int tab) {
-        QMetaObject::invokeMethod(this, [this, tab] { setCurrentTab(tab); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, tab] { setCurrentTab(tab); }, Qt::QueuedConnection);
     });
     return tabs;
 }
@@ -322,8 +323,7 @@ QWidget* CommunityPage::buildRow(int index) {
         empty->setContentsMargins(16, 40, 16, 96);
         auto* emptyIcon = new QLabel(emptyView);
         emptyIcon->setAlignment(Qt::AlignCenter);
-        emptyIcon->setPixmap(
-            Icons::pixmap(u"groups"_s, AppTheme::getTextSecondaryColor(this), 48));
+        emptyIcon->setPixmap(Icons::pixmap(u"groups"_s, AppTheme::getTextSecondaryColor(this), 48));
         empty->addWidget(emptyIcon);
         auto* emptyTitle = new QLabel(u"لا توجد مجتمعات بعد"_s, emptyView);
         emptyTitle->setAlignment(Qt::AlignCenter);

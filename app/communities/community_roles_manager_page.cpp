@@ -40,7 +40,7 @@ QString rowText(const QJsonObject& row, const QString& key) {
 }
 
 QString rowFirst(const QJsonObject& row, std::initializer_list<const char*> keys,
-                const QString& fallback) {
+                 const QString& fallback) {
     for (const char* key : keys) {
         const QString v = rowText(row, QLatin1String(key));
         if (!v.isEmpty())
@@ -68,10 +68,11 @@ QString CommunityRolesManagerPage::roleDescription(const QString& role) {
 }
 
 QString CommunityRolesManagerPage::_roleIcon(const QString& role) {
-    static const QHash<QString, QString> icons{
-        {u"manager"_s, u"workspace_premium"_s}, {u"editor"_s, u"edit_attributes"_s},
-        {u"author"_s, u"draw"_s},               {u"moderator"_s, u"shield"_s},
-        {u"analyst"_s, u"analytics"_s}};
+    static const QHash<QString, QString> icons{{u"manager"_s, u"workspace_premium"_s},
+                                               {u"editor"_s, u"edit_attributes"_s},
+                                               {u"author"_s, u"draw"_s},
+                                               {u"moderator"_s, u"shield"_s},
+                                               {u"analyst"_s, u"analytics"_s}};
     return icons.value(role, u"person"_s);
 }
 
@@ -391,10 +392,10 @@ QWidget* CommunityRolesManagerPage::buildStatChip(const QString& icon, int value
 QWidget* CommunityRolesManagerPage::buildHeroCard(QWidget* parent) {
     auto* hero = new QFrame(parent);
     hero->setObjectName(u"communityRolesHero"_s);
-    hero->setStyleSheet(u"QFrame#communityRolesHero { border-radius: 24px; background:"
-                        " qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }"_s.arg(
-                            AppTheme::css(QColor(0x7F, 0x1D, 0x1D)),
-                            AppTheme::css(QColor(0xDC, 0x26, 0x26))));
+    hero->setStyleSheet(
+        u"QFrame#communityRolesHero { border-radius: 24px; background:"
+        " qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }"_s.arg(
+            AppTheme::css(QColor(0x7F, 0x1D, 0x1D)), AppTheme::css(QColor(0xDC, 0x26, 0x26))));
     auto* column = new QVBoxLayout(hero);
     column->setContentsMargins(20, 20, 20, 20);
     auto* name = new QLabel(m_community.name, hero);
@@ -474,8 +475,9 @@ QWidget* CommunityRolesManagerPage::buildInviteCard(QWidget* parent) {
     auto* send = new QPushButton(card);
     send->setObjectName(u"communityRolesSend"_s);
     send->setMinimumHeight(40);
-    send->setText(m_send.isRunning() ? u"جاري الإرسال..."_s
-                            : u"إرسال الدعوة كـ "_s + CommunityRoles::label(_selectedRoleKey));
+    send->setText(m_send.isRunning()
+                      ? u"جاري الإرسال..."_s
+                      : u"إرسال الدعوة كـ "_s + CommunityRoles::label(_selectedRoleKey));
     send->setIcon(Icons::icon(u"send"_s, AppTheme::getIconColor(card), 18));
     send->setEnabled(!m_send.isRunning() && _canInvite());
     connect(send, &QPushButton::clicked, this, [this] { spawn(_sendInvite(), u"roles invite"_s); });
@@ -498,7 +500,8 @@ QWidget* CommunityRolesManagerPage::buildPendingCard(QWidget* parent) {
     for (const QJsonObject& invite : std::as_const(m_invites)) {
         const QJsonObject user = invite.value(u"user"_s).toObject();
         auto* line = new QHBoxLayout;
-        line->addWidget(AvatarHelper::buildAvatar(rowText(user, u"avatar_url"_s), 18, std::nullopt, card));
+        line->addWidget(
+            AvatarHelper::buildAvatar(rowText(user, u"avatar_url"_s), 18, std::nullopt, card));
         auto* texts = new QVBoxLayout;
         UsernameWithActions::Options o;
         o.showMore = false;
@@ -544,9 +547,8 @@ QWidget* CommunityRolesManagerPage::buildMembersCard(QWidget* parent) {
             auto* letter = new QLabel(name.left(1).toUpper(), row);
             letter->setFixedSize(36, 36);
             letter->setAlignment(Qt::AlignCenter);
-            letter->setStyleSheet(CommunityUi::chipSheet(QColor(0xFF, 0xCD, 0xD2),
-                                                         AppTheme::getTextPrimaryColor(row), 18,
-                                                         u"0"_s, true));
+            letter->setStyleSheet(CommunityUi::chipSheet(
+                QColor(0xFF, 0xCD, 0xD2), AppTheme::getTextPrimaryColor(row), 18, u"0"_s, true));
             line->addWidget(letter);
         }
         auto* texts = new QVBoxLayout;

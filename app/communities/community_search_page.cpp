@@ -183,8 +183,8 @@ void CommunitySearchPage::rebuild() {
     m_postColumn->addStretch(1);
     clearSearchList(m_memberColumn);
     if (_members.isEmpty()) {
-        m_memberColumn->addWidget(CommunityUi::emptyState(
-            u"people"_s, u"لا يوجد أعضاء مطابقون"_s, nullptr, u"communitySearchNoMembers"_s));
+        m_memberColumn->addWidget(CommunityUi::emptyState(u"people"_s, u"لا يوجد أعضاء مطابقون"_s,
+                                                          nullptr, u"communitySearchNoMembers"_s));
     } else {
         for (const QJsonObject& row : std::as_const(_members))
             m_memberColumn->addWidget(memberCard(row, nullptr));
@@ -220,16 +220,17 @@ QWidget* CommunitySearchPage::memberCard(const QJsonObject& row, QWidget* parent
     texts->addWidget(nameLabel);
     const bool founder = row.value(u"user_id"_s).toString() == m_community.ownerId;
     auto* role = new QLabel(founder ? u"مؤسس المجتمع"_s : u"عضو"_s, card);
-    role->setStyleSheet(CommunityUi::textSheet(founder ? QColor(0x15, 0x65, 0xC0) : QColor(0x75, 0x75, 0x75), founder));
+    role->setStyleSheet(CommunityUi::textSheet(
+        founder ? QColor(0x15, 0x65, 0xC0) : QColor(0x75, 0x75, 0x75), founder));
     texts->addWidget(role);
     line->addLayout(texts, 1);
     if (founder) {
         auto* badge = new QLabel(u"مؤسس"_s, card);
-        badge->setStyleSheet(CommunityUi::chipSheet(QColor(0xE3, 0xF2, 0xFD), QColor(0x15, 0x65, 0xC0), 12, u"2px 8px"_s, true));
+        badge->setStyleSheet(CommunityUi::chipSheet(
+            QColor(0xE3, 0xF2, 0xFD), QColor(0x15, 0x65, 0xC0), 12, u"2px 8px"_s, true));
         line->addWidget(badge);
     }
     return card;
 }
 
 } // namespace halvio
-

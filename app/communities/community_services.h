@@ -22,15 +22,15 @@ class MediaPicker;
 
 // What the community screens are handed by the composition root.
 struct CommunityServices {
-    CommunitiesApi* api = nullptr;             // required
-    PostCardContext* cards = nullptr;          // the post cards of the community page
-    ShareServices* share = nullptr;            // the share sheet's feed post, clipboard, system share
+    CommunitiesApi* api = nullptr;    // required
+    PostCardContext* cards = nullptr; // the post cards of the community page
+    ShareServices* share = nullptr;   // the share sheet's feed post, clipboard, system share
     // The signed-in user's followers and followed people, for inviting; empty: the process's
     // social graph reads.
     std::function<QCoro::Task<QList<PickerUser>>()> fetchFollowersUsers;
     std::function<QCoro::Task<QList<PickerUser>>()> fetchFollowingUsers;
-    Notifier<int>* postsRefresh = nullptr;     // the community page reloads on it
-    media::MediaPicker* picker = nullptr;      // null: the desktop's file dialog
+    Notifier<int>* postsRefresh = nullptr; // the community page reloads on it
+    media::MediaPicker* picker = nullptr;  // null: the desktop's file dialog
     // The composer for a community target; `onPosted` runs after a publish.
     std::function<void(QWidget* from, QString communityId, QString communityName,
                        std::function<void()> onPosted)>

@@ -76,7 +76,7 @@ void settingsFailure(QWidget* context, const QString& text, std::function<void()
 }
 
 QCheckBox* settingsSwitch(const QString& title, const QString& line, const QString& name,
-                  QVBoxLayout* into, QWidget* parent) {
+                          QVBoxLayout* into, QWidget* parent) {
     auto* box = new QCheckBox(title, parent);
     box->setObjectName(name);
     into->addWidget(box);
@@ -249,8 +249,8 @@ QWidget* CommunitySettingsPage::buildSettingsTab() {
 
     c->addWidget(CommunityUi::heading(u"إعدادات الخصوصية"_s, parent, 1.0));
     c->addWidget(CommunityUi::section(parent, &body));
-    m_private = settingsSwitch(u"مجتمع خاص"_s, u"يتطلب موافقة للانضمام"_s, u"communityPrivateSwitch"_s,
-                       body, parent);
+    m_private = settingsSwitch(u"مجتمع خاص"_s, u"يتطلب موافقة للانضمام"_s,
+                               u"communityPrivateSwitch"_s, body, parent);
     connect(m_private, &QCheckBox::toggled, this, [this](bool on) { _isPrivate = on; });
     body->addWidget(new QLabel(u"نوع الانضمام"_s, parent));
     m_joinText = CommunityUi::muted(QString(), parent);
@@ -269,15 +269,16 @@ QWidget* CommunitySettingsPage::buildSettingsTab() {
 
     c->addWidget(CommunityUi::heading(u"إعدادات المحتوى"_s, parent, 1.0));
     c->addWidget(CommunityUi::section(parent, &body));
-    m_memberPosts = settingsSwitch(u"السماح للأعضاء بالنشر"_s, u"يمكن للأعضاء إنشاء منشورات جديدة"_s,
-                           u"communityMemberPostsSwitch"_s, body, parent);
+    m_memberPosts =
+        settingsSwitch(u"السماح للأعضاء بالنشر"_s, u"يمكن للأعضاء إنشاء منشورات جديدة"_s,
+                       u"communityMemberPostsSwitch"_s, body, parent);
     connect(m_memberPosts, &QCheckBox::toggled, this, [this](bool on) { _allowMemberPosts = on; });
     m_approval = settingsSwitch(u"تتطلب موافقة على المنشورات"_s,
-                        u"يجب موافقة المدير على المنشورات قبل نشرها"_s,
-                        u"communityApprovalSwitch"_s, body, parent);
+                                u"يجب موافقة المدير على المنشورات قبل نشرها"_s,
+                                u"communityApprovalSwitch"_s, body, parent);
     connect(m_approval, &QCheckBox::toggled, this, [this](bool on) { _requireApproval = on; });
     m_comments = settingsSwitch(u"السماح بالتعليقات"_s, u"يمكن للأعضاء التعليق على المنشورات"_s,
-                        u"communityCommentsSwitch"_s, body, parent);
+                                u"communityCommentsSwitch"_s, body, parent);
     connect(m_comments, &QCheckBox::toggled, this, [this](bool on) { _allowComments = on; });
     body->addWidget(new QLabel(u"صلاحيات النشر"_s, parent));
     m_postText = CommunityUi::muted(QString(), parent);
@@ -297,7 +298,7 @@ QWidget* CommunitySettingsPage::buildSettingsTab() {
     c->addWidget(CommunityUi::heading(u"إعدادات التفاعل"_s, parent, 1.0));
     c->addWidget(CommunityUi::section(parent, &body));
     m_invites = settingsSwitch(u"السماح بالدعوات"_s, u"يمكن للأعضاء دعوة أشخاص آخرين"_s,
-                       u"communityInvitesSwitch"_s, body, parent);
+                               u"communityInvitesSwitch"_s, body, parent);
     connect(m_invites, &QCheckBox::toggled, this, [this](bool on) { _allowInvites = on; });
 
     auto* roles = new QPushButton(parent);
@@ -399,8 +400,9 @@ void CommunitySettingsPage::showImages() {
     auto* coverBox = new QFrame(parent);
     coverBox->setObjectName(u"communitySettingsCover"_s);
     coverBox->setFixedHeight(200);
-    coverBox->setStyleSheet(u"QFrame#communitySettingsCover { border-radius: 8px; background: %1; }"_s.arg(
-        AppTheme::css(AppTheme::getSurfaceColor(parent))));
+    coverBox->setStyleSheet(
+        u"QFrame#communitySettingsCover { border-radius: 8px; background: %1; }"_s.arg(
+            AppTheme::css(AppTheme::getSurfaceColor(parent))));
     auto* coverGrid = new QGridLayout(coverBox);
     coverGrid->setContentsMargins(0, 0, 0, 0);
     const QString cover = _comm.coverUrl.value_or(QString());
@@ -455,9 +457,9 @@ void CommunitySettingsPage::showManagement() {
         auto* t = new QLabel(title, b);
         t->setObjectName(name + u"Title"_s);
         t->setStyleSheet(CommunityUi::textSheet(name == u"communityDeleteRow"
-                                                     ? AppTheme::getErrorColor(parent)
-                                                     : AppTheme::getTextPrimaryColor(parent),
-                                                 true));
+                                                    ? AppTheme::getErrorColor(parent)
+                                                    : AppTheme::getTextPrimaryColor(parent),
+                                                true));
         texts->addWidget(t);
         texts->addWidget(CommunityUi::muted(line, b));
         r->addLayout(texts, 1);
@@ -474,7 +476,8 @@ void CommunitySettingsPage::showManagement() {
         u"communityArchiveRow"_s, [this] { spawn(_archiveCommunity(), u"community archive"_s); });
     row(body, _comm.isDisabled ? u"play_arrow"_s : u"pause"_s, blue,
         _comm.isDisabled ? u"تفعيل المجتمع"_s : u"تعطيل المجتمع"_s,
-        _comm.isDisabled ? u"المجتمع معطل حالياً - اضغط للتفعيل"_s : u"منع جميع الأنشطة في المجتمع"_s,
+        _comm.isDisabled ? u"المجتمع معطل حالياً - اضغط للتفعيل"_s
+                         : u"منع جميع الأنشطة في المجتمع"_s,
         u"communityDisableRow"_s, [this] { spawn(_disableCommunity(), u"community disable"_s); });
     auto* danger = new QLabel(u"المنطقة الخطرة"_s, parent);
     danger->setStyleSheet(CommunityUi::textSheet(AppTheme::getErrorColor(parent), true));
@@ -494,9 +497,8 @@ void CommunitySettingsPage::showManagement() {
     m_management->addWidget(zone);
     m_management->addWidget(CommunityUi::section(parent, &body, u"معلومات المجتمع"_s));
     auto* facts = CommunityUi::muted(u"تاريخ الإنشاء: "_s + settingsDate(_comm.createdAt) +
-                                         u"\nعدد الأعضاء: "_s +
-                                         QString::number(_comm.memberCount) + u"\nالحالة: "_s +
-                                         statusText(_comm),
+                                         u"\nعدد الأعضاء: "_s + QString::number(_comm.memberCount) +
+                                         u"\nالحالة: "_s + statusText(_comm),
                                      parent);
     facts->setObjectName(u"communityFacts"_s);
     body->addWidget(facts);
@@ -534,8 +536,8 @@ void CommunitySettingsPage::showMembers() {
         texts->addLayout(nameRow);
         const bool owner = m.value(u"is_owner"_s).toBool();
         const bool admin = m.value(u"role"_s).toString() == u"admin";
-        texts->addWidget(CommunityUi::muted(
-            owner ? u"مالك المجتمع"_s : (admin ? u"مدير"_s : u"عضو"_s), card));
+        texts->addWidget(
+            CommunityUi::muted(owner ? u"مالك المجتمع"_s : (admin ? u"مدير"_s : u"عضو"_s), card));
         const QDateTime joined =
             QDateTime::fromString(m.value(u"joined_at"_s).toString(), Qt::ISODateWithMs);
         if (joined.isValid())
@@ -544,9 +546,10 @@ void CommunitySettingsPage::showMembers() {
         line->addLayout(texts, 1);
         if (owner || admin) {
             auto* chip = new QLabel(owner ? u"مالك"_s : u"مدير"_s, card);
-            chip->setStyleSheet(owner ? CommunityUi::chipSheet(QColor(0xFF, 0xC1, 0x07),
-                                                               QColor(0x21, 0x21, 0x21), 8)
-                                      : CommunityUi::chipSheet(QColor(0x1E, 0x88, 0xE5), QColor(Qt::white), 8));
+            chip->setStyleSheet(
+                owner
+                    ? CommunityUi::chipSheet(QColor(0xFF, 0xC1, 0x07), QColor(0x21, 0x21, 0x21), 8)
+                    : CommunityUi::chipSheet(QColor(0x1E, 0x88, 0xE5), QColor(Qt::white), 8));
             line->addWidget(chip);
         } else {
             auto* remove = new QToolButton(card);
@@ -713,66 +716,61 @@ QCoro::Task<> CommunitySettingsPage::_removeMember(QString userId) {
 }
 
 QCoro::Task<> CommunitySettingsPage::_disableCommunity() {
-    QPointer self{this};
-    const bool disabling = !_comm.isDisabled;
-    ConfirmOptions ask;
-    ask.title = disabling ? u"تعطيل المجتمع"_s : u"تفعيل المجتمع"_s;
-    ask.message = disabling
-                      ? u"هل تريد تعطيل هذا المجتمع؟ سيتم منع جميع الأنشطة فيه."_s
-                      : u"هل تريد تفعيل هذا المجتمع؟ سيتمكن الأعضاء من النشر والتفاعل مرة أخرى."_s;
-    ask.confirmText = disabling ? u"تعطيل"_s : u"تفعيل"_s;
-    ask.objectName = u"communityDisableConfirm"_s;
-    ask.confirmObjectName = u"communityDisableYes"_s;
-    const bool yes = co_await confirm(this, ask);
-    if (!self || !yes)
-        co_return;
-    setBusy(true);
-    try {
-        const QString id = _comm.id;
-        co_await m_services.api->disableCommunity(id, disabling);
-        if (!self)
-            co_return;
-        Q_EMIT changed();
-        co_await _refreshCommunityData();
-        if (!self)
-            co_return;
-        CommunityUi::green(this, disabling ? u"تم تعطيل المجتمع بنجاح"_s : u"تم تفعيل المجتمع بنجاح"_s);
-    } catch (const std::exception& e) {
-        if (self)
-            CommunityUi::red(this, u"خطأ في تحديث حالة التعطيل: "_s + ErrorUtils::errorText(e));
-    }
-    if (self)
-        setBusy(false);
+    return changeStatus(false);
 }
 
 QCoro::Task<> CommunitySettingsPage::_archiveCommunity() {
+    return changeStatus(true);
+}
+
+QCoro::Task<> CommunitySettingsPage::changeStatus(bool archive) {
     QPointer self{this};
-    const bool archiving = !_comm.isArchived;
+    // Turning the state on or off: the opposite of what the community is now.
+    const bool on = archive ? !_comm.isArchived : !_comm.isDisabled;
     ConfirmOptions ask;
-    ask.title = archiving ? u"أرشفة المجتمع"_s : u"إلغاء أرشفة المجتمع"_s;
-    ask.message = archiving ? u"هل تريد أرشفة هذا المجتمع؟ سيصبح غير مرئي للأعضاء الجدد."_s
-                            : u"هل تريد إلغاء أرشفة هذا المجتمع؟ سيصبح مرئياً للجميع مرة أخرى."_s;
-    ask.confirmText = archiving ? u"أرشفة"_s : u"إلغاء الأرشفة"_s;
-    ask.objectName = u"communityArchiveConfirm"_s;
-    ask.confirmObjectName = u"communityArchiveYes"_s;
+    if (archive) {
+        ask.title = on ? u"أرشفة المجتمع"_s : u"إلغاء أرشفة المجتمع"_s;
+        ask.message = on ? u"هل تريد أرشفة هذا المجتمع؟ سيصبح غير مرئي للأعضاء الجدد."_s
+                         : u"هل تريد إلغاء أرشفة هذا المجتمع؟ سيصبح مرئياً للجميع مرة أخرى."_s;
+        ask.confirmText = on ? u"أرشفة"_s : u"إلغاء الأرشفة"_s;
+        ask.objectName = u"communityArchiveConfirm"_s;
+        ask.confirmObjectName = u"communityArchiveYes"_s;
+    } else {
+        ask.title = on ? u"تعطيل المجتمع"_s : u"تفعيل المجتمع"_s;
+        ask.message = on ? u"هل تريد تعطيل هذا المجتمع؟ سيتم منع جميع الأنشطة فيه."_s
+                         : u"هل تريد تفعيل هذا المجتمع؟ سيتمكن الأعضاء من النشر والتفاعل مرة "
+                           "أخرى."_s;
+        ask.confirmText = on ? u"تعطيل"_s : u"تفعيل"_s;
+        ask.objectName = u"communityDisableConfirm"_s;
+        ask.confirmObjectName = u"communityDisableYes"_s;
+    }
     const bool yes = co_await confirm(this, ask);
     if (!self || !yes)
         co_return;
     setBusy(true);
     try {
         const QString id = _comm.id;
-        co_await m_services.api->archiveCommunity(id, archiving);
+        if (archive)
+            co_await m_services.api->archiveCommunity(id, on);
+        else
+            co_await m_services.api->disableCommunity(id, on);
         if (!self)
             co_return;
         Q_EMIT changed();
         co_await _refreshCommunityData();
         if (!self)
             co_return;
-        CommunityUi::green(this, archiving ? u"تم أرشفة المجتمع بنجاح"_s
-                                           : u"تم إلغاء أرشفة المجتمع بنجاح"_s);
+        if (archive)
+            CommunityUi::green(this, on ? u"تم أرشفة المجتمع بنجاح"_s
+                                        : u"تم إلغاء أرشفة المجتمع بنجاح"_s);
+        else
+            CommunityUi::green(this,
+                               on ? u"تم تعطيل المجتمع بنجاح"_s : u"تم تفعيل المجتمع بنجاح"_s);
     } catch (const std::exception& e) {
         if (self)
-            CommunityUi::red(this, u"خطأ في تحديث حالة الأرشفة: "_s + ErrorUtils::errorText(e));
+            CommunityUi::red(this, (archive ? u"خطأ في تحديث حالة الأرشفة: "_s
+                                            : u"خطأ في تحديث حالة التعطيل: "_s) +
+                                       ErrorUtils::errorText(e));
     }
     if (self)
         setBusy(false);
@@ -854,8 +852,8 @@ QCoro::Task<> CommunitySettingsPage::uploadPicked(QString kind, QString path) {
             co_return;
         // The refusals are plain Arabic already; anything else gets the upload's prefix.
         const bool worded = dynamic_cast<const UserFacingError*>(&e) != nullptr;
-        const QString text = worded ? ErrorUtils::errorText(e)
-                                    : u"خطأ في رفع الصورة: "_s + ErrorUtils::errorText(e);
+        const QString text =
+            worded ? ErrorUtils::errorText(e) : u"خطأ في رفع الصورة: "_s + ErrorUtils::errorText(e);
         QPointer retry{this};
         settingsFailure(this, u"❌ "_s + text, [retry, kind] {
             if (retry)

@@ -67,6 +67,7 @@ private:
     QWidget* buildManagementTab();
     void fillFromCommunity();
     void setBusy(bool busy);
+    QCoro::Task<> changeStatus(bool archive);
     void showMembers();
     void showImages();
     void showManagement();

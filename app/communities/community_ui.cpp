@@ -51,10 +51,10 @@ QFrame* CommunityUi::section(QWidget* parent, QVBoxLayout** body, const QString&
     auto* frame = new QFrame(parent);
     frame->setObjectName(u"communitySection"_s);
     AppTheme::onThemeChange(frame, [frame] {
-        frame->setStyleSheet(u"QFrame#communitySection { background: %1; border: 1px solid %2;"
-                             " border-radius: 14px; }"_s.arg(
-                                 AppTheme::css(AppTheme::getSurfaceColor(frame)),
-                                 AppTheme::css(AppTheme::getBorderColor(frame))));
+        frame->setStyleSheet(
+            u"QFrame#communitySection { background: %1; border: 1px solid %2;"
+            " border-radius: 14px; }"_s.arg(AppTheme::css(AppTheme::getSurfaceColor(frame)),
+                                            AppTheme::css(AppTheme::getBorderColor(frame))));
     });
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(14, 12, 14, 12);
@@ -75,8 +75,7 @@ QWidget* CommunityUi::emptyState(const QString& icon, const QString& text, QWidg
     auto* picture = new QLabel(box);
     picture->setAlignment(Qt::AlignCenter);
     AppTheme::onThemeChange(picture, [picture, icon] {
-        picture->setPixmap(
-            Icons::pixmap(icon, AppTheme::getTextSecondaryColor(picture), 56));
+        picture->setPixmap(Icons::pixmap(icon, AppTheme::getTextSecondaryColor(picture), 56));
     });
     column->addWidget(picture);
     QLabel* line = muted(text, box);
@@ -160,8 +159,9 @@ PageResult CommunityUi::choose(QWidget* context, const ChoiceList& list) {
             const QColor tint = colour.isValid() ? colour : AppTheme::getTextPrimaryColor(b);
             if (!icon.isEmpty())
                 b->setIcon(Icons::icon(icon, tint, 20));
-            b->setStyleSheet(u"QPushButton { text-align: right; padding: 6px 8px; color: %1; }"_s.arg(
-                AppTheme::css(AppTheme::getTextPrimaryColor(b))));
+            b->setStyleSheet(
+                u"QPushButton { text-align: right; padding: 6px 8px; color: %1; }"_s.arg(
+                    AppTheme::css(AppTheme::getTextPrimaryColor(b))));
         });
         const QString key = c.key;
         QObject::connect(b, &QPushButton::clicked, box, [close, key] { close(key); });

@@ -45,9 +45,9 @@ InviteFollowersPage::InviteFollowersPage(QString communityId, QString communityN
     m_field->addAction(Icons::icon(u"search"_s, AppTheme::getIconColor(this), 20),
                        QLineEdit::LeadingPosition);
     AppTheme::onThemeChange(m_field, [this] {
-        m_field->setStyleSheet(u"QLineEdit { background: %1; border: none; border-radius: 20px;"
-                               " padding: 0 10px; }"_s.arg(
-                                   AppTheme::css(AppTheme::getSurfaceColor(m_field))));
+        m_field->setStyleSheet(
+            u"QLineEdit { background: %1; border: none; border-radius: 20px;"
+            " padding: 0 10px; }"_s.arg(AppTheme::css(AppTheme::getSurfaceColor(m_field))));
     });
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_search = text;
@@ -61,8 +61,8 @@ InviteFollowersPage::InviteFollowersPage(QString communityId, QString communityN
     m_inviteAllButton->setStyleSheet(
         u"QPushButton { background: %1; color: %2; border: none; border-radius: 12px; }"
         " QPushButton:disabled { background: %3; }"_s.arg(AppTheme::css(QColor(0x1E, 0x88, 0xE5)),
-                                                           AppTheme::css(QColor(Qt::white)),
-                                                           AppTheme::css(QColor(0x90, 0xCA, 0xF9))));
+                                                          AppTheme::css(QColor(Qt::white)),
+                                                          AppTheme::css(QColor(0x90, 0xCA, 0xF9))));
     m_inviteAllButton->setIcon(Icons::icon(u"person_add"_s, Qt::white, 20));
     connect(m_inviteAllButton, &QPushButton::clicked, this,
             [this] { spawn(_inviteAllFollowers(), u"invite all followers"_s); });
@@ -81,8 +81,9 @@ InviteFollowersPage::InviteFollowersPage(QString communityId, QString communityN
     spawn(_loadUsers(), u"invite followers"_s);
 }
 
-QList<InviteFollowersPage::Person> InviteFollowersPage::combine(const QList<PickerUser>& followers,
-                                                                const QList<PickerUser>& following) {
+QList<InviteFollowersPage::Person>
+InviteFollowersPage::combine(const QList<PickerUser>& followers,
+                             const QList<PickerUser>& following) {
     QSet<QString> followed;
     for (const PickerUser& u : following)
         followed.insert(u.id);
@@ -229,8 +230,8 @@ void InviteFollowersPage::showRows() {
     m_inviteAllButton->setVisible(!m_loading);
     m_inviteAllButton->setEnabled(!isInvitingAll() && !m_followers.isEmpty());
     m_inviteAllButton->setText(isInvitingAll() ? u"جارٍ الإرسال ("_s + QString::number(m_attempted) +
-                                             u"/"_s + QString::number(m_toInvite) + u")"_s
-                                       : u"دعوة كل المتابعين"_s);
+                                                     u"/"_s + QString::number(m_toInvite) + u")"_s
+                                               : u"دعوة كل المتابعين"_s);
     while (QLayoutItem* item = m_rows->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
@@ -242,9 +243,10 @@ void InviteFollowersPage::showRows() {
     }
     const QList<Person> shown = filtered(m_people, m_search);
     if (shown.isEmpty()) {
-        m_rows->addWidget(CommunityUi::emptyState(
-            u"people"_s, m_search.isEmpty() ? u"لا توجد متابعون للدعوة"_s : u"لا توجد نتائج للبحث"_s,
-            nullptr, u"inviteFollowersEmpty"_s));
+        m_rows->addWidget(CommunityUi::emptyState(u"people"_s,
+                                                  m_search.isEmpty() ? u"لا توجد متابعون للدعوة"_s
+                                                                     : u"لا توجد نتائج للبحث"_s,
+                                                  nullptr, u"inviteFollowersEmpty"_s));
     }
     static const QHash<QString, QColor> colours{{u"follower"_s, QColor(0x1E, 0x88, 0xE5)},
                                                 {u"following"_s, QColor(0x43, 0xA0, 0x47)},
@@ -261,12 +263,12 @@ void InviteFollowersPage::showRows() {
         if (m_invited.contains(p.user.id)) {
             auto* sent = new QLabel(u"✓ تم الإرسال"_s, row);
             sent->setObjectName(u"inviteFollowerSent"_s);
-            sent->setStyleSheet(
-                CommunityUi::chipSheet(QColor(0x43, 0xA0, 0x47), QColor(Qt::white), 12, u"4px 10px"_s));
+            sent->setStyleSheet(CommunityUi::chipSheet(QColor(0x43, 0xA0, 0x47), QColor(Qt::white),
+                                                       12, u"4px 10px"_s));
             row->addTrailing(sent);
         } else {
-            auto* invite = new QPushButton(Icons::icon(u"person_add"_s, Qt::white, 18),
-                                           u"دعوة"_s, row);
+            auto* invite =
+                new QPushButton(Icons::icon(u"person_add"_s, Qt::white, 18), u"دعوة"_s, row);
             invite->setObjectName(u"inviteFollowerButton"_s);
             invite->setStyleSheet(
                 u"QPushButton { background: %1; color: %2; border: none; border-radius: 10px;"

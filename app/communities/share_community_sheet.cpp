@@ -52,10 +52,10 @@ ShareCommunitySheet::ShareCommunitySheet(const Community& community, CommunitySe
 
     auto* preview = new QFrame(this);
     preview->setObjectName(u"shareCommunityPreview"_s);
-    preview->setStyleSheet(u"QFrame#shareCommunityPreview { background: %1; border: 1px solid %2;"
-                           " border-radius: 12px; }"_s.arg(
-                               AppTheme::css(AppTheme::getBackgroundColor(this)),
-                               AppTheme::css(AppTheme::getBorderColor(this))));
+    preview->setStyleSheet(
+        u"QFrame#shareCommunityPreview { background: %1; border: 1px solid %2;"
+        " border-radius: 12px; }"_s.arg(AppTheme::css(AppTheme::getBackgroundColor(this)),
+                                        AppTheme::css(AppTheme::getBorderColor(this))));
     auto* previewRow = new QHBoxLayout(preview);
     previewRow->setContentsMargins(12, 12, 12, 12);
     const QString avatar = community.avatarUrl.value_or(QString());
@@ -67,7 +67,8 @@ ShareCommunitySheet::ShareCommunitySheet(const Community& community, CommunitySe
         icon->setObjectName(u"shareCommunityGroupIcon"_s);
         icon->setFixedSize(50, 50);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(CommunityUi::chipSheet(QColor(0xE3, 0xF2, 0xFD), QColor(0x15, 0x65, 0xC0), 25, u"0"_s));
+        icon->setStyleSheet(
+            CommunityUi::chipSheet(QColor(0xE3, 0xF2, 0xFD), QColor(0x15, 0x65, 0xC0), 25, u"0"_s));
         icon->setPixmap(Icons::pixmap(u"groups"_s, QColor(0x1E, 0x88, 0xE5), 28));
         previewRow->addWidget(icon);
     }

@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
         layout->addWidget(page);
         window.show();
         if (!QTest::qWaitFor(
-                [&] { return page->postsLoaded() && page->list()->builtRows().size() >= 6; }, 60000))
+                [&] { return page->postsLoaded() && page->list()->builtRows().size() >= 6; },
+                60000))
             return 1;
         window.repaint();
         firstPaint.append(double(clock.nsecsElapsed()) / 1e6);
@@ -133,8 +134,9 @@ int main(int argc, char** argv) {
                 percentile(firstPaint, 0.5));
     std::printf("scroll frame: p95 %.1f ms over %lld frames\n", percentile(frames, 0.95),
                 qlonglong(frames.size()));
-    std::printf("avatar fade repaints: %d over %d scroll steps (it changes only in the first 140 px)\n",
-                fadeRepaints, fadeSteps);
+    std::printf(
+        "avatar fade repaints: %d over %d scroll steps (it changes only in the first 140 px)\n",
+        fadeRepaints, fadeSteps);
     std::printf("members search keystroke: p95 %.3f ms\n", percentile(keystrokes, 0.95));
     return 0;
 }

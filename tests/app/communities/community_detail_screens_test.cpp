@@ -50,9 +50,8 @@ namespace {
 
 QCoro::Task<QList<halvio::PickerUser>> followersOf(halvio::supabase::SupabaseClient* client,
                                                    QString me) {
-    const halvio::supabase::PostgrestFilterBuilder query = client->from(u"follows"_s)
-                                                               .select(u"follower_id"_s)
-                                                               .eq(u"following_id"_s, me);
+    const halvio::supabase::PostgrestFilterBuilder query =
+        client->from(u"follows"_s).select(u"follower_id"_s).eq(u"following_id"_s, me);
     const auto answer = co_await query.execute();
     QList<halvio::PickerUser> out;
     for (const QJsonValue& v : answer.data.toArray())
@@ -240,7 +239,8 @@ private Q_SLOTS:
             return QJsonObject{{u"joined_at"_s, at.toString(Qt::ISODateWithMs)}};
         };
         using halvio::CommunityMembersPage;
-        QVERIFY(CommunityMembersPage::isNewMember(joined(now.addSecs(-(3 * 86400 + 23 * 3600))), now));
+        QVERIFY(
+            CommunityMembersPage::isNewMember(joined(now.addSecs(-(3 * 86400 + 23 * 3600))), now));
         QVERIFY(!CommunityMembersPage::isNewMember(joined(now.addDays(-4)), now));
         QVERIFY(CommunityMembersPage::isNewMember(joined(now.addDays(2)), now));
         QVERIFY(!CommunityMembersPage::isNewMember(QJsonObject{{u"joined_at"_s, u"soon"_s}}, now));
@@ -266,17 +266,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("refusal"); // empty: accepted
         QTest::addColumn<QString>("extension");
-        QTest::newRow("avatar png") << u"Photo.JPG"_s << pictureBytes(QSize(1200, 900)) << u"avatar"_s
-                                    << QString() << u"jpg"_s;
-        QTest::newRow("transparent cover")
-            << u"c.png"_s << pictureBytes(QSize(3000, 1000), true) << u"cover"_s << QString()
-            << u"png"_s;
+        QTest::newRow("avatar png") << u"Photo.JPG"_s << pictureBytes(QSize(1200, 900))
+                                    << u"avatar"_s << QString() << u"jpg"_s;
+        QTest::newRow("transparent cover") << u"c.png"_s << pictureBytes(QSize(3000, 1000), true)
+                                           << u"cover"_s << QString() << u"png"_s;
         QTest::newRow("html named png")
             << u"evil.png"_s << QByteArray("<html><script>alert(1)</script></html>") << u"cover"_s
             << CommunityImageRules::unsupportedText() << QString();
-        QTest::newRow("20000 square")
-            << u"big.png"_s << hugePngHeader(20000) << u"cover"_s << u"أبعاد الصورة كبيرة جدًا"_s
-            << QString();
+        QTest::newRow("20000 square") << u"big.png"_s << hugePngHeader(20000) << u"cover"_s
+                                      << u"أبعاد الصورة كبيرة جدًا"_s << QString();
         QTest::newRow("corrupted jpeg")
             << u"broken.jpg"_s << QByteArray("\xFF\xD8\xFF\xE0 this is not a picture at all", 40)
             << u"avatar"_s << u"تعذّر قراءة الصورة: الملف تالف أو غير مدعوم"_s << QString();
@@ -299,8 +297,8 @@ private Q_SLOTS:
         QCOMPARE(p.type.extension, extension);
         QCOMPARE(CommunityImageRules::typeOf(p.bytes)->extension, extension);
         const QImage decoded = QImage::fromData(p.bytes);
-        const int side = kind == u"avatar" ? CommunityImageRules::kAvatarSide
-                                           : CommunityImageRules::kCoverSide;
+        const int side =
+            kind == u"avatar" ? CommunityImageRules::kAvatarSide : CommunityImageRules::kCoverSide;
         QVERIFY(std::max(decoded.width(), decoded.height()) <= side);
     }
 
@@ -322,15 +320,17 @@ private Q_SLOTS:
         QCOMPARE(CommunityRolesManagerPage::_roleIcon(u"Manager"_s), u"person"_s);
         QCOMPARE(CommunityRolesManagerPage::_roleColor(u"Manager"_s), QColor(0xB7, 0x1C, 0x1C));
         QCOMPARE(CommunityRolesManagerPage::_roleColor(u"manager"_s), QColor(0x1D, 0x4E, 0xD8));
-        QCOMPARE(CommunityRolesManagerPage::menuRoles(u"editor"_s),
-                 (QStringList{u"manager"_s, u"author"_s, u"moderator"_s, u"analyst"_s, u"member"_s}));
+        QCOMPARE(
+            CommunityRolesManagerPage::menuRoles(u"editor"_s),
+            (QStringList{u"manager"_s, u"author"_s, u"moderator"_s, u"analyst"_s, u"member"_s}));
         QCOMPARE(CommunityRolesManagerPage::menuRoles(u"member"_s).size(), 6);
         using halvio::CommunitySettingsPage;
         QCOMPARE(CommunitySettingsPage::joinTypeText(u"secret"_s), u"غير محدد"_s);
         QCOMPARE(CommunitySettingsPage::saveFailureText(u"new row violates row-level security"_s),
                  u"خطأ في الحفظ: new row violates row-level security"_s);
-        QCOMPARE(CommunitySettingsPage::saveFailureText(u"فقط مالك المجتمع يمكنه تعديل المعلومات"_s),
-                 u"ليس لديك صلاحية لتعديل هذا المجتمع"_s);
+        QCOMPARE(
+            CommunitySettingsPage::saveFailureText(u"فقط مالك المجتمع يمكنه تعديل المعلومات"_s),
+            u"ليس لديك صلاحية لتعديل هذا المجتمع"_s);
     }
 
     // ---- Against the backend ----
@@ -371,7 +371,8 @@ private Q_SLOTS:
         QCOMPARE(page->community().coverUrl, std::optional<QString>(*stored.value));
         QVERIFY(waitFor([&] { return page->myRole() == u"moderator"_s; }));
         QVERIFY(page->_canInviteToCommunity());
-        QVERIFY(waitFor([&] { return halvio::test::findByName(page, u"communityInviteButton"_s); }));
+        QVERIFY(
+            waitFor([&] { return halvio::test::findByName(page, u"communityInviteButton"_s); }));
         QCOMPARE(halvio::test::findByName<QLabel>(page, u"communityDetailTitle"_s)->text(),
                  u"نادي الروايات"_s);
 
@@ -412,7 +413,8 @@ private Q_SLOTS:
                                           {u"following_id"_s, b.id()},
                                           {u"status"_s, u"accepted"_s}});
         CommunityWindow wb(b);
-        auto* invite = wb.open(new halvio::InviteFollowersPage(cid, u"نادي الرحلات"_s, wb.services));
+        auto* invite =
+            wb.open(new halvio::InviteFollowersPage(cid, u"نادي الرحلات"_s, wb.services));
         QVERIFY(waitFor([&] { return !invite->isLoading() && invite->people().size() == 2; }));
         QVERIFY(await(invite->_inviteAllFollowers()).ok());
         QCOMPARE(wb.snack(), u"تم إرسال 2 دعوة"_s);
@@ -445,8 +447,9 @@ private Q_SLOTS:
         CommunityWindow wa(a);
         auto* settings = wa.open(new halvio::CommunitySettingsPage(read(a, cid), wa.services));
         QVERIFY(waitFor([&] { return settings->members().size() == 2; }));
-        QCOMPARE(halvio::test::findByName<QLabel>(settings, u"communityFacts"_s)->text().contains(
-                     u"الحالة: مؤرشف"_s),
+        QCOMPARE(halvio::test::findByName<QLabel>(settings, u"communityFacts"_s)
+                     ->text()
+                     .contains(u"الحالة: مؤرشف"_s),
                  true);
         halvio::test::click(halvio::test::findByName(settings, u"communityDeleteRow"_s));
         QPushButton* yes = nullptr;
@@ -456,7 +459,8 @@ private Q_SLOTS:
         }));
         halvio::test::click(yes);
         QVERIFY(waitFor([&] { return wa.snack() == u"تم حذف المجتمع نهائياً بنجاح"_s; }));
-        QVERIFY(harness.adminRest("GET", u"/rest/v1/communities?id=eq."_s + cid).toArray().isEmpty());
+        QVERIFY(
+            harness.adminRest("GET", u"/rest/v1/communities?id=eq."_s + cid).toArray().isEmpty());
         QVERIFY(harness.adminRest("GET", u"/rest/v1/community_members?community_id=eq."_s + cid)
                     .toArray()
                     .isEmpty());
@@ -479,7 +483,8 @@ private Q_SLOTS:
             harness.adminRest("GET", u"/rest/v1/posts?user_id=eq."_s + b.id()).toArray();
         QCOMPARE(posts.size(), 1);
         const QJsonObject post = posts.first().toObject();
-        QVERIFY(post.value(u"content"_s).toString().startsWith(u"شاهدوا هذا المجتمع: نادي المشاركة"_s));
+        QVERIFY(
+            post.value(u"content"_s).toString().startsWith(u"شاهدوا هذا المجتمع: نادي المشاركة"_s));
         QVERIFY(post.value(u"community_id"_s).isNull());
     }
 
@@ -491,9 +496,11 @@ private Q_SLOTS:
         QVERIFY(a.ok() && b.ok() && c.ok());
         const QString cid = made(a, u"نادي البحث"_s);
         QVERIFY(join(b, cid));
-        for (const QString& text : {u"خصم 50% اليوم"_s, u"خصم 50 اليوم"_s, u"ملف_مهم"_s, u"ملف مهم"_s})
+        for (const QString& text :
+             {u"خصم 50% اليوم"_s, u"خصم 50 اليوم"_s, u"ملف_مهم"_s, u"ملف مهم"_s})
             harness.adminRest("POST", u"/rest/v1/posts"_s,
-                              QJsonObject{{u"user_id"_s, a.id()}, {u"content"_s, text},
+                              QJsonObject{{u"user_id"_s, a.id()},
+                                          {u"content"_s, text},
                                           {u"community_id"_s, cid}});
         CommunityWindow wb(b);
         auto* search = wb.open(new halvio::CommunitySearchPage(read(b, cid), wb.services));
@@ -546,10 +553,11 @@ private Q_SLOTS:
         QVERIFY(a.ok());
         const QString cid = made(a, u"نادي الظل"_s);
         for (int i = 0; i < 12; ++i)
-            harness.adminRest("POST", u"/rest/v1/posts"_s,
-                              QJsonObject{{u"user_id"_s, a.id()},
-                                          {u"content"_s, QString(u"منشور طويل رقم %1\n\n\n\n\n"_s.arg(i))},
-                                          {u"community_id"_s, cid}});
+            harness.adminRest(
+                "POST", u"/rest/v1/posts"_s,
+                QJsonObject{{u"user_id"_s, a.id()},
+                            {u"content"_s, QString(u"منشور طويل رقم %1\n\n\n\n\n"_s.arg(i))},
+                            {u"community_id"_s, cid}});
         CommunityWindow w(a);
         CommunityDetailPage* page = w.detail(read(a, cid));
         QVERIFY(waitFor([&] { return page->allPosts().size() == 12; }));

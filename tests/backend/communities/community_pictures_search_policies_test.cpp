@@ -164,11 +164,11 @@ private Q_SLOTS:
                 {{u"p_user_id"_s, self ? a.id : b.id}, {u"p_operation"_s, operation}});
         QVERIFY2(o.ok(), o.error ? qPrintable(o.error->message) : "");
         QCOMPARE(o.data.toBool(), answer);
-        const CallOutcome anonymous = runCall(
-            h.anonymousClient()
-                .rpc(u"check_storage_permission"_s,
-                     RpcArguments{{u"p_user_id"_s, a.id}, {u"p_operation"_s, u"upload"_s}})
-                .execute());
+        const CallOutcome anonymous =
+            runCall(h.anonymousClient()
+                        .rpc(u"check_storage_permission"_s,
+                             RpcArguments{{u"p_user_id"_s, a.id}, {u"p_operation"_s, u"upload"_s}})
+                        .execute());
         QVERIFY(!anonymous.ok() || !anonymous.data.toBool());
     }
 
@@ -231,12 +231,13 @@ private Q_SLOTS:
         h.adminInsert(u"posts"_s, {{u"user_id"_s, a.id},
                                    {u"content"_s, QString(u"نشر "_s + marker)},
                                    {u"community_id"_s, cid}});
-        const CallOutcome waiting = runCall(e.client->from(u"posts"_s)
-                                                .insert(QJsonObject{{u"user_id"_s, e.id},
-                                                                    {u"content"_s, QString(u"انتظار "_s + marker)},
-                                                                    {u"community_id"_s, cid}})
-                                                .select(u"status"_s)
-                                                .execute());
+        const CallOutcome waiting =
+            runCall(e.client->from(u"posts"_s)
+                        .insert(QJsonObject{{u"user_id"_s, e.id},
+                                            {u"content"_s, QString(u"انتظار "_s + marker)},
+                                            {u"community_id"_s, cid}})
+                        .select(u"status"_s)
+                        .execute());
         QVERIFY2(waiting.ok(), waiting.error ? qPrintable(waiting.error->message) : "");
         QCOMPARE(waiting.data.toArray().first().toObject().value(u"status"_s).toString(),
                  u"pending"_s);
