@@ -124,6 +124,7 @@ ShareCommunitySheet::ShareCommunitySheet(const Community& community, CommunitySe
     option(u"share"_s, u"مشاركة خارجية"_s, u"شارك عبر التطبيقات الأخرى"_s,
            u"shareCommunityExternal"_s, [this] { _shareExternal(); });
     column->addSpacing(6);
+    column->addStretch(1);
     AppTheme::onThemeChange(this, [this] {
         setAutoFillBackground(true);
         QPalette p = palette();
