@@ -597,8 +597,9 @@ QWidget* CommunityDetailPage::buildHeader() {
     names->addWidget(counts);
     if (QWidget* pictures = buildMemberPictures(header))
         names->addWidget(pictures, 0, Qt::AlignRight);
-    // The floating avatar's side stays free.
-    nameRow->addSpacing(isWide() ? 112 : 80);
+    // The floating avatar's side stays free: its ring, its margin and a little air.
+    const int radius = isWide() ? 48 : 44;
+    nameRow->addSpacing(16 + 2 * (radius + 4) + 8);
     nameRow->addLayout(names, 1);
     column->addLayout(nameRow);
 
