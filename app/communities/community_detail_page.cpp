@@ -13,6 +13,7 @@
 #include "app/core/error_utils.h"
 #include "app/core/number_format_util.h"
 #include "app/core/screen_opener.h"
+#include "app/feed/page/pull_to_refresh.h"
 #include "app/media/cached_image.h"
 #include "app/post_card/body/post_skeleton.h"
 #include "app/post_card/post_card.h"
@@ -191,6 +192,10 @@ CommunityDetailPage::CommunityDetailPage(const Community& community, CommunitySe
     m_list->setDelegate([this] { return leadingRows() + contentRows(); },
                         [this](int index) { return buildRow(index); });
     connect(m_list, &LazyList::scrolled, this, [this] { _onScroll(); });
+    // Pulling the page down past its top runs the full refresh.
+    new PullToRefresh(
+        m_list, [this] { return m_list->scrollOffset() <= 0; },
+        [this] { spawn(_refreshAll(), u"community pull refresh"_s); });
     connect(m_list, &LazyList::nearEnd, this,
             [this] { spawn(loadMorePosts(), u"community more posts"_s); });
     column->addWidget(m_list, 1);
