@@ -2,9 +2,11 @@
 #include "app/communities/communities_api.h"
 
 #include "app/communities/communities_logging.h"
+#include "app/communities/community_image_rules.h"
 #include "app/communities/model/community_roles.h"
 #include "app/core/api_calls.h"
 #include "app/core/error_utils.h"
+#include "app/core/like_pattern.h"
 #include "app/core/user_facing_error.h"
 #include "app/posts/post.h"
 #include "app/posts/posts_api.h"
@@ -31,7 +33,6 @@ const QString kReports = u"community_reports"_s;
 const QString kBlocked = u"blocked_communities"_s;
 const QString kPosts = u"posts"_s;
 const QString kProfiles = u"profiles"_s;
-const QString kImagesBucket = u"community-images"_s;
 const QString kCommunityColumns =
     u"id,owner_id,name,description,category,cover_url,avatar_url,is_private,is_archived,"
     "is_disabled,created_at,allow_member_posts,require_approval,allow_comments,allow_invites,"
@@ -617,40 +618,44 @@ QCoro::Task<QList<Post>> CommunitiesApi::fetchCommunityPosts(QString communityId
                 .order(u"created_at"_s, {.ascending = false})
                 .range(first, first + count - 1);
         const auto rows = co_await query22.execute();
-        const supabase::PostgrestFilterBuilder query23 = m_requests->from(kCommunities)
-                                                             .select(u"name,avatar_url,owner_id"_s)
-                                                             .eq(u"id"_s, *id)
-                                                             .maybeSingle();
-        const auto place = co_await query23.execute();
-        const QJsonObject community = place.data.toObject();
-        QList<QJsonObject> visible;
-        QList<Post> posts;
-        for (const QJsonValue& v : rows.data.toArray()) {
-            const QJsonObject row = v.toObject();
-            try {
-                Post p = Post::fromMap(row);
-                const QJsonObject author = row.value(u"profiles"_s).toObject();
-                p.userName = optionalTextOf(author.value(u"name"_s)).value_or(u"مستخدم"_s);
-                p.userAvatar = optionalTextOf(author.value(u"avatar_url"_s)).value_or(QString());
-                p.isVerified = author.value(u"is_verified"_s).toBool(false);
-                p.isCommunityPost = true;
-                p.communityId = *id;
-                p.communityName = optionalTextOf(community.value(u"name"_s));
-                p.communityAvatar = optionalTextOf(community.value(u"avatar_url"_s));
-                posts.append(p);
-                visible.append(row);
-            } catch (const std::exception& e) {
-                qCDebug(lcCommunities) << "community post skipped:" << e.what();
-            }
-        }
-        if (posts.isEmpty() || !m_options.posts)
-            co_return posts;
-        QList<Post> linked = co_await m_options.posts->linkSharedOriginals(visible, posts);
-        co_return co_await m_options.posts->addReactionsAndStats(linked);
+        co_return co_await communityPosts(*id, rows.data.toArray());
     } catch (const std::exception& e) {
         api::rethrowIfCancelled();
         throw UserFacingError(u"خطأ في جلب منشورات المجتمع: "_s + ErrorUtils::errorText(e));
     }
+}
+
+QCoro::Task<QList<Post>> CommunitiesApi::communityPosts(QString communityId, QJsonArray rows) {
+    const supabase::PostgrestFilterBuilder query23 = m_requests->from(kCommunities)
+                                                         .select(u"name,avatar_url,owner_id"_s)
+                                                         .eq(u"id"_s, communityId)
+                                                         .maybeSingle();
+    const auto place = co_await query23.execute();
+    const QJsonObject community = place.data.toObject();
+    QList<QJsonObject> visible;
+    QList<Post> posts;
+    for (const QJsonValue& v : rows) {
+        const QJsonObject row = v.toObject();
+        try {
+            Post p = Post::fromMap(row);
+            const QJsonObject author = row.value(u"profiles"_s).toObject();
+            p.userName = optionalTextOf(author.value(u"name"_s)).value_or(u"مستخدم"_s);
+            p.userAvatar = optionalTextOf(author.value(u"avatar_url"_s)).value_or(QString());
+            p.isVerified = author.value(u"is_verified"_s).toBool(false);
+            p.isCommunityPost = true;
+            p.communityId = communityId;
+            p.communityName = optionalTextOf(community.value(u"name"_s));
+            p.communityAvatar = optionalTextOf(community.value(u"avatar_url"_s));
+            posts.append(p);
+            visible.append(row);
+        } catch (const std::exception& e) {
+            qCDebug(lcCommunities) << "community post skipped:" << e.what();
+        }
+    }
+    if (posts.isEmpty() || !m_options.posts)
+        co_return posts;
+    QList<Post> linked = co_await m_options.posts->linkSharedOriginals(visible, posts);
+    co_return co_await m_options.posts->addReactionsAndStats(linked);
 }
 
 QHash<QString, QJsonObject> CommunitiesApi::countActivity(const QStringList& ids,
@@ -863,6 +868,18 @@ QCoro::Task<> CommunitiesApi::deleteCommunity(QString communityId) {
     const QString refusal = u"فقط مالك المجتمع يمكنه حذف المجتمع"_s;
     const std::optional<Community> community = co_await ownedCommunity(communityId, refusal);
     try {
+        const supabase::RpcArguments args{{u"p_community_id"_s, community->id}};
+        const supabase::PostgrestFilterBuilder query31 =
+            m_requests->rpc(u"delete_community"_s, args);
+        const auto answer = co_await query31.execute();
+        if (!answer.data.toBool(false))
+            throw UserFacingError(u"فشل في حذف المجتمع من قاعدة البيانات"_s);
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        throw UserFacingError(u"خطأ في حذف المجتمع: "_s + ErrorUtils::errorText(e));
+    }
+    // The pictures go once the community is gone: a refused deletion keeps them.
+    try {
         const supabase::StorageFileApi bucket = m_requests->bucket(kImagesBucket);
         const supabase::SearchOptions search{};
         const QJsonArray entries = co_await bucket.list(community->id, search);
@@ -877,17 +894,6 @@ QCoro::Task<> CommunitiesApi::deleteCommunity(QString communityId) {
     } catch (const std::exception& e) {
         api::rethrowIfCancelled();
         qCDebug(lcCommunities) << "community images kept:" << ErrorUtils::errorText(e);
-    }
-    try {
-        const supabase::RpcArguments args{{u"p_community_id"_s, community->id}};
-        const supabase::PostgrestFilterBuilder query31 =
-            m_requests->rpc(u"delete_community"_s, args);
-        const auto answer = co_await query31.execute();
-        if (!answer.data.toBool(false))
-            throw UserFacingError(u"فشل في حذف المجتمع من قاعدة البيانات"_s);
-    } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
-        throw UserFacingError(u"خطأ في حذف المجتمع: "_s + ErrorUtils::errorText(e));
     }
 }
 
@@ -915,6 +921,244 @@ QCoro::Task<QString> CommunitiesApi::createCommunity(NewCommunity c) {
     const supabase::PostgrestFilterBuilder query32 = m_requests->rpc(u"create_community"_s, args);
     const auto answer = co_await query32.execute();
     co_return textOf(answer.data);
+}
+
+// ---- The owner's edits ----
+
+QCoro::Task<QJsonObject> CommunitiesApi::updateOwned(QString communityId, QJsonObject change,
+                                                     QString refusal, QString none) {
+    const std::optional<Community> community = co_await ownedCommunity(communityId, refusal);
+    QJsonArray answer;
+    try {
+        const supabase::PostgrestFilterBuilder query33 = m_requests->from(kCommunities)
+                                                             .update(change)
+                                                             .eq(u"id"_s, community->id)
+                                                             .select(kCommunityColumns);
+        const auto rows = co_await query33.execute();
+        answer = rows.data.toArray();
+    } catch (const supabase::BackendError& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcCommunities) << "community edit refused:" << e.code << e.message;
+        // A refused write says so in words, never with the backend's code.
+        if (e.code == u"42501" || e.code == u"23514" || e.code == u"22001")
+            throw UserFacingError(e.code == u"42501" ? refusal : u"القيمة المدخلة غير صالحة"_s);
+        throw UserFacingError(none);
+    }
+    // The backend's rules leave a row they refuse alone: no row back is a refusal.
+    if (answer.isEmpty())
+        throw UserFacingError(none);
+    co_return answer.first().toObject();
+}
+
+QCoro::Task<> CommunitiesApi::updateCommunityInfo(QString communityId, InfoChange change) {
+    QJsonObject columns;
+    if (change.name) {
+        const QString name = change.name->trimmed();
+        if (name.isEmpty())
+            throw UserFacingError(u"اسم المجتمع مطلوب"_s);
+        if (name.size() > 200)
+            throw UserFacingError(u"اسم المجتمع أطول من 200 حرف"_s);
+        columns.insert(u"name"_s, name);
+    }
+    if (change.description) {
+        if (change.description->size() > kMaxDescription)
+            throw UserFacingError(u"الوصف أطول من 5000 حرف"_s);
+        columns.insert(u"description"_s, *change.description);
+    }
+    if (change.category) {
+        if (change.category->size() > 200)
+            throw UserFacingError(u"الفئة أطول من 200 حرف"_s);
+        columns.insert(u"category"_s, *change.category);
+    }
+    if (change.coverUrl)
+        columns.insert(u"cover_url"_s, *change.coverUrl);
+    if (change.avatarUrl)
+        columns.insert(u"avatar_url"_s, *change.avatarUrl);
+    if (columns.isEmpty())
+        co_return;
+    // The backend stamps updated_at itself.
+    const QString refusal = u"فقط مالك المجتمع يمكنه تعديل المعلومات"_s;
+    const QString none = u"فشل في تحديث معلومات المجتمع - لم يتم العثور على السجل"_s;
+    const QJsonObject row = co_await updateOwned(communityId, columns, refusal, none);
+    if (columns.contains(u"name"_s) && row.value(u"name"_s).toString() != columns[u"name"_s])
+        throw UserFacingError(u"فشل في حفظ الاسم الجديد"_s);
+}
+
+QCoro::Task<> CommunitiesApi::disableCommunity(QString communityId, bool disabled) {
+    const QJsonObject change{{u"is_disabled"_s, disabled}};
+    const QString refusal = u"فقط مالك المجتمع يمكنه تعطيل المجتمع"_s;
+    const QString none = u"فشل في تحديث حالة التعطيل"_s;
+    co_await updateOwned(communityId, change, refusal, none);
+}
+
+QCoro::Task<> CommunitiesApi::archiveCommunity(QString communityId, bool archived) {
+    const QJsonObject change{{u"is_archived"_s, archived}};
+    const QString refusal = u"فقط مالك المجتمع يمكنه أرشفة المجتمع"_s;
+    const QString none = u"فشل في تحديث حالة الأرشفة"_s;
+    co_await updateOwned(communityId, change, refusal, none);
+}
+
+QCoro::Task<QString> CommunitiesApi::uploadCommunityImage(QString communityId, QByteArray bytes,
+                                                          QString kind) {
+    const auto me = currentUserId();
+    if (!me)
+        throw UserFacingError(kSignedOut);
+    if (kind != u"avatar" && kind != u"cover")
+        throw UserFacingError(u"نوع الصورة غير صحيح: "_s + kind);
+    const QString refusal = u"فقط مالك المجتمع يمكنه تغيير الصور"_s;
+    const Community community = co_await ownedCommunity(communityId, refusal);
+    // The extension comes from what the bytes are, never from a file name.
+    const std::optional<CommunityImageRules::Type> type = CommunityImageRules::typeOf(bytes);
+    if (!type)
+        throw UserFacingError(u"نوع الملف غير صحيح"_s);
+    if (bytes.size() > CommunityImageRules::kMaxFileBytes)
+        throw UserFacingError(CommunityImageRules::tooLargeText());
+    bool allowed = false;
+    try {
+        const supabase::RpcArguments args{{u"p_user_id"_s, *me}, {u"p_operation"_s, u"upload"_s}};
+        const supabase::PostgrestFilterBuilder query34 =
+            m_requests->rpc(u"check_storage_permission"_s, args);
+        const auto answer = co_await query34.execute();
+        allowed = answer.data.toBool(false);
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcCommunities) << "storage permission unreadable:" << ErrorUtils::errorText(e);
+    }
+    if (!allowed)
+        throw UserFacingError(u"لا توجد صلاحيات للرفع"_s);
+    const QString path = community.id + u'/' + kind + u'_' +
+                         QString::number(QDateTime::currentMSecsSinceEpoch()) + u'.' +
+                         type->extension;
+    QString address;
+    try {
+        const supabase::StorageFileApi bucket = m_requests->bucket(kImagesBucket);
+        supabase::FileOptions options;
+        options.contentType = type->mime;
+        options.cacheControl = u"3600"_s;
+        // A new name every time; the bucket refuses to replace a file.
+        options.upsert = false;
+        co_await bucket.upload(path, bytes, options);
+        address = bucket.getPublicUrl(path);
+    } catch (const supabase::BackendError& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcCommunities) << "community picture not stored:" << e.code << e.message;
+        const QString code = e.code;
+        if (code == u"413")
+            throw UserFacingError(CommunityImageRules::tooLargeText());
+        if (code == u"415")
+            throw UserFacingError(u"نوع الملف غير مدعوم - استخدم JPG أو PNG أو WebP"_s);
+        if (code == u"401" || code == u"403" || code == u"42501")
+            throw UserFacingError(u"ليس لديك صلاحية لتغيير صور هذا المجتمع"_s);
+        throw UserFacingError(u"تعذّر رفع الصورة - تحقق من الاتصال وحاول مرة أخرى"_s);
+    }
+    InfoChange change;
+    if (kind == u"avatar")
+        change.avatarUrl = address;
+    else
+        change.coverUrl = address;
+    co_await updateCommunityInfo(community.id, change);
+    co_return address;
+}
+
+// ---- Search inside one community ----
+
+QCoro::Task<QList<Post>> CommunitiesApi::searchCommunityPosts(QString communityId, QString text) {
+    const auto id = uuidOf(communityId);
+    const QString query = text.trimmed();
+    if (!id || query.isEmpty())
+        co_return QList<Post>{};
+    try {
+        const supabase::PostgrestFilterBuilder query35 =
+            m_requests->from(kPosts)
+                .select(kPostColumns)
+                .eq(u"community_id"_s, *id)
+                .ilike(u"content"_s, u'%' + LikePattern::escaped(query) + u'%')
+                .order(u"created_at"_s, {.ascending = false})
+                .limit(50);
+        const auto rows = co_await query35.execute();
+        qCDebug(lcCommunities) << "post search in" << *id << "found" << rows.data.toArray().size();
+        co_return co_await communityPosts(*id, rows.data.toArray());
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcCommunities) << "post search failed:" << ErrorUtils::errorText(e);
+    }
+    co_return QList<Post>{};
+}
+
+QCoro::Task<QList<QJsonObject>> CommunitiesApi::searchCommunityMembers(QString communityId,
+                                                                       QString text) {
+    const auto id = uuidOf(communityId);
+    if (!id)
+        co_return QList<QJsonObject>{};
+    QList<QJsonObject> out;
+    bool answered = false;
+    try {
+        const supabase::RpcArguments args{{u"p_community_id"_s, *id}, {u"p_query"_s, text}};
+        const supabase::PostgrestFilterBuilder query36 =
+            m_requests->rpc(u"search_community_members"_s, args);
+        const auto answer = co_await query36.execute();
+        if (answer.data.isNull() || answer.data.isArray()) {
+            answered = true;
+            for (const QJsonValue& v : answer.data.toArray())
+                out.append(v.toObject());
+        }
+    } catch (const supabase::BackendError& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcCommunities) << "member search procedure failed:" << e.code << e.message;
+        // A refusal is the answer: the fallback would read no more than the backend allows.
+        if (e.code == u"42501")
+            co_return QList<QJsonObject>{};
+    }
+    if (answered)
+        co_return out;
+    co_return co_await _searchMembersAlternative(*id, text);
+}
+
+QCoro::Task<QList<QJsonObject>> CommunitiesApi::_searchMembersAlternative(QString communityId,
+                                                                          QString text) {
+    const auto id = uuidOf(communityId);
+    if (!id)
+        co_return QList<QJsonObject>{};
+    const supabase::PostgrestFilterBuilder query37 =
+        m_requests->from(kMembers).select(u"user_id,role,joined_at"_s).eq(u"community_id"_s, *id);
+    const auto members = co_await query37.execute();
+    const QJsonArray rows = members.data.toArray();
+    if (rows.isEmpty())
+        co_return QList<QJsonObject>{};
+    QJsonArray ids;
+    for (const QJsonValue& v : rows)
+        if (const auto uid = uuidOf(textOf(v.toObject().value(u"user_id"_s))))
+            ids.append(*uid);
+    QHash<QString, QJsonObject> profiles;
+    try {
+        // One read for every member.
+        const supabase::PostgrestFilterBuilder query38 =
+            m_requests->from(kProfiles)
+                .select(u"id,name,avatar_url,is_verified"_s)
+                .in(u"id"_s, ids);
+        const auto answer = co_await query38.execute();
+        for (const QJsonValue& v : answer.data.toArray())
+            profiles.insert(textOf(v.toObject().value(u"id"_s)), v.toObject());
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcCommunities) << "member profiles unreadable:" << ErrorUtils::errorText(e);
+    }
+    const QString needle = text.toLower();
+    QList<QJsonObject> out;
+    for (const QJsonValue& v : rows) {
+        const QJsonObject row = v.toObject();
+        const QJsonObject p = profiles.value(textOf(row.value(u"user_id"_s)));
+        const QJsonValue name = p.value(u"name"_s);
+        if (!name.isString() || !name.toString().toLower().contains(needle))
+            continue;
+        out.append(QJsonObject{{u"user_id"_s, p.value(u"id"_s)},
+                               {u"role"_s, row.value(u"role"_s)},
+                               {u"joined_at"_s, row.value(u"joined_at"_s)},
+                               {u"name"_s, name},
+                               {u"avatar_url"_s, p.value(u"avatar_url"_s)},
+                               {u"is_verified"_s, p.value(u"is_verified"_s)}});
+    }
+    co_return out;
 }
 
 } // namespace halvio

@@ -4,8 +4,10 @@
 #include "platform/supabase/request_owner.h"
 #include "platform/ui/notifier.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QSet>
@@ -121,6 +123,32 @@ public:
     QCoro::Task<> updateCommunitySettings(QString communityId, Settings settings);
     QCoro::Task<> deleteCommunity(QString communityId);
 
+    // ---- The owner's edits (the backend's policies refuse everyone else) ----
+    // Absent values are not written; a name is trimmed and required when given.
+    struct InfoChange {
+        std::optional<QString> name;
+        std::optional<QString> description;
+        std::optional<QString> category;
+        std::optional<QString> coverUrl;
+        std::optional<QString> avatarUrl;
+    };
+    static constexpr int kMaxDescription = 5000;
+    QCoro::Task<> updateCommunityInfo(QString communityId, InfoChange change);
+    QCoro::Task<> disableCommunity(QString communityId, bool disabled);
+    QCoro::Task<> archiveCommunity(QString communityId, bool archived);
+    // Stores a picture prepared by CommunityImageRules ("avatar" or "cover") under the
+    // community's folder of community-images with the extension of its content, and writes its
+    // public address into the record. The address.
+    QCoro::Task<QString> uploadCommunityImage(QString communityId, QByteArray bytes, QString kind);
+    static inline const QString kImagesBucket = QStringLiteral("community-images");
+
+    // ---- Search inside one community (the backend decides what the caller may see) ----
+    // Posts whose text holds `text` literally, newest first, at most 50; empty on failure.
+    QCoro::Task<QList<Post>> searchCommunityPosts(QString communityId, QString text);
+    // Member rows (user_id, name, username, avatar_url, is_verified, role, joined_at).
+    QCoro::Task<QList<QJsonObject>> searchCommunityMembers(QString communityId, QString text);
+    QCoro::Task<QList<QJsonObject>> _searchMembersAlternative(QString communityId, QString text);
+
     // ---- Creation ----
     struct NewCommunity {
         QString name;
@@ -145,6 +173,11 @@ private:
     QCoro::Task<> notifyJoin(QString communityId);
     // The community, when the signed-in user owns it; else the matching refusal.
     QCoro::Task<Community> ownedCommunity(QString communityId, QString refusal);
+    // Builds the community's posts of `rows` as the page shows them, with reactions.
+    QCoro::Task<QList<Post>> communityPosts(QString communityId, QJsonArray rows);
+    // Writes `change` into the owned community's row; `none` when no row came back.
+    QCoro::Task<QJsonObject> updateOwned(QString communityId, QJsonObject change, QString refusal,
+                                         QString none);
 
     Options m_options;
     supabase::RequestOwner m_requests;

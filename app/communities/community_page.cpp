@@ -7,10 +7,12 @@
 #include "app/core/error_utils.h"
 #include "app/core/navigation.h"
 #include "app/core/screen_opener.h"
+#include "app/feed/page/pull_to_refresh.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_service.h"
 #include "app/profiles/card/wrap_layout.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
@@ -22,8 +24,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -135,13 +135,63 @@ void CommunityPage::buildUi() {
     barRow->addWidget(refresh);
     root->addWidget(bar);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(u"communityHubScroll"_s);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(m_scroll);
+    m_list = new LazyList(LazyList::Mode::Vertical, this);
+    m_list->setObjectName(u"communityHubScroll"_s);
+    m_list->setEstimatedExtent(220);
+    m_list->setSpacing(12);
+    m_list->setDelegate([this] { return kLeadingRows + contentRows(); },
+                        [this](int index) { return buildRow(index); });
+    connect(m_list, &LazyList::scrolled, this, [this] { placePinnedTabs(); });
+    root->addWidget(m_list, 1);
+    // Pulling past the top reloads the hub, as the refresh button does.
+    new PullToRefresh(
+        m_list, [this] { return m_list->scrollOffset() <= 0; },
+        [this] { spawn(_refresh(), u"hub pull refresh"_s); });
+
+    // The tab bar stays at the list's top once its own row has scrolled past.
+    m_pinnedTabs = buildTabs(this);
+    m_pinnedTabs->setObjectName(u"communityHubPinnedTabs"_s);
+    m_pinnedTabs->setAutoFillBackground(true);
+    m_pinnedTabs->hide();
+
+    m_create = new QToolButton(this);
+    m_create->setObjectName(u"communityHubCreate"_s);
+    m_create->setToolTip(u"إنشاء مجتمع"_s);
+    m_create->setFixedSize(56, 56);
+    m_create->setCursor(Qt::PointingHandCursor);
+    AppTheme::onThemeChange(m_create, [this] {
+        const QColor fill = palette().color(QPalette::Highlight);
+        m_create->setIcon(Icons::icon(u"add"_s, palette().color(QPalette::HighlightedText), 30));
+        m_create->setStyleSheet(
+            u"QToolButton { background: %1; border-radius: 28px; border: none; }"_s.arg(
+                AppTheme::css(fill)));
+    });
+    connect(m_create, &QToolButton::clicked, this,
+            [this] { spawn(_openCreate(), u"hub create"_s); });
+    m_create->raise();
+    showLoading(true);
+}
+
+QTabBar* CommunityPage::buildTabs(QWidget* parent) {
+    auto* tabs = new QTabBar(parent);
+    tabs->addTab(u"الكل"_s);
+    tabs->addTab(u"مقترحة لك"_s);
+    tabs->setExpanding(true);
+    tabs->setDrawBase(false);
+    tabs->setCurrentIndex(m_tab);
+    // The rows below change once the tap is over.
+    connect(tabs, &QTabBar::currentChanged, this, [this](int tab) {
+        QMetaObject::invokeMethod(
+            this, [this, tab] { setCurrentTab(tab); }, Qt::QueuedConnection);
+    });
+    return tabs;
+}
+
+QWidget* CommunityPage::buildControls() {
+    auto* content = new QWidget;
+    content->setObjectName(u"communityHubControls"_s);
     auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(16, 8, 16, 96);
+    col->setContentsMargins(16, 8, 16, 0);
     col->setSpacing(12);
 
     auto* intro = new QWidget(content);
@@ -165,20 +215,22 @@ void CommunityPage::buildUi() {
     introRow->addLayout(introTexts, 1);
     col->addWidget(intro);
 
-    m_search = new QLineEdit(content);
-    m_search->setObjectName(u"communityHubSearch"_s);
-    m_search->setPlaceholderText(u"ابحث عن مجتمع..."_s);
-    m_search->setClearButtonEnabled(true);
-    m_search->setMinimumHeight(40);
-    AppTheme::onThemeChange(m_search, [this] {
-        m_search->addAction(Icons::icon(u"search"_s, AppTheme::getIconColor(m_search), 20),
-                            QLineEdit::LeadingPosition);
-        m_search->setStyleSheet(
+    auto* search = new QLineEdit(content);
+    m_search = search;
+    search->setObjectName(u"communityHubSearch"_s);
+    search->setPlaceholderText(u"ابحث عن مجتمع..."_s);
+    search->setClearButtonEnabled(true);
+    search->setMinimumHeight(40);
+    search->setText(_typedSearch);
+    AppTheme::onThemeChange(search, [search] {
+        search->addAction(Icons::icon(u"search"_s, AppTheme::getIconColor(search), 20),
+                          QLineEdit::LeadingPosition);
+        search->setStyleSheet(
             u"QLineEdit { background: %1; border: none; border-radius: 14px;"
-            " padding: 0 8px; }"_s.arg(AppTheme::css(AppTheme::getSurfaceColor(m_search))));
+            " padding: 0 8px; }"_s.arg(AppTheme::css(AppTheme::getSurfaceColor(search))));
     });
-    connect(m_search, &QLineEdit::textChanged, this, &CommunityPage::_onSearchChanged);
-    col->addWidget(m_search);
+    connect(search, &QLineEdit::textChanged, this, &CommunityPage::_onSearchChanged);
+    col->addWidget(search);
 
     auto* catScroll = new QScrollArea(content);
     catScroll->setObjectName(u"communityHubCategories"_s);
@@ -186,112 +238,158 @@ void CommunityPage::buildUi() {
     catScroll->setFixedHeight(44);
     catScroll->setWidgetResizable(true);
     catScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_categoryBox = new QWidget(catScroll);
-    m_categoryRow = new QHBoxLayout(m_categoryBox);
-    m_categoryRow->setContentsMargins(0, 0, 0, 0);
-    m_categoryRow->setSpacing(8);
-    catScroll->setWidget(m_categoryBox);
+    auto* categoryBox = new QWidget(catScroll);
+    m_categoryBox = categoryBox;
+    auto* categoryRow = new QHBoxLayout(categoryBox);
+    m_categoryRow = categoryRow;
+    categoryRow->setContentsMargins(0, 0, 0, 0);
+    categoryRow->setSpacing(8);
+    catScroll->setWidget(categoryBox);
+    m_shownCategories.clear();
     col->addWidget(catScroll);
 
     auto* sortBox = new QWidget(content);
+    m_sortBox = sortBox;
     sortBox->setObjectName(u"communityHubSort"_s);
-    m_sortRow = new WrapLayout(8, 6, sortBox);
-    m_sortRow->setContentsMargins(0, 0, 0, 0);
+    auto* sortRow = new WrapLayout(8, 6, sortBox);
+    sortRow->setContentsMargins(0, 0, 0, 0);
     col->addWidget(sortBox);
 
-    m_banner = new QFrame(content);
-    m_banner->setObjectName(u"communityHubActiveNow"_s);
-    auto* bannerCol = new QVBoxLayout(m_banner);
-    auto* bannerTitle = new QLabel(u"مجتمعات نشطة الآن"_s, m_banner);
+    auto* banner = new QFrame(content);
+    m_banner = banner;
+    banner->setObjectName(u"communityHubActiveNow"_s);
+    auto* bannerCol = new QVBoxLayout(banner);
+    auto* bannerTitle = new QLabel(u"مجتمعات نشطة الآن"_s, banner);
     QFont bf = bannerTitle->font();
     bf.setBold(true);
     bannerTitle->setFont(bf);
     bannerCol->addWidget(bannerTitle);
-    auto* tagBox = new QWidget(m_banner);
-    m_bannerTags = new WrapLayout(8, 6, tagBox);
-    m_bannerTags->setContentsMargins(0, 0, 0, 0);
+    auto* tagBox = new QWidget(banner);
+    m_bannerTags = tagBox;
+    auto* tags = new WrapLayout(8, 6, tagBox);
+    tags->setContentsMargins(0, 0, 0, 0);
     bannerCol->addWidget(tagBox);
-    AppTheme::onThemeChange(m_banner, [this] {
-        m_banner->setStyleSheet(
+    AppTheme::onThemeChange(banner, [banner] {
+        banner->setStyleSheet(
             u"QFrame#communityHubActiveNow { background: %1; border-radius: 16px; }"_s.arg(
-                AppTheme::css(AppTheme::getSurfaceColor(m_banner))));
+                AppTheme::css(AppTheme::getSurfaceColor(banner))));
     });
-    col->addWidget(m_banner);
+    col->addWidget(banner);
+    m_buildingControls = true;
+    m_bannerTexts.clear();
+    rebuildCategories();
+    rebuildSortChips();
+    rebuildBanner();
+    m_buildingControls = false;
+    return content;
+}
 
-    m_tabs = new QTabBar(content);
-    m_tabs->setObjectName(u"communityHubTabs"_s);
-    m_tabs->addTab(u"الكل"_s);
-    m_tabs->addTab(u"مقترحة لك"_s);
-    m_tabs->setExpanding(true);
-    m_tabs->setDrawBase(false);
-    connect(m_tabs, &QTabBar::currentChanged, this, [this] { rebuildList(); });
-    col->addWidget(m_tabs);
+int CommunityPage::contentRows() const {
+    switch (m_bodyState) {
+    case Body::Loading:
+        return 8;
+    case Body::Empty:
+        return 1;
+    case Body::List:
+        return int(m_items.size());
+    }
+    return 0;
+}
 
-    m_body = new QStackedWidget(content);
-    m_loadingView = new QWidget(m_body);
-    m_loadingView->setObjectName(u"communityHubLoading"_s);
-    auto* skeletons = new QVBoxLayout(m_loadingView);
-    skeletons->setContentsMargins(0, 8, 0, 8);
-    for (int i = 0; i < 8; ++i)
-        skeletons->addWidget(new CommunitySkeleton(m_loadingView));
-    skeletons->addStretch(1);
-    m_emptyView = new QWidget(m_body);
-    m_emptyView->setObjectName(u"communityHubEmpty"_s);
-    auto* empty = new QVBoxLayout(m_emptyView);
-    auto* emptyIcon = new QLabel(m_emptyView);
-    emptyIcon->setAlignment(Qt::AlignCenter);
-    AppTheme::onThemeChange(emptyIcon, [emptyIcon] {
-        emptyIcon->setPixmap(
-            Icons::pixmap(u"groups"_s, AppTheme::getTextSecondaryColor(emptyIcon), 48));
+QWidget* CommunityPage::buildRow(int index) {
+    if (index == 0)
+        return buildControls();
+    if (index == 1) {
+        auto* holder = new QWidget;
+        auto* line = new QVBoxLayout(holder);
+        line->setContentsMargins(16, 0, 16, 0);
+        QTabBar* tabs = buildTabs(holder);
+        tabs->setObjectName(u"communityHubTabs"_s);
+        m_tabs = tabs;
+        line->addWidget(tabs);
+        return holder;
+    }
+    const int row = index - kLeadingRows;
+    if (m_bodyState == Body::Loading) {
+        auto* skeleton = new CommunitySkeleton;
+        skeleton->setObjectName(u"communityHubLoading"_s);
+        skeleton->setContentsMargins(16, 0, 16, 0);
+        return skeleton;
+    }
+    if (m_bodyState == Body::Empty) {
+        auto* emptyView = new QWidget;
+        emptyView->setObjectName(u"communityHubEmpty"_s);
+        auto* empty = new QVBoxLayout(emptyView);
+        empty->setContentsMargins(16, 40, 16, 96);
+        auto* emptyIcon = new QLabel(emptyView);
+        emptyIcon->setAlignment(Qt::AlignCenter);
+        emptyIcon->setPixmap(Icons::pixmap(u"groups"_s, AppTheme::getTextSecondaryColor(this), 48));
+        empty->addWidget(emptyIcon);
+        auto* emptyTitle = new QLabel(u"لا توجد مجتمعات بعد"_s, emptyView);
+        emptyTitle->setAlignment(Qt::AlignCenter);
+        QFont ef = emptyTitle->font();
+        ef.setBold(true);
+        emptyTitle->setFont(ef);
+        empty->addWidget(emptyTitle);
+        auto* emptyLine = new QLabel(u"أنشئ مجتمعك الأول وابدأ بتجربة جديدة"_s, emptyView);
+        emptyLine->setAlignment(Qt::AlignCenter);
+        emptyLine->setForegroundRole(QPalette::PlaceholderText);
+        empty->addWidget(emptyLine);
+        return emptyView;
+    }
+    const Community& c = m_items.at(row);
+    auto* holder = new QWidget;
+    holder->setObjectName(u"communityHubRow"_s);
+    auto* line = new QVBoxLayout(holder);
+    // The last card leaves room for the floating create button.
+    line->setContentsMargins(16, 0, 16, row == m_items.size() - 1 ? 96 : 0);
+    // A card built before (the list changed order) comes back as it is.
+    QPointer<CommunityCard> card = m_cards.value(c.id);
+    if (card && card->community() == c) {
+        card->setParent(holder);
+        card->setState(stateOf(c));
+        card->show();
+        line->addWidget(card);
+        return holder;
+    }
+    if (card)
+        card->deleteLater();
+    card = new CommunityCard(c, stateOf(c), holder);
+    const QString id = c.id;
+    connect(card, &CommunityCard::openRequested, this, [this, id] {
+        if (QPointer<CommunityCard> k = m_cards.value(id))
+            m_options.openCommunity(this, k->community());
     });
-    empty->addStretch(1);
-    empty->addWidget(emptyIcon);
-    auto* emptyTitle = new QLabel(u"لا توجد مجتمعات بعد"_s, m_emptyView);
-    emptyTitle->setAlignment(Qt::AlignCenter);
-    QFont ef = emptyTitle->font();
-    ef.setBold(true);
-    emptyTitle->setFont(ef);
-    empty->addWidget(emptyTitle);
-    auto* emptyLine = new QLabel(u"أنشئ مجتمعك الأول وابدأ بتجربة جديدة"_s, m_emptyView);
-    emptyLine->setAlignment(Qt::AlignCenter);
-    emptyLine->setForegroundRole(QPalette::PlaceholderText);
-    empty->addWidget(emptyLine);
-    empty->addStretch(1);
-    m_listView = new QWidget(m_body);
-    m_listView->setObjectName(u"communityHubList"_s);
-    m_listLayout = new QVBoxLayout(m_listView);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setSpacing(12);
-    m_body->addWidget(m_loadingView);
-    m_body->addWidget(m_emptyView);
-    m_body->addWidget(m_listView);
-    col->addWidget(m_body);
-    col->addStretch(1);
-    m_scroll->setWidget(content);
-    root->addWidget(m_scroll, 1);
-
-    m_create = new QToolButton(this);
-    m_create->setObjectName(u"communityHubCreate"_s);
-    m_create->setToolTip(u"إنشاء مجتمع"_s);
-    m_create->setFixedSize(56, 56);
-    m_create->setCursor(Qt::PointingHandCursor);
-    AppTheme::onThemeChange(m_create, [this] {
-        const QColor fill = palette().color(QPalette::Highlight);
-        m_create->setIcon(Icons::icon(u"add"_s, palette().color(QPalette::HighlightedText), 30));
-        m_create->setStyleSheet(
-            u"QToolButton { background: %1; border-radius: 28px; border: none; }"_s.arg(
-                AppTheme::css(fill)));
+    connect(card, &CommunityCard::membershipRequested, this, [this, id] {
+        if (QPointer<CommunityCard> k = m_cards.value(id))
+            spawn(_toggleMembership(k->community()), u"hub membership"_s);
     });
-    connect(m_create, &QToolButton::clicked, this,
-            [this] { spawn(_openCreate(), u"hub create"_s); });
-    m_create->raise();
-    rebuild();
-    showLoading(true);
+    connect(card, &CommunityCard::favoriteRequested, this,
+            [this, id] { spawn(_toggleFavorite(id), u"hub favourite"_s); });
+    connect(card, &CommunityCard::previewRequested, this, [this, id] {
+        if (QPointer<CommunityCard> k = m_cards.value(id))
+            spawn(_togglePreview(k->community()), u"hub preview"_s);
+    });
+    m_cards.insert(id, card);
+    line->addWidget(card);
+    return holder;
+}
+
+void CommunityPage::placePinnedTabs() {
+    const bool pinned = m_list->scrollOffset() > m_list->rowOffset(1);
+    if (pinned) {
+        m_pinnedTabs->setGeometry(m_list->x() + 16, m_list->y(), m_list->viewport()->width() - 32,
+                                  m_pinnedTabs->sizeHint().height());
+        m_pinnedTabs->raise();
+        m_create->raise();
+    }
+    m_pinnedTabs->setVisible(pinned);
 }
 
 void CommunityPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeCreateButton();
+    placePinnedTabs();
 }
 
 void CommunityPage::placeCreateButton() {
@@ -302,7 +400,12 @@ void CommunityPage::placeCreateButton() {
 void CommunityPage::showLoading(bool loading) {
     const bool offline = m_options.offline && m_options.offline->isOffline.value();
     if (loading || offline) {
-        m_body->setCurrentWidget(m_loadingView);
+        if (m_bodyState != Body::Loading) {
+            const int before = contentRows();
+            m_bodyState = Body::Loading;
+            m_list->removeRows(kLeadingRows, before);
+            m_list->insertRows(kLeadingRows, contentRows());
+        }
         return;
     }
     rebuildList();
@@ -312,21 +415,29 @@ void CommunityPage::showLoading(bool loading) {
 
 void CommunityPage::rebuild() {
     rebuildCategories();
-    // The sort chips.
-    clearLayout(m_sortRow);
-    for (const SortOption option : CommunityHubRules::sortOptions()) {
-        QPushButton* b = chip(CommunityHubRules::sortLabel(option), option == _sortOption,
-                              m_sortRow->parentWidget());
-        b->setObjectName(u"communitySort_"_s + QString::number(int(option)));
-        connect(b, &QPushButton::clicked, this, [this, option] { setSortOption(option); });
-        m_sortRow->addWidget(b);
-    }
+    rebuildSortChips();
     rebuildBanner();
     if (!_loading)
         showLoading(false);
 }
 
+void CommunityPage::rebuildSortChips() {
+    if (!m_sortBox)
+        return;
+    QLayout* sortRow = m_sortBox->layout();
+    clearLayout(sortRow);
+    for (const SortOption option : CommunityHubRules::sortOptions()) {
+        QPushButton* b =
+            chip(CommunityHubRules::sortLabel(option), option == _sortOption, m_sortBox);
+        b->setObjectName(u"communitySort_"_s + QString::number(int(option)));
+        connect(b, &QPushButton::clicked, this, [this, option] { setSortOption(option); });
+        sortRow->addWidget(b);
+    }
+}
+
 void CommunityPage::rebuildCategories() {
+    if (!m_categoryRow)
+        return;
     const QStringList categories = CommunityHubRules::categories(_communities);
     if (categories == m_shownCategories && m_categoryRow->count() > 0) {
         for (int i = 0; i < m_categoryRow->count(); ++i)
@@ -346,22 +457,29 @@ void CommunityPage::rebuildCategories() {
 }
 
 void CommunityPage::rebuildBanner() {
+    if (!m_banner || !m_bannerTags)
+        return;
     const QList<Community> active = CommunityHubRules::activeNowItems(_communities, _activity);
-    clearLayout(m_bannerTags);
-    m_banner->setVisible(!active.isEmpty());
+    QStringList texts;
+    for (int i = 0; i < active.size() && i < kBannerLimit; ++i)
+        texts.append(active.at(i).name + u" • "_s +
+                     QString::number(_activity.value(active.at(i).id).posts24h) + u" منشور"_s);
+    if (texts == m_bannerTexts && !m_buildingControls)
+        return;
+    m_bannerTexts = texts;
+    QLayout* tags = m_bannerTags->layout();
+    clearLayout(tags);
+    m_banner->setVisible(!texts.isEmpty());
     const QColor orange(0xEF, 0x6C, 0x00);
     QColor light = orange;
     light.setAlphaF(0.1f);
-    for (int i = 0; i < active.size() && i < kBannerLimit; ++i) {
-        const Community& c = active.at(i);
-        auto* tag = new QLabel(c.name + u" • "_s + QString::number(_activity.value(c.id).posts24h) +
-                                   u" منشور"_s,
-                               m_bannerTags->parentWidget());
+    for (const QString& text : std::as_const(texts)) {
+        auto* tag = new QLabel(text, m_bannerTags);
         tag->setObjectName(u"communityActiveTag"_s);
         tag->setStyleSheet(u"QLabel { color: %1; background: %2; border: 1px solid %1;"
                            " border-radius: 12px; padding: 2px 10px; }"_s.arg(
                                AppTheme::css(orange), AppTheme::css(light)));
-        m_bannerTags->addWidget(tag);
+        tags->addWidget(tag);
     }
 }
 
@@ -391,55 +509,39 @@ void CommunityPage::rebuildList() {
     if (_loading)
         return;
     const QList<Community> items = visibleItems();
-    if (items.isEmpty()) {
-        m_body->setCurrentWidget(m_emptyView);
+    const Body next = items.isEmpty() ? Body::Empty : Body::List;
+    // The same communities in the same order: the built cards only take their new state.
+    bool same = next == m_bodyState && items.size() == m_items.size();
+    for (int i = 0; same && i < items.size(); ++i)
+        same = items.at(i) == m_items.at(i);
+    if (same) {
+        for (const Community& c : items)
+            updateCard(c.id);
         return;
     }
-    // Cards shown or hidden under a hidden list cost no events of their own: the list shows
-    // them in one pass afterwards.
-    const int scrolled = m_scroll->verticalScrollBar()->value();
-    m_listView->hide();
-    while (QLayoutItem* item = m_listLayout->takeAt(0))
-        delete item;
-    QSet<QString> shown;
-    for (const Community& c : items) {
-        QPointer<CommunityCard> card = m_cards.value(c.id);
-        if (card && !(card->community() == c)) {
-            card->deleteLater();
-            card = nullptr;
+    const int before = contentRows();
+    m_bodyState = next;
+    m_items = items;
+    // The built cards leave their rows before those go, and come back where they are listed.
+    for (const QPointer<CommunityCard>& card : std::as_const(m_cards))
+        if (card) {
+            card->hide();
+            card->setParent(this);
         }
-        if (!card) {
-            card = new CommunityCard(c, stateOf(c), m_listView);
-            const QString id = c.id;
-            connect(card, &CommunityCard::openRequested, this, [this, id] {
-                if (QPointer<CommunityCard> k = m_cards.value(id))
-                    m_options.openCommunity(this, k->community());
-            });
-            connect(card, &CommunityCard::membershipRequested, this, [this, id] {
-                if (QPointer<CommunityCard> k = m_cards.value(id))
-                    spawn(_toggleMembership(k->community()), u"hub membership"_s);
-            });
-            connect(card, &CommunityCard::favoriteRequested, this,
-                    [this, id] { spawn(_toggleFavorite(id), u"hub favourite"_s); });
-            connect(card, &CommunityCard::previewRequested, this, [this, id] {
-                if (QPointer<CommunityCard> k = m_cards.value(id))
-                    spawn(_togglePreview(k->community()), u"hub preview"_s);
-            });
-            m_cards.insert(c.id, card);
+    m_list->removeRows(kLeadingRows, before);
+    m_list->insertRows(kLeadingRows, contentRows());
+    QSet<QString> listed;
+    for (const Community& c : std::as_const(items))
+        listed.insert(c.id);
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (!it.value() || !listed.contains(it.key())) {
+            if (it.value())
+                it.value()->deleteLater();
+            it = m_cards.erase(it);
         } else {
-            card->setState(stateOf(c));
+            ++it;
         }
-        m_listLayout->addWidget(card);
-        card->show();
-        shown.insert(c.id);
     }
-    for (auto it = m_cards.begin(); it != m_cards.end(); ++it)
-        if (it.value() && !shown.contains(it.key()))
-            it.value()->hide();
-    m_body->setCurrentWidget(m_listView);
-    m_listView->show();
-    m_scroll->widget()->layout()->activate();
-    m_scroll->verticalScrollBar()->setValue(scrolled);
 }
 
 void CommunityPage::updateCard(const QString& communityId) {
@@ -448,16 +550,31 @@ void CommunityPage::updateCard(const QString& communityId) {
 }
 
 CommunityCard* CommunityPage::cardOf(const QString& communityId) const {
-    QPointer<CommunityCard> card = m_cards.value(communityId);
-    return card && card->isVisibleTo(m_listView) ? card.data() : nullptr;
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items.at(i).id != communityId)
+            continue;
+        // Built only near the viewport: bring it there first.
+        if (!m_cards.value(communityId))
+            m_list->scrollToRow(kLeadingRows + i);
+        return m_cards.value(communityId).data();
+    }
+    return nullptr;
 }
 
 int CommunityPage::currentTab() const {
-    return m_tabs->currentIndex();
+    return m_tab;
 }
 
 void CommunityPage::setCurrentTab(int tab) {
-    m_tabs->setCurrentIndex(tab);
+    if (tab != 0 && tab != 1)
+        return;
+    m_tab = tab;
+    for (QTabBar* bar : {m_tabs.data(), m_pinnedTabs})
+        if (bar && bar->currentIndex() != tab) {
+            const QSignalBlocker quiet(bar);
+            bar->setCurrentIndex(tab);
+        }
+    rebuildList();
 }
 
 void CommunityPage::setSortOption(SortOption option) {

@@ -18,8 +18,6 @@ class QLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QScrollArea;
-class QStackedWidget;
 class QTabBar;
 class QTimer;
 class QToolButton;
@@ -28,6 +26,7 @@ class QVBoxLayout;
 namespace halvio {
 
 class CommunitiesApi;
+class LazyList;
 class OfflineService;
 
 // The communities hub: discover communities, narrow them by text and category, order them by
@@ -63,7 +62,9 @@ public:
     const QSet<QString>& memberships() const { return _memberships; }
     const QSet<QString>& favorites() const { return _favorites; }
     const QSet<QString>& pending() const { return _pending; }
+    // The card of a listed community, scrolled into view when it was not built.
     CommunityCard* cardOf(const QString& communityId) const;
+    LazyList* list() const { return m_list; }
     int currentTab() const;
     void setCurrentTab(int tab);
     const QStringList& interestKeywords() const { return _interests; }
@@ -118,21 +119,32 @@ private:
     QTimer* _searchTimer = nullptr;
     QString _typedSearch;
 
-    // The screen.
-    QScrollArea* m_scroll = nullptr;
-    QLineEdit* m_search = nullptr;
-    QHBoxLayout* m_categoryRow = nullptr;
-    QWidget* m_categoryBox = nullptr;
+    // The screen: one list that builds rows only near the viewport; row 0 the controls, row 1
+    // the tab bar (pinned over the list's top once it scrolls past), then the cards.
+    QWidget* buildRow(int index);
+    QWidget* buildControls();
+    QTabBar* buildTabs(QWidget* parent);
+    void placePinnedTabs();
+    int contentRows() const;
+    void rebuildSortChips();
+    bool m_buildingControls = false;
+    QStringList m_bannerTexts;
+
+    static constexpr int kLeadingRows = 2;
+    LazyList* m_list = nullptr;
+    QPointer<QLineEdit> m_search;
+    QPointer<QWidget> m_categoryBox;
+    QPointer<QHBoxLayout> m_categoryRow;
     QStringList m_shownCategories;
-    QLayout* m_sortRow = nullptr;
-    QWidget* m_banner = nullptr;
-    QLayout* m_bannerTags = nullptr;
-    QTabBar* m_tabs = nullptr;
-    QStackedWidget* m_body = nullptr;
-    QWidget* m_loadingView = nullptr;
-    QWidget* m_emptyView = nullptr;
-    QWidget* m_listView = nullptr;
-    QVBoxLayout* m_listLayout = nullptr;
+    QPointer<QWidget> m_sortBox;
+    QPointer<QWidget> m_banner;
+    QPointer<QWidget> m_bannerTags;
+    QPointer<QTabBar> m_tabs;
+    QTabBar* m_pinnedTabs = nullptr;
+    int m_tab = 0;
+    enum class Body { Loading, Empty, List };
+    Body m_bodyState = Body::Loading;
+    QList<Community> m_items;
     QHash<QString, QPointer<CommunityCard>> m_cards;
     QToolButton* m_create = nullptr;
 };

@@ -23,6 +23,7 @@
 #include "app/communities/communities_api.h"
 #include "app/communities/community_invite_response_page.h"
 #include "app/communities/community_page.h"
+#include "app/communities/community_services.h"
 #include "app/composer/composer_services.h"
 #include "app/composer/mention/mention_search_api.h"
 #include "app/composer/new_post_sheet.h"
@@ -279,6 +280,7 @@ AppServices::AppServices(Options options)
     , m_share(std::make_unique<ShareServices>())
     , m_storiesContext(std::make_unique<StoriesContext>())
     , m_spaceServices(std::make_unique<SpaceServices>())
+    , m_communityServices(std::make_unique<CommunityServices>())
     , m_screens(std::make_unique<HomeScreens>(*this))
     , m_publishing(std::make_unique<PublishingContext>(*options.client, m_posts.get(),
                                                        PublishingContext::configuredPosition())) {
@@ -465,6 +467,22 @@ AppServices::AppServices(Options options)
     spaces.picker = m_picker.get();
 
     wirePublishing();
+    // Communities: what the community screens are handed. Their composer goes through one
+    // opener of this root; a left or blocked community's page returns to a new hub.
+    CommunityServices& community = *m_communityServices;
+    community.api = m_communities.get();
+    community.cards = m_cards.get();
+    community.share = m_share.get();
+    community.postsRefresh = facade ? &facade->postsRefreshNotifier : nullptr;
+    community.picker = m_picker.get();
+    community.openComposer = [this](QWidget* from, QString id, QString name,
+                                    std::function<void()> onPosted) {
+        openCommunityComposer(from, id, name, std::move(onPosted));
+    };
+    community.draftsWidget = [this](QString id, QString name, std::function<void()> published) {
+        return communityDraftsWidget(std::move(id), std::move(name), std::move(published));
+    };
+    community.hub = [this] { return communityHub(); };
 }
 
 SpaceOpeners AppServices::spaceOpeners() const {

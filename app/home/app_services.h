@@ -28,6 +28,7 @@ class ChatsDirectory;
 class Box;
 class CommentsApi;
 class CommunitiesApi;
+struct CommunityServices;
 class HashtagsApi;
 class HomeScreens;
 class LinkDetailsReader;
@@ -142,6 +143,8 @@ public:
     // The communities hub and the page answering a community invitation, built on this root.
     QWidget* communityHub();
     QWidget* communityInvitePage(const AppNotification& notification);
+    // What the community screens are handed; their composer is the publishing area's.
+    CommunityServices& communityServices() const { return *m_communityServices; }
     // The other areas' screens the settings screens open, each built on this root.
     SettingsScreens settingsScreens();
     // Keeps this root alive as long as `page` (a routed or pushed page built on it).
@@ -206,6 +209,7 @@ private:
     const std::unique_ptr<ShareServices> m_share;
     const std::unique_ptr<StoriesContext> m_storiesContext;
     const std::unique_ptr<SpaceServices> m_spaceServices;
+    const std::unique_ptr<CommunityServices> m_communityServices;
     const std::unique_ptr<HomeScreens> m_screens;
     // Publishing, filled last from the areas above (app_services_publishing.cpp).
     const std::unique_ptr<PublishingContext> m_publishing;

@@ -1,6 +1,7 @@
 #include "app/home/home_routes.h"
 
 #include "app/accounts/login_page.h"
+#include "app/communities/community_route_page.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/message_page.h"
 #include "app/core/page_factory.h"
@@ -23,15 +24,6 @@ namespace {
 // Information, download and video pages of areas not built yet: they say so.
 QWidget* placeholderPage(const RouteState& s) {
     return ScreenOpener::notAvailablePage(QString(), u"page:"_s + s.path);
-}
-
-// A place page: its message when the id is blank, else the page that says it is not there yet.
-Router::Builder placePage(const QString& missing, const QString& name) {
-    return [missing, name](const RouteState& s) -> QWidget* {
-        if (s.param(u"id"_s).trimmed().isEmpty())
-            return new MessagePage(missing);
-        return ScreenOpener::notAvailablePage(QString(), name);
-    };
 }
 
 } // namespace
@@ -103,7 +95,11 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
              return root->keepAliveWith(new SpaceRoutePage(state.param(u"id"_s), root->spaces()));
          }},
         {Route::Community, u"/community/:id"_s,
-         placePage(u"المجتمع غير موجود"_s, u"communityPage"_s)},
+         [services](const RouteState& state) {
+             const std::shared_ptr<AppServices> root = services();
+             return root->keepAliveWith(
+                 new CommunityRoutePage(state.param(u"id"_s), root->communityServices()));
+         }},
     };
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/like_pattern.h"
+
 #include <QString>
 
 // The tables of spaces, named once for the area.
@@ -16,16 +18,9 @@ inline const QString kInvitations = u"space_invitations"_s;
 inline const QString kPosts = u"posts"_s;
 inline const QString kProfiles = u"profiles"_s;
 
-// A text matched by a LIKE pattern only as itself: the wildcards and the escape escaped.
+// A text matched by a LIKE pattern only as itself.
 inline QString escapeLike(const QString& text) {
-    QString out;
-    out.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            out.append(u'\\');
-        out.append(c);
-    }
-    return out;
+    return LikePattern::escaped(text);
 }
 
 } // namespace halvio::spaces_tables

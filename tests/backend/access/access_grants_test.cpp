@@ -113,6 +113,10 @@ const Intended kIntended[] = {
     {"function public.increment_space_posts(uuid)", "", "X"},
     {"function private.uuid_or_null(text)", "", "X"},
     {"function private.publishing_path_allowed(text)", "", "X"},
+    // community pictures and member search (943-944)
+    {"function private.community_image_writable(text)", "", "X"},
+    {"function public.check_storage_permission(uuid, text)", "", "X"},
+    {"function public.search_community_members(uuid, text)", "", "X"},
     // spaces: follows, roles, views, both kinds of invitation, counters by trigger (93x)
     {"table public.space_followers", "", "ard"},
     {"sequence public.space_followers_id_seq", "", "U"},
