@@ -58,7 +58,8 @@ public:
     PGconn* raw() const { return m_conn; }
 
 private:
-    std::vector<std::vector<PgResult>> run(const std::vector<const std::vector<PgStatement>*>& segments);
+    std::vector<std::vector<PgResult>>
+    run(const std::vector<const std::vector<PgStatement>*>& segments);
     std::vector<std::vector<PgResult>>
     runSegments(const std::vector<const std::vector<PgStatement>*>& segments, bool prepared);
     void forgetPrepared();

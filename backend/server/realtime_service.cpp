@@ -869,19 +869,18 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
                         ids.append(b.id);
                 if (ids.isEmpty())
                     continue;
-                const QJsonObject data{
-                    {u"schema"_s, schema},
-                    {u"table"_s, table},
-                    {u"commit_timestamp"_s, change.value(u"commit_timestamp"_s)},
-                    {u"type"_s, type},
-                    {u"columns"_s, columns},
-                    {u"record"_s, record},
-                    {u"old_record"_s, old},
-                    {u"errors"_s, QJsonValue::Null}};
+                const QJsonObject data{{u"schema"_s, schema},
+                                       {u"table"_s, table},
+                                       {u"commit_timestamp"_s, change.value(u"commit_timestamp"_s)},
+                                       {u"type"_s, type},
+                                       {u"columns"_s, columns},
+                                       {u"record"_s, record},
+                                       {u"old_record"_s, old},
+                                       {u"errors"_s, QJsonValue::Null}};
                 const QJsonObject payload{{u"ids"_s, ids}, {u"data"_s, data}};
-                out.append({d, d.serializer.encodeText(RealtimeMessage::make(
-                                   QString(), QString(), d.topic, u"postgres_changes"_s,
-                                   payload))});
+                out.append(
+                    {d, d.serializer.encodeText(RealtimeMessage::make(
+                            QString(), QString(), d.topic, u"postgres_changes"_s, payload))});
             }
         }
     }

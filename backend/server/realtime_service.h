@@ -101,7 +101,7 @@ private:
     // Runs on a worker: which deliveries may see the change, and the message each is sent,
     // encoded for its socket.
     static QList<QPair<Delivery, QByteArray>> check(Worker& w, const QJsonObject& change,
-                                                     const QList<Delivery>& deliveries);
+                                                    const QList<Delivery>& deliveries);
 
     // SQL condition a deleted row (read back as the table's name) must meet to be seen by
     // `role`; empty when the role may not read the table at all.

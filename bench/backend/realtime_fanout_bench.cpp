@@ -360,8 +360,7 @@ int main(int argc, char** argv) {
         for (const auto& sub : subs)
             if (const auto t = arrivedAt(*sub, k); t != Clock::time_point{})
                 worst = std::max(
-                    worst,
-                    std::chrono::duration<double, std::milli>(t - sent[size_t(k)]).count());
+                    worst, std::chrono::duration<double, std::milli>(t - sent[size_t(k)]).count());
         std::printf(" %.0f", worst);
     }
     std::printf("\nload average at end: %s\n", qPrintable(loadAverage()));
