@@ -10,7 +10,7 @@ values ('e0000000-0000-4000-8000-000000000001', 'd0000000-0000-4000-8000-0000000
         'مساحة المبرمجين', 'https://picsum.photos/seed/halvio-space/200', 'members')
 on conflict (id) do nothing;
 insert into public.community_members (community_id, user_id, role)
-values ('c0000000-0000-4000-8000-000000000001', 'd0000000-0000-4000-8000-000000000001', 'owner'),
+values ('c0000000-0000-4000-8000-000000000001', 'd0000000-0000-4000-8000-000000000001', 'admin'),
        ('c0000000-0000-4000-8000-000000000001', 'd0000000-0000-4000-8000-000000000002', 'member')
 on conflict (community_id, user_id) do nothing;
 insert into public.space_followers (space_id, follower_id)

@@ -291,11 +291,13 @@ int main(int argc, char** argv) {
     int code = ExitOk;
     {
         Server server(settings, userInfo, adminInfo, workers);
+        // Every route is in place before the port opens: the HTTP threads read the routes
+        // without a lock, and a client that finds the port open expects the services behind it.
+        server.startServices();
         if (!server.listenLocal(quint16(port), httpThreads)) {
             qCritical("cannot listen on 127.0.0.1:%u", port);
             code = ExitListen;
         } else {
-            server.startServices();
             if (cli.isSet(clientConfigOpt) &&
                 !writeClientConfig(cli.value(clientConfigOpt), server.publicUrl(),
                                    settings.anonKey))

@@ -1,5 +1,7 @@
 #include "backend/server/pg_connection.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace halvio::backend {
@@ -95,38 +97,83 @@ void PgConnection::forgetPrepared() {
         PQclear(PQexec(m_conn, "deallocate all"));
 }
 
+namespace {
+
+// A prepared statement gone (DEALLOCATE by someone) or whose result shape changed with the
+// schema: the failed round was rolled back, so it may run again, freshly prepared.
+bool staleStatement(const std::vector<PgResult>& results) {
+    if (results.empty() || results.back().ok())
+        return false;
+    const QByteArray state = results.back().sqlState();
+    return state == "26000" ||
+           (state == "0A000" && results.back().message().contains(QLatin1String("cached plan")));
+}
+
+} // namespace
+
 std::vector<PgResult> PgConnection::pipeline(const std::vector<PgStatement>& statements) {
-    std::vector<PgResult> out = runPipeline(statements, m_cacheSize > 0);
-    // A prepared statement gone (DEALLOCATE by someone) or whose result shape changed with
-    // the schema: the failed round was rolled back, so it runs again, freshly prepared.
-    if (!out.empty() && !out.back().ok() && !m_prepared.isEmpty()) {
-        const QByteArray state = out.back().sqlState();
-        if (state == "26000" ||
-            (state == "0A000" && out.back().message().contains(QLatin1String("cached plan")))) {
-            forgetPrepared();
-            out = runPipeline(statements, m_cacheSize > 0);
-        }
-    }
+    return std::move(run({&statements}).front());
+}
+
+std::vector<std::vector<PgResult>>
+PgConnection::pipelineEach(const std::vector<std::vector<PgStatement>>& segments) {
+    std::vector<const std::vector<PgStatement>*> lists;
+    lists.reserve(segments.size());
+    for (const auto& s : segments)
+        lists.push_back(&s);
+    return run(lists);
+}
+
+std::vector<std::vector<PgResult>>
+PgConnection::run(const std::vector<const std::vector<PgStatement>*>& segments) {
+    std::vector<std::vector<PgResult>> out = runSegments(segments, m_cacheSize > 0);
+    if (m_prepared.isEmpty())
+        return out;
+    std::vector<size_t> stale;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (staleStatement(out[i]))
+            stale.push_back(i);
+    if (stale.empty())
+        return out;
+    // Only the failed segments run again: the others are done and may have written.
+    forgetPrepared();
+    std::vector<const std::vector<PgStatement>*> again;
+    again.reserve(stale.size());
+    for (const size_t i : stale)
+        again.push_back(segments[i]);
+    std::vector<std::vector<PgResult>> rerun = runSegments(again, m_cacheSize > 0);
+    for (size_t k = 0; k < stale.size(); ++k)
+        out[stale[k]] = std::move(rerun[k]);
     return out;
 }
 
-std::vector<PgResult> PgConnection::runPipeline(const std::vector<PgStatement>& statements,
-                                                bool prepared) {
-    std::vector<PgResult> out;
+std::vector<std::vector<PgResult>>
+PgConnection::runSegments(const std::vector<const std::vector<PgStatement>*>& segments,
+                          bool prepared) {
+    std::vector<std::vector<PgResult>> out(segments.size());
     if (!ensure()) {
-        out.push_back(PgResult::clientError(errorMessage()));
+        for (auto& o : out)
+            o.push_back(PgResult::clientError(errorMessage()));
         return out;
     }
     // Bounded: past the size the cache starts again from empty.
-    if (prepared && m_prepared.size() + qsizetype(statements.size()) > m_cacheSize)
-        forgetPrepared();
+    if (prepared) {
+        QSet<QByteArray> fresh;
+        for (const auto* statements : segments)
+            for (const auto& s : *statements)
+                if (s.sql.size() <= kMaxPreparedSql && !m_prepared.contains(s.sql))
+                    fresh.insert(s.sql);
+        if (m_prepared.size() + fresh.size() > m_cacheSize)
+            forgetPrepared();
+    }
     if (!PQenterPipelineMode(m_conn)) {
         // Fall back to one statement at a time.
-        for (const auto& s : statements) {
-            out.push_back(exec(s.sql, s.params));
-            if (!out.back().ok())
-                break;
-        }
+        for (size_t i = 0; i < segments.size(); ++i)
+            for (const auto& s : *segments[i]) {
+                out[i].push_back(exec(s.sql, s.params));
+                if (!out[i].back().ok())
+                    break;
+            }
         return out;
     }
     // What each command sent stands for: a statement, or the preparation of one (whose
@@ -137,44 +184,56 @@ std::vector<PgResult> PgConnection::runPipeline(const std::vector<PgStatement>& 
         QByteArray name;
     };
     std::vector<Sent> sentList;
-    sentList.reserve(statements.size() * 2);
-    QHash<QByteArray, QByteArray> pending;
+    // A statement is prepared in the first segment that uses it; later segments of the same
+    // round send it unprepared, since a failure earlier in that first segment skips the
+    // preparation too.
+    QSet<QByteArray> preparedEarlier;
     bool sent = true;
-    for (const auto& s : statements) {
-        const ParamArrays a(s.params);
-        const int n = int(s.params.size());
-        if (!prepared || s.sql.size() > kMaxPreparedSql) {
-            sent = PQsendQueryParams(m_conn, s.sql.constData(), n, nullptr, a.values.data(),
-                                     a.lengths.data(), a.formats.data(), 0);
+    size_t syncs = 0;
+    for (const auto* statements : segments) {
+        QHash<QByteArray, QByteArray> pending;
+        for (const auto& s : *statements) {
+            const ParamArrays a(s.params);
+            const int n = int(s.params.size());
+            QByteArray name;
+            if (prepared && s.sql.size() <= kMaxPreparedSql) {
+                name = m_prepared.value(s.sql);
+                if (name.isEmpty())
+                    name = pending.value(s.sql);
+                if (name.isEmpty() && !preparedEarlier.contains(s.sql)) {
+                    name = "halvio_" + QByteArray::number(++m_nextName);
+                    if (!PQsendPrepare(m_conn, name.constData(), s.sql.constData(), n, nullptr)) {
+                        sent = false;
+                        break;
+                    }
+                    pending.insert(s.sql, name);
+                    sentList.push_back({true, s.sql, name});
+                }
+            }
+            sent = name.isEmpty()
+                       ? PQsendQueryParams(m_conn, s.sql.constData(), n, nullptr, a.values.data(),
+                                           a.lengths.data(), a.formats.data(), 0)
+                       : PQsendQueryPrepared(m_conn, name.constData(), n, a.values.data(),
+                                             a.lengths.data(), a.formats.data(), 0);
             if (!sent)
                 break;
             sentList.push_back({});
-            continue;
         }
-        QByteArray name = m_prepared.value(s.sql);
-        if (name.isEmpty())
-            name = pending.value(s.sql);
-        if (name.isEmpty()) {
-            name = "halvio_" + QByteArray::number(++m_nextName);
-            if (!PQsendPrepare(m_conn, name.constData(), s.sql.constData(), n, nullptr)) {
-                sent = false;
-                break;
-            }
-            pending.insert(s.sql, name);
-            sentList.push_back({true, s.sql, name});
-        }
-        sent = PQsendQueryPrepared(m_conn, name.constData(), n, a.values.data(), a.lengths.data(),
-                                   a.formats.data(), 0);
+        for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+            preparedEarlier.insert(it.key());
+        PQpipelineSync(m_conn);
+        ++syncs;
         if (!sent)
             break;
-        sentList.push_back({});
     }
-    PQpipelineSync(m_conn);
-    bool failed = !sent;
-    // Collect: each command yields its result followed by a null; the sync yields
+    // Collect: each command yields its result followed by a null; each sync yields
     // PGRES_PIPELINE_SYNC.
+    std::vector<bool> failed(segments.size(), false);
+    if (!sent)
+        failed[syncs - 1] = true;
     size_t command = 0;
-    for (;;) {
+    size_t segment = 0;
+    while (segment < syncs) {
         PGresult* r = PQgetResult(m_conn);
         if (!r) {
             if (PQstatus(m_conn) != CONNECTION_OK)
@@ -185,7 +244,8 @@ std::vector<PgResult> PgConnection::runPipeline(const std::vector<PgStatement>& 
         const ExecStatusType st = PQresultStatus(r);
         if (st == PGRES_PIPELINE_SYNC) {
             PQclear(r);
-            break;
+            ++segment;
+            continue;
         }
         if (st == PGRES_PIPELINE_ABORTED) {
             PQclear(r);
@@ -199,21 +259,25 @@ std::vector<PgResult> PgConnection::runPipeline(const std::vector<PgStatement>& 
             PQclear(r);
             continue;
         }
-        if (!failed)
-            out.emplace_back(r);
+        if (!failed[segment])
+            out[segment].emplace_back(r);
         else
             PQclear(r);
         if (!good)
-            failed = true;
+            failed[segment] = true;
     }
     PQexitPipelineMode(m_conn);
-    if (out.empty() || failed) {
-        if (out.empty() || out.back().ok())
-            out.push_back(PgResult::clientError(errorMessage()));
-        if (PQtransactionStatus(m_conn) == PQTRANS_INERROR ||
-            PQtransactionStatus(m_conn) == PQTRANS_INTRANS)
-            PQclear(PQexec(m_conn, "ROLLBACK"));
+    bool anyFailed = false;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (!out[i].empty() && !failed[i])
+            continue;
+        anyFailed = true;
+        if (out[i].empty() || out[i].back().ok())
+            out[i].push_back(PgResult::clientError(errorMessage()));
     }
+    if (anyFailed && (PQtransactionStatus(m_conn) == PQTRANS_INERROR ||
+                      PQtransactionStatus(m_conn) == PQTRANS_INTRANS))
+        PQclear(PQexec(m_conn, "ROLLBACK"));
     return out;
 }
 

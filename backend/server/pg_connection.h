@@ -40,6 +40,11 @@ public:
     // statementCacheSize() per connection), so PostgreSQL parses and plans a repeated
     // statement once.
     std::vector<PgResult> pipeline(const std::vector<PgStatement>& statements);
+    // Several such lists in one round trip, each its own implicit transaction: a failure
+    // ends only its own list. The results come back list by list. A list must not leave a
+    // transaction open.
+    std::vector<std::vector<PgResult>>
+    pipelineEach(const std::vector<std::vector<PgStatement>>& segments);
     // 0 turns the prepared-statement cache off.
     void setStatementCacheSize(int size);
     int statementCacheSize() const { return m_cacheSize; }
@@ -53,7 +58,10 @@ public:
     PGconn* raw() const { return m_conn; }
 
 private:
-    std::vector<PgResult> runPipeline(const std::vector<PgStatement>& statements, bool prepared);
+    std::vector<std::vector<PgResult>>
+    run(const std::vector<const std::vector<PgStatement>*>& segments);
+    std::vector<std::vector<PgResult>>
+    runSegments(const std::vector<const std::vector<PgStatement>*>& segments, bool prepared);
     void forgetPrepared();
 
     QByteArray m_conninfo;

@@ -29,7 +29,11 @@ RealtimeConnection::~RealtimeConnection() {
 }
 
 void RealtimeConnection::send(const RealtimeMessage& message) {
-    m_socket->sendTextMessage(QString::fromUtf8(m_serializer.encodeText(message)));
+    sendEncoded(m_serializer.encodeText(message));
+}
+
+void RealtimeConnection::sendEncoded(const QByteArray& text) {
+    m_socket->sendTextMessage(QString::fromUtf8(text));
 }
 
 void RealtimeConnection::sendBinary(const QByteArray& frame) {

@@ -29,9 +29,12 @@ public:
     quint64 id() const { return m_id; }
     const QByteArray& apiKey() const { return m_apiKey; }
     bool isV2() const { return m_serializer.version() == RealtimeSerializer::Version::V2; }
+    const RealtimeSerializer& serializer() const { return m_serializer; }
     qint64 idleMs() const { return m_lastSeen.elapsed(); }
 
     void send(const RealtimeMessage& message);
+    // A message already encoded with serializer(), elsewhere (a worker).
+    void sendEncoded(const QByteArray& text);
     void sendBinary(const QByteArray& frame);
     void close(const QString& reason);
 

@@ -44,6 +44,9 @@ constexpr qsizetype kMaxBindingsPerChannel = 20;
 constexpr qsizetype kFiltersPerStatement = 500;
 // The fewest subscribers a worker reads a change back for: below that one worker does it all.
 constexpr qsizetype kDeliveriesPerShare = 16;
+// Groups' reads sent to the database together: their answers stay well inside the socket's
+// buffer, which a pipeline on a blocking connection must not outgrow.
+constexpr qsizetype kReadsPerRoundTrip = 64;
 
 QString quoteChannelIdent(const QString& name) {
     return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
@@ -643,7 +646,7 @@ void RealtimeService::onChange(const QJsonObject& change) {
     QList<Delivery> deliveries;
     for (RealtimeConnection* c : std::as_const(m_connections)) {
         for (const RealtimeChannel& ch : std::as_const(c->channels())) {
-            Delivery d{c->id(), ch.topic, ch.joinRef, ch.ctx, {}};
+            Delivery d{c->id(), ch.topic, ch.joinRef, ch.ctx, {}, c->serializer()};
             for (const RealtimeBinding& b : ch.bindings)
                 if (b.matches(schema, table, type))
                     d.bindings << b;
@@ -685,22 +688,21 @@ void RealtimeService::submitCheck(const QJsonObject& change, const QList<Deliver
             [self, results = std::move(results)] {
                 if (!self)
                     return;
-                for (const auto& [d, payload] : results) {
+                for (const auto& [d, text] : results) {
                     RealtimeConnection* c = self->m_connections.value(d.connection);
                     // Gone, or left and joined again since: nothing to send to.
                     if (!c || c->channels().value(d.topic).joinRef != d.joinRef)
                         continue;
-                    c->send(RealtimeMessage::make(QString(), QString(), d.topic,
-                                                  u"postgres_changes"_s, payload));
+                    c->sendEncoded(text);
                 }
             },
             Qt::QueuedConnection);
     });
 }
 
-QList<QPair<RealtimeService::Delivery, QJsonObject>>
+QList<QPair<RealtimeService::Delivery, QByteArray>>
 RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Delivery>& deliveries) {
-    QList<QPair<Delivery, QJsonObject>> out;
+    QList<QPair<Delivery, QByteArray>> out;
     const QString schema = change.value(u"schema"_s).toString();
     const QString table = change.value(u"table"_s).toString();
     const QString type = change.value(u"type"_s).toString();
@@ -777,6 +779,16 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
             }
     }
 
+    // Each group's read is its own transaction as its own caller; the reads of many groups go
+    // to the database together, so a change with thousands of distinct subscribers costs a
+    // few round trips rather than one each.
+    struct Read {
+        const Group* group = nullptr;
+        std::vector<PgStatement> statements;
+        QList<QStringList> evaluated; // per statement: the filters of its columns after the row
+    };
+    std::vector<Read> reads;
+    reads.reserve(size_t(groups.size()));
     for (const Group& g : std::as_const(groups)) {
         QStringList baseParams;
         QString where;
@@ -795,12 +807,8 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
                          quoteChannelIdent(c) + u" = $"_s + QString::number(baseParams.size());
             }
         }
-        // filter text → whether the row passes it as this group reads it
-        QHash<QString, bool> passes;
-        std::optional<QJsonValue> record;
-        bool readable = true;
-        for (qsizetype from = 0; readable && from < g.filters.size();
-             from += kFiltersPerStatement) {
+        Read read{&g, {}, {}};
+        for (qsizetype from = 0; from < g.filters.size(); from += kFiltersPerStatement) {
             QStringList params = baseParams;
             QString select =
                 isDelete ? u"select null::jsonb"_s : QString(u"select to_jsonb("_s + alias + u')');
@@ -820,36 +828,60 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
             PgParams values;
             for (const QString& p : params)
                 values.push_back(p.toUtf8());
-            const PgResult r = w.runAs(*g.ctx, sql.toUtf8(), values);
-            if (!r.ok() || r.rows() == 0) {
-                readable = false;
-                break;
-            }
-            if (!record)
-                record = isDelete ? QJsonValue(QJsonValue::Null)
-                                  : QJsonValue(QJsonDocument::fromJson(r.value(0, 0)).object());
-            for (qsizetype i = 0; i < evaluated.size(); ++i)
-                passes.insert(evaluated[i], r.value(0, int(i) + 1) == "t");
+            read.statements.push_back({sql.toUtf8(), std::move(values)});
+            read.evaluated << evaluated;
         }
-        if (!readable || !record)
-            continue;
-        for (const qsizetype index : g.deliveries) {
-            const Delivery& d = deliveries[index];
-            QJsonArray ids;
-            for (const RealtimeBinding& b : d.bindings)
-                if (passes.value(b.filterText))
-                    ids.append(b.id);
-            if (ids.isEmpty())
+        reads.push_back(std::move(read));
+    }
+
+    for (size_t from = 0; from < reads.size(); from += size_t(kReadsPerRoundTrip)) {
+        const size_t to = std::min(reads.size(), from + size_t(kReadsPerRoundTrip));
+        std::vector<const RequestContext*> callers;
+        std::vector<std::vector<PgStatement>> statements;
+        for (size_t k = from; k < to; ++k) {
+            callers.push_back(reads[k].group->ctx);
+            statements.push_back(reads[k].statements);
+        }
+        const std::vector<std::vector<PgResult>> results = w.runEachAs(callers, statements);
+        for (size_t k = from; k < to && k - from < results.size(); ++k) {
+            const Read& read = reads[k];
+            const std::vector<PgResult>& r = results[k - from];
+            // Every statement answered with the row: otherwise the group may not read it.
+            bool readable = r.size() == read.statements.size();
+            for (size_t i = 0; readable && i < r.size(); ++i)
+                readable = r[i].ok() && r[i].rows() > 0;
+            if (!readable)
                 continue;
-            const QJsonObject data{{u"schema"_s, schema},
-                                   {u"table"_s, table},
-                                   {u"commit_timestamp"_s, change.value(u"commit_timestamp"_s)},
-                                   {u"type"_s, type},
-                                   {u"columns"_s, columns},
-                                   {u"record"_s, *record},
-                                   {u"old_record"_s, old},
-                                   {u"errors"_s, QJsonValue::Null}};
-            out.append({d, QJsonObject{{u"ids"_s, ids}, {u"data"_s, data}}});
+            const QJsonValue record =
+                isDelete ? QJsonValue(QJsonValue::Null)
+                         : QJsonValue(QJsonDocument::fromJson(r.front().value(0, 0)).object());
+            // filter text → whether the row passes it as this group reads it
+            QHash<QString, bool> passes;
+            for (size_t i = 0; i < r.size(); ++i)
+                for (qsizetype f = 0; f < read.evaluated[qsizetype(i)].size(); ++f)
+                    passes.insert(read.evaluated[qsizetype(i)][f],
+                                  r[i].value(0, int(f) + 1) == "t");
+            for (const qsizetype index : read.group->deliveries) {
+                const Delivery& d = deliveries[index];
+                QJsonArray ids;
+                for (const RealtimeBinding& b : d.bindings)
+                    if (passes.value(b.filterText))
+                        ids.append(b.id);
+                if (ids.isEmpty())
+                    continue;
+                const QJsonObject data{{u"schema"_s, schema},
+                                       {u"table"_s, table},
+                                       {u"commit_timestamp"_s, change.value(u"commit_timestamp"_s)},
+                                       {u"type"_s, type},
+                                       {u"columns"_s, columns},
+                                       {u"record"_s, record},
+                                       {u"old_record"_s, old},
+                                       {u"errors"_s, QJsonValue::Null}};
+                const QJsonObject payload{{u"ids"_s, ids}, {u"data"_s, data}};
+                out.append(
+                    {d, d.serializer.encodeText(RealtimeMessage::make(
+                            QString(), QString(), d.topic, u"postgres_changes"_s, payload))});
+            }
         }
     }
     return out;

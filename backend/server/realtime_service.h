@@ -5,6 +5,7 @@
 #include "backend/server/realtime_channel.h"
 #include "backend/server/realtime_message.h"
 #include "backend/server/realtime_presence.h"
+#include "backend/server/realtime_serializer.h"
 #include "backend/server/server.h"
 #include "backend/server/service.h"
 
@@ -49,6 +50,7 @@ private:
         QString joinRef;
         RequestContext ctx;
         QList<RealtimeBinding> bindings;
+        RealtimeSerializer serializer{RealtimeSerializer::Version::V2}; // the socket's
     };
 
     // The reason a join of `topic` on `c` by `userId` is refused by the caps on channels per
@@ -96,9 +98,10 @@ private:
     static void reply(RealtimeConnection* c, const RealtimeMessage& m, const QString& status,
                       const QJsonObject& response);
 
-    // Runs on a worker: which deliveries may see the change, and what they are sent.
-    static QList<QPair<Delivery, QJsonObject>> check(Worker& w, const QJsonObject& change,
-                                                     const QList<Delivery>& deliveries);
+    // Runs on a worker: which deliveries may see the change, and the message each is sent,
+    // encoded for its socket.
+    static QList<QPair<Delivery, QByteArray>> check(Worker& w, const QJsonObject& change,
+                                                    const QList<Delivery>& deliveries);
 
     // SQL condition a deleted row (read back as the table's name) must meet to be seen by
     // `role`; empty when the role may not read the table at all.

@@ -190,15 +190,24 @@ QString Server::publicUrl() const {
 }
 
 void Server::addRoute(const QString& prefix, WorkerHandler handler, RouteOptions options) {
+    refuseOnceListening();
     m_routes.push_back({prefix, std::move(handler), {}, options});
 }
 
 void Server::addLocalRoute(const QString& prefix, LocalHandler handler, RouteOptions options) {
+    refuseOnceListening();
     m_routes.push_back({prefix, {}, std::move(handler), options});
 }
 
 void Server::addWebSocketRoute(const QString& prefix, WebSocketHandler handler) {
+    refuseOnceListening();
     m_wsRoutes.emplace_back(prefix, std::move(handler));
+}
+
+void Server::refuseOnceListening() const {
+    // The HTTP threads read the routes without a lock once the port is open.
+    if (m_listener)
+        qFatal("a route was added after the server started listening");
 }
 
 const Server::Route* Server::findRoute(const QString& path) const {

@@ -88,7 +88,8 @@ public:
     QByteArray userConnInfo() const { return m_userConnInfo; }
     QByteArray adminConnInfo() const { return m_adminConnInfo; }
 
-    // Routes match by longest path prefix (prefix "/rest/v1" matches "/rest/v1/x").
+    // Routes match by longest path prefix (prefix "/rest/v1" matches "/rest/v1/x"); they are
+    // all added before listenLocal (startServices first).
     void addRoute(const QString& prefix, WorkerHandler handler, RouteOptions options = {});
     void addLocalRoute(const QString& prefix, LocalHandler handler, RouteOptions options = {});
     void addWebSocketRoute(const QString& prefix, WebSocketHandler handler);
@@ -126,6 +127,7 @@ private:
         RouteOptions options;
     };
     const Route* findRoute(const QString& path) const;
+    void refuseOnceListening() const;
     void stopServices();
     void onWebSocket();
 

@@ -2,6 +2,8 @@
 
 #include "backend/server/server.h"
 
+#include <iterator>
+
 namespace halvio::backend {
 
 Worker::Worker(int index, Server* server, QByteArray userConnInfo, QByteArray adminConnInfo)
@@ -56,6 +58,39 @@ bool Worker::finish(bool commit, PgResult* failure) {
     return true;
 }
 
+namespace {
+
+// The caller's part of a round's results: the setup's result stripped, or the failure alone
+// when the setup itself failed.
+std::vector<PgResult> callersPart(std::vector<PgResult> r, size_t expected, size_t skip,
+                                  const PgConnection& db) {
+    const bool failed = r.empty() || !r.back().ok() || r.size() != expected;
+    if (failed && r.size() <= skip)
+        return {r.empty() ? PgResult::clientError(db.errorMessage()) : r.back()};
+    return std::vector<PgResult>(std::make_move_iterator(r.begin() + long(skip)),
+                                 std::make_move_iterator(r.end()));
+}
+
+} // namespace
+
+std::vector<std::vector<PgResult>>
+Worker::runEachAs(const std::vector<const RequestContext*>& callers,
+                  const std::vector<std::vector<PgStatement>>& statements) {
+    std::vector<std::vector<PgStatement>> segments;
+    segments.reserve(callers.size());
+    for (size_t i = 0; i < callers.size() && i < statements.size(); ++i) {
+        std::vector<PgStatement> all;
+        all.reserve(statements[i].size() + 1);
+        all.push_back(setupStatement(*callers[i]));
+        all.insert(all.end(), statements[i].begin(), statements[i].end());
+        segments.push_back(std::move(all));
+    }
+    std::vector<std::vector<PgResult>> r = m_db.pipelineEach(segments);
+    for (size_t i = 0; i < r.size(); ++i)
+        r[i] = callersPart(std::move(r[i]), segments[i].size(), 1, m_db);
+    return r;
+}
+
 std::vector<PgResult> Worker::runAs(const RequestContext& ctx,
                                     const std::vector<PgStatement>& statements,
                                     RunOptions options) {
@@ -70,15 +105,7 @@ std::vector<PgResult> Worker::runAs(const RequestContext& ctx,
     all.push_back(setupStatement(ctx, options.readOnly, options.request));
     all.insert(all.end(), statements.begin(), statements.end());
     const size_t skip = options.keepOpen ? 2 : 1;
-    std::vector<PgResult> r = m_db.pipeline(all);
-    const bool failed = r.empty() || !r.back().ok() || r.size() != all.size();
-    if (failed) {
-        // Setup failures are reported as they are; otherwise keep only the caller's part.
-        if (r.size() <= skip)
-            return {r.empty() ? PgResult::clientError(m_db.errorMessage()) : r.back()};
-        return std::vector<PgResult>(r.begin() + long(skip), r.end());
-    }
-    return std::vector<PgResult>(r.begin() + long(skip), r.end());
+    return callersPart(m_db.pipeline(all), all.size(), skip, m_db);
 }
 
 PgResult Worker::runAs(const RequestContext& ctx, const QByteArray& sql, const PgParams& params) {

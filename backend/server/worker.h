@@ -47,6 +47,11 @@ public:
     std::vector<PgResult> runAs(const RequestContext& ctx,
                                 const std::vector<PgStatement>& statements);
     PgResult runAs(const RequestContext& ctx, const QByteArray& sql, const PgParams& params = {});
+    // Many callers' reads in one round trip: `statements[i]` runs as `callers[i]` in a
+    // transaction of its own, and its results come back as runAs gives them.
+    std::vector<std::vector<PgResult>>
+    runEachAs(const std::vector<const RequestContext*>& callers,
+              const std::vector<std::vector<PgStatement>>& statements);
     // Ends a transaction left open by RunOptions::keepOpen; false if the commit failed.
     bool finish(bool commit, PgResult* failure = nullptr);
 

@@ -3,7 +3,9 @@
 // holds as many channels on the table as the caps allow.
 //   halvio_backend_realtime_bench [--subscribers N] [--updates N] [--interval-ms N]
 //                                 [--hoarder] [--workers N] [--warmup N] [--server PATH]
-// Loopback only, bounded in count and time.
+//                                 [--client-threads N]
+// Loopback only, bounded in count and time. The sockets are spread over a few threads of
+// their own, so the client's handling of thousands of messages is not what gets timed.
 #include "backend/server/jwt.h"
 #include "bench/backend/bench_folders.h"
 
@@ -30,6 +32,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -73,7 +76,9 @@ public:
 
     int joined() const { return m_joined; }
     int refused() const { return m_refused; }
+    // Arrival times, written on the socket's thread: only the first arrivedCount() are set.
     const std::vector<Clock::time_point>& arrived() const { return m_arrived; }
+    size_t arrivedCount() const { return m_arrivedCount.load(std::memory_order_acquire); }
     void close() { m_ws.close(); }
 
 private:
@@ -97,6 +102,7 @@ private:
     }
 
     void onText(const QString& text) {
+        const auto at = Clock::now(); // stamped before the client's own parsing
         const QJsonArray a = QJsonDocument::fromJson(text.toUtf8()).array();
         const QString event = a.at(3).toString();
         const QJsonObject payload = a.at(4).toObject();
@@ -115,8 +121,10 @@ private:
         const qsizetype n = ++m_messages - qsizetype(m_skip) * m_topics;
         if (n >= 1 && (n % m_topics == 1 || m_topics == 1)) {
             const size_t k = size_t((n - 1) / m_topics);
-            if (k < m_arrived.size())
-                m_arrived[k] = Clock::now();
+            if (k < m_arrived.size() && k == m_arrivedCount.load(std::memory_order_relaxed)) {
+                m_arrived[k] = at;
+                m_arrivedCount.store(k + 1, std::memory_order_release);
+            }
         }
     }
 
@@ -124,8 +132,9 @@ private:
     QByteArray m_token;
     int m_topics;
     int m_skip; // warm-up updates before the measured ones
-    int m_joined = 0;
-    int m_refused = 0;
+    std::atomic<int> m_joined{0};
+    std::atomic<int> m_refused{0};
+    std::atomic<size_t> m_arrivedCount{0};
     qsizetype m_messages = 0;
     std::vector<Clock::time_point> m_arrived;
 };
@@ -158,10 +167,14 @@ int main(int argc, char** argv) {
         QStringLiteral("server"),
         QStringLiteral("Another halvio-backend program to measure (an older build, say)."),
         QStringLiteral("path"));
-    cli.addOptions(
-        {subsOpt, updatesOpt, intervalOpt, hoarderOpt, workersOpt, warmupOpt, serverOpt});
+    const QCommandLineOption threadsOpt(QStringLiteral("client-threads"),
+                                        QStringLiteral("Threads the sockets are spread over."),
+                                        QStringLiteral("N"), QStringLiteral("4"));
+    cli.addOptions({subsOpt, updatesOpt, intervalOpt, hoarderOpt, workersOpt, warmupOpt, serverOpt,
+                    threadsOpt});
     cli.process(app);
-    const int subscribers = std::clamp(cli.value(subsOpt).toInt(), 1, 1000);
+    const int subscribers = std::clamp(cli.value(subsOpt).toInt(), 1, 8000);
+    const int clientThreads = std::clamp(cli.value(threadsOpt).toInt(), 1, 16);
     const int updates = std::clamp(cli.value(updatesOpt).toInt(), 1, 200);
     const int intervalMs = std::clamp(cli.value(intervalOpt).toInt(), 10, 5000);
     const int warmup = std::clamp(cli.value(warmupOpt).toInt(), 0, 10);
@@ -226,18 +239,42 @@ int main(int argc, char** argv) {
                         {QStringLiteral("iat"), now},
                         {QStringLiteral("exp"), now + 3600}});
     };
-    std::vector<std::unique_ptr<Subscriber>> subs, hoard;
+    // Each socket lives on one of the client threads: made, closed and deleted there.
+    std::vector<std::unique_ptr<QThread>> threads;
+    std::vector<std::unique_ptr<QObject>> homes;
+    for (int t = 0; t < clientThreads; ++t) {
+        threads.push_back(std::make_unique<QThread>());
+        threads.back()->start();
+        homes.push_back(std::make_unique<QObject>());
+        homes.back()->moveToThread(threads.back().get());
+    }
+    const auto onEachThread = [&](const std::function<void(size_t thread)>& job) {
+        for (size_t t = 0; t < homes.size(); ++t)
+            QMetaObject::invokeMethod(
+                homes[t].get(), [&job, t] { job(t); }, Qt::BlockingQueuedConnection);
+    };
+    std::vector<QByteArray> tokens;
     for (int i = 0; i < subscribers; ++i)
-        subs.push_back(std::make_unique<Subscriber>(url, token(), 1, updates, warmup));
+        tokens.push_back(token());
+    std::vector<std::unique_ptr<Subscriber>> subs(static_cast<size_t>(subscribers)), hoard;
+    onEachThread([&](size_t t) {
+        for (size_t i = t; i < subs.size(); i += homes.size())
+            subs[i] = std::make_unique<Subscriber>(url, tokens[i], 1, updates, warmup);
+    });
     int hoardAsked = 0;
     if (cli.isSet(hoarderOpt)) {
         const QByteArray one = token();
         // One more channel than the caps allow on each socket, and a third socket.
-        for (int s = 0; s < kHoarderSockets + 1; ++s) {
-            hoard.push_back(std::make_unique<Subscriber>(url, one, kHoarderChannelsPerSocket + 1,
-                                                         updates, warmup));
-            hoardAsked += kHoarderChannelsPerSocket + 1;
-        }
+        QMetaObject::invokeMethod(
+            homes.front().get(),
+            [&] {
+                for (int s = 0; s < kHoarderSockets + 1; ++s) {
+                    hoard.push_back(std::make_unique<Subscriber>(
+                        url, one, kHoarderChannelsPerSocket + 1, updates, warmup));
+                    hoardAsked += kHoarderChannelsPerSocket + 1;
+                }
+            },
+            Qt::BlockingQueuedConnection);
     }
     QElapsedTimer wait;
     wait.start();
@@ -250,8 +287,9 @@ int main(int argc, char** argv) {
                 return false;
         return true;
     };
-    while (!answered() && wait.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The main thread only watches: the sockets answer on their own threads.
+    while (!answered() && wait.elapsed() < 120000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     int joined = 0, hoardJoined = 0;
     for (const auto& s : subs)
         joined += s->joined();
@@ -282,23 +320,26 @@ int main(int argc, char** argv) {
     });
     const auto allArrived = [&] {
         for (const auto& s : subs)
-            for (const auto& t : s->arrived())
-                if (t == Clock::time_point{})
-                    return false;
+            if (s->arrivedCount() < size_t(updates))
+                return false;
         return true;
     };
     QElapsedTimer limit;
     limit.start();
     while ((!done || !allArrived()) &&
            limit.elapsed() < qint64(updates + warmup) * intervalMs + 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     writer.join();
+    // Only the arrivals counted so far are read: a late one may still be written.
+    const auto arrivedAt = [](const Subscriber& s, int k) {
+        return size_t(k) < s.arrivedCount() ? s.arrived()[size_t(k)] : Clock::time_point{};
+    };
 
     std::vector<double> ms;
     qint64 missing = 0;
     for (const auto& s : subs)
         for (int k = 0; k < updates; ++k) {
-            const auto t = s->arrived()[size_t(k)];
+            const auto t = arrivedAt(*s, k);
             if (t == Clock::time_point{})
                 ++missing;
             else
@@ -317,18 +358,28 @@ int main(int argc, char** argv) {
     for (int k = 0; k < updates; ++k) {
         double worst = 0;
         for (const auto& sub : subs)
-            if (sub->arrived()[size_t(k)] != Clock::time_point{})
-                worst = std::max(worst, std::chrono::duration<double, std::milli>(
-                                            sub->arrived()[size_t(k)] - sent[size_t(k)])
-                                            .count());
+            if (const auto t = arrivedAt(*sub, k); t != Clock::time_point{})
+                worst = std::max(
+                    worst, std::chrono::duration<double, std::milli>(t - sent[size_t(k)]).count());
         std::printf(" %.0f", worst);
     }
     std::printf("\nload average at end: %s\n", qPrintable(loadAverage()));
 
-    for (const auto& s : subs)
-        s->close();
-    for (const auto& s : hoard)
-        s->close();
+    onEachThread([&](size_t t) {
+        for (size_t i = t; i < subs.size(); i += homes.size()) {
+            subs[i]->close();
+            subs[i].reset();
+        }
+        if (t == 0)
+            for (auto& s : hoard) {
+                s->close();
+                s.reset();
+            }
+    });
+    for (auto& t : threads) {
+        t->quit();
+        t->wait();
+    }
     PQfinish(db);
     server.terminate();
     server.waitForFinished(30000);

@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
         auto* page = new ChatPage(chatId, b.userId(), u"ب"_s, QString(), options, &window);
         layout->addWidget(page);
         window.show();
-        if (!QTest::qWaitFor([&] { return page->findChild<ChatMessageRow*>() != nullptr; }, 30000))
+        if (!halvio::test::waitForEvents(
+                [&] { return page->findChild<ChatMessageRow*>() != nullptr; }, 30000))
             return 1;
         window.repaint();
         firstBubble.append(double(clock.nsecsElapsed()) / 1e6);
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
         const int before = answeredRequests(harness);
         const int reads = page->streamReads();
         test::await(other.sendMessage(chatId, u"جديدة"_s, MediaType::Text));
-        (void)QTest::qWaitFor([&] { return page->streamReads() > reads; }, 20000);
+        (void)halvio::test::waitForEvents([&] { return page->streamReads() > reads; }, 20000);
         QTest::qWait(500);
         requestsPerMessage = answeredRequests(harness) - before - 1; // less the send itself
         // Back to the first message, one 120-pixel step at a time.

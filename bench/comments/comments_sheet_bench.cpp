@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
     for (int round = -2; round < rounds; ++round) {
         QElapsedTimer clock;
         clock.start();
-        auto read = halvio::test::await(bareRead(*client, post.id));
+        auto read = halvio::test::awaitNow(bareRead(*client, post.id));
         const double oneRead = double(clock.nsecsElapsed()) / 1e6;
         const Opening opening = openOnce(*client, post);
         if (!read.ok() || *read.value != kThreads * (1 + kRepliesPerThread) ||
@@ -223,7 +223,8 @@ int main(int argc, char** argv) {
     sheet.resize(460, 780);
     sheet.show();
     auto* list = sheet.findChild<halvio::LazyList*>(u"commentsList"_s);
-    if (!QTest::qWaitFor([&] { return sheet.shownComments().size() == kThreads; }, 30000))
+    if (!halvio::test::waitForEvents([&] { return sheet.shownComments().size() == kThreads; },
+                                     30000))
         return 1;
     QTest::qWait(200);
     QList<double> frames, building, moving;

@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
         auto* hub = new CommunityPage(options, &window);
         layout->addWidget(hub);
         window.show();
-        if (!QTest::qWaitFor([&] { return hub->findChild<CommunityCard*>() != nullptr; }, 60000))
+        if (!halvio::test::waitForEvents(
+                [&] { return hub->findChild<CommunityCard*>() != nullptr; }, 60000))
             return 1;
         window.repaint();
         firstCard.append(double(clock.nsecsElapsed()) / 1e6);

@@ -109,9 +109,9 @@ double firstPaint(halvio::supabase::SupabaseClient& client, halvio::PostCardCont
     page.feed->list()->viewport()->installEventFilter(&watch);
     clock.start();
     page.window->show();
-    if (!QTest::qWaitFor([&] { return ms >= 0; }, 20000))
+    if (!halvio::test::waitForEvents([&] { return ms >= 0; }, 20000))
         return -1;
-    (void)QTest::qWaitFor([&] { return !page.feed->feed().isLoadingMore(); }, 20000);
+    (void)halvio::test::waitForEvents([&] { return !page.feed->feed().isLoadingMore(); }, 20000);
     return ms;
 }
 
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     for (int round = -2; round < rounds; ++round) {
         QElapsedTimer clock;
         clock.start();
-        auto read = halvio::test::await(bareFirstPage(*client));
+        auto read = halvio::test::awaitNow(bareFirstPage(*client));
         const double oneTrip = double(clock.nsecsElapsed()) / 1e6;
         const double firstCard = firstPaint(*client, *cards, std::chrono::milliseconds(24), 1);
         const double firstCardNoDelay =
@@ -180,7 +180,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 400 && page.feed->feed().posts().size() < 500; ++i) {
         list->setScrollOffset(list->contentExtent());
         QTest::qWait(5);
-        (void)QTest::qWaitFor([&] { return !page.feed->feed().isLoadingMore(); }, 10000);
+        (void)halvio::test::waitForEvents([&] { return !page.feed->feed().isLoadingMore(); },
+                                          10000);
     }
     const qsizetype loaded = page.feed->feed().posts().size();
     const double pagingInMs = double(pagingIn.nsecsElapsed()) / 1e6;

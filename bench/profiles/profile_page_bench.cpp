@@ -79,9 +79,10 @@ int main(int argc, char** argv) {
     settings.url = harness.backend().url;
     settings.anonKey = harness.backend().anonKey;
     settings.local = true;
-    if (!halvio::test::await(halvio::SupabaseService::initializeClient(settings)).ok())
+    if (!halvio::test::awaitNow(halvio::SupabaseService::initializeClient(settings)).ok())
         return 2;
-    if (!halvio::test::await(halvio::AccountsApi::instance().signIn(reader.email, reader.password))
+    if (!halvio::test::awaitNow(
+             halvio::AccountsApi::instance().signIn(reader.email, reader.password))
              .ok())
         return 2;
 
@@ -99,14 +100,14 @@ int main(int argc, char** argv) {
         page->resize(900, 900);
         page->show();
         halvio::PostCard* card = nullptr;
-        if (!QTest::qWaitFor(
+        if (!halvio::test::waitForEvents(
                 [&] { return (card = page->findChild<halvio::PostCard*>()) != nullptr; }, 60000)) {
             std::fprintf(stderr, "no card in round %d\n", round);
             return 1;
         }
         card->repaint();
         const double painted = double(clock.nsecsElapsed()) / 1e6;
-        if (!QTest::qWaitFor([&] { return page->completedLoads() > 0; }, 60000))
+        if (!halvio::test::waitForEvents([&] { return page->completedLoads() > 0; }, 60000))
             return 1;
         const double loaded = double(clock.nsecsElapsed()) / 1e6;
         QTest::qWait(100);

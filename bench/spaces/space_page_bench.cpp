@@ -88,13 +88,13 @@ int main(int argc, char** argv) {
     settings.url = harness.backend().url;
     settings.anonKey = harness.backend().anonKey;
     settings.local = true;
-    if (!halvio::test::await(halvio::SupabaseService::initializeClient(settings)).ok())
+    if (!halvio::test::awaitNow(halvio::SupabaseService::initializeClient(settings)).ok())
         return 2;
-    if (!halvio::test::await(halvio::AccountsApi::instance().signIn(owner.email, owner.password))
+    if (!halvio::test::awaitNow(halvio::AccountsApi::instance().signIn(owner.email, owner.password))
              .ok())
         return 2;
     const std::shared_ptr<halvio::AppServices> root = halvio::AppServices::forProcess();
-    auto details = halvio::test::await(root->spacesApi().getSpaceDetails(spaceId));
+    auto details = halvio::test::awaitNow(root->spacesApi().getSpaceDetails(spaceId));
     if (!details.ok() || !*details.value)
         return 2;
     const halvio::Space space = **details.value;
@@ -108,14 +108,14 @@ int main(int argc, char** argv) {
         page->resize(900, 900);
         page->show();
         halvio::PostCard* card = nullptr;
-        if (!QTest::qWaitFor(
+        if (!halvio::test::waitForEvents(
                 [&] { return (card = page->findChild<halvio::PostCard*>()) != nullptr; }, 60000)) {
             std::fprintf(stderr, "no card in round %d\n", round);
             return 1;
         }
         card->repaint();
         const double painted = double(clock.nsecsElapsed()) / 1e6;
-        if (!QTest::qWaitFor([&] { return page->posts().size() == 500; }, 60000))
+        if (!halvio::test::waitForEvents([&] { return page->posts().size() == 500; }, 60000))
             return 1;
         QTest::qWait(100);
         const double cards = double(page->findChildren<halvio::PostCard*>().size());

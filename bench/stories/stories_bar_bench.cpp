@@ -16,6 +16,7 @@
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/notifier.h"
+#include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
 
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
             shown = true;
             arrivedNs = clock.nsecsElapsed();
         });
-        if (!QTest::qWaitFor([&] { return shown; }, 30000))
+        if (!halvio::test::waitForEvents([&] { return shown; }, 30000))
             std::fprintf(stderr, "the bar showed no list\n");
         bar->repaint();
         firstPaint.append(double(clock.nsecsElapsed()) / 1e6);
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
         auto* viewer = new StoryViewerPage(context, authors.first().id);
         viewer->resize(900, 800);
         viewer->show();
-        if (!QTest::qWaitFor([&] { return viewer->stories().size() > 1; }, 30000))
+        if (!halvio::test::waitForEvents([&] { return viewer->stories().size() > 1; }, 30000))
             std::fprintf(stderr, "the viewer showed no list\n");
         while (viewer->currentIndex() < viewer->stories().size() - 1) {
             QElapsedTimer step;

@@ -2,15 +2,19 @@
 
 #include "platform/supabase/backend_error.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 // The one bounded wait of the tests: `await(task, limit)` runs the event loop until the task
 // ends or the limit passes, and tells which of the four happened; `start(task)` and a later
@@ -20,6 +24,27 @@ namespace halvio::test {
 // The default bound of a wait: above the test clients' request limit (backend_harness.h), so a
 // slow answer under a loaded machine ends as the client's own timeout, and a hang still fails.
 inline constexpr std::chrono::milliseconds kAwaitLimit{50000};
+
+// Runs the event loop until `done()` or the limit passes, blocking for the next event between
+// checks instead of sleeping: what the benches wait with, so that a figure is the work and not
+// a polling interval. Posted deletions run as under qWaitFor.
+template <typename Done> bool waitForEvents(Done&& done, std::chrono::milliseconds limit) {
+    const QDeadlineTimer deadline(limit);
+    QTimer wake; // ends the last block at the limit
+    wake.setSingleShot(true);
+    wake.start(limit);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+template <typename Done> bool waitForEvents(Done&& done, int limitMs) {
+    return waitForEvents(std::forward<Done>(done), std::chrono::milliseconds(limitMs));
+}
 
 template <typename T> struct Outcome {
     using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
@@ -62,6 +87,10 @@ template <typename T> struct Pending : Outcome<T> {
         return done || QTest::qWaitFor([this] { return done; }, int(limit.count()));
     }
     bool wait(int limitMs) const { return wait(std::chrono::milliseconds(limitMs)); }
+    // The same with waitForEvents: no sleep between passes.
+    bool waitNow(std::chrono::milliseconds limit = kAwaitLimit) const {
+        return done || waitForEvents([this] { return done; }, limit);
+    }
 };
 
 namespace support_detail {
@@ -107,6 +136,15 @@ template <typename T>
 Outcome<T> await(QCoro::Task<T> task, std::chrono::milliseconds limit = kAwaitLimit) {
     const auto pending = start(std::move(task));
     if (!pending->wait(limit))
+        return Outcome<T>{};
+    return *pending;
+}
+
+// `await` with waitForEvents, for benches: it returns as soon as the task's last event is handled.
+template <typename T>
+Outcome<T> awaitNow(QCoro::Task<T> task, std::chrono::milliseconds limit = kAwaitLimit) {
+    const auto pending = start(std::move(task));
+    if (!pending->waitNow(limit))
         return Outcome<T>{};
     return *pending;
 }

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QNetworkAccessManager>
+#include <QNetworkRequest>
 #include <QString>
 
 namespace halvio::test {
@@ -18,6 +19,9 @@ class SentRequests : public QNetworkAccessManager {
 public:
     // Requests to `path` ("/rest/v1/comments") written so far.
     int sentTo(const QString& path) const { return m_sent.value(path); }
+    // The last request made to `path`, as given to the network (URL with its query, headers):
+    // for sending the very same request another way.
+    QNetworkRequest lastTo(const QString& path) const { return m_last.value(path); }
 
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
@@ -25,6 +29,7 @@ protected:
 
 private:
     QHash<QString, int> m_sent;
+    QHash<QString, QNetworkRequest> m_last;
 };
 
 } // namespace halvio::test

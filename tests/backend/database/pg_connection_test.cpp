@@ -149,6 +149,47 @@ private Q_SLOTS:
         }
         QCOMPARE(c.exec("select count(*) from kept_open").value(0, 0), QByteArray("0"));
     }
+
+    void segmentsFailAlone_data() {
+        QTest::addColumn<int>("cacheSize");
+        QTest::newRow("prepared") << PgConnection::kDefaultStatementCacheSize;
+        QTest::newRow("unprepared") << 0;
+    }
+    void segmentsFailAlone() {
+        // Lists sent together are transactions of their own: a failure rolls back its own list
+        // only, and the lists after it still run, including statements first met in it.
+        QFETCH(int, cacheSize);
+        PgConnection c(m_info);
+        c.setStatementCacheSize(cacheSize);
+        const QByteArray table = "segments_" + QByteArray(QTest::currentDataTag());
+        QVERIFY(c.exec("create table " + table + " (a int)").ok());
+        const QByteArray insert = "insert into " + table + " values ($1::int) returning a";
+        const QByteArray triple = "select $1::int * 3 from " + table + " limit 1";
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(c.exec("truncate " + table).ok());
+            const auto rs = c.pipelineEach({
+                {{insert, {QByteArray("1")}}},
+                {{insert, {QByteArray("2")}}, {"select 1 / 0", {}}, {triple, {QByteArray("5")}}},
+                {{triple, {QByteArray("7")}}, {insert, {QByteArray("3")}}},
+                {},
+            });
+            QCOMPARE(rs.size(), size_t(4));
+            QCOMPARE(rs[0].size(), size_t(1));
+            QCOMPARE(rs[0][0].value(0, 0), QByteArray("1"));
+            QCOMPARE(rs[1].size(), size_t(2));
+            QCOMPARE(rs[1][1].sqlState(), QByteArray("22012"));
+            QCOMPARE(rs[2].size(), size_t(2));
+            QCOMPARE(rs[2][0].value(0, 0), QByteArray("21"));
+            QCOMPARE(rs[2][1].value(0, 0), QByteArray("3"));
+            QCOMPARE(rs[3].size(), size_t(1)); // an empty list answers with an error
+            QVERIFY(!rs[3][0].ok());
+            QCOMPARE(c.exec("select string_agg(a::text, ',' order by a) from " + table).value(0, 0),
+                     QByteArray("1,3"));
+            QCOMPARE(PQtransactionStatus(c.raw()), PQTRANS_IDLE);
+            QCOMPARE(preparedOnServer(c), c.preparedCount());
+        }
+        QCOMPARE(c.preparedCount(), cacheSize > 0 ? 2 : 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(PgConnectionTest)
