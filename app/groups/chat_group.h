@@ -39,3 +39,4 @@ public:
 };
 
 } // namespace halvio
+Q_DECLARE_METATYPE(halvio::ChatGroup)

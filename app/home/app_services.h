@@ -3,8 +3,8 @@
 #include "app/composer/drafts/drafts_widget.h"
 #include "app/composer/drafts/post_create_bar.h"
 #include "app/feed/page/feed_content.h"
-#include "app/settings/settings_screens.h"
 #include "app/moments/moments_page.h"
+#include "app/settings/settings_screens.h"
 #include "app/videos/videos_page.h"
 #include "platform/supabase/request_owner.h"
 
@@ -13,6 +13,10 @@
 class QWidget;
 
 namespace halvio {
+
+class ChatGroup;
+class ChatsListApi;
+class GroupService;
 
 class FeedService;
 
@@ -127,6 +131,12 @@ public:
     // The conversation with a user, built on this root (the chat id from getOrCreateChat).
     QWidget* chatPage(const QString& chatId, const QString& otherUserId,
                       const QString& otherUserName, const QString& otherUserAvatar);
+    // Group chats and the chats tab, built on this root.
+    GroupService& groups() const { return *m_groups; }
+    ChatsListApi& chatsList() const { return *m_chatsList; }
+    QWidget* modernChatsPage();
+    QWidget* archivedChatsPage();
+    QWidget* groupChatPage(const ChatGroup& group);
     // The profile page of a user, built on this root.
     QWidget* profilePage(const QString& userId, const QString& userName = {});
     // The communities hub and the page answering a community invitation, built on this root.
@@ -183,6 +193,9 @@ private:
     const std::unique_ptr<StoriesContext> m_storiesContext;
     const std::unique_ptr<SpaceServices> m_spaceServices;
     const std::unique_ptr<HomeScreens> m_screens;
+    // Group chats and the chats tab.
+    const std::unique_ptr<GroupService> m_groups;
+    const std::unique_ptr<ChatsListApi> m_chatsList;
 };
 
 } // namespace halvio

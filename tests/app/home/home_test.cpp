@@ -617,10 +617,11 @@ void HomeTest::invitationHandledOnce() {
             throw std::runtime_error("invitation expired");
         co_return token == u"empty" ? QString() : u"g-"_s + token;
     };
-    services.fetchGroup = [](QString id) -> QCoro::Task<std::optional<halvio::GroupChat>> {
+    services.fetchGroup = [](QString id) -> QCoro::Task<std::optional<halvio::ChatGroup>> {
         if (id == u"g-gone")
             co_return std::nullopt;
-        co_return halvio::GroupChat::fromMap(QJsonObject{{u"id"_s, id}, {u"name"_s, u"أصدقاء"_s}});
+        co_return halvio::ChatGroup::fromMap(QJsonObject{
+            {u"id"_s, id}, {u"name"_s, u"أصدقاء"_s}, {u"created_at"_s, u"2026-01-01T00:00:00Z"_s}});
     };
     auto* home = new HomePage(services);
     window.setCentralWidget(home);
@@ -632,7 +633,7 @@ void HomeTest::invitationHandledOnce() {
     home->handleUri(QUrl(u"https://halvio.app/group-invite/ok"_s)); // same token again
     QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 1, 2000);
     QCOMPARE(accepts, 1);
-    QCOMPARE(joined.first().first().toJsonObject().value(u"id"_s).toString(), u"g-ok"_s);
+    QCOMPARE(joined.first().first().value<halvio::ChatGroup>().id, u"g-ok"_s);
     QTRY_COMPARE_WITH_TIMEOUT(snackText(home), u"تم الانضمام إلى مجموعة أصدقاء"_s, 2000);
 
     struct Case {
