@@ -1,6 +1,7 @@
 #include "app/chats_list/modern_chat_tile.h"
 
 #include "app/badges/interactive_verified_badge.h"
+#include "app/chats/message_bubble_rules.h"
 #include "app/chats_list/chats_list_rules.h"
 #include "app/core/app_theme.h"
 #include "app/profiles/identity/avatar_helper.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -23,29 +23,6 @@ using namespace Qt::StringLiterals;
 namespace halvio {
 
 namespace {
-
-// The message as rich text with web and e-mail addresses as links; the rest escaped.
-QString linkified(const QString& text) {
-    static const QRegularExpression address(
-        uR"((https?://[^\s<>"]+|www\.[^\s<>"]+|[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}))"_s);
-    QString out;
-    qsizetype at = 0;
-    auto it = address.globalMatch(text);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out += text.mid(at, m.capturedStart() - at).toHtmlEscaped();
-        const QString shown = m.captured();
-        QString target = shown;
-        if (shown.contains(u'@') && !shown.contains(u"://"_s))
-            target = u"mailto:"_s + shown;
-        else if (shown.startsWith(u"www."_s))
-            target = u"https://"_s + shown;
-        out += u"<a href=\"%1\">%2</a>"_s.arg(target.toHtmlEscaped(), shown.toHtmlEscaped());
-        at = m.capturedEnd();
-    }
-    out += text.mid(at).toHtmlEscaped();
-    return out;
-}
 
 QToolButton* callButton(const QString& icon, const QString& name, QWidget* parent) {
     auto* b = new QToolButton(parent);
@@ -132,7 +109,8 @@ ModernChatTile::ModernChatTile(const Chat& chat, bool online, bool typing,
             auto* last = new QLabel(this);
             last->setObjectName(u"chatTileLastMessage"_s);
             last->setTextFormat(Qt::RichText);
-            last->setText(linkified(chat.lastMessage.section(u'\n', 0, 0)));
+            last->setText(MessageBubbleRules::linkifiedHtml(chat.lastMessage.section(u'\n', 0, 0),
+                                                            AppTheme::css(last, u"linkText"_s)));
             last->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
             QFont lf = last->font();
             lf.setPixelSize(14);
@@ -140,9 +118,7 @@ ModernChatTile::ModernChatTile(const Chat& chat, bool online, bool typing,
             last->setFont(lf);
             connect(last, &QLabel::linkActivated, this, [this](const QString& link) {
                 const QUrl url(link);
-                if (m_handlers.openLink &&
-                    (url.scheme() == u"http"_s || url.scheme() == u"https"_s ||
-                     url.scheme() == u"mailto"_s))
+                if (m_handlers.openLink && MessageBubbleRules::isOpenableLink(url))
                     m_handlers.openLink(url);
             });
             column->addWidget(last);

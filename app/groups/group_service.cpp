@@ -611,32 +611,25 @@ QCoro::Task<QList<GroupMember>> GroupService::fetchMembers(QString groupId) {
 }
 
 QCoro::Task<> GroupService::promoteToAdmin(QString groupId, QString userId) {
-    requireId(groupId);
-    try {
-        auto request = m_requests->from(kMembers)
-                           .update(QJsonObject{{u"role"_s, u"admin"_s}})
-                           .eq(u"group_id"_s, groupId)
-                           .eq(u"user_id"_s, userId)
-                           .select(u"id"_s);
-        const auto answer = co_await request;
-        if (answer.data.toArray().isEmpty())
-            throw UserFacingError(u"ليست لديك صلاحية لهذا الإجراء"_s);
-    } catch (const UserFacingError&) {
-        throw;
-    } catch (...) {
-        rethrowWorded();
-    }
+    const QString role = u"admin"_s;
+    co_await setRole(groupId, userId, role);
 }
 
 QCoro::Task<> GroupService::demoteToMember(QString groupId, QString userId) {
+    const QString role = u"member"_s;
+    co_await setRole(groupId, userId, role);
+}
+
+QCoro::Task<> GroupService::setRole(QString groupId, QString userId, QString role) {
     requireId(groupId);
     try {
         auto request = m_requests->from(kMembers)
-                           .update(QJsonObject{{u"role"_s, u"member"_s}})
+                           .update(QJsonObject{{u"role"_s, role}})
                            .eq(u"group_id"_s, groupId)
                            .eq(u"user_id"_s, userId)
                            .select(u"id"_s);
         const auto answer = co_await request;
+        // A refused row is no row: the policy hides it.
         if (answer.data.toArray().isEmpty())
             throw UserFacingError(u"ليست لديك صلاحية لهذا الإجراء"_s);
     } catch (const UserFacingError&) {

@@ -121,6 +121,7 @@ public:
 
 private:
     QCoro::Task<QJsonValue> call(QString name, QJsonObject args);
+    QCoro::Task<> setRole(QString groupId, QString userId, QString role);
     [[noreturn]] static void rethrowWorded();
 
     supabase::SupabaseClient& m_client;

@@ -257,8 +257,8 @@ void HomeTest::tabsWithoutAScreenSayNotAvailable_data() {
         QTest::newRow(QByteArray("chats " + w).constData()) << u"home_tab_chat"_s << width << 16;
         QTest::newRow(QByteArray("notifications " + w).constData())
             << u"home_tab_notifications"_s << width << 13;
-        // Not placeholders: the videos, notifications and requests screens, in the desktop
-        // centre too.
+        // Not placeholders: the videos, chats, notifications and requests screens, in the
+        // desktop centre too.
         QTest::newRow(QByteArray("follow requests " + w).constData())
             << u"home_tab_follow_requests"_s << width << 17;
     }
@@ -281,7 +281,7 @@ void HomeTest::tabsWithoutAScreenSayNotAvailable() {
     QCOMPARE(home.shownPage(), page);
     QWidget* shown = home.pageSlot(page);
     QTRY_VERIFY(shown->isVisible());
-    if (page == 1 || page == 13 || page == 17) {
+    if (page == 1 || page == 13 || page == 16 || page == 17) {
         QTRY_VERIFY(shown->findChild<QWidget*>() && shown->findChild<QWidget*>()->isVisible());
         QVERIFY(shown->findChildren<QLabel*>(u"notAvailableText"_s).isEmpty());
         return;
@@ -292,7 +292,7 @@ void HomeTest::tabsWithoutAScreenSayNotAvailable() {
             text = label;
     QVERIFY2(text, "the tab shows a blank page");
     QCOMPARE(text->text(), halvio::ScreenOpener::notAvailableText());
-    if (width == 1400 && page == 16)
+    if (width == 1400 && page == 15)
         halvio::test::saveScreenshot(&home, u"home_placeholder_1400"_s);
 }
 
