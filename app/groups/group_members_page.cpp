@@ -102,6 +102,7 @@ GroupMembersPage::GroupMembersPage(ChatGroup group, Options options, QWidget* pa
     m_rows->addStretch(1);
     scroll->setWidget(inner);
     column->addWidget(scroll, 1);
+    m_listArea = scroll;
 
     _searchDebounce = new QTimer(this);
     _searchDebounce->setSingleShot(true);
@@ -179,7 +180,7 @@ void GroupMembersPage::showMembers() {
     _inviteController->setEnabled(invite);
     m_inviteButton->setEnabled(invite && !_inviting);
     m_loadingLabel->setVisible(_loading);
-    m_rows->parentWidget()->setVisible(!_loading);
+    m_listArea->setVisible(!_loading);
     while (m_rows->count() > 1) {
         QLayoutItem* item = m_rows->takeAt(0);
         delete item->widget();

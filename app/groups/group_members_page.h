@@ -68,6 +68,7 @@ private:
     QWidget* m_candidateBox = nullptr;
     QVBoxLayout* m_candidateRows = nullptr;
     QVBoxLayout* m_rows = nullptr;
+    QWidget* m_listArea = nullptr;
     QLabel* m_loadingLabel = nullptr;
     QTimer* _searchDebounce = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/snack_bar.h"
+#include "tests/app/chats/chat_side.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -165,14 +166,16 @@ private Q_SLOTS:
         QVERIFY(
             await(a.chats->sendMessage(chatId, u"أهلًا www.example.org"_s, MediaType::Text)).ok());
         QWidget* row = nullptr;
+        // The row's label and count come in one list (a burst may read them on either side of
+        // the insert; the next list holds both).
         QVERIFY(waitFor(
             [&] {
                 row = page->findChild<QWidget*>(u"chatTile_"_s + chatId);
-                return row && labelOf(row, u"chatTileUnread"_s) == u"1"_s;
+                return row && labelOf(row, u"chatTileUnread"_s) == u"1"_s &&
+                       labelOf(row, u"chatTileLastMessage"_s)
+                           .contains(u"href=\"https://www.example.org\""_s);
             },
             20000));
-        QVERIFY(
-            labelOf(row, u"chatTileLastMessage"_s).contains(u"href=\"https://www.example.org\""_s));
         const int readsBefore = page->streamReads();
         QVERIFY(await(a.chats->sendMessage(chatId, u"ثانية"_s, MediaType::Text)).ok());
         QVERIFY(waitFor(
@@ -183,7 +186,7 @@ private Q_SLOTS:
             20000));
         // One read per burst of changes, never one per chat.
         QVERIFY(page->streamReads() - readsBefore <= 3);
-        test::saveScreenshot(b.window.get(), u"chats_tab_rows_500"_s);
+        test::shootChat(b.window.get(), u"chats_tab_rows"_s);
 
         // Opening the row subscribes to its typing channel: A's typing shows for a while.
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, 8));
@@ -316,7 +319,7 @@ private Q_SLOTS:
         QVERIFY(!page->replyTarget());
         QVERIFY(waitFor([&] { return page->shownMessages().size() == 2; }, 20000));
         QCOMPARE(page->shownMessages().last().content, u"أهلًا"_s);
-        test::saveScreenshot(w, u"group_chat_500"_s);
+        test::shootChat(w, u"group_chat"_s);
         QVERIFY(await(a.groups->muteMember(g.value->id, b.id(), u"1h"_s)).ok());
         input->setPlainText(u"هل تسمعونني؟"_s);
         QVERIFY(await(page->_send()).ok());

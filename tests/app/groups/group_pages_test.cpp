@@ -120,6 +120,10 @@ private Q_SLOTS:
         owner->pickCandidate(cp);
         QVERIFY(await(owner->_invite()).ok());
         QVERIFY(waitFor([&] { return owner->members().size() == 3; }, 20000));
+        QVERIFY(waitFor([&] {
+            auto* row = owner->findChild<QWidget*>(u"member_"_s + c.id());
+            return row && row->isVisible();
+        }));
         test::saveScreenshot(a.window.get(), u"group_members_500"_s);
 
         auto* plain = b.show(new GroupMembersPage(g, {b.groups.get()}));
