@@ -181,6 +181,8 @@ void ModernChatsPage::setCurrentTab(int index) {
 
 void ModernChatsPage::updateTabIcons() {
     const QColor color = ThemeData::of(this).colors.icon;
+    // The bell follows the theme with the tabs.
+    m_bell->setIcon(Icons::icon(u"notifications_none"_s, color, 26));
     for (int i = 0; i < m_tabs->count(); ++i) {
         const TabMeta& t = kTabs[i];
         m_tabs->setTabIcon(
