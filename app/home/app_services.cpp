@@ -16,6 +16,7 @@
 #include "app/chats/chat_theme_service.h"
 #include "app/chats/chats_api.h"
 #include "app/chats/chats_directory.h"
+#include "app/chats_list/chats_list_api.h"
 #include "app/comments/comments_api.h"
 #include "app/comments/controls/reaction_picker.h"
 #include "app/comments/sheet/show_comments_sheet.h"
@@ -34,6 +35,7 @@
 #include "app/feed/feed_cache.h"
 #include "app/feed/feed_service.h"
 #include "app/feed/feed_state.h"
+#include "app/groups/group_service.h"
 #include "app/hashtags/hashtags_api.h"
 #include "app/home/home_screens.h"
 #include "app/media/media_api.h"
@@ -283,7 +285,9 @@ AppServices::AppServices(Options options)
     , m_communityServices(std::make_unique<CommunityServices>())
     , m_screens(std::make_unique<HomeScreens>(*this))
     , m_publishing(std::make_unique<PublishingContext>(*options.client, m_posts.get(),
-                                                       PublishingContext::configuredPosition())) {
+                                                       PublishingContext::configuredPosition()))
+    , m_groups(std::make_unique<GroupService>(*options.client, m_media.get()))
+    , m_chatsList(std::make_unique<ChatsListApi>(*options.client, *m_chatsApi)) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
     // Posts cached for the feed leave the disk when their account signs out or is switched.
@@ -768,9 +772,16 @@ QWidget* AppServices::chatPage(const QString& chatId, const QString& otherUserId
     options.playSentSound = [] { SoundService::instance().playMessageSentSound(); };
     options.playReceivedSound = [] { SoundService::instance().playMessageReceivedSound(); };
     ChatsApi* chats = m_chatsApi.get();
-    options.openChatSettings = [chats](QWidget* from) {
+    const std::weak_ptr<AppServices> weak = weak_from_this();
+    const auto openArchived = [weak](QWidget* from) {
+        if (const std::shared_ptr<AppServices> root = weak.lock())
+            Navigator::of(from).push(root->archivedChatsPage());
+    };
+    options.openArchivedChats = openArchived;
+    options.openChatSettings = [chats, openArchived](QWidget* from) {
         ChatSettingsPage::Options settings;
         settings.api = chats;
+        settings.openArchivedChats = openArchived;
         Navigator::of(from).push(new ChatSettingsPage(settings));
     };
     options.openProfile = [](QWidget* from, QString userId, QString name) {

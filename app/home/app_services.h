@@ -16,6 +16,10 @@ class QWidget;
 
 namespace halvio {
 
+class ChatGroup;
+class ChatsListApi;
+class GroupService;
+
 class FeedService;
 
 class ChatThemeService;
@@ -138,6 +142,12 @@ public:
     // The conversation with a user, built on this root (the chat id from getOrCreateChat).
     QWidget* chatPage(const QString& chatId, const QString& otherUserId,
                       const QString& otherUserName, const QString& otherUserAvatar);
+    // Group chats and the chats tab, built on this root.
+    GroupService& groups() const { return *m_groups; }
+    ChatsListApi& chatsList() const { return *m_chatsList; }
+    QWidget* modernChatsPage();
+    QWidget* archivedChatsPage();
+    QWidget* groupChatPage(const ChatGroup& group);
     // The profile page of a user, built on this root.
     QWidget* profilePage(const QString& userId, const QString& userName = {});
     // The communities hub and the page answering a community invitation, built on this root.
@@ -216,6 +226,9 @@ private:
     void wirePublishing();
     void publishingHooks(MomentsPage::Services& moments) const;
     void publishingHooks(DraftsWidget::Services& drafts) const;
+    // Group chats and the chats tab.
+    const std::unique_ptr<GroupService> m_groups;
+    const std::unique_ptr<ChatsListApi> m_chatsList;
 };
 
 } // namespace halvio

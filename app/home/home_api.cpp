@@ -16,7 +16,6 @@ namespace {
 
 const QString notificationsTable = u"notifications"_s;
 const QString videosTable = u"videos"_s;
-const QString groupsTable = u"groups_chat"_s;
 const QString profilesTable = u"profiles"_s;
 
 } // namespace
@@ -91,23 +90,6 @@ QCoro::Task<int> HomeApi::getNewVideosCount() {
             << u"خطأ في حساب الفيديوهات الجديدة: "_s + ErrorUtils::errorText(e);
     }
     co_return 0;
-}
-
-QCoro::Task<QString> HomeApi::acceptGroupInviteLink(const QString& token) {
-    supabase::RpcArguments args;
-    args.add(u"_token"_s, token);
-    const auto response = co_await m_requests->rpc(u"accept_group_invite_link"_s, args);
-    const QJsonValue v = response.data;
-    if (v.isString())
-        co_return v.toString();
-    if (v.isDouble())
-        co_return QString::number(v.toInteger());
-    co_return QString();
-}
-
-QCoro::Task<std::optional<GroupChat>> HomeApi::fetchGroup(const QString& groupId) {
-    co_return co_await api::maybeOne<GroupChat>(
-        m_requests->from(groupsTable).select(u"*"_s).eq(u"id"_s, groupId));
 }
 
 QCoro::Task<std::optional<QString>> HomeApi::fetchUserIdByUsername(const QString& username) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/home/group_chat.h"
 #include "platform/supabase/request_owner.h"
 
 #include <QCoro/QCoroTask>
@@ -13,8 +12,8 @@ namespace halvio {
 
 class SupabaseService;
 
-// The shell's backend calls: the bar's badge counts, group invitations and the lookup of a user
-// name for the profile route.
+// The shell's backend calls: the bar's badge counts and the lookup of a user name for the
+// profile route (group invitations go through GroupService).
 class HomeApi {
 public:
     struct Options {
@@ -37,10 +36,6 @@ public:
     // Videos of other users from the last 24 hours; 0 on any failure.
     QCoro::Task<int> getNewVideosCount();
 
-    // Joins the group of an invitation token; the group's id, empty when the answer has none.
-    QCoro::Task<QString> acceptGroupInviteLink(const QString& token);
-    // The group of that id; none when there is no such group.
-    QCoro::Task<std::optional<GroupChat>> fetchGroup(const QString& groupId);
     // The id of the user with exactly this user name; none when there is none.
     QCoro::Task<std::optional<QString>> fetchUserIdByUsername(const QString& username);
 

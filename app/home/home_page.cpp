@@ -4,6 +4,7 @@
 #include "app/spaces/my_spaces_page.h"
 
 #include "app/accounts/confirm_and_sign_out.h"
+#include "app/groups/group_service.h"
 #include "app/home/home_api.h"
 #include "app/home/home_logging.h"
 #include "app/notifications/app_notification.h"
@@ -118,14 +119,6 @@ QCoro::Task<bool> completeSignInLinkWithClient(QUrl link) {
     co_return co_await SupabaseService::instance().client().auth().handleIncomingLink(link);
 }
 
-QCoro::Task<QString> acceptInviteLinkWithClient(QString token) {
-    co_return co_await HomeApi::instance().acceptGroupInviteLink(token);
-}
-
-QCoro::Task<std::optional<GroupChat>> fetchGroupWithClient(QString id) {
-    co_return co_await HomeApi::instance().fetchGroup(id);
-}
-
 // The title of the shared "not available yet" page a slot shows until its screen exists.
 QString placeholderTitle(HomeSlot slot) {
     switch (slot) {
@@ -216,8 +209,9 @@ HomePage::Services HomePage::backendServices(AppServices& root) {
     s.counters.signedIn = clientHasSession();
     s.hasSession = clientHasSession;
     s.completeSignInLink = completeSignInLinkWithClient;
-    s.acceptInviteLink = acceptInviteLinkWithClient;
-    s.fetchGroup = fetchGroupWithClient;
+    GroupService* groups = &root.groups();
+    s.acceptInviteLink = [groups](QString token) { return groups->acceptInviteLink(token); };
+    s.fetchGroup = [groups](QString id) { return groups->fetchGroup(id); };
     s.signOut = [] { return AccountsApi::instance().signOut(); };
     AppServices* videosRoot = &root;
     s.warmUpVideos = [videosRoot](QObject* owner) {
@@ -285,6 +279,8 @@ HomePage::HomePage(Services services, QWidget* parent)
             SocialGraphSlots::install(slot, SocialGraphSlots::Page::Users, openProfile);
         else if (i == HomeSlots::index(HomeSlot::FollowRequests))
             SocialGraphSlots::install(slot, SocialGraphSlots::Page::FollowRequests, openProfile);
+        else if (i == HomeSlots::index(HomeSlot::Chats) && m_services.root)
+            l->addWidget(m_services.root->modernChatsPage());
         else if (i == HomeSlots::index(HomeSlot::Feed) && m_services.root)
             l->addWidget(new FeedContent(m_services.root->feed(), slot));
         else if (i == HomeSlots::index(HomeSlot::Moments) && m_services.root)
@@ -375,6 +371,12 @@ HomePage::HomePage(Services services, QWidget* parent)
             return;
         Navigator* nav = appNavigatorKey();
         (nav ? *nav : Navigator::of(this)).push(m_services.root->profilePage(userId));
+    });
+    connect(this, &HomePage::groupJoined, this, [this](const ChatGroup& group) {
+        if (!m_services.root)
+            return;
+        Navigator* nav = appNavigatorKey();
+        (nav ? *nav : Navigator::of(this)).push(m_services.root->groupChatPage(group));
     });
 
     if (m_services.counters.signedIn && m_services.startPresence)
@@ -827,7 +829,7 @@ QCoro::Task<> HomePage::handleGroupInviteLink(QString token) {
             co_return;
         if (!group)
             throw UserFacingError(u"لم يتم العثور على بيانات المجموعة"_s);
-        Q_EMIT groupJoined(group->toMap());
+        Q_EMIT groupJoined(*group);
         showSnackBar(this, u"تم الانضمام إلى مجموعة "_s + group->name);
     } catch (const std::exception& e) {
         if (self)

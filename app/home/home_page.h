@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/home/group_chat.h"
+#include "app/groups/chat_group.h"
 #include "app/home/home_counters.h"
 #include "app/home/home_slot.h"
 
@@ -51,7 +51,7 @@ public:
         // The joined group's id for an invitation token.
         std::function<QCoro::Task<QString>(QString)> acceptInviteLink;
         // The group's row, none when there is none.
-        std::function<QCoro::Task<std::optional<GroupChat>>(QString)> fetchGroup;
+        std::function<QCoro::Task<std::optional<ChatGroup>>(QString)> fetchGroup;
         // Marking read before a badge is cleared; true when it worked.
         std::function<QCoro::Task<bool>()> markNotificationsRead;
         std::function<QCoro::Task<bool>()> markChatsRead;
@@ -126,7 +126,8 @@ Q_SIGNALS:
     void supportRequested();
     void shareRequested();
     void downloadPageRequested();
-    void groupJoined(const QJsonObject& group);
+    // Opens the group's conversation when the shell has a root.
+    void groupJoined(const halvio::ChatGroup& group);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -257,8 +257,8 @@ void HomeTest::tabsWithoutAScreenSayNotAvailable_data() {
         QTest::newRow(QByteArray("chats " + w).constData()) << u"home_tab_chat"_s << width << 16;
         QTest::newRow(QByteArray("notifications " + w).constData())
             << u"home_tab_notifications"_s << width << 13;
-        // Not placeholders: the videos, notifications and requests screens, in the desktop
-        // centre too.
+        // Not placeholders: the videos, chats, notifications and requests screens, in the
+        // desktop centre too.
         QTest::newRow(QByteArray("follow requests " + w).constData())
             << u"home_tab_follow_requests"_s << width << 17;
     }
@@ -281,7 +281,7 @@ void HomeTest::tabsWithoutAScreenSayNotAvailable() {
     QCOMPARE(home.shownPage(), page);
     QWidget* shown = home.pageSlot(page);
     QTRY_VERIFY(shown->isVisible());
-    if (page == 1 || page == 13 || page == 17) {
+    if (page == 1 || page == 13 || page == 16 || page == 17) {
         QTRY_VERIFY(shown->findChild<QWidget*>() && shown->findChild<QWidget*>()->isVisible());
         QVERIFY(shown->findChildren<QLabel*>(u"notAvailableText"_s).isEmpty());
         return;
@@ -292,7 +292,7 @@ void HomeTest::tabsWithoutAScreenSayNotAvailable() {
             text = label;
     QVERIFY2(text, "the tab shows a blank page");
     QCOMPARE(text->text(), halvio::ScreenOpener::notAvailableText());
-    if (width == 1400 && page == 16)
+    if (width == 1400 && page == 15)
         halvio::test::saveScreenshot(&home, u"home_placeholder_1400"_s);
 }
 
@@ -617,10 +617,11 @@ void HomeTest::invitationHandledOnce() {
             throw std::runtime_error("invitation expired");
         co_return token == u"empty" ? QString() : u"g-"_s + token;
     };
-    services.fetchGroup = [](QString id) -> QCoro::Task<std::optional<halvio::GroupChat>> {
+    services.fetchGroup = [](QString id) -> QCoro::Task<std::optional<halvio::ChatGroup>> {
         if (id == u"g-gone")
             co_return std::nullopt;
-        co_return halvio::GroupChat::fromMap(QJsonObject{{u"id"_s, id}, {u"name"_s, u"أصدقاء"_s}});
+        co_return halvio::ChatGroup::fromMap(QJsonObject{
+            {u"id"_s, id}, {u"name"_s, u"أصدقاء"_s}, {u"created_at"_s, u"2026-01-01T00:00:00Z"_s}});
     };
     auto* home = new HomePage(services);
     window.setCentralWidget(home);
@@ -632,7 +633,7 @@ void HomeTest::invitationHandledOnce() {
     home->handleUri(QUrl(u"https://halvio.app/group-invite/ok"_s)); // same token again
     QTRY_COMPARE_WITH_TIMEOUT(joined.count(), 1, 2000);
     QCOMPARE(accepts, 1);
-    QCOMPARE(joined.first().first().toJsonObject().value(u"id"_s).toString(), u"g-ok"_s);
+    QCOMPARE(joined.first().first().value<halvio::ChatGroup>().id, u"g-ok"_s);
     QTRY_COMPARE_WITH_TIMEOUT(snackText(home), u"تم الانضمام إلى مجموعة أصدقاء"_s, 2000);
 
     struct Case {

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace halvio {
+Q_DECLARE_LOGGING_CATEGORY(lcChatsList)
+}

@@ -1,0 +1,1031 @@
+#include "app/chats_list/modern_chats_page.h"
+
+#include "app/badges/interactive_verified_badge.h"
+#include "app/chats/chats_api.h"
+#include "app/chats_list/chats_list_api.h"
+#include "app/chats_list/chats_list_logging.h"
+#include "app/chats_list/chats_list_rules.h"
+#include "app/chats_list/chats_list_stream.h"
+#include "app/chats_list/modern_chat_tile.h"
+#include "app/core/app_theme.h"
+#include "app/core/error_utils.h"
+#include "app/core/user_facing_error.h"
+#include "app/groups/group_service.h"
+#include "app/groups/groups_stream.h"
+#include "app/notifications/notification_skeleton.h"
+#include "app/presence/presence_service.h"
+#include "app/profiles/identity/avatar_helper.h"
+#include "app/profiles/identity/plain_avatar.h"
+#include "app/profiles/identity/user_skeleton.h"
+#include "platform/supabase/realtime_channel.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/bottom_sheet.h"
+#include "platform/ui/confirm.h"
+#include "platform/ui/icon_label.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/lazy_list.h"
+#include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+constexpr int kTypingMs = 3000;
+constexpr int kSearchDebounceMs = 300;
+constexpr int kOnlineCircles = 6;
+
+struct TabMeta {
+    const char16_t* label;
+    const char16_t* icon;
+    const char16_t* selectedIcon;
+};
+const TabMeta kTabs[] = {
+    {u"الدردشات", u"chat_bubble_outline", u"chat_bubble"},
+    {u"المجموعات", u"people_outline", u"people"},
+    {u"المستخدمون", u"person_outline", u"person"},
+    {u"المتصلون", u"radio_button_unchecked", u"radio_button_checked"},
+};
+
+QLabel* textLabel(const QString& text, int px, bool bold, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setBold(bold);
+    l->setFont(f);
+    return l;
+}
+
+QWidget* skeletons(int count, bool users, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(8, 8, 8, 8);
+    for (int i = 0; i < count; ++i)
+        column->addWidget(users ? static_cast<QWidget*>(new UserSkeleton(box))
+                                : static_cast<QWidget*>(new NotificationSkeleton(box)));
+    column->addStretch(1);
+    return box;
+}
+
+QLabel* centred(const QString& text, const QString& name, QWidget* parent) {
+    auto* l = textLabel(text, 16, false, parent);
+    l->setObjectName(name);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    ThemeData::setRole(l, ThemeData::Role::secondaryText);
+    return l;
+}
+
+void snack(QWidget* from, const QString& text) {
+    showSnackBar(from, text, SnackBarOptions{});
+}
+
+} // namespace
+
+ModernChatsPage::ModernChatsPage(Options options, QWidget* parent)
+    : QWidget(parent)
+    , m_options(std::move(options)) {
+    setObjectName(u"modernChatsPage"_s);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(buildHeader());
+
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(u"chatsTabs"_s);
+    m_tabs->setExpanding(true);
+    m_tabs->setDrawBase(false);
+    m_tabs->setIconSize(QSize(24, 24));
+    for (const TabMeta& t : kTabs)
+        m_tabs->addTab(QString::fromUtf16(t.label));
+    root->addWidget(m_tabs);
+
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(buildChatsTab());
+    m_stack->addWidget(buildGroupsTab());
+    m_stack->addWidget(buildUsersTab());
+    m_stack->addWidget(buildOnlineTab());
+    root->addWidget(m_stack, 1);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        _currentTabIndex = index;
+        m_stack->setCurrentIndex(index);
+        updateTabIcons();
+    });
+    updateTabIcons();
+    AppTheme::onThemeChange(this, [this] { updateTabIcons(); });
+
+    // Start-up: nothing is awaited; each part fills in when its answer comes.
+    if (m_options.startPresence)
+        m_options.startPresence();
+    spawn(_loadUnreadSystemMessagesCount(), u"system messages count"_s);
+    if (m_options.hiddenChatIds)
+        m_options.hiddenChatIds->listen(this, [this](const QSet<QString>&) { refreshChats(); });
+    spawn(_loadOnlineUsers(), u"online users"_s);
+    spawn(loadAllUsers(), u"all users"_s);
+
+    _stream = new ChatsListStream(*m_options.api, this);
+    QPointer self{this};
+    _stream->listen(
+        [this](const QList<Chat>& chats) {
+            m_chats = chats;
+            m_streamError.clear();
+            refreshChats();
+        },
+        [this](const std::exception_ptr& error) {
+            m_streamError = ErrorUtils::isNetworkError(error)
+                                ? u"التطبيق غير متصل بالإنترنت. تحقق من اتصالك وحاول مرة أخرى."_s
+                                : u"خطأ في تحميل الدردشات"_s;
+            refreshChats();
+        });
+    if (m_options.groups) {
+        if (const auto me = m_options.groups->currentUserId()) {
+            m_options.groups->groupsStreamForUser(*me, this)->listen(
+                [this](const QList<ChatGroup>& groups) {
+                    m_groups = groups;
+                    refreshGroups();
+                });
+        }
+    }
+    refreshChats();
+    refreshGroups();
+}
+
+ModernChatsPage::~ModernChatsPage() {
+    for (QTimer* t : std::as_const(_typingTimers))
+        t->stop();
+    for (supabase::RealtimeChannel* channel : std::as_const(_typingChannels))
+        m_options.api->client().removeChannel(channel);
+}
+
+int ModernChatsPage::streamReads() const {
+    return _stream ? _stream->reads() : 0;
+}
+
+void ModernChatsPage::setCurrentTab(int index) {
+    m_tabs->setCurrentIndex(index);
+}
+
+void ModernChatsPage::updateTabIcons() {
+    const QColor color = ThemeData::of(this).colors.icon;
+    // The bell follows the theme with the tabs.
+    m_bell->setIcon(Icons::icon(u"notifications_none"_s, color, 26));
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        const TabMeta& t = kTabs[i];
+        m_tabs->setTabIcon(
+            i, Icons::icon(QString::fromUtf16(i == _currentTabIndex ? t.selectedIcon : t.icon),
+                           color, 24));
+    }
+}
+
+QWidget* ModernChatsPage::buildHeader() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(u"chatsHeader"_s);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 10, 16, 6);
+    row->addWidget(textLabel(u"الدردشات"_s, 24, true, bar));
+    row->addStretch(1);
+    m_bell = new QToolButton(bar);
+    m_bell->setObjectName(u"chatsBell"_s);
+    m_bell->setAutoRaise(true);
+    m_bell->setIconSize(QSize(26, 26));
+    m_bell->setIcon(Icons::icon(u"notifications_none"_s, ThemeData::of(bar).colors.icon, 26));
+    m_bell->setToolTip(u"رسائل النظام"_s);
+    m_bell->setFixedSize(40, 40);
+    m_bellBadge = new QLabel(m_bell);
+    m_bellBadge->setObjectName(u"chatsBellBadge"_s);
+    m_bellBadge->setAlignment(Qt::AlignCenter);
+    QFont bf = m_bellBadge->font();
+    bf.setPixelSize(10);
+    bf.setBold(true);
+    m_bellBadge->setFont(bf);
+    m_bellBadge->setStyleSheet(
+        u"background: %1; color: %2; border-radius: 8px; padding: 0 3px;"_s.arg(
+            AppTheme::css(m_bellBadge, u"badgeRed"_s), AppTheme::css(m_bellBadge, u"onBadge"_s)));
+    m_bellBadge->hide();
+    connect(m_bell, &QToolButton::clicked, this, [this] {
+        if (m_options.openSystemMessages)
+            m_options.openSystemMessages(this);
+    });
+    row->addWidget(m_bell);
+    return bar;
+}
+
+QCoro::Task<> ModernChatsPage::_loadUnreadSystemMessagesCount() {
+    if (!m_options.unreadSystemMessages)
+        co_return;
+    QPointer self{this};
+    try {
+        const int count = co_await m_options.unreadSystemMessages();
+        if (!self)
+            co_return;
+        _unreadSystemMessagesCount = count;
+        m_bellBadge->setVisible(count > 0);
+        m_bellBadge->setText(QString::number(count));
+        m_bellBadge->adjustSize();
+        m_bellBadge->setMinimumWidth(16);
+        m_bellBadge->move(m_bell->width() - m_bellBadge->width(), 0);
+    } catch (const std::exception& e) {
+        qCDebug(lcChatsList) << "خطأ في تحميل عدد الرسائل غير المقروءة: "
+                             << ErrorUtils::errorText(e);
+    }
+}
+
+// ---- Conversations ----
+
+QWidget* ModernChatsPage::buildChatsTab() {
+    m_chatsStack = new QStackedWidget(this);
+    m_chatsStack->setObjectName(u"chatsTabStack"_s);
+    m_chatsStack->addWidget(skeletons(8, false, m_chatsStack));
+    m_chatsError = centred(QString(), u"chatsError"_s, m_chatsStack);
+    m_chatsStack->addWidget(m_chatsError);
+    m_chatsEmpty = new QWidget(m_chatsStack);
+    m_emptyCard = new QVBoxLayout(m_chatsEmpty);
+    m_emptyCard->setContentsMargins(8, 8, 8, 16);
+    m_chatsStack->addWidget(m_chatsEmpty);
+    m_chatList = new LazyList(LazyList::Mode::Vertical, m_chatsStack);
+    m_chatList->setObjectName(u"chatsList"_s);
+    m_chatList->setSpacing(8);
+    m_chatList->setEstimatedExtent(92);
+    m_chatsStack->addWidget(m_chatList);
+    const auto onlineShown = [this] { return _isLoadingOnlineUsers || !_onlineUsers.isEmpty(); };
+    m_chatList->setDelegate(
+        [this, onlineShown] { return int(m_shownChats.size()) + (onlineShown() ? 1 : 0); },
+        [this, onlineShown](int index) -> QWidget* {
+            if (onlineShown()) {
+                if (index == 0)
+                    return _buildOnlineUsersSection();
+                --index;
+            }
+            if (index < 0 || index >= m_shownChats.size())
+                return new QWidget;
+            return _buildModernChatTile(m_shownChats.at(index));
+        });
+    return m_chatsStack;
+}
+
+void ModernChatsPage::refreshChats() {
+    if (!m_chatsStack)
+        return;
+    if (!m_streamError.isEmpty() && !m_chats) {
+        m_chatsError->setText(m_streamError);
+        m_chatsStack->setCurrentIndex(1);
+        return;
+    }
+    if (!m_chats) {
+        m_chatsStack->setCurrentIndex(0);
+        return;
+    }
+    const QSet<QString> hidden =
+        m_options.hiddenChatIds ? m_options.hiddenChatIds->value() : QSet<QString>();
+    m_shownChats = chats_list_rules::visibleChats(*m_chats, hidden);
+    if (m_shownChats.isEmpty()) {
+        m_chatList->reset();
+        while (QLayoutItem* item = m_emptyCard->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        if (_isLoadingOnlineUsers || !_onlineUsers.isEmpty())
+            m_emptyCard->addWidget(_buildOnlineUsersSection());
+        auto* icon = new IconLabel(u"chat_bubble_outline"_s, 64, QColor(), m_chatsEmpty);
+        m_emptyCard->addWidget(icon, 0, Qt::AlignHCenter);
+        auto* none = textLabel(u"لا توجد محادثات"_s, 18, false, m_chatsEmpty);
+        none->setObjectName(u"chatsEmptyTitle"_s);
+        m_emptyCard->addWidget(none, 0, Qt::AlignHCenter);
+        auto* hint = textLabel(u"ابدأ محادثة جديدة مع أصدقائك"_s, 14, false, m_chatsEmpty);
+        ThemeData::setRole(hint, ThemeData::Role::secondaryText);
+        m_emptyCard->addWidget(hint, 0, Qt::AlignHCenter);
+        m_emptyCard->addStretch(1);
+        m_chatsStack->setCurrentIndex(2);
+        return;
+    }
+    m_chatsStack->setCurrentIndex(3);
+    const int offset = m_chatList->scrollOffset();
+    m_chatList->reset();
+    m_chatList->setScrollOffset(offset);
+}
+
+QString ModernChatsPage::presenceText(const QString& userId) const {
+    if (!m_options.presence)
+        return {};
+    return m_options.presence->formatLastSeen(userId);
+}
+
+bool ModernChatsPage::isOnline(const QString& userId) const {
+    return m_options.presence && m_options.presence->isUserOnline(userId);
+}
+
+QWidget* ModernChatsPage::_buildModernChatTile(const Chat& chat) {
+    ModernChatTile::Handlers h;
+    h.open = [this, chat] {
+        _setupTypingListenerForChat(chat.id);
+        if (m_options.openChat)
+            m_options.openChat(this, chat);
+    };
+    h.openProfile = [this, chat] {
+        if (m_options.openProfile)
+            m_options.openProfile(this, chat.otherUserId, chat.name);
+    };
+    h.showOptions = [this, chat] { _showChatOptions(chat); };
+    h.openLink = m_options.openLink;
+    return new ModernChatTile(chat, isOnline(chat.otherUserId), _typingByChat.value(chat.id),
+                              presenceText(chat.otherUserId), std::move(h));
+}
+
+void ModernChatsPage::_setupTypingListenerForChat(const QString& chatId) {
+    if (_typingChannels.contains(chatId))
+        return;
+    supabase::RealtimeChannelConfig config;
+    config.isPrivate = true;
+    config.broadcastSelf = false;
+    auto* channel = m_options.api->client().channel(u"chat_typing:"_s + chatId, config);
+    channel->onBroadcast(this, u"typing"_s,
+                         [this, chatId](const QJsonObject& message) { onTyping(chatId, message); });
+    channel->subscribe([](supabase::RealtimeSubscribeStatus, const QString&) {});
+    _typingChannels.insert(chatId, channel);
+}
+
+void ModernChatsPage::onTyping(const QString& chatId, const QJsonObject& message) {
+    // The sender the backend verified, never the payload's own claim.
+    const QString sender = message.value(u"sender_id"_s).toString();
+    const QString uid = message.value(u"payload"_s).toObject().value(u"uid"_s).toString();
+    const QString who = sender.isEmpty() ? uid : sender;
+    const auto me = m_options.groups ? m_options.groups->currentUserId() : std::optional<QString>();
+    if (who.isEmpty() || (me && who == *me))
+        return;
+    _typingByChat.insert(chatId, true);
+    QTimer* timer = _typingTimers.value(chatId);
+    if (!timer) {
+        timer = new QTimer(this);
+        timer->setSingleShot(true);
+        timer->setInterval(kTypingMs);
+        connect(timer, &QTimer::timeout, this, [this, chatId] {
+            _typingByChat.insert(chatId, false);
+            refreshChats();
+        });
+        _typingTimers.insert(chatId, timer);
+    }
+    timer->start();
+    refreshChats();
+}
+
+// ---- Actions sheet ----
+
+void ModernChatsPage::_showChatOptions(const Chat& chat) {
+    auto* sheet = new QWidget;
+    sheet->setObjectName(u"chatOptionsSheet"_s);
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(12, 4, 12, 20);
+    auto* header = new QHBoxLayout;
+    header->addWidget(AvatarHelper::buildAvatar(chat.avatarUrl, 25, std::nullopt, sheet));
+    auto* names = new QVBoxLayout;
+    names->addWidget(textLabel(chat.name, 18, true, sheet));
+    auto* seen = textLabel(presenceText(chat.otherUserId), 14, false, sheet);
+    ThemeData::setRole(seen, ThemeData::Role::secondaryText);
+    names->addWidget(seen);
+    header->addLayout(names, 1);
+    column->addLayout(header);
+    auto* line = new QFrame(sheet);
+    line->setFrameShape(QFrame::HLine);
+    ThemeData::setRole(line, ThemeData::Role::divider);
+    column->addWidget(line);
+    struct Row {
+        const char16_t* key;
+        const char16_t* icon;
+        const char16_t* label;
+    };
+    const Row rows[] = {{u"profile", u"person", u"عرض الملف الشخصي"},
+                        {u"unread", u"mark_chat_unread", u"تحديد كغير مقروءة"},
+                        {u"archive", u"archive", u"أرشفة الدردشة"},
+                        {u"block", u"block", u"حظر المستخدم"},
+                        {u"delete", u"delete", u"حذف الدردشة"}};
+    for (const Row& r : rows) {
+        const QString key = QString::fromUtf16(r.key);
+        auto* b = new QPushButton(
+            Icons::icon(QString::fromUtf16(r.icon), ThemeData::of(sheet).colors.icon),
+            QString::fromUtf16(r.label), sheet);
+        b->setObjectName(u"chatOption_"_s + key);
+        b->setFlat(true);
+        b->setMinimumHeight(44);
+        ThemeData::setRole(b, ThemeData::Role::textButton);
+        if (key == u"delete"_s)
+            ThemeData::setRole(b, ThemeData::Role::errorText);
+        connect(b, &QPushButton::clicked, sheet, [sheet, key] { closeSheet(sheet, key); });
+        column->addWidget(b);
+    }
+    QPointer self{this};
+    showBottomSheet(this, sheet).then(this, [self, chat](const QVariant& result) {
+        if (!self || !result.isValid())
+            return;
+        const QString key = result.toString();
+        if (key == u"profile"_s && self->m_options.openProfile)
+            self->m_options.openProfile(self, chat.otherUserId, chat.name);
+        else if (key == u"unread"_s)
+            spawn(self->_markChatAsUnread(chat.id), u"mark unread"_s);
+        else if (key == u"archive"_s)
+            spawn(self->_archiveChat(chat.id), u"archive chat"_s);
+        else if (key == u"block"_s)
+            spawn(self->_blockUser(chat.otherUserId, chat.name), u"block user"_s);
+        else if (key == u"delete"_s)
+            spawn(self->_deleteChat(chat.id, chat.name), u"delete chat"_s);
+    });
+}
+
+QCoro::Task<> ModernChatsPage::_markChatAsUnread(QString chatId) {
+    QPointer self{this};
+    try {
+        co_await m_options.api->markChatAsUnread(chatId);
+        if (!self)
+            co_return;
+        snack(this, u"تم تحديد الدردشة كغير مقروءة"_s);
+        _stream->reload();
+    } catch (const std::exception& e) {
+        if (self)
+            snack(this, u"خطأ: "_s + ErrorUtils::errorText(e));
+    }
+}
+
+QCoro::Task<> ModernChatsPage::_archiveChat(QString chatId) {
+    QPointer self{this};
+    try {
+        co_await m_options.api->chats().archiveChat(chatId, true);
+        if (!self)
+            co_return;
+        if (m_options.hiddenChatIds && chatId != Chat::officialChatId()) {
+            QSet<QString> hidden = m_options.hiddenChatIds->value();
+            hidden.insert(chatId);
+            m_options.hiddenChatIds->set(hidden);
+        }
+        snack(this, u"تم أرشفة الدردشة"_s);
+        refreshChats();
+    } catch (const std::exception& e) {
+        if (self)
+            snack(this, u"خطأ في الأرشفة: "_s + ErrorUtils::errorText(e));
+    }
+}
+
+QCoro::Task<> ModernChatsPage::_blockUser(QString userId, QString name) {
+    QPointer self{this};
+    ConfirmOptions ask;
+    ask.title = u"تأكيد الحظر"_s;
+    ask.message = u"هل أنت متأكد من حظر "_s + name + u"؟"_s;
+    ask.confirmText = u"حظر"_s;
+    ask.objectName = u"confirmBlock"_s;
+    ask.confirmObjectName = u"confirmBlockYes"_s;
+    const bool yes = co_await confirm(this, ask);
+    if (!self || !yes || !m_options.blockUser)
+        co_return;
+    try {
+        co_await m_options.blockUser(userId);
+        if (self)
+            snack(this, u"تم حظر "_s + name);
+    } catch (const std::exception& e) {
+        if (self)
+            snack(this, u"خطأ في الحظر: "_s + ErrorUtils::errorText(e));
+    }
+}
+
+QCoro::Task<> ModernChatsPage::_deleteChat(QString chatId, QString name) {
+    QPointer self{this};
+    ConfirmOptions ask;
+    ask.title = u"تأكيد الحذف"_s;
+    ask.message =
+        u"هل أنت متأكد من حذف الدردشة مع "_s + name + u"؟\nلا يمكن التراجع عن هذا الإجراء."_s;
+    ask.confirmText = u"حذف"_s;
+    ask.objectName = u"confirmDelete"_s;
+    ask.confirmObjectName = u"confirmDeleteYes"_s;
+    const bool yes = co_await confirm(this, ask);
+    if (!self || !yes)
+        co_return;
+    try {
+        co_await m_options.api->chats().deleteChatLocally(chatId);
+        if (!self)
+            co_return;
+        if (m_options.hiddenChatIds && chatId != Chat::officialChatId()) {
+            QSet<QString> hidden = m_options.hiddenChatIds->value();
+            hidden.insert(chatId);
+            m_options.hiddenChatIds->set(hidden);
+        }
+        snack(this, u"تم حذف الدردشة"_s);
+        refreshChats();
+    } catch (const std::exception& e) {
+        if (self)
+            snack(this, u"خطأ في الحذف: "_s + ErrorUtils::errorText(e));
+    }
+}
+
+// ---- Online users ----
+
+QCoro::Task<> ModernChatsPage::_loadOnlineUsers() {
+    QPointer self{this};
+    _isLoadingOnlineUsers = true;
+    refreshOnline();
+    try {
+        const QList<ListedUser> users = co_await m_options.api->loadOnlineUsers();
+        if (!self)
+            co_return;
+        _onlineUsers = users;
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        qCDebug(lcChatsList) << "خطأ عام في تحميل المستخدمين المتصلين: "
+                             << ErrorUtils::errorText(e);
+    }
+    _isLoadingOnlineUsers = false;
+    refreshOnline();
+    refreshChats();
+}
+
+QWidget* ModernChatsPage::_buildOnlineUsersSection() {
+    auto* card = new QFrame;
+    card->setObjectName(u"onlineCard"_s);
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(u"#onlineCard { background: %1; border-radius: 16px; }"_s.arg(
+        AppTheme::css(card, u"softFill"_s)));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 10, 12, 10);
+    if (_isLoadingOnlineUsers) {
+        card->setMinimumHeight(140);
+        column->addWidget(new UserSkeleton(card));
+        return card;
+    }
+    auto* header = new QHBoxLayout;
+    auto* title = textLabel(u"متصل الآن"_s, 15, true, card);
+    header->addWidget(title);
+    auto* count = textLabel(QString::number(_onlineUsers.size()), 12, true, card);
+    count->setObjectName(u"onlineCount"_s);
+    count->setStyleSheet(u"background: %1; color: %2; border-radius: 8px; padding: 0 6px;"_s.arg(
+        AppTheme::css(count, u"recordGreen"_s), AppTheme::css(count, u"onBadge"_s)));
+    header->addWidget(count);
+    header->addStretch(1);
+    if (_onlineUsers.size() > kOnlineCircles) {
+        auto* all = new QPushButton(u"عرض الكل"_s, card);
+        all->setObjectName(u"onlineShowAll"_s);
+        ThemeData::setRole(all, ThemeData::Role::textButton);
+        connect(all, &QPushButton::clicked, this, [this] { _showAllOnlineUsers(); });
+        header->addWidget(all);
+    }
+    column->addLayout(header);
+    auto* strip = new QHBoxLayout;
+    strip->setSpacing(8);
+    for (int i = 0; i < std::min<int>(kOnlineCircles, int(_onlineUsers.size())); ++i) {
+        const ListedUser u = _onlineUsers.at(i);
+        auto* circle = new QPushButton(card);
+        circle->setObjectName(u"onlineCircle_"_s + u.id);
+        circle->setFlat(true);
+        circle->setFixedWidth(85);
+        circle->setMinimumHeight(110);
+        auto* c = new QVBoxLayout(circle);
+        c->setContentsMargins(0, 4, 0, 4);
+        c->addWidget(AvatarHelper::buildAvatar(u.avatarUrl, 30, std::nullopt, circle), 0,
+                     Qt::AlignHCenter);
+        auto* name = textLabel(u.shownName(), 12, false, circle);
+        name->setAlignment(Qt::AlignCenter);
+        name->setMaximumWidth(80);
+        c->addWidget(name);
+        auto* on = textLabel(u"متصل"_s, 10, false, circle);
+        on->setAlignment(Qt::AlignCenter);
+        on->setStyleSheet(u"color: %1;"_s.arg(AppTheme::css(on, u"recordGreen"_s)));
+        c->addWidget(on);
+        connect(circle, &QPushButton::clicked, this,
+                [this, u] { spawn(_startChatWithUser(u), u"start chat"_s); });
+        strip->addWidget(circle);
+    }
+    strip->addStretch(1);
+    column->addLayout(strip);
+    return card;
+}
+
+QWidget* ModernChatsPage::_buildOnlineUserListItem(const ListedUser& user, bool inSheet) {
+    auto* row = new QPushButton;
+    row->setObjectName(u"onlineRow_"_s + user.id);
+    row->setFlat(true);
+    row->setMinimumHeight(64);
+    auto* l = new QHBoxLayout(row);
+    l->setContentsMargins(12, 6, 12, 6);
+    l->addWidget(AvatarHelper::buildAvatar(user.avatarUrl, 24, std::nullopt, row));
+    auto* names = new QVBoxLayout;
+    auto* title = new QHBoxLayout;
+    title->addWidget(textLabel(user.shownName(), 15, true, row));
+    if (user.isVerified)
+        title->addWidget(new InteractiveVerifiedBadge(14, user.shownName(), user.id, row));
+    auto* active = textLabel(u"نشط الآن"_s, 11, false, row);
+    active->setStyleSheet(u"color: %1;"_s.arg(AppTheme::css(active, u"recordGreen"_s)));
+    title->addWidget(active);
+    title->addStretch(1);
+    names->addLayout(title);
+    auto* sub = textLabel(
+        (user.username.isEmpty() ? QString() : u"@"_s + user.username + u" · "_s) + u"متصل الآن"_s,
+        12, false, row);
+    ThemeData::setRole(sub, ThemeData::Role::secondaryText);
+    names->addWidget(sub);
+    l->addLayout(names, 1);
+    l->addWidget(textLabel(u"دردشة"_s, 13, true, row));
+    connect(row, &QPushButton::clicked, this, [this, user, inSheet, row] {
+        if (inSheet) {
+            closeSheet(row);
+            QPointer self{this};
+            QTimer::singleShot(300, this, [self, user] {
+                if (self)
+                    spawn(self->_startChatWithUser(user), u"start chat"_s);
+            });
+            return;
+        }
+        spawn(_startChatWithUser(user), u"start chat"_s);
+    });
+    return row;
+}
+
+void ModernChatsPage::_showAllOnlineUsers() {
+    auto* sheet = new QWidget;
+    sheet->setObjectName(u"onlineSheet"_s);
+    auto* column = new QVBoxLayout(sheet);
+    auto* header = new QHBoxLayout;
+    auto* title =
+        textLabel(u"المستخدمون المتصلون ("_s + QString::number(_onlineUsers.size()) + u")"_s, 17,
+                  true, sheet);
+    title->setObjectName(u"onlineSheetTitle"_s);
+    header->addWidget(title);
+    header->addStretch(1);
+    auto* close = new QToolButton(sheet);
+    close->setObjectName(u"onlineSheetClose"_s);
+    close->setIcon(Icons::icon(u"close"_s, ThemeData::of(sheet).colors.icon));
+    close->setAutoRaise(true);
+    connect(close, &QToolButton::clicked, sheet, [sheet] { closeSheet(sheet); });
+    header->addWidget(close);
+    column->addLayout(header);
+    auto* list = new LazyList(LazyList::Mode::Vertical, sheet);
+    list->setObjectName(u"onlineSheetList"_s);
+    list->setEstimatedExtent(64);
+    const QList<ListedUser> users = _onlineUsers;
+    list->setDelegate([users] { return int(users.size()); },
+                      [this, users](int i) { return _buildOnlineUserListItem(users.at(i), true); });
+    column->addWidget(list, 1);
+    BottomSheetOptions options;
+    options.heightFraction = 0.8;
+    showBottomSheet(this, sheet, options);
+}
+
+QWidget* ModernChatsPage::buildOnlineTab() {
+    m_onlineStack = new QStackedWidget(this);
+    m_onlineStack->addWidget(skeletons(10, true, m_onlineStack));
+    m_onlineList = new LazyList(LazyList::Mode::Vertical, m_onlineStack);
+    m_onlineList->setObjectName(u"onlineList"_s);
+    m_onlineList->setSpacing(8);
+    m_onlineList->setEstimatedExtent(64);
+    m_onlineList->setDelegate(
+        [this] { return int(_onlineUsers.size()); },
+        [this](int i) { return _buildOnlineUserListItem(_onlineUsers.at(i), false); });
+    m_onlineStack->addWidget(m_onlineList);
+    m_onlineStack->addWidget(
+        centred(u"لا يوجد مستخدمون متصلون حاليا"_s, u"onlineEmpty"_s, m_onlineStack));
+    return m_onlineStack;
+}
+
+void ModernChatsPage::refreshOnline() {
+    if (!m_onlineStack)
+        return;
+    if (_isLoadingOnlineUsers) {
+        m_onlineStack->setCurrentIndex(0);
+        return;
+    }
+    m_onlineStack->setCurrentIndex(_onlineUsers.isEmpty() ? 2 : 1);
+    m_onlineList->reset();
+}
+
+QCoro::Task<> ModernChatsPage::_startChatWithUser(ListedUser user) {
+    QPointer self{this};
+    try {
+        if (user.id.isEmpty())
+            throw UserFacingError(u"معرف المستخدم غير صالح"_s);
+        const auto me = m_options.groups ? m_options.groups->currentUserId()
+                                         : m_options.api->chats().currentUserId();
+        if (!me)
+            throw UserFacingError(u"يجب تسجيل الدخول أولاً"_s);
+        if (user.id == *me)
+            throw UserFacingError(u"لا يمكنك مراسلة نفسك"_s);
+        const QString chatId = co_await m_options.api->chats().getOrCreateChat(user.id);
+        if (!self)
+            co_return;
+        Chat chat;
+        chat.id = chatId;
+        chat.otherUserId = user.id;
+        chat.name = !user.username.isEmpty() ? user.username : user.shownName();
+        chat.avatarUrl = user.avatarUrl;
+        if (m_options.openChat)
+            m_options.openChat(this, chat);
+    } catch (const std::exception& e) {
+        qCDebug(lcChatsList) << "خطأ في فتح الدردشة: " << ErrorUtils::errorText(e);
+        if (self)
+            snack(this, ErrorUtils::userFriendlyMessage(e, u"تعذّر فتح الدردشة"_s));
+    }
+}
+
+// ---- Users tab ----
+
+QWidget* ModernChatsPage::buildUsersTab() {
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(8, 8, 8, 0);
+    _userSearchController = new QLineEdit(box);
+    _userSearchController->setObjectName(u"usersSearch"_s);
+    _userSearchController->setPlaceholderText(u"ابحث عن مستخدم للبدء بالمراسلة"_s);
+    _userSearchController->setClearButtonEnabled(true);
+    _userSearchController->addAction(Icons::icon(u"search"_s, ThemeData::of(box).colors.icon),
+                                     QLineEdit::LeadingPosition);
+    column->addWidget(_userSearchController);
+    _userSearchDebounce = new QTimer(this);
+    _userSearchDebounce->setSingleShot(true);
+    _userSearchDebounce->setInterval(kSearchDebounceMs);
+    connect(_userSearchDebounce, &QTimer::timeout, this, [this] {
+        spawn(_searchUsers(_userSearchController->text().trimmed()), u"user search"_s);
+    });
+    connect(_userSearchController, &QLineEdit::textChanged, this,
+            [this](const QString& text) { _onUserSearchChanged(text); });
+    connect(_userSearchController, &QLineEdit::returnPressed, this, [this] {
+        const QString text = _userSearchController->text().trimmed();
+        if (text.isEmpty())
+            return;
+        if (_userSearchResults.size() == 1) {
+            spawn(_startChatWithUser(_userSearchResults.first()), u"start chat"_s);
+            return;
+        }
+        _userSearchDebounce->stop();
+        spawn(_searchUsers(text), u"user search"_s);
+    });
+    m_usersStack = new QStackedWidget(box);
+    m_usersStack->addWidget(skeletons(8, true, m_usersStack));
+    m_usersList = new LazyList(LazyList::Mode::Vertical, m_usersStack);
+    m_usersList->setObjectName(u"usersList"_s);
+    m_usersList->setSpacing(8);
+    m_usersList->setEstimatedExtent(72);
+    const auto shown = [this]() -> const QList<ListedUser>& {
+        static const QList<ListedUser> none;
+        if (!_userSearchController->text().isEmpty())
+            return _userSearchResults;
+        return m_allUsers ? *m_allUsers : none;
+    };
+    m_usersList->setDelegate([shown] { return int(shown().size()); },
+                             [this, shown](int i) { return _buildUserPickerTile(shown().at(i)); });
+    m_usersStack->addWidget(m_usersList);
+    m_usersEmpty = centred(QString(), u"usersEmpty"_s, m_usersStack);
+    m_usersStack->addWidget(m_usersEmpty);
+    column->addWidget(m_usersStack, 1);
+    return box;
+}
+
+void ModernChatsPage::_onUserSearchChanged(const QString& text) {
+    _userSearchDebounce->stop();
+    if (chats_list_rules::isSearchable(text)) {
+        _userSearchDebounce->start();
+    } else {
+        _userSearchResults.clear();
+        _isSearchingUsers = false;
+    }
+    refreshUsers();
+}
+
+QCoro::Task<> ModernChatsPage::_searchUsers(QString query) {
+    QPointer self{this};
+    _isSearchingUsers = true;
+    refreshUsers();
+    QList<ListedUser> found;
+    try {
+        found = co_await m_options.api->searchUsers(query);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        qCDebug(lcChatsList) << "خطأ في بحث المستخدمين: " << ErrorUtils::errorText(e);
+    }
+    if (!self)
+        co_return;
+    // An answer to an older query than the field now holds is dropped.
+    if (_userSearchController->text().trimmed() != query)
+        co_return;
+    _userSearchResults = found;
+    _isSearchingUsers = false;
+    refreshUsers();
+}
+
+QCoro::Task<> ModernChatsPage::loadAllUsers() {
+    QPointer self{this};
+    const QList<ListedUser> users = co_await m_options.api->getAllUsers();
+    if (!self)
+        co_return;
+    m_allUsers = users;
+    refreshUsers();
+}
+
+void ModernChatsPage::refreshUsers() {
+    if (!m_usersStack)
+        return;
+    const bool searching = !_userSearchController->text().isEmpty();
+    if (searching ? _isSearchingUsers : !m_allUsers) {
+        m_usersStack->setCurrentIndex(0);
+        return;
+    }
+    const bool empty = searching ? _userSearchResults.isEmpty() : m_allUsers->isEmpty();
+    if (empty) {
+        m_usersEmpty->setText(searching ? u"لا توجد اقتراحات"_s : u"لا يوجد مستخدمون لعرضهم"_s);
+        m_usersStack->setCurrentIndex(2);
+        return;
+    }
+    m_usersStack->setCurrentIndex(1);
+    m_usersList->reset();
+}
+
+QWidget* ModernChatsPage::_buildUserPickerTile(const ListedUser& user) {
+    auto* row = new QPushButton;
+    row->setObjectName(u"userRow_"_s + user.id);
+    row->setFlat(true);
+    row->setMinimumHeight(68);
+    auto* l = new QHBoxLayout(row);
+    l->setContentsMargins(12, 6, 12, 6);
+    l->addWidget(AvatarHelper::buildAvatar(user.avatarUrl, 24, std::nullopt, row));
+    auto* names = new QVBoxLayout;
+    auto* title = new QHBoxLayout;
+    title->addWidget(textLabel(user.shownName(), 15, true, row));
+    if (user.isVerified)
+        title->addWidget(new InteractiveVerifiedBadge(16, user.shownName(), user.id, row));
+    title->addStretch(1);
+    names->addLayout(title);
+    if (!user.username.isEmpty()) {
+        auto* at = textLabel(u"@"_s + user.username, 12, false, row);
+        ThemeData::setRole(at, ThemeData::Role::secondaryText);
+        names->addWidget(at);
+    }
+    const bool online = isOnline(user.id);
+    auto* presence = textLabel(online ? u"نشط الآن"_s : presenceText(user.id), 12, online, row);
+    ThemeData::setRole(presence,
+                       online ? ThemeData::Role::successText : ThemeData::Role::secondaryText);
+    names->addWidget(presence);
+    l->addLayout(names, 1);
+    auto* message =
+        new QPushButton(Icons::icon(u"chat_bubble_outline"_s, Qt::white, 18), u"مراسلة"_s, row);
+    message->setObjectName(u"userMessage_"_s + user.id);
+    message->setMinimumSize(72, 36);
+    l->addWidget(message);
+    const auto open = [this, user] { spawn(_startChatWithUser(user), u"start chat"_s); };
+    connect(row, &QPushButton::clicked, this, open);
+    connect(message, &QPushButton::clicked, this, open);
+    return row;
+}
+
+// ---- Groups tab ----
+
+QWidget* ModernChatsPage::buildGroupsTab() {
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(u"groupsTab"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget(scroll);
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(12, 8, 12, 12);
+    auto* header = new QHBoxLayout;
+    header->addWidget(textLabel(u"المجموعات"_s, 17, true, inner));
+    header->addStretch(1);
+    auto* create = new QPushButton(Icons::icon(u"add_circle_outline"_s), u"إنشاء"_s, inner);
+    create->setObjectName(u"groupsCreate"_s);
+    ThemeData::setRole(create, ThemeData::Role::textButton);
+    connect(create, &QPushButton::clicked, this,
+            [this] { spawn(createGroup(), u"create group"_s); });
+    header->addWidget(create);
+    auto* explore = new QPushButton(Icons::icon(u"explore"_s), u"استكشاف"_s, inner);
+    explore->setObjectName(u"groupsDiscover"_s);
+    ThemeData::setRole(explore, ThemeData::Role::textButton);
+    connect(explore, &QPushButton::clicked, this, [this] {
+        if (m_options.discoverGroups)
+            m_options.discoverGroups(this);
+    });
+    header->addWidget(explore);
+    column->addLayout(header);
+    m_groupsBody = new QVBoxLayout;
+    m_groupsBody->setSpacing(8);
+    column->addLayout(m_groupsBody);
+    column->addStretch(1);
+    scroll->setWidget(inner);
+    return scroll;
+}
+
+QCoro::Task<> ModernChatsPage::createGroup() {
+    if (!m_options.createGroup)
+        co_return;
+    QPointer self{this};
+    const std::optional<ChatGroup> made = co_await m_options.createGroup(this);
+    if (!self || !made)
+        co_return;
+    if (m_options.openGroup)
+        m_options.openGroup(this, *made);
+}
+
+void ModernChatsPage::refreshGroups() {
+    if (!m_groupsBody)
+        return;
+    QWidget* host = m_groupsBody->parentWidget();
+    while (QLayoutItem* item = m_groupsBody->takeAt(0)) {
+        if (item->layout()) {
+            while (QLayoutItem* inner = item->layout()->takeAt(0)) {
+                delete inner->widget();
+                delete inner;
+            }
+        }
+        delete item->widget();
+        delete item;
+    }
+    if (!m_options.groups)
+        return;
+    if (!m_groups) {
+        for (int i = 0; i < 3; ++i)
+            m_groupsBody->addWidget(new NotificationSkeleton(host));
+        return;
+    }
+    if (m_groups->isEmpty()) {
+        m_groupsBody->addWidget(centred(u"لا توجد مجموعات بعد"_s, u"groupsEmpty"_s, host));
+        return;
+    }
+    if (m_groups->size() <= 2) {
+        auto* strip = new QHBoxLayout;
+        strip->setSpacing(12);
+        for (const ChatGroup& g : *m_groups)
+            strip->addWidget(groupCircle(g));
+        strip->addStretch(1);
+        m_groupsBody->addLayout(strip);
+        return;
+    }
+    for (const ChatGroup& g : *m_groups)
+        m_groupsBody->addWidget(_buildGroupListTile(g));
+}
+
+QWidget* ModernChatsPage::groupCircle(const ChatGroup& group) {
+    auto* circle = new QPushButton(m_groupsBody->parentWidget());
+    circle->setObjectName(u"groupCircle_"_s + group.id);
+    circle->setFlat(true);
+    circle->setFixedSize(88, 100);
+    auto* c = new QVBoxLayout(circle);
+    c->setContentsMargins(0, 2, 0, 2);
+    if (!group.avatarUrl.isEmpty()) {
+        c->addWidget(AvatarHelper::buildAvatar(group.avatarUrl, 30, std::nullopt, circle), 0,
+                     Qt::AlignHCenter);
+    } else {
+        auto* initial = textLabel(chats_list_rules::initialOf(group.name), 22, true, circle);
+        initial->setObjectName(u"groupInitial"_s);
+        initial->setFixedSize(60, 60);
+        initial->setAlignment(Qt::AlignCenter);
+        initial->setStyleSheet(u"background: %1; color: %2; border-radius: 30px;"_s.arg(
+            AppTheme::css(initial, u"initialFill"_s), AppTheme::css(initial, u"initialText"_s)));
+        c->addWidget(initial, 0, Qt::AlignHCenter);
+    }
+    auto* name = textLabel(group.name, 12, false, circle);
+    name->setAlignment(Qt::AlignCenter);
+    name->setMaximumWidth(80);
+    c->addWidget(name);
+    connect(circle, &QPushButton::clicked, this, [this, group] {
+        if (m_options.openGroup)
+            m_options.openGroup(this, group);
+    });
+    return circle;
+}
+
+QWidget* ModernChatsPage::_buildGroupListTile(const ChatGroup& group) {
+    auto* card = new QPushButton(m_groupsBody->parentWidget());
+    card->setObjectName(u"groupTile_"_s + group.id);
+    card->setFlat(true);
+    card->setMinimumHeight(76);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->addWidget(AvatarHelper::buildAvatar(group.avatarUrl, 28, std::nullopt, card));
+    auto* column = new QVBoxLayout;
+    column->addWidget(textLabel(group.name, 15, true, card));
+    if (!group.description.isEmpty()) {
+        auto* d = textLabel(group.description.section(u'\n', 0, 0), 13, false, card);
+        column->addWidget(d);
+    }
+    auto* made = textLabel(u"تاريخ الإنشاء: "_s + chats_list_rules::formatTime(group.createdAt), 11,
+                           false, card);
+    made->setObjectName(u"groupCreatedAt"_s);
+    ThemeData::setRole(made, ThemeData::Role::secondaryText);
+    column->addWidget(made);
+    row->addLayout(column, 1);
+    auto* arrow = new IconLabel(u"arrow_back_ios"_s, 18, QColor(), card);
+    row->addWidget(arrow);
+    connect(card, &QPushButton::clicked, this, [this, group] {
+        if (m_options.openGroup)
+            m_options.openGroup(this, group);
+    });
+    return card;
+}
+
+} // namespace halvio

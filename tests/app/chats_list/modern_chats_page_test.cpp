@@ -1,0 +1,334 @@
+#include "app/chats/chats_api.h"
+#include "app/chats_list/archived_chats_page.h"
+#include "app/chats_list/chats_list_api.h"
+#include "app/chats_list/chats_list_rules.h"
+#include "app/chats_list/modern_chats_page.h"
+#include "app/core/app_theme.h"
+#include "app/groups/group_chat_page.h"
+#include "app/groups/group_service.h"
+#include "app/media/media_api.h"
+#include "platform/store/secure_store.h"
+#include "platform/supabase/realtime_channel.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/lazy_list.h"
+#include "platform/ui/snack_bar.h"
+#include "tests/app/chats/chat_side.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
+#include "tests/support/test_registry.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace halvio;
+using test::await;
+using test::waitFor;
+
+namespace {
+
+struct User {
+    std::unique_ptr<test::SignedInClient> user;
+    std::unique_ptr<ChatsApi> chats;
+    std::unique_ptr<ChatsListApi> list;
+    std::unique_ptr<MediaApi> media;
+    std::unique_ptr<GroupService> groups;
+    std::unique_ptr<QWidget> window;
+    Notifier<QSet<QString>> hidden{QSet<QString>()};
+    QList<Chat> opened;
+    QList<ChatGroup> openedGroups;
+
+    User(const test::BackendHarness& h, const QString& tag) {
+        user = std::make_unique<test::SignedInClient>(h, h.createUser(tag));
+        chats = std::make_unique<ChatsApi>(user->client(), nullptr);
+        list = std::make_unique<ChatsListApi>(user->client(), *chats);
+        media = std::make_unique<MediaApi>(user->client());
+        groups = std::make_unique<GroupService>(user->client(), media.get());
+    }
+    ~User() {
+        window.reset();
+        if (user)
+            user->settle();
+    }
+    const QString& id() const { return user->userId(); }
+
+    QWidget* host(int width = 500) {
+        window = std::make_unique<QWidget>();
+        window->setLayoutDirection(Qt::RightToLeft);
+        window->resize(width, 820);
+        new QVBoxLayout(window.get());
+        window->layout()->setContentsMargins(0, 0, 0, 0);
+        return window.get();
+    }
+    ModernChatsPage* tab(int width = 500) {
+        QWidget* w = host(width);
+        ModernChatsPage::Options o;
+        o.api = list.get();
+        o.groups = groups.get();
+        o.hiddenChatIds = &hidden;
+        o.unreadSystemMessages = []() -> QCoro::Task<int> { co_return 150; };
+        o.openChat = [this](QWidget*, const Chat& c) { opened.append(c); };
+        o.openGroup = [this](QWidget*, const ChatGroup& g) { openedGroups.append(g); };
+        auto* page = new ModernChatsPage(std::move(o), w);
+        w->layout()->addWidget(page);
+        w->show();
+        return page;
+    }
+    QString snack() const {
+        SnackBar* bar = currentSnackBar(window.get());
+        return bar ? bar->text() : QString();
+    }
+};
+
+QString chatBetween(User& a, User& b) {
+    return await(a.chats->getOrCreateChat(b.id())).valueOr(QString());
+}
+
+QString labelOf(QWidget* root, const QString& name) {
+    auto* l = root ? root->findChild<QLabel*>(name) : nullptr;
+    return l ? l->text() : QString();
+}
+
+} // namespace
+
+class ModernChatsPageTest : public QObject {
+    Q_OBJECT
+
+    test::BackendHarness harness;
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        SecureStore::useInMemoryBackend();
+        AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
+        QVERIFY2(harness.valid(), "the backend fixture did not start");
+    }
+
+    void rules_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("0") << 0 << QString();
+        QTest::newRow("9") << 9 << u"9"_s;
+        QTest::newRow("10") << 10 << u"10"_s;
+        QTest::newRow("99") << 99 << u"99"_s;
+        QTest::newRow("100") << 100 << u"99+"_s;
+    }
+    void rules() {
+        QFETCH(int, count);
+        QTEST(chats_list_rules::unreadBadgeText(count), "badge");
+        QVERIFY(chats_list_rules::isQuickLike(u" \u2764\uFE0F "_s));
+        QVERIFY(!chats_list_rules::isQuickLike(u"\u2764"_s));
+        Chat undated, old, fresh, gone;
+        undated.id = u"u"_s;
+        old.id = u"o"_s;
+        old.lastMessageAt = QDateTime::currentDateTimeUtc().addDays(-3);
+        fresh.id = u"f"_s;
+        fresh.lastMessageAt = QDateTime::currentDateTimeUtc();
+        gone.id = u"g"_s;
+        gone.lastMessageAt = QDateTime::currentDateTimeUtc();
+        const auto shown = chats_list_rules::visibleChats({undated, old, fresh, gone}, {u"g"_s});
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.at(0).id, u"f"_s);
+        QCOMPARE(shown.at(2).id, u"u"_s);
+        QCOMPARE(chats_list_rules::formatTime(QDateTime::currentDateTimeUtc().addSecs(-3600)),
+                 u"منذ ساعة واحدة"_s);
+    }
+
+    // B's tab follows A's messages live: the row, its label and unread count, the read mark of
+    // B's own answer, typing after B opened the row once, and the actions that hide it.
+    void conversationsFollowTheOtherClient() {
+        User a(harness, u"chats-tab-a"_s), b(harness, u"chats-tab-b"_s);
+        ModernChatsPage* page = b.tab();
+        QVERIFY(waitFor(
+            [&] {
+                auto* stack = page->findChild<QStackedWidget*>(u"chatsTabStack"_s);
+                return stack && stack->currentIndex() == 2; // the empty block: no message yet
+            },
+            20000));
+        QCOMPARE(labelOf(page, u"chatsEmptyTitle"_s), u"لا توجد محادثات"_s);
+        QVERIFY(waitFor([&] { return labelOf(page, u"chatsBellBadge"_s) == u"150"_s; }));
+        const QString chatId = chatBetween(a, b);
+        QVERIFY(!chatId.isEmpty());
+
+        QVERIFY(
+            await(a.chats->sendMessage(chatId, u"أهلًا www.example.org"_s, MediaType::Text)).ok());
+        QWidget* row = nullptr;
+        // The row's label and count come in one list (a burst may read them on either side of
+        // the insert; the next list holds both).
+        QVERIFY(waitFor(
+            [&] {
+                row = page->findChild<QWidget*>(u"chatTile_"_s + chatId);
+                return row && labelOf(row, u"chatTileUnread"_s) == u"1"_s &&
+                       labelOf(row, u"chatTileLastMessage"_s)
+                           .contains(u"href=\"https://www.example.org\""_s);
+            },
+            20000));
+        const int readsBefore = page->streamReads();
+        QVERIFY(await(a.chats->sendMessage(chatId, u"ثانية"_s, MediaType::Text)).ok());
+        QVERIFY(waitFor(
+            [&] {
+                row = page->findChild<QWidget*>(u"chatTile_"_s + chatId);
+                return row && labelOf(row, u"chatTileUnread"_s) == u"2"_s;
+            },
+            20000));
+        // One read per burst of changes, never one per chat.
+        QVERIFY(page->streamReads() - readsBefore <= 3);
+        test::shootChat(b.window.get(), u"chats_tab_rows"_s);
+
+        // Opening the row subscribes to its typing channel: A's typing shows for a while.
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, 8));
+        QCOMPARE(b.opened.size(), 1);
+        QCOMPARE(b.opened.first().id, chatId);
+        supabase::RealtimeChannelConfig config;
+        config.isPrivate = true;
+        auto* channel = a.user->client().channel(u"chat_typing:"_s + chatId, config);
+        bool joined = false;
+        channel->subscribe([&](supabase::RealtimeSubscribeStatus s, const QString&) {
+            joined = joined || s == supabase::RealtimeSubscribeStatus::Subscribed;
+        });
+        QVERIFY(waitFor([&] { return joined; }, 20000));
+        QVERIFY(waitFor(
+            [&] {
+                await(channel->sendBroadcast(u"typing"_s, QJsonObject{{u"uid"_s, a.id()}}));
+                return page->findChild<QLabel*>(u"chatTileTyping"_s) != nullptr;
+            },
+            20000));
+
+        // Mark unread changes one row; archiving hides the row at once.
+        QVERIFY(await(b.chats->markMessagesRead(chatId)).ok());
+        QVERIFY(waitFor(
+            [&] {
+                row = page->findChild<QWidget*>(u"chatTile_"_s + chatId);
+                return row && !row->findChild<QLabel*>(u"chatTileUnread"_s);
+            },
+            20000));
+        QVERIFY(await(page->_markChatAsUnread(chatId)).ok());
+        QVERIFY(waitFor(
+            [&] {
+                row = page->findChild<QWidget*>(u"chatTile_"_s + chatId);
+                return row && labelOf(row, u"chatTileUnread"_s) == u"1"_s;
+            },
+            20000));
+        QVERIFY(await(page->_archiveChat(chatId)).ok());
+        QVERIFY(b.hidden.value().contains(chatId));
+        QVERIFY(waitFor([&] { return !page->findChild<QWidget*>(u"chatTile_"_s + chatId); }, 2000));
+        QVERIFY(waitFor([&] { return b.snack() == u"تم أرشفة الدردشة"_s; }));
+        auto archived = await(b.list->fetchArchivedChats());
+        QVERIFY(archived.ok());
+        QCOMPARE(archived.value->size(), 1);
+    }
+
+    // The archived chats list, opening a chat, and leaving the archive.
+    void archivedChats() {
+        User a(harness, u"chats-arch-a"_s), b(harness, u"chats-arch-b"_s);
+        const QString chatId = chatBetween(a, b);
+        QVERIFY(await(a.chats->sendMessage(chatId, u"مؤرشفة"_s, MediaType::Text)).ok());
+        QVERIFY(await(b.chats->archiveChat(chatId, true)).ok());
+        b.hidden.set({chatId});
+        QWidget* w = b.host();
+        ArchivedChatsPage::Options o;
+        o.api = b.list.get();
+        o.hiddenChatIds = &b.hidden;
+        o.openChat = [&](QWidget*, const Chat& c) { b.opened.append(c); };
+        auto* page = new ArchivedChatsPage(std::move(o), w);
+        w->layout()->addWidget(page);
+        w->show();
+        QPushButton* restore = nullptr;
+        QVERIFY(waitFor(
+            [&] {
+                restore = page->findChild<QPushButton*>(u"unarchive_"_s + chatId);
+                return restore != nullptr;
+            },
+            20000));
+        test::saveScreenshot(w, u"archived_chats_500"_s);
+        restore->click();
+        QVERIFY(waitFor(
+            [&] { return labelOf(page, u"archivedMessage"_s) == u"لا توجد دردشات مؤرشفة"_s; },
+            20000));
+        QVERIFY(!b.hidden.value().contains(chatId));
+    }
+
+    // The users tab searches literally; the groups tab follows memberships.
+    void usersAndGroupsTabs() {
+        User a(harness, u"chats-ug-a"_s), b(harness, u"chats-ug-b"_s);
+        ModernChatsPage* page = b.tab(900);
+        page->setCurrentTab(2);
+        auto* field = page->findChild<QLineEdit*>(u"usersSearch"_s);
+        QVERIFY(field);
+        field->setText(u"%_,()"_s);
+        QVERIFY(waitFor([&] { return labelOf(page, u"usersEmpty"_s) == u"لا توجد اقتراحات"_s; },
+                        20000));
+        field->setText(u"   "_s);
+        QCOMPARE(labelOf(page, u"usersEmpty"_s), u"لا توجد اقتراحات"_s);
+        field->clear();
+        page->setCurrentTab(1);
+        QVERIFY(waitFor([&] { return labelOf(page, u"groupsEmpty"_s) == u"لا توجد مجموعات بعد"_s; },
+                        20000));
+        auto g = await(a.groups->createGroup(u"نادي الكتاب"_s, u"وصف"_s, QString(), a.id()));
+        QVERIFY(g.ok());
+        QVERIFY(await(a.groups->inviteMember(g.value->id, b.id(), a.id())).ok());
+        QPushButton* circle = nullptr;
+        QVERIFY(waitFor(
+            [&] {
+                circle = page->findChild<QPushButton*>(u"groupCircle_"_s + g.value->id);
+                return circle != nullptr;
+            },
+            20000));
+        circle->click();
+        QCOMPARE(b.openedGroups.size(), 1);
+        test::saveScreenshot(b.window.get(), u"chats_tab_groups_900"_s);
+        page->setCurrentTab(3);
+        test::saveScreenshot(b.window.get(), u"chats_tab_online_900"_s);
+    }
+
+    // The group conversation between two members: a message arrives live, a text is sent with
+    // its reply target, and a muted member's send is refused in Arabic.
+    void groupConversation() {
+        User a(harness, u"grp-page-a"_s), b(harness, u"grp-page-b"_s);
+        auto g = await(a.groups->createGroup(u"حديث"_s, QString(), QString(), a.id()));
+        QVERIFY(g.ok());
+        QVERIFY(await(a.groups->inviteMember(g.value->id, b.id(), a.id())).ok());
+        QWidget* w = b.host();
+        GroupChatPage::Options o;
+        o.service = b.groups.get();
+        auto* page = new GroupChatPage(*g.value, std::move(o), w);
+        w->layout()->addWidget(page);
+        w->show();
+        QVERIFY(!page->findChild<QToolButton*>(u"groupChatRequests"_s));
+        QVERIFY(await(a.groups->sendMessage(u"مرحبا بالجميع"_s, g.value->id, a.id(), u"text"_s, {}))
+                    .ok());
+        QVERIFY(waitFor([&] { return page->shownMessages().size() == 1; }, 20000));
+        page->setReplyTarget(page->shownMessages().first());
+        auto* input = page->findChild<QPlainTextEdit*>(u"groupInput"_s);
+        input->setPlainText(u"  أهلًا  "_s);
+        QVERIFY(await(page->_send()).ok());
+        QVERIFY(input->toPlainText().isEmpty());
+        QVERIFY(!page->replyTarget());
+        QVERIFY(waitFor([&] { return page->shownMessages().size() == 2; }, 20000));
+        QCOMPARE(page->shownMessages().last().content, u"أهلًا"_s);
+        test::shootChat(w, u"group_chat"_s);
+        QVERIFY(await(a.groups->muteMember(g.value->id, b.id(), u"1h"_s)).ok());
+        input->setPlainText(u"هل تسمعونني؟"_s);
+        QVERIFY(await(page->_send()).ok());
+        QVERIFY(
+            waitFor([&] { return b.snack() == u"خطأ إرسال: أنت مكتوم في هذه المجموعة حاليًا"_s; }));
+        QCOMPARE(input->toPlainText(), u"هل تسمعونني؟"_s);
+    }
+};
+
+HALVIO_REGISTER_TEST(ModernChatsPageTest)
+
+#include "modern_chats_page_test.moc"

@@ -1,0 +1,208 @@
+#include "app/core/app_theme.h"
+#include "app/groups/group_discover_page.h"
+#include "app/groups/group_join_requests_page.h"
+#include "app/groups/group_members_page.h"
+#include "app/groups/group_service.h"
+#include "app/groups/group_settings_page.h"
+#include "app/media/media_api.h"
+#include "platform/store/secure_store.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/snack_bar.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
+#include "tests/support/test_registry.h"
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace halvio;
+using test::await;
+using test::waitFor;
+
+namespace {
+
+struct Member {
+    std::unique_ptr<test::SignedInClient> user;
+    std::unique_ptr<MediaApi> media;
+    std::unique_ptr<GroupService> groups;
+    std::unique_ptr<QWidget> window;
+    Member(const test::BackendHarness& h, const QString& tag) {
+        user = std::make_unique<test::SignedInClient>(h, h.createUser(tag));
+        media = std::make_unique<MediaApi>(user->client());
+        groups = std::make_unique<GroupService>(user->client(), media.get());
+    }
+    ~Member() {
+        window.reset();
+        if (user)
+            user->settle();
+    }
+    const QString& id() const { return user->userId(); }
+    template <typename Page> Page* show(Page* page, int width = 500) {
+        window = std::make_unique<QWidget>();
+        window->setLayoutDirection(Qt::RightToLeft);
+        window->resize(width, 820);
+        auto* l = new QVBoxLayout(window.get());
+        l->setContentsMargins(0, 0, 0, 0);
+        page->setParent(window.get());
+        l->addWidget(page);
+        window->show();
+        return page;
+    }
+};
+
+} // namespace
+
+class GroupPagesTest : public QObject {
+    Q_OBJECT
+
+    test::BackendHarness harness;
+
+    ChatGroup made(Member& owner, const QString& name) {
+        return await(owner.groups->createGroup(name, QString(), QString(), owner.id()))
+            .valueOr(ChatGroup());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        SecureStore::useInMemoryBackend();
+        AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
+        QVERIFY2(harness.valid(), "the backend fixture did not start");
+    }
+
+    // The owner manages and invites; a plain member of an admins-only group sees why not.
+    void membersAndInvitations() {
+        Member a(harness, u"grp-mem-a"_s), b(harness, u"grp-mem-b"_s), c(harness, u"grp-mem-c"_s);
+        const ChatGroup g = made(a, u"أعضاء"_s);
+        QVERIFY(await(a.groups->inviteMember(g.id, b.id(), a.id())).ok());
+        auto* owner = a.show(new GroupMembersPage(g, {a.groups.get()}));
+        QVERIFY(waitFor([&] { return owner->members().size() == 2; }, 20000));
+        GroupMember memberB;
+        for (const GroupMember& m : owner->members())
+            if (m.userId == b.id())
+                memberB = m;
+        QCOMPARE(owner->actionsFor(memberB), (QStringList{u"remove"_s, u"promote"_s, u"mute_1h"_s,
+                                                          u"mute_1d"_s, u"mute_1w"_s}));
+        QVERIFY(await(owner->_memberAction(memberB, u"mute_1d"_s)).ok());
+        QVERIFY(waitFor(
+            [&] {
+                for (const GroupMember& m : owner->members())
+                    if (m.userId == b.id())
+                        return m.mutedUntil.has_value();
+                return false;
+            },
+            20000));
+        for (const GroupMember& m : owner->members())
+            if (m.userId == b.id())
+                QVERIFY(owner->actionsFor(m).contains(u"unmute"_s));
+        // By a typed user name that names nobody, then by a picked candidate.
+        auto* field = owner->findChild<QLineEdit*>(u"inviteField"_s);
+        field->setText(u"لا-أحد-بهذا-الاسم"_s);
+        QVERIFY(await(owner->_invite()).ok());
+        QVERIFY(waitFor([&] {
+            SnackBar* bar = currentSnackBar(owner);
+            return bar && bar->text() == u"خطأ في الدعوة: لم يتم العثور على المستخدم"_s;
+        }));
+        GroupProfile cp;
+        cp.id = c.id();
+        cp.name = u"سامي"_s;
+        owner->pickCandidate(cp);
+        QVERIFY(await(owner->_invite()).ok());
+        QVERIFY(waitFor([&] { return owner->members().size() == 3; }, 20000));
+        QVERIFY(waitFor([&] {
+            auto* row = owner->findChild<QWidget*>(u"member_"_s + c.id());
+            return row && row->isVisible();
+        }));
+        test::saveScreenshot(a.window.get(), u"group_members_500"_s);
+
+        auto* plain = b.show(new GroupMembersPage(g, {b.groups.get()}));
+        QVERIFY(waitFor([&] { return plain->members().size() == 3; }, 20000));
+        QVERIFY(!plain->canInvite());
+        QVERIFY(plain->findChild<QLabel*>(u"inviteNote"_s)->isVisible());
+        QVERIFY(!plain->findChild<QLineEdit*>(u"inviteField"_s)->isEnabled());
+        for (const GroupMember& m : plain->members())
+            QVERIFY(plain->actionsFor(m).isEmpty());
+    }
+
+    // The owner edits and makes links; everyone else reads only.
+    void settings() {
+        Member a(harness, u"grp-set-a"_s), b(harness, u"grp-set-b"_s);
+        const ChatGroup g = made(a, u"إعدادات"_s);
+        QVERIFY(await(a.groups->inviteMember(g.id, b.id(), a.id())).ok());
+        QString copied;
+        GroupSettingsPage::Options o;
+        o.service = a.groups.get();
+        o.copyText = [&](const QString& t) { copied = t; };
+        auto* page = a.show(new GroupSettingsPage(g, o));
+        QCOMPARE(page->questionRows(), 1);
+        auto* external = page->findChild<QCheckBox*>(u"settingsExternalLinks"_s);
+        auto* externalLink = page->findChild<QPushButton*>(u"settingsExternalLink"_s);
+        QVERIFY(externalLink->isEnabled());
+        external->setChecked(false);
+        QVERIFY(!externalLink->isEnabled());
+        page->addQuestion(u"  لماذا؟  "_s);
+        page->addQuestion(u"   "_s);
+        QCOMPARE(page->_collectQuestions(), QStringList{u"لماذا؟"_s});
+        for (int i = page->questionRows(); i < 5; ++i)
+            page->addQuestion();
+        QVERIFY(!page->findChild<QPushButton*>(u"settingsAddQuestion"_s)->isEnabled());
+        const QString link = await(page->_createInviteLink(false)).valueOr(QString());
+        QVERIFY(link.startsWith(u"halvio://group-invite/"_s));
+        QCOMPARE(copied, link);
+        test::saveScreenshot(a.window.get(), u"group_settings_owner_500"_s);
+
+        GroupSettingsPage::Options ob;
+        ob.service = b.groups.get();
+        auto* readOnly = b.show(new GroupSettingsPage(g, ob));
+        QVERIFY(!readOnly->findChild<QPushButton*>(u"settingsSave"_s)->isEnabled());
+        QVERIFY(readOnly->findChild<QLabel*>(u"settingsReadOnlyNote"_s));
+        QVERIFY(!readOnly->findChild<QPushButton*>(u"settingsInternalLink"_s));
+        QVERIFY(!readOnly->findChild<QLineEdit*>(u"settingsName"_s)->isEnabled());
+        test::saveScreenshot(b.window.get(), u"group_settings_read_only_500"_s);
+    }
+
+    // A request with answers is approved from its card, and discovery shows the state.
+    void requestsAndDiscovery() {
+        Member a(harness, u"grp-rq-a"_s), o(harness, u"grp-rq-o"_s);
+        const ChatGroup g = made(a, u"طلبات "_s + a.id().left(8));
+        QVERIFY(await(o.groups->submitJoinRequest(g.id, {{u"لماذا؟"_s, u"للتعلم"_s}})).ok());
+        GroupDiscoverPage::Options d;
+        d.service = o.groups.get();
+        auto* discover = o.show(new GroupDiscoverPage(d));
+        discover->findChild<QLineEdit*>(u"discoverSearch"_s)->setText(a.id().left(8));
+        QVERIFY(waitFor(
+            [&] { return discover->results().size() == 1 && discover->results().first().pending; },
+            20000));
+        QPushButton* action = nullptr;
+        QVERIFY(waitFor([&] {
+            action = discover->findChild<QPushButton*>(u"discoverAction"_s);
+            return action && action->text() == u"قيد المراجعة"_s;
+        }));
+        QVERIFY(!action->isEnabled());
+        test::saveScreenshot(o.window.get(), u"group_discover_500"_s);
+
+        auto* requests = a.show(new GroupJoinRequestsPage(g.id, {a.groups.get()}));
+        QVERIFY(waitFor([&] { return requests->requests().size() == 1; }, 20000));
+        test::saveScreenshot(a.window.get(), u"group_join_requests_500"_s);
+        QVERIFY(await(requests->_respond(requests->requests().first().id, true)).ok());
+        QVERIFY(requests->requests().isEmpty());
+        QCOMPARE(requests->findChild<QLabel*>(u"requestsMessage"_s)->text(),
+                 u"لا توجد طلبات انضمام حالياً"_s);
+        QCOMPARE(await(o.groups->fetchGroupsForUser(o.id())).valueOr({}).size(), 1);
+    }
+};
+
+HALVIO_REGISTER_TEST(GroupPagesTest)
+
+#include "group_pages_test.moc"

@@ -1,0 +1,220 @@
+#include "app/core/user_facing_error.h"
+#include "app/groups/group_rules.h"
+#include "app/groups/group_service.h"
+#include "app/groups/groups_stream.h"
+#include "app/media/media_api.h"
+#include "platform/store/secure_store.h"
+#include "platform/supabase/supabase_client.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
+#include "tests/support/signed_in_client.h"
+#include "tests/support/test_registry.h"
+#include "tests/support/test_support.h"
+
+#include <QJsonArray>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using halvio::ChatGroup;
+using halvio::GroupService;
+using halvio::test::await;
+using halvio::test::SignedInClient;
+
+namespace {
+
+struct Person {
+    std::unique_ptr<SignedInClient> user;
+    std::unique_ptr<halvio::MediaApi> media;
+    std::unique_ptr<GroupService> groups;
+    Person(const halvio::test::BackendHarness& harness, const QString& tag) {
+        user = std::make_unique<SignedInClient>(harness, harness.createUser(tag));
+        media = std::make_unique<halvio::MediaApi>(user->client());
+        groups = std::make_unique<GroupService>(user->client(), media.get());
+    }
+    ~Person() {
+        if (user)
+            user->settle();
+    }
+    const QString& id() const { return user->userId(); }
+};
+
+template <typename T> QString refusal(halvio::test::Outcome<T>& o) {
+    if (!o.exception)
+        return {};
+    try {
+        std::rethrow_exception(o.exception);
+    } catch (const halvio::UserFacingError& e) {
+        return e.message();
+    } catch (...) {
+    }
+    return {};
+}
+
+QStringList idsOf(const QList<ChatGroup>& groups) {
+    QStringList out;
+    for (const ChatGroup& g : groups)
+        out.append(g.id);
+    return out;
+}
+
+} // namespace
+
+class GroupServiceTest : public QObject {
+    Q_OBJECT
+
+    halvio::test::BackendHarness harness;
+
+    ChatGroup make(Person& p, const QString& name, const QString& description = {}) {
+        auto o = await(p.groups->createGroup(name, description, QString(), p.id()));
+        if (!o.ok())
+            qWarning() << "group not made:" << o.describe();
+        return o.valueOr(ChatGroup());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        halvio::SecureStore::useInMemoryBackend();
+        QVERIFY2(harness.valid(), "the backend fixture did not start");
+    }
+
+    // The user's groups: in membership order, disabled ones for their owner only, archived ones
+    // for nobody; the live list follows a new membership.
+    void groupsOfAUser() {
+        Person a(harness, u"grp-svc-list-a"_s), b(harness, u"grp-svc-list-b"_s);
+        const ChatGroup one = make(a, u"الأولى"_s);
+        const ChatGroup two = make(a, u"الثانية"_s);
+        QVERIFY(!one.id.isEmpty() && !two.id.isEmpty());
+        QCOMPARE(one.ownerId, a.id());
+        QCOMPARE(one.privacy, u"private"_s);
+        QVERIFY(await(a.groups->inviteMember(one.id, b.id(), a.id())).ok());
+        // Inviting twice keeps the row.
+        QVERIFY(await(a.groups->inviteMember(one.id, b.id(), a.id())).ok());
+        QCOMPARE(idsOf(await(b.groups->fetchGroupsForUser(b.id())).valueOr({})),
+                 QStringList{one.id});
+
+        QObject context;
+        QList<QList<ChatGroup>> seen;
+        b.groups->groupsStreamForUser(b.id(), &context)->listen([&](const QList<ChatGroup>& l) {
+            seen.append(l);
+        });
+        QVERIFY(halvio::test::waitFor([&] { return !seen.isEmpty(); }, 20000));
+        QVERIFY(await(a.groups->inviteMember(two.id, b.id(), a.id())).ok());
+        QVERIFY(halvio::test::waitFor(
+            [&] {
+                return idsOf(seen.last()) == QStringList({one.id, two.id});
+            },
+            20000));
+
+        auto off = await(a.groups->setGroupDisabled(one.id, true));
+        QVERIFY2(off.ok(), qPrintable(off.describe()));
+        QVERIFY(off.value->isDisabled);
+        QVERIFY(await(a.groups->archiveGroup(two.id)).ok());
+        QCOMPARE(idsOf(await(a.groups->fetchGroupsForUser(a.id())).valueOr({})),
+                 QStringList{one.id});
+        QCOMPARE(idsOf(await(b.groups->fetchGroupsForUser(b.id())).valueOr({})), QStringList());
+        auto on = await(a.groups->setGroupDisabled(one.id, false));
+        QVERIFY(on.ok() && !on.value->isDisabled);
+    }
+
+    // Discovery matches the text literally and marks joined and pending groups.
+    void discovery() {
+        Person a(harness, u"grp-svc-disc-a"_s), o(harness, u"grp-svc-disc-o"_s);
+        const QString tag = a.id().left(8);
+        const ChatGroup odd = make(a, u"قهوة, (مختصة) 100% "_s + tag);
+        const ChatGroup plain = make(a, u"قهوة مختصة 100 "_s + tag, u"وصف"_s);
+        QVERIFY(!odd.id.isEmpty() && !plain.id.isEmpty());
+        auto found = await(o.groups->discoverGroupsForUser(u" , (مختصة) 100% "_s + tag, o.id()));
+        QVERIFY2(found.ok(), qPrintable(found.describe()));
+        QCOMPARE(found.value->size(), 1);
+        QCOMPARE(found.value->first().group.id, odd.id);
+        QVERIFY(!found.value->first().joined && !found.value->first().pending);
+        auto asked = await(o.groups->submitJoinRequest(odd.id, {{u"لماذا؟"_s, u"  للقهوة "_s}}));
+        QVERIFY2(asked.ok(), qPrintable(asked.describe()));
+        auto both = await(o.groups->discoverGroupsForUser(tag, o.id()));
+        QCOMPARE(both.value->size(), 2);
+        for (const auto& e : *both.value)
+            QCOMPARE(e.pending, e.group.id == odd.id);
+        auto requests = await(a.groups->fetchJoinRequests(odd.id));
+        QCOMPARE(requests.value->size(), 1);
+        QCOMPARE(requests.value->first().answers.first().second, u"للقهوة"_s);
+        QVERIFY(requests.value->first().profile);
+        QVERIFY(await(a.groups->reviewJoinRequest(requests.value->first().id, true)).ok());
+        auto after = await(a.groups->discoverGroupsForUser(tag, o.id()));
+        for (const auto& e : *after.value)
+            QCOMPARE(e.joined, e.group.id == odd.id);
+    }
+
+    // Refusals reach the screens in Arabic, and bad input goes no further than the client.
+    void refusalsInArabic() {
+        Person a(harness, u"grp-svc-no-a"_s), c(harness, u"grp-svc-no-c"_s);
+        const ChatGroup g = make(a, u"قواعد"_s);
+        QVERIFY(await(a.groups->inviteMember(g.id, c.id(), a.id())).ok());
+        QVERIFY(await(a.groups->muteMember(g.id, c.id(), u"1h"_s)).ok());
+        auto muted = await(c.groups->sendMessage(u"مرحبا"_s, g.id, c.id(), u"text"_s, {}));
+        QCOMPARE(refusal(muted), u"أنت مكتوم في هذه المجموعة حاليًا"_s);
+        auto promote = await(c.groups->promoteToAdmin(g.id, c.id()));
+        QCOMPARE(refusal(promote), u"ليست لديك صلاحية لهذا الإجراء"_s);
+        auto nobody = await(a.groups->inviteMemberByIdentifier(g.id, u"no-one,%x"_s, a.id()));
+        QCOMPARE(refusal(nobody), u"لم يتم العثور على المستخدم"_s);
+        auto token = await(
+            c.groups->acceptInviteLink(QString::fromLatin1(QByteArray(48, '\xff').toBase64())));
+        QCOMPARE(refusal(token), u"رابط الدعوة غير صالح أو انتهت صلاحيته"_s);
+        auto longName = await(a.groups->createGroup(QString(10000, u'س'), {}, {}, a.id()));
+        QVERIFY(refusal(longName).startsWith(u"اسم المجموعة أطول"_s));
+        GroupService::GroupUpdate update;
+        update.description = u"وصف"_s;
+        update.joinQuestions = QStringList(6, u"سؤال؟"_s);
+        auto tooMany = await(a.groups->updateGroup(g.id, update));
+        QCOMPARE(refusal(tooMany), u"يمكن إضافة 5 أسئلة انضمام على الأكثر"_s);
+        Person o(harness, u"grp-svc-no-o"_s);
+        auto answer =
+            await(o.groups->submitJoinRequest(g.id, {{u"لماذا؟"_s, QString(50000, u'ا')}}));
+        QVERIFY(refusal(answer).startsWith(u"الإجابة أطول"_s));
+        // The link made by the owner admits one user; revoked, it admits nobody.
+        auto link = await(a.groups->createInviteLink(g.id, false));
+        QVERIFY(link.ok() && halvio::group_rules::isWellFormedToken(*link.value));
+        QCOMPARE(await(o.groups->acceptInviteLink(*link.value)).valueOr(QString()), g.id);
+        QVERIFY(await(a.groups->revokeInviteLink(*link.value)).ok());
+        Person late(harness, u"grp-svc-no-late"_s);
+        auto revoked = await(late.groups->acceptInviteLink(*link.value));
+        QCOMPARE(refusal(revoked), u"رابط الدعوة غير صالح أو انتهت صلاحيته"_s);
+    }
+
+    // The live list holds the newest 50, oldest first; a file is stored under an id-based name
+    // with its own name beside it, and goes with the deleted form.
+    void messagesAndFiles() {
+        Person a(harness, u"grp-svc-msg-a"_s), b(harness, u"grp-svc-msg-b"_s);
+        const ChatGroup g = make(a, u"رسائل"_s);
+        QVERIFY(await(a.groups->inviteMember(g.id, b.id(), a.id())).ok());
+        for (int i = 1; i <= 70; ++i)
+            QVERIFY(
+                await(a.groups->sendMessage(QString::number(i), g.id, a.id(), u"text"_s, {})).ok());
+        auto list = await(b.groups->fetchMessages(g.id));
+        QCOMPARE(list.value->size(), 50);
+        QCOMPARE(list.value->first().content, u"21"_s);
+        QCOMPARE(list.value->last().content, u"70"_s);
+
+        QVERIFY(await(b.groups->sendFile(g.id, b.id(), u"file"_s, "%PDF-1.4", u"تقرير السنة.pdf"_s,
+                                         u"application/pdf"_s))
+                    .ok());
+        const auto last = await(a.groups->fetchMessages(g.id)).valueOr({}).last();
+        QCOMPARE(last.messageType, u"file"_s);
+        QVERIFY(last.content.startsWith(u"groups/"_s + g.id + u"/"_s));
+        QVERIFY(last.content.endsWith(u".pdf"_s));
+        QCOMPARE(last.fileName, u"تقرير السنة.pdf"_s);
+        auto address = await(a.groups->mediaAddress(last.content));
+        QVERIFY(address.ok() && address.value->startsWith(u"http"_s));
+        QVERIFY(!await(a.groups->deleteMessageForAll(last.id)).ok());
+        QVERIFY(await(b.groups->deleteMessageForAll(last.id)).ok());
+        const auto gone = await(a.groups->fetchMessages(g.id)).valueOr({}).last();
+        QCOMPARE(gone.content, GroupService::deletedMessageText());
+        QCOMPARE(gone.messageType, u"text"_s);
+        QVERIFY(!await(a.groups->mediaAddress(last.content)).ok());
+    }
+};
+
+HALVIO_REGISTER_TEST(GroupServiceTest)
+
+#include "group_service_test.moc"
