@@ -1,3 +1,4 @@
+#include "app/live/halvio_live_tv_page.h"
 #include "app/home/home_page.h"
 
 #include "app/home/app_services.h"
@@ -401,6 +402,9 @@ void HomePage::buildTopBar(QVBoxLayout* root) {
     tv->setCheckable(false);
     m_barIcons[1] = putIcon(tv, u"tv"_s, 22);
     connect(tv, &QToolButton::clicked, this, &HomePage::liveTvRequested);
+    // Live TV: the page of its own, pushed over the shell.
+    connect(this, &HomePage::liveTvRequested, this,
+            [this] { Navigator::of(this).push(new HalvioLiveTvPage); });
     auto* mark = new QLabel(u"Halvio"_s, bar);
     mark->setObjectName(u"home_wordmark"_s);
     mark->setAlignment(Qt::AlignCenter);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace halvio {
+
+namespace live {
+class LiveVideoTrack;
+}
+
+// Paints a live track's latest picture fitted inside the widget, mirrored for the
+// broadcaster's own camera, on black; a spinner while there is no track.
+class LiveTrackView : public QWidget {
+    Q_OBJECT
+public:
+    explicit LiveTrackView(QWidget* parent = nullptr);
+
+    void setTrack(live::LiveVideoTrack* track);
+    live::LiveVideoTrack* track() const { return m_track; }
+    void setMirrored(bool mirrored);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPointer<live::LiveVideoTrack> m_track;
+    QMetaObject::Connection m_connection;
+    QWidget* m_spinner = nullptr;
+    bool m_mirrored = false;
+};
+
+} // namespace halvio
