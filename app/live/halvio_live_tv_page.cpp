@@ -303,12 +303,12 @@ void HalvioLiveTvPage::_loadChannel(int position) {
             onPlayerChanged();
     });
     const QString address = m_channels[position].url;
+    player->setLooping(true);
+    player->setVolume(m_isMuted ? 0.0f : 1.0f);
     if (address.isEmpty()) {
         // No address on this machine for the channel: nothing to play.
         m_noSignal = true;
     } else {
-        player->setLooping(true);
-        player->setVolume(m_isMuted ? 0.0f : 1.0f);
         player->setSource(QUrl(address));
         player->play();
     }

@@ -347,10 +347,11 @@ QCoro::Task<> LiveStreamBroadcastPage::_publishLiveStreamRecording() {
 }
 
 QCoro::Task<> LiveStreamBroadcastPage::_endStream() {
-    if (m_ending)
-        co_return;
+    return m_endFlight.run([this] { return endStreamOnce(); });
+}
+
+QCoro::Task<> LiveStreamBroadcastPage::endStreamOnce() {
     QPointer self{this};
-    m_ending = true;
     ConfirmOptions end;
     end.title = u"إنهاء البث؟"_s;
     end.message = u"هل تريد إنهاء البث المباشر؟"_s;
@@ -362,7 +363,6 @@ QCoro::Task<> LiveStreamBroadcastPage::_endStream() {
     const bool stop = co_await confirm(this, end);
     if (!self)
         co_return;
-    m_ending = false;
     if (!stop)
         co_return;
     if (m_room)

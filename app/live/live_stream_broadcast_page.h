@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/live/live_services.h"
+#include "platform/async/single_flight.h"
 #include "platform/live/live_room.h"
 #include "platform/live/live_video_track.h"
 
@@ -66,6 +67,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QCoro::Task<> endStreamOnce();
     void layoutOverlays();
     void refreshControls();
     void closePage();
@@ -84,7 +86,8 @@ private:
     LiveStreamRecorder& m_recorder;
     std::optional<QString> m_recordedFilePath;
     QString m_liveStreamId;
-    bool m_ending = false;
+    // One end flow at a time: a second press of stop joins the questions already shown.
+    SingleFlight<> m_endFlight;
 
     QWidget* m_stage = nullptr;
     LiveTrackView* m_view = nullptr;

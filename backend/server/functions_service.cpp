@@ -200,8 +200,15 @@ HttpResponse FunctionsService::mediaCheck(const HttpRequest& req, const RequestC
     if (s.livekitApiKey.isEmpty() || s.livekitApiSecret.isEmpty())
         return fail(403, QStringLiteral("live rooms are not configured"));
     Jwt::Error error = Jwt::Error::None;
-    const auto claims =
-        Jwt(s.livekitApiSecret).verify(form.value(QStringLiteral("token")).toLatin1(), &error);
+    // The media server keeps at most 255 characters a field, so a token comes in three pieces:
+    // the connection's swf address, what follows the "?" of its own address, then the stream's
+    // "token" argument.
+    const QString tcUrl = form.value(QStringLiteral("tcurl"));
+    const qsizetype mark = tcUrl.indexOf(QLatin1Char('?'));
+    const QString token = form.value(QStringLiteral("swfurl")) +
+                          (mark < 0 ? QString() : tcUrl.mid(mark + 1)) +
+                          form.value(QStringLiteral("token"));
+    const auto claims = Jwt(s.livekitApiSecret).verify(token.toLatin1(), &error);
     if (!claims || claims->value(QLatin1String("iss")).toString().toLatin1() != s.livekitApiKey)
         return fail(403, QStringLiteral("no valid room token"));
     const QJsonObject video = claims->value(QLatin1String("video")).toObject();

@@ -84,62 +84,49 @@ bool LiveCapture::start() {
     });
 
     const QString size = QStringLiteral("%1x%2").arg(kWidth).arg(kHeight);
-    // The tee's slaves: the live stream, and the recording as fragments so that a cut
-    // (the server gone, the process killed) still leaves a playable file.
-    const QString outputs =
-        QStringLiteral("[f=flv:onfail=abort]%1|[f=mp4:movflags=+frag_keyframe+empty_moov+"
-                       "default_base_moof:onfail=ignore]%2")
-            .arg(m_options.target, m_options.recordingPath);
-    const QStringList args{u"-hide_banner"_s,
-                           u"-loglevel"_s,
-                           u"error"_s,
-                           u"-f"_s,
-                           u"rawvideo"_s,
-                           u"-pix_fmt"_s,
-                           u"rgb24"_s,
-                           u"-s"_s,
-                           size,
-                           u"-framerate"_s,
-                           QString::number(kFps),
-                           u"-i"_s,
-                           tcpInput(m_videoServer),
-                           u"-f"_s,
-                           u"s16le"_s,
-                           u"-ar"_s,
-                           QString::number(kSampleRate),
-                           u"-ac"_s,
-                           u"1"_s,
-                           u"-i"_s,
-                           tcpInput(m_audioServer),
-                           u"-map"_s,
-                           u"0:v"_s,
-                           u"-map"_s,
-                           u"1:a"_s,
-                           u"-c:v"_s,
-                           u"libx264"_s,
-                           u"-preset"_s,
-                           u"veryfast"_s,
-                           u"-tune"_s,
-                           u"zerolatency"_s,
-                           u"-pix_fmt"_s,
-                           u"yuv420p"_s,
-                           u"-g"_s,
-                           QString::number(kFps),
-                           u"-b:v"_s,
-                           u"1200k"_s,
-                           u"-c:a"_s,
-                           u"aac"_s,
-                           u"-b:a"_s,
-                           u"96k"_s,
-                           u"-flags"_s,
-                           u"+global_header"_s,
-                           u"-f"_s,
-                           u"tee"_s,
-                           outputs};
+    const QStringList encoding{u"-map"_s,     u"0:v"_s,
+                               u"-map"_s,     u"1:a"_s,
+                               u"-c:v"_s,     u"libx264"_s,
+                               u"-preset"_s,  u"veryfast"_s,
+                               u"-tune"_s,    u"zerolatency"_s,
+                               u"-pix_fmt"_s, u"yuv420p"_s,
+                               u"-g"_s,       QString::number(kFps),
+                               u"-b:v"_s,     u"1200k"_s,
+                               u"-c:a"_s,     u"aac"_s,
+                               u"-b:a"_s,     u"96k"_s};
+    QStringList args{u"-hide_banner"_s,
+                     u"-loglevel"_s,
+                     u"error"_s,
+                     u"-f"_s,
+                     u"rawvideo"_s,
+                     u"-pix_fmt"_s,
+                     u"rgb24"_s,
+                     u"-s"_s,
+                     size,
+                     u"-framerate"_s,
+                     QString::number(kFps),
+                     u"-i"_s,
+                     tcpInput(m_videoServer),
+                     u"-f"_s,
+                     u"s16le"_s,
+                     u"-ar"_s,
+                     QString::number(kSampleRate),
+                     u"-ac"_s,
+                     u"1"_s,
+                     u"-i"_s,
+                     tcpInput(m_audioServer)};
+    // The live stream, then the recording: the same pictures and sound, fragmented so that a
+    // cut (the server gone, the process killed) still leaves a playable file.
+    args << encoding << u"-f"_s << u"flv"_s
+         << m_options.token.ffmpegOptions(m_options.target.left(m_options.target.lastIndexOf(u'/')))
+         << m_options.target;
+    args << encoding << u"-f"_s << u"mp4"_s << u"-movflags"_s
+         << u"+frag_keyframe+empty_moov+default_base_moof"_s << m_options.recordingPath;
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     QObject::connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus) {
-        const QString err = QString::fromUtf8(m_process->readAllStandardError()).trimmed();
+        const QString err =
+            m_options.token.scrub(QString::fromUtf8(m_process->readAllStandardError()).trimmed());
         finish(m_error.isEmpty() && code != 0
                    ? (err.isEmpty() ? QStringLiteral("ffmpeg stopped (%1)").arg(code) : err)
                    : m_error);
@@ -192,7 +179,7 @@ void LiveCapture::finish(const QString& error) {
         m_process->waitForFinished(2000);
     }
     if (!error.isEmpty())
-        qCDebug(lcLiveCapture) << "capture ended:" << error;
+        qCWarning(lcLiveCapture) << "capture ended:" << error;
     m_error = error;
     Q_EMIT ended(error);
 }

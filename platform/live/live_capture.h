@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/live/live_room_token.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -34,7 +36,8 @@ public:
     struct Options {
         Source source = Source::TestPattern;
         QString cameraId;      // empty: the first camera facing the user, else the first
-        QString target;        // rtmp address of the stream, token included
+        QString target;        // rtmp address of the stream with the token's last piece
+        LiveTokenPieces token; // its other pieces travel in the connection
         QString recordingPath; // fragmented mp4, readable even when cut short
         QString ffmpeg = QStringLiteral("ffmpeg");
     };

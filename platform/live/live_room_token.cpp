@@ -21,6 +21,22 @@ LiveRoomToken LiveRoomToken::read(const QString& token) {
     return out;
 }
 
+LiveTokenPieces LiveTokenPieces::split(const QString& token) {
+    return {token.left(kFirst), token.mid(kFirst, kSecond), token.mid(kFirst + kSecond)};
+}
+
+QStringList LiveTokenPieces::ffmpegOptions(const QString& streamBase) const {
+    return {QStringLiteral("-rtmp_swfurl"), first, QStringLiteral("-rtmp_tcurl"),
+            streamBase + QLatin1Char('?') + second};
+}
+
+QString LiveTokenPieces::scrub(QString text) const {
+    for (const QString* piece : {&first, &second, &third})
+        if (!piece->isEmpty())
+            text.replace(*piece, QStringLiteral("…"));
+    return text;
+}
+
 LiveServerAddress LiveServerAddress::fromUrl(const QString& url) {
     LiveServerAddress out;
     const QUrl u(url);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace halvio::live {
 
@@ -12,6 +13,24 @@ struct LiveRoomToken {
     bool canPublish = false;
 
     static LiveRoomToken read(const QString& token);
+};
+
+// A room token as it travels to the local media server, which keeps at most 255 characters of
+// any one field: three pieces, in the connection's swf address, after a "?" of the
+// connection's own address, and in the stream's "token" argument; the backend joins them back
+// before it checks the token.
+struct LiveTokenPieces {
+    QString first;  // -rtmp_swfurl
+    QString second; // -rtmp_tcurl <live address>?<second>
+    QString third;  // ?token=
+
+    static constexpr int kFirst = 240;
+    static constexpr int kSecond = 200;
+    static LiveTokenPieces split(const QString& token);
+    // The ffmpeg options that carry the first two pieces to the live address `streamBase`.
+    QStringList ffmpegOptions(const QString& streamBase) const;
+    // Removes the pieces from a text meant for a log.
+    QString scrub(QString text) const;
 };
 
 // The local media server's addresses: the stream of a room under the live address, and the

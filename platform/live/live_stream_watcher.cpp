@@ -14,9 +14,10 @@ constexpr qsizetype kFrameBytes =
     qsizetype(LiveStreamWatcher::kWidth) * LiveStreamWatcher::kHeight * 3;
 } // namespace
 
-LiveStreamWatcher::LiveStreamWatcher(QString source, QObject* parent)
+LiveStreamWatcher::LiveStreamWatcher(QString source, LiveTokenPieces token, QObject* parent)
     : QObject(parent)
     , m_source(std::move(source))
+    , m_token(std::move(token))
     , m_track(new LiveVideoTrack(false, this)) {}
 
 LiveStreamWatcher::~LiveStreamWatcher() {
@@ -33,17 +34,20 @@ void LiveStreamWatcher::start() {
     m_process = new QProcess(this);
     connect(m_process, &QProcess::readyReadStandardOutput, this, &LiveStreamWatcher::onOutput);
     connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus) {
-        const QString err = QString::fromUtf8(m_process->readAllStandardError()).trimmed();
+        const QString err =
+            m_token.scrub(QString::fromUtf8(m_process->readAllStandardError()).trimmed());
         Q_EMIT ended(code == 0 ? QString() : err);
     });
     const QString scale = QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease,"
                                          "pad=%1:%2:(ow-iw)/2:(oh-ih)/2")
                               .arg(kWidth)
                               .arg(kHeight);
-    m_process->start(u"ffmpeg"_s,
-                     {u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-fflags"_s, u"nobuffer"_s,
-                      u"-flags"_s, u"low_delay"_s, u"-i"_s, m_source, u"-an"_s, u"-vf"_s, scale,
-                      u"-f"_s, u"rawvideo"_s, u"-pix_fmt"_s, u"rgb24"_s, u"pipe:1"_s});
+    QStringList args{u"-hide_banner"_s, u"-loglevel"_s, u"error"_s,    u"-fflags"_s,
+                     u"nobuffer"_s,     u"-flags"_s,    u"low_delay"_s};
+    args << m_token.ffmpegOptions(m_source.left(m_source.lastIndexOf(u'/'))) << u"-i"_s << m_source
+         << u"-an"_s << u"-vf"_s << scale << u"-f"_s << u"rawvideo"_s << u"-pix_fmt"_s << u"rgb24"_s
+         << u"pipe:1"_s;
+    m_process->start(u"ffmpeg"_s, args);
 }
 
 void LiveStreamWatcher::stop() {

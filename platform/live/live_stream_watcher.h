@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/live/live_room_token.h"
+
 #include <QObject>
 #include <QString>
 
@@ -17,7 +19,7 @@ public:
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 360;
 
-    explicit LiveStreamWatcher(QString source, QObject* parent = nullptr);
+    LiveStreamWatcher(QString source, LiveTokenPieces token, QObject* parent = nullptr);
     ~LiveStreamWatcher() override;
 
     void start();
@@ -32,6 +34,7 @@ private:
     void onOutput();
 
     QString m_source;
+    LiveTokenPieces m_token;
     QProcess* m_process = nullptr;
     LiveVideoTrack* m_track;
     QByteArray m_pending;

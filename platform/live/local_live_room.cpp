@@ -84,9 +84,9 @@ QCoro::Task<void> LocalLiveRoom::connect(QString url, QString token) {
     m_statsFailures = 0;
     m_stats.start();
     if (!m_canPublish) {
-        const QString source = m_streamBase + u'/' + m_room + u"?token="_s +
-                               QString::fromLatin1(QUrl::toPercentEncoding(m_token));
-        m_watcher = std::make_unique<LiveStreamWatcher>(source);
+        const LiveTokenPieces pieces = LiveTokenPieces::split(m_token);
+        m_watcher = std::make_unique<LiveStreamWatcher>(
+            m_streamBase + u'/' + m_room + u"?token="_s + pieces.third, pieces);
         QObject::connect(m_watcher.get(), &LiveStreamWatcher::ended, this,
                          [this](const QString& why) { endConnection(why); });
         m_watcher->start();
@@ -107,8 +107,9 @@ QCoro::Task<void> LocalLiveRoom::publish() {
     LiveCapture::Options o;
     o.source = m_options.source;
     o.cameraId = m_options.cameraId;
-    o.target = m_streamBase + u'/' + m_room + u"?token="_s +
-               QString::fromLatin1(QUrl::toPercentEncoding(m_token));
+    const LiveTokenPieces pieces = LiveTokenPieces::split(m_token);
+    o.target = m_streamBase + u'/' + m_room + u"?token="_s + pieces.third;
+    o.token = pieces;
     o.recordingPath = m_captureFile;
     m_capture = std::make_unique<LiveCapture>(o);
     m_capture->setVideoEnabled(m_cameraOn);

@@ -20,6 +20,7 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
 
@@ -284,7 +285,7 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return lastSnackBarText(window.get()) == snack; }));
         QCOMPARE(made, rooms);
         QVERIFY(!setup->isLoading());
-        QVERIFY(test::findByName(setup, u"liveSetupStart"_s)->isVisible());
+        QVERIFY(waitFor([&] { return test::findByName(setup, u"liveSetupStart"_s)->isVisible(); }));
     }
 
     void mediaServerGoneLeavesNothingRunning() {
@@ -318,8 +319,8 @@ private Q_SLOTS:
         const auto kept = test::await(recorder.stopRecording());
         QVERIFY(kept.ok());
         QVERIFY(!recorder.isRecording());
-        if (*kept)
-            LiveStreamRecorder::deleteLocalFile(**kept);
+        if (*kept.value)
+            LiveStreamRecorder::deleteLocalFile(**kept.value);
     }
 };
 

@@ -2,6 +2,7 @@
 // lets a stream in only on a token of its room (publishing only for the room's owner), tokens
 // name their holder, and `live_streams` rows stay the broadcaster's.
 #include "app/live/live_api.h"
+#include "platform/live/live_room_token.h"
 #include "tests/backend/posts/posts_policy_harness.h"
 #include "tests/support/await_outcome.h"
 
@@ -47,10 +48,16 @@ int LivePoliciesTest::mediaCheck(const QString& call, const QString& stream, con
     form.addQueryItem(u"call"_s, call);
     form.addQueryItem(u"name"_s, stream);
     form.addQueryItem(u"addr"_s, u"127.0.0.1"_s);
-    if (!token.isNull())
-        form.addQueryItem(u"token"_s, token);
+    // In pieces, as the media server passes them on.
+    if (!token.isNull()) {
+        const auto pieces = halvio::live::LiveTokenPieces::split(token);
+        form.addQueryItem(u"swfurl"_s, pieces.first);
+        form.addQueryItem(u"tcurl"_s, u"rtmp://127.0.0.1:1/live?"_s + pieces.second);
+        form.addQueryItem(u"token"_s, pieces.third);
+    }
     QNetworkRequest request(QUrl(h.backend().url + u"/live/v1/media-check"_s));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
     QNetworkReply* reply = m_net.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
