@@ -1,6 +1,7 @@
 #include "app/live/halvio_live_tv_page.h"
 
 #include "app/core/loading_spinner.h"
+#include "app/live/live_look.h"
 #include "app/live/live_settings.h"
 #include "app/live/luxury_control_bar.h"
 #include "app/media/tv_full_screen_video.h"
@@ -84,6 +85,7 @@ QLabel* whiteLabel(const QString& text, int px, bool bold, QWidget* parent) {
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, Qt::white);
     l->setPalette(p);
+    l->setStyleSheet(LiveLook::whiteText());
     return l;
 }
 
@@ -138,15 +140,12 @@ HalvioLiveTvPage::HalvioLiveTvPage(QList<TvChannel> channels, QWidget* parent)
     QPalette light = cardText->palette();
     light.setColor(QPalette::WindowText, QColor(255, 255, 255, 190));
     cardText->setPalette(light);
+    cardText->setStyleSheet(LiveLook::softWhiteText());
     card->addWidget(cardTitle);
     card->addWidget(cardText);
     m_nameLabel = whiteLabel(QString(), 14, true, m_frame);
     m_nameLabel->setObjectName(u"tvChannelBadge"_s);
-    m_nameLabel->setAutoFillBackground(true);
-    QPalette np = m_nameLabel->palette();
-    np.setColor(QPalette::Window, QColor(0, 0, 0, 170));
-    m_nameLabel->setPalette(np);
-    m_nameLabel->setContentsMargins(10, 4, 10, 4);
+    m_nameLabel->setStyleSheet(LiveLook::nameBadge());
     column->addWidget(m_frame);
 
     LuxuryControlBar::Actions actions;
@@ -399,7 +398,10 @@ void HalvioLiveTvPage::layoutScreen() {
         h = qMax(120, height() / 2 + 80);
         w = (h - 24) * 16 / 9;
     }
-    m_frame->setFixedSize(qMin(w, available), h);
+    // Only the height is fixed: the frame never holds the page wider than its window.
+    m_frame->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_frame->setMaximumWidth(qMin(w, available));
+    m_frame->setFixedHeight(h);
     const QRect screen = m_frame->rect().adjusted(12, 12, -12, -12);
     m_view->setGeometry(screen);
     m_spinner->move(screen.center() - QPoint(m_spinner->width() / 2, m_spinner->height() / 2));

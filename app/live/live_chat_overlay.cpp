@@ -2,6 +2,7 @@
 
 #include "app/core/api_calls.h"
 #include "app/live/live_logging.h"
+#include "app/live/live_look.h"
 #include "platform/supabase/realtime_channel.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/icons.h"
@@ -62,6 +63,7 @@ LiveChatOverlay::LiveChatOverlay(supabase::SupabaseClient& client, QString roomN
     p.setColor(QPalette::Base, Qt::transparent);
     p.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 178));
     m_field->setPalette(p);
+    m_field->setStyleSheet(LiveLook::chatField());
     m_send = new QToolButton(this);
     m_send->setObjectName(u"liveChatSend"_s);
     m_send->setAutoRaise(true);
@@ -162,6 +164,7 @@ void LiveChatOverlay::addRow(const QJsonObject& payload) {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, Qt::white);
     label->setPalette(p);
+    label->setStyleSheet(LiveLook::whiteText());
     m_rowsLayout->addWidget(label);
     QTimer::singleShot(0, this, [this] {
         m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum());

@@ -1,11 +1,13 @@
 #include "app/live/live_stream_broadcast_page.h"
 
+#include "app/core/app_theme.h"
 #include "app/core/loading_spinner.h"
 #include "app/core/user_facing_error.h"
 #include "app/live/live_api.h"
 #include "app/live/live_chat_overlay.h"
 #include "app/live/live_end_post_text.h"
 #include "app/live/live_logging.h"
+#include "app/live/live_look.h"
 #include "app/live/live_stream_recorder.h"
 #include "app/live/live_track_view.h"
 #include "platform/live/live_room.h"
@@ -17,6 +19,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,7 +94,9 @@ LiveStreamBroadcastPage::LiveStreamBroadcastPage(LiveServices services, live::Li
     auto* close = new QToolButton(this);
     close->setObjectName(u"liveBroadcastClose"_s);
     close->setAutoRaise(true);
-    close->setIcon(Icons::icon(u"close"_s, palette().color(QPalette::WindowText), 24));
+    AppTheme::onThemeChange(close, [close] {
+        close->setIcon(Icons::icon(u"close"_s, ThemeData::of(close).colors.primaryText, 24));
+    });
     close->setToolTip(u"إغلاق"_s);
     connect(close, &QToolButton::clicked, this, [this] { spawn(_close(), u"live close"_s); });
     bar->addWidget(title, 1);
@@ -104,7 +109,6 @@ LiveStreamBroadcastPage::LiveStreamBroadcastPage(LiveServices services, live::Li
     m_stage->setObjectName(u"liveBroadcastStage"_s);
     column->addWidget(m_stage, 1);
     m_view = new LiveTrackView(m_stage);
-    m_view->setMirrored(true);
 
     m_badge = new RoundedBox(m_stage);
     m_badge->setObjectName(u"liveViewerBadge"_s);
@@ -117,6 +121,7 @@ LiveStreamBroadcastPage::LiveStreamBroadcastPage(LiveServices services, live::Li
     QPalette white = m_badgeCount->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     m_badgeCount->setPalette(white);
+    m_badgeCount->setStyleSheet(LiveLook::whiteText());
     badgeRow->addWidget(eye);
     badgeRow->addWidget(m_badgeCount);
 
@@ -174,6 +179,9 @@ QString LiveStreamBroadcastPage::roomNameForChat() const {
 }
 
 void LiveStreamBroadcastPage::_onRoomChanged() {
+    // Once the room is left the badge keeps the count the live ended with (the post's).
+    if (m_room && !m_room->isConnected())
+        return;
     _updateState();
 }
 

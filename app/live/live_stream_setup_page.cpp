@@ -5,6 +5,7 @@
 #include "app/core/user_facing_error.h"
 #include "app/live/live_api.h"
 #include "app/live/live_logging.h"
+#include "app/live/live_look.h"
 #include "app/live/live_settings.h"
 #include "app/live/live_stream_broadcast_page.h"
 #include "platform/live/live_room.h"
@@ -32,18 +33,13 @@ namespace halvio {
 
 namespace {
 
-QPushButton* bigButton(const QString& icon, const QString& text, const QColor& color,
+QPushButton* bigButton(const QString& icon, const QString& text, const QString& color,
                        QWidget* parent) {
     auto* b = new QPushButton(Icons::icon(icon, Qt::white, 22), text, parent);
     b->setMinimumHeight(48);
     b->setMinimumWidth(260);
     b->setCursor(Qt::PointingHandCursor);
-    QPalette p = b->palette();
-    p.setColor(QPalette::Button, color);
-    p.setColor(QPalette::ButtonText, Qt::white);
-    b->setPalette(p);
-    b->setAutoFillBackground(true);
-    b->setFlat(false);
+    b->setStyleSheet(LiveLook::coloredButton(color));
     return b;
 }
 
@@ -84,13 +80,11 @@ LiveStreamSetupPage::LiveStreamSetupPage(LiveServices services, QWidget* parent)
     m_buttons = new QWidget(this);
     auto* buttons = new QVBoxLayout(m_buttons);
     buttons->setSpacing(16);
-    auto* kit =
-        bigButton(u"sensors"_s, u"بث مباشر (LiveKit)"_s, QColor(0xFF, 0x98, 0x00), m_buttons);
+    auto* kit = bigButton(u"sensors"_s, u"بث مباشر (LiveKit)"_s, u"#FF9800"_s, m_buttons);
     kit->setObjectName(u"liveSetupStart"_s);
     connect(kit, &QPushButton::clicked, this, &LiveStreamSetupPage::_showDescriptionDialog);
-    QColor red(0xF4, 0x43, 0x36);
-    red.setAlphaF(0.7);
-    auto* real = bigButton(u"videocam"_s, u"بث مباشر حقيقي (قريباً)"_s, red, m_buttons);
+    auto* real =
+        bigButton(u"videocam"_s, u"بث مباشر حقيقي (قريباً)"_s, u"rgba(244,67,54,178)"_s, m_buttons);
     real->setObjectName(u"liveSetupReal"_s);
     connect(real, &QPushButton::clicked, this, &LiveStreamSetupPage::_startRealLiveStream);
     buttons->addWidget(kit, 0, Qt::AlignHCenter);

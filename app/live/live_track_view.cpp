@@ -28,11 +28,6 @@ void LiveTrackView::setTrack(live::LiveVideoTrack* track) {
     update();
 }
 
-void LiveTrackView::setMirrored(bool mirrored) {
-    m_mirrored = mirrored;
-    update();
-}
-
 void LiveTrackView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
@@ -44,7 +39,7 @@ void LiveTrackView::paintEvent(QPaintEvent*) {
     QImage frame = m_track->currentFrame();
     if (frame.isNull())
         return;
-    if (m_mirrored)
+    if (m_track->isMirrored())
         frame = frame.mirrored(true, false);
     const QSize fitted = frame.size().scaled(size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),

@@ -18,7 +18,6 @@ public:
 
     void setTrack(live::LiveVideoTrack* track);
     live::LiveVideoTrack* track() const { return m_track; }
-    void setMirrored(bool mirrored);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -27,7 +26,6 @@ private:
     QPointer<live::LiveVideoTrack> m_track;
     QMetaObject::Connection m_connection;
     QWidget* m_spinner = nullptr;
-    bool m_mirrored = false;
 };
 
 } // namespace halvio

@@ -42,6 +42,7 @@ LiveCapture::LiveCapture(Options options, QObject* parent)
     , m_options(std::move(options))
     , m_track(new LiveVideoTrack(true, this))
     , m_cameraId(m_options.cameraId) {
+    m_track->setMirrored(m_options.source == Source::Camera);
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(1000 / kFps);
     QObject::connect(&m_timer, &QTimer::timeout, this, &LiveCapture::tick);

@@ -13,6 +13,9 @@ public:
     explicit LiveVideoTrack(bool local, QObject* parent = nullptr);
 
     bool isLocal() const { return m_local; }
+    // Shown mirrored: the broadcaster's own camera, as in a mirror (never a test pattern).
+    bool isMirrored() const { return m_mirrored; }
+    void setMirrored(bool mirrored) { m_mirrored = mirrored; }
     QImage currentFrame() const { return m_frame; }
     int framesShown() const { return m_frames; }
     void pushFrame(const QImage& frame);
@@ -22,6 +25,7 @@ Q_SIGNALS:
 
 private:
     bool m_local;
+    bool m_mirrored = false;
     QImage m_frame;
     int m_frames = 0;
 };
