@@ -167,7 +167,7 @@ LiveStreamBroadcastPage::~LiveStreamBroadcastPage() {
         disconnect(m_room, nullptr, this, nullptr);
     // However the page goes, the recording it started is not left running.
     if (m_recorder.isRecording())
-        spawn(m_recorder.stopRecording(), u"recording release"_s);
+        spawn(m_recorder.discard(), u"recording release"_s);
     if (!m_liveStreamId.isEmpty() && m_services.api)
         spawn(m_services.api->endLiveStreamRecord(m_liveStreamId), u"live_streams end"_s);
     // The room is a child: deleting it disconnects and releases the camera.
@@ -395,11 +395,9 @@ QCoro::Task<> LiveStreamBroadcastPage::endStreamOnce() {
         co_await _publishLiveStreamRecording();
         if (!self)
             co_return;
-    } else if (m_recorder.isRecording()) {
+    } else {
         // "لاحقًا": the recording ends with the live and is not kept.
-        const std::optional<QString> path = co_await m_recorder.stopRecording();
-        if (path)
-            LiveStreamRecorder::deleteLocalFile(*path);
+        co_await m_recorder.discard();
         if (!self)
             co_return;
     }

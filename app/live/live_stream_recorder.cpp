@@ -80,6 +80,14 @@ QCoro::Task<std::optional<QString>> LiveStreamRecorder::uploadVideo(LiveApi& api
     }
 }
 
+QCoro::Task<> LiveStreamRecorder::discard() {
+    if (!m_isRecording)
+        co_return;
+    const std::optional<QString> path = co_await stopRecording();
+    if (path)
+        deleteLocalFile(*path);
+}
+
 void LiveStreamRecorder::deleteLocalFile(const QString& path) {
     if (QFile::exists(path) && QFile::remove(path))
         qCDebug(lcLive) << "✅ حُذف ملف التسجيل المحلي:" << path;

@@ -28,6 +28,8 @@ public:
     QCoro::Task<std::optional<QString>> stopRecording();
     QCoro::Task<std::optional<QString>> uploadVideo(LiveApi& api, QString path, QString userId);
     static void deleteLocalFile(const QString& path);
+    // Stops a running recording and deletes its file (a live left without publishing).
+    QCoro::Task<> discard();
     // Whole seconds from the start to the end of the recording (to now while it runs); none
     // before any recording started.
     std::optional<qint64> recordingDuration() const;

@@ -243,6 +243,39 @@ private Q_SLOTS:
         }));
     }
 
+    void endedLaterWritesNothingAndKeepsNothing() {
+        test::SignedInClient a(harness, harness.createUser(u"live-later"_s));
+        LiveApi api(a.client());
+        const auto access = test::await(api.livekitToken());
+        QVERIFY(access.ok());
+        live::LocalLiveRoom::Options o;
+        o.workDir = work.path();
+        auto* room = new live::LocalLiveRoom(o);
+        QVERIFY(test::await(room->connect(access.value->url, access.value->token)).ok());
+        QVERIFY(test::await(room->setCameraEnabled(true)).ok());
+        QVERIFY(test::await(room->setMicrophoneEnabled(true)).ok());
+        auto* root = new QWidget;
+        auto window = windowOf(root, 1400);
+        QPointer<LiveStreamBroadcastPage> page =
+            new LiveStreamBroadcastPage(servicesOf(&api, work.path()), room, QString(), QString());
+        Navigator::of(root).push(page);
+        QVERIFY(LiveStreamRecorder::instance().isRecording());
+        // The microphone off stops its sound; the page says so.
+        test::click(test::findByName(page, u"liveMicToggle"_s));
+        QVERIFY(waitFor([&] { return page->isMicMuted() && !room->isMicrophoneEnabled(); }));
+
+        QVERIFY(clickIn(window.get(), u"liveStop"_s));
+        QVERIFY(clickIn(window.get(), u"liveEndConfirm"_s));
+        QVERIFY(clickIn(window.get(), u"livePublishLater"_s));
+        QVERIFY(waitFor([&] { return page.isNull(); }));
+        QVERIFY(!LiveStreamRecorder::instance().isRecording());
+        QVERIFY(QDir(work.filePath(u"documents"_s)).entryList(QDir::Files).isEmpty());
+        const auto posts =
+            test::await(a->from(u"posts"_s).select(u"id"_s).eq(u"user_id"_s, a.userId()).execute());
+        QVERIFY(posts.ok());
+        QCOMPARE(posts.value->data.toArray().size(), 0);
+    }
+
     void refusalsAndFailuresKeepTheSetupPage_data() {
         QTest::addColumn<bool>("camera");
         QTest::addColumn<bool>("microphone");

@@ -95,8 +95,8 @@ private Q_SLOTS:
         QVERIFY(!live::LiveServerAddress::fromUrl(u"rtmp://host/live"_s).valid());
         QVERIFY(live::LiveRoomToken::read(u"not a token"_s).room.isEmpty());
         const QJsonObject video{{u"room"_s, u"live_u1"_s}, {u"canPublish"_s, true}};
-    const QByteArray claims =
-        QJsonDocument(QJsonObject{{u"sub"_s, u"u1"_s}, {u"video"_s, video}}).toJson();
+        const QByteArray claims =
+            QJsonDocument(QJsonObject{{u"sub"_s, u"u1"_s}, {u"video"_s, video}}).toJson();
         const QString token = u"e30."_s +
                               QString::fromLatin1(claims.toBase64(QByteArray::Base64UrlEncoding |
                                                                   QByteArray::OmitTrailingEquals)) +
