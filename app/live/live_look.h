@@ -12,6 +12,7 @@ public:
     static QString softWhiteText();
     static QString chatField();
     static QString nameBadge();
+    static QString countBadge();
     static QString coloredButton(const QString& color);
 };
 
