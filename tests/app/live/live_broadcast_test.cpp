@@ -119,13 +119,27 @@ private Q_SLOTS:
         QPointer<LiveStreamBroadcastPage> page;
         connect(setup, &LiveStreamSetupPage::broadcastOpened, this,
                 [&](QWidget* p) { page = qobject_cast<LiveStreamBroadcastPage*>(p); });
-        test::saveScreenshot(window.get(), u"live_setup_900"_s);
+        QVERIFY(waitFor([&] { return test::findByName(setup, u"liveSetupStart"_s)->isVisible(); }));
+        for (int w : {500, 1400}) {
+            for (bool dark : {false, true}) {
+                AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
+                                            : AppTheme::getLightTheme(u"default"_s));
+                window->resize(w, 820);
+                QTest::qWait(200);
+                test::saveScreenshot(
+                    window.get(), u"live_setup_%1_%2"_s.arg(w).arg(dark ? u"dark"_s : u"light"_s));
+            }
+        }
+        AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
+        window->resize(900, 820);
 
         // The description dialog, then the start.
         QVERIFY(clickIn(window.get(), u"liveSetupStart"_s));
         auto* desc = test::findByName<QPlainTextEdit>(window.get(), u"liveDescriptionField"_s);
         QVERIFY(desc);
         desc->setPlainText(u"بث تجريبي"_s);
+        QTest::qWait(200);
+        test::saveScreenshot(window.get(), u"live_setup_dialog_900"_s);
         test::findByName<QLineEdit>(window.get(), u"liveHashtagsField"_s)
             ->setText(u"#بث_مباشر #تجربة"_s);
         QVERIFY(clickIn(window.get(), u"liveDescriptionStart"_s));
