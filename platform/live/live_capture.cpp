@@ -158,8 +158,10 @@ void LiveCapture::stop() {
     if (m_audioSocket)
         m_audioSocket->disconnectFromHost();
     if (m_process && m_process->state() != QProcess::NotRunning) {
+        // "q" asks ffmpeg to finish its outputs even while an input still hangs.
+        m_process->write("q");
         m_process->closeWriteChannel();
-        if (!m_process->waitForFinished(8000)) {
+        if (!m_process->waitForFinished(15000)) {
             m_process->kill();
             m_process->waitForFinished(2000);
         }

@@ -33,6 +33,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -237,7 +238,7 @@ private Q_SLOTS:
         const Post post = Post::fromMap(row);
         auto* body = new LiveRecordedVideoWidget(post);
         auto feed = windowOf(body, 500);
-        QVERIFY(waitFor([&] { return body->isInitialized(); }, 30000));
+        QVERIFY(waitFor([&] { return body->isInitialized(); }, 45000));
         test::saveScreenshot(feed.get(), u"live_recorded_post_500"_s);
 
         // The broadcaster's row was ended with the page.
@@ -344,6 +345,10 @@ private Q_SLOTS:
         QCOMPARE(QProcess::execute(script,
                                    {u"start"_s, dir, harness.backend().url, QString::number(port)}),
                  0);
+        // Stopped however the test ends.
+        const auto stopServer = qScopeGuard([script, dir] {
+            QProcess::execute(script, {u"stop"_s, dir});
+        });
         test::SignedInClient a(harness, harness.createUser(u"live-cut"_s));
         LiveApi api(a.client());
         const auto access = test::await(api.livekitToken());
