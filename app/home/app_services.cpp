@@ -1,5 +1,10 @@
 #include "app/home/app_services.h"
 
+#include "app/live/live_api.h"
+#include "app/live/live_services.h"
+#include "app/live/live_stream_setup_page.h"
+#include "platform/ui/navigator.h"
+
 #include "app/notifications/space_openers.h"
 #include "app/spaces/space_follow_invite_response_page.h"
 #include "app/spaces/space_route_page.h"
@@ -266,6 +271,7 @@ AppServices::AppServices(Options options)
             };
         return std::make_unique<StoriesApi>(*m_options.client, std::move(s));
     }())
+    , m_liveApi(std::make_unique<LiveApi>(*m_options.client))
     , m_loader(std::make_unique<PostCardLoader>(
           PostCardLoader::Sources{m_posts.get(), m_cardApi.get(),
                                   options.facade ? &FollowRequestService::instance() : nullptr}))
@@ -404,6 +410,11 @@ AppServices::AppServices(Options options)
         return screens->openArticleEditor(from);
     };
     composer.pickFeeling = [](QWidget* context) { return ReactionPicker::pick(context); };
+    // Live broadcasts: the composer's live tool opens the go-live page.
+    composer.openLiveStreamSetup = [this](QWidget* from) {
+        if (auto* nav = from ? Navigator::maybeOf(from) : nullptr)
+            nav->push(keepAliveWith(new LiveStreamSetupPage(liveServices())));
+    };
     composer.pickSticker = [client](QWidget* context) {
         return StickerPicker::pick(context, *client);
     };
@@ -528,6 +539,12 @@ std::shared_ptr<AppServices> AppServices::forClient(supabase::SupabaseClient& cl
     Options options;
     options.client = &client;
     return std::make_shared<AppServices>(options);
+}
+
+LiveServices AppServices::liveServices() const {
+    LiveServices services;
+    services.api = m_liveApi.get();
+    return services;
 }
 
 ScreenOpener& AppServices::screens() const {

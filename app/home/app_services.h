@@ -51,6 +51,9 @@ class ShareApi;
 class SpacesApi;
 class StoryRingCache;
 class StoriesApi;
+// Live broadcasts.
+class LiveApi;
+struct LiveServices;
 struct StoriesContext;
 template <typename T> class Notifier;
 class SupabaseService;
@@ -115,6 +118,9 @@ public:
     AwardsServices awards() const;
     LevelCounts& levelCounts() const { return *m_levelCounts; }
     StoriesApi& stories() const { return *m_stories; }
+    // Live broadcasts: the area API and what the go-live page is handed.
+    LiveApi& live() const { return *m_liveApi; }
+    LiveServices liveServices() const;
     StoriesContext& storiesContext() const { return *m_storiesContext; }
     CommunitiesApi& communities() const { return *m_communities; }
     // Spaces: the area API, what its screens are handed, and what the notifications tab opens.
@@ -205,6 +211,8 @@ private:
     // Stories: their own refresh counter when no facade lends its one.
     const std::unique_ptr<Notifier<int>> m_ownStoriesRefresh;
     const std::unique_ptr<StoriesApi> m_stories;
+    // Live broadcasts.
+    const std::unique_ptr<LiveApi> m_liveApi;
     const std::unique_ptr<PostCardLoader> m_loader;
     const std::unique_ptr<UploadManagerService> m_uploads;
     const std::unique_ptr<media::MediaPicker> m_picker;

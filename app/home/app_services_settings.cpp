@@ -1,6 +1,8 @@
 // The screens the settings area opens, built on the composition root.
 #include "app/accounts/login_page.h"
 #include "app/accounts/register_wizard_page.h"
+#include "app/awards/admin_medal_requests_page.h"
+#include "app/awards/awards_services.h"
 #include "app/chats/chat_settings_page.h"
 #include "app/comments/hidden_comments_page.h"
 #include "app/home/app_services.h"
@@ -12,6 +14,7 @@
 #include "app/profiles/manage/profile_visitors_page.h"
 #include "app/social_graph/blocked_users_page.h"
 #include "app/social_graph/sent_requests_page.h"
+#include "app/stories/story_archive_page.h"
 #include "app/videos/watch_later_page.h"
 
 namespace halvio {
@@ -51,6 +54,10 @@ SettingsScreens AppServices::settingsScreens() {
         options.api = &r.officialUpdates();
         return new OfficialUpdatesAdminPage(options);
     });
+    s.storyArchive =
+        onRoot([](AppServices& r) { return new StoryArchivePage(r.storiesContext()); });
+    s.adminMedalRequests =
+        onRoot([](AppServices& r) { return new AdminMedalRequestsPage(*r.awards().api); });
     s.login = [] { return static_cast<QWidget*>(new LoginPage()); };
     s.registerWizard = [] { return static_cast<QWidget*>(new RegisterWizardPage()); };
     return s;

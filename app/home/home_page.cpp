@@ -1,4 +1,7 @@
 #include "app/home/home_page.h"
+#include "app/live/halvio_live_tv_page.h"
+#include "app/live/live_look.h"
+#include "app/live/tv_state.h"
 
 #include "app/home/app_services.h"
 #include "app/spaces/my_spaces_page.h"
@@ -409,6 +412,21 @@ void HomePage::buildTopBar(QVBoxLayout* root) {
     tv->setCheckable(false);
     m_barIcons[1] = putIcon(tv, u"tv"_s, 22);
     connect(tv, &QToolButton::clicked, this, &HomePage::liveTvRequested);
+    // Live TV: a red badge over the icon while the TV counter is above 0, then the page of its
+    // own, pushed over the shell.
+    auto* tvBadge = new QLabel(tv);
+    tvBadge->setObjectName(u"home_live_tv_badge"_s);
+    tvBadge->setAlignment(Qt::AlignCenter);
+    tvBadge->setStyleSheet(LiveLook::countBadge());
+    tvBadge->hide();
+    TvState::instance().count().listen(tvBadge, [tvBadge](int count) {
+        tvBadge->setText(count > 9 ? u"9+"_s : QString::number(count));
+        tvBadge->adjustSize();
+        tvBadge->move(2, 2);
+        tvBadge->setVisible(count > 0);
+    });
+    connect(this, &HomePage::liveTvRequested, this,
+            [this] { Navigator::of(this).push(new HalvioLiveTvPage); });
     auto* mark = new QLabel(u"Halvio"_s, bar);
     mark->setObjectName(u"home_wordmark"_s);
     mark->setAlignment(Qt::AlignCenter);

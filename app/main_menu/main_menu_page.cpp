@@ -1,3 +1,5 @@
+#include "app/live/halvio_live_tv_page.h"
+#include "app/live/hls_player_page.h"
 #include "app/main_menu/main_menu_page.h"
 
 #include "app/core/app_theme.h"
@@ -552,11 +554,16 @@ QWidget* MainMenuPage::_buildLinkedAppsSection() {
             tile->setIcon(MenuCard::assetPixmap(entry.svg, 40, entry.icon,
                                                 ThemeData::of(tile).colors.primaryText));
         });
-        // Every tool is a screen of its own area, not there yet.
+        // Every tool is a screen of its own area; those not there yet say so.
         const QString label = entry.label;
         connect(tile, &MenuTile::clicked, this, [this, label] {
             hideCurrentSnackBar(this);
-            ScreenOpener::showNotAvailable(this, label);
+            if (label == u"التلفاز"_s)
+                Navigator::of(this).push(new HalvioLiveTvPage);
+            else if (label == u"HLS Player"_s)
+                Navigator::of(this).push(new HlsPlayerPage);
+            else
+                ScreenOpener::showNotAvailable(this, label);
         });
         m_toolsGrid->addTile(tile);
     }

@@ -1,6 +1,7 @@
 #include "backend/server/functions_service.h"
 
 #include "backend/server/functions_room_token.h"
+#include "backend/server/jwt.h"
 #include "backend/server/server.h"
 #include "backend/server/worker.h"
 
@@ -38,6 +39,13 @@ void FunctionsService::registerRoutes(Server& server) {
     Server::RouteOptions options;
     options.shape = Server::ErrorShape::Message;
     server.addRoute(QStringLiteral("/functions/v1"), &FunctionsService::dispatch, options);
+    // The live media server asks here before it lets a stream in or out. It sends no key:
+    // the room token in the stream address is what decides.
+    Server::RouteOptions media;
+    media.requireApiKey = false;
+    media.rejectBadToken = false;
+    media.shape = Server::ErrorShape::Message;
+    server.addRoute(QStringLiteral("/live/v1/media-check"), &FunctionsService::mediaCheck, media);
 }
 
 HttpResponse FunctionsService::dispatch(const HttpRequest& req, const RequestContext& ctx,
@@ -169,6 +177,50 @@ HttpResponse FunctionsService::roomToken(const HttpRequest& req, const RequestCo
                               QJsonObject{{QStringLiteral("url"), s.livekitUrl},
                                           {QStringLiteral("token"), QString::fromLatin1(token)},
                                           {QStringLiteral("room"), room}});
+}
+
+HttpResponse FunctionsService::mediaCheck(const HttpRequest& req, const RequestContext&,
+                                          Worker& w) {
+    if (req.method != "POST")
+        return fail(405, QStringLiteral("method not allowed"));
+    if (req.body.size() > 8192)
+        return fail(413, QStringLiteral("body too large"));
+    // The media server posts a form: call, app, name (the stream) and the address's own query.
+    QHash<QString, QString> form;
+    for (const auto& [key, value] : HttpRequest::parseQuery(req.body))
+        if (!form.contains(key))
+            form.insert(key, value);
+    const QString call = form.value(QStringLiteral("call"));
+    const QString stream = form.value(QStringLiteral("name"));
+    const bool publishing = call == QLatin1String("publish");
+    if ((!publishing && call != QLatin1String("play")) ||
+        form.value(QStringLiteral("app")) != QLatin1String("live") || stream.isEmpty())
+        return fail(403, QStringLiteral("not a live stream"));
+    const Settings& s = w.server().settings();
+    if (s.livekitApiKey.isEmpty() || s.livekitApiSecret.isEmpty())
+        return fail(403, QStringLiteral("live rooms are not configured"));
+    Jwt::Error error = Jwt::Error::None;
+    // The media server keeps at most 255 characters a field, so a token comes in three pieces:
+    // the connection's swf address, what follows the "?" of its own address, then the stream's
+    // "token" argument.
+    const QString tcUrl = form.value(QStringLiteral("tcurl"));
+    const qsizetype mark = tcUrl.indexOf(QLatin1Char('?'));
+    const QString token = form.value(QStringLiteral("swfurl")) +
+                          (mark < 0 ? QString() : tcUrl.mid(mark + 1)) +
+                          form.value(QStringLiteral("token"));
+    const auto claims = Jwt(s.livekitApiSecret).verify(token.toLatin1(), &error);
+    if (!claims || claims->value(QLatin1String("iss")).toString().toLatin1() != s.livekitApiKey)
+        return fail(403, QStringLiteral("no valid room token"));
+    const QJsonObject video = claims->value(QLatin1String("video")).toObject();
+    const QString identity = claims->value(QLatin1String("sub")).toString();
+    if (video.value(QLatin1String("room")).toString() != stream ||
+        !video.value(QLatin1String("roomJoin")).toBool())
+        return fail(403, QStringLiteral("the token is for another room"));
+    // Only the room's owner broadcasts in it, whatever a token claims.
+    if (publishing && (!video.value(QLatin1String("canPublish")).toBool() ||
+                       stream != QStringLiteral("live_") + identity))
+        return fail(403, QStringLiteral("this token may only watch"));
+    return HttpResponse::json(200, QJsonObject{{QStringLiteral("ok"), true}});
 }
 
 HALVIO_BACKEND_SERVICE(FunctionsService);

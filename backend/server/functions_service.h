@@ -18,6 +18,8 @@ public:
     void registerRoutes(Server& server) override;
 
     static HttpResponse dispatch(const HttpRequest& req, const RequestContext& ctx, Worker& w);
+    // The live media server's publish and play callbacks: allowed only on a room token.
+    static HttpResponse mediaCheck(const HttpRequest& req, const RequestContext& ctx, Worker& w);
 
 private:
     static HttpResponse sendPush(const HttpRequest& req, const RequestContext& ctx, Worker& w);

@@ -117,9 +117,13 @@ int main(int argc, char** argv) {
         QStringLiteral("password-hash-mem-kib"),
         QStringLiteral("Memory of new password hashes in KiB, at most the default (tests: 8)."),
         QStringLiteral("KIB"));
+    const QCommandLineOption liveUrlOpt(
+        QStringLiteral("live-url"),
+        QStringLiteral("Address of the live media server handed out with room tokens."),
+        QStringLiteral("URL"));
     cli.addOptions({dataDirOpt, portOpt, seedOpt, dbUrlOpt, clientConfigOpt, schemaDirOpt,
                     seedDirOpt, extraOpt, workersOpt, httpThreadsOpt, dbSchemasOpt,
-                    statementCacheOpt, unlimitedClientOpt, hashOpsOpt, hashMemOpt});
+                    statementCacheOpt, unlimitedClientOpt, hashOpsOpt, hashMemOpt, liveUrlOpt});
     cli.process(app);
 
     if (!cli.isSet(dataDirOpt)) {
@@ -144,6 +148,9 @@ int main(int argc, char** argv) {
         qCritical("%s", qPrintable(error));
         return ExitUsage;
     }
+    // The media server of this run (the tests start one per run on a free port).
+    if (cli.isSet(liveUrlOpt))
+        settings.livekitUrl = cli.value(liveUrlOpt);
     if (cli.isSet(dbSchemasOpt) &&
         !Settings::parseSchemas(cli.value(dbSchemasOpt), &settings.dbSchemas)) {
         qCritical("--db-schemas must list schema names, e.g. public,extra");

@@ -16,7 +16,9 @@ TestBackend testBackend() {
     const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
     return {o.value(QStringLiteral("url")).toString(),
             o.value(QStringLiteral("anon_key")).toString(),
-            o.value(QStringLiteral("service_key")).toString()};
+            o.value(QStringLiteral("service_key")).toString(),
+            o.value(QStringLiteral("live_dir")).toString(),
+            o.value(QStringLiteral("live_http")).toString()};
 }
 
 QString backendProgram() {

@@ -10,6 +10,9 @@ struct TestBackend {
     QString url;        // e.g. http://127.0.0.1:54399
     QString anonKey;    // the public client key
     QString serviceKey; // service-role key, for admin calls made by tests only
+    // The run's live media server: its folder (TV test streams go under tv/) and http address.
+    QString liveDir;
+    QString liveHttp;
     bool valid() const { return !url.isEmpty() && !anonKey.isEmpty(); }
 };
 

@@ -39,6 +39,9 @@ struct Intended {
 };
 
 const Intended kIntended[] = {
+    // live: the broadcaster's own broadcasts (96x)
+    {"table public.live_streams", "", "arw"},
+    {"function public.live_streams_server_times()", "", ""},
     // profiles: the reserved user names as rows (72x)
     {"table public.reserved_usernames", "r", "r"},
     // profile management: account reports, reserved user names, visitors (62x)

@@ -1,0 +1,3 @@
+#include "app/live/live_logging.h"
+
+Q_LOGGING_CATEGORY(lcLive, "halvio.live")

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/ui/notifier.h"
+
+namespace halvio {
+
+// The number behind the badge of the home page's TV button, 0 when made; nothing changes it.
+class TvState {
+public:
+    static TvState& instance();
+    Notifier<int>& count() { return m_count; }
+
+private:
+    TvState() = default;
+    Notifier<int> m_count{0};
+};
+
+} // namespace halvio
