@@ -147,6 +147,10 @@ void ScreenOpener::openStory(QWidget* from, const QString&) {
     showNotAvailable(from, u"القصص"_s);
 }
 
+void ScreenOpener::openPostsByLocation(QWidget* from, const QString&, const QString& name) {
+    showNotAvailable(from, name);
+}
+
 void ScreenOpener::showNotAvailable(QWidget* from, const QString& title) {
     if (from)
         Navigator::of(from).push(notAvailablePage(title));

@@ -4,6 +4,7 @@
 #include "app/composer/drafts/post_create_bar.h"
 #include "app/feed/page/feed_content.h"
 #include "app/moments/moments_page.h"
+#include "app/search/search_page.h"
 #include "app/settings/settings_screens.h"
 #include "app/videos/videos_page.h"
 #include "platform/supabase/request_owner.h"
@@ -33,6 +34,7 @@ class MediaApi;
 class NotificationsApi;
 class SystemMessagesService;
 class PlacesApi;
+class SearchApi;
 class PostCardApi;
 class PostCardLoader;
 class PostsApi;
@@ -126,6 +128,10 @@ public:
     // until those areas exist.
     MomentsPage::Services moments() const;
     VideosPage::Services videos() const;
+    // The global search: every section this root has, the directory and the history on the
+    // root's box.
+    SearchApi& search() const { return *m_search; }
+    SearchPage::Options searchPage() const;
 
     // The conversation with a user, built on this root (the chat id from getOrCreateChat).
     QWidget* chatPage(const QString& chatId, const QString& otherUserId,
@@ -187,6 +193,8 @@ private:
     const std::unique_ptr<StoriesContext> m_storiesContext;
     const std::unique_ptr<SpaceServices> m_spaceServices;
     const std::unique_ptr<HomeScreens> m_screens;
+    // After the APIs it searches through.
+    const std::unique_ptr<SearchApi> m_search;
 };
 
 } // namespace halvio

@@ -12,6 +12,7 @@
 #include "app/core/error_utils.h"
 #include "app/home/app_services.h"
 #include "app/home/home_logging.h"
+#include "app/places/page/posts_by_location_page.h"
 #include "app/post_actions/post_action_menu.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
@@ -162,6 +163,14 @@ static QCoro::Task<> openStoryById(QPointer<QWidget> context, std::shared_ptr<Ap
 void HomeScreens::openStory(QWidget* from, const QString& storyId) {
     spawn(openStoryById(QPointer<QWidget>(from), m_root.shared_from_this(), storyId),
           u"open story"_s);
+}
+
+void HomeScreens::openPostsByLocation(QWidget* from, const QString& locationId,
+                                      const QString& locationName) {
+    if (!from || locationId.isEmpty())
+        return;
+    Navigator::of(from).push(
+        m_root.keepAliveWith(new PostsByLocationPage(locationId, locationName, m_root.places())));
 }
 
 QCoro::Task<> HomeScreens::changeEmail(QWidget* from) {

@@ -32,6 +32,8 @@ public:
     QCoro::Task<> changeEmail(QWidget* from) override;
     void openStoryViewer(QWidget* from, const QString& userId) override;
     void openStory(QWidget* from, const QString& storyId) override;
+    void openPostsByLocation(QWidget* from, const QString& locationId,
+                             const QString& locationName) override;
 
 private:
     QCoro::Task<> openChatWith(QWidget* context, QString userId, QString userName,
