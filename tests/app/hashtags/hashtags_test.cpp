@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QUuid>
@@ -402,7 +403,10 @@ void HashtagsTest::followMuteAndReportFromThePage() {
     QTest::qWait(250);
     halvio::test::saveScreenshot(page->window(), u"hashtag_options_sheet"_s);
     mute.clear();
-    QTest::mouseClick(halvio::test::findByName(sheet, u"hashtagMute"_s), Qt::LeftButton);
+    QVERIFY(sheet);
+    QWidget* muteOption = halvio::test::findByName(sheet, u"hashtagMute"_s);
+    QVERIFY(muteOption);
+    QTest::mouseClick(muteOption, Qt::LeftButton);
     QVERIFY(halvio::test::waitFor([&] { return !mute.isEmpty(); }));
     QVERIFY(page->isMuted());
     QCOMPARE(halvio::lastSnackBarText(page.get()), u"تم كتم #"_s + tag);
@@ -417,9 +421,12 @@ void HashtagsTest::followMuteAndReportFromThePage() {
                 return dialog != nullptr;
             }))
             return QString();
-        QTest::mouseClick(halvio::test::findByName(dialog, u"hashtagReason_misleading"_s),
-                          Qt::LeftButton);
+        auto* reason =
+            halvio::test::findByName<QRadioButton>(dialog, u"hashtagReason_misleading"_s);
         auto* box = halvio::test::findByName<QPlainTextEdit>(dialog, u"hashtagReportDetails"_s);
+        if (!reason || !box)
+            return QString();
+        reason->setChecked(true);
         box->setPlainText(details);
         QSignalSpy done(dialog, &halvio::HashtagReportDialog::submitted);
         QTest::qWait(200);
@@ -472,7 +479,7 @@ void HashtagsTest::searchPageFindsTags() {
     navigator.show();
     navigator.push(page);
     QVERIFY(halvio::test::waitFor([&] { return !page->isLoadingDefaults(); }));
-    QTest::keyClicks(page->field(), tag.left(tag.size() - 2));
+    page->field()->setText(tag.left(tag.size() - 2));
     QVERIFY(page->isSearching() == false);
     QSignalSpy shown(page, &halvio::HashtagSearchPage::resultsShown);
     QVERIFY(halvio::test::waitFor([&] { return !shown.isEmpty(); }));

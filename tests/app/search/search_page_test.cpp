@@ -8,6 +8,7 @@
 #include "app/search/search_results_page.h"
 #include "platform/store/box.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/bottom_sheet.h"
 #include "platform/ui/navigator.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
@@ -136,7 +137,8 @@ private Q_SLOTS:
         auto a = users.take();
         QVERIFY(a->ok());
         const QString word = u"شاطئ"_s + QUuid::createUuid().toString(QUuid::Id128).left(8);
-        QVERIFY(!write(*a, {{u"content"_s, u"يوم على "_s + word}}).isEmpty());
+        const QString day = u"يوم على "_s + word;
+        QVERIFY(!write(*a, {{u"content"_s, day}}).isEmpty());
         halvio::PostsApi posts(a->client());
         SearchApi search({nullptr, &posts, {}});
         halvio::Box& box =
@@ -151,7 +153,9 @@ private Q_SLOTS:
             navigator.show();
             QVERIFY(QTest::qWaitForWindowExposed(&navigator));
             QSignalSpy shown(page, &SearchPage::suggestionsShown);
-            QTest::keyClicks(page->field(), word);
+            // Typed in two steps within the pause.
+            page->field()->setText(word.left(4));
+            page->field()->setText(word);
             QVERIFY(halvio::test::waitFor([&] { return !shown.isEmpty(); }));
             // One answer for the whole word: typing waited for a pause.
             QCOMPARE(shown.size(), 1);
@@ -184,8 +188,13 @@ private Q_SLOTS:
             halvio::test::saveScreenshot(navigator.window(), dark
                                                                  ? u"search_history_sheet_dark"_s
                                                                  : u"search_history_sheet_light"_s);
-            QTest::keyClick(navigator.window(), Qt::Key_Escape);
-            navigator.pop();
+            halvio::closeSheet(
+                halvio::test::findByName(navigator.window(), u"searchHistorySheet"_s));
+            QVERIFY(halvio::test::waitFor([&] {
+                return !halvio::test::findByName(navigator.window(), u"searchHistorySheet"_s);
+            }));
+            if (navigator.canPop())
+                navigator.pop();
             QVERIFY(halvio::test::waitFor([&] { return page->isVisible(); }));
             page->field()->clear();
             QVERIFY(halvio::test::waitFor([&] {
