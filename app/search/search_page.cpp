@@ -257,8 +257,11 @@ QWidget* SearchPage::card(const QString& title, const QString& subtitle, const Q
 
 void SearchPage::rebuild() {
     while (QLayoutItem* item = m_column->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            // Gone from the screen now, freed once the event is over.
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     auto text = [this](const QString& t, const QString& name) {

@@ -276,8 +276,11 @@ QWidget* SearchResultsPage::_buildHistoryChips(QWidget* parent) {
 
 void SearchResultsPage::rebuild() {
     while (QLayoutItem* item = m_column->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            // Gone from the screen now, freed once the event is over.
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     const int tab = m_tabs->currentIndex();

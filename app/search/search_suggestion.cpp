@@ -90,8 +90,13 @@ QList<SearchSuggestion> SearchSuggestion::ofKind(const SearchResults& r, const Q
             out.append({kind, hitOrElse(h.name, typeLabel(kind)), {}, icon, h.id, h.avatar, {}});
     } else if (listingSection().contains(kind)) {
         for (const SearchListingHit& h : r.listings.value(listingSection().value(kind)))
-            out.append(
-                {kind, hitOrElse(h.title, typeLabel(kind)), hitOneLine(h.subtitle), icon, h.id, {}, {}});
+            out.append({kind,
+                        hitOrElse(h.title, typeLabel(kind)),
+                        hitOneLine(h.subtitle),
+                        icon,
+                        h.id,
+                        {},
+                        {}});
     }
     return out;
 }

@@ -99,7 +99,7 @@ QPushButton* HashtagOptionsSheet::_buildOption(const QString& icon, const QStrin
     button->setFlat(true);
     button->setAccessibleName(title);
     button->setStyleSheet(
-        u"QPushButton { text-align: right; padding: 10px; color: %1; }"_s.arg(colour.name()));
+        u"QPushButton { text-align: left; padding: 10px; color: %1; }"_s.arg(colour.name()));
     m_options << button;
     return button;
 }

@@ -213,8 +213,11 @@ QWidget* HashtagSearchPage::_buildHashtagTile(const HashtagSummary& tag, bool sh
 void HashtagSearchPage::rebuild() {
     const ThemeData& theme = ThemeData::of(this);
     while (QLayoutItem* item = m_column->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            // Gone from the screen now, freed once the event is over.
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     auto addText = [this](const QString& text, const QString& objectName) {

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -413,32 +414,38 @@ void HashtagsTest::followMuteAndReportFromThePage() {
 
     auto send = [&](const QString& details) {
         halvio::hideCurrentSnackBar(page.get());
+        // The dialog of an earlier report is gone first.
+        if (!halvio::test::waitFor([&] {
+                return !halvio::test::findByName(page->window(), u"hashtagReportDialog"_s);
+            }))
+            return QString();
         halvio::HashtagReportDialog::show(page.get(), tag, api);
-        halvio::HashtagReportDialog* dialog = nullptr;
+        QPointer<halvio::HashtagReportDialog> dialog;
         if (!halvio::test::waitFor([&] {
                 dialog = halvio::test::findByName<halvio::HashtagReportDialog>(
                     page->window(), u"hashtagReportDialog"_s);
-                return dialog != nullptr;
+                return !dialog.isNull();
             }))
             return QString();
         auto* reason =
             halvio::test::findByName<QRadioButton>(dialog, u"hashtagReason_misleading"_s);
         auto* box = halvio::test::findByName<QPlainTextEdit>(dialog, u"hashtagReportDetails"_s);
-        if (!reason || !box)
+        QWidget* sendButton = halvio::test::findByName(dialog, u"hashtagReportSend"_s);
+        if (!reason || !box || !sendButton)
             return QString();
         reason->setChecked(true);
         box->setPlainText(details);
-        QSignalSpy done(dialog, &halvio::HashtagReportDialog::submitted);
+        QSignalSpy done(dialog.data(), &halvio::HashtagReportDialog::submitted);
         QTest::qWait(200);
         halvio::test::saveScreenshot(page->window(), u"hashtag_report_dialog"_s);
-        QTest::mouseClick(halvio::test::findByName(dialog, u"hashtagReportSend"_s), Qt::LeftButton);
+        QTest::mouseClick(sendButton, Qt::LeftButton);
         if (!halvio::test::waitFor([&] { return !done.isEmpty(); }))
             return QString();
         const bool ok = done.first().first().toBool();
-        const QString said =
-            halvio::lastSnackBarText(ok ? page.get() : static_cast<QWidget*>(dialog));
-        if (!ok)
-            halvio::closeDialog(dialog);
+        const QString said = ok || !dialog ? halvio::lastSnackBarText(page.get())
+                                           : halvio::lastSnackBarText(dialog.data());
+        if (!ok && dialog)
+            halvio::closeDialog(dialog.data());
         return said;
     };
     // The details stop at 500 characters.
