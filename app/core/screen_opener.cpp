@@ -151,6 +151,10 @@ bool ScreenOpener::showVideosTab(QWidget*) {
     return false;
 }
 
+void ScreenOpener::openPostsByLocation(QWidget* from, const QString&, const QString& name) {
+    showNotAvailable(from, name);
+}
+
 void ScreenOpener::showNotAvailable(QWidget* from, const QString& title) {
     if (from)
         Navigator::of(from).push(notAvailablePage(title));

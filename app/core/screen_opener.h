@@ -59,6 +59,11 @@ public:
     // inside one (the caller then opens a videos page of its own).
     virtual bool showVideosTab(QWidget* from);
 
+    // ---- Places ----
+    // The posts of a place. Default: the "not available yet" page.
+    virtual void openPostsByLocation(QWidget* from, const QString& locationId,
+                                     const QString& locationName);
+
     // The opener of the window `from` is in: the nearest one attached to `from` or a widget above
     // it, else the one attached anywhere in its window. Without any, a stand-in that shows the
     // "not available yet" page for every target (and says so in the log).

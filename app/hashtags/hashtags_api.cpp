@@ -4,6 +4,7 @@
 #include "app/core/error_utils.h"
 #include "app/core/like_pattern.h"
 #include "app/core/text_parser.h"
+#include "app/core/user_facing_error.h"
 #include "app/posts/posts_api.h"
 #include "platform/supabase/supabase_client.h"
 
@@ -184,6 +185,140 @@ QCoro::Task<int> HashtagsApi::countPostsForTag(QString tag) {
 QCoro::Task<QList<HashtagSummary>> HashtagsApi::getPopularHashtags(int limit) {
     const auto args = supabase::RpcArguments().add(u"limit_count"_s, limit);
     supabase::PostgrestFilterBuilder call = m_requests->rpc(u"get_popular_hashtags"_s, args);
+    co_return co_await api::listOf<HashtagSummary>(call);
+}
+
+// ---- Following, muting and reporting; the hashtag lists ----
+
+namespace {
+
+const QString kFollows = u"hashtag_follows"_s;
+const QString kReports = u"hashtag_reports"_s;
+
+UserFacingError signInFirst() {
+    return UserFacingError(u"يجب تسجيل الدخول أولاً"_s);
+}
+
+} // namespace
+
+QCoro::Task<int> HashtagsApi::followersCount(QString tag) {
+    const QString name = normalizedTag(tag);
+    if (name.isEmpty())
+        co_return 0;
+    try {
+        supabase::PostgrestFilterBuilder query =
+            m_requests->from(kFollows).select(u"id"_s, api::exactCount());
+        query.eq(u"hashtag_name"_s, name);
+        co_return co_await api::countRows(query);
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcHashtagsApi) << "hashtag followers not counted:" << ErrorUtils::errorText(e);
+    }
+    co_return 0;
+}
+
+QCoro::Task<bool> HashtagsApi::isFollowing(QString tag) {
+    const auto me = api::canonicalUserId(m_client);
+    const QString name = normalizedTag(tag);
+    if (!me || name.isEmpty())
+        co_return false;
+    supabase::PostgrestFilterBuilder query = m_requests->from(kFollows).select(u"user_id"_s);
+    query.eq(u"user_id"_s, *me).eq(u"hashtag_name"_s, name);
+    const supabase::PostgrestResponse row = co_await query.maybeSingle();
+    co_return row.data.isObject();
+}
+
+QCoro::Task<> HashtagsApi::follow(QString tag) {
+    const auto me = api::canonicalUserId(m_client);
+    if (!me)
+        throw signInFirst();
+    const QString name = normalizedTag(tag);
+    const QJsonObject row{{u"user_id"_s, *me}, {u"hashtag_name"_s, name}};
+    supabase::PostgrestFilterBuilder upsert = m_requests->from(kFollows).upsert(
+        row, {.onConflict = u"user_id,hashtag_name"_s, .ignoreDuplicates = true});
+    co_await upsert;
+}
+
+QCoro::Task<> HashtagsApi::unfollow(QString tag) {
+    const auto me = api::canonicalUserId(m_client);
+    if (!me)
+        throw signInFirst();
+    const QString name = normalizedTag(tag);
+    supabase::PostgrestFilterBuilder remove = m_requests->from(kFollows).remove();
+    remove.eq(u"user_id"_s, *me).eq(u"hashtag_name"_s, name);
+    co_await remove;
+}
+
+supabase::RpcArguments HashtagsApi::userAndTag(const QString& userId, const QString& tag) {
+    return supabase::RpcArguments()
+        .add(u"p_user_id"_s, userId)
+        .add(u"p_hashtag_name"_s, normalizedTag(tag));
+}
+
+QCoro::Task<bool> HashtagsApi::isMuted(QString tag) {
+    const auto me = api::canonicalUserId(m_client);
+    if (!me)
+        co_return false;
+    supabase::PostgrestFilterBuilder call =
+        m_requests->rpc(u"is_hashtag_muted"_s, userAndTag(*me, tag));
+    const supabase::PostgrestResponse answer = co_await call;
+    co_return answer.data.toBool();
+}
+
+QCoro::Task<> HashtagsApi::mute(QString tag) {
+    const auto me = api::canonicalUserId(m_client);
+    if (!me)
+        throw signInFirst();
+    supabase::PostgrestFilterBuilder call =
+        m_requests->rpc(u"mute_hashtag"_s, userAndTag(*me, tag));
+    co_await call;
+}
+
+QCoro::Task<> HashtagsApi::unmute(QString tag) {
+    const auto me = api::canonicalUserId(m_client);
+    if (!me)
+        throw signInFirst();
+    supabase::PostgrestFilterBuilder call =
+        m_requests->rpc(u"unmute_hashtag"_s, userAndTag(*me, tag));
+    co_await call;
+}
+
+QList<QPair<QString, QString>> HashtagsApi::reportReasons() {
+    return {{u"spam"_s, u"محتوى غير مرغوب فيه (Spam)"_s},
+            {u"misleading"_s, u"معلومات مضللة"_s},
+            {u"offensive"_s, u"محتوى مسيء أو مخل بالآداب"_s},
+            {u"other"_s, u"أخرى"_s}};
+}
+
+QCoro::Task<> HashtagsApi::reportHashtag(QString tag, QString reason, QString details) {
+    const auto me = api::canonicalUserId(m_client);
+    if (!me)
+        throw signInFirst();
+    const QString text = details.trimmed().left(kReportDetailsLimit);
+    const QJsonValue description = text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+    const QJsonObject row{{u"hashtag_name"_s, normalizedTag(tag)},
+                          {u"reported_by"_s, *me},
+                          {u"reason"_s, reason},
+                          {u"description"_s, description}};
+    supabase::PostgrestFilterBuilder insert = m_requests->from(kReports).insert(row);
+    co_await insert;
+}
+
+QCoro::Task<QList<HashtagSummary>> HashtagsApi::getUserFollowedHashtags(int limit) {
+    const auto me = api::canonicalUserId(m_client);
+    if (!me)
+        co_return QList<HashtagSummary>();
+    const auto args =
+        supabase::RpcArguments().add(u"p_user_id"_s, *me).add(u"limit_count"_s, limit);
+    supabase::PostgrestFilterBuilder call = m_requests->rpc(u"get_user_followed_hashtags"_s, args);
+    co_return co_await api::listOf<HashtagSummary>(call);
+}
+
+QCoro::Task<QList<HashtagSummary>> HashtagsApi::searchHashtags(QString query, int limit) {
+    const auto args = supabase::RpcArguments()
+                          .add(u"search_query"_s, query.trimmed())
+                          .add(u"limit_count"_s, limit);
+    supabase::PostgrestFilterBuilder call = m_requests->rpc(u"search_hashtags"_s, args);
     co_return co_await api::listOf<HashtagSummary>(call);
 }
 

@@ -4,10 +4,12 @@
 #include "app/posts/post.h"
 #include "platform/supabase/postgrest_filter_builder.h"
 #include "platform/supabase/request_owner.h"
+#include "platform/supabase/rpc_arguments.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -54,7 +56,34 @@ public:
     // Rows without the three fields are left out; failures reach the caller.
     QCoro::Task<QList<HashtagSummary>> getPopularHashtags(int limit = 10);
 
+    // ---- Following, muting and reporting; the hashtag lists ----
+
+    // The number of users following the tag; 0 on failure.
+    QCoro::Task<int> followersCount(QString tag);
+    // Whether the signed-in user follows the tag; false signed out. Failures reach the caller.
+    QCoro::Task<bool> isFollowing(QString tag);
+    // Follows (an upsert: following twice is one row) or unfollows as the signed-in user.
+    // Throws UserFacingError "يجب تسجيل الدخول أولاً" signed out; failures reach the caller.
+    QCoro::Task<> follow(QString tag);
+    QCoro::Task<> unfollow(QString tag);
+    // The signed-in user's mute of the tag. isMuted is false signed out; the writes throw
+    // the sign-in notice then. Failures reach the caller.
+    QCoro::Task<bool> isMuted(QString tag);
+    QCoro::Task<> mute(QString tag);
+    QCoro::Task<> unmute(QString tag);
+    // One report of the tag by the signed-in user; `details` trimmed, none when blank, at most
+    // kReportDetailsLimit characters. Failures reach the caller (a repeat is a duplicate).
+    QCoro::Task<> reportHashtag(QString tag, QString reason, QString details);
+    static constexpr int kReportDetailsLimit = 500;
+    // The reasons a report may give, in the order shown: stored value and label.
+    static QList<QPair<QString, QString>> reportReasons();
+    // The tags the signed-in user follows (empty signed out) and the tags whose name holds
+    // `query`; rows without the three fields are left out. Failures reach the caller.
+    QCoro::Task<QList<HashtagSummary>> getUserFollowedHashtags(int limit = 10);
+    QCoro::Task<QList<HashtagSummary>> searchHashtags(QString query, int limit = 20);
+
 private:
+    static supabase::RpcArguments userAndTag(const QString& userId, const QString& tag);
     QCoro::Task<QStringList> postIdsForTag(QString tag, int offset, int limit);
     supabase::PostgrestFilterBuilder hashtagRowsQuery(const QString& tag, int offset,
                                                       int limit) const;

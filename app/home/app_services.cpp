@@ -69,6 +69,7 @@
 #include "app/profiles/identity/story_ring_cache.h"
 #include "app/profiles/profile_page.h"
 #include "app/publishing/publishing_context.h"
+#include "app/search/search_api.h"
 #include "app/share/share_api.h"
 #include "app/share/share_services.h"
 #include "app/social_graph/blocked_users_page.h"
@@ -293,7 +294,11 @@ AppServices::AppServices(Options options)
     , m_publishing(std::make_unique<PublishingContext>(*options.client, m_posts.get(),
                                                        PublishingContext::configuredPosition()))
     , m_groups(std::make_unique<GroupService>(*options.client, m_media.get()))
-    , m_chatsList(std::make_unique<ChatsListApi>(*options.client, *m_chatsApi)) {
+    , m_chatsList(std::make_unique<ChatsListApi>(*options.client, *m_chatsApi))
+    , m_search(std::make_unique<SearchApi>(
+          SearchApi::Options{.people = options.facade ? &SocialGraphApi::instance() : nullptr,
+                             .posts = m_posts.get(),
+                             .providers = {}})) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
     // Posts cached for the feed leave the disk when their account signs out or is switched.
@@ -903,6 +908,16 @@ QWidget* AppServices::keepAliveWith(QWidget* page) {
 void AppServices::attachTo(QWidget* host) {
     ScreenOpener::attach(host, m_screens.get());
     LevelCounts::attach(host, m_levelCounts.get());
+}
+
+SearchPage::Options AppServices::searchPage() const {
+    SearchPage::Options options;
+    options.search = m_search.get();
+    options.directory = m_options.facade ? &SocialGraphApi::instance() : nullptr;
+    options.history.box = m_options.box;
+    supabase::SupabaseClient* client = m_options.client;
+    options.history.currentUserId = [client] { return sessionUserId(*client); };
+    return options;
 }
 
 } // namespace halvio

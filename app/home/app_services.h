@@ -4,6 +4,7 @@
 #include "app/composer/drafts/post_create_bar.h"
 #include "app/feed/page/feed_content.h"
 #include "app/moments/moments_page.h"
+#include "app/search/search_page.h"
 #include "app/settings/settings_screens.h"
 #include "app/videos/short_reels_card.h"
 #include "app/videos/videos_page.h"
@@ -42,6 +43,7 @@ class SystemMessagesService;
 class OfficialUpdatesApi;
 class PlacesApi;
 struct PublishingContext;
+class SearchApi;
 class PostCardApi;
 class PostCardLoader;
 class PostsApi;
@@ -144,6 +146,10 @@ public:
     VideosPage::Services videos() const;
     // The feed's short-videos block and what it opens.
     ShortReelsCard::Services reels() const;
+    // The global search: every section this root has, the directory and the history on the
+    // root's box.
+    SearchApi& search() const { return *m_search; }
+    SearchPage::Options searchPage() const;
 
     // The conversation with a user, built on this root (the chat id from getOrCreateChat).
     QWidget* chatPage(const QString& chatId, const QString& otherUserId,
@@ -237,6 +243,8 @@ private:
     // Group chats and the chats tab.
     const std::unique_ptr<GroupService> m_groups;
     const std::unique_ptr<ChatsListApi> m_chatsList;
+    // After the APIs it searches through.
+    const std::unique_ptr<SearchApi> m_search;
 };
 
 } // namespace halvio

@@ -13,6 +13,7 @@
 #include "app/home/app_services.h"
 #include "app/home/home_logging.h"
 #include "app/home/home_page.h"
+#include "app/places/page/posts_by_location_page.h"
 #include "app/post_actions/post_action_menu.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
@@ -172,6 +173,14 @@ bool HomeScreens::showVideosTab(QWidget* from) {
             return true;
         }
     return false;
+}
+
+void HomeScreens::openPostsByLocation(QWidget* from, const QString& locationId,
+                                      const QString& locationName) {
+    if (!from || locationId.isEmpty())
+        return;
+    Navigator::of(from).push(
+        m_root.keepAliveWith(new PostsByLocationPage(locationId, locationName, m_root.places())));
 }
 
 QCoro::Task<> HomeScreens::changeEmail(QWidget* from) {

@@ -140,8 +140,7 @@ void PostCard::connectScreens() {
     route(&PostCard::hideOptionsRequested, &ScreenOpener::openPostHideOptions);
     route(&PostCard::shareRequested, &ScreenOpener::openShareOptions);
     route(&PostCard::reactionDetailsRequested, &ScreenOpener::openReactionDetails);
-    // A community or space opens on its route; the story viewer and the posts of a place are
-    // not built yet.
+    // A community or space opens on its route.
     connect(this, &PostCard::routeRequested, this,
             [this](const QString& path, const QVariantMap& extras) {
                 const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
@@ -154,8 +153,8 @@ void PostCard::connectScreens() {
         ScreenOpener::of(this).openStoryViewer(this, userId);
     });
     connect(this, &PostCard::postsByLocationRequested, this,
-            [this](const QString&, const QString& title) {
-                ScreenOpener::showNotAvailable(this, title);
+            [this](const QString& locationId, const QString& title) {
+                ScreenOpener::of(this).openPostsByLocation(this, locationId, title);
             });
 }
 

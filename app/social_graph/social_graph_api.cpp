@@ -6,6 +6,7 @@
 #include "app/core/api_calls.h"
 #include "app/core/error_utils.h"
 #include "app/core/json_row.h"
+#include "app/core/like_pattern.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_facing_error.h"
 #include "app/social_graph/follow_request_service.h"
@@ -537,22 +538,51 @@ QCoro::Task<QList<DirectoryUser>> SocialGraphApi::fetchUsers(int maxUsers) {
     co_return users;
 }
 
+QCoro::Task<QList<DirectoryUser>> SocialGraphApi::usersMatching(QString column, QString pattern,
+                                                                QString me, int limit) {
+    supabase::PostgrestFilterBuilder query =
+        m_requests->from(profilesTable).select(directoryColumns);
+    query.neq(u"id"_s, me).ilike(column, pattern).limit(limit);
+    const supabase::PostgrestResponse response = co_await query;
+    co_return listFromRows<DirectoryUser>(response.data);
+}
+
 QCoro::Task<QList<DirectoryUser>> SocialGraphApi::searchUsers(QString query, int limit) {
     const auto me = api::canonicalUserId(service());
     if (!me)
         throwSignedOut();
-    const supabase::OrderOptions descending{.ascending = false};
-    const auto response = co_await m_requests->from(profilesTable)
-                              .select(directoryColumns)
-                              .neq(u"id"_s, *me)
-                              .ilike(u"name"_s, social_graph_rules::containsPattern(query))
-                              .order(u"created_at"_s, descending)
-                              .limit(limit);
-    const QSet<QString> blocked = service().blockedUserIdsNotifier.value();
+    QString text = query.trimmed();
+    if (text.startsWith(u'@'))
+        text = text.mid(1);
     QList<DirectoryUser> out;
-    for (const DirectoryUser& u : listFromRows<DirectoryUser>(response.data))
-        if (!blocked.contains(u.id))
-            out.append(u);
+    if (text.isEmpty() || limit <= 0)
+        co_return out;
+    const QSet<QString> blocked = service().blockedUserIdsNotifier.value();
+    const QSet<QString> followed = co_await followedIds(*me);
+    QSet<QString> seen;
+    // Two passes, the text first and then anywhere; each reads the user name and the name
+    // apart, so the text never enters a filter expression. "*" reaches the backend as one
+    // wildcard character, so every row is checked for the text itself.
+    const QString escaped = LikePattern::escaped(text);
+    for (const bool first : {true, false}) {
+        const QString pattern = first ? QString(escaped + u'*') : QString(u'*' + escaped + u'*');
+        for (const QString& column : {u"username"_s, u"name"_s}) {
+            if (out.size() >= limit)
+                break;
+            const QList<DirectoryUser> rows = co_await usersMatching(column, pattern, *me, limit);
+            for (DirectoryUser u : rows) {
+                const QString value = column == u"name"_s ? u.name : u.username;
+                const bool matches = first ? value.startsWith(text, Qt::CaseInsensitive)
+                                           : value.contains(text, Qt::CaseInsensitive);
+                if (!matches || seen.contains(u.id) || blocked.contains(u.id) ||
+                    out.size() >= limit)
+                    continue;
+                seen.insert(u.id);
+                u.isFollowing = followed.contains(u.id);
+                out.append(u);
+            }
+        }
+    }
     co_return out;
 }
 

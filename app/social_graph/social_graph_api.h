@@ -98,8 +98,9 @@ public:
     QCoro::Task<DirectoryPage> fetchUsersPaginated(int pageSize, DirectoryCursor after);
     // Every other user, page by page, new members first; failures reach the caller.
     QCoro::Task<QList<DirectoryUser>> fetchUsers(int maxUsers = 500);
-    // Other users whose name holds the text (literally, any case), at most `limit`;
-    // failures reach the caller.
+    // Other users whose name or user name holds the text (literally, any case, one leading
+    // "@" dropped), at most `limit`: those where it stands first before the others, each
+    // marked when the reader follows them; blocked users left out. Failures reach the caller.
     QCoro::Task<QList<DirectoryUser>> searchUsers(QString query, int limit);
     // People the signed-in user may know (backend ranking, or newest profiles not followed);
     // failures reach the caller.
@@ -146,6 +147,9 @@ private:
     QCoro::Task<bool> setMuted(QString userId, QString kind, bool muted);
     QCoro::Task<QSet<QString>> currentBlockedSet();
     QCoro::Task<QSet<QString>> followedIds(QString me);
+    // Other users whose `column` matches `pattern`, at most `limit`.
+    QCoro::Task<QList<DirectoryUser>> usersMatching(QString column, QString pattern, QString me,
+                                                    int limit);
     QString deviceMutesKey(const QString& userId) const;
     QStringList deviceDismissals(const QString& userId) const;
     QCoro::Task<bool> writeDismissal(QString me, QString userId, bool dismissed);

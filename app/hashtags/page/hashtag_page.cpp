@@ -3,8 +3,11 @@
 #include "app/core/app_notifiers.h"
 #include "app/core/error_utils.h"
 #include "app/core/supabase_service.h"
+#include "app/core/user_facing_error.h"
 #include "app/feed/page/pull_to_refresh.h"
 #include "app/hashtags/hashtags_api.h"
+#include "app/hashtags/page/hashtag_options_sheet.h"
+#include "app/hashtags/page/hashtag_search_page.h"
 #include "app/post_card/body/smart_skeleton.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
@@ -13,6 +16,7 @@
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/router.h"
+#include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
 
@@ -111,6 +115,20 @@ HashtagPage::HashtagPage(QString hashtag, Options options, QWidget* parent)
     auto* title = hashtagLabel(u"#"_s + m_hashtag, 18, QFont::Bold, theme.colors.textPrimary, bar);
     title->setObjectName(u"hashtagTitle"_s);
     barRow->addWidget(title, 1);
+    auto* search = new QToolButton(bar);
+    search->setObjectName(u"hashtagSearch"_s);
+    search->setAutoRaise(true);
+    search->setToolTip(u"البحث عن الهاشتاجات"_s);
+    search->setIcon(Icons::icon(u"search"_s, theme.colors.icon));
+    connect(search, &QToolButton::clicked, this, &HashtagPage::openSearch);
+    barRow->addWidget(search);
+    auto* more = new QToolButton(bar);
+    more->setObjectName(u"hashtagMore"_s);
+    more->setAutoRaise(true);
+    more->setToolTip(u"خيارات"_s);
+    more->setIcon(Icons::icon(u"more_horiz"_s, theme.colors.icon));
+    connect(more, &QToolButton::clicked, this, &HashtagPage::_showOptions);
+    barRow->addWidget(more);
     column->addWidget(bar);
 
     auto* body = new QWidget(this);
@@ -184,8 +202,9 @@ HashtagPage::HashtagPage(QString hashtag, Options options, QWidget* parent)
                 spawn(_loadPosts(), u"hashtag refresh"_s);
         });
     showState();
+    spawn(_loadHashtagInfo(), u"hashtag info"_s);
+    spawn(_loadMuteStatus(), u"hashtag mute"_s);
     spawn(_loadPosts(), u"hashtag posts"_s);
-    spawn(loadCount(), u"hashtag count"_s);
 }
 
 HashtagPage::~HashtagPage() = default;
@@ -216,6 +235,12 @@ QWidget* HashtagPage::buildHeader() {
     m_countLine->setObjectName(u"hashtagCounts"_s);
     texts->addWidget(m_countLine);
     row->addLayout(texts, 1);
+    m_follow = new QToolButton(header);
+    m_follow->setObjectName(u"hashtagFollow"_s);
+    m_follow->setMinimumSize(96, 36);
+    connect(m_follow, &QToolButton::clicked, this,
+            [this] { spawn(_toggleFollow(), u"hashtag follow"_s); });
+    row->addWidget(m_follow);
     return header;
 }
 
@@ -297,8 +322,7 @@ void HashtagPage::showState() {
                 selected ? theme.colors.textPrimary.name() : theme.colors.textSecondary.name(),
                 selected ? theme.colors.primary.name() : u"transparent"_s));
     }
-    if (m_countLine)
-        m_countLine->setText(formatCount(_postsCount) + u" منشور"_s);
+    showCounts();
     if (_loading && _posts.isEmpty()) {
         m_stack->setCurrentIndex(0);
         return;
@@ -386,15 +410,111 @@ QCoro::Task<> HashtagPage::_loadMorePosts() {
     Q_EMIT loaded();
 }
 
-QCoro::Task<> HashtagPage::loadCount() {
+void HashtagPage::showCounts() {
+    if (m_countLine)
+        m_countLine->setText(formatCount(_postsCount) + u" منشور · "_s +
+                             formatCount(_followersCount) + u" متابعة"_s);
+    if (!m_follow)
+        return;
+    const ThemeData& theme = ThemeData::of(this);
+    m_follow->setText(_isFollowing ? u"متابَع"_s : u"متابعة"_s);
+    m_follow->setStyleSheet(
+        _isFollowing
+            ? u"QToolButton { background: %1; color: %2; border-radius: 8px; padding: 6px 14px; }"_s
+                  .arg(theme.colors.surfaceContainerHighest.name(), theme.colors.textPrimary.name())
+            : u"QToolButton { background: %1; color: %2; border-radius: 8px; padding: 6px 14px; }"_s
+                  .arg(theme.colors.primary.name(), theme.colors.onPrimary.name()));
+}
+
+QCoro::Task<> HashtagPage::_loadHashtagInfo() {
     QPointer self{this};
+    HashtagsApi* api = m_api;
     const QString tag = m_hashtag;
-    const int count = co_await m_api->countPostsForTag(tag);
+    const int followers = co_await api->followersCount(tag);
     if (!self)
         co_return;
-    _postsCount = std::max(count, _postsCount);
-    if (m_countLine)
-        m_countLine->setText(formatCount(_postsCount) + u" منشور"_s);
+    const int posts = co_await api->countPostsForTag(tag);
+    if (!self)
+        co_return;
+    bool following = false;
+    try {
+        following = co_await api->isFollowing(tag);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        qCDebug(lcHashtagPage) << "hashtag follow state not read:" << ErrorUtils::errorText(e);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    _followersCount = followers;
+    _postsCount = posts > 0 ? posts : _postsCount;
+    _isFollowing = following;
+    showCounts();
+    Q_EMIT infoLoaded();
+}
+
+QCoro::Task<> HashtagPage::_loadMuteStatus() {
+    QPointer self{this};
+    HashtagsApi* api = m_api;
+    const QString tag = m_hashtag;
+    try {
+        const bool muted = co_await api->isMuted(tag);
+        if (!self)
+            co_return;
+        _isMuted = muted;
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        qCDebug(lcHashtagPage) << "hashtag mute state not read:" << ErrorUtils::errorText(e);
+    }
+    Q_EMIT muteLoaded();
+}
+
+QCoro::Task<> HashtagPage::_toggleFollow() {
+    if (!m_follow || !m_follow->isEnabled())
+        co_return;
+    QPointer self{this};
+    HashtagsApi* api = m_api;
+    const QString tag = m_hashtag;
+    const bool wasFollowing = _isFollowing;
+    m_follow->setEnabled(false);
+    try {
+        if (wasFollowing)
+            co_await api->unfollow(tag);
+        else
+            co_await api->follow(tag);
+        if (!self)
+            co_return;
+        _isFollowing = !wasFollowing;
+        _followersCount = std::max(0, _followersCount + (wasFollowing ? -1 : 1));
+    } catch (const UserFacingError& e) {
+        if (!self)
+            co_return;
+        showSnackBar(this, ErrorUtils::errorText(e));
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        qCDebug(lcHashtagPage) << "hashtag follow failed:" << ErrorUtils::errorText(e);
+        showSnackBar(this, u"حدث خطأ: "_s + ErrorUtils::errorText(e));
+    }
+    m_follow->setEnabled(true);
+    showCounts();
+}
+
+void HashtagPage::_showOptions() {
+    HashtagOptionsSheet::Hooks hooks;
+    hooks.api = m_api;
+    QPointer self{this};
+    hooks.onMuteChanged = [self] {
+        if (self)
+            spawn(self->_loadMuteStatus(), u"hashtag mute"_s);
+    };
+    HashtagOptionsSheet::show(this, m_hashtag, _isMuted, std::move(hooks));
+}
+
+void HashtagPage::openSearch() {
+    Navigator::of(this).push(new HashtagSearchPage(m_options));
 }
 
 } // namespace halvio

@@ -49,6 +49,17 @@ public:
 
     QCoro::Task<> _loadPosts();
     QCoro::Task<> _loadMorePosts();
+    // The followers and posts counts and whether the reader follows, set together.
+    QCoro::Task<> _loadHashtagInfo();
+    QCoro::Task<> _loadMuteStatus();
+    // The button stays disabled while its request runs.
+    QCoro::Task<> _toggleFollow();
+    void _showOptions();
+    void openSearch();
+
+    bool isFollowing() const { return _isFollowing; }
+    bool isMuted() const { return _isMuted; }
+    int followersCount() const { return _followersCount; }
 
     // "999", "1.5 ألف", "2.0 مليون".
     static QString formatCount(qint64 n);
@@ -58,13 +69,15 @@ public:
 
 Q_SIGNALS:
     void loaded();
+    void infoLoaded();
+    void muteLoaded();
 
 private:
     QWidget* buildHeader();
     QWidget* buildTabs();
     void showState();
     void updatePost(const Post& post);
-    QCoro::Task<> loadCount();
+    void showCounts();
 
     QString m_hashtag;
     Options m_options;
@@ -75,11 +88,15 @@ private:
     bool _loading = true;
     bool _hasMore = true;
     int _postsCount = 0;
+    int _followersCount = 0;
+    bool _isFollowing = false;
+    bool _isMuted = false;
     Tab m_tab = Tab::Top;
 
     QStackedLayout* m_stack = nullptr;
     QStackedLayout* m_tabStack = nullptr;
     QLabel* m_countLine = nullptr;
+    QToolButton* m_follow = nullptr;
     QLabel* m_tabEmpty = nullptr;
     QList<QToolButton*> m_tabButtons;
     LazyList* m_list = nullptr;

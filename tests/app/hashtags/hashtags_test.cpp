@@ -6,12 +6,18 @@
 #include "app/core/app_theme.h"
 #include "app/core/route_table.h"
 #include "app/hashtags/hashtags_api.h"
+#include "app/hashtags/page/hashtag_options_sheet.h"
 #include "app/hashtags/page/hashtag_page.h"
+#include "app/hashtags/page/hashtag_report_dialog.h"
 #include "app/hashtags/page/hashtag_routes.h"
+#include "app/hashtags/page/hashtag_search_page.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/lazy_list.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/snack_bar.h"
 #include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
@@ -21,6 +27,12 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QUuid>
 #include <QtTest/QTest>
@@ -30,6 +42,7 @@
 using namespace Qt::StringLiterals;
 using halvio::HashtagPage;
 using halvio::HashtagsApi;
+using halvio::HashtagSearchPage;
 using halvio::Post;
 using halvio::test::BackendHarness;
 using halvio::test::SignedInClient;
@@ -71,6 +84,8 @@ private Q_SLOTS:
     void postsOfATagFromRowsElseFromTexts();
     void readOfAGoneApiEndsCancelled();
     void pageListsTheTagsPosts();
+    void followMuteAndReportFromThePage();
+    void searchPageFindsTags();
 
 private:
     std::unique_ptr<SignedInClient> user(const QString& tag) {
@@ -317,7 +332,7 @@ void HashtagsTest::pageListsTheTagsPosts() {
         QCOMPARE(title->text(), u"#"_s + tag);
         QVERIFY(halvio::test::waitFor([&] {
             auto* counts = halvio::test::findByName<QLabel>(page.get(), u"hashtagCounts"_s);
-            return counts && counts->text() == u"2 منشور"_s;
+            return counts && counts->text() == u"2 منشور · 0 متابعة"_s;
         }));
         QVERIFY(halvio::test::waitFor(
             [&] { return !page->findChildren<halvio::PostCard*>().isEmpty(); }));
@@ -343,6 +358,154 @@ void HashtagsTest::pageListsTheTagsPosts() {
     halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
     empty.reset();
     QVERIFY(reader->settle());
+}
+
+// B follows from the page (the button waits for its request; C counts the follower), mutes
+// through the options sheet (the page reads the state again) and reports twice: the second is
+// told as a repeat and keeps the dialog open.
+void HashtagsTest::followMuteAndReportFromThePage() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    auto a = user(u"tagfa"_s), b = user(u"tagfb"_s), c = user(u"tagfc"_s);
+    QVERIFY(a->ok() && b->ok() && c->ok());
+    const QString tag = freshTag(u"رحلة"_s);
+    const QString postId = adminPost(a->userId(), u"#"_s + tag);
+    QVERIFY(!postId.isEmpty());
+    HashtagsApi api(b->client());
+    auto cards = halvio::test::cardContextFor(b->client());
+    auto page = std::make_unique<HashtagPage>(tag, HashtagPage::Options{&api, cards.get()});
+    QSignalSpy info(page.get(), &HashtagPage::infoLoaded);
+    QSignalSpy mute(page.get(), &HashtagPage::muteLoaded);
+    page->resize(900, 800);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    QVERIFY(halvio::test::waitFor([&] { return !info.isEmpty() && !mute.isEmpty(); }));
+    QVERIFY(!page->isFollowing() && !page->isMuted());
+
+    auto* follow = halvio::test::findByName<QToolButton>(page.get(), u"hashtagFollow"_s);
+    QVERIFY(follow);
+    QCOMPARE(follow->text(), u"متابعة"_s);
+    QTest::mouseClick(follow, Qt::LeftButton);
+    QVERIFY(!follow->isEnabled());
+    QVERIFY(halvio::test::waitFor([&] { return follow->isEnabled(); }));
+    QVERIFY(page->isFollowing());
+    QCOMPARE(follow->text(), u"متابَع"_s);
+    QCOMPARE(page->followersCount(), 1);
+    HashtagsApi other(c->client());
+    HALVIO_AWAIT_OK(counted, other.followersCount(tag.toUpper()));
+    QCOMPARE(*counted.value, 1);
+    HALVIO_AWAIT_OK(again, api.follow(tag));
+
+    page->_showOptions();
+    QVERIFY(halvio::test::waitFor(
+        [&] { return halvio::test::findByName(page->window(), u"hashtagOptionsSheet"_s); }));
+    auto* sheet = halvio::test::findByName<halvio::HashtagOptionsSheet>(page->window(),
+                                                                        u"hashtagOptionsSheet"_s);
+    QTest::qWait(250);
+    halvio::test::saveScreenshot(page->window(), u"hashtag_options_sheet"_s);
+    mute.clear();
+    QVERIFY(sheet);
+    QWidget* muteOption = halvio::test::findByName(sheet, u"hashtagMute"_s);
+    QVERIFY(muteOption);
+    QTest::mouseClick(muteOption, Qt::LeftButton);
+    QVERIFY(halvio::test::waitFor([&] { return !mute.isEmpty(); }));
+    QVERIFY(page->isMuted());
+    QCOMPARE(halvio::lastSnackBarText(page.get()), u"تم كتم #"_s + tag);
+
+    auto send = [&](const QString& details) {
+        halvio::hideCurrentSnackBar(page.get());
+        // The dialog of an earlier report is gone first.
+        if (!halvio::test::waitFor([&] {
+                return !halvio::test::findByName(page->window(), u"hashtagReportDialog"_s);
+            }))
+            return QString();
+        halvio::HashtagReportDialog::show(page.get(), tag, api);
+        QPointer<halvio::HashtagReportDialog> dialog;
+        if (!halvio::test::waitFor([&] {
+                dialog = halvio::test::findByName<halvio::HashtagReportDialog>(
+                    page->window(), u"hashtagReportDialog"_s);
+                return !dialog.isNull();
+            }))
+            return QString();
+        auto* reason =
+            halvio::test::findByName<QRadioButton>(dialog, u"hashtagReason_misleading"_s);
+        auto* box = halvio::test::findByName<QPlainTextEdit>(dialog, u"hashtagReportDetails"_s);
+        QWidget* sendButton = halvio::test::findByName(dialog, u"hashtagReportSend"_s);
+        if (!reason || !box || !sendButton)
+            return QString();
+        reason->setChecked(true);
+        box->setPlainText(details);
+        QSignalSpy done(dialog.data(), &halvio::HashtagReportDialog::submitted);
+        QTest::qWait(200);
+        halvio::test::saveScreenshot(page->window(), u"hashtag_report_dialog"_s);
+        QTest::mouseClick(sendButton, Qt::LeftButton);
+        if (!halvio::test::waitFor([&] { return !done.isEmpty(); }))
+            return QString();
+        const bool ok = done.first().first().toBool();
+        const QString said = ok || !dialog ? halvio::lastSnackBarText(page.get())
+                                           : halvio::lastSnackBarText(dialog.data());
+        if (!ok && dialog)
+            halvio::closeDialog(dialog.data());
+        return said;
+    };
+    // The details stop at 500 characters.
+    QCOMPARE(send(QString(600, u'x')), u"تم إرسال البلاغ بنجاح. شكراً لمساعدتنا!"_s);
+    const QJsonArray stored =
+        harness.adminRest("GET", u"/rest/v1/hashtag_reports?hashtag_name=eq."_s + tag.toLower())
+            .toArray();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first()[u"reason"_s].toString(), u"misleading"_s);
+    QCOMPARE(stored.first()[u"description"_s].toString().size(), 500);
+    QCOMPARE(send(u"   "_s), u"لقد قمت بالإبلاغ عن هذا الهاشتاج مسبقاً"_s);
+    page.reset();
+    QVERIFY(b->settle() && c->settle());
+}
+
+// The search page: popular tags before typing, then the tags that hold the text; a tile
+// opens the tag's page; spaces alone show no results and ask nothing.
+void HashtagsTest::searchPageFindsTags() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    auto a = user(u"tagsa"_s);
+    QVERIFY(a->ok());
+    const QString tag = freshTag(u"بحثي"_s).toLower();
+    const QString postId = adminPost(a->userId(), u"#"_s + tag);
+    QVERIFY(
+        harness
+            .adminRest(
+                "POST", u"/rest/v1/hashtags"_s,
+                QJsonObject{{u"name"_s, tag}, {u"post_id"_s, postId}, {u"user_id"_s, a->userId()}})
+            .isArray());
+    HashtagsApi api(a->client());
+    HALVIO_AWAIT_OK(popular, api.getPopularHashtags(100));
+    Q_UNUSED(popular);
+    auto cards = halvio::test::cardContextFor(a->client());
+    halvio::Navigator navigator(nullptr);
+    auto page = new halvio::HashtagSearchPage(HashtagPage::Options{&api, cards.get()});
+    navigator.resize(500, 800);
+    navigator.show();
+    navigator.push(page);
+    QVERIFY(halvio::test::waitFor([&] { return !page->isLoadingDefaults(); }));
+    page->field()->setText(tag.left(tag.size() - 2));
+    QVERIFY(page->isSearching() == false);
+    QSignalSpy shown(page, &halvio::HashtagSearchPage::resultsShown);
+    QVERIFY(halvio::test::waitFor([&] { return !shown.isEmpty(); }));
+    QCOMPARE(page->results().size(), 1);
+    QCOMPARE(page->results().first().name, tag);
+    QCOMPARE(page->results().first().postsCount, 1);
+    halvio::test::saveScreenshot(&navigator, u"hashtag_search_page"_s);
+    QTest::mouseClick(halvio::test::findByName(page, u"hashtagTile_"_s + tag), Qt::LeftButton);
+    QVERIFY(halvio::test::waitFor([&] {
+        auto* opened = halvio::test::findByName<HashtagPage>(&navigator, u"hashtagPage"_s);
+        return opened && opened->isVisible() && opened->hashtag() == tag;
+    }));
+    QCOMPARE(HashtagSearchPage::tileCounts(1500, 12), u"1.5 ألف منشور · 12 متابع"_s);
+    navigator.pop();
+    QVERIFY(halvio::test::waitFor([&] { return page->isVisible(); }));
+    page->field()->setText(u"   "_s);
+    QVERIFY(page->results().isEmpty());
+    QVERIFY(halvio::test::findByName(page, u"hashtagSearchNone"_s));
+    QVERIFY(a->settle());
 }
 
 QTEST_MAIN(HashtagsTest)

@@ -252,13 +252,13 @@ void HomeTest::tabsWithoutAScreenSayNotAvailable_data() {
     QTest::addColumn<int>("page");
     for (const int width : {800, 1400}) {
         const QByteArray w = QByteArray::number(width);
-        QTest::newRow(QByteArray("search " + w).constData()) << u"home_search"_s << width << 15;
         QTest::newRow(QByteArray("videos " + w).constData()) << u"home_tab_vedio"_s << width << 1;
         QTest::newRow(QByteArray("chats " + w).constData()) << u"home_tab_chat"_s << width << 16;
         QTest::newRow(QByteArray("notifications " + w).constData())
             << u"home_tab_notifications"_s << width << 13;
-        // Not placeholders: the videos, chats, notifications and requests screens, in the
-        // desktop centre too.
+        // Not placeholders: the videos, chats, notifications, search and requests screens, in
+        // the desktop centre too.
+        QTest::newRow(QByteArray("search " + w).constData()) << u"home_search"_s << width << 15;
         QTest::newRow(QByteArray("follow requests " + w).constData())
             << u"home_tab_follow_requests"_s << width << 17;
     }
@@ -281,7 +281,7 @@ void HomeTest::tabsWithoutAScreenSayNotAvailable() {
     QCOMPARE(home.shownPage(), page);
     QWidget* shown = home.pageSlot(page);
     QTRY_VERIFY(shown->isVisible());
-    if (page == 1 || page == 13 || page == 16 || page == 17) {
+    if (page == 1 || page == 13 || page == 15 || page == 16 || page == 17) {
         QTRY_VERIFY(shown->findChild<QWidget*>() && shown->findChild<QWidget*>()->isVisible());
         QVERIFY(shown->findChildren<QLabel*>(u"notAvailableText"_s).isEmpty());
         return;

@@ -2,6 +2,7 @@
 // place-search service: stored places first, outside hits only when none is stored, the
 // service's faults, and a post linked to its place as its author, a reader and a blocked user
 // see it. Every test works in users and place names of its own.
+#include "app/places/page/posts_by_location_page.h"
 #include "app/places/places_api.h"
 #include "platform/geocoder/geocoded_place.h"
 #include "platform/geocoder/geocoder_client.h"
@@ -12,11 +13,13 @@
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/signed_in_pool.h"
+#include "tests/support/test_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QListWidget>
 #include <QUuid>
 #include <QtTest/QTest>
 
@@ -293,6 +296,27 @@ void PlacesTest::postLinkedToItsPlace() {
     QVERIFY(!blockedOne.value->has_value());
     HALVIO_AWAIT_OK(nothing, theirs->getPostsByLocation(u"not-an-id"_s));
     QVERIFY(nothing.value->isEmpty());
+
+    // The place page: one row per post the reader sees, author and text; an unknown place
+    // says it has none.
+    for (const bool known : {true, false}) {
+        halvio::PostsByLocationPage page(known ? place : QUuid::createUuid().toString(), name,
+                                         *theirs);
+        page.resize(500, 700);
+        page.show();
+        QVERIFY(halvio::test::waitFor([&] { return !page.isLoading(); }));
+        if (known) {
+            QCOMPARE(page.list()->count(), 2);
+            QVERIFY(page.list()->item(1)->text().endsWith(u"رحلة إلى البحر"_s));
+            halvio::test::saveScreenshot(&page, u"posts_by_location_page"_s);
+        } else {
+            QVERIFY(halvio::test::findByName(&page, u"postsByLocationEmpty"_s)->isVisible());
+        }
+    }
+    halvio::Post longer;
+    longer.content = QString(121, u'ب');
+    QCOMPARE(halvio::PostsByLocationPage::subtitleFor(longer), QString(120, u'ب') + u"..."_s);
+    QCOMPARE(halvio::PostsByLocationPage::subtitleFor(halvio::Post()), u"صورة/وسائط"_s);
     QVERIFY(a->settle() && b->settle() && c->settle());
 }
 

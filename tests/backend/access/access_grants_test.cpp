@@ -314,6 +314,18 @@ const Intended kIntended[] = {
     {"table public.hashtag_follows", "", "ard"},
     {"sequence public.hashtag_follows_id_seq", "", "U"},
     {"function public.get_popular_hashtags(integer)", "", "X"},
+    // hashtag mutes, reports, followed tags and the tag search (953)
+    {"table public.hashtag_mutes", "", "r"},
+    {"sequence public.hashtag_mutes_id_seq", "", ""},
+    {"table public.hashtag_reports", "", "ar"},
+    {"sequence public.hashtag_reports_id_seq", "", "U"},
+    {"function public.hashtag_reports_server_time()", "", ""},
+    {"function private.hashtag_key(text)", "", "X"},
+    {"function public.is_hashtag_muted(uuid, text)", "", "X"},
+    {"function public.mute_hashtag(uuid, text)", "", "X"},
+    {"function public.unmute_hashtag(uuid, text)", "", "X"},
+    {"function public.get_user_followed_hashtags(uuid, integer)", "", "X"},
+    {"function public.search_hashtags(text, integer)", "", "X"},
     // account security: devices, sign-in history, revocations, support inbox (970)
     {"table public.known_devices", "", "r"},
     {"table public.login_history", "", "r"},

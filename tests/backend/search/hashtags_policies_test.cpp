@@ -1,5 +1,7 @@
 // Hashtags through REST, each user on a client of its own: following writes only one's own
-// rows, and the popular tags count distinct posts the caller can read, with their followers.
+// rows, the popular tags count distinct posts the caller can read, with their followers;
+// mutes and the tag procedures answer only for the caller, and reports are one per user and
+// tag, readable by administrators only.
 #include "platform/store/secure_store.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_query_builder.h"
@@ -126,6 +128,128 @@ private Q_SLOTS:
         auto anon = harness.makeClient();
         QVERIFY(await(anon->rpc(u"get_popular_hashtags"_s, {{u"limit_count"_s, 5}}).execute())
                     .backendError);
+    }
+
+    // Every procedure that names a user answers for the caller only.
+    void proceduresRefuseAnotherUser_data() {
+        QTest::addColumn<QString>("procedure");
+        QTest::newRow("is muted") << u"is_hashtag_muted"_s;
+        QTest::newRow("mute") << u"mute_hashtag"_s;
+        QTest::newRow("unmute") << u"unmute_hashtag"_s;
+        QTest::newRow("followed") << u"get_user_followed_hashtags"_s;
+    }
+    void proceduresRefuseAnotherUser() {
+        QFETCH(QString, procedure);
+        auto a = users.take(), b = users.take();
+        QVERIFY(a->ok() && b->ok());
+        const QString name = fresh(u"x"_s);
+        halvio::supabase::RpcArguments args{{u"p_user_id"_s, a->userId()}};
+        if (procedure == u"get_user_followed_hashtags"_s)
+            args.add(u"limit_count"_s, 10);
+        else
+            args.add(u"p_hashtag_name"_s, name);
+        QVERIFY(await((*b)->rpc(procedure, args).execute()).backendError);
+        QVERIFY(await((*a)->rpc(procedure, args).execute()).ok());
+    }
+
+    // A mute is the caller's own, in the stored form of the name, and reads back.
+    void mutesAndFollowedTags() {
+        auto a = users.take(), b = users.take();
+        QVERIFY(a->ok() && b->ok());
+        const QString name = fresh(u"كتم"_s);
+        auto muted = [&](SignedInClient& who) {
+            const auto out = await(who->rpc(u"is_hashtag_muted"_s, {{u"p_user_id"_s, who.userId()},
+                                                                    {u"p_hashtag_name"_s, name}})
+                                       .execute());
+            return out.ok() && out.value->data.toBool();
+        };
+        const QString typed = u"  #"_s + name.toUpper() + u" "_s;
+        QVERIFY(await((*a)->rpc(u"mute_hashtag"_s,
+                                {{u"p_user_id"_s, a->userId()}, {u"p_hashtag_name"_s, typed}})
+                          .execute())
+                    .ok());
+        QVERIFY(muted(*a));
+        QVERIFY(!muted(*b));
+        QVERIFY(
+            await(
+                (*b)->from(u"hashtag_mutes"_s).select(u"*"_s).eq(u"hashtag_name"_s, name).execute())
+                .value->data.toArray()
+                .isEmpty());
+        QVERIFY(await((*a)->rpc(u"unmute_hashtag"_s,
+                                {{u"p_user_id"_s, a->userId()}, {u"p_hashtag_name"_s, name}})
+                          .execute())
+                    .ok());
+        QVERIFY(!muted(*a));
+
+        QVERIFY(follow(*a, name, a->userId()));
+        const auto followed =
+            await((*a)->rpc(u"get_user_followed_hashtags"_s,
+                            {{u"p_user_id"_s, a->userId()}, {u"limit_count"_s, 10}})
+                      .execute());
+        QVERIFY(followed.ok());
+        const QJsonArray rows = followed.value->data.toArray();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first()[u"hashtag_name"_s].toString(), name);
+        QCOMPARE(rows.first()[u"followers_count"_s].toInt(), 1);
+    }
+
+    // One report per user and tag (a repeat fails as a duplicate), only as oneself, within
+    // the reasons and 500 characters; only administrators read them.
+    void reportsAreOnceAndPrivate() {
+        auto a = users.take(), b = users.take();
+        QVERIFY(a->ok() && b->ok());
+        const QString name = fresh(u"بلاغ"_s);
+        auto report = [&](SignedInClient& who, const QString& by, const QString& reason,
+                          const QString& details) {
+            return await(who->from(u"hashtag_reports"_s)
+                             .insert(QJsonObject{{u"hashtag_name"_s, name},
+                                                 {u"reported_by"_s, by},
+                                                 {u"reason"_s, reason},
+                                                 {u"description"_s, details}})
+                             .execute());
+        };
+        QVERIFY(report(*b, a->userId(), u"spam"_s, {}).backendError);
+        QVERIFY(report(*b, b->userId(), u"boring"_s, {}).backendError);
+        QVERIFY(report(*b, b->userId(), u"other"_s, QString(501, u'x')).backendError);
+        QVERIFY(report(*b, b->userId(), u"other"_s, QString(500, u'x')).ok());
+        const auto twice = report(*b, b->userId(), u"spam"_s, {});
+        QVERIFY(twice.backendError);
+        QVERIFY2(twice.describe().contains(u"duplicate"_s), qPrintable(twice.describe()));
+        for (SignedInClient* who : {a.get(), b.get()}) {
+            const auto read = await((*who)
+                                        ->from(u"hashtag_reports"_s)
+                                        .select(u"*"_s)
+                                        .eq(u"hashtag_name"_s, name)
+                                        .execute());
+            QVERIFY(read.ok());
+            QVERIFY(read.value->data.toArray().isEmpty());
+        }
+    }
+
+    // The tag search matches the text literally, best match first, and needs a caller.
+    void searchMatchesLiterally() {
+        auto a = users.take();
+        QVERIFY(a->ok());
+        const QString stem = fresh(u"بحث"_s);
+        const QString postId = post(*a, {{u"content"_s, u"x"_s}});
+        const QString odd = stem + u"%_*\\,()\""_s;
+        for (const QString& n : QStringList{stem + u"ab"_s, stem, odd})
+            QVERIFY(tag(*a, n, postId));
+        auto search = [&](const QString& q) {
+            const auto out = await(
+                (*a)->rpc(u"search_hashtags"_s, {{u"search_query"_s, q}, {u"limit_count"_s, 20}})
+                    .execute());
+            QStringList names;
+            for (const QJsonValue& r : out.value ? out.value->data.toArray() : QJsonArray())
+                names << r[u"hashtag_name"_s].toString();
+            return names;
+        };
+        const QStringList all = search(u"#"_s + stem.toUpper());
+        QCOMPARE(all.value(0), stem);
+        QCOMPARE(all.size(), 3);
+        QCOMPARE(search(odd), QStringList{odd});
+        QCOMPARE(search(stem + u"%"_s), QStringList{odd});
+        QVERIFY(search(u"   "_s).isEmpty());
     }
 };
 

@@ -1,0 +1,100 @@
+#include "app/search/search_api.h"
+
+#include "app/core/error_utils.h"
+#include "app/posts/posts_api.h"
+#include "app/social_graph/social_graph_api.h"
+
+#include <QLoggingCategory>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+Q_LOGGING_CATEGORY(lcSearch, "halvio.search")
+
+namespace {
+
+bool holds(const std::optional<QString>& value, const QString& lowered) {
+    return value && value->toLower().contains(lowered);
+}
+
+void addPlace(QList<SearchPlaceHit>& list, QHash<QString, int>& at, const QString& id,
+              const QString& name, const QString& avatar) {
+    if (const auto it = at.constFind(id); it != at.constEnd()) {
+        list[*it].name = name;
+        list[*it].avatar = avatar;
+        return;
+    }
+    at.insert(id, int(list.size()));
+    list.append({id, name, avatar});
+}
+
+} // namespace
+
+SearchApi::SearchApi(Options options)
+    : m_options(std::move(options)) {}
+
+void SearchApi::matchPosts(const QList<Post>& posts, const QString& lowered, int limit,
+                           SearchResults& into) {
+    QHash<QString, int> spaceAt, communityAt;
+    for (const Post& p : posts) {
+        const bool matches = p.content.toLower().contains(lowered) ||
+                             p.userName.toLower().contains(lowered) ||
+                             holds(p.postContextText, lowered) || holds(p.authorName, lowered);
+        if (matches && into.posts.size() < limit)
+            into.posts.append(p);
+        if (matches && p.type == PostType::Video && into.videos.size() < limit)
+            into.videos.append(p);
+        if (p.isSpacePost && p.spaceId && holds(p.spaceName, lowered))
+            addPlace(into.spaces, spaceAt, *p.spaceId, p.spaceName.value_or(QString()),
+                     p.spaceAvatar.value_or(QString()));
+        if (p.isCommunityPost && p.communityId && holds(p.communityName, lowered))
+            addPlace(into.communities, communityAt, *p.communityId,
+                     p.communityName.value_or(QString()), p.communityAvatar.value_or(QString()));
+    }
+    into.spaces = into.spaces.mid(0, limit);
+    into.communities = into.communities.mid(0, limit);
+}
+
+QCoro::Task<SearchResults> SearchApi::searchEverything(QString text, int limit) {
+    SearchResults results;
+    for (const QString& key : SearchResults::listingKeys())
+        results.listings.insert(key, {});
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        co_return results;
+    const QString lowered = trimmed.toLower();
+    // Copied out: nothing of this object is touched after a wait.
+    SocialGraphApi* people = m_options.people;
+    PostsApi* postsApi = m_options.posts;
+    const QHash<QString, Provider> providers = m_options.providers;
+    if (people) {
+        try {
+            results.users = co_await people->searchUsers(trimmed, limit);
+        } catch (const std::exception& e) {
+            qCDebug(lcSearch) << "users section failed:" << ErrorUtils::errorText(e);
+        }
+    }
+    if (postsApi) {
+        try {
+            const QList<Post> newest = co_await postsApi->fetchPostsPaginatedWithFilter();
+            matchPosts(newest, lowered, limit, results);
+        } catch (const std::exception& e) {
+            qCDebug(lcSearch) << "posts sections failed:" << ErrorUtils::errorText(e);
+        }
+    }
+    for (const QString& key : SearchResults::listingKeys()) {
+        const Provider provider = providers.value(key);
+        if (!provider)
+            continue;
+        try {
+            QList<SearchListingHit> hits = co_await provider(trimmed, limit);
+            results.listings[key] = hits.mid(0, limit);
+        } catch (const std::exception& e) {
+            qCDebug(lcSearch) << key << "section failed:" << ErrorUtils::errorText(e);
+        }
+    }
+    co_return results;
+}
+
+} // namespace halvio

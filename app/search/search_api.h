@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/search/search_results.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+namespace halvio {
+
+class PostsApi;
+class SocialGraphApi;
+
+// One search over all sections: people from the backend, posts, videos, spaces and
+// communities matched among the newest posts the reader may see, and the listing sections
+// from the providers their areas register (a section without a provider stays empty).
+class SearchApi {
+public:
+    // A listing section's search: the text as typed (trimmed) and the limit.
+    using Provider = std::function<QCoro::Task<QList<SearchListingHit>>(QString, int)>;
+    struct Options {
+        SocialGraphApi* people = nullptr; // null: no people section
+        PostsApi* posts = nullptr;        // null: no post sections
+        QHash<QString, Provider> providers;
+    };
+
+    explicit SearchApi(Options options);
+
+    // Never fails: a failed section is logged and stays empty. A blank text asks nothing.
+    QCoro::Task<SearchResults> searchEverything(QString text, int limit);
+
+    // The post sections of `posts` (newest first) for the lower-cased text: matches by text,
+    // shown name, context line or author; videos among them; the spaces and communities
+    // whose name holds it, once each, in first-seen order with the last post's name.
+    static void matchPosts(const QList<Post>& posts, const QString& lowered, int limit,
+                           SearchResults& into);
+
+private:
+    Options m_options;
+};
+
+} // namespace halvio

@@ -1,0 +1,68 @@
+#include "app/search/search_card.h"
+
+#include "platform/ui/icons.h"
+#include "platform/ui/theme_data.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+QString SearchCard::excerpt(const QString& text) {
+    QString line = text;
+    line.replace(u'\n', u' ');
+    return line.size() > 100 ? line.left(100) + u"..."_s : line;
+}
+
+SearchCard::SearchCard(const Fields& f, QWidget* parent)
+    : QPushButton(parent) {
+    const ThemeData& theme = ThemeData::of(this);
+    setFlat(true);
+    setAccessibleName(f.title);
+    setMinimumHeight(56);
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 6, 10, 6);
+    auto* mark = new QLabel(this);
+    mark->setPixmap(Icons::pixmap(f.icon, theme.colors.primary, 24));
+    row->addWidget(mark);
+    auto* texts = new QVBoxLayout;
+    auto* titleRow = new QHBoxLayout;
+    auto* first = new QLabel(f.title, this);
+    first->setObjectName(u"searchCardTitle"_s);
+    QFont bold = first->font();
+    bold.setBold(true);
+    first->setFont(bold);
+    titleRow->addWidget(first);
+    if (f.isVerified || f.isGoldVerified) {
+        auto* badge = new QLabel(this);
+        badge->setPixmap(Icons::pixmap(
+            u"verified"_s, f.isGoldVerified ? QColor(0xDAA520) : theme.colors.primary, 16));
+        titleRow->addWidget(badge);
+    }
+    titleRow->addStretch(1);
+    texts->addLayout(titleRow);
+    if (!f.subtitle.isEmpty()) {
+        auto* second = new QLabel(excerpt(f.subtitle), this);
+        second->setObjectName(u"searchCardSubtitle"_s);
+        second->setWordWrap(true);
+        second->setMaximumHeight(second->fontMetrics().lineSpacing() * 2 + 2);
+        second->setStyleSheet(u"color: %1;"_s.arg(theme.colors.textSecondary.name()));
+        texts->addWidget(second);
+    }
+    if (!f.typeLabel.isEmpty()) {
+        auto* kind = new QLabel(f.typeLabel, this);
+        kind->setObjectName(u"searchCardType"_s);
+        QFont small = kind->font();
+        small.setPixelSize(11);
+        kind->setFont(small);
+        kind->setStyleSheet(u"color: %1;"_s.arg(theme.colors.textSecondary.name()));
+        texts->addWidget(kind);
+    }
+    row->addLayout(texts, 1);
+}
+
+} // namespace halvio

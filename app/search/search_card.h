@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPushButton>
+#include <QString>
+
+namespace halvio {
+
+// One hit as the search pages show it: the kind's icon, a bold first line with the verified
+// marks, up to two lines under it and the kind's label. The whole card is one button.
+class SearchCard : public QPushButton {
+    Q_OBJECT
+public:
+    struct Fields {
+        QString title;
+        QString subtitle;
+        QString icon = QStringLiteral("search");
+        QString typeLabel;
+        bool isVerified = false;
+        bool isGoldVerified = false;
+    };
+
+    explicit SearchCard(const Fields& fields, QWidget* parent = nullptr);
+
+    // The text a card shows under its title: line breaks as spaces, at most 100 characters
+    // and "...".
+    static QString excerpt(const QString& text);
+};
+
+} // namespace halvio
