@@ -81,7 +81,9 @@ void HomeScreens::openCommentPermissionSheet(QWidget* from, const QString& permi
 }
 
 QCoro::Task<bool> HomeScreens::openArticleEditor(QWidget* from) {
-    const PageResult result = ArticlePostPage::open(from);
+    // The root's own APIs: the page's requests end with the session that opened it.
+    const ArticlePostPage::Services services{&m_root.posts(), &m_root.media(), nullptr};
+    const PageResult result = ArticlePostPage::open(from, services);
     const QVariant answer = co_await result;
     co_return answer.toBool();
 }

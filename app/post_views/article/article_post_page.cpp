@@ -2,7 +2,6 @@
 
 #include "app/core/app_theme.h"
 #include "app/core/loading_spinner.h"
-#include "app/core/supabase_service.h"
 #include "app/media/media_api.h"
 #include "app/post_card/body/article_content.h"
 #include "app/posts/posts_api.h"
@@ -189,13 +188,6 @@ ArticlePostPage::ArticlePostPage(Services services, QWidget* parent)
 }
 
 ArticlePostPage::~ArticlePostPage() = default;
-
-PageResult ArticlePostPage::open(QWidget* from) {
-    // The process's own APIs, made once and kept, as the backend facade is.
-    static PostsApi* posts = new PostsApi(SupabaseService::instance().client());
-    static MediaApi* media = new MediaApi(SupabaseService::instance().client());
-    return open(from, Services{posts, media, nullptr});
-}
 
 PageResult ArticlePostPage::open(QWidget* from, Services services) {
     return Navigator::of(from).push(new ArticlePostPage(services));

@@ -43,7 +43,6 @@ public:
     ~ArticlePostPage() override;
 
     // Pushes the page for the signed-in user; the result is true after a publish, else empty.
-    static PageResult open(QWidget* from);
     static PageResult open(QWidget* from, Services services);
 
     // The blocks with the texts as typed now.

@@ -156,8 +156,8 @@ private Q_SLOTS:
             test::saveScreenshot(a.window.get(), u"space_page_tab%1"_s.arg(tab));
         }
         QVERIFY(own->findChild<QWidget*>(u"spaceAbout"_s));
-        // No composer opener: no "new post" button.
-        QVERIFY(!own->findChild<QPushButton*>(u"spaceNewPostButton"_s)->isVisible());
+        // The root hands the page its composer: the owner gets the "new post" button.
+        QVERIFY(own->findChild<QPushButton*>(u"spaceNewPostButton"_s)->isVisible());
 
         // A follower through the page: the count moves only after the answer.
         auto* theirs = b.push(new SpaceDetailsPage(space, b.spaces()));

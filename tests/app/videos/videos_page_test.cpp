@@ -18,6 +18,7 @@
 #include <QStackedLayout>
 #include <QUuid>
 #include <QtTest/QTest>
+#include <memory>
 
 #include <deque>
 
@@ -47,8 +48,10 @@ public:
     QStringList viewed;
 
     QCoro::Task<QList<Post>> fetchAllVideos(std::optional<QDateTime>, int) override {
+        // A read still sleeping when its row's source goes ends without touching it.
+        const std::weak_ptr<int> alive = m_alive;
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-        if (pages.empty())
+        if (alive.expired() || pages.empty())
             co_return QList<Post>{};
         std::optional<QList<Post>> next = pages.front();
         pages.pop_front();
@@ -60,6 +63,9 @@ public:
         viewed.append(id);
         co_return true;
     }
+
+private:
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace

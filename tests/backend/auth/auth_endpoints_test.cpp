@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
 
@@ -825,7 +826,10 @@ void AuthEndpointsTest::roomTokenIsForTheCallerOnly() {
     const Reply r = request("POST", u"/functions/v1/livekit_token"_qs,
                             QJsonObject{{u"identity"_qs, id}}, token);
     QCOMPARE(r.status, 200);
-    QVERIFY(r.str("url").startsWith(u"ws"_qs));
+    // The room service's address: the local media server's when one runs.
+    const QString scheme = QUrl(r.str("url")).scheme();
+    QVERIFY2(scheme == u"rtmp"_qs || scheme == u"ws"_qs || scheme == u"wss"_qs,
+             qPrintable(r.str("url")));
     const QJsonObject claims = claimsOf(r.str("token"));
     QCOMPARE(claims.value(u"sub"_qs).toString(), id);
     QVERIFY(!claims.value(u"iss"_qs).toString().isEmpty());
