@@ -850,6 +850,12 @@ void PostCard::rebuildBodyText() {
             // The hashtag page words a tag it cannot show.
             pushRoute(this, Route::Hashtag, {{u"tag"_s, QString(tag).remove(u'#').trimmed()}});
         });
+        // The profile route words a user name nobody has.
+        connect(bodyText, &PostBodyText::mentionTapped, this, [this](const QString& name) {
+            const QString handle = QString(name).remove(u'@').trimmed();
+            if (!handle.isEmpty())
+                pushRoute(this, Route::Username, {{u"username"_s, handle}});
+        });
     }
     m_body = body;
     m_bodyBox->layout()->addWidget(body);

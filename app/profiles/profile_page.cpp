@@ -171,6 +171,22 @@ void ProfilePage::_recordVisit() {
     spawn(api().recordProfileVisit(m_userId), u"profile visit"_s);
 }
 
+namespace {
+
+// A read handed to the offline retries, which call it after waits of their own: once the page is
+// gone (and with it, maybe, the session root that owns the API) it asks nothing.
+template <typename T, typename Read>
+std::function<QCoro::Task<T>()> whileShown(QObject* page, Read read) {
+    const QPointer<QObject> shown{page};
+    return [shown, read]() -> QCoro::Task<T> {
+        if (!shown)
+            co_return T{};
+        co_return co_await read();
+    };
+}
+
+} // namespace
+
 QCoro::Task<> ProfilePage::_loadProfile() {
     QPointer self{this};
     const Generation::Ticket ticket = m_loads.next();
@@ -201,7 +217,8 @@ QCoro::Task<> ProfilePage::_loadProfile() {
         }
         OfflineService& offline = OfflineService::instance();
         const std::function<QCoro::Task<std::optional<UserProfile>>()> readProfile =
-            [&profiles, userId] { return profiles.fetchProfile(userId); };
+            whileShown<std::optional<UserProfile>>(
+                this, [&profiles, userId] { return profiles.fetchProfile(userId); });
         const std::optional<UserProfile> noProfile;
         std::optional<UserProfile> profile =
             co_await offline.safeApiCall(readProfile, noProfile, 2);
@@ -237,9 +254,10 @@ QCoro::Task<> ProfilePage::_loadProfile() {
         QList<Post> posts;
         QList<PostFile> files;
         if (own || !locked) {
-            const std::function<QCoro::Task<QList<Post>>()> readPosts = [&profiles, userId] {
-                return profiles.fetchPostsByUserIncludeSpaces(userId);
-            };
+            const std::function<QCoro::Task<QList<Post>>()> readPosts =
+                whileShown<QList<Post>>(this, [&profiles, userId] {
+                    return profiles.fetchPostsByUserIncludeSpaces(userId);
+                });
             const QList<Post> noPosts;
             const QList<Post> fetched = co_await offline.safeApiCall(readPosts, noPosts, 2);
             if (!self || !ticket)
@@ -250,9 +268,9 @@ QCoro::Task<> ProfilePage::_loadProfile() {
             QSet<QString> ids;
             for (const Post& post : posts)
                 ids.insert(post.id);
-            const std::function<QCoro::Task<QList<PostFile>>()> readFiles = [&profiles, userId] {
-                return profiles.fetchUserFiles(userId);
-            };
+            const std::function<QCoro::Task<QList<PostFile>>()> readFiles =
+                whileShown<QList<PostFile>>(
+                    this, [&profiles, userId] { return profiles.fetchUserFiles(userId); });
             const QList<PostFile> noFiles;
             const QList<PostFile> allFiles = co_await offline.safeApiCall(readFiles, noFiles, 1);
             if (!self || !ticket)

@@ -2,6 +2,7 @@
 
 #include "app/core/app_theme.h"
 #include "app/core/loading_spinner.h"
+#include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
 #include "app/social_graph/follow_button.h"
 #include "app/social_graph/follow_request_service.h"
@@ -12,6 +13,7 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -130,8 +132,13 @@ void FollowListPage::showRows() {
                 row->addLine(joined, u"followJoined"_s);
             if (me != p.id)
                 row->addTrailing(new FollowButton(p.id, p.name));
-            connect(row, &PersonRow::activated, this,
-                    [this](const QString& id) { Q_EMIT profileRequested(id); });
+            // Without a receiver the row opens the profile itself: no tap is silent.
+            connect(row, &PersonRow::activated, this, [this](const QString& id) {
+                if (isSignalConnected(QMetaMethod::fromSignal(&FollowListPage::profileRequested)))
+                    Q_EMIT profileRequested(id);
+                else
+                    ScreenOpener::of(this).openProfile(this, id, QString());
+            });
             m_list->addWidget(row);
         }
     }

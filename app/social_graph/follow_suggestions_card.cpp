@@ -1,5 +1,7 @@
 #include "app/social_graph/follow_suggestions_card.h"
 
+#include "app/core/screen_opener.h"
+
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/core/loading_spinner.h"
@@ -21,6 +23,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -167,6 +170,13 @@ FollowSuggestionsCard::FollowSuggestionsCard(std::function<void()> onClose, Opti
     spawn(_load(), u"follow suggestions"_s);
 }
 
+void FollowSuggestionsCard::openProfile(const QString& userId, const QString& name) {
+    if (isSignalConnected(QMetaMethod::fromSignal(&FollowSuggestionsCard::profileRequested)))
+        Q_EMIT profileRequested(userId, name);
+    else
+        ScreenOpener::of(this).openProfile(this, userId, name);
+}
+
 SocialGraphApi& FollowSuggestionsCard::api() const {
     return m_options.api ? *m_options.api : SocialGraphApi::instance();
 }
@@ -274,8 +284,7 @@ SuggestionTile* FollowSuggestionsCard::makeTile(const DirectoryUser& entry) {
     auto* tile = new SuggestionTile(entry, options);
     connect(tile, &SuggestionTile::closeRequested, this,
             [this](const QString& id) { dismissTile(id); });
-    connect(tile, &SuggestionTile::profileRequested, this,
-            &FollowSuggestionsCard::profileRequested);
+    connect(tile, &SuggestionTile::profileRequested, this, &FollowSuggestionsCard::openProfile);
     connect(tile, &SuggestionTile::followed, this, [this](const QString& id) {
         for (DirectoryUser& u : m_suggestions)
             if (u.id == id)

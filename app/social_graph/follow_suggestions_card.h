@@ -60,6 +60,8 @@ public:
     // What the sheet's buttons do; the strip and the sheet both show the result at once.
     void followFromSheet(const QString& userId);
     void dismissFromSheet(const QString& userId);
+    // A tapped person: profileRequested when something listens, else the profile itself.
+    void openProfile(const QString& userId, const QString& name);
 
 Q_SIGNALS:
     void loaded();

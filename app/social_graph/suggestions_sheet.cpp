@@ -93,8 +93,7 @@ void SuggestionsSheet::rebuild() {
             if (card)
                 for (const DirectoryUser& s : card->suggestions())
                     if (s.id == id)
-                        Q_EMIT card->profileRequested(
-                            id, follow_suggestions_card_rules::displayName(s));
+                        card->openProfile(id, follow_suggestions_card_rules::displayName(s));
         });
         m_rows->addWidget(row);
     }

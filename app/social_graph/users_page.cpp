@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -273,8 +274,13 @@ QWidget* UsersPage::buildCard(const DirectoryUser& user) {
     row->addTrailing(actions);
     connect(message, &QPushButton::clicked, this,
             [this, user] { spawn(_message(user), u"message button"_s); });
-    connect(row, &PersonRow::activated, this,
-            [this, id = user.id, name = user.name] { Q_EMIT profileRequested(id, name); });
+    // Without a receiver (the page pushed from a suggestions card) the row opens the profile.
+    connect(row, &PersonRow::activated, this, [this, id = user.id, name = user.name] {
+        if (isSignalConnected(QMetaMethod::fromSignal(&UsersPage::profileRequested)))
+            Q_EMIT profileRequested(id, name);
+        else
+            ScreenOpener::of(this).openProfile(this, id, name);
+    });
     return row;
 }
 

@@ -152,11 +152,18 @@ void LiveCapture::stop() {
     m_timer.stop();
     closeCamera();
     closeMicrophone();
-    // The end of both inputs lets ffmpeg finish its outputs.
-    if (m_videoSocket)
-        m_videoSocket->disconnectFromHost();
-    if (m_audioSocket)
-        m_audioSocket->disconnectFromHost();
+    // The end of both inputs lets ffmpeg finish its outputs. The wait below holds the event
+    // loop, so each input is closed here and now: a socket still closing would keep ffmpeg
+    // reading it, deaf to "q", until it is killed with its last fragment unwritten.
+    for (QTcpSocket* socket : {m_videoSocket.data(), m_audioSocket.data()}) {
+        if (!socket)
+            continue;
+        socket->waitForBytesWritten(500);
+        socket->disconnectFromHost();
+        if (socket->state() != QAbstractSocket::UnconnectedState &&
+            !socket->waitForDisconnected(500))
+            socket->abort();
+    }
     if (m_process && m_process->state() != QProcess::NotRunning) {
         // "q" asks ffmpeg to finish its outputs even while an input still hangs.
         m_process->write("q");

@@ -1,5 +1,7 @@
 #include "app/post_card/body/colored_text_post.h"
 
+#include "app/core/navigation.h"
+
 #include "app/post_card/body/post_colors.h"
 #include "app/post_card/body/rich_text_with_hashtags_mentions.h"
 
@@ -84,6 +86,17 @@ void ColoredTextPost::rebuild() {
         });
     }
     m_text->setAlignment(Qt::AlignCenter);
+    // A tag or a name opens its page, as in a plain post's text.
+    connect(m_text, &RichTextWithHashtagsMentions::hashtagTapped, this, [this](const QString& t) {
+        const QString tag = QString(t).remove(u'#').trimmed();
+        if (!tag.isEmpty())
+            pushRoute(this, Route::Hashtag, {{QStringLiteral("tag"), tag}});
+    });
+    connect(m_text, &RichTextWithHashtagsMentions::mentionTapped, this, [this](const QString& m) {
+        const QString handle = QString(m).remove(u'@').trimmed();
+        if (!handle.isEmpty())
+            pushRoute(this, Route::Username, {{QStringLiteral("username"), handle}});
+    });
     m_layout->addWidget(m_text);
 
     if (m_isExpanded && m_fullText.size() > kCollapseLength) {

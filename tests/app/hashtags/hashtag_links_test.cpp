@@ -1,6 +1,7 @@
 // A hashtag in a post's text opens the hashtag page wherever the card stands in the real window:
 // the feed's routed pages, a profile pushed over them and the post detail page, by a click on
-// the tag and by the keyboard (Tab to the tag, Enter).
+// the tag and by the keyboard (Tab to the tag, Enter). A mention opens the named profile, and
+// the text of a coloured post answers both the same way.
 #include "app/accounts/accounts_api.h"
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
@@ -11,6 +12,7 @@
 #include "app/home/my_app.h"
 #include "app/offline/offline_settings.h"
 #include "app/post_card/body/rich_text_with_hashtags_mentions.h"
+#include "app/profiles/profile_page.h"
 #include "platform/device/connectivity.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
@@ -37,14 +39,15 @@ namespace halvio {
 
 namespace {
 
-// The shown text view of a card that holds `tag` as a hashtag, and the index of that span.
-RichTextWithHashtagsMentions* shownTagView(QWidget* window, const QString& tag, int* span) {
+// The shown text view of a card that holds `target` as a span of `kind`, and its index.
+RichTextWithHashtagsMentions* shownSpanView(QWidget* window, TextSpan::Kind kind,
+                                            const QString& target, int* span) {
     for (auto* view : window->findChildren<RichTextWithHashtagsMentions*>()) {
         if (!view->isVisible())
             continue;
         const QList<TextSpan> spans = view->spans();
         for (int i = 0; i < spans.size(); ++i)
-            if (spans[i].kind == TextSpan::Kind::Hashtag && spans[i].target == tag) {
+            if (spans[i].kind == kind && spans[i].target == target) {
                 *span = i;
                 return view;
             }
@@ -54,6 +57,10 @@ RichTextWithHashtagsMentions* shownTagView(QWidget* window, const QString& tag, 
 
 // Where on the view the span's link lies: the mouse is moved over the text until the label
 // reports that link under it.
+RichTextWithHashtagsMentions* shownTagView(QWidget* window, const QString& tag, int* span) {
+    return shownSpanView(window, TextSpan::Kind::Hashtag, tag, span);
+}
+
 std::optional<QPoint> linkPoint(RichTextWithHashtagsMentions* view, int span) {
     QSignalSpy hovered(view, &QLabel::linkHovered);
     const QString anchor = u"span:"_s + QString::number(span);
@@ -64,6 +71,13 @@ std::optional<QPoint> linkPoint(RichTextWithHashtagsMentions* view, int span) {
                 return QPoint(x, y);
         }
     return std::nullopt;
+}
+
+ProfilePage* shownProfilePage(QWidget* window, const QString& userId) {
+    for (auto* page : window->findChildren<ProfilePage*>())
+        if (page->isVisible() && page->userId() == userId)
+            return page;
+    return nullptr;
 }
 
 HashtagPage* shownHashtagPage(QWidget* window) {
@@ -107,6 +121,32 @@ private Q_SLOTS:
                 .toArray();
         QVERIFY(!rows.isEmpty());
         m_postId = rows.first()[u"id"_s].toString();
+        // A second user named in a post, and a coloured post with a tag and that name.
+        m_named = m_harness.createUser(u"named"_s, {{u"name"_s, u"نادر"_s}});
+        QVERIFY(m_named.valid());
+        m_handle = u"named_"_s + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        QVERIFY(!m_harness
+                     .adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + m_named.id,
+                                QJsonObject{{u"username"_s, m_handle}})
+                     .isNull());
+        const QJsonArray mention =
+            m_harness
+                .adminRest("POST", u"/rest/v1/posts"_s,
+                           QJsonObject{{u"user_id"_s, m_user.id},
+                                       {u"content"_s,
+                                        QString(u"شكراً @"_s + m_handle + u" على المساعدة"_s)}})
+                .toArray();
+        const QJsonArray coloured =
+            m_harness
+                .adminRest(
+                    "POST", u"/rest/v1/posts"_s,
+                    QJsonObject{{u"user_id"_s, m_user.id},
+                                {u"content"_s, QString(u"#"_s + m_tag + u" مع @"_s + m_handle)},
+                                {u"bg_color"_s, u"#1E88E5"_s}})
+                .toArray();
+        QVERIFY(!mention.isEmpty() && !coloured.isEmpty());
+        m_mentionPostId = mention.first()[u"id"_s].toString();
+        m_colouredPostId = coloured.first()[u"id"_s].toString();
 
         m_window.setLayoutDirection(Qt::RightToLeft);
         m_app = new MyApp;
@@ -175,8 +215,50 @@ private Q_SLOTS:
         nav->popUntil([nav](QWidget* p) { return p == nav->rootPage(); });
     }
 
+    void namesAndColouredTextOpenTheirPages_data() {
+        QTest::addColumn<QString>("post");
+        QTest::addColumn<bool>("mention");
+        QTest::newRow("mention in a post's text") << u"mention"_s << true;
+        QTest::newRow("tag in a coloured post") << u"coloured"_s << false;
+        QTest::newRow("mention in a coloured post") << u"coloured"_s << true;
+    }
+
+    void namesAndColouredTextOpenTheirPages() {
+        QFETCH(QString, post);
+        QFETCH(bool, mention);
+        m_app->router().go(routes::home);
+        auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
+        QVERIFY(nav);
+        QVERIFY(waitFor([&] { return nav->depth() == 1; }));
+        const QString id = post == u"mention" ? m_mentionPostId : m_colouredPostId;
+        QVERIFY(pushRoute(m_app, Route::Post, {{u"id"_s, id}}));
+        const TextSpan::Kind kind = mention ? TextSpan::Kind::Mention : TextSpan::Kind::Hashtag;
+        const QString target = mention ? m_handle : m_tag;
+        int span = -1;
+        RichTextWithHashtagsMentions* view = nullptr;
+        QVERIFY2(
+            waitFor([&] { return (view = shownSpanView(&m_window, kind, target, &span)); }, 30000),
+            "the post's text is not shown");
+        QVERIFY(waitFor([&] { return view->visibleRegion().boundingRect().height() > 10; }));
+        const std::optional<QPoint> at = linkPoint(view, span);
+        QVERIFY2(at, "no point of the text reports the link");
+        QTest::mouseClick(view, Qt::LeftButton, {}, *at);
+        if (mention)
+            QVERIFY2(
+                waitFor([&] { return shownProfilePage(&m_window, m_named.id) != nullptr; }, 30000),
+                "the named user's profile did not open");
+        else
+            QVERIFY2(waitFor([&] { return shownHashtagPage(&m_window) != nullptr; }),
+                     "the hashtag page did not open");
+        nav->popUntil([nav](QWidget* p) { return p == nav->rootPage(); });
+    }
+
 private:
     test::BackendHarness m_harness;
+    test::BackendHarness::User m_named;
+    QString m_handle;
+    QString m_mentionPostId;
+    QString m_colouredPostId;
     test::BackendHarness::User m_user;
     QString m_tag;
     QString m_postId;

@@ -10,6 +10,7 @@
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
 #include "app/core/number_format_util.h"
+#include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
 #include "app/profiles/card/badges_sheet.h"
 #include "app/profiles/card/bio_view.h"
@@ -27,6 +28,7 @@
 #include "app/profiles/card/social_links.h"
 #include "app/social_graph/follow_list_page.h"
 #include "app/social_graph/follow_request_service.h"
+#include "app/social_graph/person_row.h"
 #include "app/social_graph/social_graph_api.h"
 #include "app/social_graph/sound_service.h"
 #include "platform/store/preference_store.h"
@@ -36,6 +38,7 @@
 #include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/recording_screens.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
@@ -890,6 +893,13 @@ void ProfileCardTest::countTapsAndFollowsYou() {
     QVERIFY(following);
     QCOMPARE(following->rows().size(), 1);
     QCOMPARE(following->rows().first().id, viewer.id);
+    // A row opens its person's profile.
+    test::RecordingScreens screens;
+    ScreenOpener::attach(w, &screens);
+    auto* row = following->findChild<PersonRow*>();
+    QVERIFY(row);
+    Q_EMIT row->activated(viewer.id);
+    QCOMPARE(screens.seen, QStringList{u"profile "_s + viewer.id});
     nav->pop();
     QVERIFY(waitFor([&] { return nav->currentPage() == card; }));
     FollowListPage* followers = openList(u"countFollowers"_s);
