@@ -1,5 +1,7 @@
 #include "app/groups/group_rules.h"
 
+#include "app/core/like_pattern.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -8,13 +10,8 @@ using namespace Qt::StringLiterals;
 namespace halvio::group_rules {
 
 QString containsAnyFilter(const QStringList& columns, const QString& text) {
-    QString pattern = u"%"_s;
-    for (const QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            pattern += u'\\';
-        pattern += c;
-    }
-    pattern += u'%';
+    // The shared escape: wildcards, the escape and "*" (the interface's own wildcard) stay text.
+    const QString pattern = u'%' + LikePattern::escaped(text) + u'%';
     // One double-quoted value of the filter: its quotes and backslashes escaped.
     QString quoted = u"\""_s;
     for (const QChar c : pattern) {
