@@ -138,7 +138,6 @@ ModernChatsPage::ModernChatsPage(Options options, QWidget* parent)
     spawn(loadAllUsers(), u"all users"_s);
 
     _stream = new ChatsListStream(*m_options.api, this);
-    QPointer self{this};
     _stream->listen(
         [this](const QList<Chat>& chats) {
             m_chats = chats;

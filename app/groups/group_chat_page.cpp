@@ -517,8 +517,12 @@ QCoro::Task<> GroupChatPage::_toggleRecording() {
             showFailure(ErrorUtils::userFriendlyMessage(e, u"فشل إرسال المقطع الصوتي"_s));
         co_return;
     }
-    if (!self || !file)
+    if (!file)
         co_return;
+    if (!self) {
+        VoiceNoteRecorder::discard(*file);
+        co_return;
+    }
     const QString path = *file;
     co_await _sendLocalFile(path, u"audio"_s);
     // The recording leaves no file behind, sent or not.

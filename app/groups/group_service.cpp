@@ -17,6 +17,7 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
 
@@ -726,7 +727,9 @@ QCoro::Task<> GroupService::sendFile(QString groupId, QString senderId, QString 
         throw UserFacingError(u"حجم الملف أكبر من الحد المسموح (1000MB)"_s);
     const qsizetype dot = fileName.lastIndexOf(u'.');
     QString extension = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
-    if (extension.isEmpty() || extension.size() > 10)
+    // The name goes into the object's path: only the shape the bucket's rule takes.
+    static const QRegularExpression plain(u"^[a-z0-9]{1,10}$"_s);
+    if (!plain.match(extension).hasMatch())
         extension = u"bin"_s;
     const QString path = u"groups/"_s + groupId + u"/"_s +
                          QString::number(QDateTime::currentMSecsSinceEpoch()) + u"."_s + extension;

@@ -1,6 +1,7 @@
 #include "app/live/live_stream_broadcast_page.h"
 
 #include "app/core/app_theme.h"
+#include "app/core/error_utils.h"
 #include "app/core/loading_spinner.h"
 #include "app/core/user_facing_error.h"
 #include "app/live/live_api.h"
@@ -56,14 +57,6 @@ QToolButton* control(const QString& name, QWidget* parent) {
     b->setFixedSize(44, 44);
     b->setCursor(Qt::PointingHandCursor);
     return b;
-}
-
-QString errorText(const std::exception& e) {
-    if (const auto* u = dynamic_cast<const UserFacingError*>(&e))
-        return u->message();
-    if (const auto* b = dynamic_cast<const supabase::BackendError*>(&e))
-        return b->message;
-    return QString::fromUtf8(e.what());
 }
 
 } // namespace
@@ -284,7 +277,9 @@ QCoro::Task<std::optional<QString>> LiveStreamBroadcastPage::_stopVideoRecording
         const auto me = api ? api->currentUserId() : std::nullopt;
         if (!me)
             co_return std::nullopt;
-        const std::optional<QString> address = co_await recorder.uploadVideo(*api, *path, *me);
+        // Goes on when the page has gone: the upload needs only the root's API.
+        const std::optional<QString> address =
+            co_await LiveStreamRecorder::uploadVideo(*api, *path, *me);
         if (address)
             LiveStreamRecorder::deleteLocalFile(*path);
         co_return address;
@@ -310,7 +305,15 @@ QCoro::Task<> LiveStreamBroadcastPage::_publishLiveStreamRecording() {
         showDialog(this, content, options);
         progress = content;
     }
+    // What the post says is taken now: the page may be gone once the recording is up.
+    LiveEndPostText text;
+    text.description = m_description;
+    text.viewers = m_viewerCount;
+    text.hashtags = m_hashtags;
+    const QDateTime start = m_startTime;
     const std::optional<QString> address = co_await _stopVideoRecording();
+    const std::optional<QDateTime> ended = self ? m_endTime : std::nullopt;
+    const std::optional<qint64> seconds = self ? m_recorder.recordingDuration() : std::nullopt;
     QString failure;
     QString postId;
     try {
@@ -318,24 +321,19 @@ QCoro::Task<> LiveStreamBroadcastPage::_publishLiveStreamRecording() {
         if (!me)
             throw UserFacingError(u"يجب تسجيل الدخول أولاً"_s);
         const std::optional<QString> name = co_await api->profileName(*me);
-        LiveEndPostText text;
-        text.description = m_description;
         text.userName = name.value_or(QString());
-        text.viewers = m_viewerCount;
-        const QDateTime end = m_endTime.value_or(QDateTime::currentDateTimeUtc());
-        text.minutes = m_startTime.secsTo(end) / 60;
-        text.hashtags = m_hashtags;
+        const QDateTime end = ended.value_or(QDateTime::currentDateTimeUtc());
+        text.minutes = start.secsTo(end) / 60;
         LiveApi::EndPost post;
         post.content = text.build();
-        post.viewers = m_viewerCount;
+        post.viewers = text.viewers;
         post.mediaUrl = address;
-        const auto seconds = m_recorder.recordingDuration();
         if (seconds)
             post.durationSeconds = int(qMin<qint64>(*seconds, 86400));
         postId = co_await api->publishEndPost(post);
         qCDebug(lcLive) << "✅ تم نشر منشور نهاية البث";
     } catch (const std::exception& e) {
-        failure = errorText(e);
+        failure = ErrorUtils::errorText(e);
         qCDebug(lcLive) << "❌ فشل في نشر البث:" << failure;
     }
     if (!self)

@@ -49,6 +49,7 @@ QCoro::Task<std::optional<QString>> LiveStreamRecorder::stopRecording() {
     }
     m_isRecording = false;
     QPointer<live::LiveRoom> room = m_room;
+    const std::weak_ptr<int> alive = m_alive;
     std::optional<QString> path;
     try {
         path = co_await room->stopRecording();
@@ -56,7 +57,8 @@ QCoro::Task<std::optional<QString>> LiveStreamRecorder::stopRecording() {
         qCDebug(lcLive) << "❌ خطأ في إيقاف التسجيل:" << e.what();
     }
     // The length ends where the recording ended, not when the post is written.
-    m_endTime = QDateTime::currentDateTimeUtc();
+    if (!alive.expired())
+        m_endTime = QDateTime::currentDateTimeUtc();
     if (!path) {
         qCDebug(lcLive) << "❌ لم ينتج التسجيل ملفًا";
         co_return std::nullopt;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace halvio {
@@ -26,7 +27,8 @@ public:
 
     bool startRecording(live::LiveRoom* room);
     QCoro::Task<std::optional<QString>> stopRecording();
-    QCoro::Task<std::optional<QString>> uploadVideo(LiveApi& api, QString path, QString userId);
+    static QCoro::Task<std::optional<QString>> uploadVideo(LiveApi& api, QString path,
+                                                           QString userId);
     static void deleteLocalFile(const QString& path);
     // Stops a running recording and deletes its file (a live left without publishing).
     QCoro::Task<> discard();
@@ -46,6 +48,8 @@ private:
     QString m_folder;
     std::optional<QDateTime> m_startTime;
     std::optional<QDateTime> m_endTime;
+    // Its owner (the broadcast page) may go while a recording stops.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace halvio

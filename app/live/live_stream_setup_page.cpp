@@ -43,16 +43,6 @@ QPushButton* bigButton(const QString& icon, const QString& text, const QString& 
     return b;
 }
 
-QString failureText(const std::exception& e) {
-    if (const auto* u = dynamic_cast<const UserFacingError*>(&e))
-        return u->message();
-    if (const auto* r = dynamic_cast<const live::LiveRoomError*>(&e))
-        return r->message();
-    if (const auto* b = dynamic_cast<const supabase::BackendError*>(&e))
-        return b->message;
-    return QString::fromUtf8(e.what());
-}
-
 // The default room client: the local media server's, with the capture the settings name.
 live::LiveRoom* localRoom(QObject* parent) {
     live::LocalLiveRoom::Options o;
@@ -222,7 +212,7 @@ QCoro::Task<> LiveStreamSetupPage::_startBroadcast() {
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        failure = failureText(e);
+        failure = ErrorUtils::errorText(e);
     }
     if (!failure.isEmpty()) {
         qCDebug(lcLive) << "❌ فشل بدء البث:" << failure;

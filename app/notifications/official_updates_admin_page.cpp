@@ -247,8 +247,12 @@ QCoro::Task<> OfficialUpdatesAdminPage::publishOnce() {
             const QString extension = OfficialUpdatesApi::extensionOf(file);
             const QString type = OfficialUpdatesApi::contentTypeFor(kind, extension);
             uploaded = co_await api->uploadOfficialUpdateBytes(file, type, extension);
-            if (!self)
+            if (!self) {
+                // Closed before the message went: its file would only fill the bucket.
+                const QString orphan = *uploaded;
+                spawn(api->removeOfficialUpdateFile(orphan), u"official update file"_s);
                 co_return;
+            }
         }
         co_await api->publishOfficialUpdate(text, uploaded, kind);
     } catch (const std::exception& e) {
@@ -257,13 +261,13 @@ QCoro::Task<> OfficialUpdatesAdminPage::publishOnce() {
         if (failure.isEmpty())
             failure = QString::fromUtf8(e.what());
     }
-    if (!self)
-        co_return;
     if (!failure.isEmpty() && uploaded) {
         // The file of an update nobody will see would only fill the bucket.
         const QString orphan = *uploaded;
         spawn(api->removeOfficialUpdateFile(orphan), u"official update file"_s);
     }
+    if (!self)
+        co_return;
     setPublishing(false);
     if (!failure.isEmpty()) {
         showOutcome(this, u"فشل النشر: "_s + failure, OutcomeColour::failure);

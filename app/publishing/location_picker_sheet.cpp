@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -68,9 +69,21 @@ LocationPickerSheet::LocationPickerSheet(Search search, PositionSource* position
     ThemeData::setRole(cancel, ThemeData::Role::outlinedButton);
     layout->addWidget(cancel);
 
-    // Every change searches at once; the search that finishes last fills the list.
-    connect(m_search, &QLineEdit::textChanged, this,
-            [this](const QString& text) { spawn(doSearch(text), u"place search"_s); });
+    // A search after a pause in typing (each one may ask the outside service); an empty text
+    // clears the list at once.
+    m_pause = new QTimer(this);
+    m_pause->setSingleShot(true);
+    m_pause->setInterval(300);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.trimmed().isEmpty()) {
+            m_pause->stop();
+            spawn(doSearch(text), u"place search"_s);
+        } else {
+            m_pause->start();
+        }
+    });
+    connect(m_pause, &QTimer::timeout, this,
+            [this] { spawn(doSearch(m_search->text()), u"place search"_s); });
     connect(here, &QToolButton::clicked, this,
             [this] { spawn(useCurrentPosition(), u"current position"_s); });
     connect(m_list, &QListWidget::itemClicked, this,
@@ -106,6 +119,7 @@ void LocationPickerSheet::refresh() {
 
 QCoro::Task<> LocationPickerSheet::doSearch(QString text) {
     QPointer self{this};
+    const Generation::Ticket ticket = m_searches.next();
     if (text.trimmed().isEmpty()) {
         m_results.clear();
         refresh();
@@ -121,7 +135,7 @@ QCoro::Task<> LocationPickerSheet::doSearch(QString text) {
     } catch (...) {
         found.clear(); // a failed search shows no suggestions
     }
-    if (!self)
+    if (!self || !ticket.isCurrent())
         co_return;
     m_results = found;
     m_busy = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async/generation.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -11,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QStackedWidget;
+class QTimer;
 
 namespace halvio {
 
@@ -53,6 +56,9 @@ private:
     QStackedWidget* m_area;
     QLabel* m_empty;
     QListWidget* m_list;
+    // Typing pauses before a search; only the newest search fills the list.
+    QTimer* m_pause;
+    Generation m_searches;
 };
 
 } // namespace halvio

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -133,7 +134,9 @@ QString PublishingRules::extensionOf(const QString& fileName) {
 
 QString PublishingRules::extensionWithDot(const QString& path) {
     const QString ext = extensionOf(path);
-    return ext.isEmpty() ? QString() : u'.' + ext;
+    // It goes into the object's path and address: only a plain extension is kept.
+    static const QRegularExpression plain(QStringLiteral("^[a-z0-9]{1,8}$"));
+    return plain.match(ext).hasMatch() ? u'.' + ext : QString();
 }
 
 QString PublishingRules::safeStoredName(const QString& name) {

@@ -266,6 +266,8 @@ private Q_SLOTS:
             rpc(t.a, u"set_group_member_mute"_s,
                 {{u"_group_id"_s, t.groupId}, {u"_user_id"_s, t.c.id}, {u"_duration"_s, u"1h"_s}})
                 .ok());
+        // A mute is the group's managers' business: an outsider reads none of it.
+        QCOMPARE(rowsOf(t.o, u"group_member_mutes"_s, u"group_id"_s, t.groupId), 0);
         const CallOutcome mutedSend = post(t.c, t.groupId, u"مكتوم"_s);
         QVERIFY(mutedSend.error);
         QCOMPARE(mutedSend.error->code, u"HG002"_s);
@@ -370,6 +372,9 @@ private Q_SLOTS:
         QVERIFY(link.ok());
         QString token = link.data.toString();
         QCOMPARE(token.size(), 64);
+        // A live token is read by no plain member and no outsider.
+        QCOMPARE(rowsOf(t.b, u"group_invite_links"_s, u"group_id"_s, t.groupId), 0);
+        QCOMPARE(rowsOf(t.o, u"group_invite_links"_s, u"group_id"_s, t.groupId), 0);
         if (kind == u"used"_s) {
             PolicyUser first = h.createUser(u"grp-link-first"_s);
             QCOMPARE(
