@@ -45,6 +45,9 @@ bool ErrorUtils::isNetworkError(const std::exception_ptr& error) {
 bool ErrorUtils::isNetworkError(const std::exception* error) {
     if (!error)
         return false;
+    if (const auto* user = dynamic_cast<const UserFacingError*>(error);
+        user && user->networkCause())
+        return true;
 #ifdef HALVIO_HAVE_BACKEND_ERROR
     if (const auto* backend = dynamic_cast<const supabase::BackendError*>(error)) {
         using Kind = supabase::BackendError::Kind;

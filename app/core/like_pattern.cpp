@@ -23,6 +23,24 @@ QString LikePattern::contains(const QString& text) {
     return u'*' + escaped(text) + u'*';
 }
 
+namespace {
+
+QString doubleQuoted(const QString& text) {
+    QString quoted = u"\""_s;
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'"')
+            quoted += u'\\';
+        quoted += c;
+    }
+    return quoted + u'"';
+}
+
+} // namespace
+
+QString LikePattern::quotedContains(const QString& text) {
+    return doubleQuoted(u'%' + escaped(text) + u'%');
+}
+
 bool LikePattern::containsLiterally(const QString& haystack, const QString& needle) {
     return haystack.contains(needle, Qt::CaseInsensitive);
 }

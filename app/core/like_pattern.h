@@ -13,6 +13,9 @@ public:
     static QString escaped(const QString& text);
     // "*text*": rows whose column holds the text anywhere.
     static QString contains(const QString& text);
+    // The same pattern as one double-quoted value of an or-filter: commas, dots, colons,
+    // parentheses and braces in the text stay inside the value.
+    static QString quotedContains(const QString& text);
     // The check that makes such a match exact: `haystack` holds `needle`, ignoring case.
     static bool containsLiterally(const QString& haystack, const QString& needle);
 };

@@ -155,6 +155,14 @@ void ScreenOpener::openPostsByLocation(QWidget* from, const QString&, const QStr
     showNotAvailable(from, name);
 }
 
+void ScreenOpener::openNote(QWidget* from, const QString&, const QString& title) {
+    showNotAvailable(from, title);
+}
+
+void ScreenOpener::openNotesSearch(QWidget* from) {
+    showNotAvailable(from, u"المذكرات"_s);
+}
+
 void ScreenOpener::showNotAvailable(QWidget* from, const QString& title) {
     if (from)
         Navigator::of(from).push(notAvailablePage(title));

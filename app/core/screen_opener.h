@@ -64,6 +64,12 @@ public:
     virtual void openPostsByLocation(QWidget* from, const QString& locationId,
                                      const QString& locationName);
 
+    // ---- Notes ----
+    // One of the signed-in user's notes, read by its id; the notes search. Default: the
+    // "not available yet" page.
+    virtual void openNote(QWidget* from, const QString& noteId, const QString& title);
+    virtual void openNotesSearch(QWidget* from);
+
     // The opener of the window `from` is in: the nearest one attached to `from` or a widget above
     // it, else the one attached anywhere in its window. Without any, a stand-in that shows the
     // "not available yet" page for every target (and says so in the log).

@@ -13,6 +13,13 @@ public:
     explicit UserFacingError(QString message)
         : m_message(std::move(message))
         , m_utf8(m_message.toUtf8()) {}
+    // A message that wraps a failure of the connection: screens still word it as offline.
+    UserFacingError(QString message, bool networkCause)
+        : UserFacingError(std::move(message)) {
+        m_networkCause = networkCause;
+    }
+
+    bool networkCause() const noexcept { return m_networkCause; }
 
     const QString& message() const noexcept { return m_message; }
     const char* what() const noexcept override { return m_utf8.constData(); }
@@ -20,6 +27,7 @@ public:
 private:
     QString m_message;
     QByteArray m_utf8;
+    bool m_networkCause = false;
 };
 
 } // namespace halvio

@@ -51,6 +51,7 @@
 #include "app/media/upload_tracker.h"
 #include "app/media/video_preload_manager.h"
 #include "app/moments/moments_store.h"
+#include "app/notes/notes_service.h"
 #include "app/notifications/notifications_api.h"
 #include "app/notifications/official_updates_api.h"
 #include "app/notifications/system_messages_service.h"
@@ -295,12 +296,23 @@ AppServices::AppServices(Options options)
                                                        PublishingContext::configuredPosition()))
     , m_groups(std::make_unique<GroupService>(*options.client, m_media.get()))
     , m_chatsList(std::make_unique<ChatsListApi>(*options.client, *m_chatsApi))
+    , m_notes(std::make_unique<NotesService>(*options.client))
     , m_search(std::make_unique<SearchApi>(
           SearchApi::Options{.people = options.facade ? &SocialGraphApi::instance() : nullptr,
                              .posts = m_posts.get(),
                              .providers = {}})) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
+    // Notes: the search's notes section.
+    NotesService* notes = m_notes.get();
+    m_search->addProvider(u"notes"_s,
+                          [notes](QString text, int limit) -> QCoro::Task<QList<SearchListingHit>> {
+                              const QList<Note> found = co_await notes->searchNotes(text);
+                              QList<SearchListingHit> hits;
+                              for (const Note& n : found.mid(0, limit))
+                                  hits.append({n.id, n.title, n.preview()});
+                              co_return hits;
+                          });
     // Posts cached for the feed leave the disk when their account signs out or is switched.
     FeedCache::clearOnAccountChange(*client);
 

@@ -42,6 +42,8 @@ class NotificationsApi;
 class SystemMessagesService;
 class OfficialUpdatesApi;
 class PlacesApi;
+// Notes.
+class NotesService;
 struct PublishingContext;
 class SearchApi;
 class PostCardApi;
@@ -149,6 +151,7 @@ public:
     // The global search: every section this root has, the directory and the history on the
     // root's box.
     SearchApi& search() const { return *m_search; }
+    NotesService& notes() const { return *m_notes; }
     SearchPage::Options searchPage() const;
 
     // The conversation with a user, built on this root (the chat id from getOrCreateChat).
@@ -244,6 +247,8 @@ private:
     const std::unique_ptr<GroupService> m_groups;
     const std::unique_ptr<ChatsListApi> m_chatsList;
     // After the APIs it searches through.
+    // Notes: before the search, whose notes section reads through it.
+    const std::unique_ptr<NotesService> m_notes;
     const std::unique_ptr<SearchApi> m_search;
 };
 

@@ -1,7 +1,9 @@
 #include "app/home/home_page.h"
+
 #include "app/live/halvio_live_tv_page.h"
 #include "app/live/live_look.h"
 #include "app/live/tv_state.h"
+#include "app/notes/notes_page.h"
 
 #include "app/home/app_services.h"
 #include "app/spaces/my_spaces_page.h"
@@ -305,6 +307,8 @@ HomePage::HomePage(Services services, QWidget* parent)
             l->addWidget(settingsSlotPage(*m_services.root, slot));
         else if (i == HomeSlots::index(HomeSlot::MySpaces) && m_services.root)
             l->addWidget(new MySpacesPage(m_services.root->spaces(), slot));
+        else if (i == HomeSlots::index(HomeSlot::Notes) && m_services.root)
+            l->addWidget(new NotesPage({&m_services.root->notes()}, slot));
         else if (i == HomeSlots::index(HomeSlot::Search) && m_services.root)
             l->addWidget(new SearchPage(m_services.root->searchPage(), slot));
         else if (i != HomeSlots::index(HomeSlot::Feed))

@@ -13,6 +13,8 @@
 #include "app/home/app_services.h"
 #include "app/home/home_logging.h"
 #include "app/home/home_page.h"
+#include "app/notes/note_details_page.h"
+#include "app/notes/notes_search_page.h"
 #include "app/places/page/posts_by_location_page.h"
 #include "app/post_actions/post_action_menu.h"
 #include "app/post_card/post_card.h"
@@ -183,6 +185,17 @@ void HomeScreens::openPostsByLocation(QWidget* from, const QString& locationId,
         return;
     Navigator::of(from).push(
         m_root.keepAliveWith(new PostsByLocationPage(locationId, locationName, m_root.places())));
+}
+
+void HomeScreens::openNote(QWidget* from, const QString& noteId, const QString& title) {
+    if (!from || noteId.isEmpty())
+        return;
+    spawn(NoteDetailsPage::openById(from, m_root.notes(), noteId, title), u"notes open"_s);
+}
+
+void HomeScreens::openNotesSearch(QWidget* from) {
+    if (from)
+        Navigator::of(from).push(m_root.keepAliveWith(new NotesSearchPage({&m_root.notes()})));
 }
 
 QCoro::Task<> HomeScreens::changeEmail(QWidget* from) {

@@ -33,6 +33,8 @@ public:
     void openStoryViewer(QWidget* from, const QString& userId) override;
     void openStory(QWidget* from, const QString& storyId) override;
     bool showVideosTab(QWidget* from) override;
+    void openNote(QWidget* from, const QString& noteId, const QString& title) override;
+    void openNotesSearch(QWidget* from) override;
     void openPostsByLocation(QWidget* from, const QString& locationId,
                              const QString& locationName) override;
 

@@ -56,6 +56,10 @@ void SearchApi::matchPosts(const QList<Post>& posts, const QString& lowered, int
     into.communities = into.communities.mid(0, limit);
 }
 
+void SearchApi::addProvider(const QString& key, Provider provider) {
+    m_options.providers.insert(key, std::move(provider));
+}
+
 QCoro::Task<SearchResults> SearchApi::searchEverything(QString text, int limit) {
     SearchResults results;
     for (const QString& key : SearchResults::listingKeys())

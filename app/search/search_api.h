@@ -28,6 +28,9 @@ public:
 
     explicit SearchApi(Options options);
 
+    // The search of one listing section ("notes", ...), registered by the area that owns it.
+    void addProvider(const QString& key, Provider provider);
+
     // Never fails: a failed section is logged and stays empty. A blank text asks nothing.
     QCoro::Task<SearchResults> searchEverything(QString text, int limit);
 

@@ -225,6 +225,11 @@ QCoro::Task<> SearchPage::_addHitToHistory(QString refId, QString title, QString
 
 void SearchPage::openSuggestion(const SearchSuggestion& s) {
     spawn(_addHitToHistory(s.refId, s.title, s.type, s.subtitle), u"search history"_s);
+    // A note found here leads to the notes' own search.
+    if (s.type == u"note"_s) {
+        ScreenOpener::of(this).openNotesSearch(this);
+        return;
+    }
     SearchSuggestion::open(this, s);
 }
 
@@ -236,6 +241,10 @@ void SearchPage::openHistoryEntry(const SearchHistoryEntry& e) {
     }
     if (e.type == u"user"_s && !ref.isEmpty()) {
         ScreenOpener::of(this).openProfile(this, ref, e.title);
+        return;
+    }
+    if (e.type == u"note"_s) {
+        ScreenOpener::of(this).openNotesSearch(this);
         return;
     }
     const QHash<QString, Route> routes{{u"post"_s, Route::Post},

@@ -1,5 +1,7 @@
 #include "app/search/search_results_page.h"
 
+#include "app/core/screen_opener.h"
+
 #include "app/core/error_utils.h"
 #include "app/search/search_api.h"
 #include "app/search/search_card.h"
@@ -154,6 +156,10 @@ void SearchResultsPage::openHit(const SearchSuggestion& hit) {
 void SearchResultsPage::_openHistoryEntry(const SearchHistoryEntry& e) {
     if (e.type == u"query"_s) {
         Navigator::of(this).push(new SearchResultsPage(e.title, m_options));
+        return;
+    }
+    if (e.type == u"note"_s) {
+        ScreenOpener::of(this).openNotesSearch(this);
         return;
     }
     SearchSuggestion hit;

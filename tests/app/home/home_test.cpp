@@ -13,6 +13,7 @@
 #include "app/home/home_api.h"
 #include "app/home/home_counters.h"
 #include "app/home/home_page.h"
+#include "app/home/home_slot.h"
 #include "app/home/single_instance.h"
 #include "app/main_menu/main_menu_api.h"
 #include "app/main_menu/main_menu_page.h"
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void tabSelectionMovesPages_data();
     void tabSelectionMovesPages();
     void sidebarKeepsTopTab();
+    void notesFillTheirSlot();
     void tabsWithoutAScreenSayNotAvailable_data();
     void tabsWithoutAScreenSayNotAvailable();
     void swipeFollowsOrder();
@@ -316,6 +318,22 @@ void HomeTest::sidebarKeepsTopTab() {
     home.openNotifications();
     QCOMPARE(home.shownPage(), 13);
     QCOMPARE(home.currentIndex(), -1);
+}
+
+// The sidebar's notes entry shows the notes screen, not the page that says it is missing.
+void HomeTest::notesFillTheirSlot() {
+    HomePage home(halvio::test::processRoot());
+    home.resize(1400, 800);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    const int notes = halvio::HomeSlots::index(halvio::HomeSlot::Notes);
+    halvio::test::click(
+        halvio::test::findByName(&home, u"home_sidebar_entry_"_s + QString::number(notes)));
+    QCOMPARE(home.shownPage(), notes);
+    QWidget* page = halvio::test::findByName(home.pageSlot(notes), u"notes_page"_s);
+    QVERIFY(page);
+    QTRY_VERIFY(page->isVisible());
+    QVERIFY(home.pageSlot(notes)->findChildren<QLabel*>(u"notAvailableText"_s).isEmpty());
 }
 
 void HomeTest::swipeFollowsOrder() {

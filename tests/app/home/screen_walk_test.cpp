@@ -299,6 +299,12 @@ private Q_SLOTS:
         row("e-mail change", [](ScreenOpener& s, QWidget* from, const Post&) {
             spawn(s.changeEmail(from), u"e-mail change"_s);
         });
+        // A note that is not there says so.
+        row("note", [](ScreenOpener& s, QWidget* from, const Post&) {
+            s.openNote(from, QUuid::createUuid().toString(QUuid::WithoutBraces), u"مذكرة"_s);
+        });
+        row("notes search",
+            [](ScreenOpener& s, QWidget* from, const Post&) { s.openNotesSearch(from); });
     }
 
     void everyOpenerOpensSomething() {

@@ -39,6 +39,12 @@ struct Intended {
 };
 
 const Intended kIntended[] = {
+    // notes: each user's own notes (91x)
+    {"table public.notes", "", "arwd"},
+    {"function public.notes_server_times()", "", ""},
+    {"function public.toggle_note_pin(uuid)", "", "X"},
+    {"function public.toggle_note_archive(uuid)", "", "X"},
+    {"function public.search_notes(text)", "", "X"},
     // live: the broadcaster's own broadcasts (96x)
     {"table public.live_streams", "", "arw"},
     {"function public.live_streams_server_times()", "", ""},
