@@ -95,18 +95,19 @@ NoteCard::NoteCard(Note note, Callbacks callbacks, QWidget* parent)
         header->addWidget(pin);
     }
     auto* menuButton = NotesUi::barButton(this, u"more_vert"_s, u"المزيد"_s, u"note_card_menu"_s);
-    menuButton->setPopupMode(QToolButton::InstantPopup);
-    auto* menu = new QMenu(menuButton);
-    const bool pinned = m_note.isPinned;
-    menu->addAction(Icons::icon(pinned ? u"push_pin"_s : u"push_pin"_s),
-                    pinned ? u"إلغاء التثبيت"_s : u"تثبيت"_s, this, [this] { choose(u"pin"_s); });
-    menu->addAction(Icons::icon(m_note.isArchived ? u"unarchive"_s : u"archive"_s),
-                    m_note.isArchived ? u"إلغاء الأرشفة"_s : u"أرشفة"_s, this,
-                    [this] { choose(u"archive"_s); });
-    QAction* del = menu->addAction(Icons::icon(u"delete"_s, QColor(0xF4, 0x43, 0x36)), u"حذف"_s,
-                                   this, [this] { choose(u"delete"_s); });
-    del->setObjectName(u"note_card_delete"_s);
-    menuButton->setMenu(menu);
+    // Built on a tap: a list builds many cards and opens few menus.
+    connect(menuButton, &QToolButton::clicked, this, [this, menuButton] {
+        QMenu menu(menuButton);
+        const bool pinned = m_note.isPinned;
+        menu.addAction(Icons::icon(u"push_pin"_s), pinned ? u"إلغاء التثبيت"_s : u"تثبيت"_s, this,
+                       [this] { choose(u"pin"_s); });
+        menu.addAction(Icons::icon(m_note.isArchived ? u"unarchive"_s : u"archive"_s),
+                       m_note.isArchived ? u"إلغاء الأرشفة"_s : u"أرشفة"_s, this,
+                       [this] { choose(u"archive"_s); });
+        menu.addAction(Icons::icon(u"delete"_s, QColor(0xF4, 0x43, 0x36)), u"حذف"_s, this,
+                       [this] { choose(u"delete"_s); });
+        menu.exec(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
+    });
     header->addWidget(menuButton);
     col->addLayout(header);
 
