@@ -185,6 +185,11 @@ void HomeScreens::openPostsByLocation(QWidget* from, const QString& locationId,
         m_root.keepAliveWith(new PostsByLocationPage(locationId, locationName, m_root.places())));
 }
 
+void HomeScreens::openCharityPage(QWidget* from) {
+    if (from)
+        Navigator::of(from).push(m_root.charityPage());
+}
+
 QCoro::Task<> HomeScreens::changeEmail(QWidget* from) {
     const PageResult closed = Navigator::of(from).push(new ChangeEmailPage);
     co_await closed;
