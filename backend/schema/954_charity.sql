@@ -107,7 +107,11 @@ select c.id,
        c.is_completed, c.is_active, c.interest_count, c.created_at, c.completed_at
 from public.charity_items c
 left join public.profiles p on p.id = c.user_id and not c.is_anonymous
-where c.is_anonymous or auth.uid() is null or not private.is_blocked_between(c.user_id, auth.uid());
+where c.is_anonymous or auth.uid() is null
+   or not exists (select 1 from public.blocks k
+                   where k.blocked_type = 'user'
+                     and ((k.blocker_id = c.user_id and k.blocked_user_id = auth.uid())
+                          or (k.blocker_id = auth.uid() and k.blocked_user_id = c.user_id)));
 
 revoke all on public.charity_items_public from anon, authenticated;
 grant select on public.charity_items_public to anon, authenticated;

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest/QTest>
 
 using namespace Qt::StringLiterals;

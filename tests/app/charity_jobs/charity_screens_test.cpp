@@ -40,6 +40,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -348,10 +349,11 @@ private Q_SLOTS:
         }
         auto* page = new AddCharityPage(CharityType::donation, services());
         navigator->push(page);
-        halvio::test::type(findByName(page, u"charityTitleField"_s), u"   عنوا   "_s);
-        halvio::test::type(findByName(page, u"charityDescriptionField"_s), u"123456789"_s);
-        halvio::test::type(findByName(page, u"charityCityField"_s), u"    "_s);
-        halvio::test::type(findByName(page, u"charityPhoneField"_s), u"05/../?#x"_s);
+        findByName<QLineEdit>(page, u"charityTitleField"_s)->setText(u"   عنوا   "_s);
+        findByName<QPlainTextEdit>(page, u"charityDescriptionField"_s)
+            ->setPlainText(u"123456789"_s);
+        findByName<QLineEdit>(page, u"charityCityField"_s)->setText(u"    "_s);
+        findByName<QLineEdit>(page, u"charityPhoneField"_s)->setText(u"05/../?#x"_s);
         page->_saveCharity();
         QVERIFY(!page->isSaving());
         QCOMPARE(findByName<QLabel>(page, u"charityTitleError"_s)->text(), u"العنوان قصير جداً"_s);
@@ -379,8 +381,8 @@ private Q_SLOTS:
 
         auto* title = findByName<QLineEdit>(page, u"charityTitleField"_s);
         title->setText(u"كتب أطفال ملونة"_s);
-        auto* description = findByName(page, u"charityDescriptionField"_s);
-        halvio::test::type(description, u" إضافية"_s);
+        findByName<QPlainTextEdit>(page, u"charityDescriptionField"_s)
+            ->setPlainText(u"قصص مصورة للأطفال بحالة ممتازة"_s);
         findByName<QLineEdit>(page, u"charityCityField"_s)->setText(u"جدة"_s);
         findByName<QLineEdit>(page, u"charityPhoneField"_s)->clear();
         QSignalSpy published(page, &AddCharityPage::published);
@@ -416,7 +418,7 @@ private Q_SLOTS:
         QVERIFY(!findByName(page, u"charityUrgentOption"_s));
         QCOMPARE(findByName<QLineEdit>(page, u"charityPhoneField"_s)->text(), u"0551234567"_s);
         shoot(page, u"charity_edit"_s);
-        findByName<QLineEdit>(page, u"charityTitleField"_s)->setText(u"دراجة"_s);
+        findByName<QLineEdit>(page, u"charityTitleField"_s)->setText(u" دراج "_s);
         page->_saveChanges();
         QVERIFY(!page->isSaving());
         QCOMPARE(findByName<QLabel>(page, u"charityTitleError"_s)->text(), u"العنوان قصير جداً"_s);
@@ -451,7 +453,7 @@ private Q_SLOTS:
         page->setCurrentTab(CharitySettingsPage::Settings);
         QVERIFY(!findByName<QCheckBox>(page, u"charityPhoneSwitch"_s)->isEnabled());
         QSignalSpy saved(page, &CharitySettingsPage::settingsSaved);
-        QTest::mouseClick(page->directSwitch(), Qt::LeftButton);
+        page->directSwitch()->click();
         QVERIFY(waitFor([&] { return !saved.isEmpty(); }));
         QCOMPARE(saved.first().first().toBool(), true);
         QVERIFY(lastSnack(page, u"تم حفظ إعدادات الصدقات"_s));
