@@ -55,6 +55,9 @@ CharityFormFields::CharityFormFields(Options options, QWidget* parent)
     auto* pair = new QHBoxLayout();
     m_category = new QComboBox(this);
     m_category->setObjectName(u"charityCategoryField"_s);
+    // The label keeps its room beside the icon in a right-to-left row.
+    m_category->setIconSize(QSize(16, 16));
+    m_category->setMinimumContentsLength(8);
     for (CharityCategory c : charity::allCategories())
         m_category->addItem(Icons::icon(charity::icon(c), charity::colour(c)), charity::label(c));
     m_category->setCurrentIndex(indexOf(charity::allCategories(), CharityCategory::other));

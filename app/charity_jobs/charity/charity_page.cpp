@@ -83,6 +83,8 @@ CharityPage::CharityPage(CharityServices services, QWidget* parent)
     , _selectedCity(CharityRules::allChoice())
     , _selectedCategory(CharityRules::allChoice()) {
     setObjectName(u"charityPage"_s);
+    // A home slot: the shell's narrow layout must not be held wide by the tab and filter rows.
+    setMinimumWidth(320);
     setLayoutDirection(Qt::RightToLeft);
     setAutoFillBackground(true);
     const ThemeData& theme = ThemeData::of(this);

@@ -50,10 +50,11 @@ QPushButton* outlined(const QString& icon, const QString& text, const QColor& co
     auto* b = new QPushButton(Icons::icon(icon, colour), text, parent);
     b->setObjectName(name);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(
-        u"QPushButton { color: %1; border: 1px solid %1; border-radius: 8px; padding: 6px; }"
-        u" QPushButton:disabled { color: %2; border-color: %2; }"_s.arg(
-            colour.name(), QColor(0x9E, 0x9E, 0x9E).name()));
+    b->setStyleSheet(u"QPushButton { color: %1; background: transparent; border: 1px solid %1; "
+                     u"border-radius: 8px;"
+                     u" padding: 6px; }"
+                     u" QPushButton:disabled { color: %2; border-color: %2; }"_s.arg(
+                         colour.name(), QColor(0x9E, 0x9E, 0x9E).name()));
     return b;
 }
 
@@ -230,6 +231,8 @@ QWidget* CharitySettingsPage::settingsTab() {
                                     u"تعديل الملف الشخصي — تحديث اسمك وصورتك الشخصية"_s);
     profile->setObjectName(u"charityEditProfile"_s);
     profile->setFlat(true);
+    profile->setStyleSheet(
+        u"color: %1; background: transparent;"_s.arg(theme.colors.textPrimary.name()));
     connect(profile, &QPushButton::clicked, this,
             [this] { spawn(_editProfile(), u"charity profile"_s); });
     account->addWidget(profile, 0, Qt::AlignRight);
@@ -237,7 +240,7 @@ QWidget* CharitySettingsPage::settingsTab() {
                                  u"حذف جميع بياناتي — حذف جميع التبرعات والطلبات نهائياً"_s);
     wipe->setObjectName(u"charityDeleteAll"_s);
     wipe->setFlat(true);
-    wipe->setStyleSheet(u"color: %1;"_s.arg(theme.colors.error.name()));
+    wipe->setStyleSheet(u"color: %1; background: transparent;"_s.arg(theme.colors.error.name()));
     connect(wipe, &QPushButton::clicked, this,
             [this] { spawn(_deleteAllData(), u"charity data removal"_s); });
     account->addWidget(wipe, 0, Qt::AlignRight);
@@ -395,24 +398,32 @@ void CharitySettingsPage::succeeded(const QString& message) {
     showSnackBar(this, message, bar);
 }
 
-QCoro::Task<> CharitySettingsPage::_markAsCompleted(CharityItem item) {
+QCoro::Task<> CharitySettingsPage::act(std::function<QCoro::Task<>()> call, QString prefix,
+                                       QString success) {
     QPointer self{this};
-    CharityService* service = m_services.charity;
     QString failure;
     try {
-        co_await service->markAsCompleted(item.id);
+        co_await call();
     } catch (const std::exception& e) {
         failure = ErrorUtils::errorText(e);
     }
     if (!self)
         co_return;
     if (!failure.isEmpty()) {
-        failed(u"خطأ في الإكمال: "_s, failure);
+        failed(prefix, failure);
         co_return;
     }
-    succeeded(u"تم وضع علامة الإكمال بنجاح"_s);
+    succeeded(success);
     Q_EMIT actionDone();
     co_await _loadUserData();
+}
+
+QCoro::Task<> CharitySettingsPage::_markAsCompleted(CharityItem item) {
+    CharityService* service = m_services.charity;
+    std::function<QCoro::Task<>()> call = [service, id = item.id] {
+        return service->markAsCompleted(id);
+    };
+    co_await act(call, u"خطأ في الإكمال: "_s, u"تم وضع علامة الإكمال بنجاح"_s);
 }
 
 QCoro::Task<> CharitySettingsPage::_editItem(CharityItem item) {
@@ -438,41 +449,18 @@ QCoro::Task<> CharitySettingsPage::_deleteItem(CharityItem item) {
     if (!self || !sure)
         co_return;
     CharityService* service = m_services.charity;
-    QString failure;
-    try {
-        co_await service->deleteCharityItem(item.id);
-    } catch (const std::exception& e) {
-        failure = ErrorUtils::errorText(e);
-    }
-    if (!self)
-        co_return;
-    if (!failure.isEmpty()) {
-        failed(u"خطأ في الحذف: "_s, failure);
-        co_return;
-    }
-    succeeded(u"تم الحذف بنجاح"_s);
-    Q_EMIT actionDone();
-    co_await _loadUserData();
+    std::function<QCoro::Task<>()> call = [service, id = item.id] {
+        return service->deleteCharityItem(id);
+    };
+    co_await act(call, u"خطأ في الحذف: "_s, u"تم الحذف بنجاح"_s);
 }
 
 QCoro::Task<> CharitySettingsPage::_removeInterest(CharityItem item) {
-    QPointer self{this};
     CharityService* service = m_services.charity;
-    QString failure;
-    try {
-        co_await service->removeInterest(item.id);
-    } catch (const std::exception& e) {
-        failure = ErrorUtils::errorText(e);
-    }
-    if (!self)
-        co_return;
-    if (!failure.isEmpty()) {
-        failed(u"خطأ في إلغاء الاهتمام: "_s, failure);
-        co_return;
-    }
-    succeeded(u"تم إلغاء الاهتمام بنجاح"_s);
-    Q_EMIT actionDone();
-    co_await _loadUserData();
+    std::function<QCoro::Task<>()> call = [service, id = item.id] {
+        return service->removeInterest(id);
+    };
+    co_await act(call, u"خطأ في إلغاء الاهتمام: "_s, u"تم إلغاء الاهتمام بنجاح"_s);
 }
 
 QCoro::Task<> CharitySettingsPage::_saveSettings(QCheckBox* changed) {
@@ -536,21 +524,8 @@ QCoro::Task<> CharitySettingsPage::_deleteAllData() {
     if (!self || !sure)
         co_return;
     CharityService* service = m_services.charity;
-    QString failure;
-    try {
-        co_await service->deleteAllUserData();
-    } catch (const std::exception& e) {
-        failure = ErrorUtils::errorText(e);
-    }
-    if (!self)
-        co_return;
-    if (!failure.isEmpty()) {
-        failed(u"خطأ في الحذف: "_s, failure);
-        co_return;
-    }
-    succeeded(u"تم حذف جميع البيانات بنجاح"_s);
-    Q_EMIT actionDone();
-    co_await _loadUserData();
+    std::function<QCoro::Task<>()> call = [service] { return service->deleteAllUserData(); };
+    co_await act(call, u"خطأ في الحذف: "_s, u"تم حذف جميع البيانات بنجاح"_s);
 }
 
 } // namespace halvio

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -62,6 +63,8 @@ private:
     QWidget* itemRow(const CharityItem& item, QWidget* parent);
     QCheckBox* addSwitch(QVBoxLayout* card, const QString& title, const QString& subtitle,
                          const QString& name);
+    // Runs one action: its failure with the prefix, else the success message and a reload.
+    QCoro::Task<> act(std::function<QCoro::Task<>()> call, QString prefix, QString success);
     void showState();
     void failed(const QString& prefix, const QString& error);
     void succeeded(const QString& message);

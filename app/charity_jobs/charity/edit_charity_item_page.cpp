@@ -79,6 +79,9 @@ EditCharityItemPage::EditCharityItemPage(CharityItem item, CharityServices servi
     auto* buttons = new QHBoxLayout();
     auto* cancel = new QPushButton(u"إلغاء"_s, body);
     cancel->setObjectName(u"editCharityCancel"_s);
+    cancel->setStyleSheet(u"QPushButton { color: %1; background: transparent; border: 1px solid %2;"
+                          u" border-radius: 8px; padding: 10px; }"_s.arg(
+                              theme.colors.textPrimary.name(), theme.colors.border.name()));
     connect(cancel, &QPushButton::clicked, this, [this] { close_(); });
     buttons->addWidget(cancel, 1);
     m_saveButton = new QPushButton(u"حفظ التغييرات"_s, body);
