@@ -13,8 +13,14 @@
 #include "app/charity_jobs/charity/edit_charity_item_page.h"
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
+#include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
+#include "app/home/app_services.h"
+#include "app/home/home_page.h"
+#include "app/home/home_slot.h"
 #include "app/media/media_api.h"
+#include "app/notifications/app_notification.h"
+#include "app/notifications/notification_tap_router.h"
 #include "app/notifications/notifications_api.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_settings.h"
@@ -28,6 +34,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -480,6 +487,33 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return !page->isLoading() && page->myItems().isEmpty(); }));
         QVERIFY(findByName<QLabel>(page, u"charityMyItemsEmpty"_s)->isVisible());
         shoot(page, u"charity_settings_empty"_s);
+    }
+
+    // The shell's charity slot holds the page, and both charity notifications open it.
+    void shellAndTaps() {
+        HomePage home(halvio::test::processRoot());
+        home.resize(1400, 800);
+        home.show();
+        QWidget* slot = findByName(&home, u"home_slot_"_s +
+                                              QString::number(HomeSlots::index(HomeSlot::Charity)));
+        QVERIFY(slot && findByName<CharityPage>(slot, u"charityPage"_s));
+        QVERIFY(!findByName(slot, u"home_placeholder_10"_s));
+        for (const QString& type : {u"new_charity_post"_s, u"charity_interest"_s}) {
+            auto navigator = window(900);
+            auto* tab = new QWidget;
+            navigator->push(tab);
+            halvio::test::processRoot().attachTo(navigator.get());
+            NotificationTapRouter router(halvio::test::processRoot().notifications(), tab);
+            AppNotification n;
+            n.type = type;
+            n.refId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            QVERIFY(await(router._handleTap(n)).ok());
+            QVERIFY(waitFor([&] {
+                auto* page = findByName<CharityPage>(navigator.get(), u"charityPage"_s);
+                return page && page->isVisible();
+            }));
+            QVERIFY(!findByName(navigator.get(), u"notAvailablePage"_s));
+        }
     }
 
     // Offline: the lists kept for this user and filter show; a cache that does not read back
