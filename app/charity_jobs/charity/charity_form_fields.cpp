@@ -55,13 +55,20 @@ CharityFormFields::CharityFormFields(Options options, QWidget* parent)
     auto* pair = new QHBoxLayout();
     m_category = new QComboBox(this);
     m_category->setObjectName(u"charityCategoryField"_s);
-    // The label keeps its room beside the icon in a right-to-left row.
-    m_category->setIconSize(QSize(16, 16));
-    m_category->setMinimumContentsLength(8);
     for (CharityCategory c : charity::allCategories())
-        m_category->addItem(Icons::icon(charity::icon(c), charity::colour(c)), charity::label(c));
+        m_category->addItem(charity::label(c));
     m_category->setCurrentIndex(indexOf(charity::allCategories(), CharityCategory::other));
-    pair->addWidget(labelled(u"الفئة"_s, u"category"_s, m_category), 1);
+    QWidget* categoryBox = labelled(u"الفئة"_s, u"category"_s, m_category);
+    // The field's icon is the current category's, in its colour.
+    if (auto* mark = categoryBox->findChild<QLabel*>(u"charityFieldIcon"_s)) {
+        const auto showIcon = [this, mark] {
+            const CharityCategory c = category();
+            mark->setPixmap(Icons::icon(charity::icon(c), charity::colour(c)).pixmap(18, 18));
+        };
+        showIcon();
+        connect(m_category, &QComboBox::currentIndexChanged, mark, showIcon);
+    }
+    pair->addWidget(categoryBox, 1);
     m_condition = new QComboBox(this);
     m_condition->setObjectName(u"charityConditionField"_s);
     for (CharityCondition c : charity::allConditions())
@@ -142,6 +149,7 @@ QWidget* CharityFormFields::labelled(const QString& label, const QString& icon, 
     v->setSpacing(4);
     auto* head = new QHBoxLayout();
     auto* mark = new QLabel(box);
+    mark->setObjectName(u"charityFieldIcon"_s);
     mark->setPixmap(Icons::icon(icon, ThemeData::of(this).colors.icon).pixmap(18, 18));
     head->addWidget(mark);
     head->addWidget(new QLabel(label, box), 1);
