@@ -4,6 +4,7 @@
 #include "app/charity_jobs/charity/charity_pictures.h"
 #include "app/charity_jobs/charity/charity_rules.h"
 #include "app/charity_jobs/charity/charity_service.h"
+#include "app/charity_jobs/charity/charity_ui.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/sound/sound_service.h"
@@ -64,25 +65,14 @@ AddCharityPage::AddCharityPage(CharityType type, CharityServices services, QWidg
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* bar = new QLabel(appBarTitle(type), this);
-    bar->setObjectName(u"addCharityTitle"_s);
-    QFont bf = bar->font();
-    bf.setBold(true);
-    bf.setPixelSize(18);
-    bar->setFont(bf);
-    bar->setAlignment(Qt::AlignCenter);
-    bar->setMinimumHeight(52);
+    QLabel* bar = CharityUi::pageTitle(appBarTitle(type), u"addCharityTitle"_s, this);
     bar->setStyleSheet(u"background: %1; color: %2;"_s.arg(QColor(0x00, 0x89, 0x7B).name(),
                                                            QColor(Qt::white).name()));
     outer->addWidget(bar);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
+    QVBoxLayout* column = nullptr;
+    QScrollArea* scroll = CharityUi::scrollingColumn(this, &column);
+    QWidget* body = column->parentWidget();
     column->addWidget(typeCard());
     m_fields = new CharityFormFields({.type = type, .hints = true}, body);
     column->addWidget(m_fields);
@@ -90,19 +80,10 @@ AddCharityPage::AddCharityPage(CharityType type, CharityServices services, QWidg
     m_saveButton = new QPushButton(saveLabel(type), body);
     m_saveButton->setObjectName(u"addCharitySave"_s);
     m_saveButton->setMinimumHeight(50);
-    m_saveButton->setCursor(Qt::PointingHandCursor);
-    const QColor tone = charity::colour(type);
-    QColor faded = tone;
-    faded.setAlphaF(0.5);
-    m_saveButton->setStyleSheet(
-        u"QPushButton { background: %1; color: %2; border: none; border-radius: 10px; font-weight: "
-        u"bold; }"
-        u" QPushButton:disabled { background: %3; }"_s.arg(tone.name(), QColor(Qt::white).name(),
-                                                           faded.name(QColor::HexArgb)));
+    CharityUi::fill(m_saveButton, charity::colour(type));
     connect(m_saveButton, &QPushButton::clicked, this, [this] { _saveCharity(); });
     column->addWidget(m_saveButton);
     column->addStretch();
-    scroll->setWidget(body);
     outer->addWidget(scroll, 1);
     if (type == CharityType::urgent)
         m_fields->setUrgent(true);

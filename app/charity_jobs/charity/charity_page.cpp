@@ -5,6 +5,7 @@
 #include "app/charity_jobs/charity/charity_card_skeleton.h"
 #include "app/charity_jobs/charity/charity_rules.h"
 #include "app/charity_jobs/charity/charity_settings_page.h"
+#include "app/charity_jobs/charity/charity_ui.h"
 #include "app/core/error_utils.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_service.h"
@@ -180,13 +181,10 @@ QWidget* CharityPage::_buildTopBar() {
             [this] { spawn(_openSettings(), u"charity settings"_s); });
     row->addWidget(settings);
     v->addLayout(row);
-    m_tabs = new QTabBar(bar);
-    m_tabs->setObjectName(u"charityTabs"_s);
-    m_tabs->setExpanding(true);
-    m_tabs->setDrawBase(false);
-    m_tabs->addTab(Icons::icon(u"volunteer_activism"_s, theme.colors.icon), u"التبرعات"_s);
-    m_tabs->addTab(Icons::icon(u"help_outline"_s, theme.colors.icon), u"طلبات المساعدة"_s);
-    m_tabs->addTab(Icons::icon(u"priority_high"_s, theme.colors.icon), u"حالات طارئة"_s);
+    m_tabs = CharityUi::tabBar({{u"volunteer_activism"_s, u"التبرعات"_s},
+                                {u"help_outline"_s, u"طلبات المساعدة"_s},
+                                {u"priority_high"_s, u"حالات طارئة"_s}},
+                               u"charityTabs"_s, bar);
     v->addWidget(m_tabs);
     return bar;
 }

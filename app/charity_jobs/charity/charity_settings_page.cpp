@@ -3,6 +3,7 @@
 #include "app/charity_jobs/charity/charity_card.h"
 #include "app/charity_jobs/charity/charity_chip.h"
 #include "app/charity_jobs/charity/charity_service.h"
+#include "app/charity_jobs/charity/charity_ui.h"
 #include "app/charity_jobs/charity/edit_charity_item_page.h"
 #include "app/core/error_utils.h"
 #include "app/core/user_settings_api.h"
@@ -58,18 +59,6 @@ QPushButton* outlined(const QString& icon, const QString& text, const QColor& co
     return b;
 }
 
-QScrollArea* scrolling(QWidget* parent, QVBoxLayout** column) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    *column = new QVBoxLayout(body);
-    (*column)->setContentsMargins(12, 12, 12, 12);
-    (*column)->setSpacing(12);
-    scroll->setWidget(body);
-    return scroll;
-}
-
 QWidget* centred(const QString& icon, const QString& text, const QString& name, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* v = new QVBoxLayout(box);
@@ -104,22 +93,14 @@ CharitySettingsPage::CharitySettingsPage(CharityServices services, QWidget* pare
     setObjectName(u"charitySettingsPage"_s);
     setLayoutDirection(Qt::RightToLeft);
     setAutoFillBackground(true);
-    const ThemeData& theme = ThemeData::of(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* title = bold(u"إعدادات الصدقات"_s, this);
-    title->setObjectName(u"charitySettingsTitle"_s);
-    title->setAlignment(Qt::AlignCenter);
-    title->setMinimumHeight(48);
-    column->addWidget(title);
-    m_tabs = new QTabBar(this);
-    m_tabs->setObjectName(u"charitySettingsTabs"_s);
-    m_tabs->setExpanding(true);
-    m_tabs->setDrawBase(false);
-    m_tabs->addTab(Icons::icon(u"list"_s, theme.colors.icon), u"منشوراتي"_s);
-    m_tabs->addTab(Icons::icon(u"favorite_border"_s, theme.colors.icon), u"اهتماماتي"_s);
-    m_tabs->addTab(Icons::icon(u"settings"_s, theme.colors.icon), u"الإعدادات"_s);
+    column->addWidget(CharityUi::pageTitle(u"إعدادات الصدقات"_s, u"charitySettingsTitle"_s, this));
+    m_tabs = CharityUi::tabBar({{u"list"_s, u"منشوراتي"_s},
+                                {u"favorite_border"_s, u"اهتماماتي"_s},
+                                {u"settings"_s, u"الإعدادات"_s}},
+                               u"charitySettingsTabs"_s, this);
     column->addWidget(m_tabs);
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(myItemsTab());
@@ -167,7 +148,7 @@ QWidget* CharitySettingsPage::myItemsTab() {
     static_cast<QVBoxLayout*>(empty->layout())->addWidget(add, 0, Qt::AlignHCenter);
     static_cast<QVBoxLayout*>(empty->layout())->addStretch();
     m_itemsState->addWidget(empty);
-    m_itemsState->addWidget(scrolling(m_itemsState, &m_itemsColumn));
+    m_itemsState->addWidget(CharityUi::scrollingColumn(m_itemsState, &m_itemsColumn, 12, 12));
     return m_itemsState;
 }
 
@@ -181,7 +162,8 @@ QWidget* CharitySettingsPage::interestsTab() {
                           u"charityMyInterestsEmpty"_s, m_interestsState);
     static_cast<QVBoxLayout*>(empty->layout())->addStretch();
     m_interestsState->addWidget(empty);
-    m_interestsState->addWidget(scrolling(m_interestsState, &m_interestsColumn));
+    m_interestsState->addWidget(
+        CharityUi::scrollingColumn(m_interestsState, &m_interestsColumn, 12, 12));
     return m_interestsState;
 }
 
@@ -199,7 +181,7 @@ QCheckBox* CharitySettingsPage::addSwitch(QVBoxLayout* card, const QString& titl
 
 QWidget* CharitySettingsPage::settingsTab() {
     QVBoxLayout* column = nullptr;
-    QScrollArea* scroll = scrolling(this, &column);
+    QScrollArea* scroll = CharityUi::scrollingColumn(this, &column, 12, 12);
     scroll->setObjectName(u"charitySettingsTab"_s);
     const ThemeData& theme = ThemeData::of(this);
     const auto card = [&](const QString& icon, const QString& heading) {

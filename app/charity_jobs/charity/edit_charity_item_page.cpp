@@ -3,6 +3,7 @@
 #include "app/charity_jobs/charity/charity_form_fields.h"
 #include "app/charity_jobs/charity/charity_rules.h"
 #include "app/charity_jobs/charity/charity_service.h"
+#include "app/charity_jobs/charity/charity_ui.h"
 #include "app/core/error_utils.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
@@ -32,22 +33,10 @@ EditCharityItemPage::EditCharityItemPage(CharityItem item, CharityServices servi
     const ThemeData& theme = ThemeData::of(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QLabel(u"تعديل العنصر"_s, this);
-    bar->setObjectName(u"editCharityTitle"_s);
-    QFont bf = bar->font();
-    bf.setBold(true);
-    bf.setPixelSize(18);
-    bar->setFont(bf);
-    bar->setAlignment(Qt::AlignCenter);
-    bar->setMinimumHeight(52);
-    outer->addWidget(bar);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
+    outer->addWidget(CharityUi::pageTitle(u"تعديل العنصر"_s, u"editCharityTitle"_s, this));
+    QVBoxLayout* column = nullptr;
+    QScrollArea* scroll = CharityUi::scrollingColumn(this, &column);
+    QWidget* body = column->parentWidget();
 
     auto* header = new QWidget(body);
     header->setObjectName(u"editCharityHeader"_s);
@@ -86,19 +75,11 @@ EditCharityItemPage::EditCharityItemPage(CharityItem item, CharityServices servi
     buttons->addWidget(cancel, 1);
     m_saveButton = new QPushButton(u"حفظ التغييرات"_s, body);
     m_saveButton->setObjectName(u"editCharitySave"_s);
-    const QColor tone = charity::colour(m_item.type);
-    QColor faded = tone;
-    faded.setAlphaF(0.5);
-    m_saveButton->setStyleSheet(
-        u"QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: "
-        u"10px; }"
-        u" QPushButton:disabled { background: %3; }"_s.arg(tone.name(), QColor(Qt::white).name(),
-                                                           faded.name(QColor::HexArgb)));
+    CharityUi::fill(m_saveButton, charity::colour(m_item.type), 8);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { _saveChanges(); });
     buttons->addWidget(m_saveButton, 1);
     column->addLayout(buttons);
     column->addStretch();
-    scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 }
 
