@@ -163,6 +163,10 @@ void ScreenOpener::openNotesSearch(QWidget* from) {
     showNotAvailable(from, u"المذكرات"_s);
 }
 
+void ScreenOpener::openCharityPage(QWidget* from) {
+    showNotAvailable(from, QStringLiteral("الصدقات"));
+}
+
 void ScreenOpener::showNotAvailable(QWidget* from, const QString& title) {
     if (from)
         Navigator::of(from).push(notAvailablePage(title));

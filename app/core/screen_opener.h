@@ -70,6 +70,10 @@ public:
     virtual void openNote(QWidget* from, const QString& noteId, const QString& title);
     virtual void openNotesSearch(QWidget* from);
 
+    // ---- Charity ----
+    // The charity page (what its notifications open). Default: the "not available yet" page.
+    virtual void openCharityPage(QWidget* from);
+
     // The opener of the window `from` is in: the nearest one attached to `from` or a widget above
     // it, else the one attached anywhere in its window. Without any, a stand-in that shows the
     // "not available yet" page for every target (and says so in the log).

@@ -1,5 +1,7 @@
 #include "app/home/app_services.h"
 
+#include "app/charity_jobs/charity/charity_service.h"
+
 #include "app/live/live_api.h"
 #include "app/live/live_services.h"
 #include "app/live/live_stream_setup_page.h"
@@ -300,7 +302,11 @@ AppServices::AppServices(Options options)
     , m_search(std::make_unique<SearchApi>(
           SearchApi::Options{.people = options.facade ? &SocialGraphApi::instance() : nullptr,
                              .posts = m_posts.get(),
-                             .providers = {}})) {
+                             .providers = {}}))
+    , m_charity(std::make_unique<CharityService>(
+          *options.client, CharityService::Options{.notifications = m_notifications.get(),
+                                                   .media = m_media.get(),
+                                                   .nowMs = {}})) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
     // Notes: the search's notes section.

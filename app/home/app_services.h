@@ -18,6 +18,9 @@ class QWidget;
 namespace halvio {
 
 class ChatGroup;
+// Charity items.
+class CharityService;
+struct CharityServices;
 class ChatsListApi;
 class GroupService;
 
@@ -189,6 +192,11 @@ public:
                                    std::function<void()> onPublished) const;
     PublishingContext& publishing() const { return *m_publishing; }
 
+    // Charity: the area API, what its screens are handed and its home page, built on this root.
+    CharityService& charity() const { return *m_charity; }
+    CharityServices charityServices() const;
+    QWidget* charityPage(QWidget* parent = nullptr);
+
 private:
     Options m_options;
     // In dependency order; destroyed in reverse.
@@ -250,6 +258,8 @@ private:
     // Notes: before the search, whose notes section reads through it.
     const std::unique_ptr<NotesService> m_notes;
     const std::unique_ptr<SearchApi> m_search;
+    // Charity items, after the notifications and media it uses.
+    const std::unique_ptr<CharityService> m_charity;
 };
 
 } // namespace halvio

@@ -198,6 +198,11 @@ void HomeScreens::openNotesSearch(QWidget* from) {
         Navigator::of(from).push(m_root.keepAliveWith(new NotesSearchPage({&m_root.notes()})));
 }
 
+void HomeScreens::openCharityPage(QWidget* from) {
+    if (from)
+        Navigator::of(from).push(m_root.charityPage());
+}
+
 QCoro::Task<> HomeScreens::changeEmail(QWidget* from) {
     const PageResult closed = Navigator::of(from).push(new ChangeEmailPage);
     co_await closed;

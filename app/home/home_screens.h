@@ -37,6 +37,7 @@ public:
     void openNotesSearch(QWidget* from) override;
     void openPostsByLocation(QWidget* from, const QString& locationId,
                              const QString& locationName) override;
+    void openCharityPage(QWidget* from) override;
 
 private:
     QCoro::Task<> openChatWith(QWidget* context, QString userId, QString userName,

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/post_card/body/safe_link.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace halvio {
+
+class CharityService;
+class UserSettingsApi;
+namespace media {
+class MediaPicker;
+}
+
+// What the charity screens are handed by the composition root.
+struct CharityServices {
+    CharityService* charity = nullptr;    // required
+    UserSettingsApi* settings = nullptr;  // null: the process's settings
+    media::MediaPicker* picker = nullptr; // null: pictures cannot be picked
+    // Hands "tel:" links to the desktop; empty: the system's handler.
+    LinkOpenFunction openLink{};
+    // The profile editor; empty: ProfileInfoPage on the process's facade.
+    std::function<QWidget*()> profileInfoPage{};
+};
+
+} // namespace halvio

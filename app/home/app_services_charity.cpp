@@ -1,0 +1,24 @@
+// The charity screens, built on the composition root.
+#include "app/charity_jobs/charity/charity_page.h"
+#include "app/charity_jobs/charity/charity_service.h"
+#include "app/charity_jobs/charity/charity_services.h"
+#include "app/home/app_services.h"
+#include "app/profiles/manage/profile_info_page.h"
+#include "platform/media/media_picker.h"
+
+namespace halvio {
+
+CharityServices AppServices::charityServices() const {
+    CharityServices s;
+    s.charity = m_charity.get();
+    s.picker = m_picker.get();
+    s.profileInfoPage = [] { return new ProfileInfoPage(); };
+    return s;
+}
+
+QWidget* AppServices::charityPage(QWidget* parent) {
+    auto* page = new CharityPage(charityServices(), parent);
+    return keepAliveWith(page);
+}
+
+} // namespace halvio
