@@ -186,7 +186,7 @@ $$;
 
 create trigger contact_requests_10_answer_time
     before update of status on public.contact_requests
-    for each row when (new.kind = 'job')
+    for each row when (old.profile_id is not null or old.requester_id is not null)
     execute function public.contact_requests_answer_time();
 
 create trigger zz_insert_row_cap after insert on public.professional_profiles

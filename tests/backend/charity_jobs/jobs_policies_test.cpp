@@ -152,7 +152,7 @@ private Q_SLOTS:
         auto a = users.take(), b = users.take();
         QVERIFY(a->ok() && b->ok());
         const QString mark = token();
-        const QString id = profile(*a, {{u"job_title"_s, u"مطور "_s + mark},
+        const QString id = profile(*a, {{u"job_title"_s, QString(u"مطور "_s + mark)},
                                         {u"phone"_s, u"+212600000000"_s},
                                         {u"email"_s, u"a@example.com"_s},
                                         {u"allow_phone_contact"_s, false}});
@@ -219,15 +219,15 @@ private Q_SLOTS:
         QVERIFY(x->ok() && y->ok() && p->ok() && reader->ok());
         const QString mark = token();
         QHash<QString, QString> letters;
-        letters.insert(profile(*p, {{u"job_title"_s, u"مبرمج %_,()*\" "_s + mark},
+        letters.insert(profile(*p, {{u"job_title"_s, QString(u"مبرمج %_,()*\" "_s + mark)},
                                     {u"experience_years"_s, 3},
                                     {u"location_city"_s, u"فاس"_s}}),
                        u"p"_s);
-        letters.insert(profile(*x, {{u"job_title"_s, u"مبرمج "_s + mark},
+        letters.insert(profile(*x, {{u"job_title"_s, QString(u"مبرمج "_s + mark)},
                                     {u"experience_years"_s, 5},
                                     {u"location_city"_s, u"طنجة"_s}}),
                        u"x"_s);
-        letters.insert(profile(*y, {{u"job_title"_s, u"مبرمج "_s + mark},
+        letters.insert(profile(*y, {{u"job_title"_s, QString(u"مبرمج "_s + mark)},
                                     {u"experience_years"_s, 8},
                                     {u"is_available"_s, false},
                                     {u"location_city"_s, u"طنجة"_s}}),
