@@ -21,6 +21,7 @@
 #include "app/chats/chat_theme_service.h"
 #include "app/chats/chats_api.h"
 #include "app/chats/chats_directory.h"
+#include "app/charity_jobs/jobs/professional_service.h"
 #include "app/chats_list/chats_list_api.h"
 #include "app/comments/comments_api.h"
 #include "app/comments/controls/reaction_picker.h"
@@ -295,10 +296,12 @@ AppServices::AppServices(Options options)
                                                        PublishingContext::configuredPosition()))
     , m_groups(std::make_unique<GroupService>(*options.client, m_media.get()))
     , m_chatsList(std::make_unique<ChatsListApi>(*options.client, *m_chatsApi))
+    , m_jobs(std::make_unique<jobs::ProfessionalService>(
+          *options.client, jobs::ProfessionalService::Options{.notifications = m_notifications.get()}))
     , m_search(std::make_unique<SearchApi>(
           SearchApi::Options{.people = options.facade ? &SocialGraphApi::instance() : nullptr,
                              .posts = m_posts.get(),
-                             .providers = {}})) {
+                             .providers = {{u"jobs"_s, jobsSearch(m_jobs.get())}}})) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
     // Posts cached for the feed leave the disk when their account signs out or is switched.

@@ -74,6 +74,9 @@ class MediaPicker;
 namespace supabase {
 class SupabaseClient;
 }
+namespace jobs {
+class ProfessionalService;
+}
 
 // The composition root of one signed-in client: every area API and service built once, in
 // dependency order, owned here and destroyed in reverse, and the contexts the screens are handed
@@ -150,6 +153,10 @@ public:
     // root's box.
     SearchApi& search() const { return *m_search; }
     SearchPage::Options searchPage() const;
+
+    // Jobs: professional profiles and the jobs screen, built on this root.
+    jobs::ProfessionalService& jobs() const { return *m_jobs; }
+    QWidget* jobSeekersPage();
 
     // The conversation with a user, built on this root (the chat id from getOrCreateChat).
     QWidget* chatPage(const QString& chatId, const QString& otherUserId,
@@ -243,6 +250,9 @@ private:
     // Group chats and the chats tab.
     const std::unique_ptr<GroupService> m_groups;
     const std::unique_ptr<ChatsListApi> m_chatsList;
+    // Jobs, before the search that registers its section.
+    const std::unique_ptr<jobs::ProfessionalService> m_jobs;
+    static SearchApi::Provider jobsSearch(jobs::ProfessionalService* service);
     // After the APIs it searches through.
     const std::unique_ptr<SearchApi> m_search;
 };

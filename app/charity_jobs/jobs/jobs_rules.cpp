@@ -16,9 +16,9 @@ QString JobsRules::formatDate(const QDateTime& time) {
 }
 
 QString JobsRules::categoryIcon(const QString& key) {
-    static const QStringList known{u"computer"_s,       u"trending_up"_s,    u"account_balance"_s,
-                                   u"engineering"_s,    u"local_hospital"_s, u"school"_s,
-                                   u"design_services"_s, u"room_service"_s,  u"local_shipping"_s};
+    static const QStringList known{u"computer"_s,        u"trending_up"_s,    u"account_balance"_s,
+                                   u"engineering"_s,     u"local_hospital"_s, u"school"_s,
+                                   u"design_services"_s, u"room_service"_s,   u"local_shipping"_s};
     return known.contains(key) ? key : u"work"_s;
 }
 
@@ -107,8 +107,9 @@ QUrl JobsRules::mailLink(const QString& email, const QString& fullName) {
     const QString address = email.trimmed();
     if (!isSingleAddress(address))
         return {};
-    const QString body = u"مرحباً "_s + fullName + u"،\n\nأنا مهتم بملفك المهني وأود مناقشة فرصة "
-                                                   u"عمل معك.\n\nشكراً لك."_s;
+    const QString body = u"مرحباً "_s + fullName +
+                         u"،\n\nأنا مهتم بملفك المهني وأود مناقشة فرصة "
+                         u"عمل معك.\n\nشكراً لك."_s;
     const auto encode = [](const QString& v) {
         return QString::fromLatin1(QUrl::toPercentEncoding(v));
     };

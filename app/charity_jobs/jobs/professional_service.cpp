@@ -1,5 +1,6 @@
 #include "app/charity_jobs/jobs/professional_service.h"
 
+#include "app/charity_jobs/jobs/strict_row.h"
 #include "app/core/api_calls.h"
 #include "app/core/error_utils.h"
 #include "app/core/user_facing_error.h"
@@ -43,7 +44,8 @@ std::optional<QString> canonical(const QString& text) {
 // The joined category's Arabic name as `category_name`.
 QJsonObject withCategoryName(QJsonObject row) {
     const QJsonValue joined = row.take(u"job_categories"_s);
-    const QJsonValue name = joined.isObject() ? joined.toObject().value(u"name_ar"_s) : QJsonValue();
+    const QJsonValue name =
+        joined.isObject() ? joined.toObject().value(u"name_ar"_s) : QJsonValue();
     row.insert(u"category_name"_s, name.isString() ? name : QJsonValue(QJsonValue::Null));
     return row;
 }
@@ -64,7 +66,8 @@ QList<ProfessionalProfile> profilesOf(const QJsonValue& answer) {
             qCDebug(lcJobs).noquote() << u"خطأ في تحويل الملف المهني: "_s << e.what();
             qCDebug(lcJobs).noquote()
                 << u"البيانات: "_s
-                << QString::fromUtf8(QJsonDocument(QJsonArray{member}).toJson(QJsonDocument::Compact));
+                << QString::fromUtf8(
+                       QJsonDocument(QJsonArray{member}).toJson(QJsonDocument::Compact));
         }
     }
     return out;
@@ -114,38 +117,52 @@ std::optional<QString> ProfessionalService::currentUserId() const {
 }
 
 const QStringList& ProfessionalService::editorColumns() {
-    static const QStringList columns{
-        u"full_name"_s,         u"job_title"_s,           u"bio"_s,
-        u"phone"_s,             u"email"_s,               u"location_city"_s,
-        u"location_country"_s,  u"experience_years"_s,    u"education_level"_s,
-        u"category_id"_s,       u"expected_salary_min"_s, u"expected_salary_max"_s,
-        u"salary_currency"_s,   u"salary_negotiable"_s,   u"job_type"_s,
-        u"work_arrangement"_s,  u"portfolio_url"_s,       u"linkedin_url"_s,
-        u"github_url"_s,        u"website_url"_s,         u"is_available"_s,
-        u"is_public"_s,         u"allow_phone_contact"_s, u"allow_email_contact"_s,
-        u"allow_chat_contact"_s};
+    static const QStringList columns{u"full_name"_s,
+                                     u"job_title"_s,
+                                     u"bio"_s,
+                                     u"phone"_s,
+                                     u"email"_s,
+                                     u"location_city"_s,
+                                     u"location_country"_s,
+                                     u"experience_years"_s,
+                                     u"education_level"_s,
+                                     u"category_id"_s,
+                                     u"expected_salary_min"_s,
+                                     u"expected_salary_max"_s,
+                                     u"salary_currency"_s,
+                                     u"salary_negotiable"_s,
+                                     u"job_type"_s,
+                                     u"work_arrangement"_s,
+                                     u"portfolio_url"_s,
+                                     u"linkedin_url"_s,
+                                     u"github_url"_s,
+                                     u"website_url"_s,
+                                     u"is_available"_s,
+                                     u"is_public"_s,
+                                     u"allow_phone_contact"_s,
+                                     u"allow_email_contact"_s,
+                                     u"allow_chat_contact"_s};
     return columns;
 }
 
 QCoro::Task<QList<ProfessionalProfile>> ProfessionalService::searchProfiles(ProfileSearch search) {
     QString firstError;
     try {
-        const auto args =
-            supabase::RpcArguments()
-                .add(u"availability_filter"_s, optionalValue(search.isAvailable))
-                .add(u"category_filter"_s, optionalValue(search.categoryId))
-                .add(u"city_filter"_s, optionalValue(search.city))
-                .add(u"education_filter"_s, QJsonValue(QJsonValue::Null))
-                .add(u"job_type_filter"_s, QJsonValue(QJsonValue::Null))
-                .add(u"limit_count"_s, search.limit)
-                .add(u"max_experience"_s, optionalValue(search.maxExperience))
-                .add(u"max_salary"_s, QJsonValue(QJsonValue::Null))
-                .add(u"min_experience"_s, optionalValue(search.minExperience))
-                .add(u"min_salary"_s, QJsonValue(QJsonValue::Null))
-                .add(u"offset_count"_s, search.offset)
-                .add(u"search_query"_s, search.searchQuery)
-                .add(u"sort_by"_s, u"created_at"_s)
-                .add(u"sort_order"_s, u"DESC"_s);
+        const auto args = supabase::RpcArguments()
+                              .add(u"availability_filter"_s, optionalValue(search.isAvailable))
+                              .add(u"category_filter"_s, optionalValue(search.categoryId))
+                              .add(u"city_filter"_s, optionalValue(search.city))
+                              .add(u"education_filter"_s, QJsonValue(QJsonValue::Null))
+                              .add(u"job_type_filter"_s, QJsonValue(QJsonValue::Null))
+                              .add(u"limit_count"_s, search.limit)
+                              .add(u"max_experience"_s, optionalValue(search.maxExperience))
+                              .add(u"max_salary"_s, QJsonValue(QJsonValue::Null))
+                              .add(u"min_experience"_s, optionalValue(search.minExperience))
+                              .add(u"min_salary"_s, QJsonValue(QJsonValue::Null))
+                              .add(u"offset_count"_s, search.offset)
+                              .add(u"search_query"_s, search.searchQuery)
+                              .add(u"sort_by"_s, u"created_at"_s)
+                              .add(u"sort_order"_s, u"DESC"_s);
         supabase::PostgrestFilterBuilder call =
             m_requests->rpc(u"search_professional_profiles"_s, args);
         const supabase::PostgrestResponse answer = co_await call;
@@ -161,8 +178,7 @@ QCoro::Task<QList<ProfessionalProfile>> ProfessionalService::searchProfiles(Prof
     }
     // The newest public profiles, filtered and paged here as the search would have.
     try {
-        supabase::PostgrestFilterBuilder call =
-            m_requests->rpc(u"get_all_professional_profiles"_s);
+        supabase::PostgrestFilterBuilder call = m_requests->rpc(u"get_all_professional_profiles"_s);
         const supabase::PostgrestResponse answer = co_await call;
         QList<ProfessionalProfile> page;
         int skipped = 0;
@@ -186,8 +202,8 @@ QCoro::Task<QList<ProfessionalProfile>> ProfessionalService::searchProfiles(Prof
 QCoro::Task<QList<JobCategory>> ProfessionalService::getJobCategories() {
     try {
         supabase::PostgrestFilterBuilder query = m_requests->from(kCategories).select(u"*"_s);
-        query.eq(u"is_active"_s, true).order(u"sort_order"_s,
-                                             {.ascending = false, .nullsFirst = false});
+        query.eq(u"is_active"_s, true)
+            .order(u"sort_order"_s, {.ascending = false, .nullsFirst = false});
         co_return co_await api::listOf<JobCategory>(query);
     } catch (const std::exception&) {
         failWith(u"خطأ في جلب فئات الوظائف: "_s);
@@ -283,8 +299,7 @@ QCoro::Task<> ProfessionalService::deleteProfile() {
         throw UserFacingError(prefix + u"يجب تسجيل الدخول"_s);
     bool removed = false;
     try {
-        supabase::PostgrestFilterBuilder call =
-            m_requests->rpc(u"delete_professional_profile"_s);
+        supabase::PostgrestFilterBuilder call = m_requests->rpc(u"delete_professional_profile"_s);
         const supabase::PostgrestResponse answer = co_await call;
         removed = answer.data.isString() && !answer.data.toString().isEmpty();
     } catch (const std::exception&) {

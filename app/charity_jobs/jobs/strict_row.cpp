@@ -20,8 +20,7 @@ bool hasZone(const QString& text) {
     if (t < 0)
         return false;
     const QStringView time = QStringView(text).mid(t + 1);
-    return time.endsWith(u'Z') || time.endsWith(u'z') || time.contains(u'+') ||
-           time.contains(u'-');
+    return time.endsWith(u'Z') || time.endsWith(u'z') || time.contains(u'+') || time.contains(u'-');
 }
 
 } // namespace

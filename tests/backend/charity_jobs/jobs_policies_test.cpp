@@ -47,8 +47,7 @@ class JobsPoliciesTest : public QObject {
     }
 
     QJsonArray search(SignedInClient& who, QJsonObject args) {
-        const auto out =
-            await(who->rpc(u"search_professional_profiles"_s, args).execute());
+        const auto out = await(who->rpc(u"search_professional_profiles"_s, args).execute());
         return out.ok() ? out.value->data.toArray() : QJsonArray{{u"failed"_s}};
     }
 
@@ -86,11 +85,9 @@ private Q_SLOTS:
         // A second save is the same row.
         QCOMPARE(profile(*a, {{u"job_title"_s, u"محاسب أول"_s}}), id);
 
-        const QJsonObject forA{{u"user_id"_s, a->userId()},
-                               {u"full_name"_s, u"منتحل"_s},
-                               {u"job_title"_s, u"x"_s}};
-        QVERIFY(await((*c)->from(u"professional_profiles"_s).insert(forA).execute())
-                    .backendError);
+        const QJsonObject forA{
+            {u"user_id"_s, a->userId()}, {u"full_name"_s, u"منتحل"_s}, {u"job_title"_s, u"x"_s}};
+        QVERIFY(await((*c)->from(u"professional_profiles"_s).insert(forA).execute()).backendError);
         QVERIFY(await((*c)->from(u"professional_profiles"_s)
                           .upsert(forA, {.onConflict = u"user_id"_s})
                           .execute())
@@ -104,21 +101,22 @@ private Q_SLOTS:
         QCOMPARE(adminProfile(id).value(u"job_title"_s).toString(), u"محاسب أول"_s);
 
         // Counters, ids and times are not the client's to write, not even the owner's.
-        const QList<QJsonObject> refused{{{u"profile_views"_s, 500}},
-                                         {{u"contact_count"_s, 500}},
-                                         {{u"created_at"_s, u"2001-01-01T00:00:00Z"_s}},
-                                         {{u"id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)}}};
+        const QList<QJsonObject> refused{
+            {{u"profile_views"_s, 500}},
+            {{u"contact_count"_s, 500}},
+            {{u"created_at"_s, u"2001-01-01T00:00:00Z"_s}},
+            {{u"id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)}}};
         for (const QJsonObject& change : refused) {
-            QVERIFY2(await((*a)->from(u"professional_profiles"_s)
-                               .update(change)
-                               .eq(u"id"_s, id)
-                               .execute())
-                         .backendError,
-                     qPrintable(change.keys().first()));
+            QVERIFY2(
+                await(
+                    (*a)->from(u"professional_profiles"_s).update(change).eq(u"id"_s, id).execute())
+                    .backendError,
+                qPrintable(change.keys().first()));
         }
         const QJsonObject stored = adminProfile(id);
         QCOMPARE(stored.value(u"profile_views"_s).toInt(), 0);
-        QVERIFY(stored.value(u"created_at"_s).toString() != stored.value(u"updated_at"_s).toString());
+        QVERIFY(stored.value(u"created_at"_s).toString() !=
+                stored.value(u"updated_at"_s).toString());
     }
 
     // Categories are seeded and read-only; a malformed e-mail never reaches a mail link.
@@ -139,8 +137,8 @@ private Q_SLOTS:
                                        .eq(u"id"_s, id)
                                        .execute());
         QVERIFY(renamed.backendError);
-        QVERIFY(await((*c)->from(u"job_categories"_s).remove().eq(u"id"_s, id).execute())
-                    .backendError);
+        QVERIFY(
+            await((*c)->from(u"job_categories"_s).remove().eq(u"id"_s, id).execute()).backendError);
         for (const QString& email : {u"a@b.c?cc=x@y"_s, u"a@b.c\nBcc: x@y"_s, u"a@b.c&x=1"_s})
             QVERIFY(profile(*c, {{u"email"_s, email}}).isEmpty());
         QVERIFY(!profile(*c, {{u"email"_s, u"c@example.com"_s}}).isEmpty());
@@ -157,16 +155,12 @@ private Q_SLOTS:
                                         {u"email"_s, u"a@example.com"_s},
                                         {u"allow_phone_contact"_s, false}});
         QVERIFY(!id.isEmpty());
-        const auto direct = await((*b)->from(u"professional_profiles"_s)
-                                      .select(u"*"_s)
-                                      .eq(u"id"_s, id)
-                                      .execute());
+        const auto direct =
+            await((*b)->from(u"professional_profiles"_s).select(u"*"_s).eq(u"id"_s, id).execute());
         QVERIFY(direct.ok());
         QVERIFY(direct.value->data.toArray().isEmpty());
-        const auto own = await((*a)->from(u"professional_profiles"_s)
-                                   .select(u"phone"_s)
-                                   .eq(u"id"_s, id)
-                                   .execute());
+        const auto own = await(
+            (*a)->from(u"professional_profiles"_s).select(u"phone"_s).eq(u"id"_s, id).execute());
         QCOMPARE(own.value->data.toArray().first()[u"phone"_s].toString(), u"+212600000000"_s);
 
         QJsonArray found = search(*b, {{u"search_query"_s, mark}});
@@ -199,8 +193,8 @@ private Q_SLOTS:
     void searchFilters_data() {
         QTest::addColumn<QJsonObject>("args");
         QTest::addColumn<QStringList>("expected"); // letters of the profiles found
-        QTest::newRow("literal pattern signs") << QJsonObject{{u"search_query"_s, u"%_,()*\" {mark}"_s}}
-                                               << QStringList{u"p"_s};
+        QTest::newRow("literal pattern signs")
+            << QJsonObject{{u"search_query"_s, u"%_,()*\" {mark}"_s}} << QStringList{u"p"_s};
         QTest::newRow("city") << QJsonObject{{u"city_filter"_s, u"طنجة"_s}}
                               << QStringList{u"y"_s, u"x"_s};
         QTest::newRow("two to five years")
@@ -247,11 +241,10 @@ private Q_SLOTS:
     void searchArgumentsAreChecked() {
         auto b = users.take();
         QVERIFY(b->ok());
-        for (const QJsonObject& bad :
-             {QJsonObject{{u"sort_by"_s, u"id; drop table x"_s}},
-              QJsonObject{{u"sort_order"_s, u"DESC; select 1"_s}}}) {
-            QVERIFY(await((*b)->rpc(u"search_professional_profiles"_s, bad).execute())
-                        .backendError);
+        for (const QJsonObject& bad : {QJsonObject{{u"sort_by"_s, u"id; drop table x"_s}},
+                                       QJsonObject{{u"sort_order"_s, u"DESC; select 1"_s}}}) {
+            QVERIFY(
+                await((*b)->rpc(u"search_professional_profiles"_s, bad).execute()).backendError);
         }
         const QJsonArray many = search(*b, {{u"limit_count"_s, 100000}});
         QVERIFY(many.size() <= 100);
@@ -302,24 +295,23 @@ private Q_SLOTS:
                                            {u"requester_id"_s, b->userId()},
                                            {u"message"_s, u"عرض"_s},
                                            {u"company_name"_s, u"شركة"_s}});
-        const QString sent = seedRequest({{u"profile_id"_s, QUuid::createUuid().toString(
-                                                                QUuid::WithoutBraces)},
-                                          {u"requester_id"_s, a->userId()}});
+        const QString sent =
+            seedRequest({{u"profile_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                         {u"requester_id"_s, a->userId()}});
         const QString marriage = seedRequest({{u"sender_id"_s, b->userId()},
                                               {u"receiver_id"_s, a->userId()},
                                               {u"status"_s, u"pending"_s}});
         QVERIFY(!offer.isEmpty() && !marriage.isEmpty());
         QVERIFY(sent.isEmpty()); // a job offer needs a real profile
 
-        const auto byC = await((*c)->from(u"contact_requests"_s).select(u"id"_s).eq(u"id"_s, offer)
-                                   .execute());
+        const auto byC =
+            await((*c)->from(u"contact_requests"_s).select(u"id"_s).eq(u"id"_s, offer).execute());
         QVERIFY(byC.ok() && byC.value->data.toArray().isEmpty());
-        const auto answeredByC =
-            await((*c)->from(u"contact_requests"_s)
-                      .update(QJsonObject{{u"status"_s, u"accepted"_s}})
-                      .eq(u"id"_s, offer)
-                      .select(u"id"_s)
-                      .execute());
+        const auto answeredByC = await((*c)->from(u"contact_requests"_s)
+                                           .update(QJsonObject{{u"status"_s, u"accepted"_s}})
+                                           .eq(u"id"_s, offer)
+                                           .select(u"id"_s)
+                                           .execute());
         QVERIFY(!answeredByC.ok() || answeredByC.value->data.toArray().isEmpty());
 
         const auto mine = await((*a)->from(u"contact_requests"_s).select(u"id,kind"_s).execute());
