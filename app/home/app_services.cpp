@@ -120,6 +120,9 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
+// The global search's jobs section (app_services_jobs.cpp).
+SearchApi::Provider jobsSearchProvider(jobs::ProfessionalService* service);
+
 namespace {
 
 void downloadToFolder(const QUrl& url, const QString& fileName) {
@@ -301,7 +304,7 @@ AppServices::AppServices(Options options)
     , m_search(std::make_unique<SearchApi>(
           SearchApi::Options{.people = options.facade ? &SocialGraphApi::instance() : nullptr,
                              .posts = m_posts.get(),
-                             .providers = {{u"jobs"_s, jobsSearch(m_jobs.get())}}})) {
+                             .providers = {{u"jobs"_s, jobsSearchProvider(m_jobs.get())}}})) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
     // Posts cached for the feed leave the disk when their account signs out or is switched.

@@ -252,7 +252,6 @@ private:
     const std::unique_ptr<ChatsListApi> m_chatsList;
     // Jobs, before the search that registers its section.
     const std::unique_ptr<jobs::ProfessionalService> m_jobs;
-    static SearchApi::Provider jobsSearch(jobs::ProfessionalService* service);
     // After the APIs it searches through.
     const std::unique_ptr<SearchApi> m_search;
 };

@@ -4,6 +4,7 @@
 #include "app/charity_jobs/jobs/professional_service.h"
 #include "app/chats/chats_api.h"
 #include "app/home/app_services.h"
+#include "app/search/search_api.h"
 
 using namespace Qt::StringLiterals;
 
@@ -20,7 +21,7 @@ QWidget* AppServices::jobSeekersPage() {
     return keepAliveWith(new jobs::NewJobSeekersPage(std::move(options)));
 }
 
-SearchApi::Provider AppServices::jobsSearch(jobs::ProfessionalService* service) {
+SearchApi::Provider jobsSearchProvider(jobs::ProfessionalService* service) {
     return [service](QString text, int limit) -> QCoro::Task<QList<SearchListingHit>> {
         jobs::ProfileSearch search;
         search.limit = limit;

@@ -7,6 +7,7 @@
 #include "app/charity_jobs/jobs/professional_profile.h"
 #include "app/charity_jobs/jobs/professional_service.h"
 #include "app/charity_jobs/jobs/profile_draft.h"
+#include "app/charity_jobs/jobs/strict_row.h"
 #include "app/core/user_facing_error.h"
 
 #include <QJsonArray>
@@ -18,10 +19,6 @@ using namespace Qt::StringLiterals;
 using namespace halvio::jobs;
 
 namespace {
-
-QJsonObject json(const char* text) {
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
 
 QJsonObject minimalRow() {
     return QJsonObject{{u"id"_s, u"p1"_s},
@@ -116,9 +113,14 @@ private Q_SLOTS:
         QCOMPARE(again.updatedAt, p.updatedAt);
         QCOMPARE(again.jobType, p.jobType);
 
-        const JobCategory c = JobCategory::fromMap(json(
-            R"({"id":"c","name_ar":"ت","icon":"school","color":"#GGGGGG","sort_order":3,
-                "created_at":"2026-01-01T00:00:00Z","updated_at":"2026-01-02T00:00:00Z"})"));
+        const JobCategory c = JobCategory::fromMap(
+            QJsonObject{{u"id"_s, u"c"_s},
+                        {u"name_ar"_s, u"ت"_s},
+                        {u"icon"_s, u"school"_s},
+                        {u"color"_s, u"#GGGGGG"_s},
+                        {u"sort_order"_s, 3},
+                        {u"created_at"_s, u"2026-01-01T00:00:00Z"_s},
+                        {u"updated_at"_s, u"2026-01-02T00:00:00Z"_s}});
         QCOMPARE(JobCategory::fromMap(c.toMap()), c);
         // A colour that is no colour draws in the default blue.
         QCOMPARE(c.displayColor(), QColor(QRgb(0x2196F3)));

@@ -60,7 +60,7 @@ struct Screen {
         notifications = std::make_unique<halvio::NotificationsApi>(who.client());
         service = std::make_unique<ProfessionalService>(
             who.client(), ProfessionalService::Options{.notifications = notifications.get()});
-        chats = std::make_unique<halvio::ChatsApi>(who.client());
+        chats = std::make_unique<halvio::ChatsApi>(who.client(), notifications.get());
         NewJobSeekersPage::Options options;
         options.service = service.get();
         halvio::ChatsApi* chatsApi = chats.get();

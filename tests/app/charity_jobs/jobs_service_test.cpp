@@ -7,6 +7,7 @@
 #include "tests/app/charity_jobs/jobs_fixture.h"
 #include "tests/support/signed_in_pool.h"
 #include "tests/support/test_registry.h"
+#include "tests/support/test_support.h"
 
 #include <QtTest/QTest>
 
@@ -99,7 +100,7 @@ private Q_SLOTS:
         for (int i = 0; i < owners.size(); ++i) {
             QVERIFY(owners.at(i).valid());
             rows.append(QJsonObject{{u"user_id"_s, owners.at(i).id},
-                                    {u"full_name"_s, u"باحث "_s + QString::number(i)},
+                                    {u"full_name"_s, QString(u"باحث "_s + QString::number(i))},
                                     {u"job_title"_s, QString(u"محلل "_s + mark)},
                                     {u"is_public"_s, i != 45}});
         }
