@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5;
     halvio::test::BackendHarness harness;
     if (!harness.valid()) {
-        std::fprintf(stderr, "no backend: set HALVIO_TEST_BACKEND_DIR (bench/jobs/job_search.sh)\n");
+        std::fprintf(stderr,
+                     "no backend: set HALVIO_TEST_BACKEND_DIR (bench/jobs/job_search.sh)\n");
         return 2;
     }
     const QJsonArray categories =
@@ -61,14 +62,14 @@ int main(int argc, char** argv) {
             const int n = batch * 100 + i;
             if (!owners.at(n).valid())
                 return 2;
-            rows.append(QJsonObject{
-                {u"user_id"_s, owners.at(n).id},
-                {u"full_name"_s, u"باحث القياس %1"_s.arg(n)},
-                {u"job_title"_s, u"مطور قياس %1"_s.arg(n)},
-                {u"bio"_s, u"خبرة في البرمجة والتصميم والعمل الجماعي"_s},
-                {u"location_city"_s, u"الرباط"_s},
-                {u"experience_years"_s, n % 15},
-                {u"category_id"_s, categories.at(n % categories.size())[u"id"_s]}});
+            rows.append(
+                QJsonObject{{u"user_id"_s, owners.at(n).id},
+                            {u"full_name"_s, u"باحث القياس %1"_s.arg(n)},
+                            {u"job_title"_s, u"مطور قياس %1"_s.arg(n)},
+                            {u"bio"_s, u"خبرة في البرمجة والتصميم والعمل الجماعي"_s},
+                            {u"location_city"_s, u"الرباط"_s},
+                            {u"experience_years"_s, n % 15},
+                            {u"category_id"_s, categories.at(n % categories.size())[u"id"_s]}});
         }
         if (harness.adminRest("POST", u"/rest/v1/professional_profiles"_s, rows).isNull())
             return 2;
@@ -117,9 +118,11 @@ int main(int argc, char** argv) {
             const qsizetype before = page->profiles().size();
             QElapsedTimer next;
             next.start();
-            list->setScrollOffset(list->contentExtent());
             if (!halvio::test::waitForEvents(
-                    [&] { return page->profiles().size() > before && !page->isLoadingMore(); },
+                    [&] {
+                        list->setScrollOffset(list->contentExtent());
+                        return page->profiles().size() > before && !page->isLoadingMore();
+                    },
                     60000))
                 return 1;
             list->repaint();

@@ -105,9 +105,11 @@ void JobsWidgets::tint(QWidget* widget, const QColor& color) {
 
 void JobsWidgets::clear(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            delete w;
-        else if (QLayout* inner = item->layout())
+        // Later: the widget may be the one whose click is being handled.
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        } else if (QLayout* inner = item->layout())
             clear(inner);
         delete item;
     }

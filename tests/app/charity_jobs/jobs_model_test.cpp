@@ -113,14 +113,14 @@ private Q_SLOTS:
         QCOMPARE(again.updatedAt, p.updatedAt);
         QCOMPARE(again.jobType, p.jobType);
 
-        const JobCategory c = JobCategory::fromMap(
-            QJsonObject{{u"id"_s, u"c"_s},
-                        {u"name_ar"_s, u"ت"_s},
-                        {u"icon"_s, u"school"_s},
-                        {u"color"_s, u"#GGGGGG"_s},
-                        {u"sort_order"_s, 3},
-                        {u"created_at"_s, u"2026-01-01T00:00:00Z"_s},
-                        {u"updated_at"_s, u"2026-01-02T00:00:00Z"_s}});
+        const JobCategory c =
+            JobCategory::fromMap(QJsonObject{{u"id"_s, u"c"_s},
+                                             {u"name_ar"_s, u"ت"_s},
+                                             {u"icon"_s, u"school"_s},
+                                             {u"color"_s, u"#GGGGGG"_s},
+                                             {u"sort_order"_s, 3},
+                                             {u"created_at"_s, u"2026-01-01T00:00:00Z"_s},
+                                             {u"updated_at"_s, u"2026-01-02T00:00:00Z"_s}});
         QCOMPARE(JobCategory::fromMap(c.toMap()), c);
         // A colour that is no colour draws in the default blue.
         QCOMPARE(c.displayColor(), QColor(QRgb(0x2196F3)));

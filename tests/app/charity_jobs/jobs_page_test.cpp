@@ -138,16 +138,20 @@ private Q_SLOTS:
         // Two keystrokes within the pause make one search for the whole text.
         screen.search(mark.left(6));
         screen.search(mark);
-        QVERIFY(waitFor([&] { return screen.page->pageCounter() == 1 && screen.loaded(); }));
-        QCOMPARE(screen.page->profiles().size(), 20);
-        QVERIFY(titles(screen.page->profiles()).filter(mark).size() == 20);
+        QVERIFY(waitFor([&] {
+            return screen.page->pageCounter() == 1 && screen.loaded() &&
+                   screen.page->profiles().size() == 20 &&
+                   titles(screen.page->profiles()).filter(mark).size() == 20;
+        }));
         auto* list = findByName<halvio::LazyList>(screen.page, u"jobsResultsList"_s);
         QVERIFY(list);
         QCOMPARE(list->rowCount(), 21); // the trailing placeholder
         for (const int pages : {2, 3}) {
-            list->setScrollOffset(list->contentExtent());
-            QVERIFY(
-                waitFor([&] { return screen.page->pageCounter() == pages && screen.loaded(); }));
+            // Rows measured on the way move the end: scroll until it is reached.
+            QVERIFY(waitFor([&] {
+                list->setScrollOffset(list->contentExtent());
+                return screen.page->pageCounter() == pages && screen.loaded();
+            }));
         }
         QCOMPARE(screen.page->profiles().size(), 45);
         QVERIFY(!screen.page->hasMore());
@@ -192,7 +196,9 @@ private Q_SLOTS:
         screen.search(mark);
         QVERIFY(waitFor([&] { return screen.page->profiles().size() == 3 && screen.loaded(); }));
 
-        halvio::test::click(findByName(screen.page, u"jobsChip_"_s + tech));
+        QWidget* chip = findByName(screen.page, u"jobsChip_"_s + tech);
+        QVERIFY2(chip, qPrintable(QString::number(screen.page->categories().size())));
+        halvio::test::click(chip);
         QVERIFY(waitFor([&] { return screen.page->profiles().size() == 2 && screen.loaded(); }));
         // The tile of another category selects it and returns to the search.
         screen.page->setCurrentTab(NewJobSeekersPage::CategoriesTab);
@@ -378,12 +384,14 @@ private Q_SLOTS:
         auto* next = findByName<QPushButton>(editor, u"jobsEditorNext"_s);
         findByName<QLineEdit>(editor, u"jobsFullName"_s)->setText(u"   "_s);
         findByName<QLineEdit>(editor, u"jobsJobTitle"_s)->setText(u"نجار"_s);
+        halvio::clearSnackBars(editor);
         halvio::test::click(next);
         QCOMPARE(editor->currentStep(), 0);
         QCOMPARE(halvio::lastSnackBarText(editor), u"يرجى ملء الحقول الأساسية المطلوبة"_s);
         findByName<QLineEdit>(editor, u"jobsFullName"_s)->setText(u"يوسف"_s);
         halvio::test::click(next);
         QCOMPARE(editor->currentStep(), 1);
+        halvio::clearSnackBars(editor);
         halvio::test::click(next);
         QCOMPARE(editor->currentStep(), 1);
         QCOMPARE(halvio::lastSnackBarText(editor), u"يرجى اختيار فئة الوظيفة"_s);
@@ -394,6 +402,7 @@ private Q_SLOTS:
         }
         QCOMPARE(next->text(), u"نشر"_s);
         findByName<QLineEdit>(editor, u"jobsSalaryMin"_s)->setText(u"abc"_s);
+        halvio::clearSnackBars(editor);
         halvio::test::click(next);
         QVERIFY(waitFor(
             [&] { return halvio::lastSnackBarText(editor) == u"خطأ في حفظ الملف المهني"_s; }));

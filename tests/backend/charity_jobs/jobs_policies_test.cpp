@@ -199,7 +199,7 @@ private Q_SLOTS:
                               << QStringList{u"y"_s, u"x"_s};
         QTest::newRow("two to five years")
             << QJsonObject{{u"min_experience"_s, 2}, {u"max_experience"_s, 5}}
-            << QStringList{u"p"_s, u"x"_s};
+            << QStringList{u"x"_s, u"p"_s};
         QTest::newRow("available only, city")
             << QJsonObject{{u"availability_filter"_s, true}, {u"city_filter"_s, u"طنجة"_s}}
             << QStringList{u"x"_s};
