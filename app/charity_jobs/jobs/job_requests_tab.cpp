@@ -24,17 +24,7 @@ JobRequestsTab::JobRequestsTab(NewJobSeekersPage* page, QWidget* parent)
     : QWidget(parent)
     , m_page(page) {
     setObjectName(u"jobsRequestsTab"_s);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* host = new QWidget(scroll);
-    m_content = new QVBoxLayout(host);
-    m_content->setContentsMargins(12, 12, 12, 12);
-    m_content->setSpacing(10);
-    scroll->setWidget(host);
-    outer->addWidget(scroll);
+    m_content = JobsWidgets::scrollColumn(this, QMargins(12, 12, 12, 12), 10);
     connect(page, &NewJobSeekersPage::stateChanged, this, &JobRequestsTab::refresh);
     refresh();
 }
@@ -43,8 +33,7 @@ void JobRequestsTab::refresh() {
     JobsWidgets::clear(m_content);
     QWidget* host = m_content->parentWidget();
     if (m_page->isLoading()) {
-        for (int i = 0; i < 6; ++i)
-            m_content->addWidget(new UserSkeleton(host));
+        JobsWidgets::addSkeletons(m_content, 6);
     } else if (m_page->incomingRequests().isEmpty()) {
         auto* empty = new QWidget(host);
         empty->setObjectName(u"jobsRequestsEmpty"_s);

@@ -1,5 +1,6 @@
 #include "app/charity_jobs/jobs/jobs_widgets.h"
 
+#include "app/profiles/identity/user_skeleton.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/theme_data.h"
 
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLayoutItem>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -113,6 +115,26 @@ void JobsWidgets::clear(QLayout* layout) {
             clear(inner);
         delete item;
     }
+}
+
+QVBoxLayout* JobsWidgets::scrollColumn(QWidget* owner, const QMargins& margins, int spacing) {
+    auto* outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(owner);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* host = new QWidget(scroll);
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(margins);
+    column->setSpacing(spacing);
+    scroll->setWidget(host);
+    outer->addWidget(scroll);
+    return column;
+}
+
+void JobsWidgets::addSkeletons(QVBoxLayout* column, int count) {
+    for (int i = 0; i < count; ++i)
+        column->addWidget(new UserSkeleton(column->parentWidget()));
 }
 
 void JobsWidgets::makeCard(QWidget* frame) {

@@ -6,6 +6,8 @@
 class QLabel;
 class QWidget;
 class QLayout;
+class QMargins;
+class QVBoxLayout;
 
 namespace halvio::jobs {
 
@@ -25,6 +27,10 @@ public:
     // A label in one colour (palette, no style sheet).
     static void tint(QWidget* widget, const QColor& color);
     static void clear(QLayout* layout);
+    // Fills `owner` with a frameless scroll area and returns the column inside it.
+    static QVBoxLayout* scrollColumn(QWidget* owner, const QMargins& margins, int spacing);
+    // `count` user placeholders added to `column`.
+    static void addSkeletons(QVBoxLayout* column, int count);
     // The panel look of cards: a raised frame with the theme's card colour.
     static void makeCard(QWidget* frame);
 };

@@ -24,27 +24,15 @@ MyProfessionalProfileTab::MyProfessionalProfileTab(NewJobSeekersPage* page, QWid
     : QWidget(parent)
     , m_page(page) {
     setObjectName(u"jobsMyProfileTab"_s);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* host = new QWidget(scroll);
-    m_content = new QVBoxLayout(host);
-    m_content->setContentsMargins(12, 12, 12, 72);
-    m_content->setSpacing(12);
-    scroll->setWidget(host);
-    outer->addWidget(scroll);
+    m_content = JobsWidgets::scrollColumn(this, QMargins(12, 12, 12, 72), 12);
     connect(page, &NewJobSeekersPage::stateChanged, this, &MyProfessionalProfileTab::refresh);
     refresh();
 }
 
 void MyProfessionalProfileTab::refresh() {
     JobsWidgets::clear(m_content);
-    QWidget* host = m_content->parentWidget();
     if (m_page->isLoading()) {
-        for (int i = 0; i < 6; ++i)
-            m_content->addWidget(new UserSkeleton(host));
+        JobsWidgets::addSkeletons(m_content, 6);
     } else if (!m_page->ownProfile()) {
         m_content->addStretch();
         m_content->addWidget(_buildCreateProfilePrompt());
