@@ -21,6 +21,7 @@
 #include "platform/ui/snack_bar.h"
 #include "tests/app/charity_jobs/jobs_fixture.h"
 #include "tests/support/signed_in_pool.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
 
@@ -490,9 +491,26 @@ private Q_SLOTS:
                 halvio::test::saveScreenshot(screen.window.get(), u"jobs_placeholders_"_s + tag);
                 QVERIFY(screen.loaded());
                 halvio::test::saveScreenshot(screen.window.get(), u"jobs_results_"_s + tag);
+                const auto settled = [&](const QString& name) {
+                    QWidget* sheet = nullptr;
+                    return waitFor([&] {
+                               return (sheet = findByName(screen.window.get(), name)) != nullptr;
+                           }) &&
+                           halvio::test::settles(
+                               [&] { return sheet->mapTo(screen.window.get(), QPoint()).y(); },
+                               std::chrono::milliseconds(150), std::chrono::seconds(5));
+                };
+                screen.page->_showProfileDetails(screen.page->profiles().first());
+                QVERIFY(settled(u"jobsProfileDetails"_s));
+                halvio::test::saveScreenshot(screen.window.get(), u"jobs_details_"_s + tag);
+                halvio::closeSheet(findByName(screen.window.get(), u"jobsProfileDetails"_s));
+                QVERIFY(waitFor(
+                    [&] { return !findByName(screen.window.get(), u"jobsProfileDetails"_s); }));
                 screen.search(u"لا يوجد "_s + token());
-                QVERIFY(
-                    waitFor([&] { return screen.page->pageCounter() == 1 && screen.loaded(); }));
+                QVERIFY(waitFor([&] {
+                    return screen.page->profiles().isEmpty() && screen.page->pageCounter() == 1 &&
+                           screen.loaded();
+                }));
                 halvio::test::saveScreenshot(screen.window.get(), u"jobs_empty_"_s + tag);
                 screen.page->setCurrentTab(NewJobSeekersPage::CategoriesTab);
                 halvio::test::saveScreenshot(screen.window.get(), u"jobs_categories_"_s + tag);
@@ -502,9 +520,13 @@ private Q_SLOTS:
                 halvio::test::saveScreenshot(screen.window.get(), u"jobs_requests_"_s + tag);
                 screen.page->setCurrentTab(NewJobSeekersPage::SearchTab);
                 screen.page->_showAdvancedFilters();
-                QVERIFY(
-                    waitFor([&] { return findByName(screen.window.get(), u"jobsFilterSheet"_s); }));
+                QVERIFY(settled(u"jobsFilterSheet"_s));
                 halvio::test::saveScreenshot(screen.window.get(), u"jobs_filters_"_s + tag);
+                halvio::closeSheet(findByName(screen.window.get(), u"jobsFilterSheet"_s));
+                screen.window->push(new halvio::jobs::JobSettingsPage(screen.page->jobSettings()));
+                QVERIFY(
+                    waitFor([&] { return findByName(screen.window.get(), u"jobSettingsPage"_s); }));
+                halvio::test::saveScreenshot(screen.window.get(), u"jobs_settings_"_s + tag);
                 halvio::clearSnackBars(screen.page);
                 screen.window.reset();
             }
