@@ -102,11 +102,16 @@ int main(int argc, char** argv) {
         QElapsedTimer clock;
         clock.start();
         halvio::spawn(page->_loadProfiles(true));
+        // The reset emptied the list at once: the first card of the answer is a new one.
         halvio::jobs::ProfessionalProfileCard* card = nullptr;
         if (!halvio::test::waitForEvents(
                 [&] {
-                    return (card = page->findChild<halvio::jobs::ProfessionalProfileCard*>()) !=
-                           nullptr;
+                    if (page->profiles().isEmpty())
+                        return false;
+                    for (auto* c : page->findChildren<halvio::jobs::ProfessionalProfileCard*>())
+                        if (c->isVisible())
+                            card = c;
+                    return card != nullptr;
                 },
                 60000))
             return 1;
