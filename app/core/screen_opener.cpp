@@ -167,6 +167,10 @@ void ScreenOpener::openCharityPage(QWidget* from) {
     showNotAvailable(from, QStringLiteral("الصدقات"));
 }
 
+void ScreenOpener::openJobSeekers(QWidget* from) {
+    showNotAvailable(from, QStringLiteral("البحث عن عمل"));
+}
+
 void ScreenOpener::showNotAvailable(QWidget* from, const QString& title) {
     if (from)
         Navigator::of(from).push(notAvailablePage(title));

@@ -74,6 +74,11 @@ public:
     // The charity page (what its notifications open). Default: the "not available yet" page.
     virtual void openCharityPage(QWidget* from);
 
+    // ---- Jobs ----
+    // The jobs screen (a new professional profile's notification, a search hit). Default: the
+    // "not available yet" page.
+    virtual void openJobSeekers(QWidget* from);
+
     // The opener of the window `from` is in: the nearest one attached to `from` or a widget above
     // it, else the one attached anywhere in its window. Without any, a stand-in that shows the
     // "not available yet" page for every target (and says so in the log).

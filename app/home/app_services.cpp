@@ -23,6 +23,7 @@
 #include "app/chats/chat_theme_service.h"
 #include "app/chats/chats_api.h"
 #include "app/chats/chats_directory.h"
+#include "app/charity_jobs/jobs/professional_service.h"
 #include "app/chats_list/chats_list_api.h"
 #include "app/comments/comments_api.h"
 #include "app/comments/controls/reaction_picker.h"
@@ -121,6 +122,9 @@
 using namespace Qt::StringLiterals;
 
 namespace halvio {
+
+// The global search's jobs section (app_services_jobs.cpp).
+SearchApi::Provider jobsSearchProvider(jobs::ProfessionalService* service);
 
 namespace {
 
@@ -298,11 +302,13 @@ AppServices::AppServices(Options options)
                                                        PublishingContext::configuredPosition()))
     , m_groups(std::make_unique<GroupService>(*options.client, m_media.get()))
     , m_chatsList(std::make_unique<ChatsListApi>(*options.client, *m_chatsApi))
+    , m_jobs(std::make_unique<jobs::ProfessionalService>(
+          *options.client, jobs::ProfessionalService::Options{.notifications = m_notifications.get()}))
     , m_notes(std::make_unique<NotesService>(*options.client))
     , m_search(std::make_unique<SearchApi>(
           SearchApi::Options{.people = options.facade ? &SocialGraphApi::instance() : nullptr,
                              .posts = m_posts.get(),
-                             .providers = {}}))
+                             .providers = {{u"jobs"_s, jobsSearchProvider(m_jobs.get())}}}))
     , m_charity(std::make_unique<CharityService>(
           *options.client, CharityService::Options{.notifications = m_notifications.get(),
                                                    .media = m_media.get(),

@@ -79,6 +79,9 @@ class MediaPicker;
 namespace supabase {
 class SupabaseClient;
 }
+namespace jobs {
+class ProfessionalService;
+}
 
 // The composition root of one signed-in client: every area API and service built once, in
 // dependency order, owned here and destroyed in reverse, and the contexts the screens are handed
@@ -156,6 +159,10 @@ public:
     SearchApi& search() const { return *m_search; }
     NotesService& notes() const { return *m_notes; }
     SearchPage::Options searchPage() const;
+
+    // Jobs: professional profiles and the jobs screen, built on this root.
+    jobs::ProfessionalService& jobs() const { return *m_jobs; }
+    QWidget* jobSeekersPage();
 
     // The conversation with a user, built on this root (the chat id from getOrCreateChat).
     QWidget* chatPage(const QString& chatId, const QString& otherUserId,
@@ -254,6 +261,8 @@ private:
     // Group chats and the chats tab.
     const std::unique_ptr<GroupService> m_groups;
     const std::unique_ptr<ChatsListApi> m_chatsList;
+    // Jobs, before the search that registers its section.
+    const std::unique_ptr<jobs::ProfessionalService> m_jobs;
     // After the APIs it searches through.
     // Notes: before the search, whose notes section reads through it.
     const std::unique_ptr<NotesService> m_notes;

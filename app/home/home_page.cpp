@@ -313,6 +313,8 @@ HomePage::HomePage(Services services, QWidget* parent)
             l->addWidget(new SearchPage(m_services.root->searchPage(), slot));
         else if (i == HomeSlots::index(HomeSlot::Charity) && m_services.root)
             l->addWidget(m_services.root->charityPage(slot));
+        else if (i == HomeSlots::index(HomeSlot::JobSeekers) && m_services.root)
+            l->addWidget(m_services.root->jobSeekersPage());
         else if (i != HomeSlots::index(HomeSlot::Feed))
             // Its screen is not there yet: the shared page says so, never a blank centre.
             l->addWidget(ScreenOpener::notAvailablePage(

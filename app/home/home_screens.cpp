@@ -208,4 +208,9 @@ QCoro::Task<> HomeScreens::changeEmail(QWidget* from) {
     co_await closed;
 }
 
+void HomeScreens::openJobSeekers(QWidget* from) {
+    if (from)
+        Navigator::of(from).push(m_root.jobSeekersPage());
+}
+
 } // namespace halvio

@@ -38,6 +38,7 @@ public:
     void openPostsByLocation(QWidget* from, const QString& locationId,
                              const QString& locationName) override;
     void openCharityPage(QWidget* from) override;
+    void openJobSeekers(QWidget* from) override;
 
 private:
     QCoro::Task<> openChatWith(QWidget* context, QString userId, QString userName,

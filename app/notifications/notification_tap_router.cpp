@@ -95,8 +95,6 @@ QString featureScreen(const QString& type) {
         return u"العقارات"_s;
     if (type == u"new_marriage_post")
         return u"الزواج"_s;
-    if (type == u"new_job_seeker_post")
-        return u"البحث عن عمل"_s;
     if (type == u"new_marketplace_product")
         return u"السوق"_s;
     return {};
@@ -287,6 +285,11 @@ QCoro::Task<> NotificationTapRouter::_handleTap(AppNotification n) {
     if (t == u"new_charity_post" || t == u"charity_interest") {
         if (m_tab)
             ScreenOpener::of(m_tab).openCharityPage(m_tab);
+        co_return;
+    }
+    if (t == u"new_job_seeker_post") {
+        if (m_tab)
+            ScreenOpener::of(m_tab).openJobSeekers(m_tab);
         co_return;
     }
     if (const QString feature = featureScreen(t); !feature.isEmpty()) {

@@ -112,8 +112,10 @@ void SearchSuggestion::open(QWidget* from, const SearchSuggestion& s) {
             ScreenOpener::showNotAvailable(from, s.title);
     } else if (s.type == u"note"_s && !s.refId.isEmpty()) {
         ScreenOpener::of(from).openNote(from, s.refId, s.title);
+    } else if (s.type == u"job"_s) {
+        ScreenOpener::of(from).openJobSeekers(from);
     } else {
-        // The listing areas are not there yet.
+        // The other listing areas are not there yet.
         ScreenOpener::showNotAvailable(from, typeLabel(s.type));
     }
 }

@@ -345,6 +345,22 @@ const Intended kIntended[] = {
     {"function public.unmute_hashtag(uuid, text)", "", "X"},
     {"function public.get_user_followed_hashtags(uuid, integer)", "", "X"},
     {"function public.search_hashtags(text, integer)", "", "X"},
+    // jobs: professional profiles, categories, job offers and their counters (962)
+    {"table public.job_categories", "", "r"},
+    {"table public.professional_profiles", "", "r"},
+    {"table public.contact_requests", "", "r"},
+    {"table private.professional_profile_counts", "", ""},
+    {"function public.professional_profiles_server_fields()", "", ""},
+    {"function public.contact_requests_answer_time()", "", ""},
+    {"function private.professional_profile_public_json(professional_profiles, text)", "", ""},
+    {"function public.search_professional_profiles(boolean, text, text, text, text, integer, "
+     "integer, double precision, integer, double precision, integer, text, text, text)",
+     "", "X"},
+    {"function public.get_all_professional_profiles()", "", "X"},
+    {"function private.count_professional_profile(uuid, text)", "", ""},
+    {"function public.increment_profile_views(uuid)", "", "X"},
+    {"function public.increment_contact_count(uuid)", "", "X"},
+    {"function public.delete_professional_profile()", "", "X"},
     // account security: devices, sign-in history, revocations, support inbox (970)
     {"table public.known_devices", "", "r"},
     {"table public.login_history", "", "r"},
