@@ -1,4 +1,5 @@
 #include "app/home/app_services.h"
+#include "app/settings/messages_service.h"
 
 #include "app/live/live_api.h"
 #include "app/live/live_services.h"
@@ -298,7 +299,9 @@ AppServices::AppServices(Options options)
     , m_search(std::make_unique<SearchApi>(
           SearchApi::Options{.people = options.facade ? &SocialGraphApi::instance() : nullptr,
                              .posts = m_posts.get(),
-                             .providers = {}})) {
+                             .providers = {}}))
+    , m_supportMessages(
+          std::make_unique<MessagesService>(MessagesService::Options{options.client})) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
     // Posts cached for the feed leave the disk when their account signs out or is switched.

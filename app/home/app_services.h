@@ -51,6 +51,7 @@ class PreferenceStore;
 class ScreenOpener;
 class ShareApi;
 class SpacesApi;
+class MessagesService;
 class StoryRingCache;
 class StoriesApi;
 // Live broadcasts.
@@ -149,6 +150,7 @@ public:
     // The global search: every section this root has, the directory and the history on the
     // root's box.
     SearchApi& search() const { return *m_search; }
+    MessagesService& supportMessages() const { return *m_supportMessages; }
     SearchPage::Options searchPage() const;
 
     // The conversation with a user, built on this root (the chat id from getOrCreateChat).
@@ -245,6 +247,8 @@ private:
     const std::unique_ptr<ChatsListApi> m_chatsList;
     // After the APIs it searches through.
     const std::unique_ptr<SearchApi> m_search;
+    // The support inbox's messages.
+    const std::unique_ptr<MessagesService> m_supportMessages;
 };
 
 } // namespace halvio

@@ -14,8 +14,8 @@ namespace halvio {
 AboutUsPage::AboutUsPage(QWidget* parent)
     : SettingsPageFrame(u"من نحن"_s, u"about_us_page"_s, parent) {
     QVBoxLayout* col = content();
-    col->addWidget(InfoBlocks::header(QString(), u"من نحن"_s,
-                                      u"نبني المستقبل الرقمي للعالم العربي"_s, this));
+    col->addWidget(
+        InfoBlocks::header(QString(), u"من نحن"_s, u"نبني المستقبل الرقمي للعالم العربي"_s, this));
     InfoBlocks::SectionLook look;
     look.headingSize = 20;
     look.bodySize = 16;
@@ -36,7 +36,8 @@ AboutUsPage::AboutUsPage(QWidget* parent)
          u"منذ الإطلاق:\n👥 أكثر من 100,000 مستخدم نشط\n💬 أكثر من مليون رسالة يومياً\n🌍 متاح في 22 دولة عربية\n⭐ تقييم 4.8/5 في متاجر التطبيقات\n🔒 نسبة أمان وحماية 99.9%\n📈 نمو شهري 25%\n\nهذه الأرقام ثمرة ثقة مستخدمينا."_s},
         {u"تواصل معنا"_s,
          u"يسعدنا دائماً مساعدتك:\n📧 "_s + SupportContacts::email() + u"\n📱 الهاتف وواتساب: "_s +
-             SupportContacts::phone() + u"\n👤 المؤسس والمدير التنفيذي\n\nأوقات العمل: من الأحد إلى الخميس، من 9 صباحاً حتى 6 مساءً بتوقيت المغرب. نرد على كل استفسار خلال 24 ساعة على الأكثر."_s},
+             SupportContacts::phone() +
+             u"\n👤 المؤسس والمدير التنفيذي\n\nأوقات العمل: من الأحد إلى الخميس، من 9 صباحاً حتى 6 مساءً بتوقيت المغرب. نرد على كل استفسار خلال 24 ساعة على الأكثر."_s},
     };
     for (const auto& [heading, body] : sections)
         col->addWidget(InfoBlocks::section(heading, body, look, this));

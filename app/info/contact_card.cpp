@@ -20,9 +20,8 @@ ContactCard::ContactCard(const QString& objectName, const QString& icon, const Q
     setAccessibleName(title);
     auto* glyph = new QLabel(this);
     glyph->setAlignment(Qt::AlignCenter);
-    AppTheme::onThemeChange(glyph, [glyph, icon] {
-        glyph->setPixmap(Icons::pixmap(icon, InfoStyle::brandRed, 32));
-    });
+    AppTheme::onThemeChange(
+        glyph, [glyph, icon] { glyph->setPixmap(Icons::pixmap(icon, InfoStyle::brandRed, 32)); });
     column()->addWidget(glyph);
     auto* t = InfoStyle::label(title, 15, true, InfoStyle::primary(), this);
     t->setAlignment(Qt::AlignCenter);

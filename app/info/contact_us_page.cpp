@@ -32,8 +32,8 @@ ContactUsPage::ContactUsPage()
 ContactUsPage::ContactUsPage(Options options, QWidget* parent)
     : SettingsPageFrame(u"اتصل بنا"_s, u"contact_us_page"_s, parent)
     , m_options(std::move(options))
-    , m_messages(std::make_unique<MessagesService>(
-          MessagesService::Options{m_options.client, this})) {
+    , m_messages(
+          std::make_unique<MessagesService>(MessagesService::Options{m_options.client, this})) {
     QVBoxLayout* col = content();
     col->addWidget(InfoBlocks::header(u"contact_support"_s, u"تواصل معنا"_s,
                                       u"نحن هنا للإجابة على جميع استفساراتك"_s, this));
@@ -52,8 +52,8 @@ ContactUsPage::ContactUsPage(Options options, QWidget* parent)
     auto* form = new InfoCard(this);
     QVBoxLayout* fc = form->column();
     fc->addWidget(InfoStyle::label(u"أرسل لنا رسالة"_s, 20, true, InfoStyle::primary(), form));
-    fc->addWidget(InfoStyle::label(u"املأ النموذج أدناه وسنتواصل معك في أقرب وقت ممكن"_s, 14,
-                                   false, InfoStyle::secondary(), form));
+    fc->addWidget(InfoStyle::label(u"املأ النموذج أدناه وسنتواصل معك في أقرب وقت ممكن"_s, 14, false,
+                                   InfoStyle::secondary(), form));
     m_name = new SupportField(u"contact_name"_s, u"الاسم الكامل *"_s, 1, form);
     m_email = new SupportField(u"contact_email"_s, u"البريد الإلكتروني *"_s, 1, form);
     fc->addWidget(m_name);
@@ -76,12 +76,10 @@ ContactUsPage::ContactUsPage(Options options, QWidget* parent)
     auto* info = new InfoCard(form);
     info->setObjectName(u"contact_info_box"_s);
     info->column()->addWidget(InfoBlocks::heading(u"معلومات الاتصال"_s, info));
-    for (const QString& line :
-         {QString(u"الهاتف: "_s + SupportContacts::phone()),
-          QString(u"البريد الإلكتروني: "_s + SupportContacts::email()),
-          QString(u"أوقات العمل: 24/7"_s)})
-        info->column()->addWidget(
-            InfoStyle::label(line, 14, false, InfoStyle::secondary(), info));
+    for (const QString& line : {QString(u"الهاتف: "_s + SupportContacts::phone()),
+                                QString(u"البريد الإلكتروني: "_s + SupportContacts::email()),
+                                QString(u"أوقات العمل: 24/7"_s)})
+        info->column()->addWidget(InfoStyle::label(line, 14, false, InfoStyle::secondary(), info));
     fc->addWidget(info);
     col->addWidget(form);
     col->addStretch(1);
@@ -98,9 +96,9 @@ bool ContactUsPage::validate() {
     m_email->setError(SupportFormRules::emailError(m_email->text()));
     m_subject->setError(
         SupportFormRules::requiredError(m_subject->text(), u"يرجى إدخال موضوع الرسالة"_s));
-    m_message->setError(SupportFormRules::detailError(
-        m_message->text(), 10, u"يرجى إدخال نص الرسالة"_s,
-        u"يرجى إدخال رسالة أكثر تفصيلاً (على الأقل 10 أحرف)"_s));
+    m_message->setError(
+        SupportFormRules::detailError(m_message->text(), 10, u"يرجى إدخال نص الرسالة"_s,
+                                      u"يرجى إدخال رسالة أكثر تفصيلاً (على الأقل 10 أحرف)"_s));
     return !m_name->error() && !m_email->error() && !m_subject->error() && !m_message->error();
 }
 
@@ -108,8 +106,8 @@ QCoro::Task<> ContactUsPage::_submitContactForm() {
     QPointer self{this};
     if (!validate())
         co_return;
-    const QString content = SupportFormRules::contactContent(m_subject->text(), selectedType(),
-                                                             m_message->text());
+    const QString content =
+        SupportFormRules::contactContent(m_subject->text(), selectedType(), m_message->text());
     const QString email = m_email->text().trimmed();
     const QString name = m_name->text().trimmed();
     MessagesService* messages = m_messages.get();

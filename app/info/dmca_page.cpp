@@ -69,8 +69,8 @@ DMCAPage::DMCAPage()
 DMCAPage::DMCAPage(Options options, QWidget* parent)
     : SettingsPageFrame(u"حقوق النشر والطبع (DMCA)"_s, u"dmca_page"_s, parent)
     , m_options(std::move(options))
-    , m_messages(std::make_unique<MessagesService>(
-          MessagesService::Options{m_options.client, this})) {
+    , m_messages(
+          std::make_unique<MessagesService>(MessagesService::Options{m_options.client, this})) {
     QVBoxLayout* col = content();
     col->addWidget(InfoBlocks::header(u"copyright"_s, u"حماية حقوق النشر والطبع"_s,
                                       u"نحن ملتزمون بحماية حقوق الملكية الفكرية"_s, this));

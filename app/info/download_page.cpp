@@ -107,8 +107,7 @@ QPushButton* filledButton(const QString& objectName, const QString& text, const 
     return b;
 }
 
-QUrl withQuery(const QString& base, const QString& path, const QString& key,
-               const QString& value) {
+QUrl withQuery(const QString& base, const QString& path, const QString& key, const QString& value) {
     QUrl url(base);
     if (!url.isValid() || url.scheme() != u"https"_s)
         return {};
@@ -179,8 +178,8 @@ DownloadPage::DownloadPage(Options options, QWidget* parent)
                     0, Qt::AlignCenter);
     sr->addLayout(left);
     auto* right = new QVBoxLayout;
-    right->addWidget(InfoStyle::label(u"هالفيو - اجتماعي وانتاجي"_s, 20, true, InfoStyle::primary(),
-                                      summary));
+    right->addWidget(
+        InfoStyle::label(u"هالفيو - اجتماعي وانتاجي"_s, 20, true, InfoStyle::primary(), summary));
     right->addWidget(InfoStyle::label(
         u"الإصدار الرابع من هالفيو مع ميزات جديدة ومحسنة - شارك لحظاتك وتواصل مع العالم"_s, 14,
         false, InfoStyle::fixed(kDark), summary));
@@ -203,7 +202,8 @@ DownloadPage::DownloadPage(Options options, QWidget* parent)
     sl->setContentsMargins(0, 0, 0, 0);
     sl->setSpacing(0);
     for (int i = 0; i < screenshotCount(); ++i) {
-        auto* card = new ShotCard(i, [this](int index) { _openFullscreen(index); }, strip);
+        auto* card = new ShotCard(
+            i, [this](int index) { _openFullscreen(index); }, strip);
         m_shotCards.append(card);
         sl->addWidget(card);
     }
@@ -244,8 +244,8 @@ DownloadPage::DownloadPage(Options options, QWidget* parent)
     auto* versions = new InfoCard(this);
     versions->column()->addWidget(InfoBlocks::heading(u"الإصدارات"_s, versions));
     auto* latest = new InfoCard(versions);
-    latest->column()->addWidget(InfoStyle::label(u"الأحدث · الإصدار الأحدث — "_s + versionLabel,
-                                                 16, true, InfoStyle::primary(), latest));
+    latest->column()->addWidget(InfoStyle::label(u"الأحدث · الإصدار الأحدث — "_s + versionLabel, 16,
+                                                 true, InfoStyle::primary(), latest));
     latest->column()->addWidget(InfoStyle::label(u"سبتمبر 2025 - ميزات جديدة ومحسنة"_s, 13, false,
                                                  InfoStyle::fixed(kDark), latest));
     m_download = filledButton(u"download_main_button"_s, u"تحميل الإصدار الرابع - هالفيو 3.77.0"_s,
@@ -259,8 +259,8 @@ DownloadPage::DownloadPage(Options options, QWidget* parent)
     versions->column()->addWidget(latest);
     auto* soon = new InfoCard(versions);
     soon->setFill(QColor(0xE3, 0xF2, 0xFD));
-    soon->column()->addWidget(InfoStyle::label(u"▶ قريباً سيكون التطبيق متاحاً على Google Play"_s,
-                                               14, false, InfoStyle::fixed(QColor(0x15, 0x65, 0xC0)),
+    soon->column()->addWidget(InfoStyle::label(u"▶ قريباً سيكون التطبيق متاحاً على Google Play"_s, 14,
+                                               false, InfoStyle::fixed(QColor(0x15, 0x65, 0xC0)),
                                                soon));
     versions->column()->addWidget(soon);
     versions->column()->addWidget(InfoStyle::label(
@@ -320,8 +320,7 @@ QCoro::Task<> DownloadPage::_incrementDownloadCount() {
     const qint64 result = co_await std::move(counting);
     if (!self)
         co_return;
-    const qint64 stored =
-        result != 0 ? result : preferences().getInt(countKey).value_or(0) + 1;
+    const qint64 stored = result != 0 ? result : preferences().getInt(countKey).value_or(0) + 1;
     preferences().setInt(countKey, int(stored));
     Q_EMIT countStored(stored);
 }
@@ -423,27 +422,40 @@ void DownloadPage::_showShareSheet() {
     QPointer self{this};
     const QList<Row> rows{
         {u"share_whatsapp"_s, u"مشاركة عبر WhatsApp"_s, u"send"_s, QColor(0x25, 0xD3, 0x66),
-         [self] { if (self) self->_shareToWhatsApp(); }},
+         [self] {
+             if (self)
+                 self->_shareToWhatsApp();
+         }},
         {u"share_facebook"_s, u"مشاركة على فيسبوك"_s, u"facebook"_s, QColor(0x18, 0x77, 0xF2),
          [self] {
              if (!self)
                  return;
              const QUrl url = self->facebookUrl();
-             if (url.isValid()) self->_openUrl(url);
-             else ScreenOpener::showNotAvailable(self, u"مشاركة على فيسبوك"_s);
+             if (url.isValid())
+                 self->_openUrl(url);
+             else
+                 ScreenOpener::showNotAvailable(self, u"مشاركة على فيسبوك"_s);
          }},
         {u"share_telegram"_s, u"مشاركة عبر Telegram"_s, u"send"_s, QColor(0x22, 0x9E, 0xD9),
          [self] {
              if (!self)
                  return;
              const QUrl url = self->telegramUrl();
-             if (url.isValid()) self->_openUrl(url);
-             else ScreenOpener::showNotAvailable(self, u"مشاركة عبر Telegram"_s);
+             if (url.isValid())
+                 self->_openUrl(url);
+             else
+                 ScreenOpener::showNotAvailable(self, u"مشاركة عبر Telegram"_s);
          }},
         {u"share_copy"_s, u"نسخ رابط التحميل"_s, u"content_copy"_s, kDark,
-         [self] { if (self) self->_copyToClipboard(); }},
+         [self] {
+             if (self)
+                 self->_copyToClipboard();
+         }},
         {u"share_more"_s, u"المزيد..."_s, u"more_horiz"_s, kDark,
-         [self] { if (self) self->_shareGeneric(); }},
+         [self] {
+             if (self)
+                 self->_shareGeneric();
+         }},
     };
     for (const Row& r : rows) {
         auto* b = new QPushButton(r.text, sheet);

@@ -102,9 +102,9 @@ FAQPage::FAQPage(QWidget* parent)
     off->setAlignment(Qt::AlignCenter);
     off->setPixmap(Icons::pixmap(u"search_off"_s, QColor(0x9E, 0x9E, 0x9E), 56));
     m_empty->column()->addWidget(off);
-    for (const auto& [text, size] : QList<std::pair<QString, int>>{
-             {u"لم يتم العثور على نتائج"_s, 17},
-             {u"جرب البحث بكلمات مختلفة أو تصفح جميع الأسئلة"_s, 14}}) {
+    for (const auto& [text, size] :
+         QList<std::pair<QString, int>>{{u"لم يتم العثور على نتائج"_s, 17},
+                                        {u"جرب البحث بكلمات مختلفة أو تصفح جميع الأسئلة"_s, 14}}) {
         auto* l = InfoStyle::label(text, size, size > 15, InfoStyle::secondary(), m_empty);
         l->setAlignment(Qt::AlignCenter);
         m_empty->column()->addWidget(l);
@@ -115,9 +115,9 @@ FAQPage::FAQPage(QWidget* parent)
     auto* help = new InfoCard(this);
     help->setFill(QColor(0xB7, 0x1C, 0x1C, 26));
     help->setBorder(QColor(0xB7, 0x1C, 0x1C, 80));
-    for (const auto& [text, bold] : QList<std::pair<QString, bool>>{
-             {u"لم تجد إجابة لسؤالك؟"_s, true},
-             {u"تواصل مع فريق الدعم وسنساعدك خلال 24 ساعة"_s, false}}) {
+    for (const auto& [text, bold] :
+         QList<std::pair<QString, bool>>{{u"لم تجد إجابة لسؤالك؟"_s, true},
+                                         {u"تواصل مع فريق الدعم وسنساعدك خلال 24 ساعة"_s, false}}) {
         auto* l = InfoStyle::label(text, bold ? 17 : 14, bold, InfoStyle::primary(), help);
         l->setAlignment(Qt::AlignCenter);
         help->column()->addWidget(l);
@@ -136,8 +136,8 @@ void FAQPage::refreshSuggestions() {
     const QStringList words = _getSearchSuggestions(text);
     m_suggestions->clear();
     for (const QString& w : words)
-        m_suggestions->addItem(new QListWidgetItem(
-            Icons::icon(u"search"_s, QColor(0x9E, 0x9E, 0x9E), 16), w));
+        m_suggestions->addItem(
+            new QListWidgetItem(Icons::icon(u"search"_s, QColor(0x9E, 0x9E, 0x9E), 16), w));
     const bool visible = !text.isEmpty() && !words.isEmpty();
     if (visible)
         m_suggestions->setFixedHeight(m_suggestions->sizeHintForRow(0) * int(words.size()) + 4);

@@ -84,7 +84,8 @@ HalvioDownloadPage::HalvioDownloadPage(QWidget* parent)
     m_logo->setObjectName(u"product_logo"_s);
     m_logo->setAlignment(Qt::AlignCenter);
     col->addWidget(m_logo, 0, Qt::AlignHCenter);
-    m_name = InfoStyle::label(u"Halvio"_s, 56, true, InfoStyle::fixed(InfoStyle::brandRed), m_column);
+    m_name =
+        InfoStyle::label(u"Halvio"_s, 56, true, InfoStyle::fixed(InfoStyle::brandRed), m_column);
     m_name->setAlignment(Qt::AlignCenter);
     QFont nf = m_name->font();
     nf.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
@@ -112,11 +113,12 @@ HalvioDownloadPage::HalvioDownloadPage(QWidget* parent)
     m_buttons->setSpacing(16);
     m_android = downloadButton(u"product_android"_s, u"تحميل للأندرويد"_s, u"android"_s,
                                QColor(0x3D, 0xDC, 0x84), m_column);
-    m_iphone = downloadButton(u"product_iphone"_s, u"تحميل للآيفون"_s, u"phone_iphone"_s,
-                              Qt::black, m_column);
+    m_iphone = downloadButton(u"product_iphone"_s, u"تحميل للآيفون"_s, u"phone_iphone"_s, Qt::black,
+                              m_column);
     m_web = downloadButton(u"product_web"_s, u"استخدام نسخة الويب"_s, u"language"_s,
                            InfoStyle::brandRed, m_column);
-    connect(m_android, &QPushButton::clicked, this, [this] { _showComingSoon(u"تحميل الأندرويد"_s); });
+    connect(m_android, &QPushButton::clicked, this,
+            [this] { _showComingSoon(u"تحميل الأندرويد"_s); });
     connect(m_iphone, &QPushButton::clicked, this, [this] { _showComingSoon(u"تحميل الآيفون"_s); });
     connect(m_web, &QPushButton::clicked, this, [this] {
         SnackBarOptions green;
@@ -127,8 +129,9 @@ HalvioDownloadPage::HalvioDownloadPage(QWidget* parent)
     col->addLayout(m_buttons);
     col->addSpacing(64);
 
-    col->addWidget(InfoStyle::label(u"لقطات من التطبيق"_s, 30, true, InfoStyle::primary(), m_column),
-                   0, Qt::AlignHCenter);
+    col->addWidget(
+        InfoStyle::label(u"لقطات من التطبيق"_s, 30, true, InfoStyle::primary(), m_column), 0,
+        Qt::AlignHCenter);
     m_shots = new QScrollArea(m_column);
     m_shots->setFrameShape(QFrame::NoFrame);
     m_shots->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -210,8 +213,8 @@ void HalvioDownloadPage::relayout() {
     m_column->layout()->setContentsMargins(side, mobile ? 24 : 32, side, mobile ? 24 : 32);
     const int logo = mobile ? 120 : 150;
     const QPixmap icon = QIcon(u":/assets/images/halvio_icon.svg"_s).pixmap(logo, logo);
-    m_logo->setPixmap(icon.isNull() ? Icons::pixmap(u"apps"_s, InfoStyle::brandRed, mobile ? 60 : 80)
-                                    : icon);
+    m_logo->setPixmap(
+        icon.isNull() ? Icons::pixmap(u"apps"_s, InfoStyle::brandRed, mobile ? 60 : 80) : icon);
     QFont nf = m_name->font();
     nf.setPixelSize(mobile ? 42 : 56);
     m_name->setFont(nf);
@@ -226,7 +229,9 @@ void HalvioDownloadPage::relayout() {
         }
     }
     const int available = std::max(1, width() - 2 * side);
-    const int perRow = mobile ? 1 : std::max(1, (available + 16) / ((m_class == WidthClass::Tablet ? 280 : 300) + 16));
+    const int perRow =
+        mobile ? 1
+               : std::max(1, (available + 16) / ((m_class == WidthClass::Tablet ? 280 : 300) + 16));
     int i = 0;
     for (QPushButton* b : {m_android, m_iphone, m_web}) {
         if (mobile)
@@ -254,8 +259,7 @@ void HalvioDownloadPage::relayout() {
 
 void HalvioDownloadPage::_showComingSoon(const QString& featureName) {
     spawn(SupportSubmission::notice(this, u"product_coming_soon"_s, u"قريباً"_s,
-                                    u"ميزة "_s + featureName + u" ستكون متاحة قريباً"_s,
-                                    u"حسناً"_s),
+                                    u"ميزة "_s + featureName + u" ستكون متاحة قريباً"_s, u"حسناً"_s),
           u"coming soon"_s);
 }
 

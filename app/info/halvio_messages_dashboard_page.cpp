@@ -29,8 +29,7 @@ HalvioMessagesDashboardPage::HalvioMessagesDashboardPage()
 HalvioMessagesDashboardPage::HalvioMessagesDashboardPage(Options options, QWidget* parent)
     : SettingsPageFrame(u"صندوق الرسائل - Halvio"_s, u"messages_dashboard_page"_s, parent)
     , m_options(std::move(options))
-    , m_service(std::make_unique<MessagesService>(
-          MessagesService::Options{m_options.client, this}))
+    , m_service(std::make_unique<MessagesService>(MessagesService::Options{m_options.client, this}))
     , m_settings(std::make_unique<SettingsApi>(SettingsApi::Options{m_options.client, this})) {
     QVBoxLayout* col = content();
     m_chipRow = new QWidget(this);
@@ -54,6 +53,7 @@ HalvioMessagesDashboardPage::HalvioMessagesDashboardPage(Options options, QWidge
     chips->addStretch(1);
     chipScroll->setWidget(m_chipRow);
     chipScroll->setFixedHeight(m_chipRow->sizeHint().height() + 12);
+    m_chipScroll = chipScroll;
     col->addWidget(chipScroll);
     m_stack = new QStackedWidget(this);
     m_list = new LazyList(LazyList::Mode::Vertical, m_stack);
@@ -73,9 +73,8 @@ HalvioMessagesDashboardPage::HalvioMessagesDashboardPage(Options options, QWidge
                             const QDateTime now =
                                 m_options.now ? m_options.now() : QDateTime::currentDateTime();
                             auto* tile = new SupportMessageTile(m, profile, now);
-                            connect(tile, &SupportMessageTile::opened, this, [this, m] {
-                                spawn(_openMessage(m), u"support message"_s);
-                            });
+                            connect(tile, &SupportMessageTile::opened, this,
+                                    [this, m] { spawn(_openMessage(m), u"support message"_s); });
                             return tile;
                         });
     m_placeholder = new QLabel(m_stack);
@@ -97,7 +96,7 @@ QString HalvioMessagesDashboardPage::placeholderText() const {
 
 void HalvioMessagesDashboardPage::showView() {
     setLoading(m_loading);
-    m_chipRow->parentWidget()->setVisible(m_authorised);
+    m_chipScroll->setVisible(m_authorised);
     if (!m_authorised) {
         m_placeholder->setText(u"غير مصرح لك بالوصول إلى صندوق الرسائل"_s);
         m_stack->setCurrentWidget(m_placeholder);
@@ -195,8 +194,8 @@ void HalvioMessagesDashboardPage::showFullMessage(const SpaceMessage& message,
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(20, 16, 20, 16);
     col->setSpacing(8);
-    auto* title = InfoStyle::label(u"رسالة من: "_s + shownName, 17, true, InfoStyle::primary(),
-                                   content);
+    auto* title =
+        InfoStyle::label(u"رسالة من: "_s + shownName, 17, true, InfoStyle::primary(), content);
     title->setObjectName(u"support_message_full_title"_s);
     col->addWidget(title);
     QString typed = u"الاسم المكتوب: "_s + message.senderName;

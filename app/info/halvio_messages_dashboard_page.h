@@ -73,6 +73,7 @@ private:
     Generation m_loads;
     QButtonGroup* m_chips;
     QWidget* m_chipRow;
+    QWidget* m_chipScroll;
     QStackedWidget* m_stack;
     LazyList* m_list;
     QLabel* m_placeholder;

@@ -34,8 +34,8 @@ InfoCard* InfoBlocks::header(const QString& icon, const QString& title, const QS
     return card;
 }
 
-InfoCard* InfoBlocks::section(const QString& heading, const QString& body,
-                              const SectionLook& look, QWidget* parent) {
+InfoCard* InfoBlocks::section(const QString& heading, const QString& body, const SectionLook& look,
+                              QWidget* parent) {
     auto* card = new InfoCard(parent);
     card->setFill(look.fill);
     card->setBorder(look.border);
@@ -79,8 +79,8 @@ QString InfoBlocks::contactLines(bool labelled) {
     const QString email = labelled ? u"📧 البريد الإلكتروني: "_s : u"📧 "_s;
     const QString phone = labelled ? u"📱 الهاتف: "_s : u"📱 "_s;
     const QString founder = labelled ? u"👤 المؤسس: "_s : u"👤 "_s;
-    return email + SupportContacts::email() + u"\n"_s + phone + SupportContacts::phone() +
-           u"\n"_s + founder + SupportContacts::founderName();
+    return email + SupportContacts::email() + u"\n"_s + phone + SupportContacts::phone() + u"\n"_s +
+           founder + SupportContacts::founderName();
 }
 
 QString InfoBlocks::rightsNotice() {

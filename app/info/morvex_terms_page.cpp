@@ -30,10 +30,14 @@ const QColor kLink(0xB7, 0x1C, 0x1C);
 
 std::optional<Route> routeOf(const QString& path) {
     static const QList<std::pair<QString, Route>> table{
-        {routes::privacyPolicy, Route::PrivacyPolicy}, {routes::faq, Route::Faq},
-        {routes::aboutUs, Route::AboutUs},             {routes::reportProblem, Route::ReportProblem},
-        {routes::helpCenter, Route::HelpCenter},       {routes::securityPrivacy, Route::SecurityPrivacy},
-        {routes::dmca, Route::Dmca},                   {routes::deleteAccount, Route::DeleteAccount},
+        {routes::privacyPolicy, Route::PrivacyPolicy},
+        {routes::faq, Route::Faq},
+        {routes::aboutUs, Route::AboutUs},
+        {routes::reportProblem, Route::ReportProblem},
+        {routes::helpCenter, Route::HelpCenter},
+        {routes::securityPrivacy, Route::SecurityPrivacy},
+        {routes::dmca, Route::Dmca},
+        {routes::deleteAccount, Route::DeleteAccount},
         {routes::contactUs, Route::ContactUs},
     };
     for (const auto& [p, r] : table)
@@ -88,11 +92,11 @@ MorvexTermsPage::MorvexTermsPage(Opener opener, QWidget* parent)
     auto* notice = new InfoCard(this);
     notice->setFill(QColor(0xB7, 0x1C, 0x1C, 26));
     notice->setBorder(QColor(0xB7, 0x1C, 0x1C, 110));
-    notice->column()->addWidget(InfoStyle::label(u"آخر تحديث: 7 سبتمبر 2025"_s, 15, true,
-                                                 InfoStyle::fixed(kLink), notice));
-    QLabel* effective = richParagraph(
-        u"تاريخ السريان: فوري. للاستفسارات، "_s,
-        {Piece{u"اتصل بنا"_s, Target{Target::Kind::Page, u"ContactUsPage"_s}}});
+    notice->column()->addWidget(
+        InfoStyle::label(u"آخر تحديث: 7 سبتمبر 2025"_s, 15, true, InfoStyle::fixed(kLink), notice));
+    QLabel* effective =
+        richParagraph(u"تاريخ السريان: فوري. للاستفسارات، "_s,
+                      {Piece{u"اتصل بنا"_s, Target{Target::Kind::Page, u"ContactUsPage"_s}}});
     effective->setParent(notice);
     InfoStyle::setColour(effective, InfoStyle::fixed(kLink));
     notice->column()->addWidget(effective);
@@ -123,8 +127,8 @@ MorvexTermsPage::MorvexTermsPage(Opener opener, QWidget* parent)
             case Block::Kind::SubSection:
                 card->column()->addWidget(
                     InfoStyle::label(b.text, 16, true, InfoStyle::primary(), card));
-                card->column()->addWidget(InfoStyle::body(b.bullets.join(u'\n'), 15,
-                                                          InfoStyle::secondary(), 1.5, card));
+                card->column()->addWidget(
+                    InfoStyle::body(b.bullets.join(u'\n'), 15, InfoStyle::secondary(), 1.5, card));
                 break;
             case Block::Kind::Links: {
                 QLabel* l = richParagraph(b.text, b.pieces);
@@ -139,8 +143,8 @@ MorvexTermsPage::MorvexTermsPage(Opener opener, QWidget* parent)
 
     auto* closing = InfoBlocks::closing(QString(), this);
     closing->setBorder(AppTheme::getBorderColor(this));
-    auto* thanks = InfoStyle::label(u"شكراً لك على اختيار هالفيو"_s, 20, true, InfoStyle::primary(),
-                                    closing);
+    auto* thanks =
+        InfoStyle::label(u"شكراً لك على اختيار هالفيو"_s, 20, true, InfoStyle::primary(), closing);
     thanks->setAlignment(Qt::AlignCenter);
     closing->column()->insertWidget(0, thanks);
     auto* promise = InfoStyle::label(u"نحن ملتزمون بتقديم أفضل تجربة تواصل اجتماعي لك"_s, 14, false,
@@ -148,10 +152,10 @@ MorvexTermsPage::MorvexTermsPage(Opener opener, QWidget* parent)
     promise->setAlignment(Qt::AlignCenter);
     closing->column()->insertWidget(1, promise);
     auto* buttons = new QHBoxLayout;
-    for (const auto& [label, name] : QList<std::pair<QString, QString>>{
-             {u"من نحن"_s, u"AboutUsPage"_s},
-             {u"اتصل بنا"_s, u"ContactUsPage"_s},
-             {u"الدعم"_s, u"SupportCenterPage"_s}}) {
+    for (const auto& [label, name] :
+         QList<std::pair<QString, QString>>{{u"من نحن"_s, u"AboutUsPage"_s},
+                                            {u"اتصل بنا"_s, u"ContactUsPage"_s},
+                                            {u"الدعم"_s, u"SupportCenterPage"_s}}) {
         auto* b = new QPushButton(label, closing);
         b->setObjectName(u"morvex_footer_"_s + name);
         const Target target{Target::Kind::Page, name};

@@ -31,9 +31,9 @@ public:
     };
     struct Block {
         enum class Kind { Paragraph, SubSection, Links } kind;
-        QString text;         // paragraph text, subsection title or leading text
-        QStringList bullets;  // subsection lines, each starting with "• "
-        QList<Piece> pieces;  // the paragraph's pieces after its leading text
+        QString text;        // paragraph text, subsection title or leading text
+        QStringList bullets; // subsection lines, each starting with "• "
+        QList<Piece> pieces; // the paragraph's pieces after its leading text
     };
     struct Section {
         QString heading;

@@ -32,15 +32,15 @@ PrivacyPolicyPage::PrivacyPolicyPage(QWidget* parent)
          u"• الوصول إلى بياناتك\n• تصحيحها\n• حذفها\n• تقييد معالجتها\n• نقلها\n• الاعتراض على معالجتها\n• سحب موافقتك"_s},
         {u"الأمان وحماية البيانات"_s,
          u"• اتصال مشفر بين التطبيق والخادم\n• المصادقة الثنائية\n• مراقبة أمنية مستمرة\n• تحديثات أمنية منتظمة\n• تدريب الموظفين\n• نسخ احتياطية آمنة"_s},
-        {u"تواصل معنا"_s,
-         u"إذا كانت لديك أسئلة حول سياسة الخصوصية فتواصل معنا:\n"_s + InfoBlocks::contactLines(true) +
-             u"\nنرد على كل استفسار خلال 24 ساعة."_s},
+        {u"تواصل معنا"_s, u"إذا كانت لديك أسئلة حول سياسة الخصوصية فتواصل معنا:\n"_s +
+                              InfoBlocks::contactLines(true) +
+                              u"\nنرد على كل استفسار خلال 24 ساعة."_s},
     };
     for (const auto& [heading, body] : sections)
         col->addWidget(InfoBlocks::section(heading, body, look, this));
     auto* closing = InfoBlocks::closing(QString(), this);
-    closing->column()->insertWidget(
-        0, InfoStyle::label(u"آخر تحديث: يناير 2025"_s, 14, false, InfoStyle::secondary(), closing));
+    closing->column()->insertWidget(0, InfoStyle::label(u"آخر تحديث: يناير 2025"_s, 14, false,
+                                                        InfoStyle::secondary(), closing));
     col->addWidget(closing);
     col->addStretch(1);
 }

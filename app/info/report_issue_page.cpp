@@ -32,8 +32,7 @@ const QList<ReportIssuePage::Category>& ReportIssuePage::categories() {
          u"warning"_s},
         {u"انتهاك حقوق الطبع والنشر"_s, u"استخدام محتوى محمي بحقوق الطبع دون إذن"_s,
          u"copyright"_s},
-        {u"حساب مزيف أو محتال"_s, u"حساب ينتحل شخصية أخرى أو يمارس الاحتيال"_s,
-         u"person_off"_s},
+        {u"حساب مزيف أو محتال"_s, u"حساب ينتحل شخصية أخرى أو يمارس الاحتيال"_s, u"person_off"_s},
         {u"تحرش أو تنمر"_s, u"سلوك مؤذي أو مضايقات متكررة"_s, u"block"_s},
         {u"محتوى إباحي أو جنسي"_s, u"محتوى جنسي صريح أو غير مناسب"_s, u"visibility_off"_s},
         {u"رسائل عشوائية (سبام)"_s, u"رسائل أو منشورات عشوائية متكررة"_s, u"mark_email_unread"_s},
@@ -49,8 +48,8 @@ ReportIssuePage::ReportIssuePage()
 ReportIssuePage::ReportIssuePage(Options options, QWidget* parent)
     : SettingsPageFrame(u"الإبلاغ عن مشكلة"_s, u"report_issue_page"_s, parent)
     , m_options(options)
-    , m_messages(std::make_unique<MessagesService>(
-          MessagesService::Options{m_options.client, this}))
+    , m_messages(
+          std::make_unique<MessagesService>(MessagesService::Options{m_options.client, this}))
     , m_settings(std::make_unique<SettingsApi>(SettingsApi::Options{m_options.client, this})) {
     QVBoxLayout* col = content();
     col->addWidget(InfoBlocks::header(u"report_problem"_s, u"الإبلاغ عن مشكلة"_s,
@@ -109,8 +108,7 @@ ReportIssuePage::ReportIssuePage(Options options, QWidget* parent)
     for (const QString& line : {QString(u"يمكنك التواصل معنا مباشرة على:"_s),
                                 QString(u"الهاتف: "_s + SupportContacts::phone()),
                                 QString(u"البريد الإلكتروني: "_s + SupportContacts::email())})
-        info->column()->addWidget(
-            InfoStyle::label(line, 14, false, InfoStyle::secondary(), info));
+        info->column()->addWidget(InfoStyle::label(line, 14, false, InfoStyle::secondary(), info));
     col->addWidget(info);
     col->addStretch(1);
 }

@@ -25,8 +25,8 @@ SupportCenterPage::SupportCenterPage()
 SupportCenterPage::SupportCenterPage(Options options, QWidget* parent)
     : SettingsPageFrame(u"مركز الدعم والمساعدة"_s, u"support_center_page"_s, parent)
     , m_options(std::move(options))
-    , m_messages(std::make_unique<MessagesService>(
-          MessagesService::Options{m_options.client, this})) {
+    , m_messages(
+          std::make_unique<MessagesService>(MessagesService::Options{m_options.client, this})) {
     QVBoxLayout* col = content();
     col->addWidget(InfoBlocks::header(u"support_agent"_s, u"مركز الدعم والمساعدة"_s,
                                       u"نحن هنا لمساعدتك في حل جميع مشاكلك واستفساراتك"_s, this));
@@ -47,10 +47,9 @@ SupportCenterPage::SupportCenterPage(Options options, QWidget* parent)
 
     auto* form = new InfoCard(this);
     QVBoxLayout* fc = form->column();
-    fc->addWidget(
-        InfoStyle::label(u"تواصل مع فريق الدعم"_s, 20, true, InfoStyle::primary(), form));
-    fc->addWidget(InfoStyle::label(u"املأ النموذج أدناه وسنتواصل معك في أقرب وقت ممكن"_s, 14,
-                                   false, InfoStyle::secondary(), form));
+    fc->addWidget(InfoStyle::label(u"تواصل مع فريق الدعم"_s, 20, true, InfoStyle::primary(), form));
+    fc->addWidget(InfoStyle::label(u"املأ النموذج أدناه وسنتواصل معك في أقرب وقت ممكن"_s, 14, false,
+                                   InfoStyle::secondary(), form));
     m_name = new SupportField(u"support_name"_s, u"الاسم الكامل *"_s, 1, form);
     m_email = new SupportField(u"support_email"_s, u"البريد الإلكتروني *"_s, 1, form);
     fc->addWidget(m_name);
@@ -84,9 +83,9 @@ bool SupportCenterPage::validate() {
     m_email->setError(SupportFormRules::emailError(m_email->text()));
     m_subject->setError(
         SupportFormRules::requiredError(m_subject->text(), u"يرجى إدخال موضوع المشكلة"_s));
-    m_details->setError(SupportFormRules::detailError(m_details->text(), 10,
-                                                      u"يرجى إدخال تفاصيل المشكلة"_s,
-                                                      u"يرجى إدخال تفاصيل أكثر (على الأقل 10 أحرف)"_s));
+    m_details->setError(
+        SupportFormRules::detailError(m_details->text(), 10, u"يرجى إدخال تفاصيل المشكلة"_s,
+                                      u"يرجى إدخال تفاصيل أكثر (على الأقل 10 أحرف)"_s));
     return !m_name->error() && !m_email->error() && !m_subject->error() && !m_details->error();
 }
 
@@ -119,8 +118,8 @@ void SupportCenterPage::_clearForm() {
     for (SupportField* f : {m_name, m_email, m_subject, m_details})
         f->clear();
     m_category->setCurrentIndex(0);
-    m_priority->setCurrentIndex(
-        static_cast<int>(SupportFormRules::priorities().indexOf(SupportFormRules::defaultPriority())));
+    m_priority->setCurrentIndex(static_cast<int>(
+        SupportFormRules::priorities().indexOf(SupportFormRules::defaultPriority())));
 }
 
 void SupportCenterPage::_launchEmail() {

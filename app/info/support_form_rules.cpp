@@ -14,13 +14,13 @@ const QString SupportFormRules::deleteRequestKey = u"delete_request"_s;
 
 const QStringList& SupportFormRules::enquiryTypes() {
     static const QStringList all{u"استفسار عام"_s, u"دعم تقني"_s, u"شكوى"_s, u"اقتراح"_s,
-                                 u"شراكة"_s,      u"إعلان"_s,   u"أخرى"_s};
+                                 u"شراكة"_s,       u"إعلان"_s,    u"أخرى"_s};
     return all;
 }
 
 const QStringList& SupportFormRules::supportCategories() {
-    static const QStringList all{u"مشكلة تقنية"_s,    u"مشكلة في الحساب"_s, u"مشكلة في المحتوى"_s,
-                                 u"استفسار عام"_s,     u"اقتراح تحسين"_s,    u"مشكلة في الدفع"_s,
+    static const QStringList all{u"مشكلة تقنية"_s, u"مشكلة في الحساب"_s, u"مشكلة في المحتوى"_s,
+                                 u"استفسار عام"_s, u"اقتراح تحسين"_s,    u"مشكلة في الدفع"_s,
                                  u"أخرى"_s};
     return all;
 }

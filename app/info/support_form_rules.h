@@ -18,9 +18,9 @@ public:
     static const QString dmcaKey;
     static const QString deleteRequestKey;
 
-    static const QStringList& enquiryTypes();   // contact form; the first is the default
+    static const QStringList& enquiryTypes();      // contact form; the first is the default
     static const QStringList& supportCategories(); // support centre; the first is the default
-    static const QStringList& priorities();     // "متوسط" is the default
+    static const QStringList& priorities();        // "متوسط" is the default
     static QString defaultPriority();
 
     static std::optional<QString> nameError(const QString& text);

@@ -59,14 +59,14 @@ SupportMessageTile::SupportMessageTile(const SpaceMessage& message,
     setObjectName(u"support_message_"_s + message.id);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    m_shownName = profile && !profile->displayName.isEmpty() ? profile->displayName
-                                                             : message.senderName;
+    m_shownName =
+        profile && !profile->displayName.isEmpty() ? profile->displayName : message.senderName;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(10);
     if (profile && !profile->avatarUrl.isEmpty())
-        row->addWidget(new PlainAvatar(profile->avatarUrl, 22, QColor(0xE0, 0xE0, 0xE0), this),
-                       0, Qt::AlignTop);
+        row->addWidget(new PlainAvatar(profile->avatarUrl, 22, QColor(0xE0, 0xE0, 0xE0), this), 0,
+                       Qt::AlignTop);
     else
         row->addWidget(new InitialAvatar(SupportInboxRules::initial(m_shownName), 22, this), 0,
                        Qt::AlignTop);
@@ -77,8 +77,8 @@ SupportMessageTile::SupportMessageTile(const SpaceMessage& message,
     name->setObjectName(u"support_message_name"_s);
     name->setWordWrap(false);
     first->addWidget(name, 1);
-    auto* when = InfoStyle::label(SupportInboxRules::formatDate(message.createdAt, now), 11,
-                                  false, InfoStyle::secondary(), this);
+    auto* when = InfoStyle::label(SupportInboxRules::formatDate(message.createdAt, now), 11, false,
+                                  InfoStyle::secondary(), this);
     when->setWordWrap(false);
     first->addWidget(when);
     col->addLayout(first);
@@ -86,18 +86,17 @@ SupportMessageTile::SupportMessageTile(const SpaceMessage& message,
     QString typed = message.senderName;
     if (message.senderEmail && !message.senderEmail->isEmpty())
         typed += u" · "_s + *message.senderEmail;
-    auto* claim = InfoStyle::label(typed + u" (غير موثق)"_s, 11, false, InfoStyle::secondary(),
-                                   this);
+    auto* claim =
+        InfoStyle::label(typed + u" (غير موثق)"_s, 11, false, InfoStyle::secondary(), this);
     claim->setObjectName(u"support_message_typed"_s);
     col->addWidget(claim);
     auto* box = new InfoCard(this, 10);
     box->column()->setContentsMargins(10, 8, 10, 8);
     if (m_unread)
         box->setFill(kUnreadTint);
-    auto* preview = InfoStyle::label(SupportInboxRules::preview(message.content), 13, false,
-                                     m_unread ? InfoStyle::fixed(QColor(0x1C, 0x1E, 0x21))
-                                              : InfoStyle::primary(),
-                                     box);
+    auto* preview = InfoStyle::label(
+        SupportInboxRules::preview(message.content), 13, false,
+        m_unread ? InfoStyle::fixed(QColor(0x1C, 0x1E, 0x21)) : InfoStyle::primary(), box);
     preview->setObjectName(u"support_message_preview"_s);
     // Two lines at most.
     preview->setMaximumHeight(preview->fontMetrics().lineSpacing() * 2 + 2);

@@ -67,9 +67,8 @@ SupportSubmission::run(QWidget* form, Texts texts, std::function<QCoro::Task<boo
     if (!self)
         co_return Outcome::Gone;
     if (!sent) {
-        QCoro::Task<bool> shownFailure =
-            notice(form, u"support_result"_s, texts.failureTitle, texts.failureText,
-                   texts.failureButton);
+        QCoro::Task<bool> shownFailure = notice(form, u"support_result"_s, texts.failureTitle,
+                                                texts.failureText, texts.failureButton);
         co_await std::move(shownFailure);
         co_return self ? Outcome::Failed : Outcome::Gone;
     }

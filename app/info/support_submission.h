@@ -23,14 +23,15 @@ public:
         QString failureButton = QStringLiteral("حسناً");
     };
     enum class Outcome {
-        Gone,        // the form closed meanwhile
-        Failed,      // not sent; the failure dialog was closed
-        Sent,        // sent; the success dialog closed without its button
-        Confirmed,   // sent and confirmed with the success button
+        Gone,      // the form closed meanwhile
+        Failed,    // not sent; the failure dialog was closed
+        Sent,      // sent; the success dialog closed without its button
+        Confirmed, // sent and confirmed with the success button
     };
 
     // Runs `send` between the two dialogs over the window of `form`.
-    static QCoro::Task<Outcome> run(QWidget* form, Texts texts, std::function<QCoro::Task<bool>()> send);
+    static QCoro::Task<Outcome> run(QWidget* form, Texts texts,
+                                    std::function<QCoro::Task<bool>()> send);
     // A dialog of a title, a text and one button; true when the button closed it.
     static QCoro::Task<bool> notice(QWidget* context, QString objectName, QString title,
                                     QString text, QString button);

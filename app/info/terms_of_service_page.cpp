@@ -19,8 +19,9 @@ TermsOfServicePage::TermsOfServicePage(QWidget* parent)
     notice->setBorder(QColor(0xB7, 0x1C, 0x1C, 90));
     notice->column()->addWidget(InfoStyle::label(u"آخر تحديث: 1 يناير 2025"_s, 15, true,
                                                  InfoStyle::fixed(InfoStyle::brandRed), notice));
-    notice->column()->addWidget(InfoStyle::label(u"تدخل هذه الشروط حيز التنفيذ فور استخدامك للتطبيق"_s,
-                                                 14, false, InfoStyle::primary(), notice));
+    notice->column()->addWidget(
+        InfoStyle::label(u"تدخل هذه الشروط حيز التنفيذ فور استخدامك للتطبيق"_s, 14, false,
+                         InfoStyle::primary(), notice));
     col->addWidget(notice);
 
     InfoBlocks::SectionLook themed;
@@ -44,8 +45,7 @@ TermsOfServicePage::TermsOfServicePage(QWidget* parent)
          u"جمع البيانات:\n• نجمع فقط البيانات التي تحتاجها الخدمة\n• لا نبيع بياناتك لأطراف ثالثة\n\nاستخدام البيانات:\n• تحسين التجربة وتخصيصها\n• الإشعارات والتحديثات المهمة\n• تحليل الاستخدام\n• الامتثال للقانون\n\nللتفاصيل راجع سياسة الخصوصية."_s},
         {u"7. المدفوعات والاشتراكات"_s,
          u"طرق الدفع: البطاقات الائتمانية والمدينة الرئيسية، والمحافظ الرقمية، والتحويلات البنكية، وكلها مؤمنة.\n\nالاشتراكات:\n• تتجدد تلقائياً ما لم تُلغَ\n• يمكن إلغاؤها في أي وقت من الإعدادات\n• لا تُسترد المبالغ عن الفترات المدفوعة مسبقاً\n• يُعلن عن تغيير الأسعار قبل 30 يوماً"_s},
-        {u"8. إنهاء الخدمة"_s,
-         u"من جانبك:\n• يمكنك طلب حذف حسابك في أي وقت من الإعدادات\n• يراجع فريق الدعم الطلب ويتواصل معك بشأنه\n\nمن جانب الشركة:\n• يجوز تعليق الحسابات المخالفة أو إغلاقها\n• نوضح الأسباب متى أمكن\n• يمكن الاعتراض خلال 14 يوماً من الإغلاق\n• قد تؤدي المخالفات الجسيمة إلى إغلاق فوري ونهائي"_s},
+        {u"8. إنهاء الخدمة"_s, u"من جانبك:\n• يمكنك طلب حذف حسابك في أي وقت من الإعدادات\n• يراجع فريق الدعم الطلب ويتواصل معك بشأنه\n\nمن جانب الشركة:\n• يجوز تعليق الحسابات المخالفة أو إغلاقها\n• نوضح الأسباب متى أمكن\n• يمكن الاعتراض خلال 14 يوماً من الإغلاق\n• قد تؤدي المخالفات الجسيمة إلى إغلاق فوري ونهائي"_s},
         {u"9. إخلاء المسؤولية"_s,
          u"تُقدَّم الخدمة دون ضمان:\n• لا نضمن أن تكون الخدمة دون انقطاع أو أخطاء\n• لسنا مسؤولين عن محتوى المستخدمين\n• لا نضمن دقة المعلومات أو اكتمالها\n\nحدود المسؤولية:\n• تقتصر على قيمة الاشتراك المدفوع إن وجد\n• لا تشمل الأضرار غير المباشرة أو فقدان البيانات أو الأرباح\n• تستخدم الخدمة على مسؤوليتك"_s},
         {u"10. القانون المطبق وحل النزاعات"_s,
@@ -57,9 +57,9 @@ TermsOfServicePage::TermsOfServicePage(QWidget* parent)
 
     auto* questions = new InfoCard(this);
     questions->column()->addWidget(InfoBlocks::heading(u"أسئلة حول الشروط؟"_s, questions));
-    questions->column()->addWidget(InfoStyle::label(
-        u"إذا كان لديك أي استفسار حول شروط الاستخدام، تواصل معنا:"_s, 14, false,
-        InfoStyle::secondary(), questions));
+    questions->column()->addWidget(
+        InfoStyle::label(u"إذا كان لديك أي استفسار حول شروط الاستخدام، تواصل معنا:"_s, 14, false,
+                         InfoStyle::secondary(), questions));
     questions->column()->addWidget(InfoStyle::label(InfoBlocks::contactLines(false), 14, false,
                                                     InfoStyle::primary(), questions));
     col->addWidget(questions);

@@ -59,9 +59,10 @@ ValuesMissionPage::ValuesMissionPage(QWidget* parent)
         u"إلى كل مستخدم: هالفيو مكان للتعلم والتعاون ونشر الخير.\n• شارك بمسؤولية\n• احترم الآخرين وشارك في الحوار البنّاء\n• ساهم في نشر المعرفة والإيجابية\n• التزم بالقيم الأخلاقية والإسلامية"_s,
         highlight, this));
     auto* closing = new InfoCard(this);
-    auto* line = InfoStyle::label(u"معاً، وبقيادة "_s + founder +
-                                      u" وفريقه، سيواصل هالفيو تطوره ليصبح أكبر منصة اجتماعية عربية."_s,
-                                  16, true, InfoStyle::primary(), closing);
+    auto* line =
+        InfoStyle::label(u"معاً، وبقيادة "_s + founder +
+                             u" وفريقه، سيواصل هالفيو تطوره ليصبح أكبر منصة اجتماعية عربية."_s,
+                         16, true, InfoStyle::primary(), closing);
     line->setAlignment(Qt::AlignCenter);
     closing->column()->addWidget(line);
     auto* motto = InfoStyle::label(

@@ -67,8 +67,10 @@ QCoro::Task<bool> MessagesService::_emitCountAfterSend() {
 QCoro::Task<QList<SpaceMessage>> MessagesService::fetchMessages(QString page) {
     try {
         const supabase::PostgrestFilterBuilder query =
-            m_requests->from(kTable).select().eq(u"page"_s, page).order(
-                u"created_at"_s, supabase::OrderOptions{false, {}, {}});
+            m_requests->from(kTable)
+                .select()
+                .eq(u"page"_s, page)
+                .order(u"created_at"_s, supabase::OrderOptions{false, {}, {}});
         const auto resp = co_await query;
         int skipped = 0;
         QList<SpaceMessage> list = SpaceMessage::listFromRows(resp.data.toArray(), &skipped);

@@ -109,10 +109,10 @@ revoke all on public.app_counters from public, anon, authenticated;
 grant select on public.app_counters to anon, authenticated;
 
 create table public.app_counter_presses (
-    counter_key text not null,
+    counter text not null,
     caller text not null,
     pressed_at timestamptz not null default now(),
-    primary key (counter_key, caller)
+    primary key (counter, caller)
 );
 alter table public.app_counter_presses enable row level security;
 revoke all on public.app_counter_presses from public, anon, authenticated;
@@ -122,24 +122,24 @@ revoke all on public.app_counter_presses from public, anon, authenticated;
 create function public.increment_counter(counter_key text) returns jsonb
     language plpgsql volatile security definer set search_path = public, pg_temp as $$
 declare
-    key text := public.request_caller_key();
+    who text := public.request_caller_key();
+    name text := increment_counter.counter_key;
     counted boolean;
     result bigint;
 begin
-    if counter_key is distinct from 'downloads' then
+    if name is distinct from 'downloads' then
         raise exception 'unknown counter' using errcode = '22023';
     end if;
-    insert into public.app_counter_presses as p (counter_key, caller, pressed_at)
-    values (counter_key, key, now())
-    on conflict (counter_key, caller) do update set pressed_at = now()
+    insert into public.app_counter_presses as p (counter, caller, pressed_at)
+    values (name, who, now())
+    on conflict (counter, caller) do update set pressed_at = now()
         where p.pressed_at <= now() - interval '1 minute'
     returning true into counted;
     if counted then
-        insert into public.app_counters as c (key, value) values (counter_key, 1)
-        on conflict (key) do update set value = c.value + 1
+        update public.app_counters c set value = c.value + 1 where c.key = name
         returning c.value into result;
     else
-        select c.value into result from public.app_counters c where c.key = counter_key;
+        select c.value into result from public.app_counters c where c.key = name;
     end if;
     return jsonb_build_object('value', coalesce(result, 0));
 end

@@ -104,8 +104,8 @@ void InfoPoliciesTest::serverStampsEveryMessage() {
                                            {u"created_at"_s, u"2001-01-01T00:00:00Z"_s}})
                        .execute())
                  .ok());
-    const QJsonArray stored = rows(u"/rest/v1/support_messages?content=like."_s + marker +
-                                   u"*&order=content"_s);
+    const QJsonArray stored =
+        rows(u"/rest/v1/support_messages?content=like."_s + marker + u"*&order=content"_s);
     QCOMPARE(stored.size(), 2);
     const QJsonObject mine = stored.at(0).toObject();
     const QJsonObject theirs = stored.at(1).toObject();
@@ -151,8 +151,8 @@ void InfoPoliciesTest::onlyAnAdministratorReadsCountsAndMarks() {
     }
     auto admin = administrator();
     QVERIFY(admin && admin->ok());
-    const auto read = await(
-        (*admin)->from(u"support_messages"_s).select().eq(u"content"_s, marker).execute());
+    const auto read =
+        await((*admin)->from(u"support_messages"_s).select().eq(u"content"_s, marker).execute());
     QVERIFY(read.ok());
     QCOMPARE(read.value->data.toArray().size(), 1);
     // The administrator marks it read, and nothing but the status.
@@ -199,11 +199,13 @@ void InfoPoliciesTest::messageLimits() {
     auto visitor = harness.makeClient();
     const QString marker = uuid();
     const QString content =
-        contentLength == 0 ? QString() : QString(marker + QString(contentLength, u'x')).left(contentLength);
-    const QJsonValue email = emailLength == 0 ? QJsonValue() : QJsonValue(QString(emailLength, u'e'));
-    QCOMPARE(send(*visitor, message(page, QString(nameLength, u'ن'), email, content),
-                  uuid().toUtf8()),
-             stored);
+        contentLength == 0 ? QString()
+                           : QString(marker + QString(contentLength, u'x')).left(contentLength);
+    const QJsonValue email =
+        emailLength == 0 ? QJsonValue() : QJsonValue(QString(emailLength, u'e'));
+    QCOMPARE(
+        send(*visitor, message(page, QString(nameLength, u'ن'), email, content), uuid().toUtf8()),
+        stored);
 }
 
 void InfoPoliciesTest::aSenderSendsFiveInTenMinutes() {
@@ -211,8 +213,8 @@ void InfoPoliciesTest::aSenderSendsFiveInTenMinutes() {
     const QByteArray address = uuid().toUtf8();
     const QString marker = uuid();
     for (int i = 0; i < 5; ++i)
-        QVERIFY(send(*visitor, message(i % 2 ? u"contact"_s : u"report"_s, u"v"_s, QJsonValue(),
-                                       marker),
+        QVERIFY(send(*visitor,
+                     message(i % 2 ? u"contact"_s : u"report"_s, u"v"_s, QJsonValue(), marker),
                      address));
     // A sixth from the same address is refused, whatever its form; another address still sends.
     QVERIFY(!send(*visitor, message(u"dmca"_s, u"v"_s, QJsonValue(), marker), address));
@@ -232,9 +234,10 @@ void InfoPoliciesTest::downloadCounterRisesOnlyThroughItsProcedure() {
             .toInteger();
     };
     auto press = [](SupabaseClient& client, const QByteArray& address) -> std::optional<qint64> {
-        const auto answer = await(client.rpc(u"increment_counter"_s, {{u"counter_key"_s, u"downloads"_s}})
-                                      .header("x-forwarded-for", address)
-                                      .execute());
+        const auto answer =
+            await(client.rpc(u"increment_counter"_s, {{u"counter_key"_s, u"downloads"_s}})
+                      .header("x-forwarded-for", address)
+                      .execute());
         if (!answer.ok())
             return std::nullopt;
         return answer.value->data.toObject().value(u"value"_s).toInteger();
@@ -250,7 +253,8 @@ void InfoPoliciesTest::downloadCounterRisesOnlyThroughItsProcedure() {
     QVERIFY(*one > before && *two > before && *one != *two);
     QVERIFY(readCount() - before >= 2);
     // Anyone reads the count; nobody writes it but the procedure, which knows one counter.
-    const auto read = await(first->from(u"app_counters"_s).select().eq(u"key"_s, u"downloads"_s).execute());
+    const auto read =
+        await(first->from(u"app_counters"_s).select().eq(u"key"_s, u"downloads"_s).execute());
     QVERIFY(read.ok());
     QCOMPARE(read.value->data.toArray().size(), 1);
     QVERIFY(!await(first->rpc(u"increment_counter"_s, {{u"counter_key"_s, u"other"_s}})

@@ -237,11 +237,11 @@ void AccountSecurityPoliciesTest::supportInbox() {
                             {u"sender_email"_s, QJsonValue()},
                             {u"content"_s, marker}};
     // Rows come only through the procedure, which takes the sender from the session.
-    QVERIFY(!await(signedIn->from(u"support_messages"_s)
-                       .insert(QJsonObject{{u"page"_s, u"delete_request"_s},
-                                           {u"content"_s, marker}})
-                       .execute())
-                 .ok());
+    QVERIFY(
+        !await(signedIn->from(u"support_messages"_s)
+                   .insert(QJsonObject{{u"page"_s, u"delete_request"_s}, {u"content"_s, marker}})
+                   .execute())
+             .ok());
     for (int i = 0; i < 5; ++i)
         QVERIFY(await(signedIn->rpc(u"send_support_message"_s, mine).execute()).ok());
     // The sixth within ten minutes is refused.
