@@ -35,6 +35,9 @@ QLabel* InfoStyle::label(const QString& text, int pixelSize, bool bold, Colour c
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
+    // An empty wrapped label asks for a line thousands of pixels wide.
+    if (text.isEmpty())
+        l->setMinimumWidth(1);
     QFont f = l->font();
     f.setPixelSize(pixelSize);
     f.setBold(bold);

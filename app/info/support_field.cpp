@@ -35,6 +35,7 @@ SupportField::SupportField(const QString& objectName, const QString& label, int 
     m_error->setObjectName(objectName + u"_error"_s);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
+    m_error->setMinimumWidth(1);
     m_error->hide();
     AppTheme::onThemeChange(m_error, [this] {
         QPalette pal = m_error->palette();
