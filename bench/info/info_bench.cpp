@@ -68,10 +68,10 @@ int main(int argc, char** argv) {
         for (int i = batch * 500; i < (batch + 1) * 500; ++i)
             rows.append(
                 QJsonObject{{u"page"_s, u"contact"_s},
-                            {u"sender_name"_s, u"زائر "_s + QString::number(i)},
+                            {u"sender_name"_s, QString(u"زائر "_s + QString::number(i))},
                             {u"sender_email"_s, u"v%1@example.com"_s.arg(i)},
-                            {u"content"_s, u"رسالة دعم رقم "_s + QString::number(i) +
-                                               u" بنص يملأ سطرين في المعاينة على الأقل."_s}});
+                            {u"content"_s, QString(u"رسالة دعم رقم "_s + QString::number(i) +
+                                                   u" بنص يملأ سطرين في المعاينة على الأقل."_s)}});
         harness.adminRest("POST", u"/rest/v1/support_messages"_s, rows);
     }
 
