@@ -2,8 +2,10 @@
 
 #include "app/core/app_theme.h"
 #include "app/info/info_style.h"
+#include "app/info/support_contacts.h"
 #include "platform/ui/icons.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -29,6 +31,25 @@ ContactCard::ContactCard(const QString& objectName, const QString& icon, const Q
     auto* v = InfoStyle::label(value, 12, false, InfoStyle::secondary(), this);
     v->setAlignment(Qt::AlignCenter);
     column()->addWidget(v);
+}
+
+std::pair<ContactCard*, ContactCard*> ContactCard::phoneAndMail(const QString& prefix,
+                                                                const std::function<void()>& phone,
+                                                                const std::function<void()>& mail,
+                                                                QBoxLayout* into, QWidget* parent) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto* phoneCard =
+        new ContactCard(prefix + QStringLiteral("_phone_card"), QStringLiteral("phone"),
+                        QStringLiteral("اتصل بنا"), SupportContacts::phone(), parent);
+    auto* mailCard = new ContactCard(prefix + QStringLiteral("_mail_card"), QStringLiteral("email"),
+                                     QStringLiteral("راسلنا"), SupportContacts::email(), parent);
+    row->addWidget(phoneCard, 1);
+    row->addWidget(mailCard, 1);
+    into->addLayout(row);
+    QObject::connect(phoneCard, &ContactCard::clicked, parent, phone);
+    QObject::connect(mailCard, &ContactCard::clicked, parent, mail);
+    return {phoneCard, mailCard};
 }
 
 void ContactCard::mouseReleaseEvent(QMouseEvent* event) {

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace halvio {
@@ -37,17 +39,8 @@ ContactUsPage::ContactUsPage(Options options, QWidget* parent)
     QVBoxLayout* col = content();
     col->addWidget(InfoBlocks::header(u"contact_support"_s, u"تواصل معنا"_s,
                                       u"نحن هنا للإجابة على جميع استفساراتك"_s, this));
-    auto* cards = new QHBoxLayout;
-    cards->setSpacing(12);
-    m_phoneCard = new ContactCard(u"contact_phone_card"_s, u"phone"_s, u"اتصل بنا"_s,
-                                  SupportContacts::phone(), this);
-    m_mailCard = new ContactCard(u"contact_mail_card"_s, u"email"_s, u"راسلنا"_s,
-                                 SupportContacts::email(), this);
-    cards->addWidget(m_phoneCard, 1);
-    cards->addWidget(m_mailCard, 1);
-    col->addLayout(cards);
-    connect(m_phoneCard, &ContactCard::clicked, this, [this] { _launchPhone(); });
-    connect(m_mailCard, &ContactCard::clicked, this, [this] { _launchEmail(); });
+    std::tie(m_phoneCard, m_mailCard) = ContactCard::phoneAndMail(
+        u"contact"_s, [this] { _launchPhone(); }, [this] { _launchEmail(); }, col, this);
 
     auto* form = new InfoCard(this);
     QVBoxLayout* fc = form->column();
@@ -110,20 +103,15 @@ QCoro::Task<> ContactUsPage::_submitContactForm() {
         SupportFormRules::contactContent(m_subject->text(), selectedType(), m_message->text());
     const QString email = m_email->text().trimmed();
     const QString name = m_name->text().trimmed();
-    MessagesService* messages = m_messages.get();
     SupportSubmission::Texts texts;
     texts.progress = u"جاري إرسال الرسالة..."_s;
     texts.successText = u"تم إرسال رسالتك بنجاح. سنتواصل معك خلال 24 ساعة."_s;
     texts.failureText = u"حدث خطأ أثناء إرسال الرسالة. حاول لاحقاً."_s;
-    auto send = [messages, content, email, name] {
-        return messages->sendMessage(content, SupportFormRules::contactKey, email, name);
-    };
-    QCoro::Task<SupportSubmission::Outcome> running =
-        SupportSubmission::run(this, std::move(texts), std::move(send));
-    const SupportSubmission::Outcome outcome = co_await std::move(running);
-    if (!self)
-        co_return;
-    if (outcome == SupportSubmission::Outcome::Confirmed)
+    SupportSubmission::Message message{content, SupportFormRules::contactKey, email, name};
+    QCoro::Task<bool> confirming = SupportSubmission::sendAndConfirm(
+        this, std::move(texts), m_messages.get(), std::move(message));
+    const bool confirmed = co_await std::move(confirming);
+    if (self && confirmed)
         _clearForm();
 }
 

@@ -181,20 +181,15 @@ QCoro::Task<> DMCAPage::_submitDMCAComplaint() {
     const QString content = SupportFormRules::dmcaContent(d);
     const QString email = d.email.trimmed();
     const QString name = d.name.trimmed();
-    MessagesService* messages = m_messages.get();
     SupportSubmission::Texts texts;
     texts.progress = u"جاري إرسال شكوى DMCA..."_s;
     texts.successText = u"تم إرسال شكوى DMCA بنجاح. سنراجعها خلال 48 ساعة ونتخذ الإجراء المناسب."_s;
     texts.failureText = u"حدث خطأ أثناء إرسال الشكوى. حاول لاحقاً."_s;
-    auto send = [messages, content, email, name] {
-        return messages->sendMessage(content, SupportFormRules::dmcaKey, email, name);
-    };
-    QCoro::Task<SupportSubmission::Outcome> running =
-        SupportSubmission::run(this, std::move(texts), std::move(send));
-    const SupportSubmission::Outcome outcome = co_await std::move(running);
-    if (!self)
-        co_return;
-    if (outcome == SupportSubmission::Outcome::Confirmed)
+    SupportSubmission::Message message{content, SupportFormRules::dmcaKey, email, name};
+    QCoro::Task<bool> confirming = SupportSubmission::sendAndConfirm(
+        this, std::move(texts), m_messages.get(), std::move(message));
+    const bool confirmed = co_await std::move(confirming);
+    if (self && confirmed)
         _clearForm();
 }
 

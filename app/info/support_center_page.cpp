@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace halvio {
@@ -30,20 +32,13 @@ SupportCenterPage::SupportCenterPage(Options options, QWidget* parent)
     QVBoxLayout* col = content();
     col->addWidget(InfoBlocks::header(u"support_agent"_s, u"مركز الدعم والمساعدة"_s,
                                       u"نحن هنا لمساعدتك في حل جميع مشاكلك واستفساراتك"_s, this));
-    auto* cards = new QHBoxLayout;
-    cards->setSpacing(12);
-    m_phoneCard = new ContactCard(u"support_phone_card"_s, u"phone"_s, u"اتصل بنا"_s,
-                                  SupportContacts::phone(), this);
-    m_mailCard = new ContactCard(u"support_mail_card"_s, u"email"_s, u"راسلنا"_s,
-                                 SupportContacts::email(), this);
-    cards->addWidget(m_phoneCard, 1);
-    cards->addWidget(m_mailCard, 1);
-    col->addLayout(cards);
-    connect(m_phoneCard, &ContactCard::clicked, this, [this] {
-        SupportContacts::launch(SupportContacts::phoneUrl(SupportContacts::phone()),
-                                m_options.openLink);
-    });
-    connect(m_mailCard, &ContactCard::clicked, this, [this] { _launchEmail(); });
+    std::tie(m_phoneCard, m_mailCard) = ContactCard::phoneAndMail(
+        u"support"_s,
+        [this] {
+            SupportContacts::launch(SupportContacts::phoneUrl(SupportContacts::phone()),
+                                    m_options.openLink);
+        },
+        [this] { _launchEmail(); }, col, this);
 
     auto* form = new InfoCard(this);
     QVBoxLayout* fc = form->column();
@@ -97,20 +92,15 @@ QCoro::Task<> SupportCenterPage::_submitSupportRequest() {
         m_category->currentText(), m_priority->currentText(), m_subject->text(), m_details->text());
     const QString email = m_email->text().trimmed();
     const QString name = m_name->text().trimmed();
-    MessagesService* messages = m_messages.get();
     SupportSubmission::Texts texts;
     texts.progress = u"جاري إرسال طلب الدعم..."_s;
     texts.successText = u"تم إرسال طلب الدعم بنجاح. سنتواصل معك خلال 24 ساعة."_s;
     texts.failureText = u"حدث خطأ أثناء إرسال الطلب. حاول لاحقاً."_s;
-    auto send = [messages, content, email, name] {
-        return messages->sendMessage(content, SupportFormRules::supportKey, email, name);
-    };
-    QCoro::Task<SupportSubmission::Outcome> running =
-        SupportSubmission::run(this, std::move(texts), std::move(send));
-    const SupportSubmission::Outcome outcome = co_await std::move(running);
-    if (!self)
-        co_return;
-    if (outcome == SupportSubmission::Outcome::Confirmed)
+    SupportSubmission::Message message{content, SupportFormRules::supportKey, email, name};
+    QCoro::Task<bool> confirming = SupportSubmission::sendAndConfirm(
+        this, std::move(texts), m_messages.get(), std::move(message));
+    const bool confirmed = co_await std::move(confirming);
+    if (self && confirmed)
         _clearForm();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/core/loading_spinner.h"
 #include "app/info/info_style.h"
+#include "app/settings/messages_service.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/page_result.h"
 
@@ -78,6 +79,16 @@ SupportSubmission::run(QWidget* form, Texts texts, std::function<QCoro::Task<boo
     if (!self)
         co_return Outcome::Gone;
     co_return confirmed ? Outcome::Confirmed : Outcome::Sent;
+}
+
+QCoro::Task<bool> SupportSubmission::sendAndConfirm(QWidget* form, Texts texts,
+                                                    MessagesService* messages, Message message) {
+    auto send = [messages, message] {
+        return messages->sendMessage(message.content, message.page, message.email, message.name);
+    };
+    QCoro::Task<Outcome> running = run(form, std::move(texts), std::move(send));
+    const Outcome outcome = co_await std::move(running);
+    co_return outcome == Outcome::Confirmed;
 }
 
 } // namespace halvio

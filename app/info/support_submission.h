@@ -9,6 +9,8 @@ class QWidget;
 
 namespace halvio {
 
+class MessagesService;
+
 // The sending sequence the support forms share: a progress dialog that a tap outside does
 // not close, the send, then a dialog with the outcome.
 class SupportSubmission {
@@ -32,6 +34,17 @@ public:
     // Runs `send` between the two dialogs over the window of `form`.
     static QCoro::Task<Outcome> run(QWidget* form, Texts texts,
                                     std::function<QCoro::Task<bool>()> send);
+    // One support message as a form composed it (e-mail and name trimmed).
+    struct Message {
+        QString content;
+        QString page;
+        QString email;
+        QString name;
+    };
+    // `run` with the message sent through `messages`; true once the success dialog was closed
+    // with its button while the form still stands.
+    static QCoro::Task<bool> sendAndConfirm(QWidget* form, Texts texts, MessagesService* messages,
+                                            Message message);
     // A dialog of a title, a text and one button; true when the button closed it.
     static QCoro::Task<bool> notice(QWidget* context, QString objectName, QString title,
                                     QString text, QString button);
