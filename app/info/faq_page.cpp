@@ -191,11 +191,11 @@ void FAQPage::toggleEntry(int position) {
 void FAQPage::refreshMarks() {
     // The mark follows the remembered position, not the entry: after a new filter it may
     // stand on another card until one is opened or closed again.
-    for (int p = 0; p < m_shown.size(); ++p) {
-        const bool minus = m_remembered && *m_remembered == p;
-        m_heads[m_shown[p]]->setIcon(
-            Icons::icon(minus ? u"remove"_s : u"add"_s, InfoStyle::brandRed, 20));
-    }
+    // Drawn once: a keystroke only swaps them.
+    static const QIcon plus = Icons::icon(u"add"_s, InfoStyle::brandRed, 20);
+    static const QIcon minus = Icons::icon(u"remove"_s, InfoStyle::brandRed, 20);
+    for (int p = 0; p < m_shown.size(); ++p)
+        m_heads[m_shown[p]]->setIcon(m_remembered && *m_remembered == p ? minus : plus);
 }
 
 } // namespace halvio
