@@ -1,16 +1,22 @@
 #include "app/home/app_main.h"
 #include "app/home/single_instance.h"
+#include "host/host_arguments.h"
 
-// The desktop host: creates the Qt application and hands the arguments to the application entry.
-// A second start hands its link to the running program and ends.
+#include <QIcon>
+
+// The desktop host: creates the Qt application, whose event loop is the program's message
+// loop, and hands the command line to the application entry. A second start hands its link
+// to the running program and ends. Output goes to the terminal the program was started from.
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // What is left once Qt has taken its own options out of argv.
+    const QStringList args = halvio::HostArguments::commandLineArguments(argc, argv);
     QApplication::setApplicationName(QStringLiteral("halvio"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Halvio"));
     QApplication::setOrganizationName(QStringLiteral("halvio"));
     QApplication::setApplicationVersion(QStringLiteral(HALVIO_VERSION));
-    QStringList args = QApplication::arguments();
-    if (!args.isEmpty())
-        args.removeFirst();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/halvio_icon.svg")));
+    QApplication::setDesktopFileName(QStringLiteral("halvio"));
     if (halvio::handOverOrServe(app, args))
         return 0;
     return halvio::appMain(app, args);

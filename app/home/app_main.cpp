@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLoggingCategory>
@@ -131,6 +132,25 @@ QCoro::Task<> startBackgroundServices(QElapsedTimer clock) {
     startupStamp(clock, "cognito");
 }
 
+// The window's place in logical pixels: its outer frame, title bar included, at the origin;
+// Qt scales both for the screen.
+const QPoint kWindowOrigin(10, 10);
+const QSize kWindowOuterSize(1280, 720);
+
+void showPlaced(QMainWindow& window) {
+    window.show();
+    // The frame is known once the window manager has drawn it: the client area gives up
+    // what the frame takes, so the outer size stays as asked.
+    QPointer<QMainWindow> guard(&window);
+    QTimer::singleShot(0, &window, [guard] {
+        if (!guard)
+            return;
+        const QSize frame = guard->frameGeometry().size() - guard->size();
+        guard->resize(kWindowOuterSize - frame);
+        guard->move(kWindowOrigin);
+    });
+}
+
 QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
     startupStamp(clock, "start-up-task");
     // A desktop without a keychain keeps the session in the application's encrypted file.
@@ -175,6 +195,8 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
     if (qEnvironmentVariableIntValue("HALVIO_EXIT_AFTER_FIRST_FRAME") == 1)
         qApp->installEventFilter(new FirstFrameProbe(clock, root));
     window->setCentralWidget(root);
+    // Shown only now, with its first page in it: never an empty window.
+    showPlaced(*window);
     startupStamp(clock, "root-shown");
     co_await startBackgroundServices(clock);
 }
@@ -182,7 +204,7 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
 } // namespace
 
 int appMain(QApplication& app, const QStringList& args) {
-    Q_UNUSED(args); // the entry takes no arguments
+    Q_UNUSED(args); // the command line reaches the entry; nothing uses it yet
     QElapsedTimer clock;
     clock.start();
     QApplication::setLayoutDirection(Qt::RightToLeft);
@@ -192,10 +214,12 @@ int appMain(QApplication& app, const QStringList& args) {
     startupStamp(clock, "translations");
 
     QMainWindow window;
-    window.setWindowTitle(u"هالفيو"_s);
-    window.setGeometry(10, 10, 1280, 720);
-    window.show();
-    startupStamp(clock, "window-shown");
+    window.setObjectName(u"halvio_main_window"_s);
+    window.setWindowTitle(u"Halvio"_s);
+    window.setWindowIcon(QIcon(u":/assets/images/halvio_icon.svg"_s));
+    window.setGeometry(kWindowOrigin.x(), kWindowOrigin.y(), kWindowOuterSize.width(),
+                       kWindowOuterSize.height());
+    startupStamp(clock, "window-made");
 
     spawn(startUp(&window, clock), u"start-up"_s);
     const int code = app.exec();

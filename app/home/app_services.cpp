@@ -1,4 +1,5 @@
 #include "app/home/app_services.h"
+#include "app/settings/messages_service.h"
 
 #include "app/charity_jobs/charity/charity_service.h"
 
@@ -312,7 +313,9 @@ AppServices::AppServices(Options options)
     , m_charity(std::make_unique<CharityService>(
           *options.client, CharityService::Options{.notifications = m_notifications.get(),
                                                    .media = m_media.get(),
-                                                   .nowMs = {}})) {
+                                                   .nowMs = {}}))
+    , m_supportMessages(
+          std::make_unique<MessagesService>(MessagesService::Options{options.client})) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
     // Notes: the search's notes section.

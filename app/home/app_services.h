@@ -56,6 +56,7 @@ class PreferenceStore;
 class ScreenOpener;
 class ShareApi;
 class SpacesApi;
+class MessagesService;
 class StoryRingCache;
 class StoriesApi;
 // Live broadcasts.
@@ -158,6 +159,7 @@ public:
     // root's box.
     SearchApi& search() const { return *m_search; }
     NotesService& notes() const { return *m_notes; }
+    MessagesService& supportMessages() const { return *m_supportMessages; }
     SearchPage::Options searchPage() const;
 
     // Jobs: professional profiles and the jobs screen, built on this root.
@@ -269,6 +271,8 @@ private:
     const std::unique_ptr<SearchApi> m_search;
     // Charity items, after the notifications and media it uses.
     const std::unique_ptr<CharityService> m_charity;
+    // The support inbox's messages.
+    const std::unique_ptr<MessagesService> m_supportMessages;
 };
 
 } // namespace halvio

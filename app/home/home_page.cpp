@@ -6,6 +6,7 @@
 #include "app/notes/notes_page.h"
 
 #include "app/home/app_services.h"
+#include "app/settings/messages_service.h"
 #include "app/spaces/my_spaces_page.h"
 
 #include "app/accounts/confirm_and_sign_out.h"
@@ -22,6 +23,7 @@
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
+#include "app/core/navigation.h"
 #include "app/core/route_table.h"
 #include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
@@ -576,8 +578,12 @@ void HomePage::handleTabSelection(int tab, bool fromBottom) {
     }
     if (page == slotIndex(HomeSlot::Videos))
         m_counters->setNewVideos(0);
-    else if (page == slotIndex(HomeSlot::Chats))
+    else if (page == slotIndex(HomeSlot::Chats)) {
         spawn(markReadThenClear(HomeSlot::Chats), u"chats read"_s);
+        // The support inbox's messages count as read too; the answer is not used.
+        if (m_services.root)
+            spawn(m_services.root->supportMessages().markAllAsRead(), u"support read"_s);
+    }
     jumpTo(page);
     refresh();
 }
@@ -815,6 +821,7 @@ void HomePage::handleUri(const std::optional<QUrl>& link) {
         break;
     case DeepLinkService::Kind::Download:
         Q_EMIT downloadPageRequested();
+        pushRoute(this, Route::Apk);
         break;
     case DeepLinkService::Kind::None:
         break;

@@ -9,6 +9,18 @@
 #include "app/home/app_services.h"
 #include "app/home/home_page.h"
 #include "app/home/profile_route_page.h"
+#include "app/info/about_us_page.h"
+#include "app/info/contact_us_page.h"
+#include "app/info/dmca_page.h"
+#include "app/info/download_page.h"
+#include "app/info/faq_page.h"
+#include "app/info/halvio_download_page.h"
+#include "app/info/morvex_terms_page.h"
+#include "app/info/privacy_policy_page.h"
+#include "app/info/report_issue_page.h"
+#include "app/info/support_center_page.h"
+#include "app/info/terms_of_service_page.h"
+#include "app/info/values_mission_page.h"
 #include "app/offline/connectivity_banner.h"
 #include "app/post_views/post_views_screens.h"
 #include "app/settings/account_deletion_page.h"
@@ -21,7 +33,7 @@ namespace halvio {
 
 namespace {
 
-// Information, download and video pages of areas not built yet: they say so.
+// Video pages of areas not built yet: they say so.
 QWidget* placeholderPage(const RouteState& s) {
     return ScreenOpener::notAvailablePage(QString(), u"page:"_s + s.path);
 }
@@ -37,30 +49,36 @@ QWidget* homeOrLoginPage(const CurrentServices& services) {
 }
 
 QList<RouteRow> homeRoutes(CurrentServices services) {
-    const auto information = [](Route id, const QString& path) {
-        return RouteRow{id, path, placeholderPage, true};
+    // The information pages open signed in or out, each built without arguments.
+    const auto information = [](Route id, const QString& path, QWidget* (*build)()) {
+        return RouteRow{id, path, [build](const RouteState&) { return build(); }, true};
     };
     return {
         {Route::Home, routes::home,
          [services](const RouteState&) { return homeOrLoginPage(services); }},
-        information(Route::Apk, routes::apk),
-        {Route::App, routes::app,
-         [](const RouteState&) {
-             return new ConnectivityBanner(
-                 ScreenOpener::notAvailablePage(QString(), u"downloadAppPage"_s));
-         }},
-        information(Route::PrivacyPolicy, routes::privacyPolicy),
-        information(Route::Terms, routes::terms),
-        information(Route::MorvexTerms, routes::morvexTerms),
-        information(Route::Dmca, routes::dmca),
-        information(Route::ContactUs, routes::contactUs),
-        information(Route::ReportProblem, routes::reportProblem),
+        information(Route::Apk, routes::apk, []() -> QWidget* { return new DownloadPage(); }),
+        information(Route::App, routes::app,
+                    []() -> QWidget* { return new ConnectivityBanner(new HalvioDownloadPage()); }),
+        information(Route::PrivacyPolicy, routes::privacyPolicy,
+                    []() -> QWidget* { return new PrivacyPolicyPage(); }),
+        information(Route::Terms, routes::terms,
+                    []() -> QWidget* { return new TermsOfServicePage(); }),
+        information(Route::MorvexTerms, routes::morvexTerms,
+                    []() -> QWidget* { return new MorvexTermsPage(); }),
+        information(Route::Dmca, routes::dmca, []() -> QWidget* { return new DMCAPage(); }),
+        information(Route::ContactUs, routes::contactUs,
+                    []() -> QWidget* { return new ContactUsPage(); }),
+        information(Route::ReportProblem, routes::reportProblem,
+                    []() -> QWidget* { return new ReportIssuePage(); }),
         {Route::DeleteAccount, routes::deleteAccount,
          [](const RouteState&) -> QWidget* { return new AccountDeletionPage(); }, true},
-        information(Route::HelpCenter, routes::helpCenter),
-        information(Route::Faq, routes::faq),
-        information(Route::OurValues, routes::ourValues),
-        information(Route::AboutUs, routes::aboutUs),
+        information(Route::HelpCenter, routes::helpCenter,
+                    []() -> QWidget* { return new SupportCenterPage(); }),
+        information(Route::Faq, routes::faq, []() -> QWidget* { return new FAQPage(); }),
+        information(Route::OurValues, routes::ourValues,
+                    []() -> QWidget* { return new ValuesMissionPage(); }),
+        information(Route::AboutUs, routes::aboutUs,
+                    []() -> QWidget* { return new AboutUsPage(); }),
         {Route::SecurityPrivacy, routes::securityPrivacy,
          [](const RouteState&) -> QWidget* { return new SecurityPrivacyPage(); }, true},
         {Route::Post, u"/post/:id"_s,

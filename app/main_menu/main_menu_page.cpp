@@ -1,6 +1,8 @@
+#include "app/main_menu/main_menu_page.h"
 #include "app/live/halvio_live_tv_page.h"
 #include "app/live/hls_player_page.h"
-#include "app/main_menu/main_menu_page.h"
+
+#include "app/info/halvio_messages_dashboard_page.h"
 
 #include "app/core/app_theme.h"
 #include "app/main_menu/main_menu_logging.h"
@@ -440,10 +442,10 @@ void MainMenuPage::_openHalvioAdminSection() {
     column->addWidget(dashboard);
     column->addWidget(MenuCard::divider(content));
     column->addWidget(updates);
-    // The general dashboard is a screen the application does not have yet.
+    // The dashboard is the support inbox; it asks the backend again before it reads.
     connect(dashboard, &MenuEntryRow::clicked, this, [this, dashboard] {
         closeSheet(dashboard);
-        ScreenOpener::showNotAvailable(this, u"لوحة إدارة هالفيو"_s);
+        Navigator::of(this).push(new HalvioMessagesDashboardPage());
     });
     connect(updates, &MenuEntryRow::clicked, this, [this, updates] {
         closeSheet(updates);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/settings/space_message.h"
 #include "platform/supabase/request_owner.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace halvio {
 
@@ -11,24 +14,48 @@ namespace supabase {
 class SupabaseClient;
 }
 
+class UnreadCountStream;
+
 // Messages to the support inbox. The backend stamps the time, the sender (from the session)
-// and the official account the inbox belongs to, and limits repeats.
+// and the official account the inbox belongs to, and limits repeats; only an administrator
+// reads, counts and marks them, so for anyone else the reads come back empty. No operation
+// throws: a failure is a debug line and the fallback result.
 class MessagesService {
 public:
     struct Options {
         supabase::SupabaseClient* client = nullptr; // null: the process's client
         QObject* requestOwner = nullptr;
     };
+    // What the inbox shows of a signed-in sender's account.
+    struct SenderProfile {
+        QString avatarUrl;
+        QString displayName;
+    };
+
     MessagesService();
     explicit MessagesService(Options options);
 
-    // True once the row is stored; false (and a debug line) when it is not.
+    // True once the row is stored; false (and a debug line) when it is not. An empty e-mail
+    // is stored as none.
     QCoro::Task<bool> sendMessage(QString content, QString page, QString senderEmail,
                                   QString senderName);
+    // The messages of one form, newest first; empty on failure.
+    QCoro::Task<QList<SpaceMessage>> fetchMessages(QString page);
+    // True when a new message became read.
+    QCoro::Task<bool> markAsRead(QString id);
+    // Marks every new message of every form read; true when the update went through.
+    QCoro::Task<bool> markAllAsRead();
+    QCoro::Task<int> getUnreadMessagesCount();
+    // The accounts of signed-in senders by id, read in one request; empty on failure.
+    QCoro::Task<QHash<QString, SenderProfile>> fetchSenderProfiles(QStringList senderIds);
+
+    static UnreadCountStream& unreadCountStream();
 
     supabase::SupabaseClient& client() const;
 
 private:
+    QCoro::Task<bool> _emitCountAfterSend();
+
     Options m_options;
     supabase::RequestOwner m_requests{client(), m_options.requestOwner};
 };

@@ -738,10 +738,10 @@ void MainMenuTest::administrationEntry() {
         QVERIFY(findByText(window, u"Admin Panel"_s));
         QTest::qWait(300); // the sheet's slide
         test::saveScreenshot(window, u"main_menu_admin_sheet"_s);
-        // The general dashboard is not there yet: the sheet closes over the page saying so.
+        // The dashboard is the support inbox: the sheet closes over it.
         click(findByText(window, u"لوحة إدارة هالفيو"_s)->parentWidget());
         QVERIFY(waitFor([this] {
-            QWidget* shown = findByName(window, u"notAvailablePage"_s);
+            QWidget* shown = findByName(window, u"messages_dashboard_page"_s);
             return shown && shown->isVisible();
         }));
     }

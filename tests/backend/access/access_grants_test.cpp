@@ -365,7 +365,7 @@ const Intended kIntended[] = {
     {"table public.known_devices", "", "r"},
     {"table public.login_history", "", "r"},
     {"table public.session_revocation_requests", "", "r"},
-    {"table public.support_messages", "a", "ar"},
+    {"table public.support_messages", "", "r"},
     {"function public.support_messages_guard()", "", ""},
     {"function public.login_history_for_session()", "", ""},
     {"function public.current_session_id()", "", ""},
@@ -376,6 +376,13 @@ const Intended kIntended[] = {
     {"function public.revoke_other_devices(uuid, text)", "", "X"},
     {"function public.create_session_revocation_request(uuid, text, boolean)", "", "X"},
     {"function public.force_password_reset_for_user(uuid)", "", "X"},
+    // information: the support inbox and the download counter (992)
+    {"table public.support_message_senders", "", ""},
+    {"function public.request_caller_key()", "", ""},
+    {"function public.send_support_message(text, text, text, text)", "X", "X"},
+    {"table public.app_counters", "r", "r"},
+    {"table public.app_counter_presses", "", ""},
+    {"function public.increment_counter(text)", "X", "X"},
     // posts, feed and the social-graph base (2xx migrations)
     {"sequence public.blocks_id_seq", "", "U"},
     {"sequence public.community_members_id_seq", "", "U"},

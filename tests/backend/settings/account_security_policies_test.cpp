@@ -230,30 +230,38 @@ void AccountSecurityPoliciesTest::supportInbox() {
     QVERIFY(u.valid());
     SignedInClient signedIn(harness, u);
     QVERIFY(signedIn.ok());
-    const QString page = u"delete_request"_s;
     const QString marker = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString ofMarker = u"/rest/v1/support_messages?content=eq."_s + marker;
-    // A sender id of someone else is not taken: the session names the sender.
-    const QJsonObject forged{{u"page"_s, page},
-                             {u"content"_s, marker},
-                             {u"sender_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)}};
-    (void)await(signedIn->from(u"support_messages"_s).insert(forged).execute());
-    const QJsonObject mine{
-        {u"page"_s, page}, {u"content"_s, marker}, {u"sender_name"_s, u"مستخدم"_s}};
-    for (int i = 0; i < 5 && rows(ofMarker).size() < 5; ++i)
-        QVERIFY(await(signedIn->from(u"support_messages"_s).insert(mine).execute()).ok());
-    // The sixth within the hour is refused.
-    QVERIFY(!await(signedIn->from(u"support_messages"_s).insert(mine).execute()).ok());
+    const RpcArguments mine{{u"page"_s, u"delete_request"_s},
+                            {u"sender_name"_s, u"مستخدم"_s},
+                            {u"sender_email"_s, QJsonValue()},
+                            {u"content"_s, marker}};
+    // Rows come only through the procedure, which takes the sender from the session.
+    QVERIFY(
+        !await(signedIn->from(u"support_messages"_s)
+                   .insert(QJsonObject{{u"page"_s, u"delete_request"_s}, {u"content"_s, marker}})
+                   .execute())
+             .ok());
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(await(signedIn->rpc(u"send_support_message"_s, mine).execute()).ok());
+    // The sixth within ten minutes is refused.
+    QVERIFY(!await(signedIn->rpc(u"send_support_message"_s, mine).execute()).ok());
     const QJsonArray stored = rows(ofMarker);
     QCOMPARE(stored.size(), 5);
     for (const QJsonValue& row : stored)
         QCOMPARE(row.toObject().value(u"sender_id"_s).toString(), u.id);
-    // The sender reads nothing back; an anonymous sender may send too.
+    // The sender reads nothing back; a visitor may send too.
     const auto read = await(signedIn->from(u"support_messages"_s).select().execute());
     QVERIFY(!read.ok() || read.value->data.toArray().isEmpty());
     auto anon = harness.makeClient();
-    const QJsonObject anonymous{{u"page"_s, page}, {u"content"_s, QString(marker + u"-anon"_s)}};
-    QVERIFY(await(anon->from(u"support_messages"_s).insert(anonymous).execute()).ok());
+    const RpcArguments anonymous{{u"page"_s, u"delete_request"_s},
+                                 {u"sender_name"_s, u"زائر"_s},
+                                 {u"sender_email"_s, QJsonValue()},
+                                 {u"content"_s, QString(marker + u"-anon"_s)}};
+    QVERIFY(await(anon->rpc(u"send_support_message"_s, anonymous)
+                      .header("x-forwarded-for", QUuid::createUuid().toByteArray())
+                      .execute())
+                .ok());
 }
 
 HALVIO_REGISTER_TEST(AccountSecurityPoliciesTest)
