@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace halvio {
 
@@ -13,6 +14,9 @@ public:
     static QString escaped(const QString& text);
     // "*text*": rows whose column holds the text anywhere.
     static QString contains(const QString& text);
+    // An or-filter of the REST interface: rows where any of `columns` holds the text, the text
+    // quoted so that commas, parentheses and quotes in it never add or change a filter term.
+    static QString anyColumnContains(const QStringList& columns, const QString& text);
     // The check that makes such a match exact: `haystack` holds `needle`, ignoring case.
     static bool containsLiterally(const QString& haystack, const QString& needle);
 };
