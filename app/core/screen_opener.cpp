@@ -155,6 +155,10 @@ void ScreenOpener::openPostsByLocation(QWidget* from, const QString&, const QStr
     showNotAvailable(from, name);
 }
 
+void ScreenOpener::openProperty(QWidget* from, const QString&) {
+    showNotAvailable(from, QStringLiteral("العقار"));
+}
+
 void ScreenOpener::showNotAvailable(QWidget* from, const QString& title) {
     if (from)
         Navigator::of(from).push(notAvailablePage(title));

@@ -66,6 +66,8 @@
 #include "app/post_views/post_views_context.h"
 #include "app/posts/posts_api.h"
 #include "app/presence/presence_api.h"
+#include "app/real_estate/property_chat_service.h"
+#include "app/real_estate/real_estate_service.h"
 #include "app/profiles/identity/story_ring_cache.h"
 #include "app/profiles/profile_page.h"
 #include "app/publishing/publishing_context.h"
@@ -184,6 +186,17 @@ QCoro::Task<> joinThrough(CommunitiesApi* api, QString communityId) {
     co_await api->joinCommunity(communityId);
 }
 
+// The global search's properties section.
+SearchApi::Provider propertiesSearch(RealEstateService* service) {
+    return [service](QString text, int limit) -> QCoro::Task<QList<SearchListingHit>> {
+        const QList<RealEstateProperty> found = co_await service->matchNewest(text, limit);
+        QList<SearchListingHit> hits;
+        for (const RealEstateProperty& p : found)
+            hits.append({p.id, p.title, p.city + u" · "_s + p.getFormattedPrice()});
+        co_return hits;
+    };
+}
+
 // Holds a root for as long as the page it is a child of.
 class RootHold : public QObject {
 public:
@@ -295,10 +308,13 @@ AppServices::AppServices(Options options)
                                                        PublishingContext::configuredPosition()))
     , m_groups(std::make_unique<GroupService>(*options.client, m_media.get()))
     , m_chatsList(std::make_unique<ChatsListApi>(*options.client, *m_chatsApi))
+    , m_realEstate(std::make_unique<RealEstateService>(
+          *options.client, RealEstateService::Options{m_media.get(), m_notifications.get()}))
+    , m_propertyChats(std::make_unique<PropertyChatService>(*options.client))
     , m_search(std::make_unique<SearchApi>(
           SearchApi::Options{.people = options.facade ? &SocialGraphApi::instance() : nullptr,
                              .posts = m_posts.get(),
-                             .providers = {}})) {
+                             .providers = {{u"properties"_s, propertiesSearch(m_realEstate.get())}}})) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
     // Posts cached for the feed leave the disk when their account signs out or is switched.

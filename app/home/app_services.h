@@ -18,6 +18,9 @@ class QWidget;
 namespace halvio {
 
 class ChatGroup;
+class PropertyChatService;
+class RealEstateService;
+struct RealEstateContext;
 class ChatsListApi;
 class GroupService;
 
@@ -186,6 +189,12 @@ public:
                                    std::function<void()> onPublished) const;
     PublishingContext& publishing() const { return *m_publishing; }
 
+    // Real estate: what its screens are handed, its page, and a listing's details by id.
+    RealEstateService& realEstate() const { return *m_realEstate; }
+    RealEstateContext realEstateContext() const;
+    QWidget* realEstatePage();
+    void openPropertyDetails(QWidget* from, const QString& propertyId);
+
 private:
     Options m_options;
     // In dependency order; destroyed in reverse.
@@ -243,6 +252,9 @@ private:
     // Group chats and the chats tab.
     const std::unique_ptr<GroupService> m_groups;
     const std::unique_ptr<ChatsListApi> m_chatsList;
+    // Real estate: listings and the property chat.
+    const std::unique_ptr<RealEstateService> m_realEstate;
+    const std::unique_ptr<PropertyChatService> m_propertyChats;
     // After the APIs it searches through.
     const std::unique_ptr<SearchApi> m_search;
 };

@@ -298,6 +298,9 @@ HomePage::HomePage(Services services, QWidget* parent)
                                                                  const AppNotification& n) {
                 Navigator::of(from).push(root->communityInvitePage(n));
             };
+            notifications->router().openRealEstate = [this](QWidget*, const AppNotification&) {
+                selectSlot(HomeSlot::RealEstate);
+            };
             l->addWidget(notifications);
         } else if (i == HomeSlots::index(HomeSlot::Community) && m_services.root)
             l->addWidget(m_services.root->communityHub());
@@ -307,6 +310,8 @@ HomePage::HomePage(Services services, QWidget* parent)
             l->addWidget(new MySpacesPage(m_services.root->spaces(), slot));
         else if (i == HomeSlots::index(HomeSlot::Search) && m_services.root)
             l->addWidget(new SearchPage(m_services.root->searchPage(), slot));
+        else if (i == HomeSlots::index(HomeSlot::RealEstate) && m_services.root)
+            l->addWidget(m_services.root->realEstatePage());
         else if (i != HomeSlots::index(HomeSlot::Feed))
             // Its screen is not there yet: the shared page says so, never a blank centre.
             l->addWidget(ScreenOpener::notAvailablePage(

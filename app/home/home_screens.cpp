@@ -185,6 +185,11 @@ void HomeScreens::openPostsByLocation(QWidget* from, const QString& locationId,
         m_root.keepAliveWith(new PostsByLocationPage(locationId, locationName, m_root.places())));
 }
 
+void HomeScreens::openProperty(QWidget* from, const QString& propertyId) {
+    if (from && !propertyId.isEmpty())
+        m_root.openPropertyDetails(from, propertyId);
+}
+
 QCoro::Task<> HomeScreens::changeEmail(QWidget* from) {
     const PageResult closed = Navigator::of(from).push(new ChangeEmailPage);
     co_await closed;

@@ -33,6 +33,7 @@ public:
     void openStoryViewer(QWidget* from, const QString& userId) override;
     void openStory(QWidget* from, const QString& storyId) override;
     bool showVideosTab(QWidget* from) override;
+    void openProperty(QWidget* from, const QString& propertyId) override;
     void openPostsByLocation(QWidget* from, const QString& locationId,
                              const QString& locationName) override;
 

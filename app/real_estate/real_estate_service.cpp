@@ -273,6 +273,21 @@ QCoro::Task<QList<RealEstateProperty>> RealEstateService::searchProperties(QStri
     }
 }
 
+QCoro::Task<QList<RealEstateProperty>> RealEstateService::matchNewest(QString text, int limit) {
+    const QString q = text.trimmed();
+    const QList<RealEstateProperty> newest = co_await getProperties(kGlobalSearchPool);
+    QList<RealEstateProperty> out;
+    for (const RealEstateProperty& p : newest) {
+        if (out.size() >= limit)
+            break;
+        if (LikePattern::containsLiterally(p.title, q) ||
+            LikePattern::containsLiterally(p.description, q) ||
+            LikePattern::containsLiterally(p.city, q))
+            out.append(p);
+    }
+    co_return out;
+}
+
 QCoro::Task<std::optional<RealEstateProperty>> RealEstateService::getProperty(QString id) {
     try {
         const QString key = real_estate::canonicalId(id);

@@ -66,6 +66,10 @@ public:
     getProperties(int limit = kDefaultLimit, std::optional<PropertyType> propertyType = {},
                   std::optional<PropertyPurpose> purpose = {});
     QCoro::Task<QList<RealEstateProperty>> searchProperties(QString text);
+    // The global search's section: the newest 50 active listings whose title, description or
+    // city holds the text, at most `limit`.
+    static constexpr int kGlobalSearchPool = 50;
+    QCoro::Task<QList<RealEstateProperty>> matchNewest(QString text, int limit);
     // An active listing (or the reader's own); counts no view.
     QCoro::Task<std::optional<RealEstateProperty>> getProperty(QString id);
     QCoro::Task<QList<RealEstateProperty>> getUserProperties();
