@@ -39,6 +39,7 @@ QString PropertyChatService::currentUserId() const {
 QCoro::Task<QString> PropertyChatService::createOrGetPropertyChat(QString propertyId,
                                                                   QString sellerId) {
     Q_UNUSED(sellerId) // the backend reads the seller from the listing
+    QString failure;
     try {
         if (currentUserId().isEmpty())
             throw UserFacingError(real_estate::kSignInFirst);
@@ -51,8 +52,9 @@ QCoro::Task<QString> PropertyChatService::createOrGetPropertyChat(QString proper
             throw UserFacingError(u"المحادثة غير موجودة"_s);
         co_return id;
     } catch (...) {
-        real_estate::raise(u"فشل في إنشاء المحادثة: "_s);
+        failure = real_estate::failureText(u"فشل في إنشاء المحادثة: "_s);
     }
+    real_estate::raise(failure);
 }
 
 QCoro::Task<QList<PropertyMessage>> PropertyChatService::getChatMessages(QString chatId) {
@@ -71,6 +73,7 @@ QCoro::Task<QList<PropertyMessage>> PropertyChatService::getChatMessages(QString
 }
 
 QCoro::Task<PropertyMessage> PropertyChatService::sendMessage(QString chatId, QString text) {
+    QString failure;
     try {
         const QString me = currentUserId();
         if (me.isEmpty())
@@ -89,8 +92,9 @@ QCoro::Task<PropertyMessage> PropertyChatService::sendMessage(QString chatId, QS
             throw UserFacingError(u"المحادثة غير موجودة"_s);
         co_return *message;
     } catch (...) {
-        real_estate::raise(u"فشل في إرسال الرسالة: "_s);
+        failure = real_estate::failureText(u"فشل في إرسال الرسالة: "_s);
     }
+    real_estate::raise(failure);
 }
 
 QCoro::Task<> PropertyChatService::markMessagesAsRead(QString chatId) {
@@ -111,6 +115,8 @@ QCoro::Task<> PropertyChatService::markMessagesAsRead(QString chatId) {
 }
 
 QCoro::Task<> PropertyChatService::endChat(QString chatId) {
+    QString failure;
+    bool failed = false;
     try {
         const QString me = currentUserId();
         if (me.isEmpty())
@@ -121,8 +127,11 @@ QCoro::Task<> PropertyChatService::endChat(QString chatId) {
             .or_(u"buyer_id.eq."_s + me + u",seller_id.eq."_s + me);
         co_await update;
     } catch (...) {
-        real_estate::raise(u"فشل في إنهاء المحادثة: "_s);
+        failed = true;
+        failure = real_estate::failureText(u"فشل في إنهاء المحادثة: "_s);
     }
+    if (failed)
+        real_estate::raise(failure);
 }
 
 void PropertyChatService::listenToMessages(const QString& chatId, QObject* context,

@@ -55,11 +55,24 @@ QString causeText() {
 
 } // namespace
 
-void raise(const QString& prefix) {
-    api::rethrowIfCancelled();
+QString failureText(const QString& prefix) {
+    try {
+        throw;
+    } catch (const supabase::BackendError& e) {
+        if (e.isCancelled())
+            return {};
+    } catch (...) {
+    }
     const QString cause = causeText();
     qCDebug(lcRealEstate) << prefix << cause;
-    throw UserFacingError(prefix + cause);
+    return prefix + cause;
+}
+
+void raise(const QString& failure) {
+    if (failure.isEmpty())
+        throw supabase::BackendError(supabase::BackendError::Kind::Cancelled, 0,
+                                     u"cancelled"_s, u"cancelled"_s);
+    throw UserFacingError(failure);
 }
 
 QJsonValue orNull(const std::optional<QString>& v) {

@@ -234,6 +234,7 @@ QCoro::Task<QList<RealEstateProperty>> RealEstateService::withOwnersAndMarks(QJs
 QCoro::Task<QList<RealEstateProperty>>
 RealEstateService::getProperties(int limit, std::optional<PropertyType> propertyType,
                                  std::optional<PropertyPurpose> purpose) {
+    QString failure;
     try {
         supabase::PostgrestFilterBuilder query = m_requests->from(kListings).select(kListingSelect);
         query.eq(u"is_active"_s, true);
@@ -245,12 +246,14 @@ RealEstateService::getProperties(int limit, std::optional<PropertyType> property
         const supabase::PostgrestResponse rows = co_await query;
         co_return co_await withOwnersAndMarks(rows.data, true);
     } catch (...) {
-        raise(u"فشل في تحميل العقارات: "_s);
+        failure = real_estate::failureText(u"فشل في تحميل العقارات: "_s);
     }
+    real_estate::raise(failure);
 }
 
 QCoro::Task<QList<RealEstateProperty>> RealEstateService::searchProperties(QString text) {
     const QString q = text.trimmed();
+    QString failure;
     try {
         supabase::PostgrestFilterBuilder query = m_requests->from(kListings).select(kListingSelect);
         query.eq(u"is_active"_s, true)
@@ -269,8 +272,9 @@ QCoro::Task<QList<RealEstateProperty>> RealEstateService::searchProperties(QStri
         });
         co_return found;
     } catch (...) {
-        raise(u"فشل في البحث: "_s);
+        failure = real_estate::failureText(u"فشل في البحث: "_s);
     }
+    real_estate::raise(failure);
 }
 
 QCoro::Task<QList<RealEstateProperty>> RealEstateService::matchNewest(QString text, int limit) {
@@ -289,6 +293,10 @@ QCoro::Task<QList<RealEstateProperty>> RealEstateService::matchNewest(QString te
 }
 
 QCoro::Task<std::optional<RealEstateProperty>> RealEstateService::getProperty(QString id) {
+    // What is no id names no listing.
+    if (QUuid::fromString(id.trimmed()).isNull())
+        co_return std::nullopt;
+    QString failure;
     try {
         const QString key = real_estate::canonicalId(id);
         supabase::PostgrestFilterBuilder query = m_requests->from(kListings).select(kListingSelect);
@@ -299,8 +307,9 @@ QCoro::Task<std::optional<RealEstateProperty>> RealEstateService::getProperty(QS
             co_return std::nullopt;
         co_return found.first();
     } catch (...) {
-        raise(u"فشل في تحميل العقار: "_s);
+        failure = real_estate::failureText(u"فشل في تحميل العقار: "_s);
     }
+    real_estate::raise(failure);
 }
 
 QCoro::Task<std::optional<RealEstateProperty>> RealEstateService::refreshOwnProperty(QString id) {
@@ -363,6 +372,7 @@ QCoro::Task<QList<RealEstateProperty>> RealEstateService::getFavoriteProperties(
 }
 
 QCoro::Task<bool> RealEstateService::toggleFavorite(QString id) {
+    QString failure;
     try {
         const auto me = userId();
         if (!me)
@@ -388,13 +398,16 @@ QCoro::Task<bool> RealEstateService::toggleFavorite(QString id) {
         co_await remove;
         co_return false;
     } catch (...) {
-        raise(u"فشل في تحديث المفضلة: "_s);
+        failure = real_estate::failureText(u"فشل في تحديث المفضلة: "_s);
     }
+    real_estate::raise(failure);
 }
 
 QCoro::Task<QString> RealEstateService::createProperty(RealEstateProperty listing) {
     QString newId;
     QString owner;
+    QString failure;
+    bool failed = false;
     try {
         const auto me = userId();
         if (!me)
@@ -409,8 +422,11 @@ QCoro::Task<QString> RealEstateService::createProperty(RealEstateProperty listin
         newId = answer.data[u"id"_s].toString();
         owner = *me;
     } catch (...) {
-        raise(u"فشل في إنشاء العقار: "_s);
+        failed = true;
+        failure = real_estate::failureText(u"فشل في إنشاء العقار: "_s);
     }
+    if (failed)
+        real_estate::raise(failure);
     if (NotificationsApi* notifications = m_options.notifications) {
         try {
             const QStringList followers = co_await notifications->getUserFollowers(owner);
@@ -430,6 +446,8 @@ QCoro::Task<PropertyPhotosOutcome> RealEstateService::uploadPropertyImages(QStri
     PropertyPhotosOutcome out;
     QString me;
     QString key;
+    QString failure;
+    bool failed = false;
     try {
         const auto uid = userId();
         if (!uid)
@@ -439,8 +457,11 @@ QCoro::Task<PropertyPhotosOutcome> RealEstateService::uploadPropertyImages(QStri
         me = *uid;
         key = real_estate::canonicalId(propertyId);
     } catch (...) {
-        raise(u"فشل في رفع الصور: "_s);
+        failed = true;
+        failure = real_estate::failureText(u"فشل في رفع الصور: "_s);
     }
+    if (failed)
+        real_estate::raise(failure);
     qCDebug(lcRealEstate) << "DEBUG: بدء رفع " << paths.size() << " صورة للعقار " << key;
     MediaApi* media = m_options.media;
     bool mainStored = false;
@@ -478,6 +499,8 @@ QCoro::Task<PropertyPhotosOutcome> RealEstateService::uploadPropertyImages(QStri
 }
 
 QCoro::Task<> RealEstateService::updateProperty(QString id, RealEstateProperty listing) {
+    QString failure;
+    bool failed = false;
     try {
         const auto me = userId();
         if (!me)
@@ -491,11 +514,16 @@ QCoro::Task<> RealEstateService::updateProperty(QString id, RealEstateProperty l
         update.eq(u"id"_s, real_estate::canonicalId(id)).eq(u"user_id"_s, *me);
         co_await update;
     } catch (...) {
-        raise(u"فشل في تحديث العقار: "_s);
+        failed = true;
+        failure = real_estate::failureText(u"فشل في تحديث العقار: "_s);
     }
+    if (failed)
+        real_estate::raise(failure);
 }
 
 QCoro::Task<> RealEstateService::updatePropertyColumns(QString id, QJsonObject columns) {
+    QString failure;
+    bool failed = false;
     try {
         const auto me = userId();
         if (!me)
@@ -510,8 +538,11 @@ QCoro::Task<> RealEstateService::updatePropertyColumns(QString id, QJsonObject c
         update.eq(u"id"_s, real_estate::canonicalId(id)).eq(u"user_id"_s, *me);
         co_await update;
     } catch (...) {
-        raise(u"فشل في تحديث العقار: "_s);
+        failed = true;
+        failure = real_estate::failureText(u"فشل في تحديث العقار: "_s);
     }
+    if (failed)
+        real_estate::raise(failure);
 }
 
 QCoro::Task<> RealEstateService::updatePropertyActiveStatus(QString id, bool active) {
@@ -521,6 +552,8 @@ QCoro::Task<> RealEstateService::updatePropertyActiveStatus(QString id, bool act
 }
 
 QCoro::Task<> RealEstateService::deleteProperty(QString id) {
+    QString failure;
+    bool failed = false;
     try {
         const auto me = userId();
         if (!me)
@@ -548,11 +581,16 @@ QCoro::Task<> RealEstateService::deleteProperty(QString id) {
         remove.eq(u"id"_s, key).eq(u"user_id"_s, *me);
         co_await remove;
     } catch (...) {
-        raise(u"فشل في حذف العقار: "_s);
+        failed = true;
+        failure = real_estate::failureText(u"فشل في حذف العقار: "_s);
     }
+    if (failed)
+        real_estate::raise(failure);
 }
 
 QCoro::Task<> RealEstateService::reportProperty(QString id) {
+    QString failure;
+    bool failed = false;
     try {
         const auto me = userId();
         if (!me)
@@ -564,8 +602,11 @@ QCoro::Task<> RealEstateService::reportProperty(QString id) {
         supabase::PostgrestFilterBuilder insert = m_requests->from(kReports).insert(row);
         co_await insert;
     } catch (...) {
-        raise(u"فشل في الإبلاغ: "_s);
+        failed = true;
+        failure = real_estate::failureText(u"فشل في الإبلاغ: "_s);
     }
+    if (failed)
+        real_estate::raise(failure);
 }
 
 QCoro::Task<> RealEstateService::incrementViewsCount(QString id) {

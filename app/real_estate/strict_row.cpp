@@ -16,13 +16,13 @@ bool absent(const QJsonValue& v) {
     return v.isUndefined() || v.isNull();
 }
 
-// Parsed JSON keeps whole numbers apart from reals ("2" and "2.0").
+// A number with no fraction: the JSON reader keeps no difference between "2" and "2.0", and
+// reading either as 2 loses nothing; 2.5 is no count.
 bool isWholeNumber(const QJsonValue& v) {
     if (!v.isDouble())
         return false;
-    const int type = v.toVariant().typeId();
-    return type == QMetaType::LongLong || type == QMetaType::Int ||
-           type == QMetaType::ULongLong;
+    const double d = v.toDouble();
+    return std::isfinite(d) && std::floor(d) == d;
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 namespace halvio {
 
 // A listing row read by its declared kinds: absent or null takes the default, a value of
-// another kind (a real where a whole number belongs, a number where a text does) refuses the
+// another kind (a fraction where a whole number belongs, a number where a text does) refuses the
 // whole row with std::invalid_argument, so a malformed row is skipped rather than misread.
 class StrictRow {
 public:

@@ -63,7 +63,8 @@ private Q_SLOTS:
     void malformedRowsAreRefused_data() {
         QTest::addColumn<QByteArray>("extra");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("bedrooms as a real") << QByteArray("\"bedrooms\":2.0") << false;
+        QTest::newRow("bedrooms 2.0 reads as 2") << QByteArray("\"bedrooms\":2.0") << true;
+        QTest::newRow("bedrooms with a fraction") << QByteArray("\"bedrooms\":2.5") << false;
         QTest::newRow("bedrooms whole") << QByteArray("\"bedrooms\":2") << true;
         QTest::newRow("price whole") << QByteArray("\"price\":1500") << true;
         QTest::newRow("area whole") << QByteArray("\"area\":120") << true;

@@ -34,6 +34,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -211,7 +212,9 @@ private Q_SLOTS:
                                                              QString::number(i))
                          ->isChecked());
         test::saveScreenshot(nav.get(), u"real_estate_filter_sheet"_s);
+        const QPointer<QWidget> openSheet(sheet);
         test::click(test::findByName(sheet, u"realEstateFilterApply"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!openSheet, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 20000);
         QVERIFY(shownIds(page).contains(rent));
         for (const RealEstateProperty& p : page->listings())
@@ -353,11 +356,11 @@ private Q_SLOTS:
                                                u"مالك العقار"_s, QString());
         auto bNav = windowWith(buyerChat);
         QTRY_COMPARE_WITH_TIMEOUT(buyerChat->messages().size(), 1, 20000);
-        test::type(buyerChat->input(), u"هل السعر قابل للتفاوض؟"_s);
+        buyerChat->input()->setText(u"هل السعر قابل للتفاوض؟"_s);
         QTest::keyClick(buyerChat->input(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(ownerChat->messages().size(), 2, 20000);
         QCOMPARE(ownerChat->messages().last().content, u"هل السعر قابل للتفاوض؟"_s);
-        test::type(ownerChat->input(), u"نعم"_s);
+        ownerChat->input()->setText(u"نعم"_s);
         test::click(test::findByName(ownerChat, u"propertyChatSend"_s));
         QTRY_COMPARE_WITH_TIMEOUT(buyerChat->messages().size(), 3, 20000);
         QCOMPARE(buyerChat->messages().last().content, u"نعم"_s);
@@ -526,6 +529,7 @@ private Q_SLOTS:
         HALVIO_AWAIT_OK(cleared, a->root->realEstate().refreshOwnProperty(id));
         QVERIFY(!(*cleared.value)->contactPhone);
         QCOMPARE((*cleared.value)->title, u"مكتب مجدد"_s);
+        clearSnackBars(settings);
         QVERIFY(await(settings->_saveContact(u"whatsapp"_s, u"+966/../x?#@"_s)).ok());
         QVERIFY(lastSnackBarText(settings).startsWith(u"خطأ في التحديث: "_s));
         HALVIO_AWAIT_OK(stats, settings->_fetchPropertyStats());

@@ -215,7 +215,7 @@ private Q_SLOTS:
         QVERIFY(own.value->has_value());
         QVERIFY(!(*own.value)->isActive);
         HALVIO_AWAIT_OK(bad, b.service->getProperty(u"not-an-id"_s));
-        Q_UNUSED(bad)
+        QVERIFY(!bad.value->has_value());
     }
 
     // The toggle answers the stored state; a hidden favourite leaves the list.
