@@ -66,11 +66,11 @@
 #include "app/post_views/post_views_context.h"
 #include "app/posts/posts_api.h"
 #include "app/presence/presence_api.h"
-#include "app/real_estate/property_chat_service.h"
-#include "app/real_estate/real_estate_service.h"
 #include "app/profiles/identity/story_ring_cache.h"
 #include "app/profiles/profile_page.h"
 #include "app/publishing/publishing_context.h"
+#include "app/real_estate/property_chat_service.h"
+#include "app/real_estate/real_estate_service.h"
 #include "app/search/search_api.h"
 #include "app/share/share_api.h"
 #include "app/share/share_services.h"
@@ -311,10 +311,10 @@ AppServices::AppServices(Options options)
     , m_realEstate(std::make_unique<RealEstateService>(
           *options.client, RealEstateService::Options{m_media.get(), m_notifications.get()}))
     , m_propertyChats(std::make_unique<PropertyChatService>(*options.client))
-    , m_search(std::make_unique<SearchApi>(
-          SearchApi::Options{.people = options.facade ? &SocialGraphApi::instance() : nullptr,
-                             .posts = m_posts.get(),
-                             .providers = {{u"properties"_s, propertiesSearch(m_realEstate.get())}}})) {
+    , m_search(std::make_unique<SearchApi>(SearchApi::Options{
+          .people = options.facade ? &SocialGraphApi::instance() : nullptr,
+          .posts = m_posts.get(),
+          .providers = {{u"properties"_s, propertiesSearch(m_realEstate.get())}}})) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
     // Posts cached for the feed leave the disk when their account signs out or is switched.

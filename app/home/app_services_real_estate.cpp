@@ -9,7 +9,7 @@
 #include "app/real_estate/real_estate_page.h"
 #include "app/real_estate/real_estate_service.h"
 #include "app/share/share_services.h"
-#include "app/sound/sound_service.h"
+#include "app/social_graph/sound_service.h"
 #include "platform/media/media_picker.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
@@ -37,8 +37,8 @@ QCoro::Task<> openDetails(QPointer<QWidget> from, AppServices* root, QString pro
         showOutcome(from, u"العقار غير متاح"_s);
         co_return;
     }
-    Navigator::of(from).push(root->keepAliveWith(
-        new PropertyDetailsPage(root->realEstateContext(), *listing)));
+    Navigator::of(from).push(
+        root->keepAliveWith(new PropertyDetailsPage(root->realEstateContext(), *listing)));
 }
 
 } // namespace

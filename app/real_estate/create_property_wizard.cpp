@@ -59,7 +59,6 @@ QLabel* errorLine(QWidget* parent, const QString& name) {
     return label;
 }
 
-
 // A picture's thumbnail decoded at its shown size; a placeholder for what cannot be read or is
 // too large to decode.
 QPixmap thumbnail(const QString& path) {
@@ -87,7 +86,7 @@ QStringList CreatePropertyWizard::_availableAmenities() {
 }
 
 QStringList CreatePropertyWizard::stepLabels() {
-    return {u"أساسي"_s, u"النوع"_s, u"السعر"_s, u"تفاصيل"_s,
+    return {u"أساسي"_s,  u"النوع"_s,   u"السعر"_s,   u"تفاصيل"_s,
             u"الموقع"_s, u"الميزات"_s, u"التواصل"_s, u"الصور"_s};
 }
 
@@ -104,8 +103,7 @@ CreatePropertyWizard::CreatePropertyWizard(RealEstateContext context, Placement 
     if (m_placement == Placement::Screen)
         column->addWidget(real_estate_ui::appBar(this, u"إضافة عقار"_s, u"createPropertyBack"_s));
     else
-        column->addWidget(real_estate_ui::heading(u"إضافة عقار"_s, this, 18), 0,
-                          Qt::AlignHCenter);
+        column->addWidget(real_estate_ui::heading(u"إضافة عقار"_s, this, 18), 0, Qt::AlignHCenter);
     m_outer = new QStackedWidget(this);
     // The placeholder blocks while the wizard warms up.
     auto* warm = new QWidget(m_outer);
@@ -367,8 +365,8 @@ void CreatePropertyWizard::showStep() {
     m_backButton->setVisible(_currentStep > 0);
     m_nextButton->setVisible(_currentStep < 7);
     m_publishButton->setVisible(_currentStep == 7);
-    m_publishButton->setEnabled(!_publishing);
-    m_publishButton->setText(_publishing ? u"جاري النشر..."_s : u"نشر العقار"_s);
+    m_publishButton->setEnabled(!isPublishing());
+    m_publishButton->setText(isPublishing() ? u"جاري النشر..."_s : u"نشر العقار"_s);
 }
 
 void CreatePropertyWizard::_next() {
@@ -483,8 +481,15 @@ RealEstateProperty CreatePropertyWizard::buildListing(QString* problem) const {
 }
 
 QCoro::Task<> CreatePropertyWizard::_createProperty() {
-    if (_publishing)
-        co_return;
+    QPointer self{this};
+    auto start = [this] { return publish(); };
+    QCoro::Task<> flight = m_publishing.run(start);
+    co_await std::move(flight);
+    if (self)
+        showStep();
+}
+
+QCoro::Task<> CreatePropertyWizard::publish() {
     QPointer self{this};
     QString problem;
     const RealEstateProperty listing = buildListing(&problem);
@@ -494,7 +499,6 @@ QCoro::Task<> CreatePropertyWizard::_createProperty() {
         real_estate_ui::failure(this, problem);
         co_return;
     }
-    _publishing = true;
     showStep();
     RealEstateService* service = m_context.service;
     const QStringList images = _images;
@@ -516,8 +520,6 @@ QCoro::Task<> CreatePropertyWizard::_createProperty() {
         if (!self)
             co_return;
         m_createdId.clear();
-        _publishing = false;
-        showStep();
         if (failed > 0)
             real_estate_ui::info(this, u"تم نشر العقار، وتعذر رفع "_s + QString::number(failed) +
                                            u" من الصور"_s);
@@ -537,8 +539,6 @@ QCoro::Task<> CreatePropertyWizard::_createProperty() {
                                        ? ErrorUtils::userFriendlyMessage(e)
                                        : real_estate_ui::errorMessage());
     }
-    _publishing = false;
-    showStep();
 }
 
 } // namespace halvio

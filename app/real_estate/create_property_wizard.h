@@ -3,6 +3,8 @@
 #include "app/real_estate/real_estate_context.h"
 #include "app/real_estate/real_estate_property.h"
 
+#include "platform/async/single_flight.h"
+
 #include <QCoro/QCoroTask>
 #include <QStringList>
 #include <QWidget>
@@ -25,8 +27,7 @@ class CreatePropertyWizard : public QWidget {
 public:
     enum class Placement { Screen, InTab };
 
-    CreatePropertyWizard(RealEstateContext context, Placement placement,
-                         QWidget* parent = nullptr);
+    CreatePropertyWizard(RealEstateContext context, Placement placement, QWidget* parent = nullptr);
 
     static QStringList _availableFeatures();
     static QStringList _availableAmenities();
@@ -34,7 +35,7 @@ public:
 
     int currentStep() const { return _currentStep; }
     bool isWarmingUp() const { return _warmingUp; }
-    bool isPublishing() const { return _publishing; }
+    bool isPublishing() const { return m_publishing.isRunning(); }
     const QStringList& chosenImages() const { return _images; }
     // The listing the entries make now; the problem of the entries when they make none.
     RealEstateProperty buildListing(QString* problem = nullptr) const;
@@ -57,12 +58,12 @@ private:
     QWidget* page(int step);
     void showStep();
     void showThumbnails();
+    QCoro::Task<> publish();
 
     RealEstateContext m_context;
     Placement m_placement;
     int _currentStep = 0;
     bool _warmingUp = true;
-    bool _publishing = false;
     QStackedWidget* m_outer = nullptr;
     QStackedWidget* m_pages = nullptr;
     QList<QLabel*> m_stepMarks;
@@ -96,6 +97,8 @@ private:
     QWidget* m_thumbnails = nullptr;
     // After a failure past the insert, a retry sends only the photos.
     QString m_createdId;
+    // One publish at a time; a second tap joins it.
+    SingleFlight<> m_publishing;
 };
 
 } // namespace halvio

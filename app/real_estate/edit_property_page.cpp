@@ -37,13 +37,11 @@ QLabel* requiredLine(QWidget* parent, const QString& name) {
     return label;
 }
 
-
 } // namespace
 
 QStringList EditPropertyPage::featureOptions() {
-    return {u"مصعد"_s,        u"حديقة"_s,        u"مسبح"_s,          u"أمن وحراسة"_s,
-            u"موقف سيارات"_s, u"شرفة"_s,         u"تكييف مركزي"_s,   u"تدفئة مركزية"_s,
-            u"إنترنت"_s,      u"كاميرات مراقبة"_s};
+    return {u"مصعد"_s, u"حديقة"_s,       u"مسبح"_s,         u"أمن وحراسة"_s, u"موقف سيارات"_s,
+            u"شرفة"_s, u"تكييف مركزي"_s, u"تدفئة مركزية"_s, u"إنترنت"_s,     u"كاميرات مراقبة"_s};
 }
 
 EditPropertyPage::EditPropertyPage(RealEstateContext context, RealEstateProperty listing,
@@ -304,7 +302,7 @@ RealEstateProperty EditPropertyPage::changedListing(QString* problem) const {
 }
 
 QCoro::Task<> EditPropertyPage::_saveChanges() {
-    if (_isSaving || !validate())
+    if (isSaving() || !validate())
         co_return;
     QPointer self{this};
     QString problem;
@@ -313,9 +311,19 @@ QCoro::Task<> EditPropertyPage::_saveChanges() {
         real_estate_ui::failure(this, u"خطأ في تحديث العقار: "_s + problem);
         co_return;
     }
-    _isSaving = true;
     m_save->setEnabled(false);
     m_save->setText(u"…"_s);
+    auto start = [this, changed] { return save(changed); };
+    QCoro::Task<> flight = m_saving.run(start);
+    co_await std::move(flight);
+    if (!self)
+        co_return;
+    m_save->setEnabled(true);
+    m_save->setText(u"حفظ"_s);
+}
+
+QCoro::Task<> EditPropertyPage::save(RealEstateProperty changed) {
+    QPointer self{this};
     RealEstateService* service = m_context.service;
     const QString id = m_listing.id;
     try {
@@ -326,19 +334,14 @@ QCoro::Task<> EditPropertyPage::_saveChanges() {
         Q_EMIT saved();
         Navigator& navigator = Navigator::of(this);
         real_estate_ui::success(below ? below : this, u"تم تحديث العقار بنجاح!"_s);
-        if (navigator.currentPage() == this) {
+        if (navigator.currentPage() == this)
             navigator.pop(true);
-            co_return;
-        }
     } catch (const std::exception&) {
         const QString error = real_estate_ui::errorMessage();
         if (!self)
             co_return;
         real_estate_ui::failure(this, u"خطأ في تحديث العقار: "_s + error);
     }
-    _isSaving = false;
-    m_save->setEnabled(true);
-    m_save->setText(u"حفظ"_s);
 }
 
 } // namespace halvio

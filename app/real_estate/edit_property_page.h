@@ -3,6 +3,8 @@
 #include "app/real_estate/real_estate_context.h"
 #include "app/real_estate/real_estate_property.h"
 
+#include "platform/async/single_flight.h"
+
 #include <QCoro/QCoroTask>
 #include <QStringList>
 #include <QWidget>
@@ -26,7 +28,7 @@ public:
 
     static QStringList featureOptions();
 
-    bool isSaving() const { return _isSaving; }
+    bool isSaving() const { return m_saving.isRunning(); }
     const QStringList& selectedFeatures() const { return _selectedFeatures; }
     // The changed listing the form makes; the problem when it makes none.
     RealEstateProperty changedListing(QString* problem) const;
@@ -43,6 +45,7 @@ private:
                                QWidget* parent);
     QWidget* _buildMultiSelectChips(QWidget* parent);
     bool validate();
+    QCoro::Task<> save(RealEstateProperty changed);
 
     RealEstateContext m_context;
     RealEstateProperty m_listing;
@@ -65,7 +68,8 @@ private:
     int _floors = 1;
     int _parkingSpaces = 0;
     QStringList _selectedFeatures;
-    bool _isSaving = false;
+    // One save at a time; a second tap joins it.
+    SingleFlight<> m_saving;
 };
 
 } // namespace halvio

@@ -53,9 +53,8 @@ bool FavoritePropertiesPage::isBusy() const {
 
 QWidget* FavoritePropertiesPage::emptyState() {
     return listEmptyState(u"favorite_border"_s, u"لا توجد عقارات مفضلة"_s,
-                          u"لم تقم بإضافة أي عقارات للمفضلة بعد"_s, u"search"_s,
-                          u"تصفح العقارات"_s, u"favoritePropertiesEmpty"_s, this,
-                          [this] { Q_EMIT browseRequested(); });
+                          u"لم تقم بإضافة أي عقارات للمفضلة بعد"_s, u"search"_s, u"تصفح العقارات"_s,
+                          u"favoritePropertiesEmpty"_s, this, [this] { Q_EMIT browseRequested(); });
 }
 
 QCoro::Task<> FavoritePropertiesPage::_loadFavoriteProperties() {

@@ -49,8 +49,8 @@ bool MyPropertiesPage::isBusy() const {
 }
 
 QWidget* MyPropertiesPage::emptyState() {
-    return listEmptyState(u"home"_s, u"لا توجد عقارات"_s, u"لم تقم بنشر أي عقارات بعد"_s,
-                          u"add"_s, u"أضف عقار جديد"_s, u"myPropertiesEmpty"_s, this,
+    return listEmptyState(u"home"_s, u"لا توجد عقارات"_s, u"لم تقم بنشر أي عقارات بعد"_s, u"add"_s,
+                          u"أضف عقار جديد"_s, u"myPropertiesEmpty"_s, this,
                           [this] { spawn(_addProperty(), u"add listing"_s); });
 }
 
@@ -90,8 +90,9 @@ QWidget* MyPropertiesPage::entry(const RealEstateProperty& listing) {
             [this, listing] { spawn(_editProperty(listing), u"edit listing"_s); });
     connect(button(listing.isActive ? u"visibility_off"_s : u"visibility"_s,
                    listing.isActive ? u"إخفاء"_s : u"إظهار"_s, u"myPropertyVisibility"_s),
-            &QToolButton::clicked, this,
-            [this, listing] { spawn(_togglePropertyVisibility(listing), u"listing visibility"_s); });
+            &QToolButton::clicked, this, [this, listing] {
+                spawn(_togglePropertyVisibility(listing), u"listing visibility"_s);
+            });
     connect(button(u"delete"_s, u"حذف"_s, u"myPropertyDelete"_s), &QToolButton::clicked, this,
             [this, listing] { spawn(_deleteProperty(listing), u"delete listing"_s); });
     column->addWidget(strip);
@@ -146,7 +147,8 @@ QCoro::Task<> MyPropertiesPage::_togglePropertyVisibility(RealEstateProperty lis
         co_await service->updatePropertyActiveStatus(id, next);
         if (!self)
             co_return;
-        real_estate_ui::success(this, listing.isActive ? u"تم إخفاء العقار"_s : u"تم إظهار العقار"_s);
+        real_estate_ui::success(this,
+                                listing.isActive ? u"تم إخفاء العقار"_s : u"تم إظهار العقار"_s);
     } catch (const std::exception&) {
         if (self)
             real_estate_ui::failure(this, u"تعذر تحديث حالة العقار، حاول مرة أخرى"_s);
@@ -159,8 +161,8 @@ QCoro::Task<> MyPropertiesPage::_deleteProperty(RealEstateProperty listing) {
     QPointer self{this};
     ConfirmOptions options;
     options.title = u"حذف العقار"_s;
-    options.message = u"هل أنت متأكد من حذف \""_s + listing.title +
-                      u"\"؟\n\nلا يمكن التراجع عن هذا الإجراء."_s;
+    options.message =
+        u"هل أنت متأكد من حذف \""_s + listing.title + u"\"؟\n\nلا يمكن التراجع عن هذا الإجراء."_s;
     options.confirmText = u"حذف"_s;
     options.objectName = u"myPropertyDeleteDialog"_s;
     options.confirmObjectName = u"myPropertyDeleteConfirm"_s;

@@ -114,18 +114,19 @@ PropertyCard::PropertyCard(const RealEstateProperty& listing, bool withFavorite,
 
     // Facts: the type, then what applies.
     auto* facts = new QHBoxLayout;
-    auto* type = badge(entryOf(listing.propertyType).icon + u' ' +
-                           entryOf(listing.propertyType).arabic,
-                       theme.colors.info, u"propertyCardType"_s, content);
+    auto* type =
+        badge(entryOf(listing.propertyType).icon + u' ' + entryOf(listing.propertyType).arabic,
+              theme.colors.info, u"propertyCardType"_s, content);
     facts->addWidget(type);
     if (listing.bedrooms > 0)
-        facts->addWidget(_buildPropertyDetail(
-            u"bed"_s, QString::number(listing.bedrooms) + u" غرف"_s, content));
+        facts->addWidget(
+            _buildPropertyDetail(u"bed"_s, QString::number(listing.bedrooms) + u" غرف"_s, content));
     if (listing.bathrooms > 0)
         facts->addWidget(_buildPropertyDetail(
             u"bathtub"_s, QString::number(listing.bathrooms) + u" حمام"_s, content));
     if (listing.area)
-        facts->addWidget(_buildPropertyDetail(u"square_foot"_s, listing.getFormattedArea(), content));
+        facts->addWidget(
+            _buildPropertyDetail(u"square_foot"_s, listing.getFormattedArea(), content));
     facts->addStretch();
     body->addLayout(facts);
 
@@ -152,7 +153,8 @@ PropertyCard::PropertyCard(const RealEstateProperty& listing, bool withFavorite,
         foot->addWidget(new InteractiveVerifiedBadge(14, listing.ownerName.value_or(QString()),
                                                      listing.userId, content));
     foot->addStretch();
-    auto* views = _buildPropertyDetail(u"visibility"_s, QString::number(listing.viewsCount), content);
+    auto* views =
+        _buildPropertyDetail(u"visibility"_s, QString::number(listing.viewsCount), content);
     views->setObjectName(u"propertyCardViews"_s);
     foot->addWidget(views);
     m_heart = new QToolButton(content);
@@ -201,12 +203,12 @@ QWidget* PropertyCard::_buildPropertyImage() {
     grid->setContentsMargins(12, 12, 12, 12);
     grid->setSpacing(4);
     if (m_listing.isNew())
-        grid->addWidget(badge(u"جديد"_s, QColor(0x2E, 0x7D, 0x32), u"propertyCardNew"_s, overlay), 0,
-                        Qt::AlignLeft);
-    if (m_listing.isFeatured)
-        grid->addWidget(badge(u"مميز"_s, QColor(0xEF, 0x6C, 0x00), u"propertyCardFeatured"_s,
-                              overlay),
+        grid->addWidget(badge(u"جديد"_s, QColor(0x2E, 0x7D, 0x32), u"propertyCardNew"_s, overlay),
                         0, Qt::AlignLeft);
+    if (m_listing.isFeatured)
+        grid->addWidget(
+            badge(u"مميز"_s, QColor(0xEF, 0x6C, 0x00), u"propertyCardFeatured"_s, overlay), 0,
+            Qt::AlignLeft);
     grid->addStretch();
     if (m_listing.images.size() > 1)
         grid->addWidget(badge(u"🖼 "_s + QString::number(m_listing.images.size()),

@@ -26,9 +26,8 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-PropertyChatPage::PropertyChatPage(RealEstateContext context, QString chatId,
-                                   QString propertyTitle, QString otherUserName,
-                                   QString otherUserAvatar, QWidget* parent)
+PropertyChatPage::PropertyChatPage(RealEstateContext context, QString chatId, QString propertyTitle,
+                                   QString otherUserName, QString otherUserAvatar, QWidget* parent)
     : QWidget(parent)
     , m_context(std::move(context))
     , m_chatId(std::move(chatId))
@@ -60,7 +59,8 @@ PropertyChatPage::PropertyChatPage(RealEstateContext context, QString chatId,
     more->setPopupMode(QToolButton::InstantPopup);
     more->setIcon(Icons::icon(u"more_vert"_s, theme.colors.icon));
     auto* menu = new QMenu(more);
-    QAction* end = menu->addAction(Icons::icon(u"close"_s, theme.colors.error), u"إنهاء المحادثة"_s);
+    QAction* end =
+        menu->addAction(Icons::icon(u"close"_s, theme.colors.error), u"إنهاء المحادثة"_s);
     end->setObjectName(u"end_chat"_s);
     connect(end, &QAction::triggered, this,
             [this] { spawn(_showEndChatDialog(), u"end property chat"_s); });
@@ -167,7 +167,7 @@ QCoro::Task<> PropertyChatPage::_markMessagesAsRead() {
 
 QCoro::Task<> PropertyChatPage::_sendMessage() {
     const QString text = m_input->text().trimmed();
-    if (text.isEmpty() || _isSending)
+    if (text.isEmpty() || isSending())
         co_return;
     QPointer self{this};
     if (const QString problem = property_rules::messageProblem(text); !problem.isEmpty()) {
@@ -175,17 +175,26 @@ QCoro::Task<> PropertyChatPage::_sendMessage() {
         real_estate_ui::failure(this, u"فشل في إرسال الرسالة: "_s + problem);
         co_return;
     }
-    _isSending = true;
     m_send->setEnabled(false);
     m_input->clear();
+    auto start = [this, text] { return send(text); };
+    QCoro::Task<> flight = m_sending.run(start);
+    co_await std::move(flight);
+    if (self)
+        m_send->setEnabled(true);
+}
+
+QCoro::Task<> PropertyChatPage::send(QString text) {
+    QPointer self{this};
     PropertyChatService* chats = m_context.chats;
     const QString id = m_chatId;
     try {
         const PropertyMessage sent = co_await chats->sendMessage(id, text);
         if (!self)
             co_return;
-        const bool known = std::any_of(_messages.cbegin(), _messages.cend(),
-                                       [&sent](const PropertyMessage& m) { return m.id == sent.id; });
+        const bool known =
+            std::any_of(_messages.cbegin(), _messages.cend(),
+                        [&sent](const PropertyMessage& m) { return m.id == sent.id; });
         if (!known)
             _messages.append(sent);
         showMessages();
@@ -199,8 +208,6 @@ QCoro::Task<> PropertyChatPage::_sendMessage() {
             m_input->setText(text);
         real_estate_ui::failure(this, error);
     }
-    _isSending = false;
-    m_send->setEnabled(true);
 }
 
 void PropertyChatPage::showMessages() {
@@ -235,7 +242,8 @@ QWidget* PropertyChatPage::_buildMessageBubble(const PropertyMessage& message, b
     auto* bubble = new QFrame(row);
     bubble->setAutoFillBackground(true);
     QPalette p = bubble->palette();
-    p.setColor(QPalette::Window, isMine ? theme.colors.primary : theme.colors.surfaceContainerHighest);
+    p.setColor(QPalette::Window,
+               isMine ? theme.colors.primary : theme.colors.surfaceContainerHighest);
     p.setColor(QPalette::WindowText, isMine ? QColor(Qt::white) : theme.colors.textPrimary);
     bubble->setPalette(p);
     auto* bl = new QVBoxLayout(bubble);
@@ -282,7 +290,8 @@ QCoro::Task<> PropertyChatPage::_showEndChatDialog() {
     QPointer self{this};
     ConfirmOptions options;
     options.title = u"إنهاء المحادثة"_s;
-    options.message = u"هل أنت متأكد من إنهاء هذه المحادثة؟\n\nلن تتمكن من إرسال أو استقبال رسائل جديدة."_s;
+    options.message =
+        u"هل أنت متأكد من إنهاء هذه المحادثة؟\n\nلن تتمكن من إرسال أو استقبال رسائل جديدة."_s;
     options.confirmText = u"إنهاء"_s;
     options.objectName = u"propertyChatEndDialog"_s;
     options.confirmObjectName = u"propertyChatEndConfirm"_s;

@@ -3,6 +3,8 @@
 #include "app/real_estate/property_message.h"
 #include "app/real_estate/real_estate_context.h"
 
+#include "platform/async/single_flight.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QWidget>
@@ -26,7 +28,7 @@ public:
 
     const QList<PropertyMessage>& messages() const { return _messages; }
     bool isLoading() const { return _isLoading; }
-    bool isSending() const { return _isSending; }
+    bool isSending() const { return m_sending.isRunning(); }
     QLineEdit* input() const { return m_input; }
 
     QCoro::Task<> _loadMessages();
@@ -41,6 +43,7 @@ private:
     QWidget* _buildMessageBubble(const PropertyMessage& message, bool isMine, QWidget* parent);
     void _scrollToBottom();
     void showMessages();
+    QCoro::Task<> send(QString text);
 
     RealEstateContext m_context;
     QString m_chatId;
@@ -50,7 +53,8 @@ private:
     QString m_me;
     QList<PropertyMessage> _messages;
     bool _isLoading = true;
-    bool _isSending = false;
+    // One send at a time: the button and the Enter key join the one on its way.
+    SingleFlight<> m_sending;
     QStackedWidget* m_body = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_list = nullptr;

@@ -6,8 +6,8 @@
 #include "app/real_estate/property_rules.h"
 #include "app/real_estate/real_estate_errors.h"
 #include "app/real_estate/real_estate_logging.h"
-#include "platform/supabase/supabase_stream_builder.h"
 #include "platform/supabase/rpc_arguments.h"
+#include "platform/supabase/supabase_stream_builder.h"
 
 #include <QJsonArray>
 #include <QUuid>
@@ -43,7 +43,8 @@ QCoro::Task<QString> PropertyChatService::createOrGetPropertyChat(QString proper
     try {
         if (currentUserId().isEmpty())
             throw UserFacingError(real_estate::kSignInFirst);
-        const auto args = supabase::RpcArguments().add(u"p_property_id"_s, real_estate::canonicalId(propertyId));
+        const auto args =
+            supabase::RpcArguments().add(u"p_property_id"_s, real_estate::canonicalId(propertyId));
         supabase::PostgrestFilterBuilder call =
             m_requests->rpc(u"get_or_create_property_chat"_s, args);
         const supabase::PostgrestResponse answer = co_await call;
@@ -62,7 +63,8 @@ QCoro::Task<QList<PropertyMessage>> PropertyChatService::getChatMessages(QString
         co_return QList<PropertyMessage>();
     try {
         supabase::PostgrestFilterBuilder query = m_requests->from(kMessages).select(u"*"_s);
-        query.eq(u"chat_id"_s, real_estate::canonicalId(chatId)).order(u"created_at"_s, {.ascending = true});
+        query.eq(u"chat_id"_s, real_estate::canonicalId(chatId))
+            .order(u"created_at"_s, {.ascending = true});
         const supabase::PostgrestResponse rows = co_await query;
         co_return listFromRows<PropertyMessage>(rows.data);
     } catch (const std::exception& e) {

@@ -231,17 +231,15 @@ QWidget* PropertyDetailsPage::_buildTitleAndPrice() {
     title->setObjectName(u"propertyDetailsTitle"_s);
     start->addWidget(title);
     auto* badges = new QHBoxLayout;
-    auto* purpose = new QLabel(entryOf(_property.purpose).icon + u' ' +
-                                   entryOf(_property.purpose).arabic,
-                               w);
+    auto* purpose =
+        new QLabel(entryOf(_property.purpose).icon + u' ' + entryOf(_property.purpose).arabic, w);
     purpose->setObjectName(u"propertyDetailsPurpose"_s);
     QPalette pp = purpose->palette();
     pp.setColor(QPalette::WindowText, PropertyCard::purposeColor(_property.purpose));
     purpose->setPalette(pp);
     badges->addWidget(purpose);
-    auto* type = new QLabel(entryOf(_property.propertyType).icon + u' ' +
-                                entryOf(_property.propertyType).arabic,
-                            w);
+    auto* type = new QLabel(
+        entryOf(_property.propertyType).icon + u' ' + entryOf(_property.propertyType).arabic, w);
     type->setObjectName(u"propertyDetailsType"_s);
     badges->addWidget(type);
     badges->addStretch();
@@ -305,20 +303,20 @@ QWidget* PropertyDetailsPage::_buildPropertyDetails() {
     column->addWidget(real_estate_ui::heading(u"تفاصيل العقار"_s, frame));
     auto* row = new QHBoxLayout;
     if (_property.bedrooms > 0)
-        row->addWidget(_buildDetailItem(
-            u"bed"_s, QString::number(_property.bedrooms) + u" غرف نوم"_s, frame));
+        row->addWidget(
+            _buildDetailItem(u"bed"_s, QString::number(_property.bedrooms) + u" غرف نوم"_s, frame));
     if (_property.bathrooms > 0)
-        row->addWidget(_buildDetailItem(
-            u"bathtub"_s, QString::number(_property.bathrooms) + u" حمام"_s, frame));
+        row->addWidget(_buildDetailItem(u"bathtub"_s,
+                                        QString::number(_property.bathrooms) + u" حمام"_s, frame));
     if (_property.floors > 1)
-        row->addWidget(_buildDetailItem(
-            u"layers"_s, QString::number(_property.floors) + u" طوابق"_s, frame));
+        row->addWidget(
+            _buildDetailItem(u"layers"_s, QString::number(_property.floors) + u" طوابق"_s, frame));
     row->addStretch();
     column->addLayout(row);
     if (_property.parkingSpaces > 0)
-        column->addWidget(_buildDetailItem(
-            u"local_parking"_s, QString::number(_property.parkingSpaces) + u" موقف سيارة"_s,
-            frame));
+        column->addWidget(
+            _buildDetailItem(u"local_parking"_s,
+                             QString::number(_property.parkingSpaces) + u" موقف سيارة"_s, frame));
     return frame;
 }
 
@@ -362,8 +360,8 @@ QWidget* PropertyDetailsPage::_buildOwnerInfo() {
     name->setObjectName(u"propertyDetailsOwnerName"_s);
     nameRow->addWidget(name);
     if (_property.isVerified)
-        nameRow->addWidget(new InteractiveVerifiedBadge(
-            20, _property.ownerName.value_or(QString()), _property.userId, frame));
+        nameRow->addWidget(new InteractiveVerifiedBadge(20, _property.ownerName.value_or(QString()),
+                                                        _property.userId, frame));
     nameRow->addStretch();
     texts->addLayout(nameRow);
     texts->addWidget(new QLabel(u"مالك العقار"_s, frame));
@@ -426,8 +424,8 @@ QWidget* PropertyDetailsPage::_buildBottomActions() {
 
 void PropertyDetailsPage::showFavorite() {
     const QColor red = ThemeData::of(this).colors.error;
-    const QIcon icon = _isFavorite ? Icons::icon(u"favorite"_s, red)
-                                   : Icons::icon(u"favorite_border"_s, Qt::gray);
+    const QIcon icon =
+        _isFavorite ? Icons::icon(u"favorite"_s, red) : Icons::icon(u"favorite_border"_s, Qt::gray);
     for (QToolButton* heart : {m_topHeart, m_bottomHeart}) {
         if (!heart)
             continue;
@@ -521,9 +519,8 @@ void PropertyDetailsPage::_openMap() {
     if (!_property.latitude || !_property.longitude)
         return;
     real_estate_ui::openLink(m_context, this,
-                             LocationMapPreview::externalMapUrl(*_property.latitude,
-                                                                *_property.longitude,
-                                                                m_context.mapHost));
+                             LocationMapPreview::externalMapUrl(
+                                 *_property.latitude, *_property.longitude, m_context.mapHost));
 }
 
 void PropertyDetailsPage::_primaryContact() {

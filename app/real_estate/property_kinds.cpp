@@ -71,15 +71,31 @@ template <typename E, typename Table> E fromValue(const Table& table, const QStr
 
 } // namespace
 
-QList<PropertyType> allPropertyTypes() { return allOf<PropertyType>(types()); }
-QList<PropertyPurpose> allPropertyPurposes() { return allOf<PropertyPurpose>(purposes()); }
-QList<PropertyCategory> allPropertyCategories() { return allOf<PropertyCategory>(categories()); }
-QList<Currency> allCurrencies() { return allOf<Currency>(currencies()); }
+QList<PropertyType> allPropertyTypes() {
+    return allOf<PropertyType>(types());
+}
+QList<PropertyPurpose> allPropertyPurposes() {
+    return allOf<PropertyPurpose>(purposes());
+}
+QList<PropertyCategory> allPropertyCategories() {
+    return allOf<PropertyCategory>(categories());
+}
+QList<Currency> allCurrencies() {
+    return allOf<Currency>(currencies());
+}
 
-const PropertyKindEntry& entryOf(PropertyType v) { return types()[size_t(v)]; }
-const PropertyKindEntry& entryOf(PropertyPurpose v) { return purposes()[size_t(v)]; }
-const PropertyKindEntry& entryOf(PropertyCategory v) { return categories()[size_t(v)]; }
-const PropertyKindEntry& entryOf(Currency v) { return currencies()[size_t(v)]; }
+const PropertyKindEntry& entryOf(PropertyType v) {
+    return types()[size_t(v)];
+}
+const PropertyKindEntry& entryOf(PropertyPurpose v) {
+    return purposes()[size_t(v)];
+}
+const PropertyKindEntry& entryOf(PropertyCategory v) {
+    return categories()[size_t(v)];
+}
+const PropertyKindEntry& entryOf(Currency v) {
+    return currencies()[size_t(v)];
+}
 
 PropertyType propertyTypeFromString(const QString& value) {
     return fromValue<PropertyType>(types(), value);

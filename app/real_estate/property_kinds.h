@@ -30,10 +30,18 @@ const PropertyKindEntry& entryOf(PropertyPurpose v);
 const PropertyKindEntry& entryOf(PropertyCategory v);
 const PropertyKindEntry& entryOf(Currency v);
 
-inline QString toString(PropertyType v) { return entryOf(v).value; }
-inline QString toString(PropertyPurpose v) { return entryOf(v).value; }
-inline QString toString(PropertyCategory v) { return entryOf(v).value; }
-inline QString toString(Currency v) { return entryOf(v).value; }
+inline QString toString(PropertyType v) {
+    return entryOf(v).value;
+}
+inline QString toString(PropertyPurpose v) {
+    return entryOf(v).value;
+}
+inline QString toString(PropertyCategory v) {
+    return entryOf(v).value;
+}
+inline QString toString(Currency v) {
+    return entryOf(v).value;
+}
 
 // The first member whose stored value is exactly the text (case matters); else apartment,
 // sale, residential and usd.

@@ -86,8 +86,8 @@ QString detailsShareText(const RealEstateProperty& p) {
 
 QString settingsShareText(const RealEstateProperty& p) {
     return u"  🏠 "_s + p.title + u"\n\n  "_s + entryOf(p.purpose).arabic + u" - "_s +
-           entryOf(p.propertyType).arabic + u"\n  💰 "_s + p.getFormattedPrice() +
-           u"\n  📍 "_s + p.getFullAddress() + u"\n\n  "_s + p.description +
+           entryOf(p.propertyType).arabic + u"\n  💰 "_s + p.getFormattedPrice() + u"\n  📍 "_s +
+           p.getFullAddress() + u"\n\n  "_s + p.description +
            u"\n\n  تطبيق هالفيو - منصة العقارات الموثوقة\n    "_s;
 }
 

@@ -64,8 +64,7 @@ PropertySettingsPage::PropertySettingsPage(RealEstateContext context, RealEstate
     spawn(_loadChats(), u"listing chats"_s);
 }
 
-QWidget* PropertySettingsPage::card(const QString& title, const QString& icon,
-                                    QVBoxLayout** body) {
+QWidget* PropertySettingsPage::card(const QString& title, const QString& icon, QVBoxLayout** body) {
     auto* frame = new QFrame(m_inner);
     frame->setFrameShape(QFrame::StyledPanel);
     auto* column = new QVBoxLayout(frame);
@@ -99,17 +98,18 @@ void PropertySettingsPage::render() {
     auto* status = new QLabel(p.isActive ? u"نشط"_s : u"مخفي"_s, info);
     status->setObjectName(u"propertySettingsStatus"_s);
     QPalette sp = status->palette();
-    sp.setColor(QPalette::WindowText, p.isActive ? QColor(0x2E, 0x7D, 0x32) : QColor(0xC6, 0x28, 0x28));
+    sp.setColor(QPalette::WindowText,
+                p.isActive ? QColor(0x2E, 0x7D, 0x32) : QColor(0xC6, 0x28, 0x28));
     status->setPalette(sp);
     body->addWidget(status);
     m_content->addWidget(info);
 
     QWidget* privacy = card(u"إعدادات الخصوصية"_s, u"lock"_s, &body);
-    auto* messages = new QCheckBox(u"السماح بالرسائل داخل التطبيق — يمكن للمهتمين مراسلتك مباشرة"_s,
-                                   privacy);
+    auto* messages =
+        new QCheckBox(u"السماح بالرسائل داخل التطبيق — يمكن للمهتمين مراسلتك مباشرة"_s, privacy);
     messages->setObjectName(u"propertySettingsMessages"_s);
     messages->setChecked(p.allowAppMessages);
-    messages->setEnabled(!_isBusy);
+    messages->setEnabled(!isBusy());
     connect(messages, &QCheckBox::clicked, this,
             [this](bool on) { spawn(_updateAllowMessages(on), u"listing messages"_s); });
     body->addWidget(messages);
@@ -126,12 +126,12 @@ void PropertySettingsPage::render() {
     m_content->addWidget(privacy);
 
     QWidget* display = card(u"إعدادات العرض"_s, u"visibility"_s, &body);
-    auto* visible = new QCheckBox(u"إظهار العقار — "_s + (p.isActive ? u"العقار مرئي للجميع"_s
-                                                                      : u"العقار مخفي عن الجميع"_s),
-                                  display);
+    auto* visible = new QCheckBox(
+        u"إظهار العقار — "_s + (p.isActive ? u"العقار مرئي للجميع"_s : u"العقار مخفي عن الجميع"_s),
+        display);
     visible->setObjectName(u"propertySettingsVisible"_s);
     visible->setChecked(p.isActive);
-    visible->setEnabled(!_isBusy);
+    visible->setEnabled(!isBusy());
     connect(visible, &QCheckBox::clicked, this,
             [this](bool on) { spawn(_toggleVisibility(on), u"listing visibility"_s); });
     body->addWidget(visible);
@@ -216,10 +216,9 @@ QCoro::Task<> PropertySettingsPage::_loadChats() {
 }
 
 void PropertySettingsPage::openChat(const OwnerPropertyChat& chat) {
-    Navigator::of(this).push(new PropertyChatPage(m_context, chat.chatId, _property.title,
-                                                  chat.buyerName.isEmpty() ? u"مستخدم"_s
-                                                                           : chat.buyerName,
-                                                  chat.buyerAvatar));
+    Navigator::of(this).push(new PropertyChatPage(
+        m_context, chat.chatId, _property.title,
+        chat.buyerName.isEmpty() ? u"مستخدم"_s : chat.buyerName, chat.buyerAvatar));
 }
 
 QCoro::Task<PropertyStats> PropertySettingsPage::_fetchPropertyStats() {
@@ -266,59 +265,68 @@ QCoro::Task<> PropertySettingsPage::_showStatistics() {
     co_await shown;
 }
 
-QCoro::Task<> PropertySettingsPage::_toggleVisibility(bool visible) {
-    if (_isBusy)
+QCoro::Task<> PropertySettingsPage::runWrite(std::function<QCoro::Task<>()> work) {
+    if (isBusy())
         co_return;
     QPointer self{this};
-    _isBusy = true;
+    QCoro::Task<> flight = m_write.run(work);
     render();
-    RealEstateService* service = m_context.service;
-    const QString id = _property.id;
-    try {
-        co_await service->updatePropertyActiveStatus(id, visible);
-        if (!self)
-            co_return;
-        _property.isActive = visible;
-        real_estate_ui::success(this, visible ? u"تم إظهار العقار"_s : u"تم إخفاء العقار"_s);
-    } catch (const std::exception&) {
-        const QString error = real_estate_ui::errorMessage();
-        if (!self)
-            co_return;
-        real_estate_ui::failure(this, u"خطأ في التحديث: "_s + error);
-    }
-    _isBusy = false;
-    render();
+    co_await std::move(flight);
+    if (self)
+        render();
 }
 
-QCoro::Task<> PropertySettingsPage::_updateAllowMessages(bool allow) {
-    if (_isBusy)
-        co_return;
+QCoro::Task<> PropertySettingsPage::writeColumns(QJsonObject columns, QString success) {
     QPointer self{this};
-    _isBusy = true;
-    render();
     RealEstateService* service = m_context.service;
     const QString id = _property.id;
-    // Only the changed column is written: nothing older of the page's copy goes back.
-    QJsonObject columns;
-    columns.insert(u"allow_app_messages"_s, allow);
     try {
         co_await service->updatePropertyColumns(id, columns);
         if (!self)
             co_return;
-        _property.allowAppMessages = allow;
-        real_estate_ui::success(this, u"تم تحديث إعدادات الرسائل"_s);
+        auto text = [&columns](const QString& key) {
+            const QJsonValue v = columns.value(key);
+            return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
+        };
+        if (columns.contains(u"is_active"_s))
+            _property.isActive = columns.value(u"is_active"_s).toBool();
+        if (columns.contains(u"allow_app_messages"_s))
+            _property.allowAppMessages = columns.value(u"allow_app_messages"_s).toBool();
+        if (columns.contains(u"contact_phone"_s))
+            _property.contactPhone = text(u"contact_phone"_s);
+        if (columns.contains(u"contact_whatsapp"_s))
+            _property.contactWhatsapp = text(u"contact_whatsapp"_s);
+        real_estate_ui::success(this, success);
     } catch (const std::exception&) {
         const QString error = real_estate_ui::errorMessage();
-        if (!self)
-            co_return;
-        real_estate_ui::failure(this, u"خطأ في التحديث: "_s + error);
+        if (self)
+            real_estate_ui::failure(this, u"خطأ في التحديث: "_s + error);
     }
-    _isBusy = false;
-    render();
+}
+
+QCoro::Task<> PropertySettingsPage::_toggleVisibility(bool visible) {
+    QJsonObject columns;
+    columns.insert(u"is_active"_s, visible);
+    const QString success = visible ? u"تم إظهار العقار"_s : u"تم إخفاء العقار"_s;
+    std::function<QCoro::Task<>()> work = [this, columns, success] {
+        return writeColumns(columns, success);
+    };
+    co_await runWrite(work);
+}
+
+QCoro::Task<> PropertySettingsPage::_updateAllowMessages(bool allow) {
+    // Only the changed column is written: nothing older of the page's copy goes back.
+    QJsonObject columns;
+    columns.insert(u"allow_app_messages"_s, allow);
+    const QString success = u"تم تحديث إعدادات الرسائل"_s;
+    std::function<QCoro::Task<>()> work = [this, columns, success] {
+        return writeColumns(columns, success);
+    };
+    co_await runWrite(work);
 }
 
 QCoro::Task<> PropertySettingsPage::_editContactInfo(QString which) {
-    if (_isBusy)
+    if (isBusy())
         co_return;
     QPointer self{this};
     const bool phone = which == u"phone"_s;
@@ -332,7 +340,8 @@ QCoro::Task<> PropertySettingsPage::_editContactInfo(QString which) {
     field->setObjectName(u"propertyContactField"_s);
     field->setPlaceholderText(u"+966xxxxxxxxx"_s);
     field->setAccessibleName(label);
-    field->setText((phone ? _property.contactPhone : _property.contactWhatsapp).value_or(QString()));
+    field->setText(
+        (phone ? _property.contactPhone : _property.contactWhatsapp).value_or(QString()));
     column->addWidget(field);
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(u"إلغاء"_s, content);
@@ -353,40 +362,22 @@ QCoro::Task<> PropertySettingsPage::_editContactInfo(QString which) {
 }
 
 QCoro::Task<> PropertySettingsPage::_saveContact(QString which, QString entry) {
-    QPointer self{this};
     const bool phone = which == u"phone"_s;
     const QString number = entry.trimmed();
     if (!number.isEmpty() && !property_rules::isPhoneNumber(number)) {
-        real_estate_ui::failure(this, u"خطأ في التحديث: الرقم غير صالح: أرقام فقط مع + في البداية"_s);
+        real_estate_ui::failure(this,
+                                u"خطأ في التحديث: الرقم غير صالح: أرقام فقط مع + في البداية"_s);
         co_return;
     }
     QJsonObject columns;
     // An emptied entry clears the stored number.
     columns.insert(phone ? u"contact_phone"_s : u"contact_whatsapp"_s,
                    number.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(number));
-    RealEstateService* service = m_context.service;
-    const QString id = _property.id;
-    _isBusy = true;
-    render();
-    try {
-        co_await service->updatePropertyColumns(id, columns);
-        if (!self)
-            co_return;
-        const std::optional<QString> stored =
-            number.isEmpty() ? std::nullopt : std::optional<QString>(number);
-        if (phone)
-            _property.contactPhone = stored;
-        else
-            _property.contactWhatsapp = stored;
-        real_estate_ui::success(this, u"تم تحديث معلومات التواصل"_s);
-    } catch (const std::exception&) {
-        const QString error = real_estate_ui::errorMessage();
-        if (!self)
-            co_return;
-        real_estate_ui::failure(this, u"خطأ في التحديث: "_s + error);
-    }
-    _isBusy = false;
-    render();
+    const QString success = u"تم تحديث معلومات التواصل"_s;
+    std::function<QCoro::Task<>()> work = [this, columns, success] {
+        return writeColumns(columns, success);
+    };
+    co_await runWrite(work);
 }
 
 QCoro::Task<> PropertySettingsPage::_editProperty() {
@@ -419,8 +410,12 @@ QCoro::Task<> PropertySettingsPage::_deleteProperty() {
     const bool yes = co_await confirm(this, options);
     if (!self || !yes)
         co_return;
-    _isBusy = true;
-    render();
+    std::function<QCoro::Task<>()> work = [this] { return deleteNow(); };
+    co_await runWrite(work);
+}
+
+QCoro::Task<> PropertySettingsPage::deleteNow() {
+    QPointer self{this};
     RealEstateService* service = m_context.service;
     const QString id = _property.id;
     try {
@@ -434,15 +429,11 @@ QCoro::Task<> PropertySettingsPage::_deleteProperty() {
         real_estate_ui::success(target, u"تم حذف العقار بنجاح"_s);
         if (shown)
             navigator.pop(true);
-        co_return;
     } catch (const std::exception&) {
         const QString error = real_estate_ui::errorMessage();
-        if (!self)
-            co_return;
-        real_estate_ui::failure(this, u"خطأ في حذف العقار: "_s + error);
+        if (self)
+            real_estate_ui::failure(this, u"خطأ في حذف العقار: "_s + error);
     }
-    _isBusy = false;
-    render();
 }
 
 } // namespace halvio

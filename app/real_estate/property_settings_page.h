@@ -4,8 +4,13 @@
 #include "app/real_estate/real_estate_property.h"
 #include "app/real_estate/real_estate_service.h"
 
+#include "platform/async/single_flight.h"
+
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
+
 #include <QWidget>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -24,7 +29,7 @@ public:
                          QWidget* parent = nullptr);
 
     const RealEstateProperty& property() const { return _property; }
-    bool isBusy() const { return _isBusy; }
+    bool isBusy() const { return m_write.isRunning(); }
     const QList<OwnerPropertyChat>& chats() const { return _chats; }
 
     QCoro::Task<> _refreshProperty();
@@ -47,11 +52,15 @@ Q_SIGNALS:
 
 private:
     void render();
+    // One write at a time; the switches are off while it runs.
+    QCoro::Task<> runWrite(std::function<QCoro::Task<>()> work);
+    QCoro::Task<> writeColumns(QJsonObject columns, QString success);
+    QCoro::Task<> deleteNow();
     QWidget* card(const QString& title, const QString& icon, QVBoxLayout** body);
 
     RealEstateContext m_context;
     RealEstateProperty _property;
-    bool _isBusy = false;
+    SingleFlight<> m_write;
     QList<OwnerPropertyChat> _chats;
     QVBoxLayout* m_content = nullptr;
     QWidget* m_inner = nullptr;

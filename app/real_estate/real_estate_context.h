@@ -15,9 +15,9 @@ class MediaPicker;
 
 // What the real-estate screens are handed; the composition root fills it once.
 struct RealEstateContext {
-    RealEstateService* service = nullptr;  // required
-    PropertyChatService* chats = nullptr;  // required
-    media::MediaPicker* picker = nullptr;  // null: no photos can be picked
+    RealEstateService* service = nullptr; // required
+    PropertyChatService* chats = nullptr; // required
+    media::MediaPicker* picker = nullptr; // null: no photos can be picked
     // Opens an outside address (phone, WhatsApp, map); unset: the screen says it cannot.
     std::function<bool(const QUrl&)> openLink;
     // The system share target with a text and a subject; unset: the screen says it cannot.

@@ -70,8 +70,8 @@ QString failureText(const QString& prefix) {
 
 void raise(const QString& failure) {
     if (failure.isEmpty())
-        throw supabase::BackendError(supabase::BackendError::Kind::Cancelled, 0,
-                                     u"cancelled"_s, u"cancelled"_s);
+        throw supabase::BackendError(supabase::BackendError::Kind::Cancelled, 0, u"cancelled"_s,
+                                     u"cancelled"_s);
     throw UserFacingError(failure);
 }
 

@@ -98,8 +98,8 @@ RealEstatePage::RealEstatePage(RealEstateContext context, QWidget* parent)
     column->addWidget(m_tabs);
     m_tabPages = new QStackedWidget(this);
     m_tabPages->setObjectName(u"realEstateTabPages"_s);
-    auto* all = new NetworkAware([this] { return _buildAllPropertiesTab(); },
-                                 skeletonList(nullptr), m_tabPages);
+    auto* all = new NetworkAware([this] { return _buildAllPropertiesTab(); }, skeletonList(nullptr),
+                                 m_tabPages);
     all->setObjectName(u"realEstateAllTab"_s);
     m_tabPages->addWidget(all);
     for (int i = 1; i < 4; ++i) {
@@ -166,8 +166,8 @@ void RealEstatePage::buildTabPage(int tab) {
                 [this] { showTab(AllTab); });
         page = favourites;
     } else {
-        auto* wizard = new CreatePropertyWizard(m_context, CreatePropertyWizard::Placement::InTab,
-                                                holder);
+        auto* wizard =
+            new CreatePropertyWizard(m_context, CreatePropertyWizard::Placement::InTab, holder);
         // In its tab the wizard closes no screen: the user's listings show the new one.
         connect(wizard, &CreatePropertyWizard::published, this, [this] { showTab(MineTab); });
         page = wizard;
@@ -234,8 +234,8 @@ QWidget* RealEstatePage::_buildAllPropertiesTab() {
     m_chips.clear();
     const QList<QuickFilter> quick = quickFilters();
     for (int i = 0; i < quick.size(); ++i) {
-        auto* chip = real_estate_ui::chip(quick[i].label,
-                                          u"realEstateQuickFilter"_s + QString::number(i), chipsRow);
+        auto* chip = real_estate_ui::chip(
+            quick[i].label, u"realEstateQuickFilter"_s + QString::number(i), chipsRow);
         const QuickFilter f = quick[i];
         connect(chip, &QPushButton::clicked, this, [this, f] {
             selectFilter(f.type, f.purpose);
@@ -486,8 +486,8 @@ QWidget* RealEstatePage::_buildFiltersSheet() {
             column->addLayout(row);
         }
         const PropertyType t = types[i];
-        auto* chip = real_estate_ui::chip(entryOf(t).arabic,
-                                          u"realEstateSheetType_"_s + toString(t), sheet);
+        auto* chip =
+            real_estate_ui::chip(entryOf(t).arabic, u"realEstateSheetType_"_s + toString(t), sheet);
         connect(chip, &QPushButton::clicked, this, [this, t] {
             selectFilter(_selectedType == t ? std::nullopt : std::optional(t), _selectedPurpose);
         });

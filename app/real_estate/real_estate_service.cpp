@@ -14,6 +14,7 @@
 #include "platform/supabase/storage_file_api.h"
 
 #include <QBuffer>
+#include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -21,7 +22,6 @@
 #include <QSet>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <stdexcept>
@@ -217,9 +217,10 @@ QCoro::Task<QList<RealEstateProperty>> RealEstateService::withOwnersAndMarks(QJs
         // Photos in their stored order.
         QJsonArray images = row[u"property_images"_s].toArray();
         QList<QJsonValue> sorted(images.begin(), images.end());
-        std::stable_sort(sorted.begin(), sorted.end(), [](const QJsonValue& a, const QJsonValue& b) {
-            return a[u"image_order"_s].toInteger() < b[u"image_order"_s].toInteger();
-        });
+        std::stable_sort(
+            sorted.begin(), sorted.end(), [](const QJsonValue& a, const QJsonValue& b) {
+                return a[u"image_order"_s].toInteger() < b[u"image_order"_s].toInteger();
+            });
         if (row.contains(u"property_images"_s)) {
             QJsonArray ordered;
             for (const QJsonValue& image : sorted)
@@ -350,8 +351,9 @@ QCoro::Task<QList<RealEstateProperty>> RealEstateService::getFavoriteProperties(
     if (!me)
         co_return QList<RealEstateProperty>();
     try {
-        supabase::PostgrestFilterBuilder query = m_requests->from(kFavorites).select(
-            u"created_at,real_estate_properties!inner(*,property_images(*))"_s);
+        supabase::PostgrestFilterBuilder query =
+            m_requests->from(kFavorites)
+                .select(u"created_at,real_estate_properties!inner(*,property_images(*))"_s);
         query.eq(u"user_id"_s, *me).order(u"created_at"_s, {.ascending = false});
         const supabase::PostgrestResponse rows = co_await query;
         QJsonArray listings;
@@ -475,8 +477,7 @@ QCoro::Task<PropertyPhotosOutcome> RealEstateService::uploadPropertyImages(QStri
             const PreparedPhoto photo = co_await preparePhotoOffThread(bytes);
             if (!photo.problem.isEmpty())
                 throw UserFacingError(photo.problem);
-            const QString object =
-                photoPath(me, key, QDateTime::currentMSecsSinceEpoch(), i);
+            const QString object = photoPath(me, key, QDateTime::currentMSecsSinceEpoch(), i);
             const QString url = co_await media->uploadMedia(photo.jpeg, object);
             qCDebug(lcRealEstate) << "DEBUG: تم رفع الملف بنجاح: " << object;
             const QJsonObject row{{u"property_id"_s, key},
@@ -611,7 +612,8 @@ QCoro::Task<> RealEstateService::reportProperty(QString id) {
 
 QCoro::Task<> RealEstateService::incrementViewsCount(QString id) {
     try {
-        const auto args = supabase::RpcArguments().add(u"property_uuid"_s, real_estate::canonicalId(id));
+        const auto args =
+            supabase::RpcArguments().add(u"property_uuid"_s, real_estate::canonicalId(id));
         supabase::PostgrestFilterBuilder call =
             m_requests->rpc(u"increment_property_views"_s, args);
         co_await call;

@@ -23,7 +23,10 @@ namespace {
 
 // A row as the backend sends it, through the JSON parser (whole numbers stay whole).
 QJsonObject row(const QByteArray& extra = {}) {
-    QByteArray text = "{\"id\":\"p1\",\"user_id\":\"u1\",\"title\":\"شقة\",\"created_at\":\"2026-01-01T10:00:00.123456+00:00\", \"updated_at\":\"2026-01-02T10:00:00+00:00\",\"expires_at\":\"2026-04-01T10:00:00Z\"";
+    QByteArray text =
+        "{\"id\":\"p1\",\"user_id\":\"u1\",\"title\":\"شقة\",\"created_at\":\"2026-01-01T10:00:00."
+        "123456+00:00\", "
+        "\"updated_at\":\"2026-01-02T10:00:00+00:00\",\"expires_at\":\"2026-04-01T10:00:00Z\"";
     if (!extra.isEmpty())
         text += ',' + extra;
     text += '}';
@@ -109,12 +112,19 @@ private Q_SLOTS:
 
     // The cache map keeps every column and drops photos, mark and owner.
     void cacheRoundTrip() {
-        const RealEstateProperty p = RealEstateProperty::fromJson(row(
-            "\"district\":\"العليا\",\"latitude\":24.7,\"longitude\":46.6,\"price\":999.5,\"currency\":\"SAR\", \"area\":120.6,\"bedrooms\":3,\"features\":[\"مسبح\",\"حديقة\"],\"contact_phone\":\"+9665\", \"allow_app_messages\":false,\"is_featured\":true,\"views_count\":7,\"is_favorite\":true, \"owner_name\":\"سارة\",\"property_images\":[{\"id\":\"i\",\"image_url\":\"https://x/y.jpg\", \"created_at\":\"2026-01-01T00:00:00Z\"}]"));
+        const RealEstateProperty p = RealEstateProperty::fromJson(
+            row("\"district\":\"العليا\",\"latitude\":24.7,\"longitude\":46.6,\"price\":999.5,"
+                "\"currency\":\"SAR\", "
+                "\"area\":120.6,\"bedrooms\":3,\"features\":[\"مسبح\",\"حديقة\"],\"contact_phone\":"
+                "\"+9665\", "
+                "\"allow_app_messages\":false,\"is_featured\":true,\"views_count\":7,\"is_"
+                "favorite\":true, "
+                "\"owner_name\":\"سارة\",\"property_images\":[{\"id\":\"i\",\"image_url\":\"https:/"
+                "/x/y.jpg\", \"created_at\":\"2026-01-01T00:00:00Z\"}]"));
         const QJsonObject map = p.toJson();
         QCOMPARE(map.size(), 32);
-        const RealEstateProperty back =
-            RealEstateProperty::fromJson(QJsonDocument::fromJson(QJsonDocument(map).toJson()).object());
+        const RealEstateProperty back = RealEstateProperty::fromJson(
+            QJsonDocument::fromJson(QJsonDocument(map).toJson()).object());
         QCOMPARE(back.district, p.district);
         QCOMPARE(back.latitude, p.latitude);
         QCOMPARE(back.price, 999.5);

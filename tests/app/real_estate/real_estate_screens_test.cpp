@@ -93,8 +93,8 @@ void shoot(QWidget* w, const QString& shot) {
                                         : AppTheme::getLightTheme(u"default"_s));
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
-            test::saveScreenshot(
-                w, u"real_estate_%1_%2%3"_s.arg(shot).arg(width).arg(dark ? u"_dark"_s : QString()));
+            test::saveScreenshot(w, u"real_estate_%1_%2%3"_s.arg(shot).arg(width).arg(
+                                        dark ? u"_dark"_s : QString()));
         }
     }
     AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
@@ -182,9 +182,10 @@ private Q_SLOTS:
     void browseFilterAndSearch() {
         auto a = session();
         auto b = session();
-        const QString token = u"ق"_s + QString::number(QRandomGenerator::global()->bounded(1u << 30));
-        const QString rent = create(*a, listing(u"شقة مفروشة "_s + token, PropertyType::apartment,
-                                                PropertyPurpose::rent));
+        const QString token =
+            u"ق"_s + QString::number(QRandomGenerator::global()->bounded(1u << 30));
+        const QString rent = create(
+            *a, listing(u"شقة مفروشة "_s + token, PropertyType::apartment, PropertyPurpose::rent));
         const QString sale =
             create(*a, listing(u"أرض "_s + token, PropertyType::land, PropertyPurpose::sale));
         QVERIFY(!rent.isEmpty() && !sale.isEmpty());
@@ -208,8 +209,8 @@ private Q_SLOTS:
         test::click(test::findByName(sheet, u"realEstateSheetType_apartment"_s));
         QVERIFY(page->selectedType() == PropertyType::apartment);
         for (int i = 0; i < 6; ++i)
-            QVERIFY(!test::findByName<QPushButton>(page, u"realEstateQuickFilter"_s +
-                                                             QString::number(i))
+            QVERIFY(!test::findByName<QPushButton>(page,
+                                                   u"realEstateQuickFilter"_s + QString::number(i))
                          ->isChecked());
         test::saveScreenshot(nav.get(), u"real_estate_filter_sheet"_s);
         const QPointer<QWidget> openSheet(sheet);
@@ -260,7 +261,8 @@ private Q_SLOTS:
     void detailsForVisitorAndOwner() {
         auto a = session();
         auto b = session();
-        RealEstateProperty p = listing(u"فيلا مع حديقة"_s, PropertyType::villa, PropertyPurpose::sale);
+        RealEstateProperty p =
+            listing(u"فيلا مع حديقة"_s, PropertyType::villa, PropertyPurpose::sale);
         const QString id = create(*a, p);
         QVERIFY(!id.isEmpty());
         // Coordinates come only with seeded listings.
@@ -313,7 +315,8 @@ private Q_SLOTS:
         QCOMPARE((*after.value)->viewsCount, 1);
 
         // No photos, no numbers, messages off: the primary contact does nothing.
-        RealEstateProperty bare = listing(u"بدون صور"_s, PropertyType::office, PropertyPurpose::rent);
+        RealEstateProperty bare =
+            listing(u"بدون صور"_s, PropertyType::office, PropertyPurpose::rent);
         bare.contactPhone.reset();
         bare.contactWhatsapp.reset();
         bare.allowAppMessages = false;
@@ -336,8 +339,8 @@ private Q_SLOTS:
     void chatLiveOnBothSides() {
         auto a = session();
         auto b = session();
-        const QString id = create(*a, listing(u"شقة للنقاش"_s, PropertyType::apartment,
-                                              PropertyPurpose::rent));
+        const QString id =
+            create(*a, listing(u"شقة للنقاش"_s, PropertyType::apartment, PropertyPurpose::rent));
         HALVIO_AWAIT_OK(chatId, b->root->realEstate().getProperty(id));
         HALVIO_AWAIT_OK(made, b->context().chats->createOrGetPropertyChat(id, a->user->userId()));
         HALVIO_AWAIT_OK(own, a->root->realEstate().refreshOwnProperty(id));
@@ -389,7 +392,8 @@ private Q_SLOTS:
                                       {u"status"_s, u"accepted"_s}});
         auto* host = new QWidget;
         auto nav = windowWith(host);
-        auto* wizard = new CreatePropertyWizard(a->context(), CreatePropertyWizard::Placement::Screen);
+        auto* wizard =
+            new CreatePropertyWizard(a->context(), CreatePropertyWizard::Placement::Screen);
         const PageResult closed = nav->push(wizard);
         QSignalSpy published(wizard, &CreatePropertyWizard::published);
         QTRY_VERIFY(!wizard->isWarmingUp());
@@ -398,7 +402,8 @@ private Q_SLOTS:
         test::findByName<QLineEdit>(wizard, u"wizardTitle"_s)->setText(u"   "_s);
         next();
         QCOMPARE(wizard->currentStep(), 0);
-        QCOMPARE(test::findByName<QLabel>(wizard, u"wizardTitleError"_s)->text(), u"العنوان مطلوب"_s);
+        QCOMPARE(test::findByName<QLabel>(wizard, u"wizardTitleError"_s)->text(),
+                 u"العنوان مطلوب"_s);
         test::findByName<QLineEdit>(wizard, u"wizardTitle"_s)->setText(u"شقة بثلاث صور"_s);
         shoot(nav.get(), u"wizard_step1"_s);
         next();
@@ -465,8 +470,8 @@ private Q_SLOTS:
     void ownerListsEditAndStatistics() {
         auto a = session();
         auto b = session();
-        const QString id = create(*a, listing(u"مكتب للإيجار"_s, PropertyType::office,
-                                              PropertyPurpose::rent));
+        const QString id =
+            create(*a, listing(u"مكتب للإيجار"_s, PropertyType::office, PropertyPurpose::rent));
         auto* mine = new MyPropertiesPage(a->context());
         auto nav = windowWith(mine);
         QTRY_VERIFY_WITH_TIMEOUT(!mine->isBusy(), 20000);

@@ -56,8 +56,8 @@ QByteArray hugePngHeader() {
     char dims[13];
     qToBigEndian<quint32>(20000, dims);
     qToBigEndian<quint32>(20000, dims + 4);
-    dims[8] = 8;  // bit depth
-    dims[9] = 6;  // RGBA
+    dims[8] = 8; // bit depth
+    dims[9] = 6; // RGBA
     dims[10] = dims[11] = dims[12] = 0;
     ihdr.append(dims, 13);
     char len[4];
@@ -108,7 +108,8 @@ class RealEstateServiceTest : public QObject {
         o.chats = std::make_unique<PropertyChatService>(o.user->client());
         return o;
     }
-    static RealEstateProperty listing(const QString& title, PropertyType type = PropertyType::apartment,
+    static RealEstateProperty listing(const QString& title,
+                                      PropertyType type = PropertyType::apartment,
                                       PropertyPurpose purpose = PropertyPurpose::sale) {
         RealEstateProperty p;
         p.title = title;
@@ -148,15 +149,15 @@ private Q_SLOTS:
     void filtersAndMarks() {
         Owner a = owner();
         Owner b = owner();
-        const QString flat = create(a, listing(u"شقة للإيجار"_s, PropertyType::apartment,
-                                               PropertyPurpose::rent));
+        const QString flat =
+            create(a, listing(u"شقة للإيجار"_s, PropertyType::apartment, PropertyPurpose::rent));
         const QString house = create(a, listing(u"منزل للبيع"_s, PropertyType::house));
         const QString flatSale = create(a, listing(u"شقة للبيع"_s));
         QVERIFY(!flat.isEmpty() && !house.isEmpty() && !flatSale.isEmpty());
         HALVIO_AWAIT_OK(marked, b.service->toggleFavorite(flat));
         QCOMPARE(*marked.value, true);
         HALVIO_AWAIT_OK(rentFlats, b.service->getProperties(50, PropertyType::apartment,
-                                                             PropertyPurpose::rent));
+                                                            PropertyPurpose::rent));
         const QStringList ids = idsOf(*rentFlats.value);
         QVERIFY(ids.contains(flat));
         QVERIFY(!ids.contains(house));
@@ -300,8 +301,8 @@ private Q_SLOTS:
         Owner a = owner();
         Owner b = owner();
         const QString id = create(a, listing(u"مستودع"_s, PropertyType::warehouse));
-        HALVIO_AWAIT_OK(up, a.service->uploadPropertyImages(
-                                id, {file(u"d.jpg"_s, jpegOf(Qt::yellow))}));
+        HALVIO_AWAIT_OK(
+            up, a.service->uploadPropertyImages(id, {file(u"d.jpg"_s, jpegOf(Qt::yellow))}));
         QCOMPARE(up.value->urls.size(), 1);
         const QString object = RealEstateService::storagePathOf(up.value->urls.first());
         QVERIFY(await(b.service->toggleFavorite(id)).ok());
@@ -338,8 +339,8 @@ private Q_SLOTS:
         const QString id = create(a, listing(u"شقة جديدة"_s));
         QVERIFY(!id.isEmpty());
         const QJsonValue rows = harness.adminRest(
-            "GET", u"/rest/v1/notifications?select=type,ref_id&receiver_id=eq."_s +
-                       b.user->userId());
+            "GET",
+            u"/rest/v1/notifications?select=type,ref_id&receiver_id=eq."_s + b.user->userId());
         bool told = false;
         for (const QJsonValue& r : rows.toArray())
             told = told || (r[u"type"_s].toString() == u"new_property"_s &&
@@ -388,7 +389,6 @@ private Q_SLOTS:
         QVERIFY(read.value->at(0).isRead);
         QVERIFY(await(b.chats->endChat(*chat.value)).ok());
         QVERIFY(!await(a.chats->sendMessage(*chat.value, u"بعد الإنهاء"_s)).ok());
-        context.deleteLater();
         QVERIFY(a.user->settle());
         QVERIFY(b.user->settle());
     }

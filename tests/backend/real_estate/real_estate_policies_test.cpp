@@ -47,15 +47,15 @@ class RealEstatePoliciesTest : public QObject {
                         {u"price"_s, 1500}};
         for (auto it = extra.begin(); it != extra.end(); ++it)
             row.insert(it.key(), it.value());
-        const CallOutcome made = runCall(owner.client->from(u"real_estate_properties"_s)
-                                             .insert(row)
-                                             .select(u"id"_s)
-                                             .execute());
+        const CallOutcome made = runCall(
+            owner.client->from(u"real_estate_properties"_s).insert(row).select(u"id"_s).execute());
         return made.ok() ? firstRow(made).value(u"id"_s).toString() : QString();
     }
     Trio trio(const QString& tag, QJsonObject extra = {}) {
-        Trio t{h.createUser(tag + u"-a"_s), h.createUser(tag + u"-b"_s),
-               h.createUser(tag + u"-c"_s), {}};
+        Trio t{h.createUser(tag + u"-a"_s),
+               h.createUser(tag + u"-b"_s),
+               h.createUser(tag + u"-c"_s),
+               {}};
         t.listing = list(t.a, extra);
         return t;
     }
@@ -70,14 +70,11 @@ class RealEstatePoliciesTest : public QObject {
                               {u"sender_id"_s, u.id},
                               {u"content"_s, text},
                               {u"message_type"_s, u"text"_s}};
-        return runCall(
-            u.client->from(u"property_messages"_s).insert(row).select(u"*"_s).execute());
+        return runCall(u.client->from(u"property_messages"_s).insert(row).select(u"*"_s).execute());
     }
     CallOutcome listingAs(PolicyUser& u, const QString& id) {
-        return runCall(u.client->from(u"real_estate_properties"_s)
-                           .select(u"*"_s)
-                           .eq(u"id"_s, id)
-                           .execute());
+        return runCall(
+            u.client->from(u"real_estate_properties"_s).select(u"*"_s).eq(u"id"_s, id).execute());
     }
     QJsonObject adminRow(const QString& id) {
         const CallOutcome o =
@@ -173,7 +170,8 @@ private Q_SLOTS:
                                 {u"image_url"_s, u"https://example.org/h.jpg"_s}};
         QVERIFY(runCall(t.a.client->from(u"property_images"_s).insert(photo).execute()).ok());
         const QJsonObject favourite{{u"user_id"_s, t.b.id}, {u"property_id"_s, t.listing}};
-        QVERIFY(runCall(t.b.client->from(u"property_favorites"_s).insert(favourite).execute()).ok());
+        QVERIFY(
+            runCall(t.b.client->from(u"property_favorites"_s).insert(favourite).execute()).ok());
         QVERIFY(runCall(t.a.client->from(u"real_estate_properties"_s)
                             .update(QJsonObject{{u"is_active"_s, false}})
                             .eq(u"id"_s, t.listing)
@@ -232,14 +230,16 @@ private Q_SLOTS:
                              (shape == u"png"_s ? u".png"_s : u".jpg"_s);
         halvio::supabase::FileOptions options;
         options.contentType = u"image/jpeg"_s;
-        const bool ok = await(uploader.client->storage().from(u"media"_s).upload(
-                                  name, QByteArray("jpeg bytes"), options))
+        const bool ok = await(uploader.client->storage()
+                                  .from(u"media"_s)
+                                  .upload(name, QByteArray("jpeg bytes"), options))
                             .ok();
         QCOMPARE(ok, stored);
         if (stored) {
             options.upsert = true;
-            QVERIFY(!await(t.c.client->storage().from(u"media"_s).upload(
-                               name, QByteArray("other"), options))
+            QVERIFY(!await(t.c.client->storage()
+                               .from(u"media"_s)
+                               .upload(name, QByteArray("other"), options))
                          .ok());
         }
     }
@@ -267,19 +267,20 @@ private Q_SLOTS:
         QVERIFY2(made.ok(), made.error ? qPrintable(made.error->message) : "");
         const QString chat = made.data.toString();
         QCOMPARE(chatOf(t.b, t.listing).data.toString(), chat);
-        const CallOutcome greeting = runCall(
-            t.a.client->from(u"property_messages"_s).select(u"*"_s).eq(u"chat_id"_s, chat).execute());
+        const CallOutcome greeting = runCall(t.a.client->from(u"property_messages"_s)
+                                                 .select(u"*"_s)
+                                                 .eq(u"chat_id"_s, chat)
+                                                 .execute());
         QCOMPARE(rowCount(greeting), 1);
         const QJsonObject first = firstRow(greeting);
         QCOMPARE(first.value(u"sender_id"_s).toString(), t.b.id);
         QCOMPARE(first.value(u"property_id"_s).toString(), t.listing);
 
         // C: reads, writes, marks and ends nothing.
-        QCOMPARE(rowCount(runCall(t.c.client->from(u"property_chats"_s)
-                                      .select(u"id"_s)
-                                      .eq(u"id"_s, chat)
-                                      .execute())),
-                 0);
+        QCOMPARE(
+            rowCount(runCall(
+                t.c.client->from(u"property_chats"_s).select(u"id"_s).eq(u"id"_s, chat).execute())),
+            0);
         QCOMPARE(rowCount(runCall(t.c.client->from(u"property_messages"_s)
                                       .select(u"id"_s)
                                       .eq(u"chat_id"_s, chat)
@@ -294,8 +295,10 @@ private Q_SLOTS:
                     .update(QJsonObject{{u"is_active"_s, false}})
                     .eq(u"id"_s, chat)
                     .execute());
-        const CallOutcome asA = runCall(
-            t.a.client->from(u"property_messages"_s).select(u"is_read"_s).eq(u"chat_id"_s, chat).execute());
+        const CallOutcome asA = runCall(t.a.client->from(u"property_messages"_s)
+                                            .select(u"is_read"_s)
+                                            .eq(u"chat_id"_s, chat)
+                                            .execute());
         QCOMPARE(firstRow(asA).value(u"is_read"_s).toBool(), false);
         QCOMPARE(firstRow(runCall(t.a.client->from(u"property_chats"_s)
                                       .select(u"is_active"_s)
@@ -334,9 +337,8 @@ private Q_SLOTS:
         QVERIFY(send(t.a, chat, u"أهلاً"_s).ok());
         QVERIFY(!send(t.a, chat, QString(20001, u'x')).ok());
         QVERIFY(send(t.a, chat, QString(20000, u'x')).ok());
-        QJsonObject forged{{u"chat_id"_s, chat},
-                           {u"sender_id"_s, t.b.id},
-                           {u"content"_s, u"باسم غيري"_s}};
+        QJsonObject forged{
+            {u"chat_id"_s, chat}, {u"sender_id"_s, t.b.id}, {u"content"_s, u"باسم غيري"_s}};
         QVERIFY(!runCall(t.a.client->from(u"property_messages"_s).insert(forged).execute()).ok());
         QVERIFY(runCall(t.b.client->from(u"property_chats"_s)
                             .update(QJsonObject{{u"is_active"_s, false}})
@@ -400,10 +402,11 @@ private Q_SLOTS:
                                                 {u"image_url"_s, u"https://example.org/d.jpg"_s}})
                             .execute())
                     .ok());
-        QVERIFY(runCall(t.b.client->from(u"property_favorites"_s)
-                            .insert(QJsonObject{{u"user_id"_s, t.b.id}, {u"property_id"_s, t.listing}})
-                            .execute())
-                    .ok());
+        QVERIFY(
+            runCall(t.b.client->from(u"property_favorites"_s)
+                        .insert(QJsonObject{{u"user_id"_s, t.b.id}, {u"property_id"_s, t.listing}})
+                        .execute())
+                .ok());
         QVERIFY(chatOf(t.b, t.listing).ok());
         QVERIFY(runCall(t.a.client->from(u"real_estate_properties"_s)
                             .remove()
@@ -413,8 +416,8 @@ private Q_SLOTS:
         const QStringList tables{u"property_images"_s, u"property_favorites"_s,
                                  u"property_chats"_s};
         for (const QString& table : tables) {
-            const CallOutcome left =
-                h.admin("GET", u"/rest/v1/"_s + table + u"?select=id&property_id=eq."_s + t.listing);
+            const CallOutcome left = h.admin(
+                "GET", u"/rest/v1/"_s + table + u"?select=id&property_id=eq."_s + t.listing);
             QCOMPARE(left.data.toArray().size(), 0);
         }
     }
