@@ -41,6 +41,14 @@ QString LikePattern::quotedContains(const QString& text) {
     return doubleQuoted(u'%' + escaped(text) + u'%');
 }
 
+QString LikePattern::anyColumnContains(const QStringList& columns, const QString& text) {
+    const QString quoted = quotedContains(text);
+    QStringList parts;
+    for (const QString& column : columns)
+        parts.append(column + u".ilike."_s + quoted);
+    return parts.join(u',');
+}
+
 bool LikePattern::containsLiterally(const QString& haystack, const QString& needle) {
     return haystack.contains(needle, Qt::CaseInsensitive);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace halvio {
 
@@ -16,6 +17,9 @@ public:
     // The same pattern as one double-quoted value of an or-filter: commas, dots, colons,
     // parentheses and braces in the text stay inside the value.
     static QString quotedContains(const QString& text);
+    // An or-filter of the REST interface: rows where any of `columns` holds the text, the text
+    // quoted so that commas, parentheses and quotes in it never add or change a filter term.
+    static QString anyColumnContains(const QStringList& columns, const QString& text);
     // The check that makes such a match exact: `haystack` holds `needle`, ignoring case.
     static bool containsLiterally(const QString& haystack, const QString& needle);
 };

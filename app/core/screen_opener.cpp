@@ -171,6 +171,10 @@ void ScreenOpener::openJobSeekers(QWidget* from) {
     showNotAvailable(from, QStringLiteral("البحث عن عمل"));
 }
 
+void ScreenOpener::openProperty(QWidget* from, const QString&) {
+    showNotAvailable(from, QStringLiteral("العقار"));
+}
+
 void ScreenOpener::showNotAvailable(QWidget* from, const QString& title) {
     if (from)
         Navigator::of(from).push(notAvailablePage(title));

@@ -79,6 +79,11 @@ public:
     // "not available yet" page.
     virtual void openJobSeekers(QWidget* from);
 
+    // ---- Real estate ----
+    // A listing's details page by its id (a search hit or history entry). Default: the "not
+    // available yet" page.
+    virtual void openProperty(QWidget* from, const QString& propertyId);
+
     // The opener of the window `from` is in: the nearest one attached to `from` or a widget above
     // it, else the one attached anywhere in its window. Without any, a stand-in that shows the
     // "not available yet" page for every target (and says so in the log).

@@ -10,11 +10,7 @@ using namespace Qt::StringLiterals;
 namespace halvio::group_rules {
 
 QString containsAnyFilter(const QStringList& columns, const QString& text) {
-    const QString quoted = LikePattern::quotedContains(text);
-    QStringList parts;
-    for (const QString& column : columns)
-        parts.append(column + u".ilike."_s + quoted);
-    return parts.join(u',');
+    return LikePattern::anyColumnContains(columns, text);
 }
 
 QString replyPreviewText(const ChatGroupMessage& message) {

@@ -74,6 +74,8 @@
 #include "app/profiles/identity/story_ring_cache.h"
 #include "app/profiles/profile_page.h"
 #include "app/publishing/publishing_context.h"
+#include "app/real_estate/property_chat_service.h"
+#include "app/real_estate/real_estate_service.h"
 #include "app/search/search_api.h"
 #include "app/share/share_api.h"
 #include "app/share/share_services.h"
@@ -192,6 +194,17 @@ QCoro::Task<> joinThrough(CommunitiesApi* api, QString communityId) {
     co_await api->joinCommunity(communityId);
 }
 
+// The global search's properties section.
+SearchApi::Provider propertiesSearch(RealEstateService* service) {
+    return [service](QString text, int limit) -> QCoro::Task<QList<SearchListingHit>> {
+        const QList<RealEstateProperty> found = co_await service->matchNewest(text, limit);
+        QList<SearchListingHit> hits;
+        for (const RealEstateProperty& p : found)
+            hits.append({p.id, p.title, p.city + u" · "_s + p.getFormattedPrice()});
+        co_return hits;
+    };
+}
+
 // Holds a root for as long as the page it is a child of.
 class RootHold : public QObject {
 public:
@@ -305,11 +318,15 @@ AppServices::AppServices(Options options)
     , m_chatsList(std::make_unique<ChatsListApi>(*options.client, *m_chatsApi))
     , m_jobs(std::make_unique<jobs::ProfessionalService>(
           *options.client, jobs::ProfessionalService::Options{.notifications = m_notifications.get()}))
+    , m_realEstate(std::make_unique<RealEstateService>(
+          *options.client, RealEstateService::Options{m_media.get(), m_notifications.get()}))
+    , m_propertyChats(std::make_unique<PropertyChatService>(*options.client))
     , m_notes(std::make_unique<NotesService>(*options.client))
-    , m_search(std::make_unique<SearchApi>(
-          SearchApi::Options{.people = options.facade ? &SocialGraphApi::instance() : nullptr,
-                             .posts = m_posts.get(),
-                             .providers = {{u"jobs"_s, jobsSearchProvider(m_jobs.get())}}}))
+    , m_search(std::make_unique<SearchApi>(SearchApi::Options{
+          .people = options.facade ? &SocialGraphApi::instance() : nullptr,
+          .posts = m_posts.get(),
+          .providers = {{u"jobs"_s, jobsSearchProvider(m_jobs.get())},
+                        {u"properties"_s, propertiesSearch(m_realEstate.get())}}}))
     , m_charity(std::make_unique<CharityService>(
           *options.client, CharityService::Options{.notifications = m_notifications.get(),
                                                    .media = m_media.get(),

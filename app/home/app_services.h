@@ -21,6 +21,9 @@ class ChatGroup;
 // Charity items.
 class CharityService;
 struct CharityServices;
+class PropertyChatService;
+class RealEstateService;
+struct RealEstateContext;
 class ChatsListApi;
 class GroupService;
 
@@ -205,6 +208,11 @@ public:
     CharityService& charity() const { return *m_charity; }
     CharityServices charityServices() const;
     QWidget* charityPage(QWidget* parent = nullptr);
+    // Real estate: what its screens are handed, its page, and a listing's details by id.
+    RealEstateService& realEstate() const { return *m_realEstate; }
+    RealEstateContext realEstateContext() const;
+    QWidget* realEstatePage();
+    void openPropertyDetails(QWidget* from, const QString& propertyId);
 
 private:
     Options m_options;
@@ -265,6 +273,9 @@ private:
     const std::unique_ptr<ChatsListApi> m_chatsList;
     // Jobs, before the search that registers its section.
     const std::unique_ptr<jobs::ProfessionalService> m_jobs;
+    // Real estate: listings and the property chat.
+    const std::unique_ptr<RealEstateService> m_realEstate;
+    const std::unique_ptr<PropertyChatService> m_propertyChats;
     // After the APIs it searches through.
     // Notes: before the search, whose notes section reads through it.
     const std::unique_ptr<NotesService> m_notes;

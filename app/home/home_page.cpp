@@ -302,6 +302,9 @@ HomePage::HomePage(Services services, QWidget* parent)
                                                                  const AppNotification& n) {
                 Navigator::of(from).push(root->communityInvitePage(n));
             };
+            notifications->router().openRealEstate = [this](QWidget*, const AppNotification&) {
+                selectSlot(HomeSlot::RealEstate);
+            };
             l->addWidget(notifications);
         } else if (i == HomeSlots::index(HomeSlot::Community) && m_services.root)
             l->addWidget(m_services.root->communityHub());
@@ -317,6 +320,8 @@ HomePage::HomePage(Services services, QWidget* parent)
             l->addWidget(m_services.root->charityPage(slot));
         else if (i == HomeSlots::index(HomeSlot::JobSeekers) && m_services.root)
             l->addWidget(m_services.root->jobSeekersPage());
+        else if (i == HomeSlots::index(HomeSlot::RealEstate) && m_services.root)
+            l->addWidget(m_services.root->realEstatePage());
         else if (i != HomeSlots::index(HomeSlot::Feed))
             // Its screen is not there yet: the shared page says so, never a blank centre.
             l->addWidget(ScreenOpener::notAvailablePage(

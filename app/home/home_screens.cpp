@@ -203,6 +203,11 @@ void HomeScreens::openCharityPage(QWidget* from) {
         Navigator::of(from).push(m_root.charityPage());
 }
 
+void HomeScreens::openProperty(QWidget* from, const QString& propertyId) {
+    if (from && !propertyId.isEmpty())
+        m_root.openPropertyDetails(from, propertyId);
+}
+
 QCoro::Task<> HomeScreens::changeEmail(QWidget* from) {
     const PageResult closed = Navigator::of(from).push(new ChangeEmailPage);
     co_await closed;

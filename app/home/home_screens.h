@@ -35,6 +35,7 @@ public:
     bool showVideosTab(QWidget* from) override;
     void openNote(QWidget* from, const QString& noteId, const QString& title) override;
     void openNotesSearch(QWidget* from) override;
+    void openProperty(QWidget* from, const QString& propertyId) override;
     void openPostsByLocation(QWidget* from, const QString& locationId,
                              const QString& locationName) override;
     void openCharityPage(QWidget* from) override;

@@ -292,6 +292,10 @@ QCoro::Task<> NotificationTapRouter::_handleTap(AppNotification n) {
             ScreenOpener::of(m_tab).openJobSeekers(m_tab);
         co_return;
     }
+    if (t == u"new_property" && openRealEstate && m_tab) {
+        openRealEstate(m_tab, n);
+        co_return;
+    }
     if (const QString feature = featureScreen(t); !feature.isEmpty()) {
         notAvailable(feature);
         co_return;

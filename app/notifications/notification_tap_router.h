@@ -40,6 +40,8 @@ public:
 
     // Opens the page that answers a community invitation; unset: not available yet.
     std::function<void(QWidget* tab, const AppNotification& n)> openCommunityInvite;
+    // Opens the real-estate page (a new listing); unset: not available yet.
+    std::function<void(QWidget* tab, const AppNotification& n)> openRealEstate;
 
 private:
     QCoro::Task<> _showSpaceInviteDialog(AppNotification n);

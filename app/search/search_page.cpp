@@ -247,6 +247,10 @@ void SearchPage::openHistoryEntry(const SearchHistoryEntry& e) {
         ScreenOpener::of(this).openNotesSearch(this);
         return;
     }
+    if (e.type == u"property"_s && !ref.isEmpty()) {
+        ScreenOpener::of(this).openProperty(this, ref);
+        return;
+    }
     const QHash<QString, Route> routes{{u"post"_s, Route::Post},
                                        {u"video"_s, Route::Post},
                                        {u"space"_s, Route::Space},

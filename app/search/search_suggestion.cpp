@@ -114,6 +114,8 @@ void SearchSuggestion::open(QWidget* from, const SearchSuggestion& s) {
         ScreenOpener::of(from).openNote(from, s.refId, s.title);
     } else if (s.type == u"job"_s) {
         ScreenOpener::of(from).openJobSeekers(from);
+    } else if (s.type == u"property"_s && !s.refId.isEmpty()) {
+        ScreenOpener::of(from).openProperty(from, s.refId);
     } else {
         // The other listing areas are not there yet.
         ScreenOpener::showNotAvailable(from, typeLabel(s.type));

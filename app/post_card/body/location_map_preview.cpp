@@ -37,14 +37,22 @@ QSize LocationMapPreview::pixelSize(qreal availableWidth, qreal devicePixelRatio
 }
 
 QUrl LocationMapPreview::externalMapUrl(const Post& post, const QString& host) {
-    if (!post.locationName || post.locationName->isEmpty() || host.trimmed().isEmpty())
+    if (!post.locationName || post.locationName->isEmpty())
         return {};
-    QString query;
     if (post.locationLatitude && post.locationLongitude)
-        query = StaticMapTileSource::coordinateText(*post.locationLatitude) + u',' +
-                StaticMapTileSource::coordinateText(*post.locationLongitude);
-    else
-        query = QString::fromLatin1(QUrl::toPercentEncoding(*post.locationName));
+        return externalMapUrl(*post.locationLatitude, *post.locationLongitude, host);
+    return searchUrl(QString::fromLatin1(QUrl::toPercentEncoding(*post.locationName)), host);
+}
+
+QUrl LocationMapPreview::externalMapUrl(double latitude, double longitude, const QString& host) {
+    return searchUrl(StaticMapTileSource::coordinateText(latitude) + u',' +
+                         StaticMapTileSource::coordinateText(longitude),
+                     host);
+}
+
+QUrl LocationMapPreview::searchUrl(const QString& query, const QString& host) {
+    if (host.trimmed().isEmpty())
+        return {};
     return QUrl(QStringLiteral("https://") + host.trimmed() +
                     QStringLiteral("/maps/search/?api=1&query=") + query,
                 QUrl::StrictMode);

@@ -33,6 +33,8 @@ public:
     // "https://" host "/maps/search/?api=1&query=" and "lat,lon" or the encoded name; invalid
     // without a name or a host.
     static QUrl externalMapUrl(const Post& post, const QString& host);
+    // The same search page for a spot ("lat,lon" in plain decimals); invalid without a host.
+    static QUrl externalMapUrl(double latitude, double longitude, const QString& host);
 
     QUrl imageUrl() const { return m_imageUrl; }
     bool showsDrawnMap() const;
@@ -58,6 +60,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    static QUrl searchUrl(const QString& query, const QString& host);
     void updateImage();
     void paintDrawnMap(QPainter& painter, const QRectF& area) const;
 

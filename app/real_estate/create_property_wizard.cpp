@@ -1,0 +1,544 @@
+#include "app/real_estate/create_property_wizard.h"
+
+#include "app/core/error_utils.h"
+#include "app/real_estate/property_rules.h"
+#include "app/real_estate/real_estate_service.h"
+#include "app/real_estate/real_estate_ui.h"
+#include "platform/media/media_picker.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/spawn.h"
+#include "platform/ui/theme_data.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+QLineEdit* field(const QString& label, const QString& name, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setPlaceholderText(label);
+    edit->setAccessibleName(label);
+    return edit;
+}
+
+template <typename E>
+QComboBox* dropdown(const QList<E>& members, const QString& name, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    for (const E m : members)
+        box->addItem(entryOf(m).arabic, toString(m));
+    return box;
+}
+
+QLabel* errorLine(QWidget* parent, const QString& name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, ThemeData::of(parent).colors.errorText);
+    label->setPalette(p);
+    label->hide();
+    return label;
+}
+
+// A picture's thumbnail decoded at its shown size; a placeholder for what cannot be read or is
+// too large to decode.
+QPixmap thumbnail(const QString& path) {
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid() && size.width() <= property_rules::kMaxPhotoSide &&
+        size.height() <= property_rules::kMaxPhotoSide) {
+        reader.setScaledSize(size.scaled(100, 80, Qt::KeepAspectRatioByExpanding));
+        const QImage image = reader.read();
+        if (!image.isNull())
+            return QPixmap::fromImage(image);
+    }
+    return Icons::pixmap(u"broken_image"_s, Qt::gray, 48);
+}
+
+} // namespace
+
+QStringList CreatePropertyWizard::_availableFeatures() {
+    return {u"مكيف"_s, u"مسبح"_s, u"حديقة"_s, u"مطبخ مفروش"_s, u"قبو"_s};
+}
+
+QStringList CreatePropertyWizard::_availableAmenities() {
+    return {u"انترنت"_s, u"موقف سيارات"_s, u"مركز تسوق قريب"_s, u"مواصلات عامة"_s,
+            u"مستشفى قريب"_s};
+}
+
+QStringList CreatePropertyWizard::stepLabels() {
+    return {u"أساسي"_s,  u"النوع"_s,   u"السعر"_s,   u"تفاصيل"_s,
+            u"الموقع"_s, u"الميزات"_s, u"التواصل"_s, u"الصور"_s};
+}
+
+CreatePropertyWizard::CreatePropertyWizard(RealEstateContext context, Placement placement,
+                                           QWidget* parent)
+    : QWidget(parent)
+    , m_context(std::move(context))
+    , m_placement(placement) {
+    setObjectName(u"createPropertyWizard"_s);
+    setLayoutDirection(Qt::RightToLeft);
+    setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (m_placement == Placement::Screen)
+        column->addWidget(real_estate_ui::appBar(this, u"إضافة عقار"_s, u"createPropertyBack"_s));
+    else
+        column->addWidget(real_estate_ui::heading(u"إضافة عقار"_s, this, 18), 0, Qt::AlignHCenter);
+    m_outer = new QStackedWidget(this);
+    // The placeholder blocks while the wizard warms up.
+    auto* warm = new QWidget(m_outer);
+    warm->setObjectName(u"createPropertyWarmUp"_s);
+    auto* wl = new QVBoxLayout(warm);
+    wl->setContentsMargins(16, 16, 16, 16);
+    wl->setSpacing(12);
+    for (int i = 0; i < 6; ++i) {
+        auto* block = new QFrame(warm);
+        block->setFixedHeight(72);
+        block->setAutoFillBackground(true);
+        QPalette p = block->palette();
+        p.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
+        block->setPalette(p);
+        wl->addWidget(block);
+    }
+    wl->addStretch();
+    m_outer->addWidget(warm);
+
+    auto* wizard = new QWidget(m_outer);
+    auto* inner = new QVBoxLayout(wizard);
+    inner->setContentsMargins(16, 16, 16, 16);
+    inner->setSpacing(12);
+    inner->addWidget(_buildStepIndicator());
+    m_pages = new QStackedWidget(wizard);
+    m_pages->setObjectName(u"createPropertyPages"_s);
+    for (int i = 0; i < 8; ++i) {
+        auto* scroll = new QScrollArea(m_pages);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(page(i));
+        m_pages->addWidget(scroll);
+    }
+    inner->addWidget(m_pages, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    m_backButton = new QPushButton(u"رجوع"_s, wizard);
+    m_backButton->setObjectName(u"wizardBack"_s);
+    connect(m_backButton, &QPushButton::clicked, this, &CreatePropertyWizard::_back);
+    buttons->addWidget(m_backButton, 1);
+    m_nextButton = new QPushButton(u"التالي"_s, wizard);
+    m_nextButton->setObjectName(u"wizardNext"_s);
+    m_nextButton->setDefault(true);
+    connect(m_nextButton, &QPushButton::clicked, this, &CreatePropertyWizard::_next);
+    buttons->addWidget(m_nextButton, 1);
+    m_publishButton = new QPushButton(u"نشر العقار"_s, wizard);
+    m_publishButton->setObjectName(u"wizardPublish"_s);
+    connect(m_publishButton, &QPushButton::clicked, this,
+            [this] { spawn(_createProperty(), u"publish listing"_s); });
+    buttons->addWidget(m_publishButton, 1);
+    inner->addLayout(buttons);
+    m_outer->addWidget(wizard);
+    column->addWidget(m_outer, 1);
+    showStep();
+    QPointer self{this};
+    QTimer::singleShot(220, this, [self] {
+        if (!self)
+            return;
+        self->_warmingUp = false;
+        self->m_outer->setCurrentIndex(1);
+    });
+}
+
+QWidget* CreatePropertyWizard::_buildStepIndicator() {
+    auto* row = new QWidget(this);
+    row->setObjectName(u"wizardSteps"_s);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QStringList labels = stepLabels();
+    for (int i = 0; i < labels.size(); ++i) {
+        auto* cell = new QWidget(row);
+        auto* cl = new QVBoxLayout(cell);
+        cl->setContentsMargins(0, 0, 0, 0);
+        cl->setSpacing(6);
+        auto* mark = new QLabel(QString::number(i + 1), cell);
+        mark->setObjectName(u"wizardStep"_s + QString::number(i));
+        mark->setAlignment(Qt::AlignCenter);
+        mark->setFixedSize(32, 32);
+        mark->setAutoFillBackground(true);
+        cl->addWidget(mark, 0, Qt::AlignHCenter);
+        auto* label = new QLabel(labels[i], cell);
+        QFont f = label->font();
+        f.setPixelSize(10);
+        label->setFont(f);
+        label->setAlignment(Qt::AlignCenter);
+        cl->addWidget(label);
+        layout->addWidget(cell, 1);
+        m_stepMarks.append(mark);
+    }
+    return row;
+}
+
+QWidget* CreatePropertyWizard::_numberField(const QString& label, int* value,
+                                            const QString& objectName, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(objectName);
+    auto* l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(new QLabel(label, row), 1);
+    auto* minus = new QToolButton(row);
+    minus->setObjectName(objectName + u"Minus"_s);
+    minus->setIcon(Icons::icon(u"remove_circle_outline"_s));
+    auto* shown = new QLabel(QString::number(*value), row);
+    shown->setObjectName(objectName + u"Value"_s);
+    auto* plus = new QToolButton(row);
+    plus->setObjectName(objectName + u"Plus"_s);
+    plus->setIcon(Icons::icon(u"add_circle_outline"_s));
+    connect(minus, &QToolButton::clicked, row, [value, shown] {
+        *value = std::max(0, *value - 1);
+        shown->setText(QString::number(*value));
+    });
+    connect(plus, &QToolButton::clicked, row, [value, shown] {
+        *value = std::min(1000, *value + 1);
+        shown->setText(QString::number(*value));
+    });
+    l->addWidget(minus);
+    l->addWidget(shown);
+    l->addWidget(plus);
+    return row;
+}
+
+QWidget* CreatePropertyWizard::page(int step) {
+    auto* w = new QWidget;
+    auto* column = new QVBoxLayout(w);
+    column->setSpacing(12);
+    switch (step) {
+    case 0:
+        m_title = field(u"عنوان العقار"_s, u"wizardTitle"_s, w);
+        m_title->setMaxLength(property_rules::kMaxTitle);
+        column->addWidget(m_title);
+        m_titleError = errorLine(w, u"wizardTitleError"_s);
+        column->addWidget(m_titleError);
+        m_description = new QPlainTextEdit(w);
+        m_description->setObjectName(u"wizardDescription"_s);
+        m_description->setPlaceholderText(u"وصف العقار"_s);
+        m_description->setMinimumHeight(3 * 24);
+        m_description->setMaximumHeight(6 * 24);
+        column->addWidget(m_description);
+        break;
+    case 1:
+        column->addWidget(new QLabel(u"نوع العقار"_s, w));
+        m_type = dropdown(allPropertyTypes(), u"wizardType"_s, w);
+        column->addWidget(m_type);
+        column->addWidget(new QLabel(u"الغرض"_s, w));
+        m_purpose = dropdown(allPropertyPurposes(), u"wizardPurpose"_s, w);
+        column->addWidget(m_purpose);
+        column->addWidget(new QLabel(u"الفئة"_s, w));
+        m_category = dropdown(allPropertyCategories(), u"wizardCategory"_s, w);
+        column->addWidget(m_category);
+        break;
+    case 2:
+        m_price = field(u"السعر"_s, u"wizardPrice"_s, w);
+        m_price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        column->addWidget(m_price);
+        m_priceError = errorLine(w, u"wizardPriceError"_s);
+        column->addWidget(m_priceError);
+        column->addWidget(new QLabel(u"العملة"_s, w));
+        m_currency = dropdown(allCurrencies(), u"wizardCurrency"_s, w);
+        column->addWidget(m_currency);
+        m_area = field(u"المساحة (م²)"_s, u"wizardArea"_s, w);
+        m_area->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        column->addWidget(m_area);
+        break;
+    case 3: {
+        auto* grid = new QGridLayout;
+        grid->setHorizontalSpacing(8);
+        grid->addWidget(_numberField(u"غرف النوم"_s, &_bedrooms, u"wizardBedrooms"_s, w), 0, 0);
+        grid->addWidget(_numberField(u"الحمامات"_s, &_bathrooms, u"wizardBathrooms"_s, w), 0, 1);
+        grid->addWidget(_numberField(u"الطوابق"_s, &_floors, u"wizardFloors"_s, w), 1, 0);
+        grid->addWidget(_numberField(u"مواقف السيارات"_s, &_parkingSpaces, u"wizardParking"_s, w),
+                        1, 1);
+        column->addLayout(grid);
+        break;
+    }
+    case 4:
+        m_country = field(u"البلد"_s, u"wizardCountry"_s, w);
+        m_city = field(u"المدينة"_s, u"wizardCity"_s, w);
+        m_district = field(u"المنطقة"_s, u"wizardDistrict"_s, w);
+        m_address = field(u"العنوان التفصيلي"_s, u"wizardAddress"_s, w);
+        for (QLineEdit* e : {m_country, m_city, m_district, m_address}) {
+            e->setMaxLength(100);
+            column->addWidget(e);
+        }
+        m_address->setMaxLength(300);
+        break;
+    case 5: {
+        auto addChips = [&](const QString& title, const QStringList& options, QStringList* chosen,
+                            const QString& prefix) {
+            column->addWidget(real_estate_ui::heading(title, w, 15));
+            auto* row = new QHBoxLayout;
+            row->setSpacing(8);
+            for (int i = 0; i < options.size(); ++i) {
+                const QString text = options[i];
+                auto* chip = real_estate_ui::chip(text, prefix + QString::number(i), w);
+                connect(chip, &QPushButton::toggled, this, [chosen, text](bool on) {
+                    chosen->removeAll(text);
+                    if (on)
+                        chosen->append(text);
+                });
+                row->addWidget(chip);
+                if (i == 2) {
+                    row->addStretch();
+                    column->addLayout(row);
+                    row = new QHBoxLayout;
+                    row->setSpacing(8);
+                }
+            }
+            row->addStretch();
+            column->addLayout(row);
+        };
+        addChips(u"الميزات"_s, _availableFeatures(), &_selectedFeatures, u"wizardFeature"_s);
+        addChips(u"الخدمات"_s, _availableAmenities(), &_selectedAmenities, u"wizardAmenity"_s);
+        break;
+    }
+    case 6:
+        m_phone = field(u"هاتف للتواصل"_s, u"wizardPhone"_s, w);
+        m_whatsapp = field(u"واتساب"_s, u"wizardWhatsapp"_s, w);
+        for (QLineEdit* e : {m_phone, m_whatsapp}) {
+            e->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+            e->setMaxLength(21);
+            column->addWidget(e);
+        }
+        m_allowMessages = new QCheckBox(u"السماح برسائل التطبيق"_s, w);
+        m_allowMessages->setObjectName(u"wizardAllowMessages"_s);
+        m_allowMessages->setChecked(true);
+        column->addWidget(m_allowMessages);
+        break;
+    case 7: {
+        auto* pick = new QPushButton(Icons::icon(u"photo_library"_s), u"اختيار صور"_s, w);
+        pick->setObjectName(u"wizardPickImages"_s);
+        connect(pick, &QPushButton::clicked, this,
+                [this] { spawn(_pickImages(), u"pick listing photos"_s); });
+        column->addWidget(pick, 0, Qt::AlignRight);
+        m_thumbnails = new QWidget(w);
+        m_thumbnails->setObjectName(u"wizardThumbnails"_s);
+        new QGridLayout(m_thumbnails);
+        column->addWidget(m_thumbnails);
+        break;
+    }
+    default:
+        break;
+    }
+    column->addStretch();
+    return w;
+}
+
+void CreatePropertyWizard::showStep() {
+    const ThemeData& theme = ThemeData::of(this);
+    for (int i = 0; i < m_stepMarks.size(); ++i) {
+        QLabel* mark = m_stepMarks[i];
+        const bool current = i == _currentStep;
+        QPalette p = mark->palette();
+        p.setColor(QPalette::Window, current ? theme.colors.success : QColor(0xE0, 0xE0, 0xE0));
+        p.setColor(QPalette::WindowText, current ? QColor(Qt::white) : QColor(0x75, 0x75, 0x75));
+        mark->setPalette(p);
+        mark->setProperty("current", current);
+    }
+    m_pages->setCurrentIndex(_currentStep);
+    m_backButton->setVisible(_currentStep > 0);
+    m_nextButton->setVisible(_currentStep < 7);
+    m_publishButton->setVisible(_currentStep == 7);
+    m_publishButton->setEnabled(!isPublishing());
+    m_publishButton->setText(isPublishing() ? u"جاري النشر..."_s : u"نشر العقار"_s);
+}
+
+void CreatePropertyWizard::_next() {
+    if (_currentStep == 0) {
+        const bool blank = m_title->text().trimmed().isEmpty();
+        m_titleError->setText(u"العنوان مطلوب"_s);
+        m_titleError->setVisible(blank);
+        if (blank)
+            return;
+    }
+    if (_currentStep == 2) {
+        // A price that is no number is said here, not published as another one.
+        const QString text = m_price->text().trimmed();
+        const auto price = property_rules::parseNumber(text);
+        QString problem;
+        if (!text.isEmpty() && !price)
+            problem = u"السعر غير صالح: اكتب رقماً بالأرقام 0-9"_s;
+        else if (price && *price < 0)
+            problem = u"السعر لا يكون سالباً"_s;
+        else if (!m_area->text().trimmed().isEmpty() &&
+                 !property_rules::parseNumber(m_area->text()))
+            problem = u"المساحة غير صالحة: اكتب رقماً بالأرقام 0-9"_s;
+        m_priceError->setText(problem);
+        m_priceError->setVisible(!problem.isEmpty());
+        if (!problem.isEmpty())
+            return;
+    }
+    if (_currentStep + 1 < 8) {
+        ++_currentStep;
+        showStep();
+    }
+}
+
+void CreatePropertyWizard::_back() {
+    if (_currentStep - 1 >= 0) {
+        --_currentStep;
+        showStep();
+    }
+}
+
+void CreatePropertyWizard::addImages(const QStringList& paths) {
+    if (paths.isEmpty())
+        return;
+    _images.append(paths);
+    showThumbnails();
+}
+
+void CreatePropertyWizard::showThumbnails() {
+    auto* grid = static_cast<QGridLayout*>(m_thumbnails->layout());
+    while (QLayoutItem* item = grid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (int i = 0; i < _images.size(); ++i) {
+        auto* thumb = new QLabel(m_thumbnails);
+        thumb->setObjectName(u"wizardThumbnail"_s);
+        thumb->setFixedSize(100, 80);
+        thumb->setScaledContents(true);
+        thumb->setPixmap(thumbnail(_images[i]));
+        grid->addWidget(thumb, i / 4, i % 4);
+    }
+}
+
+QCoro::Task<> CreatePropertyWizard::_pickImages() {
+    if (!m_context.picker) {
+        real_estate_ui::info(this, u"اختيار الصور غير متاح"_s);
+        co_return;
+    }
+    QPointer self{this};
+    media::MediaPicker* picker = m_context.picker;
+    const QStringList picked = co_await picker->pickFiles(this, media::MediaPicker::Kind::Image);
+    if (!self)
+        co_return;
+    addImages(picked);
+}
+
+RealEstateProperty CreatePropertyWizard::buildListing(QString* problem) const {
+    RealEstateProperty p;
+    p.title = m_title->text().trimmed();
+    p.description = m_description->toPlainText().trimmed();
+    p.country = m_country->text().trimmed();
+    p.city = m_city->text().trimmed();
+    p.district = real_estate_ui::textOrNone(m_district);
+    p.address = real_estate_ui::textOrNone(m_address);
+    p.contactPhone = real_estate_ui::textOrNone(m_phone);
+    p.contactWhatsapp = real_estate_ui::textOrNone(m_whatsapp);
+    p.propertyType = propertyTypeFromString(m_type->currentData().toString());
+    p.purpose = propertyPurposeFromString(m_purpose->currentData().toString());
+    p.category = propertyCategoryFromString(m_category->currentData().toString());
+    p.currency = currencyFromString(m_currency->currentData().toString());
+    const QString priceText = m_price->text().trimmed();
+    const auto price = property_rules::parseNumber(priceText);
+    p.price = price.value_or(0);
+    p.area = property_rules::parseNumber(m_area->text());
+    p.bedrooms = _bedrooms;
+    p.bathrooms = _bathrooms;
+    p.floors = _floors;
+    p.parkingSpaces = _parkingSpaces;
+    p.features = _selectedFeatures;
+    p.amenities = _selectedAmenities;
+    p.allowAppMessages = m_allowMessages->isChecked();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    p.createdAt = now;
+    p.updatedAt = now;
+    p.expiresAt = now.addDays(90);
+    if (problem) {
+        *problem = property_rules::listingProblem(p);
+        if (problem->isEmpty() && !priceText.isEmpty() && !price)
+            *problem = u"السعر غير صالح: اكتب رقماً بالأرقام 0-9"_s;
+    }
+    return p;
+}
+
+QCoro::Task<> CreatePropertyWizard::_createProperty() {
+    QPointer self{this};
+    auto start = [this] { return publish(); };
+    QCoro::Task<> flight = m_publishing.run(start);
+    co_await std::move(flight);
+    if (self)
+        showStep();
+}
+
+QCoro::Task<> CreatePropertyWizard::publish() {
+    QPointer self{this};
+    QString problem;
+    const RealEstateProperty listing = buildListing(&problem);
+    if (!problem.isEmpty()) {
+        if (m_context.playErrorSound)
+            m_context.playErrorSound();
+        real_estate_ui::failure(this, problem);
+        co_return;
+    }
+    showStep();
+    RealEstateService* service = m_context.service;
+    const QStringList images = _images;
+    QString id = m_createdId;
+    try {
+        if (id.isEmpty()) {
+            id = co_await service->createProperty(listing);
+            if (!self)
+                co_return;
+            m_createdId = id;
+        }
+        int failed = 0;
+        if (!images.isEmpty()) {
+            const PropertyPhotosOutcome photos = co_await service->uploadPropertyImages(id, images);
+            failed = photos.failed;
+        }
+        if (m_context.playSuccessSound)
+            m_context.playSuccessSound();
+        if (!self)
+            co_return;
+        m_createdId.clear();
+        if (failed > 0)
+            real_estate_ui::info(this, u"تم نشر العقار، وتعذر رفع "_s + QString::number(failed) +
+                                           u" من الصور"_s);
+        Q_EMIT published(id);
+        if (m_placement == Placement::Screen) {
+            Navigator& navigator = Navigator::of(this);
+            if (navigator.currentPage() == this)
+                navigator.pop(true);
+        }
+        co_return;
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        if (m_context.playErrorSound)
+            m_context.playErrorSound();
+        real_estate_ui::info(this, ErrorUtils::isNetworkError(&e)
+                                       ? ErrorUtils::userFriendlyMessage(e)
+                                       : real_estate_ui::errorMessage());
+    }
+}
+
+} // namespace halvio
