@@ -155,6 +155,10 @@ void ScreenOpener::openPostsByLocation(QWidget* from, const QString&, const QStr
     showNotAvailable(from, name);
 }
 
+void ScreenOpener::openPersonalTool(QWidget* from, const QString& label) {
+    showNotAvailable(from, label);
+}
+
 void ScreenOpener::showNotAvailable(QWidget* from, const QString& title) {
     if (from)
         Navigator::of(from).push(notAvailablePage(title));

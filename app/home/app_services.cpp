@@ -101,6 +101,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/tools/quran_text_client.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -298,7 +299,9 @@ AppServices::AppServices(Options options)
     , m_search(std::make_unique<SearchApi>(
           SearchApi::Options{.people = options.facade ? &SocialGraphApi::instance() : nullptr,
                              .posts = m_posts.get(),
-                             .providers = {}})) {
+                             .providers = {}}))
+    , m_quranText(
+          std::make_unique<tools::QuranTextClient>(tools::ToolsServiceSettings::load())) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
     // Posts cached for the feed leave the disk when their account signs out or is switched.

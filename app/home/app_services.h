@@ -67,6 +67,9 @@ struct PostViewsContext;
 struct ShareServices;
 struct SpaceServices;
 struct SpaceOpeners;
+namespace tools {
+class QuranTextClient;
+} // namespace tools
 namespace media {
 class AudioRecorder;
 class MediaPicker;
@@ -149,6 +152,8 @@ public:
     // The global search: every section this root has, the directory and the history on the
     // root's box.
     SearchApi& search() const { return *m_search; }
+    // The personal tools' outside services: the Quran text and recitations, prayer times.
+    tools::QuranTextClient& quranText() const { return *m_quranText; }
     SearchPage::Options searchPage() const;
 
     // The conversation with a user, built on this root (the chat id from getOrCreateChat).
@@ -245,6 +250,8 @@ private:
     const std::unique_ptr<ChatsListApi> m_chatsList;
     // After the APIs it searches through.
     const std::unique_ptr<SearchApi> m_search;
+    // The personal tools' outside services, from their settings file.
+    const std::unique_ptr<tools::QuranTextClient> m_quranText;
 };
 
 } // namespace halvio

@@ -35,6 +35,7 @@ public:
     bool showVideosTab(QWidget* from) override;
     void openPostsByLocation(QWidget* from, const QString& locationId,
                              const QString& locationName) override;
+    void openPersonalTool(QWidget* from, const QString& label) override;
 
 private:
     QCoro::Task<> openChatWith(QWidget* context, QString userId, QString userName,
