@@ -136,6 +136,7 @@ QuranPage::QuranPage(Options options, QWidget* parent)
     m_scroll->setObjectName(u"quranScroll"_s);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget(m_scroll);
     body->setObjectName(u"quranBody"_s);
     body->setAutoFillBackground(true);
@@ -313,6 +314,9 @@ void QuranPage::rebuildAyahs() {
         label->setLayoutDirection(Qt::RightToLeft);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setFont(ayahFont);
+        // Wrapped to the panel's width, never widening the page.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setMinimumWidth(60);
         QPalette lp = label->palette();
         lp.setColor(QPalette::WindowText, text);
         label->setPalette(lp);
@@ -343,6 +347,7 @@ void QuranPage::rebuildAyahs() {
         controls->addStretch(1);
         line->addLayout(controls);
         m_panelLayout->addWidget(row);
+        row->show();
     }
 }
 
