@@ -75,6 +75,8 @@ bool isSajda(const QJsonValue& v) {
 QuranPage::QuranPage(Options options, QWidget* parent)
     : QWidget(parent) {
     setObjectName(u"quranPage"_s);
+    // Narrow windows: the page takes what it is given; the ayahs wrap and the body scrolls.
+    setMinimumWidth(320);
     QuranPlayer* player = options.player;
     if (!player) {
         m_ownPlayer = std::make_unique<QuranMediaPlayer>();
