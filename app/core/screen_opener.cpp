@@ -175,6 +175,10 @@ void ScreenOpener::openProperty(QWidget* from, const QString&) {
     showNotAvailable(from, QStringLiteral("العقار"));
 }
 
+void ScreenOpener::openPersonalTool(QWidget* from, const QString& label) {
+    showNotAvailable(from, label);
+}
+
 void ScreenOpener::showNotAvailable(QWidget* from, const QString& title) {
     if (from)
         Navigator::of(from).push(notAvailablePage(title));

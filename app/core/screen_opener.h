@@ -84,6 +84,11 @@ public:
     // available yet" page.
     virtual void openProperty(QWidget* from, const QString& propertyId);
 
+    // ---- Personal tools ----
+    // The page of a tool tile of the main menu, named by its label ("آلة حاسبة", "القرآن الكريم",
+    // …). Default: the "not available yet" page.
+    virtual void openPersonalTool(QWidget* from, const QString& label);
+
     // The opener of the window `from` is in: the nearest one attached to `from` or a widget above
     // it, else the one attached anywhere in its window. Without any, a stand-in that shows the
     // "not available yet" page for every target (and says so in the log).

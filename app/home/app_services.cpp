@@ -108,6 +108,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/tools/quran_text_client.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -332,7 +333,9 @@ AppServices::AppServices(Options options)
                                                    .media = m_media.get(),
                                                    .nowMs = {}}))
     , m_supportMessages(
-          std::make_unique<MessagesService>(MessagesService::Options{options.client})) {
+          std::make_unique<MessagesService>(MessagesService::Options{options.client}))
+    , m_quranText(
+          std::make_unique<tools::QuranTextClient>(tools::ToolsServiceSettings::load())) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
     // Notes: the search's notes section.

@@ -76,6 +76,9 @@ struct PostViewsContext;
 struct ShareServices;
 struct SpaceServices;
 struct SpaceOpeners;
+namespace tools {
+class QuranTextClient;
+} // namespace tools
 namespace media {
 class AudioRecorder;
 class MediaPicker;
@@ -163,6 +166,8 @@ public:
     SearchApi& search() const { return *m_search; }
     NotesService& notes() const { return *m_notes; }
     MessagesService& supportMessages() const { return *m_supportMessages; }
+    // The personal tools' outside services: the Quran text and recitations, prayer times.
+    tools::QuranTextClient& quranText() const { return *m_quranText; }
     SearchPage::Options searchPage() const;
 
     // Jobs: professional profiles and the jobs screen, built on this root.
@@ -284,6 +289,8 @@ private:
     const std::unique_ptr<CharityService> m_charity;
     // The support inbox's messages.
     const std::unique_ptr<MessagesService> m_supportMessages;
+    // The personal tools' outside services, from their settings file.
+    const std::unique_ptr<tools::QuranTextClient> m_quranText;
 };
 
 } // namespace halvio

@@ -41,6 +41,7 @@
 #include "app/settings/app_settings_page.h"
 #include "app/settings/security_privacy_page.h"
 #include "app/social_graph/social_graph_slots.h"
+#include "app/tables/tables_page.h"
 #include "platform/async/serial_queue.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/dialog.h"
@@ -322,6 +323,8 @@ HomePage::HomePage(Services services, QWidget* parent)
             l->addWidget(m_services.root->jobSeekersPage());
         else if (i == HomeSlots::index(HomeSlot::RealEstate) && m_services.root)
             l->addWidget(m_services.root->realEstatePage());
+        else if (i == HomeSlots::index(HomeSlot::Tables))
+            l->addWidget(new TablesPage({}, slot));
         else if (i != HomeSlots::index(HomeSlot::Feed))
             // Its screen is not there yet: the shared page says so, never a blank centre.
             l->addWidget(ScreenOpener::notAvailablePage(

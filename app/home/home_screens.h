@@ -40,6 +40,7 @@ public:
                              const QString& locationName) override;
     void openCharityPage(QWidget* from) override;
     void openJobSeekers(QWidget* from) override;
+    void openPersonalTool(QWidget* from, const QString& label) override;
 
 private:
     QCoro::Task<> openChatWith(QWidget* context, QString userId, QString userName,

@@ -565,7 +565,7 @@ QWidget* MainMenuPage::_buildLinkedAppsSection() {
             else if (label == u"HLS Player"_s)
                 Navigator::of(this).push(new HlsPlayerPage);
             else
-                ScreenOpener::showNotAvailable(this, label);
+                ScreenOpener::of(this).openPersonalTool(this, label);
         });
         m_toolsGrid->addTile(tile);
     }
