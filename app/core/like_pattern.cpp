@@ -23,6 +23,22 @@ QString LikePattern::contains(const QString& text) {
     return u'*' + escaped(text) + u'*';
 }
 
+QString LikePattern::containsAnyFilter(const QStringList& columns, const QString& text) {
+    const QString pattern = u'%' + escaped(text) + u'%';
+    // One double-quoted value of the filter: its quotes and backslashes escaped.
+    QString quoted = u"\""_s;
+    for (const QChar c : pattern) {
+        if (c == u'\\' || c == u'"')
+            quoted += u'\\';
+        quoted += c;
+    }
+    quoted += u'"';
+    QStringList parts;
+    for (const QString& column : columns)
+        parts.append(column + u".ilike."_s + quoted);
+    return parts.join(u',');
+}
+
 bool LikePattern::containsLiterally(const QString& haystack, const QString& needle) {
     return haystack.contains(needle, Qt::CaseInsensitive);
 }

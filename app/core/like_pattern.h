@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace halvio {
 
@@ -13,6 +14,9 @@ public:
     static QString escaped(const QString& text);
     // "*text*": rows whose column holds the text anywhere.
     static QString contains(const QString& text);
+    // An `or` filter: any of the columns holds the text (ignoring case). The pattern is one
+    // double-quoted value, so commas, dots and parentheses in the text start no condition.
+    static QString containsAnyFilter(const QStringList& columns, const QString& text);
     // The check that makes such a match exact: `haystack` holds `needle`, ignoring case.
     static bool containsLiterally(const QString& haystack, const QString& needle);
 };

@@ -43,6 +43,8 @@
 #include "app/groups/group_service.h"
 #include "app/hashtags/hashtags_api.h"
 #include "app/home/home_screens.h"
+#include "app/marriage/marriage_chat_service.h"
+#include "app/marriage/marriage_service.h"
 #include "app/media/media_api.h"
 #include "app/media/quick_audio_fab.h"
 #include "app/media/quick_camera_fab.h"
@@ -295,10 +297,13 @@ AppServices::AppServices(Options options)
                                                        PublishingContext::configuredPosition()))
     , m_groups(std::make_unique<GroupService>(*options.client, m_media.get()))
     , m_chatsList(std::make_unique<ChatsListApi>(*options.client, *m_chatsApi))
+    , m_marriage(std::make_unique<MarriageService>(
+          *options.client, MarriageService::Options{.notifications = m_notifications.get()}))
+    , m_marriageChats(std::make_unique<MarriageChatService>(*options.client))
     , m_search(std::make_unique<SearchApi>(
           SearchApi::Options{.people = options.facade ? &SocialGraphApi::instance() : nullptr,
                              .posts = m_posts.get(),
-                             .providers = {}})) {
+                             .providers = listingProviders()})) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
     // Posts cached for the feed leave the disk when their account signs out or is switched.

@@ -56,6 +56,9 @@ class StoriesApi;
 // Live broadcasts.
 class LiveApi;
 struct LiveServices;
+// Marriage profiles, contact requests and the marriage chat.
+class MarriageChatService;
+class MarriageService;
 struct StoriesContext;
 template <typename T> class Notifier;
 class SupabaseService;
@@ -186,6 +189,13 @@ public:
                                    std::function<void()> onPublished) const;
     PublishingContext& publishing() const { return *m_publishing; }
 
+    // ---- Marriage (app_services_marriage.cpp) ----
+    MarriageService& marriage() const { return *m_marriage; }
+    MarriageChatService& marriageChats() const { return *m_marriageChats; }
+    // The marriage home and one profile's details (read as the viewer may see it).
+    QWidget* marriagePage();
+    void openMarriageProfile(QWidget* from, const QString& profileId);
+
 private:
     Options m_options;
     // In dependency order; destroyed in reverse.
@@ -243,6 +253,12 @@ private:
     // Group chats and the chats tab.
     const std::unique_ptr<GroupService> m_groups;
     const std::unique_ptr<ChatsListApi> m_chatsList;
+    // Marriage profiles, requests and chats (app_services_marriage.cpp).
+    const std::unique_ptr<MarriageService> m_marriage;
+    const std::unique_ptr<MarriageChatService> m_marriageChats;
+    // The listing sections of the search, from the areas that have them.
+    QHash<QString, std::function<QCoro::Task<QList<SearchListingHit>>(QString, int)>>
+    listingProviders() const;
     // After the APIs it searches through.
     const std::unique_ptr<SearchApi> m_search;
 };

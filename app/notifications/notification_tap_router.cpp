@@ -93,8 +93,6 @@ QString featureScreen(const QString& type) {
         return u"الوظائف"_s;
     if (type == u"new_property")
         return u"العقارات"_s;
-    if (type == u"new_marriage_post")
-        return u"الزواج"_s;
     if (type == u"new_charity_post" || type == u"charity_interest")
         return u"الصدقات"_s;
     if (type == u"new_job_seeker_post")
@@ -284,6 +282,11 @@ QCoro::Task<> NotificationTapRouter::_handleTap(AppNotification n) {
     if ((t == u"story_reaction" || t == u"story_comment") && hasRef) {
         if (m_tab)
             ScreenOpener::of(m_tab).openStory(m_tab, *n.refId);
+        co_return;
+    }
+    if (t == u"new_marriage_post") {
+        if (m_tab)
+            ScreenOpener::of(m_tab).openMarriage(m_tab);
         co_return;
     }
     if (const QString feature = featureScreen(t); !feature.isEmpty()) {

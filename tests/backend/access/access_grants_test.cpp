@@ -39,6 +39,31 @@ struct Intended {
 };
 
 const Intended kIntended[] = {
+    // marriage: profiles seen through their view, contact requests, the daily limit, the
+    // marriage chats and reports (972)
+    {"table public.marriage_profiles", "", "rd"},
+    {"view public.marriage_profiles_visible", "", "r"},
+    {"table public.contact_requests", "", "rd"},
+    {"table public.daily_contact_limits", "", "r"},
+    {"table public.marriage_chats", "", "r"},
+    {"table public.marriage_messages", "", "r"},
+    {"table public.marriage_reports", "", "r"},
+    {"function public.marriage_profiles_server_times()", "", ""},
+    {"function public.check_daily_limit(uuid)", "", "X"},
+    {"function public.contact_requests_marriage_insert()", "", ""},
+    {"function public.marriage_messages_server_fields()", "", ""},
+    {"function public.marriage_messages_touch_chat()", "", ""},
+    {"function public.marriage_chats_server_times()", "", ""},
+    {"function public.open_marriage_chat(uuid)", "", "X"},
+    {"function public.contact_requests_marriage_answer()", "", ""},
+    {"function public.contact_requests_marriage_accepted()", "", ""},
+    {"function public.contact_requests_marriage_counts()", "", ""},
+    {"function public.marriage_profiles_removed()", "", ""},
+    {"function private.marriage_today()", "", ""},
+    {"function private.has_marriage_profile(uuid)", "", ""},
+    {"function private.is_marriage_member(uuid)", "", "X"},
+    {"function private.is_active_marriage_member(uuid)", "", "X"},
+    {"function private.ensure_marriage_chat(uuid, uuid)", "", ""},
     // live: the broadcaster's own broadcasts (96x)
     {"table public.live_streams", "", "arw"},
     {"function public.live_streams_server_times()", "", ""},
