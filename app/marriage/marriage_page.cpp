@@ -243,16 +243,7 @@ QWidget* MarriagePage::createPrompt(const QString& icon, const QString& line,
 
 // A holder's content is replaced whole: the old page goes with its requests.
 static void replaceContent(QWidget* holder, QWidget* content) {
-    while (QLayoutItem* item = holder->layout()->takeAt(0)) {
-        // Out of the tree at once (a lookup finds only the new content), deleted later (it
-        // may be the sender of the click that asked for this).
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    MarriageWidgets::clearLayout(holder->layout());
     holder->layout()->addWidget(content);
 }
 

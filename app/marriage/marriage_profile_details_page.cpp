@@ -133,16 +133,7 @@ MarriageProfileDetailsPage::MarriageProfileDetailsPage(MarriageProfile profile, 
 MarriageProfileDetailsPage::~MarriageProfileDetailsPage() = default;
 
 void MarriageProfileDetailsPage::rebuild() {
-    while (QLayoutItem* item = m_column->takeAt(0)) {
-        // Out of the tree at once (a lookup finds only the new content), deleted later (it
-        // may be the sender of the click that asked for this).
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    MarriageWidgets::clearLayout(m_column);
     const bool revealed = isRevealed();
     const QString shown = m_profile.getDisplayName(revealed);
     if (auto* title = qobject_cast<QLabel*>(m_title))

@@ -52,19 +52,6 @@ QStackedLayout* tabPage(QWidget* parent, QWidget* empty, QVBoxLayout** column) {
     return stack;
 }
 
-void clear(QVBoxLayout* column) {
-    while (QLayoutItem* item = column->takeAt(0)) {
-        // Out of the tree at once (a lookup finds only the new content), deleted later (it
-        // may be the sender of the click that asked for this).
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
 } // namespace
 
 MarriageRequestsPage::MarriageRequestsPage(const MarriageService& service,
@@ -147,7 +134,7 @@ void MarriageRequestsPage::showState() {
 
 void MarriageRequestsPage::fill(QVBoxLayout* column, const QList<ContactRequest>& requests,
                                 bool sent) {
-    clear(column);
+    MarriageWidgets::clearLayout(column);
     for (const ContactRequest& r : requests)
         column->addWidget(_buildRequestCard(r, sent));
     column->addStretch(1);

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -173,6 +174,17 @@ void MarriageWidgets::failure(QWidget* context, const QString& value) {
 
 void MarriageWidgets::notice(QWidget* context, const QString& value) {
     showSnackBar(context, value, {.background = orange(), .textColor = Qt::white});
+}
+
+void MarriageWidgets::clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
 }
 
 QWidget* MarriageWidgets::avatar(const std::optional<QString>& photo, Gender gender, int diameter,

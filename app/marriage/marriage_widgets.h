@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLabel;
+class QLayout;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -46,6 +47,9 @@ public:
     static void success(QWidget* context, const QString& text);
     static void failure(QWidget* context, const QString& text);
     static void notice(QWidget* context, const QString& text);
+    // Empties a layout: its widgets leave the tree at once (a lookup finds only the new
+    // content) and are deleted later (one may be the sender of the click that asked for it).
+    static void clearLayout(QLayout* layout);
     // The person figure on a grey disc, or the photo in a circle.
     static QWidget* avatar(const std::optional<QString>& photo, Gender gender, int diameter,
                            QWidget* parent);
