@@ -161,12 +161,12 @@ QWidget* MarriageChatPage::bubble(const MarriageMessage& message) {
     frame->setMaximumWidth(520);
     QWidget* face =
         MarriageWidgets::avatar(own ? std::nullopt : m_otherUserAvatar, Gender::male, 28, row);
-    // Start side (right) for the other member, end side (left) for the user's own.
+    // Start side (right) for the other member, end side (left) for the user's own: the row
+    // is laid out right to left, so what is added first stands at the right.
     if (own) {
         line->addStretch(1);
         line->addWidget(frame, 3);
         line->addWidget(face, 0, Qt::AlignBottom);
-        line->setDirection(QBoxLayout::RightToLeft);
     } else {
         line->addWidget(face, 0, Qt::AlignBottom);
         line->addWidget(frame, 3);

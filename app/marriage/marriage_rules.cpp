@@ -54,6 +54,27 @@ std::optional<QString> MarriageRules::descriptionError(const QString& text) {
     return std::nullopt;
 }
 
+namespace {
+
+// Plain text as rich text; a long run without spaces gets break chances, so it wraps.
+QString breakable(const QString& text) {
+    constexpr int kRun = 30;
+    QString out;
+    out.reserve(text.size() + text.size() / kRun);
+    int run = 0;
+    for (const QChar c : text) {
+        out += c;
+        run = c.isSpace() ? 0 : run + 1;
+        if (run == kRun) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+    }
+    return out.toHtmlEscaped();
+}
+
+} // namespace
+
 QString MarriageRules::linkedHtml(const QString& text, const QString& linkColour) {
     static const QRegularExpression runs(u"[^\\s<>\"]+"_s);
     static const QRegularExpression mail(u"^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}$"_s);
@@ -80,12 +101,12 @@ QString MarriageRules::linkedHtml(const QString& text, const QString& linkColour
         }
         if (!target.isValid() || !SafeLink::isAllowedScheme(target.scheme()))
             continue;
-        html += text.mid(at, m.capturedStart() - at).toHtmlEscaped();
+        html += breakable(text.mid(at, m.capturedStart() - at));
         html += u"<a style=\"color:%1; text-decoration: underline;\" href=\"%2\">%3</a>"_s.arg(
             linkColour, target.toString(QUrl::FullyEncoded).toHtmlEscaped(), shown.toHtmlEscaped());
         at = m.capturedStart() + run.size();
     }
-    html += text.mid(at).toHtmlEscaped();
+    html += breakable(text.mid(at));
     html.replace(u'\n', u"<br>"_s);
     return html;
 }

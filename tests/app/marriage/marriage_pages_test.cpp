@@ -275,6 +275,7 @@ private Q_SLOTS:
             QTRY_VERIFY(shown);
             QCOMPARE(shown->text(), revealed ? name : u"أنثى من "_s + city);
             QCOMPARE(test::findByName(&page, u"marriageDetailsContacts"_s) != nullptr, revealed);
+            QTest::qWait(50);
             test::saveScreenshot(&page, revealed ? u"marriage_details_revealed"_s
                                                  : u"marriage_details_hidden"_s);
         };

@@ -293,6 +293,16 @@ private Q_SLOTS:
         QVERIFY2(html.contains(u"href=\""_s + href.toHtmlEscaped() + u"\""_s), qPrintable(html));
         QVERIFY2(html.contains(u">"_s + shown.toHtmlEscaped() + u"</a>"_s), qPrintable(html));
     }
+
+    // A run without spaces (a 100,000-character message) gets break chances, so it wraps;
+    // the text itself stays whole.
+    void longRunsWrap() {
+        const QString html = MarriageRules::linkedHtml(QString(100000, u'ك'), u"blue"_s);
+        QVERIFY(html.count(QChar(0x200B)) >= 100000 / 30);
+        QString bare = html;
+        bare.remove(QChar(0x200B));
+        QCOMPARE(bare, QString(100000, u'ك'));
+    }
 };
 
 HALVIO_REGISTER_TEST(MarriageRecordsTest)
