@@ -155,14 +155,6 @@ void ScreenOpener::openPostsByLocation(QWidget* from, const QString&, const QStr
     showNotAvailable(from, name);
 }
 
-void ScreenOpener::openMarriage(QWidget* from) {
-    showNotAvailable(from, QStringLiteral("viz edirez"));
-}
-
-void ScreenOpener::openMarriageProfile(QWidget* from, const QString&) {
-    showNotAvailable(from, QStringLiteral("viz edirez"));
-}
-
 void ScreenOpener::showNotAvailable(QWidget* from, const QString& title) {
     if (from)
         Navigator::of(from).push(notAvailablePage(title));

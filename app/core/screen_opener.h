@@ -64,12 +64,6 @@ public:
     virtual void openPostsByLocation(QWidget* from, const QString& locationId,
                                      const QString& locationName);
 
-    // ---- Marriage ----
-    // The marriage home: the home shell's page when `from` is inside one, else pushed over it;
-    // one profile's details, read as the viewer may see it. Default: "not available yet".
-    virtual void openMarriage(QWidget* from);
-    virtual void openMarriageProfile(QWidget* from, const QString& profileId);
-
     // The opener of the window `from` is in: the nearest one attached to `from` or a widget above
     // it, else the one attached anywhere in its window. Without any, a stand-in that shows the
     // "not available yet" page for every target (and says so in the log).

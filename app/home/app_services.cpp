@@ -303,7 +303,8 @@ AppServices::AppServices(Options options)
     , m_search(std::make_unique<SearchApi>(
           SearchApi::Options{.people = options.facade ? &SocialGraphApi::instance() : nullptr,
                              .posts = m_posts.get(),
-                             .providers = listingProviders()})) {
+                             .providers = listingProviders(),
+                             .openers = listingOpeners()})) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
     // Posts cached for the feed leave the disk when their account signs out or is switched.

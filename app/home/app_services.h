@@ -259,6 +259,7 @@ private:
     // The listing sections of the search, from the areas that have them.
     QHash<QString, std::function<QCoro::Task<QList<SearchListingHit>>(QString, int)>>
     listingProviders() const;
+    QHash<QString, std::function<void(QWidget*, const QString&)>> listingOpeners();
     // After the APIs it searches through.
     const std::unique_ptr<SearchApi> m_search;
 };

@@ -51,6 +51,11 @@ AppServices::listingProviders() const {
              }}};
 }
 
+QHash<QString, std::function<void(QWidget*, const QString&)>> AppServices::listingOpeners() {
+    return {{u"marriage"_s,
+             [this](QWidget* from, const QString& id) { openMarriageProfile(from, id); }}};
+}
+
 QWidget* AppServices::marriagePage() {
     return keepAliveWith(new MarriagePage(*m_marriage, *m_marriageChats));
 }

@@ -298,6 +298,10 @@ HomePage::HomePage(Services services, QWidget* parent)
                                                                  const AppNotification& n) {
                 Navigator::of(from).push(root->communityInvitePage(n));
             };
+            // A new marriage profile's notice opens the shell's marriage page.
+            notifications->router().openMarriage = [this](QWidget*) {
+                handleTabSelection(HomeSlots::index(HomeSlot::Marriage), true);
+            };
             l->addWidget(notifications);
         } else if (i == HomeSlots::index(HomeSlot::Community) && m_services.root)
             l->addWidget(m_services.root->communityHub());

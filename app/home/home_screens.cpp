@@ -185,22 +185,6 @@ void HomeScreens::openPostsByLocation(QWidget* from, const QString& locationId,
         m_root.keepAliveWith(new PostsByLocationPage(locationId, locationName, m_root.places())));
 }
 
-void HomeScreens::openMarriage(QWidget* from) {
-    if (!from)
-        return;
-    for (QWidget* w = from; w; w = w->parentWidget())
-        if (auto* home = qobject_cast<HomePage*>(w)) {
-            home->handleTabSelection(HomeSlots::index(HomeSlot::Marriage), true);
-            return;
-        }
-    Navigator::of(from).push(m_root.marriagePage());
-}
-
-void HomeScreens::openMarriageProfile(QWidget* from, const QString& profileId) {
-    if (from && !profileId.isEmpty())
-        m_root.openMarriageProfile(from, profileId);
-}
-
 QCoro::Task<> HomeScreens::changeEmail(QWidget* from) {
     const PageResult closed = Navigator::of(from).push(new ChangeEmailPage);
     co_await closed;

@@ -36,9 +36,6 @@ public:
     void openPostsByLocation(QWidget* from, const QString& locationId,
                              const QString& locationName) override;
 
-    void openMarriage(QWidget* from) override;
-    void openMarriageProfile(QWidget* from, const QString& profileId) override;
-
 private:
     QCoro::Task<> openChatWith(QWidget* context, QString userId, QString userName,
                                QString avatarUrl);

@@ -3,6 +3,7 @@
 #include "app/core/api_calls.h"
 #include "app/core/user_facing_error.h"
 #include "app/marriage/marriage_failure.h"
+#include "app/marriage/marriage_row_reader.h"
 
 #include <QJsonArray>
 
@@ -19,11 +20,6 @@ const QString kNotSignedIn = u"يجب تسجيل الدخول أولاً"_s;
 const QString kUnknownUser = u"مستخدم"_s;
 // Row-level security refused the write.
 const QString kRefusedByRules = u"42501"_s;
-
-QString canonical(const QString& text) {
-    const QUuid id = QUuid::fromString(text.trimmed());
-    return (id.isNull() ? QUuid() : id).toString(QUuid::WithoutBraces);
-}
 
 } // namespace
 
@@ -49,7 +45,7 @@ MarriageChatService::_getOtherUserProfiles(QStringList userIds) {
     QJsonArray ids;
     for (const QString& id : std::as_const(userIds)) {
         out.insert(id, Member{kUnknownUser, std::nullopt});
-        ids.append(canonical(id));
+        ids.append(MarriageRowReader::canonicalId(id));
     }
     if (ids.isEmpty())
         co_return out;
@@ -119,7 +115,7 @@ QCoro::Task<std::optional<MarriageChat>> MarriageChatService::getChat(QString ch
         co_return std::nullopt;
     try {
         supabase::PostgrestFilterBuilder query = m_requests->from(kChats).select();
-        query.eq(u"id"_s, canonical(chatId));
+        query.eq(u"id"_s, MarriageRowReader::canonicalId(chatId));
         const std::optional<MarriageChat> chat = co_await api::maybeOne<MarriageChat>(query);
         if (!chat)
             co_return std::nullopt;
@@ -137,7 +133,7 @@ QCoro::Task<QList<MarriageMessage>> MarriageChatService::getChatMessages(QString
     try {
         // Members only read them: for anyone else the rules give no rows.
         supabase::PostgrestFilterBuilder query = m_requests->from(kMessages).select();
-        query.eq(u"chat_id"_s, canonical(chatId))
+        query.eq(u"chat_id"_s, MarriageRowReader::canonicalId(chatId))
             .eq(u"is_deleted"_s, false)
             .order(u"created_at"_s, {.ascending = false})
             .range(0, kMessagesShown - 1);
@@ -157,7 +153,7 @@ QCoro::Task<MarriageMessage> MarriageChatService::sendMessage(QString chatId, QS
         const auto me = currentUserId();
         if (!me)
             throw UserFacingError(kNotSignedIn);
-        const QJsonObject row{{u"chat_id"_s, canonical(chatId)},
+        const QJsonObject row{{u"chat_id"_s, MarriageRowReader::canonicalId(chatId)},
                               {u"sender_id"_s, *me},
                               {u"content"_s, text},
                               {u"message_type"_s, u"text"_s},
@@ -182,7 +178,9 @@ QCoro::Task<> MarriageChatService::markMessagesAsRead(QString chatId) {
     try {
         const QJsonObject row{{u"is_read"_s, true}};
         supabase::PostgrestFilterBuilder update = m_requests->from(kMessages).update(row);
-        update.eq(u"chat_id"_s, canonical(chatId)).neq(u"sender_id"_s, *me).eq(u"is_read"_s, false);
+        update.eq(u"chat_id"_s, MarriageRowReader::canonicalId(chatId))
+            .neq(u"sender_id"_s, *me)
+            .eq(u"is_read"_s, false);
         co_await update;
     } catch (const std::exception& e) {
         api::rethrowIfCancelled();
@@ -197,7 +195,7 @@ QCoro::Task<> MarriageChatService::endChat(QString chatId) {
             throw UserFacingError(kNotSignedIn);
         const QJsonObject row{{u"is_active"_s, false}};
         supabase::PostgrestFilterBuilder update = m_requests->from(kChats).update(row);
-        update.eq(u"id"_s, canonical(chatId));
+        update.eq(u"id"_s, MarriageRowReader::canonicalId(chatId));
         co_await update;
     } catch (const std::exception& e) {
         MarriageFailure::raise(u"فشل في إنهاء المحادثة: "_s, e);
@@ -209,7 +207,8 @@ MarriageChatService::openChatForRequest(QString requestId) {
     try {
         if (!currentUserId())
             throw UserFacingError(kNotSignedIn);
-        const supabase::RpcArguments args{{u"request_id"_s, canonical(requestId)}};
+        const supabase::RpcArguments args{
+            {u"request_id"_s, MarriageRowReader::canonicalId(requestId)}};
         supabase::PostgrestFilterBuilder call = m_requests->rpc(u"open_marriage_chat"_s, args);
         const supabase::PostgrestResponse answer = co_await call;
         const QList<MarriageChat> chats = listFromRows<MarriageChat>(answer.data);

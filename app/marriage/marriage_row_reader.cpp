@@ -1,5 +1,7 @@
 #include "app/marriage/marriage_row_reader.h"
 
+#include <QUuid>
+
 using namespace Qt::StringLiterals;
 
 namespace halvio {
@@ -82,6 +84,11 @@ QMap<QString, QString> MarriageRowReader::textMap(const QString& key) const {
         out.insert(it.key(), it.value().toString());
     }
     return out;
+}
+
+QString MarriageRowReader::canonicalId(const QString& text) {
+    const QUuid id = QUuid::fromString(text.trimmed());
+    return (id.isNull() ? QUuid() : id).toString(QUuid::WithoutBraces);
 }
 
 QString MarriageRowReader::timeText(const QDateTime& time) {

@@ -29,6 +29,10 @@ public:
     // A map whose every value is text.
     QMap<QString, QString> textMap(const QString& key) const;
 
+    // An id in its canonical form for a filter; text that is no id becomes the nil id, which
+    // matches nothing.
+    static QString canonicalId(const QString& text);
+
     // The ISO-8601 text the records write: milliseconds, "Z" for UTC, no zone for local time.
     static QString timeText(const QDateTime& time);
 

@@ -4,6 +4,7 @@
 #include "app/core/like_pattern.h"
 #include "app/core/user_facing_error.h"
 #include "app/marriage/marriage_failure.h"
+#include "app/marriage/marriage_row_reader.h"
 #include "app/notifications/notifications_api.h"
 
 #include <QJsonArray>
@@ -26,12 +27,6 @@ const QString kNotSignedIn = u"يجب تسجيل الدخول أولاً"_s;
 const QString kUniqueViolation = u"23505"_s;
 const QString kForeignKey = u"23503"_s;
 const QString kDailyLimitCode = u"HV429"_s;
-
-// Ids go into filters only in their canonical form; anything else matches nothing.
-QString canonical(const QString& text) {
-    const QUuid id = QUuid::fromString(text.trimmed());
-    return id.isNull() ? QUuid().toString(QUuid::WithoutBraces) : id.toString(QUuid::WithoutBraces);
-}
 
 // The fields an owner writes; the rest are the backend's.
 QJsonObject editableRow(const MarriageProfile& p) {
@@ -130,7 +125,7 @@ QCoro::Task<QList<MarriageProfile>> MarriageService::searchProfiles(QString quer
 QCoro::Task<std::optional<MarriageProfile>> MarriageService::getProfile(QString profileId) {
     try {
         supabase::PostgrestFilterBuilder query = m_requests->from(kVisibleProfiles).select();
-        query.eq(u"id"_s, canonical(profileId)).maybeSingle();
+        query.eq(u"id"_s, MarriageRowReader::canonicalId(profileId)).maybeSingle();
         const supabase::PostgrestResponse answer = co_await query;
         co_return profileOf(answer.data);
     } catch (const std::exception& e) {
@@ -195,7 +190,7 @@ QCoro::Task<> MarriageService::updateProfile(QString profileId, MarriageProfile 
             throw UserFacingError(kNotSignedIn);
         supabase::PostgrestFilterBuilder update =
             m_requests->from(kProfiles).update(editableRow(profile));
-        update.eq(u"id"_s, canonical(profileId)).eq(u"user_id"_s, *me);
+        update.eq(u"id"_s, MarriageRowReader::canonicalId(profileId)).eq(u"user_id"_s, *me);
         co_await update;
     } catch (const std::exception& e) {
         MarriageFailure::raise(u"فشل في تحديث الملف: "_s, e);
@@ -209,7 +204,7 @@ QCoro::Task<> MarriageService::toggleProfileStatus(QString profileId, bool isAct
             throw UserFacingError(kNotSignedIn);
         const QJsonObject row{{u"is_active"_s, isActive}};
         supabase::PostgrestFilterBuilder update = m_requests->from(kProfiles).update(row);
-        update.eq(u"id"_s, canonical(profileId)).eq(u"user_id"_s, *me);
+        update.eq(u"id"_s, MarriageRowReader::canonicalId(profileId)).eq(u"user_id"_s, *me);
         co_await update;
     } catch (const std::exception& e) {
         MarriageFailure::raise(u"فشل في تحديث حالة الملف: "_s, e);
@@ -222,7 +217,7 @@ QCoro::Task<> MarriageService::deleteProfile(QString profileId) {
         if (!me)
             throw UserFacingError(kNotSignedIn);
         supabase::PostgrestFilterBuilder remove = m_requests->from(kProfiles).remove();
-        remove.eq(u"id"_s, canonical(profileId)).eq(u"user_id"_s, *me);
+        remove.eq(u"id"_s, MarriageRowReader::canonicalId(profileId)).eq(u"user_id"_s, *me);
         co_await remove;
     } catch (const std::exception& e) {
         MarriageFailure::raise(u"فشل في حذف الملف: "_s, e);
@@ -235,7 +230,7 @@ QCoro::Task<> MarriageService::reportProfile(QString profileId) {
         if (!me)
             throw UserFacingError(kNotSignedIn);
         const QJsonObject row{{u"reporter_id"_s, *me},
-                              {u"reported_profile_id"_s, canonical(profileId)},
+                              {u"reported_profile_id"_s, MarriageRowReader::canonicalId(profileId)},
                               {u"reason"_s, u"محتوى غير مناسب"_s},
                               {u"details"_s, QJsonValue::Null}};
         supabase::PostgrestFilterBuilder insert = m_requests->from(kReports).insert(row);
@@ -257,7 +252,7 @@ QCoro::Task<> MarriageService::sendContactRequest(QString receiverId,
         // The limit and the one request per pair are the backend's, counted in the same
         // transaction as the insert, so two sends cannot both pass a separate check.
         const QJsonObject row{{u"sender_id"_s, *me},
-                              {u"receiver_id"_s, canonical(receiverId)},
+                              {u"receiver_id"_s, MarriageRowReader::canonicalId(receiverId)},
                               {u"message"_s, message.value_or(QString())}};
         supabase::PostgrestFilterBuilder insert = m_requests->from(kRequests).insert(row);
         co_await insert;
@@ -310,7 +305,7 @@ QCoro::Task<> MarriageService::respondToContactRequest(QString requestId,
         // transaction, so it never succeeds without one.
         const QJsonObject row{{u"status"_s, contactRequestStatusName(status)}};
         supabase::PostgrestFilterBuilder update = m_requests->from(kRequests).update(row);
-        update.eq(u"id"_s, canonical(requestId))
+        update.eq(u"id"_s, MarriageRowReader::canonicalId(requestId))
             .eq(u"receiver_id"_s, *me)
             .eq(u"status"_s, u"pending"_s)
             .select(u"id"_s);
@@ -328,7 +323,7 @@ QCoro::Task<> MarriageService::deleteContactRequest(QString requestId) {
         if (!me)
             throw UserFacingError(kNotSignedIn);
         supabase::PostgrestFilterBuilder remove = m_requests->from(kRequests).remove();
-        remove.eq(u"id"_s, canonical(requestId))
+        remove.eq(u"id"_s, MarriageRowReader::canonicalId(requestId))
             .eq(u"sender_id"_s, *me)
             .eq(u"kind"_s, u"marriage"_s)
             .eq(u"status"_s, u"pending"_s)
@@ -345,7 +340,7 @@ QCoro::Task<bool> MarriageService::hasAcceptedRequest(QString otherUserId) {
     const auto me = currentUserId();
     if (!me)
         co_return false;
-    const QString other = canonical(otherUserId);
+    const QString other = MarriageRowReader::canonicalId(otherUserId);
     try {
         supabase::PostgrestFilterBuilder query =
             m_requests->from(kRequests).select(u"id"_s, api::exactCount());

@@ -285,8 +285,10 @@ QCoro::Task<> NotificationTapRouter::_handleTap(AppNotification n) {
         co_return;
     }
     if (t == u"new_marriage_post") {
-        if (m_tab)
-            ScreenOpener::of(m_tab).openMarriage(m_tab);
+        if (m_tab && openMarriage)
+            openMarriage(m_tab);
+        else
+            notAvailable(u"الزواج"_s);
         co_return;
     }
     if (const QString feature = featureScreen(t); !feature.isEmpty()) {

@@ -40,6 +40,8 @@ public:
 
     // Opens the page that answers a community invitation; unset: not available yet.
     std::function<void(QWidget* tab, const AppNotification& n)> openCommunityInvite;
+    // Opens the marriage home (a new marriage profile's notice); unset: not available yet.
+    std::function<void(QWidget* tab)> openMarriage;
 
 private:
     QCoro::Task<> _showSpaceInviteDialog(AppNotification n);

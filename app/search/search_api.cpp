@@ -56,6 +56,14 @@ void SearchApi::matchPosts(const QList<Post>& posts, const QString& lowered, int
     into.communities = into.communities.mid(0, limit);
 }
 
+bool SearchApi::openListing(QWidget* from, const QString& kind, const QString& id) const {
+    const auto opener = m_options.openers.constFind(kind);
+    if (opener == m_options.openers.constEnd() || !*opener || id.isEmpty())
+        return false;
+    (*opener)(from, id);
+    return true;
+}
+
 QCoro::Task<SearchResults> SearchApi::searchEverything(QString text, int limit) {
     SearchResults results;
     for (const QString& key : SearchResults::listingKeys())

@@ -225,7 +225,10 @@ QCoro::Task<> SearchPage::_addHitToHistory(QString refId, QString title, QString
 
 void SearchPage::openSuggestion(const SearchSuggestion& s) {
     spawn(_addHitToHistory(s.refId, s.title, s.type, s.subtitle), u"search history"_s);
-    SearchSuggestion::open(this, s);
+    // A listing hit opens through its area when the area is there.
+    SearchApi* search = m_options.search;
+    if (!search || !search->openListing(this, s.type, s.refId))
+        SearchSuggestion::open(this, s);
 }
 
 void SearchPage::openHistoryEntry(const SearchHistoryEntry& e) {

@@ -19,6 +19,7 @@
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
+#include "tests/app/marriage/marriage_test_profiles.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -49,25 +50,6 @@ using halvio::test::SignedInClient;
 namespace {
 
 constexpr int kWaitMs = 30000;
-
-QString pageFresh(const QString& stem) {
-    return stem + QUuid::createUuid().toString(QUuid::Id128).left(10);
-}
-
-MarriageProfile pageDraft(Gender gender, const QString& name, const QString& city) {
-    MarriageProfile p;
-    p.name = name;
-    p.gender = gender;
-    p.age = 31;
-    p.city = city;
-    p.country = u"السعودية"_s;
-    p.profession = u"طبيبة أسنان"_s;
-    p.description = u"أحب القراءة والسفر، وأبحث عن شريك حياة يقدّر العائلة والعلم والاحترام."_s;
-    p.desired_partner_specs = u"صادق، ملتزم، يحب الأطفال"_s;
-    p.contact_methods = {{u"email"_s, u"me@example.com"_s}};
-    p.created_at = QDateTime::currentDateTimeUtc();
-    return p;
-}
 
 void useTheme(bool dark) {
     AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
@@ -122,8 +104,10 @@ private Q_SLOTS:
     void homeFollowsTheOwnProfile() {
         auto owner = users.take(), newcomer = users.take();
         QVERIFY(owner->ok() && newcomer->ok());
-        const QString city = pageFresh(u"الطائف"_s);
-        QVERIFY(!createProfile(*owner, pageDraft(Gender::female, pageFresh(u"نورة"_s), city)).isEmpty());
+        const QString city = test::freshText(u"الطائف"_s);
+        QVERIFY(!createProfile(*owner,
+                               test::profileDraft(Gender::female, test::freshText(u"نورة"_s), city))
+                     .isEmpty());
         MarriageService service(newcomer->client(), {});
         MarriageChatService chats(newcomer->client());
         {
@@ -145,8 +129,9 @@ private Q_SLOTS:
             QVERIFY(test::findByName(&page, u"marriageProfilesEmptyTitle"_s)->isVisible());
             page.setFilter({});
         }
-        QVERIFY(
-            !createProfile(*newcomer, pageDraft(Gender::male, pageFresh(u"خالد"_s), u"جدة"_s)).isEmpty());
+        QVERIFY(!createProfile(*newcomer, test::profileDraft(Gender::male,
+                                                             test::freshText(u"خالد"_s), u"جدة"_s))
+                     .isEmpty());
         MarriagePage page(service, chats);
         page.resize(900, 800);
         page.show();
@@ -170,18 +155,22 @@ private Q_SLOTS:
     void cardAtTheDailyLimit() {
         auto a = users.take();
         QVERIFY(a->ok());
-        QVERIFY(!createProfile(*a, pageDraft(Gender::male, pageFresh(u"سامي"_s), u"جدة"_s)).isEmpty());
+        QVERIFY(!createProfile(
+                     *a, test::profileDraft(Gender::male, test::freshText(u"سامي"_s), u"جدة"_s))
+                     .isEmpty());
         MarriageService service(a->client(), {});
         std::vector<std::unique_ptr<SignedInClient>> others;
         for (int i = 0; i < 4; ++i) {
             others.push_back(users.take());
             QVERIFY(others.back()->ok());
-            QVERIFY(!createProfile(*others.back(), pageDraft(Gender::female, pageFresh(u"هند"_s), u"جدة"_s))
+            QVERIFY(!createProfile(
+                         *others.back(),
+                         test::profileDraft(Gender::female, test::freshText(u"هند"_s), u"جدة"_s))
                          .isEmpty());
         }
         for (int i = 0; i < 3; ++i)
             QVERIFY(await(service.sendContactRequest(others[i]->userId(), std::nullopt)).ok());
-        MarriageProfile target = pageDraft(Gender::female, {}, u"جدة"_s);
+        MarriageProfile target = test::profileDraft(Gender::female, {}, u"جدة"_s);
         target.user_id = others[3]->userId();
         auto* card = new MarriageProfileCard(target, {}, true, service);
         Navigator navigator(card);
@@ -189,10 +178,8 @@ private Q_SLOTS:
         navigator.show();
         QVERIFY(QTest::qWaitForWindowExposed(&navigator));
         test::click(test::findByName(card, u"marriageCardContact"_s));
-        QVERIFY(
-            test::waitFor([&] { return currentSnackBar(&navigator) != nullptr; }, kWaitMs));
-        QCOMPARE(currentSnackBar(&navigator)->text(),
-                 MarriageService::dailyLimitText());
+        QVERIFY(test::waitFor([&] { return currentSnackBar(&navigator) != nullptr; }, kWaitMs));
+        QCOMPARE(currentSnackBar(&navigator)->text(), MarriageService::dailyLimitText());
         QVERIFY(test::findByName(navigator.window(), u"marriageContactDialog"_s) == nullptr);
         test::saveScreenshot(&navigator, u"marriage_card_limit"_s);
         a->settle();
@@ -250,12 +237,14 @@ private Q_SLOTS:
     void detailsRevealOnAcceptance() {
         auto a = users.take(), b = users.take();
         QVERIFY(a->ok() && b->ok());
-        const QString name = pageFresh(u"ريم"_s);
-        const QString city = pageFresh(u"الدمام"_s);
-        MarriageProfile mine = pageDraft(Gender::female, name, city);
+        const QString name = test::freshText(u"ريم"_s);
+        const QString city = test::freshText(u"الدمام"_s);
+        MarriageProfile mine = test::profileDraft(Gender::female, name, city);
         mine.profile_image_url = u"https://example.com/none.png"_s;
         QVERIFY(!createProfile(*b, mine).isEmpty());
-        QVERIFY(!createProfile(*a, pageDraft(Gender::male, pageFresh(u"فهد"_s), u"جدة"_s)).isEmpty());
+        QVERIFY(!createProfile(
+                     *a, test::profileDraft(Gender::male, test::freshText(u"فهد"_s), u"جدة"_s))
+                     .isEmpty());
         MarriageService asA(a->client(), {}), asB(b->client(), {});
         const MarriageProfile seen = [&] {
             const auto all = await(asA.getAllProfiles());
@@ -304,10 +293,14 @@ private Q_SLOTS:
     void requestsChatAndSettings() {
         auto a = users.take(), b = users.take(), c = users.take();
         QVERIFY(a->ok() && b->ok() && c->ok());
-        const QString bName = pageFresh(u"لمى"_s);
-        QVERIFY(!createProfile(*b, pageDraft(Gender::female, bName, u"أبها"_s)).isEmpty());
-        QVERIFY(!createProfile(*c, pageDraft(Gender::female, pageFresh(u"دانة"_s), u"أبها"_s)).isEmpty());
-        QVERIFY(!createProfile(*a, pageDraft(Gender::male, pageFresh(u"ماجد"_s), u"أبها"_s)).isEmpty());
+        const QString bName = test::freshText(u"لمى"_s);
+        QVERIFY(!createProfile(*b, test::profileDraft(Gender::female, bName, u"أبها"_s)).isEmpty());
+        QVERIFY(!createProfile(
+                     *c, test::profileDraft(Gender::female, test::freshText(u"دانة"_s), u"أبها"_s))
+                     .isEmpty());
+        QVERIFY(!createProfile(
+                     *a, test::profileDraft(Gender::male, test::freshText(u"ماجد"_s), u"أبها"_s))
+                     .isEmpty());
         MarriageService asA(a->client(), {}), asB(b->client(), {}), asC(c->client(), {});
         MarriageChatService chatA(a->client());
         QVERIFY(await(asA.sendContactRequest(b->userId(), u"السلام عليكم ورحمة الله"_s)).ok());
@@ -418,8 +411,12 @@ private Q_SLOTS:
         screenshots(
             u"marriage_home_no_profile"_s, [&] { return new MarriagePage(asA, chatA); },
             [](QWidget* p) { return !static_cast<MarriagePage*>(p)->isLoading(); });
-        QVERIFY(!createProfile(*b, pageDraft(Gender::female, pageFresh(u"أمل"_s), u"تبوك"_s)).isEmpty());
-        QVERIFY(!createProfile(*a, pageDraft(Gender::male, pageFresh(u"علي"_s), u"تبوك"_s)).isEmpty());
+        QVERIFY(!createProfile(
+                     *b, test::profileDraft(Gender::female, test::freshText(u"أمل"_s), u"تبوك"_s))
+                     .isEmpty());
+        QVERIFY(!createProfile(
+                     *a, test::profileDraft(Gender::male, test::freshText(u"علي"_s), u"تبوك"_s))
+                     .isEmpty());
         screenshots(
             u"marriage_home_listed"_s, [&] { return new MarriagePage(asA, chatA); },
             [](QWidget* p) { return !static_cast<MarriagePage*>(p)->isLoading(); });

@@ -7,6 +7,7 @@
 #include "app/marriage/marriage_service.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
+#include "tests/app/marriage/marriage_test_profiles.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -27,23 +28,11 @@ using halvio::test::SignedInClient;
 
 namespace {
 
-QString fresh(const QString& stem) {
-    return stem + QUuid::createUuid().toString(QUuid::Id128).left(10);
-}
-
 MarriageProfile draft(Gender gender, const QString& name, const QString& city) {
-    MarriageProfile p;
-    p.name = name;
-    p.gender = gender;
-    p.age = 28;
-    p.city = city;
-    p.country = u"الأردن"_s;
+    MarriageProfile p = test::profileDraft(gender, name, city);
     p.profession = u"مهندسة برمجيات"_s;
-    p.description = QString(60, u'ج');
-    p.desired_partner_specs = u"ملتزم"_s;
     p.profile_image_url = u"https://example.com/b.png"_s;
     p.contact_methods = {{u"email"_s, u"b@example.com"_s}, {u"whatsapp"_s, u"+962700000000"_s}};
-    p.created_at = QDateTime::currentDateTimeUtc();
     return p;
 }
 
@@ -74,15 +63,16 @@ private Q_SLOTS:
         QVERIFY(a->ok() && b->ok() && c->ok());
         MarriageService asA(a->client(), {}), asB(b->client(), {}), asC(c->client(), {});
         MarriageChatService chatA(a->client()), chatB(b->client()), chatC(c->client());
-        const QString city = fresh(u"إربد"_s);
-        const QString name = fresh(u"سلمى"_s);
+        const QString city = test::freshText(u"إربد"_s);
+        const QString name = test::freshText(u"سلمى"_s);
         const auto created = await(asB.createProfile(draft(Gender::female, name, city)));
         QVERIFY2(created.ok(), qPrintable(created.describe()));
         const QString bProfile = *created.value;
         // One profile per user: the second is refused with its own words.
         QVERIFY(failureOf(asB.createProfile(draft(Gender::female, name, city)))
                     .contains(u"لديك ملف زواج بالفعل"_s));
-        QVERIFY(await(asA.createProfile(draft(Gender::male, fresh(u"أحمد"_s), u"عمان"_s))).ok());
+        QVERIFY(await(asA.createProfile(draft(Gender::male, test::freshText(u"أحمد"_s), u"عمان"_s)))
+                    .ok());
         const auto listed = await(asA.getAllProfiles());
         QVERIFY(listed.ok());
         const auto b4A = std::find_if(listed.value->begin(), listed.value->end(),
@@ -97,7 +87,9 @@ private Q_SLOTS:
             others.push_back(users.take());
             QVERIFY(others.back()->ok());
             MarriageService theirs(others.back()->client(), {});
-            QVERIFY(await(theirs.createProfile(draft(Gender::female, fresh(u"ه"_s), city))).ok());
+            QVERIFY(
+                await(theirs.createProfile(draft(Gender::female, test::freshText(u"ه"_s), city)))
+                    .ok());
         }
         QCOMPARE(failureOf(asA.sendContactRequest(b->userId(), u"  السلام عليكم"_s)), QString());
         QVERIFY(failureOf(asA.sendContactRequest(b->userId(), std::nullopt))
@@ -186,8 +178,9 @@ private Q_SLOTS:
         auto owner = users.take(), reader = users.take();
         QVERIFY(owner->ok() && reader->ok());
         MarriageService mine(owner->client(), {}), theirs(reader->client(), {});
-        const QString odd = fresh(u"مهنة%_\\,()\"."_s);
-        MarriageProfile p = draft(Gender::female, fresh(u"اسمخفي"_s), fresh(u"مدينة"_s));
+        const QString odd = test::freshText(u"مهنة%_\\,()\"."_s);
+        MarriageProfile p =
+            draft(Gender::female, test::freshText(u"اسمخفي"_s), test::freshText(u"مدينة"_s));
         p.profession = odd;
         QVERIFY(await(mine.createProfile(p)).ok());
         const auto exact = await(theirs.searchProfiles(odd));
