@@ -177,7 +177,15 @@ MarriagePage::MarriagePage(const MarriageService& service, const MarriageChatSer
     showState();
     _buildRequestsTab();
     _buildChatsTab();
-    spawn(_loadData(), u"marriage profiles"_s);
+}
+
+void MarriagePage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The home shell builds its pages at start: this one reads (and sounds) when first shown.
+    if (!m_started) {
+        m_started = true;
+        spawn(_loadData(), u"marriage profiles"_s);
+    }
 }
 
 MarriagePage::~MarriagePage() = default;
@@ -263,7 +271,10 @@ void MarriagePage::_buildRequestsTab() {
 
 void MarriagePage::_buildChatsTab() {
     QWidget* content = nullptr;
-    if (m_own == Own::Known) {
+    if (m_own == Own::Known && m_tabs->currentIndex() != 2) {
+        // Built on arrival at the tab, so it reads only when looked at.
+        content = new QWidget;
+    } else if (m_own == Own::Known) {
         content = new MarriageChatsListPage(*m_chats);
         content->setProperty("marriageKey",
                              QString(u"chats_"_s + QString::number(m_chatsGeneration)));

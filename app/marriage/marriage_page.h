@@ -59,6 +59,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void showState();
@@ -75,6 +76,7 @@ private:
     std::optional<MarriageProfile> m_myProfile;
     Own m_own = Own::Unknown;
     bool m_loading = true;
+    bool m_started = false;
     MarriageRules::Filter m_filter;
     int m_chatsGeneration = 0;
     QTabBar* m_tabs = nullptr;
