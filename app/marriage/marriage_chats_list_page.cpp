@@ -112,12 +112,12 @@ QWidget* MarriageChatsListPage::buildCard(const MarriageChat& chat) {
     row->addWidget(MarriageWidgets::avatar(chat.other_user_avatar, Gender::male, 48, card));
     auto* lines = new QVBoxLayout;
     const QString me = m_service->currentUserId().value_or(QString());
-    QLabel* name = MarriageWidgets::text(chat.getOtherUserName(me), card, 15, true);
+    QLabel* name = MarriageWidgets::userText(chat.getOtherUserName(me), card, 15, true);
     name->setObjectName(u"marriageChatName"_s);
     name->setWordWrap(false);
     lines->addWidget(name);
     const QString preview = chat.last_message.value_or(u"لا توجد رسائل بعد"_s);
-    QLabel* last = MarriageWidgets::text(preview, card);
+    QLabel* last = MarriageWidgets::userText(preview, card);
     last->setObjectName(u"marriageChatPreview"_s);
     last->setMaximumHeight(last->fontMetrics().lineSpacing() * 2 + 2);
     lines->addWidget(last);

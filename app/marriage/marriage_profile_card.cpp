@@ -48,7 +48,7 @@ MarriageProfileCard::MarriageProfileCard(const MarriageProfile& profile,
     auto* who = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
     const QString shown = profile.getDisplayName(false);
-    QLabel* name = MarriageWidgets::text(shown, this, 16, true);
+    QLabel* name = MarriageWidgets::userText(shown, this, 16, true);
     name->setObjectName(u"marriageCardName"_s);
     name->setWordWrap(false);
     nameRow->addWidget(name, 1);
@@ -59,10 +59,11 @@ MarriageProfileCard::MarriageProfileCard(const MarriageProfile& profile,
         MarriageWidgets::chip(accent, u"cake"_s, QString::number(profile.age) + u" سنة"_s, this);
     age->setObjectName(u"marriageCardAge"_s);
     who->addWidget(age, 0, Qt::AlignLeading);
-    QLabel* place = MarriageWidgets::text(u"📍 "_s + profile.city + u", "_s + profile.country, this);
+    QLabel* place =
+        MarriageWidgets::userText(u"📍 "_s + profile.city + u", "_s + profile.country, this);
     place->setObjectName(u"marriageCardPlace"_s);
     who->addWidget(place);
-    QLabel* work = MarriageWidgets::text(u"💼 "_s + profile.profession, this);
+    QLabel* work = MarriageWidgets::userText(u"💼 "_s + profile.profession, this);
     who->addWidget(work);
     head->addLayout(who, 1);
     column->addLayout(head);
@@ -79,7 +80,7 @@ MarriageProfileCard::MarriageProfileCard(const MarriageProfile& profile,
     column->addLayout(chips);
 
     // At most three lines of the description.
-    QLabel* about = MarriageWidgets::text(profile.description, this);
+    QLabel* about = MarriageWidgets::userText(profile.description, this);
     about->setObjectName(u"marriageCardDescription"_s);
     about->setMaximumHeight(about->fontMetrics().lineSpacing() * 3 + 4);
     column->addWidget(about);

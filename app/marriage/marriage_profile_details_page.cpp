@@ -44,7 +44,7 @@ QWidget* infoRow(const QString& icon, const QString& label, const QString& value
     auto* mark = new QLabel(row);
     mark->setPixmap(Icons::pixmap(icon, MarriageWidgets::pink(), 18));
     line->addWidget(mark);
-    QLabel* text = MarriageWidgets::text(label + u": "_s + value, row);
+    QLabel* text = MarriageWidgets::userText(label + u": "_s + value, row);
     text->setObjectName(u"marriageInfo_"_s + icon);
     line->addWidget(text, 1);
     return row;
@@ -147,7 +147,7 @@ void MarriageProfileDetailsPage::rebuild() {
     face->setObjectName(m_profile.showsPhoto(revealed) ? u"marriageDetailsPhoto"_s
                                                        : u"marriageDetailsFigure"_s);
     headerColumn->addWidget(face, 0, Qt::AlignHCenter);
-    QLabel* name = MarriageWidgets::text(shown, header, 20, true);
+    QLabel* name = MarriageWidgets::userText(shown, header, 20, true);
     name->setObjectName(u"marriageDetailsName"_s);
     name->setAlignment(Qt::AlignCenter);
     headerColumn->addWidget(name);
@@ -167,9 +167,10 @@ void MarriageProfileDetailsPage::rebuild() {
         infoRow(u"favorite"_s, u"الحالة الاجتماعية"_s, m_profile.maritalStatusText(), basics));
     into->addWidget(infoRow(u"flag"_s, u"الهدف"_s, marriageGoalText(m_profile.goal), basics));
     m_column->addWidget(section(u"الوصف الشخصي"_s, m_body, &into));
-    into->addWidget(MarriageWidgets::text(m_profile.description, into->parentWidget()));
+    into->addWidget(MarriageWidgets::userText(m_profile.description, into->parentWidget()));
     m_column->addWidget(section(u"مواصفات الطرف الآخر المرغوب"_s, m_body, &into));
-    into->addWidget(MarriageWidgets::text(m_profile.desired_partner_specs, into->parentWidget()));
+    into->addWidget(
+        MarriageWidgets::userText(m_profile.desired_partner_specs, into->parentWidget()));
 
     if (revealed && !m_profile.contact_methods.isEmpty()) {
         auto* contacts = new QFrame(m_body);

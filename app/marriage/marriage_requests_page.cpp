@@ -171,7 +171,7 @@ QWidget* MarriageRequestsPage::_buildRequestCard(const ContactRequest& request, 
     head->addWidget(status, 0, Qt::AlignTop);
     column->addLayout(head);
     if (request.message && !request.message->isEmpty()) {
-        QLabel* message = MarriageWidgets::text(*request.message, card);
+        QLabel* message = MarriageWidgets::userText(*request.message, card);
         message->setObjectName(u"marriageRequestMessage"_s);
         message->setFrameShape(QFrame::StyledPanel);
         message->setContentsMargins(8, 6, 8, 6);

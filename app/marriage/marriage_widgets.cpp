@@ -60,7 +60,7 @@ QWidget* MarriageWidgets::topBar(QWidget* page, const QString& title, const QStr
             navigator->pop();
     });
     row->addWidget(back);
-    QLabel* label = text(title, bar, 18, true);
+    QLabel* label = userText(title, bar, 18, true);
     label->setObjectName(objectName + u"Title"_s);
     label->setWordWrap(false);
     row->addWidget(label, 1);
@@ -76,6 +76,12 @@ QLabel* MarriageWidgets::text(const QString& value, QWidget* parent, int pixelSi
         f.setPixelSize(pixelSize);
     f.setBold(bold);
     label->setFont(f);
+    return label;
+}
+
+QLabel* MarriageWidgets::userText(const QString& value, QWidget* parent, int pixelSize, bool bold) {
+    QLabel* label = text(value, parent, pixelSize, bold);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 

@@ -30,6 +30,10 @@ public:
     // A bar with the back control (it pops the page) and the title; actions go into its layout.
     static QWidget* topBar(QWidget* page, const QString& title, const QString& objectName);
     static QLabel* text(const QString& text, QWidget* parent, int pixelSize = 0, bool bold = false);
+    // Text a user wrote (a name, a description): it never widens its screen, so a run without
+    // spaces is cut at the screen's edge instead of making the page wider than the window.
+    static QLabel* userText(const QString& text, QWidget* parent, int pixelSize = 0,
+                            bool bold = false);
     // A rounded label in `colour` on the colour at one tenth, bordered at three tenths.
     static QLabel* chip(const QColor& colour, const QString& icon, const QString& text,
                         QWidget* parent);
