@@ -50,13 +50,13 @@ int answeredRequests(const test::BackendHarness& harness) {
 
 QJsonObject profileRow(const QString& userId, int i) {
     return {{u"user_id"_s, userId},
-            {u"name"_s, u"اسم "_s + QString::number(i)},
-            {u"gender"_s, i % 2 ? u"female"_s : u"male"_s},
+            {u"name"_s, QString(u"اسم "_s + QString::number(i))},
+            {u"gender"_s, QString(i % 2 ? u"female"_s : u"male"_s)},
             {u"age"_s, 20 + i % 40},
-            {u"city"_s, u"مدينة "_s + QString::number(i % 50)},
+            {u"city"_s, QString(u"مدينة "_s + QString::number(i % 50))},
             {u"country"_s, u"بلد"_s},
             {u"profession"_s, u"مهنة"_s},
-            {u"description"_s, QString(120, u'و')},
+            {u"description"_s, QString(u"وصف قصير "_s.repeated(12))},
             {u"desired_partner_specs"_s, u"مواصفات"_s}};
 }
 
