@@ -47,6 +47,8 @@
 #include "app/groups/group_service.h"
 #include "app/hashtags/hashtags_api.h"
 #include "app/home/home_screens.h"
+#include "app/marriage/marriage_chat_service.h"
+#include "app/marriage/marriage_service.h"
 #include "app/media/media_api.h"
 #include "app/media/quick_audio_fab.h"
 #include "app/media/quick_camera_fab.h"
@@ -323,11 +325,14 @@ AppServices::AppServices(Options options)
           *options.client, RealEstateService::Options{m_media.get(), m_notifications.get()}))
     , m_propertyChats(std::make_unique<PropertyChatService>(*options.client))
     , m_notes(std::make_unique<NotesService>(*options.client))
+    , m_marriage(std::make_unique<MarriageService>(
+          *options.client, MarriageService::Options{.notifications = m_notifications.get()}))
+    , m_marriageChats(std::make_unique<MarriageChatService>(*options.client))
     , m_search(std::make_unique<SearchApi>(SearchApi::Options{
           .people = options.facade ? &SocialGraphApi::instance() : nullptr,
           .posts = m_posts.get(),
-          .providers = {{u"jobs"_s, jobsSearchProvider(m_jobs.get())},
-                        {u"properties"_s, propertiesSearch(m_realEstate.get())}}}))
+          .providers = listingProviders(),
+          .openers = listingOpeners()}))
     , m_charity(std::make_unique<CharityService>(
           *options.client, CharityService::Options{.notifications = m_notifications.get(),
                                                    .media = m_media.get(),
@@ -336,6 +341,9 @@ AppServices::AppServices(Options options)
           std::make_unique<MessagesService>(MessagesService::Options{options.client}))
     , m_quranText(
           std::make_unique<tools::QuranTextClient>(tools::ToolsServiceSettings::load())) {
+    // The listing sections of the other areas.
+    m_search->addProvider(u"jobs"_s, jobsSearchProvider(m_jobs.get()));
+    m_search->addProvider(u"properties"_s, propertiesSearch(m_realEstate.get()));
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
     // Notes: the search's notes section.

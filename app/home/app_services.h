@@ -65,6 +65,9 @@ class StoriesApi;
 // Live broadcasts.
 class LiveApi;
 struct LiveServices;
+// Marriage profiles, contact requests and the marriage chat.
+class MarriageChatService;
+class MarriageService;
 struct StoriesContext;
 template <typename T> class Notifier;
 class SupabaseService;
@@ -218,6 +221,12 @@ public:
     RealEstateContext realEstateContext() const;
     QWidget* realEstatePage();
     void openPropertyDetails(QWidget* from, const QString& propertyId);
+    // ---- Marriage (app_services_marriage.cpp) ----
+    MarriageService& marriage() const { return *m_marriage; }
+    MarriageChatService& marriageChats() const { return *m_marriageChats; }
+    // The marriage home and one profile's details (read as the viewer may see it).
+    QWidget* marriagePage();
+    void openMarriageProfile(QWidget* from, const QString& profileId);
 
 private:
     Options m_options;
@@ -281,6 +290,13 @@ private:
     // Real estate: listings and the property chat.
     const std::unique_ptr<RealEstateService> m_realEstate;
     const std::unique_ptr<PropertyChatService> m_propertyChats;
+    // Marriage profiles, requests and chats (app_services_marriage.cpp).
+    const std::unique_ptr<MarriageService> m_marriage;
+    const std::unique_ptr<MarriageChatService> m_marriageChats;
+    // The listing sections of the search, from the areas that have them.
+    QHash<QString, std::function<QCoro::Task<QList<SearchListingHit>>(QString, int)>>
+    listingProviders() const;
+    QHash<QString, std::function<void(QWidget*, const QString&)>> listingOpeners();
     // After the APIs it searches through.
     // Notes: before the search, whose notes section reads through it.
     const std::unique_ptr<NotesService> m_notes;

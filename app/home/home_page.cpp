@@ -306,6 +306,10 @@ HomePage::HomePage(Services services, QWidget* parent)
             notifications->router().openRealEstate = [this](QWidget*, const AppNotification&) {
                 selectSlot(HomeSlot::RealEstate);
             };
+            // A new marriage profile's notice opens the shell's marriage page.
+            notifications->router().openMarriage = [this](QWidget*) {
+                handleTabSelection(HomeSlots::index(HomeSlot::Marriage), true);
+            };
             l->addWidget(notifications);
         } else if (i == HomeSlots::index(HomeSlot::Community) && m_services.root)
             l->addWidget(m_services.root->communityHub());
@@ -325,6 +329,9 @@ HomePage::HomePage(Services services, QWidget* parent)
             l->addWidget(m_services.root->realEstatePage());
         else if (i == HomeSlots::index(HomeSlot::Tables))
             l->addWidget(new TablesPage({}, slot));
+        // Marriage: profiles, contact requests and the marriage chat.
+        else if (i == HomeSlots::index(HomeSlot::Marriage) && m_services.root)
+            l->addWidget(m_services.root->marriagePage());
         else if (i != HomeSlots::index(HomeSlot::Feed))
             // Its screen is not there yet: the shared page says so, never a blank centre.
             l->addWidget(ScreenOpener::notAvailablePage(

@@ -93,8 +93,6 @@ QString featureScreen(const QString& type) {
         return u"الوظائف"_s;
     if (type == u"new_property")
         return u"العقارات"_s;
-    if (type == u"new_marriage_post")
-        return u"الزواج"_s;
     if (type == u"new_marketplace_product")
         return u"السوق"_s;
     return {};
@@ -294,6 +292,13 @@ QCoro::Task<> NotificationTapRouter::_handleTap(AppNotification n) {
     }
     if (t == u"new_property" && openRealEstate && m_tab) {
         openRealEstate(m_tab, n);
+        co_return;
+    }
+    if (t == u"new_marriage_post") {
+        if (m_tab && openMarriage)
+            openMarriage(m_tab);
+        else
+            notAvailable(u"الزواج"_s);
         co_return;
     }
     if (const QString feature = featureScreen(t); !feature.isEmpty()) {

@@ -42,6 +42,8 @@ public:
     std::function<void(QWidget* tab, const AppNotification& n)> openCommunityInvite;
     // Opens the real-estate page (a new listing); unset: not available yet.
     std::function<void(QWidget* tab, const AppNotification& n)> openRealEstate;
+    // Opens the marriage home (a new marriage profile's notice); unset: not available yet.
+    std::function<void(QWidget* tab)> openMarriage;
 
 private:
     QCoro::Task<> _showSpaceInviteDialog(AppNotification n);

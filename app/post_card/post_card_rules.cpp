@@ -1,6 +1,6 @@
 #include "app/post_card/post_card_rules.h"
 
-#include "app/post_card/body/safe_link.h"
+#include "app/core/safe_link.h"
 
 #include <QRegularExpression>
 

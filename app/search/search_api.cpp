@@ -60,6 +60,14 @@ void SearchApi::addProvider(const QString& key, Provider provider) {
     m_options.providers.insert(key, std::move(provider));
 }
 
+bool SearchApi::openListing(QWidget* from, const QString& kind, const QString& id) const {
+    const auto opener = m_options.openers.constFind(kind);
+    if (opener == m_options.openers.constEnd() || !*opener || id.isEmpty())
+        return false;
+    (*opener)(from, id);
+    return true;
+}
+
 QCoro::Task<SearchResults> SearchApi::searchEverything(QString text, int limit) {
     SearchResults results;
     for (const QString& key : SearchResults::listingKeys())

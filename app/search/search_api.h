@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace halvio {
 
 class PostsApi;
@@ -20,16 +22,22 @@ class SearchApi {
 public:
     // A listing section's search: the text as typed (trimmed) and the limit.
     using Provider = std::function<QCoro::Task<QList<SearchListingHit>>(QString, int)>;
+    // Opens a listing section's hit (by its id) over `from`.
+    using Opener = std::function<void(QWidget* from, const QString& id)>;
     struct Options {
         SocialGraphApi* people = nullptr; // null: no people section
         PostsApi* posts = nullptr;        // null: no post sections
         QHash<QString, Provider> providers;
+        // By the hit's kind ("marriage", ...); a kind without one is not there yet.
+        QHash<QString, Opener> openers;
     };
 
     explicit SearchApi(Options options);
 
     // The search of one listing section ("notes", ...), registered by the area that owns it.
     void addProvider(const QString& key, Provider provider);
+    // Opens a listing hit through its area; false when the area has no opener for the kind.
+    bool openListing(QWidget* from, const QString& kind, const QString& id) const;
 
     // Never fails: a failed section is logged and stays empty. A blank text asks nothing.
     QCoro::Task<SearchResults> searchEverything(QString text, int limit);

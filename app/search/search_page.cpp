@@ -230,7 +230,10 @@ void SearchPage::openSuggestion(const SearchSuggestion& s) {
         ScreenOpener::of(this).openNotesSearch(this);
         return;
     }
-    SearchSuggestion::open(this, s);
+    // A listing hit opens through its area when the area is there.
+    SearchApi* search = m_options.search;
+    if (!search || !search->openListing(this, s.type, s.refId))
+        SearchSuggestion::open(this, s);
 }
 
 void SearchPage::openHistoryEntry(const SearchHistoryEntry& e) {

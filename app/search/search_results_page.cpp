@@ -149,7 +149,7 @@ void SearchResultsPage::openHit(const SearchSuggestion& hit) {
                        if (!self)
                            return;
                        self->_loadRecentSearches();
-                       SearchSuggestion::open(self, hit);
+                       self->openThrough(hit);
                    });
 }
 
@@ -169,7 +169,14 @@ void SearchResultsPage::_openHistoryEntry(const SearchHistoryEntry& e) {
     if ((e.type == u"post"_s || e.type == u"video"_s) && !hit.refId.isEmpty() &&
         pushRoute(this, Route::Post, {{u"id"_s, hit.refId}}))
         return;
-    SearchSuggestion::open(this, hit);
+    openThrough(hit);
+}
+
+void SearchResultsPage::openThrough(const SearchSuggestion& hit) {
+    // A listing hit opens through its area when the area is there.
+    SearchApi* search = m_options.search;
+    if (!search || !search->openListing(this, hit.type, hit.refId))
+        SearchSuggestion::open(this, hit);
 }
 
 void SearchResultsPage::_openHistorySheet() {

@@ -48,6 +48,7 @@ private:
     void rebuild();
     QWidget* _buildHistoryChips(QWidget* parent);
     void openHit(const SearchSuggestion& hit);
+    void openThrough(const SearchSuggestion& hit);
 
     QString m_query;
     SearchPage::Options m_options;

@@ -2,7 +2,7 @@
 
 #include "app/core/error_utils.h"
 #include "app/core/time_utils.h"
-#include "app/post_card/body/safe_link.h"
+#include "app/core/safe_link.h"
 #include "app/profiles/identity/glowing_avatar.h"
 #include "app/stories/stories_api.h"
 #include "app/stories/stories_context.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/post_card/body/rich_text_with_hashtags_mentions.h"
-#include "app/post_card/body/safe_link.h"
+#include "app/core/safe_link.h"
 #include "app/posts/post.h"
 
 #include <QJsonObject>

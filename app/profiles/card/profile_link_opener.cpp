@@ -1,6 +1,6 @@
 #include "app/profiles/card/profile_link_opener.h"
 
-#include "app/post_card/body/safe_link.h"
+#include "app/core/safe_link.h"
 #include "app/profiles/card/profile_card_text.h"
 #include "platform/ui/confirm.h"
 #include "platform/ui/snack_bar.h"

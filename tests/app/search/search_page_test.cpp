@@ -112,7 +112,7 @@ private Q_SLOTS:
         QVERIFY(!shown.isEmpty() && !hidden.isEmpty());
 
         halvio::PostsApi postsB(b->client()), postsC(c->client());
-        SearchApi searchB({nullptr, &postsB, {}}), searchC({nullptr, &postsC, {}});
+        SearchApi searchB({nullptr, &postsB, {}, {}}), searchC({nullptr, &postsC, {}, {}});
         HALVIO_AWAIT_OK(found, searchB.searchEverything(u"  "_s + word.toUpper() + u" "_s, 50));
         QStringList got = ids(found.value->posts);
         got.sort();
@@ -140,7 +140,7 @@ private Q_SLOTS:
         const QString day = u"يوم على "_s + word;
         QVERIFY(!write(*a, {{u"content"_s, day}}).isEmpty());
         halvio::PostsApi posts(a->client());
-        SearchApi search({nullptr, &posts, {}});
+        SearchApi search({nullptr, &posts, {}, {}});
         halvio::Box& box =
             halvio::Box::open(u"search-page-"_s + QUuid::createUuid().toString(QUuid::Id128));
         const QString userId = a->userId();

@@ -1,4 +1,4 @@
-#include "app/post_card/body/safe_link.h"
+#include "app/core/safe_link.h"
 
 #include <QDesktopServices>
 #include <QRegularExpression>

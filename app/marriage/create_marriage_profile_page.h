@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/marriage/marriage_profile.h"
+#include "platform/async/single_flight.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace halvio {
+
+class MarriageService;
+
+// The form of the user's one marriage profile: create mode without a profile, edit mode with
+// one. Checks every field on "حفظ" and closes with true after a successful save.
+class CreateMarriageProfilePage : public QWidget {
+    Q_OBJECT
+public:
+    CreateMarriageProfilePage(const MarriageService& service,
+                              std::optional<MarriageProfile> profile = std::nullopt,
+                              QWidget* parent = nullptr);
+    ~CreateMarriageProfilePage() override;
+
+    bool isSaving() const { return m_saving.isRunning(); }
+    // The message shown under a field ("name", "age", ...), empty when none.
+    QString errorOf(const QString& field) const;
+    // Checks every field and shows the messages; true when all pass.
+    bool validate();
+    // The profile the form would save now.
+    MarriageProfile _buildProfile() const;
+    QString _getMaritalStatusText(MaritalStatus status) const;
+    void _saveProfile();
+
+Q_SIGNALS:
+    void saved();
+
+private:
+    void _loadProfileData();
+    void relabelStatuses();
+    QCoro::Task<> save();
+    QCoro::Task<> saveAndRestore();
+    QLineEdit* line(const QString& field, const QString& label, const QString& hint,
+                    QWidget* parent, class QVBoxLayout* into);
+
+    std::unique_ptr<MarriageService> m_service;
+    std::optional<MarriageProfile> m_profile;
+    SingleFlight<> m_saving;
+    QHash<QString, QLabel*> m_errors;
+    QLineEdit* m_name = nullptr;
+    QComboBox* m_gender = nullptr;
+    QLineEdit* m_age = nullptr;
+    QLineEdit* m_city = nullptr;
+    QLineEdit* m_country = nullptr;
+    QLineEdit* m_profession = nullptr;
+    QComboBox* m_status = nullptr;
+    QComboBox* m_goal = nullptr;
+    QPlainTextEdit* m_description = nullptr;
+    QLabel* m_counter = nullptr;
+    QPlainTextEdit* m_partner = nullptr;
+    QLineEdit* m_email = nullptr;
+    QLineEdit* m_whatsapp = nullptr;
+    QCheckBox* m_hideName = nullptr;
+    QCheckBox* m_hidePhoto = nullptr;
+    QPushButton* m_save = nullptr;
+};
+
+} // namespace halvio
