@@ -11,19 +11,7 @@ namespace halvio::group_rules {
 
 QString containsAnyFilter(const QStringList& columns, const QString& text) {
     // The shared escape: wildcards, the escape and "*" (the interface's own wildcard) stay text.
-    const QString pattern = u'%' + LikePattern::escaped(text) + u'%';
-    // One double-quoted value of the filter: its quotes and backslashes escaped.
-    QString quoted = u"\""_s;
-    for (const QChar c : pattern) {
-        if (c == u'\\' || c == u'"')
-            quoted += u'\\';
-        quoted += c;
-    }
-    quoted += u'"';
-    QStringList parts;
-    for (const QString& column : columns)
-        parts.append(column + u".ilike."_s + quoted);
-    return parts.join(u',');
+    return LikePattern::anyColumnContains(columns, text);
 }
 
 QString replyPreviewText(const ChatGroupMessage& message) {

@@ -1,4 +1,5 @@
 #include "app/home/app_services.h"
+#include "app/marketplace/marketplace_service.h"
 
 #include "app/live/live_api.h"
 #include "app/live/live_services.h"
@@ -295,10 +296,13 @@ AppServices::AppServices(Options options)
                                                        PublishingContext::configuredPosition()))
     , m_groups(std::make_unique<GroupService>(*options.client, m_media.get()))
     , m_chatsList(std::make_unique<ChatsListApi>(*options.client, *m_chatsApi))
+    , m_marketplace(std::make_unique<MarketplaceService>(
+          *options.client, MarketplaceService::Options{m_notifications.get(), m_media.get()}))
     , m_search(std::make_unique<SearchApi>(
           SearchApi::Options{.people = options.facade ? &SocialGraphApi::instance() : nullptr,
                              .posts = m_posts.get(),
-                             .providers = {}})) {
+                             .providers = {{QStringLiteral("marketplace"),
+                                            marketplaceSearch(m_marketplace.get())}}})) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
     // Posts cached for the feed leave the disk when their account signs out or is switched.

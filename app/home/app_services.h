@@ -56,6 +56,9 @@ class StoriesApi;
 // Live broadcasts.
 class LiveApi;
 struct LiveServices;
+// The marketplace.
+class MarketplaceService;
+struct MarketplaceContext;
 struct StoriesContext;
 template <typename T> class Notifier;
 class SupabaseService;
@@ -146,6 +149,12 @@ public:
     VideosPage::Services videos() const;
     // The feed's short-videos block and what it opens.
     ShortReelsCard::Services reels() const;
+    // The marketplace: its service, what its screens are handed, its page and one listing's.
+    MarketplaceService& marketplace() const { return *m_marketplace; }
+    MarketplaceContext marketplaceContext();
+    QWidget* marketplacePage();
+    QWidget* productDetailsPage(const QString& productId);
+
     // The global search: every section this root has, the directory and the history on the
     // root's box.
     SearchApi& search() const { return *m_search; }
@@ -243,6 +252,9 @@ private:
     // Group chats and the chats tab.
     const std::unique_ptr<GroupService> m_groups;
     const std::unique_ptr<ChatsListApi> m_chatsList;
+    // The marketplace, before the search that lists its products.
+    const std::unique_ptr<MarketplaceService> m_marketplace;
+    static SearchApi::Provider marketplaceSearch(MarketplaceService* service);
     // After the APIs it searches through.
     const std::unique_ptr<SearchApi> m_search;
 };

@@ -307,6 +307,8 @@ HomePage::HomePage(Services services, QWidget* parent)
             l->addWidget(new MySpacesPage(m_services.root->spaces(), slot));
         else if (i == HomeSlots::index(HomeSlot::Search) && m_services.root)
             l->addWidget(new SearchPage(m_services.root->searchPage(), slot));
+        else if (i == HomeSlots::index(HomeSlot::Marketplace) && m_services.root)
+            l->addWidget(m_services.root->marketplacePage());
         else if (i != HomeSlots::index(HomeSlot::Feed))
             // Its screen is not there yet: the shared page says so, never a blank centre.
             l->addWidget(ScreenOpener::notAvailablePage(

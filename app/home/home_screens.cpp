@@ -190,4 +190,14 @@ QCoro::Task<> HomeScreens::changeEmail(QWidget* from) {
     co_await closed;
 }
 
+void HomeScreens::openProduct(QWidget* from, const QString& productId) {
+    if (from && !productId.trimmed().isEmpty())
+        Navigator::of(from).push(m_root.productDetailsPage(productId.trimmed()));
+}
+
+void HomeScreens::openMarketplace(QWidget* from) {
+    if (from)
+        Navigator::of(from).push(m_root.marketplacePage());
+}
+
 } // namespace halvio

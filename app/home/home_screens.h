@@ -35,6 +35,8 @@ public:
     bool showVideosTab(QWidget* from) override;
     void openPostsByLocation(QWidget* from, const QString& locationId,
                              const QString& locationName) override;
+    void openProduct(QWidget* from, const QString& productId) override;
+    void openMarketplace(QWidget* from) override;
 
 private:
     QCoro::Task<> openChatWith(QWidget* context, QString userId, QString userName,

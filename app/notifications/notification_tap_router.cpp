@@ -286,13 +286,18 @@ QCoro::Task<> NotificationTapRouter::_handleTap(AppNotification n) {
             ScreenOpener::of(m_tab).openStory(m_tab, *n.refId);
         co_return;
     }
+    if (t == u"new_marketplace_product") {
+        if (m_tab)
+            ScreenOpener::of(m_tab).openMarketplace(m_tab);
+        co_return;
+    }
     if (const QString feature = featureScreen(t); !feature.isEmpty()) {
         notAvailable(feature);
         co_return;
     }
     if (t == u"marketplace_favorite") {
-        if (hasRef)
-            notAvailable(u"تفاصيل المنتج"_s);
+        if (hasRef && m_tab)
+            ScreenOpener::of(m_tab).openProduct(m_tab, *n.refId);
         co_return;
     }
     if (hasRef)

@@ -110,8 +110,10 @@ void SearchSuggestion::open(QWidget* from, const SearchSuggestion& s) {
         const Route route = s.type == u"space"_s ? Route::Space : Route::Community;
         if (!pushRoute(from, route, {{u"id"_s, s.refId}}))
             ScreenOpener::showNotAvailable(from, s.title);
+    } else if (s.type == u"marketplace"_s && !s.refId.isEmpty()) {
+        ScreenOpener::of(from).openProduct(from, s.refId);
     } else {
-        // The listing areas are not there yet.
+        // The other listing areas are not there yet.
         ScreenOpener::showNotAvailable(from, typeLabel(s.type));
     }
 }
