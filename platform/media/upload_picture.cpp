@@ -40,8 +40,20 @@ UploadPicture::Prepared UploadPicture::prepare(const QByteArray& bytes, int qual
     const QByteArray format = kind == u"jpg"_s ? "jpeg" : kind.toLatin1();
     QImageReader reader(&input, format);
     reader.setAutoTransform(true);
-    // The header's size, before a single pixel is decoded.
-    const QSize size = reader.size();
+    // The header's size, before a single pixel is decoded; a PNG's stands in its first chunk.
+    QSize size = reader.size();
+    if (kind == u"png"_s && bytes.size() >= 24 && bytes.mid(12, 4) == "IHDR") {
+        const auto be = [&bytes](int at) {
+            return (quint32(quint8(bytes[at])) << 24) | (quint32(quint8(bytes[at + 1])) << 16) |
+                   (quint32(quint8(bytes[at + 2])) << 8) | quint32(quint8(bytes[at + 3]));
+        };
+        const quint32 w = be(16);
+        const quint32 h = be(20);
+        if (w > quint32(kMaxSourceSide) || h > quint32(kMaxSourceSide)) {
+            out.problem = Problem::TooManyPixels;
+            return out;
+        }
+    }
     if (!size.isValid()) {
         out.problem = Problem::Unreadable;
         return out;

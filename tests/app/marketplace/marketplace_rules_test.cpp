@@ -56,6 +56,16 @@ QByteArray encoded(const QImage& image, const char* format) {
     return out;
 }
 
+quint32 crc32(const QByteArray& data) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : data) {
+        crc ^= quint8(byte);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 // A PNG header claiming `side` × `side` pixels and nothing after it: measured, never decoded.
 QByteArray hugePngHeader(quint32 side) {
     QByteArray png("\x89PNG\r\n\x1A\n", 8);
@@ -67,7 +77,9 @@ QByteArray hugePngHeader(quint32 side) {
     ihdr.append("\x08\x02\x00\x00\x00", 5);
     png.append(QByteArray("\x00\x00\x00\x0D", 4));
     png.append(ihdr);
-    png.append(QByteArray(4, '\0'));
+    const quint32 crc = crc32(ihdr);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.append(char((crc >> shift) & 0xFF));
     return png;
 }
 
