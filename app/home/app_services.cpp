@@ -120,6 +120,10 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
+// The global search's product section (app_services_marketplace.cpp).
+SearchApi::Provider marketplaceSearchProvider(MarketplaceService* service);
+
+
 namespace {
 
 void downloadToFolder(const QUrl& url, const QString& fileName) {
@@ -302,7 +306,7 @@ AppServices::AppServices(Options options)
           SearchApi::Options{.people = options.facade ? &SocialGraphApi::instance() : nullptr,
                              .posts = m_posts.get(),
                              .providers = {{QStringLiteral("marketplace"),
-                                            marketplaceSearch(m_marketplace.get())}}})) {
+                                            marketplaceSearchProvider(m_marketplace.get())}}})) {
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;
     // Posts cached for the feed leave the disk when their account signs out or is switched.

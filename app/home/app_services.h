@@ -254,7 +254,6 @@ private:
     const std::unique_ptr<ChatsListApi> m_chatsList;
     // The marketplace, before the search that lists its products.
     const std::unique_ptr<MarketplaceService> m_marketplace;
-    static SearchApi::Provider marketplaceSearch(MarketplaceService* service);
     // After the APIs it searches through.
     const std::unique_ptr<SearchApi> m_search;
 };

@@ -7,6 +7,7 @@
 #include "app/marketplace/marketplace_service.h"
 #include "app/marketplace/product_details_page.h"
 #include "app/share/share_api.h"
+#include "app/search/search_api.h"
 #include "app/share/share_services.h"
 #include "platform/media/media_picker.h"
 
@@ -47,7 +48,7 @@ QWidget* AppServices::productDetailsPage(const QString& productId) {
     return keepAliveWith(new ProductDetailsPage(marketplaceContext(), productId));
 }
 
-SearchApi::Provider AppServices::marketplaceSearch(MarketplaceService* service) {
+SearchApi::Provider marketplaceSearchProvider(MarketplaceService* service) {
     return [service](QString text, int limit) -> QCoro::Task<QList<SearchListingHit>> {
         const ProductFilters none;
         const QList<MarketplaceProduct> found =

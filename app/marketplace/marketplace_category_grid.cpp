@@ -72,6 +72,11 @@ private:
     qreal m_borderAlpha;
 };
 
+// The banner and the popular cards carry white text in both themes.
+QString whiteText() {
+    return u"color: %1; background: transparent"_s.arg(AppTheme::css(QColor(Qt::white)));
+}
+
 } // namespace
 
 MarketplaceCategoryGrid::Sections
@@ -109,6 +114,7 @@ MarketplaceCategoryGrid::MarketplaceCategoryGrid(
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
     column->setSpacing(16);
@@ -140,11 +146,8 @@ QWidget* MarketplaceCategoryGrid::_buildHeroSection() {
     title->setFont(f);
     auto* text = new QLabel(u"ابحث عن ما يناسبك بسهولة عبر فئات السوق المنظمة بعناية."_s, hero);
     text->setWordWrap(true);
-    QPalette white = title->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    white.setColor(QPalette::Disabled, QPalette::WindowText, Qt::white);
-    title->setPalette(white);
-    text->setPalette(white);
+    title->setStyleSheet(whiteText());
+    text->setStyleSheet(whiteText());
     column->addWidget(title);
     column->addWidget(text);
     return hero;
@@ -177,14 +180,12 @@ QWidget* MarketplaceCategoryGrid::_buildFeaturedCarousel(const QList<ProductCate
         QFont f = name->font();
         f.setBold(true);
         name->setFont(f);
-        QPalette white = name->palette();
-        white.setColor(QPalette::WindowText, Qt::white);
-        name->setPalette(white);
+        name->setStyleSheet(whiteText());
         inner->addWidget(name);
         if (c.hasSubcategories()) {
             auto* count =
                 new QLabel(QString::number(c.subcategories->size()) + u" فئات فرعية"_s, card);
-            count->setPalette(white);
+            count->setStyleSheet(whiteText());
             inner->addWidget(count);
         }
         connect(card, &QPushButton::clicked, this, [this, c] { m_onSelected(c); });
@@ -219,9 +220,7 @@ QWidget* MarketplaceCategoryGrid::categoryTile(const ProductCategory& category) 
     if (category.hasSubcategories()) {
         auto* count =
             new QLabel(QString::number(category.subcategories->size()) + u" فئة فرعية"_s, tile);
-        QPalette pal = count->palette();
-        pal.setColor(QPalette::WindowText, color);
-        count->setPalette(pal);
+        count->setStyleSheet(u"color: %1"_s.arg(AppTheme::css(color)));
         column->addWidget(count);
     }
     connect(tile, &QPushButton::clicked, this, [this, category] { m_onSelected(category); });

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -68,14 +69,20 @@ template <typename Model> QList<Model> fromCache(const QString& cacheKey) {
     return out;
 }
 
+// Placeholders in a scroll area of their own: their height never sizes the page.
 QWidget* skeletonColumn(int count, int columns, QWidget* parent) {
-    auto* box = new QWidget(parent);
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* box = new QWidget(scroll);
     auto* grid = new QGridLayout(box);
     grid->setSpacing(12);
     for (int i = 0; i < count; ++i)
         grid->addWidget(new ProductSkeleton(box), i / columns, i % columns);
     grid->setRowStretch(count / columns + 1, 1);
-    return box;
+    scroll->setWidget(box);
+    return scroll;
 }
 
 } // namespace

@@ -60,14 +60,10 @@ QColor conditionColor(ProductCondition c) {
 QLabel* chip(const QString& text, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setAutoFillBackground(true);
-    QPalette pal = label->palette();
     QColor tint = color;
     tint.setAlphaF(0.12);
-    pal.setColor(QPalette::Window, tint);
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    label->setContentsMargins(8, 2, 8, 2);
+    label->setStyleSheet(u"color: %1; background: %2; border-radius: 8px; padding: 2px 8px"_s.arg(
+        AppTheme::css(color), AppTheme::css(tint)));
     return label;
 }
 
@@ -167,10 +163,8 @@ void MarketplaceProductCard::setFavoriteBusy(bool busy) {
 QLabel* MarketplaceProductCard::priceLabel(qreal scale) {
     auto* price = textLabel(m_product.formattedPrice(), this, scale, true, 1);
     price->setObjectName(u"marketplaceCardPrice"_s);
-    QPalette pal = price->palette();
-    pal.setColor(QPalette::WindowText,
-                 m_product.isFree ? QColor(0x2E, 0x7D, 0x32) : QColor(0x15, 0x65, 0xC0));
-    price->setPalette(pal);
+    const QColor ink = m_product.isFree ? QColor(0x2E, 0x7D, 0x32) : QColor(0x15, 0x65, 0xC0);
+    price->setStyleSheet(u"color: %1"_s.arg(AppTheme::css(ink)));
     return price;
 }
 

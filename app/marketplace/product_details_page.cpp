@@ -194,6 +194,7 @@ void ProductDetailsPage::rebuild() {
     m_bodyLayout->addWidget(_buildSellerInfo());
     m_bodyLayout->addWidget(_buildContactButtons());
     m_bodyLayout->addStretch(1);
+    m_bodyLayout->activate();
 }
 
 QWidget* ProductDetailsPage::_buildImageSection() {
@@ -228,14 +229,15 @@ QWidget* ProductDetailsPage::_buildTitleAndPrice() {
     auto* row = new QHBoxLayout;
     auto* price = bold(m_product->formattedPrice(), box, 1.6);
     price->setObjectName(u"productDetailsPrice"_s);
-    QPalette pal = price->palette();
-    pal.setColor(QPalette::WindowText,
-                 m_product->isFree ? QColor(0x2E, 0x7D, 0x32) : QColor(0xEF, 0x6C, 0x00));
-    price->setPalette(pal);
+    const QColor ink = m_product->isFree ? QColor(0x2E, 0x7D, 0x32) : QColor(0xEF, 0x6C, 0x00);
+    price->setStyleSheet(u"color: %1"_s.arg(AppTheme::css(ink)));
     row->addWidget(price, 1);
     if (m_product->isNegotiable) {
         auto* badge = new QLabel(u"قابل للتفاوض"_s, box);
         badge->setObjectName(u"productDetailsNegotiable"_s);
+        badge->setStyleSheet(
+            u"color: %1; background: %2; border-radius: 8px; padding: 2px 8px"_s.arg(
+                AppTheme::css(QColor(Qt::white)), AppTheme::css(QColor(0x19, 0x76, 0xD2))));
         row->addWidget(badge);
     }
     column->addLayout(row);

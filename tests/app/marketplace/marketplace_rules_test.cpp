@@ -1,6 +1,7 @@
 // The marketplace's pure parts: rows to models and back, price texts, category clean-up,
 // colours and icons, the filters' map and sort orders, the form readings, the contact links,
 // and pictures made ready for storage from their bytes.
+#include "app/core/json_row.h"
 #include "app/marketplace/create_product_wizard.h"
 #include "app/marketplace/marketplace_filters.h"
 #include "app/marketplace/marketplace_product.h"
@@ -123,6 +124,32 @@ private Q_SLOTS:
         QVERIFY(p->phoneEnabled && p->whatsappEnabled && p->chatEnabled);
         QCOMPARE(p->quantity, 1);
         QVERIFY(!p->userName && !p->isFavorited && !p->brand && !p->latitude);
+    }
+
+    // One row the model refuses in a page of 20 is left out; the other 19 stay, in order.
+    void oneBadRowInAPage_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::newRow("price as text") << u"price"_s << QJsonValue(u"abc"_s);
+        QTest::newRow("no expiry") << u"expires_at"_s << QJsonValue();
+    }
+    void oneBadRowInAPage() {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QJsonArray rows;
+        for (int i = 0; i < 20; ++i) {
+            QJsonObject row = minimalRow();
+            row.insert(u"id"_s, QString::number(i));
+            if (i == 7)
+                row.insert(key, value);
+            rows.append(row);
+        }
+        int skipped = 0;
+        const QList<MarketplaceProduct> page =
+            halvio::listFromRows<MarketplaceProduct>(rows, &skipped);
+        QCOMPARE(skipped, 1);
+        QCOMPARE(page.size(), 19);
+        QCOMPARE(page[7].id, u"8"_s);
     }
 
     void enumTexts_data() {

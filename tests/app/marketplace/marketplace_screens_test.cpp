@@ -15,6 +15,8 @@
 #include "app/marketplace/product_report_dialog.h"
 #include "app/media/media_api.h"
 #include "app/notifications/notifications_api.h"
+#include "app/offline/offline_settings.h"
+#include "platform/device/connectivity.h"
 #include "platform/device/link_opener.h"
 #include "platform/store/secure_store.h"
 #include "platform/ui/navigator.h"
@@ -26,9 +28,13 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QJsonArray>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -126,6 +132,10 @@ private Q_SLOTS:
         halvio::SecureStore::useInMemoryBackend();
         QApplication::setLayoutDirection(Qt::RightToLeft);
         QVERIFY2(harness.valid(), "the backend fixture did not start");
+        // Online: the reachability probe asks the local backend.
+        halvio::Connectivity::instance().setOverride(QStringList{u"wifi"_s});
+        halvio::OfflineSettings::current().probeUrl = harness.backend().url + u"/health"_s;
+        halvio::OfflineSettings::current().probeHosts = {u"127.0.0.1"_s};
     }
     void cleanup() { setTheme(false); }
 
@@ -311,7 +321,8 @@ private Q_SLOTS:
         QVERIFY(findByName(wizard, u"createProductNameError"_s)->isVisible());
         const QString title = fresh(u"مكتب خشبي "_s);
         findByName<QLineEdit>(wizard, u"createProductName"_s)->setText(title);
-        halvio::test::type(findByName(wizard, u"createProductDescription"_s), u"مكتب متين"_s);
+        findByName<QPlainTextEdit>(wizard, u"createProductDescription"_s)
+            ->setPlainText(u"مكتب متين"_s);
         wizard->_next();
         QCOMPARE(wizard->step(), 0);
         QCOMPARE(halvio::lastSnackBarText(wizard), u"أضف صورة واحدة على الأقل"_s);

@@ -180,7 +180,22 @@ private Q_SLOTS:
             QVERIFY((*opened.value)->isFavorite());
             QVERIFY((*opened.value)->userName.has_value());
         }
-        QTRY_COMPARE_WITH_TIMEOUT(row(id)[u"views_count"_s].toInt(), 1, 15000);
+        // Other suites' pages may show the listing too: B's own view is counted once, and the
+        // counter is the number of viewers.
+        const auto viewsOf = [&](const QString& viewer) {
+            return harness
+                .adminRest("GET", u"/rest/v1/product_views?product_id=eq."_s + id +
+                                      u"&viewer_id=eq."_s + viewer)
+                .toArray()
+                .size();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(viewsOf(b.user->userId()), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            row(id)[u"views_count"_s].toInt(),
+            int(harness.adminRest("GET", u"/rest/v1/product_views?product_id=eq."_s + id)
+                    .toArray()
+                    .size()),
+            15000);
         HALVIO_AWAIT_OK(unliked, b->toggleFavorite(id, a.user->userId(), title));
         QVERIFY(!*unliked.value);
         QCOMPARE(row(id)[u"favorites_count"_s].toInt(), 0);
