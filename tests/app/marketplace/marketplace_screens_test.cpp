@@ -222,13 +222,12 @@ private Q_SLOTS:
             QVERIFY(findByName(card, u"marketplaceCardDetails"_s));
         }
         // The read and three cards of one viewer in one day: counted once.
-        QTRY_COMPARE_WITH_TIMEOUT(
-            harness
-                .adminRest("GET", u"/rest/v1/marketplace_products?select=views_count&id=eq."_s + id)
-                .toArray()
-                .first()[u"views_count"_s]
-                .toInt(),
-            1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(harness
+                                      .adminRest("GET", u"/rest/v1/product_views?product_id=eq."_s +
+                                                            id + u"&viewer_id=eq."_s + b->userId())
+                                      .toArray()
+                                      .size(),
+                                  1, kWait);
         halvio::MarketplaceProduct empty = shown;
         empty.phoneNumber = u"no digits"_s;
         empty.whatsappNumber.reset();
