@@ -39,6 +39,10 @@ AppConfig AppConfig::load(const QString& filePath) {
 AppConfig AppConfig::fromJson(const QJsonObject& json) {
     AppConfig config;
     config.raw = json;
+    // The click-to-chat address of sellers' numbers; only an https address is taken.
+    if (const QString chat = json.value(u"whatsapp_click_to_chat_url"_s).toString();
+        chat.startsWith(u"https://"_s))
+        config.whatsAppChatUrl = chat;
     const bool local = json.value(u"local"_s).toBool(false);
     const QString hostedUrl = json.value(u"hosted_url"_s).toString();
     if (!local && !hostedUrl.isEmpty()) {

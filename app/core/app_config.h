@@ -38,6 +38,9 @@ public:
     CognitoSettings cognito;
     // The product site: recovery e-mails lead to its "/welcome" page, the menu links its pages.
     QString webSiteUrl = QStringLiteral("https://halvio.app");
+    // WhatsApp's click-to-chat address, followed by "/" and a number's digits
+    // ("whatsapp_click_to_chat_url" in the file).
+    QString whatsAppChatUrl = QStringLiteral("https://wa.me");
     QJsonObject raw; // every key of the file, for the settings of other areas
 };
 

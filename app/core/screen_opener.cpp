@@ -184,4 +184,12 @@ void ScreenOpener::showNotAvailable(QWidget* from, const QString& title) {
         Navigator::of(from).push(notAvailablePage(title));
 }
 
+void ScreenOpener::openProduct(QWidget* from, const QString&) {
+    showNotAvailable(from, QStringLiteral("تفاصيل المنتج"));
+}
+
+void ScreenOpener::openMarketplace(QWidget* from) {
+    showNotAvailable(from, QStringLiteral("السوق"));
+}
+
 } // namespace halvio

@@ -89,6 +89,11 @@ public:
     // …). Default: the "not available yet" page.
     virtual void openPersonalTool(QWidget* from, const QString& label);
 
+    // ---- The marketplace ----
+    // One listing's page, and the marketplace page. Default: the "not available yet" page.
+    virtual void openProduct(QWidget* from, const QString& productId);
+    virtual void openMarketplace(QWidget* from);
+
     // The opener of the window `from` is in: the nearest one attached to `from` or a widget above
     // it, else the one attached anywhere in its window. Without any, a stand-in that shows the
     // "not available yet" page for every target (and says so in the log).

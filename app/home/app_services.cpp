@@ -2,6 +2,7 @@
 #include "app/settings/messages_service.h"
 
 #include "app/charity_jobs/charity/charity_service.h"
+#include "app/marketplace/marketplace_service.h"
 
 #include "app/live/live_api.h"
 #include "app/live/live_services.h"
@@ -131,6 +132,8 @@ namespace halvio {
 
 // The global search's jobs section (app_services_jobs.cpp).
 SearchApi::Provider jobsSearchProvider(jobs::ProfessionalService* service);
+// The global search's product section (app_services_marketplace.cpp).
+SearchApi::Provider marketplaceSearchProvider(MarketplaceService* service);
 
 namespace {
 
@@ -319,6 +322,8 @@ AppServices::AppServices(Options options)
                                                        PublishingContext::configuredPosition()))
     , m_groups(std::make_unique<GroupService>(*options.client, m_media.get()))
     , m_chatsList(std::make_unique<ChatsListApi>(*options.client, *m_chatsApi))
+    , m_marketplace(std::make_unique<MarketplaceService>(
+          *options.client, MarketplaceService::Options{m_notifications.get(), m_media.get()}))
     , m_jobs(std::make_unique<jobs::ProfessionalService>(
           *options.client, jobs::ProfessionalService::Options{.notifications = m_notifications.get()}))
     , m_realEstate(std::make_unique<RealEstateService>(
@@ -343,6 +348,7 @@ AppServices::AppServices(Options options)
           std::make_unique<tools::QuranTextClient>(tools::ToolsServiceSettings::load())) {
     // The listing sections of the other areas.
     m_search->addProvider(u"jobs"_s, jobsSearchProvider(m_jobs.get()));
+    m_search->addProvider(u"marketplace"_s, marketplaceSearchProvider(m_marketplace.get()));
     m_search->addProvider(u"properties"_s, propertiesSearch(m_realEstate.get()));
     supabase::SupabaseClient* client = m_options.client;
     SupabaseService* facade = m_options.facade;

@@ -68,6 +68,9 @@ struct LiveServices;
 // Marriage profiles, contact requests and the marriage chat.
 class MarriageChatService;
 class MarriageService;
+// The marketplace.
+class MarketplaceService;
+struct MarketplaceContext;
 struct StoriesContext;
 template <typename T> class Notifier;
 class SupabaseService;
@@ -164,6 +167,12 @@ public:
     VideosPage::Services videos() const;
     // The feed's short-videos block and what it opens.
     ShortReelsCard::Services reels() const;
+    // The marketplace: its service, what its screens are handed, its page and one listing's.
+    MarketplaceService& marketplace() const { return *m_marketplace; }
+    MarketplaceContext marketplaceContext();
+    QWidget* marketplacePage();
+    QWidget* productDetailsPage(const QString& productId);
+
     // The global search: every section this root has, the directory and the history on the
     // root's box.
     SearchApi& search() const { return *m_search; }
@@ -285,6 +294,8 @@ private:
     // Group chats and the chats tab.
     const std::unique_ptr<GroupService> m_groups;
     const std::unique_ptr<ChatsListApi> m_chatsList;
+    // The marketplace, before the search that lists its products.
+    const std::unique_ptr<MarketplaceService> m_marketplace;
     // Jobs, before the search that registers its section.
     const std::unique_ptr<jobs::ProfessionalService> m_jobs;
     // Real estate: listings and the property chat.

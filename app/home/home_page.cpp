@@ -332,6 +332,8 @@ HomePage::HomePage(Services services, QWidget* parent)
         // Marriage: profiles, contact requests and the marriage chat.
         else if (i == HomeSlots::index(HomeSlot::Marriage) && m_services.root)
             l->addWidget(m_services.root->marriagePage());
+        else if (i == HomeSlots::index(HomeSlot::Marketplace) && m_services.root)
+            l->addWidget(m_services.root->marketplacePage());
         else if (i != HomeSlots::index(HomeSlot::Feed))
             // Its screen is not there yet: the shared page says so, never a blank centre.
             l->addWidget(ScreenOpener::notAvailablePage(

@@ -218,4 +218,14 @@ void HomeScreens::openJobSeekers(QWidget* from) {
         Navigator::of(from).push(m_root.jobSeekersPage());
 }
 
+void HomeScreens::openProduct(QWidget* from, const QString& productId) {
+    if (from && !productId.trimmed().isEmpty())
+        Navigator::of(from).push(m_root.productDetailsPage(productId.trimmed()));
+}
+
+void HomeScreens::openMarketplace(QWidget* from) {
+    if (from)
+        Navigator::of(from).push(m_root.marketplacePage());
+}
+
 } // namespace halvio

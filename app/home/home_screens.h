@@ -41,6 +41,8 @@ public:
     void openCharityPage(QWidget* from) override;
     void openJobSeekers(QWidget* from) override;
     void openPersonalTool(QWidget* from, const QString& label) override;
+    void openProduct(QWidget* from, const QString& productId) override;
+    void openMarketplace(QWidget* from) override;
 
 private:
     QCoro::Task<> openChatWith(QWidget* context, QString userId, QString userName,

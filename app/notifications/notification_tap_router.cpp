@@ -93,8 +93,6 @@ QString featureScreen(const QString& type) {
         return u"الوظائف"_s;
     if (type == u"new_property")
         return u"العقارات"_s;
-    if (type == u"new_marketplace_product")
-        return u"السوق"_s;
     return {};
 }
 
@@ -301,13 +299,18 @@ QCoro::Task<> NotificationTapRouter::_handleTap(AppNotification n) {
             notAvailable(u"الزواج"_s);
         co_return;
     }
+    if (t == u"new_marketplace_product") {
+        if (m_tab)
+            ScreenOpener::of(m_tab).openMarketplace(m_tab);
+        co_return;
+    }
     if (const QString feature = featureScreen(t); !feature.isEmpty()) {
         notAvailable(feature);
         co_return;
     }
     if (t == u"marketplace_favorite") {
-        if (hasRef)
-            notAvailable(u"تفاصيل المنتج"_s);
+        if (hasRef && m_tab)
+            ScreenOpener::of(m_tab).openProduct(m_tab, *n.refId);
         co_return;
     }
     if (hasRef)

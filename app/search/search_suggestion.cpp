@@ -116,6 +116,8 @@ void SearchSuggestion::open(QWidget* from, const SearchSuggestion& s) {
         ScreenOpener::of(from).openJobSeekers(from);
     } else if (s.type == u"property"_s && !s.refId.isEmpty()) {
         ScreenOpener::of(from).openProperty(from, s.refId);
+    } else if (s.type == u"marketplace"_s && !s.refId.isEmpty()) {
+        ScreenOpener::of(from).openProduct(from, s.refId);
     } else {
         // The other listing areas are not there yet.
         ScreenOpener::showNotAvailable(from, typeLabel(s.type));

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Starts a fresh halvio-backend (as the tests' fixture does), runs the marketplace page benchmark
+# against it and stops it again. Usage: bench/marketplace/marketplace_page.sh [BUILD_DIR] [ROUNDS]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$root/build}"
+rounds="${2:-10}"
+out="$(mktemp -d /tmp/halvio-marketplace-bench-XXXXXX)"
+trap '"$root/tests/backend/fixture/backend_fixture.sh" stop "$out"; rm -rf "$out"' EXIT
+"$root/tests/backend/fixture/backend_fixture.sh" start "$build/backend/server/halvio-backend" "$out"
+HALVIO_TEST_BACKEND_DIR="$out" QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='*.debug=false' \
+    ${HALVIO_BENCH_WRAP:-} "$build/bench/marketplace/bench_marketplace_page" "$rounds"
