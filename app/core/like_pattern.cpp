@@ -53,19 +53,4 @@ bool LikePattern::containsLiterally(const QString& haystack, const QString& need
     return haystack.contains(needle, Qt::CaseInsensitive);
 }
 
-QString LikePattern::anyColumnContains(const QStringList& columns, const QString& text) {
-    const QString pattern = u'%' + escaped(text) + u'%';
-    QString quoted = u"\""_s;
-    for (const QChar c : pattern) {
-        if (c == u'\\' || c == u'"')
-            quoted += u'\\';
-        quoted += c;
-    }
-    quoted += u'"';
-    QStringList parts;
-    for (const QString& column : columns)
-        parts.append(column + u".ilike."_s + quoted);
-    return parts.join(u',');
-}
-
 } // namespace halvio

@@ -22,9 +22,6 @@ public:
     static QString anyColumnContains(const QStringList& columns, const QString& text);
     // The check that makes such a match exact: `haystack` holds `needle`, ignoring case.
     static bool containsLiterally(const QString& haystack, const QString& needle);
-    // An `or` filter: any of the columns holds the text anywhere, ignoring case; each value is
-    // double-quoted with its quotes and backslashes escaped, so the text adds no condition.
-    static QString anyColumnContains(const QStringList& columns, const QString& text);
 };
 
 } // namespace halvio
