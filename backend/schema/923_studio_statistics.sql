@@ -48,7 +48,6 @@ create index post_comments_post_idx on public.post_comments (post_id, created_at
 create index post_shares_post_idx on public.post_shares (post_id, created_at);
 create index post_views_post_time_idx on public.post_views (post_id, created_at);
 create index follow_events_following_idx on public.follow_events (following_id, created_at);
-create index posts_user_created_idx on public.posts (user_id, created_at);
 
 -- Daily sums per creator; the day is the UTC day of the event.
 create table public.user_daily_metrics (
