@@ -33,6 +33,10 @@ public:
     void openStoryViewer(QWidget* from, const QString& userId) override;
     void openStory(QWidget* from, const QString& storyId) override;
     bool showVideosTab(QWidget* from) override;
+    // The studio's pages.
+    void openStudioAnalytics(QWidget* from) override;
+    void openEarnings(QWidget* from) override;
+    void openActivityLog(QWidget* from) override;
     void openPostsByLocation(QWidget* from, const QString& locationId,
                              const QString& locationName) override;
 

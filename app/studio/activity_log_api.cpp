@@ -37,8 +37,7 @@ QCoro::Task<> ActivityLogApi::logUserActivity(QString targetId, QString targetTy
     if (!targetId.trimmed().isEmpty())
         row.insert(u"target_id"_s, targetId.trimmed());
     if (extraData.value(u"snippet"_s).isString())
-        extraData.insert(u"snippet"_s,
-                         TextSnippet::of(extraData.value(u"snippet"_s).toString()));
+        extraData.insert(u"snippet"_s, TextSnippet::of(extraData.value(u"snippet"_s).toString()));
     if (!extraData.isEmpty())
         row.insert(u"extra_data"_s, extraData);
     try {

@@ -29,7 +29,8 @@ ActivityLogEntry ActivityLogEntry::fromMap(const QJsonObject& row) {
     const QJsonValue extra = row.value(u"extra_data"_s);
     if (extra.isObject())
         e.extraData = extra.toObject();
-    const QDateTime at = QDateTime::fromString(row.value(u"created_at"_s).toString(), Qt::ISODateWithMs);
+    const QDateTime at =
+        QDateTime::fromString(row.value(u"created_at"_s).toString(), Qt::ISODateWithMs);
     if (!at.isValid())
         throw std::invalid_argument("created_at is not a date");
     e.createdAt = at.toUTC();

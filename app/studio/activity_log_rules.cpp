@@ -87,12 +87,9 @@ QString ActivityLogRules::friendlyErrorMessage(const std::exception& error) {
 }
 
 QList<std::pair<QString, std::optional<QString>>> ActivityLogRules::filters() {
-    return {{u"الكل"_s, std::nullopt},
-            {u"منشورات"_s, u"post"_s},
-            {u"تعليقات"_s, u"comment"_s},
-            {u"فيديوهات"_s, u"video"_s},
-            {u"قصص"_s, u"story"_s},
-            {u"الملف الشخصي"_s, u"profile"_s}};
+    return {{u"الكل"_s, std::nullopt},    {u"منشورات"_s, u"post"_s},
+            {u"تعليقات"_s, u"comment"_s}, {u"فيديوهات"_s, u"video"_s},
+            {u"قصص"_s, u"story"_s},       {u"الملف الشخصي"_s, u"profile"_s}};
 }
 
 } // namespace halvio

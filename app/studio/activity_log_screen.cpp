@@ -86,7 +86,7 @@ ActivityLogScreen::ActivityLogScreen(Options options, QWidget* parent)
     auto* holder = new QWidget(this);
     m_stack = new QStackedLayout(holder);
     body->addWidget(holder, 1);
-    showState();
+    AppTheme::onThemeChange(this, [this] { showState(); });
     spawn(_loadInitial(), u"activity log"_s);
 }
 
@@ -154,7 +154,6 @@ QCoro::Task<> ActivityLogScreen::_loadInitial() {
     // Only the newest first-page load fills the list: it is the last chosen filter's.
     const Generation::Ticket ticket = m_generation.next();
     m_loading = true;
-    m_loadingMore = false;
     m_error.reset();
     m_entries.clear();
     m_hasMore = true;
@@ -182,12 +181,21 @@ QCoro::Task<> ActivityLogScreen::_loadInitial() {
 }
 
 QCoro::Task<> ActivityLogScreen::_loadMore() {
-    if (m_entries.isEmpty() || m_loadingMore || m_loading || !m_hasMore)
+    if (m_entries.isEmpty() || m_loading || !m_hasMore || m_more.isRunning())
         co_return;
     QPointer self{this};
-    const Generation::Ticket ticket = m_generation.current();
-    m_loadingMore = true;
+    auto flight = m_more.run([this] { return fetchMore(); });
+    showState(); // with the spinner at the end
+    co_await flight;
+    if (!self)
+        co_return;
     showState();
+    Q_EMIT loaded();
+}
+
+QCoro::Task<> ActivityLogScreen::fetchMore() {
+    QPointer self{this};
+    const Generation::Ticket ticket = m_generation.current();
     const std::optional<QString> filter = m_filter;
     const std::optional<QDateTime> before = m_entries.last().createdAt;
     QList<ActivityLogEntry> rows;
@@ -197,19 +205,14 @@ QCoro::Task<> ActivityLogScreen::_loadMore() {
     } catch (const std::exception&) {
         ok = false; // silent: the next scroll near the end tries again
     }
-    if (!self || !ticket.isCurrent())
+    if (!self || !ticket.isCurrent() || !ok)
         co_return;
-    m_loadingMore = false;
-    if (ok) {
-        m_entries.append(rows);
-        m_hasMore = rows.size() >= ActivityLogApi::kPageSize;
-    }
-    showState();
-    Q_EMIT loaded();
+    m_entries.append(rows);
+    m_hasMore = rows.size() >= ActivityLogApi::kPageSize;
 }
 
 void ActivityLogScreen::_onScroll(int value) {
-    if (!m_list || !m_hasMore || m_loading || m_loadingMore)
+    if (!m_list || !m_hasMore || m_loading || m_more.isRunning())
         return;
     if (value >= m_list->verticalScrollBar()->maximum() - 240)
         spawn(_loadMore(), u"activity log page"_s);
@@ -283,8 +286,8 @@ void ActivityLogScreen::showState() {
         bar->setFixedSize(120, 4);
         next = centred(bar);
     } else if (m_error) {
-        auto* text = AwardsUi::label(u"تعذر تحميل سجل النشاطات."_s + u"\n"_s + *m_error, nullptr,
-                                     14);
+        auto* text =
+            AwardsUi::label(u"تعذر تحميل سجل النشاطات."_s + u"\n"_s + *m_error, nullptr, 14);
         text->setObjectName(u"activityError"_s);
         text->setAlignment(Qt::AlignCenter);
         next = centred(text);
@@ -305,7 +308,7 @@ void ActivityLogScreen::showState() {
         col->setSpacing(12);
         for (const ActivityLogEntry& entry : m_entries)
             col->addWidget(entryCard(entry, inner));
-        if (m_loadingMore) {
+        if (m_more.isRunning()) {
             auto* bar = new QProgressBar(inner);
             bar->setObjectName(u"activityLoadingMore"_s);
             bar->setRange(0, 0);
@@ -381,8 +384,8 @@ QWidget* ActivityLogScreen::entryCard(const ActivityLogEntry& entry, QWidget* pa
             [this, id] { spawn(_confirmAndDelete(id), u"activity delete"_s); });
     row->addWidget(remove, 0, Qt::AlignVCenter);
     auto* chevron = new QLabel(card);
-    chevron->setPixmap(Icons::pixmap(u"chevron_left"_s, AppTheme::getIconColor(this), 20,
-                                     devicePixelRatioF()));
+    chevron->setPixmap(
+        Icons::pixmap(u"chevron_left"_s, AppTheme::getIconColor(this), 20, devicePixelRatioF()));
     row->addWidget(chevron, 0, Qt::AlignVCenter);
     AppTheme::onThemeChange(card, [card] {
         AwardsUi::box(card, AppTheme::getSurfaceColor(card), AppTheme::getBorderColor(card), 14);

@@ -2,6 +2,7 @@
 
 #include "app/studio/activity_log_entry.h"
 #include "platform/async/generation.h"
+#include "platform/async/single_flight.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -50,6 +51,7 @@ Q_SIGNALS:
     void deleted(QString id);
 
 private:
+    QCoro::Task<> fetchMore();
     void _onScroll(int value);
     void showState();
     QWidget* _buildHeader();
@@ -60,7 +62,8 @@ private:
     Generation m_generation;
     QList<ActivityLogEntry> m_entries;
     bool m_loading = true;
-    bool m_loadingMore = false;
+    // The further page in flight, one at a time.
+    SingleFlight<> m_more;
     bool m_hasMore = true;
     std::optional<QString> m_error;
     std::optional<QString> m_filter;

@@ -210,17 +210,14 @@ QCoro::Task<qint64> AnalyticsApi::_loadFollowersNetFallback(Bounds b) {
     if (rows.isEmpty())
         co_return 0;
     const QJsonValue cnt = rows.first().value(u"cnt"_s);
-    co_return AnalyticsRules::toInt(cnt.isUndefined() || cnt.isNull()
-                                        ? rows.first().value(u"count"_s)
-                                        : cnt);
+    co_return AnalyticsRules::toInt(
+        cnt.isUndefined() || cnt.isNull() ? rows.first().value(u"count"_s) : cnt);
 }
 
 QCoro::Task<qint64> AnalyticsApi::_loadFollowersTotal(Bounds b) {
     try {
-        auto query = m_requests->from(kProfiles)
-                         .select(u"followers_count"_s)
-                         .eq(u"id"_s, b.me)
-                         .limit(1);
+        auto query =
+            m_requests->from(kProfiles).select(u"followers_count"_s).eq(u"id"_s, b.me).limit(1);
         const QList<QJsonObject> rows = co_await readRows(query);
         if (!rows.isEmpty() && rows.first().value(u"followers_count"_s).isDouble())
             co_return qint64(rows.first().value(u"followers_count"_s).toDouble());
@@ -316,8 +313,8 @@ QCoro::Task<std::array<QList<QJsonObject>, 3>> AnalyticsApi::_loadAudience(Bound
     const QString dimensions[] = {u"gender"_s, u"age"_s, u"country"_s};
     for (int d = 0; d < 3; ++d) {
         QList<supabase::RpcArguments> calls;
-        for (const QString& source : {u"view_columns"_s, u"views"_s, u"likes"_s, u"comments"_s,
-                                      u"shares"_s, u"all"_s}) {
+        for (const QString& source :
+             {u"view_columns"_s, u"views"_s, u"likes"_s, u"comments"_s, u"shares"_s, u"all"_s}) {
             supabase::RpcArguments args = windowArgs(b);
             args.add(u"p_dimension"_s, dimensions[d]).add(u"p_source"_s, source);
             calls.append(args);
@@ -397,7 +394,7 @@ QCoro::Task<QList<ContentPerformanceItem>> AnalyticsApi::_loadTopContent(Bounds 
 // ---- The load ----
 
 QCoro::Task<std::optional<AnalyticsSnapshot>> AnalyticsApi::_loadAnalytics(AnalyticsPeriod period,
-                                                                            bool inOrder) {
+                                                                           bool inOrder) {
     const std::optional<QString> me = currentUserId();
     if (!me)
         co_return std::nullopt;
@@ -439,33 +436,92 @@ QCoro::Task<std::optional<AnalyticsSnapshot>> AnalyticsApi::_loadAnalytics(Analy
     auto timesTask = _loadActiveTimes(b);
     auto trafficTask = _loadTrafficSources(b);
     auto contentTask = _loadTopContent(b);
-    auto daily = co_await dailyTask;
-    in.daily = daily.first;
-    in.dailyError = daily.second;
-    const bool rows = !in.daily.isEmpty();
-    const qint64 net = AnalyticsRules::sumColumn(in.daily, u"followers_gained"_s) -
-                       AnalyticsRules::sumColumn(in.daily, u"followers_lost"_s);
-    if (rows) {
-        auto sharesTask = _loadShares(b);
-        if (net == 0)
-            in.netFallback = co_await _loadFollowersNetFallback(b);
-        in.periodShares = co_await sharesTask;
-    } else {
-        auto totalsTask = _loadTotalsFromContent(b);
-        auto seriesTask = _loadSeriesFallback(b);
-        in.netFallback = co_await _loadFollowersNetFallback(b);
-        in.contentTotals = co_await totalsTask;
-        in.fallbackSeries = co_await seriesTask;
+    // Every started task is awaited before this returns, also when one ends in a
+    // cancellation (this API going): none may outlive its frame.
+    std::exception_ptr failure;
+    const auto keep = [&failure] {
+        if (!failure)
+            failure = std::current_exception();
+    };
+    try {
+        auto daily = co_await dailyTask;
+        in.daily = daily.first;
+        in.dailyError = daily.second;
+    } catch (...) {
+        keep();
     }
-    in.interactions = co_await interactionsTask;
-    in.followersTotal = co_await followersTask;
-    in.previousRows = co_await previousTask;
-    in.audience = co_await audienceTask;
-    const auto times = co_await timesTask;
-    in.hours = times.first;
-    in.weekdays = times.second;
-    in.trafficRows = co_await trafficTask;
-    in.content = co_await contentTask;
+    if (!failure) {
+        const bool rows = !in.daily.isEmpty();
+        const qint64 net = AnalyticsRules::sumColumn(in.daily, u"followers_gained"_s) -
+                           AnalyticsRules::sumColumn(in.daily, u"followers_lost"_s);
+        try {
+            if (rows) {
+                auto sharesTask = _loadShares(b);
+                try {
+                    if (net == 0)
+                        in.netFallback = co_await _loadFollowersNetFallback(b);
+                } catch (...) {
+                    keep();
+                }
+                in.periodShares = co_await sharesTask;
+            } else {
+                auto totalsTask = _loadTotalsFromContent(b);
+                auto seriesTask = _loadSeriesFallback(b);
+                try {
+                    in.netFallback = co_await _loadFollowersNetFallback(b);
+                } catch (...) {
+                    keep();
+                }
+                try {
+                    in.contentTotals = co_await totalsTask;
+                } catch (...) {
+                    keep();
+                }
+                in.fallbackSeries = co_await seriesTask;
+            }
+        } catch (...) {
+            keep();
+        }
+    }
+    try {
+        in.interactions = co_await interactionsTask;
+    } catch (...) {
+        keep();
+    }
+    try {
+        in.followersTotal = co_await followersTask;
+    } catch (...) {
+        keep();
+    }
+    try {
+        in.previousRows = co_await previousTask;
+    } catch (...) {
+        keep();
+    }
+    try {
+        in.audience = co_await audienceTask;
+    } catch (...) {
+        keep();
+    }
+    try {
+        const auto times = co_await timesTask;
+        in.hours = times.first;
+        in.weekdays = times.second;
+    } catch (...) {
+        keep();
+    }
+    try {
+        in.trafficRows = co_await trafficTask;
+    } catch (...) {
+        keep();
+    }
+    try {
+        in.content = co_await contentTask;
+    } catch (...) {
+        keep();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     co_return assemble(in);
 }
 
@@ -558,7 +614,8 @@ QCoro::Task<int> AnalyticsApi::_resyncLegacyFollowers() {
     co_return failed;
 }
 
-QCoro::Task<std::optional<AnalyticsApi::NetDaily>> AnalyticsApi::loadFollowersNetDaily(QDateTime now) {
+QCoro::Task<std::optional<AnalyticsApi::NetDaily>>
+AnalyticsApi::loadFollowersNetDaily(QDateTime now) {
     const std::optional<QString> me = currentUserId();
     if (!me)
         co_return std::nullopt;
@@ -566,8 +623,7 @@ QCoro::Task<std::optional<AnalyticsApi::NetDaily>> AnalyticsApi::loadFollowersNe
     const QString first = local.addSecs(-2592000).date().toString(u"yyyy-MM-dd"_s);
     const QString last = local.date().toString(u"yyyy-MM-dd"_s);
     QList<supabase::RpcArguments> calls;
-    for (const QString& method :
-         {u"events"_s, u"followers_unfollowed"_s, u"followers_deleted"_s}) {
+    for (const QString& method : {u"events"_s, u"followers_unfollowed"_s, u"followers_deleted"_s}) {
         calls.append(supabase::RpcArguments()
                          .add(u"p_user_id"_s, *me)
                          .add(u"p_from"_s, first)
@@ -576,6 +632,10 @@ QCoro::Task<std::optional<AnalyticsApi::NetDaily>> AnalyticsApi::loadFollowersNe
                          .add(u"p_time_zone"_s, m_timeZone));
     }
     const QList<QJsonObject> rows = co_await _tryExecAny(kFollowersNetDaily, calls);
+    co_return netDailyFromRows(rows);
+}
+
+AnalyticsApi::NetDaily AnalyticsApi::netDailyFromRows(const QList<QJsonObject>& rows) {
     NetDaily out;
     for (const QJsonObject& row : rows) {
         const QJsonValue day = row.value(u"day"_s);
@@ -591,7 +651,7 @@ QCoro::Task<std::optional<AnalyticsApi::NetDaily>> AnalyticsApi::loadFollowersNe
         out.days.append(dayText);
         out.net.append(value);
     }
-    co_return out;
+    return out;
 }
 
 } // namespace halvio

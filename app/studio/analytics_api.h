@@ -34,14 +34,14 @@ public:
     struct Inputs {
         QList<QJsonObject> daily;
         std::optional<QString> dailyError;
-        Totals contentTotals;   // read only without daily rows
+        Totals contentTotals; // read only without daily rows
         Totals interactions;
         qint64 netFallback = 0; // read only when the daily net is 0
         SeriesBundle fallbackSeries;
         qint64 followersTotal = 0;
-        qint64 periodShares = 0; // read only with daily rows
+        qint64 periodShares = 0;                        // read only with daily rows
         std::optional<QList<QJsonObject>> previousRows; // nullopt: the read failed
-        std::array<QList<QJsonObject>, 3> audience;      // gender, age, country
+        std::array<QList<QJsonObject>, 3> audience;     // gender, age, country
         std::array<qint64, 24> hours{};
         std::array<qint64, 7> weekdays{};
         QList<QJsonObject> trafficRows;
@@ -74,11 +74,14 @@ public:
     // signed-in user; throws when a row's net is not a number.
     QCoro::Task<std::optional<NetDaily>> loadFollowersNetDaily(QDateTime now);
 
+    // Rows of (day, net) in order; a row without a day is skipped, a missing net counts 0;
+    // throws when a net is present but not a number.
+    static NetDaily netDailyFromRows(const QList<QJsonObject>& rows);
+
     // One named query; a failure or an answer that is not a list of rows gives no rows.
     QCoro::Task<QList<QJsonObject>> _tryExec(QString name, supabase::RpcArguments args);
     // The first call with rows; later ones are not made.
-    QCoro::Task<QList<QJsonObject>> _tryExecAny(QString name,
-                                                QList<supabase::RpcArguments> calls);
+    QCoro::Task<QList<QJsonObject>> _tryExecAny(QString name, QList<supabase::RpcArguments> calls);
     QCoro::Task<qint64> _countFromQuery(QString name, supabase::RpcArguments args);
 
 private:
@@ -100,7 +103,8 @@ private:
                                                                 QString last);
     QCoro::Task<SeriesBundle> _loadSeriesFallback(Bounds b);
     QCoro::Task<std::array<QList<QJsonObject>, 3>> _loadAudience(Bounds b);
-    QCoro::Task<std::pair<std::array<qint64, 24>, std::array<qint64, 7>>> _loadActiveTimes(Bounds b);
+    QCoro::Task<std::pair<std::array<qint64, 24>, std::array<qint64, 7>>>
+    _loadActiveTimes(Bounds b);
     QCoro::Task<QList<QJsonObject>> _loadTrafficSources(Bounds b);
     QCoro::Task<QList<ContentPerformanceItem>> _loadTopContent(Bounds b);
 

@@ -66,7 +66,8 @@ AnalyticsBarChart::AnalyticsBarChart(QList<double> values, QStringList labels, i
     QColor dim = AppTheme::getTextPrimaryColor(this);
     dim.setAlphaF(0.6);
     for (int i = 0; i < m_values.size(); ++i) {
-        auto* label = AwardsUi::label(i < labels.size() ? labels[i] : QString(), this, 10, false, dim);
+        auto* label =
+            AwardsUi::label(i < labels.size() ? labels[i] : QString(), this, 10, false, dim);
         label->setObjectName(u"barLabel"_s);
         label->setWordWrap(false);
         label->setAlignment(Qt::AlignCenter);

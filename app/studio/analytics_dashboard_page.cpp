@@ -62,9 +62,8 @@ QToolButton* barButton(QWidget* parent, const QString& name, const QString& icon
     b->setToolTip(tip);
     b->setAccessibleName(tip);
     b->setAutoRaise(true);
-    AppTheme::onThemeChange(b, [b, icon] {
-        b->setIcon(Icons::icon(icon, AppTheme::getIconColor(b), 22));
-    });
+    AppTheme::onThemeChange(
+        b, [b, icon] { b->setIcon(Icons::icon(icon, AppTheme::getIconColor(b), 22)); });
     return b;
 }
 
@@ -80,7 +79,8 @@ AnalyticsDashboardPage::AnalyticsDashboardPage(AnalyticsApi& api, QWidget* paren
     connect(refresh, &QToolButton::clicked, this,
             [this] { spawn(_loadAnalytics(), u"analytics"_s); });
     auto* sync = barButton(this, u"analyticsResync"_s, u"sync"_s, u"إعادة المزامنة"_s);
-    connect(sync, &QToolButton::clicked, this, [this] { spawn(askResync(), u"analytics resync"_s); });
+    connect(sync, &QToolButton::clicked, this,
+            [this] { spawn(askResync(), u"analytics resync"_s); });
     actions->addWidget(sync);
     actions->addWidget(refresh);
 
@@ -122,10 +122,11 @@ AnalyticsDashboardPage::AnalyticsDashboardPage(AnalyticsApi& api, QWidget* paren
         redraw();
         m_pages->setCurrentIndex(index);
     });
+    // The charts take their colours when built: a theme change builds the tabs again.
     AppTheme::onThemeChange(this, [this] {
         m_errorLabel->setStyleSheet(u"color:%1;"_s.arg(AppTheme::getErrorColor(this).name()));
+        redraw();
     });
-    redraw();
     spawn(_loadAnalytics(), u"analytics"_s);
 }
 
@@ -256,10 +257,9 @@ void AnalyticsDashboardPage::showTab(int index) {
 }
 
 void AnalyticsDashboardPage::redrawHeader() {
-    const AnalyticsRangePreset presets[] = {AnalyticsRangePreset::days7, AnalyticsRangePreset::days28,
-                                            AnalyticsRangePreset::days60,
-                                            AnalyticsRangePreset::days365,
-                                            AnalyticsRangePreset::custom};
+    const AnalyticsRangePreset presets[] = {
+        AnalyticsRangePreset::days7, AnalyticsRangePreset::days28, AnalyticsRangePreset::days60,
+        AnalyticsRangePreset::days365, AnalyticsRangePreset::custom};
     for (int i = 0; i < m_chips.size(); ++i)
         m_chips[i]->setSelected(presets[i] == m_preset);
     QColor dim = AppTheme::getTextPrimaryColor(this);
@@ -356,8 +356,8 @@ QWidget* AnalyticsDashboardPage::_buildOverviewTab(const AnalyticsPeriod& period
     auto* traffic = new AnalyticsCard(inner, u"trafficCard"_s);
     traffic->column()->addWidget(AwardsUi::label(u"مصادر حركة البيانات"_s, traffic, 16, true));
     if (v.traffic.isEmpty())
-        traffic->column()->addWidget(new EmptyAnalyticsState(
-            u"لا توجد بيانات كافية لعرض مصادر الحركة الآن."_s, traffic));
+        traffic->column()->addWidget(
+            new EmptyAnalyticsState(u"لا توجد بيانات كافية لعرض مصادر الحركة الآن."_s, traffic));
     for (const AnalyticsSlice& slice : v.traffic) {
         auto* row = new QHBoxLayout;
         row->addWidget(AwardsUi::label(slice.label, traffic, 13), 1);
@@ -397,16 +397,15 @@ QWidget* AnalyticsDashboardPage::_buildFollowersTab(const AnalyticsPeriod& perio
         view->setIcon(Icons::icon(u"chevron_left"_s, ThemeData::of(view).colors.primaryText, 18));
     });
     view->setLayoutDirection(Qt::LeftToRight);
-    connect(view, &QPushButton::clicked, this, [this] {
-        Navigator::of(this).push(new FollowersNetDailyPage(m_api));
-    });
+    connect(view, &QPushButton::clicked, this,
+            [this] { Navigator::of(this).push(new FollowersNetDailyPage(m_api)); });
     row->addWidget(view);
     track->column()->addLayout(row);
     col->addWidget(track);
     const AnalyticsSnapshot& v = m_values;
-    m_followers = new FollowersAnalyticsSection(v.series.cumulativeNet, v.gender, v.age, v.country,
-                                                v.hourly, v.weekdays,
-                                                AnalyticsRules::rangeLabel(period), inner);
+    m_followers =
+        new FollowersAnalyticsSection(v.series.cumulativeNet, v.gender, v.age, v.country, v.hourly,
+                                      v.weekdays, AnalyticsRules::rangeLabel(period), inner);
     m_followers->setAudienceKey(m_followersAudience);
     m_followers->setActivityKey(m_followersActivity);
     col->addWidget(m_followers);
@@ -419,8 +418,9 @@ QWidget* AnalyticsDashboardPage::_buildViewersTab(const AnalyticsPeriod& period)
     QWidget* inner = tabColumn(&col);
     inner->setObjectName(u"viewersTab"_s);
     const AnalyticsSnapshot& v = m_values;
-    m_viewers = new FollowersAnalyticsSection(v.series.views, v.gender, v.age, v.country, v.hourly,
-                                              v.weekdays, AnalyticsRules::rangeLabel(period), inner);
+    m_viewers =
+        new FollowersAnalyticsSection(v.series.views, v.gender, v.age, v.country, v.hourly,
+                                      v.weekdays, AnalyticsRules::rangeLabel(period), inner);
     m_viewers->setAudienceKey(m_viewersAudience);
     m_viewers->setActivityKey(m_viewersActivity);
     col->addWidget(m_viewers);

@@ -77,8 +77,10 @@ private:
     QLabel* m_errorLabel = nullptr;
     // The sections' own choices, kept across loads.
     QString m_contentKey = QStringLiteral("views");
-    QString m_followersAudience = QStringLiteral("gender"), m_followersActivity = QStringLiteral("hours");
-    QString m_viewersAudience = QStringLiteral("gender"), m_viewersActivity = QStringLiteral("hours");
+    QString m_followersAudience = QStringLiteral("gender"),
+            m_followersActivity = QStringLiteral("hours");
+    QString m_viewersAudience = QStringLiteral("gender"),
+            m_viewersActivity = QStringLiteral("hours");
     ContentAnalyticsSection* m_content = nullptr;
     FollowersAnalyticsSection* m_followers = nullptr;
     FollowersAnalyticsSection* m_viewers = nullptr;

@@ -197,11 +197,13 @@ QList<QColor> AnalyticsRules::trafficPalette() {
     return paletteOf({0xFF3A86FF, 0xFF4CC9F0, 0xFFA0C4FF, 0xFFBDB2FF, 0xFFFFC6FF, 0xFFFFADAD});
 }
 
-QList<QJsonObject> AnalyticsRules::fallbackTrafficRows(qint64 views, qint64 likes,
-                                                       qint64 comments, qint64 shares) {
+QList<QJsonObject> AnalyticsRules::fallbackTrafficRows(qint64 views, qint64 likes, qint64 comments,
+                                                       qint64 shares) {
     QList<QJsonObject> rows;
-    const std::pair<QString, qint64> totals[] = {
-        {u"مشاهدات"_s, views}, {u"إعجابات"_s, likes}, {u"تعليقات"_s, comments}, {u"مشاركات"_s, shares}};
+    const std::pair<QString, qint64> totals[] = {{u"مشاهدات"_s, views},
+                                                 {u"إعجابات"_s, likes},
+                                                 {u"تعليقات"_s, comments},
+                                                 {u"مشاركات"_s, shares}};
     for (const auto& [label, count] : totals)
         if (count > 0)
             rows.append(QJsonObject{{u"label"_s, label}, {u"cnt"_s, double(count)}});
@@ -236,8 +238,8 @@ SeriesBundle AnalyticsRules::seriesFromDailyRows(const QList<QJsonObject>& rows)
         s.comments.append(c);
         s.shares.append(sh);
         s.total.append(v + l + c + sh);
-        running += double(toInt(row.value(u"followers_gained"_s)) -
-                          toInt(row.value(u"followers_lost"_s)));
+        running +=
+            double(toInt(row.value(u"followers_gained"_s)) - toInt(row.value(u"followers_lost"_s)));
         s.cumulativeNet.append(running);
     }
     return s;

@@ -107,8 +107,8 @@ QWidget* ContentAnalyticsSection::contentRow(const ContentPerformanceItem& item,
     h->addWidget(tile, 0, Qt::AlignTop);
     auto* text = new QVBoxLayout;
     text->setSpacing(4);
-    auto* title = AwardsUi::label(item.title.isEmpty() ? u"منشور بدون عنوان"_s : item.title, row,
-                                  13, true);
+    auto* title =
+        AwardsUi::label(item.title.isEmpty() ? u"منشور بدون عنوان"_s : item.title, row, 13, true);
     title->setObjectName(u"contentTitle"_s);
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
     text->addWidget(title);
@@ -123,9 +123,9 @@ QWidget* ContentAnalyticsSection::contentRow(const ContentPerformanceItem& item,
     auto* when = AwardsUi::label(date, row, 11, false, dim55);
     when->setObjectName(u"contentDate"_s);
     text->addWidget(when);
-    text->addWidget(AwardsUi::label(
-        u"مشاهدات آخر 7 أيام: "_s + AnalyticsRules::formatCompactNumber(item.views), row, 11, false,
-        dim70));
+    text->addWidget(
+        AwardsUi::label(u"مشاهدات آخر 7 أيام: "_s + AnalyticsRules::formatCompactNumber(item.views),
+                        row, 11, false, dim70));
     h->addLayout(text, 1);
     auto* badge = AwardsUi::label(QString::number(rank), row, 12, true, theme.colors.primary);
     badge->setObjectName(u"contentRank"_s);

@@ -47,6 +47,9 @@ DualLineAreaChart::DualLineAreaChart(QList<double> primary, QList<double> second
     m_tooltip = new QLabel(this);
     m_tooltip->setObjectName(u"dualChartTooltip"_s);
     m_tooltip->setTextFormat(Qt::PlainText);
+    QFont small = m_tooltip->font();
+    small.setPixelSize(11);
+    m_tooltip->setFont(small);
     m_tooltip->hide();
     redraw();
 }
@@ -129,7 +132,7 @@ void DualLineAreaChart::redraw() {
     QColor dim = AppTheme::getTextPrimaryColor(this);
     dim.setAlphaF(0.7);
     m_tooltip->setStyleSheet(
-        u"QLabel{background:%1;color:%2;border-radius:10px;padding:6px 8px;font-size:11px;}"_s.arg(
+        u"QLabel{background:%1;color:%2;border-radius:10px;padding:6px 8px;}"_s.arg(
             AppTheme::getSurfaceColor(this).name(), dim.name(QColor::HexArgb)));
     m_tooltip->adjustSize();
     m_tooltip->move(width() - m_tooltip->width() - 8, 8);

@@ -47,13 +47,10 @@ QStringList FollowersAnalyticsSection::hourLabels() {
     return out;
 }
 
-FollowersAnalyticsSection::FollowersAnalyticsSection(QList<double> growth,
-                                                     QList<AnalyticsSlice> gender,
-                                                     QList<AnalyticsSlice> age,
-                                                     QList<AnalyticsSlice> country,
-                                                     std::array<qint64, 24> hours,
-                                                     std::array<qint64, 7> weekdays,
-                                                     QString rangeLabel, QWidget* parent)
+FollowersAnalyticsSection::FollowersAnalyticsSection(
+    QList<double> growth, QList<AnalyticsSlice> gender, QList<AnalyticsSlice> age,
+    QList<AnalyticsSlice> country, std::array<qint64, 24> hours, std::array<qint64, 7> weekdays,
+    QString rangeLabel, QWidget* parent)
     : QWidget(parent)
     , m_gender(std::move(gender))
     , m_age(std::move(age))
@@ -103,8 +100,7 @@ FollowersAnalyticsSection::FollowersAnalyticsSection(QList<double> growth,
 
     auto* activityCard = new AnalyticsCard(this, u"activityCard"_s);
     auto* activityHead = new QHBoxLayout;
-    activityHead->addWidget(AwardsUi::label(u"الأوقات الأكثر نشاطاً"_s, activityCard, 15, true),
-                            1);
+    activityHead->addWidget(AwardsUi::label(u"الأوقات الأكثر نشاطاً"_s, activityCard, 15, true), 1);
     const QList<std::pair<QString, QString>> activity{{u"ساعات"_s, u"hours"_s},
                                                       {u"أيام"_s, u"days"_s}};
     for (const auto& [label, key] : activity) {
@@ -174,9 +170,9 @@ void FollowersAnalyticsSection::rebuildActivity() {
             owner));
         return;
     }
-    m_activityBox->addWidget(new AnalyticsBarChart(values, labels,
-                                                   m_activityKey == u"hours"_s ? 160 : 140,
-                                                   AnalyticsRules::highlightedIndex(values), owner));
+    m_activityBox->addWidget(
+        new AnalyticsBarChart(values, labels, m_activityKey == u"hours"_s ? 160 : 140,
+                              AnalyticsRules::highlightedIndex(values), owner));
 }
 
 } // namespace halvio

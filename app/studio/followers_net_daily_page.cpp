@@ -46,7 +46,7 @@ FollowersNetDailyPage::FollowersNetDailyPage(AnalyticsApi& api, QWidget* parent)
     auto* holder = new QWidget(this);
     m_stack = new QStackedLayout(holder);
     body->addWidget(holder, 1);
-    showState();
+    AppTheme::onThemeChange(this, [this] { showState(); });
     spawn(_load(), u"net daily"_s);
 }
 

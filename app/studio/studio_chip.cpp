@@ -28,9 +28,9 @@ void StudioChip::restyle() {
     edge.setAlphaF(m_selected ? 0.4 : 1.0);
     const QColor text = m_selected ? theme.colors.primaryText : AppTheme::getTextPrimaryColor(this);
     setStyleSheet(u"QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:14px;"
-                  u"padding:4px 12px;font-weight:%4;}"_s
-                      .arg(fill.name(QColor::HexArgb), text.name(QColor::HexArgb),
-                           edge.name(QColor::HexArgb), m_selected ? u"bold"_s : u"500"_s));
+                  u"padding:4px 12px;font-weight:%4;}"_s.arg(
+                      fill.name(QColor::HexArgb), text.name(QColor::HexArgb),
+                      edge.name(QColor::HexArgb), m_selected ? u"bold"_s : u"500"_s));
 }
 
 } // namespace halvio

@@ -28,8 +28,8 @@ public:
     QCalendarWidget* endCalendar() const { return m_end; }
 
     // Shows the picker in a dialog over `context`; the picked range, or none on cancel.
-    static QCoro::Task<std::optional<Range>> pick(QWidget* context, QDate firstDate,
-                                                  QDate lastDate, Range initial);
+    static QCoro::Task<std::optional<Range>> pick(QWidget* context, QDate firstDate, QDate lastDate,
+                                                  Range initial);
 
 protected:
     // Side by side when there is room, else one above the other.

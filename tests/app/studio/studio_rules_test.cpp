@@ -24,8 +24,12 @@ namespace {
 
 QJsonObject daily(const QString& day, int views, int likes = 0, int comments = 0, int gained = 0,
                   int lost = 0) {
-    return {{u"day"_s, day},       {u"views"_s, views},         {u"likes"_s, likes},
-            {u"comments"_s, comments}, {u"followers_gained"_s, gained}, {u"followers_lost"_s, lost}};
+    return {{u"day"_s, day},
+            {u"views"_s, views},
+            {u"likes"_s, likes},
+            {u"comments"_s, comments},
+            {u"followers_gained"_s, gained},
+            {u"followers_lost"_s, lost}};
 }
 
 } // namespace
@@ -175,9 +179,8 @@ private Q_SLOTS:
             << Rows{daily(u"2025-03-09"_s, 200, 10, 6)} << T{} << T{} << qint64(0) << qint64(4)
             << true << Rows{} << qint64(200) << qint64(4) << qint64(0) << 10.0 << 100.0;
         QTest::newRow("zero views take the event count")
-            << Rows{daily(u"2025-03-09"_s, 0, 3)} << T{} << T{12, 0, 0, 0} << qint64(0)
-            << qint64(0) << true << Rows{} << qint64(12) << qint64(0) << qint64(0) << 25.0
-            << 100.0;
+            << Rows{daily(u"2025-03-09"_s, 0, 3)} << T{} << T{12, 0, 0, 0} << qint64(0) << qint64(0)
+            << true << Rows{} << qint64(12) << qint64(0) << qint64(0) << 25.0 << 100.0;
         QTest::newRow("negative net fallback ignored")
             << Rows{} << T{} << T{} << qint64(-3) << qint64(0) << true << Rows{} << qint64(0)
             << qint64(0) << qint64(0) << 0.0 << 0.0;
@@ -226,8 +229,9 @@ private Q_SLOTS:
 
     void seriesFallbacks() {
         // Daily rows: the net runs from the first day's own net; there is no shares column.
-        const SeriesBundle fromDaily = AnalyticsRules::seriesFromDailyRows(
-            {daily(u"2025-03-01T00:00:00"_s, 2, 1, 0, 3, 1), daily(u"2025-03-02"_s, 1, 0, 1, 0, 4)});
+        const SeriesBundle fromDaily =
+            AnalyticsRules::seriesFromDailyRows({daily(u"2025-03-01T00:00:00"_s, 2, 1, 0, 3, 1),
+                                                 daily(u"2025-03-02"_s, 1, 0, 1, 0, 4)});
         QCOMPARE(fromDaily.labels, (QStringList{u"2025-03-01"_s, u"2025-03-02"_s}));
         QCOMPARE(fromDaily.cumulativeNet, (Reals{2, -2}));
         QCOMPARE(fromDaily.total, (Reals{3, 2}));
@@ -242,8 +246,9 @@ private Q_SLOTS:
         QCOMPARE(fromContent.total, (Reals{3, 7}));
         // Daily counts only for likes on two days.
         const auto fromCounts = AnalyticsRules::seriesFromDailyCounts(
-            {Rows{}, Rows{{{u"day"_s, u"2025-03-02"_s}, {u"cnt"_s, 2}},
-                          {{u"day"_s, u"2025-03-01"_s}, {u"cnt"_s, 1}}},
+            {Rows{},
+             Rows{{{u"day"_s, u"2025-03-02"_s}, {u"cnt"_s, 2}},
+                  {{u"day"_s, u"2025-03-01"_s}, {u"cnt"_s, 1}}},
              Rows{}, Rows{}});
         QVERIFY(fromCounts);
         QCOMPARE(fromCounts->labels, (QStringList{u"2025-03-01"_s, u"2025-03-02"_s}));
@@ -264,19 +269,17 @@ private Q_SLOTS:
         QTest::addColumn<Reals>("values");
         QTest::addColumn<QStringList>("labels");
         QTest::newRow("none") << Rows{} << Reals{} << QStringList{};
-        QTest::newRow("6 3 1")
-            << Rows{{{u"label"_s, u"a"_s}, {u"cnt"_s, 6}},
-                    {{u"label"_s, u"b"_s}, {u"cnt"_s, 3}},
-                    {{u"label"_s, u"c"_s}, {u"cnt"_s, 1}}}
-            << Reals{60, 30, 10} << QStringList{u"a"_s, u"b"_s, u"c"_s};
+        QTest::newRow("6 3 1") << Rows{{{u"label"_s, u"a"_s}, {u"cnt"_s, 6}},
+                                       {{u"label"_s, u"b"_s}, {u"cnt"_s, 3}},
+                                       {{u"label"_s, u"c"_s}, {u"cnt"_s, 1}}}
+                               << Reals{60, 30, 10} << QStringList{u"a"_s, u"b"_s, u"c"_s};
         QTest::newRow("missing label, zero total")
             << Rows{{{u"cnt"_s, 0}}} << Reals{0} << QStringList{u"غير معروف"_s};
         QTest::newRow("fallback rows: likes 4 shares 1")
             << AnalyticsRules::fallbackTrafficRows(0, 4, 0, 1) << Reals{80, 20}
             << QStringList{u"إعجابات"_s, u"مشاركات"_s};
-        QTest::newRow("fallback rows: nothing")
-            << AnalyticsRules::fallbackTrafficRows(0, 0, 0, 0) << Reals{100}
-            << QStringList{u"لا بيانات"_s};
+        QTest::newRow("fallback rows: nothing") << AnalyticsRules::fallbackTrafficRows(0, 0, 0, 0)
+                                                << Reals{100} << QStringList{u"لا بيانات"_s};
     }
     void slices() {
         QFETCH(Rows, rows);
@@ -293,14 +296,13 @@ private Q_SLOTS:
     }
 
     void hourAndWeekdaySlots() {
-        const auto hours = AnalyticsRules::slots<24>(
-            {{{u"hr"_s, 24}, {u"cnt"_s, 5}},
-             {{u"hr"_s, -1}, {u"cnt"_s, 5}},
-             {{u"hr"_s, 9}, {u"cnt"_s, 2}},
-             {{u"hr"_s, u"9"_s}, {u"cnt"_s, 7}},
-             {{u"hr"_s, u"abc"_s}, {u"cnt"_s, 4}},
-             {{u"hr"_s, 3}, {u"cnt"_s, u"abc"_s}}},
-            u"hr"_s);
+        const auto hours = AnalyticsRules::slots<24>({{{u"hr"_s, 24}, {u"cnt"_s, 5}},
+                                                      {{u"hr"_s, -1}, {u"cnt"_s, 5}},
+                                                      {{u"hr"_s, 9}, {u"cnt"_s, 2}},
+                                                      {{u"hr"_s, u"9"_s}, {u"cnt"_s, 7}},
+                                                      {{u"hr"_s, u"abc"_s}, {u"cnt"_s, 4}},
+                                                      {{u"hr"_s, 3}, {u"cnt"_s, u"abc"_s}}},
+                                                     u"hr"_s);
         std::array<qint64, 24> expected{};
         expected[9] = 7; // the later row of hour 9
         QCOMPARE(hours, expected);
@@ -335,9 +337,13 @@ private Q_SLOTS:
 
     void contentPerformanceGroups() {
         Rows rows;
-        rows.append({{u"content_id"_s, u"p"_s}, {u"title"_s, u"first"_s}, {u"views"_s, 1},
+        rows.append({{u"content_id"_s, u"p"_s},
+                     {u"title"_s, u"first"_s},
+                     {u"views"_s, 1},
                      {u"date"_s, u"2025-03-01"_s}});
-        rows.append({{u"content_id"_s, u"p"_s}, {u"title"_s, u"later"_s}, {u"views"_s, 2},
+        rows.append({{u"content_id"_s, u"p"_s},
+                     {u"title"_s, u"later"_s},
+                     {u"views"_s, 2},
                      {u"date"_s, u"2025-03-03"_s}});
         rows.append({{u"content_id"_s, u"p"_s}, {u"views"_s, 3}, {u"date"_s, u"2025-03-02"_s}});
         for (int i = 0; i < 25; ++i)
@@ -346,12 +352,26 @@ private Q_SLOTS:
             AnalyticsRules::mapContentRows(AnalyticsRules::groupContentPerformance(rows));
         QCOMPARE(items.size(), 20);
         QCOMPARE(items.first().id, u"24"_s);
-        const auto p = std::find_if(items.begin(), items.end(),
-                                    [](const auto& i) { return i.id == u"p"_s; });
+        const auto p =
+            std::find_if(items.begin(), items.end(), [](const auto& i) { return i.id == u"p"_s; });
         QVERIFY(p != items.end());
         QCOMPARE(p->views, 6);
         QCOMPARE(p->title, u"first"_s);
         QCOMPARE(p->createdAt->date(), QDate(2025, 3, 2)); // the last date received
+    }
+
+    void netDailyRows() {
+        const AnalyticsApi::NetDaily ok = AnalyticsApi::netDailyFromRows(
+            {{{u"day"_s, u"2025-03-01"_s}, {u"net"_s, -3}},
+             {{u"net"_s, 5}},
+             {{u"day"_s, u"2025-03-02"_s}, {u"net"_s, QJsonValue::Null}},
+             {{u"day"_s, u"2025-03-03"_s}, {u"net"_s, 0}}});
+        QCOMPARE(ok.days, (QStringList{u"2025-03-01"_s, u"2025-03-02"_s, u"2025-03-03"_s}));
+        QCOMPARE(ok.net, (Reals{-3, 0, 0}));
+        // One unreadable net fails the whole load (the page shows its error).
+        QVERIFY_THROWS_EXCEPTION(
+            std::invalid_argument,
+            AnalyticsApi::netDailyFromRows({{{u"day"_s, u"2025-03-01"_s}, {u"net"_s, u"abc"_s}}}));
     }
 
     void snippets_data() {
@@ -359,8 +379,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("snippet");
         QTest::newRow("short, trimmed") << u"  hi  "_s << u"hi"_s;
         QTest::newRow("150 characters") << QString(150, u'a') << QString(140, u'a') + u"…"_s;
-        QTest::newRow("10,000 characters")
-            << QString(10000, u'b') << QString(140, u'b') + u"…"_s;
+        QTest::newRow("10,000 characters") << QString(10000, u'b') << QString(140, u'b') + u"…"_s;
         const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
         QTest::newRow("surrogate pair at the cut")
             << QString(139, u'c') + emoji + u"tail"_s << QString(139, u'c') + u"…"_s;
@@ -382,19 +401,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("opens");
         const QString at = u"2025-03-01T10:00:00.000Z"_s;
         QTest::newRow("comment opens its post")
-            << QJsonObject{{u"id"_s, 5}, {u"type"_s, u"delete_comment"_s}, {u"target_id"_s, u"c1"_s},
+            << QJsonObject{{u"id"_s, 5},
+                           {u"type"_s, u"delete_comment"_s},
+                           {u"target_id"_s, u"c1"_s},
                            {u"extra_data"_s, QJsonObject{{u"post_id"_s, u"p1"_s}}},
                            {u"created_at"_s, at}}
             << true << true << u"p1"_s;
-        QTest::newRow("extra data not an object")
-            << QJsonObject{{u"id"_s, u"6"_s}, {u"type"_s, u"like_post"_s},
-                           {u"target_id"_s, u"p2"_s}, {u"extra_data"_s, QJsonArray{1}},
-                           {u"created_at"_s, at}}
-            << true << false << u"p2"_s;
-        QTest::newRow("profile opens nothing")
-            << QJsonObject{{u"id"_s, u"7"_s}, {u"type"_s, u"update_profile"_s},
-                           {u"target_id"_s, u"u1"_s}, {u"created_at"_s, at}}
-            << true << false << QString();
+        QTest::newRow("extra data not an object") << QJsonObject{{u"id"_s, u"6"_s},
+                                                                 {u"type"_s, u"like_post"_s},
+                                                                 {u"target_id"_s, u"p2"_s},
+                                                                 {u"extra_data"_s, QJsonArray{1}},
+                                                                 {u"created_at"_s, at}}
+                                                  << true << false << u"p2"_s;
+        QTest::newRow("profile opens nothing") << QJsonObject{{u"id"_s, u"7"_s},
+                                                              {u"type"_s, u"update_profile"_s},
+                                                              {u"target_id"_s, u"u1"_s},
+                                                              {u"created_at"_s, at}}
+                                               << true << false << QString();
         QTest::newRow("created_at not a date")
             << QJsonObject{{u"id"_s, u"8"_s}, {u"created_at"_s, u"yesterday"_s}} << false << false
             << QString();

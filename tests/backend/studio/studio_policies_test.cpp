@@ -52,9 +52,8 @@ private:
 
     QString post(SignedInClient& who, const QJsonObject& extra = {});
     bool insert(SignedInClient& who, const QString& table, const QJsonObject& row);
-    halvio::test::Outcome<halvio::supabase::PostgrestResponse> call(SignedInClient& who,
-                                                                    const QString& name,
-                                                                    const RpcArguments& args);
+    halvio::test::Outcome<halvio::supabase::PostgrestResponse>
+    call(SignedInClient& who, const QString& name, const RpcArguments& args);
     QJsonArray adminRows(const QString& pathAndQuery) {
         return harness.adminRest("GET", u"/rest/v1/"_s + pathAndQuery).toArray();
     }
@@ -88,8 +87,7 @@ QString StudioPoliciesTest::post(SignedInClient& who, const QJsonObject& extra) 
     return out.ok() ? out.value->data.toObject().value(u"id"_s).toString() : QString();
 }
 
-bool StudioPoliciesTest::insert(SignedInClient& who, const QString& table,
-                                const QJsonObject& row) {
+bool StudioPoliciesTest::insert(SignedInClient& who, const QString& table, const QJsonObject& row) {
     return await(who->from(table).insert(row).execute()).ok();
 }
 
@@ -241,10 +239,9 @@ void StudioPoliciesTest::unknownNamesAreRefused_data() {
     QTest::newRow("source with SQL")
         << u"get_analytics_event_count"_s << u"p_source"_s << u"views;drop table posts"_s;
     QTest::newRow("method") << u"get_analytics_followers_net"_s << u"p_method"_s << u"all"_s;
-    QTest::newRow("dimension")
-        << u"get_analytics_audience"_s << u"p_dimension"_s << u"email"_s;
-    QTest::newRow("time zone")
-        << u"get_analytics_active_hours"_s << u"p_time_zone"_s << u"Mars/Olympus"_s;
+    QTest::newRow("dimension") << u"get_analytics_audience"_s << u"p_dimension"_s << u"email"_s;
+    QTest::newRow("time zone") << u"get_analytics_active_hours"_s << u"p_time_zone"_s
+                               << u"Mars/Olympus"_s;
     QTest::newRow("column") << u"backfill_follow_events"_s << u"p_column"_s << u"id"_s;
 }
 
@@ -254,9 +251,9 @@ void StudioPoliciesTest::unknownNamesAreRefused() {
     QFETCH(QString, value);
     auto a = users.take();
     QVERIFY(a->ok());
-    RpcArguments args =
-        name == u"backfill_follow_events"_s ? RpcArguments().add(u"p_user_id"_s, a->userId())
-                                            : window(a->userId());
+    RpcArguments args = name == u"backfill_follow_events"_s
+                            ? RpcArguments().add(u"p_user_id"_s, a->userId())
+                            : window(a->userId());
     const QMap<QString, QString> defaults{{u"p_source"_s, u"views"_s},
                                           {u"p_method"_s, u"events"_s},
                                           {u"p_dimension"_s, u"gender"_s},
@@ -300,9 +297,9 @@ void StudioPoliciesTest::onlyTheServerWrites() {
         {u"post_likes"_s, {{u"post_id"_s, p}, {u"user_id"_s, me}}}};
     QVERIFY(!insert(*a, table, rows.value(table)));
     QVERIFY(adminRows(table + u"?select=*&"_s +
-                      (table == u"follow_events"_s  ? u"following_id"_s
-                       : table == u"post_likes"_s ? u"user_id"_s
-                                                  : u"user_id"_s) +
+                      (table == u"follow_events"_s ? u"following_id"_s
+                       : table == u"post_likes"_s  ? u"user_id"_s
+                                                   : u"user_id"_s) +
                       u"=eq."_s + me)
                 .isEmpty());
 }
@@ -377,10 +374,9 @@ void StudioPoliciesTest::followHistoryByLocalDay() {
     QCOMPARE(netDaily(u"Asia/Riyadh"_s).first()[u"net"_s].toInt(), 1);
     for (int round = 0; round < 2; ++round)
         for (const QString& column : {u"created_at"_s, u"unfollowed_at"_s, u"deleted_at"_s}) {
-            const auto out = call(*a, u"backfill_follow_events"_s,
-                                  RpcArguments()
-                                      .add(u"p_user_id"_s, a->userId())
-                                      .add(u"p_column"_s, column));
+            const auto out =
+                call(*a, u"backfill_follow_events"_s,
+                     RpcArguments().add(u"p_user_id"_s, a->userId()).add(u"p_column"_s, column));
             QVERIFY2(out.ok(), qPrintable(out.describe()));
         }
     QCOMPARE(adminRows(u"follow_events?following_id=eq."_s + a->userId()).size(), 1);
@@ -402,8 +398,8 @@ void StudioPoliciesTest::activityLogIsOwn() {
     const QJsonArray stored = adminRows(u"activity_logs?user_id=eq."_s + a->userId());
     QCOMPARE(stored.size(), 1);
     const QString id = QString::number(stored.first()[u"id"_s].toInteger());
-    const auto read =
-        await((*b)->from(u"activity_logs"_s).select(u"*"_s).eq(u"user_id"_s, a->userId()).execute());
+    const auto read = await(
+        (*b)->from(u"activity_logs"_s).select(u"*"_s).eq(u"user_id"_s, a->userId()).execute());
     QVERIFY(read.ok());
     QVERIFY(read.value->data.toArray().isEmpty());
     (void)await((*b)->from(u"activity_logs"_s).remove().eq(u"id"_s, id).execute());
