@@ -71,6 +71,8 @@ AnalyticsBarChart::AnalyticsBarChart(QList<double> values, QStringList labels, i
         label->setObjectName(u"barLabel"_s);
         label->setWordWrap(false);
         label->setAlignment(Qt::AlignCenter);
+        // Labels share the width; they never widen the chart.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         labelsRow->addWidget(label, 1);
     }
     col->addLayout(labelsRow);

@@ -333,8 +333,7 @@ QWidget* AnalyticsDashboardPage::_buildOverviewTab(const AnalyticsPeriod& period
     };
     for (int i = 0; i < cards.size(); ++i) {
         auto* card = new MetricCard(cards[i].title, cards[i].value, cards[i].change,
-                                    cards[i].accent, metrics);
-        card->setObjectName(cards[i].name);
+                                    cards[i].accent, metrics, cards[i].name);
         grid->addWidget(card, i / 2, i % 2);
     }
     metrics->column()->addLayout(grid);

@@ -13,9 +13,9 @@ using namespace Qt::StringLiterals;
 namespace halvio {
 
 MetricCard::MetricCard(const QString& title, const QString& value, std::optional<double> change,
-                       std::optional<QColor> accent, QWidget* parent)
+                       std::optional<QColor> accent, QWidget* parent, const QString& objectName)
     : QFrame(parent) {
-    setObjectName(u"metricCard"_s);
+    setObjectName(objectName);
     setAccessibleName(title);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(12, 10, 12, 10);

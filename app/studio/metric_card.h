@@ -12,7 +12,8 @@ class MetricCard : public QFrame {
     Q_OBJECT
 public:
     MetricCard(const QString& title, const QString& value, std::optional<double> change,
-               std::optional<QColor> accent, QWidget* parent = nullptr);
+               std::optional<QColor> accent, QWidget* parent = nullptr,
+               const QString& objectName = QStringLiteral("metricCard"));
 };
 
 } // namespace halvio

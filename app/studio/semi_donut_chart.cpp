@@ -2,6 +2,7 @@
 
 #include "app/studio/studio_chart_parts.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -44,12 +45,19 @@ SemiDonutChart::SemiDonutChart(QList<AnalyticsSlice> slices, int height, QWidget
         slice->setLabelVisible(false);
     }
     m_view->chart()->addSeries(pie);
+    m_view->installEventFilter(this);
 }
 
-void SemiDonutChart::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+bool SemiDonutChart::eventFilter(QObject* watched, QEvent* event) {
+    // The view lays its chart out on its own resize; the ring is placed after that.
+    if (watched == m_view && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, [this] { placeRing(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+void SemiDonutChart::placeRing() {
     // The ring's circle: as wide as the box, centred on its bottom edge.
-    const double w = width(), h = height();
+    const double w = m_view->width(), h = m_view->height();
     const double d = std::min(w, 2 * h);
     m_view->chart()->setPlotArea(QRectF((w - d) / 2, h - d / 2, d, d));
 }

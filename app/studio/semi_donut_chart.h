@@ -21,9 +21,10 @@ public:
     static QList<double> sweeps(const QList<AnalyticsSlice>& slices);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeRing();
     QChartView* m_view = nullptr;
 };
 

@@ -59,7 +59,11 @@ QValueAxis* StudioChartParts::addSeries(QChart* chart, QValueAxis* x, const QLis
                                         const QColor& gridColor) {
     auto* y = new QValueAxis(chart);
     const auto [lo, hi] = valueRange(values);
-    y->setRange(lo, hi);
+    // A single value is a dot in the middle of the height.
+    if (values.size() == 1)
+        y->setRange(values.first() - 1, values.first() + 1);
+    else
+        y->setRange(lo, hi);
     y->setLabelsVisible(false);
     y->setLineVisible(false);
     y->setGridLineVisible(grid);

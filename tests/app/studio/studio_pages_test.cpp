@@ -236,10 +236,6 @@ private Q_SLOTS:
         // The chosen chip again: no load.
         find<QPushButton>(dash, u"rangeChip0"_s)->click();
         QVERIFY(!dash->isLoading());
-        for (int tab = 0; tab < 5; ++tab) {
-            dash->showTab(tab);
-            shoot(shown->window.get(), u"dashboard_tab%1"_s.arg(tab));
-        }
         // Another preset loads; the newest load wins.
         find<QPushButton>(dash, u"rangeChip1"_s)->click();
         find<QPushButton>(dash, u"rangeChip2"_s)->click();
@@ -269,6 +265,25 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!net->isLoading(), 20000);
         QVERIFY(!net->dayLabels().isEmpty());
         shoot(shown->window.get(), u"net_daily"_s);
+    }
+
+    // Each tab with data, light and dark, at the three widths.
+    void dashboardTabShots_data() {
+        QTest::addColumn<int>("tab");
+        for (int tab = 0; tab < 5; ++tab)
+            QTest::newRow(qPrintable(u"tab %1"_s.arg(tab))) << tab;
+    }
+    void dashboardTabShots() {
+        QFETCH(int, tab);
+        Scene s = scene();
+        QVERIFY(!s.post.isEmpty());
+        AnalyticsApi api(s.a->client());
+        auto* page = new HalvioAnalyticsPage(api);
+        QSignalSpy loaded(page->dashboard(), &AnalyticsDashboardPage::loaded);
+        auto shown = show(page);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.count() >= 1, 20000);
+        page->dashboard()->showTab(tab);
+        shoot(shown->window.get(), u"dashboard_tab%1"_s.arg(tab));
     }
 
     void emptyDashboard() {
