@@ -23,7 +23,11 @@ QChartView* StudioChartParts::bareView(QWidget* parent) {
     chart->setMargins(QMargins(0, 0, 0, 0));
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->setBackgroundRoundness(0);
+    chart->setMinimumSize(0, 0);
     auto* view = new QChartView(chart, parent);
+    // A chart takes the width it is given and never widens its page.
+    view->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    view->setMinimumSize(0, 0);
     view->setRenderHint(QPainter::Antialiasing);
     view->setLayoutDirection(Qt::LeftToRight);
     view->setFrameShape(QFrame::NoFrame);
