@@ -1,5 +1,7 @@
 #include "app/comments/comments_api.h"
 
+#include "app/core/text_snippet.h"
+
 #include "app/core/api_calls.h"
 
 #include "app/comments/comment_stream.h"
@@ -163,8 +165,7 @@ std::optional<QString> CommentsApi::currentUserId() const {
 }
 
 QString CommentsApi::snippetOf(const QString& content) {
-    const QString trimmed = content.trimmed();
-    return trimmed.size() > 140 ? trimmed.left(140) + u"…"_s : trimmed;
+    return TextSnippet::of(content);
 }
 
 // ---- Reading ----

@@ -179,6 +179,18 @@ void ScreenOpener::openPersonalTool(QWidget* from, const QString& label) {
     showNotAvailable(from, label);
 }
 
+void ScreenOpener::openStudioAnalytics(QWidget* from) {
+    showNotAvailable(from, u"التحليلات"_s);
+}
+
+void ScreenOpener::openEarnings(QWidget* from) {
+    showNotAvailable(from, u"الربح"_s);
+}
+
+void ScreenOpener::openActivityLog(QWidget* from) {
+    showNotAvailable(from, u"سجل النشاطات"_s);
+}
+
 void ScreenOpener::showNotAvailable(QWidget* from, const QString& title) {
     if (from)
         Navigator::of(from).push(notAvailablePage(title));

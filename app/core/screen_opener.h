@@ -94,6 +94,13 @@ public:
     virtual void openProduct(QWidget* from, const QString& productId);
     virtual void openMarketplace(QWidget* from);
 
+    // ---- Studio ----
+    // The analytics dashboard, the earnings page and the user's own activity log. Default:
+    // the "not available yet" page.
+    virtual void openStudioAnalytics(QWidget* from);
+    virtual void openEarnings(QWidget* from);
+    virtual void openActivityLog(QWidget* from);
+
     // The opener of the window `from` is in: the nearest one attached to `from` or a widget above
     // it, else the one attached anywhere in its window. Without any, a stand-in that shows the
     // "not available yet" page for every target (and says so in the log).

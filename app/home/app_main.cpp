@@ -15,7 +15,10 @@
 #include "app/offline/simple_offline_service.h"
 #include "app/profiles/card/profile_card_slots.h"
 #include "app/profiles/images/profile_image_screens.h"
+#include "app/core/screen_opener.h"
 #include "app/profiles/manage/profile_manage_screens.h"
+#include "app/profiles/profile_page.h"
+#include "app/profiles/profile_slots.h"
 #include "app/security/security_service.h"
 #include "app/social_graph/social_graph_slots.h"
 #include "platform/store/box.h"
@@ -211,6 +214,10 @@ int appMain(QApplication& app, const QStringList& args) {
     // Qt's own dialogs and controls (file dialog, calendar, standard buttons) in Arabic.
     installArabicTranslations(app);
     registerProfileManageScreens();
+    // The own profile's activity log is the studio's page.
+    ProfileSlots::instance().openActivityLog = [](ProfilePage& page) {
+        ScreenOpener::of(&page).openActivityLog(&page);
+    };
     startupStamp(clock, "translations");
 
     QMainWindow window;

@@ -17,6 +17,8 @@
 
 #include "app/accounts/accounts_api.h"
 #include "app/awards/awards_api.h"
+#include "app/studio/activity_log_api.h"
+#include "app/studio/analytics_api.h"
 #include "app/awards/awards_services.h"
 #include "app/awards/user_stats_sync.h"
 #include "app/badges/level_counts.h"
@@ -232,6 +234,8 @@ AppServices::AppServices(Options options)
     , m_chatThemes(std::make_unique<ChatThemeService>(*m_chatsApi, options.preferences))
     , m_systemMessages(std::make_unique<SystemMessagesService>(*options.client))
     , m_officialUpdates(std::make_unique<OfficialUpdatesApi>(*options.client, *m_systemMessages))
+    , m_activityLog(std::make_unique<ActivityLogApi>(*options.client))
+    , m_analytics(std::make_unique<AnalyticsApi>(*options.client))
     , m_awardsApi(std::make_unique<AwardsApi>(*options.client))
     , m_statsSync(std::make_unique<UserStatsSync>(*m_awardsApi))
     , m_levelCounts(std::make_unique<LevelCounts>(*options.client))
@@ -271,6 +275,11 @@ AppServices::AppServices(Options options)
         };
         followUps.notifyCommentReply = [n](QString receiver, QString post, QString sender) {
             return n->notifyCommentReply(receiver, post, sender);
+        };
+        ActivityLogApi* log = m_activityLog.get();
+        followUps.logActivity = [log](QString target, QString kind, QString type,
+                                      QJsonObject extra) {
+            return log->logUserActivity(target, kind, type, extra);
         };
         return std::make_unique<CommentsApi>(*m_options.client, std::move(followUps));
     }())
@@ -381,9 +390,13 @@ AppServices::AppServices(Options options)
         const QString sender = sessionUserId(*client);
         return notifications->_sendMentionNotification(commentId, sender, user, post);
     };
-    posted.logActivity = [shareApi](QString target, QString type, QString kind, QJsonObject extra) {
-        return shareApi->logUserActivity(target, type, kind, extra);
+    // Every record of what the user did goes to the one activity log.
+    ActivityLogApi* activity = m_activityLog.get();
+    posted.logActivity = [activity](QString target, QString kind, QString type,
+                                    QJsonObject extra) {
+        return activity->logUserActivity(target, kind, type, extra);
     };
+    shareApi->logActivity = posted.logActivity;
     if (facade) {
         posted.blockedUserIds = [facade] { return facade->blockedUserIds(); };
         posted.blockedCommunityIds = [facade] {

@@ -31,6 +31,9 @@ class FeedService;
 
 class ChatThemeService;
 class AwardsApi;
+// The studio: its dashboard's calls and the activity log.
+class ActivityLogApi;
+class AnalyticsApi;
 class LevelCounts;
 class UserStatsSync;
 struct AwardsServices;
@@ -139,6 +142,9 @@ public:
     SystemMessagesService& systemMessages() const { return *m_systemMessages; }
     OfficialUpdatesApi& officialUpdates() const { return *m_officialUpdates; }
     AwardsServices awards() const;
+    // The studio: the dashboard's calls and the activity log every writer records into.
+    AnalyticsApi& analytics() const { return *m_analytics; }
+    ActivityLogApi& activityLog() const { return *m_activityLog; }
     LevelCounts& levelCounts() const { return *m_levelCounts; }
     StoriesApi& stories() const { return *m_stories; }
     // Live broadcasts: the area API and what the go-live page is handed.
@@ -248,6 +254,9 @@ private:
     const std::unique_ptr<ChatThemeService> m_chatThemes;
     const std::unique_ptr<SystemMessagesService> m_systemMessages;
     const std::unique_ptr<OfficialUpdatesApi> m_officialUpdates;
+    // The studio; the activity log before the areas whose writes it records.
+    const std::unique_ptr<ActivityLogApi> m_activityLog;
+    const std::unique_ptr<AnalyticsApi> m_analytics;
     // Levels, statistics, medals and verification.
     const std::unique_ptr<AwardsApi> m_awardsApi;
     const std::unique_ptr<UserStatsSync> m_statsSync;

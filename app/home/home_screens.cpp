@@ -20,6 +20,9 @@
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_views/article/article_post_page.h"
+#include "app/studio/activity_log_screen.h"
+#include "app/studio/earnings_page.h"
+#include "app/studio/halvio_analytics_page.h"
 #include "app/post_views/post_views_screens.h"
 #include "app/posts/post.h"
 #include "app/posts/posts_api.h"
@@ -177,6 +180,38 @@ bool HomeScreens::showVideosTab(QWidget* from) {
             return true;
         }
     return false;
+}
+
+// ---- Studio ----
+
+void HomeScreens::openStudioAnalytics(QWidget* from) {
+    if (from)
+        Navigator::of(from).push(m_root.keepAliveWith(new HalvioAnalyticsPage(m_root.analytics())));
+}
+
+void HomeScreens::openEarnings(QWidget* from) {
+    if (from)
+        Navigator::of(from).push(new EarningsPage());
+}
+
+void HomeScreens::openActivityLog(QWidget* from) {
+    if (!from)
+        return;
+    ActivityLogScreen::Options options;
+    options.api = &m_root.activityLog();
+    options.openPost = [root = &m_root](QWidget* over, QString postId) -> QCoro::Task<> {
+        QPointer<QWidget> guard{over};
+        std::optional<Post> post;
+        try {
+            post = co_await root->posts().getPostByIdWithReactions(postId);
+        } catch (const std::exception& e) {
+            // Opening an entry fails silently.
+            qCDebug(lcHome) << "activity post not opened:" << ErrorUtils::errorText(e);
+        }
+        if (guard && post)
+            ScreenOpener::of(guard).openPostFullView(guard, *post, false);
+    };
+    Navigator::of(from).push(m_root.keepAliveWith(new ActivityLogScreen(options)));
 }
 
 void HomeScreens::openPostsByLocation(QWidget* from, const QString& locationId,

@@ -36,6 +36,10 @@ public:
     void openNote(QWidget* from, const QString& noteId, const QString& title) override;
     void openNotesSearch(QWidget* from) override;
     void openProperty(QWidget* from, const QString& propertyId) override;
+    // The studio's pages.
+    void openStudioAnalytics(QWidget* from) override;
+    void openEarnings(QWidget* from) override;
+    void openActivityLog(QWidget* from) override;
     void openPostsByLocation(QWidget* from, const QString& locationId,
                              const QString& locationName) override;
     void openCharityPage(QWidget* from) override;

@@ -691,12 +691,19 @@ QWidget* MainMenuPage::_buildAcademySection() {
         {Icons::pixmap(u"history"_s, ThemeData::of(this).colors.icon), u"سجل النشاطات"_s,
          u"عرض جميع العمليات المهمة التي قمت بها"_s},
     };
+    // The studio's pages, through the window's screen opener.
+    const QList<void (ScreenOpener::*)(QWidget*)> opens{&ScreenOpener::openStudioAnalytics,
+                                                        &ScreenOpener::openEarnings,
+                                                        &ScreenOpener::openActivityLog};
+    const QStringList names{u"menuStudioAnalytics"_s, u"menuStudioEarnings"_s,
+                            u"menuStudioActivityLog"_s};
     for (int i = 0; i < entries.size(); ++i) {
         if (i > 0)
             card->contentLayout()->addWidget(MenuCard::divider(card));
-        // The studio screens belong to their own area and are not there yet.
         auto* row = new MenuEntryRow(entries[i].icon, entries[i].title, entries[i].subtitle, card);
-        _showsNotAvailable(row, entries[i].title);
+        row->setObjectName(names[i]);
+        const auto open = opens[i];
+        connect(row, &MenuEntryRow::clicked, this, [this, open] { (ScreenOpener::of(this).*open)(this); });
         card->contentLayout()->addWidget(row);
     }
     return card;

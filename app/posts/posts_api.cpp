@@ -1,5 +1,7 @@
 #include "app/posts/posts_api.h"
 
+#include "app/core/text_snippet.h"
+
 #include "app/core/api_calls.h"
 #include "app/core/user_facing_error.h"
 #include "app/posts/post_reaction_tally.h"
@@ -69,8 +71,7 @@ QString apiText(const QJsonValue& v) {
 }
 
 QString apiSnippet(const QString& text) {
-    const QString trimmed = text.trimmed();
-    return trimmed.size() > 140 ? trimmed.left(140) + u"…"_s : trimmed;
+    return TextSnippet::of(text);
 }
 
 QString apiErrorText(const std::exception& e) {

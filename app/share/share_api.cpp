@@ -18,7 +18,6 @@ namespace {
 const QString kPostsTable = u"posts"_s;
 const QString kProfilesTable = u"profiles"_s;
 const QString kMessagesTable = u"messages"_s;
-const QString kActivityTable = u"activity_logs"_s;
 
 } // namespace
 
@@ -66,7 +65,8 @@ QCoro::Task<> ShareApi::shareInto(QString postId, QString column, QString placeI
     // Awaited, so that it never outlives this API; it fails only into the log.
     const QString targetType = u"post"_s;
     const QString activity = u"share_post"_s;
-    co_await logUserActivity(postId, targetType, activity, extra);
+    if (logActivity)
+        co_await logActivity(postId, targetType, activity, extra);
     qCDebug(lcShare) << "shared into" << column;
 }
 
@@ -141,24 +141,6 @@ QCoro::Task<> ShareApi::forwardMessageToChat(QString chatId, QString receiverId,
     NotificationsApi notices(m_client);
     const QString sender = *me;
     co_await notices.notifyNewMessage(chatId, receiverId, sender);
-}
-
-QCoro::Task<> ShareApi::logUserActivity(QString targetId, QString targetType, QString activityType,
-                                        QJsonObject extraData) {
-    const auto me = currentUserId();
-    if (!me)
-        co_return;
-    QJsonObject row{{u"user_id"_s, *me}, {u"type"_s, activityType}, {u"target_type"_s, targetType}};
-    if (!targetId.trimmed().isEmpty())
-        row.insert(u"target_id"_s, targetId.trimmed());
-    if (!extraData.isEmpty())
-        row.insert(u"extra_data"_s, extraData);
-    try {
-        auto insert = m_requests->from(kActivityTable).insert(row);
-        co_await insert;
-    } catch (const std::exception& e) {
-        qCDebug(lcShare) << "activity not logged:" << ErrorUtils::errorText(e);
-    }
 }
 
 } // namespace halvio

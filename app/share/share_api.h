@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace halvio {
@@ -43,9 +44,11 @@ public:
     QCoro::Task<> forwardMessageToChat(QString chatId, QString receiverId,
                                        std::optional<QString> mediaUrl, QString mediaType,
                                        QString content);
-    // Never fails (a failure is logged).
-    QCoro::Task<> logUserActivity(QString targetId, QString targetType, QString activityType,
-                                  QJsonObject extraData);
+    // The activity log's writer a share hands its record to (the composition root sets it);
+    // none: nothing is recorded. Never fails.
+    std::function<QCoro::Task<>(QString targetId, QString targetType, QString type,
+                                QJsonObject extraData)>
+        logActivity;
 
     std::optional<QString> currentUserId() const;
 

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/studio/analytics_period.h"
+#include "app/studio/analytics_snapshot.h"
+#include "platform/async/generation.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QScrollArea;
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+
+namespace halvio {
+
+class AnalyticsApi;
+class ContentAnalyticsSection;
+class FollowersAnalyticsSection;
+class StudioChip;
+
+// The studio's statistics of the signed-in creator: a period, five tabs of figures with their
+// changes against the period before, a refresh and the follower history re-sync. Overlapping
+// loads are settled by their generation: the newest one wins whole.
+class AnalyticsDashboardPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit AnalyticsDashboardPage(AnalyticsApi& api, QWidget* parent = nullptr);
+
+    bool isLoading() const { return m_loading; }
+    AnalyticsRangePreset selectedPreset() const { return m_preset; }
+    std::optional<AnalyticsDayRange> customRange() const { return m_customRange; }
+    const AnalyticsSnapshot& snapshot() const { return m_values; }
+    std::optional<QString> errorText() const { return m_error; }
+    QTabBar* tabBar() const { return m_tabs; }
+
+    AnalyticsPeriod _effectiveRange() const;
+    QCoro::Task<> _loadAnalytics();
+    QCoro::Task<> _resyncLegacyFollowers();
+    // A preset chip's tap: nothing when it is already chosen.
+    void choosePreset(AnalyticsRangePreset preset);
+    QCoro::Task<> chooseCustomRange();
+    void showTab(int index);
+
+Q_SIGNALS:
+    void loaded();
+
+private:
+    QWidget* buildHeader();
+    void redraw();
+    void redrawHeader();
+    QWidget* _buildOverviewTab(const AnalyticsPeriod& period);
+    QWidget* _buildContentTab();
+    QWidget* _buildFollowersTab(const AnalyticsPeriod& period);
+    QWidget* _buildViewersTab(const AnalyticsPeriod& period);
+    QWidget* _buildLiveTab();
+    QCoro::Task<> askResync();
+
+    AnalyticsApi& m_api;
+    Generation m_generation;
+    AnalyticsRangePreset m_preset = AnalyticsRangePreset::days7;
+    std::optional<AnalyticsDayRange> m_customRange;
+    bool m_loading = true;
+    std::optional<QString> m_error;
+    AnalyticsSnapshot m_values;
+
+    QTabBar* m_tabs = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QList<QScrollArea*> m_tabAreas;
+    QList<StudioChip*> m_chips;
+    QLabel* m_periodLabel = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_errorLabel = nullptr;
+    // The sections' own choices, kept across loads.
+    QString m_contentKey = QStringLiteral("views");
+    QString m_followersAudience = QStringLiteral("gender"),
+            m_followersActivity = QStringLiteral("hours");
+    QString m_viewersAudience = QStringLiteral("gender"),
+            m_viewersActivity = QStringLiteral("hours");
+    ContentAnalyticsSection* m_content = nullptr;
+    FollowersAnalyticsSection* m_followers = nullptr;
+    FollowersAnalyticsSection* m_viewers = nullptr;
+};
+
+} // namespace halvio

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/studio/analytics_slice.h"
+
+#include <QList>
+#include <QWidget>
+
+namespace halvio {
+
+// One line per slice: its colour, its label and its whole percentage.
+class LegendRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit LegendRow(const QList<AnalyticsSlice>& slices, QWidget* parent = nullptr);
+};
+
+} // namespace halvio

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/studio/analytics_slice.h"
+
+#include <QList>
+#include <QWidget>
+
+QT_BEGIN_NAMESPACE
+class QChartView;
+QT_END_NAMESPACE
+
+namespace halvio {
+
+// The upper half of a ring, one arc per slice from the left end over the top.
+class SemiDonutChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit SemiDonutChart(QList<AnalyticsSlice> slices, int height = 150,
+                            QWidget* parent = nullptr);
+    // Each slice's sweep in degrees (0 for all when the values sum to 0).
+    static QList<double> sweeps(const QList<AnalyticsSlice>& slices);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void placeRing();
+    QChartView* m_view = nullptr;
+};
+
+} // namespace halvio
