@@ -338,10 +338,10 @@ AppServices::AppServices(Options options)
     , m_realEstate(std::make_unique<RealEstateService>(
           *options.client, RealEstateService::Options{m_media.get(), m_notifications.get()}))
     , m_propertyChats(std::make_unique<PropertyChatService>(*options.client))
-    , m_notes(std::make_unique<NotesService>(*options.client))
     , m_marriage(std::make_unique<MarriageService>(
           *options.client, MarriageService::Options{.notifications = m_notifications.get()}))
     , m_marriageChats(std::make_unique<MarriageChatService>(*options.client))
+    , m_notes(std::make_unique<NotesService>(*options.client))
     , m_search(std::make_unique<SearchApi>(SearchApi::Options{
           .people = options.facade ? &SocialGraphApi::instance() : nullptr,
           .posts = m_posts.get(),

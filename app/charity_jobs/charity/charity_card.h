@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/charity_jobs/charity/charity_item.h"
-#include "app/post_card/body/safe_link.h"
+#include "app/core/safe_link.h"
 #include "platform/async/single_flight.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/post_card/body/safe_link.h"
+#include "app/core/safe_link.h"
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 #include "app/charity_jobs/jobs/job_category.h"
 #include "app/charity_jobs/jobs/professional_profile.h"
 #include "app/charity_jobs/jobs/professional_service.h"
-#include "app/post_card/body/safe_link.h"
+#include "app/core/safe_link.h"
 #include "platform/async/generation.h"
 
 #include <QCoro/QCoroTask>

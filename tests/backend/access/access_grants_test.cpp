@@ -443,7 +443,7 @@ const Intended kIntended[] = {
     // jobs: professional profiles, categories, job offers and their counters (962)
     {"table public.job_categories", "", "r"},
     {"table public.professional_profiles", "", "r"},
-    {"table public.contact_requests", "", "r"},
+    // (public.contact_requests, shared with marriage, is listed in its section)
     {"table private.professional_profile_counts", "", ""},
     {"function public.professional_profiles_server_fields()", "", ""},
     {"function public.contact_requests_answer_time()", "", ""},
