@@ -57,8 +57,11 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
         {Route::Home, routes::home,
          [services](const RouteState&) { return homeOrLoginPage(services); }},
         information(Route::Apk, routes::apk, []() -> QWidget* { return new DownloadPage(); }),
-        information(Route::App, routes::app,
-                    []() -> QWidget* { return new ConnectivityBanner(new HalvioDownloadPage()); }),
+        // The product page keeps the signed-in rule of its route.
+        {Route::App, routes::app,
+         [](const RouteState&) -> QWidget* {
+             return new ConnectivityBanner(new HalvioDownloadPage());
+         }},
         information(Route::PrivacyPolicy, routes::privacyPolicy,
                     []() -> QWidget* { return new PrivacyPolicyPage(); }),
         information(Route::Terms, routes::terms,

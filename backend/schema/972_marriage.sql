@@ -401,7 +401,9 @@ begin
         return new;
     end if;
     if new.sender_id is distinct from old.sender_id or new.receiver_id is distinct from old.receiver_id
-       or new.kind is distinct from old.kind or new.message is distinct from old.message
+       -- The kind follows the job columns (generated): they may not change either.
+       or new.profile_id is distinct from old.profile_id
+       or new.requester_id is distinct from old.requester_id or new.message is distinct from old.message
        or new.sent_at is distinct from old.sent_at then
         raise exception 'only the answer of a request changes' using errcode = '42501';
     end if;

@@ -4,6 +4,7 @@
 #include "app/share/share_options_sheet.h"
 #include "app/share/share_post_sheet.h"
 #include "app/share/share_target_tile.h"
+#include "app/studio/activity_log_api.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/bottom_sheet.h"
@@ -40,6 +41,7 @@ namespace {
 struct Sharer {
     std::unique_ptr<SignedInClient> user;
     std::unique_ptr<halvio::ShareApi> api;
+    std::unique_ptr<halvio::ActivityLogApi> log;
     std::unique_ptr<halvio::PostsApi> posts;
     halvio::Notifier<int> refresh{0};
     halvio::ShareServices services;
@@ -52,6 +54,12 @@ struct Sharer {
     Sharer(const halvio::test::BackendHarness& harness, const QString& tag, int width = 500) {
         user = std::make_unique<SignedInClient>(harness, harness.createUser(tag));
         api = std::make_unique<halvio::ShareApi>(user->client());
+        // The activity log's writer, as the composition root hands it over.
+        log = std::make_unique<halvio::ActivityLogApi>(user->client());
+        halvio::ActivityLogApi* writer = log.get();
+        api->logActivity = [writer](QString target, QString kind, QString type, QJsonObject extra) {
+            return writer->logUserActivity(target, kind, type, extra);
+        };
         posts = std::make_unique<halvio::PostsApi>(user->client());
         services.api = api.get();
         services.posts = posts.get();

@@ -314,9 +314,18 @@ private Q_SLOTS:
                                            .execute());
         QVERIFY(!answeredByC.ok() || answeredByC.value->data.toArray().isEmpty());
 
-        const auto mine = await((*a)->from(u"contact_requests"_s).select(u"id,kind"_s).execute());
+        // A reads its job offer as a job row; the marriage request addressed to it is the
+        // marriage area's (readable to its two members, never as a job).
+        const auto mine = await((*a)->from(u"contact_requests"_s)
+                                    .select(u"id,kind"_s)
+                                    .eq(u"kind"_s, u"job"_s)
+                                    .execute());
         QVERIFY(mine.ok());
         QCOMPARE(idsOf(mine.value->data.toArray()), QStringList{offer});
+        const auto asMarriage = await(
+            (*a)->from(u"contact_requests"_s).select(u"id,kind"_s).eq(u"id"_s, marriage).execute());
+        QVERIFY(asMarriage.ok());
+        QCOMPARE(asMarriage.value->data.toArray().first()[u"kind"_s].toString(), u"marriage"_s);
 
         // Only "accepted" or "declined", and only the answer's columns.
         QVERIFY(await((*a)->from(u"contact_requests"_s)
