@@ -71,6 +71,9 @@ QLabel* MarriageWidgets::text(const QString& value, QWidget* parent, int pixelSi
     auto* label = new QLabel(value, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    // A wrapped label's own minimum can be far wider than its text (an empty one's most of
+    // all): it gives way to the window and wraps instead.
+    label->setMinimumWidth(1);
     QFont f = label->font();
     if (pixelSize > 0)
         f.setPixelSize(pixelSize);
