@@ -20,9 +20,6 @@
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_views/article/article_post_page.h"
-#include "app/studio/activity_log_screen.h"
-#include "app/studio/earnings_page.h"
-#include "app/studio/halvio_analytics_page.h"
 #include "app/post_views/post_views_screens.h"
 #include "app/posts/post.h"
 #include "app/posts/posts_api.h"
@@ -32,6 +29,9 @@
 #include "app/share/share_services.h"
 #include "app/stories/stories_api.h"
 #include "app/stories/story_viewer_page.h"
+#include "app/studio/activity_log_screen.h"
+#include "app/studio/earnings_page.h"
+#include "app/studio/halvio_analytics_page.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
@@ -222,10 +222,10 @@ void HomeScreens::openPostsByLocation(QWidget* from, const QString& locationId,
         m_root.keepAliveWith(new PostsByLocationPage(locationId, locationName, m_root.places())));
 }
 
-void HomeScreens::openNote(QWidget* from, const QString& noteId, const QString& title) {
+void HomeScreens::openNote(QWidget* from, const QString& noteId, const QString&) {
     if (!from || noteId.isEmpty())
         return;
-    spawn(NoteDetailsPage::openById(from, m_root.notes(), noteId, title), u"notes open"_s);
+    spawn(NoteDetailsPage::openById(from, m_root.notes(), noteId), u"notes open"_s);
 }
 
 void HomeScreens::openNotesSearch(QWidget* from) {

@@ -340,7 +340,6 @@ bool DownloadPage::opens(const QUrl& url) {
 }
 
 QCoro::Task<> DownloadPage::_launch() {
-    QPointer self{this};
     const QUrl url(m_link);
     // Only the web's own schemes are opened from here.
     const bool web = url.scheme() == u"https"_s || url.scheme() == u"http"_s;
@@ -350,7 +349,6 @@ QCoro::Task<> DownloadPage::_launch() {
         this, u"download_link_dialog"_s, u"فتح الرابط"_s,
         u"لا يمكن فتح الرابط مباشرة. يمكنك نسخه ولصقه في المتصفح:\n\n"_s + m_link, u"حسناً"_s);
     co_await std::move(telling);
-    (void)self;
 }
 
 void DownloadPage::_openUrl(const QUrl& url) {

@@ -281,14 +281,14 @@ QWidget* MarketplaceProductCard::_buildContactButtons() {
         auto* call = new QPushButton(Icons::icon(u"call"_s), u"اتصال"_s, box);
         call->setObjectName(u"marketplaceCardCall"_s);
         connect(call, &QPushButton::clicked, this,
-                [this] { ProductActions::call(m_context, m_product); });
+                [this] { ProductActions::call(this, m_context, m_product); });
         row->addWidget(call, 1);
     }
     if (p.whatsappEnabled && p.whatsappNumber) {
         auto* wa = new QPushButton(Icons::icon(u"chat"_s), u"واتساب"_s, box);
         wa->setObjectName(u"marketplaceCardWhatsApp"_s);
         connect(wa, &QPushButton::clicked, this,
-                [this] { ProductActions::whatsApp(m_context, m_product); });
+                [this] { ProductActions::whatsApp(this, m_context, m_product); });
         row->addWidget(wa, 1);
     }
     if (p.chatEnabled) {

@@ -1,5 +1,7 @@
 #include "app/marketplace/product_actions.h"
 
+#include "app/core/screen_opener.h"
+
 #include "app/core/error_utils.h"
 #include "app/core/user_facing_error.h"
 #include "app/marketplace/marketplace_logging.h"
@@ -148,20 +150,25 @@ QCoro::Task<bool> ProductActions::confirmAndDelete(QPointer<QWidget> from,
     co_return true;
 }
 
-void ProductActions::call(const MarketplaceContext& context, const MarketplaceProduct& product) {
+void ProductActions::call(QWidget* from, const MarketplaceContext& context,
+                          const MarketplaceProduct& product) {
     const std::optional<QString> link = MarketplaceRules::telLink(product.phoneNumber);
     LinkOpener& links = context.links ? *context.links : LinkOpener::desktop();
     if (link && links.canOpen(QUrl(*link)))
         links.open(QUrl(*link));
+    else
+        ScreenOpener::showNotAvailable(from, u"اتصال"_s);
 }
 
-void ProductActions::whatsApp(const MarketplaceContext& context,
+void ProductActions::whatsApp(QWidget* from, const MarketplaceContext& context,
                               const MarketplaceProduct& product) {
     const std::optional<QString> link =
         MarketplaceRules::whatsAppLink(context.whatsAppUrl, product.whatsappNumber);
     LinkOpener& links = context.links ? *context.links : LinkOpener::desktop();
     if (link && links.canOpen(QUrl(*link)))
         links.open(QUrl(*link));
+    else
+        ScreenOpener::showNotAvailable(from, u"واتساب"_s);
 }
 
 } // namespace halvio

@@ -32,8 +32,11 @@ public:
     static QCoro::Task<bool> confirmAndDelete(QPointer<QWidget> from, MarketplaceContext context,
                                               QString productId);
     // Opens the link when the desktop can; nothing happens otherwise.
-    static void call(const MarketplaceContext& context, const MarketplaceProduct& product);
-    static void whatsApp(const MarketplaceContext& context, const MarketplaceProduct& product);
+    // A number this machine cannot open says so over `from`.
+    static void call(QWidget* from, const MarketplaceContext& context,
+                     const MarketplaceProduct& product);
+    static void whatsApp(QWidget* from, const MarketplaceContext& context,
+                         const MarketplaceProduct& product);
 
     static void success(QWidget* from, const QString& text);
     static void failure(QWidget* from, const QString& text);

@@ -368,7 +368,7 @@ QWidget* ProductDetailsPage::_buildContactButtons() {
         call->setObjectName(u"productDetailsCall"_s);
         connect(call, &QPushButton::clicked, this, [this] {
             if (m_product)
-                ProductActions::call(m_context, *m_product);
+                ProductActions::call(this, m_context, *m_product);
         });
         row->addWidget(call, 1);
     }
@@ -377,7 +377,7 @@ QWidget* ProductDetailsPage::_buildContactButtons() {
         wa->setObjectName(u"productDetailsWhatsApp"_s);
         connect(wa, &QPushButton::clicked, this, [this] {
             if (m_product)
-                ProductActions::whatsApp(m_context, *m_product);
+                ProductActions::whatsApp(this, m_context, *m_product);
         });
         row->addWidget(wa, 1);
     }

@@ -176,7 +176,6 @@ QWidget* MarriageChatPage::bubble(const MarriageMessage& message) {
 }
 
 void MarriageChatPage::_scrollToBottom() {
-    QPointer self{this};
     QTimer::singleShot(0, this, [this] {
         QScrollBar* bar = m_scroll->verticalScrollBar();
         bar->setValue(bar->maximum());

@@ -359,8 +359,8 @@ void CreateNotePage::rebuildTags() {
 
 void CreateNotePage::refreshFlags() {
     m_pinButton->setToolTip(m_pinned ? u"إلغاء التثبيت"_s : u"تثبيت"_s);
-    m_pinButton->setIcon(Icons::icon(m_pinned ? u"push_pin"_s : u"push_pin"_s,
-                                     m_pinned ? NotesUi::kAmber : AppTheme::getIconColor(this)));
+    m_pinButton->setIcon(
+        Icons::icon(u"push_pin"_s, m_pinned ? NotesUi::kAmber : AppTheme::getIconColor(this)));
     m_publicButton->setToolTip(m_public ? u"جعل خاص"_s : u"جعل عام"_s);
     m_publicButton->setIcon(
         Icons::icon(m_public ? u"public"_s : u"lock"_s, AppTheme::getIconColor(this)));

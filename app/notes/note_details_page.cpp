@@ -122,10 +122,8 @@ NoteDetailsPage::NoteDetailsPage(Options options, QWidget* parent)
     rebuild();
 }
 
-QCoro::Task<> NoteDetailsPage::openById(QWidget* from, NotesService& service, QString noteId,
-                                        QString title) {
+QCoro::Task<> NoteDetailsPage::openById(QWidget* from, NotesService& service, QString noteId) {
     QPointer<QWidget> origin{from};
-    Q_UNUSED(title);
     try {
         const std::optional<Note> note = co_await service.getNote(noteId);
         if (!origin)

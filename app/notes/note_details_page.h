@@ -32,8 +32,7 @@ public:
     QCoro::Task<> _edit();
 
     // Reads the note and pushes its page over `from`; a note that is gone is said so.
-    static QCoro::Task<> openById(QWidget* from, NotesService& service, QString noteId,
-                                  QString title);
+    static QCoro::Task<> openById(QWidget* from, NotesService& service, QString noteId);
 
     // "5/3/2025 09:07".
     static QString _formatDateTime(const QDateTime& time);

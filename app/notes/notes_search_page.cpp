@@ -61,15 +61,10 @@ NotesSearchPage::NotesSearchPage(Options options, QWidget* parent)
     barBox->setStyleSheet(u"QWidget#notes_search_bar{background:%1;}"
                           "QWidget#notes_search_bar QLabel{color:%2;}"_s.arg(
                               AppTheme::css(NotesUi::kPurple), AppTheme::css(QColor(Qt::white))));
-    auto* barLayout = NotesUi::topBar(barBox, u"البحث في المذكرات"_s, u"notes_search"_s);
+    // White on the purple bar.
+    auto* barLayout = NotesUi::topBar(barBox, u"البحث في المذكرات"_s, u"notes_search"_s, nullptr,
+                                      QColor(Qt::white));
     barBox->setLayout(barLayout);
-    // The bar's own back: white on the purple.
-    if (auto* back = barBox->findChild<QToolButton*>(u"notes_search_back"_s)) {
-        disconnect(back, nullptr, nullptr, nullptr);
-        AppTheme::onThemeChange(
-            back, [back] { back->setIcon(Icons::icon(u"arrow_forward"_s, Qt::white, 24)); });
-        connect(back, &QToolButton::clicked, this, [this] { Navigator::of(this).pop(); });
-    }
     col->addWidget(barBox);
 
     auto* fieldRow = new QHBoxLayout;

@@ -260,8 +260,7 @@ QCoro::Task<Note> NotesService::updateNote(QString noteId, NoteFields fields) {
                          [this, noteId, fields] { return updateOnce(noteId, fields); });
 }
 
-QCoro::Task<QList<Note>> NotesService::readList(QString what, bool isArchived) {
-    Q_UNUSED(what);
+QCoro::Task<QList<Note>> NotesService::readList(bool isArchived) {
     const QString uid = co_await me();
     supabase::PostgrestFilterBuilder request = m_requests->from(kNotes).select();
     request.eq(u"user_id"_s, uid)
@@ -274,7 +273,7 @@ QCoro::Task<QList<Note>> NotesService::readList(QString what, bool isArchived) {
 
 QCoro::Task<QList<Note>> NotesService::getUserNotes(bool isArchived) {
     return wrapped<QList<Note>>(u"فشل في جلب المذكرات: "_s,
-                                [this, isArchived] { return readList(QString(), isArchived); });
+                                [this, isArchived] { return readList(isArchived); });
 }
 
 QCoro::Task<std::optional<Note>> NotesService::getNoteOnce(QString noteId) {

@@ -82,7 +82,7 @@ private:
     QCoro::Task<QString> me();
     QCoro::Task<Note> updateOnce(QString noteId, NoteFields fields);
     QCoro::Task<std::optional<Note>> getNoteOnce(QString noteId);
-    QCoro::Task<QList<Note>> readList(QString what, bool isArchived);
+    QCoro::Task<QList<Note>> readList(bool isArchived);
     QCoro::Task<QMap<QString, int>> statsOnce();
     QCoro::Task<Note> toggle(QString function, QString noteId);
 

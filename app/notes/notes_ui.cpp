@@ -16,22 +16,26 @@ using namespace Qt::StringLiterals;
 namespace halvio::NotesUi {
 
 QToolButton* barButton(QWidget* parent, const QString& iconName, const QString& tooltip,
-                       const QString& objectName) {
+                       const QString& objectName, const QColor& iconColour) {
     auto* b = new QToolButton(parent);
     b->setObjectName(objectName);
     b->setAutoRaise(true);
     b->setToolTip(tooltip);
     b->setAccessibleName(tooltip);
     b->setIconSize(QSize(24, 24));
-    AppTheme::onThemeChange(
-        b, [b, iconName] { b->setIcon(Icons::icon(iconName, AppTheme::getIconColor(b), 24)); });
+    AppTheme::onThemeChange(b, [b, iconName, iconColour] {
+        const QColor colour = iconColour.isValid() ? iconColour : AppTheme::getIconColor(b);
+        b->setIcon(Icons::icon(iconName, colour, 24));
+    });
     return b;
 }
 
-QHBoxLayout* topBar(QWidget* page, const QString& title, const QString& name, QLabel** titleLabel) {
+QHBoxLayout* topBar(QWidget* page, const QString& title, const QString& name, QLabel** titleLabel,
+                    const QColor& iconColour) {
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 8, 12, 8);
-    QToolButton* back = barButton(page, u"arrow_forward"_s, u"رجوع"_s, name + u"_back"_s);
+    QToolButton* back =
+        barButton(page, u"arrow_forward"_s, u"رجوع"_s, name + u"_back"_s, iconColour);
     QObject::connect(back, &QToolButton::clicked, page, [page] { Navigator::of(page).pop(); });
     auto* label = text(page, title, 19, true);
     label->setObjectName(name + u"_heading"_s);

@@ -22,10 +22,11 @@ inline const QColor kPurple{0x67, 0x3A, 0xB7};
 
 // A bar with a back button (object name `name` + "_back") and the title; returns its row so a
 // screen adds its own buttons at the end.
+// `iconColour` invalid: the theme's icon colour.
 QHBoxLayout* topBar(QWidget* page, const QString& title, const QString& name,
-                    QLabel** titleLabel = nullptr);
+                    QLabel** titleLabel = nullptr, const QColor& iconColour = {});
 QToolButton* barButton(QWidget* parent, const QString& icon, const QString& tooltip,
-                       const QString& objectName);
+                       const QString& objectName, const QColor& iconColour = {});
 // Green or red, four seconds, only while `context` is shown.
 void success(QWidget* context, const QString& text);
 void failure(QWidget* context, const QString& text);

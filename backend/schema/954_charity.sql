@@ -188,7 +188,9 @@ begin
      where o.bucket_id = 'media' and o.owner = old.user_id
        and o.name like old.user_id::text || '/charity\_%'
        and exists (select 1 from jsonb_array_elements_text(old.images) u(address)
-                    where u.address like '%/object/public/media/' || o.name
+                    -- Compared as text: "_" and "%" in a name are no wildcards.
+                    where right(u.address, length('/object/public/media/' || o.name))
+                              = '/object/public/media/' || o.name
                        or u.address = o.name);
     return null;
 end

@@ -171,7 +171,9 @@ private Q_SLOTS:
         const QJsonObject row = adminRow(id);
         QCOMPARE(row[u"price"_s].toDouble(), 250.0);
         QCOMPARE(row[u"user_id"_s].toString(), a->userId());
-        QCOMPARE(row[u"views_count"_s].toInt(), 0);
+        // Not the refused 99: the marketplace screens of other suites running at once may
+        // count real views of this new listing.
+        QVERIFY(row[u"views_count"_s].toInt() < 99);
         QCOMPARE(changed(*a, id, QJsonObject{{u"status"_s, u"inactive"_s}}), 1);
         const auto hidden =
             await((*b)->from(u"marketplace_products"_s).select(u"id"_s).eq(u"id"_s, id).execute());
