@@ -229,6 +229,10 @@ QCoro::Task<> MomentsPage::_loadMoments() {
         if (!self)
             co_return;
         const bool more = moments.size() == kPageSize || spaces.size() == kPageSize;
+        // The next page continues the moments' own order: a space post, ranked or older, never
+        // moves the cursor past moments not yet read.
+        const std::optional<QDateTime> cursor =
+            moments.isEmpty() ? std::nullopt : std::optional(moments.last().createdAt);
         QList<Post> candidates = moments + spaces;
         QList<Post> ranked = co_await _applyPersonalizedRanking(std::move(candidates));
         if (!self || !ticket.isCurrent())
@@ -236,7 +240,7 @@ QCoro::Task<> MomentsPage::_loadMoments() {
         _posts = std::move(ranked);
         _isLoading = false;
         _hasMore = more;
-        _cursor = _posts.isEmpty() ? std::nullopt : std::optional(_posts.last().createdAt);
+        _cursor = cursor;
         _computeAndPersistMarkersIfNeeded();
         _cacheMoments();
     } catch (const std::exception& e) {

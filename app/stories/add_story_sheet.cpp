@@ -7,6 +7,8 @@
 #include "app/stories/story_style.h"
 #include "platform/media/media_picker.h"
 #include "platform/media/media_tools.h"
+#include "platform/media/video_player.h"
+#include "platform/media/video_view.h"
 #include "platform/store/box.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/dialog.h"
@@ -409,12 +411,34 @@ void AddStorySheet::buildVideoPreview() {
     m_videoStill->setAlignment(Qt::AlignCenter);
     m_videoStill->setStyleSheet(StoryLook::whiteText());
     column->addWidget(m_videoStill);
+    // The prepared player over the still: it shows the still until the reader plays it.
+    m_videoView = new media::VideoView(m_videoPreview);
+    m_videoView->setObjectName(u"storyVideoView"_s);
+    m_videoView->setCover(true);
+    m_videoView->hide();
+    column->addWidget(m_videoView);
+    m_playMark = new QToolButton(m_videoPreview);
+    m_playMark->setObjectName(u"storyVideoPlayMark"_s);
+    m_playMark->setAutoRaise(true);
+    m_playMark->setIconSize(QSize(72, 72));
+    m_playMark->setCursor(Qt::PointingHandCursor);
+    m_playMark->hide();
+    connect(m_playMark, &QToolButton::clicked, this, [this] {
+        if (!_videoController)
+            return;
+        if (_videoController->isPlaying())
+            _videoController->pause();
+        else
+            _videoController->play();
+    });
     m_muteToggle = new QToolButton(m_videoPreview);
     m_muteToggle->setObjectName(u"storyVideoMuteToggle"_s);
     m_muteToggle->setStyleSheet(StoryLook::muteCircle());
     m_muteToggle->move(8, 8);
     connect(m_muteToggle, &QToolButton::clicked, this, [this] {
         _muted = !_muted;
+        if (_videoController)
+            _videoController->setVolume(_muted ? 0.0f : 1.0f);
         refresh();
     });
 }
@@ -515,6 +539,24 @@ void AddStorySheet::refresh() {
     if (!_videoThumbnail.isNull()) {
         m_videoStill->setPixmap(QPixmap::fromImage(_videoThumbnail.scaled(
             m_videoPreview->size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
+    }
+    // Without a still the preview keeps saying it is loading, whatever the player does.
+    const bool playable = _videoController && !_videoThumbnail.isNull();
+    m_videoView->setVisible(playable);
+    m_videoStill->setVisible(!playable);
+    m_playMark->setVisible(playable);
+    if (playable) {
+        const bool playing = _videoController->isPlaying();
+        QColor mark(Qt::white);
+        mark.setAlphaF(0.7f);
+        m_playMark->setIcon(
+            Icons::icon(playing ? u"pause_circle_filled"_s : u"play_circle_filled"_s, mark, 72));
+        const QSize hint = m_playMark->sizeHint();
+        m_playMark->setGeometry(QRect(QPoint((m_videoPreview->width() - hint.width()) / 2,
+                                             (m_videoPreview->height() - hint.height()) / 2),
+                                      hint));
+        m_playMark->raise();
+        m_muteToggle->raise();
     }
     m_publish->setEnabled(!m_publishing.isRunning());
     m_publish->setText(m_publishing.isRunning() ? u"…"_s : u"نشر"_s);
@@ -801,9 +843,31 @@ QCoro::Task<> AddStorySheet::_initVideoController(QString path) {
             co_return;
         qCDebug(lcStories) << "thumbnail error:" << e.what();
     }
+    // Another video may have been picked while the still was made: that one's player wins.
+    if (_mediaPath != path || _videoController)
+        co_return;
+    auto* player = new media::VideoPlayer(this);
+    player->setLooping(true);
+    player->setVolume(_muted ? 0.0f : 1.0f);
+    connect(player, &media::VideoPlayer::errorOccurred, this, [](const QString& message) {
+        qCDebug(lcStories) << "Failed to init video controller:" << message;
+    });
+    connect(player, &media::VideoPlayer::playingChanged, this, [this] { refresh(); });
+    player->setSource(QUrl::fromLocalFile(path));
+    _videoController = player;
+    m_videoView->setPoster(_videoThumbnail);
+    m_videoView->setPlayer(player);
+    refresh();
 }
 
 void AddStorySheet::_disposeVideoControllers() {
+    if (_videoController) {
+        m_videoView->setPlayer(nullptr);
+        _videoController->disconnect(this);
+        _videoController->release();
+        delete _videoController;
+        _videoController = nullptr;
+    }
     _videoThumbnail = {};
     _muted = false;
     if (m_videoStill)

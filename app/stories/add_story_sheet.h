@@ -26,6 +26,11 @@ namespace halvio {
 
 struct StoriesContext;
 
+namespace media {
+class VideoPlayer;
+class VideoView;
+} // namespace media
+
 // The sheet in which the reader composes one story and publishes it: a text card with its
 // colours, size, weight and font; a picture with an effect and a caption and link laid over it
 // where the reader drags them; or a video. It may open filled from a post. An unfinished story
@@ -61,6 +66,9 @@ public:
     QColor backgroundColor() const { return _backgroundColor; }
     bool isSubmitting() const { return m_publishing.isRunning(); }
     QWidget* imageEditor() const { return m_imageEditor; }
+    // The picked video's player in the preview; null before it is prepared and after release.
+    media::VideoPlayer* videoController() const { return _videoController; }
+    bool isMuted() const { return _muted; }
 
     QColor _autoStoryTextColor() const;
     QColor _autoStoryHintColor() const;
@@ -147,6 +155,10 @@ private:
     QWidget* m_videoPreview = nullptr;
     QLabel* m_videoStill = nullptr;
     QToolButton* m_muteToggle = nullptr;
+    // The picked video played in place: its player, its view over the still and the play mark.
+    media::VideoPlayer* _videoController = nullptr;
+    media::VideoView* m_videoView = nullptr;
+    QToolButton* m_playMark = nullptr;
     QPushButton* m_publish = nullptr;
 };
 

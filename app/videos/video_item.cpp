@@ -202,6 +202,14 @@ media::VideoPlayer* VideoItem::player() const {
     return m_player;
 }
 
+void VideoItem::releaseDecoder() {
+    if (!m_player || MiniPlayerService::isShowing(m_player))
+        return;
+    m_viewTimer->stop();
+    m_player->setLooping(false);
+    m_player->release();
+}
+
 QToolButton* VideoItem::sideButton(const QString& icon, const QString& name, const QString& label) {
     auto* b = new QToolButton(m_side);
     b->setObjectName(name);
@@ -305,10 +313,10 @@ QCoro::Task<> VideoItem::loadFollowState() {
         }
     }
     refreshInfo();
-    if (!m_hooks.notifyEnabledForCreator)
-        co_return;
     try {
-        QCoro::Task<bool> asking = m_hooks.notifyEnabledForCreator(author);
+        QCoro::Task<bool> asking = m_hooks.notifyEnabledForCreator
+                                       ? m_hooks.notifyEnabledForCreator(author)
+                                       : m_hooks.videos->isNotifyEnabledForCreator(author);
         const bool on = co_await std::move(asking);
         if (!self)
             co_return;

@@ -43,7 +43,7 @@ public:
         std::function<std::optional<QString>()> currentUserId;
         std::function<QCoro::Task<QString>(QString userId)> followStatus;
         std::function<QCoro::Task<bool>(QString userId)> isFollowing;
-        // Unset: the reader's choice for the author is not read (false).
+        // The reader's choice for the author; unset: the videos service reads it.
         std::function<QCoro::Task<bool>(QString userId)> notifyEnabledForCreator;
         std::function<QCoro::Task<>(QString postId)> hidePost;
         std::function<QCoro::Task<>(QString postId)> unhidePost;
@@ -83,6 +83,9 @@ public:
     std::optional<int> savedCount() const { return m_savedCount; }
     media::VideoPlayer* player() const;
     SmallVideoControls* controls() const { return m_controls; }
+    // Frees the decoder now, ahead of the item's own end (its list drops it later); a player
+    // floating in the mini player keeps its decoder there.
+    void releaseDecoder();
 
     QCoro::Task<> _loadSavedCount();
     QCoro::Task<> _loadRecommendations();

@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 using namespace Qt::StringLiterals;
 
 namespace halvio {
@@ -461,6 +463,13 @@ QCoro::Task<bool> VideosPage::_recordVideoView(QString postId) {
 }
 
 QWidget* VideosPage::buildItem(int index) {
+    // The pager builds a new neighbour before it lets the far page go, and lets it go only on
+    // the next turn of the event loop: its decoder goes now, so at most three are alive.
+    const int current = m_pager->currentPage();
+    for (int row : m_pager->builtRows())
+        if (row != index && std::abs(row - current) > 1)
+            if (auto* far = qobject_cast<VideoItem*>(m_pager->rowWidget(row)))
+                far->releaseDecoder();
     VideoItem::Hooks hooks = m_services.item;
     hooks.videos = m_service;
     QPointer self{this};

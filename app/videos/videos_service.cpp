@@ -2,10 +2,12 @@
 
 #include "app/core/api_calls.h"
 #include "app/core/text_parser.h"
+#include "app/core/user_settings.h"
 #include "app/feed/feed_service.h"
 #include "app/posts/post_reaction_tally.h"
 #include "app/posts/posts_api.h"
 #include "app/videos/watch_later_stream.h"
+#include "platform/store/preference_store.h"
 #include "platform/supabase/rpc_arguments.h"
 #include "platform/supabase/supabase_client.h"
 
@@ -25,6 +27,12 @@ namespace halvio {
 Q_LOGGING_CATEGORY(lcVideos, "halvio.videos.service")
 
 namespace {
+
+bool namesCreator(const QJsonValue& list, const QString& creatorId) {
+    const QJsonArray ids = list.toArray();
+    return std::any_of(ids.cbegin(), ids.cend(),
+                       [&creatorId](const QJsonValue& id) { return id.toString() == creatorId; });
+}
 
 QStringList tagsOf(const QString& content) {
     QStringList tags;
@@ -264,6 +272,29 @@ QCoro::Task<std::optional<int>> VideosService::savedCount(QString postId) {
         qCDebug(lcVideos) << "saved count not read:" << e.what();
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<bool> VideosService::isNotifyEnabledForCreator(QString creatorId) {
+    const std::optional<QString> me = api::canonicalUserId(m_client);
+    if (!me || creatorId.isEmpty())
+        co_return false;
+    PreferenceStore& store =
+        m_hooks.preferences ? *m_hooks.preferences : PreferenceStore::instance();
+    const QJsonObject local = UserSettings::localCopyFor(
+        store.getString(UserSettings::localKey).value_or(QString()), *me);
+    if (namesCreator(local.value(u"notify_creators"_s), creatorId))
+        co_return true;
+    try {
+        const auto answer = co_await m_requests->from(u"user_settings"_s)
+                                .select(u"notify_creators"_s)
+                                .eq(u"user_id"_s, *me)
+                                .maybeSingle();
+        co_return namesCreator(answer.data.toObject().value(u"notify_creators"_s), creatorId);
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcVideos) << "creator notifications not read:" << e.what();
+    }
+    co_return false;
 }
 
 } // namespace halvio

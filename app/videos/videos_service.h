@@ -13,6 +13,7 @@
 
 namespace halvio {
 
+class PreferenceStore;
 class WatchLaterStream;
 
 namespace supabase {
@@ -29,6 +30,7 @@ public:
     struct Hooks {
         // Authors whose posts or videos the reader muted; unset or throwing: none left out.
         std::function<QCoro::Task<QSet<QString>>()> mutedUserIds;
+        PreferenceStore* preferences = nullptr; // the device's settings copy; null: the process's
     };
 
     VideosService(supabase::SupabaseClient& client, QObject* owner);
@@ -51,6 +53,9 @@ public:
     WatchLaterStream* watchLaterStream(QObject* context);
     // How many users saved the post, as a count only (nobody's rows); none when unreadable.
     virtual QCoro::Task<std::optional<int>> savedCount(QString postId);
+    // Whether the reader asked to hear of the creator's new posts: the device's copy of the
+    // reader's settings, else the backend's; false signed out and on failure.
+    virtual QCoro::Task<bool> isNotifyEnabledForCreator(QString creatorId);
 
     // The local score of a candidate after `seed` (none: the seed is gone).
     static double recommendationScore(const Post& candidate, const std::optional<Post>& seed);

@@ -7,9 +7,9 @@ namespace halvio::backend {
 
 class PgConnection;
 
-// Applies NNN_*.sql files in name order, each in its own transaction, and records them with
-// their SHA-256 in halvio_meta.schema_migrations. A file changed after it was applied stops
-// the start with an error.
+// Applies NNN_*.sql (and NNNN_*.sql) files in the order of their numbers, each in its own
+// transaction, and records them with their SHA-256 in halvio_meta.schema_migrations. A file changed
+// after it was applied stops the start with an error.
 class Migrator {
 public:
     enum class Result { Ok, Changed, Failed };

@@ -54,6 +54,10 @@ QList<Post> moments(int n, int from = 10) {
     return out;
 }
 
+QCoro::Task<QList<Post>> answered(QList<Post> posts) {
+    co_return posts;
+}
+
 // Answers from a script; an empty script answers nothing, a null entry fails.
 class ScriptedMoments : public halvio::MomentsService {
 public:
@@ -86,6 +90,7 @@ struct Reader {
     halvio::Notifier<QSet<QString>> blockedUsers;
     halvio::Notifier<bool> offline{false};
     int composerOpens = 0;
+    QList<int> spaceOffsets;
     std::unique_ptr<QMainWindow> window;
     MomentsPage* page = nullptr;
 
@@ -164,6 +169,21 @@ private Q_SLOTS:
         r->blockedUsers.set({author});
         for (const Post& p : r->page->posts())
             QVERIFY(p.userId != author);
+    }
+
+    // Followed spaces' posts older than every moment end the first page: the next page still
+    // starts after the last moment read, and the space posts are asked for from half the list on.
+    void spacePostsLeaveTheMomentsCursor() {
+        const QList<Post> first = moments(10);
+        auto r = open(u"m-spaces"_s, 900, {first, moments(2, 200)}, true, moments(3, 500));
+        QVERIFY(r);
+        QVERIFY(waitFor([&] { return !r->page->isLoading(); }, 10000));
+        QCOMPARE(r->page->posts().size(), 13);
+        halvio::spawn(r->page->_fetchMore());
+        QVERIFY(waitFor([&] { return r->source->calls == 2; }, 5000));
+        QCOMPARE(r->source->cursors.last(), std::optional(first.last().createdAt));
+        QVERIFY(waitFor([&] { return r->page->posts().size() == 15; }, 5000));
+        QCOMPARE(r->spaceOffsets, (QList<int>{0, 6}));
     }
 
     void orderToggleSwitchesWithoutARead() {
@@ -261,7 +281,8 @@ private:
     }
 
     std::unique_ptr<Reader> open(const QString& tag, int width,
-                                 std::deque<std::optional<QList<Post>>> script, bool show = true) {
+                                 std::deque<std::optional<QList<Post>>> script, bool show = true,
+                                 QList<Post> spacePosts = {}) {
         auto r = std::make_unique<Reader>();
         r->client = std::make_unique<SignedInClient>(harness, harness.createUser(tag));
         if (!r->client->ok())
@@ -281,6 +302,13 @@ private:
         s.blockedUsers = &r->blockedUsers;
         s.offline = &r->offline;
         Reader* raw = r.get();
+        if (!spacePosts.isEmpty()) {
+            // Once: the first page of the followed spaces, then nothing more.
+            s.followedSpacesPosts = [raw, spacePosts](int, int offset) {
+                raw->spaceOffsets.append(offset);
+                return answered(raw->spaceOffsets.size() == 1 ? spacePosts : QList<Post>{});
+            };
+        }
         s.openComposer = [raw](QWidget*, MomentsPage::PostCallback) { ++raw->composerOpens; };
         s.suggestionsCard = [](std::function<void()> onClose) -> QWidget* {
             auto* card = new QPushButton(u"أشخاص قد تعرفهم"_s);

@@ -16,6 +16,7 @@
 #include "app/stories/story_card.h"
 #include "app/stories/story_video_player.h"
 #include "app/stories/story_viewer_page.h"
+#include "platform/media/video_player.h"
 #include "platform/store/box.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/postgrest_query_builder.h"
@@ -319,6 +320,44 @@ private Q_SLOTS:
         QPointer<StoryViewerPage> alive(viewer);
         Navigator::of(root).push(viewer);
         QVERIFY(waitFor([&] { return !alive; }));
+    }
+
+    // A picked video plays in the sheet's preview under its play mark; the mute toggle sets the
+    // player's volume; a picture picked next frees the player and its decoder.
+    void sheetPreviewPlaysThePickedVideo() {
+        const QString clip = test::makeClip(files.path(), u"pick.mp4"_s, 320, 240, 2, {});
+        if (clip.isEmpty())
+            QSKIP("no ffmpeg here");
+        StoriesContext context;
+        auto* root = new QWidget;
+        auto window = windowOf(root, 500);
+        auto* sheet = new AddStorySheet(context, {}, root);
+        sheet->resize(480, 760);
+        sheet->show();
+        const int decodersBefore = media::MediaPlayback::liveDecoders();
+        const auto used = await(sheet->useMedia(clip, true));
+        QVERIFY(used.ok() && *used.value);
+        QVERIFY(waitFor([&] { return sheet->videoController() != nullptr; }));
+        auto* mark = test::findByName(sheet, u"storyVideoPlayMark"_s);
+        QVERIFY(mark && mark->isVisible());
+        test::click(mark);
+        QVERIFY(waitFor([&] { return sheet->videoController()->framesShown() > 0; }, 15000));
+        QVERIFY(sheet->videoController()->isPlaying());
+        test::saveScreenshot(window.get(), u"story_sheet_video_500_light"_s);
+        QCOMPARE(sheet->videoController()->volume(), 1.0f);
+        test::click(test::findByName(sheet, u"storyVideoMuteToggle"_s));
+        QVERIFY(sheet->isMuted());
+        QCOMPARE(sheet->videoController()->volume(), 0.0f);
+        test::click(mark);
+        QVERIFY(waitFor([&] { return !sheet->videoController()->isPlaying(); }));
+
+        const QString picture = fileWith(
+            u"after.png"_s, test::encodedImage(QImage(60, 60, QImage::Format_RGB32), "PNG"));
+        const auto again = await(sheet->useMedia(picture, false));
+        QVERIFY(again.ok() && *again.value);
+        QCOMPARE(sheet->videoController(), nullptr);
+        QVERIFY(!sheet->isMuted());
+        QCOMPARE(media::MediaPlayback::liveDecoders(), decodersBefore);
     }
 
     void sheetRefusesBadMedia_data() {

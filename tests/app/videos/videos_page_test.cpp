@@ -5,17 +5,23 @@
 #include "app/videos/simple_video_player_page.h"
 #include "app/videos/videos_page.h"
 #include "app/videos/videos_service.h"
+#include "platform/media/media_playback.h"
+#include "platform/media/video_player.h"
 #include "platform/ui/lazy_list.h"
+#include "tests/app/media/media_test_server.h"
+#include "tests/platform/media/media_fixtures.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
 #include <QCoroTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest/QTest>
 #include <memory>
@@ -114,6 +120,46 @@ private Q_SLOTS:
 
     // A local file's address and an address that cannot be opened end in the error text; the
     // page releases its player when it goes.
+    // Paging one video at a time over a clip that really loads: the current page and its two
+    // neighbours hold decoders, never a fourth, not even before the page left is deleted.
+    void pagingHoldsAtMostThreeDecoders() {
+        QTemporaryDir dir;
+        const QString clip = halvio::test::makeClip(dir.path(), u"page.mp4"_s, 160, 90, 2);
+        if (clip.isEmpty())
+            QSKIP("no ffmpeg here");
+        QFile file(clip);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        halvio::test::MediaTestServer server;
+        server.serve(u"page.mp4"_s, file.readAll(), "video/mp4");
+        halvio::test::SignedInClient client(harness, harness.createUser(u"v-decoders"_s));
+        QVERIFY(client.ok());
+        ScriptedVideos source(client.client(), nullptr);
+        QList<Post> list;
+        for (int i = 0; i < 7; ++i)
+            list.append(video(i, server.url(u"page.mp4"_s) + u"?n=%1"_s.arg(i)));
+        source.pages = {list};
+        const int before = halvio::media::MediaPlayback::liveDecoders();
+        QMainWindow window;
+        window.resize(900, 800);
+        auto* page = new VideosPage(servicesFor(client, source));
+        window.setCentralWidget(page);
+        window.show();
+        QVERIFY(waitFor([&] { return page->videos().size() == 7; }, 10000));
+        for (int i = 1; i < 7; ++i) {
+            page->pager()->setCurrentPage(i);
+            QVERIFY2(halvio::media::MediaPlayback::liveDecoders() - before <= 3,
+                     qPrintable(u"page %1"_s.arg(i)));
+            QTest::qWait(40);
+            QVERIFY(halvio::media::MediaPlayback::liveDecoders() - before <= 3);
+        }
+        // Back to a page whose decoder went: it loads again and plays.
+        page->pager()->setCurrentPage(2);
+        auto* again = page->itemFor(list.at(2).id);
+        QVERIFY(again && again->player());
+        QVERIFY(waitFor([&] { return again->player()->framesShown() > 0; }, 15000));
+        QVERIFY(client.settle());
+    }
+
     void simplePlayerShowsItsFailure_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("made");

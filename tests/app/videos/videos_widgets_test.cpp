@@ -4,6 +4,7 @@
 // of the tab, the kept list, and the tab following new and changed videos live against
 // halvio-backend.
 #include "app/core/app_theme.h"
+#include "app/core/user_settings.h"
 #include "app/feed/page/feed_live_posts.h"
 #include "app/home/app_services.h"
 #include "app/posts/posts_api.h"
@@ -17,6 +18,7 @@
 #include "app/videos/videos_service.h"
 #include "app/videos/watch_later_page.h"
 #include "platform/media/video_player.h"
+#include "platform/store/preference_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
@@ -31,6 +33,7 @@
 #include <QJsonArray>
 #include <QMainWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -171,6 +174,61 @@ private Q_SLOTS:
         auto* orphan = new halvio::media::VideoPlayer(&window);
         MiniPlayerService::showMiniPlayer(orphan, {}, nullptr);
         QVERIFY(!MiniPlayerService::current());
+    }
+
+    // Whether the reader hears of an author's posts: the backend's list or the reader's own
+    // copy on this device names the author; another account's copy on the same device does not
+    // count. The video item's bell follows the answer.
+    void creatorNotificationChoice_data() {
+        QTest::addColumn<QString>("named"); // "backend", "device", "other account", "nowhere"
+        QTest::addColumn<bool>("on");
+        QTest::newRow("the backend's list") << u"backend"_s << true;
+        QTest::newRow("this device's copy") << u"device"_s << true;
+        QTest::newRow("another account's copy") << u"other account"_s << false;
+        QTest::newRow("nowhere") << u"nowhere"_s << false;
+    }
+    void creatorNotificationChoice() {
+        QFETCH(QString, named);
+        QFETCH(bool, on);
+        halvio::test::SignedInClient reader(harness, harness.createUser(u"bell"_s));
+        QVERIFY(reader.ok());
+        const QString author = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString unrelated = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QJsonArray backendList{named == u"backend"_s ? author : unrelated};
+        QVERIFY(harness
+                    .admin("POST", u"/rest/v1/user_settings?on_conflict=user_id"_s,
+                           QJsonObject{{u"user_id"_s, reader.userId()},
+                                       {u"notify_creators"_s, backendList}},
+                           {{"Prefer", "resolution=merge-duplicates"}})
+                    .ok());
+        QTemporaryDir dir;
+        halvio::PreferenceStore store(dir.filePath(u"prefs.json"_s));
+        if (named == u"device"_s || named == u"other account"_s) {
+            const QString owner = named == u"device"_s
+                                      ? reader.userId()
+                                      : QUuid::createUuid().toString(QUuid::WithoutBraces);
+            QVERIFY(store.setString(halvio::UserSettings::localKey,
+                                    halvio::UserSettings::mergeLocalCopy(
+                                        {}, owner, {{u"notify_creators"_s, QJsonArray{author}}})));
+        }
+        halvio::VideosService::Hooks videoHooks;
+        videoHooks.preferences = &store;
+        halvio::VideosService videos(reader.client(), nullptr, videoHooks);
+        QCOMPARE(halvio::test::awaitLocal(videos.isNotifyEnabledForCreator(author)).valueOr(!on),
+                 on);
+
+        Post post = clipPost(0, 0, 0);
+        post.userId = author;
+        halvio::VideoItem::Hooks hooks;
+        hooks.videos = &videos;
+        hooks.currentUserId = [&reader] { return std::optional(reader.userId()); };
+        halvio::VideoItem item(post, false, {}, hooks);
+        if (on)
+            QVERIFY(waitFor([&] { return item.creatorNotifications(); }, 5000));
+        else
+            QTest::qWait(200);
+        QCOMPARE(item.creatorNotifications(), on);
+        QVERIFY(reader.settle());
     }
 
     void reelsStripOrder() {

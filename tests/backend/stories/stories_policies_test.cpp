@@ -68,7 +68,8 @@ private Q_SLOTS:
         QVERIFY2(harness.valid(), "the backend fixture did not start");
     }
 
-    // Others read an active story outside a block; the author keeps reading it once expired.
+    // Others read an active story outside a block; the author keeps reading it, and its numbers,
+    // once expired.
     void whoReadsAStory() {
         Trio t = trio();
         const QString id = post(*t.a, {{u"type"_s, u"image"_s},
@@ -97,6 +98,18 @@ private Q_SLOTS:
         QCOMPARE(read(*t.a, id).size(), 1);
         QCOMPARE(read(*t.b, id).size(), 0);
         QVERIFY(rpc(*t.b, u"increment_story_view"_s, {{u"p_story_id"_s, id}}).backendError);
+        // Its numbers go to the author alone, and nobody else adds a view or a like by hand.
+        const auto theirStats = rpc(*t.b, u"get_story_stats"_s, {{u"p_story_id"_s, id}});
+        QVERIFY(theirStats.ok());
+        QCOMPARE(theirStats.value->data.toArray().size(), 0);
+        const auto ownStats = rpc(*t.a, u"get_story_stats"_s, {{u"p_story_id"_s, id}});
+        QVERIFY(ownStats.ok());
+        QCOMPARE(ownStats.value->data.toArray().size(), 1);
+        for (const QString& table : {u"story_views"_s, u"story_reactions"_s}) {
+            const QJsonObject row{{u"story_id"_s, id}, {u"user_id"_s, t.b->userId()}};
+            QVERIFY2(await((*t.b)->from(table).insert(row).execute()).backendError,
+                     qPrintable(table));
+        }
     }
 
     void writesOnlyOwnStories_data() {
