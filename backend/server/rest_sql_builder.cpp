@@ -454,9 +454,14 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
                 toChild.tableSchema != ps || toChild.refTable != child->name ||
                 toChild.refSchema != cs || !inKey(toChild.columns))
                 continue;
+            // A junction between rows of one table gives two ways, one per key: a key's name
+            // or column as the hint picks the way whose key leads to the embedded rows.
+            const bool selfJunction =
+                toParent.refTable == toChild.refTable && toParent.refSchema == toChild.refSchema;
             bool hintsMatch = true;
             for (const QString& h : item.hints)
-                if (h != junction->name && h != toParent.name && h != toChild.name)
+                if (h != junction->name && h != toChild.name &&
+                    (selfJunction ? toChild.columns != QStringList{h} : h != toParent.name))
                     hintsMatch = false;
             if (!hintsMatch)
                 continue;
@@ -504,8 +509,13 @@ std::optional<RestSqlBuilder::Join> RestSqlBuilder::resolve(const SchemaCache::R
             d.insert(QStringLiteral("embedding"), embedding);
             d.insert(QStringLiteral("relationship"), relationship);
             details.append(d);
+            const bool selfJunction =
+                c.fk2 && c.fk->refTable == c.fk2->refTable && c.fk->refSchema == c.fk2->refSchema;
             options.append(QLatin1Char('\'') + child->name + QLatin1Char('!') +
-                           (c.fk2 ? c.join.junction->name : c.fk->name) + QLatin1Char('\''));
+                           (selfJunction ? c.fk2->name
+                            : c.fk2      ? c.join.junction->name
+                                         : c.fk->name) +
+                           QLatin1Char('\''));
         }
         fail(300, QStringLiteral("PGRST201"),
              QStringLiteral(

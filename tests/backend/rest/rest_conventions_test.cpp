@@ -644,7 +644,8 @@ void RestConventionsTest::raisedAnswers() {
     runCase();
 }
 
-// Embeds over partitioned tables, and through functions of the row (computed relationships).
+// Embeds over partitioned tables, through functions of the row (computed relationships), and
+// through a junction between rows of one table.
 void RestConventionsTest::partitionedEmbeds_data() {
     QTest::addColumn<QString>("query"); // {tag}; {g1} {g2}: the groups; {p2}: the second person
     QTest::addColumn<QString>("expected");
@@ -669,6 +670,28 @@ void RestConventionsTest::partitionedEmbeds_data() {
         << R"([{"name":"u1","rx_followers":[],"rx_following":[{"name":"u2"},{"name":"u3"}]},)"
            R"({"name":"u2","rx_followers":[{"name":"u1"}],"rx_following":[{"name":"u3"}]},)"
            R"({"name":"u3","rx_followers":[{"name":"u1"},{"name":"u2"}],"rx_following":[]}])";
+    // Through the junction alone each key leads one way; "@CODE": refused with that code.
+    QTest::newRow("the junction alone is ambiguous")
+        << "rx_users?select=name,rx_users(name)&tag=eq.{tag}"
+        << "@PGRST201";
+    QTest::newRow("naming the junction leaves both ways")
+        << "rx_users?select=name,rx_users!rx_follows(name)&tag=eq.{tag}"
+        << "@PGRST201";
+    QTest::newRow("the key to the embedded rows by name: the followers")
+        << "rx_users?select=name,followers:rx_users!rx_follows_follower_id_fkey(name)&tag=eq.{tag}"
+           "&order=name&followers.order=name"
+        << R"([{"name":"u1","followers":[]},{"name":"u2","followers":[{"name":"u1"}]},)"
+           R"({"name":"u3","followers":[{"name":"u1"},{"name":"u2"}]}])";
+    QTest::newRow("both ways at once, by the key's column, inner, with the junction named")
+        << "rx_users?select=name,following:rx_users!rx_follows!followed_id!inner(name),"
+           "followers:rx_users!follower_id(count)&tag=eq.{tag}&order=name&following.order=name"
+        << R"([{"name":"u1","following":[{"name":"u2"},{"name":"u3"}],"followers":[{"count":0}]},)"
+           R"({"name":"u2","following":[{"name":"u3"}],"followers":[{"count":1}]}])";
+    QTest::newRow("a filter on one way leaves the other")
+        << "rx_users?select=name,following:rx_users!followed_id(name),followers:rx_users!"
+           "follower_id(name)&following.name=eq.u3&tag=eq.{tag}&name=neq.u3&order=name"
+        << R"([{"name":"u1","following":[{"name":"u3"}],"followers":[]},)"
+           R"({"name":"u2","following":[{"name":"u3"}],"followers":[{"name":"u1"}]}])";
     QTest::newRow("a function of the row returning one row is to-one")
         << "rx_users?select=name,first:rx_first_follower(name)&tag=eq.{tag}&order=name"
         << R"([{"name":"u1","first":null},{"name":"u2","first":{"name":"u1"}},)"
@@ -738,6 +761,16 @@ void RestConventionsTest::partitionedEmbeds() {
                  .status,
              201);
     const auto r = call("GET", fill(query, vars), {}, {});
+    if (expected.startsWith(QLatin1Char('@'))) {
+        QVERIFY2(r.status == 300, r.body.constData());
+        QCOMPARE(r.json()[QLatin1String("code")].toString(), expected.mid(1));
+        // The hint offers the keys, which resolve, not the junction, which does not.
+        const QString hint = r.json()[QLatin1String("hint")].toString();
+        QVERIFY2(hint.contains(QLatin1String("'rx_users!rx_follows_follower_id_fkey'")) &&
+                     hint.contains(QLatin1String("'rx_users!rx_follows_followed_id_fkey'")),
+                 qPrintable(hint));
+        return;
+    }
     QVERIFY2(r.status == 200, r.body.constData());
     QCOMPARE(compact(r.json()),
              compact(QJsonDocument::fromJson("[" + expected.toUtf8() + "]").array().at(0)));

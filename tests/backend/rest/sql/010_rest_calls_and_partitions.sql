@@ -62,7 +62,8 @@ grant select, insert, update, delete on public.rx_people, public.rx_groups, publ
     to anon, authenticated, service_role;
 grant usage on all sequences in schema public to anon, authenticated, service_role;
 
--- Users following users through a junction both ways: embedded through functions of the row.
+-- Users following users through a junction both ways: embedded through functions of the row,
+-- or through the junction with one of its keys as the hint.
 create table public.rx_users (
     id bigserial primary key,
     tag text not null,
