@@ -112,7 +112,7 @@ QByteArray filledPng(QSize size, const QColor& color) {
 QString saveScreenshot(QWidget* widget, const QString& name) {
     QString dir = qEnvironmentVariable("HALVIO_ARTIFACTS_DIR");
     if (dir.isEmpty())
-        dir = QDir::currentPath() + QStringLiteral("/artifacts");
+        dir = QStringLiteral(HALVIO_DEFAULT_ARTIFACTS_DIR);
     QDir().mkpath(dir);
     const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
     if (widget)

@@ -42,7 +42,7 @@ QByteArray encodedImage(const QImage& image, const char* format = "PNG", int qua
 // A PNG of one colour, for servers and stores that need a real picture.
 QByteArray filledPng(QSize size, const QColor& color);
 
-// Save `widget->grab()` as artifacts/<name>.png; returns the file path.
+// Save `widget->grab()` as <build>/artifacts/<name>.png; returns the file path.
 QString saveScreenshot(QWidget* widget, const QString& name);
 
 } // namespace halvio::test
