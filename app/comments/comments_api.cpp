@@ -170,8 +170,8 @@ QString CommentsApi::snippetOf(const QString& content) {
 
 // ---- Reading ----
 
-CommentStream* CommentsApi::fetchComments(const QString& postId, QObject* context) {
-    return new CommentStream(*this, m_alive, postId, currentUserId(), context);
+CommentStream* CommentsApi::fetchComments(const QString& postId, QObject* context, qint64 window) {
+    return new CommentStream(*this, m_alive, postId, currentUserId(), context, window);
 }
 
 QCoro::Task<QSet<QString>> CommentsApi::getHiddenCommentIds() {

@@ -2,6 +2,7 @@
 
 #include "app/comments/comment.h"
 #include "app/comments/comment_reaction_list.h"
+#include "app/comments/comment_stream.h"
 #include "app/comments/comment_type.h"
 #include "app/comments/hidden_comment.h"
 #include "platform/supabase/request_owner.h"
@@ -21,7 +22,6 @@
 
 namespace halvio {
 
-class CommentStream;
 class HashtagsApi;
 class NotificationsApi;
 class PostsApi;
@@ -87,9 +87,11 @@ public:
 
     // ---- Reading ----
 
-    // The post's comments as a live tree, rebuilt after every change of its rows. The stream
-    // is a child of `context` and ends with it.
-    CommentStream* fetchComments(const QString& postId, QObject* context);
+    // The post's comments as a live tree of the newest `window` comments, rebuilt after every
+    // change of its rows and their reactions. The stream is a child of `context` and ends
+    // with it.
+    CommentStream* fetchComments(const QString& postId, QObject* context,
+                                 qint64 window = CommentStream::kPage);
     // Ids of the comments the reader hid; empty when signed out or unreadable.
     QCoro::Task<QSet<QString>> getHiddenCommentIds();
     // The comment's post (climbing at most 10 parents when its own row names none); none

@@ -1,5 +1,6 @@
 #include "app/post_views/comment_list_view.h"
 
+#include "app/comments/older_comments_footer.h"
 #include "app/core/loading_spinner.h"
 #include "platform/ui/lazy_list.h"
 
@@ -30,8 +31,16 @@ CommentListView::CommentListView(RowFactory factory, CommentHandlers handlers, Q
     m_message->setProperty("emptyText", emptyText);
     m_list->setEstimatedExtent(90);
     m_list->setSpacing(2);
-    m_list->setDelegate([this] { return int(m_comments.size()); },
-                        [this](int index) { return m_factory(m_comments.at(index), m_handlers); });
+    m_list->setDelegate([this] { return int(m_comments.size()) + (m_offersOlder ? 1 : 0); },
+                        [this](int index) -> QWidget* {
+                            if (index == m_comments.size())
+                                return new OlderCommentsFooter([this] {
+                                    const std::function<void()> run = m_onOlder;
+                                    if (run)
+                                        run();
+                                });
+                            return m_factory(m_comments.at(index), m_handlers);
+                        });
     m_stack->addWidget(spinnerBox);
     m_stack->addWidget(m_message);
     m_stack->addWidget(m_list);
@@ -61,6 +70,11 @@ void CommentListView::setComments(const QList<Comment>& comments) {
     const int offset = m_list->scrollOffset();
     m_list->reset();
     m_list->setScrollOffset(offset);
+}
+
+void CommentListView::setOlder(bool offered, std::function<void()> onOlder) {
+    m_offersOlder = offered;
+    m_onOlder = std::move(onOlder);
 }
 
 void CommentListView::scrollToStart() {

@@ -28,6 +28,10 @@ public:
     void showLoading();
     void showError(const QString& text);
     void setComments(const QList<Comment>& comments);
+    // The list's end offers "older comments" (running `onOlder`) while `offered`; set before
+    // setComments, which draws it.
+    void setOlder(bool offered, std::function<void()> onOlder);
+    bool offersOlder() const { return m_offersOlder; }
 
     State state() const { return m_state; }
     const QList<Comment>& comments() const { return m_comments; }
@@ -40,6 +44,8 @@ private:
     RowFactory m_factory;
     CommentHandlers m_handlers;
     QList<Comment> m_comments;
+    bool m_offersOlder = false;
+    std::function<void()> m_onOlder;
     State m_state = State::Loading;
     QStackedLayout* m_stack;
     QLabel* m_message;

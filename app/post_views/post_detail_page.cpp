@@ -2,6 +2,7 @@
 
 #include "app/comments/comment_stream.h"
 #include "app/comments/comments_api.h"
+#include "app/comments/older_comments_footer.h"
 #include "app/core/error_utils.h"
 #include "app/core/loading_spinner.h"
 #include "app/post_card/post_card.h"
@@ -44,6 +45,7 @@ PostDetailPage::PostDetailPage(QString postId, bool showComments, PostViewsConte
     , m_context(*context)
     , m_postId(std::move(postId))
     , m_showComments(showComments)
+    , m_commentWindow(CommentStream::kPage)
     , m_refresh(new QToolButton(this))
     , m_stack(new QStackedLayout)
     , m_missing(new QLabel(u"المنشور غير موجود"_s, this))
@@ -259,6 +261,11 @@ void PostDetailPage::rebuildComments() {
         handlers = handlers.later(this);
         for (const Comment& c : std::as_const(_comments))
             m_commentRows->addWidget(m_context.commentWidget(c, handlers));
+        if (m_hasOlderComments && !_loadingComments)
+            m_commentRows->addWidget(new OlderCommentsFooter([this] {
+                m_commentWindow += CommentStream::kPage;
+                _loadComments();
+            }));
     }
     refreshHeader();
     Q_EMIT commentsChanged();
@@ -282,12 +289,13 @@ void PostDetailPage::_loadComments() {
     qCDebug(lcDetail) << "reading the comments of" << m_postId;
     if (m_stream)
         m_stream->deleteLater();
-    CommentStream* stream = m_context.comments->fetchComments(m_postId, this);
+    CommentStream* stream = m_context.comments->fetchComments(m_postId, this, m_commentWindow);
     m_stream = stream;
     stream->listen(this, [this, stream](const QList<Comment>& tree) {
         if (stream != m_stream)
             return;
         _comments = tree;
+        m_hasOlderComments = stream->hasOlder();
         _loadingComments = false;
         rebuildComments();
     });

@@ -74,6 +74,9 @@ private:
     bool _sending = false;
     std::optional<Comment> _replyingTo;
     QPointer<CommentStream> m_stream;
+    // The newest comments read; "older" widens it a step and reads again.
+    qint64 m_commentWindow;
+    bool m_hasOlderComments = false;
 
     QToolButton* m_refresh;
     QStackedLayout* m_stack;

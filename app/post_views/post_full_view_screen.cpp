@@ -62,7 +62,8 @@ PostFullViewScreen::PostFullViewScreen(const Post& post, PostUpdated onPostUpdat
     , m_context(*context)
     , m_onPostUpdated(std::move(onPostUpdated))
     , _post(post)
-    , _selectedFilter(PostViewRules::newest()) {
+    , _selectedFilter(PostViewRules::newest())
+    , m_window(CommentStream::kPage) {
     setObjectName(u"postFullView"_s);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -382,7 +383,7 @@ void PostFullViewScreen::subscribe() {
         _stream->deleteLater();
     m_hasTree = false;
     m_list->showLoading();
-    CommentStream* stream = m_context.comments->fetchComments(_post.id, this);
+    CommentStream* stream = m_context.comments->fetchComments(_post.id, this, m_window);
     _stream = stream;
     connect(stream, &CommentStream::failed, this, [this, stream] { onStreamFailed(stream); });
     stream->listen(this, [this, stream](const QList<Comment>& tree) { onTree(stream, tree); });
@@ -394,6 +395,7 @@ void PostFullViewScreen::onTree(CommentStream* stream, const QList<Comment>& tre
     _comments = PostViewRules::mergePendingWithStreamData(tree, _comments);
     const bool first = !m_hasTree;
     m_hasTree = true;
+    m_list->setOlder(stream->hasOlder(), [this] { loadOlderComments(); });
     showComments();
     // The header counts what the list shows: a comment added or gone reads the post's count.
     if (!first)
@@ -401,7 +403,10 @@ void PostFullViewScreen::onTree(CommentStream* stream, const QList<Comment>& tre
     if (first && _isLoading) {
         _isLoading = false;
         refreshHeader();
-        m_list->scrollToStart();
+        // Older comments join the end of the list where the reader is.
+        if (!m_readingOlder)
+            m_list->scrollToStart();
+        m_readingOlder = false;
         if (m_announceRefresh)
             showSnackBar(this, u"تم تحديث التعليقات"_s);
         Q_EMIT refreshFinished();
@@ -426,6 +431,14 @@ void PostFullViewScreen::onStreamFailed(CommentStream* stream) {
 void PostFullViewScreen::showComments() {
     _filteredComments = PostViewRules::filterComments(_comments, _selectedFilter);
     m_list->setComments(_filteredComments);
+}
+
+void PostFullViewScreen::loadOlderComments() {
+    if (_isLoading)
+        return;
+    m_window += CommentStream::kPage;
+    m_readingOlder = true;
+    _loadComments(false);
 }
 
 void PostFullViewScreen::_loadComments(bool announce) {

@@ -86,6 +86,7 @@ private:
     QCoro::Task<> runPostReads();
     void onTree(CommentStream* stream, const QList<Comment>& tree);
     void onStreamFailed(CommentStream* stream);
+    void loadOlderComments();
     void showComments();
     void setPostLocally(const Post& post, bool tellParent);
     void refreshHeader();
@@ -103,6 +104,9 @@ private:
     std::optional<Comment> _replyingTo;
     QString _selectedFilter;
     QPointer<CommentStream> _stream;
+    // The newest comments the stream holds; "older" widens it a step.
+    qint64 m_window;
+    bool m_readingOlder = false;
     bool m_hasTree = false;
     bool _hasText = false;
     QPointer<supabase::RealtimeChannel> m_postChannel;

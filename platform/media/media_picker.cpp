@@ -1,6 +1,7 @@
 #include "platform/media/media_picker.h"
 
 #include "platform/async/one_shot.h"
+#include "platform/media/file_dialog_details.h"
 
 #include <QFileDialog>
 #include <QStandardPaths>
@@ -55,6 +56,7 @@ QCoro::Task<QStringList> DesktopMediaPicker::open(QWidget* parent, Kind kind, bo
         chosen.resolve(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
     });
     dialog->open();
+    FileDialogDetails::apply(dialog);
     co_return co_await chosen;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/comments/comment_stream.h"
 #include "app/comments/comments_api.h"
+#include "app/comments/older_comments_footer.h"
 #include "app/comments/sheet/comment_attachment_strip.h"
 #include "app/comments/sheet/comments_sheet_rules.h"
 #include "app/comments/sheet/voice_recording_dialog.h"
@@ -93,7 +94,8 @@ CommentsSheet::CommentsSheet(const Post& post, std::function<void()> onCommentAd
     , m_api(std::make_shared<CommentsApi>(m_client))
     , m_reads(m_api->ownedBy(this))
     , m_media(std::make_shared<MediaApi>(m_client))
-    , m_posts(std::make_shared<PostsApi>(m_client)) {
+    , m_posts(std::make_shared<PostsApi>(m_client))
+    , m_window(CommentStream::kPage) {
     setObjectName(QStringLiteral("commentsSheet"));
     m_picker = m_options.picker ? m_options.picker : new media::DesktopMediaPicker(this);
     m_threadContext.comments = m_api.get();
@@ -138,8 +140,10 @@ void CommentsSheet::buildUi() {
     m_list->setObjectName(QStringLiteral("commentsList"));
     m_list->setSpacing(8);
     m_list->setEstimatedExtent(90);
-    m_list->setDelegate([this] { return int(m_shown.size()); },
+    m_list->setDelegate([this] { return int(m_shown.size()) + (m_offersOlder ? 1 : 0); },
                         [this](int i) -> QWidget* {
+                            if (m_offersOlder && i == m_shown.size())
+                                return new OlderCommentsFooter([this] { _loadOlderComments(); });
                             if (i < 0 || i >= m_shown.size())
                                 return nullptr;
                             const Comment& c = m_shown[i];
@@ -368,6 +372,7 @@ void CommentsSheet::redraw() {
     m_listMessage->setVisible(!message.isEmpty());
     m_list->setVisible(!waiting && message.isEmpty());
     syncList(next);
+    syncOlderFooter(m_delivered && m_streamHasOlder && !next.isEmpty());
     if (!reconciled.isEmpty()) {
         QTimer::singleShot(0, this, [this, reconciled] {
             for (const auto& id : reconciled)
@@ -420,13 +425,37 @@ void CommentsSheet::syncList(const QList<Comment>& next) {
     }
 }
 
+void CommentsSheet::syncOlderFooter(bool wanted) {
+    if (wanted == m_offersOlder) {
+        // A tree of the stream came: a pressed control is ready for the next step.
+        if (wanted && m_footerStale)
+            m_list->rowsChanged(int(m_shown.size()));
+        m_footerStale = false;
+        return;
+    }
+    m_footerStale = false;
+    m_offersOlder = wanted;
+    if (wanted)
+        m_list->insertRows(int(m_shown.size()), 1);
+    else
+        m_list->removeRows(int(m_shown.size()), 1);
+}
+
+void CommentsSheet::_loadOlderComments() {
+    m_window += CommentStream::kPage;
+    _refreshCommentsStream();
+}
+
 void CommentsSheet::_refreshCommentsStream() {
     try {
         delete _stream.data();
-        _stream = m_reads->fetchComments(m_post.id, this);
+        CommentStream* stream = m_reads->fetchComments(m_post.id, this, m_window);
+        _stream = stream;
         m_streamError.clear();
-        _stream->listen(_stream, [this](const QList<Comment>& tree) {
+        stream->listen(stream, [this, stream](const QList<Comment>& tree) {
             m_delivered = tree;
+            m_streamHasOlder = stream->hasOlder();
+            m_footerStale = true;
             m_streamError.clear();
             redraw();
         });
@@ -447,7 +476,7 @@ void CommentsSheet::_refreshCommentsStream() {
 
 QCoro::Task<> CommentsSheet::_refreshComments() {
     QPointer self{this};
-    auto* stream = m_reads->fetchComments(m_post.id, this);
+    auto* stream = m_reads->fetchComments(m_post.id, this, m_window);
     const OneShot<QList<Comment>> first;
     first.resolveOnDestroy(stream, {});
     stream->listen(stream, [first](const QList<Comment>& tree) { first.resolve(tree); });
@@ -550,12 +579,21 @@ CommentThreadCallbacks CommentsSheet::rowHandlers() {
             self->_removeCommentFromList(id);
     };
     // The backend refused a delete, hide or block: the comment shows again.
+    // The opener, told of the removal, counts the comment again.
     h.onRestore = [self](const Comment& c) {
         if (!self)
             return;
-        self->_removedCommentIds.remove(c.id);
+        const bool told = self->_removedCommentIds.remove(c.id);
         self->_refreshCommentsStream();
         self->redraw();
+        if (told && self->m_onCommentAdded) {
+            try {
+                self->m_onCommentAdded();
+            } catch (const std::exception& e) {
+                qCWarning(lcCommentsSheet).noquote()
+                    << "CommentsSheet: error in onCommentAdded callback: " << e.what();
+            }
+        }
     };
     h.onEdit = [self](const QString& id, const QString& content) {
         if (self)

@@ -75,6 +75,8 @@ public:
 
     // What the list shows now, in its order.
     const QList<Comment>& shownComments() const { return m_shown; }
+    // Whether the list ends with the control that reads older comments.
+    bool offersOlder() const { return m_offersOlder; }
     const QString& filter() const { return _filter; }
     bool isSending() const { return _isSending; }
     const std::optional<Comment>& replyingTo() const { return _replyingTo; }
@@ -118,6 +120,9 @@ private:
     QCoro::Task<> _showFilterPicker();
     void redraw();
     void syncList(const QList<Comment>& next);
+    // The list's end: the control for older comments while the stream's window is full.
+    void syncOlderFooter(bool wanted);
+    void _loadOlderComments();
     void updateComposer();
     Comment buildPending(const QString& text, const std::optional<QString>& mediaUrl) const;
     CommentThreadCallbacks rowHandlers();
@@ -147,6 +152,11 @@ private:
     std::optional<int> _voiceDuration;
     CommentType _selectedType = CommentType::Text;
     QPointer<CommentStream> _stream;
+    // How many of the newest comments the stream holds; grows a step per "older" press.
+    qint64 m_window;
+    bool m_streamHasOlder = false;
+    bool m_offersOlder = false;
+    bool m_footerStale = false;
     bool _isSending = false;
     std::optional<Comment> _replyingTo;
     QList<Comment> _localComments;

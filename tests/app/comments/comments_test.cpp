@@ -21,6 +21,7 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_support.h"
 
 #include <QAction>
@@ -31,9 +32,11 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 
+#include <chrono>
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using halvio::Comment;
 using halvio::CommentReactionList;
 using halvio::CommentsApi;
@@ -129,6 +132,7 @@ private Q_SLOTS:
     void floodedPostIsReadAsItsNewestComments();
     void mentionInAReplyIsStoredAndAnnounced();
     void secondClientsCommentArrivesOnTheStream();
+    void othersReactionsReachTheOpenTree();
     void refusedWritesAnswerFalse();
     void permissionRefusalsCarryTheirMessage_data();
     void permissionRefusalsCarryTheirMessage();
@@ -648,7 +652,7 @@ void CommentsTest::manyCommentsReadTheirReactionsInBatches() {
 }
 
 // Another user floods a post with comments: whoever opens it reads the newest window, not the
-// whole set on every change.
+// whole set on every change, and reaches the older ones a window step at a time.
 void CommentsTest::floodedPostIsReadAsItsNewestComments() {
     if (!harness.valid())
         QFAIL("the backend fixture did not start");
@@ -669,10 +673,22 @@ void CommentsTest::floodedPostIsReadAsItsNewestComments() {
     QCOMPARE(harness.adminRest("POST", u"/rest/v1/comments"_s, comments).toArray().size(),
              kComments);
 
-    const QList<Comment> tree = readTree(*alice.api, postId);
-    QCOMPARE(tree.size(), 500);
-    QCOMPARE(tree.first().content, u"c%1"_s.arg(kComments - 1));
-    QCOMPARE(tree.last().content, u"c%1"_s.arg(kComments - 500));
+    QObject context;
+    CommentStream* newest = alice.api->fetchComments(postId, &context);
+    QSignalSpy newestTrees(newest, &CommentStream::treeChanged);
+    QVERIFY(newestTrees.wait(15000) || !newestTrees.isEmpty());
+    QCOMPARE(newest->tree().size(), 500);
+    QCOMPARE(newest->tree().first().content, u"c%1"_s.arg(kComments - 1));
+    QCOMPARE(newest->tree().last().content, u"c%1"_s.arg(kComments - 500));
+    QVERIFY(newest->hasOlder());
+
+    // The next window step reaches the oldest, and says nothing more is there.
+    CommentStream* wider = alice.api->fetchComments(postId, &context, 2 * CommentStream::kPage);
+    QSignalSpy widerTrees(wider, &CommentStream::treeChanged);
+    QVERIFY(widerTrees.wait(15000) || !widerTrees.isEmpty());
+    QCOMPARE(wider->tree().size(), kComments);
+    QCOMPARE(wider->tree().last().content, u"c0"_s);
+    QVERIFY(!wider->hasOlder());
 }
 
 // A reply that names someone: the mention row is stored with the reply and the person named
@@ -748,6 +764,46 @@ void CommentsTest::readerNeverGetsFilteredRows() {
     HALVIO_AWAIT_OK(unhide, reader.api->unhideComment(*hidden.value));
     QVERIFY(*unhide.value);
     QCOMPARE(readTree(*reader.api, postId).size(), 2); // the blocked reply still stays out
+}
+
+// Another reader's reaction on a comment reaches an open tree without a reload; one by a user
+// the watcher blocked never reaches them (the change feed reads each change as its subscriber).
+void CommentsTest::othersReactionsReachTheOpenTree() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    Reader watcher = makeReader(u"react_w"_s), fan = makeReader(u"react_f"_s),
+           blocked = makeReader(u"react_b"_s);
+    QVERIFY(watcher.ok() && fan.ok() && blocked.ok());
+    const QString postId = adminPost(watcher.client->userId());
+    HALVIO_AWAIT_OK(made, watcher.api->createComment(u"للتفاعل"_s, postId, CommentType::Text));
+    QVERIFY(await((*watcher.client)
+                      ->from(u"blocks"_s)
+                      .insert(QJsonObject{{u"user_id"_s, watcher.client->userId()},
+                                          {u"blocked_user_id"_s, blocked.client->userId()}})
+                      .execute())
+                .ok());
+
+    QObject context;
+    CommentStream* stream = watcher.api->fetchComments(postId, &context);
+    QList<QList<Comment>> trees;
+    stream->listen(&context, [&trees](const QList<Comment>& t) { trees.append(t); });
+    QTRY_COMPARE_WITH_TIMEOUT(trees.size(), 1, 15000);
+    QCOMPARE(trees.last().first().totalReactions(), 0);
+
+    HALVIO_AWAIT_OK(love, fan.api->toggleCommentReaction(*made.value, ReactionType::Love));
+    QTRY_VERIFY_WITH_TIMEOUT(trees.last().first().reactionCounts.value(ReactionType::Love) == 1,
+                             15000);
+    HALVIO_AWAIT_OK(like, fan.api->toggleCommentReaction(*made.value, ReactionType::Like));
+    QTRY_VERIFY_WITH_TIMEOUT(trees.last().first().reactionCounts.value(ReactionType::Like) == 1,
+                             15000);
+    const qsizetype seen = trees.size();
+    HALVIO_AWAIT_OK(hidden, blocked.api->toggleCommentReaction(*made.value, ReactionType::Like));
+    QVERIFY(halvio::test::staysTrue([&] { return trees.size() == seen; }, 1500ms));
+    QCOMPARE(trees.last().first().totalReactions(), 1);
+
+    // Taken back: the count goes with it.
+    HALVIO_AWAIT_OK(undo, fan.api->toggleCommentReaction(*made.value, ReactionType::None));
+    QTRY_COMPARE_WITH_TIMEOUT(trees.last().first().totalReactions(), 0, 15000);
 }
 
 void CommentsTest::secondClientsCommentArrivesOnTheStream() {

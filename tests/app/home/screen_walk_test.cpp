@@ -2,6 +2,7 @@
 // signed-in user: each opens a page, a sheet or a dialog, or says in Arabic that it is not
 // there yet. A tap that leads nowhere fails here.
 #include "app/accounts/accounts_api.h"
+#include "app/comments/sheet/comments_sheet.h"
 #include "app/core/app_config.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
@@ -13,10 +14,12 @@
 #include "app/home/home_page.h"
 #include "app/home/home_slot.h"
 #include "app/home/my_app.h"
+#include "app/post_card/animated_reaction_picker.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/posts/posts_api.h"
 #include "app/profiles/profile_page.h"
+#include "app/social_graph/users_page.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/ui/navigator.h"
@@ -404,9 +407,9 @@ private Q_SLOTS:
     void userRoad_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("dark");
-        QTest::newRow("1400 px") << 1400 << false;
-        QTest::newRow("800 px") << 800 << false;
-        QTest::newRow("500 px, dark") << 500 << true;
+        for (const int width : {1400, 800, 500})
+            for (const bool dark : {false, true})
+                QTest::addRow("%d px%s", width, dark ? ", dark" : "") << width << dark;
     }
 
     void userRoad() {
@@ -508,19 +511,54 @@ private Q_SLOTS:
         QVERIFY2(waitFor([&] { return !shownNamed(&m_window, u"quickCommentDialog"_s); }, 30000),
                  "the comment dialog stayed open");
 
-        // React.
+        // React through the picker a long press opens.
         QWidget* react = nullptr;
         QVERIFY(waitFor([&] { return (react = shownNamed(card, u"reactButton"_s)); }));
-        QTest::mouseClick(react, Qt::LeftButton);
+        QTest::mousePress(react, Qt::LeftButton, {}, react->rect().center());
+        AnimatedReactionPicker* picker = nullptr;
+        QVERIFY2(waitFor([&] { return (picker = shownPicker()) != nullptr; }),
+                 "a long press opened no reaction picker");
+        QTest::mouseRelease(react, Qt::LeftButton, {}, react->rect().center());
+        QVERIFY(waitFor([&] { return picker->startedItems() == picker->reactions().size(); }));
+        test::saveScreenshot(&m_window, u"road_reaction_picker_"_s + tag);
+        QWidget* love = picker->itemFor(ReactionType::Love);
+        QVERIFY(love);
+        QTest::mouseClick(love, Qt::LeftButton);
         QVERIFY2(waitFor([&] {
-                     return !m_harness
-                                 .adminRest("GET", u"/rest/v1/post_reactions?post_id=eq."_s +
-                                                       postId + u"&user_id=eq."_s + walker.id +
-                                                       u"&select=id"_s)
-                                 .toArray()
-                                 .isEmpty();
+                     const QJsonArray rows =
+                         m_harness
+                             .adminRest("GET", u"/rest/v1/post_reactions?post_id=eq."_s + postId +
+                                                   u"&user_id=eq."_s + walker.id + u"&select=id"_s)
+                             .toArray();
+                     return !rows.isEmpty();
                  }),
                  "the reaction was not stored");
+        QVERIFY(waitFor([&] { return shownPicker() == nullptr; }));
+
+        // The comments: the full view, and from it the comments sheet with the picture comment.
+        const int postDepth = nav->depth();
+        QWidget* comments = shownNamed(card, u"commentButton"_s);
+        QVERIFY(comments);
+        QTest::mouseClick(comments, Qt::LeftButton);
+        QWidget* openSheet = nullptr;
+        QVERIFY2(
+            waitFor([&] { return (openSheet = shownNamed(&m_window, u"fullViewOpenSheet"_s)); }),
+            "the comment button opened no full view");
+        QTest::mouseClick(openSheet, Qt::LeftButton);
+        CommentsSheet* sheet = nullptr;
+        QVERIFY2(waitFor([&] {
+                     return (sheet = shownNamed<CommentsSheet>(&m_window, u"commentsSheet"_s)) &&
+                            !sheet->shownComments().isEmpty();
+                 }),
+                 "the comments sheet shows no comment");
+        QTest::qWait(300); // the sheet's entrance
+        test::saveScreenshot(&m_window, u"road_comments_sheet_"_s + tag);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QVERIFY2(waitFor([&] { return !shownNamed(&m_window, u"commentsSheet"_s); }),
+                 "Esc did not close the comments sheet");
+        QTest::keyClick(&m_window, Qt::Key_Escape);
+        QVERIFY2(waitFor([&] { return nav->depth() == postDepth && card && card->isVisible(); }),
+                 "Esc did not leave the full view");
 
         // The author's profile, and back with Esc.
         const int depth = nav->depth();
@@ -575,6 +613,19 @@ private Q_SLOTS:
                  "a live request did not show in the list");
         test::saveScreenshot(&m_window, u"road_follow_requests_"_s + tag);
 
+        // The users directory (a menu entry in the narrow layout, the sidebar's on the desktop).
+        home->handleTabSelection(HomeSlots::index(HomeSlot::Users), true);
+        UsersPage* users = nullptr;
+        QVERIFY2(waitFor(
+                     [&] {
+                         users = home->pageSlot(HomeSlot::Users)->findChild<UsersPage*>();
+                         return users && users->isVisible() && !users->isLoading() &&
+                                !users->visibleUserIds().isEmpty();
+                     },
+                     30000),
+                 "the users directory is blank");
+        test::saveScreenshot(&m_window, u"road_users_"_s + tag);
+
         // Sign out: the desktop's account panel, the narrow layout's main menu.
         if (home->isDesktopLayout()) {
             QWidget* logout = shownNamed(home, u"account_panel_logout"_s);
@@ -603,6 +654,15 @@ private Q_SLOTS:
     }
 
 private:
+    // The reaction strip on screen, if any.
+    static AnimatedReactionPicker* shownPicker() {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* picker = qobject_cast<AnimatedReactionPicker*>(w);
+                picker && picker->isVisible())
+                return picker;
+        return nullptr;
+    }
+
     test::BackendHarness m_harness;
     test::BackendHarness::User m_user;
     QString m_username;

@@ -5,6 +5,7 @@
 // existing, a missing, a malformed, a deleted, a followers-only and a blocked author's post,
 // and screenshots light and dark at 900 and
 // 1400 px.
+#include "app/comments/comment_stream.h"
 #include "app/core/app_theme.h"
 #include "app/core/route_table.h"
 #include "app/media/chat_directory.h"
@@ -24,6 +25,7 @@
 #include "platform/store/secure_store.h"
 #include "platform/supabase/postgrest_filter_builder.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/router.h"
 #include "platform/ui/router_view.h"
@@ -37,6 +39,7 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
@@ -430,6 +433,56 @@ private Q_SLOTS:
         QVERIFY(!page->replyingTo());
         QCOMPARE(page->post()->commentsCount, 2);
         QCOMPARE(backendComments(postId, u"رد من الصفحة"_s).size(), 1);
+    }
+
+    // A post with more comments than one window: the full view and the detail page both end
+    // their lists with the control for older comments, which brings the rest.
+    void bothViewsReachOlderComments() {
+        auto author = reader(u"author"_s);
+        auto alice = reader(u"alice"_s);
+        QVERIFY(author->client->ok() && alice->client->ok());
+        const QString postId = insertPost(author->id(), u"منشور كثير التعليقات"_s);
+        QVERIFY(!postId.isEmpty());
+        const int total = int(halvio::CommentStream::kPage) + 25;
+        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        QJsonArray rows;
+        for (int i = 0; i < total; ++i)
+            rows.append(QJsonObject{{u"post_id"_s, postId},
+                                    {u"user_id"_s, author->id()},
+                                    {u"content"_s, u"c%1"_s.arg(i)},
+                                    {u"type"_s, u"text"_s},
+                                    {u"created_at"_s, start.addSecs(i).toString(Qt::ISODate)}});
+        QCOMPARE(harness.adminRest("POST", u"/rest/v1/comments"_s, rows).toArray().size(), total);
+
+        auto window = mainWindow(900);
+        PostFullViewScreen* screen = openFullView(*window, *alice, postId);
+        QVERIFY(screen);
+        QVERIFY(waitFor([&] {
+            return screen->comments().size() == halvio::CommentStream::kPage &&
+                   screen->commentList()->offersOlder();
+        }));
+        halvio::LazyList* list = screen->commentList()->list();
+        QPushButton* older = nullptr;
+        QVERIFY(waitFor([&] {
+            list->scrollToRow(int(screen->filteredComments().size()));
+            return (older = findByName<QPushButton>(screen, u"olderComments"_s)) &&
+                   older->isVisible();
+        }));
+        QTest::mouseClick(older, Qt::LeftButton);
+        QVERIFY(waitFor([&] { return screen->comments().size() == total; }, 20000));
+        QCOMPARE(screen->comments().last().content, u"c0"_s);
+        QVERIFY(!screen->commentList()->offersOlder());
+        delete screen;
+
+        auto* page = new PostDetailPage(postId, true, alice->context);
+        window->centralWidget()->layout()->addWidget(page);
+        QVERIFY(waitFor([&] { return page->comments().size() == halvio::CommentStream::kPage; },
+                        20000));
+        QVERIFY(waitFor([&] { return findByName<QPushButton>(page, u"olderComments"_s); }));
+        findByName<QPushButton>(page, u"olderComments"_s)->click();
+        QVERIFY(waitFor([&] { return page->comments().size() == total; }, 20000));
+        QVERIFY(waitFor([&] { return !findByName<QPushButton>(page, u"olderComments"_s); }));
+        delete page;
     }
 
     // A picture attached from the full view goes up under the post's comment folder, where no

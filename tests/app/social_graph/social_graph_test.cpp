@@ -12,6 +12,7 @@
 #include "app/social_graph/follow_button.h"
 #include "app/social_graph/follow_button_look.h"
 #include "app/social_graph/follow_list_page.h"
+#include "app/social_graph/follow_relation_events.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/follow_requests_badge.h"
 #include "app/social_graph/follow_requests_screen.h"
@@ -31,7 +32,9 @@
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/backend_error.h"
+#include "platform/supabase/http_transport.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/supabase/supabase_client_options.h"
 #include "platform/ui/snack_bar.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
@@ -40,6 +43,7 @@
 #include "tests/support/stays_true.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unreachable_network.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -100,6 +104,8 @@ private Q_SLOTS:
 
     // Against the backend.
     void followCommands();
+    void commandsWithoutAnAnswer_data();
+    void commandsWithoutAnAnswer();
     void acceptNotifiesTheFollowerOnce();
     void acceptNoticeReachesTheFollower();
     void pendingStreamFollowsTheTable();
@@ -123,6 +129,9 @@ private Q_SLOTS:
 private:
     BackendHarness harness;
     bool hasBackend = false;
+    // The process client's network: it can be made to stop answering. Never freed, like the
+    // client that uses it.
+    test::UnreachableNetwork* network = nullptr;
 
     SupabaseService& service() { return SupabaseService::instance(); }
     // An account of its own that signs in with the default password.
@@ -174,6 +183,12 @@ void SocialGraphTest::initTestCase() {
     settings.url = harness.backend().url;
     settings.anonKey = harness.backend().anonKey;
     settings.local = true;
+    // The process client as start-up builds it, on a network the tests can cut.
+    network = new test::UnreachableNetwork;
+    supabase::SupabaseClientOptions options;
+    options.networkAccessManager = network;
+    supabase::SupabaseClient::setInstance(new supabase::SupabaseClient(
+        settings.url, settings.anonKey, options, QCoreApplication::instance()));
     QVERIFY(await(SupabaseService::initializeClient(settings)).ok());
     SupabaseService::instance();
     // The one account made the slow way; the others take its password.
@@ -619,6 +634,56 @@ void SocialGraphTest::followCommands() {
     QVERIFY(*message.value);
     HALVIO_AWAIT_OK(badMessage, follows.canMessageUser(u"x"_s));
     QVERIFY(!*badMessage.value);
+}
+
+void SocialGraphTest::commandsWithoutAnAnswer_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("connection refused") << int(test::UnreachableNetwork::Mode::Refused);
+    QTest::newRow("backend stops answering") << int(test::UnreachableNetwork::Mode::Silent);
+}
+
+// A command whose request never gets an answer says there is no connection, and nothing is
+// announced as changed; the reads fail closed.
+void SocialGraphTest::commandsWithoutAnAnswer() {
+    QFETCH(int, mode);
+    if (!hasBackend)
+        QFAIL("no backend");
+    const auto me = makeUser(u"offline%1"_s.arg(mode)),
+               other = makeUser(u"offline-other%1"_s.arg(mode));
+    QVERIFY(me.valid() && other.valid());
+    signInAs(me);
+    auto& follows = FollowRequestService::instance();
+    QSignalSpy announced(&FollowRelationEvents::instance(), &FollowRelationEvents::relationChanged);
+    supabase::HttpTransport& transport = service().client().transport();
+    transport.setDefaultTimeout(std::chrono::milliseconds(1500));
+    network->setMode(test::UnreachableNetwork::Mode(mode), u"/rest/v1/rpc/"_s);
+    struct Restore {
+        test::UnreachableNetwork* network;
+        supabase::HttpTransport& transport;
+        ~Restore() {
+            network->setMode(test::UnreachableNetwork::Mode::Answering);
+            transport.setDefaultTimeout(supabase::SupabaseClientOptions{}.requestTimeout);
+        }
+    } restore{network, transport};
+
+    HALVIO_AWAIT_OK(send, follows.sendFollowRequest(other.id));
+    QCOMPARE(send.value->success, false);
+    QCOMPARE(send.value->message, FollowRequestService::noConnectionText());
+    HALVIO_AWAIT_OK(cancel, follows.cancelFollow(other.id));
+    QCOMPARE(cancel.value->message, FollowRequestService::noConnectionText());
+    HALVIO_AWAIT_OK(respond, follows.respondToFollowRequest(other.id, u"accept"_s));
+    QCOMPARE(respond.value->message, FollowRequestService::noConnectionText());
+    HALVIO_AWAIT_OK(status, follows.getFollowStatus(other.id));
+    QCOMPARE(*status.value, u"error"_s);
+    HALVIO_AWAIT_OK(message, follows.canMessageUser(other.id));
+    QVERIFY(!*message.value);
+    QCOMPARE(announced.size(), 0);
+
+    // Back on line, the same command goes through.
+    network->setMode(test::UnreachableNetwork::Mode::Answering);
+    HALVIO_AWAIT_OK(again, follows.sendFollowRequest(other.id));
+    QVERIFY(again.value->success);
+    QCOMPARE(announced.size(), 1);
 }
 
 void SocialGraphTest::acceptNotifiesTheFollowerOnce() {

@@ -386,9 +386,29 @@ void CommentsPoliciesTest::oneReactionPerUserAndComment() {
                          .execute())
             .ok();
     };
-    QVERIFY(react(*fan, u"like"_s));
+    // The reaction's post is its comment's, whatever the client names: live lists follow a
+    // post's reactions by it.
+    const QString elsewhere = adminPost(fan->userId());
+    QVERIFY(await((*fan)
+                      ->from(u"comment_reactions"_s)
+                      .insert(QJsonObject{{u"comment_id"_s, id},
+                                          {u"user_id"_s, fan->userId()},
+                                          {u"post_id"_s, elsewhere},
+                                          {u"type"_s, u"like"_s}})
+                      .execute())
+                .ok());
     QVERIFY(!react(*fan, u"love"_s));
     QVERIFY(react(*author, u"love"_s));
+    QVERIFY(await((*author)
+                      ->from(u"comment_reactions"_s)
+                      .update(QJsonObject{{u"post_id"_s, elsewhere}})
+                      .eq(u"user_id"_s, author->userId())
+                      .execute())
+                .ok());
+    const QJsonArray posts = adminRows(u"comment_reactions?select=post_id&comment_id=eq."_s + id);
+    QCOMPARE(posts.size(), 2);
+    for (const QJsonValue& r : posts)
+        QCOMPARE(r.toObject().value(u"post_id"_s).toString(), postId);
 
     // The fan cannot change or remove the author's reaction.
     QVERIFY(await((*fan)

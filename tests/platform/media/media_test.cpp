@@ -28,18 +28,27 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QImage>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMediaDevices>
 #include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QPainter>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTranslator>
+#include <QTreeView>
 #include <QtEndian>
 #include <QtTest/QTest>
 #include <cmath>
@@ -84,6 +93,8 @@ private Q_SLOTS:
 
     void pickerReturnsWhatTheDialogChose_data();
     void pickerReturnsWhatTheDialogChose();
+    void fileDialogDetailsInArabic_data();
+    void fileDialogDetailsInArabic();
 
 private:
     QTemporaryDir m_dir;
@@ -595,6 +606,86 @@ void MediaTest::pickerReturnsWhatTheDialogChose() {
         got << QFileInfo(file).absoluteFilePath();
     QCOMPARE(got, expected);
     // The dialog does not stay behind.
+    QVERIFY(waitFor([&] { return guard.isNull(); }));
+}
+
+void MediaTest::fileDialogDetailsInArabic_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrow") << 500;
+    QTest::newRow("medium") << 900;
+    QTest::newRow("wide") << 1400;
+}
+
+// The file dialog as the Arabic application shows it (Qt's own Arabic translations, as start-up
+// installs them): every detail it writes is Arabic, and no column cuts what it shows.
+void MediaTest::fileDialogDetailsInArabic() {
+    QFETCH(int, width);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Arabic));
+    QTranslator qtbase;
+    QVERIFY(qtbase.load(QLocale(QLocale::Arabic), u"qtbase"_s, u"_"_s,
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&qtbase);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto restore = qScopeGuard([&] {
+        QCoreApplication::removeTranslator(&qtbase);
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        QLocale::setDefault(before);
+    });
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkdir(u"رحلة الصيف"_s));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QVERIFY(picture.save(folder.filePath(u"صورة.jpg"_s)));
+
+    QWidget parent;
+    parent.resize(width, 700);
+    parent.show();
+    DesktopMediaPicker picker;
+    const auto pending = test::start(pickThrough(picker, &parent, false));
+    QFileDialog* dialog = nullptr;
+    QVERIFY(waitFor([&] { return (dialog = shownFileDialog()) != nullptr; }));
+    QPointer<QFileDialog> guard(dialog);
+    dialog->resize(width, 500);
+    dialog->setDirectory(folder.path());
+    auto* view = dialog->findChild<QTreeView*>(u"treeView"_s);
+    QVERIFY(view);
+    QAbstractItemModel* model = view->model();
+    QVERIFY(waitFor([&] { return model->rowCount(view->rootIndex()) == 2; }));
+    QVERIFY(waitFor([&] {
+        return !model->index(0, 3, view->rootIndex()).data().toString().isEmpty() &&
+               !model->index(1, 3, view->rootIndex()).data().toString().isEmpty();
+    }));
+    static const QRegularExpression latin(u"[A-Za-z]"_s);
+    QStringList shown;
+    for (int c = 0; c < model->columnCount(view->rootIndex()); ++c)
+        shown << model->headerData(c, Qt::Horizontal).toString();
+    for (int r = 0; r < 2; ++r)
+        for (int c = 1; c < model->columnCount(view->rootIndex()); ++c) {
+            const QString text = model->index(r, c, view->rootIndex()).data().toString();
+            // The type of a picture is the system's name of its format, "JPEG" included.
+            if (c != 2 || !text.contains(u"JPEG"_s))
+                shown << text;
+        }
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->isVisible())
+            shown << label->text();
+    for (const QString& text : std::as_const(shown))
+        QVERIFY2(!text.contains(latin), qPrintable(text));
+    // Every detail fits its column whole (Qt elides what does not).
+    QTest::qWait(0);
+    const QFontMetrics metrics(view->font());
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < model->columnCount(view->rootIndex()); ++c) {
+            const QModelIndex cell = model->index(r, c, view->rootIndex());
+            const QString text = cell.data().toString();
+            const int room = view->header()->sectionSize(c) - (c == 0 ? 40 : 8);
+            QVERIFY2(metrics.horizontalAdvance(text) <= room, qPrintable(text));
+        }
+    test::saveScreenshot(dialog, u"file_dialog_ar_%1"_s.arg(width));
+
+    dialog->reject();
+    QVERIFY(pending->wait(20000));
     QVERIFY(waitFor([&] { return guard.isNull(); }));
 }
 

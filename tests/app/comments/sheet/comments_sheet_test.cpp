@@ -26,6 +26,7 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -36,6 +37,7 @@
 #include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -150,12 +152,26 @@ QString lastSnack(QWidget* root) {
 class FailingWrites : public halvio::test::SentRequests {
 public:
     bool failWrites = false;
+    // Removals of comments get no answer either.
+    bool failDeletes = false;
     int uploads = 0;
 
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
                                  QIODevice* outgoingData) override {
         const QString path = request.url().path();
+        const bool removal =
+            op == DeleteOperation ||
+            (op == CustomOperation &&
+             request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray() == "DELETE");
+        if (failDeletes && removal && path == u"/rest/v1/comments"_s) {
+            QNetworkRequest lost(request);
+            QUrl url = request.url();
+            url.setHost(u"127.0.0.1"_s);
+            url.setPort(1);
+            lost.setUrl(url);
+            return SentRequests::createRequest(op, lost, outgoingData);
+        }
         const bool post =
             op == PostOperation ||
             (op == CustomOperation &&
@@ -233,6 +249,8 @@ private Q_SLOTS:
     void failedSendKeepsTextAndAttachment();
     void closedSheetStillStoresItsComment();
     void reactionsAndRemovalsReachTheOpener();
+    void refusedRemovalComesBackAndCountsAgain();
+    void olderCommentsComeAWindowAtATime();
     void orderPickerAppliesTheChoice();
     void streamErrorTexts_data();
     void streamErrorTexts();
@@ -576,6 +594,10 @@ void CommentsSheetTest::liveListFollowsASecondClient() {
     HALVIO_AWAIT_OK(reply,
                     other.api->createReply(u"رد"_s, *first.value, postId, CommentType::Text));
     QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments()[0].replies.size(), 1, 15000);
+    // A reaction of the other client shows without a reload.
+    HALVIO_AWAIT_OK(love, other.api->toggleCommentReaction(*first.value, ReactionType::Love));
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments()[0].reactionCounts.value(ReactionType::Love), 1,
+                              15000);
 }
 
 // The sheet goes while its reads of the comment tree wait on the server, though the API it
@@ -966,6 +988,95 @@ void CommentsSheetTest::reactionsAndRemovalsReachTheOpener() {
     QCOMPARE(deleted, QStringList{*made.value});
     QTRY_VERIFY_WITH_TIMEOUT(sheet->shownComments().size() == 1, 15000);
     QCOMPARE(sheet->shownComments()[0].content, u"جديد"_s);
+}
+
+// A removal the backend never answers: the comment goes from the list at once and comes back,
+// and the opener, told of the removal, counts it again.
+void CommentsSheetTest::refusedRemovalComesBackAndCountsAgain() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    auto network = std::make_unique<FailingWrites>();
+    FailingWrites* failing = network.get();
+    Writer w = makeWriter(u"restore_writer"_s, false, std::move(network));
+    QVERIFY(w.ok());
+    const QString postId = adminPost(w.client->userId());
+    QVERIFY(!postId.isEmpty());
+    HALVIO_AWAIT_OK(made, w.api->createComment(u"سيبقى"_s, postId, CommentType::Text));
+    int count = 1; // what an opener such as the image viewer shows
+    QStringList deleted;
+    halvio::Post post;
+    post.id = postId;
+    CommentsSheet::Options options;
+    options.client = &w.client->client();
+    auto sheet = std::make_unique<CommentsSheet>(
+        post, [&count] { ++count; },
+        [&](QString id) {
+            deleted << id;
+            count = qMax(0, count - 1);
+        },
+        options);
+    sheet->resize(460, 780);
+    sheet->show();
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments().size(), 1, 15000);
+    halvio::HierarchicalCommentWidget* row = nullptr;
+    QVERIFY(halvio::test::waitFor(
+        [&] { return (row = sheet->findChild<halvio::HierarchicalCommentWidget*>()); }));
+
+    failing->failDeletes = true;
+    auto removing = halvio::test::start(row->_deleteComment());
+    QVERIFY(halvio::test::waitFor(
+        [&] { return halvio::test::findByName(sheet.get(), u"commentDeleteConfirm"_s); }));
+    QTest::mouseClick(halvio::test::findByName(sheet.get(), u"commentDeleteConfirm"_s),
+                      Qt::LeftButton);
+    QCOMPARE(deleted, QStringList{*made.value});
+    QVERIFY(sheet->shownComments().isEmpty());
+    QVERIFY(removing->wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments().size(), 1, 15000);
+    QCOMPARE(sheet->shownComments()[0].id, *made.value);
+    QTRY_COMPARE(count, 1);
+    QCOMPARE(harness.adminRest("GET", u"/rest/v1/comments?select=id&id=eq."_s + *made.value)
+                 .toArray()
+                 .size(),
+             1);
+}
+
+// A post with more comments than one window: the list ends with the control for older ones,
+// which brings the next window and goes once nothing older is left.
+void CommentsSheetTest::olderCommentsComeAWindowAtATime() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    Writer reader = makeWriter(u"older_reader"_s), other = makeWriter(u"older_other"_s);
+    QVERIFY(reader.ok() && other.ok());
+    const QString postId = adminPost(other.client->userId());
+    QVERIFY(!postId.isEmpty());
+    const int total = int(halvio::CommentStream::kPage) + 40;
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    QJsonArray rows;
+    for (int i = 0; i < total; ++i)
+        rows.append(QJsonObject{{u"post_id"_s, postId},
+                                {u"user_id"_s, other.client->userId()},
+                                {u"content"_s, u"c%1"_s.arg(i)},
+                                {u"type"_s, u"text"_s},
+                                {u"created_at"_s, start.addSecs(i).toString(Qt::ISODateWithMs)}});
+    QCOMPARE(harness.adminRest("POST", u"/rest/v1/comments"_s, rows).toArray().size(), total);
+
+    auto sheet = openSheet(reader, postId);
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments().size(), int(halvio::CommentStream::kPage),
+                              20000);
+    QVERIFY(sheet->offersOlder());
+    QCOMPARE(sheet->shownComments().last().content, u"c40"_s);
+    auto* list = sheet->findChild<halvio::LazyList*>(u"commentsList"_s);
+    QPushButton* older = nullptr;
+    QVERIFY(halvio::test::waitFor([&] {
+        list->scrollToRow(int(sheet->shownComments().size()));
+        return (older = sheet->findChild<QPushButton*>(u"olderComments"_s)) && older->isVisible();
+    }));
+    QCOMPARE(older->text(), u"عرض التعليقات الأقدم"_s);
+    QTest::mouseClick(older, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments().size(), total, 20000);
+    QCOMPARE(sheet->shownComments().last().content, u"c0"_s);
+    QVERIFY(!sheet->offersOlder());
+    QTRY_VERIFY(!sheet->findChild<QPushButton*>(u"olderComments"_s));
 }
 
 // The order picker lists the four orders with the current one marked; a choice applies it.
