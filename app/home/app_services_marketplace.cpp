@@ -1,13 +1,14 @@
 // The marketplace built on the composition root: what its screens are handed, its page, one
 // listing's page and the global search's product section.
+#include "app/accounts/login_page.h"
 #include "app/core/app_config.h"
 #include "app/home/app_services.h"
 #include "app/marketplace/marketplace_context.h"
 #include "app/marketplace/marketplace_page.h"
 #include "app/marketplace/marketplace_service.h"
 #include "app/marketplace/product_details_page.h"
-#include "app/share/share_api.h"
 #include "app/search/search_api.h"
+#include "app/share/share_api.h"
 #include "app/share/share_services.h"
 #include "platform/media/media_picker.h"
 
@@ -33,6 +34,7 @@ MarketplaceContext AppServices::marketplaceContext() {
     };
     context.webSiteUrl = AppConfig::instance().webSiteUrl;
     context.whatsAppUrl = AppConfig::instance().whatsAppChatUrl;
+    context.loginPage = [] { return static_cast<QWidget*>(new LoginPage()); };
     context.keepAlive = [weak](QWidget* page) -> QWidget* {
         const std::shared_ptr<AppServices> root = weak.lock();
         return root ? root->keepAliveWith(page) : page;

@@ -245,6 +245,7 @@ QCoro::Task<> EditProductPage::save() {
     const Changes c = changes();
     const QStringList files = m_new;
     const QStringList kept = m_existing;
+    const QStringList stored = m_product.images;
     const QString id = m_product.id;
     MarketplaceService* service = m_context.service;
     bool ok = false;
@@ -259,10 +260,8 @@ QCoro::Task<> EditProductPage::save() {
                 throw UserFacingError(media::UploadPicture::problemText(picture.problem));
             images.append({picture.bytes, picture.extension, picture.contentType});
         }
-        const QStringList added = co_await service->uploadListingImages(id, images);
-        QJsonObject columns = *c.columns;
-        columns.insert(u"images"_s, QJsonArray::fromStringList(kept + added));
-        co_await service->updateProduct(id, columns);
+        const QJsonObject columns = *c.columns;
+        co_await service->saveProductEdit(id, columns, stored, kept, images);
         ok = true;
     } catch (const std::exception& e) {
         if (self)

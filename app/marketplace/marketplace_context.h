@@ -28,6 +28,8 @@ struct MarketplaceContext {
     std::function<bool(QString text, QString subject)> shareText;
     QString webSiteUrl;
     QString whatsAppUrl;
+    // The sign-in page, pushed when a signed-in action finds nobody signed in; null: none here.
+    std::function<QWidget*()> loginPage;
     // A pushed page keeps the root alive as long as it lives.
     std::function<QWidget*(QWidget*)> keepAlive;
 };

@@ -399,10 +399,11 @@ QCoro::Task<> MarketplacePage::toggleFavorite(QString productId) {
     if (at == m_products.cend())
         co_return;
     const MarketplaceProduct before = *at;
-    if (!m_context.service->currentUserId()) {
-        showSnackBar(this, u"يجب تسجيل الدخول أولاً"_s, {.durationMs = ProductActions::kSnackMs});
+    const bool signedIn = co_await _ensureLoggedIn();
+    if (!self || !signedIn)
         co_return;
-    }
+    if (m_favoriteBusy.contains(productId))
+        co_return;
     m_favoriteBusy.insert(productId);
     if (auto* card = findChild<MarketplaceProductCard*>(u"marketplaceProductCard_"_s + productId))
         card->setFavoriteBusy(true);
@@ -430,6 +431,23 @@ QCoro::Task<> MarketplacePage::toggleFavorite(QString productId) {
     m_favoriteBusy.remove(productId);
     if (auto* card = findChild<MarketplaceProductCard*>(u"marketplaceProductCard_"_s + productId))
         card->setFavoriteBusy(false);
+}
+
+QCoro::Task<bool> MarketplacePage::_ensureLoggedIn() {
+    if (m_context.service->currentUserId())
+        co_return true;
+    if (!m_context.loginPage) {
+        showSnackBar(this, u"يجب تسجيل الدخول أولاً"_s, {.durationMs = ProductActions::kSnackMs});
+        co_return false;
+    }
+    QPointer self{this};
+    MarketplaceService* service = m_context.service;
+    QWidget* login = m_context.loginPage();
+    if (m_context.keepAlive)
+        login = m_context.keepAlive(login);
+    const PageResult closed = Navigator::of(this).push(login);
+    co_await closed;
+    co_return self && service->currentUserId().has_value();
 }
 
 QCoro::Task<> MarketplacePage::openWizard() {

@@ -63,6 +63,8 @@ private:
     QCoro::Task<> _loadMoreProducts();
     QCoro::Task<> _searchProducts();
     QCoro::Task<> toggleFavorite(QString productId);
+    // True with a signed-in user, else after the sign-in page closed with one.
+    QCoro::Task<bool> _ensureLoggedIn();
     QCoro::Task<> openWizard();
     void showProducts();
     void showCategories();

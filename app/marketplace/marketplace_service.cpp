@@ -397,19 +397,87 @@ QCoro::Task<QString> MarketplaceService::_getCategoryId(QString category) {
 QCoro::Task<QStringList> MarketplaceService::uploadListingImages(QString productId,
                                                                  QList<NewProduct::Image> images) {
     QStringList addresses;
+    QStringList stored;
     const auto product = canonicalId(productId);
     if (!product || (!m_options.media && !images.isEmpty()))
         throw UserFacingError(u"لا يمكن رفع الصور"_s);
-    for (int i = 0; i < images.size(); ++i) {
-        const NewProduct::Image& image = images[i];
-        const QString path = kImageFolder + *product + u'/' +
-                             QString::number(QDateTime::currentMSecsSinceEpoch()) + u'_' +
-                             QString::number(i) + u'.' + image.extension;
-        const QString address = co_await m_options.media->uploadMediaWithContentType(
-            image.bytes, path, image.contentType);
-        addresses.append(address);
+    std::exception_ptr failure;
+    try {
+        for (int i = 0; i < images.size(); ++i) {
+            const NewProduct::Image& image = images[i];
+            const QString path = kImageFolder + *product + u'/' +
+                                 QString::number(QDateTime::currentMSecsSinceEpoch()) + u'_' +
+                                 QString::number(i) + u'.' + image.extension;
+            const QString address = co_await m_options.media->uploadMediaWithContentType(
+                image.bytes, path, image.contentType);
+            stored.append(path);
+            addresses.append(address);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await removeFiles(stored, "pictures of a failed upload stay:");
+        std::rethrow_exception(failure);
     }
     co_return addresses;
+}
+
+QStringList MarketplaceService::storagePathsIn(const QString& productId,
+                                               const QStringList& addresses) {
+    const QString folder = kImageFolder + productId + u'/';
+    QStringList paths;
+    for (const QString& address : addresses) {
+        const qsizetype at = address.indexOf(folder);
+        if (at < 0)
+            continue;
+        QString path = address.mid(at);
+        path.truncate(path.indexOf(u'?') < 0 ? path.size() : path.indexOf(u'?'));
+        // Only a file of this listing's own folder, never a way out of it.
+        if (path.size() > folder.size() && !path.contains(u".."_s) &&
+            !path.mid(folder.size()).contains(u'/'))
+            paths.append(path);
+    }
+    return paths;
+}
+
+QCoro::Task<QStringList> MarketplaceService::saveProductEdit(QString id, QJsonObject changes,
+                                                             QStringList before, QStringList kept,
+                                                             QList<NewProduct::Image> images) {
+    const auto product = canonicalId(id);
+    if (!product)
+        throw UserFacingError(u"حدث خطأ أثناء تحديث المنتج. حاول لاحقاً"_s);
+    const QStringList added = co_await uploadListingImages(*product, images);
+    const QStringList now = kept + added;
+    changes.insert(u"images"_s, QJsonArray::fromStringList(now));
+    std::exception_ptr failure;
+    try {
+        co_await updateProduct(*product, changes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await removeFiles(storagePathsIn(*product, added), "pictures of a failed edit stay:");
+        std::rethrow_exception(failure);
+    }
+    QStringList dropped;
+    for (const QString& address : std::as_const(before)) {
+        if (!now.contains(address))
+            dropped.append(address);
+    }
+    co_await removeFiles(storagePathsIn(*product, dropped), "pictures an edit dropped stay:");
+    co_return now;
+}
+
+QCoro::Task<> MarketplaceService::removeFiles(QStringList storagePaths, const char* what) {
+    if (storagePaths.isEmpty() || !m_options.media)
+        co_return;
+    try {
+        co_await m_options.media->removeMedia(storagePaths);
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcMarketplace) << what << ErrorUtils::errorText(e);
+    }
 }
 
 QCoro::Task<> MarketplaceService::removeListing(QString productId, QStringList storagePaths) {

@@ -109,9 +109,15 @@ public:
     QCoro::Task<QString> _getCategoryId(QString category);
     // One report of the caller; a repeat fails with "لقد أبلغت عن هذا المنتج مسبقاً".
     QCoro::Task<> submitReport(QString productId, QString reason, QString details);
-    // Pictures for an existing listing, under "<ms>_<n>.<ext>"; their addresses.
+    // Pictures for an existing listing, under "<ms>_<n>.<ext>"; their addresses. A failed
+    // upload removes the ones that went up before it.
     QCoro::Task<QStringList> uploadListingImages(QString productId,
                                                  QList<NewProduct::Image> images);
+    // The owner's edit with its pictures: `kept` of the stored `before`, then the new ones. A
+    // failure removes the new files before it passes on; once the row is saved the files of the
+    // dropped pictures go. The pictures the row now names.
+    QCoro::Task<QStringList> saveProductEdit(QString id, QJsonObject changes, QStringList before,
+                                             QStringList kept, QList<NewProduct::Image> images);
 
     // The active categories the forms offer, by sort order descending.
     QCoro::Task<QList<CategoryChoice>> activeCategoryChoices();
@@ -125,6 +131,8 @@ public:
 
     // The fallback category's name.
     static QString otherCategoryName();
+    // The storage paths of those addresses that are files of the listing's own folder.
+    static QStringList storagePathsIn(const QString& productId, const QStringList& addresses);
 
 private:
     enum class NameForm { Listing, Search };
@@ -132,6 +140,7 @@ private:
     QCoro::Task<QSet<QString>> _getFavoriteIdsForCurrentUser(QStringList productIds);
     QCoro::Task<> notifyFollowers(QString productId, QString sellerId);
     QCoro::Task<> removeListing(QString productId, QStringList storagePaths);
+    QCoro::Task<> removeFiles(QStringList storagePaths, const char* what);
 
     supabase::SupabaseClient& m_client;
     Options m_options;

@@ -122,6 +122,10 @@ MarriagePage::MarriagePage(const MarriageService& service, const MarriageChatSer
     for (int i = 0; i < 8; ++i)
         skeletonColumn->addWidget(new MarriageProfileSkeleton(skeletons));
     skeletonColumn->addStretch(1);
+    // The placeholders fill what the window gives and are cut at its bottom: eight of them
+    // never make the page taller than a short window.
+    skeletonColumn->setSizeConstraint(QLayout::SetNoConstraint);
+    skeletons->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     m_profilesStack->addWidget(skeletons);
     auto* empty = new QWidget(profiles);
     auto* emptyColumn = new QVBoxLayout(empty);
@@ -393,6 +397,13 @@ QCoro::Task<> MarriagePage::_showFilterDialog() {
     city->setObjectName(u"marriageFilterCity"_s);
     city->setPlaceholderText(u"المدينة"_s);
     column->addWidget(city);
+    // The fields open on the filter in force: an active filter is never hidden behind an
+    // empty field.
+    if (m_filter.minAge)
+        minAge->setText(QString::number(*m_filter.minAge));
+    if (m_filter.maxAge)
+        maxAge->setText(QString::number(*m_filter.maxAge));
+    city->setText(m_filter.city.value_or(QString()));
     // Each field stores its value as it changes; a field left alone keeps the stored one.
     connect(gender, &QComboBox::currentIndexChanged, this, [this, gender] {
         const int g = gender->currentData().toInt();

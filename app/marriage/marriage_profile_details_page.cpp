@@ -250,7 +250,8 @@ QCoro::Task<> MarriageProfileDetailsPage::_reportProfile() {
     QPointer self{this};
     ConfirmOptions options;
     options.title = u"إبلاغ عن الملف"_s;
-    options.message = u"سبب الإبلاغ:"_s;
+    // The dialog names the reason that is stored: it offers no choice of its own.
+    options.message = u"سبب الإبلاغ: "_s + MarriageService::reportReason();
     options.confirmText = u"إبلاغ"_s;
     options.objectName = u"marriageReportDialog"_s;
     options.confirmObjectName = u"marriageReportConfirm"_s;

@@ -224,6 +224,10 @@ QCoro::Task<> MarriageService::deleteProfile(QString profileId) {
     }
 }
 
+QString MarriageService::reportReason() {
+    return u"محتوى غير مناسب"_s;
+}
+
 QCoro::Task<> MarriageService::reportProfile(QString profileId) {
     try {
         const auto me = currentUserId();
@@ -231,7 +235,7 @@ QCoro::Task<> MarriageService::reportProfile(QString profileId) {
             throw UserFacingError(kNotSignedIn);
         const QJsonObject row{{u"reporter_id"_s, *me},
                               {u"reported_profile_id"_s, MarriageRowReader::canonicalId(profileId)},
-                              {u"reason"_s, u"محتوى غير مناسب"_s},
+                              {u"reason"_s, reportReason()},
                               {u"details"_s, QJsonValue::Null}};
         supabase::PostgrestFilterBuilder insert = m_requests->from(kReports).insert(row);
         co_await insert;
@@ -379,22 +383,35 @@ QCoro::Task<bool> MarriageService::canSendRequest() {
     co_return co_await getTodayRequestsCount() < kDailyLimit;
 }
 
+QCoro::Task<int> MarriageService::countRequests(QString column, QString userId, QString status) {
+    supabase::SelectOptions options;
+    options.count = supabase::Count::Exact;
+    options.head = true;
+    supabase::PostgrestFilterBuilder query = m_requests->from(kRequests).select(u"id"_s, options);
+    query.eq(u"kind"_s, u"marriage"_s).eq(column, userId);
+    if (!status.isEmpty())
+        query.eq(u"status"_s, status);
+    const supabase::PostgrestResponse answer = co_await query;
+    if (!answer.count)
+        throw UserFacingError(u"no count in the answer"_s);
+    co_return int(*answer.count);
+}
+
 QCoro::Task<QMap<QString, int>> MarriageService::getProfileStats() {
     QMap<QString, int> stats;
     try {
         const std::optional<MarriageProfile> mine = co_await getMyProfile();
         if (!mine)
             co_return stats;
-        const QList<ContactRequest> sent = co_await getSentRequests();
-        const QList<ContactRequest> received = co_await getReceivedRequests();
-        int pending = 0;
-        int accepted = 0;
-        for (const ContactRequest& r : received) {
-            pending += r.status == ContactRequestStatus::pending;
-            accepted += r.status == ContactRequestStatus::accepted;
-        }
-        stats.insert(u"sent_requests"_s, int(sent.size()));
-        stats.insert(u"received_requests"_s, int(received.size()));
+        // Counted by the server: only the figures come back, never the requests.
+        const QString me = currentUserId().value_or(QString());
+        const QString anyStatus;
+        const int sent = co_await countRequests(u"sender_id"_s, me, anyStatus);
+        const int received = co_await countRequests(u"receiver_id"_s, me, anyStatus);
+        const int pending = co_await countRequests(u"receiver_id"_s, me, u"pending"_s);
+        const int accepted = co_await countRequests(u"receiver_id"_s, me, u"accepted"_s);
+        stats.insert(u"sent_requests"_s, sent);
+        stats.insert(u"received_requests"_s, received);
         stats.insert(u"pending_requests"_s, pending);
         stats.insert(u"accepted_requests"_s, accepted);
     } catch (const std::exception& e) {

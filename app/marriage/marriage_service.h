@@ -57,6 +57,8 @@ public:
     QCoro::Task<> updateProfile(QString profileId, MarriageProfile profile);
     QCoro::Task<> toggleProfileStatus(QString profileId, bool isActive);
     QCoro::Task<> deleteProfile(QString profileId);
+    // The one reason a report stores.
+    static QString reportReason();
     QCoro::Task<> reportProfile(QString profileId);
 
     // ---- Contact requests ----
@@ -79,6 +81,8 @@ public:
 
 private:
     QCoro::Task<QList<ContactRequest>> requestsWhere(QString column);
+    // The number of the user's marriage requests in that column, of that status when given.
+    QCoro::Task<int> countRequests(QString column, QString userId, QString status);
 
     supabase::SupabaseClient& m_client;
     Options m_options;

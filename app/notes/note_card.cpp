@@ -3,8 +3,10 @@
 #include "app/core/app_theme.h"
 #include "app/notes/notes_ui.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/pill_label.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -26,16 +28,43 @@ QColor tint(QColor c, int alpha) {
 
 QLabel* badge(QWidget* parent, const QString& iconName, const QString& label,
               const QColor& colour) {
-    auto* l = new QLabel(parent);
-    l->setTextFormat(Qt::RichText);
-    const QString px = QString::number(12);
-    l->setText(label.toHtmlEscaped());
-    l->setStyleSheet(
-        u"QLabel{color:%1;background:%2;border-radius:6px;padding:2px 6px;"
-        "font-size:%3px;}"_s.arg(AppTheme::css(colour), AppTheme::css(tint(colour, 36)), px));
+    // Painted, not styled: a list builds many of them as it scrolls.
+    auto* l = new PillLabel(label, tint(colour, 36), colour, parent);
+    l->setRadius(6);
+    l->setPadding(6, 2);
+    QFont f = l->font();
+    f.setPixelSize(12);
+    l->setFont(f);
     if (!iconName.isEmpty())
         l->setToolTip(label);
     return l;
+}
+
+// A label's text colour through its palette: cheaper than a style sheet of its own.
+void colourText(QLabel* label, const QColor& colour) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+}
+
+// The note type's icon on its tinted rounded square, drawn once per type and scale.
+QPixmap typePixmap(const NoteLook& look, qreal dpr) {
+    static QHash<QString, QPixmap> made;
+    const QString key = look.icon + u'|' + look.colour.name() + u'|' + QString::number(dpr);
+    if (const auto it = made.constFind(key); it != made.constEnd())
+        return *it;
+    QPixmap pixmap(QSize(32, 32) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tint(look.colour, 36));
+    p.drawRoundedRect(QRectF(0, 0, 32, 32), 8, 8);
+    p.drawPixmap(7, 7, Icons::pixmap(look.icon, look.colour, 18, dpr));
+    p.end();
+    made.insert(key, pixmap);
+    return pixmap;
 }
 
 QToolButton* quickButton(QWidget* parent, const QString& iconName, const QColor& colour,
@@ -68,9 +97,7 @@ NoteCard::NoteCard(Note note, Callbacks callbacks, QWidget* parent)
     auto* typeBadge = new QLabel(this);
     typeBadge->setFixedSize(32, 32);
     typeBadge->setAlignment(Qt::AlignCenter);
-    typeBadge->setPixmap(Icons::pixmap(type.icon, type.colour, 18, devicePixelRatioF()));
-    typeBadge->setStyleSheet(
-        u"background:%1;border-radius:8px;"_s.arg(AppTheme::css(tint(type.colour, 36))));
+    typeBadge->setPixmap(typePixmap(type, devicePixelRatioF()));
     header->addWidget(typeBadge);
     auto* title = NotesUi::text(this, m_note.title, 16, true);
     title->setObjectName(u"note_card_title"_s);
@@ -87,7 +114,7 @@ NoteCard::NoteCard(Note note, Callbacks callbacks, QWidget* parent)
         title->setToolTip(line);
     }
     if (done)
-        title->setStyleSheet(u"color:"_s + AppTheme::css(QColor(0x9E, 0x9E, 0x9E)));
+        colourText(title, QColor(0x9E, 0x9E, 0x9E));
     header->addWidget(title, 1);
     if (m_note.isPinned) {
         auto* pin = NotesUi::icon(this, u"push_pin"_s, NotesUi::kAmber, 18);
@@ -120,9 +147,8 @@ NoteCard::NoteCard(Note note, Callbacks callbacks, QWidget* parent)
         const QFontMetrics fm(body->font());
         body->setMaximumHeight(fm.lineSpacing() * 3 + 2);
         body->setText(preview);
-        AppTheme::onThemeChange(body, [body] {
-            body->setStyleSheet(u"color:"_s + AppTheme::css(AppTheme::getTextSecondaryColor(body)));
-        });
+        AppTheme::onThemeChange(
+            body, [body] { colourText(body, AppTheme::getTextSecondaryColor(body)); });
         col->addWidget(body);
     }
 
@@ -158,7 +184,7 @@ NoteCard::NoteCard(Note note, Callbacks callbacks, QWidget* parent)
         row->addWidget(NotesUi::icon(this, status.icon, status.colour, 18));
         auto* label = NotesUi::text(this, status.label, 13, true);
         label->setObjectName(u"note_card_status"_s);
-        label->setStyleSheet(u"color:"_s + AppTheme::css(status.colour));
+        colourText(label, status.colour);
         row->addWidget(label);
         row->addStretch(1);
         if (m_note.shownStatus() != TaskStatus::Completed) {
@@ -186,7 +212,7 @@ NoteCard::NoteCard(Note note, Callbacks callbacks, QWidget* parent)
             row->addWidget(NotesUi::icon(this, u"alarm"_s, QColor(0xFF, 0x98, 0x00), 16));
             auto* r = NotesUi::text(this, u"تذكير: "_s + _formatDateTime(*m_note.reminderDate), 12);
             r->setObjectName(u"note_card_reminder"_s);
-            r->setStyleSheet(u"color:"_s + AppTheme::css(QColor(0xFF, 0x98, 0x00)));
+            colourText(r, QColor(0xFF, 0x98, 0x00));
             row->addWidget(r);
         }
         if (m_note.dueDate) {
@@ -196,8 +222,7 @@ NoteCard::NoteCard(Note note, Callbacks callbacks, QWidget* parent)
                                          16));
             auto* d = NotesUi::text(this, u"موعد: "_s + _formatDateTime(*m_note.dueDate), 12, late);
             d->setObjectName(u"note_card_due"_s);
-            d->setStyleSheet(u"color:"_s + AppTheme::css(late ? QColor(0xF4, 0x43, 0x36)
-                                                              : QColor(0x21, 0x96, 0xF3)));
+            colourText(d, late ? QColor(0xF4, 0x43, 0x36) : QColor(0x21, 0x96, 0xF3));
             row->addWidget(d);
         }
         row->addStretch(1);

@@ -1,8 +1,10 @@
 #include "app/real_estate/property_card.h"
 
 #include "app/badges/interactive_verified_badge.h"
+#include "app/real_estate/real_estate_ui.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/network_image.h"
+#include "platform/ui/pill_label.h"
 #include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
@@ -21,14 +23,8 @@ namespace {
 constexpr int kPhotoHeight = 200;
 
 QLabel* badge(const QString& text, const QColor& colour, const QString& name, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PillLabel(text, colour, Qt::white, parent);
     label->setObjectName(name);
-    QPalette p = label->palette();
-    p.setColor(QPalette::Window, colour);
-    p.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(p);
-    label->setAutoFillBackground(true);
-    label->setContentsMargins(6, 2, 6, 2);
     QFont f = label->font();
     f.setBold(true);
     f.setPixelSize(11);
@@ -96,7 +92,7 @@ PropertyCard::PropertyCard(const RealEstateProperty& listing, bool withFavorite,
     start->addWidget(_buildPropertyDetail(u"location_on"_s, listing.getFullAddress(), content));
     head->addLayout(start, 1);
     auto* end = new QVBoxLayout;
-    auto* price = new QLabel(listing.getFormattedPrice(), content);
+    auto* price = new QLabel(real_estate_ui::shownPrice(listing), content);
     price->setObjectName(u"propertyCardPrice"_s);
     QFont pf = price->font();
     pf.setBold(true);

@@ -246,7 +246,7 @@ QWidget* PropertyDetailsPage::_buildTitleAndPrice() {
     start->addLayout(badges);
     row->addLayout(start, 1);
     auto* end = new QVBoxLayout;
-    auto* price = real_estate_ui::heading(_property.getFormattedPrice(), w, 20);
+    auto* price = real_estate_ui::heading(real_estate_ui::shownPrice(_property), w, 20);
     price->setObjectName(u"propertyDetailsPrice"_s);
     QPalette p = price->palette();
     p.setColor(QPalette::WindowText, ThemeData::of(this).colors.success);

@@ -417,8 +417,9 @@ QCoro::Task<> RealEstatePage::_searchProperties() {
 QCoro::Task<> RealEstatePage::_toggleFavorite(QString id) {
     QPointer self{this};
     RealEstateService* service = m_context.service;
+    bool stored = false;
     try {
-        co_await service->toggleFavorite(id);
+        stored = co_await service->toggleFavorite(id);
         if (!self)
             co_return;
     } catch (const std::exception& e) {
@@ -427,7 +428,13 @@ QCoro::Task<> RealEstatePage::_toggleFavorite(QString id) {
                                  ErrorUtils::userFriendlyMessage(e, u"فشل في تحديث المفضلة"_s));
         co_return;
     }
-    co_await _loadProperties();
+    // The stored state answers for the listing: its card changes, the list is not read again.
+    for (int i = 0; i < _properties.size(); ++i) {
+        if (_properties[i].id != id || _properties[i].isFavorite == stored)
+            continue;
+        _properties[i].isFavorite = stored;
+        m_list->rowsChanged(i);
+    }
 }
 
 void RealEstatePage::_openPropertyDetails(const RealEstateProperty& listing) {

@@ -466,7 +466,9 @@ QCoro::Task<PropertyPhotosOutcome> RealEstateService::uploadPropertyImages(QStri
         real_estate::raise(failure);
     qCDebug(lcRealEstate) << "DEBUG: بدء رفع " << paths.size() << " صورة للعقار " << key;
     MediaApi* media = m_options.media;
-    bool mainStored = false;
+    QJsonArray rows;
+    QStringList objects;
+    QStringList urls;
     for (int i = 0; i < paths.size(); ++i) {
         const QString path = paths.at(i);
         try {
@@ -480,18 +482,39 @@ QCoro::Task<PropertyPhotosOutcome> RealEstateService::uploadPropertyImages(QStri
             const QString object = photoPath(me, key, QDateTime::currentMSecsSinceEpoch(), i);
             const QString url = co_await media->uploadMedia(photo.jpeg, object);
             qCDebug(lcRealEstate) << "DEBUG: تم رفع الملف بنجاح: " << object;
-            const QJsonObject row{{u"property_id"_s, key},
-                                  {u"image_url"_s, url},
-                                  {u"image_order"_s, i},
-                                  {u"is_main"_s, !mainStored}};
-            supabase::PostgrestFilterBuilder insert = m_requests->from(kImages).insert(row);
-            co_await insert;
-            mainStored = true;
-            out.urls.append(url);
+            rows.append(QJsonObject{{u"property_id"_s, key},
+                                    {u"image_url"_s, url},
+                                    {u"image_order"_s, i},
+                                    {u"is_main"_s, rows.isEmpty()}});
+            objects.append(object);
+            urls.append(url);
         } catch (const std::exception& e) {
             api::rethrowIfCancelled();
             ++out.failed;
             qCDebug(lcRealEstate) << "DEBUG: خطأ شامل في رفع الصورة " << i << ": "
+                                  << ErrorUtils::errorText(e);
+        }
+    }
+    // The rows of every photo that went up, in one insert; refused, their files go too.
+    bool refused = false;
+    if (!rows.isEmpty()) {
+        try {
+            supabase::PostgrestFilterBuilder insert = m_requests->from(kImages).insert(rows);
+            co_await insert;
+            out.urls = urls;
+        } catch (const std::exception& e) {
+            api::rethrowIfCancelled();
+            refused = true;
+            qCDebug(lcRealEstate) << "photo rows refused:" << ErrorUtils::errorText(e);
+        }
+    }
+    if (refused) {
+        out.failed += int(rows.size());
+        try {
+            co_await media->removeMedia(objects);
+        } catch (const std::exception& e) {
+            api::rethrowIfCancelled();
+            qCDebug(lcRealEstate) << "files of refused photo rows stay:"
                                   << ErrorUtils::errorText(e);
         }
     }

@@ -4,8 +4,10 @@
 #include "app/core/user_facing_error.h"
 #include "app/notifications/outcome_message.h"
 #include "app/real_estate/real_estate_context.h"
+#include "app/real_estate/real_estate_property.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/text_direction.h"
 #include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
@@ -46,11 +48,28 @@ QLabel* heading(const QString& text, QWidget* parent, int pixelSize) {
     return label;
 }
 
+QString shownPrice(const RealEstateProperty& listing) {
+    return TextDirection::rightToLeftLine(listing.getFormattedPrice());
+}
+
 QPushButton* chip(const QString& text, const QString& objectName, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(objectName);
     b->setCheckable(true);
     b->setCursor(Qt::PointingHandCursor);
+    // Rounded, outlined; the chosen one filled with the primary colour.
+    const auto look = [b](const ThemeData& theme) {
+        const ThemeData::Colors& c = theme.colors;
+        b->setStyleSheet(u"QPushButton { border: 1px solid %1; border-radius: 15px; "
+                         "padding: 5px 14px; background: %2; color: %3; }"
+                         "QPushButton:hover { border-color: %4; }"
+                         "QPushButton:checked { background: %4; border-color: %4; color: %5; "
+                         "font-weight: bold; }"_s.arg(c.border.name(), c.surface.name(),
+                                                      c.textPrimary.name(), c.primary.name(),
+                                                      c.onPrimary.name()));
+    };
+    look(ThemeData::of(b));
+    ThemeData::current().listen(b, look);
     return b;
 }
 

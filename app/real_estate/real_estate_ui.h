@@ -14,6 +14,7 @@ class QWidget;
 namespace halvio {
 
 struct RealEstateContext;
+struct RealEstateProperty;
 
 // The small pieces the real-estate screens share.
 namespace real_estate_ui {
@@ -21,6 +22,8 @@ namespace real_estate_ui {
 // A top bar with a back button (object name `backName`, ending in "back") and a bold title.
 QWidget* appBar(QWidget* page, const QString& title, const QString& backName);
 QLabel* heading(const QString& text, QWidget* parent, int pixelSize = 16);
+// A listing's price as a label shows it: read from the right in every currency.
+QString shownPrice(const RealEstateProperty& listing);
 // A checkable chip.
 QPushButton* chip(const QString& text, const QString& objectName, QWidget* parent);
 // Opens the address through the context's opener, or says in Arabic that it cannot.

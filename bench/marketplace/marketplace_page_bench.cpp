@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QMainWindow>
 #include <QStandardPaths>
@@ -34,6 +35,12 @@ namespace {
 double percentile(QList<double> ms, double q) {
     std::sort(ms.begin(), ms.end());
     return ms.isEmpty() ? 0 : ms.at(qsizetype(q * double(ms.size() - 1) + 0.5));
+}
+
+QString loadAverage() {
+    QFile f(u"/proc/loadavg"_s);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2)
+                                       : u"?"_s;
 }
 
 const QStringList kCities{u"الرباط"_s, u"فاس"_s, u"مراكش"_s, u"طنجة"_s, u"أكادير"_s};
@@ -149,7 +156,9 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents();
         }
     }
-    std::printf("listings 5000, sellers 20, filters city+price ascending, rounds %d\n", rounds);
+    std::printf("listings 5000, sellers 20, filters city+price ascending, rounds %d, "
+                "load average %s\n",
+                rounds, qPrintable(loadAverage()));
     std::printf("requests per page of 20: %d (goal <= 4)\n", perPage);
     std::printf("first card after search: median %.1f ms, p95 %.1f ms (goal < 300 ms)\n",
                 percentile(firstCard, 0.5), percentile(firstCard, 0.95));

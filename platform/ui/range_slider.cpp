@@ -9,7 +9,7 @@
 namespace halvio {
 
 namespace {
-constexpr int kMargin = 14;
+constexpr int kTrackMargin = 14;
 constexpr int kThumb = 9;
 } // namespace
 
@@ -53,16 +53,17 @@ QSize RangeSlider::sizeHint() const {
 }
 
 int RangeSlider::xOf(double value) const {
-    const int span = width() - 2 * kMargin;
+    const int span = width() - 2 * kTrackMargin;
     const double f = m_max > m_min ? (value - m_min) / (m_max - m_min) : 0;
     // Right to left: the start of the range stands at the right.
     const int offset = int(std::lround(f * span));
-    return layoutDirection() == Qt::RightToLeft ? width() - kMargin - offset : kMargin + offset;
+    return layoutDirection() == Qt::RightToLeft ? width() - kTrackMargin - offset
+                                                : kTrackMargin + offset;
 }
 
 double RangeSlider::valueAt(int x) const {
-    const int span = std::max(width() - 2 * kMargin, 1);
-    double f = double(x - kMargin) / span;
+    const int span = std::max(width() - 2 * kTrackMargin, 1);
+    double f = double(x - kTrackMargin) / span;
     if (layoutDirection() == Qt::RightToLeft)
         f = 1.0 - f;
     return m_min + std::clamp(f, 0.0, 1.0) * (m_max - m_min);
@@ -82,7 +83,7 @@ void RangeSlider::paintEvent(QPaintEvent*) {
     const QColor track = palette().color(QPalette::Mid);
     const QColor active = palette().color(QPalette::Highlight);
     p.setPen(QPen(track, 4, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(kMargin, y, width() - kMargin, y);
+    p.drawLine(kTrackMargin, y, width() - kTrackMargin, y);
     p.setPen(QPen(active, 4, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(xOf(m_start), y, xOf(m_end), y);
     p.setPen(Qt::NoPen);

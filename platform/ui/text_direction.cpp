@@ -14,6 +14,7 @@ namespace {
 constexpr QChar kLeftToRightIsolate(0x2066);
 constexpr QChar kFirstStrongIsolate(0x2068);
 constexpr QChar kPopIsolate(0x2069);
+constexpr QChar kRightToLeftMark(0x200F);
 
 void alignToText(QPlainTextEdit* field) {
     const QString text = field->toPlainText();
@@ -123,6 +124,12 @@ QString TextDirection::isolate(const QString& text) {
     if (text.isEmpty())
         return text;
     return kFirstStrongIsolate + text + kPopIsolate;
+}
+
+QString TextDirection::rightToLeftLine(const QString& text) {
+    if (text.isEmpty() || text.front() == kRightToLeftMark)
+        return text;
+    return kRightToLeftMark + text;
 }
 
 } // namespace halvio

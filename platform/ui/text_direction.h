@@ -24,6 +24,10 @@ public:
     static QString isolateLatinRuns(const QString& text);
     // `text` isolated as a whole in the direction of its first strong letter.
     static QString isolate(const QString& text);
+    // `text` as a right-to-left line whatever its first letter: a figure whose first strong
+    // letter is Latin ("1.5M ر.س", "1K $") or that has none ("999 €") reads number first from
+    // the right, as one with an Arabic sign does.
+    static QString rightToLeftLine(const QString& text);
     // Whether any letter of `text` is written right to left.
     static bool hasRightToLeft(const QString& text);
 };

@@ -12,10 +12,11 @@
 #include "platform/ui/theme_data.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QLoggingCategory>
-#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -70,6 +71,37 @@ private:
     QList<QWidget*> m_items;
 };
 
+// The text colour of a label or flat button through its palette, not a style sheet of its own.
+void colourText(QWidget* w, const QColor& colour) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::ButtonText, colour);
+    w->setPalette(p);
+}
+
+// The person icon on its tinted disc, drawn once per kind and scale.
+QPixmap avatarDisc(bool anonymous, qreal dpr) {
+    static QHash<QString, QPixmap> made;
+    const QString key = QString::number(anonymous) + u'|' + QString::number(dpr);
+    if (const auto it = made.constFind(key); it != made.constEnd())
+        return *it;
+    QPixmap pixmap(QSize(40, 40) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    QColor disc(0x00, 0x96, 0x88);
+    disc.setAlphaF(0.15);
+    p.setBrush(disc);
+    p.drawEllipse(QRectF(0, 0, 40, 40));
+    Icons::icon(anonymous ? u"person_outline"_s : u"person"_s, QColor(0x00, 0x69, 0x5C))
+        .paint(&p, QRect(8, 8, 24, 24));
+    p.end();
+    made.insert(key, pixmap);
+    return pixmap;
+}
+
 QString tinted(const QColor& c, qreal alpha) {
     QColor t = c;
     t.setAlphaF(alpha);
@@ -85,15 +117,22 @@ CharityCard::CharityCard(CharityItem item, Options options, QWidget* parent)
     , m_interested(m_options.interested) {
     setObjectName(u"charityCard"_s);
     setFrameShape(QFrame::NoFrame);
-    setAttribute(Qt::WA_StyledBackground);
-    const ThemeData& theme = ThemeData::of(this);
-    setStyleSheet(
-        u"#charityCard { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
-            theme.colors.card.name(), theme.colors.border.name()));
+    // The card paints its own ground: a style sheet here would be resolved again for every
+    // widget inside it, each time a card scrolls in.
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(16, 16, 16, 16);
     m_column->setSpacing(12);
     build();
+}
+
+void CharityCard::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ThemeData& theme = ThemeData::of(this);
+    p.setPen(QPen(theme.colors.border, 1));
+    p.setBrush(theme.colors.card);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    QFrame::paintEvent(event);
 }
 
 QColor CharityCard::_getTypeColor(CharityType type) {
@@ -138,11 +177,7 @@ QWidget* CharityCard::_buildUserInfo() {
         avatar->setFixedSize(40, 40);
         avatar->setAlignment(Qt::AlignCenter);
         avatar->setAccessibleName(anonymous ? u"person_outline"_s : u"person"_s);
-        avatar->setPixmap(
-            Icons::icon(anonymous ? u"person_outline"_s : u"person"_s, QColor(0x00, 0x69, 0x5C))
-                .pixmap(24, 24));
-        avatar->setStyleSheet(
-            u"background: %1; border-radius: 20px;"_s.arg(tinted(QColor(0x00, 0x96, 0x88), 0.15)));
+        avatar->setPixmap(avatarDisc(anonymous, avatar->devicePixelRatioF()));
         h->addWidget(avatar);
     }
     auto* names = new QVBoxLayout();
@@ -175,7 +210,7 @@ QWidget* CharityCard::_buildUserInfo() {
     QFont af = age->font();
     af.setPixelSize(12);
     age->setFont(af);
-    age->setStyleSheet(u"color: %1;"_s.arg(theme.colors.textSecondary.name()));
+    colourText(age, theme.colors.textSecondary);
     names->addWidget(age);
     h->addLayout(names, 1);
     auto* marks = new QVBoxLayout();
@@ -214,7 +249,7 @@ QWidget* CharityCard::_buildContent() {
     QFont df = description->font();
     df.setPixelSize(14);
     description->setFont(df);
-    description->setStyleSheet(u"color: %1;"_s.arg(theme.colors.textSecondary.name()));
+    colourText(description, theme.colors.textSecondary);
     const QStringList lines = text.split(u'\n');
     if (lines.size() > 3 || text.size() < _item.description.size() || text.size() > 240)
         text = lines.mid(0, 3).join(u'\n').left(240) + u"…"_s;
@@ -271,7 +306,7 @@ QWidget* CharityCard::_buildActions() {
     h->addWidget(people);
     m_count = new QLabel(row);
     m_count->setObjectName(u"charityInterestCount"_s);
-    m_count->setStyleSheet(u"color: %1;"_s.arg(theme.colors.textSecondary.name()));
+    colourText(m_count, theme.colors.textSecondary);
     h->addWidget(m_count);
     h->addStretch();
     if (_item.phoneNumber && !_item.phoneNumber->trimmed().isEmpty()) {
@@ -280,7 +315,7 @@ QWidget* CharityCard::_buildActions() {
         call->setObjectName(u"charityCallButton"_s);
         call->setFlat(true);
         call->setCursor(Qt::PointingHandCursor);
-        call->setStyleSheet(u"color: %1;"_s.arg(QColor(0x2E, 0x7D, 0x32).name()));
+        colourText(call, QColor(0x2E, 0x7D, 0x32));
         const QString number = *_item.phoneNumber;
         connect(call, &QPushButton::clicked, this, [this, number] { _makePhoneCall(number); });
         h->addWidget(call);
@@ -376,12 +411,6 @@ bool CharityCard::_makePhoneCall(const QString& number) {
         qCDebug(lcCharity) << "خطأ في الاتصال: "
                            << "لا يمكن إجراء الاتصال";
     return opened;
-}
-
-void CharityCard::mouseReleaseEvent(QMouseEvent* event) {
-    QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && m_options.onTap)
-        m_options.onTap();
 }
 
 } // namespace halvio

@@ -28,7 +28,6 @@ public:
         // Whether the reader has marked this item (read with the list).
         bool interested = false;
         LinkOpenFunction openLink{};
-        std::function<void()> onTap{};
         // After every toggle that answered, with the new item and state.
         std::function<void(const CharityItem&, bool)> afterInterestChange{};
     };
@@ -51,7 +50,7 @@ Q_SIGNALS:
     void toggled(bool interested);
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void build();

@@ -331,6 +331,8 @@ QWidget* CharityPage::_buildCharityList(Tab tab, const QString& emptyText) {
                           v->addWidget(new CharityCard(item, std::move(options), holder));
                           return holder;
                       });
+    connect(list, &LazyList::nearEnd, this,
+            [this, tab] { spawn(loadMore(tab), u"charity page"_s); });
     states->addWidget(list);
     m_states[tab] = states;
     m_views[tab] = list;
@@ -370,6 +372,7 @@ QCoro::Task<> CharityPage::_loadCharityItems() {
     const CharityFilter filter = CharityRules::filterFor(_selectedCity, _selectedCategory);
     const QString uid = service->currentUserId();
     std::array<QList<CharityItem>, 3> lists;
+    std::array<bool, 3> more{};
     QSet<QString> interests;
     CharityStats stats;
     QString failure;
@@ -378,13 +381,13 @@ QCoro::Task<> CharityPage::_loadCharityItems() {
         OfflineService& offline = OfflineService::instance();
         const QList<CharityItem> none;
         std::function<QCoro::Task<QList<CharityItem>>()> donations = [service, filter] {
-            return service->getDonationItems(filter);
+            return service->getDonationItems(filter, 0, kPageSize);
         };
         std::function<QCoro::Task<QList<CharityItem>>()> requests = [service, filter] {
-            return service->getRequestItems(filter);
+            return service->getRequestItems(filter, 0, kPageSize);
         };
         std::function<QCoro::Task<QList<CharityItem>>()> urgent = [service, filter] {
-            return service->getUrgentItems(filter);
+            return service->getUrgentItems(filter, 0, kPageSize);
         };
         std::function<QCoro::Task<QSet<QString>>()> marks = [service] {
             return service->getUserInterestIds();
@@ -409,6 +412,9 @@ QCoro::Task<> CharityPage::_loadCharityItems() {
         stats = co_await offline.safeApiCall(counts, zero, 1);
         if (!self || !ticket)
             co_return;
+        // A full first page promises more; a copy from the cache is all there is.
+        for (int tab = 0; tab < 3; ++tab)
+            more[tab] = lists[tab].size() == kPageSize;
         // An empty answer (none, or a fallback) shows the last good copy of this user and
         // filter; a full one replaces it.
         for (int tab = 0; tab < 3; ++tab) {
@@ -439,6 +445,7 @@ QCoro::Task<> CharityPage::_loadCharityItems() {
         _loadFailed = true;
         for (auto& list : m_lists)
             list.clear();
+        m_more = {};
         SnackBarOptions bar;
         bar.background = ThemeData::of(this).colors.error;
         bar.textColor = Qt::white;
@@ -449,11 +456,53 @@ QCoro::Task<> CharityPage::_loadCharityItems() {
     } else {
         _loadFailed = false;
         m_lists = std::move(lists);
+        m_more = more;
         m_interests = std::move(interests);
         _stats = stats;
     }
     showState();
     Q_EMIT loaded();
+}
+
+QCoro::Task<> CharityPage::loadMore(Tab tab) {
+    if (_loading || _loadFailed || !m_more[tab] || m_loadingMore[tab])
+        co_return;
+    QPointer self{this};
+    // A full load started meanwhile makes this page stale.
+    const Generation::Ticket ticket = m_loads.current();
+    m_loadingMore[tab] = true;
+    CharityService* service = m_services.charity;
+    const CharityFilter filter = CharityRules::filterFor(_selectedCity, _selectedCategory);
+    const int offset = int(m_lists[tab].size());
+    QList<CharityItem> page;
+    bool failed = false;
+    try {
+        if (tab == Donations)
+            page = co_await service->getDonationItems(filter, offset, kPageSize);
+        else if (tab == Requests)
+            page = co_await service->getRequestItems(filter, offset, kPageSize);
+        else
+            page = co_await service->getUrgentItems(filter, offset, kPageSize);
+    } catch (const std::exception& e) {
+        failed = true;
+        qCDebug(lcCharity) << "a further charity page failed:" << ErrorUtils::errorText(e);
+    }
+    if (!self)
+        co_return;
+    m_loadingMore[tab] = false;
+    if (!ticket || failed)
+        co_return;
+    m_more[tab] = page.size() == kPageSize;
+    QSet<QString> shown;
+    for (const CharityItem& item : std::as_const(m_lists[tab]))
+        shown.insert(item.id);
+    const int at = int(m_lists[tab].size());
+    for (const CharityItem& item : std::as_const(page)) {
+        if (!shown.contains(item.id))
+            m_lists[tab].append(item);
+    }
+    if (m_lists[tab].size() > at)
+        m_views[tab]->insertRows(at, int(m_lists[tab].size()) - at);
 }
 
 QWidget* CharityPage::_buildActionButton(const QString& title, const QString& subtitle,

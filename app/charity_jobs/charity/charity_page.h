@@ -52,6 +52,11 @@ public:
     QCoro::Task<> _openSettings();
 
     static QString cacheBase(Tab tab);
+    // Items a tab reads at a time; the next come as its end scrolls near.
+    static constexpr int kPageSize = 20;
+    // Whether the tab's list may go on past what it holds.
+    bool hasMore(Tab tab) const { return m_more[tab]; }
+    QCoro::Task<> loadMore(Tab tab);
 
 Q_SIGNALS:
     void loaded();
@@ -78,6 +83,8 @@ private:
     QString _selectedCity;
     QString _selectedCategory;
     std::array<QList<CharityItem>, 3> m_lists;
+    std::array<bool, 3> m_more{};
+    std::array<bool, 3> m_loadingMore{};
     QSet<QString> m_interests;
     CharityStats _stats;
     Generation m_loads;

@@ -13,6 +13,8 @@
 #include <QLoggingCategory>
 #include <QUuid>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace halvio {
@@ -137,7 +139,8 @@ QList<CharityItem> CharityService::mapRows(const QJsonValue& rows, int* skipped)
     return out;
 }
 
-QCoro::Task<QList<CharityItem>> CharityService::readList(QString kind, CharityFilter filter) {
+QCoro::Task<QList<CharityItem>> CharityService::readList(QString kind, CharityFilter filter,
+                                                         int offset, int limit) {
     supabase::PostgrestFilterBuilder query = m_requests->from(kPublic).select(u"*"_s);
     if (kind == u"urgent")
         query.eq(u"is_urgent"_s, true);
@@ -149,30 +152,36 @@ QCoro::Task<QList<CharityItem>> CharityService::readList(QString kind, CharityFi
         query.eq(u"city"_s, city);
     if (filter.category)
         query.eq(u"category"_s, charity::toString(*filter.category));
-    query.order(u"created_at"_s, {.ascending = false});
+    // The id breaks ties, so pages neither repeat nor skip items of the same time.
+    query.order(u"created_at"_s, {.ascending = false}).order(u"id"_s, {.ascending = false});
+    if (limit > 0)
+        query.range(std::max(0, offset), std::max(0, offset) + limit - 1);
     const supabase::PostgrestResponse rows = co_await query;
     co_return mapRows(rows.data);
 }
 
-QCoro::Task<QList<CharityItem>> CharityService::getDonationItems(CharityFilter filter) {
+QCoro::Task<QList<CharityItem>> CharityService::getDonationItems(CharityFilter filter, int offset,
+                                                                 int limit) {
     try {
-        co_return co_await readList(u"donation"_s, std::move(filter));
+        co_return co_await readList(u"donation"_s, std::move(filter), offset, limit);
     } catch (...) {
         wrapFailure(u"فشل في جلب التبرعات: "_s);
     }
 }
 
-QCoro::Task<QList<CharityItem>> CharityService::getRequestItems(CharityFilter filter) {
+QCoro::Task<QList<CharityItem>> CharityService::getRequestItems(CharityFilter filter, int offset,
+                                                                int limit) {
     try {
-        co_return co_await readList(u"request"_s, std::move(filter));
+        co_return co_await readList(u"request"_s, std::move(filter), offset, limit);
     } catch (...) {
         wrapFailure(u"فشل في جلب طلبات المساعدة: "_s);
     }
 }
 
-QCoro::Task<QList<CharityItem>> CharityService::getUrgentItems(CharityFilter filter) {
+QCoro::Task<QList<CharityItem>> CharityService::getUrgentItems(CharityFilter filter, int offset,
+                                                               int limit) {
     try {
-        co_return co_await readList(u"urgent"_s, std::move(filter));
+        co_return co_await readList(u"urgent"_s, std::move(filter), offset, limit);
     } catch (...) {
         wrapFailure(u"فشل في جلب الحالات الطارئة: "_s);
     }

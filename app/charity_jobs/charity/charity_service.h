@@ -69,9 +69,13 @@ public:
     CharityService(const CharityService&) = delete;
     CharityService& operator=(const CharityService&) = delete;
 
-    QCoro::Task<QList<CharityItem>> getDonationItems(CharityFilter filter = {});
-    QCoro::Task<QList<CharityItem>> getRequestItems(CharityFilter filter = {});
-    QCoro::Task<QList<CharityItem>> getUrgentItems(CharityFilter filter = {});
+    // The open items of a tab, newest first; `limit` of them from `offset` (0: all).
+    QCoro::Task<QList<CharityItem>> getDonationItems(CharityFilter filter = {}, int offset = 0,
+                                                     int limit = 0);
+    QCoro::Task<QList<CharityItem>> getRequestItems(CharityFilter filter = {}, int offset = 0,
+                                                    int limit = 0);
+    QCoro::Task<QList<CharityItem>> getUrgentItems(CharityFilter filter = {}, int offset = 0,
+                                                   int limit = 0);
     // Never fails: zeros when the count cannot be read.
     QCoro::Task<CharityStats> getCharityStats();
     // The ids of the items the signed-in user marked; empty when signed out.
@@ -107,7 +111,8 @@ public:
     static constexpr const char* kSignInMessage = "يجب تسجيل الدخول أولاً";
 
 private:
-    QCoro::Task<QList<CharityItem>> readList(QString kind, CharityFilter filter);
+    QCoro::Task<QList<CharityItem>> readList(QString kind, CharityFilter filter, int offset,
+                                             int limit);
     QString requireUser() const;
 
     supabase::SupabaseClient& m_client;

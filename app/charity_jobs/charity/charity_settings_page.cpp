@@ -13,6 +13,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/tab_swipe.h"
 #include "platform/ui/theme_data.h"
 
 #include <QCheckBox>
@@ -107,6 +108,7 @@ CharitySettingsPage::CharitySettingsPage(CharityServices services, QWidget* pare
     m_pages->addWidget(interestsTab());
     m_pages->addWidget(settingsTab());
     column->addWidget(m_pages, 1);
+    TabSwipe::attach(m_pages, m_tabs);
     connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
     showState();
     spawn(_loadUserData(), u"charity settings"_s);
@@ -301,9 +303,15 @@ void CharitySettingsPage::showState() {
         options.interested = true;
         options.openLink = m_services.openLink;
         QPointer<CharitySettingsPage> self{this};
-        options.afterInterestChange = [self](const CharityItem& changed, bool) {
-            if (self)
+        // The card's toggle took the mark back already; only a mark the toggle put back (it
+        // had gone elsewhere meanwhile) is removed again.
+        options.afterInterestChange = [self](const CharityItem& changed, bool interested) {
+            if (!self)
+                return;
+            if (interested)
                 spawn(self->_removeInterest(changed), u"charity interest removal"_s);
+            else
+                spawn(self->interestTakenBack(), u"charity interest removed"_s);
         };
         m_interestsColumn->addWidget(
             new CharityCard(item, std::move(options), m_interestsColumn->parentWidget()));
@@ -435,6 +443,12 @@ QCoro::Task<> CharitySettingsPage::_deleteItem(CharityItem item) {
         return service->deleteCharityItem(id);
     };
     co_await act(call, u"خطأ في الحذف: "_s, u"تم الحذف بنجاح"_s);
+}
+
+QCoro::Task<> CharitySettingsPage::interestTakenBack() {
+    succeeded(u"تم إلغاء الاهتمام بنجاح"_s);
+    Q_EMIT actionDone();
+    co_await _loadUserData();
 }
 
 QCoro::Task<> CharitySettingsPage::_removeInterest(CharityItem item) {

@@ -46,6 +46,8 @@ public:
     QCoro::Task<> _editItem(CharityItem item);
     QCoro::Task<> _deleteItem(CharityItem item);
     QCoro::Task<> _removeInterest(CharityItem item);
+    // After a card's own toggle took its mark back: told, and the lists read again.
+    QCoro::Task<> interestTakenBack();
     // Writes the three switches; `changed` is the switch the user moved (put back when refused).
     QCoro::Task<> _saveSettings(QCheckBox* changed);
     QCoro::Task<> _editProfile();

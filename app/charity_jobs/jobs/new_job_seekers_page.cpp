@@ -23,6 +23,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
+#include "platform/ui/tab_swipe.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -127,6 +128,7 @@ NewJobSeekersPage::NewJobSeekersPage(Options options, QWidget* parent)
     m_stack->addWidget(m_myProfileTab);
     m_stack->addWidget(m_requestsTab);
     column->addWidget(m_stack, 1);
+    TabSwipe::attach(m_stack, m_tabs);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         m_stack->setCurrentIndex(index);
         refreshShell();
@@ -310,6 +312,47 @@ QCoro::Task<> NewJobSeekersPage::_loadInitialData() {
     }
 }
 
+QCoro::Task<> NewJobSeekersPage::reloadOwnSide(bool requests) {
+    QPointer<NewJobSeekersPage> self{this};
+    ProfessionalService* service = m_service.get();
+    OfflineService& offline = OfflineService::instance();
+    try {
+        std::function<QCoro::Task<std::optional<ProfessionalProfile>>()> loadOwn = [self, service] {
+            if (!self)
+                throw PageClosed();
+            return service->getCurrentUserProfile();
+        };
+        const std::optional<ProfessionalProfile> noProfile;
+        QCoro::Task<std::optional<ProfessionalProfile>> ownTask =
+            offline.safeApiCall(std::move(loadOwn), noProfile, 1);
+        std::optional<ProfessionalProfile> own = co_await std::move(ownTask);
+        if (!self)
+            co_return;
+        if (requests) {
+            std::function<QCoro::Task<QList<ContactRequest>>()> loadRequests = [self, service] {
+                if (!self)
+                    throw PageClosed();
+                return service->getIncomingRequests();
+            };
+            const QList<ContactRequest> noRequests;
+            QCoro::Task<QList<ContactRequest>> requestsTask =
+                offline.safeApiCall(std::move(loadRequests), noRequests, 1);
+            QList<ContactRequest> incoming = co_await std::move(requestsTask);
+            if (!self)
+                co_return;
+            m_requests = std::move(incoming);
+        }
+        m_ownProfile = std::move(own);
+        Q_EMIT stateChanged();
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        qCDebug(lcJobs).noquote() << u"NewJobSeekersPage reload of the own side failed: "_s
+                                  << ErrorUtils::errorText(e);
+        _showError(u"حدث خطأ أثناء تحميل البيانات. تحقق من اتصالك وحاول مجدداً."_s);
+    }
+}
+
 void NewJobSeekersPage::setProfiles(QList<ProfessionalProfile> list, bool reset) {
     if (reset)
         m_profiles = std::move(list);
@@ -479,7 +522,7 @@ QCoro::Task<> NewJobSeekersPage::_respondToRequest(QString requestId, QString st
         co_await m_service->respondToRequest(requestId, status);
         if (!self)
             co_return;
-        co_await _loadInitialData();
+        co_await reloadOwnSide(true);
         if (!self)
             co_return;
         if (status == u"accepted")
@@ -504,7 +547,7 @@ QCoro::Task<> NewJobSeekersPage::_toggleAvailability() {
         co_await m_service->updateAvailability(value);
         if (!self)
             co_return;
-        co_await _loadInitialData();
+        co_await reloadOwnSide(false);
         if (!self)
             co_return;
         showMessage(value ? u"تم تفعيل حالة التوفر"_s : u"تم إيقاف حالة التوفر"_s, kGreen);
@@ -526,7 +569,7 @@ QCoro::Task<> NewJobSeekersPage::_togglePrivacy() {
         co_await m_service->updatePrivacy(value);
         if (!self)
             co_return;
-        co_await _loadInitialData();
+        co_await reloadOwnSide(false);
         if (!self)
             co_return;
         showMessage(value ? u"الملف أصبح عاماً"_s : u"الملف أصبح خاصاً"_s, kGreen);
@@ -560,7 +603,7 @@ QCoro::Task<> NewJobSeekersPage::_deleteProfile() {
         co_await m_service->deleteProfile();
         if (!self)
             co_return;
-        co_await _loadInitialData();
+        co_await reloadOwnSide(true);
         if (!self)
             co_return;
         showMessage(u"تم حذف الملف المهني بنجاح"_s, kGreen);
@@ -581,7 +624,7 @@ QCoro::Task<> NewJobSeekersPage::_showCreateProfileDialog() {
     const QVariant saved = co_await result;
     if (!self || saved != QVariant(true))
         co_return;
-    co_await _loadInitialData();
+    co_await reloadOwnSide(false);
 }
 
 QCoro::Task<> NewJobSeekersPage::_loadJobSeekerSettings() {

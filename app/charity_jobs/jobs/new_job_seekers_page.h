@@ -142,6 +142,9 @@ private:
     void refreshShell();
     void placeFloatingButton();
     void setProfiles(QList<ProfessionalProfile> list, bool reset);
+    // After a change of one's own side: the own profile and, when asked, the incoming
+    // requests are read again; the results, their page and the categories stay.
+    QCoro::Task<> reloadOwnSide(bool requests);
 
     Options m_options;
     std::unique_ptr<ProfessionalService> m_service;

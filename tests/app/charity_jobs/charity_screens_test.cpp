@@ -30,6 +30,7 @@
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/lazy_list.h"
 #include "platform/ui/modal_route.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
@@ -441,6 +442,32 @@ private Q_SLOTS:
         QVERIFY(rows.first()[u"phone_number"_s].isNull());
     }
 
+    // A tab reads a page of items at a time and the next as its end scrolls near.
+    void tabsReadAPageAtATime() {
+        for (int i = 0; i < CharityPage::kPageSize + 5; ++i)
+            QVERIFY(!await(charity->addCharityItem(draft(
+                               CharityType::donation, u"ملابس للتبرع رقم "_s + QString::number(i))))
+                         .value.value_or(QString())
+                         .isEmpty());
+        auto navigator = window(500);
+        auto* page = new CharityPage(services());
+        navigator->push(page);
+        QVERIFY(waitFor([&] { return !page->isLoading(); }));
+        QCOMPARE(page->items(CharityPage::Donations).size(), CharityPage::kPageSize);
+        QVERIFY(page->hasMore(CharityPage::Donations));
+        auto* list = findByName<LazyList>(page, u"charityCards_0"_s);
+        QVERIFY(list);
+        QVERIFY(waitFor([&] {
+            list->setScrollOffset(list->contentExtent());
+            return page->items(CharityPage::Donations).size() > CharityPage::kPageSize;
+        }));
+        QSet<QString> ids;
+        for (const CharityItem& item : page->items(CharityPage::Donations))
+            ids.insert(item.id);
+        QCOMPARE(ids.size(), page->items(CharityPage::Donations).size());
+        QCOMPARE(list->rowCount(), int(page->items(CharityPage::Donations).size()));
+    }
+
     // The settings page: the owner's items and marks, a switch stored before it says so, the
     // delete dialog, and all data gone after the last dialog.
     void settingsPage() {
@@ -487,6 +514,56 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return !page->isLoading() && page->myItems().isEmpty(); }));
         QVERIFY(findByName<QLabel>(page, u"charityMyItemsEmpty"_s)->isVisible());
         shoot(page, u"charity_settings_empty"_s);
+    }
+
+    // "اهتماماتي": a card's button takes the mark back and the item leaves the tab; a mark that
+    // went elsewhere after the tab was read is put back by the toggle and taken back again.
+    void interestsTabTakesMarksBack() {
+        halvio::test::SignedInClient giver(harness, harness.createUser(u"charity-giver"_s));
+        QVERIFY(giver.ok());
+        CharityService theirs(
+            giver.client(),
+            CharityService::Options{.notifications = nullptr, .media = nullptr, .nowMs = {}});
+        QStringList ids;
+        for (const QString& title : {u"معطف شتوي للتبرع"_s, u"حقيبة مدرسية للتبرع"_s}) {
+            const auto made = await(theirs.addCharityItem(draft(CharityType::donation, title)));
+            QVERIFY(made.ok());
+            ids << *made.value;
+            QCOMPARE(await(charity->toggleInterest(ids.last())).valueOr(false), true);
+        }
+        const auto marksOf = [&](const QString& id) {
+            return harness
+                .adminRest("GET", u"/rest/v1/charity_interests?item_id=eq."_s + id +
+                                      u"&user_id=eq."_s + owner.id)
+                .toArray()
+                .size();
+        };
+        auto navigator = window(900);
+        auto* page = new CharitySettingsPage(services());
+        navigator->push(page);
+        page->setCurrentTab(CharitySettingsPage::MyInterests);
+        QVERIFY(waitFor([&] { return !page->isLoading() && page->myInterests().size() == 2; }));
+        // The second mark goes elsewhere while the tab shows it.
+        QCOMPARE(await(charity->toggleInterest(ids[1])).valueOr(true), false);
+        for (const QString& id : {ids[1], ids[0]}) {
+            CharityCard* card = nullptr;
+            QVERIFY(waitFor([&] {
+                for (CharityCard* c : page->findChildren<CharityCard*>())
+                    if (c->item().id == id && !c->isBusy())
+                        card = c;
+                return card != nullptr;
+            }));
+            QTest::mouseClick(findByName<QPushButton>(card, u"charityInterestButton"_s),
+                              Qt::LeftButton);
+            QVERIFY(lastSnack(page, u"تم إلغاء الاهتمام بنجاح"_s));
+            QVERIFY(waitFor([&] {
+                return !page->isLoading() &&
+                       std::none_of(page->myInterests().begin(), page->myInterests().end(),
+                                    [&](const CharityItem& i) { return i.id == id; });
+            }));
+            QCOMPARE(marksOf(id), 0);
+        }
+        QVERIFY(findByName<QLabel>(page, u"charityMyInterestsEmpty"_s)->isVisible());
     }
 
     // The shell's charity slot holds the page, and both charity notifications open it.

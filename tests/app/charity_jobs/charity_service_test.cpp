@@ -233,6 +233,36 @@ private Q_SLOTS:
         QVERIFY(find(value(a.charity->getDonationItems()), otherCity));
     }
 
+    // A list read a page at a time: 45 items come as 20, 20 and 5, newest first, each once and
+    // in the order of the whole list.
+    void listsComeInPages() {
+        Member a(users.take());
+        QVERIFY(a.who->ok());
+        const QString city = u"مدينة "_s + QUuid::createUuid().toString(QUuid::Id128).left(8);
+        for (int i = 0; i < 45; ++i)
+            QVERIFY(!value(a.charity->addCharityItem(draft(halvio::CharityType::donation, city)))
+                         .isEmpty());
+        const halvio::CharityFilter filter{city, std::nullopt};
+        const QList<CharityItem> whole = value(a.charity->getDonationItems(filter));
+        QCOMPARE(whole.size(), 45);
+        QList<CharityItem> paged;
+        QList<int> sizes;
+        for (int offset = 0; offset <= 45; offset += 20) {
+            const QList<CharityItem> page = value(a.charity->getDonationItems(filter, offset, 20));
+            sizes << int(page.size());
+            paged += page;
+        }
+        QCOMPARE(sizes, (QList<int>{20, 20, 5}));
+        QStringList wholeIds, pagedIds;
+        for (const CharityItem& item : whole)
+            wholeIds << item.id;
+        for (const CharityItem& item : paged)
+            pagedIds << item.id;
+        QCOMPARE(pagedIds, wholeIds);
+        for (int i = 1; i < paged.size(); ++i)
+            QVERIFY(paged[i - 1].createdAt >= paged[i].createdAt);
+    }
+
     // A publication the backend refuses takes back the pictures it uploaded; a picture that is
     // no picture stops it before anything goes up.
     void failedPublications_data() {

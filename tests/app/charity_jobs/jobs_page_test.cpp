@@ -337,9 +337,18 @@ private Q_SLOTS:
         QWidget* card = findByName(screen.page, u"jobsRequestCard_"_s + pending);
         QVERIFY(card);
         QVERIFY(findByName(card, u"jobsRequestOffer"_s));
+        // An answer reads the own side again; the results and their page stay as they were.
+        bool reloadedAll = false;
+        const QMetaObject::Connection watch =
+            QObject::connect(screen.page, &NewJobSeekersPage::stateChanged, screen.page,
+                             [&] { reloadedAll = reloadedAll || screen.page->isLoading(); });
+        const int pageBefore = screen.page->pageCounter();
         halvio::test::click(findByName(card, u"jobsAccept"_s));
         QVERIFY(
             waitFor([&] { return screen.page->pendingRequestCount() == 0 && screen.loaded(); }));
+        QObject::disconnect(watch);
+        QVERIFY(!reloadedAll);
+        QCOMPARE(screen.page->pageCounter(), pageBefore);
         card = findByName(screen.page, u"jobsRequestCard_"_s + pending);
         QVERIFY(card && !findByName(card, u"jobsAccept"_s));
         QVERIFY(halvio::test::findByText(card, u"مقبول"_s) || findByName(card, u"مقبول"_s));

@@ -19,6 +19,7 @@
 #include "platform/device/connectivity.h"
 #include "platform/device/link_opener.h"
 #include "platform/store/secure_store.h"
+#include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "tests/support/await_outcome.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -37,6 +39,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -188,6 +191,43 @@ private Q_SLOTS:
             }
         }
         QVERIFY(a->settle() && b->settle());
+    }
+
+    // Signed out, the heart opens the sign-in page; closed without a sign-in, nothing changes.
+    void heartAsksForTheSignInPage() {
+        auto a = users.take(), b = users.take();
+        QVERIFY(a->ok() && b->ok());
+        auto seller = halvio::AppServices::forClient(a->client());
+        const QString title = fresh(u"دراجة "_s);
+        const QString id = publish(seller->marketplace(), listing(title));
+        QVERIFY(!id.isEmpty());
+        auto root = halvio::AppServices::forClient(b->client());
+        MarketplaceContext context = contextOf(root);
+        int opened = 0;
+        context.loginPage = [&opened] {
+            ++opened;
+            auto* stub = new QWidget;
+            stub->setObjectName(u"signInStub"_s);
+            return stub;
+        };
+        auto* page = new halvio::MarketplacePage(context);
+        Host host(page);
+        page->setSearchText(title);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading() && page->products().size() == 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(findByName(page, u"marketplaceCardFavorite"_s), kWait);
+        QVERIFY(await(b->client().auth().signOut(halvio::supabase::SignOutScope::Local)).ok());
+        QTest::mouseClick(findByName<QToolButton>(page, u"marketplaceCardFavorite"_s),
+                          Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(host.nav->currentPage()->objectName(), u"signInStub"_s, kWait);
+        QCOMPARE(opened, 1);
+        host.nav->pop();
+        QTRY_COMPARE_WITH_TIMEOUT(host.nav->currentPage(), page, kWait);
+        QTest::qWait(200);
+        QVERIFY(!page->products().first().isFavorite());
+        QVERIFY(harness.adminRest("GET", u"/rest/v1/product_favorites?product_id=eq."_s + id)
+                    .toArray()
+                    .isEmpty());
+        QVERIFY(a->settle());
     }
 
     // A card in its three forms: the contacts get "+" and digits only, the menu follows the
@@ -409,6 +449,14 @@ private Q_SLOTS:
         const QJsonArray images = row[u"images"_s].toArray();
         QCOMPARE(images.size(), 1);
         QVERIFY(images.first().toString().endsWith(u"_0.png"_s));
+        // The removed picture's file went with it.
+        const auto listed =
+            harness.admin("POST", u"/storage/v1/object/list/media"_s,
+                          QJsonObject{{u"prefix"_s, QString(u"marketplace_images/"_s + id)}});
+        QVERIFY(listed.value && listed.value->status == 200);
+        const QJsonArray files = QJsonDocument::fromJson(listed.value->body).array();
+        QCOMPARE(files.size(), 1);
+        QVERIFY(images.first().toString().endsWith(files.first()[u"name"_s].toString()));
         QVERIFY(a->settle());
     }
 };

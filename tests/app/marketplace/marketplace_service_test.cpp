@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QUuid>
 #include <QtTest/QTest>
 
@@ -99,6 +100,19 @@ class MarketplaceServiceTest : public QObject {
             harness.adminRest("GET", u"/rest/v1/marketplace_products?id=eq."_s + id).toArray();
         return rows.isEmpty() ? QJsonObject() : rows.first().toObject();
     }
+    // The names of the files in a listing's folder.
+    QStringList storedNames(const QString& id) {
+        const auto listed =
+            harness.admin("POST", u"/storage/v1/object/list/media"_s,
+                          QJsonObject{{u"prefix"_s, QString(u"marketplace_images/"_s + id)}});
+        QStringList names;
+        if (!listed.value || listed.value->status != 200)
+            return {u"the listing failed"_s};
+        for (const QJsonValue& entry : QJsonDocument::fromJson(listed.value->body).array())
+            names << entry[u"name"_s].toString();
+        return names;
+    }
+    int storedFiles(const QString& id) { return int(storedNames(id).size()); }
     template <typename T> static QString failureText(const halvio::test::Outcome<T>& o) {
         try {
             if (o.exception)
@@ -276,6 +290,57 @@ private Q_SLOTS:
         const QJsonArray fallbacks =
             harness.adminRest("GET", u"/rest/v1/product_categories?name_ar=eq.أخرى"_s).toArray();
         QCOMPARE(fallbacks.size(), 1);
+    }
+
+    // An edit's pictures: a refused save takes back the files it sent, a saved one removes the
+    // files of the pictures it dropped. The folder holds what the row names, no more.
+    void anEditLeavesNoStrayPictures() {
+        Seat a(users.take());
+        QVERIFY(a.user->ok());
+        const NewProduct product = listing(fresh(u"صور "_s), 2);
+        HALVIO_AWAIT_OK(made, a->createProduct(product));
+        const QStringList before = row(product.id)[u"images"_s].toVariant().toStringList();
+        QCOMPARE(before.size(), 2);
+        QCOMPARE(storedFiles(product.id), 2);
+        const QList<NewProduct::Image> more = listing(QString(), 1).images;
+
+        const auto refused = await(
+            a->saveProductEdit(product.id, QJsonObject{{u"price"_s, -5}}, before, before, more));
+        QVERIFY(!refused.ok());
+        QCOMPARE(storedFiles(product.id), 2);
+        QCOMPARE(row(product.id)[u"images"_s].toVariant().toStringList(), before);
+
+        HALVIO_AWAIT_OK(saved, a->saveProductEdit(product.id, QJsonObject{{u"price"_s, 10}}, before,
+                                                  {before.first()}, more));
+        QCOMPARE(saved.value->size(), 2);
+        QCOMPARE(saved.value->first(), before.first());
+        QCOMPARE(row(product.id)[u"images"_s].toVariant().toStringList(), *saved.value);
+        QCOMPARE(storedFiles(product.id), 2);
+        const QStringList paths = MarketplaceService::storagePathsIn(product.id, {before.last()});
+        QCOMPARE(paths.size(), 1);
+        QVERIFY(!storedNames(product.id).contains(paths.first().section(u'/', -1)));
+    }
+
+    // Only files of the listing's own folder are taken from addresses, without their query.
+    void storagePathsStayInTheFolder_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QStringList>("paths");
+        const QString id = u"0b7d6a52-0f3c-4bb5-9a57-3c1e4a0e7f10"_s;
+        const QString base = u"http://h/storage/v1/object/public/media/marketplace_images/"_s;
+        QTest::newRow("own") << base + id + u"/0.png"_s
+                             << QStringList{u"marketplace_images/"_s + id + u"/0.png"_s};
+        QTest::newRow("query") << base + id + u"/1_0.jpg?v=3"_s
+                               << QStringList{u"marketplace_images/"_s + id + u"/1_0.jpg"_s};
+        QTest::newRow("another listing") << base + u"x/0.png"_s << QStringList{};
+        QTest::newRow("way out") << base + id + u"/../y/0.png"_s << QStringList{};
+        QTest::newRow("folder only") << base + id + u"/"_s << QStringList{};
+    }
+    void storagePathsStayInTheFolder() {
+        QFETCH(QString, address);
+        QFETCH(QStringList, paths);
+        QCOMPARE(MarketplaceService::storagePathsIn(u"0b7d6a52-0f3c-4bb5-9a57-3c1e4a0e7f10"_s,
+                                                    {address}),
+                 paths);
     }
 
     // A failure after the insert leaves neither the row nor its pictures.

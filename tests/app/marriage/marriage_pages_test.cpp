@@ -19,6 +19,7 @@
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
 #include "tests/app/marriage/marriage_test_profiles.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -151,6 +153,52 @@ private Q_SLOTS:
         owner->settle();
     }
 
+    // The filter dialog opens on the filter in force; its clear button empties it.
+    void filterDialogShowsTheFilterInForce() {
+        auto reader = users.take();
+        QVERIFY(reader->ok());
+        MarriageService service(reader->client(), {});
+        MarriageChatService chats(reader->client());
+        auto* page = new MarriagePage(service, chats);
+        Navigator navigator(page);
+        navigator.resize(500, 820);
+        navigator.show();
+        // A short window holds the page, its placeholders included.
+        QVERIFY(page->minimumSizeHint().height() < 600);
+        QVERIFY(test::waitFor([&] { return !page->isLoading(); }, kWaitMs));
+        QVERIFY(page->minimumSizeHint().height() < 600);
+        MarriageRules::Filter applied;
+        applied.gender = Gender::female;
+        applied.minAge = 25;
+        applied.maxAge = 35;
+        applied.city = u"جدة"_s;
+        page->setFilter(applied);
+        spawn(page->_showFilterDialog(), u"test filter"_s);
+        QWidget* dialog = nullptr;
+        QVERIFY(test::waitFor(
+            [&] { return (dialog = test::findByName(&navigator, u"marriageFilterDialog"_s)); },
+            kWaitMs));
+        QCOMPARE(test::findByName<QComboBox>(dialog, u"marriageFilterGender"_s)->currentText(),
+                 u"أنثى"_s);
+        QCOMPARE(test::findByName<QLineEdit>(dialog, u"marriageFilterMinAge"_s)->text(), u"25"_s);
+        QCOMPARE(test::findByName<QLineEdit>(dialog, u"marriageFilterMaxAge"_s)->text(), u"35"_s);
+        QCOMPARE(test::findByName<QLineEdit>(dialog, u"marriageFilterCity"_s)->text(), u"جدة"_s);
+        test::saveScreenshot(&navigator, u"marriage_filter_dialog_applied"_s);
+        test::click(test::findByName(dialog, u"marriageFilterClear"_s));
+        QVERIFY(test::waitFor(
+            [&] { return !test::findByName(&navigator, u"marriageFilterDialog"_s); }, kWaitMs));
+        spawn(page->_showFilterDialog(), u"test filter"_s);
+        QVERIFY(test::waitFor(
+            [&] { return (dialog = test::findByName(&navigator, u"marriageFilterDialog"_s)); },
+            kWaitMs));
+        QVERIFY(test::findByName<QLineEdit>(dialog, u"marriageFilterMinAge"_s)->text().isEmpty());
+        QVERIFY(test::findByName<QLineEdit>(dialog, u"marriageFilterCity"_s)->text().isEmpty());
+        test::click(test::findByName(dialog, u"marriageFilterApply"_s));
+        QVERIFY(test::waitFor(
+            [&] { return !test::findByName(&navigator, u"marriageFilterDialog"_s); }, kWaitMs));
+        reader->settle();
+    }
+
     // At the day's limit the card says so at once and opens no dialog.
     void cardAtTheDailyLimit() {
         auto a = users.take();
@@ -269,6 +317,30 @@ private Q_SLOTS:
                                                  : u"marriage_details_hidden"_s);
         };
         check(false);
+        {
+            // The report dialog names the reason it stores.
+            auto* page = new MarriageProfileDetailsPage(seen, false, asA);
+            Navigator navigator(page);
+            navigator.resize(900, 900);
+            navigator.show();
+            spawn(page->_reportProfile(), u"test report"_s);
+            QWidget* dialog = nullptr;
+            QVERIFY(test::waitFor(
+                [&] { return (dialog = test::findByName(&navigator, u"marriageReportDialog"_s)); },
+                kWaitMs));
+            QVERIFY(test::findByText(dialog, u"سبب الإبلاغ: محتوى غير مناسب"_s));
+            test::saveScreenshot(&navigator, u"marriage_report_dialog"_s);
+            test::click(test::findByName(dialog, u"marriageReportConfirm"_s));
+            QVERIFY(test::waitFor([&] { return lastSnackBarText(page) == u"تم الإبلاغ بنجاح"_s; },
+                                  kWaitMs));
+            const QJsonArray reports =
+                harness
+                    .adminRest("GET", u"/rest/v1/marriage_reports?reported_profile_id=eq."_s +
+                                          seen.id + u"&reporter_id=eq."_s + a->userId())
+                    .toArray();
+            QCOMPARE(reports.size(), 1);
+            QCOMPARE(reports.first()[u"reason"_s].toString(), MarriageService::reportReason());
+        }
         QVERIFY(await(asA.sendContactRequest(b->userId(), std::nullopt)).ok());
         const auto received = await(asB.getReceivedRequests());
         QVERIFY(await(asB.respondToContactRequest(received.value->first().id,

@@ -21,6 +21,7 @@
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
+#include "platform/ui/spawn.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -597,6 +598,77 @@ private Q_SLOTS:
         QVERIFY(halvio::test::waitFor([&] { return !page->isLoading(); }));
         QVERIFY(page->shownNotes().isEmpty());
         store->remove(cacheKey);
+        QVERIFY(a->settle());
+    }
+
+    // The editor (new, and a task with its status, reminder and tags), the details and the
+    // settings with its help, about and delete-all dialogs, at three widths, light and dark.
+    void screensPhotographed() {
+        auto a = users.take();
+        QVERIFY(a->ok());
+        NotesService notes(a->client());
+        NotesService::NoteFields task = fields(u"تحضير العرض"_s, u"مراجعة الشرائح ثم التدرب"_s);
+        task.type = NoteType::Task;
+        task.taskStatus = TaskStatus::InProgress;
+        task.tags = QStringList{u"عمل"_s, u"عاجل"_s};
+        task.reminderDate = QDateTime::currentDateTimeUtc().addDays(1);
+        HALVIO_AWAIT_OK(made, notes.createNote(task));
+        const auto shoot = [&](halvio::Navigator& navigator, const QString& name) {
+            halvio::test::saveScreenshot(&navigator, name);
+        };
+        for (const bool dark : {false, true}) {
+            halvio::AppTheme::apply(*qApp, dark ? halvio::AppTheme::getDarkTheme(u"default"_s)
+                                                : halvio::AppTheme::getLightTheme(u"default"_s));
+            for (const int width : {500, 900, 1400}) {
+                const QString tag = (dark ? u"_dark_"_s : u"_light_"_s) + QString::number(width);
+                halvio::Navigator navigator;
+                navigator.resize(width, 820);
+                navigator.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+                navigator.push(new halvio::CreateNotePage({&notes, std::nullopt}));
+                QTest::qWait(20);
+                shoot(navigator, u"notes_editor_new"_s + tag);
+                navigator.pop();
+                auto* editor = new halvio::CreateNotePage({&notes, *made.value});
+                navigator.push(editor);
+                QCOMPARE(editor->taskStatus(), TaskStatus::InProgress);
+                QTest::qWait(20);
+                shoot(navigator, u"notes_editor_task"_s + tag);
+                navigator.pop();
+                navigator.push(new halvio::NoteDetailsPage({&notes, *made.value}));
+                QTest::qWait(20);
+                shoot(navigator, u"notes_details"_s + tag);
+                navigator.pop();
+                auto* settings = new halvio::NotesSettingsPage({&notes});
+                navigator.push(settings);
+                QVERIFY(halvio::test::waitFor([&] { return !settings->isLoading(); }));
+                shoot(navigator, u"notes_settings"_s + tag);
+                for (const QString& dialog : {u"notes_help_dialog"_s, u"notes_about_dialog"_s,
+                                              u"notes_delete_all_dialog"_s}) {
+                    if (dialog == u"notes_help_dialog"_s)
+                        settings->showHelp();
+                    else if (dialog == u"notes_about_dialog"_s)
+                        settings->showAbout();
+                    else
+                        halvio::spawn(settings->_deleteAllData(), u"test"_s);
+                    QVERIFY(halvio::test::waitFor(
+                        [&] { return halvio::test::findByName(&navigator, dialog); }));
+                    QTest::qWait(20);
+                    shoot(navigator, dialog + tag);
+                    const QString close = dialog == u"notes_delete_all_dialog"_s
+                                              ? u"notes_delete_all_cancel"_s
+                                              : dialog + u"_ok"_s;
+                    QVERIFY(halvio::test::findByName(&navigator, close));
+                    halvio::test::click(halvio::test::findByName(&navigator, close));
+                    QVERIFY(halvio::test::waitFor(
+                        [&] { return !halvio::test::findByName(&navigator, dialog); }));
+                }
+            }
+        }
+        halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
+        // Cancelled, the delete-all dialog removed nothing.
+        HALVIO_AWAIT_OK(still, notes.getNote(made.value->id));
+        QVERIFY(still.value->has_value());
         QVERIFY(a->settle());
     }
 

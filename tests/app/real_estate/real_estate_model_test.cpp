@@ -4,6 +4,8 @@
 #include "app/core/json_row.h"
 #include "app/real_estate/property_rules.h"
 #include "app/real_estate/real_estate_property.h"
+#include "app/real_estate/real_estate_ui.h"
+#include "platform/ui/text_direction.h"
 #include "tests/support/test_registry.h"
 
 #include <QJsonArray>
@@ -160,7 +162,13 @@ private Q_SLOTS:
         QFETCH(double, price);
         QFETCH(int, currency);
         QFETCH(QString, expected);
-        QCOMPARE(priced(price, Currency(currency)).getFormattedPrice(), expected);
+        const RealEstateProperty p = priced(price, Currency(currency));
+        QCOMPARE(p.getFormattedPrice(), expected);
+        // Shown, every price reads from the right, whatever its sign or suffix.
+        const QString shown = halvio::real_estate_ui::shownPrice(p);
+        QVERIFY(shown.isRightToLeft());
+        QVERIFY(shown.endsWith(expected));
+        QCOMPARE(halvio::TextDirection::rightToLeftLine(shown), shown);
     }
 
     void addressAreaPhotoAndAge() {

@@ -228,6 +228,32 @@ private Q_SLOTS:
         QCOMPARE(page->listings().size(), 2);
         shoot(nav.get(), u"page"_s);
 
+        // The heart takes the stored state: the card fills, the search's answer stays.
+        const int at = int(shownIds(page).indexOf(rent));
+        QVERIFY(at >= 0 && !page->listings()[at].isFavorite);
+        QList<PropertyCard*> cards;
+        QTRY_VERIFY((cards = page->findChildren<PropertyCard*>()).size() == 2);
+        PropertyCard* rentCard = nullptr;
+        for (PropertyCard* card : cards) {
+            if (card->findChild<QLabel*>(u"propertyCardTitle"_s)->text().startsWith(u"شقة"_s))
+                rentCard = card;
+        }
+        QVERIFY(rentCard);
+        test::click(rentCard->heart());
+        QTRY_VERIFY_WITH_TIMEOUT(page->listings()[at].isFavorite, 20000);
+        QCOMPARE(page->listings().size(), 2);
+        QTRY_VERIFY(test::findByName<QToolButton>(page, u"propertyCardFavorite"_s));
+        bool filled = false;
+        for (PropertyCard* card : page->findChildren<PropertyCard*>())
+            filled = filled || card->heart()->isChecked();
+        QVERIFY(filled);
+        QCOMPARE(harness
+                     .adminRest("GET", u"/rest/v1/property_favorites?property_id=eq."_s + rent +
+                                           u"&user_id=eq."_s + b->user->userId())
+                     .toArray()
+                     .size(),
+                 1);
+
         QVERIFY(await(a->root->realEstate().updatePropertyActiveStatus(rent, false)).ok());
         search->setText(token);
         QTest::keyClick(search, Qt::Key_Return);

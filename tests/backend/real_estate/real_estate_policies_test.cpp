@@ -209,6 +209,37 @@ private Q_SLOTS:
                      0);
     }
 
+    // Favourites are their user's: C neither reads B's nor adds one in B's name nor removes
+    // B's, and a pair is stored once.
+    void favouritesBelongToTheirUser() {
+        Trio t = trio(u"re-fav"_s);
+        QVERIFY(!t.listing.isEmpty());
+        const QJsonObject mine{{u"user_id"_s, t.b.id}, {u"property_id"_s, t.listing}};
+        QVERIFY(runCall(t.b.client->from(u"property_favorites"_s).insert(mine).execute()).ok());
+        QVERIFY(!runCall(t.b.client->from(u"property_favorites"_s).insert(mine).execute()).ok());
+        const auto favouritesOfB = [&](PolicyUser& reader) {
+            return rowCount(runCall(reader.client->from(u"property_favorites"_s)
+                                        .select(u"id"_s)
+                                        .eq(u"user_id"_s, t.b.id)
+                                        .execute()));
+        };
+        QCOMPARE(favouritesOfB(t.c), 0);
+        QCOMPARE(favouritesOfB(t.a), 0);
+        const QString second = list(t.a);
+        const QJsonObject forged{{u"user_id"_s, t.b.id}, {u"property_id"_s, second}};
+        QVERIFY(!runCall(t.c.client->from(u"property_favorites"_s).insert(forged).execute()).ok());
+        QCOMPARE(rowCount(runCall(t.c.client->from(u"property_favorites"_s)
+                                      .remove()
+                                      .eq(u"user_id"_s, t.b.id)
+                                      .select(u"id"_s)
+                                      .execute())),
+                 0);
+        QCOMPARE(favouritesOfB(t.b), 1);
+        const CallOutcome all =
+            h.admin("GET", u"/rest/v1/property_favorites?select=id&user_id=eq."_s + t.b.id);
+        QCOMPARE(rowCount(all), 1);
+    }
+
     // Photos go only under the uploader's own folder and listing, and replace nothing.
     void photoPathsBelongToTheUploader_data() {
         QTest::addColumn<QString>("who");

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Starts a fresh halvio-backend (as the tests' fixture does), runs the real-estate benchmark
+# against it and stops it again. Usage: bench/real_estate/real_estate.sh [BUILD_DIR] [ROUNDS]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$root/build}"
+rounds="${2:-5}"
+out="$(mktemp -d /tmp/halvio-real-estate-bench-XXXXXX)"
+trap '"$root/tests/backend/fixture/backend_fixture.sh" stop "$out"; rm -rf "$out"' EXIT
+"$root/tests/backend/fixture/backend_fixture.sh" start "$build/backend/server/halvio-backend" "$out"
+HALVIO_TEST_BACKEND_DIR="$out" QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='*.debug=false' \
+    ${HALVIO_BENCH_WRAP:-} "$build/bench/real_estate/bench_real_estate" "$rounds"
