@@ -58,6 +58,11 @@ bool writeClientConfig(const QString& path, const QString& url, const QByteArray
 } // namespace
 
 int main(int argc, char** argv) {
+    // Qt's own event loop, not GLib's: GLib wakes its loop with an extra write and read on
+    // every socket notifier switched on, which on a busy server is three system calls a request
+    // of the twelve it makes.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("halvio-backend"));
 

@@ -1,7 +1,7 @@
 // Throughput of a by-id select and an embedded select through halvio-backend at 16 concurrent
 // connections, next to the same reads through libpq directly, printed as a ratio.
-//   halvio_backend_rest_bench [--seconds N] [--connections N] [--workers N]
-//                             [--http-threads N] [--statement-cache N]
+//   halvio_backend_rest_bench [--seconds N] [--rounds N] [--connections N] [--workers N]
+//                             [--http-threads N] [--statement-cache N] [--server PATH]
 #include "backend/server/http_request.h"
 #include "backend/server/pg_connection.h"
 #include "backend/server/request_context.h"
@@ -42,21 +42,32 @@ constexpr int kProfiles = 1000;
 constexpr int kPosts = 20000;
 
 struct Result {
-    double perSecond = 0;
+    qint64 done = 0;
+    qint64 ms = 0;
     qint64 failures = 0;
+    double perSecond() const { return ms > 0 ? double(done) * 1000.0 / double(ms) : 0.0; }
+    Result& operator+=(const Result& o) {
+        done += o.done;
+        ms += o.ms;
+        failures += o.failures;
+        return *this;
+    }
 };
 
-// Runs `op` on `threads` threads for `seconds`; op(thread state, i) returns success.
+// Runs `op` on `threads` threads for `seconds`; op(thread state, i) returns success. The clock
+// starts once every thread has made its connection, so opening connections is not timed.
 Result measure(int threads, double seconds,
                const std::function<std::function<bool(int)>(int)>& makeWorker) {
     std::atomic<qint64> done{0}, failed{0};
-    std::atomic<bool> stop{false};
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false}, stop{false};
     std::vector<std::thread> pool;
-    QElapsedTimer clock;
-    clock.start();
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
             auto work = makeWorker(t);
+            ready.fetch_add(1);
+            while (!go.load())
+                std::this_thread::yield();
             for (int i = 0; !stop.load(std::memory_order_relaxed); ++i) {
                 if (work(i))
                     done.fetch_add(1, std::memory_order_relaxed);
@@ -64,11 +75,30 @@ Result measure(int threads, double seconds,
                     failed.fetch_add(1, std::memory_order_relaxed);
             }
         });
+    while (ready.load() < threads)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QElapsedTimer clock;
+    clock.start();
+    go = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(qint64(seconds * 1000)));
     stop = true;
+    const qint64 elapsed = clock.elapsed();
+    const qint64 count = done.load();
     for (auto& t : pool)
         t.join();
-    return {double(done.load()) * 1000.0 / double(clock.elapsed()), failed.load()};
+    return {count, elapsed, failed.load()};
+}
+
+using Factory = std::function<std::function<bool(int)>(int)>;
+
+// A factory whose per-thread state (its connection, warm caches) is made on the first turn and
+// kept for the next ones. Each thread touches its own slot only.
+Factory keptAcrossTurns(std::vector<std::function<bool(int)>>& slots, Factory make) {
+    return [&slots, make = std::move(make)](int t) {
+        if (!slots[size_t(t)])
+            slots[size_t(t)] = make(t);
+        return slots[size_t(t)];
+    };
 }
 
 bool exec(PGconn* c, const char* sql) {
@@ -111,9 +141,21 @@ int main(int argc, char** argv) {
         QStringLiteral("statement-cache"),
         QStringLiteral("Prepared statements per connection (server and same SQL; 0: none)."),
         QStringLiteral("N"), QString::number(PgConnection::kDefaultStatementCacheSize));
-    cli.addOptions({secondsOpt, connOpt, workersOpt, httpThreadsOpt, cacheOpt});
+    // The three ways of a read take turns, so a change in the machine's load between them
+    // weighs on all three alike.
+    const QCommandLineOption roundsOpt(
+        QStringLiteral("rounds"),
+        QStringLiteral(
+            "Turns the server, same-SQL and hand-SQL reads take, splitting the seconds."),
+        QStringLiteral("N"), QStringLiteral("3"));
+    const QCommandLineOption serverOpt(QStringLiteral("server"),
+                                       QStringLiteral("Another halvio-backend program to measure."),
+                                       QStringLiteral("PATH"));
+    cli.addOptions(
+        {secondsOpt, roundsOpt, connOpt, workersOpt, httpThreadsOpt, cacheOpt, serverOpt});
     cli.process(app);
     const double seconds = cli.value(secondsOpt).toDouble();
+    const int rounds = qMax(1, cli.value(roundsOpt).toInt());
     const int connections = cli.value(connOpt).toInt();
 
     QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/halvio-bench-XXXXXX"));
@@ -122,7 +164,7 @@ int main(int argc, char** argv) {
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.start(
-        benchBackendProgram(),
+        cli.isSet(serverOpt) ? cli.value(serverOpt) : benchBackendProgram(),
         {QStringLiteral("--data-dir"), tmp.path(), QStringLiteral("--port"), QStringLiteral("0"),
          QStringLiteral("--workers"), cli.value(workersOpt), QStringLiteral("--http-threads"),
          cli.value(httpThreadsOpt), QStringLiteral("--statement-cache"), cli.value(cacheOpt),
@@ -213,10 +255,11 @@ int main(int argc, char** argv) {
         return *b.read(q, *cache->relation(table), {});
     };
 
-    std::printf("halvio-backend REST bench: %d connections, %.0f s each, %d server workers, %d "
+    std::printf("halvio-backend REST bench: %d connections, %.0f s each in %d turns, %d server "
+                "workers, %d "
                 "HTTP threads, %d prepared statements per connection, %d cores visible, load "
                 "average %s\n",
-                connections, seconds, cli.value(workersOpt).toInt(),
+                connections, seconds, rounds, cli.value(workersOpt).toInt(),
                 cli.value(httpThreadsOpt).toInt(), cli.value(cacheOpt).toInt(),
                 QThread::idealThreadCount(), loadAverage().constData());
     std::printf("%-16s %13s %13s %8s %13s\n", "read", "server req/s", "same SQL/s", "ratio",
@@ -228,61 +271,84 @@ int main(int argc, char** argv) {
         return std::function<bool(int)>([=](int) { return http->get("/health") == 200; });
     });
     std::printf("%-16s %13.0f   (no database: the HTTP layer's ceiling)\n", "GET /health",
-                health.perSecond);
+                health.perSecond());
     for (const Case& c : cases) {
-        const Result viaServer = measure(connections, seconds, [&](int t) {
-            auto http = std::make_shared<BenchHttpClient>(
-                quint16(url.port()),
-                BenchHttpClient::Headers{{"apikey", anon}, {"Authorization", "Bearer " + anon}});
-            auto rng = std::make_shared<QRandomGenerator>(quint32(t + 1));
-            return std::function<bool(int)>([=, &c](int) {
-                const QByteArray id = QByteArray::number(1 + rng->bounded(kPosts));
-                return http->get(c.query + id) == 200;
-            });
-        });
+        const double slice = seconds / rounds;
+        using Slots = std::vector<std::function<bool(int)>>;
+        Slots serverSlots(size_t(connections), nullptr), sameSlots(size_t(connections), nullptr),
+            handSlots(size_t(connections), nullptr);
+        auto serverRead = [&] {
+            return measure(connections, slice, keptAcrossTurns(serverSlots, [&](int t) {
+                               auto http = std::make_shared<BenchHttpClient>(
+                                   quint16(url.port()),
+                                   BenchHttpClient::Headers{{"apikey", anon},
+                                                            {"Authorization", "Bearer " + anon}});
+                               auto rng = std::make_shared<QRandomGenerator>(quint32(t + 1));
+                               return std::function<bool(int)>([=, &c](int) {
+                                   const QByteArray id =
+                                       QByteArray::number(1 + rng->bounded(kPosts));
+                                   return http->get(c.query + id) == 200;
+                               });
+                           }));
+        };
         const PgStatement same = serverStatement(c);
-        const Result viaSame = measure(connections, seconds, [&](int t) {
-            auto conn = std::make_shared<PgConnection>(direct);
-            conn->setStatementCacheSize(cli.value(cacheOpt).toInt());
-            auto rng = std::make_shared<QRandomGenerator>(quint32(t + 51));
-            const RequestContext anonCtx = RequestContext::forRole(QStringLiteral("anon"));
-            // The request settings the server sets for such a read, of the same size.
-            const QByteArray headers =
-                QJsonDocument(QJsonObject{{QStringLiteral("apikey"), QString::fromLatin1(anon)},
-                                          {QStringLiteral("authorization"),
-                                           QString::fromLatin1("Bearer " + anon)},
-                                          {QStringLiteral("host"), QStringLiteral("127.0.0.1")}})
-                    .toJson(QJsonDocument::Compact);
-            const Worker::RequestSettings settings{"GET", "/rt_posts", headers, "{}", "\"public\""};
-            return std::function<bool(int)>([=](int) {
-                PgStatement s = same;
-                const QByteArray id = QByteArray::number(1 + rng->bounded(kPosts));
-                for (auto& p : s.params)
-                    if (p && *p == marker)
-                        p = id;
-                const auto r = conn->pipeline({Worker::setupStatement(anonCtx, true, &settings), s,
-                                               RestService::responseSettingsStatement()});
-                return r.size() == 3 && r.back().ok() && r.at(1).value(0, 1) == "1";
-            });
-        });
-        const Result viaLibpq = measure(connections, seconds, [&](int t) {
-            std::shared_ptr<PGconn> conn(PQconnectdb(direct.constData()), PQfinish);
-            exec(conn.get(), "set role anon");
-            auto rng = std::make_shared<QRandomGenerator>(quint32(t + 101));
-            return std::function<bool(int)>([=, &c](int) {
-                const QByteArray id = QByteArray::number(1 + rng->bounded(kPosts));
-                const char* values[] = {id.constData()};
-                PGresult* r = PQexecParams(conn.get(), c.sql.constData(), 1, nullptr, values,
-                                           nullptr, nullptr, 0);
-                const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
-                PQclear(r);
-                return ok;
-            });
-        });
-        std::printf("%-16s %13.0f %13.0f %7.2fx %13.0f", c.name, viaServer.perSecond,
-                    viaSame.perSecond,
-                    viaServer.perSecond > 0 ? viaSame.perSecond / viaServer.perSecond : 0.0,
-                    viaLibpq.perSecond);
+        auto sameRead = [&] {
+            return measure(
+                connections, slice, keptAcrossTurns(sameSlots, [&](int t) {
+                    auto conn = std::make_shared<PgConnection>(direct);
+                    conn->setStatementCacheSize(cli.value(cacheOpt).toInt());
+                    auto rng = std::make_shared<QRandomGenerator>(quint32(t + 51));
+                    const RequestContext anonCtx = RequestContext::forRole(QStringLiteral("anon"));
+                    // The request settings the server sets for such a read, of the same size.
+                    const QByteArray headers =
+                        QJsonDocument(
+                            QJsonObject{{QStringLiteral("apikey"), QString::fromLatin1(anon)},
+                                        {QStringLiteral("authorization"),
+                                         QString::fromLatin1("Bearer " + anon)},
+                                        {QStringLiteral("host"), QStringLiteral("127.0.0.1")}})
+                            .toJson(QJsonDocument::Compact);
+                    const Worker::RequestSettings settings{"GET", "/rt_posts", headers, "{}",
+                                                           "\"public\""};
+                    return std::function<bool(int)>([=](int) {
+                        PgStatement s = same;
+                        const QByteArray id = QByteArray::number(1 + rng->bounded(kPosts));
+                        for (auto& p : s.params)
+                            if (p && *p == marker)
+                                p = id;
+                        const auto r =
+                            conn->pipeline({Worker::setupStatement(anonCtx, true, &settings), s,
+                                            RestService::responseSettingsStatement()});
+                        return r.size() == 3 && r.back().ok() && r.at(1).value(0, 1) == "1";
+                    });
+                }));
+        };
+        auto handRead = [&] {
+            return measure(
+                connections, slice, keptAcrossTurns(handSlots, [&](int t) {
+                    std::shared_ptr<PGconn> conn(PQconnectdb(direct.constData()), PQfinish);
+                    exec(conn.get(), "set role anon");
+                    auto rng = std::make_shared<QRandomGenerator>(quint32(t + 101));
+                    return std::function<bool(int)>([=, &c](int) {
+                        const QByteArray id = QByteArray::number(1 + rng->bounded(kPosts));
+                        const char* values[] = {id.constData()};
+                        PGresult* r = PQexecParams(conn.get(), c.sql.constData(), 1, nullptr,
+                                                   values, nullptr, nullptr, 0);
+                        const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+                        PQclear(r);
+                        return ok;
+                    });
+                }));
+        };
+        Result viaServer, viaSame, viaLibpq;
+        for (int round = 0; round < rounds; ++round) {
+            viaServer += serverRead();
+            viaSame += sameRead();
+            viaLibpq += handRead();
+        }
+        std::printf("%-16s %13.0f %13.0f %7.2fx %13.0f", c.name, viaServer.perSecond(),
+                    viaSame.perSecond(),
+                    viaServer.perSecond() > 0 ? viaSame.perSecond() / viaServer.perSecond() : 0.0,
+                    viaLibpq.perSecond());
         if (viaServer.failures || viaSame.failures || viaLibpq.failures)
             std::printf("  (failures: server %lld, same %lld, hand %lld)", viaServer.failures,
                         viaSame.failures, viaLibpq.failures);
