@@ -298,8 +298,10 @@ QWidget* ChatMessageRow::buildContent() {
         return buildMediaBox(true, true);
     case Content::Audio: {
         auto* audio = new AudioPlayerBubble(QUrl(), m_isMine, m_bubble);
-        spawn(resolveInto(audio, m.mediaUrl.value_or(QString()), false, false),
-              u"chat audio address"_s);
+        startWhenShown(audio, [this, target = QPointer<QWidget>(audio),
+                               path = m.mediaUrl.value_or(QString())] {
+            spawn(resolveInto(target, path, false, false), u"chat audio address"_s);
+        });
         return audio;
     }
     case Content::File:
@@ -532,8 +534,37 @@ QWidget* ChatMessageRow::buildMediaBox(bool official, bool video) {
         else
             Q_EMIT imageRequested(id, m_resolved);
     });
-    spawn(resolveInto(box, path, official, video), u"chat media address"_s);
+    startWhenShown(box, [this, target = QPointer<QWidget>(box), path, official, video] {
+        spawn(resolveInto(target, path, official, video), u"chat media address"_s);
+    });
     return box;
+}
+
+namespace {
+int g_mediaLoadsStarted = 0;
+}
+
+int ChatMessageRow::mediaLoadsStarted() {
+    return g_mediaLoadsStarted;
+}
+
+void ChatMessageRow::startWhenShown(QWidget* target, std::function<void()> start) {
+    m_startOnPaint.insert(target, std::move(start));
+    // An entry of a target gone unpainted stays behind; it never fires, as nothing else
+    // installs this filter.
+    target->installEventFilter(this);
+}
+
+bool ChatMessageRow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint) {
+        if (std::function<void()> start = m_startOnPaint.take(watched)) {
+            watched->removeEventFilter(this);
+            ++g_mediaLoadsStarted;
+            // Out of the paint: the start may change what is shown.
+            QTimer::singleShot(0, this, std::move(start));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<> ChatMessageRow::resolveInto(QPointer<QWidget> target, QString path, bool official,

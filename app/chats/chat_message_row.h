@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QCoroTask>
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -65,6 +66,9 @@ public:
     QString shownReaction() const;
     // The media address the bubble shows once resolved (empty before).
     QString resolvedMediaUrl() const { return m_resolved; }
+    // Media loads (addresses, pictures, video frames, audio) started by every row so far: a
+    // row starts its own only once it is painted, so rows out of sight start none.
+    static int mediaLoadsStarted();
 
     // The clock text of a message, in Eastern Arabic digits.
     static QString clockText(const QDateTime& time);
@@ -104,6 +108,9 @@ private:
     QWidget* buildChips();
     QWidget* buildMediaBox(bool official, bool video);
     QCoro::Task<> resolveInto(QPointer<QWidget> target, QString path, bool official, bool video);
+    // Runs `start` after `target` is first painted.
+    void startWhenShown(QWidget* target, std::function<void()> start);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void setDrag(int dx);
 
     Message m_message;
@@ -114,6 +121,7 @@ private:
     bool m_showsRead = false;
     MessageBubbleRules::Content m_content = MessageBubbleRules::Content::Text;
     QString m_resolved;
+    QHash<QObject*, std::function<void()>> m_startOnPaint;
     QWidget* m_slide;
     QLabel* m_date;
     QWidget* m_bubble;

@@ -10,8 +10,10 @@
 #include "app/chats/report_reason_dialog.h"
 #include "app/chats/theme_picker.h"
 #include "app/chats/voice_note_recorder.h"
+#include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
+#include "app/core/route_table.h"
 #include "app/core/screen_opener.h"
 #include "app/offline/offline_cache_service.h"
 #include "platform/supabase/realtime_channel.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/network_image.h"
+#include "platform/ui/router.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
@@ -586,8 +589,16 @@ void ChatPage::connectRow(ChatMessageRow* row) {
     });
     connect(row, &ChatMessageRow::linkActivated, this,
             [this](const QUrl& url) { spawn(openLink(url), u"open link"_s); });
-    connect(row, &ChatMessageRow::postRequested, this,
-            [this](const QString&) { showSnackBar(this, u"الانتقال إلى المنشور: "_s); });
+    connect(row, &ChatMessageRow::postRequested, this, [this](const QString& postId) {
+        // The shared post opens on its own screen where the window routes.
+        Router* router = appRouter();
+        if (!router && window())
+            router = window()->findChild<Router*>();
+        if (router && !postId.trimmed().isEmpty())
+            router->push(routes::post(postId.trimmed()));
+        else
+            ScreenOpener::showNotAvailable(this, u"المنشور"_s);
+    });
 }
 
 void ChatPage::resizeEvent(QResizeEvent* event) {

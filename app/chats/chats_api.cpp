@@ -222,6 +222,23 @@ QCoro::Task<> ChatsApi::reportChat(QString chatId, QString reason) {
     co_await insert;
 }
 
+QCoro::Task<> ChatsApi::loadPinnedMuted() {
+    const QString self = requireMe(m_client);
+    const auto idsOf = [](const QJsonValue& rows) {
+        QSet<QString> ids;
+        for (const QJsonValue& row : rows.toArray())
+            if (const QString id = row[u"chat_id"_s].toString(); !id.isEmpty())
+                ids.insert(id);
+        return ids;
+    };
+    auto pinned = m_requests->from(u"pinned_chats"_s).select(u"chat_id"_s).eq(u"user_id"_s, self);
+    const auto pinnedRows = co_await pinned;
+    pinnedChatIds.set(idsOf(pinnedRows.data));
+    auto muted = m_requests->from(u"muted_chats"_s).select(u"chat_id"_s).eq(u"user_id"_s, self);
+    const auto mutedRows = co_await muted;
+    mutedChatIds.set(idsOf(mutedRows.data));
+}
+
 QCoro::Task<std::optional<QString>> ChatsApi::fetchOfficialAccountId() {
     try {
         auto query = m_requests->from(kSettingsTable)

@@ -4,10 +4,12 @@
 #include "app/chats/media_type.h"
 #include "app/chats/message.h"
 #include "platform/supabase/request_owner.h"
+#include "platform/ui/notifier.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -50,6 +52,11 @@ public:
     QCoro::Task<> deleteChatLocally(QString chatId);
     // Throws; a reason over the limit is refused before anything is sent.
     QCoro::Task<> reportChat(QString chatId, QString reason);
+    // Replaces `pinnedChatIds`, then `mutedChatIds`, with the caller's rows; throws, a failed
+    // second read leaving the pinned set already replaced.
+    QCoro::Task<> loadPinnedMuted();
+    Notifier<QSet<QString>> pinnedChatIds;
+    Notifier<QSet<QString>> mutedChatIds;
 
     // ---- Messages ----
     // The newest `limit` messages, oldest first, with their replied-to messages, reaction

@@ -131,6 +131,8 @@ ModernChatsPage::ModernChatsPage(Options options, QWidget* parent)
     // Start-up: nothing is awaited; each part fills in when its answer comes.
     if (m_options.startPresence)
         m_options.startPresence();
+    if (m_options.loadPinnedMuted)
+        spawn(m_options.loadPinnedMuted(), u"pinned and muted chats"_s);
     spawn(_loadUnreadSystemMessagesCount(), u"system messages count"_s);
     if (m_options.hiddenChatIds)
         m_options.hiddenChatIds->listen(this, [this](const QSet<QString>&) { refreshChats(); });

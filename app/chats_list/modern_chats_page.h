@@ -46,6 +46,8 @@ public:
         Notifier<QSet<QString>>* hiddenChatIds = nullptr;
         PresenceService* presence = nullptr;
         std::function<void()> startPresence;
+        // Refreshes the pinned and muted sets of the chats area (the tab shows neither mark).
+        std::function<QCoro::Task<>()> loadPinnedMuted;
         std::function<QCoro::Task<int>()> unreadSystemMessages;
         std::function<void(QWidget*)> openSystemMessages;
         std::function<void(QWidget*, const Chat&)> openChat;

@@ -97,6 +97,26 @@ QCoro::Task<JsonRow> UserSettingsApi::fetchSettingsForUser(const QString& userId
     co_return JsonRow(defaultSettings());
 }
 
+QCoro::Task<bool> UserSettingsApi::isNotifyEnabledForCreator(QString creatorId) {
+    const QString me = service().getCurrentUserId().value_or(QString());
+    const QJsonValue local =
+        UserSettings::localCopyFor(storedLocalCopies(), me).value(u"notify_creators"_s);
+    if (local.isArray() && local.toArray().contains(QJsonValue(creatorId)))
+        co_return true;
+    try {
+        const JsonRow settings = co_await fetchSettings();
+        const QJsonValue listed = settings.map().value(u"notify_creators"_s);
+        if (listed.isUndefined() || listed.isNull())
+            co_return false;
+        if (!listed.isArray())
+            throw std::runtime_error("notify_creators is not a list");
+        co_return listed.toArray().contains(QJsonValue(creatorId));
+    } catch (const std::exception& e) {
+        qCDebug(lcUserSettings) << "isNotifyEnabledForCreator failed:" << e.what();
+    }
+    co_return false;
+}
+
 QCoro::Task<UserSettingsApi::WriteOutcome> UserSettingsApi::updateSettings(QJsonObject changes) {
     const auto uid = service().getCurrentUserId();
     const QString key = uid.value_or(QString());

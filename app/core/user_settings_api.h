@@ -37,6 +37,9 @@ public:
     QCoro::Task<JsonRow> fetchSettings();
     // Another user's public subset (the own user's whole map).
     QCoro::Task<JsonRow> fetchSettingsForUser(const QString& userId);
+    // Whether the user asked to hear of `creatorId`'s new posts: the device copy's
+    // notify_creators first, then the stored settings; false on a failure, never throws.
+    QCoro::Task<bool> isNotifyEnabledForCreator(QString creatorId);
     // What became of a write.
     enum class WriteOutcome {
         Written, // the backend took it

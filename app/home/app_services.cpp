@@ -44,6 +44,7 @@
 #include "app/core/api_calls.h"
 #include "app/core/app_config.h"
 #include "app/core/supabase_service.h"
+#include "app/core/user_settings_api.h"
 #include "app/feed/feed_cache.h"
 #include "app/feed/feed_service.h"
 #include "app/feed/feed_state.h"
@@ -787,6 +788,9 @@ VideosPage::Services AppServices::videos() const {
         };
         s.item.isFollowing = [](QString userId) {
             return SocialGraphApi::instance().isFollowing(std::move(userId));
+        };
+        s.item.notifyEnabledForCreator = [](QString userId) {
+            return UserSettingsApi::instance().isNotifyEnabledForCreator(std::move(userId));
         };
         s.item.followControl = [](const Post& post, QWidget* parent) -> QWidget* {
             return new FollowButton(post.userId, post.userName, parent);

@@ -1,5 +1,6 @@
 // The chats tab, the archived chats and the group screens, built on the composition root.
 #include "app/chats/chat.h"
+#include "app/chats/chats_api.h"
 #include "app/chats_list/archived_chats_page.h"
 #include "app/chats_list/chats_list_api.h"
 #include "app/chats_list/modern_chats_page.h"
@@ -59,6 +60,8 @@ QWidget* AppServices::modernChatsPage() {
         };
         o.blockUser = [](QString userId) { return SocialGraphApi::instance().blockUser(userId); };
     }
+    ChatsApi* chats = m_chatsApi.get();
+    o.loadPinnedMuted = [chats] { return chats->loadPinnedMuted(); };
     SystemMessagesService* system = m_systemMessages.get();
     o.unreadSystemMessages = [system] { return system->getUnreadMessagesCount(); };
     o.openSystemMessages = [system](QWidget* from) {

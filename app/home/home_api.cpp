@@ -14,7 +14,6 @@ namespace halvio {
 
 namespace {
 
-const QString notificationsTable = u"notifications"_s;
 const QString videosTable = u"videos"_s;
 const QString profilesTable = u"profiles"_s;
 
@@ -46,17 +45,6 @@ std::optional<QString> HomeApi::canonicalUserId() const {
 
 QString HomeApi::_countsSince(const QDateTime& now) {
     return api::countsSince(now);
-}
-
-QCoro::Task<int> HomeApi::unreadNotificationsCount() {
-    const auto uid = canonicalUserId();
-    if (!uid)
-        throw std::runtime_error("no signed-in user");
-    co_return co_await api::countRows(m_requests->from(notificationsTable)
-                                          .select(u"id"_s, api::exactCount())
-                                          .eq(u"receiver_id"_s, *uid)
-                                          .eq(u"read"_s, false)
-                                          .or_(u"sender_id.is.null,sender_id.neq."_s + *uid));
 }
 
 QCoro::Task<int> HomeApi::getUnreadChatsCount() {

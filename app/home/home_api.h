@@ -28,9 +28,6 @@ public:
     // Counts of the last 24 hours are taken from _countsSince: UTC with "Z", so the backend
     // never reads the device's zone into them.
     static QString _countsSince(const QDateTime& now);
-    // Unread notifications addressed to the signed-in user by someone else; throws when
-    // nobody is signed in or the read fails.
-    QCoro::Task<int> unreadNotificationsCount();
     // Unread messages (read_at null) the user may read and did not send; 0 on any failure.
     QCoro::Task<int> getUnreadChatsCount();
     // Videos of other users from the last 24 hours; 0 on any failure.

@@ -18,13 +18,6 @@ namespace halvio {
 
 namespace {
 
-// Without a backend client there is nobody to count for.
-QCoro::Task<int> unreadNotificationsFromBackend() {
-    if (!SupabaseService::hasClient())
-        throw std::runtime_error("no backend client");
-    co_return co_await HomeApi::instance().unreadNotificationsCount();
-}
-
 QCoro::Task<int> unreadChatsFromBackend() {
     if (!SupabaseService::hasClient())
         co_return 0;
@@ -41,7 +34,7 @@ QCoro::Task<int> newVideosFromBackend() {
 
 HomeCounters::Loaders HomeCounters::backendLoaders() {
     return {
-        .unreadNotifications = unreadNotificationsFromBackend,
+        .unreadNotifications = {},
         .unreadChats = unreadChatsFromBackend,
         .newVideos = newVideosFromBackend,
     };

@@ -26,7 +26,8 @@ public:
         Loader unreadChats;
         Loader newVideos;
     };
-    // The counts of SupabaseService.
+    // The chat and video counts of SupabaseService; the notifications count is the
+    // notifications area's, which the shell's services set.
     static Loaders backendLoaders();
 
     struct Options {

@@ -1,8 +1,11 @@
 // A conversation of 5,000 messages against a running halvio-backend: the time from building
 // the screen to its first painted bubble, the paint time of each scroll step while paging back
 // to the first message, the backend requests one new message costs the open screen, and the
-// resident memory at the end. Needs the backend of tests/backend/fixture
-// (HALVIO_TEST_BACKEND_DIR); bench/chats/chat_open.sh starts and stops one.
+// resident memory at the end. With "media" a fifth of the messages are pictures, videos, voice
+// notes and files of the chat's private storage (50 stored pictures of 640 x 480 shared among
+// them), and it counts the media loads started against the media rows ever on screen.
+// Needs the backend of tests/backend/fixture (HALVIO_TEST_BACKEND_DIR);
+// bench/chats/chat_open.sh starts and stops one.
 
 #include "app/chats/chat_message_row.h"
 #include "app/chats/chat_page.h"
@@ -16,10 +19,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -32,6 +38,7 @@ using namespace halvio;
 namespace {
 
 constexpr int kMessages = 5000;
+constexpr int kStoredPictures = 50;
 
 double percentile(QList<double> ms, double q) {
     if (ms.isEmpty())
@@ -62,6 +69,7 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     SecureStore::useInMemoryBackend();
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const bool media = argc > 2 && QByteArray(argv[2]) == "media";
     test::BackendHarness harness;
     if (!harness.valid()) {
         std::fprintf(stderr, "no backend (HALVIO_TEST_BACKEND_DIR)\n");
@@ -75,22 +83,51 @@ int main(int argc, char** argv) {
     if (!chat.ok())
         return 1;
     const QString chatId = *chat.value;
+    // The stored pictures, sent through the chat as a user sends them; their rows go first.
+    QStringList stored;
+    if (media) {
+        QTemporaryDir dir;
+        for (int i = 0; i < kStoredPictures; ++i) {
+            QImage picture(640, 480, QImage::Format_RGB32);
+            picture.fill(QColor::fromHsv((i * 37) % 360, 160, 220));
+            QPainter(&picture).drawText(picture.rect(), Qt::AlignCenter, QString::number(i));
+            const QString file = dir.filePath(QString::number(i) + u".jpg"_s);
+            picture.save(file, "JPEG", 80);
+            if (!test::await(api.sendMessage(chatId, QString(), MediaType::Image, file)).ok())
+                return 1;
+        }
+        for (const QJsonValue& row :
+             harness.adminRest("GET", u"/rest/v1/messages?select=media_url&chat_id=eq."_s + chatId)
+                 .toArray())
+            stored.append(row[u"media_url"_s].toString());
+    }
+    const int sent = int(stored.size());
+    static const char* const kinds[] = {"image", "video", "audio", "file"};
     const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-1);
-    for (int batch = 0; batch < kMessages / 500; ++batch) {
+    for (int batch = 0; batch < (kMessages - sent) / 500 + 1; ++batch) {
         QJsonArray rows;
-        for (int i = batch * 500; i < (batch + 1) * 500; ++i)
-            rows.append(
-                QJsonObject{{u"chat_id"_s, chatId},
+        for (int i = batch * 500; i < std::min((batch + 1) * 500, kMessages - sent); ++i) {
+            QJsonObject row{{u"chat_id"_s, chatId},
                             {u"sender_id"_s, i % 2 ? a.userId() : b.userId()},
                             {u"content"_s, QString(u"رسالة رقم "_s + QString::number(i))},
-                            {u"created_at"_s, start.addSecs(i).toString(Qt::ISODateWithMs)}});
-        harness.adminRest("POST", u"/rest/v1/messages"_s, rows);
+                            {u"created_at"_s, start.addSecs(i).toString(Qt::ISODateWithMs)}};
+            if (media && i % 5 == 0) {
+                row.insert(u"media_type"_s, QString::fromLatin1(kinds[(i / 5) % 4]));
+                row.insert(u"media_url"_s, stored.at((i / 5) % stored.size()));
+                row.insert(u"content"_s, (i / 5) % 4 == 3 ? u"ملف.pdf"_s : QString());
+            }
+            rows.append(row);
+        }
+        if (!rows.isEmpty())
+            harness.adminRest("POST", u"/rest/v1/messages"_s, rows);
     }
 
     QList<double> firstBubble, steps;
     int loaded = 0;
     long memory = 0;
     int requestsPerMessage = -1;
+    int mediaRowsSeen = 0;
+    int mediaLoads = 0;
     for (int round = 0; round < rounds; ++round) {
         QWidget window;
         window.setLayoutDirection(Qt::RightToLeft);
@@ -123,17 +160,33 @@ int main(int argc, char** argv) {
         QScrollBar* bar = scroll->verticalScrollBar();
         QElapsedTimer limit;
         limit.start();
+        const int loadsBefore = ChatMessageRow::mediaLoadsStarted();
+        QSet<ChatMessageRow*> seen;
+        const auto countOnScreen = [&] {
+            const QRect view(QPoint(0, 0), scroll->viewport()->size());
+            for (ChatMessageRow* row : page->findChildren<ChatMessageRow*>())
+                if (row->message().type != MediaType::Text &&
+                    QRect(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size())
+                        .intersects(view))
+                    seen.insert(row);
+        };
+        countOnScreen();
         while (page->messages().size() < kMessages + 1 && limit.elapsed() < 600000) {
             QElapsedTimer step;
             step.start();
             bar->setValue(std::max(0, bar->value() - 120));
             window.repaint();
             steps.append(double(step.nsecsElapsed()) / 1e6);
+            if (media)
+                countOnScreen();
             QCoreApplication::processEvents();
             if (bar->value() == 0)
                 QTest::qWait(20);
         }
         loaded = int(page->messages().size());
+        QCoreApplication::processEvents();
+        mediaRowsSeen = int(seen.size());
+        mediaLoads = ChatMessageRow::mediaLoadsStarted() - loadsBefore;
         memory = residentKiB();
     }
     std::printf("first painted bubble: median %.1f ms, p95 %.1f ms (%d rounds)\n",
@@ -142,6 +195,9 @@ int main(int argc, char** argv) {
                 percentile(steps, 0.5), percentile(steps, 0.95), qlonglong(steps.size()), loaded);
     std::printf("backend requests per new message on the open screen: %d\n", requestsPerMessage);
     std::printf("resident memory after paging back: %ld KiB\n", memory);
+    if (media)
+        std::printf("media loads started while paging back: %d, media rows on screen: %d\n",
+                    mediaLoads, mediaRowsSeen);
     a.settle();
     b.settle();
     return 0;

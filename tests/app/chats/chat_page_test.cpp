@@ -28,10 +28,13 @@
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -317,6 +320,69 @@ private Q_SLOTS:
         QVERIFY(!await(b.api->getChatTheme(chatId)).valueOr());
     }
 
+    // The menu lists the entries its hooks allow, block or unblock by the block state, and a
+    // choice reaches the page's handler.
+    void theMenuOffersItsEntries() {
+        Side a(harness, u"chat-menu-a"_s), b(harness, u"chat-menu-b"_s);
+        const QString chatId = chatBetween(a, b);
+        a.extra = [](ChatPage::Options& o) {
+            o.openChatSettings = [](QWidget*) {};
+            o.openArchivedChats = [](QWidget*) {};
+        };
+        a.open(chatId, b.id(), u"ب"_s);
+        QVERIFY(waitFor([&] { return a.page->streamReads() > 0; }, 20000));
+        QWidget* window = a.window.get();
+        // Opens the menu, hands it to `look` while shown, then closes it.
+        const auto withMenu = [&a, &window](const std::function<void(QMenu*)>& look) {
+            bool seen = false;
+            QTimer::singleShot(200, window, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (menu) {
+                    seen = true;
+                    look(menu);
+                    menu->close();
+                }
+            });
+            test::click(a.page->findChild<QWidget*>(u"chatMenuButton"_s));
+            QVERIFY(waitFor([&] { return seen && !QApplication::activePopupWidget(); }, 5000));
+        };
+        QStringList keys;
+        withMenu([&](QMenu* menu) {
+            for (QAction* action : menu->actions())
+                keys.append(action->data().toString());
+        });
+        QCOMPARE(keys, (QStringList{u"settings"_s, u"customize"_s, u"archived"_s, u"archive_chat"_s,
+                                    u"block"_s, u"report"_s}));
+        // The window with the menu over its top corner, as the user sees it.
+        for (int width : {500, 900, 1400})
+            for (bool dark : {false, true}) {
+                window->resize(width, window->height());
+                AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
+                                            : AppTheme::getLightTheme(u"default"_s));
+                QCoreApplication::processEvents();
+                withMenu([&](QMenu* menu) {
+                    QPixmap shot = window->grab();
+                    QPainter painter(&shot);
+                    painter.drawPixmap(width - menu->width() - 12, 56, menu->grab());
+                    painter.end();
+                    shot.save(test::saveScreenshot(nullptr, u"chat_menu_%1%2"_s.arg(width).arg(
+                                                                dark ? u"_dark"_s : QString())));
+                });
+            }
+        AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
+        harness.adminRest("POST", u"/rest/v1/blocks"_s,
+                          QJsonObject{{u"blocker_id"_s, a.id()}, {u"blocked_user_id"_s, b.id()}});
+        a.open(chatId, b.id(), u"ب"_s);
+        window = a.window.get();
+        QVERIFY(waitFor([&] { return a.page->isBlocked(); }, 20000));
+        keys.clear();
+        withMenu([&](QMenu* menu) {
+            for (QAction* action : menu->actions())
+                keys.append(action->data().toString());
+        });
+        QVERIFY(keys.contains(u"unblock"_s) && !keys.contains(u"block"_s));
+    }
+
     // The skeleton while nothing is delivered, and the privacy settings screen.
     void placeholdersAndSettings() {
         Side a(harness, u"chat-skeleton-a"_s), b(harness, u"chat-skeleton-b"_s);
@@ -326,7 +392,7 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 10);
         QVERIFY(rows.first()->isMe());
         QVERIFY(!rows.at(1)->isMe());
-        test::saveScreenshot(a.window.get(), u"chat_skeleton_500"_s);
+        shoot(a.window.get(), u"chat_skeleton"_s);
 
         auto settingsWindow = std::make_unique<QWidget>();
         settingsWindow->setLayoutDirection(Qt::RightToLeft);

@@ -244,6 +244,34 @@ private Q_SLOTS:
         QCOMPARE(row.value(u"archived"_s), QJsonValue(true));
         QCOMPARE(row.value(u"deleted"_s), QJsonValue(true));
     }
+
+    // The pinned and muted sets are the caller's own rows, each read replacing the whole set.
+    void pinnedAndMutedAreTheCallersOwn() {
+        Member a(harness, u"chats-pin-a"_s), b(harness, u"chats-pin-b"_s),
+            c(harness, u"chats-pin-c"_s);
+        const QString withB = chatBetween(a, b);
+        const QString withC = chatBetween(a, c);
+        const auto put = [&](const QString& table, const QString& chat, const QString& user) {
+            harness.adminRest("POST", u"/rest/v1/"_s + table,
+                              QJsonObject{{u"chat_id"_s, chat}, {u"user_id"_s, user}});
+        };
+        put(u"pinned_chats"_s, withB, a.id());
+        put(u"muted_chats"_s, withC, a.id());
+        put(u"muted_chats"_s, withB, b.id()); // B's own: never in A's set
+        int changes = 0;
+        QObject context;
+        a.api->pinnedChatIds.listen(&context, [&changes] { ++changes; });
+        QVERIFY(await(a.api->loadPinnedMuted()).ok());
+        QCOMPARE(a.api->pinnedChatIds.value(), QSet<QString>{withB});
+        QCOMPARE(a.api->mutedChatIds.value(), QSet<QString>{withC});
+        QCOMPARE(changes, 1);
+        harness.adminRest("DELETE", u"/rest/v1/pinned_chats?user_id=eq."_s + a.id());
+        QVERIFY(await(a.api->loadPinnedMuted()).ok());
+        QVERIFY(a.api->pinnedChatIds.value().isEmpty());
+        QCOMPARE(changes, 2);
+        QVERIFY(await(b.api->loadPinnedMuted()).ok());
+        QCOMPARE(b.api->mutedChatIds.value(), QSet<QString>{withB});
+    }
 };
 
 HALVIO_REGISTER_TEST(ChatsApiTest)

@@ -10,6 +10,7 @@
 #include "platform/store/secure_store.h"
 #include "platform/supabase/realtime_channel.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/bottom_sheet.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/snack_bar.h"
 #include "tests/app/chats/chat_side.h"
@@ -188,6 +189,32 @@ private Q_SLOTS:
         QVERIFY(page->streamReads() - readsBefore <= 3);
         test::shootChat(b.window.get(), u"chats_tab_rows"_s);
 
+        // The row's actions sheet: the five actions in order, over the tab.
+        Chat shown;
+        shown.id = chatId;
+        shown.otherUserId = a.id();
+        shown.name = u"أحمد"_s;
+        page->_showChatOptions(shown);
+        QWidget* sheet = nullptr;
+        QVERIFY(waitFor([&] {
+            sheet = b.window->findChild<QWidget*>(u"chatOptionsSheet"_s);
+            return sheet && sheet->isVisible();
+        }));
+        QStringList actions;
+        for (QPushButton* button : sheet->findChildren<QPushButton*>())
+            if (button->objectName().startsWith(u"chatOption_"_s))
+                actions.append(button->objectName().mid(11));
+        QCOMPARE(actions,
+                 (QStringList{u"profile"_s, u"unread"_s, u"archive"_s, u"block"_s, u"delete"_s}));
+        QTest::qWait(400);
+        test::shootChat(b.window.get(), u"chats_tab_actions_sheet"_s);
+        closeSheet(sheet);
+        QVERIFY(waitFor([&] { return !b.window->findChild<QWidget*>(u"chatOptionsSheet"_s); }));
+        QVERIFY(waitFor([&] {
+            row = page->findChild<QWidget*>(u"chatTile_"_s + chatId);
+            return row && row->isVisible();
+        }));
+
         // Opening the row subscribes to its typing channel: A's typing shows for a while.
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, 8));
         QCOMPARE(b.opened.size(), 1);
@@ -253,7 +280,7 @@ private Q_SLOTS:
                 return restore != nullptr;
             },
             20000));
-        test::saveScreenshot(w, u"archived_chats_500"_s);
+        test::shootChat(w, u"archived_chats"_s);
         restore->click();
         QVERIFY(waitFor(
             [&] { return labelOf(page, u"archivedMessage"_s) == u"لا توجد دردشات مؤرشفة"_s; },
@@ -274,6 +301,7 @@ private Q_SLOTS:
         field->setText(u"   "_s);
         QCOMPARE(labelOf(page, u"usersEmpty"_s), u"لا توجد اقتراحات"_s);
         field->clear();
+        test::shootChat(b.window.get(), u"chats_tab_users"_s);
         page->setCurrentTab(1);
         QVERIFY(waitFor([&] { return labelOf(page, u"groupsEmpty"_s) == u"لا توجد مجموعات بعد"_s; },
                         20000));
@@ -289,9 +317,9 @@ private Q_SLOTS:
             20000));
         circle->click();
         QCOMPARE(b.openedGroups.size(), 1);
-        test::saveScreenshot(b.window.get(), u"chats_tab_groups_900"_s);
+        test::shootChat(b.window.get(), u"chats_tab_groups"_s);
         page->setCurrentTab(3);
-        test::saveScreenshot(b.window.get(), u"chats_tab_online_900"_s);
+        test::shootChat(b.window.get(), u"chats_tab_online"_s);
     }
 
     // The group conversation between two members: a message arrives live, a text is sent with

@@ -1,4 +1,5 @@
 #include "app/core/app_theme.h"
+#include "app/groups/group_create_page.h"
 #include "app/groups/group_discover_page.h"
 #include "app/groups/group_join_requests_page.h"
 #include "app/groups/group_members_page.h"
@@ -7,6 +8,8 @@
 #include "app/media/media_api.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/page_result.h"
 #include "platform/ui/snack_bar.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
@@ -15,9 +18,12 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -60,6 +66,22 @@ struct Member {
         return page;
     }
 };
+
+// The window at 500, 900 and 1400 pixels, light and dark.
+void shoot(QWidget* w, const QString& name) {
+    clearSnackBars(w);
+    for (int width : {500, 900, 1400})
+        for (bool dark : {false, true}) {
+            w->resize(width, w->height());
+            AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
+                                        : AppTheme::getLightTheme(u"default"_s));
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            test::saveScreenshot(
+                w, u"%1_%2%3"_s.arg(name).arg(width).arg(dark ? u"_dark"_s : QString()));
+        }
+    AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
+}
 
 } // namespace
 
@@ -124,7 +146,7 @@ private Q_SLOTS:
             auto* row = owner->findChild<QWidget*>(u"member_"_s + c.id());
             return row && row->isVisible();
         }));
-        test::saveScreenshot(a.window.get(), u"group_members_500"_s);
+        shoot(a.window.get(), u"group_members"_s);
 
         auto* plain = b.show(new GroupMembersPage(g, {b.groups.get()}));
         QVERIFY(waitFor([&] { return plain->members().size() == 3; }, 20000));
@@ -160,7 +182,7 @@ private Q_SLOTS:
         const QString link = await(page->_createInviteLink(false)).valueOr(QString());
         QVERIFY(link.startsWith(u"halvio://group-invite/"_s));
         QCOMPARE(copied, link);
-        test::saveScreenshot(a.window.get(), u"group_settings_owner_500"_s);
+        shoot(a.window.get(), u"group_settings_owner"_s);
 
         GroupSettingsPage::Options ob;
         ob.service = b.groups.get();
@@ -169,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(readOnly->findChild<QLabel*>(u"settingsReadOnlyNote"_s));
         QVERIFY(!readOnly->findChild<QPushButton*>(u"settingsInternalLink"_s));
         QVERIFY(!readOnly->findChild<QLineEdit*>(u"settingsName"_s)->isEnabled());
-        test::saveScreenshot(b.window.get(), u"group_settings_read_only_500"_s);
+        shoot(b.window.get(), u"group_settings_read_only"_s);
     }
 
     // A request with answers is approved from its card, and discovery shows the state.
@@ -190,16 +212,59 @@ private Q_SLOTS:
             return action && action->text() == u"قيد المراجعة"_s;
         }));
         QVERIFY(!action->isEnabled());
-        test::saveScreenshot(o.window.get(), u"group_discover_500"_s);
+        shoot(o.window.get(), u"group_discover"_s);
 
         auto* requests = a.show(new GroupJoinRequestsPage(g.id, {a.groups.get()}));
         QVERIFY(waitFor([&] { return requests->requests().size() == 1; }, 20000));
-        test::saveScreenshot(a.window.get(), u"group_join_requests_500"_s);
+        shoot(a.window.get(), u"group_join_requests"_s);
         QVERIFY(await(requests->_respond(requests->requests().first().id, true)).ok());
         QVERIFY(requests->requests().isEmpty());
         QCOMPARE(requests->findChild<QLabel*>(u"requestsMessage"_s)->text(),
                  u"لا توجد طلبات انضمام حالياً"_s);
         QCOMPARE(await(o.groups->fetchGroupsForUser(o.id())).valueOr({}).size(), 1);
+    }
+
+    // The form refuses an empty or overlong name in place; a named group with a picture is
+    // made and handed back as the page's result.
+    void creation() {
+        Member a(harness, u"grp-new-a"_s);
+        a.window = std::make_unique<QWidget>();
+        a.window->setLayoutDirection(Qt::RightToLeft);
+        a.window->resize(500, 820);
+        auto* layout = new QVBoxLayout(a.window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* nav = new Navigator(new QWidget, a.window.get());
+        layout->addWidget(nav);
+        a.window->show();
+        auto* page = new GroupCreatePage({a.groups.get(), nullptr});
+        const PageResult result = nav->push(page);
+        auto* error = page->findChild<QLabel*>(u"groupCreateNameError"_s);
+        auto* name = page->findChild<QLineEdit*>(u"groupCreateName"_s);
+        name->setText(u"   "_s);
+        QVERIFY(await(page->_onCreate()).ok());
+        QCOMPARE(error->text(), u"الرجاء إدخال اسم"_s);
+        name->setText(QString(10000, u'س'));
+        QVERIFY(await(page->_onCreate()).ok());
+        QVERIFY2(error->isVisible() && error->text().startsWith(u"اسم المجموعة أطول"_s),
+                 qPrintable(error->text()));
+        name->setText(u"نادي القراءة"_s);
+        page->findChild<QPlainTextEdit*>(u"groupCreateDescription"_s)
+            ->setPlainText(u"كتاب كل شهر"_s);
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(Qt::darkYellow);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG");
+        page->setPicture(jpeg);
+        error->hide();
+        shoot(a.window.get(), u"group_create"_s);
+        QVERIFY(await(page->_onCreate()).ok());
+        QVERIFY(result.isDone());
+        const ChatGroup group = result.value().value<ChatGroup>();
+        QCOMPARE(group.name, u"نادي القراءة"_s);
+        QCOMPARE(group.ownerId, a.id());
+        QVERIFY2(group.avatarUrl.contains(u"avatars/groups/new_"_s), qPrintable(group.avatarUrl));
     }
 };
 

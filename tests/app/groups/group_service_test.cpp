@@ -1,4 +1,5 @@
 #include "app/core/user_facing_error.h"
+#include "app/groups/group_messages_stream.h"
 #include "app/groups/group_rules.h"
 #include "app/groups/group_service.h"
 #include "app/groups/groups_stream.h"
@@ -11,13 +12,17 @@
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
+#include <QUuid>
 #include <QtTest/QTest>
 
 #include <memory>
 
 using namespace Qt::StringLiterals;
 using halvio::ChatGroup;
+using halvio::ChatGroupMessage;
 using halvio::GroupService;
 using halvio::test::await;
 using halvio::test::SignedInClient;
@@ -212,6 +217,120 @@ private Q_SLOTS:
         QCOMPARE(gone.content, GroupService::deletedMessageText());
         QCOMPARE(gone.messageType, u"text"_s);
         QVERIFY(!await(a.groups->mediaAddress(last.content)).ok());
+    }
+
+    // One group's life among three users and a fourth: A makes it with a picture, adds B by
+    // user name, approves C's request with answers, promotes B, mutes C, turns it admins-only,
+    // lets a fourth user in by a link it then revokes, and archives it. Every kind of message
+    // reaches the others live.
+    void threeUsersWalkThrough() {
+        Person a(harness, u"grp-walk-a"_s), b(harness, u"grp-walk-b"_s),
+            c(harness, u"grp-walk-c"_s), d(harness, u"grp-walk-d"_s), e(harness, u"grp-walk-e"_s);
+        QImage picture(96, 96, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG");
+        auto avatar =
+            await(a.groups->uploadNewGroupPicture(jpeg, QDateTime::currentMSecsSinceEpoch()));
+        QVERIFY2(avatar.ok(), qPrintable(avatar.describe()));
+        auto made = await(
+            a.groups->createGroup(u"رحلة الشمال"_s, u"تخطيط الرحلة"_s, *avatar.value, a.id()));
+        QVERIFY2(made.ok(), qPrintable(made.describe()));
+        const ChatGroup g = *made.value;
+        QCOMPARE(g.avatarUrl, *avatar.value);
+
+        const QString username = u"walk_"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + b.id(),
+                          QJsonObject{{u"username"_s, username}});
+        QVERIFY(await(a.groups->inviteMemberByIdentifier(g.id, username, a.id())).ok());
+
+        // A private group: C asks, with answers, and is a member once A approves.
+        GroupService::GroupUpdate questions;
+        questions.description = g.description;
+        questions.privacy = u"private"_s;
+        questions.messagePermission = u"all"_s;
+        questions.invitePermission = u"admins"_s;
+        questions.joinQuestions = {u"من أين تعرفنا؟"_s};
+        QVERIFY(await(a.groups->updateGroup(g.id, questions)).ok());
+        QVERIFY(!await(c.groups->joinPublicGroup(g.id, c.id())).ok());
+        QVERIFY(await(c.groups->submitJoinRequest(g.id, {{u"من أين تعرفنا؟"_s, u"من الجامعة"_s}}))
+                    .ok());
+        const auto requests = await(a.groups->fetchJoinRequests(g.id)).valueOr({});
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().requesterId, c.id());
+        QCOMPARE(requests.first().answers.first().second, u"من الجامعة"_s);
+        QVERIFY(await(a.groups->reviewJoinRequest(requests.first().id, true)).ok());
+
+        QVERIFY(await(a.groups->promoteToAdmin(g.id, b.id())).ok());
+        const auto roleOf = [&](const QString& user) {
+            for (const auto& m : await(a.groups->fetchMembers(g.id)).valueOr({}))
+                if (m.userId == user)
+                    return m.role;
+            return QString();
+        };
+        QCOMPARE(roleOf(b.id()), u"admin"_s);
+        QCOMPARE(roleOf(c.id()), u"member"_s);
+
+        // What A sends reaches B and C while their lists are open.
+        QList<ChatGroupMessage> seenByB, seenByC;
+        QObject context;
+        b.groups->messagesStream(g.id, &context)->listen([&](const QList<ChatGroupMessage>& list) {
+            seenByB = list;
+        });
+        c.groups->messagesStream(g.id, &context)->listen([&](const QList<ChatGroupMessage>& list) {
+            seenByC = list;
+        });
+        const auto typesIn = [](const QList<ChatGroupMessage>& list) {
+            QStringList types;
+            for (const ChatGroupMessage& m : list)
+                types.append(m.messageType);
+            return types;
+        };
+        const QJsonValue none = QJsonArray();
+        QVERIFY(await(a.groups->sendMessage(u"نلتقي السبت"_s, g.id, a.id(), u"text"_s, none)).ok());
+        QVERIFY(
+            await(a.groups->sendFile(g.id, a.id(), u"image"_s, jpeg, u"map.jpg"_s, u"image/jpeg"_s))
+                .ok());
+        QVERIFY(await(a.groups->sendFile(g.id, a.id(), u"file"_s, "%PDF-1.4", u"الخطة.pdf"_s,
+                                         u"application/pdf"_s))
+                    .ok());
+        QVERIFY(await(a.groups->sendMessage(u"https://gifs.example/wave.gif"_s, g.id, a.id(),
+                                            u"image"_s, none))
+                    .ok());
+        QVERIFY(await(a.groups->sendFile(g.id, a.id(), u"audio"_s, QByteArray(2048, '\1'),
+                                         u"voice.m4a"_s, u"audio/m4a"_s))
+                    .ok());
+        const QStringList sent{u"text"_s, u"image"_s, u"file"_s, u"image"_s, u"audio"_s};
+        QTRY_COMPARE_WITH_TIMEOUT(typesIn(seenByB), sent, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(typesIn(seenByC), sent, 20000);
+        QCOMPARE(seenByC.at(2).fileName, u"الخطة.pdf"_s);
+
+        // Muted, C cannot post; once unmuted, an admins-only group still refuses C, not B.
+        QVERIFY(await(a.groups->muteMember(g.id, c.id(), u"1h"_s)).ok());
+        auto muted = await(c.groups->sendMessage(u"أنا هنا"_s, g.id, c.id(), u"text"_s, none));
+        QCOMPARE(refusal(muted), u"أنت مكتوم في هذه المجموعة حاليًا"_s);
+        QVERIFY(await(a.groups->unmuteMember(g.id, c.id())).ok());
+        GroupService::GroupUpdate adminsOnly = questions;
+        adminsOnly.messagePermission = u"admins"_s;
+        QVERIFY(await(a.groups->updateGroup(g.id, adminsOnly)).ok());
+        QVERIFY(!await(c.groups->sendMessage(u"أنا هنا"_s, g.id, c.id(), u"text"_s, none)).ok());
+        QVERIFY(await(b.groups->sendMessage(u"تم"_s, g.id, b.id(), u"text"_s, none)).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(seenByC.size(), sent.size() + 1, 20000);
+
+        // A link lets D in; revoked, it lets E in no more.
+        auto link = await(a.groups->createInviteLink(g.id, false));
+        QVERIFY(link.ok());
+        QCOMPARE(await(d.groups->acceptInviteLink(*link.value)).valueOr(QString()), g.id);
+        QCOMPARE(roleOf(d.id()), u"member"_s);
+        QVERIFY(await(a.groups->revokeInviteLink(*link.value)).ok());
+        QVERIFY(!await(e.groups->acceptInviteLink(*link.value)).ok());
+
+        // Archived, it leaves every member's list.
+        QVERIFY(await(a.groups->archiveGroup(g.id)).ok());
+        QVERIFY(!idsOf(await(b.groups->fetchGroupsForUser(b.id())).valueOr({})).contains(g.id));
+        QVERIFY(!idsOf(await(a.groups->fetchGroupsForUser(a.id())).valueOr({})).contains(g.id));
     }
 };
 

@@ -17,6 +17,7 @@
 #include "app/home/single_instance.h"
 #include "app/main_menu/main_menu_api.h"
 #include "app/main_menu/main_menu_page.h"
+#include "app/notifications/notifications_api.h"
 #include "app/presence/presence_service.h"
 #include "app/social_graph/sound_service.h"
 #include "app/social_graph/users_page.h"
@@ -1055,7 +1056,7 @@ void HomeTest::badgesShowBackendCounts() {
     HALVIO_AWAIT_OK(videosOut, halvio::HomeApi::instance().getNewVideosCount());
     QCOMPARE(*videosOut.value, 0);
     const auto notificationsOut =
-        halvio::test::await(halvio::HomeApi::instance().unreadNotificationsCount());
+        halvio::test::await(halvio::test::processRoot().notifications().unreadNotificationsCount());
     QVERIFY2(!notificationsOut.ok() && !notificationsOut.timedOut(),
              qPrintable(notificationsOut.describe()));
 }

@@ -4,6 +4,8 @@
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
 #include "app/core/supabase_service.h"
+#include "app/core/user_settings.h"
+#include "app/core/user_settings_api.h"
 #include "app/notifications/notifications_api.h"
 #include "app/notifications/notifications_page.h"
 #include "app/notifications/notifications_settings_page.h"
@@ -41,6 +43,8 @@ private Q_SLOTS:
     void switchesLoadAndSave();
     void cachedCopyOfTheUser_data();
     void cachedCopyOfTheUser();
+    void creatorNotifications_data();
+    void creatorNotifications();
     void cleanupTestCase();
 
 private:
@@ -87,7 +91,7 @@ void NotificationsSettingsTest::switchesLoadAndSave() {
     QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), settingsWaitMs);
     for (const auto& s : NotificationsSettingsPage::switches())
         QCOMPARE(page->value(s.key), s.key != u"notify_like");
-    for (int width : {500, 1400})
+    for (int width : {500, 900, 1400})
         for (bool dark : {false, true}) {
             page->resize(width, 900);
             AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
@@ -171,6 +175,54 @@ void NotificationsSettingsTest::cachedCopyOfTheUser() {
                                      .toArray()
                                      .size() == 1,
                              settingsWaitMs);
+}
+
+void NotificationsSettingsTest::creatorNotifications_data() {
+    QTest::addColumn<QString>("stored"); // the backend's list: "none", "creator", "other"
+    QTest::addColumn<QString>("device"); // the device copy's: "none", "creator", "text"
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("listed nowhere") << "none"
+                                    << "none" << false;
+    QTest::newRow("listed on the backend") << "creator"
+                                           << "none" << true;
+    QTest::newRow("listed only on the device") << "none"
+                                               << "creator" << true;
+    QTest::newRow("another creator listed") << "other"
+                                            << "none" << false;
+    QTest::newRow("a device copy that is no list asks the backend") << "creator"
+                                                                    << "text" << true;
+}
+
+// The creator's id is looked up in the device copy first, then in the stored settings.
+void NotificationsSettingsTest::creatorNotifications() {
+    QFETCH(QString, stored);
+    QFETCH(QString, device);
+    QFETCH(bool, expected);
+    const auto user = signIn(u"notify-creator"_s);
+    QVERIFY(user.valid());
+    const QString creator = harness.createUser(u"notify-creator-author"_s).id;
+    const QString other = harness.createUser(u"notify-creator-other"_s).id;
+    if (stored != u"none") {
+        const QJsonObject row{
+            {u"user_id"_s, user.id},
+            {u"notify_creators"_s, QJsonArray{stored == u"creator" ? creator : other}}};
+        QVERIFY(harness
+                    .admin("POST", u"/rest/v1/user_settings?on_conflict=user_id"_s, row,
+                           {{"Prefer", "resolution=merge-duplicates"}})
+                    .ok());
+    }
+    PreferenceStore::instance().remove(UserSettings::localKey);
+    if (device != u"none") {
+        const QJsonValue listed =
+            device == u"creator" ? QJsonValue(QJsonArray{creator}) : QJsonValue(creator);
+        PreferenceStore::instance().setString(
+            UserSettings::localKey,
+            UserSettings::mergeLocalCopy(QString(), user.id, {{u"notify_creators"_s, listed}}));
+    }
+    const auto answer = await(UserSettingsApi::instance().isNotifyEnabledForCreator(creator));
+    PreferenceStore::instance().remove(UserSettings::localKey);
+    QVERIFY(answer.ok());
+    QCOMPARE(*answer.value, expected);
 }
 
 HALVIO_REGISTER_TEST(NotificationsSettingsTest)

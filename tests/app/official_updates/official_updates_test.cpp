@@ -1,7 +1,12 @@
 // The official account's publisher of official updates against halvio-backend: the stored
 // names and types of its files, the refusals before anything is sent, a picture streamed into
 // the private bucket and removed again when its update cannot be published, and (only when
-// asked for, alone: it writes to every account) a published text and picture update.
+// asked for, alone: it writes to every account) a published text and picture update; the
+// official chat's picture and video named by their stored paths, shown through signed addresses.
+#include "app/chats/chat.h"
+#include "app/chats/chat_message_row.h"
+#include "app/chats/chat_page.h"
+#include "app/chats/chats_api.h"
 #include "app/core/app_theme.h"
 #include "app/core/user_facing_error.h"
 #include "app/notifications/official_updates_admin_page.h"
@@ -9,7 +14,9 @@
 #include "app/notifications/system_messages_service.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/network_image.h"
 #include "platform/ui/snack_bar.h"
+#include "tests/platform/media/media_fixtures.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -26,6 +33,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QtTest/QTest>
 
 using namespace Qt::StringLiterals;
@@ -48,6 +56,7 @@ private Q_SLOTS:
     void refusalsBeforeAnythingIsSent();
     void formChecksAndAFailedPublishLeavesNoFile();
     void publishedUpdatesReachTheInbox();
+    void officialChatShowsStoredMedia();
 
 private:
     test::BackendHarness harness;
@@ -185,13 +194,17 @@ void OfficialUpdatesTest::refusalsBeforeAnythingIsSent() {
     QCOMPARE(lastSnackBarText(p.get()), u"هذا الحساب غير مخوّل لنشر التحديثات الرسمية"_s);
     QVERIFY(timedUploadsSince(started).isEmpty());
 
-    // A file over the bucket's limit is refused before a byte is sent (a sparse file).
-    QFile big(dir.filePath(u"big.mp4"_s));
-    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(OfficialUpdatesApi::maxFileBytes + 1));
-    big.close();
-    const auto tooBig =
-        await(api.uploadOfficialUpdateBytes(big.fileName(), u"video/mp4"_s, u"mp4"_s));
-    QVERIFY(tooBig.describe().contains(u"حجم الملف أكبر من الحد المسموح"_s));
+    // A file over the bucket's limit, by a byte or a 600 MB video, is refused before a byte is
+    // sent (sparse files).
+    for (const qint64 size : {OfficialUpdatesApi::maxFileBytes + 1, 600LL * 1024 * 1024}) {
+        QFile big(dir.filePath(u"big.mp4"_s));
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(size));
+        big.close();
+        const auto tooBig =
+            await(api.uploadOfficialUpdateBytes(big.fileName(), u"video/mp4"_s, u"mp4"_s));
+        QVERIFY(tooBig.describe().contains(u"حجم الملف أكبر من الحد المسموح"_s));
+    }
+    QVERIFY(timedUploadsSince(started).isEmpty());
     p.reset();
     QVERIFY(plain->settle());
 }
@@ -335,6 +348,95 @@ void OfficialUpdatesTest::publishedUpdatesReachTheInbox() {
     QVERIFY(path.startsWith(u"updates/"_s) && path.endsWith(u".png"_s));
     QVERIFY(stored(path));
     p.reset();
+    QVERIFY(official->settle() && reader->settle());
+}
+
+// The official account's picture and video in the official chat, named by their paths in the
+// private bucket: a reader's screen signs each for itself, the picture loads, the video gets
+// its still, and a later signing gives a fresh address.
+void OfficialUpdatesTest::officialChatShowsStoredMedia() {
+    auto official = users.take();
+    auto reader = users.take();
+    QVERIFY(official->ok() && reader->ok());
+    makeAdministrator(official->userId());
+    setOfficial(official->userId());
+    SystemMessagesService messages(official->client());
+    OfficialUpdatesApi api(official->client(), messages);
+    const QString png = writeFile(u"chat.png"_s, test::filledPng({120, 80}, Qt::darkMagenta));
+    const QString clip = test::makeClip(dir.path(), u"clip.mp4"_s, 160, 90, 1.0);
+    QVERIFY2(!clip.isEmpty(), "no clip made");
+    const auto image = await(api.uploadOfficialUpdateBytes(png, u"image/png"_s, u"png"_s));
+    const auto video = await(api.uploadOfficialUpdateBytes(clip, u"video/mp4"_s, u"mp4"_s));
+    QVERIFY2(image.ok() && video.ok(), qPrintable(image.describe() + video.describe()));
+    ChatsApi broadcaster(official->client(), nullptr);
+    const QString chat = Chat::officialChatId();
+    QVERIFY(await(broadcaster.forwardMessageToChat(chat, *image.value, MediaType::Image)).ok());
+    QVERIFY(await(broadcaster.forwardMessageToChat(chat, *video.value, MediaType::Video)).ok());
+    setOfficial(previousOfficial);
+    const auto idOf = [&](const QString& path) {
+        const QJsonArray rows = harness
+                                    .adminRest("GET", u"/rest/v1/messages?select=id&chat_id=eq."_s +
+                                                          chat + u"&media_url=eq."_s + path)
+                                    .toArray();
+        return rows.isEmpty() ? QString() : rows.first()[u"id"_s].toString();
+    };
+    const QString imageId = idOf(*image.value);
+    const QString videoId = idOf(*video.value);
+    QVERIFY(!imageId.isEmpty() && !videoId.isEmpty());
+
+    ChatsApi chats(reader->client(), nullptr);
+    SystemMessagesService inbox(reader->client());
+    int signs = 0;
+    ChatPage::Options options;
+    options.api = &chats;
+    options.signOfficialMedia = [&inbox, &signs](QString path) {
+        ++signs;
+        return inbox.createOfficialUpdateSignedUrl(u"official_updates"_s, std::move(path),
+                                                   ChatsApi::kSignedSeconds);
+    };
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.resize(500, 900);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* page =
+        new ChatPage(chat, QString(), Chat::officialChatName(), QString(), options, &window);
+    layout->addWidget(page);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(page->rowOf(imageId) && page->rowOf(videoId), waitMs);
+    ChatMessageRow* imageRow = page->rowOf(imageId);
+    QCOMPARE(imageRow->content(), MessageBubbleRules::Content::OfficialImage);
+    QCOMPARE(page->rowOf(videoId)->content(), MessageBubbleRules::Content::OfficialVideo);
+    const QString signedPrefix =
+        reader->client().url() + u"/storage/v1/object/sign/official_updates/"_s + *image.value;
+    QTRY_VERIFY_WITH_TIMEOUT(imageRow->resolvedMediaUrl().startsWith(signedPrefix), waitMs);
+    auto* picture = imageRow->findChild<NetworkImage*>(u"chatBubbleMediaImage"_s);
+    QVERIFY(picture);
+    QTRY_COMPARE_WITH_TIMEOUT(picture->state(), NetworkImage::State::Ready, waitMs);
+    // The still fills the video's box; until then only the play icon shows.
+    const auto still = [&] {
+        ChatMessageRow* row = page->rowOf(videoId);
+        auto* overlay = row ? row->findChild<QLabel*>(u"chatBubbleMediaOverlay"_s) : nullptr;
+        return overlay ? overlay->pixmap().size() : QSize();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(still(), QSize(220, 220 * 9 / 16), waitMs);
+    for (int width : {500, 900, 1400})
+        for (bool dark : {false, true}) {
+            AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
+                                        : AppTheme::getLightTheme(u"default"_s));
+            window.resize(width, 900);
+            QCoreApplication::processEvents();
+            test::saveScreenshot(&window, u"chat_official_media_%1%2"_s.arg(width).arg(
+                                              dark ? u"_dark"_s : QString()));
+        }
+    AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
+    // Each resolving signs anew, so a tap after the hour still gets a working address.
+    const int before = signs;
+    QTest::qWait(1100);
+    const auto again = await(page->_resolveOfficialMediaUrl(*video.value));
+    QVERIFY(again.ok() && again.value->startsWith(reader->client().url()));
+    QVERIFY(signs > before);
+    delete page;
     QVERIFY(official->settle() && reader->settle());
 }
 
