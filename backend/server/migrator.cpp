@@ -7,17 +7,24 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace halvio::backend {
 
 namespace {
 
+// Numbered files go by their number, so 1050_x follows 992_y; names break ties.
 QStringList sqlFiles(const QString& dir, bool numbered) {
-    static const QRegularExpression pattern(QStringLiteral("^\\d{3}_[A-Za-z0-9_\\-]+\\.sql$"));
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{3,4})_[A-Za-z0-9_\\-]+\\.sql$"));
     QStringList out;
     for (const QString& name :
          QDir(dir).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
         if (!numbered || pattern.match(name).hasMatch())
             out.append(name);
+    if (numbered)
+        std::stable_sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
+            return pattern.match(a).captured(1).toInt() < pattern.match(b).captured(1).toInt();
+        });
     return out;
 }
 
