@@ -3,6 +3,7 @@
 #include "app/awards/awards_api.h"
 #include "app/awards/awards_logging.h"
 #include "app/awards/awards_ui.h"
+#include "app/awards/scale_in_effect.h"
 #include "app/badges/user_level_badge.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/shimmer.h"
 #include "platform/ui/spawn.h"
 
+#include <QEasingCurve>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,6 +25,9 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -74,7 +79,39 @@ UserLevelsOverviewPage::UserLevelsOverviewPage(QString userId, AwardsApi& api, Q
     m_stack = new QStackedLayout(holder);
     m_stack->addWidget(_buildLoadingSkeleton());
     body->addWidget(holder, 1);
+    // Runs while the counts load; cards shown meanwhile join it where it stands.
+    m_entrance = new QVariantAnimation(this);
+    m_entrance->setStartValue(0.0);
+    m_entrance->setEndValue(1.0);
+    m_entrance->setDuration(kEntranceMs);
+    connect(m_entrance, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        for (int i = 0; i < m_cardEffects.size(); ++i)
+            if (m_cardEffects[i])
+                m_cardEffects[i]->setScale(cardScale(i, value.toDouble()));
+    });
+    connect(m_entrance, &QVariantAnimation::finished, this, [this] {
+        for (const QPointer<ScaleInEffect>& effect : std::as_const(m_cardEffects))
+            if (effect)
+                effect->setScale(1.0);
+        m_cardEffects.clear();
+    });
+    m_entrance->start();
     spawn(_loadUserStats(), u"levels overview"_s);
+}
+
+double UserLevelsOverviewPage::cardScale(int index, double progress) {
+    const double start = 0.1 * index;
+    const double end = std::min(0.5 + 0.1 * index, 1.0);
+    if (progress <= start)
+        return 0.0;
+    if (progress >= end)
+        return 1.0;
+    static const QEasingCurve overshoot(QEasingCurve::OutBack);
+    return overshoot.valueForProgress((progress - start) / (end - start));
+}
+
+bool UserLevelsOverviewPage::isEntering() const {
+    return m_entrance && m_entrance->state() == QAbstractAnimation::Running;
 }
 
 bool UserLevelsOverviewPage::_isLevelUnlocked(UserLevel level) const {
@@ -238,8 +275,19 @@ QWidget* UserLevelsOverviewPage::_buildLevelsGrid(QWidget* parent) {
     col->addWidget(AwardsUi::label(u"جميع المستويات"_s, box, 17, true));
     auto* grid = new QGridLayout;
     grid->setSpacing(12);
-    for (int i = 0; i < UserLevelSystem::kLevelCount; ++i)
-        grid->addWidget(_buildLevelCard(UserLevel(i), box), i / 2, i % 2);
+    m_cardEffects.clear();
+    const bool entering = isEntering();
+    const double progress = entering ? m_entrance->currentValue().toDouble() : 1.0;
+    for (int i = 0; i < UserLevelSystem::kLevelCount; ++i) {
+        QWidget* card = _buildLevelCard(UserLevel(i), box);
+        if (entering) {
+            auto* effect = new ScaleInEffect(card);
+            effect->setScale(cardScale(i, progress));
+            card->setGraphicsEffect(effect);
+            m_cardEffects.append(effect);
+        }
+        grid->addWidget(card, i / 2, i % 2);
+    }
     col->addLayout(grid);
     return box;
 }

@@ -4,17 +4,21 @@
 #include "app/badges/user_level_system.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <optional>
 
 class QStackedLayout;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace halvio {
 
 class AwardsApi;
+class ScaleInEffect;
 
 // How levels work, for one user: the current level with the way to the next, and all eight as
 // cards marked current, reached or locked; a card opens its requirements and tips. Counts that
@@ -35,6 +39,14 @@ public:
     QWidget* _showLevelDetails(UserLevel level);
 
     QCoro::Task<> _loadUserStats();
+
+    // The entrance: one run of kEntranceMs from the page's creation; card `index` (0 for the
+    // first level) grows from nothing over [0.1 index, 0.5 + 0.1 index] of it (capped at the
+    // end), easing out past its size before it settles. Its size at `progress` of the run.
+    static constexpr int kEntranceMs = 1500;
+    static double cardScale(int index, double progress);
+    // Whether the entrance is still running; cards built after it are drawn whole at once.
+    bool isEntering() const;
 
 Q_SIGNALS:
     void loaded();
@@ -59,6 +71,9 @@ private:
     std::optional<UserLevel> m_level;
     QStackedLayout* m_stack = nullptr;
     QWidget* m_content = nullptr;
+    QVariantAnimation* m_entrance = nullptr;
+    // The entrance effect of each level card shown while it runs, by level index.
+    QList<QPointer<ScaleInEffect>> m_cardEffects;
 };
 
 } // namespace halvio

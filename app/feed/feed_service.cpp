@@ -60,7 +60,8 @@ const QString& FeedService::postColumns() {
 }
 
 QCoro::Task<QJsonArray> FeedService::readRows(std::optional<FeedCursor> before, int limit) {
-    auto query = m_requests->from(u"posts_feed"_s).select(columns());
+    // The home feed's view: posts_feed without the posts of the reader's muted hashtags.
+    auto query = m_requests->from(u"home_feed"_s).select(columns());
     if (before) {
         if (!feedCursorIsSafe(*before))
             throw std::invalid_argument("malformed feed cursor");

@@ -16,8 +16,9 @@ namespace supabase {
 class SupabaseClient;
 }
 
-// Reads pages of the newest posts for the home feed, five rows at a time, from posts_feed. The
-// backend leaves out blocked and muted authors, hidden posts and what the reader may not see.
+// Reads pages of the newest posts for the home feed, five rows at a time, from home_feed. The
+// backend leaves out blocked and muted authors, muted hashtags' posts, hidden posts and what the
+// reader may not see.
 class FeedService {
 public:
     static constexpr int kPageSize = 5;

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QSet>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
@@ -320,6 +321,26 @@ QCoro::Task<QList<HashtagSummary>> HashtagsApi::searchHashtags(QString query, in
                           .add(u"limit_count"_s, limit);
     supabase::PostgrestFilterBuilder call = m_requests->rpc(u"search_hashtags"_s, args);
     co_return co_await api::listOf<HashtagSummary>(call);
+}
+
+QCoro::Task<QSet<QString>> HashtagsApi::postsWithMutedHashtags(QStringList postIds) {
+    QSet<QString> out;
+    if (!api::canonicalUserId(m_client))
+        co_return out;
+    QJsonArray ids;
+    for (const QString& id : postIds) {
+        const QUuid uuid = QUuid::fromString(id);
+        if (!uuid.isNull() && ids.size() < 500)
+            ids.append(uuid.toString(QUuid::WithoutBraces));
+    }
+    if (ids.isEmpty())
+        co_return out;
+    const auto args = supabase::RpcArguments().add(u"p_post_ids"_s, ids);
+    supabase::PostgrestFilterBuilder call = m_requests->rpc(u"posts_with_muted_hashtags"_s, args);
+    const supabase::PostgrestResponse answer = co_await call;
+    for (const QJsonValue& row : answer.data.toArray())
+        out.insert(row.toObject().value(u"post_id"_s).toString());
+    co_return out;
 }
 
 } // namespace halvio

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -81,6 +82,9 @@ public:
     // `query`; rows without the three fields are left out. Failures reach the caller.
     QCoro::Task<QList<HashtagSummary>> getUserFollowedHashtags(int limit = 10);
     QCoro::Task<QList<HashtagSummary>> searchHashtags(QString query, int limit = 20);
+    // Of `postIds`, those that carry a tag the signed-in user muted (none signed out); only
+    // well-formed ids are asked about, at most 500. Failures reach the caller.
+    QCoro::Task<QSet<QString>> postsWithMutedHashtags(QStringList postIds);
 
 private:
     static supabase::RpcArguments userAndTag(const QString& userId, const QString& tag);

@@ -137,6 +137,8 @@ namespace halvio {
 SearchApi::Provider jobsSearchProvider(jobs::ProfessionalService* service);
 // The global search's product section (app_services_marketplace.cpp).
 SearchApi::Provider marketplaceSearchProvider(MarketplaceService* service);
+// The global search's marriage section (app_services_marriage.cpp).
+SearchApi::Provider marriageSearchProvider(MarriageService* service);
 
 namespace {
 
@@ -346,7 +348,7 @@ AppServices::AppServices(Options options)
     , m_search(std::make_unique<SearchApi>(SearchApi::Options{
           .people = options.facade ? &SocialGraphApi::instance() : nullptr,
           .posts = m_posts.get(),
-          .providers = listingProviders(),
+          .hashtags = m_hashtags.get(),
           .openers = listingOpeners()}))
     , m_charity(std::make_unique<CharityService>(
           *options.client, CharityService::Options{.notifications = m_notifications.get(),
@@ -357,6 +359,7 @@ AppServices::AppServices(Options options)
     , m_quranText(
           std::make_unique<tools::QuranTextClient>(tools::ToolsServiceSettings::load())) {
     // The listing sections of the other areas.
+    m_search->addProvider(u"marriage"_s, marriageSearchProvider(m_marriage.get()));
     m_search->addProvider(u"jobs"_s, jobsSearchProvider(m_jobs.get()));
     m_search->addProvider(u"marketplace"_s, marketplaceSearchProvider(m_marketplace.get()));
     m_search->addProvider(u"properties"_s, propertiesSearch(m_realEstate.get()));

@@ -313,9 +313,7 @@ private:
     // Marriage profiles, requests and chats (app_services_marriage.cpp).
     const std::unique_ptr<MarriageService> m_marriage;
     const std::unique_ptr<MarriageChatService> m_marriageChats;
-    // The listing sections of the search, from the areas that have them.
-    QHash<QString, std::function<QCoro::Task<QList<SearchListingHit>>(QString, int)>>
-    listingProviders() const;
+    // The openers of the search's listing hits, from the areas that have them.
     QHash<QString, std::function<void(QWidget*, const QString&)>> listingOpeners();
     // After the APIs it searches through.
     // Notes: before the search, whose notes section reads through it.

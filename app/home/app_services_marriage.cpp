@@ -5,6 +5,7 @@
 #include "app/marriage/marriage_page.h"
 #include "app/marriage/marriage_profile_details_page.h"
 #include "app/marriage/marriage_service.h"
+#include "app/search/search_api.h"
 #include "app/search/search_results.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
@@ -43,12 +44,10 @@ QCoro::Task<> openProfile(QPointer<QWidget> from, MarriageService* service, QStr
 
 } // namespace
 
-QHash<QString, std::function<QCoro::Task<QList<SearchListingHit>>(QString, int)>>
-AppServices::listingProviders() const {
-    MarriageService* marriage = m_marriage.get();
-    return {{u"marriage"_s, [marriage](QString text, int limit) {
-                 return marriageHits(marriage, std::move(text), limit);
-             }}};
+SearchApi::Provider marriageSearchProvider(MarriageService* service) {
+    return [service](QString text, int limit) {
+        return marriageHits(service, std::move(text), limit);
+    };
 }
 
 QHash<QString, std::function<void(QWidget*, const QString&)>> AppServices::listingOpeners() {

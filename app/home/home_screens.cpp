@@ -23,8 +23,8 @@
 #include "app/post_views/post_views_screens.h"
 #include "app/posts/post.h"
 #include "app/posts/posts_api.h"
-#include "app/profiles/manage/change_email_page.h"
 #include "app/profiles/profiles_api.h"
+#include "app/settings/change_email_page.h"
 #include "app/share/share_options_sheet.h"
 #include "app/share/share_services.h"
 #include "app/stories/stories_api.h"
@@ -244,7 +244,7 @@ void HomeScreens::openProperty(QWidget* from, const QString& propertyId) {
 }
 
 QCoro::Task<> HomeScreens::changeEmail(QWidget* from) {
-    const PageResult closed = Navigator::of(from).push(new ChangeEmailPage);
+    const PageResult closed = Navigator::of(from).push(new settings::ChangeEmailPage);
     co_await closed;
 }
 

@@ -1,6 +1,7 @@
 #include "app/search/search_api.h"
 
 #include "app/core/error_utils.h"
+#include "app/hashtags/hashtags_api.h"
 #include "app/posts/posts_api.h"
 #include "app/social_graph/social_graph_api.h"
 
@@ -57,7 +58,7 @@ void SearchApi::matchPosts(const QList<Post>& posts, const QString& lowered, int
 }
 
 void SearchApi::addProvider(const QString& key, Provider provider) {
-    m_options.providers.insert(key, std::move(provider));
+    m_providers.insert(key, std::move(provider));
 }
 
 bool SearchApi::openListing(QWidget* from, const QString& kind, const QString& id) const {
@@ -79,7 +80,8 @@ QCoro::Task<SearchResults> SearchApi::searchEverything(QString text, int limit) 
     // Copied out: nothing of this object is touched after a wait.
     SocialGraphApi* people = m_options.people;
     PostsApi* postsApi = m_options.posts;
-    const QHash<QString, Provider> providers = m_options.providers;
+    HashtagsApi* hashtags = m_options.hashtags;
+    const QHash<QString, Provider> providers = m_providers;
     if (people) {
         try {
             results.users = co_await people->searchUsers(trimmed, limit);
@@ -89,7 +91,14 @@ QCoro::Task<SearchResults> SearchApi::searchEverything(QString text, int limit) 
     }
     if (postsApi) {
         try {
-            const QList<Post> newest = co_await postsApi->fetchPostsPaginatedWithFilter();
+            QList<Post> newest = co_await postsApi->fetchPostsPaginatedWithFilter();
+            if (hashtags && !newest.isEmpty()) {
+                QStringList ids;
+                for (const Post& p : newest)
+                    ids << p.id;
+                const QSet<QString> muted = co_await hashtags->postsWithMutedHashtags(ids);
+                newest.removeIf([&muted](const Post& p) { return muted.contains(p.id); });
+            }
             matchPosts(newest, lowered, limit, results);
         } catch (const std::exception& e) {
             qCDebug(lcSearch) << "posts sections failed:" << ErrorUtils::errorText(e);

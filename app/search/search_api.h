@@ -12,12 +12,14 @@ class QWidget;
 
 namespace halvio {
 
+class HashtagsApi;
 class PostsApi;
 class SocialGraphApi;
 
 // One search over all sections: people from the backend, posts, videos, spaces and
-// communities matched among the newest posts the reader may see, and the listing sections
-// from the providers their areas register (a section without a provider stays empty).
+// communities matched among the newest posts the reader may see (without those of the
+// reader's muted hashtags), and the listing sections from the providers their areas register
+// (a section without a provider stays empty).
 class SearchApi {
 public:
     // A listing section's search: the text as typed (trimmed) and the limit.
@@ -27,7 +29,7 @@ public:
     struct Options {
         SocialGraphApi* people = nullptr; // null: no people section
         PostsApi* posts = nullptr;        // null: no post sections
-        QHash<QString, Provider> providers;
+        HashtagsApi* hashtags = nullptr;  // null: muted hashtags' posts are not left out
         // By the hit's kind ("marriage", ...); a kind without one is not there yet.
         QHash<QString, Opener> openers;
     };
@@ -50,6 +52,8 @@ public:
 
 private:
     Options m_options;
+    // The listing sections, by key, as their areas registered them.
+    QHash<QString, Provider> m_providers;
 };
 
 } // namespace halvio

@@ -1,5 +1,6 @@
 #include "app/search/search_card.h"
 
+#include "app/social_graph/suggestion_avatar.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/theme_data.h"
 
@@ -17,6 +18,10 @@ QString SearchCard::excerpt(const QString& text) {
     return line.size() > 100 ? line.left(100) + u"..."_s : line;
 }
 
+bool SearchCard::showsAvatar(const Fields& f) {
+    return !f.avatarUrl.trimmed().isEmpty() || !f.avatarName.trimmed().isEmpty();
+}
+
 SearchCard::SearchCard(const Fields& f, QWidget* parent)
     : QPushButton(parent) {
     const ThemeData& theme = ThemeData::of(this);
@@ -26,9 +31,17 @@ SearchCard::SearchCard(const Fields& f, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
-    auto* mark = new QLabel(this);
-    mark->setPixmap(Icons::pixmap(f.icon, theme.colors.primary, 24));
-    row->addWidget(mark);
+    if (showsAvatar(f)) {
+        QWidget* avatar = makeSuggestionAvatar(f.avatarUrl, 40, this);
+        avatar->setObjectName(u"searchCardAvatar"_s);
+        avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(avatar);
+    } else {
+        auto* mark = new QLabel(this);
+        mark->setObjectName(u"searchCardIcon"_s);
+        mark->setPixmap(Icons::pixmap(f.icon, theme.colors.primary, 24));
+        row->addWidget(mark);
+    }
     auto* texts = new QVBoxLayout;
     auto* titleRow = new QHBoxLayout;
     auto* first = new QLabel(f.title, this);

@@ -5,8 +5,9 @@
 
 namespace halvio {
 
-// One hit as the search pages show it: the kind's icon, a bold first line with the verified
-// marks, up to two lines under it and the kind's label. The whole card is one button.
+// One hit as the search pages show it: the kind's icon (a person's round picture instead when
+// the hit names one), a bold first line with the verified marks, up to two lines under it and
+// the kind's label. The whole card is one button.
 class SearchCard : public QPushButton {
     Q_OBJECT
 public:
@@ -17,6 +18,8 @@ public:
         QString typeLabel;
         bool isVerified = false;
         bool isGoldVerified = false;
+        QString avatarUrl = {};
+        QString avatarName = {};
     };
 
     explicit SearchCard(const Fields& fields, QWidget* parent = nullptr);
@@ -24,6 +27,8 @@ public:
     // The text a card shows under its title: line breaks as spaces, at most 100 characters
     // and "...".
     static QString excerpt(const QString& text);
+    // Whether the card shows a round picture in place of the icon.
+    static bool showsAvatar(const Fields& fields);
 };
 
 } // namespace halvio

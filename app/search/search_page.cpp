@@ -6,6 +6,7 @@
 #include "app/search/search_api.h"
 #include "app/search/search_card.h"
 #include "app/search/search_results_page.h"
+#include "app/social_graph/person_row.h"
 #include "app/social_graph/social_graph_api.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
@@ -271,6 +272,36 @@ QWidget* SearchPage::card(const QString& title, const QString& subtitle, const Q
     return c;
 }
 
+QWidget* SearchPage::userTile(const DirectoryUser& u) {
+    const QString name = pageOrElse(u.name, u"مستخدم"_s);
+    // The name with its level (read by the name itself), the blue mark only.
+    auto* row = new PersonRow(u.id, name, u.avatarUrl, {u.isVerified, false}, m_body, 50);
+    row->setObjectName(u"searchUser_"_s + u.id);
+    if (u.isNewUser)
+        row->addNameChip(u"جديد"_s, QColor(0x2E, 0x7D, 0x32), u"searchUserNew"_s);
+    row->addLine(u"@"_s + pageOrElse(u.username, u.name), u"searchUserHandle"_s);
+    const QString bio = u.bio.section(u'\n', 0, 0).trimmed();
+    if (!bio.isEmpty()) {
+        row->addLine(bio.size() > 80 ? bio.left(80) + u"…"_s : bio, u"searchUserBio"_s);
+        if (auto* line = row->findChild<QLabel*>(u"searchUserBio"_s))
+            line->setWordWrap(false);
+    }
+    auto* message = new QToolButton;
+    message->setObjectName(u"searchUserMessage_"_s + u.id);
+    message->setAutoRaise(true);
+    message->setToolTip(u"مراسلة"_s);
+    message->setIcon(Icons::icon(u"chat_bubble_outline"_s, ThemeData::of(this).colors.icon));
+    row->addTrailing(message);
+    const SearchSuggestion hit{u"user"_s,   name, u"@"_s + u.username, u"person"_s, u.id,
+                               u.avatarUrl, {}};
+    connect(row, &PersonRow::activated, this, [this, hit] { openSuggestion(hit); });
+    connect(message, &QToolButton::clicked, this, [this, hit] {
+        spawn(_addHitToHistory(hit.refId, hit.title, hit.type, hit.subtitle), u"search history"_s);
+        ScreenOpener::of(this).openChat(this, hit.refId, hit.title, hit.avatarUrl);
+    });
+    return row;
+}
+
 void SearchPage::rebuild() {
     while (QLayoutItem* item = m_column->takeAt(0)) {
         if (QWidget* w = item->widget()) {
@@ -345,8 +376,13 @@ void SearchPage::rebuild() {
     } else if (!_suggestions.isEmpty()) {
         for (int i = 0; i < _suggestions.size(); ++i) {
             const SearchSuggestion s = _suggestions.at(i);
-            QWidget* c = card(s.title, s.subtitle, s.icon, typeLabel(s.type),
-                              u"searchSuggestion_"_s + s.type + u'_' + s.refId);
+            SearchCard::Fields fields{s.title, s.subtitle, s.icon, typeLabel(s.type)};
+            if (s.type == u"user"_s) {
+                fields.avatarUrl = s.avatarUrl;
+                fields.avatarName = s.title;
+            }
+            auto* c = new SearchCard(fields, m_body);
+            c->setObjectName(u"searchSuggestion_"_s + s.type + u'_' + s.refId);
             connect(qobject_cast<QPushButton*>(c), &QPushButton::clicked, this,
                     [this, s] { openSuggestion(s); });
             m_column->addWidget(c);
@@ -354,21 +390,15 @@ void SearchPage::rebuild() {
     } else if (_shownUsers.isEmpty()) {
         text(u"لا توجد نتائج"_s, u"searchNoResults"_s);
     } else {
-        for (const DirectoryUser& u : _shownUsers.mid(0, 50)) {
-            QWidget* c = card(pageOrElse(u.name, u"مستخدم"_s),
-                              u.username.isEmpty() ? QString() : u"@"_s + u.username, u"person"_s,
-                              {}, u"searchUser_"_s + u.id);
-            const SearchSuggestion s{u"user"_s,
-                                     pageOrElse(u.name, u"مستخدم"_s),
-                                     u"@"_s + u.username,
-                                     u"person"_s,
-                                     u.id,
-                                     u.avatarUrl,
-                                     {}};
-            connect(qobject_cast<QPushButton*>(c), &QPushButton::clicked, this,
-                    [this, s] { openSuggestion(s); });
-            m_column->addWidget(c);
-        }
+        const QList<DirectoryUser> shown = _shownUsers.mid(0, 50);
+        auto* heading = new QLabel(u"النتائج ("_s + QString::number(shown.size()) + u")"_s, m_body);
+        heading->setObjectName(u"searchUsersHeading"_s);
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        m_column->addWidget(heading);
+        for (const DirectoryUser& u : shown)
+            m_column->addWidget(userTile(u));
     }
     m_column->addStretch(1);
 }

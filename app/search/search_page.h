@@ -76,6 +76,8 @@ private:
     void rebuild();
     QWidget* card(const QString& title, const QString& subtitle, const QString& icon,
                   const QString& label, const QString& objectName);
+    // One user of the local list: picture, name with level, handle, bio and a message button.
+    QWidget* userTile(const DirectoryUser& u);
 
     Options m_options;
     SearchHistoryService m_history;

@@ -317,10 +317,17 @@ void SearchResultsPage::rebuild() {
         m_column->addWidget(chips);
     for (const SearchSuggestion& hit : m_shown) {
         const bool video = tab == 2 || hit.type == u"video"_s;
-        auto* card = new SearchCard({hit.title, hit.subtitle, video ? u"videocam"_s : hit.icon,
-                                     SearchSuggestion::typeLabel(video ? u"video"_s : hit.type),
-                                     hit.isVerified, hit.isGoldVerified},
-                                    m_body);
+        SearchCard::Fields fields{hit.title,
+                                  hit.subtitle,
+                                  video ? u"videocam"_s : hit.icon,
+                                  SearchSuggestion::typeLabel(video ? u"video"_s : hit.type),
+                                  hit.isVerified,
+                                  hit.isGoldVerified};
+        if (hit.type == u"user"_s) {
+            fields.avatarUrl = hit.avatarUrl;
+            fields.avatarName = hit.title;
+        }
+        auto* card = new SearchCard(fields, m_body);
         card->setObjectName(u"searchResult_"_s + hit.type + u'_' + hit.refId);
         connect(card, &QPushButton::clicked, this, [this, hit] { openHit(hit); });
         m_column->addWidget(card);

@@ -1,5 +1,6 @@
 #include "app/settings/settings_api.h"
 
+#include "app/accounts/accounts_api.h"
 #include "app/core/api_calls.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_facing_error.h"
@@ -64,6 +65,59 @@ QCoro::Task<> SettingsApi::resendEmailChange(QString email) {
     params.type = supabase::OtpType::EmailChange;
     params.email = email;
     co_await client().auth().resend(params);
+}
+
+QString SettingsApi::currentEmail() const {
+    const auto user = client().auth().currentUser();
+    return user ? user->email : QString();
+}
+
+QCoro::Task<> SettingsApi::changeEmail(QString newEmail, QString currentPassword) {
+    QString code;
+    QString failure;
+    try {
+        if (!client().auth().currentSession())
+            throw UserFacingError(u"المستخدم غير مسجل الدخول"_s);
+        supabase::UserAttributes attributes;
+        attributes.email = newEmail;
+        attributes.currentPassword = currentPassword;
+        const QString noRedirect;
+        co_await client().auth().updateUser(attributes, noRedirect);
+        co_return;
+    } catch (const UserFacingError& e) {
+        failure = e.message();
+    } catch (const supabase::BackendError& e) {
+        code = e.code;
+        failure = e.message;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (code == u"current_password_mismatch"_s || code == u"invalid_credentials"_s)
+        throw UserFacingError(u"كلمة المرور غير صحيحة"_s);
+    if (code == u"email_exists"_s || code == u"user_already_exists"_s)
+        throw UserFacingError(u"البريد الإلكتروني مستخدم بالفعل"_s);
+    throw UserFacingError(u"فشل في تغيير البريد الإلكتروني: "_s + failure);
+}
+
+QCoro::Task<bool> SettingsApi::verifyEmailChange(QString email, QString code, QString newEmail) {
+    const QString token = AccountsApi::normalizeOtpCode(code);
+    if (token.size() != 6)
+        throw UserFacingError(u"الرمز يجب أن يتكون من 6 أرقام"_s);
+    QString failure;
+    try {
+        supabase::VerifyOtpParams params;
+        params.email = email.trimmed().toLower();
+        params.token = token;
+        params.type = supabase::OtpType::EmailChange;
+        co_await client().auth().verifyOtp(params);
+        const supabase::User user = co_await client().auth().getUser();
+        co_return user.email.compare(newEmail.trimmed(), Qt::CaseInsensitive) == 0;
+    } catch (const supabase::BackendError& e) {
+        failure = e.message;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    throw UserFacingError(failure);
 }
 
 QCoro::Task<std::optional<QString>> SettingsApi::currentDisplayName() {

@@ -39,6 +39,16 @@ public:
     QCoro::Task<std::optional<QString>> currentDisplayName();
     // Sends the code of a pending e-mail change to `email` again.
     QCoro::Task<> resendEmailChange(QString email);
+    // Starts moving the account to `newEmail`, proven by the current password on the
+    // signed-in session (which stays). Throws UserFacingError: "كلمة المرور غير صحيحة", "البريد
+    // الإلكتروني مستخدم بالفعل" or "فشل في تغيير البريد الإلكتروني: " and the cause.
+    QCoro::Task<> changeEmail(QString newEmail, QString currentPassword);
+    // One code of the pending change, sent to `email`; true once the account holds
+    // `newEmail` (the backend also asks the current address to agree: false until it has).
+    // Throws UserFacingError "الرمز يجب أن يتكون من 6 أرقام" or the backend's refusal.
+    QCoro::Task<bool> verifyEmailChange(QString email, QString code, QString newEmail);
+    // The signed-in session's address; empty without one.
+    QString currentEmail() const;
 
     supabase::SupabaseClient& client() const;
 

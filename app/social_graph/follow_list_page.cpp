@@ -121,7 +121,7 @@ void FollowListPage::showRows() {
                     AppTheme::css(this, u"softEdge"_s), AppTheme::css(this, u"promptText"_s)));
                 m_list->addWidget(band);
             }
-            auto* row = new PersonRow(p.id, p.name, p.avatarUrl, p.isVerified);
+            auto* row = new PersonRow(p.id, p.name, p.avatarUrl, {p.isVerified, p.isGoldVerified});
             row->setObjectName(u"followListRow"_s);
             if (m_new[i])
                 row->addNameChip(u"جديد"_s, QColor(0xE5, 0x39, 0x35), u"newFollowChip"_s);

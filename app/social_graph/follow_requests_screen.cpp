@@ -253,7 +253,8 @@ void FollowRequestsScreen::showPending() {
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const FollowPerson& p : m_pending) {
-        auto* row = new PersonRow(p.id, p.name, p.avatarUrl, p.isVerified, nullptr, 48);
+        auto* row =
+            new PersonRow(p.id, p.name, p.avatarUrl, {p.isVerified, p.isGoldVerified}, nullptr, 48);
         row->setObjectName(u"requestCard"_s);
         row->addLine(u"يريد متابعتك"_s);
         row->addLine(social_graph_rules::relativeTime(p.createdAt, now), u"requestTime"_s);
@@ -330,7 +331,7 @@ void FollowRequestsScreen::showFollowers() {
         if (!m_followersQuery.isEmpty() && !p.name.toLower().contains(m_followersQuery) &&
             !p.username.toLower().contains(m_followersQuery))
             continue;
-        auto* row = new PersonRow(p.id, p.name, p.avatarUrl, p.isVerified);
+        auto* row = new PersonRow(p.id, p.name, p.avatarUrl, {p.isVerified, p.isGoldVerified});
         row->setObjectName(u"followerRow"_s);
         QString since = social_graph_rules::relativeTime(p.createdAt, now);
         if (since.startsWith(u"منذ "_s))
@@ -386,7 +387,8 @@ QCoro::Task<> FollowRequestsScreen::_performUserSearch(QString query) {
 }
 
 QWidget* FollowRequestsScreen::userRow(const DirectoryUser& user) {
-    auto* row = new PersonRow(user.id, user.name, user.avatarUrl, user.isVerified);
+    auto* row =
+        new PersonRow(user.id, user.name, user.avatarUrl, {user.isVerified, user.isGoldVerified});
     row->setObjectName(u"userRow"_s);
     if (!user.bio.isEmpty())
         row->addLine(user.bio);

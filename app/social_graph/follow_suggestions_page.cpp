@@ -145,7 +145,7 @@ void FollowSuggestionsPage::showUsers() {
         m_list->addWidget(empty);
     } else {
         for (const DirectoryUser& u : std::as_const(m_users)) {
-            auto* row = new PersonRow(u.id, u.name, u.avatarUrl, u.isVerified);
+            auto* row = new PersonRow(u.id, u.name, u.avatarUrl, {u.isVerified, u.isGoldVerified});
             row->setObjectName(u"suggestionRow"_s);
             row->addLine(u"@"_s + u.username);
             // Real counters only: a count the backend did not give is not shown.

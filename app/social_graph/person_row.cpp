@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 namespace halvio {
 
 PersonRow::PersonRow(const QString& userId, const QString& name, const QString& avatarUrl,
-                     bool verified, QWidget* parent, int avatarDiameter)
+                     Marks marks, QWidget* parent, int avatarDiameter)
     : QFrame(parent)
     , m_userId(userId) {
     setObjectName(u"personRow"_s);
@@ -30,7 +30,8 @@ PersonRow::PersonRow(const QString& userId, const QString& name, const QString& 
     m_lines->setSpacing(2);
     auto* nameLine = m_nameLine = new QHBoxLayout;
     UserNameWithLevel::Options nameOptions;
-    nameOptions.verified = verified;
+    nameOptions.verified = marks.verified;
+    nameOptions.gold = marks.gold;
     QFont f = font();
     f.setBold(true);
     nameOptions.nameFont = f;

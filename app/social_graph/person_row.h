@@ -14,7 +14,16 @@ namespace halvio {
 class PersonRow : public QFrame {
     Q_OBJECT
 public:
-    PersonRow(const QString& userId, const QString& name, const QString& avatarUrl, bool verified,
+    // The verification marks behind the name; a plain bool is the blue mark alone.
+    struct Marks {
+        Marks(bool verified = false, bool gold = false)
+            : verified(verified)
+            , gold(gold) {}
+        bool verified;
+        bool gold;
+    };
+
+    PersonRow(const QString& userId, const QString& name, const QString& avatarUrl, Marks marks,
               QWidget* parent = nullptr, int avatarDiameter = 40);
 
     void addLine(const QString& text, const QString& objectName = {});

@@ -62,7 +62,7 @@ void SentRequestsPage::showRows() {
         m_list->addWidget(empty);
     } else {
         for (const FollowPerson& p : std::as_const(m_rows)) {
-            auto* row = new PersonRow(p.id, p.name, p.avatarUrl, p.isVerified);
+            auto* row = new PersonRow(p.id, p.name, p.avatarUrl, {p.isVerified, p.isGoldVerified});
             row->setObjectName(u"sentRow"_s);
             auto* cancel = new QPushButton(u"إلغاء"_s);
             ThemeData::setRole(cancel, ThemeData::Role::textButton);

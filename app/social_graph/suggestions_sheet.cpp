@@ -58,7 +58,7 @@ void SuggestionsSheet::rebuild() {
         }
         first = false;
         auto* row = new PersonRow(u.id, follow_suggestions_card_rules::displayName(u), u.avatarUrl,
-                                  u.isVerified, this);
+                                  {u.isVerified, u.isGoldVerified}, this);
         row->setObjectName(u"allSuggestionsRow"_s);
         row->setFrameShape(QFrame::NoFrame);
         row->addLine(u.bio, u"suggestionBio"_s);

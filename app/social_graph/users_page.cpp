@@ -249,7 +249,8 @@ void UsersPage::mergeIntoProfileCache(const QList<DirectoryUser>& users) {
 }
 
 QWidget* UsersPage::buildCard(const DirectoryUser& user) {
-    auto* row = new PersonRow(user.id, user.name, user.avatarUrl, user.isVerified, nullptr, 64);
+    auto* row = new PersonRow(user.id, user.name, user.avatarUrl,
+                              {user.isVerified, user.isGoldVerified}, nullptr, 64);
     row->setObjectName(u"userCard"_s);
     if (user.isNewUser)
         row->addNameChip(u"جديد"_s, kNewMemberGreen, u"newMemberChip"_s);

@@ -6,6 +6,7 @@
 #include "app/awards/admin_medal_requests_page.h"
 #include "app/awards/awards_api.h"
 #include "app/awards/medal_detail_page.h"
+#include "app/awards/scale_in_effect.h"
 #include "app/awards/user_awards_page.h"
 #include "app/awards/user_badges_popup.h"
 #include "app/awards/user_levels_overview_page.h"
@@ -269,6 +270,13 @@ private Q_SLOTS:
                  u"current"_s);
         QCOMPARE(find<QWidget>(page, u"levelCard_3"_s)->property("levelState").toString(),
                  u"locked"_s);
+        // The cards grow in once, then stand at full size.
+        QVERIFY(test::waitFor([&] { return !page->isEntering(); }));
+        for (int level = 1; level <= 8; ++level) {
+            const QWidget* card = find<QWidget>(page, u"levelCard_"_s + QString::number(level));
+            const auto* effect = qobject_cast<const halvio::ScaleInEffect*>(card->graphicsEffect());
+            QVERIFY(!effect || effect->scale() == 1.0);
+        }
         shoot(shown->window.get(), u"levels_loaded"_s);
         QWidget* sheet = page->_showLevelDetails(UserLevel::Intermediate);
         QVERIFY(test::waitFor([&] { return sheet->isVisible(); }));

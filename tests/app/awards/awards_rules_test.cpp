@@ -161,6 +161,32 @@ private Q_SLOTS:
         }
     }
 
+    // The level cards' entrance: each card's part of the run, its overshoot and its end.
+    void entranceScale_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::newRow("first at the start") << 0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("first on its way") << 0 << 0.1 << 0.3 << 0.9;
+        QTest::newRow("first past its size") << 0 << 0.35 << 1.0001 << 1.2;
+        QTest::newRow("first done") << 0 << 0.5 << 1.0 << 1.0;
+        QTest::newRow("third before its turn") << 2 << 0.2 << 0.0 << 0.0;
+        QTest::newRow("third on its way") << 2 << 0.3 << 0.3 << 0.9;
+        QTest::newRow("last before its turn") << 7 << 0.7 << 0.0 << 0.0;
+        // The last card's part is cut at the run's end: [0.7, 1.0].
+        QTest::newRow("last near the end") << 7 << 0.95 << 1.0 << 1.2;
+        QTest::newRow("last at the end") << 7 << 1.0 << 1.0 << 1.0;
+    }
+    void entranceScale() {
+        QFETCH(int, index);
+        QFETCH(double, progress);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        const double scale = UserLevelsOverviewPage::cardScale(index, progress);
+        QVERIFY2(scale >= low && scale <= high, qPrintable(QString::number(scale)));
+    }
+
     void badgesPopupMedals_data() {
         QTest::addColumn<QList<int>>("granted");
         QTest::addColumn<QStringList>("keys");

@@ -5,6 +5,7 @@
 #include "app/comments/comments_api.h"
 #include "app/core/app_theme.h"
 #include "app/core/route_table.h"
+#include "app/feed/feed_service.h"
 #include "app/hashtags/hashtags_api.h"
 #include "app/hashtags/page/hashtag_options_sheet.h"
 #include "app/hashtags/page/hashtag_page.h"
@@ -13,6 +14,8 @@
 #include "app/hashtags/page/hashtag_search_page.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
+#include "app/posts/posts_api.h"
+#include "app/search/search_api.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/lazy_list.h"
@@ -361,8 +364,9 @@ void HashtagsTest::pageListsTheTagsPosts() {
 }
 
 // B follows from the page (the button waits for its request; C counts the follower), mutes
-// through the options sheet (the page reads the state again) and reports twice: the second is
-// told as a repeat and keeps the dialog open.
+// through the options sheet (the page reads the state again; the post leaves B's home feed and
+// search, while the tag's page keeps it) and reports twice: the second is told as a repeat and
+// keeps the dialog open.
 void HashtagsTest::followMuteAndReportFromThePage() {
     if (!harness.valid())
         QFAIL("the backend fixture did not start");
@@ -371,7 +375,23 @@ void HashtagsTest::followMuteAndReportFromThePage() {
     const QString tag = freshTag(u"رحلة"_s);
     const QString postId = adminPost(a->userId(), u"#"_s + tag);
     QVERIFY(!postId.isEmpty());
+    HashtagsApi writer(a->client());
+    HALVIO_AWAIT_OK(saved, writer.saveHashtagsFromText(u"#"_s + tag, postId));
     HashtagsApi api(b->client());
+    halvio::FeedService feed(b->client());
+    halvio::PostsApi posts(b->client());
+    halvio::SearchApi search({.posts = &posts, .hashtags = &api});
+    // Whether B's first feed pages and B's search list the post.
+    auto inFeed = [&] {
+        const auto read = halvio::test::await(feed.fetchPage(std::nullopt, 200));
+        return read.ok() && postIds(read.value->posts).contains(postId);
+    };
+    auto inSearch = [&] {
+        const auto read = halvio::test::await(search.searchEverything(tag, 50));
+        return read.ok() && postIds(read.value->posts).contains(postId);
+    };
+    QVERIFY(inFeed());
+    QVERIFY(inSearch());
     auto cards = halvio::test::cardContextFor(b->client());
     auto page = std::make_unique<HashtagPage>(tag, HashtagPage::Options{&api, cards.get()});
     QSignalSpy info(page.get(), &HashtagPage::infoLoaded);
@@ -411,6 +431,10 @@ void HashtagsTest::followMuteAndReportFromThePage() {
     QVERIFY(halvio::test::waitFor([&] { return !mute.isEmpty(); }));
     QVERIFY(page->isMuted());
     QCOMPARE(halvio::lastSnackBarText(page.get()), u"تم كتم #"_s + tag);
+    QVERIFY(!inFeed());
+    QVERIFY(!inSearch());
+    HALVIO_AWAIT_OK(stillListed, api.fetchPostsForTag(tag));
+    QVERIFY(postIds(*stillListed.value).contains(postId));
 
     auto send = [&](const QString& details) {
         halvio::hideCurrentSnackBar(page.get());

@@ -16,9 +16,11 @@
 #include "app/settings/account_settings_page.h"
 #include "app/settings/accounts_page.h"
 #include "app/settings/app_settings_page.h"
+#include "app/settings/change_email_page.h"
 #include "app/settings/change_password_page.h"
 #include "app/settings/delete_account_page.h"
 #include "app/settings/device_management_page.h"
+#include "app/settings/email_verification_page.h"
 #include "app/settings/extras_settings_page.h"
 #include "app/settings/general_settings_page.h"
 #include "app/settings/interface_choices.h"
@@ -57,6 +59,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
@@ -168,6 +171,9 @@ private Q_SLOTS:
     void newPasswordRules_data();
     void newPasswordRules();
     void passwordChangeKeepsTheSession();
+    void emailAddressRules_data();
+    void emailAddressRules();
+    void emailChangeWithTheOutboxCodes();
     void deletionWordRules_data();
     void deletionWordRules();
     void deletionMarksAndEndsSessions();
@@ -484,6 +490,118 @@ void SettingsScreensTest::passwordChangeKeepsTheSession() {
     Q_UNUSED(sessionToken);
     auto other = harness.makeClient();
     QVERIFY(await(other->auth().signInWithPassword(user.email, next)).ok());
+}
+
+void SettingsScreensTest::emailAddressRules_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QString>("refusal");
+    const QString current = u"me@example.com"_s;
+    QTest::newRow("empty") << QString() << u"a@b.co"_s << u"يرجى ملء جميع الحقول"_s;
+    QTest::newRow("blank confirmation") << u"a@b.co"_s << u"  "_s << u"يرجى ملء جميع الحقول"_s;
+    QTest::newRow("no at") << u"example.com"_s << u"example.com"_s
+                           << u"صيغة البريد الإلكتروني غير صحيحة"_s;
+    QTest::newRow("no dot after at")
+        << u"a@localhost"_s << u"a@localhost"_s << u"صيغة البريد الإلكتروني غير صحيحة"_s;
+    QTest::newRow("other case") << u"A@b.co"_s << u"a@b.co"_s << u"البريد الإلكتروني غير متطابق"_s;
+    QTest::newRow("the current one")
+        << current << current << u"البريد الجديد مطابق للبريد الحالي"_s;
+    // The current address in another case is the backend's to judge.
+    QTest::newRow("current, other case") << u"Me@example.com"_s << u"Me@example.com"_s << QString();
+    // Lenient: "+", long endings and letters beyond ASCII go to the backend.
+    QTest::newRow("plus") << u"a+b@example.co.uk"_s << u" a+b@example.co.uk "_s << QString();
+    QTest::newRow("long ending") << u"x@example.museum"_s << u"x@example.museum"_s << QString();
+    QTest::newRow("beyond ascii") << u"ä@example.com"_s << u"ä@example.com"_s << QString();
+}
+
+void SettingsScreensTest::emailAddressRules() {
+    QFETCH(QString, address);
+    QFETCH(QString, confirmation);
+    QFETCH(QString, refusal);
+    QCOMPARE(settings::ChangeEmailPage::addressError(address, confirmation, u"me@example.com"_s),
+             refusal);
+}
+
+// The password proven on the session (which stays), the new address sent, then the codes the
+// backend mailed to both addresses typed into the boxes: both pages close with true and the
+// account holds the new address.
+void SettingsScreensTest::emailChangeWithTheOutboxCodes() {
+    const auto user = signIn(u"settings-email"_s);
+    QVERIFY(user.valid());
+    auto& auth = SupabaseService::instance().client().auth();
+    const QString session = auth.currentSession()->accessToken;
+    auto codeSentTo = [&](const QString& email, const QString& kind) {
+        const auto out =
+            harness.admin("GET", u"/auth/v1/admin/outbox?email="_s +
+                                     QString::fromLatin1(QUrl::toPercentEncoding(email)));
+        if (!out.ok())
+            return QString();
+        for (const QJsonValue& mail : QJsonDocument::fromJson(out.value->body).array())
+            if (mail.toObject().value(u"kind"_s).toString() == kind)
+                return mail.toObject().value(u"code"_s).toString();
+        return QString();
+    };
+    auto* page = new settings::ChangeEmailPage();
+    QSignalSpy failed(page, &settings::ChangeEmailPage::failed);
+    Shown shown(new QWidget);
+    const PageResult closed = shown.nav->push(page);
+    shoot(shown.window.get(), u"email_step0"_s);
+    page->passwordField()->edit()->setText(u"wrong password"_s);
+    QVERIFY(await(page->_verifyCurrentPassword()).ok());
+    QCOMPARE(failed.last().first().toString(), u"كلمة المرور غير صحيحة"_s);
+    QCOMPARE(page->step(), 0);
+    // Trimmed before the check.
+    page->passwordField()->edit()->setText(u"  "_s + user.password + u" "_s);
+    QVERIFY(await(page->_verifyCurrentPassword()).ok());
+    QCOMPARE(page->step(), 1);
+    QCOMPARE(auth.currentSession()->accessToken, session);
+    page->addressField()->edit()->setText(user.email);
+    page->confirmField()->edit()->setText(user.email);
+    QVERIFY(await(page->_validateAndSendOtp()).ok());
+    QCOMPARE(failed.last().first().toString(), u"البريد الجديد مطابق للبريد الحالي"_s);
+    shoot(shown.window.get(), u"email_step1"_s);
+    // Esc at step 1 goes back to step 0.
+    shown.nav->goBack();
+    QCOMPARE(page->step(), 0);
+    QVERIFY(await(page->_verifyCurrentPassword()).ok());
+    const QString next = u"new-"_s + user.email;
+    page->addressField()->edit()->setText(next);
+    page->confirmField()->edit()->setText(next);
+    QCoro::Task<> sending = page->_validateAndSendOtp();
+    settings::EmailVerificationPage* code = nullptr;
+    QVERIFY(test::waitFor([&] {
+        code = qobject_cast<settings::EmailVerificationPage*>(shown.nav->currentPage());
+        return code != nullptr;
+    }));
+    QSignalSpy codeFailed(code, &settings::EmailVerificationPage::failed);
+    QVERIFY(!code->canResend());
+    QCOMPARE(code->resendButton()->text(), u"إعادة الإرسال (60)"_s);
+    shoot(shown.window.get(), u"email_code"_s);
+    // A code with an empty box is refused.
+    code->boxes()[0]->setText(u"1"_s);
+    QVERIFY(await(code->_verifyOtp()).ok());
+    QCOMPARE(codeFailed.last().first().toString(), u"يرجى إدخال الرمز كاملاً"_s);
+    auto type = [&](const QString& digits) {
+        for (int i = 0; i < 6; ++i) {
+            code->boxes()[i]->setFocus();
+            QTest::keyClicks(code->boxes()[i], digits.mid(i, 1));
+        }
+    };
+    QString toNew;
+    QVERIFY(
+        test::waitFor([&] { return !(toNew = codeSentTo(next, u"email_change"_s)).isEmpty(); }));
+    // The sixth digit sends the code; the current address is asked next.
+    type(toNew);
+    QVERIFY(test::waitFor([&] { return code->codeAddress() == user.email; }));
+    QString toCurrent;
+    QVERIFY(test::waitFor([&] {
+        return !(toCurrent = codeSentTo(user.email, u"email_change_current"_s)).isEmpty();
+    }));
+    type(toCurrent);
+    QVERIFY(test::waitFor([&] { return closed.isDone(); }));
+    QCOMPARE(closed.value().toBool(), true);
+    QVERIFY(await(std::move(sending)).ok());
+    QCOMPARE(auth.currentUser()->email, next);
 }
 
 void SettingsScreensTest::deletionWordRules_data() {

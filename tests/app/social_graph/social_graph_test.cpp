@@ -4,6 +4,7 @@
 // paging through 300 seeded users with blocks among them, and the follow button, follow
 // requests screen and users directory as a user sees them (screenshots at 500 and 1280 px).
 #include "app/accounts/accounts_api.h"
+#include "app/badges/interactive_gold_verified_badge.h"
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
 #include "app/core/supabase_service.h"
@@ -101,6 +102,8 @@ private Q_SLOTS:
     void suggestionMutualLines();
     void suggestionHeaderAndCap();
     void namesInRowsAndTilesShowAsTyped();
+    void rowsShowTheirMarks_data();
+    void rowsShowTheirMarks();
 
     // Against the backend.
     void followCommands();
@@ -592,6 +595,27 @@ void SocialGraphTest::namesInRowsAndTilesShowAsTyped() {
         QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
     }
     QCOMPARE(shown, 3);
+}
+
+// A row shows the blue and the gold mark as the person has them, each once.
+void SocialGraphTest::rowsShowTheirMarks_data() {
+    QTest::addColumn<bool>("verified");
+    QTest::addColumn<bool>("gold");
+    QTest::newRow("none") << false << false;
+    QTest::newRow("blue") << true << false;
+    QTest::newRow("gold") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+void SocialGraphTest::rowsShowTheirMarks() {
+    QFETCH(bool, verified);
+    QFETCH(bool, gold);
+    PersonRow row(u"p1"_s, u"ليلى"_s, QString(), {verified, gold});
+    int blue = 0, golden = 0;
+    for (const auto* badge : row.findChildren<halvio::InteractiveVerifiedBadge*>())
+        ++(qobject_cast<const halvio::InteractiveGoldVerifiedBadge*>(badge) ? golden : blue);
+    QCOMPARE(blue, verified ? 1 : 0);
+    QCOMPARE(golden, gold ? 1 : 0);
 }
 
 // ---- Against the backend ----

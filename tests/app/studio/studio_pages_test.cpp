@@ -33,6 +33,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTimeZone>
@@ -134,7 +135,8 @@ private:
                 AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
                                             : AppTheme::getLightTheme(u"default"_s));
                 QCoreApplication::sendPostedEvents();
-                QCoreApplication::processEvents();
+                // The charts lay their scenes out and place their rings a turn later.
+                QTest::qWait(60);
                 test::saveScreenshot(
                     w, u"studio_%1_%2%3"_s.arg(shot).arg(width).arg(dark ? u"_dark"_s : QString()));
             }
@@ -283,6 +285,27 @@ private Q_SLOTS:
         auto shown = show(page);
         QTRY_VERIFY_WITH_TIMEOUT(loaded.count() >= 1, 20000);
         page->dashboard()->showTab(tab);
+        // At the narrowest width the tab's content fits its window: nothing is cut off.
+        shown->window->resize(500, 900);
+        QTest::qWait(60);
+        auto* area = qobject_cast<QScrollArea*>(
+            find<QWidget>(page->dashboard(), u"analyticsTab%1"_s.arg(tab)));
+        QVERIFY(area && area->widget());
+        QString widest;
+        int widestWidth = 0;
+        for (QWidget* w : area->widget()->findChildren<QWidget*>()) {
+            const int need = w->minimumSizeHint().width();
+            if (w->isVisibleTo(area) && need > widestWidth) {
+                widestWidth = need;
+                widest = QString::fromLatin1(w->metaObject()->className()) + u' ' +
+                         w->objectName();
+            }
+        }
+        QVERIFY2(area->widget()->width() <= area->viewport()->width(),
+                 qPrintable(u"%1 > %2; widest: %3 (%4)"_s.arg(area->widget()->width())
+                                .arg(area->viewport()->width())
+                                .arg(widest)
+                                .arg(widestWidth)));
         shoot(shown->window.get(), u"dashboard_tab%1"_s.arg(tab));
     }
 

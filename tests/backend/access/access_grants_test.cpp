@@ -440,6 +440,10 @@ const Intended kIntended[] = {
     {"function public.unmute_hashtag(uuid, text)", "", "X"},
     {"function public.get_user_followed_hashtags(uuid, integer)", "", "X"},
     {"function public.search_hashtags(text, integer)", "", "X"},
+    // a muted hashtag leaves the muter's home feed and search (1060)
+    {"function private.carries_muted_hashtag(uuid)", "", "X"},
+    {"view public.home_feed", "", "r"},
+    {"function public.posts_with_muted_hashtags(uuid[])", "", "X"},
     // jobs: professional profiles, categories, job offers and their counters (962)
     {"table public.job_categories", "", "r"},
     {"table public.professional_profiles", "", "r"},

@@ -1,7 +1,7 @@
 // Hashtags through REST, each user on a client of its own: following writes only one's own
 // rows, the popular tags count distinct posts the caller can read, with their followers;
-// mutes and the tag procedures answer only for the caller, and reports are one per user and
-// tag, readable by administrators only.
+// mutes and the tag procedures answer only for the caller, a mute takes the tag's posts out of
+// the muter's home feed, and reports are one per user and tag, readable by administrators only.
 #include "platform/store/secure_store.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_query_builder.h"
@@ -191,6 +191,64 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first()[u"hashtag_name"_s].toString(), name);
         QCOMPARE(rows.first()[u"followers_count"_s].toInt(), 1);
+    }
+
+    // B's mute takes the tag's posts out of B's home feed and search, whether the tag is the
+    // author's or a commenter's; A's feed and the tag's own view (posts_feed) keep them.
+    void muteLeavesTheMutersFeed() {
+        auto a = users.take(), b = users.take();
+        QVERIFY(a->ok() && b->ok());
+        const QString name = fresh(u"رحلة"_s);
+        const QString text = u"#"_s + name;
+        const QString tagged = post(*a, {{u"content"_s, text}});
+        const QString commented = post(*a, {{u"content"_s, u"plain"_s}});
+        const QString plain = post(*a, {{u"content"_s, u"plain too"_s}});
+        QVERIFY(!tagged.isEmpty() && !commented.isEmpty() && !plain.isEmpty());
+        QVERIFY(tag(*a, name, tagged));
+        QVERIFY(await((*b)->from(u"comments"_s)
+                          .insert(QJsonObject{{u"post_id"_s, commented},
+                                              {u"user_id"_s, b->userId()},
+                                              {u"content"_s, text}})
+                          .execute())
+                    .ok());
+        QVERIFY(tag(*b, name, commented));
+        const QJsonArray ids{tagged, commented, plain};
+        auto listed = [&](SignedInClient& who, const QString& view) {
+            const auto out = await(who->from(view).select(u"id"_s).in(u"id"_s, ids).execute());
+            QStringList got;
+            for (const QJsonValue& r : out.value ? out.value->data.toArray() : QJsonArray())
+                got << r[u"id"_s].toString();
+            got.sort();
+            return got;
+        };
+        auto mutedOf = [&](SignedInClient& who) {
+            const auto out =
+                await(who->rpc(u"posts_with_muted_hashtags"_s, {{u"p_post_ids"_s, ids}}).execute());
+            QStringList got;
+            for (const QJsonValue& r : out.value ? out.value->data.toArray() : QJsonArray())
+                got << r[u"post_id"_s].toString();
+            got.sort();
+            return got;
+        };
+        QStringList all{tagged, commented, plain};
+        all.sort();
+        QCOMPARE(listed(*b, u"home_feed"_s), all);
+        QVERIFY(await((*b)->rpc(u"mute_hashtag"_s,
+                                {{u"p_user_id"_s, b->userId()}, {u"p_hashtag_name"_s, name}})
+                          .execute())
+                    .ok());
+        QCOMPARE(listed(*b, u"home_feed"_s), QStringList{plain});
+        QCOMPARE(listed(*b, u"posts_feed"_s), all);
+        QCOMPARE(listed(*a, u"home_feed"_s), all);
+        QStringList carrying{tagged, commented};
+        carrying.sort();
+        QCOMPARE(mutedOf(*b), carrying);
+        QCOMPARE(mutedOf(*a), QStringList());
+        QVERIFY(await((*b)->rpc(u"unmute_hashtag"_s,
+                                {{u"p_user_id"_s, b->userId()}, {u"p_hashtag_name"_s, name}})
+                          .execute())
+                    .ok());
+        QCOMPARE(listed(*b, u"home_feed"_s), all);
     }
 
     // One report per user and tag (a repeat fails as a duplicate), only as oneself, within

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Starts a fresh halvio-backend (as the tests' fixture does), runs the search benchmark against
+# it and stops it again. Usage: bench/search/search.sh [BUILD_DIR] [ROUNDS]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$root/build}"
+rounds="${2:-5}"
+out="$(mktemp -d /tmp/halvio-search-bench-XXXXXX)"
+trap '"$root/tests/backend/fixture/backend_fixture.sh" stop "$out"; rm -rf "$out"' EXIT
+"$root/tests/backend/fixture/backend_fixture.sh" start "$build/backend/server/halvio-backend" "$out"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+HALVIO_TEST_BACKEND_DIR="$out" QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='*.debug=false' \
+    "$build/bench/search/bench_search" "$rounds"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

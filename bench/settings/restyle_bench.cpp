@@ -1,0 +1,158 @@
+// The settings page's theme switch and text-size save over the window's shell, against a
+// running halvio-backend (bench/settings/settings.sh starts one): the signed-in window, a page
+// of 200 post cards pushed on it (every card alive, as after a long scroll) and the general
+// settings page on top. Each round flips the night mode through the page, then saves another
+// text size, and times each from the tap to the whole window restyled and painted (the pages
+// under the top one restyle too).
+
+#include "app/accounts/accounts_api.h"
+#include "app/core/app_config.h"
+#include "app/core/app_notifiers.h"
+#include "app/core/supabase_service.h"
+#include "app/home/app_services.h"
+#include "app/home/my_app.h"
+#include "app/post_card/post_card.h"
+#include "app/post_card/post_card_context.h"
+#include "app/settings/general_settings_page.h"
+#include "platform/store/secure_store.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/spawn.h"
+#include "tests/support/await_outcome.h"
+#include "tests/support/backend_harness.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kCards = 200;
+
+double percentile(QList<double> ms, double p) {
+    if (ms.isEmpty())
+        return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms.at(qsizetype(p * double(ms.size() - 1) + 0.5));
+}
+
+// Cards of three shapes; their pictures sit on a closed port and fail at once.
+halvio::Post benchPost(int index) {
+    QJsonObject row{
+        {u"id"_s, u"00000000-0000-4000-8000-%1"_s.arg(index, 12, 10, QChar(u'0'))},
+        {u"user_id"_s, u"10000000-0000-4000-8000-%1"_s.arg(index % 40, 12, 10, QChar(u'0'))},
+        {u"name"_s, u"مستخدم %1"_s.arg(index % 40)},
+        {u"created_at"_s, u"2026-12-01T10:00:00Z"_s},
+        {u"likes_count"_s, index % 17},
+        {u"comments_count"_s, index % 5}};
+    switch (index % 3) {
+    case 0:
+        row.insert(u"content"_s, u"منشور قصير رقم %1 مع #وسم"_s.arg(index));
+        break;
+    case 1:
+        row.insert(u"content"_s, u"نص طويل يمتد على عدة أسطر ويحمل @ذكر. "_s.repeated(6));
+        break;
+    default:
+        row.insert(u"content"_s, u"صورة"_s);
+        row.insert(u"type"_s, u"image"_s);
+        row.insert(u"media_urls"_s,
+                   QJsonArray{QJsonValue(u"http://127.0.0.1:9/media/p%1.jpg"_s.arg(index))});
+        break;
+    }
+    return halvio::Post::fromMap(row);
+}
+
+template <typename F> bool waitUntil(F done, int limitMs = 30000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    halvio::SecureStore::useInMemoryBackend();
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+    halvio::test::BackendHarness harness;
+    if (!harness.valid()) {
+        std::fprintf(stderr, "no backend: run bench/settings/settings.sh\n");
+        return 1;
+    }
+    const auto user = harness.createUser(u"bench-settings"_s);
+    halvio::BackendSettings settings;
+    settings.url = harness.backend().url;
+    settings.anonKey = harness.backend().anonKey;
+    settings.local = true;
+    if (!halvio::test::await(halvio::SupabaseService::initializeClient(settings)).ok() ||
+        !halvio::test::await(halvio::AccountsApi::instance().signIn(user.email, user.password))
+             .ok())
+        return 1;
+
+    halvio::MyApp window;
+    window.resize(900, 900);
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+    auto* feed = new QScrollArea;
+    feed->setWidgetResizable(true);
+    auto* column = new QWidget;
+    auto* rows = new QVBoxLayout(column);
+    halvio::PostCardContext& cards = window.services()->cards();
+    for (int i = 0; i < kCards; ++i)
+        rows->addWidget(new halvio::PostCard(benchPost(i), {}, cards));
+    feed->setWidget(column);
+    window.navigator().push(feed);
+    auto* page = new halvio::GeneralSettingsPage();
+    window.navigator().push(page);
+    if (!waitUntil([&] { return !page->isLoading(); }))
+        return 1;
+    QApplication::processEvents();
+    std::printf("restyle: %d post cards under the general settings page, 900 x 900\n", kCards);
+
+    QList<double> themes, sizes;
+    bool dark = false;
+    const QStringList textSizes{u"large"_s, u"medium"_s};
+    for (int round = 0; round < rounds; ++round) {
+        dark = !dark;
+        QElapsedTimer clock;
+        clock.start();
+        page->_toggleDarkMode(dark);
+        QApplication::processEvents();
+        window.repaint();
+        themes.append(double(clock.nsecsElapsed()) / 1e6);
+
+        QSignalSpy stored(page, &halvio::GeneralSettingsPage::stored);
+        page->_changeFontScale(textSizes.at(round % 2));
+        clock.restart();
+        halvio::spawn(page->_saveFontScaleChanges(), u"bench text size"_s);
+        QApplication::processEvents();
+        window.repaint();
+        sizes.append(double(clock.nsecsElapsed()) / 1e6);
+        // The next round starts once the write came back.
+        if (!waitUntil([&] { return !stored.isEmpty(); }))
+            return 1;
+        std::printf("round %d: theme %.1f ms, text size %.1f ms\n", round + 1, themes.last(),
+                    sizes.last());
+    }
+    std::printf("theme switch: median %.1f ms, p95 %.1f ms (goal 150)\n", percentile(themes, 0.5),
+                percentile(themes, 0.95));
+    std::printf("text size save: median %.1f ms, p95 %.1f ms (goal 150)\n", percentile(sizes, 0.5),
+                percentile(sizes, 0.95));
+    halvio::themeModeNotifier().set(halvio::ThemeMode::Light);
+    return 0;
+}
