@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kLingerMs = 3000;
 constexpr qint64 kSpoolBytes = 1024 * 1024;
+constexpr qint64 kReadPieceBytes = 256 * 1024;
 
 const QByteArray kHttpMethods[] = {"GET",    "HEAD",    "POST",  "PUT",    "PATCH",
                                    "DELETE", "OPTIONS", "TRACE", "CONNECT"};
@@ -64,6 +65,9 @@ HttpConnection::HttpConnection(qintptr descriptor, Server* server, const HttpLim
         return;
     }
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // Read in bounded pieces: a large upload passes through to its spool file a piece at a
+    // time instead of gathering in the socket's buffer first.
+    m_socket->setReadBufferSize(kReadPieceBytes);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
 }
