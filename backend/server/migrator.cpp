@@ -7,17 +7,28 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <utility>
+
 namespace halvio::backend {
 
 namespace {
 
+// Numbered files in the order of their numbers (a four-digit number comes after 999, not
+// between 104 and 105 as by name), then by name.
 QStringList sqlFiles(const QString& dir, bool numbered) {
-    static const QRegularExpression pattern(QStringLiteral("^\\d{3}_[A-Za-z0-9_\\-]+\\.sql$"));
-    QStringList out;
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{3,})_[A-Za-z0-9_\\-]+\\.sql$"));
+    QList<std::pair<qulonglong, QString>> found;
     for (const QString& name :
-         QDir(dir).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-        if (!numbered || pattern.match(name).hasMatch())
-            out.append(name);
+         QDir(dir).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        const QRegularExpressionMatch m = pattern.match(name);
+        if (!numbered || m.hasMatch())
+            found.append({m.hasMatch() ? m.captured(1).toULongLong() : 0, name});
+    }
+    std::stable_sort(found.begin(), found.end());
+    QStringList out;
+    for (const auto& entry : found)
+        out.append(entry.second);
     return out;
 }
 
