@@ -1,7 +1,6 @@
 #include "app/communities/community_roles_manager_page.h"
 
 #include "app/communities/communities_api.h"
-#include "app/communities/community_role_card.h"
 #include "app/communities/community_ui.h"
 #include "app/communities/model/community_roles.h"
 #include "app/core/app_theme.h"
@@ -13,6 +12,7 @@
 #include "app/profiles/identity/username_with_actions.h"
 #include "platform/ui/confirm.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/role_card.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 
@@ -439,9 +439,9 @@ QWidget* CommunityRolesManagerPage::buildRoleShowcase(QWidget* parent) {
         std::function<void()> tap;
         if (manage)
             tap = [this, role] { selectRole(role); };
-        auto* card = new CommunityRoleCard(CommunityRoles::label(role), roleDescription(role),
-                                           _roleColor(role), _roleIcon(role),
-                                           role == _selectedRoleKey, tap, cards);
+        auto* card =
+            new RoleCard(CommunityRoles::label(role), roleDescription(role), _roleColor(role),
+                         _roleIcon(role), role == _selectedRoleKey, tap, cards);
         card->setProperty("role", role);
         row->addWidget(card);
     }

@@ -65,7 +65,7 @@ QCoro::Task<QList<QJsonObject>> placeMaps(PlacesApi* places, QString query) {
     co_return out;
 }
 
-// The procedure first, the rows of `hashtags` when it gives nothing.
+// The procedure first, then the view, then the rows of `hashtags` when both give nothing.
 QCoro::Task<QList<TrendingHashtag>> trendingTags(HashtagsApi* tags, PublishingApi* api) {
     QList<TrendingHashtag> out;
     try {
@@ -77,6 +77,14 @@ QCoro::Task<QList<TrendingHashtag>> trendingTags(HashtagsApi* tags, PublishingAp
                 out.append({h.name.trimmed().toLower(), int(h.postsCount)});
     } catch (...) {
         out.clear();
+    }
+    if (out.isEmpty()) {
+        try {
+            auto viewing = api->trendingHashtagRows();
+            out = co_await withTimeout(std::move(viewing), std::chrono::milliseconds(4000));
+        } catch (...) {
+            out.clear();
+        }
     }
     if (out.isEmpty()) {
         try {

@@ -737,9 +737,7 @@ void PostCard::refreshFiles() {
         texts->addWidget(cardText(PostCardRules::formatBytes(file.fileSize), 12, QFont::Normal, row,
                                   cardGrey()));
         line->addLayout(texts, 1);
-        const bool program = PostCardRules::isExecutableAttachment(name);
-        line->addWidget(
-            new IconLabel(program ? u"download"_s : u"open_in_new"_s, 18, cardGrey(), row));
+        line->addWidget(new IconLabel(u"download"_s, 18, cardGrey(), row));
         const QString address = file.fileUrl;
         if (address.isEmpty())
             row->setCursor(Qt::ArrowCursor);
@@ -1165,30 +1163,33 @@ QCoro::Task<> PostCard::_openExternalFile(QString address, QString fileName) {
         showSnackBar(this, u"لا يمكن فتح الملف"_s);
         co_return;
     }
-    if (PostCardRules::isExecutableAttachment(fileName)) {
-        // A program from someone else is only ever saved, and only when the reader agrees.
-        ConfirmOptions question;
+    // An attached file is never opened in place: it is saved to the downloads folder, and only
+    // once the reader agrees (a program with a stronger warning).
+    const bool program = PostCardRules::isExecutableAttachment(fileName);
+    ConfirmOptions question;
+    if (program) {
         question.title = u"تنزيل ملف تنفيذي"_s;
         question.message = u"قد يشغّل هذا الملف برامج على جهازك. سيُحفظ في مجلد التنزيلات دون "
                            u"أن يُفتح. هل تريد تنزيله؟"_s;
-        question.confirmText = u"تنزيل"_s;
-        question.objectName = u"executableQuestion"_s;
-        question.confirmObjectName = u"executableDownload"_s;
-        question.cancelObjectName = u"executableCancel"_s;
-        const bool agreed = co_await confirm(this, question);
-        if (!self || !agreed)
-            co_return;
-        if (m_context.downloadFile)
-            m_context.downloadFile(*url, fileName);
-        showSnackBar(this, u"جاري تنزيل الملف إلى مجلد التنزيلات"_s);
+    } else {
+        question.title = u"تنزيل الملف"_s;
+        question.message =
+            u"سيُحفظ الملف «%1» في مجلد التنزيلات دون أن يُفتح. هل تريد تنزيله؟"_s.arg(fileName);
+    }
+    question.confirmText = u"تنزيل"_s;
+    const QString asked = program ? u"executable"_s : u"attachment"_s;
+    question.objectName = asked + u"Question"_s;
+    question.confirmObjectName = asked + u"Download"_s;
+    question.cancelObjectName = asked + u"Cancel"_s;
+    const bool agreed = co_await confirm(this, question);
+    if (!self || !agreed)
+        co_return;
+    if (!m_context.downloadFile) {
+        showSnackBar(this, u"لا يمكن فتح الملف"_s);
         co_return;
     }
-    try {
-        if (!m_context.openUrl || !m_context.openUrl(*url))
-            showSnackBar(this, u"لا يمكن فتح الملف"_s);
-    } catch (const std::exception& e) {
-        showSnackBar(this, ErrorUtils::userFriendlyMessage(e, u"خطأ عند فتح الملف"_s));
-    }
+    m_context.downloadFile(*url, fileName);
+    showSnackBar(this, u"جاري تنزيل الملف إلى مجلد التنزيلات"_s);
 }
 
 void PostCard::showLocationSheet() {

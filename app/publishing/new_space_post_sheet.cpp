@@ -8,6 +8,7 @@
 #include "app/publishing/publishing_drafts.h"
 #include "app/publishing/publishing_logging.h"
 #include "app/publishing/video_player_sheet.h"
+#include "app/reactions/reaction_icon.h"
 #include "platform/media/audio_player.h"
 #include "platform/store/box.h"
 #include "platform/ui/bottom_sheet.h"
@@ -107,22 +108,6 @@ NewSpacePostSheet::NewSpacePostSheet(QString spaceId, QString spaceName, QString
                                 .mid(0, PublishingRules::kTrendingShown);
     m_paletteColors = _dedupePalette(PublishingRules::defaultPalette());
 
-    m_audioPlayer = new media::AudioPlayer(this);
-    connect(m_audioPlayer, &media::MediaPlayback::durationChanged, this, [this](qint64 ms) {
-        if (ms > 0)
-            m_audioDurationMs = ms;
-        refreshPreviews();
-    });
-    connect(m_audioPlayer, &media::MediaPlayback::positionChanged, this, [this](qint64 ms) {
-        m_audioPositionMs = ms;
-        refreshPreviews();
-    });
-    connect(m_audioPlayer, &media::MediaPlayback::finished, this, [this] {
-        m_isPlayingAudio = false;
-        m_audioPositionMs = m_audioDurationMs;
-        refreshPreviews();
-    });
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(6);
@@ -155,6 +140,28 @@ NewSpacePostSheet::NewSpacePostSheet(QString spaceId, QString spaceName, QString
         spawn(_loadPalette(), u"composer palette"_s);
         spawn(_loadPopularHashtags(), u"composer hashtags"_s);
     });
+}
+
+media::AudioPlayer* NewSpacePostSheet::audioPlayer() {
+    // Made with the first clip: most posts have none, and the player is slow to make.
+    if (m_audioPlayer)
+        return m_audioPlayer;
+    m_audioPlayer = new media::AudioPlayer(this);
+    connect(m_audioPlayer, &media::MediaPlayback::durationChanged, this, [this](qint64 ms) {
+        if (ms > 0)
+            m_audioDurationMs = ms;
+        refreshPreviews();
+    });
+    connect(m_audioPlayer, &media::MediaPlayback::positionChanged, this, [this](qint64 ms) {
+        m_audioPositionMs = ms;
+        refreshPreviews();
+    });
+    connect(m_audioPlayer, &media::MediaPlayback::finished, this, [this] {
+        m_isPlayingAudio = false;
+        m_audioPositionMs = m_audioDurationMs;
+        refreshPreviews();
+    });
+    return m_audioPlayer;
 }
 
 NewSpacePostSheet::~NewSpacePostSheet() {
@@ -461,6 +468,15 @@ void NewSpacePostSheet::refreshText() {
 void NewSpacePostSheet::refreshChips() {
     if (m_selectedFeeling) {
         m_feelingLabel->setText(m_selectedFeeling->title);
+        // The feeling's own icon before its title, made again only for another feeling.
+        if (!m_feelingIcon ||
+            m_feelingIcon->property("feelingId").toInt() != m_selectedFeeling->id) {
+            delete m_feelingIcon;
+            m_feelingIcon = new ReactionIcon(m_selectedFeeling->icon, m_selectedFeeling->title, 18);
+            m_feelingIcon->setObjectName(u"feelingChipIcon"_s);
+            m_feelingIcon->setProperty("feelingId", m_selectedFeeling->id);
+            static_cast<QHBoxLayout*>(m_feelingChip->layout())->insertWidget(0, m_feelingIcon);
+        }
         m_feelingChip->show();
     } else {
         m_feelingChip->hide();

@@ -15,6 +15,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QJsonObject>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -208,7 +209,8 @@ private:
     Services m_services;
 
     QTextDocument* m_text;
-    media::AudioPlayer* m_audioPlayer = nullptr;
+    media::AudioPlayer* audioPlayer();
+    media::AudioPlayer* m_audioPlayer = nullptr; // made with the first clip
     qint64 m_audioDurationMs = 0;
     qint64 m_audioPositionMs = 0;
     bool m_isPlayingAudio = false;
@@ -258,6 +260,7 @@ private:
     QWidget* m_hashtagsRow = nullptr;
     QWidget* m_feelingChip = nullptr;
     QLabel* m_feelingLabel = nullptr;
+    QPointer<QWidget> m_feelingIcon;
     QWidget* m_mentionChip = nullptr;
     QLabel* m_mentionLabel = nullptr;
     QWidget* m_locationChip = nullptr;

@@ -135,8 +135,12 @@ QCoro::Task<> NewSpacePostSheet::_pickPostFile() {
     if (!picker)
         co_return;
     std::optional<QString> path;
+    // The dialog offers only the kinds a post may carry; the choice is checked again below.
+    QStringList kinds = PublishingRules::allowedFileExtensions().values();
+    kinds.sort();
+    const QString label = u"الملفات المسموح بها"_s;
     try {
-        path = co_await picker->pickFile(this, media::MediaPicker::Kind::Any);
+        path = co_await picker->pickFileWithExtensions(this, label, kinds);
     } catch (const std::exception& e) {
         if (self)
             notify(u"فشل في اختيار الملف: "_s + ErrorUtils::errorText(e), kToolsFailure);
@@ -227,7 +231,7 @@ void NewSpacePostSheet::_keepVoiceClip(const QString& path, int seconds) {
     m_audioDurationMs = qint64(seconds) * 1000;
     m_audioPositionMs = 0;
     m_isPlayingAudio = false;
-    m_audioPlayer->setSource(QUrl::fromLocalFile(path));
+    audioPlayer()->setSource(QUrl::fromLocalFile(path));
     refreshPreviews();
 }
 
@@ -235,11 +239,11 @@ QCoro::Task<> NewSpacePostSheet::_toggleAudioPlay() {
     if (!m_recordedAudioPath)
         co_return;
     if (m_isPlayingAudio) {
-        m_audioPlayer->pause();
+        audioPlayer()->pause();
         m_isPlayingAudio = false;
     } else {
-        m_audioPlayer->setSource(QUrl::fromLocalFile(*m_recordedAudioPath));
-        m_audioPlayer->play();
+        audioPlayer()->setSource(QUrl::fromLocalFile(*m_recordedAudioPath));
+        audioPlayer()->play();
         m_isPlayingAudio = true;
     }
     refreshPreviews();
@@ -248,7 +252,8 @@ QCoro::Task<> NewSpacePostSheet::_toggleAudioPlay() {
 QCoro::Task<> NewSpacePostSheet::_removeAudio() {
     if (m_recordedAudioPath)
         QFile::remove(*m_recordedAudioPath);
-    m_audioPlayer->stop();
+    if (m_audioPlayer)
+        m_audioPlayer->stop();
     m_recordedAudioPath.reset();
     m_audioDurationMs = 0;
     m_audioPositionMs = 0;

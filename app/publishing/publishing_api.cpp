@@ -42,6 +42,16 @@ QCoro::Task<QList<TrendingHashtag>> PublishingApi::countedHashtagRows() {
     co_return PublishingRules::fromTagRows(rows);
 }
 
+QCoro::Task<QList<TrendingHashtag>> PublishingApi::trendingHashtagRows() {
+    const supabase::OrderOptions most{.ascending = false};
+    const QJsonArray rows = (co_await m_requests->from(u"trending_hashtags"_s)
+                                 .select(u"name,post_count"_s)
+                                 .order(u"post_count"_s, most)
+                                 .limit(PublishingRules::kTrendingStored))
+                                .data.toArray();
+    co_return PublishingRules::fromCountRows(rows, {u"name"_s}, {u"post_count"_s});
+}
+
 QCoro::Task<QString> PublishingApi::uploadPostFile(QString localPath, QString storagePath) {
     supabase::FileOptions options;
     // Whatever the file is, it is stored and served as a plain download.

@@ -39,6 +39,9 @@ public:
     // The last fallback of the trending hashtags: up to 5000 `hashtags` rows counted by tag.
     // Failures reach the caller.
     QCoro::Task<QList<TrendingHashtag>> countedHashtagRows();
+    // The 20 tags of `trending_hashtags` with the most posts the caller may read. Failures
+    // reach the caller.
+    QCoro::Task<QList<TrendingHashtag>> trendingHashtagRows();
 
     supabase::SupabaseClient& client() const { return m_client; }
 

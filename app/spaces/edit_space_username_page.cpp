@@ -4,20 +4,38 @@
 #include "app/spaces/space_services.h"
 #include "app/spaces/space_ui.h"
 #include "app/spaces/spaces_api.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace halvio {
+
+namespace {
+
+const QString kRuleMessage = u"اسم المستخدم يجب أن يحتوي على أحرف وأرقام فقط (3-30 حرف)"_s;
+const QString kTakenMessage = u"اسم المستخدم غير متاح"_s;
+
+QWidget* wrapped(QWidget* card) {
+    auto* holder = new QWidget;
+    auto* row = new QVBoxLayout(holder);
+    row->setContentsMargins(16, 4, 16, 4);
+    row->addWidget(card);
+    return holder;
+}
+
+} // namespace
 
 EditSpaceUsernamePage::EditSpaceUsernamePage(const Space& space, SpaceServices& services,
                                              QWidget* parent)
@@ -28,41 +46,88 @@ EditSpaceUsernamePage::EditSpaceUsernamePage(const Space& space, SpaceServices& 
     setObjectName(u"editSpaceUsernamePage"_s);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(SpaceUi::titleBar(this, u"اسم المستخدم"_s));
+    QWidget* bar = SpaceUi::titleBar(this, u"تعديل اسم المستخدم"_s);
+    m_save = SpaceUi::button(u"حفظ"_s, QString(), u"spaceUsernameSave"_s, false, bar);
+    connect(m_save, &QPushButton::clicked, this, [this] { spawn(_save(), u"space username"_s); });
+    static_cast<QHBoxLayout*>(bar->layout())->addWidget(m_save);
+    root->addWidget(bar);
+
+    QVBoxLayout* who = nullptr;
+    auto* spaceCard = SpaceUi::card(this, &who);
+    auto* whoRow = new QHBoxLayout;
+    whoRow->addWidget(SpaceUi::roundPicture(space.avatar(), 48, u"dashboard"_s, spaceCard));
+    auto* names = new QVBoxLayout;
+    names->addWidget(SpaceUi::label(space.name, spaceCard, true));
+    names->addWidget(SpaceUi::label(u"بواسطة "_s + space.ownerName, spaceCard, false, true));
+    whoRow->addLayout(names, 1);
+    who->addLayout(whoRow);
+    root->addWidget(wrapped(spaceCard));
+
     QVBoxLayout* body = nullptr;
     auto* card = SpaceUi::card(this, &body, u"اسم المستخدم"_s);
     body->addWidget(SpaceUi::label(
         u"اختر اسم مستخدم فريد للمساحة. يمكن للأشخاص العثور على مساحتك باستخدام هذا الاسم."_s, card,
         false, true));
     auto* row = new QHBoxLayout;
-    row->addWidget(SpaceUi::label(u"@"_s, card, true));
-    m_field = new QLineEdit(space.username.value_or(QString()), card);
+    auto* field = new QWidget(card);
+    field->setLayoutDirection(Qt::LeftToRight);
+    auto* fieldRow = new QHBoxLayout(field);
+    fieldRow->setContentsMargins(0, 0, 0, 0);
+    fieldRow->addWidget(SpaceUi::label(u"@"_s, field, true));
+    m_field = new QLineEdit(space.username.value_or(QString()), field);
     m_field->setObjectName(u"spaceUsernameField"_s);
     m_field->setPlaceholderText(u"اسم_المساحة"_s);
-    m_field->setMaxLength(64);
-    m_field->setLayoutDirection(Qt::LeftToRight);
-    row->addWidget(m_field, 1);
+    // Only what a name may hold gets in, typed or pasted.
+    m_field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(u"[A-Za-z0-9_]{0,30}"_s), m_field));
+    m_field->setMaxLength(30);
+    fieldRow->addWidget(m_field, 1);
+    m_mark = new QLabel(field);
+    m_mark->setObjectName(u"spaceUsernameMark"_s);
+    m_mark->setFixedSize(22, 22);
+    fieldRow->addWidget(m_mark);
+    row->addWidget(field, 1);
     body->addLayout(row);
-    m_status = SpaceUi::label(QString(), card);
-    m_status->setObjectName(u"spaceUsernameStatus"_s);
-    body->addWidget(m_status);
-    body->addWidget(SpaceUi::label(
-        u"من 3 إلى 30 حرفًا: أحرف إنجليزية صغيرة وأرقام وشرطة سفلية (_)"_s, card, false, true));
-    m_save = SpaceUi::button(u"حفظ"_s, u"check"_s, u"spaceUsernameSave"_s, true, card);
-    connect(m_save, &QPushButton::clicked, this, [this] { spawn(_save(), u"space username"_s); });
-    body->addWidget(m_save);
-    auto* wrap = new QVBoxLayout;
-    wrap->setContentsMargins(16, 8, 16, 8);
-    wrap->addWidget(card);
-    wrap->addStretch(1);
-    root->addLayout(wrap, 1);
+    m_error = SpaceUi::label(QString(), card);
+    m_error->setObjectName(u"spaceUsernameStatus"_s);
+    m_error->setWordWrap(true);
+    m_error->hide();
+    body->addWidget(m_error);
+    root->addWidget(wrapped(card));
+
+    QVBoxLayout* suggested = nullptr;
+    auto* suggestionsCard = SpaceUi::card(this, &suggested, u"اقتراحات متاحة:"_s);
+    suggestionsCard->setObjectName(u"spaceUsernameSuggestions"_s);
+    m_chips = new QHBoxLayout;
+    m_chips->setSpacing(8);
+    suggested->addLayout(m_chips);
+    m_suggestionsCard = wrapped(suggestionsCard);
+    m_suggestionsCard->hide();
+    root->addWidget(m_suggestionsCard);
+
+    QVBoxLayout* info = nullptr;
+    auto* infoCard = SpaceUi::card(this, &info);
+    auto* infoHead = new QHBoxLayout;
+    auto* infoIcon = new QLabel(infoCard);
+    infoIcon->setPixmap(Icons::pixmap(u"info"_s, AppTheme::getIconColor(this), 20));
+    infoHead->addWidget(infoIcon);
+    infoHead->addWidget(SpaceUi::label(u"معلومات مهمة"_s, infoCard, true), 1);
+    info->addLayout(infoHead);
+    for (const QString& line :
+         {u"• يجب أن يحتوي على 3-30 حرف"_s, u"• يمكن استخدام الأحرف والأرقام والشرطة السفلية فقط"_s,
+          u"• لا يمكن تغييره بعد الحفظ لمدة 30 يوماً"_s,
+          u"• يجب أن يكون فريداً وغير مستخدم من قبل"_s})
+        info->addWidget(SpaceUi::label(line, infoCard, false, true));
+    root->addWidget(wrapped(infoCard));
+    root->addStretch(1);
 
     m_delay->setSingleShot(true);
     m_delay->setInterval(kCheckDelayMs);
     connect(m_delay, &QTimer::timeout, this,
             [this] { spawn(_checkAvailability(), u"space username check"_s); });
+    // The name the page opens with is not asked about.
     connect(m_field, &QLineEdit::textChanged, this, [this] { onEdited(); });
-    onEdited();
+    showOutcome(QString());
 }
 
 EditSpaceUsernamePage::~EditSpaceUsernamePage() = default;
@@ -81,32 +146,67 @@ QString EditSpaceUsernamePage::localProblem(const QString& typed) {
     if (lowered.isEmpty())
         return {};
     if (!SpacesApi::isValidUsername(lowered))
-        return u"المعرف الفريد يجب أن يحتوي على أحرف وأرقام فقط (3-30 حرف)"_s;
+        return kRuleMessage;
     return {};
+}
+
+void EditSpaceUsernamePage::showOutcome(const QString& error) {
+    m_error->setText(error);
+    m_error->setVisible(!error.isEmpty());
+    m_error->setStyleSheet(
+        u"QLabel{color:%1;}"_s.arg(AppTheme::css(AppTheme::getErrorColor(this))));
+    if (m_checking)
+        m_mark->setPixmap(Icons::pixmap(u"hourglass_empty"_s, AppTheme::getIconColor(this), 20));
+    else if (m_field->text().trimmed().isEmpty())
+        m_mark->clear();
+    else if (m_available)
+        m_mark->setPixmap(Icons::pixmap(u"check_circle"_s, AppTheme::getSuccessColor(this), 20));
+    else
+        m_mark->setPixmap(Icons::pixmap(u"error"_s, AppTheme::getErrorColor(this), 20));
+    m_mark->setToolTip(m_checking ? u"جارٍ التحقق..."_s : QString());
+    m_save->setEnabled(!m_saving && !m_checking && m_available);
+}
+
+void EditSpaceUsernamePage::setSuggestions(const QStringList& names) {
+    m_suggestions = names;
+    while (QLayoutItem* item = m_chips->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    for (const QString& name : names) {
+        auto* chip = new QPushButton(u"@"_s + name);
+        chip->setObjectName(u"spaceUsernameSuggestion"_s);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setStyleSheet(u"QPushButton{border-radius:14px;padding:4px 12px;}"_s);
+        connect(chip, &QPushButton::clicked, this, [this, name] { m_field->setText(name); });
+        m_chips->addWidget(chip);
+    }
+    m_chips->addStretch(1);
+    m_suggestionsCard->setVisible(!names.isEmpty());
 }
 
 void EditSpaceUsernamePage::onEdited() {
     m_checks.next();
-    m_available = false;
+    m_delay->stop();
     const QString typed = m_field->text();
     const QString problem = localProblem(typed);
     const QString lowered = typed.trimmed().toLower();
-    m_delay->stop();
+    m_checking = false;
+    setSuggestions({});
     if (!problem.isEmpty()) {
-        m_status->setText(problem);
-        m_status->setStyleSheet(
-            u"QLabel{color:%1;}"_s.arg(AppTheme::css(AppTheme::getErrorColor(this))));
+        m_available = false;
+        showOutcome(problem);
     } else if (lowered.isEmpty() || lowered == m_space.username.value_or(QString())) {
         // Clearing, or the name the space holds: nothing to ask.
         m_available = true;
-        m_status->setText(lowered.isEmpty() ? u"سيتم حذف اسم المستخدم"_s : QString());
-        m_status->setStyleSheet(QString());
+        showOutcome(QString());
     } else {
-        m_status->setText(u"جارٍ التحقق..."_s);
-        m_status->setStyleSheet(QString());
+        m_available = false;
+        m_checking = true;
+        showOutcome(QString());
         m_delay->start();
     }
-    m_save->setEnabled(m_available && !m_saving);
 }
 
 QCoro::Task<> EditSpaceUsernamePage::_checkAvailability() {
@@ -117,11 +217,16 @@ QCoro::Task<> EditSpaceUsernamePage::_checkAvailability() {
     // A newer text was typed meanwhile: this answer is for another name.
     if (!self || !ticket.isCurrent())
         co_return;
+    QStringList alternatives;
+    if (!free) {
+        alternatives = co_await m_api->suggestUsernames(name);
+        if (!self || !ticket.isCurrent())
+            co_return;
+    }
+    m_checking = false;
     m_available = free;
-    m_status->setText(free ? u"اسم المستخدم متاح"_s : u"هذا المعرف الفريد مستخدم بالفعل"_s);
-    m_status->setStyleSheet(u"QLabel{color:%1;}"_s.arg(
-        AppTheme::css(free ? AppTheme::getSuccessColor(this) : AppTheme::getErrorColor(this))));
-    m_save->setEnabled(m_available && !m_saving);
+    setSuggestions(alternatives);
+    showOutcome(free ? QString() : kTakenMessage);
 }
 
 QCoro::Task<> EditSpaceUsernamePage::_save() {
@@ -130,28 +235,30 @@ QCoro::Task<> EditSpaceUsernamePage::_save() {
 
 QCoro::Task<> EditSpaceUsernamePage::saveOnce() {
     QPointer self{this};
-    if (!m_available)
+    if (!m_available || m_checking)
         co_return;
     m_saving = true;
-    m_save->setEnabled(false);
+    showOutcome(m_error->text());
     const QString id = m_space.id;
-    const QString typed = m_field->text();
+    const QString typed = m_field->text().trimmed();
+    const std::optional<QString> value =
+        typed.isEmpty() ? std::nullopt : std::optional<QString>(typed);
     try {
-        const std::optional<QString> stored = co_await m_api->updateSpaceUsername(id, typed);
+        const std::optional<QString> stored = co_await m_api->updateSpaceUsername(id, value);
         if (!self)
             co_return;
-        SpaceUi::success(window(), u"تم حفظ اسم المستخدم"_s);
+        SpaceUi::success(window(), u"تم تحديث اسم المستخدم بنجاح"_s);
         Navigator::of(this).pop(stored.value_or(QString()));
         co_return;
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        SpaceUi::failure(this, QString::fromUtf8(e.what()));
+        SpaceUi::failure(this, u"حدث خطأ: "_s + QString::fromUtf8(e.what()));
     }
     if (!self)
         co_return;
     m_saving = false;
-    m_save->setEnabled(m_available);
+    showOutcome(m_error->text());
 }
 
 } // namespace halvio

@@ -5,10 +5,12 @@
 #include "platform/async/single_flight.h"
 
 #include <QCoro/QCoroTask>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -20,8 +22,8 @@ class SpacesApi;
 struct SpaceServices;
 
 // The space's user name: checked as typed (after a pause, by the same rule as the save; an
-// answer for an older text is dropped) and saved by the owner. Closes with the saved name
-// (an empty text when it was cleared).
+// answer for an older text is dropped), free alternatives offered for a taken one, saved by
+// the owner. Closes with the saved name (an empty text when it was cleared).
 class EditSpaceUsernamePage : public QWidget {
     Q_OBJECT
 public:
@@ -36,19 +38,28 @@ public:
     QCoro::Task<> _checkAvailability();
     QCoro::Task<> _save();
     bool isAvailable() const { return m_available; }
+    bool isChecking() const { return m_checking; }
+    const QStringList& suggestions() const { return m_suggestions; }
 
 private:
     void onEdited();
+    void showOutcome(const QString& error);
+    void setSuggestions(const QStringList& names);
     QCoro::Task<> saveOnce();
 
     Space m_space;
     std::unique_ptr<SpacesApi> m_api;
     QLineEdit* m_field = nullptr;
-    QLabel* m_status = nullptr;
+    QLabel* m_mark = nullptr;
+    QLabel* m_error = nullptr;
+    QWidget* m_suggestionsCard = nullptr;
+    QHBoxLayout* m_chips = nullptr;
     QPushButton* m_save = nullptr;
     QTimer* m_delay = nullptr;
     Generation m_checks;
-    bool m_available = false;
+    QStringList m_suggestions;
+    bool m_available = true;
+    bool m_checking = false;
     bool m_saving = false;
     SingleFlight<> m_saveFlight;
 };

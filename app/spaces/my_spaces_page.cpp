@@ -1,6 +1,9 @@
 #include "app/spaces/my_spaces_page.h"
 
+#include "app/core/app_theme.h"
+#include "app/feed/page/pull_to_refresh.h"
 #include "app/offline/offline_cache_service.h"
+#include "app/sound/sound_service.h"
 #include "app/spaces/create_space_wizard.h"
 #include "app/spaces/space_card.h"
 #include "app/spaces/space_details_page.h"
@@ -10,10 +13,11 @@
 #include "app/spaces/space_ui.h"
 #include "app/spaces/spaces_api.h"
 #include "app/spaces/suggested_spaces_card.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
 
-#include <QComboBox>
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
@@ -21,8 +25,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -35,7 +42,7 @@ const QString MySpacesPage::kFollowedKey = u"followed_spaces_cache"_s;
 
 namespace {
 
-QVBoxLayout* scrollList(QWidget* parent, QWidget** out) {
+QVBoxLayout* scrollList(QWidget* parent, QScrollArea** out) {
     auto* scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -56,6 +63,25 @@ void clearLayout(QVBoxLayout* list) {
     }
 }
 
+// A section of the explore page: the icon on a small red-tinted square, then the bold title.
+QWidget* sectionHeader(const QString& title, const QString& icon) {
+    auto* header = new QWidget;
+    header->setObjectName(u"spacesSection"_s);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 8, 0, 4);
+    const QColor red(0xE5, 0x39, 0x35);
+    auto* mark = new QLabel(header);
+    mark->setFixedSize(30, 30);
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setPixmap(Icons::pixmap(icon, red, 18));
+    QColor tint = red;
+    tint.setAlphaF(0.12);
+    mark->setStyleSheet(u"QLabel{background:%1;border-radius:8px;}"_s.arg(AppTheme::css(tint)));
+    row->addWidget(mark);
+    row->addWidget(SpaceUi::label(title, header, true), 1);
+    return header;
+}
+
 } // namespace
 
 MySpacesPage::MySpacesPage(SpaceServices& services, QWidget* parent)
@@ -72,6 +98,19 @@ MySpacesPage::MySpacesPage(SpaceServices& services, QWidget* parent)
     f.setPointSizeF(f.pointSizeF() * 1.3);
     title->setFont(f);
     bar->addWidget(title, 1);
+    // The desktop's pull-to-refresh: a button and F5, besides pulling a list past its top.
+    auto* refresh = new QToolButton(this);
+    refresh->setObjectName(u"spacesRefresh"_s);
+    refresh->setToolTip(u"تحديث"_s);
+    refresh->setAutoRaise(true);
+    AppTheme::onThemeChange(refresh, [refresh] {
+        refresh->setIcon(Icons::icon(u"refresh"_s, AppTheme::getIconColor(refresh), 22));
+    });
+    connect(refresh, &QToolButton::clicked, this, [this] { refreshTabs(); });
+    bar->addWidget(refresh);
+    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, [this] { refreshTabs(); });
     auto* create = SpaceUi::button(u"إنشاء"_s, u"add"_s, u"spacesCreate"_s, false, this);
     connect(create, &QPushButton::clicked, this, [this] { _createNewSpace(); });
     bar->addWidget(create);
@@ -89,29 +128,59 @@ MySpacesPage::MySpacesPage(SpaceServices& services, QWidget* parent)
     m_search->setPlaceholderText(u"ابحث عن مساحة..."_s);
     m_search->setClearButtonEnabled(true);
     searchRow->addWidget(m_search, 1);
-    m_category = new QComboBox(this);
-    m_category->setObjectName(u"spacesCategory"_s);
-    m_category->addItem(u"الكل"_s, -1);
-    for (SpaceCategory c : SpaceEnums::categories())
-        m_category->addItem(SpaceEnums::label(c), int(c));
-    m_category->hide();
-    searchRow->addWidget(m_category);
     root->addLayout(searchRow);
+    // The category chips of a search: "all" first, then every category in its order.
+    auto* chips = new QScrollArea(this);
+    chips->setObjectName(u"spacesCategory"_s);
+    chips->setFrameShape(QFrame::NoFrame);
+    chips->setWidgetResizable(true);
+    chips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chips->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    chips->setFixedHeight(48);
+    auto* chipRow = new QWidget(chips);
+    auto* chipLayout = new QHBoxLayout(chipRow);
+    chipLayout->setContentsMargins(12, 2, 12, 6);
+    chipLayout->setSpacing(6);
+    m_chips = new QButtonGroup(this);
+    m_chips->setExclusive(false);
+    const auto addChip = [&](const QString& label, int value) {
+        auto* chip = new QPushButton(label, chipRow);
+        chip->setObjectName(u"spacesCategoryChip"_s);
+        chip->setCheckable(true);
+        chip->setCursor(Qt::PointingHandCursor);
+        m_chips->addButton(chip, value);
+        chipLayout->addWidget(chip);
+    };
+    addChip(u"الكل"_s, -1);
+    for (SpaceCategory c : SpaceEnums::categories())
+        addChip(SpaceEnums::label(c), int(c));
+    chipLayout->addStretch(1);
+    chips->setWidget(chipRow);
+    chips->hide();
+    m_category = chips;
+    root->addWidget(chips);
+    markCategory();
     connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString& t) { spawn(_searchSpaces(t), u"space search"_s); });
-    connect(m_category, &QComboBox::activated, this, [this](int i) {
-        const int v = m_category->itemData(i).toInt();
-        _selectedCategory = v < 0 ? std::nullopt : std::optional(SpaceCategory(v));
+    connect(m_chips, &QButtonGroup::idClicked, this, [this](int v) {
+        // The chosen category again, or "all": every category.
+        const bool again = _selectedCategory && int(*_selectedCategory) == v;
+        _selectedCategory = (v < 0 || again) ? std::nullopt : std::optional(SpaceCategory(v));
+        markCategory();
         spawn(_searchSpaces(m_search->text()), u"space search"_s);
     });
 
     m_pages = new QStackedWidget(this);
     for (int i = 0; i < 4; ++i) {
-        QWidget* page = nullptr;
+        QScrollArea* page = nullptr;
         m_lists.append(scrollList(m_pages, &page));
         m_pages->addWidget(page);
+        new PullToRefresh(
+            page,
+            [this, page, i] { return isRefreshable(i) && page->verticalScrollBar()->value() <= 0; },
+            [this] { refreshTabs(); });
     }
-    QWidget* results = nullptr;
+    QScrollArea* results = nullptr;
     m_results = scrollList(m_pages, &results);
     m_pages->addWidget(results);
     root->addWidget(m_pages, 1);
@@ -151,10 +220,34 @@ QList<Space> MySpacesPage::withCache(const QList<Space>& loaded, const QString& 
     return out;
 }
 
+void MySpacesPage::refreshTabs() {
+    spawn(_loadData(), u"spaces hub refresh"_s);
+}
+
+void MySpacesPage::markCategory() {
+    const int chosen = _selectedCategory ? int(*_selectedCategory) : -1;
+    for (QAbstractButton* chip : m_chips->buttons())
+        chip->setChecked(m_chips->id(chip) == chosen);
+}
+
+bool MySpacesPage::isRefreshable(int tab) const {
+    // The own and followed lists refresh only when they hold cards; their empty states do not.
+    if (tab == 0)
+        return !_isLoading && !_mySpaces.isEmpty();
+    if (tab == 2)
+        return !_isLoading && !_followedSpaces.isEmpty();
+    return true;
+}
+
+std::optional<SpaceCategory> MySpacesPage::selectedCategory() const {
+    return _selectedCategory;
+}
+
 QCoro::Task<> MySpacesPage::_loadData() {
     QPointer self{this};
     _isLoading = true;
     showTabs();
+    SoundService::instance().playRefreshSound();
     const QList<Space> mine = co_await m_api->getUserSpaces();
     if (!self)
         co_return;
@@ -241,18 +334,42 @@ void MySpacesPage::showTabs() {
         clearLayout(list);
         list->addWidget(new SuggestedSpacesCard(
             m_services, [] {}, open));
-        list->addWidget(SpaceUi::label(u"المساحات الشائعة"_s, this, true));
-        if (_suggestedSpaces.isEmpty())
-            list->addWidget(SpaceUi::label(u"لا توجد مساحات جديدة حالياً"_s, this, false, true));
-        for (const Space& s : _suggestedSpaces.mid(0, 3)) {
+        const auto card = [this, self, open](const Space& s, bool horizontal) {
             SpaceCard::Options options;
+            options.isHorizontal = horizontal;
             options.onTap = open;
             options.onFollowChanged = [self] {
                 if (self)
                     spawn(self->_loadData(), u"spaces hub"_s);
             };
-            list->addWidget(new SpaceCard(s, m_services, options));
+            return new SpaceCard(s, m_services, options);
+        };
+        list->addWidget(sectionHeader(u"المساحات الجديدة"_s, u"new_releases"_s));
+        if (_suggestedSpaces.isEmpty()) {
+            list->addWidget(SpaceUi::label(u"لا توجد مساحات جديدة حالياً"_s, this, false, true));
+        } else {
+            auto* strip = new QScrollArea;
+            strip->setObjectName(u"spacesNewStrip"_s);
+            strip->setFrameShape(QFrame::NoFrame);
+            strip->setWidgetResizable(true);
+            strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            strip->setFixedHeight(220);
+            auto* row = new QWidget(strip);
+            auto* rowLayout = new QHBoxLayout(row);
+            rowLayout->setContentsMargins(0, 0, 0, 0);
+            rowLayout->setSpacing(10);
+            for (const Space& s : _suggestedSpaces.mid(0, 5)) {
+                SpaceCard* c = card(s, true);
+                c->setFixedWidth(300);
+                rowLayout->addWidget(c);
+            }
+            rowLayout->addStretch(1);
+            strip->setWidget(row);
+            list->addWidget(strip);
         }
+        list->addWidget(sectionHeader(u"المساحات الشائعة"_s, u"trending_up"_s));
+        for (const Space& s : _suggestedSpaces.mid(0, 3))
+            list->addWidget(card(s, false));
         list->addStretch(1);
     }
 }

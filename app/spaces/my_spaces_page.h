@@ -9,8 +9,9 @@
 #include <memory>
 #include <optional>
 
-class QComboBox;
+class QButtonGroup;
 class QLineEdit;
+class QScrollArea;
 class QStackedWidget;
 class QTabBar;
 class QVBoxLayout;
@@ -39,6 +40,9 @@ public:
     const QList<Space>& followedSpaces() const { return _followedSpaces; }
     bool isLoading() const { return _isLoading; }
     bool isSearching() const { return _isSearching; }
+    std::optional<SpaceCategory> selectedCategory() const;
+    // Whether pulling the tab's list past its top reloads the hub.
+    bool isRefreshable(int tab) const;
     // A list, or the cached one when it is empty (and the cache is written when it is not).
     static QList<Space> withCache(const QList<Space>& loaded, const QString& key);
 
@@ -52,6 +56,8 @@ private:
     void fill(QVBoxLayout* into, const QList<Space>& spaces, bool mine, bool loading,
               QWidget* empty);
     void showResults();
+    void refreshTabs();
+    void markCategory();
 
     SpaceServices& m_services;
     std::unique_ptr<SpacesApi> m_api;
@@ -64,7 +70,8 @@ private:
     Generation m_searches;
     std::optional<SpaceCategory> _selectedCategory;
     QLineEdit* m_search = nullptr;
-    QComboBox* m_category = nullptr;
+    QWidget* m_category = nullptr;
+    QButtonGroup* m_chips = nullptr;
     QTabBar* m_tabs = nullptr;
     QStackedWidget* m_pages = nullptr;
     QList<QVBoxLayout*> m_lists;

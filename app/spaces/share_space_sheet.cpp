@@ -1,7 +1,6 @@
 #include "app/spaces/share_space_sheet.h"
 
 #include "app/core/route_table.h"
-#include "app/core/screen_opener.h"
 #include "app/posts/posts_api.h"
 #include "app/share/share_services.h"
 #include "app/spaces/space_services.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/notifier.h"
+#include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 
 #include <QApplication>
@@ -67,13 +67,13 @@ ShareSpaceSheet::ShareSpaceSheet(const Space& space, SpaceServices& services, QW
            u"shareSpaceGroup"_s, [this] {
                QWidget* context = window();
                close();
-               ScreenOpener::showNotAvailable(context, u"المشاركة في المجموعات"_s);
+               showSnackBar(context, u"ميزة المشاركة في المجموعات قيد التطوير"_s);
            });
     option(u"message"_s, u"إرسال رسالة خاصة"_s, u"أرسل المساحة لأصدقائك مباشرة"_s,
            u"shareSpaceMessage"_s, [this] {
                QWidget* context = window();
                close();
-               ScreenOpener::showNotAvailable(context, u"الرسائل الخاصة"_s);
+               showSnackBar(context, u"ميزة الرسائل الخاصة قيد التطوير"_s);
            });
     column->addWidget(SpaceUi::label(u"مشاركة خارجية"_s, this, true));
     option(u"link"_s, u"نسخ الرابط"_s, u"انسخ رابط المساحة للمشاركة"_s, u"shareSpaceCopy"_s,

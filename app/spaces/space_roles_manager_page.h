@@ -2,6 +2,7 @@
 
 #include "app/spaces/space.h"
 #include "app/spaces/spaces_api.h"
+#include "platform/async/single_flight.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -10,6 +11,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 
 namespace halvio {
@@ -25,6 +27,11 @@ public:
     ~SpaceRolesManagerPage() override;
 
     bool canManage() const { return m_role == u"admin" || m_role == u"manager"; }
+    // The showcase's label and description of an assignable role.
+    static QString showcaseLabel(const QString& role);
+    static QString roleDescription(const QString& role);
+    const QString& selectedRole() const { return m_selectedRole; }
+    void selectRole(const QString& role);
     QCoro::Task<> _load();
     QCoro::Task<> _invite();
     QCoro::Task<> _changeRole(QString userId, QString role);
@@ -32,6 +39,8 @@ public:
 
 private:
     void showRows();
+    void showTop();
+    QCoro::Task<> inviteOnce();
 
     Space m_space;
     std::unique_ptr<SpacesApi> m_api;
@@ -40,6 +49,11 @@ private:
     bool m_loading = true;
     QLineEdit* m_invitee = nullptr;
     QComboBox* m_inviteRole = nullptr;
+    QPushButton* m_send = nullptr;
+    QVBoxLayout* m_top = nullptr;
+    QString m_selectedRole;
+    bool m_sending = false;
+    SingleFlight<> m_inviteFlight;
     QWidget* m_inviteCard = nullptr;
     QVBoxLayout* m_list = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "app/core/app_theme.h"
 #include "app/core/screen_opener.h"
+#include "app/feed/page/pull_to_refresh.h"
 #include "app/media/cached_image.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +27,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +71,17 @@ private:
     Post m_post;
 };
 
+QColor socialColour(const QString& key) {
+    static const QHash<QString, QColor> colours{
+        {u"facebook"_s, QColor(0x18, 0x77, 0xF2)}, {u"instagram"_s, QColor(0xE4, 0x40, 0x5F)},
+        {u"twitter"_s, QColor(0x21, 0x21, 0x21)},  {u"x"_s, QColor(0x21, 0x21, 0x21)},
+        {u"youtube"_s, QColor(0xFF, 0x00, 0x00)},  {u"linkedin"_s, QColor(0x0A, 0x66, 0xC2)},
+        {u"tiktok"_s, QColor(0x21, 0x21, 0x21)},   {u"pinterest"_s, QColor(0xBD, 0x08, 0x1C)},
+        {u"snapchat"_s, QColor(0xE6, 0xC2, 0x00)}, {u"telegram"_s, QColor(0x00, 0x88, 0xCC)},
+        {u"whatsapp"_s, QColor(0x25, 0xD3, 0x66)}};
+    return colours.value(key.toLower(), QColor(0x9E, 0x9E, 0x9E));
+}
+
 QString socialLabel(const QString& key) {
     static const QHash<QString, QString> names{
         {u"facebook"_s, u"Facebook"_s},   {u"instagram"_s, u"Instagram"_s},
@@ -98,6 +113,46 @@ SpaceTabsWidget::SpaceTabsWidget(SpaceServices& services, Leading leading,
     m_list->setDelegate([this] { return m_leading.count() + contentRows(); },
                         [this](int index) { return buildRow(index); });
     column->addWidget(m_list);
+    // Pulling the posts list or the video grid past its top reloads the page's posts.
+    new PullToRefresh(
+        m_list,
+        [this] {
+            return m_list->scrollOffset() <= 0 && (m_tab == Posts || m_tab == Videos) &&
+                   !shown().isEmpty();
+        },
+        [this] { refreshVideos(); });
+    m_newVideos = new QToolButton(this);
+    m_newVideos->setObjectName(u"spaceNewVideos"_s);
+    m_newVideos->setToolTip(u"تحديث"_s);
+    m_newVideos->setFixedSize(40, 40);
+    AppTheme::onThemeChange(m_newVideos, [this] {
+        m_newVideos->setIcon(Icons::icon(u"refresh"_s, AppTheme::getIconColor(m_newVideos), 22));
+    });
+    connect(m_newVideos, &QToolButton::clicked, this, [this] { refreshVideos(); });
+    m_newVideos->hide();
+}
+
+void SpaceTabsWidget::refreshVideos() {
+    m_hasNewVideos = false;
+    placeNewVideos();
+    if (m_onRefresh)
+        spawn(m_onRefresh(), u"space posts refresh"_s);
+}
+
+void SpaceTabsWidget::placeNewVideos() {
+    const bool show = m_hasNewVideos && m_tab == Videos;
+    m_newVideos->setVisible(show);
+    if (!show)
+        return;
+    // The top corner at the end of the reading direction, over the grid.
+    const int x = layoutDirection() == Qt::RightToLeft ? 12 : width() - m_newVideos->width() - 12;
+    m_newVideos->move(x, 12);
+    m_newVideos->raise();
+}
+
+void SpaceTabsWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeNewVideos();
 }
 
 bool SpaceTabsWidget::isVideo(const Post& p) {
@@ -124,6 +179,12 @@ void SpaceTabsWidget::setSpace(const Space& space) {
 
 void SpaceTabsWidget::setPosts(const QList<Post>& posts) {
     m_posts = posts;
+    // More videos than the grid showed: the refresh button floats over it until pressed.
+    const int videos = int(std::count_if(posts.begin(), posts.end(), isVideo));
+    if (m_videosShown >= 0 && videos > m_videosShown)
+        m_hasNewVideos = true;
+    m_videosShown = videos;
+    placeNewVideos();
     m_list->reset();
 }
 
@@ -131,6 +192,7 @@ void SpaceTabsWidget::setTab(int tab) {
     if (tab == m_tab)
         return;
     m_tab = tab;
+    placeNewVideos();
     m_list->reset();
 }
 
@@ -232,6 +294,28 @@ QWidget* SpaceTabsWidget::buildAbout() {
     column->setSpacing(12);
     QVBoxLayout* body = nullptr;
 
+    // The owner: the space's name, who owns it and a copy of the owner's id.
+    column->addWidget(SpaceUi::card(about, &body));
+    auto* owner = new QHBoxLayout;
+    owner->addWidget(SpaceUi::roundPicture(QString(), 44, u"person"_s, about));
+    auto* names = new QVBoxLayout;
+    names->addWidget(SpaceUi::label(m_space.name, about, true));
+    names->addWidget(SpaceUi::label(
+        u"المالك: "_s + (m_space.ownerName.isEmpty() ? m_space.ownerId : m_space.ownerName), about,
+        false, true));
+    owner->addLayout(names, 1);
+    auto* copy = new QToolButton(about);
+    copy->setObjectName(u"spaceCopyOwnerId"_s);
+    copy->setToolTip(u"نسخ معرف المالك"_s);
+    copy->setAutoRaise(true);
+    copy->setIcon(Icons::icon(u"content_copy"_s, AppTheme::getIconColor(about), 20));
+    connect(copy, &QToolButton::clicked, this, [this] {
+        QApplication::clipboard()->setText(m_space.ownerId);
+        showSnackBar(this, u"تم نسخ معرف المالك!"_s);
+    });
+    owner->addWidget(copy);
+    body->addLayout(owner);
+
     column->addWidget(SpaceUi::card(about, &body, u"معلومات المساحة"_s));
     const auto infoRow = [about](QVBoxLayout* into, const QString& label, const QString& value) {
         auto* row = new QHBoxLayout;
@@ -240,13 +324,11 @@ QWidget* SpaceTabsWidget::buildAbout() {
         row->addWidget(SpaceUi::label(value, about, true));
         into->addLayout(row);
     };
-    infoRow(body, u"المالك"_s, m_space.ownerName.isEmpty() ? u"—"_s : m_space.ownerName);
     infoRow(body, u"الفئة"_s, SpaceEnums::label(m_space.category));
     infoRow(body, u"الخصوصية"_s, SpaceUi::privacyLabel(int(m_space.privacy)));
-    infoRow(body, u"تاريخ الإنشاء"_s, m_space.createdAt.toString(u"yyyy-MM-dd"_s));
+    infoRow(body, u"تاريخ الإنشاء"_s, m_space.createdAt.toUTC().toString(u"yyyy-MM-dd"_s));
     infoRow(body, u"عدد المتابعين"_s, QString::number(m_space.followersCount));
     infoRow(body, u"عدد المنشورات"_s, QString::number(m_space.postsCount));
-    infoRow(body, u"المشاهدات"_s, QString::number(m_space.viewsCount));
 
     if (!m_space.description.isEmpty()) {
         column->addWidget(SpaceUi::card(about, &body, u"الوصف"_s));
@@ -279,8 +361,9 @@ QWidget* SpaceTabsWidget::buildAbout() {
         column->addWidget(SpaceUi::card(about, &body, u"وسائل التواصل الاجتماعي"_s));
         auto* row = new QHBoxLayout;
         for (auto it = m_space.socialLinks.begin(); it != m_space.socialLinks.end(); ++it) {
-            auto* b = SpaceUi::button(socialLabel(it.key()), u"link"_s, u"spaceSocialLink"_s, false,
+            auto* b = SpaceUi::button(socialLabel(it.key()), QString(), u"spaceSocialLink"_s, false,
                                       about);
+            b->setIcon(Icons::icon(u"link"_s, socialColour(it.key()), 18));
             connect(b, &QPushButton::clicked, this, opener(it.value()));
             row->addWidget(b);
         }
@@ -296,6 +379,31 @@ QWidget* SpaceTabsWidget::buildAbout() {
             body->addWidget(b);
         }
     }
+    // Real figures only: the views the backend counted and the likes of the posts loaded.
+    int likes = 0;
+    for (const Post& p : m_posts)
+        likes += p.likesCount;
+    column->addWidget(SpaceUi::card(about, &body, u"الإحصائيات"_s));
+    auto* stats = new QHBoxLayout;
+    const auto stat = [about, stats](const QString& icon, qint64 value, const QString& label) {
+        QVBoxLayout* in = nullptr;
+        QFrame* card = SpaceUi::card(about, &in);
+        card->setObjectName(u"spaceAboutStat"_s);
+        auto* picture = new QLabel(card);
+        picture->setPixmap(Icons::pixmap(icon, QColor(0x1E, 0x88, 0xE5), 22));
+        in->addWidget(picture, 0, Qt::AlignHCenter);
+        auto* number = SpaceUi::label(QString::number(value), card, true);
+        number->setObjectName(u"spaceAboutStatValue"_s);
+        QFont f = number->font();
+        f.setPointSizeF(f.pointSizeF() * 1.4);
+        number->setFont(f);
+        in->addWidget(number, 0, Qt::AlignHCenter);
+        in->addWidget(SpaceUi::label(label, card, false, true), 0, Qt::AlignHCenter);
+        stats->addWidget(card, 1);
+    };
+    stat(u"visibility"_s, m_space.viewsCount, u"المشاهدات"_s);
+    stat(u"favorite"_s, likes, u"الإعجابات"_s);
+    body->addLayout(stats);
     column->addStretch(1);
     return about;
 }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QToolButton;
+
 namespace halvio {
 
 class LazyList;
@@ -43,8 +45,14 @@ public:
     static bool isLink(const Post& p);
     // The link card's text: at most 100 characters and "...".
     static QString linkText(const QString& content);
+    bool hasNewVideos() const { return m_hasNewVideos; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void refreshVideos();
+    void placeNewVideos();
     QList<Post> shown() const;
     int contentRows() const;
     QWidget* buildRow(int index);
@@ -59,6 +67,9 @@ private:
     QList<Post> m_posts;
     int m_tab = Posts;
     LazyList* m_list;
+    QToolButton* m_newVideos = nullptr;
+    int m_videosShown = -1;
+    bool m_hasNewVideos = false;
 };
 
 } // namespace halvio

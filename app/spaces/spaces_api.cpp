@@ -430,4 +430,54 @@ QCoro::Task<bool> SpacesApi::checkUsernameAvailability(QString username) {
     co_return false;
 }
 
+QStringList SpacesApi::usernameCandidates(const QString& lowered) {
+    QStringList out;
+    for (const QString& joint : {QString(), u"_"_s})
+        for (int i = 1; i <= 99; ++i) {
+            const QString candidate = lowered + joint + QString::number(i);
+            if (isValidUsername(candidate))
+                out.append(candidate);
+        }
+    return out;
+}
+
+QStringList SpacesApi::firstFree(const QStringList& candidates, const QStringList& taken,
+                                 int count) {
+    const QSet<QString> held(taken.begin(), taken.end());
+    QStringList out;
+    for (const QString& c : candidates) {
+        if (out.size() == count)
+            break;
+        if (!held.contains(c))
+            out.append(c);
+    }
+    return out;
+}
+
+QCoro::Task<QStringList> SpacesApi::suggestUsernames(QString username) {
+    const QString lowered = username.trimmed().toLower();
+    if (!isValidUsername(lowered))
+        co_return {};
+    const QStringList candidates = usernameCandidates(lowered);
+    if (candidates.isEmpty())
+        co_return {};
+    try {
+        // Stored names are lower case (the save's rule), so an exact match is the rule's match.
+        const QJsonArray asked = QJsonArray::fromStringList(candidates);
+        const int most = int(candidates.size());
+        const auto answer = co_await m_requests->from(kSpaces)
+                                .select(u"username"_s)
+                                .in(u"username"_s, asked)
+                                .limit(most);
+        QStringList taken;
+        for (const QJsonValue& v : answer.data.toArray())
+            taken.append(v.toObject().value(u"username"_s).toString());
+        co_return firstFree(candidates, taken);
+    } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
+        qCDebug(lcSpaces) << "no user name suggestions:" << ErrorUtils::errorText(e);
+    }
+    co_return {};
+}
+
 } // namespace halvio

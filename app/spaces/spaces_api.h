@@ -92,6 +92,12 @@ public:
     // True when no other space holds the name in any letter case; false when taken, invalid or
     // unreadable.
     QCoro::Task<bool> checkUsernameAvailability(QString username);
+    // Up to three free names for a taken one, asked in one request: name1…name99, then
+    // name_1…name_99, keeping only those the save's rule accepts. None when unreadable.
+    QCoro::Task<QStringList> suggestUsernames(QString username);
+    static QStringList usernameCandidates(const QString& lowered);
+    static QStringList firstFree(const QStringList& candidates, const QStringList& taken,
+                                 int count = 3);
 
     // ---- Writes (throw UserFacingError with the screen's message) ----
     QCoro::Task<Space> createSpace(QString name, QString description, SpaceCategory category,

@@ -24,6 +24,21 @@ QString MediaPicker::nameFilter(Kind kind) {
     return u"كل الملفات (*)"_s;
 }
 
+QString MediaPicker::extensionFilter(const QString& label, const QStringList& extensions) {
+    QStringList patterns;
+    for (const QString& e : extensions) {
+        patterns.append(u"*."_s + e.toLower());
+        if (e.toUpper() != e.toLower())
+            patterns.append(u"*."_s + e.toUpper());
+    }
+    return label + u" ("_s + patterns.join(u' ') + u")"_s;
+}
+
+QCoro::Task<std::optional<QString>> MediaPicker::pickFileWithExtensions(QWidget* parent, QString,
+                                                                        QStringList) {
+    return pickFile(parent, Kind::Any);
+}
+
 DesktopMediaPicker::DesktopMediaPicker(QObject* parent)
     : MediaPicker(parent) {}
 
@@ -38,13 +53,27 @@ QCoro::Task<QStringList> DesktopMediaPicker::pickFiles(QWidget* parent, Kind kin
     return open(parent, kind, true);
 }
 
+QCoro::Task<std::optional<QString>>
+DesktopMediaPicker::pickFileWithExtensions(QWidget* parent, QString label, QStringList extensions) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString filter = extensionFilter(label, extensions);
+    const QStringList files = co_await openFiltered(parent, folder, filter, false);
+    if (files.isEmpty())
+        co_return std::nullopt;
+    co_return files.first();
+}
+
 QCoro::Task<QStringList> DesktopMediaPicker::open(QWidget* parent, Kind kind, bool many) {
     const auto location = kind == Kind::Image   ? QStandardPaths::PicturesLocation
                           : kind == Kind::Video ? QStandardPaths::MoviesLocation
                           : kind == Kind::Audio ? QStandardPaths::MusicLocation
                                                 : QStandardPaths::HomeLocation;
-    auto* dialog = new QFileDialog(parent, many ? u"اختر ملفات"_s : u"اختر ملفًا"_s,
-                                   QStandardPaths::writableLocation(location), nameFilter(kind));
+    return openFiltered(parent, QStandardPaths::writableLocation(location), nameFilter(kind), many);
+}
+
+QCoro::Task<QStringList> DesktopMediaPicker::openFiltered(QWidget* parent, QString folder,
+                                                          QString filter, bool many) {
+    auto* dialog = new QFileDialog(parent, many ? u"اختر ملفات"_s : u"اختر ملفًا"_s, folder, filter);
     dialog->setFileMode(many ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The choice is read when the dialog finishes, while it still lives: it deletes itself on

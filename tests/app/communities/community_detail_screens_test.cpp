@@ -1,7 +1,7 @@
 // The community's own screens against the local backend with owner A, member B and outsider C:
 // the page with its header, tabs and actions, the members, roles and settings screens, the
 // search, inviting followers and the share sheet; the picture checks, the counts and texts as
-// pure rules; and screenshots light and dark at 500, 900 and 1400 px.
+// pure rules; and screenshots light and dark at 500, 900, 1024, 1320 and 1400 px.
 #include "app/communities/communities_api.h"
 #include "app/communities/community_detail_page.h"
 #include "app/communities/community_image_rules.h"
@@ -579,7 +579,7 @@ private Q_SLOTS:
     void screenshots_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("dark");
-        for (int width : {500, 900, 1024, 1400})
+        for (int width : {500, 900, 1024, 1320, 1400})
             for (bool dark : {false, true})
                 QTest::newRow(qPrintable(u"%1 %2"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s)))
                     << width << dark;
@@ -598,8 +598,7 @@ private Q_SLOTS:
                           QJsonObject{{u"user_id"_s, a.id()},
                                       {u"content"_s, u"اقتراح كتاب الأسبوع"_s},
                                       {u"community_id"_s, cid}});
-        const int shownWidth = width == 1400 ? 1320 : width;
-        CommunityWindow w(a, shownWidth);
+        CommunityWindow w(a, width);
         const auto shot = [&](const QString& name) {
             QTest::qWait(150);
             halvio::test::saveScreenshot(w.window.get(), name + suffix);

@@ -32,6 +32,12 @@ QCoro::Task<std::optional<QString>> QueuedPicker::pickFile(QWidget*, Kind) {
     co_return queue.takeFirst().first();
 }
 
+QCoro::Task<std::optional<QString>> QueuedPicker::pickFileWithExtensions(QWidget* parent, QString,
+                                                                         QStringList extensions) {
+    offeredExtensions = extensions;
+    return pickFile(parent, Kind::Any);
+}
+
 QCoro::Task<QStringList> QueuedPicker::pickFiles(QWidget*, Kind) {
     ++calls;
     if (queue.isEmpty())

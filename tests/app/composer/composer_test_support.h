@@ -25,8 +25,11 @@ public:
     using media::MediaPicker::MediaPicker;
     QList<QStringList> queue;
     int calls = 0;
+    QStringList offeredExtensions; // of the last filtered pick
 
     QCoro::Task<std::optional<QString>> pickFile(QWidget* parent, Kind kind) override;
+    QCoro::Task<std::optional<QString>> pickFileWithExtensions(QWidget* parent, QString label,
+                                                               QStringList extensions) override;
     QCoro::Task<QStringList> pickFiles(QWidget* parent, Kind kind) override;
 };
 

@@ -742,28 +742,31 @@ private Q_SLOTS:
         QCOMPARE(int(label->textFormat()), int(Qt::PlainText));
     }
 
-    void linksAndProgramsOpenOnlyAsAllowed_data() {
+    void filesAreSavedOnlyAfterAQuestion_data() {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("address");
-        QTest::addColumn<bool>("asks");
+        QTest::addColumn<QString>("question");
         QTest::addColumn<bool>("agree");
-        QTest::addColumn<int>("opened");
         QTest::addColumn<int>("downloaded");
-        QTest::newRow("document opens")
-            << u"notes.pdf"_s << u"https://files.example/n.pdf"_s << false << false << 1 << 0;
+        QTest::newRow("document refused")
+            << u"notes.pdf"_s << u"https://files.example/n.pdf"_s << u"attachment"_s << false << 0;
+        QTest::newRow("document saved")
+            << u"notes.pdf"_s << u"https://files.example/n.pdf"_s << u"attachment"_s << true << 1;
+        QTest::newRow("page saved, never shown")
+            << u"page.html"_s << u"https://files.example/p.html"_s << u"attachment"_s << true << 1;
         QTest::newRow("program refused")
-            << u"setup.exe"_s << u"https://files.example/s.exe"_s << true << false << 0 << 0;
+            << u"setup.exe"_s << u"https://files.example/s.exe"_s << u"executable"_s << false << 0;
         QTest::newRow("program saved")
-            << u"setup.exe"_s << u"https://files.example/s.exe"_s << true << true << 0 << 1;
+            << u"setup.exe"_s << u"https://files.example/s.exe"_s << u"executable"_s << true << 1;
         QTest::newRow("file address")
-            << u"notes.pdf"_s << u"file:///etc/passwd"_s << false << false << 0 << 0;
+            << u"notes.pdf"_s << u"file:///etc/passwd"_s << QString() << false << 0;
         QTest::newRow("script address")
-            << u"notes.pdf"_s << u"javascript:alert(1)"_s << false << false << 0 << 0;
+            << u"notes.pdf"_s << u"javascript:alert(1)"_s << QString() << false << 0;
     }
-    void linksAndProgramsOpenOnlyAsAllowed() {
+    void filesAreSavedOnlyAfterAQuestion() {
         QFETCH(QString, fileName);
         QFETCH(QString, address);
-        QFETCH(bool, asks);
+        QFETCH(QString, question);
         QFETCH(bool, agree);
         auto alice = reader(u"alice"_s);
         Post post;
@@ -775,18 +778,16 @@ private Q_SLOTS:
         auto* card = new PostCard(post, {}, *alice->context);
         window->layout()->addWidget(card);
         auto opening = halvio::test::start(card->_openExternalFile(address, fileName));
-        if (asks) {
-            QVERIFY(waitFor([&] { return findByName(window.get(), u"executableQuestion"_s); }));
+        if (!question.isEmpty()) {
+            QVERIFY(waitFor([&] { return findByName(window.get(), question + u"Question"_s); }));
             QWidget* answer =
-                findByName(window.get(), agree ? u"executableDownload"_s : u"executableCancel"_s);
+                findByName(window.get(), question + (agree ? u"Download"_s : u"Cancel"_s));
             QVERIFY(answer);
             QTest::mouseClick(answer, Qt::LeftButton);
         }
         QVERIFY(opening->wait(5000));
-        QTEST(int(alice->opened.size()), "opened");
+        QVERIFY(alice->opened.isEmpty()); // nothing is ever opened in place
         QTEST(int(alice->downloaded.size()), "downloaded");
-        for (const QUrl& url : alice->opened)
-            QVERIFY(url.scheme() == u"https"_s);
     }
 
     // The comments button falls back to the full view; a registered screen gets the card's post.

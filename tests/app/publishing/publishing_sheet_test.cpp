@@ -10,7 +10,9 @@
 #include "app/publishing/post_settings_screen.h"
 #include "app/publishing/publishing_drafts.h"
 #include "app/publishing/space_drafts_widget.h"
+#include "app/reactions/reaction_icon.h"
 #include "platform/device/position_source.h"
+#include "platform/media/audio_player.h"
 #include "platform/store/box.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
@@ -38,6 +40,7 @@ using halvio::NewSpacePostSheet;
 using halvio::PublishingDrafts;
 using halvio::PublishingRules;
 using halvio::test::findByName;
+using halvio::test::findByText;
 using halvio::test::waitFor;
 using Route = PublishingRules::Route;
 
@@ -116,11 +119,14 @@ private Q_SLOTS:
         QFETCH(bool, note);
         Sheet open(services, u"space-1"_s);
         QVERIFY(open.sheet);
+        // The clip player is made with the first clip, never for a sheet without one.
+        QVERIFY(!open.sheet->findChild<halvio::media::AudioPlayer*>());
         if (content == u"blank")
             open.sheet->setText(u"  \n "_s);
-        else if (content == u"voice")
+        else if (content == u"voice") {
             open.sheet->_keepVoiceClip(rig->file(u"v.m4a"_s, "clip"), 2);
-        else if (content == u"place")
+            QVERIFY(open.sheet->findChild<halvio::media::AudioPlayer*>());
+        } else if (content == u"place")
             open.sheet->setSelectedLocation(QJsonObject{{u"name"_s, u"جدة"_s}});
         else if (content == u"link")
             open.sheet->setLinkState(
@@ -200,6 +206,32 @@ private Q_SLOTS:
         QCOMPARE(open.sheet->text(), u"#أول مرحبا #سفر "_s);
         // No trending list, no row, even while loading.
         QVERIFY(!open.sheet->hashtagsRow()->isVisible());
+    }
+
+    // The feeling chip shows the chosen feeling's own icon and title, and goes with its mark.
+    void feelingChipShowsItsIcon() {
+        Sheet open(services, {});
+        halvio::ReactionModel happy;
+        happy.id = 3;
+        happy.category = u"feeling"_s;
+        happy.title = u"سعيد"_s;
+        happy.icon = u"😀"_s;
+        open.sheet->setFeeling(happy, happy.title);
+        QWidget* chip = open.sheet->feelingChip();
+        QVERIFY(!chip->isHidden());
+        auto* icon = chip->findChild<halvio::ReactionIcon*>(u"feelingChipIcon"_s);
+        QVERIFY(icon);
+        QCOMPARE(int(icon->form()), int(halvio::ReactionIcon::Form::Text));
+        QVERIFY(findByText(chip, u"سعيد"_s));
+        halvio::ReactionModel tired = happy;
+        tired.id = 4;
+        tired.title = u"متعب"_s;
+        tired.icon = u"😫"_s;
+        open.sheet->setFeeling(tired, tired.title);
+        QTRY_COMPARE(chip->findChildren<halvio::ReactionIcon*>().size(), 1);
+        QCOMPARE(chip->findChild<halvio::ReactionIcon*>()->property("feelingId").toInt(), 4);
+        halvio::test::click(findByName(chip, u"feelingChipClear"_s));
+        QVERIFY(chip->isHidden());
     }
 
     // The palette: a picked colour waits for "تطبيق"; the block's close mark keeps it pending;
@@ -299,6 +331,19 @@ private Q_SLOTS:
         }));
         small.sheet->_acceptPickedFile(rig->file(u"ملف عربي.pdf"_s, QByteArray(10, 'x')));
         QVERIFY(small.sheet->_selectedFile());
+        QCOMPARE(small.sheet->_selectedFile()->name, u"ملف عربي.pdf"_s);
+
+        // The file tool's dialog offers only the allowed kinds; a file of another kind picked
+        // anyway (a picker without filters) is still refused.
+        rig->picker->queue = {{rig->file(u"run.bat"_s, QByteArray(10, 'x'))}};
+        halvio::spawn(small.sheet->_pickPostFile());
+        QVERIFY(waitFor([&] { return !rig->picker->offeredExtensions.isEmpty(); }));
+        QCOMPARE(rig->picker->offeredExtensions.size(),
+                 PublishingRules::allowedFileExtensions().size());
+        QVERIFY(rig->picker->offeredExtensions.contains(u"pdf"_s));
+        for (const QString& refused : {u"bat"_s, u"scr"_s, u"lnk"_s})
+            QVERIFY2(!rig->picker->offeredExtensions.contains(refused), qPrintable(refused));
+        QVERIFY(waitFor([&] { return rig->picker->queue.isEmpty(); }));
         QCOMPARE(small.sheet->_selectedFile()->name, u"ملف عربي.pdf"_s);
 
         for (const QString& address : {u"javascript:alert(1)"_s, u"file:///etc/passwd"_s}) {

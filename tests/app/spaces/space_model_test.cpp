@@ -2,12 +2,14 @@
 // screens share (user names, links, statistics, share texts, tab filters).
 #include "app/spaces/share_space_sheet.h"
 #include "app/spaces/space.h"
+#include "app/spaces/space_services.h"
 #include "app/spaces/space_statistics_page.h"
 #include "app/spaces/space_tabs_widget.h"
 #include "app/spaces/spaces_api.h"
 #include "tests/support/test_registry.h"
 
 #include <QJsonArray>
+#include <QToolButton>
 #include <QtTest/QTest>
 
 using namespace Qt::StringLiterals;
@@ -125,6 +127,39 @@ private Q_SLOTS:
         QCOMPARE(SpacesApi::isOpenableLink(text), link);
     }
 
+    void takenNamesOfferTheFirstFreeCandidates_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("first taken") << u"shop"_s << QStringList{u"shop1"_s}
+                                     << QStringList{u"shop2"_s, u"shop3"_s, u"shop4"_s};
+        QStringList numbered;
+        for (int i = 1; i <= 99; ++i)
+            numbered.append(u"abc"_s + QString::number(i));
+        QStringList allButOne = numbered;
+        for (int i = 1; i <= 99; ++i)
+            if (i != 7)
+                allButOne.append(u"abc_"_s + QString::number(i));
+        QTest::newRow("numbers all taken")
+            << u"abc"_s << numbered << QStringList{u"abc_1"_s, u"abc_2"_s, u"abc_3"_s};
+        QTest::newRow("one free of all") << u"abc"_s << allButOne << QStringList{u"abc_7"_s};
+        // Candidates the save would refuse are never offered.
+        QTest::newRow("29 characters")
+            << QString(29, u'a') << QStringList{}
+            << QStringList{QString(29, u'a') + u"1"_s, QString(29, u'a') + u"2"_s,
+                           QString(29, u'a') + u"3"_s};
+        QTest::newRow("30 characters") << QString(30, u'a') << QStringList{} << QStringList{};
+    }
+    void takenNamesOfferTheFirstFreeCandidates() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, taken);
+        QFETCH(QStringList, offered);
+        const QStringList candidates = SpacesApi::usernameCandidates(name);
+        for (const QString& c : candidates)
+            QVERIFY2(SpacesApi::isValidUsername(c), qPrintable(c));
+        QCOMPARE(SpacesApi::firstFree(candidates, taken), offered);
+    }
+
     void statisticsShowRealFigures_data() {
         QTest::addColumn<qint64>("posts");
         QTest::addColumn<qint64>("views");
@@ -166,6 +201,45 @@ private Q_SLOTS:
                 !halvio::SpaceTabsWidget::isPhoto(video));
         QVERIFY(halvio::SpaceTabsWidget::isPhoto(photo) && halvio::SpaceTabsWidget::isLink(photo));
         QCOMPARE(halvio::SpaceTabsWidget::linkText(QString(120, u'x')).size(), 103);
+    }
+
+    void moreVideosFloatARefreshButtonUntilPressed() {
+        halvio::SpaceServices services;
+        int refreshed = 0;
+        halvio::SpaceTabsWidget tabs(services,
+                                     {[] { return 0; }, [](int) -> QWidget* { return nullptr; }},
+                                     [&refreshed]() -> QCoro::Task<> {
+                                         ++refreshed;
+                                         co_return;
+                                     },
+                                     {});
+        tabs.setTab(halvio::SpaceTabsWidget::Videos);
+        const auto videos = [](int n) {
+            QList<halvio::Post> out;
+            for (int i = 0; i < n; ++i) {
+                halvio::Post p;
+                p.id = QString::number(i);
+                p.type = halvio::PostType::Video;
+                out.append(p);
+            }
+            return out;
+        };
+        auto* button = tabs.findChild<QToolButton*>(u"spaceNewVideos"_s);
+        QVERIFY(button);
+        tabs.setPosts(videos(2));
+        QVERIFY(!tabs.hasNewVideos() && button->isHidden());
+        tabs.setPosts(videos(3));
+        QVERIFY(tabs.hasNewVideos() && !button->isHidden());
+        tabs.setPosts(videos(3)); // the same count keeps the button until pressed
+        QVERIFY(tabs.hasNewVideos());
+        button->click();
+        QVERIFY(!tabs.hasNewVideos() && button->isHidden());
+        QCOMPARE(refreshed, 1);
+        tabs.setPosts(videos(1)); // fewer: no button
+        QVERIFY(!tabs.hasNewVideos());
+        tabs.setTab(halvio::SpaceTabsWidget::Links);
+        tabs.setPosts(videos(4)); // more, but shown only over the grid
+        QVERIFY(tabs.hasNewVideos() && button->isHidden());
     }
 };
 

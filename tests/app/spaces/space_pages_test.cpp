@@ -12,7 +12,9 @@
 #include "app/spaces/manage_websites_page.h"
 #include "app/spaces/my_spaces_page.h"
 #include "app/spaces/share_space_sheet.h"
+#include "app/spaces/space_card.h"
 #include "app/spaces/space_details_page.h"
+#include "app/spaces/space_enums.h"
 #include "app/spaces/space_follow_invite_response_page.h"
 #include "app/spaces/space_followers_page.h"
 #include "app/spaces/space_roles_manager_page.h"
@@ -22,9 +24,11 @@
 #include "app/spaces/space_statistics_page.h"
 #include "app/spaces/space_tabs_widget.h"
 #include "app/spaces/spaces_api.h"
+#include "app/spaces/suggested_spaces_card.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/role_card.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -32,11 +36,15 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
@@ -187,6 +195,150 @@ private Q_SLOTS:
             d.push(new SpaceRoutePage(u"00000000-0000-4000-8000-00000000abcd"_s, d.spaces()));
         QVERIFY(
             waitFor([&] { return test::findByText(unknown, u"المساحة غير موجودة"_s) != nullptr; }));
+    }
+
+    void theHubRefreshesAndShowsNewAndPopularSpaces() {
+        Viewer a(harness, u"space-hub-viewer"_s), b(harness, u"space-hub-maker"_s);
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(!makeSpace(b, u"مساحة مقترحة %1"_s.arg(i), SpacePrivacy::public_).id.isEmpty());
+        auto* hub = a.push(new MySpacesPage(a.spaces()));
+        QVERIFY(waitFor([&] { return !hub->isLoading(); }));
+        QVERIFY(hub->suggestedSpaces().size() >= 6);
+        QVERIFY(!hub->isRefreshable(0)); // no own space: its empty state does not refresh
+        QVERIFY(hub->isRefreshable(1));
+
+        // The refresh button and F5 both reload the three lists.
+        hub->findChild<QToolButton*>(u"spacesRefresh"_s)->click();
+        QVERIFY(hub->isLoading());
+        QVERIFY(waitFor([&] { return !hub->isLoading(); }));
+        a.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(a.window.get()));
+        hub->findChild<QLineEdit*>(u"spacesSearch"_s)->setFocus();
+        QTest::keyClick(hub->findChild<QLineEdit*>(u"spacesSearch"_s), Qt::Key_F5);
+        QVERIFY(hub->isLoading());
+        QVERIFY(waitFor([&] { return !hub->isLoading(); }));
+
+        hub->findChild<QTabBar*>(u"spacesTabs"_s)->setCurrentIndex(3);
+        QTest::qWait(100);
+        auto* strip = hub->findChild<QWidget*>(u"spacesNewStrip"_s);
+        QVERIFY(strip && strip->isVisible());
+        const auto inStrip = strip->findChildren<SpaceCard*>();
+        QCOMPARE(inStrip.size(), 5);
+        for (SpaceCard* c : inStrip)
+            QCOMPARE(c->width(), 300);
+        QCOMPARE(inStrip.first()->space().id, hub->suggestedSpaces().first().id);
+        const auto inSuggestions = [](QWidget* card) {
+            for (QWidget* w = card->parentWidget(); w; w = w->parentWidget())
+                if (qobject_cast<SuggestedSpacesCard*>(w))
+                    return true;
+            return false;
+        };
+        int popular = 0;
+        for (SpaceCard* c : hub->findChildren<SpaceCard*>())
+            popular += c->isVisible() && !inStrip.contains(c) && !inSuggestions(c);
+        QCOMPARE(popular, 3);
+        QVERIFY(test::findByText(hub, u"المساحات الشائعة"_s));
+        shoot(a.window.get(), u"hub_explore"_s);
+
+        // A category chip filters, tapping it again or "all" takes every category.
+        QTest::keyClicks(hub->findChild<QLineEdit*>(u"spacesSearch"_s), u"مساحة"_s);
+        QVERIFY(hub->isSearching());
+        QPushButton* education = nullptr;
+        QPushButton* all = nullptr;
+        for (QPushButton* chip : hub->findChildren<QPushButton*>(u"spacesCategoryChip"_s)) {
+            if (chip->text() == SpaceEnums::label(SpaceCategory::education))
+                education = chip;
+            if (chip->text() == u"الكل"_s)
+                all = chip;
+        }
+        QVERIFY(education && all);
+        QCOMPARE(hub->findChildren<QPushButton*>(u"spacesCategoryChip"_s).size(), 15);
+        QVERIFY(all->isChecked());
+        education->click();
+        QCOMPARE(hub->selectedCategory(), std::optional(SpaceCategory::education));
+        QVERIFY(education->isChecked() && !all->isChecked());
+        shoot(a.window.get(), u"hub_search"_s);
+        education->click();
+        QVERIFY(!hub->selectedCategory());
+        education->click();
+        all->click();
+        QVERIFY(!hub->selectedCategory() && all->isChecked());
+    }
+
+    void theRolesPageShowsItsRolesToOwnerAndStranger() {
+        Viewer a(harness, u"space-roles-owner"_s), c(harness, u"space-roles-stranger"_s);
+        Space space = makeSpace(a, u"مساحة الأدوار"_s, SpacePrivacy::public_);
+        QVERIFY(!space.id.isEmpty());
+        auto* own = a.push(new SpaceRolesManagerPage(space, a.spaces()));
+        QVERIFY(waitFor([&] { return own->canManage(); }));
+        QTest::qWait(50);
+        QVERIFY(own->findChild<QWidget*>(u"spaceRolesHero"_s));
+        QVERIFY(test::findByText(own, u"يشاهد الأرقام والتقارير دون تعديل المحتوى."_s));
+        const auto stats = own->findChildren<QLabel*>(u"spaceRolesStatValue"_s);
+        QCOMPARE(stats.size(), 3);
+        QCOMPARE(stats[0]->text(), u"1"_s); // the owner is a member
+        auto* send = own->findChild<QPushButton*>(u"rolesInviteSend"_s);
+        QCOMPARE(send->text(), u"إرسال الدعوة كـ المدير"_s);
+        RoleCard* editor = nullptr;
+        for (RoleCard* card : own->findChildren<RoleCard*>())
+            if (card->property("role") == u"editor"_s)
+                editor = card;
+        QVERIFY(editor && editor->isTappable());
+        QTest::mouseClick(editor, Qt::LeftButton);
+        QCOMPARE(own->selectedRole(), u"editor"_s);
+        // The showcase and the button name the role each in its own words.
+        QCOMPARE(send->text(), u"إرسال الدعوة كـ محرر محتوى"_s);
+        QVERIFY(test::findByText(own, u"محرر المحتوى"_s));
+        QCOMPARE(own->findChild<QComboBox*>(u"rolesInviteRole"_s)->currentData().toString(),
+                 u"editor"_s);
+        shoot(a.window.get(), u"roles_editor"_s);
+
+        auto* theirs = c.push(new SpaceRolesManagerPage(space, c.spaces()));
+        QVERIFY(waitFor([&] { return !theirs->findChildren<RoleCard*>().isEmpty(); }));
+        QTest::qWait(300);
+        QVERIFY(!theirs->canManage());
+        for (RoleCard* card : theirs->findChildren<RoleCard*>())
+            QVERIFY(!card->isTappable());
+        QVERIFY(!theirs->findChild<QLineEdit*>(u"rolesInvitee"_s)->isVisible());
+    }
+
+    void aTakenNameOffersFreeOnesToPick() {
+        Viewer a(harness, u"space-username-owner"_s);
+        const Space held = makeSpace(a, u"مساحة محجوزة"_s, SpacePrivacy::public_);
+        const Space next = makeSpace(a, u"مساحة تالية"_s, SpacePrivacy::public_);
+        const Space mine = makeSpace(a, u"مساحة جديدة"_s, SpacePrivacy::public_);
+        QVERIFY(!held.id.isEmpty() && !next.id.isEmpty() && !mine.id.isEmpty());
+        const QString base = u"sh"_s + a.user->userId().left(8).remove(u'-');
+        QVERIFY(await(a.api().updateSpaceUsername(held.id, base)).ok());
+        QVERIFY(await(a.api().updateSpaceUsername(next.id, base + u"1"_s)).ok());
+
+        auto* page = a.push(new EditSpaceUsernamePage(mine, a.spaces()));
+        auto* field = page->findChild<QLineEdit*>(u"spaceUsernameField"_s);
+        auto* save = page->findChild<QPushButton*>(u"spaceUsernameSave"_s);
+        // Typed in upper case, the name is taken by the rule the save uses.
+        QTest::keyClicks(field, base.toUpper() + u". "_s);
+        QCOMPARE(field->text(), base.toUpper()); // the dot and the blank never get in
+        QVERIFY(page->isChecking());
+        QVERIFY(!save->isEnabled());
+        QVERIFY(waitFor([&] { return !page->isChecking(); }));
+        QVERIFY(!page->isAvailable());
+        QVERIFY(test::findByText(page, u"اسم المستخدم غير متاح"_s));
+        QCOMPARE(page->suggestions(), (QStringList{base + u"2"_s, base + u"3"_s, base + u"4"_s}));
+        shoot(a.window.get(), u"username_taken"_s);
+
+        const auto chips = page->findChildren<QPushButton*>(u"spaceUsernameSuggestion"_s);
+        QCOMPARE(chips.size(), 3);
+        chips.first()->click();
+        QCOMPARE(field->text(), base + u"2"_s);
+        QVERIFY(waitFor([&] { return !page->isChecking() && page->isAvailable(); }));
+        QVERIFY(page->suggestions().isEmpty());
+        QVERIFY(save->isEnabled());
+        QPointer<EditSpaceUsernamePage> open{page};
+        save->click();
+        QVERIFY(waitFor([&] { return !open || !open->isVisible(); }));
+        auto stored = await(a.api().getSpaceDetails(mine.id));
+        QVERIFY(stored.ok() && *stored.value);
+        QCOMPARE((**stored.value).username.value_or(QString()), base + u"2"_s);
     }
 
     void everyScreenInBothThemes() {

@@ -428,6 +428,7 @@ const Intended kIntended[] = {
     {"table public.hashtag_follows", "", "ard"},
     {"sequence public.hashtag_follows_id_seq", "", "U"},
     {"function public.get_popular_hashtags(integer)", "", "X"},
+    {"view public.trending_hashtags", "", "r"},
     // hashtag mutes, reports, followed tags and the tag search (953)
     {"table public.hashtag_mutes", "", "r"},
     {"sequence public.hashtag_mutes_id_seq", "", ""},

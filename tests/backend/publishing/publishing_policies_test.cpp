@@ -209,6 +209,39 @@ private Q_SLOTS:
         QVERIFY(!changed.ok() || changed.data.toArray().isEmpty());
     }
 
+    // The trending view counts each tag's different posts, only those the reader may read.
+    void trendingTagsCountReadablePosts() {
+        PolicyUser a = h.createUser(u"pub-trend-a"_s);
+        PolicyUser b = h.createUser(u"pub-trend-b"_s);
+        const QString tag = u"وسم"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        const auto tagged = [&](const QJsonObject& extra) {
+            const QString id = idOf(post(a, extra));
+            if (id.isEmpty())
+                return false;
+            return runCall(a.client->from(u"hashtags"_s)
+                               .insert(QJsonObject{{u"name"_s, tag}, {u"post_id"_s, id}})
+                               .execute())
+                .ok();
+        };
+        QVERIFY(tagged({}));
+        QVERIFY(tagged({}));
+        QVERIFY(tagged({{u"posts_privacy"_s, u"followers"_s}}));
+        const auto counted = [&](PolicyUser& who) {
+            const CallOutcome o = runCall(who.client->from(u"trending_hashtags"_s)
+                                              .select(u"name,post_count"_s)
+                                              .eq(u"name"_s, tag)
+                                              .execute());
+            const QJsonArray rows = o.data.toArray();
+            return rows.size() == 1 ? rows.first().toObject().value(u"post_count"_s).toInt() : -1;
+        };
+        QCOMPARE(counted(a), 3);
+        QCOMPARE(counted(b), 2);
+        QVERIFY(!runCall(a.client->from(u"trending_hashtags"_s)
+                             .insert(QJsonObject{{u"name"_s, tag}, {u"post_count"_s, 99}})
+                             .execute())
+                     .ok());
+    }
+
     // A second try with the same key makes no second post; another user's key is no obstacle.
     void publishKeyMakesOnePost() {
         PolicyUser a = h.createUser(u"pub-key-a"_s);

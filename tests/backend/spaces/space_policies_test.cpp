@@ -62,6 +62,12 @@ class SpacePoliciesTest : public QObject {
             {u"user_id"_s, who.id}, {u"content"_s, u"في المساحة"_s}, {u"space_id"_s, space}};
         return runCall(who.client->from(u"posts"_s).insert(row).select(u"id"_s).execute());
     }
+    QStringList shareTargets(PolicyUser& who) {
+        QStringList ids;
+        for (const QJsonValue& v : rpc(who, u"get_share_spaces"_s, {}).data.toArray())
+            ids.append(v.toObject().value(u"id"_s).toString());
+        return ids;
+    }
     int visiblePosts(PolicyUser& who, const QString& space) {
         const CallOutcome o = runCall(
             who.client->from(u"posts"_s).select(u"id"_s).eq(u"space_id"_s, space).execute());
@@ -187,6 +193,10 @@ private Q_SLOTS:
         QVERIFY(post(b, space).ok());
         QVERIFY(follow(c, space).ok());
         QVERIFY(!post(c, space).ok());
+        // The share sheet's targets follow the same rule as posting.
+        QVERIFY(shareTargets(a).contains(space));
+        QVERIFY(shareTargets(b).contains(space));
+        QVERIFY(!shareTargets(c).contains(space));
         // An editor neither invites nor raises their own role.
         QVERIFY(invite(b, space, {{u"invitee_id"_s, c.id}}, u"editor"_s).isEmpty());
         const CallOutcome raised = runCall(b.client->from(u"space_roles"_s)

@@ -66,6 +66,7 @@ private Q_SLOTS:
 
     void mimeFromExtension_data();
     void mimeFromExtension();
+    void extensionFilterTakesEitherCase();
     void storedTypeAndKinds_data();
     void storedTypeAndKinds();
 
@@ -127,6 +128,12 @@ void MediaTest::mimeFromExtension() {
     QFETCH(QString, extension);
     QFETCH(QString, type);
     QCOMPARE(MimeTable::fromExtension(extension).value_or(QString()), type);
+}
+
+void MediaTest::extensionFilterTakesEitherCase() {
+    QCOMPARE(MediaPicker::extensionFilter(u"ملفات"_s, {u"pdf"_s, u"7z"_s}),
+             u"ملفات (*.pdf *.PDF *.7z *.7Z)"_s);
+    QCOMPARE(MediaPicker::extensionFilter(u"ملفات"_s, {u"42"_s}), u"ملفات (*.42)"_s);
 }
 
 void MediaTest::storedTypeAndKinds_data() {

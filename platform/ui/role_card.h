@@ -8,13 +8,13 @@
 
 namespace halvio {
 
-// One role of the roles screen's showcase: its icon, label and description in its colour,
-// filled when selected. Without a tap action it does not react to taps.
-class CommunityRoleCard : public QWidget {
+// One role of the roles screens' showcase (spaces and communities): its icon, label and description
+// in its colour, filled when selected. Without a tap action it does not react to taps.
+class RoleCard : public QWidget {
     Q_OBJECT
 public:
-    CommunityRoleCard(QString label, QString description, QColor colour, QString icon,
-                      bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
+    RoleCard(QString label, QString description, QColor colour, QString icon, bool selected,
+             std::function<void()> onTap, QWidget* parent = nullptr);
 
     bool isSelected() const { return m_selected; }
     bool isTappable() const { return bool(m_onTap); }

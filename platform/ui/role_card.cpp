@@ -1,4 +1,4 @@
-#include "app/communities/community_role_card.h"
+#include "platform/ui/role_card.h"
 
 #include "platform/ui/icons.h"
 
@@ -21,14 +21,13 @@ QColor roleTint(QColor c, qreal alpha) {
 
 } // namespace
 
-CommunityRoleCard::CommunityRoleCard(QString label, QString description, QColor colour,
-                                     QString icon, bool selected, std::function<void()> onTap,
-                                     QWidget* parent)
+RoleCard::RoleCard(QString label, QString description, QColor colour, QString icon, bool selected,
+                   std::function<void()> onTap, QWidget* parent)
     : QWidget(parent)
     , m_colour(std::move(colour))
     , m_selected(selected)
     , m_onTap(std::move(onTap)) {
-    setObjectName(u"communityRoleCard"_s);
+    setObjectName(u"roleCard"_s);
     setFixedWidth(220);
     if (m_onTap)
         setCursor(Qt::PointingHandCursor);
@@ -45,7 +44,7 @@ CommunityRoleCard::CommunityRoleCard(QString label, QString description, QColor 
             .name(QColor::HexArgb)));
     column->addWidget(circle);
     auto* title = new QLabel(label, this);
-    title->setObjectName(u"communityRoleCardLabel"_s);
+    title->setObjectName(u"roleCardLabel"_s);
     QFont f = title->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.15);
@@ -59,7 +58,7 @@ CommunityRoleCard::CommunityRoleCard(QString label, QString description, QColor 
     column->addStretch(1);
 }
 
-void CommunityRoleCard::paintEvent(QPaintEvent*) {
+void RoleCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -70,7 +69,7 @@ void CommunityRoleCard::paintEvent(QPaintEvent*) {
     p.drawPath(shape);
 }
 
-void CommunityRoleCard::mouseReleaseEvent(QMouseEvent* event) {
+void RoleCard::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && m_onTap && rect().contains(event->pos()))
         m_onTap();
 }
