@@ -8,6 +8,7 @@
 #include "app/post_actions/hidden_post_card.h"
 #include "app/videos/mini_player_service.h"
 #include "app/videos/videos_service.h"
+#include "platform/media/media_file_cache.h"
 #include "platform/media/video_player.h"
 #include "platform/media/video_view.h"
 #include "platform/store/preference_store.h"
@@ -242,14 +243,27 @@ void VideoItem::startPlayer() {
         m_ready = true;
         refreshView();
     });
+    // A video already in the file cache plays from there; should that copy not play, the
+    // network address is tried once.
+    const QUrl network(url.trimmed());
+    const QString cached = media::MediaFileCache::instance().cachedFile(network);
     connect(m_player, &media::VideoPlayer::errorOccurred, this,
-            [this](const QString& message) { fail(message); });
+            [this, network](const QString& message) {
+                if (m_player && m_player->source().isLocalFile()) {
+                    qCDebug(lcVideoItem) << "cached copy did not play:" << message;
+                    m_player->setSource(network);
+                    if (m_active)
+                        m_player->play();
+                    return;
+                }
+                fail(message);
+            });
     connect(m_player, &media::VideoPlayer::playingChanged, this, &VideoItem::_onVideoStateChanged);
     connect(m_player, &media::VideoPlayer::naturalSizeChanged, this, [this] { layoutStage(); });
     // The item already fills its page: its layer has no full-screen button.
     m_controls = new SmallVideoControls(m_player, {}, m_stage);
     m_controls->setObjectName(u"small_video_controls"_s);
-    m_player->setSource(QUrl(url.trimmed()));
+    m_player->setSource(cached.isEmpty() ? network : QUrl::fromLocalFile(cached));
     if (m_active)
         m_player->play();
 }

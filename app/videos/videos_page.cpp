@@ -9,6 +9,7 @@
 #include "app/videos/video_intent_service.h"
 #include "app/videos/videos_service.h"
 #include "platform/async/with_timeout.h"
+#include "platform/media/media_file_cache.h"
 #include "platform/media/video_player.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
@@ -437,8 +438,24 @@ void VideosPage::onPageChanged(int page) {
         return;
     m_current = page;
     updateActiveItems();
+    prefetchAhead(page);
     if (page >= m_videos.size() - kLoadMoreBefore)
         spawn(loadMore(), u"videos more"_s);
+}
+
+void VideosPage::prefetchAhead(int page) {
+    // The next videos into the file cache, so that the swipes to them start from the disk.
+    if (!m_services.prefetchMedia)
+        return;
+    QStringList urls;
+    for (int i = page + 1; i < std::min<qsizetype>(m_videos.size(), page + 1 + kPrefetchAhead); ++i)
+        if (m_videos.at(i).mediaUrl &&
+            media::MediaFileCache::instance().cachedFile(QUrl(*m_videos.at(i).mediaUrl)).isEmpty())
+            urls.append(*m_videos.at(i).mediaUrl);
+    if (urls.isEmpty())
+        return;
+    QCoro::Task<> fetching = m_services.prefetchMedia(urls);
+    spawn(std::move(fetching), u"videos ahead"_s);
 }
 
 void VideosPage::updateActiveItems() {

@@ -37,6 +37,8 @@ public:
     static constexpr int kLoadMoreBefore = 3;
     static constexpr int kLoadLimitMs = 12000;
     static constexpr int kPrefetchCount = 6;
+    // Videos after the current one brought into the file cache on every move.
+    static constexpr int kPrefetchAhead = 2;
     static constexpr int kPlaceholders = 6;
 
     struct Services {
@@ -112,6 +114,7 @@ private:
     void setList(QList<Post> videos);
     void showView();
     void updateActiveItems();
+    void prefetchAhead(int page);
     void _subscribeRealtime();
     std::optional<int> indexOf(const QString& postId) const;
 

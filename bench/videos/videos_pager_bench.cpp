@@ -1,9 +1,10 @@
 // Pages through 300 videos of the videos tab, one swipe at a time, and prints the most
 // decoders alive at once (goal: at most 3), the resident memory at the start, the middle and
 // the end (goal: flat, under 700 MB) and the 50th and 95th percentile from a swipe to the first
-// frame of the new page (goal: p95 under 700 ms). The clip is served on loopback and already in
-// the file cache after the first page, as after the tab's warm-up. The load: whatever else the
+// frame of the new page (goal: p95 under 700 ms). The clip is served on loopback; the tab brings
+// the videos ahead into the file cache, from which they play. The load: whatever else the
 // machine runs; print it beside the figures.
+#include "app/media/video_preload_manager.h"
 #include "app/videos/video_item.h"
 #include "app/videos/videos_page.h"
 #include "app/videos/videos_service.h"
@@ -114,6 +115,10 @@ int main(int argc, char** argv) {
     services.client = &client;
     services.videos = &source;
     services.live = false;
+    // As the application's root hands it over: the file cache of every player.
+    services.prefetchMedia = [](QStringList urls) -> QCoro::Task<> {
+        co_await VideoPreloadManager::prefetchList(urls);
+    };
     QMainWindow window;
     window.resize(900, 800);
     auto* page = new VideosPage(services);
@@ -122,12 +127,14 @@ int main(int argc, char** argv) {
     waitUntil([&] { return page->videos().size() == 300; }, 10000);
 
     int most = 0;
-    QList<qint64> swipes;
+    QList<qint64> swipes, moves;
     qint64 start = residentKb(), middle = 0;
     for (int i = 0; i < 300; ++i) {
         QElapsedTimer clock;
         clock.start();
         page->pager()->setCurrentPage(i);
+        // The part spent before the swipe returns: building the new neighbour, moving the page.
+        moves.append(clock.elapsed());
         const auto framed = [&] {
             most = std::max(most, media::MediaPlayback::liveDecoders());
             auto* item = page->itemFor(pool.at(i).id);
@@ -139,13 +146,18 @@ int main(int argc, char** argv) {
             middle = residentKb();
     }
     std::sort(swipes.begin(), swipes.end());
-    const auto at = [&](double q) {
-        return swipes.isEmpty() ? -1 : swipes.at(std::min<qsizetype>(
-                                           swipes.size() - 1, qsizetype(q * swipes.size())));
+    std::sort(moves.begin(), moves.end());
+    const auto of = [](const QList<qint64>& ms, double q) {
+        return ms.isEmpty() ? -1
+                            : ms.at(std::min<qsizetype>(ms.size() - 1, qsizetype(q * ms.size())));
     };
+    const auto at = [&](double q) { return of(swipes, q); };
     std::printf("pages with a first frame: %lld of 300\n", qlonglong(swipes.size()));
     std::printf("swipe to first frame: p50 %lld ms, p95 %lld ms\n", qlonglong(at(0.5)),
                 qlonglong(at(0.95)));
+    std::printf(
+        "  of which the swipe itself (building the next neighbour): p50 %lld ms, p95 %lld ms\n",
+        qlonglong(of(moves, 0.5)), qlonglong(of(moves, 0.95)));
     std::printf("most live decoders at once: %d\n", most);
     std::printf("resident memory: start %lld MB, middle %lld MB, end %lld MB\n",
                 qlonglong(start / 1024), qlonglong(middle / 1024), qlonglong(residentKb() / 1024));

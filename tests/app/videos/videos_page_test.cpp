@@ -2,9 +2,11 @@
 // playable videos only (a local file's address is left out), one view per video, paging near the
 // end, and screenshots at 500, 900 and 1400 px, light and dark.
 #include "app/core/app_theme.h"
+#include "app/media/video_preload_manager.h"
 #include "app/videos/simple_video_player_page.h"
 #include "app/videos/videos_page.h"
 #include "app/videos/videos_service.h"
+#include "platform/media/media_file_cache.h"
 #include "platform/media/media_playback.h"
 #include "platform/media/video_player.h"
 #include "platform/ui/lazy_list.h"
@@ -157,6 +159,55 @@ private Q_SLOTS:
         auto* again = page->itemFor(list.at(2).id);
         QVERIFY(again && again->player());
         QVERIFY(waitFor([&] { return again->player()->framesShown() > 0; }, 15000));
+        QVERIFY(client.settle());
+    }
+
+    // A video already in the file cache plays from the disk. The tab brings its first videos
+    // into the cache, and on every move the next two, so a page built after a swipe plays from
+    // the disk as well.
+    void videosPlayFromTheFileCache() {
+        QTemporaryDir dir;
+        const QString clip = halvio::test::makeClip(dir.path(), u"cached.mp4"_s, 160, 90, 1);
+        if (clip.isEmpty())
+            QSKIP("no ffmpeg here");
+        QFile file(clip);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        halvio::test::MediaTestServer server;
+        server.serve(u"cached.mp4"_s, file.readAll(), "video/mp4");
+        halvio::test::SignedInClient client(harness, harness.createUser(u"v-cache"_s));
+        QVERIFY(client.ok());
+        ScriptedVideos source(client.client(), nullptr);
+        QList<Post> list;
+        const QString tag = QUuid::createUuid().toString(QUuid::Id128);
+        for (int i = 0; i < 10; ++i)
+            list.append(video(i, server.url(u"cached.mp4"_s) + u"?c=%1-%2"_s.arg(tag).arg(i)));
+        source.pages = {list};
+        const auto cached = [&](int i) {
+            return !halvio::media::MediaFileCache::instance()
+                        .cachedFile(QUrl(*list.at(i).mediaUrl))
+                        .isEmpty();
+        };
+        VideosPage::Services services = servicesFor(client, source);
+        services.prefetchMedia = [](QStringList urls) -> QCoro::Task<> {
+            co_await halvio::VideoPreloadManager::prefetchList(urls);
+        };
+        QMainWindow window;
+        window.resize(900, 800);
+        auto* page = new VideosPage(services);
+        window.setCentralWidget(page);
+        window.show();
+        QVERIFY(waitFor([&] { return page->videos().size() == 10; }, 10000));
+        QVERIFY(waitFor([&] { return cached(VideosPage::kPrefetchCount - 1); }, 15000));
+        QVERIFY(!cached(VideosPage::kPrefetchCount + 1));
+        page->pager()->setCurrentPage(VideosPage::kPrefetchCount);
+        QVERIFY(waitFor([&] { return cached(VideosPage::kPrefetchCount + 2); }, 15000));
+        page->pager()->setCurrentPage(VideosPage::kPrefetchCount + 1);
+        auto* built = page->itemFor(list.at(VideosPage::kPrefetchCount + 2).id);
+        QVERIFY(built && built->player());
+        QVERIFY(built->player()->source().isLocalFile());
+        auto* current = page->itemFor(list.at(VideosPage::kPrefetchCount + 1).id);
+        QVERIFY(current && current->player());
+        QVERIFY(waitFor([&] { return current->player()->framesShown() > 0; }, 15000));
         QVERIFY(client.settle());
     }
 
