@@ -137,8 +137,10 @@ int main(int argc, char** argv) {
 
     halvio::PostsApi posts(client);
     halvio::HashtagsApi hashtags(client);
-    halvio::SearchApi search(
-        {.people = &halvio::SocialGraphApi::instance(), .posts = &posts, .hashtags = &hashtags});
+    halvio::SearchApi search({.people = &halvio::SocialGraphApi::instance(),
+                              .posts = &posts,
+                              .hashtags = &hashtags,
+                              .openers = {}});
     for (const QString& kind :
          {u"marketplace"_s, u"properties"_s, u"jobs"_s, u"marriage"_s, u"notes"_s})
         search.addProvider(kind, listing(kind));

@@ -380,7 +380,7 @@ void HashtagsTest::followMuteAndReportFromThePage() {
     HashtagsApi api(b->client());
     halvio::FeedService feed(b->client());
     halvio::PostsApi posts(b->client());
-    halvio::SearchApi search({.posts = &posts, .hashtags = &api});
+    halvio::SearchApi search({.people = nullptr, .posts = &posts, .hashtags = &api, .openers = {}});
     // Whether B's first feed pages and B's search list the post.
     auto inFeed = [&] {
         const auto read = halvio::test::await(feed.fetchPage(std::nullopt, 200));
