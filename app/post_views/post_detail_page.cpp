@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace halvio {
@@ -291,13 +293,24 @@ void PostDetailPage::_loadComments() {
         m_stream->deleteLater();
     CommentStream* stream = m_context.comments->fetchComments(m_postId, this, m_commentWindow);
     m_stream = stream;
-    stream->listen(this, [this, stream](const QList<Comment>& tree) {
+    // The page follows the live tree only for a while, counted from its first list (a slow
+    // read would otherwise end with nothing shown); later it shows its own changes.
+    auto windowStarted = std::make_shared<bool>(false);
+    stream->listen(this, [this, stream, windowStarted](const QList<Comment>& tree) {
         if (stream != m_stream)
             return;
         _comments = tree;
         m_hasOlderComments = stream->hasOlder();
         _loadingComments = false;
         rebuildComments();
+        if (!*windowStarted) {
+            *windowStarted = true;
+            QTimer::singleShot(kCommentWindowMs, stream, [this, stream] {
+                if (stream == m_stream)
+                    m_stream = nullptr;
+                stream->deleteLater();
+            });
+        }
     });
     connect(stream, &CommentStream::failed, this, [this, stream](const QString& message) {
         if (stream != m_stream)
@@ -305,18 +318,6 @@ void PostDetailPage::_loadComments() {
         qCDebug(lcDetail) << "comment stream failed:" << message;
         _loadingComments = false;
         refreshHeader();
-    });
-    // The page follows the live tree only for a while; later it shows its own changes.
-    QTimer::singleShot(kCommentWindowMs, stream, [this, stream] {
-        if (stream == m_stream) {
-            m_stream = nullptr;
-            // A window that brought nothing ends the loading mark all the same.
-            if (_loadingComments) {
-                _loadingComments = false;
-                rebuildComments();
-            }
-        }
-        stream->deleteLater();
     });
 }
 

@@ -771,11 +771,11 @@ void CommentsTest::readerNeverGetsFilteredRows() {
 void CommentsTest::othersReactionsReachTheOpenTree() {
     if (!harness.valid())
         QFAIL("the backend fixture did not start");
-    Reader watcher = makeReader(u"react_w"_s), fan = makeReader(u"react_f"_s),
-           blocked = makeReader(u"react_b"_s);
-    QVERIFY(watcher.ok() && fan.ok() && blocked.ok());
-    const QString postId = adminPost(watcher.client->userId());
-    HALVIO_AWAIT_OK(made, watcher.api->createComment(u"للتفاعل"_s, postId, CommentType::Text));
+    Reader author = makeReader(u"react_a"_s), watcher = makeReader(u"react_w"_s),
+           fan = makeReader(u"react_f"_s), blocked = makeReader(u"react_b"_s);
+    QVERIFY(author.ok() && watcher.ok() && fan.ok() && blocked.ok());
+    const QString postId = adminPost(author.client->userId());
+    HALVIO_AWAIT_OK(made, author.api->createComment(u"للتفاعل"_s, postId, CommentType::Text));
     QVERIFY(await((*watcher.client)
                       ->from(u"blocks"_s)
                       .insert(QJsonObject{{u"user_id"_s, watcher.client->userId()},

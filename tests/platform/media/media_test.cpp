@@ -46,6 +46,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QTreeView>
@@ -679,6 +680,7 @@ void MediaTest::fileDialogDetailsInArabic() {
             shown << label->text();
     for (const QString& text : std::as_const(shown))
         QVERIFY2(!text.contains(latin), qPrintable(text));
+    test::saveScreenshot(dialog, u"file_dialog_ar_%1"_s.arg(width));
     // Every detail fits its column whole (Qt elides what does not).
     QTest::qWait(0);
     const QFontMetrics metrics(view->font());
@@ -686,10 +688,15 @@ void MediaTest::fileDialogDetailsInArabic() {
         for (int c = 0; c < model->columnCount(view->rootIndex()); ++c) {
             const QModelIndex cell = model->index(r, c, view->rootIndex());
             const QString text = cell.data().toString();
-            const int room = view->header()->sectionSize(c) - (c == 0 ? 40 : 8);
-            QVERIFY2(metrics.horizontalAdvance(text) <= room, qPrintable(text));
+            // The delegate's text margin on each side, and the icon before a name.
+            const int margin =
+                view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+            const int room = view->header()->sectionSize(c) - 2 * margin - (c == 0 ? 32 : 0);
+            QVERIFY2(
+                metrics.horizontalAdvance(text) <= room,
+                qPrintable(
+                    u"%1: %2 in %3"_s.arg(text).arg(metrics.horizontalAdvance(text)).arg(room)));
         }
-    test::saveScreenshot(dialog, u"file_dialog_ar_%1"_s.arg(width));
 
     dialog->reject();
     QVERIFY(pending->wait(20000));

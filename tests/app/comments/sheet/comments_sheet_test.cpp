@@ -1002,17 +1002,18 @@ void CommentsSheetTest::refusedRemovalComesBackAndCountsAgain() {
     const QString postId = adminPost(w.client->userId());
     QVERIFY(!postId.isEmpty());
     HALVIO_AWAIT_OK(made, w.api->createComment(u"سيبقى"_s, postId, CommentType::Text));
-    int count = 1; // what an opener such as the image viewer shows
+    // What the opener is told, in order: "-" a removal, "+" a comment that counts again.
+    QStringList told;
     QStringList deleted;
     halvio::Post post;
     post.id = postId;
     CommentsSheet::Options options;
     options.client = &w.client->client();
     auto sheet = std::make_unique<CommentsSheet>(
-        post, [&count] { ++count; },
+        post, [&told] { told << u"+"_s; },
         [&](QString id) {
             deleted << id;
-            count = qMax(0, count - 1);
+            told << u"-"_s;
         },
         options);
     sheet->resize(460, 780);
@@ -1028,12 +1029,11 @@ void CommentsSheetTest::refusedRemovalComesBackAndCountsAgain() {
         [&] { return halvio::test::findByName(sheet.get(), u"commentDeleteConfirm"_s); }));
     QTest::mouseClick(halvio::test::findByName(sheet.get(), u"commentDeleteConfirm"_s),
                       Qt::LeftButton);
-    QCOMPARE(deleted, QStringList{*made.value});
-    QVERIFY(sheet->shownComments().isEmpty());
     QVERIFY(removing->wait(20000));
+    QCOMPARE(deleted, QStringList{*made.value});
+    QTRY_COMPARE(told, (QStringList{u"-"_s, u"+"_s}));
     QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments().size(), 1, 15000);
     QCOMPARE(sheet->shownComments()[0].id, *made.value);
-    QTRY_COMPARE(count, 1);
     QCOMPARE(harness.adminRest("GET", u"/rest/v1/comments?select=id&id=eq."_s + *made.value)
                  .toArray()
                  .size(),
