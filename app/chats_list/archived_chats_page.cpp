@@ -46,6 +46,9 @@ ArchivedChatsPage::ArchivedChatsPage(Options options, QWidget* parent)
     m_message->setObjectName(u"archivedMessage"_s);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
+    // A wrapped label's own minimum can be far wider than its text (an empty one's most of
+    // all): it gives way to the window and wraps instead.
+    m_message->setMinimumWidth(1);
     m_stack->addWidget(m_message);
     auto* scroll = new QScrollArea(m_stack);
     scroll->setWidgetResizable(true);

@@ -86,6 +86,8 @@ QLabel* centred(const QString& text, const QString& name, QWidget* parent) {
     l->setObjectName(name);
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
+    // Its own minimum would widen the tab past a narrow window (an empty label's most of all).
+    l->setMinimumWidth(1);
     ThemeData::setRole(l, ThemeData::Role::secondaryText);
     return l;
 }

@@ -188,6 +188,8 @@ private Q_SLOTS:
         // One read per burst of changes, never one per chat.
         QVERIFY(page->streamReads() - readsBefore <= 3);
         test::shootChat(b.window.get(), u"chats_tab_rows"_s);
+        QVERIFY2(page->minimumSizeHint().width() <= 500,
+                 qPrintable(QString::number(page->minimumSizeHint().width())));
 
         // The row's actions sheet: the five actions in order, over the tab.
         Chat shown;
@@ -281,6 +283,9 @@ private Q_SLOTS:
             },
             20000));
         test::shootChat(w, u"archived_chats"_s);
+        // The list gives way to a narrow window.
+        QVERIFY2(page->minimumSizeHint().width() <= 500,
+                 qPrintable(QString::number(page->minimumSizeHint().width())));
         restore->click();
         QVERIFY(waitFor(
             [&] { return labelOf(page, u"archivedMessage"_s) == u"لا توجد دردشات مؤرشفة"_s; },

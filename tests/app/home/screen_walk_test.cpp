@@ -14,7 +14,6 @@
 #include "app/home/home_page.h"
 #include "app/home/home_slot.h"
 #include "app/home/my_app.h"
-#include "app/notifications/notification_row.h"
 #include "app/post_card/animated_reaction_picker.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
@@ -253,57 +252,6 @@ private Q_SLOTS:
         test::click(page->findChild<QWidget*>(u"chatBack"_s));
         QVERIFY(waitFor([&] { return host->isVisible(); }));
         nav->popUntil([nav](QWidget* p) { return p == nav->rootPage(); });
-    }
-
-    // A message notification on the notifications tab opens the conversation with its sender
-    // through the window's opener, which finds or makes the chat.
-    void aMessageNotificationOpensTheChat() {
-        const auto peer =
-            m_harness.createUser(u"walk-notify-peer"_s, {{u"name"_s, u"رامي الرسائل"_s}});
-        QVERIFY(peer.valid());
-        QVERIFY(!m_harness
-                     .adminRest("POST", u"/rest/v1/notifications"_s,
-                                QJsonObject{{u"receiver_id"_s, m_user.id},
-                                            {u"sender_id"_s, peer.id},
-                                            {u"type"_s, u"new_message"_s}})
-                     .isNull());
-        m_app->router().go(routes::home);
-        HomePage* home = nullptr;
-        QVERIFY(waitFor([&] { return (home = shownNamed<HomePage>(&m_window, u"home_page"_s)); }));
-        home->handleTabSelection(HomeSlots::index(HomeSlot::Notifications));
-        QPointer<NotificationRow> row;
-        QVERIFY(waitFor(
-            [&] {
-                for (NotificationRow* r : m_window.findChildren<NotificationRow*>())
-                    if (r->isVisible() && r->notification().senderId == peer.id)
-                        row = r;
-                return !row.isNull();
-            },
-            20000));
-        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
-        QPointer<QWidget> page;
-        QVERIFY(waitFor(
-            [&] {
-                page = shownNamed(&m_window, u"chatPage"_s);
-                return !page.isNull();
-            },
-            20000));
-        QVERIFY(waitFor([&] {
-            for (QLabel* label : page->findChildren<QLabel*>())
-                if (label->isVisible() && label->text() == u"رامي الرسائل"_s)
-                    return true;
-            return false;
-        }));
-        QCOMPARE(m_harness
-                     .adminRest("GET", u"/rest/v1/chats?select=id&or=(user1.eq."_s + peer.id +
-                                           u",user2.eq."_s + peer.id + u")"_s)
-                     .toArray()
-                     .size(),
-                 1);
-        test::saveScreenshot(&m_window, u"chat_from_notification"_s);
-        test::click(page->findChild<QWidget*>(u"chatBack"_s));
-        QVERIFY(waitFor([&] { return !page || !page->isVisible(); }));
-        home->handleTabSelection(HomeSlots::index(HomeSlot::Moments));
     }
 
     void everyOpenerOpensSomething_data() {

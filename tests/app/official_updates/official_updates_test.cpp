@@ -420,12 +420,20 @@ void OfficialUpdatesTest::officialChatShowsStoredMedia() {
         return overlay ? overlay->pixmap().size() : QSize();
     };
     QTRY_COMPARE_WITH_TIMEOUT(still(), QSize(220, 220 * 9 / 16), waitMs);
+    const auto ready = [&] {
+        ChatMessageRow* row = page->rowOf(imageId);
+        auto* shown = row ? row->findChild<NetworkImage*>(u"chatBubbleMediaImage"_s) : nullptr;
+        return shown && shown->state() == NetworkImage::State::Ready &&
+               still() == QSize(220, 220 * 9 / 16);
+    };
     for (int width : {500, 900, 1400})
         for (bool dark : {false, true}) {
             AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
                                         : AppTheme::getLightTheme(u"default"_s));
             window.resize(width, 900);
             QCoreApplication::processEvents();
+            // A new theme builds the bubbles again: their media load anew.
+            QTRY_VERIFY_WITH_TIMEOUT(ready(), waitMs);
             test::saveScreenshot(&window, u"chat_official_media_%1%2"_s.arg(width).arg(
                                               dark ? u"_dark"_s : QString()));
         }
