@@ -76,6 +76,8 @@ halvio::SearchApi::Provider listing(const QString& kind) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Each figure shows as it is taken, also when a run is cut short.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QStandardPaths::setTestModeEnabled(true);
     halvio::SecureStore::useInMemoryBackend();

@@ -86,6 +86,8 @@ template <typename F> bool waitUntil(F done, int limitMs = 30000) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Each figure shows as it is taken, also when a run is cut short.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     QStandardPaths::setTestModeEnabled(true);
     halvio::SecureStore::useInMemoryBackend();
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;

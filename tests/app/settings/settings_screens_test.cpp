@@ -583,6 +583,7 @@ void SettingsScreensTest::emailChangeWithTheOutboxCodes() {
     QCOMPARE(codeFailed.last().first().toString(), u"يرجى إدخال الرمز كاملاً"_s);
     auto type = [&](const QString& digits) {
         for (int i = 0; i < 6; ++i) {
+            code->boxes()[i]->clear();
             code->boxes()[i]->setFocus();
             QTest::keyClicks(code->boxes()[i], digits.mid(i, 1));
         }
@@ -592,7 +593,8 @@ void SettingsScreensTest::emailChangeWithTheOutboxCodes() {
         test::waitFor([&] { return !(toNew = codeSentTo(next, u"email_change"_s)).isEmpty(); }));
     // The sixth digit sends the code; the current address is asked next.
     type(toNew);
-    QVERIFY(test::waitFor([&] { return code->codeAddress() == user.email; }));
+    QVERIFY2(test::waitFor([&] { return code->codeAddress() == user.email; }),
+             qPrintable(codeFailed.isEmpty() ? QString() : codeFailed.last().first().toString()));
     QString toCurrent;
     QVERIFY(test::waitFor([&] {
         return !(toCurrent = codeSentTo(user.email, u"email_change_current"_s)).isEmpty();
