@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QTest>
 
@@ -48,6 +49,12 @@ int answeredRequests(const test::BackendHarness& harness) {
         .toObject()
         .value(u"answered"_s)
         .toInt(-1);
+}
+
+QString loadAverage() {
+    QFile f(u"/proc/loadavg"_s);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2)
+                                       : u"?"_s;
 }
 
 } // namespace
@@ -93,6 +100,11 @@ int main(int argc, char** argv) {
 
     QList<double> firstPaint, paintOnly, nextPaint;
     int deliveryRequests = -1;
+    // Each reading of the count is a request of its own, counted once it is answered: the
+    // "before" reading shows up in the "after" one. Two readings in a row tell what to take off.
+    const int probeA = answeredRequests(harness);
+    const int probeB = answeredRequests(harness);
+    const int probeCost = probeA >= 0 && probeB >= 0 ? probeB - probeA : 0;
     for (int round = 0; round < rounds; ++round) {
         const int before = answeredRequests(harness);
         QElapsedTimer clock;
@@ -113,7 +125,7 @@ int main(int argc, char** argv) {
         paintOnly.append(double(clock.nsecsElapsed() - arrivedNs) / 1e6);
         const int after = answeredRequests(harness);
         if (before >= 0 && after >= 0)
-            deliveryRequests = after - before;
+            deliveryRequests = after - before - probeCost;
 
         // The viewer of the author with the most stories, stepped through.
         auto* viewer = new StoryViewerPage(context, authors.first().id);
@@ -132,7 +144,8 @@ int main(int argc, char** argv) {
         delete bar;
         reader.settle();
     }
-    std::printf("stories bar, %d stories of %d authors, %d rounds\n", kStories, kAuthors, rounds);
+    std::printf("stories bar, %d stories of %d authors, %d rounds, load average %s\n", kStories,
+                kAuthors, rounds, qPrintable(loadAverage()));
     std::printf("  first painted list: median %.1f ms, max %.1f ms\n", percentile(firstPaint, 0.5),
                 percentile(firstPaint, 1.0));
     std::printf("  of which the list's own drawing: median %.1f ms\n", percentile(paintOnly, 0.5));
