@@ -282,6 +282,7 @@ const Intended kIntended[] = {
     {"sequence public.hidden_comments_id_seq", "", "U"},
     {"table public.comment_reactions", "", "arwd"},
     {"sequence public.comment_reactions_id_seq", "", "U"},
+    {"function private.comment_reactions_post()", "", ""},
     {"table public.comment_reports", "", "ar"},
     {"sequence public.comment_reports_id_seq", "", "U"},
     {"table public.audio_listens", "", "ar"},
