@@ -147,6 +147,11 @@ void ScreenOpener::openStory(QWidget* from, const QString&) {
     showNotAvailable(from, u"القصص"_s);
 }
 
+void ScreenOpener::openStoryComposer(QWidget* from, const QString&, const QString&, const QString&,
+                                     const QString&) {
+    showNotAvailable(from, u"القصص"_s);
+}
+
 bool ScreenOpener::showVideosTab(QWidget*) {
     return false;
 }

@@ -53,6 +53,11 @@ public:
     // reference) opens its author's. Default: the "not available yet" page.
     virtual void openStoryViewer(QWidget* from, const QString& userId);
     virtual void openStory(QWidget* from, const QString& storyId);
+    // The story composer filled from a post: its kind ("image", "video" or "text"), text,
+    // caption over the picture and picture or video address. Default: the "not available yet"
+    // page.
+    virtual void openStoryComposer(QWidget* from, const QString& kind, const QString& text,
+                                   const QString& caption, const QString& mediaUrl);
 
     // ---- The home shell's tabs ----
     // Moves the home shell that `from` lies in to its videos tab; false when `from` is not

@@ -33,9 +33,9 @@ bool startsAsHashtagName(QChar c) {
 
 } // namespace
 
-HashtagsApi::HashtagsApi(supabase::SupabaseClient& client)
+HashtagsApi::HashtagsApi(supabase::SupabaseClient& client, PostsApi& posts)
     : m_client(client)
-    , m_posts(std::make_unique<PostsApi>(client)) {}
+    , m_posts(posts) {}
 
 HashtagsApi::~HashtagsApi() = default;
 
@@ -152,7 +152,7 @@ QCoro::Task<QList<Post>> HashtagsApi::fetchPostsForTag(QString tag, int offset, 
     QList<Post> posts;
     for (const QJsonValue& row : rows.data.toArray())
         posts.append(Post::fromMap(row.toObject()));
-    co_return co_await m_posts->addReactionsAndStats(posts);
+    co_return co_await m_posts.addReactionsAndStats(posts);
 }
 
 QCoro::Task<int> HashtagsApi::countPostsForTag(QString tag) {

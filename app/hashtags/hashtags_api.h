@@ -27,7 +27,8 @@ class SupabaseClient;
 // filter values; what a reader may see of the rows is decided by the posts' own policy.
 class HashtagsApi {
 public:
-    explicit HashtagsApi(supabase::SupabaseClient& client);
+    // `posts`: the root's, which adds the reactions to a tag's posts.
+    HashtagsApi(supabase::SupabaseClient& client, PostsApi& posts);
     ~HashtagsApi();
     HashtagsApi(const HashtagsApi&) = delete;
     HashtagsApi& operator=(const HashtagsApi&) = delete;
@@ -95,7 +96,7 @@ private:
     supabase::PostgrestFilterBuilder feedRowsQuery(const QJsonArray& ids) const;
 
     supabase::SupabaseClient& m_client;
-    std::unique_ptr<PostsApi> m_posts;
+    PostsApi& m_posts;
     // Every request it starts belongs to it and ends when it goes.
     supabase::RequestOwner m_requests{m_client};
 };

@@ -13,12 +13,6 @@
 #include "app/home/my_app.h"
 #include "app/main_menu/main_menu_api.h"
 #include "app/offline/simple_offline_service.h"
-#include "app/profiles/card/profile_card_slots.h"
-#include "app/profiles/images/profile_image_screens.h"
-#include "app/core/screen_opener.h"
-#include "app/profiles/manage/profile_manage_screens.h"
-#include "app/profiles/profile_page.h"
-#include "app/profiles/profile_slots.h"
 #include "app/security/security_service.h"
 #include "app/social_graph/social_graph_slots.h"
 #include "platform/store/box.h"
@@ -191,8 +185,6 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
 
     if (!window)
         co_return;
-    ProfileImageScreens::install();
-    registerProfileCardSlots();
     auto* root = new MyApp();
     startupStamp(clock, "root-built");
     if (qEnvironmentVariableIntValue("HALVIO_EXIT_AFTER_FIRST_FRAME") == 1)
@@ -213,11 +205,6 @@ int appMain(QApplication& app, const QStringList& args) {
     QApplication::setLayoutDirection(Qt::RightToLeft);
     // Qt's own dialogs and controls (file dialog, calendar, standard buttons) in Arabic.
     installArabicTranslations(app);
-    registerProfileManageScreens();
-    // The own profile's activity log is the studio's page.
-    ProfileSlots::instance().openActivityLog = [](ProfilePage& page) {
-        ScreenOpener::of(&page).openActivityLog(&page);
-    };
     startupStamp(clock, "translations");
 
     QMainWindow window;

@@ -17,17 +17,15 @@
 
 #include "app/accounts/accounts_api.h"
 #include "app/awards/awards_api.h"
-#include "app/studio/activity_log_api.h"
-#include "app/studio/analytics_api.h"
 #include "app/awards/awards_services.h"
 #include "app/awards/user_stats_sync.h"
 #include "app/badges/level_counts.h"
+#include "app/charity_jobs/jobs/professional_service.h"
 #include "app/chats/chat_page.h"
 #include "app/chats/chat_settings_page.h"
 #include "app/chats/chat_theme_service.h"
 #include "app/chats/chats_api.h"
 #include "app/chats/chats_directory.h"
-#include "app/charity_jobs/jobs/professional_service.h"
 #include "app/chats_list/chats_list_api.h"
 #include "app/comments/comments_api.h"
 #include "app/comments/controls/reaction_picker.h"
@@ -50,6 +48,7 @@
 #include "app/feed/feed_state.h"
 #include "app/groups/group_service.h"
 #include "app/hashtags/hashtags_api.h"
+#include "app/home/home_profile_parts.h"
 #include "app/home/home_screens.h"
 #include "app/marriage/marriage_chat_service.h"
 #include "app/marriage/marriage_service.h"
@@ -69,7 +68,6 @@
 #include "app/offline/offline_queue_service.h"
 #include "app/offline/offline_service.h"
 #include "app/places/places_api.h"
-#include "app/post_actions/post_action_menu.h"
 #include "app/post_card/post_card_api.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
@@ -77,8 +75,11 @@
 #include "app/post_views/post_views_context.h"
 #include "app/posts/posts_api.h"
 #include "app/presence/presence_api.h"
+#include "app/profiles/card/profile_card_api.h"
 #include "app/profiles/identity/story_ring_cache.h"
+#include "app/profiles/manage/profile_manage_api.h"
 #include "app/profiles/profile_page.h"
+#include "app/profiles/profiles_api.h"
 #include "app/publishing/publishing_context.h"
 #include "app/real_estate/property_chat_service.h"
 #include "app/real_estate/real_estate_service.h"
@@ -91,10 +92,11 @@
 #include "app/social_graph/follow_suggestions_card.h"
 #include "app/social_graph/social_graph_api.h"
 #include "app/social_graph/sound_service.h"
-#include "app/stories/add_story_sheet.h"
 #include "app/stories/stories_api.h"
 #include "app/stories/stories_bar.h"
 #include "app/stories/stories_context.h"
+#include "app/studio/activity_log_api.h"
+#include "app/studio/analytics_api.h"
 #include "app/videos/simple_video_player_page.h"
 #include "platform/async/post_to_event_loop.h"
 #include "platform/device/connectivity.h"
@@ -111,10 +113,10 @@
 #include "platform/store/preference_store.h"
 #include "platform/supabase/auth_client.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/tools/quran_text_client.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
-#include "platform/tools/quran_text_client.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -242,13 +244,13 @@ AppServices::AppServices(Options options)
     , m_awardsApi(std::make_unique<AwardsApi>(*options.client))
     , m_statsSync(std::make_unique<UserStatsSync>(*m_awardsApi))
     , m_levelCounts(std::make_unique<LevelCounts>(*options.client))
-    , m_hashtags(std::make_unique<HashtagsApi>(*options.client))
     , m_places(std::make_unique<PlacesApi>(
           *options.client,
           PlacesApi::Options{.postsRefresh =
                                  options.facade ? &options.facade->postsRefreshNotifier : nullptr}))
     , m_shareApi(std::make_unique<ShareApi>(*options.client))
     , m_posts(std::make_unique<PostsApi>(*options.client, &preferencesOf(options)))
+    , m_hashtags(std::make_unique<HashtagsApi>(*options.client, *m_posts))
     , m_communities(
           makeCommunities(*options.client, m_posts.get(), m_notifications.get(), options.facade))
     , m_feed(std::make_unique<FeedService>(*options.client))
@@ -312,6 +314,20 @@ AppServices::AppServices(Options options)
         return std::make_unique<StoriesApi>(*m_options.client, std::move(s));
     }())
     , m_liveApi(std::make_unique<LiveApi>(*m_options.client))
+    , m_profiles(
+          std::make_unique<ProfilesApi>(*m_posts, ProfilesApi::Options{.service = options.facade}))
+    , m_profileCard(
+          std::make_unique<ProfileCardApi>(ProfileCardApi::Options{.service = options.facade}))
+    , m_profileManage([this] {
+        ProfileManageApi::Options manage;
+        manage.service = m_options.facade;
+        ActivityLogApi* log = m_activityLog.get();
+        manage.logActivity = [log](QString target, QString kind, QString type, QJsonObject extra) {
+            return log->logUserActivity(target, kind, type, extra);
+        };
+        return std::make_unique<ProfileManageApi>(std::move(manage));
+    }())
+    , m_profileParts(std::make_unique<HomeProfileParts>(*this))
     , m_loader(std::make_unique<PostCardLoader>(
           PostCardLoader::Sources{m_posts.get(), m_cardApi.get(),
                                   options.facade ? &FollowRequestService::instance() : nullptr}))
@@ -337,7 +353,8 @@ AppServices::AppServices(Options options)
     , m_marketplace(std::make_unique<MarketplaceService>(
           *options.client, MarketplaceService::Options{m_notifications.get(), m_media.get()}))
     , m_jobs(std::make_unique<jobs::ProfessionalService>(
-          *options.client, jobs::ProfessionalService::Options{.notifications = m_notifications.get()}))
+          *options.client,
+          jobs::ProfessionalService::Options{.notifications = m_notifications.get()}))
     , m_realEstate(std::make_unique<RealEstateService>(
           *options.client, RealEstateService::Options{m_media.get(), m_notifications.get()}))
     , m_propertyChats(std::make_unique<PropertyChatService>(*options.client))
@@ -354,10 +371,8 @@ AppServices::AppServices(Options options)
           *options.client, CharityService::Options{.notifications = m_notifications.get(),
                                                    .media = m_media.get(),
                                                    .nowMs = {}}))
-    , m_supportMessages(
-          std::make_unique<MessagesService>(MessagesService::Options{options.client}))
-    , m_quranText(
-          std::make_unique<tools::QuranTextClient>(tools::ToolsServiceSettings::load())) {
+    , m_supportMessages(std::make_unique<MessagesService>(MessagesService::Options{options.client}))
+    , m_quranText(std::make_unique<tools::QuranTextClient>(tools::ToolsServiceSettings::load())) {
     // The listing sections of the other areas.
     m_search->addProvider(u"marriage"_s, marriageSearchProvider(m_marriage.get()));
     m_search->addProvider(u"jobs"_s, jobsSearchProvider(m_jobs.get()));
@@ -396,8 +411,7 @@ AppServices::AppServices(Options options)
     };
     // Every record of what the user did goes to the one activity log.
     ActivityLogApi* activity = m_activityLog.get();
-    posted.logActivity = [activity](QString target, QString kind, QString type,
-                                    QJsonObject extra) {
+    posted.logActivity = [activity](QString target, QString kind, QString type, QJsonObject extra) {
         return activity->logUserActivity(target, kind, type, extra);
     };
     shareApi->logActivity = posted.logActivity;
@@ -529,22 +543,6 @@ AppServices::AppServices(Options options)
     static bool processRingsListen = false;
     if (!facade || !std::exchange(processRingsListen, true))
         stories.refresh->listen(rings, [rings] { rings->invalidate(); });
-    if (facade) {
-        PostActionMenu::services().storySheet =
-            [context = m_storiesContext.get()](QWidget* from, PostActionMenu::StoryDraft draft) {
-                AddStorySheet::Prefill prefill;
-                if (draft.kind == u"image"_s)
-                    prefill.initialType = StoryType::image;
-                else if (draft.kind == u"video"_s)
-                    prefill.initialType = StoryType::video;
-                else
-                    prefill.initialType = StoryType::text;
-                prefill.initialText = draft.text;
-                prefill.initialOverlayText = draft.caption;
-                prefill.initialMediaUrl = draft.mediaUrl;
-                AddStorySheet::open(from, *context, prefill);
-            };
-    }
 
     if (facade)
         ChatDirectory::setCurrent(m_chats.get());
@@ -941,9 +939,15 @@ AwardsServices AppServices::awards() const {
     return {m_awardsApi.get(), m_statsSync.get()};
 }
 
+ProfileParts& AppServices::profileParts() const {
+    return *m_profileParts;
+}
+
 QWidget* AppServices::profilePage(const QString& userId, const QString& userName) {
     ProfilePage::Options options;
+    options.api = m_profiles.get();
     options.cards = m_cards.get();
+    options.parts = m_profileParts.get();
     AwardsApi* awards = m_awardsApi.get();
     options.grantedMedals = [awards](QString id) { return awards->fetchGrantedMedalIds(id); };
     // The profile keeps the user's medal statistics fresh, at most once in five minutes.

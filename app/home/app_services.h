@@ -45,6 +45,11 @@ class CommunitiesApi;
 struct CommunityServices;
 class HashtagsApi;
 class HomeScreens;
+class HomeProfileParts;
+class ProfileCardApi;
+class ProfileManageApi;
+class ProfileParts;
+class ProfilesApi;
 class LinkDetailsReader;
 class MediaApi;
 class NotificationsApi;
@@ -203,6 +208,12 @@ public:
     QWidget* groupChatPage(const ChatGroup& group);
     // The profile page of a user, built on this root.
     QWidget* profilePage(const QString& userId, const QString& userName = {});
+    // The profile area: what a profile page is handed, built on this root.
+    ProfilesApi& profiles() const { return *m_profiles; }
+    ProfileCardApi& profileCard() const { return *m_profileCard; }
+    ProfileManageApi& profileManage() const { return *m_profileManage; }
+    ProfileParts& profileParts() const;
+    media::MediaPicker& picker() const { return *m_picker; }
     // The communities hub and the page answering a community invitation, built on this root.
     QWidget* communityHub();
     QWidget* communityInvitePage(const AppNotification& notification);
@@ -261,10 +272,11 @@ private:
     const std::unique_ptr<AwardsApi> m_awardsApi;
     const std::unique_ptr<UserStatsSync> m_statsSync;
     const std::unique_ptr<LevelCounts> m_levelCounts;
-    const std::unique_ptr<HashtagsApi> m_hashtags;
     const std::unique_ptr<PlacesApi> m_places;
     const std::unique_ptr<ShareApi> m_shareApi;
     const std::unique_ptr<PostsApi> m_posts;
+    // The posts of a tag read through the one PostsApi.
+    const std::unique_ptr<HashtagsApi> m_hashtags;
     // The communities: membership, invitations, listing, blocks and creation.
     const std::unique_ptr<CommunitiesApi> m_communities;
     // The feed's reads; each feed page reads through a view of its own.
@@ -279,6 +291,12 @@ private:
     const std::unique_ptr<StoriesApi> m_stories;
     // Live broadcasts.
     const std::unique_ptr<LiveApi> m_liveApi;
+    // The profile area: its reads, the card's, the management calls (an edit is recorded in the
+    // activity log) and the pieces and screens every profile page is handed.
+    const std::unique_ptr<ProfilesApi> m_profiles;
+    const std::unique_ptr<ProfileCardApi> m_profileCard;
+    const std::unique_ptr<ProfileManageApi> m_profileManage;
+    const std::unique_ptr<HomeProfileParts> m_profileParts;
     const std::unique_ptr<PostCardLoader> m_loader;
     const std::unique_ptr<UploadManagerService> m_uploads;
     const std::unique_ptr<media::MediaPicker> m_picker;

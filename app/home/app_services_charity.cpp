@@ -12,7 +12,8 @@ CharityServices AppServices::charityServices() const {
     CharityServices s;
     s.charity = m_charity.get();
     s.picker = m_picker.get();
-    s.profileInfoPage = [] { return new ProfileInfoPage(); };
+    ProfileManageApi* manage = m_profileManage.get();
+    s.profileInfoPage = [manage] { return new ProfileInfoPage(*manage); };
     return s;
 }
 

@@ -29,10 +29,11 @@ SettingsScreens AppServices::settingsScreens() {
         };
     };
     SettingsScreens s;
-    s.profileInfo = onRoot([](AppServices&) { return new ProfileInfoPage(); });
+    s.profileInfo = onRoot([](AppServices& r) { return new ProfileInfoPage(r.profileManage()); });
     s.savedItems = onRoot([](AppServices& r) { return new SavedItemsPage(r.cards()); });
     s.blockedUsers = onRoot([](AppServices&) { return new BlockedUsersPage(); });
-    s.profileVisitors = onRoot([](AppServices&) { return new ProfileVisitorsPage(); });
+    s.profileVisitors =
+        onRoot([](AppServices& r) { return new ProfileVisitorsPage(r.profileManage()); });
     s.hiddenPosts = onRoot([](AppServices& r) { return new HiddenPostsPage(r.posts()); });
     s.hiddenComments = onRoot([](AppServices& r) { return new HiddenCommentsPage(r.comments()); });
     s.chatSettings = onRoot([](AppServices& r) {

@@ -27,6 +27,7 @@
 #include "app/settings/change_email_page.h"
 #include "app/share/share_options_sheet.h"
 #include "app/share/share_services.h"
+#include "app/stories/add_story_sheet.h"
 #include "app/stories/stories_api.h"
 #include "app/stories/story_viewer_page.h"
 #include "app/studio/activity_log_screen.h"
@@ -166,6 +167,23 @@ static QCoro::Task<> openStoryById(QPointer<QWidget> context, std::shared_ptr<Ap
         co_return;
     }
     StoryViewerPage::open(context, root->storiesContext(), story->userId);
+}
+
+void HomeScreens::openStoryComposer(QWidget* from, const QString& kind, const QString& text,
+                                    const QString& caption, const QString& mediaUrl) {
+    if (!from)
+        return;
+    AddStorySheet::Prefill prefill;
+    if (kind == u"image"_s)
+        prefill.initialType = StoryType::image;
+    else if (kind == u"video"_s)
+        prefill.initialType = StoryType::video;
+    else
+        prefill.initialType = StoryType::text;
+    prefill.initialText = text;
+    prefill.initialOverlayText = caption;
+    prefill.initialMediaUrl = mediaUrl;
+    AddStorySheet::open(from, m_root.storiesContext(), prefill);
 }
 
 void HomeScreens::openStory(QWidget* from, const QString& storyId) {

@@ -32,6 +32,8 @@ public:
     QCoro::Task<> changeEmail(QWidget* from) override;
     void openStoryViewer(QWidget* from, const QString& userId) override;
     void openStory(QWidget* from, const QString& storyId) override;
+    void openStoryComposer(QWidget* from, const QString& kind, const QString& text,
+                           const QString& caption, const QString& mediaUrl) override;
     bool showVideosTab(QWidget* from) override;
     void openNote(QWidget* from, const QString& noteId, const QString& title) override;
     void openNotesSearch(QWidget* from) override;

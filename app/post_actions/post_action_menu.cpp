@@ -580,13 +580,11 @@ void PostActionMenu::openCommentPermission(PostCard* card) {
 }
 
 void PostActionMenu::shareToStory(PostCard* card) {
-    const auto& open = services().storySheet;
-    if (!open) {
-        menuSnack(card, u"فشل فتح مشاركة القصة"_s);
-        return;
-    }
+    // The window's opener builds the composer on the root the card belongs to.
+    const StoryDraft draft = storyDraft(card->post());
     try {
-        open(card, storyDraft(card->post()));
+        ScreenOpener::of(card).openStoryComposer(card, draft.kind, draft.text, draft.caption,
+                                                 draft.mediaUrl);
     } catch (const std::exception& e) {
         menuErrorSnack(card, e, u"فشل فتح مشاركة القصة"_s);
     }

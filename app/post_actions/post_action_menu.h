@@ -37,8 +37,6 @@ public:
     struct Services {
         // Throws on failure; the default also adds the author to the blocked set.
         std::function<QCoro::Task<>(QString userId)> blockUser;
-        // The story composer filled with a draft. Empty: the menu says it could not open it.
-        std::function<void(QWidget* context, StoryDraft draft)> storySheet;
         // The system share target: files (may be empty) and a text. False when nothing took it.
         std::function<bool(QStringList files, QString text)> share;
         std::function<QCoro::Task<bool>(QString url, QString text)> shareImageFromUrl;

@@ -19,7 +19,8 @@ bool AvatarPostPage::isBackedPost(const Post& post) {
     return !QUuid::fromString(post.id).isNull();
 }
 
-AvatarPostPage::AvatarPostPage(const Post& post, PostCardContext* cards, QWidget* parent)
+AvatarPostPage::AvatarPostPage(const Post& post, PostCardContext* cards, ProfilesApi& profiles,
+                               QWidget* parent)
     : QWidget(parent) {
     setObjectName(u"avatarPostPage"_s);
     setLayoutDirection(Qt::RightToLeft);
@@ -45,8 +46,8 @@ AvatarPostPage::AvatarPostPage(const Post& post, PostCardContext* cards, QWidget
         auto* card = new PostCard(post, options, *cards, content);
         card->setObjectName(u"avatarPostCard"_s);
         connect(card, &PostCard::profileRequested, this,
-                [this](const QString& id, const QString& name) {
-                    ProfileOpener::open(this, id, name);
+                [this, api = &profiles](const QString& id, const QString& name) {
+                    ProfileOpener::open(this, id, name, *api);
                 });
         list->addWidget(card);
     } else {

@@ -7,6 +7,7 @@
 namespace halvio {
 
 struct PostCardContext;
+class ProfilesApi;
 
 // The one post that announced a new profile picture or cover, as a card under a bare app bar.
 // A post the profile card only made up on the device (no row behind it) is shown read-only:
@@ -14,7 +15,9 @@ struct PostCardContext;
 class AvatarPostPage : public QWidget {
     Q_OBJECT
 public:
-    AvatarPostPage(const Post& post, PostCardContext* cards, QWidget* parent = nullptr);
+    // `profiles` opens the author's profile.
+    AvatarPostPage(const Post& post, PostCardContext* cards, ProfilesApi& profiles,
+                   QWidget* parent = nullptr);
 
     // Whether the post stands for a backend row (an id the backend gave).
     static bool isBackedPost(const Post& post);

@@ -20,8 +20,7 @@ QCoro::Task<> openerRun(QPointer<QWidget> from, QString userId, QString knownNam
                         ProfilesApi* api) {
     QString username;
     try {
-        ProfilesApi& profiles = api ? *api : ProfilesApi::instance();
-        const std::optional<UserProfile> profile = co_await profiles.fetchProfile(userId);
+        const std::optional<UserProfile> profile = co_await api->fetchProfile(userId);
         if (profile)
             username = profile->username;
     } catch (const std::exception& e) {
@@ -37,10 +36,10 @@ QCoro::Task<> openerRun(QPointer<QWidget> from, QString userId, QString knownNam
 } // namespace
 
 void ProfileOpener::open(QWidget* from, const QString& userId, const QString& knownName,
-                         ProfilesApi* api) {
+                         ProfilesApi& api) {
     if (!from || userId.isEmpty())
         return;
-    spawn(openerRun(QPointer<QWidget>(from), userId, knownName, api), u"profile open"_s);
+    spawn(openerRun(QPointer<QWidget>(from), userId, knownName, &api), u"profile open"_s);
 }
 
 } // namespace halvio

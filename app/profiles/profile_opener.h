@@ -13,8 +13,9 @@ class ProfilesApi;
 // application's router is reachable, else the profile screen by id on the same navigator.
 class ProfileOpener {
 public:
+    // `api` reads the user name.
     static void open(QWidget* from, const QString& userId, const QString& knownName,
-                     ProfilesApi* api = nullptr);
+                     ProfilesApi& api);
 };
 
 } // namespace halvio

@@ -11,8 +11,8 @@
 #include "app/post_card/post_card_context.h"
 #include "app/profiles/profile_labels.h"
 #include "app/profiles/profile_page_rules.h"
+#include "app/profiles/profile_parts.h"
 #include "app/profiles/profile_side_panels.h"
-#include "app/profiles/profile_slots.h"
 #include "app/profiles/profile_tabs.h"
 #include "app/profiles/profiles_api.h"
 #include "app/profiles/profiles_logging.h"
@@ -151,11 +151,17 @@ QCoro::Task<> ProfilePage::_onLivePost(QString postId) {
 }
 
 ProfilesApi& ProfilePage::api() const {
-    return m_options.api ? *m_options.api : ProfilesApi::instance();
+    Q_ASSERT(m_options.api);
+    return *m_options.api;
 }
 
 PostCardContext& ProfilePage::cards() const {
     return *m_options.cards;
+}
+
+ProfileParts& ProfilePage::parts() const {
+    Q_ASSERT(m_options.parts);
+    return *m_options.parts;
 }
 
 QString ProfilePage::displayName() const {
@@ -630,12 +636,11 @@ QWidget* ProfilePage::buildAppBar() {
     QLabel* title = makeProfileBoldLabel(displayName(), bar, 1.2);
     title->setObjectName(u"profileTitle"_s);
     row->addWidget(title, 1);
-    ProfileSlots& slots = ProfileSlots::instance();
-    if (_isOwnProfile && slots.openAccountSwitcher) {
+    if (_isOwnProfile) {
         QToolButton* switcher =
             appBarButton(bar, u"profileAccountSwitcher"_s, u"keyboard_arrow_down"_s, {});
         connect(switcher, &QToolButton::clicked, this,
-                [this] { ProfileSlots::instance().openAccountSwitcher(*this); });
+                [this] { this->parts().openAccountSwitcher(*this); });
         row->insertWidget(1, switcher);
     }
     // The marks beside the name, the same tappable ones as everywhere else.
@@ -650,23 +655,23 @@ QWidget* ProfilePage::buildAppBar() {
         badge->setObjectName(u"profileGoldVerified"_s);
         row->insertWidget(2, badge);
     }
+    using Open = void (ProfileParts::*)(ProfilePage&);
     const auto addAction = [&](const QString& name, const QString& icon, const QString& tip,
-                               const ProfileSlots::Opener& opener) {
-        if (!opener)
-            return;
+                               Open open) {
         QToolButton* button = appBarButton(bar, name, icon, tip);
-        connect(button, &QToolButton::clicked, this, [this, opener] { opener(*this); });
+        connect(button, &QToolButton::clicked, this, [this, open] { (parts().*open)(*this); });
         row->addWidget(button);
     };
     if (_isOwnProfile) {
         addAction(u"profileVisitors"_s, u"visibility"_s, u"زوار الملف الشخصي"_s,
-                  slots.openVisitors);
-        addAction(u"profileActivityLog"_s, u"history"_s, u"سجل النشاطات"_s, slots.openActivityLog);
+                  &ProfileParts::openVisitors);
+        addAction(u"profileActivityLog"_s, u"history"_s, u"سجل النشاطات"_s,
+                  &ProfileParts::openActivityLog);
         addAction(u"profileVerification"_s, u"verified_user"_s, u"طلب توثيق الحساب"_s,
-                  slots.openVerification);
-        addAction(u"profileEdit"_s, u"edit"_s, {}, slots.onEditPressed);
+                  &ProfileParts::openVerification);
+        addAction(u"profileEdit"_s, u"edit"_s, {}, &ProfileParts::openPictureSheet);
     } else {
-        addAction(u"profileMore"_s, u"more_vert"_s, u"المزيد"_s, slots.openOptions);
+        addAction(u"profileMore"_s, u"more_vert"_s, u"المزيد"_s, &ProfileParts::openOptions);
     }
     return bar;
 }

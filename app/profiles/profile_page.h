@@ -22,6 +22,7 @@ class QVBoxLayout;
 
 namespace halvio {
 
+class ProfileParts;
 class ProfilesApi;
 class ProfileTabs;
 namespace supabase {
@@ -42,8 +43,9 @@ public:
         qint64 views = 0;
     };
     struct Options {
-        ProfilesApi* api = nullptr;       // null: the process's
+        ProfilesApi* api = nullptr;       // required
         PostCardContext* cards = nullptr; // required
+        ProfileParts* parts = nullptr;    // required: the pieces and screens of the areas above
         bool recordVisit = true;          // false: tests that count visits themselves
         // The medals an administrator granted the user; none: only this device's grants.
         std::function<QCoro::Task<QList<int>>(QString)> grantedMedals = {};
@@ -86,6 +88,7 @@ public:
     // The page's reads: a view of api() whose requests end with the page.
     ProfilesApi& reads() const { return *m_reads; }
     PostCardContext& cards() const;
+    ProfileParts& parts() const;
 
     // The full load; a newer run makes an older one stop without applying anything.
     QCoro::Task<> _loadProfile();

@@ -3,7 +3,7 @@
 #include "app/profiles/profile_labels.h"
 #include "app/profiles/profile_page.h"
 #include "app/profiles/profile_page_rules.h"
-#include "app/profiles/profile_slots.h"
+#include "app/profiles/profile_parts.h"
 #include "platform/ui/icons.h"
 
 #include <QFrame>
@@ -85,22 +85,21 @@ QWidget* ProfileSidePanels::buildInfoPanel(ProfilePage& page, QWidget* parent) {
 QWidget* ProfileSidePanels::buildActionsPanel(ProfilePage& page, QWidget* parent) {
     QWidget* panel = panelFrame(parent, u"profileActionsPanel"_s);
     static_cast<QVBoxLayout*>(panel->layout())->setSpacing(8);
-    const ProfileSlots& slots = ProfileSlots::instance();
+    using Open = void (ProfileParts::*)(ProfilePage&);
     const auto add = [&](const QString& name, const QString& icon, const QString& label,
-                         const ProfileSlots::Opener& opener) {
+                         Open open) {
         QPushButton* button = sideAction(panel, name, icon, label);
-        button->setEnabled(bool(opener));
-        QObject::connect(button, &QPushButton::clicked, &page, [&page, opener] {
-            if (opener)
-                opener(page);
-        });
+        QObject::connect(button, &QPushButton::clicked, &page,
+                         [&page, open] { (page.parts().*open)(page); });
         panel->layout()->addWidget(button);
     };
     if (page.isOwnProfile()) {
-        add(u"profileSideVisitors"_s, u"visibility"_s, u"زوار الملف الشخصي"_s, slots.openVisitors);
-        add(u"profileSideEdit"_s, u"edit"_s, u"تعديل الملف"_s, slots.onEditPressed);
+        add(u"profileSideVisitors"_s, u"visibility"_s, u"زوار الملف الشخصي"_s,
+            &ProfileParts::openVisitors);
+        add(u"profileSideEdit"_s, u"edit"_s, u"تعديل الملف"_s, &ProfileParts::openPictureSheet);
     } else {
-        add(u"profileSideOptions"_s, u"more_horiz"_s, u"خيارات الحساب"_s, slots.openOptions);
+        add(u"profileSideOptions"_s, u"more_horiz"_s, u"خيارات الحساب"_s,
+            &ProfileParts::openOptions);
     }
     return panel;
 }

@@ -11,7 +11,7 @@
 #include "app/profiles/profile_opener.h"
 #include "app/profiles/profile_page.h"
 #include "app/profiles/profile_page_rules.h"
-#include "app/profiles/profile_slots.h"
+#include "app/profiles/profile_parts.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
@@ -56,9 +56,9 @@ constexpr std::array<TabLook, ProfileTabs::TabCount> kTabLooks{{
 }};
 
 // A named placeholder where another part of the area puts its piece.
-QWidget* tabsSlotOr(const ProfileSlots::Builder& builder, ProfilePage& page, const QString& name,
-                    QWidget* parent) {
-    QWidget* made = builder ? builder(page) : nullptr;
+QWidget* tabsSlotOr(QWidget* (ProfileParts::*build)(ProfilePage&), ProfilePage& page,
+                    const QString& name, QWidget* parent) {
+    QWidget* made = (page.parts().*build)(page);
     if (!made) {
         made = new QWidget(parent);
         made->setObjectName(name);
@@ -130,7 +130,7 @@ ProfileTabs::ProfileTabs(ProfilePage& page, QWidget* parent)
     // The card sits in a clip that shrinks as it scrolls away.
     m_headerClip = new QWidget(this);
     m_headerClip->setObjectName(u"profileHeaderClip"_s);
-    m_card = tabsSlotOr(ProfileSlots::instance().card, page, u"profileCardSlot"_s, m_headerClip);
+    m_card = tabsSlotOr(&ProfileParts::card, page, u"profileCardSlot"_s, m_headerClip);
     m_card->installEventFilter(this);
     m_headerClip->installEventFilter(this);
     column->addWidget(m_headerClip);
@@ -425,7 +425,7 @@ void ProfileTabs::refreshPosts(const QString& changedId, bool removed) {
 
 void ProfileTabs::refreshHeader() {
     QWidget* old = m_card;
-    m_card = tabsSlotOr(ProfileSlots::instance().card, m_page, u"profileCardSlot"_s, m_headerClip);
+    m_card = tabsSlotOr(&ProfileParts::card, m_page, u"profileCardSlot"_s, m_headerClip);
     m_card->installEventFilter(this);
     m_card->show();
     old->removeEventFilter(this);
@@ -438,8 +438,7 @@ QWidget* ProfileTabs::build(int tab) {
     m_models[std::size_t(tab)].reset();
     m_stale[std::size_t(tab)] = false;
     if (m_page.showsLockedView())
-        return tabsSlotOr(ProfileSlots::instance().lockedView, m_page, u"profileLockedSlot"_s,
-                          this);
+        return tabsSlotOr(&ProfileParts::lockedView, m_page, u"profileLockedSlot"_s, this);
     switch (tab) {
     case Posts:
         return buildPostList(modelFor(tab), u"لا يوجد محتوى"_s, true, true);
@@ -456,7 +455,7 @@ QWidget* ProfileTabs::build(int tab) {
     case Files:
         return new ProfileFilesList(m_page.files(), this);
     default:
-        return tabsSlotOr(ProfileSlots::instance().aboutTab, m_page, u"profileAboutSlot"_s, this);
+        return tabsSlotOr(&ProfileParts::aboutTab, m_page, u"profileAboutSlot"_s, this);
     }
 }
 
@@ -482,8 +481,8 @@ QWidget* ProfileTabs::buildPostList(std::shared_ptr<QList<Post>> posts, const QS
         [posts, first] { return int(posts->size()) + first + (posts->isEmpty() ? 1 : 0); },
         [this, posts, first, empty, blockCallback, page](int index) -> QWidget* {
             if (index < first)
-                return tabsSlotOr(ProfileSlots::instance().detailsCard, m_page,
-                                  u"profileDetailsCardSlot"_s, nullptr);
+                return tabsSlotOr(&ProfileParts::detailsCard, m_page, u"profileDetailsCardSlot"_s,
+                                  nullptr);
             if (posts->isEmpty())
                 return emptyText(empty);
             PostCardOptions options;
@@ -501,7 +500,8 @@ QWidget* ProfileTabs::buildPostList(std::shared_ptr<QList<Post>> posts, const QS
             card->setObjectName(u"profilePostCard"_s);
             QObject::connect(card, &PostCard::profileRequested, card,
                              [card, page](const QString& id, const QString& name) {
-                                 ProfileOpener::open(card, id, name, page ? &page->api() : nullptr);
+                                 if (page)
+                                     ProfileOpener::open(card, id, name, page->api());
                              });
             return card;
         });

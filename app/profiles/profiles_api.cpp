@@ -79,44 +79,32 @@ Post profilesPostFromRow(const QJsonObject& row) {
 
 } // namespace
 
-ProfilesApi::ProfilesApi()
-    : ProfilesApi(Options{}) {}
+ProfilesApi::ProfilesApi(PostsApi& posts)
+    : ProfilesApi(posts, Options{}) {}
 
-ProfilesApi::ProfilesApi(Options options)
-    : m_options(options) {}
+ProfilesApi::ProfilesApi(PostsApi& posts, Options options)
+    : m_options(options)
+    , m_posts(&posts) {}
 
 ProfilesApi::~ProfilesApi() = default;
 
 std::unique_ptr<ProfilesApi> ProfilesApi::ownedBy(QObject* owner) {
     Options options = m_options;
     options.requestOwner = owner;
-    auto view = std::make_unique<ProfilesApi>(options);
-    view->m_ownPosts = posts().ownedBy(owner);
+    std::unique_ptr<PostsApi> ownPosts = posts().ownedBy(owner);
+    auto view = std::make_unique<ProfilesApi>(*ownPosts, options);
+    view->m_ownPosts = std::move(ownPosts);
     view->m_ownAccounts = accounts().ownedBy(owner);
     view->m_ownSettings = settings().ownedBy(owner);
     view->m_ownSocialGraph = socialGraph().ownedBy(owner);
-    view->m_options.posts = view->m_ownPosts.get();
     view->m_options.accounts = view->m_ownAccounts.get();
     view->m_options.settings = view->m_ownSettings.get();
     view->m_options.socialGraph = view->m_ownSocialGraph.get();
     return view;
 }
 
-PostsApi& ProfilesApi::posts() {
-    if (m_options.posts)
-        return *m_options.posts;
-    if (!m_ownPosts)
-        m_ownPosts = std::make_unique<PostsApi>(service().client());
-    return *m_ownPosts;
-}
-
 SocialGraphApi& ProfilesApi::socialGraph() const {
     return m_options.socialGraph ? *m_options.socialGraph : SocialGraphApi::instance();
-}
-
-ProfilesApi& ProfilesApi::instance() {
-    static ProfilesApi api;
-    return api;
 }
 
 SupabaseService& ProfilesApi::service() const {

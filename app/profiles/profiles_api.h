@@ -33,15 +33,14 @@ public:
         AccountsApi* accounts = nullptr;       // null: the process's accounts area
         UserSettingsApi* settings = nullptr;   // null: the process's settings
         SocialGraphApi* socialGraph = nullptr; // null: the process's social graph
-        PostsApi* posts = nullptr;             // null: one of its own on the facade's client
         // What its requests belong to; null: itself.
         QObject* requestOwner = nullptr;
     };
 
-    ProfilesApi();
-    explicit ProfilesApi(Options options);
+    // `posts`: the root's, whose reads the profile's lists go through.
+    explicit ProfilesApi(PostsApi& posts);
+    ProfilesApi(PostsApi& posts, Options options);
     ~ProfilesApi();
-    static ProfilesApi& instance();
     // A page's view: the same calls, every request of its own and of the areas it reads
     // through (accounts, settings, social graph, posts) owned by `owner`, the caches and
     // queues of those areas shared with this one.
@@ -81,7 +80,7 @@ public:
     QCoro::Task<std::optional<Post>> fetchAvatarPost(QString userId);
     QCoro::Task<std::optional<Post>> fetchCoverPost(QString userId);
 
-    PostsApi& posts();
+    PostsApi& posts() const { return *m_posts; }
     SocialGraphApi& socialGraph() const;
     UserSettingsApi& settings() const;
 
@@ -95,6 +94,8 @@ private:
     AccountsApi& accounts() const;
 
     Options m_options;
+    PostsApi* m_posts;
+    // A view's own view of the posts.
     std::unique_ptr<PostsApi> m_ownPosts;
     // A view's own views of the areas it reads through.
     std::unique_ptr<AccountsApi> m_ownAccounts;

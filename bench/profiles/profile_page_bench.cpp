@@ -9,7 +9,6 @@
 #include "app/home/app_services.h"
 #include "app/offline/offline_settings.h"
 #include "app/post_card/post_card.h"
-#include "app/profiles/card/profile_card_slots.h"
 #include "app/profiles/profile_page.h"
 #include "platform/device/connectivity.h"
 #include "platform/store/secure_store.h"
@@ -87,10 +86,11 @@ int main(int argc, char** argv) {
         return 2;
 
     // The header card as the application shows it.
-    halvio::registerProfileCardSlots();
     const std::shared_ptr<halvio::AppServices> root = halvio::AppServices::forProcess();
     halvio::ProfilePage::Options options;
+    options.api = &root->profiles();
     options.cards = &root->cards();
+    options.parts = &root->profileParts();
     QList<double> firstCard, wholeLoad, memory;
     for (int round = -1; round < rounds; ++round) {
         const long before = residentKiB();

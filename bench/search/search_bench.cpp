@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
                 kUsers, kPosts, kPosts / 10, kTagged, double(seeding.elapsed()) / 1000);
 
     halvio::PostsApi posts(client);
-    halvio::HashtagsApi hashtags(client);
+    halvio::HashtagsApi hashtags(client, posts);
     halvio::SearchApi search({.people = &halvio::SocialGraphApi::instance(),
                               .posts = &posts,
                               .hashtags = &hashtags,

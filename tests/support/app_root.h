@@ -6,6 +6,7 @@
 #include "app/home/app_services.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_views/post_views_context.h"
+#include "app/profiles/card/profile_card.h"
 #include "app/profiles/profile_page.h"
 
 #include <QCoreApplication>
@@ -39,9 +40,18 @@ inline AppServices& processRoot() {
 // The options of a profile page on the process's root.
 inline ProfilePage::Options processProfileOptions(bool recordVisit = true) {
     ProfilePage::Options options;
+    options.api = &processRoot().profiles();
     options.cards = &processRoot().cards();
+    options.parts = &processRoot().profileParts();
     options.recordVisit = recordVisit;
     return options;
+}
+
+// The options of a profile card on the process's root.
+inline ProfileCard::Options processCardOptions() {
+    return ProfileCard::Options{.api = &processRoot().profileCard(),
+                                .profiles = &processRoot().profiles(),
+                                .cards = &processRoot().cards()};
 }
 
 } // namespace halvio::test

@@ -21,7 +21,7 @@ struct CharityServices {
     media::MediaPicker* picker = nullptr; // null: pictures cannot be picked
     // Hands "tel:" links to the desktop; empty: the system's handler.
     LinkOpenFunction openLink{};
-    // The profile editor; empty: ProfileInfoPage on the process's facade.
+    // The profile editor; empty: the "not available yet" page.
     std::function<QWidget*()> profileInfoPage{};
 };
 

@@ -6,8 +6,8 @@
 #include "app/charity_jobs/charity/charity_ui.h"
 #include "app/charity_jobs/charity/edit_charity_item_page.h"
 #include "app/core/error_utils.h"
+#include "app/core/screen_opener.h"
 #include "app/core/user_settings_api.h"
-#include "app/profiles/manage/profile_info_page.h"
 #include "platform/ui/confirm.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
@@ -496,8 +496,9 @@ QCoro::Task<> CharitySettingsPage::_saveSettings(QCheckBox* changed) {
 
 QCoro::Task<> CharitySettingsPage::_editProfile() {
     QPointer self{this};
-    QWidget* page =
-        m_services.profileInfoPage ? m_services.profileInfoPage() : new ProfileInfoPage();
+    QWidget* page = m_services.profileInfoPage
+                        ? m_services.profileInfoPage()
+                        : ScreenOpener::notAvailablePage(u"تعديل الملف الشخصي"_s);
     const PageResult closed = Navigator::of(this).push(page);
     co_await closed;
     if (!self)

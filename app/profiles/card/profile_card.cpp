@@ -66,9 +66,6 @@ QWidget* messageRefusal() {
 
 } // namespace
 
-ProfileCard::ProfileCard(QWidget* parent)
-    : ProfileCard(Options{}, parent) {}
-
 ProfileCard::ProfileCard(Options options, QWidget* parent)
     : QWidget(parent)
     , m_options(options) {
@@ -405,29 +402,31 @@ QCoro::Task<std::optional<Post>> cardPicturePost(ProfilesApi& api, QString userI
 
 QCoro::Task<> ProfileCard::_openAvatarPost() {
     QPointer self{this};
-    ProfilesApi& api = m_options.profiles ? *m_options.profiles : ProfilesApi::instance();
+    Q_ASSERT(m_options.profiles);
+    ProfilesApi& api = *m_options.profiles;
     const QString userId = m_state.userId;
     const std::optional<Post> post = co_await cardPicturePost(api, userId, false);
     if (!self || !post)
         co_return;
-    Navigator::of(this).push(new AvatarPostPage(*post, m_options.cards));
+    Navigator::of(this).push(new AvatarPostPage(*post, m_options.cards, api));
 }
 
 QCoro::Task<> ProfileCard::_openCoverPost() {
     QPointer self{this};
-    ProfilesApi& api = m_options.profiles ? *m_options.profiles : ProfilesApi::instance();
+    Q_ASSERT(m_options.profiles);
+    ProfilesApi& api = *m_options.profiles;
     const QString userId = m_state.userId;
     const std::optional<Post> post = co_await cardPicturePost(api, userId, true);
     if (!self)
         co_return;
     if (post) {
-        Navigator::of(this).push(new AvatarPostPage(*post, m_options.cards));
+        Navigator::of(this).push(new AvatarPostPage(*post, m_options.cards, api));
         co_return;
     }
     if (m_state.field(u"cover_url"_s).toString().isEmpty())
         co_return;
     const Post synthetic = syntheticCoverPost(m_state, QDateTime::currentDateTimeUtc());
-    Navigator::of(this).push(new AvatarPostPage(synthetic, m_options.cards));
+    Navigator::of(this).push(new AvatarPostPage(synthetic, m_options.cards, *m_options.profiles));
 }
 
 Post ProfileCard::syntheticCoverPost(const ProfileViewState& state, const QDateTime& nowUtc) {

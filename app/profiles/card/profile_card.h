@@ -31,13 +31,12 @@ class ProfileCard : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        ProfileCardApi* api = nullptr;           // null: the process's reads
+        ProfileCardApi* api = nullptr;           // the card's reads; required
         FollowRequestService* follows = nullptr; // null: the process's service
-        ProfilesApi* profiles = nullptr;         // null: the process's (picture posts)
+        ProfilesApi* profiles = nullptr;         // the picture posts' reads; required
         PostCardContext* cards = nullptr;        // the picture posts' cards; required
     };
 
-    explicit ProfileCard(QWidget* parent = nullptr);
     explicit ProfileCard(Options options, QWidget* parent = nullptr);
 
     void setState(const ProfileViewState& state);

@@ -28,14 +28,11 @@ bool cardFlag(const QJsonObject& map, const QString& key, bool fallback) {
 
 } // namespace
 
-ProfileCardApi::ProfileCardApi() = default;
+ProfileCardApi::ProfileCardApi()
+    : ProfileCardApi(Options{}) {}
+
 ProfileCardApi::ProfileCardApi(Options options)
     : m_options(options) {}
-
-ProfileCardApi& ProfileCardApi::instance() {
-    static ProfileCardApi api;
-    return api;
-}
 
 SupabaseService& ProfileCardApi::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();

@@ -36,7 +36,6 @@ public:
 
     ProfileCardApi();
     explicit ProfileCardApi(Options options);
-    static ProfileCardApi& instance();
 
     // The profile row as the signed-in reader may see it; none when unreadable.
     QCoro::Task<std::optional<QJsonObject>> fetchProfileRow(QString userId);

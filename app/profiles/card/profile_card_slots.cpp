@@ -1,13 +1,12 @@
 #include "app/profiles/card/profile_card_slots.h"
 
-#include "app/core/screen_opener.h"
 #include "app/profiles/card/locked_profile_view.h"
 #include "app/profiles/card/profile_about_tab.h"
 #include "app/profiles/card/profile_card.h"
 #include "app/profiles/card/profile_card_api.h"
 #include "app/profiles/card/profile_details_card.h"
 #include "app/profiles/profile_page.h"
-#include "app/profiles/profile_slots.h"
+#include "app/profiles/profile_parts.h"
 
 #include <QPointer>
 
@@ -19,9 +18,9 @@ namespace {
 
 // The phone number is not part of the screen's profile model: the about tab asks for it
 // itself, and the backend answers it only when the owner shows it.
-QCoro::Task<> slotsAddPhone(QPointer<ProfileAboutTab> tab, ProfileViewState state) {
-    const ProfileContact contact =
-        co_await ProfileCardApi::instance().fetchProfileContact(state.userId);
+QCoro::Task<> slotsAddPhone(QPointer<ProfileAboutTab> tab, ProfileCardApi* api,
+                            ProfileViewState state) {
+    const ProfileContact contact = co_await api->fetchProfileContact(state.userId);
     if (!tab || contact.phone.isEmpty() || !state.profile)
         co_return;
     state.profile->insert(u"phone"_s, contact.phone);
@@ -53,45 +52,42 @@ ProfileViewState profileViewStateOf(const ProfilePage& page) {
     return s;
 }
 
-void registerProfileCardSlots() {
-    ProfileSlots& slots = ProfileSlots::instance();
-    slots.card = [](ProfilePage& page) -> QWidget* {
-        ProfileCard::Options options;
-        options.cards = &page.cards();
-        auto* card = new ProfileCard(options);
-        const QSet<QString>& medals = page.awardedMedalKeys();
-        card->setMedalKeys(QStringList(medals.begin(), medals.end()));
-        card->setState(profileViewStateOf(page));
-        return card;
-    };
-    slots.detailsCard = [](ProfilePage& page) -> QWidget* {
-        auto* card = new ProfileDetailsCard;
-        card->setState(profileViewStateOf(page));
-        QPointer<ProfilePage> shown{&page};
-        QObject::connect(card, &ProfileDetailsCard::editRequested, card, [shown] {
-            const ProfileSlots::Opener& open = ProfileSlots::instance().openEditDialog;
-            if (shown && open)
-                open(*shown);
-        });
-        return card;
-    };
-    slots.aboutTab = [](ProfilePage& page) -> QWidget* {
-        auto* tab = new ProfileAboutTab;
-        const ProfileViewState state = profileViewStateOf(page);
-        tab->setState(state);
-        if (state.isOwnProfile || state.showPhoneNumber) {
-            QPointer<ProfileAboutTab> guard{tab};
-            QCoro::connect(slotsAddPhone(guard, state), tab, [] {});
-        }
-        return tab;
-    };
-    slots.lockedView = [](ProfilePage& page) -> QWidget* {
-        return new LockedProfileView(profileViewStateOf(page));
-    };
-    if (!slots.openVerification)
-        slots.openVerification = [](ProfilePage& page) {
-            ScreenOpener::of(&page).openVerifyAccount(&page);
-        };
+QWidget* ProfileCardSlots::card(ProfilePage& page, ProfileCardApi& api, ProfilesApi& profiles) {
+    ProfileCard::Options options;
+    options.api = &api;
+    options.profiles = &profiles;
+    options.cards = &page.cards();
+    auto* card = new ProfileCard(options);
+    const QSet<QString>& medals = page.awardedMedalKeys();
+    card->setMedalKeys(QStringList(medals.begin(), medals.end()));
+    card->setState(profileViewStateOf(page));
+    return card;
+}
+
+QWidget* ProfileCardSlots::detailsCard(ProfilePage& page) {
+    auto* card = new ProfileDetailsCard;
+    card->setState(profileViewStateOf(page));
+    QPointer<ProfilePage> shown{&page};
+    QObject::connect(card, &ProfileDetailsCard::editRequested, card, [shown] {
+        if (shown)
+            shown->parts().openEditDialog(*shown);
+    });
+    return card;
+}
+
+QWidget* ProfileCardSlots::aboutTab(ProfilePage& page, ProfileCardApi& api) {
+    auto* tab = new ProfileAboutTab;
+    const ProfileViewState state = profileViewStateOf(page);
+    tab->setState(state);
+    if (state.isOwnProfile || state.showPhoneNumber) {
+        QPointer<ProfileAboutTab> guard{tab};
+        QCoro::connect(slotsAddPhone(guard, &api, state), tab, [] {});
+    }
+    return tab;
+}
+
+QWidget* ProfileCardSlots::lockedView(ProfilePage& page) {
+    return new LockedProfileView(profileViewStateOf(page));
 }
 
 } // namespace halvio

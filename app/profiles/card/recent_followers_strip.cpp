@@ -69,7 +69,8 @@ void RecentFollowersStrip::setSource(const QString& userId, const QJsonValue& fo
 
 QCoro::Task<> RecentFollowersStrip::load(QString userId, int generation) {
     QPointer self{this};
-    ProfileCardApi& api = m_api ? *m_api : ProfileCardApi::instance();
+    Q_ASSERT(m_api);
+    ProfileCardApi& api = *m_api;
     const QList<RecentFollower> entries = co_await api.getRecentFollowers(userId);
     if (!self || generation != m_generation)
         co_return;

@@ -17,7 +17,8 @@ class ProfileCardApi;
 class RecentFollowersStrip : public QWidget {
     Q_OBJECT
 public:
-    explicit RecentFollowersStrip(ProfileCardApi* api = nullptr, QWidget* parent = nullptr);
+    // `api` (required) reads the followers.
+    explicit RecentFollowersStrip(ProfileCardApi* api, QWidget* parent = nullptr);
 
     // Reads again only when the user or the count differ from the last call.
     void setSource(const QString& userId, const QJsonValue& followersCount);

@@ -76,8 +76,7 @@ QString ProfileImageEditSheet::avatarLetter(const QString& name, const QString& 
     return u.isEmpty() ? u"?"_s : u.left(1);
 }
 
-ProfileImageEditSheet::ProfileImageEditSheet(const ProfileImageOpeners::EditSheet& sheet,
-                                             QWidget* parent)
+ProfileImageEditSheet::ProfileImageEditSheet(const ProfilePictureSheet& sheet, QWidget* parent)
     : QWidget(parent) {
     setObjectName(u"profileEditSheet"_s);
     auto* layout = new QVBoxLayout(this);
@@ -152,7 +151,7 @@ ProfileImageEditSheet::ProfileImageEditSheet(const ProfileImageOpeners::EditShee
     coverCamera->move(8, 120 - 8 - coverCamera->height());
 }
 
-void ProfileImageEditSheet::open(QWidget* context, ProfileImageOpeners::EditSheet sheet) {
+void ProfileImageEditSheet::open(QWidget* context, ProfilePictureSheet sheet) {
     if (!context)
         return;
     BottomSheetOptions options;
@@ -165,11 +164,10 @@ void ProfileImageEditSheet::open(QWidget* context, ProfileImageOpeners::EditShee
         if (!screen)
             return;
         const auto action = Action(result.toInt());
-        const auto& openers = ProfileImageOpeners::instance();
-        if (action == Action::ChangeAvatar && openers.startAvatarChangeFlow)
-            spawn(openers.startAvatarChangeFlow(screen, sheet.reload), u"avatar change"_s);
-        else if (action == Action::ChangeCover && openers.startCoverChangeFlow)
-            spawn(openers.startCoverChangeFlow(screen, sheet.reload), u"cover change"_s);
+        if (action == Action::ChangeAvatar && sheet.changeAvatar)
+            spawn(sheet.changeAvatar(screen, sheet.reload), u"avatar change"_s);
+        else if (action == Action::ChangeCover && sheet.changeCover)
+            spawn(sheet.changeCover(screen, sheet.reload), u"cover change"_s);
         else if (action == Action::EditInfo && sheet.editInfo)
             sheet.editInfo();
     });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/profiles/identity/profile_image_openers.h"
+#include "app/profiles/images/profile_picture_sheet.h"
 
 #include <QWidget>
 
@@ -14,11 +14,10 @@ class ProfileImageEditSheet : public QWidget {
 public:
     enum class Action { None, ChangeAvatar, ChangeCover, EditInfo };
 
-    explicit ProfileImageEditSheet(const ProfileImageOpeners::EditSheet& sheet,
-                                   QWidget* parent = nullptr);
+    explicit ProfileImageEditSheet(const ProfilePictureSheet& sheet, QWidget* parent = nullptr);
 
     // Opens the sheet over `context`; runs the chosen action once it has closed.
-    static void open(QWidget* context, ProfileImageOpeners::EditSheet sheet);
+    static void open(QWidget* context, ProfilePictureSheet sheet);
     // The letter shown in the circle without a picture: the name's, else the screen's user
     // name's, else "?".
     static QString avatarLetter(const QString& name, const QString& userName);

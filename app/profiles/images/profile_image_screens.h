@@ -1,11 +1,19 @@
 #pragma once
 
+#include "app/profiles/images/profile_picture_sheet.h"
+
 namespace halvio {
 
-// Registers the picture change flows and the owner's edit sheet with ProfileImageOpeners.
+namespace media {
+class MediaPicker;
+}
+
+// The profile picture and cover change flows as the profile screen starts them, picking
+// through `picker` (which must outlive the flows).
 class ProfileImageScreens {
 public:
-    static void install();
+    static ProfilePictureSheet::ChangeFlow avatarFlow(media::MediaPicker& picker);
+    static ProfilePictureSheet::ChangeFlow coverFlow(media::MediaPicker& picker);
 };
 
 } // namespace halvio

@@ -267,7 +267,8 @@ QCoro::Task<> ProfileEditSheet::open(QWidget* screen, QJsonObject row, bool show
 }
 
 ProfileManageApi& ProfileEditSheet::api() const {
-    return m_hooks.api ? *m_hooks.api : ProfileManageApi::instance();
+    Q_ASSERT(m_hooks.api);
+    return *m_hooks.api;
 }
 
 ProfileEditValues ProfileEditSheet::values() const {

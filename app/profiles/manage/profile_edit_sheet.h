@@ -29,7 +29,7 @@ public:
     struct Hooks {
         // The screen took the saved values: it shows the birth date or not and reloads.
         std::function<void(bool showBirthDate)> saved;
-        ProfileManageApi* api = nullptr;
+        ProfileManageApi* api = nullptr; // required
         // Picks a date; none when cancelled. Unset: the calendar dialog.
         std::function<QCoro::Task<std::optional<QDate>>(QWidget* over, QDate first)> pickDate;
     };

@@ -53,11 +53,12 @@ QLineEdit* borderlessField(const QString& objectName, const QString& hint, QWidg
 
 } // namespace
 
-ProfileInfoPage::ProfileInfoPage(QWidget* parent)
-    : ProfileInfoPage(Options{}, parent) {}
+ProfileInfoPage::ProfileInfoPage(ProfileManageApi& api, QWidget* parent)
+    : ProfileInfoPage(api, Options{}, parent) {}
 
-ProfileInfoPage::ProfileInfoPage(Options options, QWidget* parent)
+ProfileInfoPage::ProfileInfoPage(ProfileManageApi& api, Options options, QWidget* parent)
     : QWidget(parent)
+    , m_api(api)
     , m_options(std::move(options)) {
     setObjectName(u"profileInfoPage"_s);
     setLayoutDirection(Qt::RightToLeft);
@@ -101,7 +102,7 @@ ProfileInfoPage::ProfileInfoPage(Options options, QWidget* parent)
 }
 
 ProfileManageApi& ProfileInfoPage::api() const {
-    return m_options.api ? *m_options.api : ProfileManageApi::instance();
+    return m_api;
 }
 
 void ProfileInfoPage::show_() {

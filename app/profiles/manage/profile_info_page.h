@@ -24,13 +24,12 @@ class ProfileInfoPage : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        ProfileManageApi* api = nullptr;
         // The e-mail change page; unset: the opener registered at start-up.
         std::function<QCoro::Task<>(QWidget* from)> changeEmail;
     };
 
-    explicit ProfileInfoPage(QWidget* parent = nullptr);
-    explicit ProfileInfoPage(Options options, QWidget* parent = nullptr);
+    explicit ProfileInfoPage(ProfileManageApi& api, QWidget* parent = nullptr);
+    ProfileInfoPage(ProfileManageApi& api, Options options, QWidget* parent = nullptr);
 
     bool isLoading() const { return m_loading; }
     const std::optional<UserProfile>& profile() const { return m_profile; }
@@ -43,6 +42,7 @@ private:
     void show_();
     ProfileManageApi& api() const;
 
+    ProfileManageApi& m_api;
     Options m_options;
     bool m_loading = true;
     bool m_saving = false;

@@ -7,6 +7,7 @@
 #include "app/profiles/manage/profile_manage_logging.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/spawn.h"
 
 #include <QJsonArray>
 
@@ -29,12 +30,7 @@ ProfileManageApi::ProfileManageApi()
     : ProfileManageApi(Options{}) {}
 
 ProfileManageApi::ProfileManageApi(Options options)
-    : m_options(options) {}
-
-ProfileManageApi& ProfileManageApi::instance() {
-    static ProfileManageApi api;
-    return api;
-}
+    : m_options(std::move(options)) {}
 
 SupabaseService& ProfileManageApi::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
@@ -93,6 +89,10 @@ QCoro::Task<std::optional<UserProfile>> ProfileManageApi::fetchProfile(QString u
 }
 
 QCoro::Task<> ProfileManageApi::updateProfile(ProfileUpdate update) {
+    // Taken before the write: nothing of this object is read once it has been awaited.
+    const QStringList fields = update.fieldNames();
+    const std::optional<QString> me = currentUserId();
+    const auto logActivity = m_options.logActivity;
     std::optional<QString> taken;
     try {
         co_await accounts().updateProfile(update);
@@ -104,6 +104,11 @@ QCoro::Task<> ProfileManageApi::updateProfile(ProfileUpdate update) {
     }
     if (taken)
         throw UserFacingError(*taken);
+    if (fields.isEmpty() || !me || !logActivity)
+        co_return;
+    // The record never holds the edit back, and a failed one is only logged by the writer.
+    const QJsonObject extra{{u"fields"_s, QJsonArray::fromStringList(fields)}};
+    spawn(logActivity(*me, u"profile"_s, u"update_profile"_s, extra), u"profile activity"_s);
 }
 
 QCoro::Task<> ProfileManageApi::updateSettings(QJsonObject changes) {

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace halvio {
@@ -27,11 +28,13 @@ public:
     struct Options {
         SupabaseService* service = nullptr; // null: the process's facade
         AccountsApi* accounts = nullptr;    // null: the process's accounts API
+        // The activity log's writer (target id, target type, kind, extra data); an edit
+        // records "update_profile" through it without waiting. None: nothing is recorded.
+        std::function<QCoro::Task<>(QString, QString, QString, QJsonObject)> logActivity;
     };
 
     ProfileManageApi();
     explicit ProfileManageApi(Options options);
-    static ProfileManageApi& instance();
 
     // One row of `reports` per reporter and account; the backend stamps its own time. Throws
     // on failure (signed out included).
@@ -43,8 +46,9 @@ public:
 
     // The signed-in user's own row; none when it has none. Throws on failure.
     QCoro::Task<std::optional<UserProfile>> fetchProfile(QString userId);
-    // Writes the set fields of the signed-in user's row; throws UserFacingError with a clear
-    // text when the user name is taken, else the backend's error.
+    // Writes the set fields of the signed-in user's row, then records which ones in the activity
+    // log; throws UserFacingError with a clear text when the user name is taken, else the
+    // backend's error.
     QCoro::Task<> updateProfile(ProfileUpdate update);
     // The user's settings row (and the profile's copy of show_birth_date); never throws.
     QCoro::Task<> updateSettings(QJsonObject changes);

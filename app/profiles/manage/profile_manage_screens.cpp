@@ -1,13 +1,12 @@
 #include "app/profiles/manage/profile_manage_screens.h"
 
-#include "app/profiles/identity/profile_image_openers.h"
-#include "app/profiles/manage/change_email_page.h"
+#include "app/profiles/images/profile_image_edit_sheet.h"
+#include "app/profiles/images/profile_image_screens.h"
 #include "app/profiles/manage/profile_edit_sheet.h"
 #include "app/profiles/manage/profile_info_page.h"
 #include "app/profiles/manage/profile_options_sheet.h"
 #include "app/profiles/manage/profile_visitors_page.h"
 #include "app/profiles/profile_page.h"
-#include "app/profiles/profile_slots.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
 
@@ -45,15 +44,16 @@ ProfileOptionsState optionsStateOf(const ProfilePage& page) {
 
 } // namespace
 
-void ProfileManageScreens::openVisitors(QWidget* from, std::optional<QString> userId) {
-    Navigator::of(from).push(new ProfileVisitorsPage(std::move(userId)));
+void ProfileManageScreens::openVisitors(QWidget* from, ProfileManageApi& api,
+                                        std::optional<QString> userId) {
+    Navigator::of(from).push(new ProfileVisitorsPage(api, std::move(userId)));
 }
 
-void ProfileManageScreens::openProfileInfo(QWidget* from) {
-    Navigator::of(from).push(new ProfileInfoPage);
+void ProfileManageScreens::openProfileInfo(QWidget* from, ProfileManageApi& api) {
+    Navigator::of(from).push(new ProfileInfoPage(api));
 }
 
-void ProfileManageScreens::openOptionsSheet(ProfilePage& page) {
+void ProfileManageScreens::openOptionsSheet(ProfilePage& page, ProfileManageApi& api) {
     if (page.isOwnProfile())
         return;
     const QPointer<ProfilePage> shown{&page};
@@ -69,11 +69,12 @@ void ProfileManageScreens::openOptionsSheet(ProfilePage& page) {
     };
     hooks.loadRelationshipState = [shown] { return reloadRelationshipOf(shown); };
     hooks.loadProfile = [shown] { return reloadProfileOf(shown); };
+    hooks.api = &api;
     spawn(ProfileOptionsSheet::show(&page, page.userId(), page.userName(), std::move(hooks)),
           u"profile options"_s);
 }
 
-void ProfileManageScreens::openEditSheet(ProfilePage& page) {
+void ProfileManageScreens::openEditSheet(ProfilePage& page, ProfileManageApi& api) {
     if (!page.isOwnProfile() || !page.profile())
         return;
     const QPointer<ProfilePage> shown{&page};
@@ -82,19 +83,18 @@ void ProfileManageScreens::openEditSheet(ProfilePage& page) {
         if (shown)
             spawn(shown->_loadProfile(), u"profile reload"_s);
     };
+    hooks.api = &api;
     spawn(ProfileEditSheet::open(&page, page.profile()->toMap(), page.showBirthDate(),
                                  std::move(hooks)),
           u"profile edit"_s);
 }
 
-void ProfileManageScreens::openPictureSheet(ProfilePage& page) {
+void ProfileManageScreens::openPictureSheet(ProfilePage& page, ProfileManageApi& api,
+                                            media::MediaPicker& picker) {
     if (!page.isOwnProfile())
         return;
-    const ProfileImageOpeners& openers = ProfileImageOpeners::instance();
-    if (!openers.openEditSheet)
-        return;
     const QPointer<ProfilePage> shown{&page};
-    ProfileImageOpeners::EditSheet sheet;
+    ProfilePictureSheet sheet;
     if (const auto& profile = page.profile()) {
         sheet.avatarUrl = profile->avatarUrl;
         sheet.coverUrl = profile->coverUrl;
@@ -103,21 +103,13 @@ void ProfileManageScreens::openPictureSheet(ProfilePage& page) {
     }
     sheet.userName = page.userName();
     sheet.reload = [shown] { return reloadProfileOf(shown); };
-    sheet.editInfo = [shown] {
+    sheet.changeAvatar = ProfileImageScreens::avatarFlow(picker);
+    sheet.changeCover = ProfileImageScreens::coverFlow(picker);
+    sheet.editInfo = [shown, manage = &api] {
         if (shown)
-            ProfileManageScreens::openEditSheet(*shown);
+            ProfileManageScreens::openEditSheet(*shown, *manage);
     };
-    openers.openEditSheet(&page, std::move(sheet));
-}
-
-void registerProfileManageScreens() {
-    ProfileSlots& slots = ProfileSlots::instance();
-    slots.openEditDialog = [](ProfilePage& page) { ProfileManageScreens::openEditSheet(page); };
-    slots.onEditPressed = [](ProfilePage& page) { ProfileManageScreens::openPictureSheet(page); };
-    slots.openOptions = [](ProfilePage& page) { ProfileManageScreens::openOptionsSheet(page); };
-    slots.openVisitors = [](ProfilePage& page) {
-        ProfileManageScreens::openVisitors(&page, page.userId());
-    };
+    ProfileImageEditSheet::open(&page, std::move(sheet));
 }
 
 } // namespace halvio

@@ -9,25 +9,28 @@
 
 namespace halvio {
 
+class ProfileManageApi;
 class ProfilePage;
+namespace media {
+class MediaPicker;
+}
 
-// The openers of the profile management screens; what they open elsewhere goes through the
-// window's screen opener.
+// The openers of the profile management screens, each on the root's `api`; what they open
+// elsewhere goes through the window's screen opener.
 struct ProfileManageScreens {
     // The pages of this area, pushed on the navigator of `from`.
-    static void openVisitors(QWidget* from, std::optional<QString> userId = std::nullopt);
-    static void openProfileInfo(QWidget* from);
+    static void openVisitors(QWidget* from, ProfileManageApi& api,
+                             std::optional<QString> userId = std::nullopt);
+    static void openProfileInfo(QWidget* from, ProfileManageApi& api);
     // The options sheet of another user's profile, and the owner's edit sheet (the details
     // card's "تعديل التفاصيل" and the profile's edit entry open it).
-    static void openOptionsSheet(ProfilePage& page);
-    static void openEditSheet(ProfilePage& page);
+    static void openOptionsSheet(ProfilePage& page, ProfileManageApi& api);
+    static void openEditSheet(ProfilePage& page, ProfileManageApi& api);
     // The owner's picture entry (app bar edit button, side panel): the sheet with the current
-    // picture and cover, their change flows and the way to the edit dialog.
-    static void openPictureSheet(ProfilePage& page);
+    // picture and cover, their change flows (picking through `picker`) and the way to the edit
+    // dialog.
+    static void openPictureSheet(ProfilePage& page, ProfileManageApi& api,
+                                 media::MediaPicker& picker);
 };
-
-// Fills the profile screen's openers (options sheet, visitors) and the hooks this area needs of
-// others; called once from start-up.
-void registerProfileManageScreens();
 
 } // namespace halvio

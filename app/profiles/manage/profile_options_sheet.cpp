@@ -108,7 +108,8 @@ FollowRequestService& ProfileOptionsSheet::follows() const {
 }
 
 ProfileManageApi& ProfileOptionsSheet::api() const {
-    return m_hooks.api ? *m_hooks.api : ProfileManageApi::instance();
+    Q_ASSERT(m_hooks.api);
+    return *m_hooks.api;
 }
 
 SupabaseService& ProfileOptionsSheet::service() const {

@@ -35,7 +35,7 @@ public:
         QString webAddress; // empty: the product site of the settings
         SocialGraphApi* socialGraph = nullptr;
         FollowRequestService* follows = nullptr;
-        ProfileManageApi* api = nullptr;
+        ProfileManageApi* api = nullptr; // required
         SupabaseService* service = nullptr;
     };
 

@@ -22,12 +22,14 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-ProfileVisitorsPage::ProfileVisitorsPage(std::optional<QString> userId, QWidget* parent)
-    : ProfileVisitorsPage(std::move(userId), Options{}, parent) {}
-
-ProfileVisitorsPage::ProfileVisitorsPage(std::optional<QString> userId, Options options,
+ProfileVisitorsPage::ProfileVisitorsPage(ProfileManageApi& api, std::optional<QString> userId,
                                          QWidget* parent)
+    : ProfileVisitorsPage(api, std::move(userId), Options{}, parent) {}
+
+ProfileVisitorsPage::ProfileVisitorsPage(ProfileManageApi& api, std::optional<QString> userId,
+                                         Options options, QWidget* parent)
     : QWidget(parent)
+    , m_api(api)
     , m_userId(std::move(userId))
     , m_options(std::move(options)) {
     setObjectName(u"profileVisitorsPage"_s);
@@ -60,7 +62,7 @@ ProfileVisitorsPage::ProfileVisitorsPage(std::optional<QString> userId, Options 
 }
 
 ProfileManageApi& ProfileVisitorsPage::api() const {
-    return m_options.api ? *m_options.api : ProfileManageApi::instance();
+    return m_api;
 }
 
 void ProfileVisitorsPage::_checkIfOwnProfile() {

@@ -24,14 +24,15 @@ class ProfileVisitorsPage : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        ProfileManageApi* api = nullptr;
         // Opens a visitor's profile; unset: the profile opener registered at start-up.
         std::function<void(QWidget* from, const QString& userId)> openProfile;
     };
 
-    explicit ProfileVisitorsPage(std::optional<QString> userId = std::nullopt,
+    explicit ProfileVisitorsPage(ProfileManageApi& api,
+                                 std::optional<QString> userId = std::nullopt,
                                  QWidget* parent = nullptr);
-    ProfileVisitorsPage(std::optional<QString> userId, Options options, QWidget* parent = nullptr);
+    ProfileVisitorsPage(ProfileManageApi& api, std::optional<QString> userId, Options options,
+                        QWidget* parent = nullptr);
 
     bool isLoading() const { return m_loading; }
     bool isOwn() const { return m_own; }
@@ -47,6 +48,7 @@ private:
     void show_();
     ProfileManageApi& api() const;
 
+    ProfileManageApi& m_api;
     std::optional<QString> m_userId;
     Options m_options;
     QList<ProfileVisitor> m_visitors;

@@ -11,6 +11,7 @@
 #include "app/comments/hidden_comments_page.h"
 #include "app/core/active_svg_icon.h"
 #include "app/core/user_facing_error.h"
+#include "app/home/app_services.h"
 #include "app/reactions/reaction_icon.h"
 #include "app/reactions/reaction_model.h"
 #include "app/reactions/reaction_service.h"
@@ -699,6 +700,9 @@ void CommentsTest::mentionInAReplyIsStoredAndAnnounced() {
     Reader alice = makeReader(u"mention_a"_s), bob = makeReader(u"mention_b"_s),
            carol = makeReader(u"mention_c"_s);
     QVERIFY(alice.ok() && bob.ok() && carol.ok());
+    // Bob writes through his root's comments, which store the mentions and tell the people named.
+    const auto bobsRoot = halvio::AppServices::forClient(bob.client->client());
+    bob.api = bobsRoot->comments().ownedBy(nullptr);
     const QString handle = u"carol"_s + QString::number(QDateTime::currentMSecsSinceEpoch());
     harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + carol.client->userId(),
                       QJsonObject{{u"username"_s, handle}});

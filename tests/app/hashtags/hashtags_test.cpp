@@ -199,7 +199,9 @@ void HashtagsTest::commentTagsThePostAndOthersCannot() {
     const QString postId = adminPost(author->userId(), u"a post without tags"_s);
     QVERIFY(!postId.isEmpty());
     {
-        halvio::CommentsApi comments(commenter->client());
+        // The root's comments store the tags of what they write.
+        const auto root = halvio::AppServices::forClient(commenter->client());
+        halvio::CommentsApi& comments = root->comments();
         HALVIO_AWAIT_OK(written, comments.createComment(u"رأيي #"_s + tag.toUpper() + u" #"_s + tag,
                                                         postId, halvio::CommentType::Text));
         QVERIFY(commenter->settle());
@@ -235,7 +237,8 @@ void HashtagsTest::readOfAGoneApiEndsCancelled() {
         QFAIL("the backend fixture did not start");
     auto reader = user(u"taggone"_s);
     QVERIFY(reader->ok());
-    auto api = std::make_unique<HashtagsApi>(reader->client());
+    const auto root = halvio::AppServices::forClient(reader->client());
+    auto api = std::make_unique<HashtagsApi>(reader->client(), root->posts());
     auto pending = halvio::test::start(api->fetchPostsForTag(freshTag(u"gone"_s)));
     api.reset();
     QVERIFY(pending->wait());
@@ -248,7 +251,8 @@ void HashtagsTest::postsOfATagFromRowsElseFromTexts() {
         QFAIL("the backend fixture did not start");
     auto author = user(u"tagrows"_s), reader = user(u"tagreader"_s);
     QVERIFY(author->ok() && reader->ok());
-    HashtagsApi api(reader->client());
+    const auto apiRoot = halvio::AppServices::forClient(reader->client());
+    HashtagsApi& api = apiRoot->hashtags();
 
     // Texts only: the search finds the tag with its pattern characters as they are.
     const QString stem = freshTag(u"sale"_s);
@@ -268,7 +272,8 @@ void HashtagsTest::postsOfATagFromRowsElseFromTexts() {
     const QString textOnly = adminPost(author->userId(), u"#"_s + tag + u" three"_s);
     QVERIFY(!first.isEmpty() && !second.isEmpty() && !textOnly.isEmpty());
     {
-        HashtagsApi writer(author->client());
+        const auto writerRoot = halvio::AppServices::forClient(author->client());
+        HashtagsApi& writer = writerRoot->hashtags();
         HALVIO_AWAIT_OK(a, writer.saveHashtagsFromText(u"#"_s + tag, first));
         HALVIO_AWAIT_OK(b, writer.saveHashtagsFromText(u"#"_s + tag + u" #"_s + tag, second));
         HALVIO_AWAIT_OK(c, writer.saveHashtagsFromText(u"#"_s + tag, first));
@@ -292,7 +297,8 @@ void HashtagsTest::postsOfATagFromRowsElseFromTexts() {
                                      QJsonObject{{u"posts_privacy"_s, u"followers"_s}});
     QVERIFY(!onlyMe.isEmpty());
     {
-        HashtagsApi writer(author->client());
+        const auto writerRoot = halvio::AppServices::forClient(author->client());
+        HashtagsApi& writer = writerRoot->hashtags();
         HALVIO_AWAIT_OK(saved, writer.saveHashtagsFromText(u"#"_s + hiddenTag, onlyMe));
         QVERIFY(author->settle());
         HALVIO_AWAIT_OK(mine, writer.fetchPostsForTag(hiddenTag));
@@ -315,7 +321,8 @@ void HashtagsTest::pageListsTheTagsPosts() {
                   QJsonObject{{u"media_urls"_s, QJsonArray{u"https://x.example/clip.mp4"_s}},
                               {u"media_type"_s, u"video"_s}});
     QVERIFY(!text.isEmpty() && !reel.isEmpty());
-    HashtagsApi api(reader->client());
+    const auto apiRoot = halvio::AppServices::forClient(reader->client());
+    HashtagsApi& api = apiRoot->hashtags();
     auto cards = halvio::test::cardContextFor(reader->client());
     for (const bool dark : {false, true}) {
         halvio::AppTheme::apply(*qApp, dark ? halvio::AppTheme::getDarkTheme(u"default"_s)
@@ -375,12 +382,13 @@ void HashtagsTest::followMuteAndReportFromThePage() {
     const QString tag = freshTag(u"رحلة"_s);
     const QString postId = adminPost(a->userId(), u"#"_s + tag);
     QVERIFY(!postId.isEmpty());
-    HashtagsApi writer(a->client());
-    HALVIO_AWAIT_OK(saved, writer.saveHashtagsFromText(u"#"_s + tag, postId));
-    HashtagsApi api(b->client());
+    const auto writerRoot = halvio::AppServices::forClient(a->client());
+    HALVIO_AWAIT_OK(saved, writerRoot->hashtags().saveHashtagsFromText(u"#"_s + tag, postId));
+    const auto apiRoot = halvio::AppServices::forClient(b->client());
+    HashtagsApi& api = apiRoot->hashtags();
     halvio::FeedService feed(b->client());
-    halvio::PostsApi posts(b->client());
-    halvio::SearchApi search({.people = nullptr, .posts = &posts, .hashtags = &api, .openers = {}});
+    halvio::SearchApi search(
+        {.people = nullptr, .posts = &apiRoot->posts(), .hashtags = &api, .openers = {}});
     // Whether B's first feed pages and B's search list the post.
     auto inFeed = [&] {
         const auto read = halvio::test::await(feed.fetchPage(std::nullopt, 200));
@@ -411,7 +419,8 @@ void HashtagsTest::followMuteAndReportFromThePage() {
     QVERIFY(page->isFollowing());
     QCOMPARE(follow->text(), u"متابَع"_s);
     QCOMPARE(page->followersCount(), 1);
-    HashtagsApi other(c->client());
+    const auto otherRoot = halvio::AppServices::forClient(c->client());
+    HashtagsApi& other = otherRoot->hashtags();
     HALVIO_AWAIT_OK(counted, other.followersCount(tag.toUpper()));
     QCOMPARE(*counted.value, 1);
     HALVIO_AWAIT_OK(again, api.follow(tag));
@@ -500,7 +509,8 @@ void HashtagsTest::searchPageFindsTags() {
                 "POST", u"/rest/v1/hashtags"_s,
                 QJsonObject{{u"name"_s, tag}, {u"post_id"_s, postId}, {u"user_id"_s, a->userId()}})
             .isArray());
-    HashtagsApi api(a->client());
+    const auto apiRoot = halvio::AppServices::forClient(a->client());
+    HashtagsApi& api = apiRoot->hashtags();
     HALVIO_AWAIT_OK(popular, api.getPopularHashtags(100));
     Q_UNUSED(popular);
     auto cards = halvio::test::cardContextFor(a->client());

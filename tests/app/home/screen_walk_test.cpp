@@ -308,6 +308,9 @@ private Q_SLOTS:
         });
         row("notes search",
             [](ScreenOpener& s, QWidget* from, const Post&) { s.openNotesSearch(from); });
+        row("story composer", [](ScreenOpener& s, QWidget* from, const Post& p) {
+            s.openStoryComposer(from, u"text"_s, p.content, {}, {});
+        });
     }
 
     void everyOpenerOpensSomething() {
@@ -331,6 +334,43 @@ private Q_SLOTS:
         QVERIFY2(waitFor([&] { return somethingOpened(&m_window, before); }),
                  "nothing opened in the window");
         nav->popUntil([nav](QWidget* page) { return page == nav->rootPage(); });
+    }
+
+    // Every entry of a profile page reaches its screen: the own profile's app bar and the
+    // options of another's.
+    void everyProfileEntryOpensSomething_data() {
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("visitors") << true << u"profileVisitors"_s;
+        QTest::newRow("activity log") << true << u"profileActivityLog"_s;
+        QTest::newRow("verification") << true << u"profileVerification"_s;
+        QTest::newRow("picture sheet") << true << u"profileEdit"_s;
+        QTest::newRow("account switcher") << true << u"profileAccountSwitcher"_s;
+        QTest::newRow("another's options") << false << u"profileMore"_s;
+    }
+
+    void everyProfileEntryOpensSomething() {
+        QFETCH(bool, own);
+        QFETCH(QString, button);
+        m_app->router().go(routes::home);
+        auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
+        QVERIFY(nav);
+        QVERIFY(waitFor([&] { return nav->depth() == 1; }));
+        if (!own && !m_other.valid()) {
+            m_other = m_harness.createUser(u"walked"_s, {{u"name"_s, u"مزور"_s}});
+            QVERIFY(m_other.valid());
+        }
+        std::shared_ptr<AppServices> root = m_app->services();
+        QPointer<QWidget> page = root->profilePage(own ? m_user.id : m_other.id);
+        nav->push(page);
+        QToolButton* entry = nullptr;
+        QVERIFY(waitFor([&] { return page && (entry = shownNamed<QToolButton>(page, button)); },
+                        20000));
+        const Shown before = shownIn(&m_window);
+        entry->click();
+        QVERIFY2(waitFor([&] { return somethingOpened(&m_window, before); }),
+                 "nothing opened in the window");
+        nav->popUntil([nav](QWidget* shown) { return shown == nav->rootPage(); });
     }
 
     // Screens opened by their links, loaded, and left: nothing hidden animates (a hidden
@@ -665,6 +705,8 @@ private:
 
     test::BackendHarness m_harness;
     test::BackendHarness::User m_user;
+    // Another user, whose profile the walk opens.
+    test::BackendHarness::User m_other;
     QString m_username;
     QString m_postId;
     QMainWindow m_window;

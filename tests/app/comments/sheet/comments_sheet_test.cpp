@@ -10,6 +10,7 @@
 #include "app/comments/thread/hierarchical_comment_widget.h"
 #include "app/composer/mention/simple_mention_text_field.h"
 #include "app/core/app_theme.h"
+#include "app/home/app_services.h"
 #include "platform/media/audio_recorder.h"
 #include "platform/media/media_picker.h"
 #include "platform/stickers/gif_service_settings.h"
@@ -853,6 +854,9 @@ void CommentsSheetTest::mentionIsPickedInTheFieldAndStored() {
         QFAIL("the backend fixture did not start");
     Writer w = makeWriter(u"mentioner"_s), named = makeWriter(u"named"_s);
     QVERIFY(w.ok() && named.ok());
+    // The root's comments store the mentions of what they write.
+    const auto root = halvio::AppServices::forClient(w.client->client());
+    w.api = root->comments().ownedBy(nullptr);
     const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
     const QString handle = u"nour"_s + stamp;
     const QString name = u"Nour"_s + stamp;

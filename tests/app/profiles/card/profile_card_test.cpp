@@ -538,7 +538,7 @@ void ProfileCardTest::profileFieldsShowAsTyped() {
                                        {u"profile_category"_s, markup}});
     auto* page = new QWidget;
     auto* l = new QVBoxLayout(page);
-    auto* card = new ProfileCard(ProfileCard::Options{.cards = &test::processRoot().cards()});
+    auto* card = new ProfileCard(test::processCardOptions());
     card->setState(s);
     l->addWidget(card);
     auto* details = new ProfileDetailsCard;
@@ -621,7 +621,7 @@ void ProfileCardTest::cardPerRelation() {
     if (relation == u"blocked")
         QVERIFY(await(SocialGraphApi::instance().blockUser(owner.id)).ok());
 
-    const auto state = await(ProfileCardApi::instance().loadViewState(owner.id, u"مالك"_s),
+    const auto state = await(test::processRoot().profileCard().loadViewState(owner.id, u"مالك"_s),
                              std::chrono::seconds(20));
     QVERIFY(state.ok());
     const ProfileViewState s = *state.value;
@@ -632,8 +632,7 @@ void ProfileCardTest::cardPerRelation() {
         AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
                                     : AppTheme::getLightTheme(u"default"_s));
         for (const int width : {500, 1280}) {
-            auto* card =
-                new ProfileCard(ProfileCard::Options{.cards = &test::processRoot().cards()});
+            auto* card = new ProfileCard(test::processCardOptions());
             card->setState(s);
             auto* page = new QWidget;
             auto* l = new QVBoxLayout(page);
@@ -690,8 +689,8 @@ void ProfileCardTest::contactDetailsAsOthersSeeThem() {
 
     // Hidden: another reader gets neither, nor the birth date, and the about tab builds no row.
     signInAs(reader);
-    auto hidden =
-        await(ProfileCardApi::instance().loadViewState(owner.id, {}), std::chrono::seconds(20));
+    auto hidden = await(test::processRoot().profileCard().loadViewState(owner.id, {}),
+                        std::chrono::seconds(20));
     QVERIFY(hidden.ok() && hidden.value->profile);
     QVERIFY(!hidden.value->profile->contains(u"email"_s) ||
             hidden.value->profile->value(u"email"_s).isNull());
@@ -711,8 +710,8 @@ void ProfileCardTest::contactDetailsAsOthersSeeThem() {
 
     // Shown: the reader now gets both, and the rows appear.
     setSettings(owner.id, {{u"show_email"_s, true}, {u"show_phone_number"_s, true}});
-    auto shown =
-        await(ProfileCardApi::instance().loadViewState(owner.id, {}), std::chrono::seconds(20));
+    auto shown = await(test::processRoot().profileCard().loadViewState(owner.id, {}),
+                       std::chrono::seconds(20));
     QVERIFY(shown.ok() && shown.value->profile);
     QCOMPARE(shown.value->profile->value(u"email"_s).toString(), owner.email);
     QCOMPARE(shown.value->profile->value(u"phone"_s).toString(), u"+966511112222"_s);
@@ -729,17 +728,17 @@ void ProfileCardTest::contactDetailsAsOthersSeeThem() {
                                        {u"blocked_type"_s, u"user"_s}})
                 .isArray());
     signInAs(blocked);
-    const auto acrossBlock = await(ProfileCardApi::instance().fetchProfileContact(owner.id));
+    const auto acrossBlock = await(test::processRoot().profileCard().fetchProfileContact(owner.id));
     QVERIFY(acrossBlock.ok());
     QVERIFY(acrossBlock.value->email.isEmpty() && acrossBlock.value->phone.isEmpty());
     setSettings(owner.id, {{u"profile_locked"_s, true}});
     signInAs(reader);
-    const auto locked = await(ProfileCardApi::instance().fetchProfileContact(owner.id));
+    const auto locked = await(test::processRoot().profileCard().fetchProfileContact(owner.id));
     QVERIFY(locked.ok());
     QVERIFY(locked.value->email.isEmpty() && locked.value->phone.isEmpty());
     // The owner always reads their own, and may change only their own number.
     signInAs(owner);
-    const auto mine = await(ProfileCardApi::instance().fetchProfileContact(owner.id));
+    const auto mine = await(test::processRoot().profileCard().fetchProfileContact(owner.id));
     QCOMPARE(mine.value->phone, u"+966511112222"_s);
     auto theirs = await(owning->from(u"profile_private"_s)
                             .update(QJsonObject{{u"phone"_s, u"+1"_s}})
@@ -865,12 +864,12 @@ void ProfileCardTest::countTapsAndFollowsYou() {
     QVERIFY(
         await(FollowRequestService::instance().sendFollowRequest(viewer.id)).valueOr({}).success);
     signInAs(viewer);
-    const auto state = await(ProfileCardApi::instance().loadViewState(owner.id, u"مالك"_s),
+    const auto state = await(test::processRoot().profileCard().loadViewState(owner.id, u"مالك"_s),
                              std::chrono::seconds(20));
     QVERIFY(state.ok());
     QVERIFY(state.value->followsYou);
 
-    auto* card = new ProfileCard(ProfileCard::Options{.cards = &test::processRoot().cards()});
+    auto* card = new ProfileCard(test::processCardOptions());
     card->setState(*state.value);
     QWidget* w = window(card, 900, 700);
     auto* mark = findByName<QLabel>(w, u"followsYouMark"_s);
@@ -910,11 +909,12 @@ void ProfileCardTest::countTapsAndFollowsYou() {
     const auto stranger = makeUser(u"counts-stranger"_s);
     QVERIFY(stranger.valid());
     signInAs(stranger);
-    const auto strangers = await(ProfileCardApi::instance().loadViewState(owner.id, u"مالك"_s),
-                                 std::chrono::seconds(20));
+    const auto strangers =
+        await(test::processRoot().profileCard().loadViewState(owner.id, u"مالك"_s),
+              std::chrono::seconds(20));
     QVERIFY(strangers.ok());
     QVERIFY(!strangers.value->followsYou);
-    auto* other = new ProfileCard(ProfileCard::Options{.cards = &test::processRoot().cards()});
+    auto* other = new ProfileCard(test::processCardOptions());
     other->setState(*strangers.value);
     QWidget* w2 = window(other, 900, 700);
     QVERIFY(!findByName(w2, u"followsYouMark"_s));

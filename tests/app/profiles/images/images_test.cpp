@@ -5,7 +5,6 @@
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
 #include "app/core/supabase_service.h"
-#include "app/profiles/identity/profile_image_openers.h"
 #include "app/profiles/images/profile_avatar_change_flow.h"
 #include "app/profiles/images/profile_avatar_confirm_page.h"
 #include "app/profiles/images/profile_avatar_cropper.h"
@@ -424,9 +423,6 @@ void ImagesTest::editSheetRunsTheChosenAction() {
     QFETCH(QString, ran);
     QCOMPARE(ProfileImageEditSheet::avatarLetter(u"  "_s, u"nora"_s), u"n"_s);
     QCOMPARE(ProfileImageEditSheet::avatarLetter({}, {}), u"?"_s);
-    auto& openers = ProfileImageOpeners::instance();
-    const auto savedAvatar = openers.startAvatarChangeFlow;
-    const auto savedCover = openers.startCoverChangeFlow;
     QString what;
     QMainWindow window;
     auto* screen = new QLabel(u"الملف الشخصي"_s);
@@ -434,14 +430,14 @@ void ImagesTest::editSheetRunsTheChosenAction() {
     window.resize(700, 800);
     window.show();
     auto stub = [&](const QString& name) {
-        return [&, name](QWidget*, ProfileImageOpeners::Reload) -> QCoro::Task<bool> {
+        return [&, name](QWidget*, ProfilePictureSheet::Reload) -> QCoro::Task<bool> {
             what = name;
             co_return false;
         };
     };
-    openers.startAvatarChangeFlow = stub(u"avatar"_s);
-    openers.startCoverChangeFlow = stub(u"cover"_s);
-    ProfileImageOpeners::EditSheet sheet;
+    ProfilePictureSheet sheet;
+    sheet.changeAvatar = stub(u"avatar"_s);
+    sheet.changeCover = stub(u"cover"_s);
     sheet.name = u"نورة"_s;
     sheet.bio = u"مصممة"_s;
     sheet.editInfo = [&] { what = u"info"_s; };
@@ -457,8 +453,6 @@ void ImagesTest::editSheetRunsTheChosenAction() {
     } else {
         QVERIFY(test::waitFor([&] { return what == ran; }));
     }
-    openers.startAvatarChangeFlow = savedAvatar;
-    openers.startCoverChangeFlow = savedCover;
 }
 
 void ImagesTest::changeThroughPages(QMainWindow& window, QWidget* screen, FixedPicker& picker,

@@ -13,13 +13,13 @@
 #include "app/profiles/manage/profile_info_page.h"
 #include "app/profiles/manage/profile_manage_api.h"
 #include "app/profiles/manage/profile_manage_rules.h"
-#include "app/profiles/manage/profile_manage_screens.h"
 #include "app/profiles/manage/profile_options_sheet.h"
 #include "app/profiles/manage/profile_visitor.h"
 #include "app/profiles/manage/profile_visitors_page.h"
 #include "app/profiles/profile_page.h"
 #include "app/social_graph/social_graph_api.h"
 #include "app/social_graph/sound_service.h"
+#include "app/studio/activity_log_api.h"
 #include "platform/device/connectivity.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
@@ -63,6 +63,13 @@ using halvio::test::waitFor;
 namespace halvio {
 
 namespace {
+
+// What a sheet of the tests is handed: the process root's calls.
+ProfileEditSheet::Hooks manageHooks() {
+    ProfileEditSheet::Hooks hooks;
+    hooks.api = &test::processRoot().profileManage();
+    return hooks;
+}
 
 // The profile screen as the options sheet sees it: its flags and nothing else.
 struct ScreenFlags {
@@ -153,7 +160,6 @@ void ProfileManageTest::initTestCase() {
     Connectivity::instance().setOverride(QStringList{u"wifi"_s});
     OfflineSettings::current().probeUrl = harness.backend().url + u"/health"_s;
     OfflineSettings::current().probeHosts = {u"127.0.0.1"_s};
-    registerProfileManageScreens();
     QVERIFY(await(SupabaseService::initializeClient(settings)).ok());
     SupabaseService::instance();
 }
@@ -202,6 +208,7 @@ ProfileOptionsSheet* ProfileManageTest::openSheet(QWidget* screen, ScreenFlags& 
     };
     hooks.openLink = [](const QUrl&) {};
     hooks.webAddress = u"https://halvio.example"_s;
+    hooks.api = &test::processRoot().profileManage();
     auto* sheet = new ProfileOptionsSheet(screen, userId, u"opened"_s, hooks);
     showBottomSheet(screen, sheet);
     return sheet;
@@ -337,7 +344,7 @@ void ProfileManageTest::visitorRows() {
 void ProfileManageTest::checkedBoxShowsItsTick() {
     auto* w = window(500);
     const auto gone = qScopeGuard([w] { delete w; });
-    auto* sheet = new ProfileEditSheet(w, ProfileEditValues{}, {});
+    auto* sheet = new ProfileEditSheet(w, ProfileEditValues{}, manageHooks());
     showBottomSheet(w, sheet);
     QVERIFY(waitFor([&] { return sheet->isVisible(); }));
     auto* box = findByName<QCheckBox>(sheet, u"editShowBirthDate"_s);
@@ -380,7 +387,7 @@ void ProfileManageTest::bioStartsOnTheSideOfItsText() {
     QFETCH(bool, atTheRight);
     auto* w = window(500);
     const auto gone = qScopeGuard([w] { delete w; });
-    auto* sheet = new ProfileEditSheet(w, ProfileEditValues{}, {});
+    auto* sheet = new ProfileEditSheet(w, ProfileEditValues{}, manageHooks());
     showBottomSheet(w, sheet);
     QVERIFY(waitFor([&] { return sheet->isVisible(); }));
     auto* bio = findByName<QPlainTextEdit>(sheet, u"editBio"_s);
@@ -433,6 +440,7 @@ void ProfileManageTest::editSheetSavesEveryField() {
     bool savedShown = true;
     int saves = 0;
     ProfileEditSheet::Hooks hooks;
+    hooks.api = &test::processRoot().profileManage();
     hooks.saved = [&](bool show) {
         savedShown = show;
         ++saves;
@@ -504,13 +512,29 @@ void ProfileManageTest::editSheetSavesEveryField() {
              (QStringList{u"قراءة"_s, u"سفر"_s}));
 
     // The owner's own read gives everything back, the hidden birth date included.
-    const auto own = await(ProfileManageApi::instance().fetchProfile(me.id));
+    const auto own = await(test::processRoot().profileManage().fetchProfile(me.id));
     QVERIFY(own.ok() && own.value && *own.value);
     const ProfileEditValues reread = ProfileEditValues::fromRow((**own.value).toMap(), false);
     QCOMPARE(reread.birthDate, std::optional<QDate>(QDate(1990, 5, 1)));
     QCOMPARE(reread.languages, (QList<ProfileLanguage>{{u"English"_s, u"طلاقة"_s}}));
     QCOMPARE(reread.facebookUrl, u"https://fb.example/s"_s);
     QCOMPARE(reread.education, u"هندسة"_s);
+
+    // The edit is listed in the owner's activity log, naming the columns it wrote.
+    std::optional<ActivityLogEntry> logged;
+    QVERIFY(waitFor([&] {
+        const auto listed = await(
+            test::processRoot().activityLog().fetchMyActivityLogs(u"profile"_s, std::nullopt));
+        if (listed.ok() && listed.value && !listed.value->isEmpty())
+            logged = listed.value->first();
+        return logged.has_value();
+    }));
+    QCOMPARE(logged->type, u"update_profile"_s);
+    QCOMPARE(logged->targetId, std::optional<QString>(me.id));
+    QVERIFY(logged->extraData);
+    const QJsonArray fields = logged->extraData->value(u"fields"_s).toArray();
+    QVERIFY(fields.contains(u"bio"_s) && fields.contains(u"profile_category"_s));
+    QVERIFY(!fields.contains(u"name"_s)); // only what the sheet wrote
     delete w;
 }
 
@@ -525,7 +549,8 @@ void ProfileManageTest::editSheetRefusesLongBioAndKeepsEntries() {
                            QJsonObject{{u"bio"_s, longBio}})
                 .isArray());
     auto* w = window(500);
-    auto* sheet = new ProfileEditSheet(w, ProfileEditValues::fromRow(profileRow(me.id), true), {});
+    auto* sheet =
+        new ProfileEditSheet(w, ProfileEditValues::fromRow(profileRow(me.id), true), manageHooks());
     showBottomSheet(w, sheet);
     // Opens whole, is refused until shortened.
     QCOMPARE(findByName<QPlainTextEdit>(sheet, u"editBio"_s)->toPlainText(), longBio);
@@ -589,7 +614,7 @@ void ProfileManageTest::nameAndUsernamePage() {
     username.replace(u"%id%"_s, tag).replace(u"%taken%"_s, takenName.toUpper());
 
     auto* w = window(500);
-    auto* page = new ProfileInfoPage;
+    auto* page = new ProfileInfoPage(test::processRoot().profileManage());
     w->layout()->addWidget(page);
     QVERIFY(waitFor([&] { return !page->isLoading(); }));
     QCOMPARE(findByName<QLineEdit>(page, u"infoName"_s)->text(),
@@ -839,7 +864,7 @@ void ProfileManageTest::visitorsListedForTheOwnerOnly() {
 
     signInAs(owner);
     auto* w = window(500);
-    auto* page = new ProfileVisitorsPage;
+    auto* page = new ProfileVisitorsPage(test::processRoot().profileManage());
     w->layout()->addWidget(page);
     QVERIFY(waitFor([&] { return !page->isLoading(); }, 10000));
     QVERIFY(page->isOwn());
@@ -853,15 +878,16 @@ void ProfileManageTest::visitorsListedForTheOwnerOnly() {
     QVERIFY(findByText(page, u"عدد الزيارات: 2"_s));
     QVERIFY(findByText(page, u"آخر زيارة: الآن"_s));
     QString opened;
-    auto* again = new ProfileVisitorsPage(
-        owner.id, {.openProfile = [&](QWidget*, const QString& id) { opened = id; }});
+    auto* again =
+        new ProfileVisitorsPage(test::processRoot().profileManage(), owner.id,
+                                {.openProfile = [&](QWidget*, const QString& id) { opened = id; }});
     w->layout()->addWidget(again);
     QVERIFY(waitFor([&] { return !again->isLoading(); }, 10000));
     test::click(findByName(again, u"visitorCard_"_s + first.userId()));
     QCOMPARE(opened, first.userId());
 
     // The page opened for someone else's id: their texts, no refresh, and nothing listed.
-    auto* others = new ProfileVisitorsPage(first.userId());
+    auto* others = new ProfileVisitorsPage(test::processRoot().profileManage(), first.userId());
     w->layout()->addWidget(others);
     QVERIFY(waitFor([&] { return !others->isLoading(); }, 10000));
     QVERIFY(!others->isOwn());
@@ -953,7 +979,8 @@ void ProfileManageTest::screensAsSeen() {
     test::saveScreenshot(w, u"profile_options_sheet_"_s + suffix);
     closeSheet(sheet);
 
-    auto* edit = new ProfileEditSheet(w, ProfileEditValues::fromRow(profileRow(me.id), true), {});
+    auto* edit =
+        new ProfileEditSheet(w, ProfileEditValues::fromRow(profileRow(me.id), true), manageHooks());
     BottomSheetOptions options;
     options.heightFraction = 0.9;
     showBottomSheet(w, edit, options);

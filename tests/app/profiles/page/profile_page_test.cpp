@@ -337,7 +337,7 @@ void ProfilePageTest::privateFieldsFollowTheOwnersSwitches() {
     QCOMPARE(rawRow.value(u"birth_date"_s).isNull(), !showBirthDate);
 
     signInAs(reader);
-    HALVIO_AWAIT_OK(seen, ProfilesApi::instance().fetchProfile(owner.id));
+    HALVIO_AWAIT_OK(seen, test::processRoot().profiles().fetchProfile(owner.id));
     QVERIFY(seen.value->has_value());
     const UserProfile& profile = **seen.value;
     QCOMPARE(profile.email, showEmail ? owner.email : QString());
@@ -347,7 +347,7 @@ void ProfilePageTest::privateFieldsFollowTheOwnersSwitches() {
 
     // The owner reads both whatever the switches say.
     signInAs(owner);
-    HALVIO_AWAIT_OK(own, ProfilesApi::instance().fetchProfile(owner.id));
+    HALVIO_AWAIT_OK(own, test::processRoot().profiles().fetchProfile(owner.id));
     QVERIFY(own.value->has_value());
     QCOMPARE((**own.value).email, owner.email);
     QCOMPARE((**own.value).birthDate, std::optional<QDate>(QDate(1990, 4, 5)));
@@ -359,7 +359,7 @@ void ProfilePageTest::visitsAreCountedForTheOwnerOnly() {
     const auto owner = makeUser(u"visited"_s), first = makeUser(u"visitor-a"_s),
                second = makeUser(u"visitor-b"_s);
     QVERIFY(owner.valid() && first.valid() && second.valid());
-    ProfilesApi& api = ProfilesApi::instance();
+    ProfilesApi& api = test::processRoot().profiles();
 
     signInAs(first);
     // Opened twice in a row and once the own profile: one visit.
@@ -399,7 +399,7 @@ void ProfilePageTest::visitAcrossABlockIsRefused() {
     QVERIFY(owner.valid() && visitor.valid());
     block(owner.id, visitor.id);
     signInAs(visitor);
-    QVERIFY(await(ProfilesApi::instance().recordProfileVisit(owner.id)).ok());
+    QVERIFY(await(test::processRoot().profiles().recordProfileVisit(owner.id)).ok());
     SignedInClient raw(harness, visitor);
     QVERIFY2(raw.ok(), qPrintable(raw.error()));
     const auto refused =
@@ -466,7 +466,7 @@ void ProfilePageTest::lockedProfilePostsAreRefused() {
     QVERIFY(page->tabs());
     for (int tab = 0; tab < ProfileTabs::TabCount; ++tab) {
         page->tabs()->setCurrentTab(tab);
-        QCOMPARE(page->tabs()->tabContent(tab)->objectName(), u"profileLockedSlot"_s);
+        QCOMPARE(page->tabs()->tabContent(tab)->objectName(), u"lockedProfileView"_s);
     }
     test::saveScreenshot(page, u"profile_locked_500"_s);
     delete page;
@@ -520,7 +520,7 @@ void ProfilePageTest::profileWithEveryTab() {
 
     // Another reader: every form but the anonymous post, one file.
     signInAs(reader);
-    HALVIO_AWAIT_OK(listed, ProfilesApi::instance().fetchPostsByUserIncludeSpaces(owner.id));
+    HALVIO_AWAIT_OK(listed, test::processRoot().profiles().fetchPostsByUserIncludeSpaces(owner.id));
     QCOMPARE(listed.value->size(), rows.size());
     for (const Post& post : *listed.value)
         QVERIFY(post.id != hidden);
@@ -704,8 +704,7 @@ void ProfilePageTest::closingThePageCancelsItsReads() {
     QVERIFY(waitFor([&] { return idle() && test::staysTrue(idle, 1s); }, 20000));
     test::SlowReads slow(harness, reader.id, 3000);
     QVERIFY(slow.marked());
-    ProfilePage::Options options;
-    options.recordVisit = false;
+    const ProfilePage::Options options = test::processProfileOptions(false);
     const qint64 mark = slow.cancelledMark();
     QPointer<ProfilePage> page = new ProfilePage(owner.id, u"مالك"_s, options);
     QVERIFY(waitFor([&] { return slow.waiting() > 0; }, 20000));
@@ -739,7 +738,7 @@ void ProfilePageTest::notFoundPage() {
     made.id = u"avatar-local"_s;
     made.content = u"قام أحمد بتحديث صورة ملفه الشخصي"_s;
     QVERIFY(!AvatarPostPage::isBackedPost(made));
-    AvatarPostPage avatarPage(made, &test::processRoot().cards());
+    AvatarPostPage avatarPage(made, &test::processRoot().cards(), test::processRoot().profiles());
     QVERIFY(findByName(&avatarPage, u"avatarPostReadOnly"_s));
     QVERIFY(!findByName(&avatarPage, u"avatarPostCard"_s));
 }

@@ -10,13 +10,10 @@
 #include "app/post_card/post_card.h"
 #include "app/profiles/avatar_post_page.h"
 #include "app/profiles/card/profile_card.h"
-#include "app/profiles/card/profile_card_slots.h"
 #include "app/profiles/images/profile_image_edit_sheet.h"
-#include "app/profiles/images/profile_image_screens.h"
 #include "app/profiles/manage/change_email_page.h"
 #include "app/profiles/manage/profile_edit_sheet.h"
 #include "app/profiles/manage/profile_info_page.h"
-#include "app/profiles/manage/profile_manage_screens.h"
 #include "app/profiles/profile_page.h"
 #include "app/profiles/profile_tabs.h"
 #include "app/profiles/profiles_api.h"
@@ -237,9 +234,6 @@ void ProfileScreenTest::initTestCase() {
     Connectivity::instance().setOverride(QStringList{u"wifi"_s});
     OfflineSettings::current().probeUrl = harness.backend().url + u"/health"_s;
     OfflineSettings::current().probeHosts = {u"127.0.0.1"_s};
-    ProfileImageScreens::install();
-    registerProfileCardSlots();
-    registerProfileManageScreens();
 }
 
 void ProfileScreenTest::cleanupTestCase() {
@@ -391,7 +385,7 @@ void ProfileScreenTest::pictureTapsOpenTheirPosts() {
     signInAs(reader);
     if (locked) {
         // The card itself is the locked card: the read alone answers nothing.
-        HALVIO_AWAIT_OK(post, ProfilesApi::instance().fetchAvatarPost(owner.id));
+        HALVIO_AWAIT_OK(post, test::processRoot().profiles().fetchAvatarPost(owner.id));
         QVERIFY(!post.value->has_value());
         return;
     }
@@ -400,7 +394,7 @@ void ProfileScreenTest::pictureTapsOpenTheirPosts() {
     Shown s;
     s.window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(s.window.get());
-    auto* card = new ProfileCard(ProfileCard::Options{.cards = &test::processRoot().cards()});
+    auto* card = new ProfileCard(test::processCardOptions());
     ProfileViewState state;
     state.userId = owner.id;
     state.userName = u"مستخدم picture-owner"_s;
@@ -420,8 +414,8 @@ void ProfileScreenTest::pictureTapsOpenTheirPosts() {
     }
     // The read behind the tap, then the tap itself on the card's own circle or band (the
     // avatar view inside the circle has the same name).
-    HALVIO_AWAIT_OK(behind, cover ? ProfilesApi::instance().fetchCoverPost(owner.id)
-                                  : ProfilesApi::instance().fetchAvatarPost(owner.id));
+    HALVIO_AWAIT_OK(behind, cover ? test::processRoot().profiles().fetchCoverPost(owner.id)
+                                  : test::processRoot().profiles().fetchAvatarPost(owner.id));
     QCOMPARE(behind.value->has_value(), opens == u"card"_s);
     QWidget* header = findByName(card, u"profileHeader"_s);
     QVERIFY(header);
@@ -636,7 +630,7 @@ void ProfileScreenTest::emailChangeFromTheNamePage() {
     auto window = std::make_unique<QWidget>();
     test::processRoot().attachTo(window.get());
     auto* layout = new QVBoxLayout(window.get());
-    auto* info = new ProfileInfoPage;
+    auto* info = new ProfileInfoPage(test::processRoot().profileManage());
     auto* navigator = new Navigator(info);
     layout->addWidget(navigator);
     window->resize(500, 800);

@@ -1,0 +1,240 @@
+// PostsApi: the community and space posts of the feed.
+#include "app/posts/posts_api.h"
+#include "app/posts/posts_api_rows.h"
+
+#include "app/core/text_snippet.h"
+
+#include "app/core/api_calls.h"
+#include "app/core/user_facing_error.h"
+#include "app/posts/post_reaction_tally.h"
+
+#include "platform/store/preference_store.h"
+#include "platform/supabase/backend_error.h"
+#include "platform/supabase/rpc_arguments.h"
+#include "platform/supabase/supabase_client.h"
+#include "platform/ui/spawn.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+using namespace posts_rows;
+
+// ---- community and space posts of the feed -------------------------------------------------
+
+QCoro::Task<QList<Post>> PostsApi::fetchCommunityAndSpacePostsForFeed(std::optional<QString> userId,
+                                                                      QStringList blockedUserIds) {
+    if (!userId || userId->isEmpty())
+        co_return {};
+    const QSet<QString> blocked(blockedUserIds.cbegin(), blockedUserIds.cend());
+    const QString base =
+        u"id,user_id,content,created_at,type,media_url,media_urls,link_url,link_meta,bg_color,"
+        "posts_privacy,likes_count,shares_count,comments_count,views_count,copies_count,"
+        "shared_post_id,profiles!posts_user_id_fkey(name,avatar_url,is_verified)"_s;
+    // One record of a place's post row; the place's identity is given.
+    const auto record = [](const QJsonObject& row, const QJsonObject& place) {
+        const JsonRow author(apiProfileOf(row));
+        QJsonObject map = row;
+        for (const QString& key : {u"profiles"_s, u"spaces"_s, u"posts_privacy"_s,
+                                   u"shared_post_id"_s, u"community_id"_s, u"space_id"_s})
+            map.remove(key);
+        map.insert(u"user_name_override"_s, author.text(u"name", u"مستخدم"_s));
+        map.insert(u"user_avatar_override"_s, author.text(u"avatar_url"));
+        map.insert(u"is_verified"_s, author.value(u"is_verified") == QJsonValue(true));
+        for (auto it = place.constBegin(); it != place.constEnd(); ++it)
+            map.insert(it.key(), it.value());
+        Post p = Post::fromMap(map);
+        if (!p.bgColor)
+            p.bgColor = u"#FFFFFF"_s;
+        return p;
+    };
+    try {
+        QList<Post> out;
+        const auto communities = co_await m_requests->from(u"community_members"_s)
+                                     .select(u"community_id"_s)
+                                     .eq(u"user_id"_s, *userId);
+        for (const QJsonValue& m : communities.data.toArray()) {
+            const QString cid = apiText(m.toObject().value(u"community_id"_s));
+            const supabase::OrderOptions descending{.ascending = false};
+            const auto rows = co_await m_requests->from(kPostsTable)
+                                  .select(base + u",community_id"_s)
+                                  .eq(u"community_id"_s, cid)
+                                  .order(u"created_at"_s, descending)
+                                  .limit(5);
+            std::optional<QJsonObject> identity;
+            for (const QJsonValue& v : rows.data.toArray()) {
+                const QJsonObject row = v.toObject();
+                if (blocked.contains(apiText(row.value(u"user_id"_s))))
+                    continue;
+                // The community's name and picture, read once for its posts.
+                if (!identity)
+                    identity = (co_await m_requests->from(u"communities"_s)
+                                    .select(u"name,avatar_url"_s)
+                                    .eq(u"id"_s, cid)
+                                    .maybeSingle())
+                                   .data.toObject();
+                QJsonObject place{{u"community_id"_s, cid}, {u"isCommunityPost"_s, true}};
+                if (identity->value(u"name"_s).isString())
+                    place.insert(u"community_name"_s, identity->value(u"name"_s));
+                if (identity->value(u"avatar_url"_s).isString())
+                    place.insert(u"community_avatar"_s, identity->value(u"avatar_url"_s));
+                out.append(record(row, place));
+            }
+        }
+        const auto spaces = co_await m_requests->from(u"space_members"_s)
+                                .select(u"space_id"_s)
+                                .eq(u"user_id"_s, *userId);
+        for (const QJsonValue& m : spaces.data.toArray()) {
+            const QString sid = apiText(m.toObject().value(u"space_id"_s));
+            const supabase::OrderOptions descending{.ascending = false};
+            const auto rows = co_await m_requests->from(kPostsTable)
+                                  .select(base + u",space_id,spaces(name,avatar_url)"_s)
+                                  .eq(u"space_id"_s, sid)
+                                  .order(u"created_at"_s, descending)
+                                  .limit(5);
+            for (const QJsonValue& v : rows.data.toArray()) {
+                const QJsonObject row = v.toObject();
+                if (blocked.contains(apiText(row.value(u"user_id"_s))))
+                    continue;
+                const JsonRow space(row.value(u"spaces"_s).toObject());
+                QJsonObject place{{u"space_id"_s, sid}, {u"isSpacePost"_s, true}};
+                if (const auto name = space.maybeText(u"name"))
+                    place.insert(u"space_name"_s, *name);
+                if (const auto avatar = space.maybeText(u"avatar_url"))
+                    place.insert(u"space_avatar"_s, *avatar);
+                out.append(record(row, place));
+            }
+        }
+        // Times move onto the device clock; one far ahead (a skewed server) becomes now.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (Post& p : out) {
+            p.createdAt = p.createdAt.addMSecs(-postsServerTimeOffsetMs);
+            if (p.createdAt > now.addSecs(60))
+                p.createdAt = now;
+        }
+        if (out.isEmpty())
+            co_return out;
+        QJsonArray ids;
+        for (const Post& p : out)
+            ids.append(p.id);
+        const auto shared = co_await m_requests->from(kPostsTable)
+                                .select(u"id,shared_post_id"_s)
+                                .in(u"id"_s, ids)
+                                .eq(u"type"_s, u"shared"_s);
+        QHash<QString, QJsonValue> originalOf;
+        for (const QJsonValue& v : shared.data.toArray())
+            originalOf.insert(apiText(v.toObject().value(u"id"_s)),
+                              v.toObject().value(u"shared_post_id"_s));
+        QList<QJsonObject> descriptions;
+        for (const Post& p : out) {
+            QJsonObject d{{u"id"_s, p.id}, {u"type"_s, toBackendValue(p.type)}};
+            const QJsonValue original = originalOf.value(p.id);
+            if (original.isString())
+                d.insert(u"shared_post_id"_s, original);
+            descriptions.append(d);
+        }
+        co_return co_await linkSharedOriginals(descriptions, std::move(out));
+    } catch (const std::exception& e) {
+        qCDebug(lcPostsApi) << "community and space posts unreadable:" << apiErrorText(e);
+    }
+    co_return {};
+}
+
+QCoro::Task<QList<Post>> PostsApi::fillPlaceIdentities(QList<Post> posts) {
+    try {
+        QJsonArray communityIds, spaceIds;
+        for (const Post& p : posts) {
+            if (p.communityId && (!p.communityName || !p.communityAvatar) &&
+                !communityIds.contains(*p.communityId))
+                communityIds.append(*p.communityId);
+            if (p.spaceId && (!p.spaceName || !p.spaceAvatar) && !spaceIds.contains(*p.spaceId))
+                spaceIds.append(*p.spaceId);
+        }
+        if (!communityIds.isEmpty()) {
+            const auto rows = co_await m_requests->from(u"communities"_s)
+                                  .select(u"id,name,avatar_url"_s)
+                                  .in(u"id"_s, communityIds);
+            QHash<QString, JsonRow> byId;
+            for (const auto& r : membersOf(rows.data))
+                if (r)
+                    byId.insert(apiText(r->value(u"id")), *r);
+            for (Post& p : posts) {
+                if (!p.communityId || !byId.contains(*p.communityId))
+                    continue;
+                const JsonRow& r = byId[*p.communityId];
+                p = p.copyWith(
+                    {.communityAvatar = p.communityAvatar.value_or(r.text(u"avatar_url")),
+                     .communityName = p.communityName ? p.communityName : r.maybeText(u"name")});
+            }
+        }
+        if (!spaceIds.isEmpty()) {
+            const auto rows = co_await m_requests->from(u"spaces"_s)
+                                  .select(u"id,name,avatar_url,profile_image"_s)
+                                  .in(u"id"_s, spaceIds);
+            QHash<QString, JsonRow> byId;
+            for (const auto& r : membersOf(rows.data))
+                if (r)
+                    byId.insert(apiText(r->value(u"id")), *r);
+            for (Post& p : posts) {
+                if (!p.spaceId || !byId.contains(*p.spaceId))
+                    continue;
+                const JsonRow& r = byId[*p.spaceId];
+                p = p.copyWith({.spaceAvatar = p.spaceAvatar.value_or(
+                                    r.text(u"avatar_url", r.text(u"profile_image"))),
+                                .spaceName = p.spaceName ? p.spaceName : r.maybeText(u"name")});
+            }
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcPostsApi) << "place identities not filled:" << apiErrorText(e);
+    }
+    co_return posts;
+}
+
+QCoro::Task<QList<Post>> PostsApi::fillPlaceWriters(QList<Post> posts) {
+    try {
+        QJsonArray authors;
+        for (const Post& p : posts)
+            if ((p.communityId || p.spaceId) && !p.userId.isEmpty() && !authors.contains(p.userId))
+                authors.append(p.userId);
+        if (authors.isEmpty())
+            co_return posts;
+        const auto rows = co_await m_requests->from(u"profiles"_s)
+                              .select(u"id,name,avatar_url,is_verified"_s)
+                              .in(u"id"_s, authors);
+        QHash<QString, JsonRow> byId;
+        for (const auto& r : membersOf(rows.data))
+            if (r)
+                byId.insert(r->text(u"id"), *r);
+        for (Post& p : posts) {
+            if (!(p.communityId || p.spaceId) || !byId.contains(p.userId))
+                continue;
+            const JsonRow& r = byId[p.userId];
+            Post::Changes c{.authorAvatar = r.text(u"avatar_url"),
+                            .postSourceType =
+                                p.communityId ? u"community_post"_s : u"space_post"_s};
+            if (r.value(u"is_verified").isBool())
+                c.authorIsVerified = r.value(u"is_verified").toBool();
+            if (const auto name = r.maybeText(u"name"))
+                c.authorName = *name;
+            if (p.communityId)
+                c.isCommunityPost = true;
+            if (p.spaceId)
+                c.isSpacePost = true;
+            p = p.copyWith(c);
+        }
+    } catch (const std::exception& e) {
+        qCDebug(lcPostsApi) << "place writers not filled:" << apiErrorText(e);
+    }
+    co_return posts;
+}
+
+} // namespace halvio

@@ -1,0 +1,63 @@
+#pragma once
+
+// What the sources of PostsApi share: the tables and column lists they read and the row
+// helpers. Not for other classes.
+
+#include "app/posts/post.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLoggingCategory>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+
+namespace halvio {
+
+Q_DECLARE_LOGGING_CATEGORY(lcPostsApi)
+
+namespace posts_rows {
+
+extern const QString kPostsTable;
+extern const QString kFeedView;
+extern const QString kReactionsTable;
+extern const QString kHiddenTable;
+extern const QString kSavedTable;
+extern const QString kWatchLaterTable;
+extern const QString kHiddenLocalKey;
+extern const QString kSharedSourceColumns;
+extern const QString kFullPostColumns;
+extern const QString kLightPostColumns;
+
+// A cancelled read means the client (or the request's owner) is gone: nothing more may be
+// asked of it.
+bool postsApiCancelled(const std::exception& error);
+
+QString apiText(const QJsonValue& v);
+
+QString apiSnippet(const QString& text);
+
+QString apiErrorText(const std::exception& e);
+
+// The backend lacks a column the row names: PostgreSQL's undefined_column, or the schema
+// cache's PGRST204 of the query interface.
+bool isUnknownColumn(const std::exception& e);
+
+// The same mention pattern the text parser of the application uses: "@" and what follows up to
+// white space, "#" or "@".
+QStringList apiMentionTokens(const QString& text);
+
+bool apiStartsWithLetter(const QString& name);
+
+QJsonObject apiProfileOf(const QJsonObject& row);
+
+// A light record of a posts row with its embedded author (originals, single light reads).
+Post apiLightPost(const QJsonObject& row);
+
+// Whether a row describes a re-share that lacks its original.
+bool apiLacksOriginal(const QJsonObject& row);
+
+} // namespace posts_rows
+
+} // namespace halvio

@@ -1,0 +1,7 @@
+#include "app/profiles/profile_parts.h"
+
+namespace halvio {
+
+ProfileParts::~ProfileParts() = default;
+
+} // namespace halvio
