@@ -8,12 +8,12 @@
 #include "app/moments/moments_service.h"
 #include "app/post_card/post_card_context.h"
 #include "platform/media/media_playback.h"
-#include "platform/media/media_tools.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/lazy_list.h"
 #include "tests/app/media/media_test_server.h"
+#include "tests/platform/media/media_fixtures.h"
 #include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 
@@ -21,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -37,15 +36,7 @@ namespace {
 constexpr int kPosts = 300;
 
 QByteArray makeClip(const QString& folder) {
-    const QString out = folder + u"/moment.mp4"_s;
-    QProcess p;
-    p.start(media::MediaTools::ffmpeg(),
-            {u"-v"_s, u"error"_s, u"-nostdin"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
-             u"testsrc2=size=640x360:rate=30"_s, u"-t"_s, u"4"_s, u"-c:v"_s, u"libx264"_s,
-             u"-preset"_s, u"ultrafast"_s, u"-pix_fmt"_s, u"yuv420p"_s, out});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
-        return {};
-    QFile f(out);
+    QFile f(test::makeClip(folder, u"moment.mp4"_s, 640, 360, 4));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 

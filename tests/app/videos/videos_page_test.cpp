@@ -76,6 +76,17 @@ private:
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
+// A small clip made with ffmpeg, served under `name`; false when ffmpeg is missing.
+bool serveClip(halvio::test::MediaTestServer& server, const QString& name, double seconds) {
+    QTemporaryDir dir;
+    const QString clip = halvio::test::makeClip(dir.path(), name, 160, 90, seconds);
+    QFile file(clip);
+    if (clip.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    server.serve(name, file.readAll(), "video/mp4");
+    return true;
+}
+
 } // namespace
 
 VideosPage::Services servicesFor(halvio::test::SignedInClient& client, ScriptedVideos& source) {
@@ -120,19 +131,12 @@ private Q_SLOTS:
         QCOMPARE(source.viewed.size(), 1);
     }
 
-    // A local file's address and an address that cannot be opened end in the error text; the
-    // page releases its player when it goes.
     // Paging one video at a time over a clip that really loads: the current page and its two
     // neighbours hold decoders, never a fourth, not even before the page left is deleted.
     void pagingHoldsAtMostThreeDecoders() {
-        QTemporaryDir dir;
-        const QString clip = halvio::test::makeClip(dir.path(), u"page.mp4"_s, 160, 90, 2);
-        if (clip.isEmpty())
-            QSKIP("no ffmpeg here");
-        QFile file(clip);
-        QVERIFY(file.open(QIODevice::ReadOnly));
         halvio::test::MediaTestServer server;
-        server.serve(u"page.mp4"_s, file.readAll(), "video/mp4");
+        if (!serveClip(server, u"page.mp4"_s, 2))
+            QSKIP("no ffmpeg here");
         halvio::test::SignedInClient client(harness, harness.createUser(u"v-decoders"_s));
         QVERIFY(client.ok());
         ScriptedVideos source(client.client(), nullptr);
@@ -166,14 +170,9 @@ private Q_SLOTS:
     // into the cache, and on every move the next two, so a page built after a swipe plays from
     // the disk as well.
     void videosPlayFromTheFileCache() {
-        QTemporaryDir dir;
-        const QString clip = halvio::test::makeClip(dir.path(), u"cached.mp4"_s, 160, 90, 1);
-        if (clip.isEmpty())
-            QSKIP("no ffmpeg here");
-        QFile file(clip);
-        QVERIFY(file.open(QIODevice::ReadOnly));
         halvio::test::MediaTestServer server;
-        server.serve(u"cached.mp4"_s, file.readAll(), "video/mp4");
+        if (!serveClip(server, u"cached.mp4"_s, 1))
+            QSKIP("no ffmpeg here");
         halvio::test::SignedInClient client(harness, harness.createUser(u"v-cache"_s));
         QVERIFY(client.ok());
         ScriptedVideos source(client.client(), nullptr);
@@ -211,6 +210,8 @@ private Q_SLOTS:
         QVERIFY(client.settle());
     }
 
+    // A local file's address and an address that cannot be opened end in the error text; the
+    // page releases its player when it goes.
     void simplePlayerShowsItsFailure_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("made");
