@@ -42,12 +42,16 @@ EmailVerificationPage::EmailVerificationPage(QString email, QString currentEmail
     f.setPixelSize(22);
     heading->setFont(f);
     heading->setAlignment(Qt::AlignCenter);
+    heading->setWordWrap(true);
+    heading->setMinimumWidth(1);
     col->addWidget(heading);
     m_sentTo = new QLabel(column);
     m_sentTo->setObjectName(u"email_verification_sent_to"_s);
     m_sentTo->setTextFormat(Qt::PlainText);
     m_sentTo->setAlignment(Qt::AlignCenter);
     m_sentTo->setWordWrap(true);
+    // A wrapped label's own minimum can be far wider than its text: it gives way to the window.
+    m_sentTo->setMinimumWidth(1);
     SettingsStyle::secondaryText(m_sentTo);
     col->addWidget(m_sentTo);
 
