@@ -190,12 +190,16 @@ int main(int argc, char** argv) {
             auto* page = new halvio::RealEstatePage(root->realEstateContext());
             window.setCentralWidget(page);
             window.show();
-            if (!halvio::test::waitForEvents([&] { return !page->isLoading(); }, 60000))
+            if (!halvio::test::waitForEvents([&] { return !page->isLoading(); }, 60000)) {
+                std::fprintf(stderr, "the page did not load\n");
                 return 1;
+            }
             auto* list = page->findChild<halvio::LazyList*>(u"realEstateList"_s);
             auto* chip = page->findChild<QPushButton*>(u"realEstateQuickFilter1"_s);
-            if (!list || !chip)
+            if (!list || !chip) {
+                std::fprintf(stderr, "no list or chip on the page\n");
                 return 1;
+            }
             FirstCardPaint watch;
             watch.list = list;
             watch.ready = [&] { return !page->isLoading(); };
@@ -203,8 +207,11 @@ int main(int argc, char** argv) {
             const int before = requests();
             watch.clock.start();
             chip->click();
-            if (!halvio::test::waitForEvents([&] { return watch.ms >= 0; }, 60000))
+            if (!halvio::test::waitForEvents([&] { return watch.ms >= 0; }, 60000)) {
+                std::fprintf(stderr, "no card after the chip: %d listings\n",
+                             int(page->listings().size()));
                 return 1;
+            }
             list->viewport()->removeEventFilter(&watch);
             chipRequests = requests() - before;
             if (round >= 0)
@@ -220,8 +227,10 @@ int main(int argc, char** argv) {
             auto* mine = new halvio::MyPropertiesPage(root->realEstateContext());
             window.setCentralWidget(mine);
             auto* list = mine->findChild<halvio::LazyList*>(u"propertyList"_s);
-            if (!list)
+            if (!list) {
+                std::fprintf(stderr, "no list of own listings\n");
                 return 1;
+            }
             FirstCardPaint watch;
             watch.list = list;
             watch.ready = [&] { return !mine->isBusy(); };
