@@ -101,20 +101,35 @@ int main(int argc, char** argv) {
     auto options = harness.clientOptions();
     options.networkAccessManager = &sent;
     auto client = harness.makeClient(options);
-    if (!halvio::test::signInClient(*client, owner).isEmpty())
+    if (const QString failed = halvio::test::signInClient(*client, owner); !failed.isEmpty()) {
+        std::fprintf(stderr, "no sign-in: %s\n", qPrintable(failed));
         return 2;
+    }
 
-    // Three photos in the owner's folder, shared by every listing.
+    // Three photos in the owner's folder (under its first listing), shared by every listing.
     QStringList photos;
+    const QJsonArray first = harness
+                                 .adminRest("POST", u"/rest/v1/real_estate_properties"_s,
+                                            QJsonObject{{u"user_id"_s, owner.id},
+                                                        {u"title"_s, u"عقار الصور"_s},
+                                                        {u"city"_s, u"الرياض"_s},
+                                                        {u"price"_s, 1000}})
+                                 .toArray();
+    if (first.isEmpty()) {
+        std::fprintf(stderr, "the first listing was refused\n");
+        return 2;
+    }
     {
         halvio::MediaApi media(*client);
         const QList<QColor> colours{Qt::darkCyan, Qt::darkYellow, Qt::darkMagenta};
         for (int i = 0; i < 3; ++i) {
-            const auto url = halvio::test::await(
-                media.uploadMedia(jpeg(colours[i]), owner.id + u"/property_bench_"_s +
-                                                        QString::number(i) + u".jpg"_s));
-            if (!url.ok())
+            const QString path = owner.id + u"/property_"_s + first[0][u"id"_s].toString() +
+                                 u"_1700000000000_"_s + QString::number(i) + u".jpg"_s;
+            const auto url = halvio::test::await(media.uploadMedia(jpeg(colours[i]), path));
+            if (!url.ok()) {
+                std::fprintf(stderr, "a photo was refused\n");
                 return 2;
+            }
             photos << *url.value;
         }
     }
@@ -137,8 +152,10 @@ int main(int argc, char** argv) {
         }
         const QJsonArray made =
             harness.adminRest("POST", u"/rest/v1/real_estate_properties"_s, rows).toArray();
-        if (made.size() != 500)
+        if (made.size() != 500) {
+            std::fprintf(stderr, "listings refused\n");
             return 2;
+        }
         QJsonArray images;
         for (const QJsonValue& listing : made) {
             for (int i = 0; i < 3; ++i)
@@ -147,8 +164,10 @@ int main(int argc, char** argv) {
                                           {u"image_order"_s, i},
                                           {u"is_main"_s, i == 0}});
         }
-        if (harness.adminRest("POST", u"/rest/v1/property_images"_s, images).isNull())
+        if (harness.adminRest("POST", u"/rest/v1/property_images"_s, images).isNull()) {
+            std::fprintf(stderr, "photo rows refused\n");
             return 2;
+        }
     }
     const std::shared_ptr<halvio::AppServices> root = halvio::AppServices::forClient(*client);
     const auto requests = [&] {
@@ -171,12 +190,16 @@ int main(int argc, char** argv) {
             auto* page = new halvio::RealEstatePage(root->realEstateContext());
             window.setCentralWidget(page);
             window.show();
-            if (!halvio::test::waitForEvents([&] { return !page->isLoading(); }, 60000))
+            if (!halvio::test::waitForEvents([&] { return !page->isLoading(); }, 60000)) {
+                std::fprintf(stderr, "the page did not load\n");
                 return 1;
+            }
             auto* list = page->findChild<halvio::LazyList*>(u"realEstateList"_s);
             auto* chip = page->findChild<QPushButton*>(u"realEstateQuickFilter1"_s);
-            if (!list || !chip)
+            if (!list || !chip) {
+                std::fprintf(stderr, "no list or chip on the page\n");
                 return 1;
+            }
             FirstCardPaint watch;
             watch.list = list;
             watch.ready = [&] { return !page->isLoading(); };
@@ -184,8 +207,11 @@ int main(int argc, char** argv) {
             const int before = requests();
             watch.clock.start();
             chip->click();
-            if (!halvio::test::waitForEvents([&] { return watch.ms >= 0; }, 60000))
+            if (!halvio::test::waitForEvents([&] { return watch.ms >= 0; }, 60000)) {
+                std::fprintf(stderr, "no card after the chip: %d listings\n",
+                             int(page->listings().size()));
                 return 1;
+            }
             list->viewport()->removeEventFilter(&watch);
             chipRequests = requests() - before;
             if (round >= 0)
@@ -201,8 +227,10 @@ int main(int argc, char** argv) {
             auto* mine = new halvio::MyPropertiesPage(root->realEstateContext());
             window.setCentralWidget(mine);
             auto* list = mine->findChild<halvio::LazyList*>(u"propertyList"_s);
-            if (!list)
+            if (!list) {
+                std::fprintf(stderr, "no list of own listings\n");
                 return 1;
+            }
             FirstCardPaint watch;
             watch.list = list;
             watch.ready = [&] { return !mine->isBusy(); };
@@ -230,7 +258,7 @@ int main(int argc, char** argv) {
         }
     }
     std::printf(
-        "listings 5000 of one owner, 3 photos each, 900 x 900, rounds %d, load average %s\n",
+        "listings 5001 of one owner, 3 photos each, 900 x 900, rounds %d, load average %s\n",
         rounds, qPrintable(loadAverage()));
     std::printf("filter chip to first card: median %.1f ms, p95 %.1f ms (goal < 300 ms), "
                 "requests %d\n",
