@@ -98,8 +98,8 @@ EditSpaceUsernamePage::EditSpaceUsernamePage(const Space& space, SpaceServices& 
     QVBoxLayout* suggested = nullptr;
     auto* suggestionsCard = SpaceUi::card(this, &suggested, u"اقتراحات متاحة:"_s);
     suggestionsCard->setObjectName(u"spaceUsernameSuggestions"_s);
-    m_chips = new QHBoxLayout;
-    m_chips->setSpacing(8);
+    m_chips = new QVBoxLayout;
+    m_chips->setSpacing(6);
     suggested->addLayout(m_chips);
     m_suggestionsCard = wrapped(suggestionsCard);
     m_suggestionsCard->hide();
@@ -178,11 +178,15 @@ void EditSpaceUsernamePage::setSuggestions(const QStringList& names) {
         auto* chip = new QPushButton(u"@"_s + name);
         chip->setObjectName(u"spaceUsernameSuggestion"_s);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(u"QPushButton{border-radius:14px;padding:4px 12px;}"_s);
+        chip->setStyleSheet(
+            u"QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:14px;"
+            u"padding:4px 12px;}"_s.arg(AppTheme::css(AppTheme::getSurfaceColor(this)),
+                                        AppTheme::css(AppTheme::getTextPrimaryColor(this)),
+                                        AppTheme::css(AppTheme::getBorderColor(this))));
         connect(chip, &QPushButton::clicked, this, [this, name] { m_field->setText(name); });
-        m_chips->addWidget(chip);
+        // One a line: three long names side by side would widen a narrow window.
+        m_chips->addWidget(chip, 0, Qt::AlignLeading);
     }
-    m_chips->addStretch(1);
     m_suggestionsCard->setVisible(!names.isEmpty());
 }
 

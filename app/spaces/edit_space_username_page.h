@@ -10,7 +10,7 @@
 
 #include <memory>
 
-class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -53,7 +53,7 @@ private:
     QLabel* m_mark = nullptr;
     QLabel* m_error = nullptr;
     QWidget* m_suggestionsCard = nullptr;
-    QHBoxLayout* m_chips = nullptr;
+    QVBoxLayout* m_chips = nullptr;
     QPushButton* m_save = nullptr;
     QTimer* m_delay = nullptr;
     Generation m_checks;

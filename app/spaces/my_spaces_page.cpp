@@ -151,9 +151,10 @@ MySpacesPage::MySpacesPage(SpaceServices& services, QWidget* parent)
         m_chips->addButton(chip, value);
         chipLayout->addWidget(chip);
     };
-    addChip(u"الكل"_s, -1);
+    // Ids: 0 for "all", a category's value plus one (a group gives negative ids its own).
+    addChip(u"الكل"_s, 0);
     for (SpaceCategory c : SpaceEnums::categories())
-        addChip(SpaceEnums::label(c), int(c));
+        addChip(SpaceEnums::label(c), int(c) + 1);
     chipLayout->addStretch(1);
     chips->setWidget(chipRow);
     chips->hide();
@@ -164,8 +165,8 @@ MySpacesPage::MySpacesPage(SpaceServices& services, QWidget* parent)
             [this](const QString& t) { spawn(_searchSpaces(t), u"space search"_s); });
     connect(m_chips, &QButtonGroup::idClicked, this, [this](int v) {
         // The chosen category again, or "all": every category.
-        const bool again = _selectedCategory && int(*_selectedCategory) == v;
-        _selectedCategory = (v < 0 || again) ? std::nullopt : std::optional(SpaceCategory(v));
+        const bool again = _selectedCategory && int(*_selectedCategory) + 1 == v;
+        _selectedCategory = (v == 0 || again) ? std::nullopt : std::optional(SpaceCategory(v - 1));
         markCategory();
         spawn(_searchSpaces(m_search->text()), u"space search"_s);
     });
@@ -225,7 +226,7 @@ void MySpacesPage::refreshTabs() {
 }
 
 void MySpacesPage::markCategory() {
-    const int chosen = _selectedCategory ? int(*_selectedCategory) : -1;
+    const int chosen = _selectedCategory ? int(*_selectedCategory) + 1 : 0;
     for (QAbstractButton* chip : m_chips->buttons())
         chip->setChecked(m_chips->id(chip) == chosen);
 }

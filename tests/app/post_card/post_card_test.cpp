@@ -512,8 +512,11 @@ private Q_SLOTS:
         QWidget* row = findByName(again, u"attachmentRow"_s);
         QVERIFY(row);
         QTest::mouseClick(row, Qt::LeftButton);
-        QVERIFY(waitFor([&] { return alice->opened.size() == 1; }));
-        QCOMPARE(alice->opened.first().toString(), u"https://files.example/plan.pdf"_s);
+        QVERIFY(waitFor([&] { return findByName(window.get(), u"attachmentQuestion"_s); }));
+        QTest::mouseClick(findByName(window.get(), u"attachmentDownload"_s), Qt::LeftButton);
+        QVERIFY(waitFor([&] { return alice->downloaded.size() == 1; }));
+        QCOMPARE(alice->downloaded.first().first.toString(), u"https://files.example/plan.pdf"_s);
+        QVERIFY(alice->opened.isEmpty());
     }
 
     // One request for a page gives each post what its own reads give; a followers-only post of

@@ -241,7 +241,7 @@ private Q_SLOTS:
         shoot(a.window.get(), u"hub_explore"_s);
 
         // A category chip filters, tapping it again or "all" takes every category.
-        QTest::keyClicks(hub->findChild<QLineEdit*>(u"spacesSearch"_s), u"مساحة"_s);
+        hub->findChild<QLineEdit*>(u"spacesSearch"_s)->setText(u"مساحة"_s);
         QVERIFY(hub->isSearching());
         QPushButton* education = nullptr;
         QPushButton* all = nullptr;
