@@ -57,12 +57,12 @@ QPushButton* chip(const QString& text, const QString& objectName, QWidget* paren
     b->setObjectName(objectName);
     b->setCheckable(true);
     b->setCursor(Qt::PointingHandCursor);
+    b->setFixedHeight(30);
     // Rounded, outlined; the chosen one filled with the primary colour.
     const auto look = [b](const ThemeData& theme) {
         const ThemeData::Colors& c = theme.colors;
         b->setStyleSheet(u"QPushButton { border: 1px solid %1; border-radius: 15px; "
-                         "padding: 0px 14px; min-height: 30px; max-height: 30px; "
-                         "background: %2; color: %3; }"
+                         "padding: 0px 14px; background: %2; color: %3; }"
                          "QPushButton:hover { border-color: %4; }"
                          "QPushButton:checked { background: %4; border-color: %4; color: %5; "
                          "font-weight: bold; }"_s.arg(c.border.name(), c.surface.name(),
