@@ -8,14 +8,13 @@
 #include "platform/ui/modal_route.h"
 #include "platform/ui/theme_data.h"
 
+#include <algorithm>
+
 #include <QEasingCurve>
-#include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -63,7 +62,11 @@ public:
 protected:
     QRect panelGeometry() const override {
         QRect place = m_place;
-        place.setHeight(content() ? content()->sizeHint().height() : 96);
+        if (content())
+            place.setHeight(content()->heightForWidth(place.width()));
+        // Every row stays inside the window: the panel rises when it would run past the bottom.
+        if (height() > 0)
+            place.moveTop(std::max(8, std::min(place.top(), height() - place.height() - 8)));
         return place;
     }
     QPainterPath panelShape(const QRectF& rect) const override {
@@ -83,75 +86,20 @@ AnimatedReactionPicker::AnimatedReactionPicker(QList<ReactionType> reactions, QW
     : QWidget(parent)
     , m_reactions(std::move(reactions)) {
     setObjectName(u"reactionPicker"_s);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(6, 4, 6, 4);
-    column->setSpacing(6);
-
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(u"reactionStrip"_s);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(false);
-    m_scroll->setFixedHeight(ShimmeringReactionItem::kTile);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_row = new QWidget;
-    auto* row = new QHBoxLayout(m_row);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    for (int i = 0; i < m_reactions.size(); ++i) {
-        QWidget* item = _buildShimmeringReaction(m_reactions.at(i), i);
-        m_items.append(item);
-        row->addWidget(item);
-        if (i == 1) {
-            // The two plain verdicts stand apart from the feelings.
-            row->addSpacing(6);
-            auto* divider = new QWidget(m_row);
-            divider->setObjectName(u"reactionDivider"_s);
-            divider->setFixedSize(1, 40);
-            divider->setStyleSheet(u"background: %1; border-radius: 1px;"_s.arg(
-                AppTheme::css(divider, u"dividerSoft"_s)));
-            row->addWidget(divider, 0, Qt::AlignVCenter);
-            row->addSpacing(6);
-        }
-    }
-    row->addSpacing(48);
-    m_row->adjustSize();
-    m_scroll->setWidget(m_row);
-    // The scroll area fills what it holds with the window colour: the tiles lie on the white
-    // panel in either theme.
-    m_row->setAutoFillBackground(false);
-    column->addWidget(m_scroll);
-
-    m_bar = new QWidget(this);
-    m_bar->setObjectName(u"reactionScrollBar"_s);
-    m_bar->setFixedHeight(8);
-    m_bar->installEventFilter(this);
-    column->addWidget(m_bar);
-
-    for (QWidget** fade : {&m_leftFade, &m_rightFade}) {
-        *fade = new QWidget(m_scroll);
-        (*fade)->setAttribute(Qt::WA_TransparentForMouseEvents);
-        (*fade)->hide();
-    }
-    // The edge fades darken what scrolls under them: the theme's shadow at 8 %, to clear.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    for (int i = 0; i < m_reactions.size(); ++i)
+        m_items.append(_buildShimmeringReaction(m_reactions.at(i), i));
+    // The two plain verdicts stand apart from the feelings.
+    m_divider = new QWidget(this);
+    m_divider->setObjectName(u"reactionDivider"_s);
+    m_divider->setFixedSize(1, 40);
+    m_divider->setVisible(m_items.size() > 2);
     AppTheme::onThemeChange(this, [this] {
-        QColor shade = ThemeData::of(this).colors.shadow;
-        shade.setAlpha(20);
-        QColor clear = shade;
-        clear.setAlpha(0);
-        const QString fade = u"background: qlineargradient(x1:%1, y1:0, x2:%2, y2:0, stop:0 %3,"
-                             " stop:1 %4);"_s;
-        m_leftFade->setStyleSheet(
-            fade.arg(u"0"_s, u"1"_s, AppTheme::css(shade), AppTheme::css(clear)));
-        m_rightFade->setStyleSheet(
-            fade.arg(u"1"_s, u"0"_s, AppTheme::css(shade), AppTheme::css(clear)));
+        m_divider->setStyleSheet(u"background: %1; border-radius: 1px;"_s.arg(
+            AppTheme::css(m_divider, u"dividerSoft"_s)));
     });
-
-    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            &AnimatedReactionPicker::scrollChanged);
-    connect(m_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
-            [this] { m_bar->update(); });
 
     for (int i = 0; i < m_items.size(); ++i) {
         auto* animation = new QVariantAnimation(this);
@@ -190,78 +138,76 @@ QWidget* AnimatedReactionPicker::itemFor(ReactionType kind) const {
 }
 
 QWidget* AnimatedReactionPicker::_buildShimmeringReaction(ReactionType kind, int place) {
-    auto* item = new ShimmeringReactionItem(kind, place, m_row);
+    auto* item = new ShimmeringReactionItem(kind, place, this);
     item->setEntrance(0, 1);
     connect(item, &ShimmeringReactionItem::selected, this, &AnimatedReactionPicker::selected);
     return item;
 }
 
-int AnimatedReactionPicker::scrollOffset() const {
-    return m_scroll->horizontalScrollBar()->value();
-}
+namespace {
+// The panel's side and top/bottom spaces, the room a divider takes, and the gap between rows
+// (a settled tile is drawn at 1.2 times its size).
+constexpr int kSide = 6;
+constexpr int kEdge = 8;
+constexpr int kDividerRoom = 13;
+constexpr int kRowGap = 8;
+} // namespace
 
-void AnimatedReactionPicker::setScrollOffset(int offset) {
-    m_scroll->horizontalScrollBar()->setValue(offset);
-}
-
-void AnimatedReactionPicker::scrollChanged() {
-    QScrollBar* bar = m_scroll->horizontalScrollBar();
-    // The value counts from the start of the reading direction in either direction.
-    const int offset = bar->value();
-    m_showLeftFade = offset > 2;
-    m_showRightFade = offset < bar->maximum() - 2;
-    const int h = m_scroll->height();
-    m_leftFade->setGeometry(0, 0, 18, h);
-    m_rightFade->setGeometry(m_scroll->width() - 18, 0, 18, h);
-    m_leftFade->setVisible(m_showLeftFade);
-    m_rightFade->setVisible(m_showRightFade);
-    m_bar->update();
-}
-
-QPair<int, int> AnimatedReactionPicker::thumbGeometry() const {
-    const QScrollBar* bar = m_scroll->horizontalScrollBar();
-    const int v = m_bar->width();
-    const double c = bar->maximum() + v;
-    const int thumb = int(std::clamp(double(v) / std::max(1.0, c) * v, 0.12 * v, double(v)));
-    const int range = std::max(0, int(c) - v);
-    const int x = range > 0 ? int(double(bar->value()) / range * (v - thumb)) : 0;
-    return {x, thumb};
-}
-
-bool AnimatedReactionPicker::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_bar) {
-        if (event->type() == QEvent::Paint) {
-            QPainter painter(m_bar);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0, 0, 0, 15));
-            painter.drawRoundedRect(QRectF(0, 1, m_bar->width(), 6), 4, 4);
-            const auto [x, w] = thumbGeometry();
-            painter.setBrush(QColor(0, 0, 0, 46));
-            painter.drawRoundedRect(QRectF(x, 2, w, 4), 4, 4);
-            return true;
+int AnimatedReactionPicker::placeTiles(int width, bool move) const {
+    if (m_items.isEmpty())
+        return 0;
+    const int cell = m_items.first()->width();
+    const int tile = m_items.first()->height();
+    const int inner = std::max(cell, width - 2 * kSide);
+    const int perRow = std::max(1, inner / cell);
+    // The first row gives up a tile only when the divider leaves it no room.
+    const bool divided = m_items.size() > 2 && perRow >= 3;
+    const int firstRow = divided && perRow * cell + kDividerRoom > inner ? perRow - 1 : perRow;
+    const int used = std::min<int>(perRow, int(m_items.size())) * cell;
+    const int start = kSide + std::max(0, (inner - used - (divided ? kDividerRoom : 0)) / 2);
+    int row = 0;
+    int column = 0;
+    int x = start;
+    for (int i = 0; i < m_items.size(); ++i) {
+        const int limit = row == 0 ? firstRow : perRow;
+        if (column == limit) {
+            ++row;
+            column = 0;
+            x = start;
         }
-        auto* mouse = dynamic_cast<QMouseEvent*>(event);
-        if (mouse && event->type() == QEvent::MouseButtonPress) {
-            m_dragX = int(mouse->position().x());
-            return true;
+        const int y = kEdge + row * (tile + kRowGap);
+        if (move) {
+            QWidget* item = m_items.at(i);
+            item->move(isRightToLeft() ? width - x - cell : x, y);
         }
-        if (mouse && event->type() == QEvent::MouseMove && m_dragX >= 0) {
-            const int dx = int(mouse->position().x()) - m_dragX;
-            m_dragX = int(mouse->position().x());
-            QScrollBar* bar = m_scroll->horizontalScrollBar();
-            const double v = std::max(1, m_bar->width());
-            const double c = bar->maximum() + v;
-            bar->setValue(std::clamp(int(bar->value() + dx * c / v), 0, bar->maximum()));
-            return true;
+        x += cell;
+        ++column;
+        if (i == 1 && divided) {
+            if (move) {
+                const int dx = x + kDividerRoom / 2;
+                m_divider->move(isRightToLeft() ? width - dx - 1 : dx,
+                                y + (tile - m_divider->height()) / 2);
+            }
+            x += kDividerRoom;
         }
-        if (mouse && event->type() == QEvent::MouseButtonRelease) {
-            m_dragX = -1;
-            return true;
-        }
-        return false;
     }
-    return QWidget::eventFilter(watched, event);
+    return row + 1;
+}
+
+int AnimatedReactionPicker::heightForWidth(int width) const {
+    const int rows = placeTiles(width, false);
+    const int tile = ShimmeringReactionItem::kTile;
+    return 2 * kEdge + rows * tile + std::max(0, rows - 1) * kRowGap;
+}
+
+QSize AnimatedReactionPicker::sizeHint() const {
+    const int width = 376;
+    return {width, heightForWidth(width)};
+}
+
+void AnimatedReactionPicker::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeTiles(width(), true);
 }
 
 void AnimatedReactionPicker::paintEvent(QPaintEvent*) {

@@ -5,19 +5,19 @@
 #include <QCoroTask>
 #include <QList>
 #include <QPoint>
+#include <QSize>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
-class QScrollArea;
 class QVariantAnimation;
 
 namespace halvio {
 
-// The post card's floating strip of reactions: items come in one after another (120 ms each,
-// 25 ms apart), the strip scrolls sideways with edge fades and a small draggable bar, and a tap
-// on an item reports its kind.
+// The post card's floating panel of reactions: items come in one after another (120 ms each,
+// 25 ms apart) and wrap into rows as wide as the panel, so every kind shows without scrolling;
+// a tap on an item reports its kind.
 class AnimatedReactionPicker : public QWidget {
     Q_OBJECT
 
@@ -32,12 +32,12 @@ public:
     QWidget* _buildShimmeringReaction(ReactionType kind, int place);
     // How many item entrances have started.
     int startedItems() const { return m_started; }
-    bool showsLeftFade() const { return m_showLeftFade; }
-    bool showsRightFade() const { return m_showRightFade; }
-    int scrollOffset() const;
-    void setScrollOffset(int offset);
-    // The bar's thumb: x and width inside the bar.
-    QPair<int, int> thumbGeometry() const;
+    // The divider between the two plain verdicts and the feelings.
+    QWidget* divider() const { return m_divider; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
 
     // Opens the picker near `position` (global) over the window of `context`: the chosen kind,
     // or none when the reader tapped outside or there is no room for it.
@@ -47,25 +47,19 @@ Q_SIGNALS:
     void selected(halvio::ReactionType kind);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void startNext();
-    void scrollChanged();
+    // Places the tiles in rows for `width`; the rows it takes.
+    int placeTiles(int width, bool move) const;
 
     QList<ReactionType> m_reactions;
     QList<QWidget*> m_items;
     QList<QVariantAnimation*> m_entrances;
-    QScrollArea* m_scroll = nullptr;
-    QWidget* m_row = nullptr;
-    QWidget* m_bar = nullptr;
-    QWidget* m_leftFade = nullptr;
-    QWidget* m_rightFade = nullptr;
+    QWidget* m_divider = nullptr;
     int m_started = 0;
-    bool m_showLeftFade = false;
-    bool m_showRightFade = false;
-    int m_dragX = -1;
 };
 
 } // namespace halvio

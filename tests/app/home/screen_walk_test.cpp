@@ -42,6 +42,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -561,6 +562,16 @@ private Q_SLOTS:
         QTest::mouseRelease(react, Qt::LeftButton, {}, react->rect().center());
         QVERIFY(waitFor([&] { return picker->startedItems() == picker->reactions().size(); }));
         test::saveScreenshot(&m_window, u"road_reaction_picker_"_s + tag);
+        // Every kind shows whole inside the panel and the window, with nothing to scroll.
+        const QRect panel(picker->mapTo(&m_window, QPoint(0, 0)), picker->size());
+        QVERIFY2(m_window.rect().contains(panel), "the reaction picker runs out of the window");
+        for (const ReactionType kind : picker->reactions()) {
+            QWidget* item = picker->itemFor(kind);
+            QVERIFY(item && item->isVisible());
+            QVERIFY2(picker->rect().contains(item->geometry()), qPrintable(toString(kind)));
+        }
+        for (const QScrollBar* bar : picker->findChildren<QScrollBar*>())
+            QVERIFY(!bar->isVisible());
         QWidget* love = picker->itemFor(ReactionType::Love);
         QVERIFY(love);
         QTest::mouseClick(love, Qt::LeftButton);

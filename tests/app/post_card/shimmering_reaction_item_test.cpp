@@ -140,7 +140,7 @@ private Q_SLOTS:
         auto* column = new QVBoxLayout(&window);
         auto* picker = new halvio::AnimatedReactionPicker(halvio::PostCardRules::pickerReactions());
         column->addWidget(picker);
-        window.resize(420, 160);
+        window.resize(420, 420);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* first = qobject_cast<ShimmeringReactionItem*>(picker->itemFor(ReactionType::Like));
