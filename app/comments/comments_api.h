@@ -25,6 +25,7 @@ namespace halvio {
 class CommentStream;
 class HashtagsApi;
 class NotificationsApi;
+class PostsApi;
 namespace supabase {
 class SupabaseClient;
 }
@@ -48,9 +49,8 @@ struct CommentAttachments {
 class CommentsApi {
 public:
     // What other areas do around a write; each may be left empty (the notify steps then go
-    // through the notifications area on the same client; without saveHashtags or saveMentions
-    // the text's tags or mentions are not stored). The root fills them all. Failures are logged
-    // and never undo the write.
+    // through the notifications area on the same client). Failures are logged and never undo
+    // the write.
     struct FollowUps {
         // target id, target type, activity kind, extra data
         std::function<QCoro::Task<>(QString, QString, QString, QJsonObject)> logActivity;
@@ -149,6 +149,10 @@ private:
 
     supabase::SupabaseClient& m_client;
     std::unique_ptr<NotificationsApi> m_notifications;
+    // Stores the mentions of a comment's text and tells the people named, when the caller
+    // brings no saveMentions of its own.
+    std::unique_ptr<PostsApi> m_mentions;
+    std::unique_ptr<HashtagsApi> m_hashtags;
     FollowUps m_followUps;
     // Profile fetches under way, so one author is fetched once at a time.
     std::shared_ptr<QSet<QString>> m_profileFetches = std::make_shared<QSet<QString>>();

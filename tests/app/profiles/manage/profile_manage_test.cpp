@@ -990,7 +990,7 @@ void ProfileManageTest::screensAsSeen() {
     closeSheet(edit);
     QVERIFY(waitFor([&] { return !ModalRoute::topmost(w); }));
 
-    auto* visitors = new ProfileVisitorsPage;
+    auto* visitors = new ProfileVisitorsPage(test::processRoot().profileManage());
     w->layout()->addWidget(visitors);
     QVERIFY(waitFor([&] { return !visitors->isLoading(); }, 10000));
     QVERIFY(findByText(visitors, u"من زار ملفي الشخصي"_s));
@@ -998,7 +998,7 @@ void ProfileManageTest::screensAsSeen() {
     test::saveScreenshot(w, u"profile_visitors_"_s + suffix);
     delete visitors;
 
-    auto* info = new ProfileInfoPage;
+    auto* info = new ProfileInfoPage(test::processRoot().profileManage());
     w->layout()->addWidget(info);
     QVERIFY(waitFor([&] { return !info->isLoading(); }));
     test::saveScreenshot(w, u"profile_info_page_"_s + suffix);
