@@ -204,7 +204,8 @@ private Q_SLOTS:
         auto* hub = a.push(new MySpacesPage(a.spaces()));
         QVERIFY(waitFor([&] { return !hub->isLoading(); }));
         QVERIFY(hub->suggestedSpaces().size() >= 6);
-        QVERIFY(!hub->isRefreshable(0)); // no own space: its empty state does not refresh
+        // The own list refreshes only with cards: its empty state does not.
+        QCOMPARE(hub->isRefreshable(0), !hub->mySpaces().isEmpty());
         QVERIFY(hub->isRefreshable(1));
 
         // The refresh button and F5 both reload the three lists.
