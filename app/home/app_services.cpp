@@ -255,7 +255,9 @@ AppServices::AppServices(Options options)
           makeCommunities(*options.client, m_posts.get(), m_notifications.get(), options.facade))
     , m_feed(std::make_unique<FeedService>(*options.client))
     , m_cardApi(std::make_unique<PostCardApi>(*options.client))
-    , m_media(std::make_unique<MediaApi>(*options.client))
+    , m_media(std::make_unique<MediaApi>(
+          *options.client,
+          MediaApi::Options{.playUploadSound = [] { SoundService::instance().playUploadSound(); }}))
     , m_comments([this] {
         CommentsApi::FollowUps followUps;
         NotificationsApi* n = m_notifications.get();
@@ -280,6 +282,9 @@ AppServices::AppServices(Options options)
         };
         followUps.notifyCommentReply = [n](QString receiver, QString post, QString sender) {
             return n->notifyCommentReply(receiver, post, sender);
+        };
+        followUps.ensureProfileCached = [](QString userId) {
+            return AccountsApi::instance().ensureProfileCached(userId);
         };
         ActivityLogApi* log = m_activityLog.get();
         followUps.logActivity = [log](QString target, QString kind, QString type,

@@ -161,6 +161,11 @@ void CommentsSheet::buildUi() {
     m_listMessage->setObjectName(QStringLiteral("commentsMessage"));
     m_listMessage->setAlignment(Qt::AlignCenter);
     m_listMessage->setWordWrap(true);
+    // A wrapped message takes the sheet's width: as part of the list's stack it would otherwise
+    // hold the whole sheet to the width of its longest line, hidden or not.
+    QSizePolicy messagePolicy = m_listMessage->sizePolicy();
+    messagePolicy.setHorizontalPolicy(QSizePolicy::Ignored);
+    m_listMessage->setSizePolicy(messagePolicy);
     m_skeleton = new QWidget(listArea);
     m_skeleton->setObjectName(QStringLiteral("commentsSkeleton"));
     auto* skeletonRows = new QVBoxLayout(m_skeleton);

@@ -459,6 +459,10 @@ void HierarchicalCommentWidget::setShownText(const QString& text) {
         m_text = new RichTextWithHashtagsMentions(text, style, kThreadBlue, mention);
     }
     m_text->setObjectName(u"commentText"_s);
+    // The text wraps to the card's width and never widens the card past its row.
+    QSizePolicy textPolicy = m_text->sizePolicy();
+    textPolicy.setHorizontalPolicy(QSizePolicy::Ignored);
+    m_text->setSizePolicy(textPolicy);
     connect(m_text, &RichTextWithHashtagsMentions::mentionTapped, this, [this](const QString& m) {
         const QString handle = CommentThreadRules::withoutMark(m, u'@');
         if (!handle.isEmpty())

@@ -561,6 +561,7 @@ private Q_SLOTS:
                  "a long press opened no reaction picker");
         QTest::mouseRelease(react, Qt::LeftButton, {}, react->rect().center());
         QVERIFY(waitFor([&] { return picker->startedItems() == picker->reactions().size(); }));
+        QTest::qWait(200); // the last entrance
         test::saveScreenshot(&m_window, u"road_reaction_picker_"_s + tag);
         // Every kind shows whole inside the panel and the window, with nothing to scroll.
         const QRect panel(picker->mapTo(&m_window, QPoint(0, 0)), picker->size());
@@ -604,6 +605,20 @@ private Q_SLOTS:
                  "the comments sheet shows no comment");
         QTest::qWait(300); // the sheet's entrance
         test::saveScreenshot(&m_window, u"road_comments_sheet_"_s + tag);
+        // Each card lies inside the sheet's panel, the picture comment's too.
+        QWidget* sheetPanel = sheet->parentWidget();
+        QVERIFY(sheetPanel);
+        const QRect sheetBox(sheetPanel->mapTo(&m_window, QPoint(0, 0)), sheetPanel->size());
+        const auto cards = sheet->findChildren<QWidget*>(u"commentCard"_s);
+        QVERIFY(!cards.isEmpty());
+        for (QWidget* card : cards) {
+            const QRect box(card->mapTo(&m_window, QPoint(0, 0)), card->size());
+            QVERIFY2(box.left() >= sheetBox.left() && box.right() <= sheetBox.right(),
+                     qPrintable(u"card %1..%2 in a sheet %3..%4"_s.arg(box.left())
+                                    .arg(box.right())
+                                    .arg(sheetBox.left())
+                                    .arg(sheetBox.right())));
+        }
         QTest::keyClick(sheet, Qt::Key_Escape);
         QVERIFY2(waitFor([&] { return !shownNamed(&m_window, u"commentsSheet"_s); }),
                  "Esc did not close the comments sheet");

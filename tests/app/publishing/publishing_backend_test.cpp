@@ -12,6 +12,7 @@
 #include "app/publishing/publishing_drafts.h"
 #include "app/publishing/space_drafts_widget.h"
 #include "app/publishing/space_posts_service.h"
+#include "app/sound/sound_service.h"
 #include "platform/store/box.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/rpc_arguments.h"
@@ -299,8 +300,13 @@ private Q_SLOTS:
         open.sheet->setSelectedLocation(
             QJsonObject{{u"name"_s, place}, {u"latitude"_s, 21.54}, {u"longitude"_s, 39.17}});
 
+        QSignalSpy sounds(&halvio::SoundService::instance(), &halvio::SoundService::requested);
         const QString postId = open.publish();
         QVERIFY2(!postId.isEmpty() && postId != u"(no answer)", qPrintable(postId));
+        // The root's uploads sound as they finish.
+        QVERIFY(std::any_of(sounds.cbegin(), sounds.cend(), [](const QList<QVariant>& args) {
+            return args.first().toString() == u"sounds/upload.mp3"_s;
+        }));
         const QJsonObject row =
             adminRows(u"posts?select=content,media_urls,reaction_id,location_name&id=eq."_s +
                       postId)

@@ -1395,6 +1395,14 @@ void CommentsSheetTest::screenshots() {
     QTest::qWait(600); // pictures of the list
     halvio::test::saveScreenshot(sheet.get(),
                                  dark ? u"comments_sheet_dark"_s : u"comments_sheet_light"_s);
+    // Every card, the picture comment's too, lies inside the sheet.
+    const auto cards = sheet->findChildren<QWidget*>(u"commentCard"_s);
+    QCOMPARE(cards.size(), 6);
+    for (QWidget* card : cards) {
+        const QRect box(card->mapTo(sheet.get(), QPoint(0, 0)), card->size());
+        QVERIFY2(box.left() >= 0 && box.right() < sheet->width(),
+                 qPrintable(u"%1..%2"_s.arg(box.left()).arg(box.right())));
+    }
     // The labels keep their own colours under the application's style sheet, which colours
     // every other text with the theme's primary text colour.
     const auto drawnColour = [](QWidget* w) {
