@@ -17,7 +17,6 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
@@ -141,20 +140,24 @@ MySpacesPage::MySpacesPage(SpaceServices& services, QWidget* parent)
     auto* chipLayout = new QHBoxLayout(chipRow);
     chipLayout->setContentsMargins(12, 2, 12, 6);
     chipLayout->setSpacing(6);
-    m_chips = new QButtonGroup(this);
-    m_chips->setExclusive(false);
-    const auto addChip = [&](const QString& label, int value) {
+    const auto addChip = [&](const QString& label, std::optional<SpaceCategory> category) {
         auto* chip = new QPushButton(label, chipRow);
         chip->setObjectName(u"spacesCategoryChip"_s);
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
-        m_chips->addButton(chip, value);
+        m_chips.append(chip);
         chipLayout->addWidget(chip);
+        connect(chip, &QPushButton::clicked, this, [this, category] {
+            // The chosen category again, or "all": every category.
+            const bool again = category && _selectedCategory == category;
+            _selectedCategory = again ? std::nullopt : category;
+            markCategory();
+            spawn(_searchSpaces(m_search->text()), u"space search"_s);
+        });
     };
-    // Ids: 0 for "all", a category's value plus one (a group gives negative ids its own).
-    addChip(u"الكل"_s, 0);
+    addChip(u"الكل"_s, std::nullopt);
     for (SpaceCategory c : SpaceEnums::categories())
-        addChip(SpaceEnums::label(c), int(c) + 1);
+        addChip(SpaceEnums::label(c), c);
     chipLayout->addStretch(1);
     chips->setWidget(chipRow);
     chips->hide();
@@ -163,13 +166,6 @@ MySpacesPage::MySpacesPage(SpaceServices& services, QWidget* parent)
     markCategory();
     connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString& t) { spawn(_searchSpaces(t), u"space search"_s); });
-    connect(m_chips, &QButtonGroup::idClicked, this, [this](int v) {
-        // The chosen category again, or "all": every category.
-        const bool again = _selectedCategory && int(*_selectedCategory) + 1 == v;
-        _selectedCategory = (v == 0 || again) ? std::nullopt : std::optional(SpaceCategory(v - 1));
-        markCategory();
-        spawn(_searchSpaces(m_search->text()), u"space search"_s);
-    });
 
     m_pages = new QStackedWidget(this);
     for (int i = 0; i < 4; ++i) {
@@ -226,9 +222,11 @@ void MySpacesPage::refreshTabs() {
 }
 
 void MySpacesPage::markCategory() {
-    const int chosen = _selectedCategory ? int(*_selectedCategory) + 1 : 0;
-    for (QAbstractButton* chip : m_chips->buttons())
-        chip->setChecked(m_chips->id(chip) == chosen);
+    const QList<SpaceCategory> order = SpaceEnums::categories();
+    for (qsizetype i = 0; i < m_chips.size(); ++i)
+        m_chips[i]->setChecked(i == 0
+                                   ? !_selectedCategory
+                                   : _selectedCategory && order.value(i - 1) == *_selectedCategory);
 }
 
 bool MySpacesPage::isRefreshable(int tab) const {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-class QButtonGroup;
+class QPushButton;
 class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
@@ -71,7 +71,7 @@ private:
     std::optional<SpaceCategory> _selectedCategory;
     QLineEdit* m_search = nullptr;
     QWidget* m_category = nullptr;
-    QButtonGroup* m_chips = nullptr;
+    QList<QPushButton*> m_chips; // "all" first, then each category in its order
     QTabBar* m_tabs = nullptr;
     QStackedWidget* m_pages = nullptr;
     QList<QVBoxLayout*> m_lists;

@@ -17,6 +17,7 @@
 #include "app/profiles/profile_page.h"
 #include "app/profiles/profile_tabs.h"
 #include "app/profiles/profiles_api.h"
+#include "app/settings/change_email_page.h"
 #include "platform/device/connectivity.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
@@ -624,8 +625,10 @@ void ProfileScreenTest::cardChangeKeepsTheScreen() {
 }
 
 void ProfileScreenTest::emailChangeFromTheNamePage() {
-    const auto me = makeUser(u"email-change"_s), other = makeUser(u"email-change-taken"_s);
-    QVERIFY(me.valid() && other.valid());
+    // The name page opens the settings' e-mail change (its steps are the settings suite's) and
+    // reads its fields again once that page closes.
+    const auto me = makeUser(u"email-change"_s);
+    QVERIFY(me.valid());
     signInAs(me);
     auto window = std::make_unique<QWidget>();
     test::processRoot().attachTo(window.get());
@@ -639,41 +642,13 @@ void ProfileScreenTest::emailChangeFromTheNamePage() {
     QVERIFY(waitFor(
         [&] { return (edit = findByName(info, u"infoEditEmail"_s)) && edit->isVisible(); }));
     test::click(edit);
-    ChangeEmailPage* page = nullptr;
-    QVERIFY(
-        waitFor([&] { return (page = qobject_cast<ChangeEmailPage*>(navigator->currentPage())); }));
-    const auto request = [&](const QString& address, const QString& password) {
-        findByName<QLineEdit>(page, u"changeEmailNew"_s)->setText(address);
-        findByName<QLineEdit>(page, u"changeEmailPassword"_s)->setText(password);
-        test::click(findByName(page, u"changeEmailSend"_s));
-    };
-    // A wrong password keeps the first step; so do addresses the page refuses before asking.
-    request(BackendHarness::uniqueEmail(u"email-change-next"_s), u"wrong password"_s);
+    settings::ChangeEmailPage* page = nullptr;
     QVERIFY(waitFor([&] {
-        return findByName(page, u"changeEmailPassword"_s)->property("text").toString().isEmpty();
+        return (page = qobject_cast<settings::ChangeEmailPage*>(navigator->currentPage()));
     }));
-    QCOMPARE(page->step(), ChangeEmailPage::Step::Request);
-    QCOMPARE(ChangeEmailPage::addressError(me.email.toUpper(), me.email),
-             u"هذا هو بريدك الإلكتروني الحالي"_s);
-    QCOMPARE(ChangeEmailPage::addressError(u"name@localhost"_s, me.email),
-             u"يرجى إدخال بريد إلكتروني صحيح"_s);
-
-    const QString next = BackendHarness::uniqueEmail(u"email-change-next"_s);
-    request(next, me.password);
-    QVERIFY(waitFor([&] { return page->step() == ChangeEmailPage::Step::NewAddressCode; }));
-    QString code;
-    QVERIFY(waitFor([&] { return !(code = codeSentTo(next, u"email_change"_s)).isEmpty(); }));
-    findByName<QLineEdit>(page, u"changeEmailCode"_s)->setText(code);
-    test::click(findByName(page, u"changeEmailConfirm"_s));
-    // The backend also asks the current address; after that the change holds and the page
-    // closes back to the name page, which shows the new address.
-    QVERIFY(waitFor([&] { return page->step() == ChangeEmailPage::Step::CurrentAddressCode; }));
-    QVERIFY(waitFor(
-        [&] { return !(code = codeSentTo(me.email, u"email_change_current"_s)).isEmpty(); }));
-    findByName<QLineEdit>(page, u"changeEmailCode"_s)->setText(code);
-    test::click(findByName(page, u"changeEmailConfirm"_s));
+    QTest::keyClick(page, Qt::Key_Escape);
     QVERIFY(waitFor([&] { return navigator->currentPage() == info; }));
-    QVERIFY(waitFor([&] { return findByName<QLabel>(info, u"infoEmail"_s)->text() == next; }));
+    QVERIFY(waitFor([&] { return findByName<QLabel>(info, u"infoEmail"_s)->text() == me.email; }));
 }
 
 void ProfileScreenTest::screenAsSeen_data() {
