@@ -10,6 +10,7 @@
 #include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_service.h"
 #include "app/sound/sound_service.h"
+#include "platform/supabase/backend_error.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
@@ -380,19 +381,30 @@ QCoro::Task<> CharityPage::_loadCharityItems() {
     try {
         OfflineService& offline = OfflineService::instance();
         const QList<CharityItem> none;
-        std::function<QCoro::Task<QList<CharityItem>>()> donations = [service, filter] {
+        // A call that starts after its page went (a connectivity check can outlive both the
+        // page and its service) asks nothing.
+        const auto gone = [self] {
+            if (!self)
+                throw supabase::BackendError::cancelled();
+        };
+        std::function<QCoro::Task<QList<CharityItem>>()> donations = [gone, service, filter] {
+            gone();
             return service->getDonationItems(filter, 0, kPageSize);
         };
-        std::function<QCoro::Task<QList<CharityItem>>()> requests = [service, filter] {
+        std::function<QCoro::Task<QList<CharityItem>>()> requests = [gone, service, filter] {
+            gone();
             return service->getRequestItems(filter, 0, kPageSize);
         };
-        std::function<QCoro::Task<QList<CharityItem>>()> urgent = [service, filter] {
+        std::function<QCoro::Task<QList<CharityItem>>()> urgent = [gone, service, filter] {
+            gone();
             return service->getUrgentItems(filter, 0, kPageSize);
         };
-        std::function<QCoro::Task<QSet<QString>>()> marks = [service] {
+        std::function<QCoro::Task<QSet<QString>>()> marks = [gone, service] {
+            gone();
             return service->getUserInterestIds();
         };
-        std::function<QCoro::Task<CharityStats>()> counts = [service] {
+        std::function<QCoro::Task<CharityStats>()> counts = [gone, service] {
+            gone();
             return service->getCharityStats();
         };
         lists[Donations] = co_await offline.safeApiCall(donations, none, 2);
