@@ -122,7 +122,7 @@ static QCoro::Task<QJsonObject> withPrivateFields(supabase::RequestScope client,
     co_return row;
 }
 
-QCoro::Task<std::optional<UserProfile>> AccountsApi::fetchProfile(const QString& userId) {
+QCoro::Task<std::optional<UserProfile>> AccountsApi::fetchProfile(QString userId) {
     const QStringList lists{listD, listC, listB, listA};
     std::optional<QJsonObject> row;
     for (int i = 0; i < lists.size(); ++i) {
@@ -199,7 +199,7 @@ QCoro::Task<> AccountsApi::ensureProfileExists(const supabase::User& authUser) {
     }
 }
 
-QCoro::Task<> AccountsApi::ensureProfileCached(const QString& userId) {
+QCoro::Task<> AccountsApi::ensureProfileCached(QString userId) {
     if (userId.isEmpty() || m_profileCache.value().contains(userId) ||
         m_profileFetchesInFlight.contains(userId))
         co_return;
@@ -214,7 +214,7 @@ QCoro::Task<> AccountsApi::ensureProfileCached(const QString& userId) {
     m_profileFetchesInFlight.remove(userId);
 }
 
-QCoro::Task<> AccountsApi::refreshUserProfile(const QString& userId) {
+QCoro::Task<> AccountsApi::refreshUserProfile(QString userId) {
     try {
         const auto resp =
             co_await m_requests->from(profilesTable).select().eq(u"id"_s, userId).single();
@@ -233,7 +233,7 @@ void AccountsApi::clearProfileCache() {
     m_profileFetchesInFlight.clear();
 }
 
-QCoro::Task<std::optional<UserProfile>> AccountsApi::getProfileById(const QString& userId) {
+QCoro::Task<std::optional<UserProfile>> AccountsApi::getProfileById(QString userId) {
     co_return co_await api::maybeOne<UserProfile>(
         m_requests->from(profilesTable).select(lookupColumns).eq(u"id"_s, userId));
 }

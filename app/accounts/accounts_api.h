@@ -63,15 +63,15 @@ public:
 
     // The row of `userId` (widest column list the backend accepts), none when there is none.
     // The own row carries the e-mail address and the birth date from profile_private.
-    QCoro::Task<std::optional<UserProfile>> fetchProfile(const QString& userId);
+    QCoro::Task<std::optional<UserProfile>> fetchProfile(QString userId);
     // Creates a missing row and keeps name and e-mail in step with the auth user. Never fails.
     QCoro::Task<> ensureProfileExists(const supabase::User& authUser);
     // Fills the cache for an id that is neither cached nor being fetched.
-    QCoro::Task<> ensureProfileCached(const QString& userId);
+    QCoro::Task<> ensureProfileCached(QString userId);
     // Reads the whole row again into the cache; failures keep the old entry.
-    QCoro::Task<> refreshUserProfile(const QString& userId);
+    QCoro::Task<> refreshUserProfile(QString userId);
     // The lookup columns (id, name, username, avatar_url, email) of one user.
-    QCoro::Task<std::optional<UserProfile>> getProfileById(const QString& userId);
+    QCoro::Task<std::optional<UserProfile>> getProfileById(QString userId);
     // By user name (case-insensitive, exact) or else by e-mail address (exact).
     QCoro::Task<std::optional<UserProfile>> findProfileByIdentifier(const QString& identifier);
     // True when no row holds that user name; a failure counts as taken.
@@ -86,9 +86,9 @@ public:
 
     // ---- Sign-in, sign-up and the account life states ----
 
-    QCoro::Task<AuthResult> signIn(const QString& email, const QString& password);
-    QCoro::Task<AuthResult> signUp(const QString& email, const QString& fullName,
-                                   const QString& password, const QString& username);
+    QCoro::Task<AuthResult> signIn(QString email, QString password);
+    QCoro::Task<AuthResult> signUp(QString email, QString fullName, QString password,
+                                   const QString& username);
     QCoro::Task<> signOut();
     // The same, ending every session of the account on the server too.
     QCoro::Task<> signOutEverywhere();
@@ -96,8 +96,8 @@ public:
     QCoro::Task<> reactivateAccount();
     QCoro::Task<> deleteAccount();
     // A recovery e-mail leading to the product site's "/welcome" page.
-    QCoro::Task<> sendPasswordResetEmail(const QString& email);
-    QCoro::Task<> changeEmail(const QString& newEmail, const QString& password);
+    QCoro::Task<> sendPasswordResetEmail(QString email);
+    QCoro::Task<> changeEmail(QString newEmail, QString password);
     QCoro::Task<> verifyEmailChangeOtp(const QString& email, const QString& code);
     // A user name for a sign-up without one: the letters, digits, "_" and "." of the name in
     // lower case ("user" when fewer than four remain) and the last five digits of the clock.
@@ -111,7 +111,7 @@ public:
     // the notifier carries them without tokens, in the order of their last save.
     QCoro::Task<> saveCurrentUserAsLinkedAccount();
     QCoro::Task<QList<LinkedAccount>> getLinkedAccounts();
-    QCoro::Task<> switchToAccount(const QString& accountId);
+    QCoro::Task<> switchToAccount(QString accountId);
     QCoro::Task<> logoutAndAddNewAccount();
     // Drops the saved record of `accountId` (an account being deleted).
     QCoro::Task<> removeLinkedAccount(const QString& accountId);

@@ -38,8 +38,7 @@ QString nowUtcIso(qint64 addSeconds = 0) {
 
 } // namespace
 
-QCoro::Task<AccountsApi::AuthResult> AccountsApi::signIn(const QString& email,
-                                                         const QString& password) {
+QCoro::Task<AccountsApi::AuthResult> AccountsApi::signIn(QString email, QString password) {
     const auto response =
         toResponse(co_await service().client().auth().signInWithPassword(email, password));
     if (!response.user)
@@ -98,10 +97,8 @@ QString AccountsApi::fallbackUsername(const QString& fullName, qint64 nowMs) {
     return base.left(25) + digits.mid(8);
 }
 
-QCoro::Task<AccountsApi::AuthResult> AccountsApi::signUp(const QString& email,
-                                                         const QString& fullName,
-                                                         const QString& password,
-                                                         const QString& username) {
+QCoro::Task<AccountsApi::AuthResult>
+AccountsApi::signUp(QString email, QString fullName, QString password, const QString& username) {
     QString chosen = username;
     if (chosen.isEmpty()) {
         qint64 clock = QDateTime::currentMSecsSinceEpoch();
@@ -177,7 +174,7 @@ QCoro::Task<> AccountsApi::deleteAccount() {
     co_await m_requests->from(accountProfilesTable).update(values).eq(u"id"_s, *uid);
 }
 
-QCoro::Task<> AccountsApi::sendPasswordResetEmail(const QString& email) {
+QCoro::Task<> AccountsApi::sendPasswordResetEmail(QString email) {
     QString site =
         m_options.webSiteUrl.isEmpty() ? AppConfig::instance().webSiteUrl : m_options.webSiteUrl;
     while (site.endsWith(u'/'))
@@ -193,7 +190,7 @@ QString AccountsApi::changeEmailMessage(const QString& code, const QString& text
     return u"فشل في تغيير البريد الإلكتروني: "_s + text;
 }
 
-QCoro::Task<> AccountsApi::changeEmail(const QString& newEmail, const QString& password) {
+QCoro::Task<> AccountsApi::changeEmail(QString newEmail, QString password) {
     QString code;
     QString failure;
     try {

@@ -229,7 +229,7 @@ QCoro::Task<QList<LinkedAccount>> AccountsApi::getLinkedAccounts() {
     co_return {};
 }
 
-QCoro::Task<> AccountsApi::switchToAccount(const QString& accountId) {
+QCoro::Task<> AccountsApi::switchToAccount(QString accountId) {
     co_await saveCurrentUserAsLinkedAccount();
     const auto before = service().client().auth().currentSession();
     const QString previousRefresh = before ? before->refreshToken : QString();

@@ -134,7 +134,7 @@ QCoro::Task<QJsonObject> SupabaseService::fetchSettings() {
     co_return (co_await UserSettingsApi::instance().fetchSettings()).map();
 }
 
-QCoro::Task<QJsonObject> SupabaseService::fetchSettingsForUser(const QString& userId) {
+QCoro::Task<QJsonObject> SupabaseService::fetchSettingsForUser(QString userId) {
     co_return (co_await UserSettingsApi::instance().fetchSettingsForUser(userId)).map();
 }
 

@@ -136,7 +136,7 @@ public:
     // ---- User settings (kept for callers of the facade; new code uses UserSettingsApi) ----
 
     QCoro::Task<QJsonObject> fetchSettings();
-    QCoro::Task<QJsonObject> fetchSettingsForUser(const QString& userId);
+    QCoro::Task<QJsonObject> fetchSettingsForUser(QString userId);
     QCoro::Task<> updateSettings(QJsonObject changes);
 
     // While held, a session that appears is not saved among the saved accounts: the password

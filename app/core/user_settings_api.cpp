@@ -81,7 +81,7 @@ QCoro::Task<JsonRow> UserSettingsApi::fetchSettings() {
                                             UserSettings::localCopyFor(storedLocalCopies(), key)));
 }
 
-QCoro::Task<JsonRow> UserSettingsApi::fetchSettingsForUser(const QString& userId) {
+QCoro::Task<JsonRow> UserSettingsApi::fetchSettingsForUser(QString userId) {
     const auto uid = service().getCurrentUserId();
     if (uid && *uid == userId)
         co_return co_await fetchSettings();

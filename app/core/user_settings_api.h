@@ -36,7 +36,7 @@ public:
     // The signed-in user's settings, read leniently.
     QCoro::Task<JsonRow> fetchSettings();
     // Another user's public subset (the own user's whole map).
-    QCoro::Task<JsonRow> fetchSettingsForUser(const QString& userId);
+    QCoro::Task<JsonRow> fetchSettingsForUser(QString userId);
     // Whether the user asked to hear of `creatorId`'s new posts: the device copy's
     // notify_creators first, then the stored settings; false on a failure, never throws.
     QCoro::Task<bool> isNotifyEnabledForCreator(QString creatorId);

@@ -80,7 +80,7 @@ QCoro::Task<int> HomeApi::getNewVideosCount() {
     co_return 0;
 }
 
-QCoro::Task<std::optional<QString>> HomeApi::fetchUserIdByUsername(const QString& username) {
+QCoro::Task<std::optional<QString>> HomeApi::fetchUserIdByUsername(QString username) {
     const auto response = co_await m_requests->from(profilesTable)
                               .select(u"id,username"_s)
                               .eq(u"username"_s, username)

@@ -34,7 +34,7 @@ public:
     QCoro::Task<int> getNewVideosCount();
 
     // The id of the user with exactly this user name; none when there is none.
-    QCoro::Task<std::optional<QString>> fetchUserIdByUsername(const QString& username);
+    QCoro::Task<std::optional<QString>> fetchUserIdByUsername(QString username);
 
 private:
     SupabaseService& service() const;

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-QCoro::Task<QList<Post>> PostReactionTally::apply(const supabase::RequestScope& requests,
+QCoro::Task<QList<Post>> PostReactionTally::apply(supabase::RequestScope requests,
                                                   QList<Post> posts, std::optional<QString> me) {
     if (posts.isEmpty())
         co_return posts;

@@ -20,7 +20,7 @@ struct PostReactionTally {
     // `posts` with `reactionCounts` and `currentUserReaction` set from the rows (an empty map
     // and none for a post without any); `me` is the reader, none when signed out. A failed
     // read throws.
-    static QCoro::Task<QList<Post>> apply(const supabase::RequestScope& requests, QList<Post> posts,
+    static QCoro::Task<QList<Post>> apply(supabase::RequestScope requests, QList<Post> posts,
                                           std::optional<QString> me);
 };
 

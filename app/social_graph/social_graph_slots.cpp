@@ -40,7 +40,7 @@ void SocialGraphSlots::installBadge(QWidget* box) {
 
 namespace {
 
-QCoro::Task<> slotsSendFollowRequest(const QString& userId) {
+QCoro::Task<> slotsSendFollowRequest(QString userId) {
     co_await FollowRequestService::instance().sendFollowRequest(userId);
 }
 

@@ -84,7 +84,7 @@ bool SpacesApi::isOpenableLink(const QString& text) {
 
 // ---- Reads ----
 
-QCoro::Task<bool> SpacesApi::goldOf(const Space& space) {
+QCoro::Task<bool> SpacesApi::goldOf(Space space) {
     if (space.isGoldVerified)
         co_return true;
     if (space.ownerId.isEmpty())

@@ -148,7 +148,7 @@ public:
 private:
     QCoro::Task<std::optional<Space>> readOne(QString spaceId, bool activeOnly);
     QCoro::Task<QList<Space>> decorate(QJsonArray rows);
-    QCoro::Task<bool> goldOf(const Space& space);
+    QCoro::Task<bool> goldOf(Space space);
     QCoro::Task<> requireOwner(QString spaceId, QString me);
     QCoro::Task<QString> uploadPicture(QString spaceId, QByteArray picture, QString folder,
                                        QString prefix);

@@ -47,8 +47,8 @@ Figures figuresOf(QList<double> ms) {
 
 // One read of the first rows of the feed, as FeedService asks for them; `ms` is stamped when
 // the answer is handed back, from `clock`'s start.
-QCoro::Task<int> bareRead(halvio::supabase::SupabaseClient& client, int limit,
-                          const QElapsedTimer& clock, double& ms) {
+QCoro::Task<int> bareRead(halvio::supabase::SupabaseClient& client, int limit, QElapsedTimer clock,
+                          double& ms) {
     const halvio::supabase::OrderOptions descending{.ascending = false};
     const halvio::supabase::OrderOptions descendingNullsLast{.ascending = false,
                                                              .nullsFirst = false};

@@ -162,7 +162,7 @@ std::optional<SecureRead> SecureStore::readOutcome(const QString& key, int error
     return SecureRead::failed(errorText.isEmpty() ? u"keychain error %1"_s.arg(error) : errorText);
 }
 
-QCoro::Task<SecureRead> SecureStore::readEntry(const QString& key) {
+QCoro::Task<SecureRead> SecureStore::readEntry(QString key) {
     checkDesktop();
     if (m_backend == Backend::Keychain) {
         auto* job = new QKeychain::ReadPasswordJob(serviceName());
@@ -193,7 +193,7 @@ QCoro::Task<SecureRead> SecureStore::readEntry(const QString& key) {
     co_return SecureRead::found(*it);
 }
 
-QCoro::Task<std::optional<QString>> SecureStore::read(const QString& key) {
+QCoro::Task<std::optional<QString>> SecureStore::read(QString key) {
     const SecureRead entry = co_await readEntry(key);
     if (entry.isError())
         throw SecureStoreError(entry.error);
@@ -202,7 +202,7 @@ QCoro::Task<std::optional<QString>> SecureStore::read(const QString& key) {
     co_return entry.value;
 }
 
-QCoro::Task<bool> SecureStore::write(const QString& key, const QString& value) {
+QCoro::Task<bool> SecureStore::write(QString key, QString value) {
     checkDesktop();
     if (m_backend == Backend::Keychain) {
         auto* job = new QKeychain::WritePasswordJob(serviceName());
@@ -240,7 +240,7 @@ QCoro::Task<bool> SecureStore::write(const QString& key, const QString& value) {
     co_return false;
 }
 
-QCoro::Task<bool> SecureStore::remove(const QString& key) {
+QCoro::Task<bool> SecureStore::remove(QString key) {
     checkDesktop();
     if (m_backend == Backend::Keychain) {
         auto* job = new QKeychain::DeletePasswordJob(serviceName());

@@ -38,13 +38,13 @@ public:
     static void useFileBackend(const EncryptedFileStore& file);
 
     // The value, its absence, or an error when the store could not be read.
-    QCoro::Task<SecureRead> readEntry(const QString& key);
+    QCoro::Task<SecureRead> readEntry(QString key);
     // The value or nothing; throws SecureStoreError when the store could not be read, so an
     // unreadable keyring never passes for an empty one.
-    QCoro::Task<std::optional<QString>> read(const QString& key);
-    QCoro::Task<bool> write(const QString& key, const QString& value);
+    QCoro::Task<std::optional<QString>> read(QString key);
+    QCoro::Task<bool> write(QString key, QString value);
     // True when the key is gone afterwards (also when it never existed).
-    QCoro::Task<bool> remove(const QString& key);
+    QCoro::Task<bool> remove(QString key);
 
     // Memory once the keychain was found missing (or the in-memory backend was chosen).
     Backend backend() const { return m_backend; }

@@ -367,8 +367,8 @@ QCoro::Task<AuthResponse> AuthClient::sessionCall(HttpRequest req, AuthChangeEve
     co_return result;
 }
 
-QCoro::Task<AuthResponse> AuthClient::signUp(const QString& email, const QString& password,
-                                             const SignUpOptions& options) {
+QCoro::Task<AuthResponse> AuthClient::signUp(QString email, QString password,
+                                             SignUpOptions options) {
     QPointer<AuthClient> self(this);
     co_await initialize();
     const auto [challenge, method] = co_await pkceChallenge(false);
@@ -394,8 +394,7 @@ QCoro::Task<AuthResponse> AuthClient::signUp(const QString& email, const QString
     throw *failure;
 }
 
-QCoro::Task<AuthResponse> AuthClient::signInWithPassword(const QString& email,
-                                                         const QString& password) {
+QCoro::Task<AuthResponse> AuthClient::signInWithPassword(QString email, QString password) {
     co_await initialize();
     const QJsonObject body{
         {u"email"_s, email}, {u"password"_s, password}, {u"gotrue_meta_security"_s, QJsonObject()}};
@@ -403,7 +402,7 @@ QCoro::Task<AuthResponse> AuthClient::signInWithPassword(const QString& email,
                                    AuthChangeEvent::SignedIn);
 }
 
-QCoro::Task<> AuthClient::signInWithOtp(const QString& email, const SignInWithOtpOptions& options) {
+QCoro::Task<> AuthClient::signInWithOtp(QString email, SignInWithOtpOptions options) {
     QPointer<AuthClient> self(this);
     co_await initialize();
     const auto [challenge, method] = co_await pkceChallenge(false);
@@ -426,7 +425,7 @@ QCoro::Task<> AuthClient::signInWithOtp(const QString& email, const SignInWithOt
     throw *failure;
 }
 
-QCoro::Task<AuthResponse> AuthClient::verifyOtp(const VerifyOtpParams& params) {
+QCoro::Task<AuthResponse> AuthClient::verifyOtp(VerifyOtpParams params) {
     co_await initialize();
     QJsonObject body;
     if (!params.tokenHash.isEmpty()) {
@@ -447,7 +446,7 @@ QCoro::Task<AuthResponse> AuthClient::verifyOtp(const VerifyOtpParams& params) {
         makeRequest("POST", u"/verify"_s, redirectQuery(params.redirectTo), body), event);
 }
 
-QCoro::Task<> AuthClient::resend(const ResendParams& params) {
+QCoro::Task<> AuthClient::resend(ResendParams params) {
     QPointer<AuthClient> self(this);
     co_await initialize();
     const auto [challenge, method] = co_await pkceChallenge(false);
@@ -469,7 +468,7 @@ QCoro::Task<> AuthClient::resend(const ResendParams& params) {
     throw *failure;
 }
 
-QCoro::Task<> AuthClient::resetPasswordForEmail(const QString& email, const QString& redirectTo) {
+QCoro::Task<> AuthClient::resetPasswordForEmail(QString email, QString redirectTo) {
     QPointer<AuthClient> self(this);
     co_await initialize();
     const auto [challenge, method] = co_await pkceChallenge(true);
@@ -490,7 +489,7 @@ QCoro::Task<> AuthClient::resetPasswordForEmail(const QString& email, const QStr
     throw *failure;
 }
 
-QCoro::Task<AuthResponse> AuthClient::exchangeCodeForSession(const QString& authCode) {
+QCoro::Task<AuthResponse> AuthClient::exchangeCodeForSession(QString authCode) {
     QPointer<AuthClient> self(this);
     co_await initialize();
     const SecureRead stored = co_await SecureStore::instance().readEntry(m_options.codeVerifierKey);
@@ -525,7 +524,7 @@ QCoro::Task<AuthResponse> AuthClient::exchangeCodeForSession(const QString& auth
     throw *failure;
 }
 
-QCoro::Task<Session> AuthClient::refreshSession(const QString& refreshToken) {
+QCoro::Task<Session> AuthClient::refreshSession(QString refreshToken) {
     QPointer<AuthClient> self(this);
     co_await initialize();
     if (!self)
@@ -623,7 +622,7 @@ QCoro::Task<Session> AuthClient::doRefresh(QString refreshToken) {
     }
 }
 
-QCoro::Task<AuthResponse> AuthClient::setSession(const QString& refreshToken) {
+QCoro::Task<AuthResponse> AuthClient::setSession(QString refreshToken) {
     QPointer<AuthClient> self(this);
     co_await initialize();
     const Session session = co_await doRefresh(refreshToken);
@@ -633,7 +632,7 @@ QCoro::Task<AuthResponse> AuthClient::setSession(const QString& refreshToken) {
     co_return AuthResponse{session.user, session, {}};
 }
 
-QCoro::Task<AuthResponse> AuthClient::recoverSession(const QString& sessionJson) {
+QCoro::Task<AuthResponse> AuthClient::recoverSession(QString sessionJson) {
     QPointer<AuthClient> self(this);
     co_await initialize();
     QJsonObject map = QJsonDocument::fromJson(sessionJson.toUtf8()).object();
@@ -676,8 +675,7 @@ QCoro::Task<User> AuthClient::getUser() {
     }
 }
 
-QCoro::Task<User> AuthClient::updateUser(const UserAttributes& attributes,
-                                         const QString& emailRedirectTo) {
+QCoro::Task<User> AuthClient::updateUser(UserAttributes attributes, QString emailRedirectTo) {
     QPointer<AuthClient> self(this);
     co_await initialize();
     QJsonObject body;
@@ -756,7 +754,7 @@ QCoro::Task<> AuthClient::forgetLocalSession() {
     co_await removeSession();
 }
 
-QCoro::Task<bool> AuthClient::handleIncomingLink(const QUrl& link) {
+QCoro::Task<bool> AuthClient::handleIncomingLink(QUrl link) {
     QPointer<AuthClient> self(this);
     co_await initialize();
     if (!self)

@@ -53,25 +53,23 @@ public:
     // The session, refreshed first when it is about to expire.
     QCoro::Task<std::optional<Session>> getSession();
 
-    QCoro::Task<AuthResponse> signUp(const QString& email, const QString& password,
-                                     const SignUpOptions& options = {});
-    QCoro::Task<AuthResponse> signInWithPassword(const QString& email, const QString& password);
-    QCoro::Task<> signInWithOtp(const QString& email, const SignInWithOtpOptions& options = {});
-    QCoro::Task<AuthResponse> verifyOtp(const VerifyOtpParams& params);
-    QCoro::Task<> resend(const ResendParams& params);
-    QCoro::Task<> resetPasswordForEmail(const QString& email, const QString& redirectTo = {});
-    QCoro::Task<AuthResponse> exchangeCodeForSession(const QString& authCode);
+    QCoro::Task<AuthResponse> signUp(QString email, QString password, SignUpOptions options = {});
+    QCoro::Task<AuthResponse> signInWithPassword(QString email, QString password);
+    QCoro::Task<> signInWithOtp(QString email, SignInWithOtpOptions options = {});
+    QCoro::Task<AuthResponse> verifyOtp(VerifyOtpParams params);
+    QCoro::Task<> resend(ResendParams params);
+    QCoro::Task<> resetPasswordForEmail(QString email, QString redirectTo = {});
+    QCoro::Task<AuthResponse> exchangeCodeForSession(QString authCode);
 
     // New session from the current refresh token (or the given one).
-    QCoro::Task<Session> refreshSession(const QString& refreshToken = {});
+    QCoro::Task<Session> refreshSession(QString refreshToken = {});
     // Installs the session of a refresh token (account switching, recovery links).
-    QCoro::Task<AuthResponse> setSession(const QString& refreshToken);
+    QCoro::Task<AuthResponse> setSession(QString refreshToken);
     // Installs a session from its stored JSON form, refreshing it when expired.
-    QCoro::Task<AuthResponse> recoverSession(const QString& sessionJson);
+    QCoro::Task<AuthResponse> recoverSession(QString sessionJson);
 
     QCoro::Task<User> getUser();
-    QCoro::Task<User> updateUser(const UserAttributes& attributes,
-                                 const QString& emailRedirectTo = {});
+    QCoro::Task<User> updateUser(UserAttributes attributes, QString emailRedirectTo = {});
     QCoro::Task<> reauthenticate();
     QCoro::Task<> signOut(SignOutScope scope = SignOutScope::Global);
     // Drops this installation's session (store, memory, SignedOut on the state stream) without
@@ -81,7 +79,7 @@ public:
     // An application link (halvio://…). A `?code=` is exchanged only when this installation
     // holds the verifier of a flow it started; raw tokens in the fragment are refused; an
     // error link is reported on the state stream. Returns true when a session came of it.
-    QCoro::Task<bool> handleIncomingLink(const QUrl& link);
+    QCoro::Task<bool> handleIncomingLink(QUrl link);
 
     AuthMfaApi& mfa();
 

@@ -58,7 +58,7 @@ QCoro::Task<AuthMfaApi::EnrollResponse> AuthMfaApi::enroll(const QString& friend
     co_return result;
 }
 
-QCoro::Task<AuthMfaApi::Challenge> AuthMfaApi::challenge(const QString& factorId) {
+QCoro::Task<AuthMfaApi::Challenge> AuthMfaApi::challenge(QString factorId) {
     // The server reads the parameters object as the JS client passes it.
     const QJsonObject body{{u"factorId"_s, factorId}};
     const HttpResponse response = co_await m_auth.request(
@@ -68,7 +68,7 @@ QCoro::Task<AuthMfaApi::Challenge> AuthMfaApi::challenge(const QString& factorId
                         json.value(u"expires_at").toInteger()};
 }
 
-QCoro::Task<> AuthMfaApi::verify(const QString& factorId, const QString& challengeId,
+QCoro::Task<> AuthMfaApi::verify(QString factorId, const QString& challengeId,
                                  const QString& code) {
     AuthClient& auth = m_auth;
     const QJsonObject body{{u"challenge_id"_s, challengeId}, {u"code"_s, code}};
@@ -82,12 +82,12 @@ QCoro::Task<> AuthMfaApi::verify(const QString& factorId, const QString& challen
     co_await auth.saveSession(*session, AuthChangeEvent::MfaChallengeVerified);
 }
 
-QCoro::Task<> AuthMfaApi::challengeAndVerify(const QString& factorId, const QString& code) {
+QCoro::Task<> AuthMfaApi::challengeAndVerify(QString factorId, QString code) {
     const Challenge started = co_await challenge(factorId);
     co_await verify(factorId, started.id, code);
 }
 
-QCoro::Task<QString> AuthMfaApi::unenroll(const QString& factorId) {
+QCoro::Task<QString> AuthMfaApi::unenroll(QString factorId) {
     const HttpResponse response = co_await m_auth.request(
         factorRequest(m_auth, "DELETE", factorPath(factorId), std::nullopt), true);
     co_return QJsonDocument::fromJson(response.body).object().value(u"id").toString();

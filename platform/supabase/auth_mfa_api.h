@@ -40,10 +40,10 @@ public:
 
     QCoro::Task<EnrollResponse> enroll(const QString& friendlyName = {},
                                        const QString& issuer = {});
-    QCoro::Task<Challenge> challenge(const QString& factorId);
-    QCoro::Task<> verify(const QString& factorId, const QString& challengeId, const QString& code);
-    QCoro::Task<> challengeAndVerify(const QString& factorId, const QString& code);
-    QCoro::Task<QString> unenroll(const QString& factorId);
+    QCoro::Task<Challenge> challenge(QString factorId);
+    QCoro::Task<> verify(QString factorId, const QString& challengeId, const QString& code);
+    QCoro::Task<> challengeAndVerify(QString factorId, QString code);
+    QCoro::Task<QString> unenroll(QString factorId);
     QCoro::Task<Factors> listFactors();
     AssuranceLevel getAuthenticatorAssuranceLevel() const;
 

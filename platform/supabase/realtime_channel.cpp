@@ -402,8 +402,7 @@ QCoro::Task<ChannelSendResult> RealtimeChannel::pushWithReply(QString event, QJs
     co_return outcome;
 }
 
-QCoro::Task<ChannelSendResult> RealtimeChannel::sendBroadcast(const QString& event,
-                                                              const QJsonValue& payload) {
+QCoro::Task<ChannelSendResult> RealtimeChannel::sendBroadcast(QString event, QJsonValue payload) {
     QPointer<RealtimeChannel> self(this);
     if (m_state != State::Joined || !m_client.isConnected()) {
         // Not joined: the REST endpoint delivers it.

@@ -82,7 +82,7 @@ public:
     void unsubscribe();
 
     // Broadcast on the joined channel; before the join it goes through the REST endpoint.
-    QCoro::Task<ChannelSendResult> sendBroadcast(const QString& event, const QJsonValue& payload);
+    QCoro::Task<ChannelSendResult> sendBroadcast(QString event, QJsonValue payload);
     // Broadcast through the REST endpoint only (202 expected), throws BackendError otherwise.
     QCoro::Task<> httpSend(const QString& event, const QJsonValue& payload);
 

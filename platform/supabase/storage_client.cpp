@@ -38,7 +38,7 @@ StorageFileApi StorageClient::from(const QString& bucket) const {
     return StorageFileApi(m_transport, m_storageUrl, bucket);
 }
 
-QCoro::Task<QJsonObject> StorageClient::getBucket(const QString& id) const {
+QCoro::Task<QJsonObject> StorageClient::getBucket(QString id) const {
     const QJsonValue value = co_await getJson(m_transport, m_storageUrl.toUtf8() + "/bucket/" +
                                                                QUrl::toPercentEncoding(id));
     co_return value.toObject();

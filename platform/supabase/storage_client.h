@@ -17,7 +17,7 @@ public:
     StorageClient(QPointer<HttpTransport> transport, QString storageUrl);
 
     StorageFileApi from(const QString& bucket) const;
-    QCoro::Task<QJsonObject> getBucket(const QString& id) const;
+    QCoro::Task<QJsonObject> getBucket(QString id) const;
     QCoro::Task<QJsonArray> listBuckets() const;
 
 private:

@@ -285,7 +285,7 @@ QCoro::Task<QJsonValue> StorageFileApi::json(QByteArray method, QString path, QJ
     co_return parse(response);
 }
 
-QCoro::Task<QString> StorageFileApi::createSignedUrl(const QString& path, int expiresIn,
+QCoro::Task<QString> StorageFileApi::createSignedUrl(QString path, int expiresIn,
                                                      const UrlOptions& options) const {
     QJsonObject body{{u"expiresIn"_s, expiresIn}};
     if (options.transform && !options.transform->isEmpty())

@@ -37,7 +37,7 @@ public:
                                      const std::optional<TransformOptions>& transform = {}) const;
 
     QString getPublicUrl(const QString& path, const UrlOptions& options = {}) const;
-    QCoro::Task<QString> createSignedUrl(const QString& path, int expiresIn,
+    QCoro::Task<QString> createSignedUrl(QString path, int expiresIn,
                                          const UrlOptions& options = {}) const;
     QCoro::Task<QList<SignedUrl>> createSignedUrls(const QStringList& paths, int expiresIn,
                                                    const UrlOptions& options = {}) const;

@@ -194,6 +194,34 @@ class ErrorByMessage(unittest.TestCase):
                                   out)
 
 
+class CoroutineReferenceParameters(unittest.TestCase):
+    def test_cases(self):
+        read_after = ("QCoro::Task<> Api::cache(const QString& id) {\n"
+                      "    co_await fetch();\n    m_inFlight.remove(id);\n}\n")
+        cases = [
+            ("read after the first co_await", read_after, True),
+            ("a coroutine without a co_await",
+             "QCoro::Task<> Api::cache(const QString& id) {\n"
+             "    if (id.isEmpty()) co_return;\n    m_seen.insert(id);\n}\n", False),
+            ("taken by value", read_after.replace("const QString& id", "QString id"), False),
+            ("a plain function whose lambda awaits",
+             "void Api::open(const QString& id) {\n"
+             "    spawn([](QString i) -> QCoro::Task<> { co_await fetch(i); }(id));\n"
+             "    log(id);\n}\n", False),
+            ("a lambda's own co_await does not make its host a coroutine",
+             "QWidget* Root::page(const Group& group) {\n"
+             "    o.open = [](QWidget* w) -> QCoro::Task<> { co_await ask(w); };\n"
+             "    return new Page(group);\n}\n", False),
+        ]
+        for name, source, refused in cases:
+            with self.subTest(name):
+                code, out = run("coroutine-reference-parameters", {"app/a/api.cpp": source})
+                self.assertEqual(code, 1 if refused else 0, out)
+                if refused:
+                    self.assertIn("app/a/api.cpp:1: cache: coroutine reads the reference "
+                                  "parameter 'id' after a co_await", out)
+
+
 class CheckRules(unittest.TestCase):
     def test_every_check_runs_and_one_refusal_fails_the_run(self):
         with tempfile.TemporaryDirectory() as folder:
