@@ -425,8 +425,17 @@ void CommunityPage::rebuildSortChips() {
     if (!m_sortBox)
         return;
     QLayout* sortRow = m_sortBox->layout();
+    const auto options = CommunityHubRules::sortOptions();
+    if (sortRow->count() == int(options.size())) {
+        // The chips stay; only the checked one moves (a chip with a style sheet of its own is
+        // costly to build again on every filter).
+        for (int i = 0; i < sortRow->count(); ++i)
+            if (auto* b = qobject_cast<QPushButton*>(sortRow->itemAt(i)->widget()))
+                b->setChecked(options[i] == _sortOption);
+        return;
+    }
     clearLayout(sortRow);
-    for (const SortOption option : CommunityHubRules::sortOptions()) {
+    for (const SortOption option : options) {
         QPushButton* b =
             chip(CommunityHubRules::sortLabel(option), option == _sortOption, m_sortBox);
         b->setObjectName(u"communitySort_"_s + QString::number(int(option)));

@@ -38,9 +38,9 @@ double median(QList<double> ms) {
     return ms.at(ms.size() / 2);
 }
 
-int answeredRequests(const test::BackendHarness& harness) {
+int receivedRequests(const test::BackendHarness& harness) {
     const QJsonValue v = harness.adminRest("GET", u"/debug/v1/requests"_s);
-    return v.toObject().value(u"answered"_s).toInt(-1);
+    return v.toObject().value(u"received"_s).toInt(-1);
 }
 
 } // namespace
@@ -102,9 +102,10 @@ int main(int argc, char** argv) {
         firstCard.append(double(clock.nsecsElapsed()) / 1e6);
         if (round == 0) {
             QTest::qWait(1000);
-            const int before = answeredRequests(harness);
+            // A probe is received before it reads the count: the second one counts itself.
+            const int before = receivedRequests(harness);
             test::await(hub->_loadActivity(hub->communities()));
-            activityRequests = answeredRequests(harness) - before;
+            activityRequests = receivedRequests(harness) - before - 1;
         }
         QTest::qWait(500);
         for (const auto option :
