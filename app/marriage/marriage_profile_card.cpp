@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -31,12 +32,12 @@ MarriageProfileCard::MarriageProfileCard(const MarriageProfile& profile,
     setObjectName(u"marriageProfileCard_"_s + profile.id);
     setCursor(Qt::PointingHandCursor);
     const QColor accent = MarriageWidgets::accentOf(profile.gender);
-    QColor tint = accent;
-    tint.setAlphaF(0.06f);
-    QColor edge = accent;
-    edge.setAlphaF(0.3f);
-    setStyleSheet(u"QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }"_s.arg(
-        objectName(), AppTheme::css(tint), AppTheme::css(edge)));
+    // The card paints its own ground: a style sheet here would be resolved again for every
+    // widget inside it, each time a card scrolls in.
+    m_tint = accent;
+    m_tint.setAlphaF(0.06f);
+    m_edge = accent;
+    m_edge.setAlphaF(0.3f);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(6);
@@ -106,6 +107,15 @@ MarriageProfileCard::MarriageProfileCard(const MarriageProfile& profile,
 }
 
 MarriageProfileCard::~MarriageProfileCard() = default;
+
+void MarriageProfileCard::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(m_edge, 1));
+    p.setBrush(m_tint);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    QFrame::paintEvent(event);
+}
 
 void MarriageProfileCard::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&

@@ -30,9 +30,12 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     MarriageProfile m_profile;
+    QColor m_tint;
+    QColor m_edge;
     std::function<void()> m_onTap;
     std::unique_ptr<MarriageService> m_service;
 };

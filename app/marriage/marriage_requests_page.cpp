@@ -166,7 +166,7 @@ QWidget* MarriageRequestsPage::_buildRequestCard(const ContactRequest& request, 
         icon = u"cancel"_s;
         label = u"مرفوض"_s;
     }
-    QLabel* status = MarriageWidgets::chip(colour, icon, label, card);
+    QWidget* status = MarriageWidgets::chip(colour, icon, label, card);
     status->setObjectName(u"marriageRequestStatus"_s);
     head->addWidget(status, 0, Qt::AlignTop);
     column->addLayout(head);

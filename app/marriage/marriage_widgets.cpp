@@ -1,6 +1,7 @@
 #include "app/marriage/marriage_widgets.h"
 
 #include "app/core/app_theme.h"
+#include "platform/ui/icon_chip.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/network_image.h"
@@ -88,21 +89,11 @@ QLabel* MarriageWidgets::userText(const QString& value, QWidget* parent, int pix
     return label;
 }
 
-QLabel* MarriageWidgets::chip(const QColor& colour, const QString& icon, const QString& value,
-                              QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::RichText);
-    const QString glyph = u"<span style=\"font-family:'%1'\">%2</span> "_s.arg(
-        Icons::fontFamily(), icon.toHtmlEscaped());
-    label->setText(glyph + value.toHtmlEscaped());
-    QColor fill = colour;
-    fill.setAlphaF(0.1f);
-    QColor edge = colour;
-    edge.setAlphaF(0.3f);
-    label->setStyleSheet(u"QLabel { color: %1; background: %2; border: 1px solid %3;"
-                         u" border-radius: 10px; padding: 2px 8px; }"_s.arg(
-                             AppTheme::css(colour), AppTheme::css(fill), AppTheme::css(edge)));
-    return label;
+QWidget* MarriageWidgets::chip(const QColor& colour, const QString& icon, const QString& value,
+                               QWidget* parent) {
+    auto* chip = new IconChip(icon, value, colour, parent);
+    chip->setRadius(10);
+    return chip;
 }
 
 QWidget* MarriageWidgets::box(const QColor& colour, const QString& icon, const QString& value,

@@ -35,8 +35,8 @@ public:
     static QLabel* userText(const QString& text, QWidget* parent, int pixelSize = 0,
                             bool bold = false);
     // A rounded label in `colour` on the colour at one tenth, bordered at three tenths.
-    static QLabel* chip(const QColor& colour, const QString& icon, const QString& text,
-                        QWidget* parent);
+    static QWidget* chip(const QColor& colour, const QString& icon, const QString& text,
+                         QWidget* parent);
     // A rounded box with an icon and text in `colour`, on a pale shade of it.
     static QWidget* box(const QColor& colour, const QString& icon, const QString& text,
                         QWidget* parent);

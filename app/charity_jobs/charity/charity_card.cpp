@@ -1,10 +1,10 @@
 #include "app/charity_jobs/charity/charity_card.h"
 
 #include "app/badges/interactive_verified_badge.h"
-#include "app/charity_jobs/charity/charity_chip.h"
 #include "app/charity_jobs/charity/charity_rules.h"
 #include "app/charity_jobs/charity/charity_service.h"
 #include "app/core/error_utils.h"
+#include "platform/ui/icon_chip.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/network_image.h"
 #include "platform/ui/snack_bar.h"
@@ -215,11 +215,11 @@ QWidget* CharityCard::_buildUserInfo() {
     h->addLayout(names, 1);
     auto* marks = new QVBoxLayout();
     marks->setSpacing(4);
-    auto* type = new CharityChip({}, charity::label(_item.type), _getTypeColor(_item.type), row);
+    auto* type = new IconChip({}, charity::label(_item.type), _getTypeColor(_item.type), row);
     type->setObjectName(u"charityCardType"_s);
     marks->addWidget(type, 0, Qt::AlignLeft);
     if (_item.isUrgent) {
-        auto* urgent = new CharityChip({}, u"طارئ"_s, charity::colour(CharityType::urgent), row);
+        auto* urgent = new IconChip({}, u"طارئ"_s, charity::colour(CharityType::urgent), row);
         urgent->setObjectName(u"charityCardUrgent"_s);
         marks->addWidget(urgent, 0, Qt::AlignLeft);
     }
@@ -286,13 +286,13 @@ QWidget* CharityCard::_buildImage() {
 QWidget* CharityCard::_buildDetails() {
     auto* row = new WrapRow(this);
     row->setObjectName(u"charityCardDetails"_s);
-    row->add(new CharityChip(charity::icon(_item.category), charity::label(_item.category),
-                             charity::colour(_item.category)));
-    row->add(new CharityChip(u"info_outline"_s, charity::label(_item.condition),
-                             charity::colour(_item.condition)));
-    row->add(new CharityChip(u"location_on"_s, _item.city, QColor(0x75, 0x75, 0x75)));
-    row->add(new CharityChip(u"local_shipping"_s, charity::label(_item.deliveryMethod),
-                             QColor(0x19, 0x76, 0xD2)));
+    row->add(new IconChip(charity::icon(_item.category), charity::label(_item.category),
+                          charity::colour(_item.category)));
+    row->add(new IconChip(u"info_outline"_s, charity::label(_item.condition),
+                          charity::colour(_item.condition)));
+    row->add(new IconChip(u"location_on"_s, _item.city, QColor(0x75, 0x75, 0x75)));
+    row->add(new IconChip(u"local_shipping"_s, charity::label(_item.deliveryMethod),
+                          QColor(0x19, 0x76, 0xD2)));
     return row;
 }
 

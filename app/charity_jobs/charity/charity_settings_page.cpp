@@ -1,7 +1,6 @@
 #include "app/charity_jobs/charity/charity_settings_page.h"
 
 #include "app/charity_jobs/charity/charity_card.h"
-#include "app/charity_jobs/charity/charity_chip.h"
 #include "app/charity_jobs/charity/charity_service.h"
 #include "app/charity_jobs/charity/charity_ui.h"
 #include "app/charity_jobs/charity/edit_charity_item_page.h"
@@ -9,6 +8,7 @@
 #include "app/core/screen_opener.h"
 #include "app/core/user_settings_api.h"
 #include "platform/ui/confirm.h"
+#include "platform/ui/icon_chip.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/snack_bar.h"
@@ -243,11 +243,10 @@ QWidget* CharitySettingsPage::itemRow(const CharityItem& item, QWidget* parent) 
     auto* v = new QVBoxLayout(row);
     v->setContentsMargins(12, 12, 12, 12);
     auto* marks = new QHBoxLayout();
-    marks->addWidget(
-        new CharityChip({}, charity::label(item.type), charity::colour(item.type), row));
+    marks->addWidget(new IconChip({}, charity::label(item.type), charity::colour(item.type), row));
     marks->addStretch();
     if (item.isCompleted) {
-        auto* done = new CharityChip(u"check"_s, u"مكتمل"_s, QColor(0x75, 0x75, 0x75), row);
+        auto* done = new IconChip(u"check"_s, u"مكتمل"_s, QColor(0x75, 0x75, 0x75), row);
         done->setObjectName(u"charityMyItemDone"_s);
         marks->addWidget(done);
     }

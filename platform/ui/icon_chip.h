@@ -6,15 +6,16 @@
 
 namespace halvio {
 
-// A small pill with an icon and a label in one colour on a light tint of it: the type, urgency
-// and detail marks of the charity screens.
-class CharityChip : public QWidget {
+// A small pill with an icon and a label in one colour on a light tint of it (marks on cards).
+// Painted by itself: a style sheet would be resolved again each time its card is built.
+class IconChip : public QWidget {
     Q_OBJECT
 public:
-    CharityChip(const QString& icon, const QString& label, const QColor& colour,
-                QWidget* parent = nullptr);
+    IconChip(const QString& icon, const QString& label, const QColor& colour,
+             QWidget* parent = nullptr);
 
     QString text() const { return m_label; }
+    void setRadius(qreal radius);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -25,6 +26,7 @@ private:
     QString m_icon;
     QString m_label;
     QColor m_colour;
+    qreal m_radius = 8;
 };
 
 } // namespace halvio

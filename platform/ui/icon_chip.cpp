@@ -1,4 +1,4 @@
-#include "app/charity_jobs/charity/charity_chip.h"
+#include "platform/ui/icon_chip.h"
 
 #include "platform/ui/icons.h"
 
@@ -12,8 +12,7 @@ constexpr int kIcon = 14;
 constexpr int kPad = 8;
 } // namespace
 
-CharityChip::CharityChip(const QString& icon, const QString& label, const QColor& colour,
-                         QWidget* parent)
+IconChip::IconChip(const QString& icon, const QString& label, const QColor& colour, QWidget* parent)
     : QWidget(parent)
     , m_icon(icon)
     , m_label(label)
@@ -25,13 +24,18 @@ CharityChip::CharityChip(const QString& icon, const QString& label, const QColor
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize CharityChip::sizeHint() const {
+void IconChip::setRadius(qreal radius) {
+    m_radius = radius;
+    update();
+}
+
+QSize IconChip::sizeHint() const {
     const QFontMetrics fm(font());
     const int iconPart = m_icon.isEmpty() ? 0 : kIcon + 4;
     return {kPad * 2 + iconPart + fm.horizontalAdvance(m_label), std::max(fm.height(), kIcon) + 8};
 }
 
-void CharityChip::paintEvent(QPaintEvent*) {
+void IconChip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -41,7 +45,7 @@ void CharityChip::paintEvent(QPaintEvent*) {
     edge.setAlphaF(0.3);
     p.setPen(QPen(edge, 1));
     p.setBrush(fill);
-    p.drawRoundedRect(box, 8, 8);
+    p.drawRoundedRect(box, m_radius, m_radius);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     int x = rtl ? width() - kPad : kPad;
     if (!m_icon.isEmpty()) {
