@@ -220,12 +220,14 @@ protected:
 class LostProfiles : public halvio::test::SentRequests {
 public:
     bool lost = false;
+    int diverted = 0;
 
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
                                  QIODevice* outgoingData) override {
         if (!lost || request.url().path() != u"/rest/v1/profiles"_s)
             return SentRequests::createRequest(op, request, outgoingData);
+        ++diverted;
         QNetworkRequest gone(request);
         QUrl url = request.url();
         url.setPort(1);
@@ -1187,7 +1189,7 @@ void CommentsSheetTest::unreadAuthorsComeFromTheProfileCache() {
     QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments().size(), 1, 20000);
     QCOMPARE(sheet->shownComments()[0].id, *made.value);
     QCOMPARE(sheet->shownComments()[0].userName, cachedName);
-    QVERIFY(reader.sent->sentTo(u"/rest/v1/profiles"_s) >= 1);
+    QVERIFY(profiles->diverted >= 1);
 }
 
 // The order picker lists the four orders with the current one marked; a choice applies it.

@@ -331,12 +331,13 @@ void ProfileScreenTest::commentCountFollowsTheSheet() {
         QVERIFY(!postId.isEmpty());
     }
     // An earlier comment of the reader's that the post's count does not show.
-    QVERIFY(harness
-                .adminRest("POST", u"/rest/v1/comments"_s,
-                           QJsonObject{{u"post_id"_s, postId},
-                                       {u"user_id"_s, reader.id},
-                                       {u"content"_s, u"قديم"_s}})
-                .isArray());
+    {
+        SignedInClient earlier(harness, reader);
+        QVERIFY2(earlier.ok(), qPrintable(earlier.error()));
+        const QJsonObject row{
+            {u"post_id"_s, postId}, {u"user_id"_s, reader.id}, {u"content"_s, u"قديم"_s}};
+        HALVIO_AWAIT_OK(written, earlier->from(u"comments"_s).insert(row).execute());
+    }
     harness.adminRest("PATCH", u"/rest/v1/posts?id=eq."_s + postId,
                       QJsonObject{{u"comments_count"_s, 0}});
     signInAs(reader);
@@ -361,20 +362,39 @@ void ProfileScreenTest::commentCountFollowsTheSheet() {
     sheet->findChild<QPlainTextEdit*>(u"commentField"_s)->setPlainText(u"من العارض"_s);
     HALVIO_AWAIT_OK(sent, sheet->_addComment());
     QVERIFY(waitFor([&] { return viewer->post().commentsCount == 1; }));
-    QVERIFY(waitFor([&] { return sheet->shownComments().size() == 2; }, 20000));
+    // The stored copy has taken the pending one's place.
+    QVERIFY(waitFor(
+        [&] {
+            const QList<Comment>& shown = sheet->shownComments();
+            return shown.size() == 2 && std::none_of(shown.begin(), shown.end(), [](const auto& c) {
+                       return c.id.startsWith(u"temp_"_s);
+                   });
+        },
+        20000));
 
     // Both go through the rows' own removal: 1, then 0, then still 0.
     for (const int left : {0, 0}) {
         const qsizetype before = sheet->shownComments().size();
         HierarchicalCommentWidget* row = nullptr;
-        QVERIFY(waitFor([&] { return (row = sheet->findChild<HierarchicalCommentWidget*>()); }));
+        QVERIFY(waitFor([&] {
+            for (auto* shown : sheet->findChildren<HierarchicalCommentWidget*>())
+                if (shown->isVisible())
+                    row = shown;
+            return row != nullptr;
+        }));
+        const QString target = row->comment().content + u" "_s + row->comment().id;
         auto removing = test::start(row->_deleteComment());
         QWidget* confirm = nullptr;
-        QVERIFY(waitFor(
-            [&] { return (confirm = findByName(sheet->window(), u"commentDeleteConfirm"_s)); }));
+        QVERIFY(waitFor([&] {
+            return (confirm = findByName(sheet->window(), u"commentDeleteConfirm"_s)) &&
+                   confirm->isVisible();
+        }));
         QTest::mouseClick(confirm, Qt::LeftButton);
-        QVERIFY(removing->wait(20000));
-        QVERIFY(waitFor([&] { return sheet->shownComments().size() == before - 1; }, 20000));
+        QVERIFY2(removing->wait(20000), qPrintable(u"removal with %1 left"_s.arg(before)));
+        // The question is gone before the next one is asked.
+        QVERIFY(waitFor([&] { return !findByName(sheet->window(), u"commentDeleteConfirm"_s); }));
+        QVERIFY2(waitFor([&] { return sheet->shownComments().size() == before - 1; }, 20000),
+                 qPrintable(target + u" still shown"_s));
         QCOMPARE(viewer->post().commentsCount, left);
     }
     QVERIFY(harness
