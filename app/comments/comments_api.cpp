@@ -8,9 +8,7 @@
 #include "app/comments/comment_tree.h"
 #include "app/core/error_utils.h"
 #include "app/core/user_facing_error.h"
-#include "app/hashtags/hashtags_api.h"
 #include "app/notifications/notifications_api.h"
-#include "app/posts/posts_api.h"
 #include "platform/supabase/auth_client.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_filter_builder.h"
@@ -122,30 +120,6 @@ CommentsApi::CommentsApi(supabase::SupabaseClient& client, FollowUps followUps)
         m_followUps.notifyCommentReply = [n](QString receiver, QString post, QString sender) {
             return n->notifyCommentReply(receiver, post, sender);
         };
-    // A caller without the root's follow-ups (the comments sheet builds its own API) gets
-    // posts and hashtags reads of its own on the same client.
-    if (!m_followUps.saveHashtags || !m_followUps.saveMentions)
-        m_mentions = std::make_unique<PostsApi>(client);
-    if (!m_followUps.saveHashtags) {
-        m_hashtags = std::make_unique<HashtagsApi>(client, *m_mentions);
-        HashtagsApi* tags = m_hashtags.get();
-        m_followUps.saveHashtags = [tags](QString content, QString post) {
-            return tags->saveHashtagsFromText(content, post);
-        };
-    }
-    if (!m_followUps.saveMentions) {
-        m_mentions->followUps.sendMentionNotification = [this, n](QString user, QString post,
-                                                                  QString comment) {
-            const std::optional<QString> commentId =
-                comment.isEmpty() ? std::nullopt : std::optional<QString>(comment);
-            const QString sender = currentUserId().value_or(QString());
-            return n->_sendMentionNotification(commentId, sender, user, post);
-        };
-        PostsApi* mentions = m_mentions.get();
-        m_followUps.saveMentions = [mentions](QString content, QString post, QString comment) {
-            return mentions->saveMentionsFromText(content, post, comment);
-        };
-    }
     if (!m_followUps.notifyCommentReaction)
         m_followUps.notifyCommentReaction = [n](QString comment, QString receiver, QString post,
                                                 QString sender) {

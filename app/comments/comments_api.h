@@ -23,9 +23,7 @@
 namespace halvio {
 
 class CommentStream;
-class HashtagsApi;
 class NotificationsApi;
-class PostsApi;
 namespace supabase {
 class SupabaseClient;
 }
@@ -48,9 +46,9 @@ struct CommentAttachments {
 // comment, read, change and count; what this class checks first only words the refusal.
 class CommentsApi {
 public:
-    // What other areas do around a write; each may be left empty (the notify steps then go
-    // through the notifications area on the same client). Failures are logged and never undo
-    // the write.
+    // What other areas do around a write; each may be left empty: the notify steps then go
+    // through the notifications area on the same client, the others are skipped (the root fills
+    // them all). Failures are logged and never undo the write.
     struct FollowUps {
         // target id, target type, activity kind, extra data
         std::function<QCoro::Task<>(QString, QString, QString, QJsonObject)> logActivity;
@@ -149,10 +147,6 @@ private:
 
     supabase::SupabaseClient& m_client;
     std::unique_ptr<NotificationsApi> m_notifications;
-    // Stores the mentions of a comment's text and tells the people named, when the caller
-    // brings no saveMentions of its own.
-    std::unique_ptr<PostsApi> m_mentions;
-    std::unique_ptr<HashtagsApi> m_hashtags;
     FollowUps m_followUps;
     // Profile fetches under way, so one author is fetched once at a time.
     std::shared_ptr<QSet<QString>> m_profileFetches = std::make_shared<QSet<QString>>();

@@ -218,6 +218,15 @@ SearchApi::Provider propertiesSearch(RealEstateService* service) {
     };
 }
 
+// A user's row in the process's profile cache; never fetches.
+std::optional<QJsonObject> cachedProfileRow(QString userId) {
+    const auto cache = AccountsApi::instance().profileCache().value();
+    const auto found = cache.constFind(userId);
+    if (found == cache.constEnd())
+        return std::nullopt;
+    return found->toMap();
+}
+
 // Holds a root for as long as the page it is a child of.
 class RootHold : public QObject {
 public:
@@ -283,6 +292,8 @@ AppServices::AppServices(Options options)
         followUps.notifyCommentReply = [n](QString receiver, QString post, QString sender) {
             return n->notifyCommentReply(receiver, post, sender);
         };
+        // Authors read nowhere else come from the profile cache these fetches fill.
+        followUps.cachedProfile = cachedProfileRow;
         followUps.ensureProfileCached = [](QString userId) {
             return AccountsApi::instance().ensureProfileCached(userId);
         };
@@ -456,13 +467,7 @@ AppServices::AppServices(Options options)
         thread.blockUser = [](QString userId) -> QCoro::Task<> {
             co_await SocialGraphApi::instance().blockUser(userId);
         };
-        thread.cachedProfile = [](QString userId) -> std::optional<QJsonObject> {
-            const auto cache = AccountsApi::instance().profileCache().value();
-            const auto found = cache.constFind(userId);
-            if (found == cache.constEnd())
-                return std::nullopt;
-            return found->toMap();
-        };
+        thread.cachedProfile = cachedProfileRow;
     }
     thread.storageUrl = QUrl(AppConfig::instance().backend.url + u"/storage/v1"_s);
     thread.openUrl = cards.openUrl;
@@ -483,8 +488,8 @@ AppServices::AppServices(Options options)
             return followsAuthor(requests, std::move(authorId));
         };
     views.pickStickerUrl = cards.pickSticker;
-    views.openCommentsSheet = [](QWidget* context, const Post& post) {
-        showCommentsSheet(context, post);
+    views.openCommentsSheet = [this](QWidget* context, const Post& post) {
+        showCommentsSheet(context, post, {}, {}, commentsSheet());
     };
     views.playSuccessSound = [] { SoundService::instance().playSuccessSound(); };
 
@@ -611,6 +616,20 @@ SpaceOpeners AppServices::spaceOpeners() const {
 AppServices::~AppServices() {
     if (ChatDirectory::current() == m_chats.get())
         ChatDirectory::setCurrent(nullptr);
+}
+
+CommentsSheetOptions AppServices::commentsSheet() const {
+    // A send still on its way when its sheet closes keeps the root, as a page built on it does;
+    // a root not held by a shared pointer (none in the program) lends its objects unowned.
+    const std::shared_ptr<const AppServices> self = weak_from_this().lock();
+    CommentsSheetOptions options;
+    options.client = m_options.client;
+    options.picker = m_picker.get();
+    options.comments = std::shared_ptr<CommentsApi>(self, m_comments.get());
+    options.posts = std::shared_ptr<PostsApi>(self, m_posts.get());
+    options.media = std::shared_ptr<MediaApi>(self, m_media.get());
+    options.thread = m_thread.get();
+    return options;
 }
 
 std::shared_ptr<AppServices> AppServices::forProcess() {

@@ -84,6 +84,7 @@ template <typename T> class Notifier;
 class SupabaseService;
 class UploadManagerService;
 struct CommentThreadContext;
+struct CommentsSheetOptions;
 struct ComposerServices;
 struct PostCardContext;
 struct PostViewsContext;
@@ -165,6 +166,9 @@ public:
     // What the screens are handed.
     PostCardContext& cards() const { return *m_cards; }
     CommentThreadContext& commentThread() const { return *m_thread; }
+    // What a comments sheet opened anywhere is handed: this root's APIs, kept alive by the
+    // sheet's sends, and its thread hooks.
+    CommentsSheetOptions commentsSheet() const;
     PostViewsContext& postViews() const { return *m_views; }
     ComposerServices& composer() const { return *m_composer; }
     ShareServices& share() const { return *m_share; }

@@ -1,6 +1,7 @@
 #include "app/home/home_profile_parts.h"
 
 #include "app/accounts/account_switcher_sheet.h"
+#include "app/comments/sheet/show_comments_sheet.h"
 #include "app/core/screen_opener.h"
 #include "app/home/app_services.h"
 #include "app/profiles/card/profile_card_slots.h"
@@ -54,6 +55,17 @@ void HomeProfileParts::openPictureSheet(ProfilePage& page) {
 
 void HomeProfileParts::openEditDialog(ProfilePage& page) {
     ProfileManageScreens::openEditSheet(page, m_root.profileManage());
+}
+
+void HomeProfileParts::openComments(QWidget* from, const Post& post, std::function<void()> added,
+                                    std::function<void()> removed) {
+    showCommentsSheet(
+        from, post, std::move(added),
+        [removed = std::move(removed)](const QString&) {
+            if (removed)
+                removed();
+        },
+        m_root.commentsSheet());
 }
 
 } // namespace halvio

@@ -24,6 +24,8 @@ public:
     void openAccountSwitcher(ProfilePage& page) override;
     void openPictureSheet(ProfilePage& page) override;
     void openEditDialog(ProfilePage& page) override;
+    void openComments(QWidget* from, const Post& post, std::function<void()> added,
+                      std::function<void()> removed) override;
 
 private:
     AppServices& m_root;

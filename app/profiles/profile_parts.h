@@ -1,9 +1,12 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 namespace halvio {
 
+class Post;
 class ProfilePage;
 
 // The pieces of the profile screen that the areas above it build (the header card, the details
@@ -33,6 +36,11 @@ public:
     // details edit dialog ("تعديل التفاصيل").
     virtual void openPictureSheet(ProfilePage& page) = 0;
     virtual void openEditDialog(ProfilePage& page) = 0;
+
+    // The comments sheet of a post of the tabs (the photo viewer's comments button) over
+    // `from`; `added` runs after a comment written there was stored, `removed` after one went.
+    virtual void openComments(QWidget* from, const Post& post, std::function<void()> added,
+                              std::function<void()> removed) = 0;
 };
 
 } // namespace halvio

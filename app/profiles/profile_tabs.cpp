@@ -1,6 +1,5 @@
 #include "app/profiles/profile_tabs.h"
 
-#include "app/comments/sheet/show_comments_sheet.h"
 #include "app/core/screen_opener.h"
 #include "app/media/cached_image.h"
 #include "app/media/feed_video_player.h"
@@ -70,10 +69,11 @@ QWidget* tabsSlotOr(QWidget* (ProfileParts::*build)(ProfilePage&), ProfilePage& 
 // A square picture tile of the photo grid; a tap opens the post's pictures.
 class PhotoTile : public QWidget {
 public:
-    PhotoTile(const Post& post, PostCardContext& cards, QWidget* parent)
+    PhotoTile(const Post& post, PostCardContext& cards, ProfileParts& parts, QWidget* parent)
         : QWidget(parent)
         , m_post(post)
-        , m_cards(cards) {
+        , m_cards(cards)
+        , m_parts(parts) {
         setObjectName(u"profilePhotoTile"_s);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -95,15 +95,10 @@ protected:
         ImageViewer::Options options;
         options.posts = m_cards.posts;
         // The viewer's comments open the post's comments sheet, its share the share options.
-        supabase::SupabaseClient* client = m_cards.client;
-        options.openComments = [client](QWidget* context, const Post& post,
-                                        std::function<void()> added,
-                                        std::function<void()> removed) {
-            CommentsSheet::Options sheet;
-            sheet.client = client;
-            showCommentsSheet(
-                context, post, std::move(added),
-                [removed = std::move(removed)](const QString&) { removed(); }, sheet);
+        ProfileParts* parts = &m_parts;
+        options.openComments = [parts](QWidget* context, const Post& post,
+                                       std::function<void()> added, std::function<void()> removed) {
+            parts->openComments(context, post, std::move(added), std::move(removed));
         };
         options.sharePost = [](QWidget* context, const Post& post) {
             ScreenOpener::of(context).openShareOptions(context, post);
@@ -114,6 +109,7 @@ protected:
 private:
     Post m_post;
     PostCardContext& m_cards;
+    ProfileParts& m_parts;
 };
 
 } // namespace
@@ -514,10 +510,11 @@ QWidget* ProfileTabs::buildPhotosGrid(std::shared_ptr<QList<Post>> posts) {
     auto* grid = new LazyList(LazyList::Mode::Vertical, this);
     grid->setObjectName(u"profilePhotoGrid"_s);
     PostCardContext* cards = &m_page.cards();
+    ProfileParts* parts = &m_page.parts();
     grid->setGridDelegate(
         3, [posts] { return int(posts->size()); },
-        [posts, cards](int index) -> QWidget* {
-            return new PhotoTile((*posts)[index], *cards, nullptr);
+        [posts, cards, parts](int index) -> QWidget* {
+            return new PhotoTile((*posts)[index], *cards, *parts, nullptr);
         },
         2);
     return grid;

@@ -90,19 +90,25 @@ CommentsSheet::CommentsSheet(const Post& post, std::function<void()> onCommentAd
     , m_onCommentAdded(std::move(onCommentAdded))
     , m_onCommentDeleted(std::move(onCommentDeleted))
     , m_options(std::move(options))
-    , m_client(m_options.client ? *m_options.client : SupabaseService::instance().client())
-    , m_api(std::make_shared<CommentsApi>(m_client))
+    , m_client(m_options.comments ? m_options.comments->client()
+               : m_options.client ? *m_options.client
+                                  : SupabaseService::instance().client())
+    , m_api(m_options.comments ? m_options.comments : std::make_shared<CommentsApi>(m_client))
     , m_reads(m_api->ownedBy(this))
-    , m_media(std::make_shared<MediaApi>(m_client))
-    , m_posts(std::make_shared<PostsApi>(m_client))
+    , m_media(m_options.media ? m_options.media : std::make_shared<MediaApi>(m_client))
+    , m_posts(m_options.posts)
     , m_window(CommentStream::kPage) {
     setObjectName(QStringLiteral("commentsSheet"));
     m_picker = m_options.picker ? m_options.picker : new media::DesktopMediaPicker(this);
+    if (m_options.thread)
+        m_threadContext = *m_options.thread;
     m_threadContext.comments = m_api.get();
-    m_threadContext.storageUrl = QUrl(m_client.storageUrl());
-    m_threadContext.openUrl = m_options.openUrl ? m_options.openUrl : [](const QUrl& url) {
-        return QDesktopServices::openUrl(url);
-    };
+    if (m_threadContext.storageUrl.isEmpty())
+        m_threadContext.storageUrl = QUrl(m_client.storageUrl());
+    if (m_options.openUrl)
+        m_threadContext.openUrl = m_options.openUrl;
+    if (!m_threadContext.openUrl)
+        m_threadContext.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     m_threadContext.expandedReplies = &m_expandedReplies;
     buildUi();
     _refreshCommentsStream();
@@ -754,15 +760,17 @@ QCoro::Task<> CommentsSheet::_addComment() {
             redraw();
         }
 
-        const QJsonObject meta{
-            {QStringLiteral("filter"), FeedState::instance().filterNotifier.value()},
-            {QStringLiteral("post_id"), postId}};
-        spawn(
-            [](std::shared_ptr<PostsApi> p, QJsonObject m) -> QCoro::Task<> {
-                auto event = p->trackFeedEvent(QStringLiteral("post_comment"), m);
-                co_await std::move(event);
-            }(posts, meta),
-            QStringLiteral("post_comment event"));
+        if (posts) {
+            const QJsonObject meta{
+                {QStringLiteral("filter"), FeedState::instance().filterNotifier.value()},
+                {QStringLiteral("post_id"), postId}};
+            spawn(
+                [](std::shared_ptr<PostsApi> p, QJsonObject m) -> QCoro::Task<> {
+                    auto event = p->trackFeedEvent(QStringLiteral("post_comment"), m);
+                    co_await std::move(event);
+                }(posts, meta),
+                QStringLiteral("post_comment event"));
+        }
 
         CommentAttachments attachments;
         if (voice) {

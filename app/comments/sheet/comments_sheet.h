@@ -43,7 +43,8 @@ class SupabaseClient;
 
 // What a comments sheet works with; every part has a default for the running application.
 struct CommentsSheetOptions {
-    // Where the sheet reads and writes; the process's client when null.
+    // Where the sheet reads and writes: the comments API's client when one is given, else this,
+    // else the process's client.
     supabase::SupabaseClient* client = nullptr;
     // The gallery and file picker; the desktop's file dialog when null.
     media::MediaPicker* picker = nullptr;
@@ -57,6 +58,15 @@ struct CommentsSheetOptions {
     std::function<bool(const QUrl&)> openUrl{};
     // Builds one top-level row; the threaded comment view when empty.
     std::function<QWidget*(const Comment&, const CommentThreadCallbacks&)> makeRow{};
+    // The composition root's APIs with their follow-ups (hashtags, mentions, notifications, the
+    // activity log), held by every send begun here until it ends. A sheet without them (a bench)
+    // writes through a bare comments API and media API of its own and sends no feed event.
+    std::shared_ptr<CommentsApi> comments{};
+    std::shared_ptr<PostsApi> posts{};
+    std::shared_ptr<MediaApi> media{};
+    // The root's hooks of the threaded views (blocking, the profile cache, downloads); the
+    // sheet keeps its own list of opened threads. Copied when the sheet is built.
+    const CommentThreadContext* thread = nullptr;
 };
 
 // The bottom sheet in which a user reads and writes the comments of one post: the live tree

@@ -28,7 +28,7 @@ ProfileImagePublisher::ProfileImagePublisher()
     : ProfileImagePublisher(Options{}) {}
 
 ProfileImagePublisher::ProfileImagePublisher(Options options)
-    : m_options(options) {}
+    : m_options(std::move(options)) {}
 
 ProfileImagePublisher::~ProfileImagePublisher() = default;
 
@@ -89,7 +89,12 @@ QCoro::Task<QString> ProfileImagePublisher::publish(QByteArray bytes, Kind kind)
         update.avatarUrl = address;
     else
         update.coverUrl = address;
-    co_await accounts().updateProfile(update);
+    if (m_options.updateProfile) {
+        const auto write = m_options.updateProfile;
+        co_await write(update);
+    } else {
+        co_await accounts().updateProfile(update);
+    }
     co_return address;
 }
 

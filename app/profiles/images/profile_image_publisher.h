@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/accounts/profile_update.h"
 #include "platform/supabase/request_owner.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace halvio {
@@ -24,6 +26,10 @@ public:
         SupabaseService* service = nullptr; // null: the process's facade
         MediaApi* media = nullptr;          // null: one on the facade's client
         AccountsApi* accounts = nullptr;    // null: the process's
+        // Writes the new address into the profile row; the profile screen's writes it through
+        // the management API, which records the change in the activity log. Empty: the
+        // accounts API's updateProfile, with no record.
+        std::function<QCoro::Task<>(ProfileUpdate)> updateProfile;
     };
     struct Kind {
         QString folder;      // "avatars", "covers"

@@ -8,10 +8,13 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-ProfilePictureSheet::ChangeFlow ProfileImageScreens::avatarFlow(media::MediaPicker& picker) {
-    return [from = &picker](QWidget* context, ProfilePictureSheet::Reload reload) {
-        std::function<QCoro::Task<bool>()> flow = [context, from] {
-            return ProfileAvatarChangeFlow::start(context, *from);
+ProfilePictureSheet::ChangeFlow
+ProfileImageScreens::avatarFlow(media::MediaPicker& picker,
+                                ProfileImagePublisher::Options publish) {
+    return [from = &picker, publish](QWidget* context, ProfilePictureSheet::Reload reload) {
+        std::function<QCoro::Task<bool>()> flow = [context, from, publish] {
+            const ProfileImageChangeFlow::Pickers pickers{from, nullptr};
+            return ProfileAvatarChangeFlow::start(context, pickers, publish);
         };
         return ProfileImageChangeFlow::startFromScreen(context, std::move(flow), std::move(reload),
                                                        u"تم تحديث صورة الملف الشخصي بنجاح"_s,
@@ -19,10 +22,12 @@ ProfilePictureSheet::ChangeFlow ProfileImageScreens::avatarFlow(media::MediaPick
     };
 }
 
-ProfilePictureSheet::ChangeFlow ProfileImageScreens::coverFlow(media::MediaPicker& picker) {
-    return [from = &picker](QWidget* context, ProfilePictureSheet::Reload reload) {
-        std::function<QCoro::Task<bool>()> flow = [context, from] {
-            return ProfileCoverChangeFlow::start(context, *from);
+ProfilePictureSheet::ChangeFlow
+ProfileImageScreens::coverFlow(media::MediaPicker& picker, ProfileImagePublisher::Options publish) {
+    return [from = &picker, publish](QWidget* context, ProfilePictureSheet::Reload reload) {
+        std::function<QCoro::Task<bool>()> flow = [context, from, publish] {
+            const ProfileImageChangeFlow::Pickers pickers{from, nullptr};
+            return ProfileCoverChangeFlow::start(context, pickers, publish);
         };
         return ProfileImageChangeFlow::startFromScreen(context, std::move(flow), std::move(reload),
                                                        u"تم تحديث صورة الغلاف بنجاح"_s,

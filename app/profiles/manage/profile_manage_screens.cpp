@@ -4,6 +4,7 @@
 #include "app/profiles/images/profile_image_screens.h"
 #include "app/profiles/manage/profile_edit_sheet.h"
 #include "app/profiles/manage/profile_info_page.h"
+#include "app/profiles/manage/profile_manage_api.h"
 #include "app/profiles/manage/profile_options_sheet.h"
 #include "app/profiles/manage/profile_visitors_page.h"
 #include "app/profiles/profile_page.h"
@@ -103,8 +104,14 @@ void ProfileManageScreens::openPictureSheet(ProfilePage& page, ProfileManageApi&
     }
     sheet.userName = page.userName();
     sheet.reload = [shown] { return reloadProfileOf(shown); };
-    sheet.changeAvatar = ProfileImageScreens::avatarFlow(picker);
-    sheet.changeCover = ProfileImageScreens::coverFlow(picker);
+    // A new picture or cover is a profile edit: written through the management API, it is
+    // recorded in the activity log like any other.
+    ProfileImagePublisher::Options publish;
+    publish.updateProfile = [manage = &api](ProfileUpdate update) {
+        return manage->updateProfile(std::move(update));
+    };
+    sheet.changeAvatar = ProfileImageScreens::avatarFlow(picker, publish);
+    sheet.changeCover = ProfileImageScreens::coverFlow(picker, publish);
     sheet.editInfo = [shown, manage = &api] {
         if (shown)
             ProfileManageScreens::openEditSheet(*shown, *manage);

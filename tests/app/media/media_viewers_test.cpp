@@ -104,7 +104,6 @@ private Q_SLOTS:
     void likeArithmetic();
     void failedLikeGoesBack();
     void viewerLooksByPostType();
-    void commentCountFollowsTheSheet();
     void pagesTurnWhileThePagerMoves_data();
     void pagesTurnWhileThePagerMoves();
     void sendInChat_data();
@@ -277,30 +276,6 @@ void MediaViewersTest::viewerLooksByPostType() {
     QTest::mouseClick(videoViewer, Qt::LeftButton, {}, {videoViewer->width() / 2, 120});
     QTRY_VERIFY(!videoViewer->infoVisible());
     QVERIFY(!test::findByName(videoViewer, u"image_viewer_post_author"_s)->isVisible());
-}
-
-void MediaViewersTest::commentCountFollowsTheSheet() {
-    Post post = picturePost(pictures(viewerTag(u"comments"_s), 1));
-    post.commentsCount = 1;
-    std::function<void()> added;
-    std::function<void()> removed;
-    ImageViewer::Options options;
-    options.openComments = [&](QWidget*, const Post& shown, std::function<void()> a,
-                               std::function<void()> r) {
-        QCOMPARE(shown.id, post.id);
-        added = std::move(a);
-        removed = std::move(r);
-    };
-    auto* viewer = new ImageViewer(post, options);
-    ViewersHost host(viewer);
-    test::click(test::findByName(viewer, u"image_viewer_post_comments"_s));
-    QVERIFY(added && removed);
-    added();
-    QCOMPARE(viewer->post().commentsCount, 2);
-    removed();
-    removed();
-    removed();
-    QCOMPARE(viewer->post().commentsCount, 0);
 }
 
 void MediaViewersTest::pagesTurnWhileThePagerMoves_data() {

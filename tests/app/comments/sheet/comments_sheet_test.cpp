@@ -1,6 +1,7 @@
 // Comments sheet: the rules of its list (orders, pending copies, reactions) and of its
 // attachments on small fixtures, then the sheet itself against halvio-backend and the stand-in
 // GIF service, each test with users and a post of its own.
+#include "app/accounts/accounts_api.h"
 #include "app/comments/comment_stream.h"
 #include "app/comments/comments_api.h"
 #include "app/comments/sheet/comment_attachment_strip.h"
@@ -11,6 +12,7 @@
 #include "app/composer/mention/simple_mention_text_field.h"
 #include "app/core/app_theme.h"
 #include "app/home/app_services.h"
+#include "app/post_views/post_views_context.h"
 #include "platform/media/audio_recorder.h"
 #include "platform/media/media_picker.h"
 #include "platform/stickers/gif_service_settings.h"
@@ -213,6 +215,27 @@ protected:
     }
 };
 
+// A test client's network manager whose reads of profiles never reach the server while
+// `lost` is set (a port nobody listens on).
+class LostProfiles : public halvio::test::SentRequests {
+public:
+    bool lost = false;
+    int diverted = 0;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
+                                 QIODevice* outgoingData) override {
+        if (!lost || request.url().path() != u"/rest/v1/profiles"_s)
+            return SentRequests::createRequest(op, request, outgoingData);
+        ++diverted;
+        QNetworkRequest gone(request);
+        QUrl url = request.url();
+        url.setPort(1);
+        gone.setUrl(url);
+        return SentRequests::createRequest(op, gone, outgoingData);
+    }
+};
+
 bool hasPending(const QList<Comment>& list) {
     return std::any_of(list.begin(), list.end(),
                        [](const Comment& c) { return rules::isPending(c); });
@@ -246,6 +269,7 @@ private Q_SLOTS:
     void ordersOfTheSheet();
     void pendingCommentIsReplacedByTheStoredOne();
     void mentionIsPickedInTheFieldAndStored();
+    void rootsSheetStoresMentionsTagsAndActivity();
     void emptySendIsRefused();
     void failedSendKeepsTextAndAttachment();
     void closedSheetStillStoresItsComment();
@@ -255,6 +279,7 @@ private Q_SLOTS:
     void orderPickerAppliesTheChoice();
     void streamErrorTexts_data();
     void streamErrorTexts();
+    void unreadAuthorsComeFromTheProfileCache();
     void lostWriteIsRetriedWithTheSameUpload();
     void oversizeAndExecutableFiles();
     void voiceRecording();
@@ -856,14 +881,13 @@ void CommentsSheetTest::mentionIsPickedInTheFieldAndStored() {
     QVERIFY(w.ok() && named.ok());
     // The root's comments store the mentions of what they write.
     const auto root = halvio::AppServices::forClient(w.client->client());
-    w.api = root->comments().ownedBy(nullptr);
     const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
     const QString handle = u"nour"_s + stamp;
     const QString name = u"Nour"_s + stamp;
     harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + named.client->userId(),
                       QJsonObject{{u"username"_s, handle}, {u"name"_s, name}});
     const QString postId = adminPost(w.client->userId());
-    auto sheet = openSheet(w, postId);
+    auto sheet = openSheet(w, postId, root->commentsSheet());
     QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QLabel*>(u"commentsMessage"_s)->isVisible(), 15000);
 
     auto* field = sheet->findChild<halvio::SimpleMentionTextField*>(u"commentField"_s);
@@ -893,6 +917,59 @@ void CommentsSheetTest::mentionIsPickedInTheFieldAndStored() {
                                   u"&mentioned_user_id=eq."_s + named.client->userId())
             .toArray()
             .size(),
+        1, 15000);
+}
+
+// The sheet as the program opens it (the post views' comments button, through the root): what
+// is written there goes through the root's comments API with its follow-ups, so its mention,
+// its tag and the activity record are stored. A sheet on an API of its own stores none of them.
+void CommentsSheetTest::rootsSheetStoresMentionsTagsAndActivity() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    Writer w = makeWriter(u"root_writer"_s), named = makeWriter(u"root_named"_s);
+    QVERIFY(w.ok() && named.ok());
+    const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+    const QString handle = u"salma"_s + stamp;
+    const QString tag = u"وسم"_s + stamp;
+    harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + named.client->userId(),
+                      QJsonObject{{u"username"_s, handle}});
+    const QString postId = adminPost(w.client->userId());
+    QVERIFY(!postId.isEmpty());
+
+    QWidget window;
+    window.resize(520, 860);
+    window.show();
+    {
+        const auto root = halvio::AppServices::forClient(w.client->client());
+        halvio::Post post;
+        post.id = postId;
+        root->postViews().openCommentsSheet(&window, post);
+    }
+    // The sheet holds the root it was opened on.
+    CommentsSheet* sheet = nullptr;
+    QVERIFY(halvio::test::waitFor([&] { return (sheet = window.findChild<CommentsSheet*>()); }));
+    QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<QLabel*>(u"commentsMessage"_s)->isVisible(), 15000);
+    sheet->findChild<QPlainTextEdit*>(u"commentField"_s)
+        ->setPlainText(u"انظري @"_s + handle + u" #"_s + tag);
+    HALVIO_AWAIT_OK(sent, sheet->_addComment());
+    const QJsonArray rows =
+        harness.adminRest("GET", u"/rest/v1/comments?select=id&post_id=eq."_s + postId).toArray();
+    QCOMPARE(rows.size(), 1);
+    const QString commentId = rows[0].toObject().value(u"id"_s).toString();
+
+    const auto count = [this](const QString& path) {
+        return harness.adminRest("GET", path).toArray().size();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(count(u"/rest/v1/mentions?select=id&comment_id=eq."_s + commentId +
+                                    u"&mentioned_user_id=eq."_s + named.client->userId()),
+                              1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(count(u"/rest/v1/hashtags?select=id&post_id=eq."_s + postId +
+                                    u"&name=eq."_s +
+                                    QString::fromLatin1(QUrl::toPercentEncoding(tag))),
+                              1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        count(u"/rest/v1/activity_logs?select=id&type=eq.create_comment&target_id=eq."_s +
+              commentId + u"&user_id=eq."_s + w.client->userId()),
         1, 15000);
 }
 
@@ -1081,6 +1158,38 @@ void CommentsSheetTest::olderCommentsComeAWindowAtATime() {
     QCOMPARE(sheet->shownComments().last().content, u"c0"_s);
     QVERIFY(!sheet->offersOlder());
     QTRY_VERIFY(!sheet->findChild<QPushButton*>(u"olderComments"_s));
+}
+
+// The authors of a tree whose profile read fails: in the sheet the program opens, an author the
+// process's profile cache holds still shows, named as the cache has it.
+void CommentsSheetTest::unreadAuthorsComeFromTheProfileCache() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    auto network = std::make_unique<LostProfiles>();
+    LostProfiles* profiles = network.get();
+    Writer reader = makeWriter(u"cache_reader"_s, false, std::move(network)),
+           author = makeWriter(u"cache_author"_s);
+    QVERIFY(reader.ok() && author.ok());
+    const QString postId = adminPost(author.client->userId());
+    QVERIFY(!postId.isEmpty());
+    HALVIO_AWAIT_OK(made, author.api->createComment(u"من الذاكرة"_s, postId, CommentType::Text));
+    // The cache knows the author by a name the backend does not hold.
+    const QString cachedName = u"اسم محفوظ"_s;
+    const auto cached = halvio::UserProfile::fromMap(
+        QJsonObject{{u"id"_s, author.client->userId()}, {u"name"_s, cachedName}});
+    QVERIFY(cached);
+    auto& cache = halvio::AccountsApi::instance().profileCache();
+    auto rows = cache.value();
+    rows.insert(author.client->userId(), *cached);
+    cache.set(rows);
+
+    profiles->lost = true;
+    const auto root = halvio::AppServices::forClient(reader.client->client());
+    auto sheet = openSheet(reader, postId, root->commentsSheet());
+    QTRY_COMPARE_WITH_TIMEOUT(sheet->shownComments().size(), 1, 20000);
+    QCOMPARE(sheet->shownComments()[0].id, *made.value);
+    QCOMPARE(sheet->shownComments()[0].userName, cachedName);
+    QVERIFY(profiles->diverted >= 1);
 }
 
 // The order picker lists the four orders with the current one marked; a choice applies it.

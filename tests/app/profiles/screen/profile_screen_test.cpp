@@ -2,6 +2,7 @@
 // and its picture taps, the owner's picture and edit sheets, the header that scrolls away with
 // the lists, author taps on the cards of the lists, and the screen as its readers see it.
 #include "app/comments/sheet/comments_sheet.h"
+#include "app/comments/thread/hierarchical_comment_widget.h"
 #include "app/core/app_theme.h"
 #include "app/core/route_table.h"
 #include "app/core/supabase_service.h"
@@ -10,6 +11,8 @@
 #include "app/post_card/post_card.h"
 #include "app/profiles/avatar_post_page.h"
 #include "app/profiles/card/profile_card.h"
+#include "app/profiles/images/profile_image_confirm_page.h"
+#include "app/profiles/images/profile_image_edit_page.h"
 #include "app/profiles/images/profile_image_edit_sheet.h"
 #include "app/profiles/manage/change_email_page.h"
 #include "app/profiles/manage/profile_edit_sheet.h"
@@ -30,6 +33,8 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -42,6 +47,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -146,10 +152,12 @@ private Q_SLOTS:
 
     void reservedWordsAreTheBackendsOwn();
     void editEntriesReachTheirSheets();
+    void pictureChangesAreLogged_data();
+    void pictureChangesAreLogged();
     void pictureTapsOpenTheirPosts_data();
     void pictureTapsOpenTheirPosts();
     void authorTapOpensTheirProfile();
-    void photoViewerCountsTheCommentsOfItsSheet();
+    void commentCountFollowsTheSheet();
     void headerScrollsAwayWithTheList();
     void cardChangeKeepsTheScreen();
     void emailChangeFromTheNamePage();
@@ -180,6 +188,12 @@ private:
             return {};
         }
         return out.value->data.toObject().value(u"id"_s).toString();
+    }
+    QJsonObject profileRowOf(const QString& userId) {
+        return harness.adminRest("GET", u"/rest/v1/profiles?id=eq."_s + userId)
+            .toArray()
+            .first()
+            .toObject();
     }
     void patchProfile(const QString& userId, const QJsonObject& columns) {
         harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + userId, columns);
@@ -301,19 +315,31 @@ void ProfileScreenTest::editEntriesReachTheirSheets() {
 }
 
 // A picture of the photos tab opens the viewer; its comments button opens the post's comments
-// sheet, and a comment written there adds one to the viewer's count.
-void ProfileScreenTest::photoViewerCountsTheCommentsOfItsSheet() {
+// sheet through the profile's parts. A comment written there adds one to the viewer's count, a
+// comment removed there takes one off, and a count that was already behind the rows stays at 0.
+void ProfileScreenTest::commentCountFollowsTheSheet() {
     const auto owner = makeUser(u"photo-owner"_s), reader = makeUser(u"photo-reader"_s);
     QVERIFY(owner.valid() && reader.valid());
+    QString postId;
     {
         SignedInClient author(harness, owner);
         QVERIFY2(author.ok(), qPrintable(author.error()));
-        QVERIFY(!addPost(author, {{u"content"_s, u"صورة للتعليق"_s},
-                                  {u"type"_s, u"image"_s},
-                                  {u"media_url"_s,
-                                   QString(storage() + u"posts/"_s + owner.id + u"/a.jpg"_s)}})
-                     .isEmpty());
+        postId = addPost(
+            author, {{u"content"_s, u"صورة للتعليق"_s},
+                     {u"type"_s, u"image"_s},
+                     {u"media_url"_s, QString(storage() + u"posts/"_s + owner.id + u"/a.jpg"_s)}});
+        QVERIFY(!postId.isEmpty());
     }
+    // An earlier comment of the reader's that the post's count does not show.
+    {
+        SignedInClient earlier(harness, reader);
+        QVERIFY2(earlier.ok(), qPrintable(earlier.error()));
+        const QJsonObject row{
+            {u"post_id"_s, postId}, {u"user_id"_s, reader.id}, {u"content"_s, u"قديم"_s}};
+        HALVIO_AWAIT_OK(written, earlier->from(u"comments"_s).insert(row).execute());
+    }
+    harness.adminRest("PATCH", u"/rest/v1/posts?id=eq."_s + postId,
+                      QJsonObject{{u"comments_count"_s, 0}});
     signInAs(reader);
     Shown s = show(owner.id, 500);
     ProfileTabs* tabs = s.page->tabs();
@@ -328,13 +354,135 @@ void ProfileScreenTest::photoViewerCountsTheCommentsOfItsSheet() {
     ImageViewer* viewer = nullptr;
     QVERIFY(
         waitFor([&] { return (viewer = qobject_cast<ImageViewer*>(s.navigator->currentPage())); }));
-    const int before = viewer->post().commentsCount;
+    QCOMPARE(viewer->post().commentsCount, 0);
     test::click(findByName(viewer, u"image_viewer_post_comments"_s));
     CommentsSheet* sheet = nullptr;
     QVERIFY(waitFor([&] { return (sheet = s.window->findChild<CommentsSheet*>()) != nullptr; }));
+    QVERIFY(waitFor([&] { return sheet->shownComments().size() == 1; }, 20000));
     sheet->findChild<QPlainTextEdit*>(u"commentField"_s)->setPlainText(u"من العارض"_s);
     HALVIO_AWAIT_OK(sent, sheet->_addComment());
-    QVERIFY(waitFor([&] { return viewer->post().commentsCount == before + 1; }));
+    QVERIFY(waitFor([&] { return viewer->post().commentsCount == 1; }));
+    // The stored copy has taken the pending one's place.
+    QVERIFY(waitFor(
+        [&] {
+            const QList<Comment>& shown = sheet->shownComments();
+            return shown.size() == 2 && std::none_of(shown.begin(), shown.end(), [](const auto& c) {
+                       return c.id.startsWith(u"temp_"_s);
+                   });
+        },
+        20000));
+
+    // Both go through the rows' own removal: 1, then 0, then still 0.
+    for (const int left : {0, 0}) {
+        const qsizetype before = sheet->shownComments().size();
+        HierarchicalCommentWidget* row = nullptr;
+        QVERIFY(waitFor([&] {
+            for (auto* shown : sheet->findChildren<HierarchicalCommentWidget*>())
+                if (shown->isVisible())
+                    row = shown;
+            return row != nullptr;
+        }));
+        const QString target = row->comment().content + u" "_s + row->comment().id;
+        auto removing = test::start(row->_deleteComment());
+        QWidget* confirm = nullptr;
+        QVERIFY(waitFor([&] {
+            return (confirm = findByName(sheet->window(), u"commentDeleteConfirm"_s)) &&
+                   confirm->isVisible();
+        }));
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QVERIFY2(removing->wait(20000), qPrintable(u"removal with %1 left"_s.arg(before)));
+        // The question is gone before the next one is asked.
+        QVERIFY(waitFor([&] { return !findByName(sheet->window(), u"commentDeleteConfirm"_s); }));
+        QVERIFY2(waitFor([&] { return sheet->shownComments().size() == before - 1; }, 20000),
+                 qPrintable(target + u" still shown"_s));
+        QCOMPARE(viewer->post().commentsCount, left);
+    }
+    QVERIFY(harness
+                .adminRest("GET", u"/rest/v1/comments?select=id&is_deleted=eq.false&post_id=eq."_s +
+                                      postId)
+                .toArray()
+                .isEmpty());
+}
+
+void ProfileScreenTest::pictureChangesAreLogged_data() {
+    QTest::addColumn<bool>("cover");
+    QTest::newRow("profile picture") << false;
+    QTest::newRow("cover") << true;
+}
+
+// A new picture or cover chosen from the own profile (the edit button, the picture sheet, the
+// file dialog, the crop and confirm pages) is a profile edit: the activity log lists it as
+// "update_profile", naming the column it wrote.
+void ProfileScreenTest::pictureChangesAreLogged() {
+    QFETCH(bool, cover);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QImage picture(cover ? 1500 : 900, cover ? 600 : 900, QImage::Format_RGB32);
+    picture.fill(cover ? QColor(0x2E7D32) : QColor(0x1565C0));
+    QVERIFY(picture.save(folder.filePath(u"picked.jpg"_s), "JPEG"));
+    const auto me = makeUser(cover ? u"cover-log"_s : u"avatar-log"_s);
+    QVERIFY(me.valid());
+    signInAs(me);
+    Shown s = show(me.id, 900);
+    QVERIFY(waitFor([&] { return findByName(s.page, u"profileEdit"_s); }));
+    test::click(findByName(s.page, u"profileEdit"_s));
+    ProfileImageEditSheet* pictures = nullptr;
+    QVERIFY(waitFor([&] { return (pictures = s.window->findChild<ProfileImageEditSheet*>()); }));
+    test::click(
+        findByName(pictures, cover ? u"editSheetCoverCamera"_s : u"editSheetAvatarCamera"_s));
+    QWidget* gallery = nullptr;
+    QVERIFY(waitFor([&] {
+        return (gallery = findByName(s.window.get(), u"sourceGallery"_s)) && gallery->isVisible();
+    }));
+    test::click(gallery);
+    QFileDialog* dialog = nullptr;
+    QVERIFY(waitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                dialog = d;
+        return dialog != nullptr;
+    }));
+    dialog->setDirectory(folder.path());
+    auto* fileName = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+    QVERIFY(fileName);
+    fileName->setFocus();
+    QTest::keyClicks(fileName, u"picked.jpg"_s);
+    QTest::keyClick(fileName, Qt::Key_Return);
+    ProfileImageEditPage* edit = nullptr;
+    QVERIFY(waitFor(
+        [&] {
+            edit = qobject_cast<ProfileImageEditPage*>(s.navigator->currentPage());
+            return edit && edit->isDecoded() && edit->nextButton()->isEnabled();
+        },
+        15000));
+    test::click(edit->nextButton());
+    ProfileImageConfirmPage* confirm = nullptr;
+    QVERIFY(waitFor(
+        [&] {
+            return (confirm = qobject_cast<ProfileImageConfirmPage*>(s.navigator->currentPage()));
+        },
+        15000));
+    test::click(confirm->publishButton());
+
+    const QString column = cover ? u"cover_url"_s : u"avatar_url"_s;
+    QJsonArray logged;
+    QVERIFY(waitFor(
+        [&] {
+            logged = harness
+                         .adminRest("GET", u"/rest/v1/activity_logs?select=target_type,target_id,"
+                                           u"extra_data&type=eq.update_profile&user_id=eq."_s +
+                                               me.id)
+                         .toArray();
+            return !logged.isEmpty();
+        },
+        30000));
+    QCOMPARE(logged.size(), 1);
+    const QJsonObject entry = logged.first().toObject();
+    QCOMPARE(entry.value(u"target_type"_s).toString(), u"profile"_s);
+    QCOMPARE(entry.value(u"target_id"_s).toString(), me.id);
+    QCOMPARE(entry.value(u"extra_data"_s).toObject().value(u"fields"_s).toArray(),
+             QJsonArray{column});
+    QVERIFY(!profileRowOf(me.id).value(column).toString().isEmpty());
 }
 
 void ProfileScreenTest::pictureTapsOpenTheirPosts_data() {
