@@ -139,6 +139,23 @@ struct Shown {
     }
 };
 
+// The first shown widget reaching past the window's sides (a child whose minimum is wider than
+// the window pushes the page out and cuts it off), or nothing.
+QString pastTheSides(QWidget* window) {
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->isWindow())
+            continue;
+        const int left = w->mapTo(window, QPoint(0, 0)).x();
+        if (left < -1 || left + w->width() > window->width() + 1)
+            return u"%1 (%2) at %3, %4 px wide in %5"_s
+                .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()))
+                .arg(left)
+                .arg(w->width())
+                .arg(window->width());
+    }
+    return {};
+}
+
 void shoot(QWidget* window, const QString& name) {
     for (const int width : {500, 900, 1400})
         for (const bool dark : {false, true}) {
@@ -147,6 +164,8 @@ void shoot(QWidget* window, const QString& name) {
                                         : AppTheme::getLightTheme(u"default"_s));
             window->resize(width, 900);
             QCoreApplication::processEvents();
+            const QString past = pastTheSides(window);
+            QVERIFY2(past.isEmpty(), qPrintable(name + u": "_s + past));
             test::saveScreenshot(window, u"settings_%1_%2%3"_s.arg(name).arg(width).arg(
                                              dark ? u"_dark"_s : QString()));
         }
