@@ -63,6 +63,8 @@
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace halvio;
 using halvio::test::await;
@@ -139,9 +141,32 @@ struct Shown {
     }
 };
 
+// The deepest shown widget asking for the widest minimum (one whose minimum is ignored aside).
+QWidget* widestMinimum(QWidget* window) {
+    QWidget* widest = nullptr;
+    int most = -1;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->isWindow() ||
+            w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
+            continue;
+        const int minimum = std::max(w->minimumWidth(), w->minimumSizeHint().width());
+        if (minimum >= most) // children come after their parents
+            widest = w, most = minimum;
+    }
+    return widest;
+}
+
 // The first shown widget reaching past the window's sides (a child whose minimum is wider than
-// the window pushes the page out and cuts it off), or nothing.
-QString pastTheSides(QWidget* window) {
+// the window pushes the page out and cuts it off, or widens the window itself), or nothing.
+QString pastTheSides(QWidget* window, int width) {
+    if (window->width() > width) {
+        QWidget* w = widestMinimum(window);
+        return u"the window is %1 px wide, not %2: %3 (%4) asks for %5"_s.arg(window->width())
+            .arg(width)
+            .arg(w ? w->objectName() : QString(),
+                 w ? QString::fromLatin1(w->metaObject()->className()) : QString())
+            .arg(w ? w->minimumSizeHint().width() : 0);
+    }
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(window) || w->isWindow())
             continue;
@@ -157,6 +182,8 @@ QString pastTheSides(QWidget* window) {
 }
 
 void shoot(QWidget* window, const QString& name) {
+    // After a step page's 300 ms fade, so the step shows in the pictures.
+    QTest::qWait(350);
     for (const int width : {500, 900, 1400})
         for (const bool dark : {false, true}) {
             themeModeNotifier().set(dark ? ThemeMode::Dark : ThemeMode::Light);
@@ -164,7 +191,7 @@ void shoot(QWidget* window, const QString& name) {
                                         : AppTheme::getLightTheme(u"default"_s));
             window->resize(width, 900);
             QCoreApplication::processEvents();
-            const QString past = pastTheSides(window);
+            const QString past = pastTheSides(window, width);
             QVERIFY2(past.isEmpty(), qPrintable(name + u": "_s + past));
             test::saveScreenshot(window, u"settings_%1_%2%3"_s.arg(name).arg(width).arg(
                                              dark ? u"_dark"_s : QString()));
