@@ -189,6 +189,12 @@ void AccountsPage::rebuild() {
         sf.setPixelSize(13);
         subtitle->setFont(sf);
         SettingsStyle::secondaryText(subtitle);
+        // A long name or handle (one word, it cannot wrap) is cut at the row's end instead of
+        // widening the page past its window.
+        for (QLabel* text : {title, subtitle}) {
+            text->setMinimumWidth(1);
+            text->setToolTip(text->text());
+        }
         texts->addWidget(title);
         texts->addWidget(subtitle);
         QWidget* avatar;

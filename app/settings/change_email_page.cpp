@@ -26,28 +26,6 @@ namespace {
 
 constexpr int kLongestField = 20000; // the backend says how long is too long
 
-QWidget* stepPanel(QWidget* parent, const QString& icon, const QString& heading,
-                   const QString& line) {
-    auto* panel = new QWidget(parent);
-    auto* col = new QVBoxLayout(panel);
-    auto* iconLabel = new QLabel(panel);
-    iconLabel->setObjectName(u"stepIcon:"_s + icon);
-    auto* title = new QLabel(heading, panel);
-    QFont f = title->font();
-    f.setBold(true);
-    f.setPixelSize(20);
-    title->setFont(f);
-    title->setAlignment(Qt::AlignCenter);
-    title->setWordWrap(true);
-    auto* text = new QLabel(line, panel);
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    col->addWidget(iconLabel, 0, Qt::AlignCenter);
-    col->addWidget(title);
-    col->addWidget(text);
-    return panel;
-}
-
 AuthFormField* field(const QString& name, const QString& label, const QString& icon, bool password,
                      QWidget* parent) {
     AuthFormField::Options options;

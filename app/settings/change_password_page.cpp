@@ -24,28 +24,6 @@ namespace {
 
 constexpr int kLongestPasswordField = 20000; // the backend says how long is too long
 
-QWidget* stepPanel(QWidget* parent, const QString& icon, const QString& heading,
-                   const QString& line) {
-    auto* panel = new QWidget(parent);
-    auto* col = new QVBoxLayout(panel);
-    auto* iconLabel = new QLabel(panel);
-    iconLabel->setObjectName(u"stepIcon:"_s + icon);
-    auto* title = new QLabel(heading, panel);
-    QFont f = title->font();
-    f.setBold(true);
-    f.setPixelSize(20);
-    title->setFont(f);
-    title->setAlignment(Qt::AlignCenter);
-    title->setWordWrap(true);
-    auto* text = new QLabel(line, panel);
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    col->addWidget(iconLabel, 0, Qt::AlignCenter);
-    col->addWidget(title);
-    col->addWidget(text);
-    return panel;
-}
-
 AuthFormField* passwordField(const QString& name, const QString& label, QWidget* parent) {
     AuthFormField::Options options;
     options.label = label;
@@ -84,8 +62,9 @@ ChangePasswordPage::ChangePasswordPage(SettingsApi* api, QWidget* parent)
     change->layout()->addWidget(m_confirm);
     steps()->addWidget(change);
 
-    auto* done = stepPanel(steps(), u"check_circle"_s, u"تم تغيير كلمة المرور بنجاح!"_s,
-                           u"يمكنك الآن استخدام كلمة المرور الجديدة لتسجيل الدخول"_s);
+    auto* done =
+        stepPanel(steps(), u"check_circle"_s, u"تم تغيير كلمة المرور بنجاح!"_s,
+                  u"يمكنك الآن استخدام كلمة المرور الجديدة لتسجيل الدخول"_s, StepAccent::Success);
     done->setObjectName(u"password_done"_s);
     steps()->addWidget(done);
 

@@ -41,6 +41,9 @@ SettingsPageFrame::SettingsPageFrame(const QString& title, const QString& object
     bold.setBold(true);
     bold.setPixelSize(19);
     m_title->setFont(bold);
+    // The bar's rest, whatever the title asks for: an empty title's own minimum is over 2,500 px
+    // in a right-to-left bar, and a long one would widen the page past its window.
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->addWidget(m_back);
     bar->addWidget(m_title, 1);
     col->addLayout(bar);

@@ -26,6 +26,11 @@ Q_SIGNALS:
     void busyChanged(bool busy);
 
 protected:
+    enum class StepAccent { Error, Success };
+    // A step's panel: its icon in a circle tinted with the accent, the heading and the line, in
+    // a column the caller adds its fields to.
+    static QWidget* stepPanel(QWidget* parent, const QString& icon, const QString& heading,
+                              const QString& line, StepAccent accent = StepAccent::Error);
     // The step contents, in order.
     QStackedWidget* steps() const { return m_steps; }
     void setStep(int step);

@@ -43,8 +43,12 @@ QWidget* codeDialog(const QString& title, const QString& secret, QLineEdit** fie
     heading->setFont(hf);
     col->addWidget(heading);
     if (!secret.isEmpty()) {
-        col->addWidget(new QLabel(
-            u"انسخ هذا المفتاح وأضفه إلى تطبيق المصادقة (Google Authenticator):"_s, box));
+        auto* how = new QLabel(
+            u"انسخ هذا المفتاح وأضفه إلى تطبيق المصادقة (Google Authenticator):"_s, box);
+        // Wrapped, and giving way to a narrow window instead of pushing the dialog past it.
+        how->setWordWrap(true);
+        how->setMinimumWidth(1);
+        col->addWidget(how);
         auto* key = new QLabel(secret, box);
         key->setObjectName(u"two_factor_secret"_s);
         key->setTextInteractionFlags(Qt::TextSelectableByMouse);

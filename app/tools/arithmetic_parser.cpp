@@ -58,6 +58,10 @@ std::optional<double> ArithmeticParser::evaluate() {
             return std::nullopt;
         return values[0];
     } catch (const mu::ParserError&) {
+        // muparser compiles on the first Eval; one that fails there leaves a half-built program
+        // behind, and the next Eval runs it over an empty stack and crashes. The expression is
+        // not evaluated again until a new one is set.
+        m_valid = false;
         return std::nullopt;
     }
 }

@@ -22,7 +22,7 @@ public:
     // arithmetic grammar (the ternary "?:" is always on in muparser).
     bool setExpression(const QString& text);
     // The single value of the expression set; none when it fails or yields several values
-    // (a top-level comma).
+    // (a top-level comma). Once it has failed it stays failed, without asking muparser again.
     std::optional<double> evaluate();
 
 private:

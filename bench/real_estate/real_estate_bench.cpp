@@ -8,6 +8,7 @@
 // figures.
 #include "app/home/app_services.h"
 #include "app/media/media_api.h"
+#include "app/offline/offline_settings.h"
 #include "app/real_estate/my_properties_page.h"
 #include "app/real_estate/property_card.h"
 #include "app/real_estate/real_estate_context.h"
@@ -94,6 +95,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no backend: set HALVIO_TEST_BACKEND_DIR\n");
         return 2;
     }
+    // The page's loads go through the connectivity check: without the backend as its probe,
+    // this machine (no internet) counts as offline and every load gives the empty fallback.
+    halvio::OfflineSettings::current().probeUrl = harness.backend().url + u"/health"_s;
+    halvio::OfflineSettings::current().probeHosts = {QUrl(harness.backend().url).host()};
     const auto owner = harness.createUser(u"bench-re-owner"_s, {{u"name"_s, u"مالك القياس"_s}});
     if (!owner.valid())
         return 2;

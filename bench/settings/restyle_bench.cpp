@@ -1,9 +1,11 @@
 // The settings page's theme switch and text-size save over the window's shell, against a
-// running halvio-backend (bench/settings/settings.sh starts one): the signed-in window, a page
-// of 200 post cards pushed on it (every card alive, as after a long scroll) and the general
-// settings page on top. Each round flips the night mode through the page, then saves another
-// text size, and times each from the tap to the whole window restyled and painted (the pages
-// under the top one restyle too).
+// running halvio-backend (bench/settings/settings.sh starts one): the signed-in window, a feed of
+// 200 post cards pushed on it and the general settings page on top. The feed holds its cards as
+// the home feed does, in a LazyList scrolled to its middle (the cards near the viewport are
+// alive, the others are dropped); `--all-alive` holds all 200 alive in a scroll area instead, as
+// no screen of the program does. Each round flips the night mode through the page, then saves
+// another text size, and times each from the tap to the whole window restyled and painted (the
+// pages under the top one restyle too).
 
 #include "app/accounts/accounts_api.h"
 #include "app/core/app_config.h"
@@ -15,6 +17,7 @@
 #include "app/post_card/post_card_context.h"
 #include "app/settings/general_settings_page.h"
 #include "platform/store/secure_store.h"
+#include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
 #include "tests/support/await_outcome.h"
@@ -22,6 +25,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -90,7 +94,9 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     QStandardPaths::setTestModeEnabled(true);
     halvio::SecureStore::useInMemoryBackend();
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+    QStringList args = app.arguments().mid(1);
+    const bool allAlive = args.removeAll(u"--all-alive"_s) > 0;
+    const int rounds = args.isEmpty() ? 20 : std::max(1, args.first().toInt());
     halvio::test::BackendHarness harness;
     if (!harness.valid()) {
         std::fprintf(stderr, "no backend: run bench/settings/settings.sh\n");
@@ -110,22 +116,70 @@ int main(int argc, char** argv) {
     window.resize(900, 900);
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
-    auto* feed = new QScrollArea;
-    feed->setWidgetResizable(true);
-    auto* column = new QWidget;
-    auto* rows = new QVBoxLayout(column);
     halvio::PostCardContext& cards = window.services()->cards();
-    for (int i = 0; i < kCards; ++i)
-        rows->addWidget(new halvio::PostCard(benchPost(i), {}, cards));
-    feed->setWidget(column);
-    window.navigator().push(feed);
+    halvio::LazyList* list = nullptr;
+    if (allAlive) {
+        auto* feed = new QScrollArea;
+        feed->setWidgetResizable(true);
+        auto* column = new QWidget;
+        auto* rows = new QVBoxLayout(column);
+        for (int i = 0; i < kCards; ++i)
+            rows->addWidget(new halvio::PostCard(benchPost(i), {}, cards));
+        feed->setWidget(column);
+        window.navigator().push(feed);
+    } else {
+        list = new halvio::LazyList(halvio::LazyList::Mode::Vertical);
+        list->setEstimatedExtent(420);
+        list->setDelegate([] { return kCards; },
+                          [&cards](int index) -> QWidget* {
+                              return new halvio::PostCard(benchPost(index), {}, cards);
+                          });
+        window.navigator().push(list);
+        QApplication::processEvents();
+        list->setScrollOffset(list->contentExtent() / 2);
+        QApplication::processEvents();
+    }
     auto* page = new halvio::GeneralSettingsPage();
     window.navigator().push(page);
     if (!waitUntil([&] { return !page->isLoading(); }))
         return 1;
     QApplication::processEvents();
-    std::printf("restyle: %d post cards under the general settings page, 900 x 900\n", kCards);
+    const auto load = [] {
+        QFile f(u"/proc/loadavg"_s);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').mid(0, 3).join(' ')
+                                           : QByteArray("?");
+    };
+    std::printf("restyle: %d post cards (%s) under the general settings page, 900 x 900, "
+                "load average %s\n",
+                kCards,
+                allAlive ? "all alive"
+                         : qPrintable(u"in a lazy list, %1 alive"_s.arg(list->builtRows().size())),
+                load().constData());
 
+    {
+        // What one pass of the application's style sheet costs here, and over how many widgets.
+        QElapsedTimer clock;
+        clock.start();
+        qApp->setStyleSheet(qApp->styleSheet() + u" "_s);
+        QApplication::processEvents();
+        std::printf("one style sheet pass: %.1f ms over %lld widgets (sheet of %lld characters, "
+                    "%lld widgets with a sheet of their own)\n",
+                    double(clock.nsecsElapsed()) / 1e6,
+                    qlonglong(QApplication::allWidgets().size()),
+                    qlonglong(qApp->styleSheet().size()), qlonglong([] {
+                        qsizetype own = 0;
+                        for (QWidget* w : QApplication::allWidgets())
+                            own += !w->styleSheet().isEmpty();
+                        return own;
+                    }()));
+        clock.restart();
+        QApplication::setFont(QApplication::font());
+        QFont f = QApplication::font();
+        f.setPointSizeF(f.pointSizeF() + 0.5);
+        QApplication::setFont(f);
+        QApplication::processEvents();
+        std::printf("one application font change: %.1f ms\n", double(clock.nsecsElapsed()) / 1e6);
+    }
     QList<double> themes, sizes;
     bool dark = false;
     const QStringList textSizes{u"large"_s, u"medium"_s};
@@ -155,6 +209,7 @@ int main(int argc, char** argv) {
                 percentile(themes, 0.95));
     std::printf("text size save: median %.1f ms, p95 %.1f ms (goal 150)\n", percentile(sizes, 0.5),
                 percentile(sizes, 0.95));
+    std::printf("load average %s\n", load().constData());
     halvio::themeModeNotifier().set(halvio::ThemeMode::Light);
     return 0;
 }

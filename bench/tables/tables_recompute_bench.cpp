@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTableView>
 #include <QUuid>
 
@@ -42,12 +43,24 @@ int main(int argc, char** argv) {
                            .arg(std::max(1, r - 8))
                            .arg(r + 1);
             else
-                text = u"=%1%2*2+%3%2"_s.arg(halvio::TablesFormulaEngine::_columnLabel(c - 1))
-                           .arg(r + 1)
-                           .arg(halvio::TablesFormulaEngine::_columnLabel(c - 3));
+                // One arg() call: chained, "%3%2" would become "%31" after the row.
+                text = u"=%1%2*2+%3%2"_s.arg(halvio::TablesFormulaEngine::_columnLabel(c - 1),
+                                             QString::number(r + 1),
+                                             halvio::TablesFormulaEngine::_columnLabel(c - 3));
             cells[size_t(r)].append(text);
         }
     model->reset(n, n, cells);
+    // Every formula of this sheet has a number: a formula shown empty would time no work.
+    int numbers = 0;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            if (model->engine().isFormula(r, c) &&
+                halvio::TablesFormulaEngine::readNumber(model->engine().computed(r, c)))
+                ++numbers;
+    if (numbers != n * n / 2) {
+        std::fprintf(stderr, "%d of %d formulas have a number\n", numbers, n * n / 2);
+        return 1;
+    }
     auto* view = page.findChild<QTableView*>(u"tablesGrid"_s);
     app.processEvents();
     QList<double> ms;
@@ -61,8 +74,11 @@ int main(int argc, char** argv) {
     }
     std::sort(ms.begin(), ms.end());
     const auto at = [&](double q) { return ms.at(qsizetype(q * double(ms.size() - 1) + 0.5)); };
+    QFile loadavg(u"/proc/loadavg"_s);
+    const QByteArray load =
+        loadavg.open(QIODevice::ReadOnly) ? loadavg.readAll().split(' ').mid(0, 3).join(' ') : "?";
     std::printf("tables 100x100, 5000 formulas: edit -> recomputed and repainted: median %.2f ms, "
-                "p95 %.2f ms, max %.2f ms (%d rounds)\n",
-                at(0.5), at(0.95), ms.last(), rounds);
+                "p95 %.2f ms, max %.2f ms (%d rounds), load average %s\n",
+                at(0.5), at(0.95), ms.last(), rounds, load.constData());
     return 0;
 }

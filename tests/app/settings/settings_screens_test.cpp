@@ -63,6 +63,8 @@
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace halvio;
 using halvio::test::await;
@@ -139,7 +141,49 @@ struct Shown {
     }
 };
 
+// The deepest shown widget asking for the widest minimum (one whose minimum is ignored aside).
+QWidget* widestMinimum(QWidget* window) {
+    QWidget* widest = nullptr;
+    int most = -1;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->isWindow() ||
+            w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
+            continue;
+        const int minimum = std::max(w->minimumWidth(), w->minimumSizeHint().width());
+        if (minimum >= most) // children come after their parents
+            widest = w, most = minimum;
+    }
+    return widest;
+}
+
+// The first shown widget reaching past the window's sides (a child whose minimum is wider than
+// the window pushes the page out and cuts it off, or widens the window itself), or nothing.
+QString pastTheSides(QWidget* window, int width) {
+    if (window->width() > width) {
+        QWidget* w = widestMinimum(window);
+        return u"the window is %1 px wide, not %2: %3 (%4) asks for %5"_s.arg(window->width())
+            .arg(width)
+            .arg(w ? w->objectName() : QString(),
+                 w ? QString::fromLatin1(w->metaObject()->className()) : QString())
+            .arg(w ? w->minimumSizeHint().width() : 0);
+    }
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->isWindow())
+            continue;
+        const int left = w->mapTo(window, QPoint(0, 0)).x();
+        if (left < -1 || left + w->width() > window->width() + 1)
+            return u"%1 (%2) at %3, %4 px wide in %5"_s
+                .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()))
+                .arg(left)
+                .arg(w->width())
+                .arg(window->width());
+    }
+    return {};
+}
+
 void shoot(QWidget* window, const QString& name) {
+    // After a step page's 300 ms fade, so the step shows in the pictures.
+    QTest::qWait(350);
     for (const int width : {500, 900, 1400})
         for (const bool dark : {false, true}) {
             themeModeNotifier().set(dark ? ThemeMode::Dark : ThemeMode::Light);
@@ -147,6 +191,8 @@ void shoot(QWidget* window, const QString& name) {
                                         : AppTheme::getLightTheme(u"default"_s));
             window->resize(width, 900);
             QCoreApplication::processEvents();
+            const QString past = pastTheSides(window, width);
+            QVERIFY2(past.isEmpty(), qPrintable(name + u": "_s + past));
             test::saveScreenshot(window, u"settings_%1_%2%3"_s.arg(name).arg(width).arg(
                                              dark ? u"_dark"_s : QString()));
         }

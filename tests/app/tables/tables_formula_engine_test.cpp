@@ -90,6 +90,11 @@ void TablesFormulaEngineTest::formulaShows_data() {
         << u"A1=1|A2=1|A3=1|A4=1|A5=1|A6=1|A7=1|A8=1|A9=1"_s << u"=SUM(A1:A99999999)"_s << u"9"_s;
     QTest::newRow("huge reference") << QString() << u"=A99999999999999999999"_s << QString();
     QTest::newRow("unknown word") << QString() << u"=hello"_s << QString();
+    QTest::newRow("bare column letter") << u"C1=2"_s << u"=C1*2+A"_s << QString();
+    QTest::newRow("trailing operator") << QString() << u"=1+"_s << QString();
+    QTest::newRow("unopened parenthesis") << QString() << u"=1)"_s << QString();
+    QTest::newRow("number before parenthesis") << QString() << u"=2(3)"_s << QString();
+    QTest::newRow("two references side by side") << u"A1=1"_s << u"=A1 A1"_s << QString();
     QTest::newRow("unknown function") << QString() << u"=SIN(1)"_s << QString();
     QTest::newRow("ternary refused") << QString() << u"=1?2:3"_s << QString();
     QTest::newRow("eastern digits") << QString() << u"=١٢"_s << QString();
@@ -109,6 +114,11 @@ void TablesFormulaEngineTest::formulaShows() {
     TablesFormulaEngine sheet(10, 6);
     fill(sheet, cells);
     sheet.setText(9, 5, formula); // F10, outside every cell and range read
+    sheet._evaluateAll();
+    QCOMPARE(sheet.computed(9, 5), shown);
+    // The next edit evaluates the kept parsed forms again (muparser crashed there on a formula
+    // its first evaluation had refused).
+    sheet.setText(0, 5, u"1"_s);
     sheet._evaluateAll();
     QCOMPARE(sheet.computed(9, 5), shown);
 }
