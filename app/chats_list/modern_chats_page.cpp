@@ -70,15 +70,27 @@ QLabel* textLabel(const QString& text, int px, bool bold, QWidget* parent) {
     return l;
 }
 
+// The placeholder rows are cut off at the bottom of a short window: their column's own height
+// (ten user rows are over 900 px) would otherwise become the whole tab's minimum.
 QWidget* skeletons(int count, bool users, QWidget* parent) {
-    auto* box = new QWidget(parent);
+    auto* clip = new QScrollArea(parent);
+    clip->setObjectName(u"chatsSkeletons"_s);
+    clip->setFrameShape(QFrame::NoFrame);
+    clip->setWidgetResizable(true);
+    clip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    clip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    clip->setFocusPolicy(Qt::NoFocus);
+    auto* box = new QWidget(clip);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(8, 8, 8, 8);
     for (int i = 0; i < count; ++i)
         column->addWidget(users ? static_cast<QWidget*>(new UserSkeleton(box))
                                 : static_cast<QWidget*>(new NotificationSkeleton(box)));
     column->addStretch(1);
-    return box;
+    clip->setWidget(box);
+    clip->viewport()->setAutoFillBackground(false);
+    box->setAutoFillBackground(false);
+    return clip;
 }
 
 QLabel* centred(const QString& text, const QString& name, QWidget* parent) {
@@ -238,8 +250,8 @@ QCoro::Task<> ModernChatsPage::_loadUnreadSystemMessagesCount() {
         _unreadSystemMessagesCount = count;
         m_bellBadge->setVisible(count > 0);
         m_bellBadge->setText(QString::number(count));
-        m_bellBadge->adjustSize();
-        m_bellBadge->setMinimumWidth(16);
+        // A round pill of its own height over the bell's corner.
+        m_bellBadge->resize(std::max(16, m_bellBadge->sizeHint().width()), 16);
         m_bellBadge->move(m_bell->width() - m_bellBadge->width(), 0);
     } catch (const std::exception& e) {
         qCDebug(lcChatsList) << "خطأ في تحميل عدد الرسائل غير المقروءة: "
@@ -396,9 +408,15 @@ void ModernChatsPage::_showChatOptions(const Chat& chat) {
     header->addWidget(AvatarHelper::buildAvatar(chat.avatarUrl, 25, std::nullopt, sheet));
     auto* names = new QVBoxLayout;
     names->addWidget(textLabel(chat.name, 18, true, sheet));
-    auto* seen = textLabel(presenceText(chat.otherUserId), 14, false, sheet);
-    ThemeData::setRole(seen, ThemeData::Role::secondaryText);
-    names->addWidget(seen);
+    // An empty label asks for a minimum width of thousands of pixels here, which pushed the
+    // options out of the panel: the line is left out when there is no last-seen text.
+    const QString lastSeen = presenceText(chat.otherUserId);
+    if (!lastSeen.isEmpty()) {
+        auto* seen = textLabel(lastSeen, 14, false, sheet);
+        seen->setObjectName(u"chatOptionsLastSeen"_s);
+        ThemeData::setRole(seen, ThemeData::Role::secondaryText);
+        names->addWidget(seen);
+    }
     header->addLayout(names, 1);
     column->addLayout(header);
     auto* line = new QFrame(sheet);
@@ -417,15 +435,25 @@ void ModernChatsPage::_showChatOptions(const Chat& chat) {
                         {u"delete", u"delete", u"حذف الدردشة"}};
     for (const Row& r : rows) {
         const QString key = QString::fromUtf16(r.key);
-        auto* b = new QPushButton(
-            Icons::icon(QString::fromUtf16(r.icon), ThemeData::of(sheet).colors.icon),
-            QString::fromUtf16(r.label), sheet);
+        auto* b = new QPushButton(sheet);
         b->setObjectName(u"chatOption_"_s + key);
         b->setFlat(true);
         b->setMinimumHeight(44);
-        ThemeData::setRole(b, ThemeData::Role::textButton);
-        if (key == u"delete"_s)
-            ThemeData::setRole(b, ThemeData::Role::errorText);
+        b->setAccessibleName(QString::fromUtf16(r.label));
+        // Icon and text side by side from the reading start, in the widgets' own direction.
+        auto* inside = new QHBoxLayout(b);
+        inside->setContentsMargins(16, 0, 16, 0);
+        inside->setSpacing(12);
+        auto* icon = new IconLabel(QString::fromUtf16(r.icon), 22, QColor(), b);
+        auto* text = textLabel(QString::fromUtf16(r.label), 15, false, b);
+        text->setObjectName(u"chatOptionText"_s);
+        if (key == u"delete"_s) {
+            ThemeData::setRole(text, ThemeData::Role::errorText);
+            ThemeData::setRole(icon, ThemeData::Role::errorText);
+        }
+        inside->addWidget(icon);
+        inside->addWidget(text);
+        inside->addStretch(1);
         connect(b, &QPushButton::clicked, sheet, [sheet, key] { closeSheet(sheet, key); });
         column->addWidget(b);
     }
@@ -874,6 +902,8 @@ QWidget* ModernChatsPage::_buildUserPickerTile(const ListedUser& user) {
     auto* presence = textLabel(online ? u"نشط الآن"_s : presenceText(user.id), 12, online, row);
     ThemeData::setRole(presence,
                        online ? ThemeData::Role::successText : ThemeData::Role::secondaryText);
+    if (presence->text().isEmpty())
+        presence->hide();
     names->addWidget(presence);
     l->addLayout(names, 1);
     auto* message =
