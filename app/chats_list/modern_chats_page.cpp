@@ -2,6 +2,7 @@
 
 #include "app/badges/interactive_verified_badge.h"
 #include "app/chats/chats_api.h"
+#include "app/chats/sheet_option.h"
 #include "app/chats_list/chats_list_api.h"
 #include "app/chats_list/chats_list_logging.h"
 #include "app/chats_list/chats_list_rules.h"
@@ -435,25 +436,9 @@ void ModernChatsPage::_showChatOptions(const Chat& chat) {
                         {u"delete", u"delete", u"حذف الدردشة"}};
     for (const Row& r : rows) {
         const QString key = QString::fromUtf16(r.key);
-        auto* b = new QPushButton(sheet);
+        auto* b = new SheetOption(QString::fromUtf16(r.icon), QString::fromUtf16(r.label), sheet);
         b->setObjectName(u"chatOption_"_s + key);
-        b->setFlat(true);
-        b->setMinimumHeight(44);
-        b->setAccessibleName(QString::fromUtf16(r.label));
-        // Icon and text side by side from the reading start, in the widgets' own direction.
-        auto* inside = new QHBoxLayout(b);
-        inside->setContentsMargins(16, 0, 16, 0);
-        inside->setSpacing(12);
-        auto* icon = new IconLabel(QString::fromUtf16(r.icon), 22, QColor(), b);
-        auto* text = textLabel(QString::fromUtf16(r.label), 15, false, b);
-        text->setObjectName(u"chatOptionText"_s);
-        if (key == u"delete"_s) {
-            ThemeData::setRole(text, ThemeData::Role::errorText);
-            ThemeData::setRole(icon, ThemeData::Role::errorText);
-        }
-        inside->addWidget(icon);
-        inside->addWidget(text);
-        inside->addStretch(1);
+        b->setDestructive(key == u"delete"_s);
         connect(b, &QPushButton::clicked, sheet, [sheet, key] { closeSheet(sheet, key); });
         column->addWidget(b);
     }

@@ -401,6 +401,27 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return page->shownMessages().size() == 2; }, 20000));
         QCOMPARE(page->shownMessages().last().content, u"أهلًا"_s);
         test::shootChat(w, u"group_chat"_s);
+        // A message's actions sheet, its options inside the window at every width.
+        page->_onMessageLongPress(page->shownMessages().first());
+        QWidget* sheet = nullptr;
+        QVERIFY(waitFor([&] {
+            sheet = w->findChild<QWidget*>(u"groupMessageSheet"_s);
+            return sheet && sheet->isVisible();
+        }));
+        QTest::qWait(300);
+        const QList<QPushButton*> options = sheet->findChildren<QPushButton*>();
+        QCOMPARE(options.size(), 2); // reply and copy: the message is A's
+        for (int width : {500, 900, 1400}) {
+            w->resize(width, w->height());
+            QTest::qWait(50);
+            verifyInsideWindow(w, options);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        w->resize(500, w->height());
+        test::shootChat(w, u"group_message_sheet"_s);
+        closeSheet(sheet);
+        QVERIFY(waitFor([&] { return !w->findChild<QWidget*>(u"groupMessageSheet"_s); }));
         QVERIFY(await(a.groups->muteMember(g.value->id, b.id(), u"1h"_s)).ok());
         input->setPlainText(u"هل تسمعونني؟"_s);
         QVERIFY(await(page->_send()).ok());
