@@ -2,6 +2,7 @@
 // and their reactors, forwarding, downloads, the file opening and the picture viewer, and the
 // addresses of chat media.
 #include "app/chats/chat_page.h"
+#include "app/chats/sheet_option.h"
 
 #include "app/chats/chat.h"
 #include "app/chats/chat_reactions.h"
@@ -58,13 +59,10 @@ QLabel* boldTitle(const QString& text, QWidget* parent) {
     return title;
 }
 
-QPushButton* sheetRow(const QString& icon, const QString& text, const QString& name,
+SheetOption* sheetRow(const QString& icon, const QString& text, const QString& name,
                       QWidget* parent) {
-    auto* row = new QPushButton(Icons::icon(icon, ThemeData::of(parent).colors.icon), text, parent);
+    auto* row = new SheetOption(icon, text, parent);
     row->setObjectName(name);
-    row->setFlat(true);
-    row->setMinimumHeight(44);
-    row->setStyleSheet(u"QPushButton { text-align: right; padding: 0 16px; }"_s);
     return row;
 }
 } // namespace
@@ -134,6 +132,7 @@ void ChatPage::_onMessageLongPress(const QString& messageId) {
     for (const QString& key : actionKeys(*message, own)) {
         auto* row =
             sheetRow(rows.value(key).first, rows.value(key).second, u"chatAction_"_s + key, sheet);
+        row->setDestructive(key == u"delete"_s);
         connect(row, &QPushButton::clicked, sheet, [sheet, key] { closeSheet(sheet, key); });
         column->addWidget(row);
     }

@@ -105,6 +105,9 @@ void ArchivedChatsPage::show(const QList<Chat>& chats) {
         names->addWidget(new QLabel(chat.name, row));
         auto* last = new QLabel(chat.lastMessage.section(u'\n', 0, 0), row);
         ThemeData::setRole(last, ThemeData::Role::secondaryText);
+        // An empty label would ask for thousands of pixels of width.
+        if (last->text().isEmpty())
+            last->hide();
         names->addWidget(last);
         l->addLayout(names, 1);
         auto* restore = new QPushButton(u"إلغاء الأرشفة"_s, row);

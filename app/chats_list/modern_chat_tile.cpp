@@ -27,7 +27,8 @@ namespace {
 QToolButton* callButton(const QString& icon, const QString& name, QWidget* parent) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
-    b->setIcon(Icons::icon(icon, ThemeData::of(parent).colors.icon, 20));
+    AppTheme::onThemeChange(
+        b, [b, icon] { b->setIcon(Icons::icon(icon, ThemeData::of(b).colors.icon, 20)); });
     b->setAutoRaise(true);
     // No calls are placed from here: the button says so instead of pretending to ring.
     b->setEnabled(false);
@@ -137,6 +138,9 @@ ModernChatTile::ModernChatTile(const Chat& chat, bool online, bool typing,
         statusText->setStyleSheet(u"color: %1;"_s.arg(AppTheme::css(statusText, u"linkText"_s)));
     else
         ThemeData::setRole(statusText, ThemeData::Role::secondaryText);
+    // Empty, it would ask for thousands of pixels of width and squeeze the row's other parts.
+    if (statusText->text().isEmpty())
+        statusText->hide();
     status->addWidget(statusText);
     status->addStretch(1);
     if (chat.lastMessageIsMine) {
@@ -160,6 +164,9 @@ ModernChatTile::ModernChatTile(const Chat& chat, bool online, bool typing,
         badge->setObjectName(u"chatTileUnread"_s);
         badge->setAlignment(Qt::AlignCenter);
         badge->setMinimumSize(24, 24);
+        // Its own round size, centred: the row's height would stretch it into a tall pill.
+        badge->setFixedHeight(24);
+        badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         QFont bf = badge->font();
         bf.setPixelSize(11);
         bf.setBold(true);
@@ -168,7 +175,7 @@ ModernChatTile::ModernChatTile(const Chat& chat, bool online, bool typing,
         badge->setContentsMargins(pad, 0, pad, 0);
         badge->setStyleSheet(u"background: %1; color: %2; border-radius: 12px;"_s.arg(
             AppTheme::css(badge, u"badgeRed"_s), AppTheme::css(badge, u"onBadge"_s)));
-        row->addWidget(badge);
+        row->addWidget(badge, 0, Qt::AlignVCenter);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/badges/interactive_verified_badge.h"
 #include "app/chats/chats_api.h"
+#include "app/chats/sheet_option.h"
 #include "app/chats_list/chats_list_api.h"
 #include "app/chats_list/chats_list_logging.h"
 #include "app/chats_list/chats_list_rules.h"
@@ -70,15 +71,27 @@ QLabel* textLabel(const QString& text, int px, bool bold, QWidget* parent) {
     return l;
 }
 
+// The placeholder rows are cut off at the bottom of a short window: their column's own height
+// (ten user rows are over 900 px) would otherwise become the whole tab's minimum.
 QWidget* skeletons(int count, bool users, QWidget* parent) {
-    auto* box = new QWidget(parent);
+    auto* clip = new QScrollArea(parent);
+    clip->setObjectName(u"chatsSkeletons"_s);
+    clip->setFrameShape(QFrame::NoFrame);
+    clip->setWidgetResizable(true);
+    clip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    clip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    clip->setFocusPolicy(Qt::NoFocus);
+    auto* box = new QWidget(clip);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(8, 8, 8, 8);
     for (int i = 0; i < count; ++i)
         column->addWidget(users ? static_cast<QWidget*>(new UserSkeleton(box))
                                 : static_cast<QWidget*>(new NotificationSkeleton(box)));
     column->addStretch(1);
-    return box;
+    clip->setWidget(box);
+    clip->viewport()->setAutoFillBackground(false);
+    box->setAutoFillBackground(false);
+    return clip;
 }
 
 QLabel* centred(const QString& text, const QString& name, QWidget* parent) {
@@ -238,8 +251,8 @@ QCoro::Task<> ModernChatsPage::_loadUnreadSystemMessagesCount() {
         _unreadSystemMessagesCount = count;
         m_bellBadge->setVisible(count > 0);
         m_bellBadge->setText(QString::number(count));
-        m_bellBadge->adjustSize();
-        m_bellBadge->setMinimumWidth(16);
+        // A round pill of its own height over the bell's corner.
+        m_bellBadge->resize(std::max(16, m_bellBadge->sizeHint().width()), 16);
         m_bellBadge->move(m_bell->width() - m_bellBadge->width(), 0);
     } catch (const std::exception& e) {
         qCDebug(lcChatsList) << "خطأ في تحميل عدد الرسائل غير المقروءة: "
@@ -396,9 +409,15 @@ void ModernChatsPage::_showChatOptions(const Chat& chat) {
     header->addWidget(AvatarHelper::buildAvatar(chat.avatarUrl, 25, std::nullopt, sheet));
     auto* names = new QVBoxLayout;
     names->addWidget(textLabel(chat.name, 18, true, sheet));
-    auto* seen = textLabel(presenceText(chat.otherUserId), 14, false, sheet);
-    ThemeData::setRole(seen, ThemeData::Role::secondaryText);
-    names->addWidget(seen);
+    // An empty label asks for a minimum width of thousands of pixels here, which pushed the
+    // options out of the panel: the line is left out when there is no last-seen text.
+    const QString lastSeen = presenceText(chat.otherUserId);
+    if (!lastSeen.isEmpty()) {
+        auto* seen = textLabel(lastSeen, 14, false, sheet);
+        seen->setObjectName(u"chatOptionsLastSeen"_s);
+        ThemeData::setRole(seen, ThemeData::Role::secondaryText);
+        names->addWidget(seen);
+    }
     header->addLayout(names, 1);
     column->addLayout(header);
     auto* line = new QFrame(sheet);
@@ -417,15 +436,9 @@ void ModernChatsPage::_showChatOptions(const Chat& chat) {
                         {u"delete", u"delete", u"حذف الدردشة"}};
     for (const Row& r : rows) {
         const QString key = QString::fromUtf16(r.key);
-        auto* b = new QPushButton(
-            Icons::icon(QString::fromUtf16(r.icon), ThemeData::of(sheet).colors.icon),
-            QString::fromUtf16(r.label), sheet);
+        auto* b = new SheetOption(QString::fromUtf16(r.icon), QString::fromUtf16(r.label), sheet);
         b->setObjectName(u"chatOption_"_s + key);
-        b->setFlat(true);
-        b->setMinimumHeight(44);
-        ThemeData::setRole(b, ThemeData::Role::textButton);
-        if (key == u"delete"_s)
-            ThemeData::setRole(b, ThemeData::Role::errorText);
+        b->setDestructive(key == u"delete"_s);
         connect(b, &QPushButton::clicked, sheet, [sheet, key] { closeSheet(sheet, key); });
         column->addWidget(b);
     }
@@ -874,6 +887,8 @@ QWidget* ModernChatsPage::_buildUserPickerTile(const ListedUser& user) {
     auto* presence = textLabel(online ? u"نشط الآن"_s : presenceText(user.id), 12, online, row);
     ThemeData::setRole(presence,
                        online ? ThemeData::Role::successText : ThemeData::Role::secondaryText);
+    if (presence->text().isEmpty())
+        presence->hide();
     names->addWidget(presence);
     l->addLayout(names, 1);
     auto* message =

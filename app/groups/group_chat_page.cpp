@@ -2,6 +2,7 @@
 
 #include "app/chats/audio_player_bubble.h"
 #include "app/chats/message_skeleton.h"
+#include "app/chats/sheet_option.h"
 #include "app/chats/voice_note_recorder.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
@@ -302,8 +303,11 @@ QWidget* GroupChatPage::buildRow(const ChatGroupMessage& message) {
     auto* bubble = new QFrame(row);
     bubble->setObjectName(u"groupBubble"_s);
     bubble->setAttribute(Qt::WA_StyledBackground);
-    bubble->setStyleSheet(u"#groupBubble { background: %1; border-radius: 12px; }"_s.arg(
-        AppTheme::css(bubble, own ? u"infoFill"_s : u"mutedFill"_s)));
+    // The fill follows a theme switch, as the text colour on it does.
+    AppTheme::onThemeChange(bubble, [bubble, own] {
+        bubble->setStyleSheet(u"#groupBubble { background: %1; border-radius: 12px; }"_s.arg(
+            AppTheme::css(bubble, own ? u"infoFill"_s : u"mutedFill"_s)));
+    });
     bubble->setMaximumWidth(420);
     auto* inner = new QVBoxLayout(bubble);
     inner->setContentsMargins(10, 8, 10, 8);
@@ -546,12 +550,9 @@ void GroupChatPage::_onMessageLongPress(const ChatGroupMessage& message) {
         rows.append({u"download"_s, {u"download"_s, u"تنزيل"_s}});
     rows.append({u"copy"_s, {u"content_copy"_s, u"نسخ"_s}});
     for (const auto& [key, meta] : std::as_const(rows)) {
-        auto* b = new QPushButton(Icons::icon(meta.first, ThemeData::of(sheet).colors.icon),
-                                  meta.second, sheet);
+        auto* b = new SheetOption(meta.first, meta.second, sheet);
         b->setObjectName(u"groupAction_"_s + key);
-        b->setFlat(true);
-        b->setMinimumHeight(44);
-        ThemeData::setRole(b, ThemeData::Role::textButton);
+        b->setDestructive(key == u"delete"_s);
         connect(b, &QPushButton::clicked, sheet, [sheet, k = key] { closeSheet(sheet, k); });
         column->addWidget(b);
     }

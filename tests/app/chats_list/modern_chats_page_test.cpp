@@ -98,6 +98,27 @@ QString chatBetween(User& a, User& b) {
     return await(a.chats->getOrCreateChat(b.id())).valueOr(QString());
 }
 
+// The innermost widget under `root` that asks for more than `limit` pixels of height, named for
+// the failure message.
+QString tallestChild(QWidget* root, int limit) {
+    QWidget* found = root;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->minimumSizeHint().height() > limit || w->minimumHeight() > limit)
+            found = w;
+    return QString::fromLatin1(found->metaObject()->className()) + u' ' + found->objectName() +
+           u' ' + QString::number(found->minimumSizeHint().height());
+}
+
+// Every option of an open sheet lies inside the window, so its text shows.
+void verifyInsideWindow(QWidget* window, const QList<QPushButton*>& buttons) {
+    for (QPushButton* b : buttons) {
+        const QRect box(b->mapTo(window, QPoint(0, 0)), b->size());
+        QVERIFY2(window->rect().contains(box),
+                 qPrintable(b->objectName() + u" at "_s + QString::number(box.left()) + u".."_s +
+                            QString::number(box.right())));
+    }
+}
+
 QString labelOf(QWidget* root, const QString& name) {
     auto* l = root ? root->findChild<QLabel*>(name) : nullptr;
     return l ? l->text() : QString();
@@ -153,6 +174,12 @@ private Q_SLOTS:
     void conversationsFollowTheOtherClient() {
         User a(harness, u"chats-tab-a"_s), b(harness, u"chats-tab-b"_s);
         ModernChatsPage* page = b.tab();
+        // The tab fits a window 600 pixels tall, its placeholders included.
+        b.window->resize(500, 600);
+        QCoreApplication::processEvents();
+        QVERIFY2(b.window->height() == 600 && page->minimumSizeHint().height() <= 600,
+                 qPrintable(tallestChild(page, 600)));
+        b.window->resize(500, 820);
         QVERIFY(waitFor(
             [&] {
                 auto* stack = page->findChild<QStackedWidget*>(u"chatsTabStack"_s);
@@ -187,6 +214,14 @@ private Q_SLOTS:
             20000));
         // One read per burst of changes, never one per chat.
         QVERIFY(page->streamReads() - readsBefore <= 3);
+        // The unread badge keeps its round size in the middle of the taller row.
+        QVERIFY(waitFor([&] {
+            row = page->findChild<QWidget*>(u"chatTile_"_s + chatId);
+            auto* badge = row ? row->findChild<QLabel*>(u"chatTileUnread"_s) : nullptr;
+            return badge && badge->isVisible() && badge->size() == QSize(24, 24) &&
+                   qAbs(badge->geometry().center().y() - row->rect().center().y()) <= 1;
+        }));
+        QVERIFY2(page->minimumSizeHint().height() <= 600, qPrintable(tallestChild(page, 600)));
         test::shootChat(b.window.get(), u"chats_tab_rows"_s);
         QVERIFY2(page->minimumSizeHint().width() <= 500,
                  qPrintable(QString::number(page->minimumSizeHint().width())));
@@ -203,12 +238,25 @@ private Q_SLOTS:
             return sheet && sheet->isVisible();
         }));
         QStringList actions;
+        QList<QPushButton*> options;
         for (QPushButton* button : sheet->findChildren<QPushButton*>())
-            if (button->objectName().startsWith(u"chatOption_"_s))
+            if (button->objectName().startsWith(u"chatOption_"_s)) {
                 actions.append(button->objectName().mid(11));
+                options.append(button);
+            }
         QCOMPARE(actions,
                  (QStringList{u"profile"_s, u"unread"_s, u"archive"_s, u"block"_s, u"delete"_s}));
         QTest::qWait(400);
+        // The sheet is no wider than its panel: the options' texts show (a wide header once
+        // pushed them out of the window, so the buttons looked blank).
+        for (int width : {500, 900, 1400}) {
+            b.window->resize(width, b.window->height());
+            QTest::qWait(50);
+            verifyInsideWindow(b.window.get(), options);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        b.window->resize(500, b.window->height());
         test::shootChat(b.window.get(), u"chats_tab_actions_sheet"_s);
         closeSheet(sheet);
         QVERIFY(waitFor([&] { return !b.window->findChild<QWidget*>(u"chatOptionsSheet"_s); }));
@@ -353,6 +401,27 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return page->shownMessages().size() == 2; }, 20000));
         QCOMPARE(page->shownMessages().last().content, u"أهلًا"_s);
         test::shootChat(w, u"group_chat"_s);
+        // A message's actions sheet, its options inside the window at every width.
+        page->_onMessageLongPress(page->shownMessages().first());
+        QWidget* sheet = nullptr;
+        QVERIFY(waitFor([&] {
+            sheet = w->findChild<QWidget*>(u"groupMessageSheet"_s);
+            return sheet && sheet->isVisible();
+        }));
+        QTest::qWait(300);
+        const QList<QPushButton*> options = sheet->findChildren<QPushButton*>();
+        QCOMPARE(options.size(), 2); // reply and copy: the message is A's
+        for (int width : {500, 900, 1400}) {
+            w->resize(width, w->height());
+            QTest::qWait(50);
+            verifyInsideWindow(w, options);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        w->resize(500, w->height());
+        test::shootChat(w, u"group_message_sheet"_s);
+        closeSheet(sheet);
+        QVERIFY(waitFor([&] { return !w->findChild<QWidget*>(u"groupMessageSheet"_s); }));
         QVERIFY(await(a.groups->muteMember(g.value->id, b.id(), u"1h"_s)).ok());
         input->setPlainText(u"هل تسمعونني؟"_s);
         QVERIFY(await(page->_send()).ok());

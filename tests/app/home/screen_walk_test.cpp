@@ -14,6 +14,8 @@
 #include "app/home/home_page.h"
 #include "app/home/home_slot.h"
 #include "app/home/my_app.h"
+#include "app/notifications/notification_row.h"
+#include "app/notifications/notifications_page.h"
 #include "app/post_card/animated_reaction_picker.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
@@ -37,6 +39,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -253,6 +256,80 @@ private Q_SLOTS:
         test::click(page->findChild<QWidget*>(u"chatBack"_s));
         QVERIFY(waitFor([&] { return host->isVisible(); }));
         nav->popUntil([nav](QWidget* p) { return p == nav->rootPage(); });
+    }
+
+    // A message notification on the notifications tab opens the conversation with its sender
+    // through the window's own opener, which finds or makes the chat; the chat's back button
+    // returns to the tab.
+    void aMessageNotificationOpensTheChat() {
+        const auto peer =
+            m_harness.createUser(u"walk-notify-peer"_s, {{u"name"_s, u"رامي الرسائل"_s}});
+        QVERIFY(peer.valid());
+        QVERIFY(!m_harness
+                     .adminRest("POST", u"/rest/v1/notifications"_s,
+                                QJsonObject{{u"receiver_id"_s, m_user.id},
+                                            {u"sender_id"_s, peer.id},
+                                            {u"type"_s, u"new_message"_s}})
+                     .isNull());
+        m_app->router().go(routes::home);
+        HomePage* home = nullptr;
+        QVERIFY(waitFor([&] { return (home = shownNamed<HomePage>(&m_window, u"home_page"_s)); }));
+        // The bell of the shell's bar, as a user opens the tab (it is no page of the tab strip:
+        // selecting its slot as a tab shows the moments).
+        auto* bell = shownNamed<QToolButton>(home, u"home_tab_notifications"_s);
+        QVERIFY(bell);
+        QTest::mouseClick(bell, Qt::LeftButton);
+        NotificationsPage* tab = nullptr;
+        QVERIFY2(waitFor([&] {
+                     return (tab =
+                                 shownNamed<NotificationsPage>(&m_window, u"notifications_page"_s));
+                 }),
+                 qPrintable(u"the notifications tab is not shown; slot "_s +
+                            QString::number(home->shownPage()) + u" of "_s +
+                            QString::number(HomeSlots::index(HomeSlot::Notifications))));
+        QPointer<NotificationRow> row;
+        const bool listed = waitFor(
+            [&] {
+                for (NotificationRow* r : tab->findChildren<NotificationRow*>())
+                    if (r->isVisible() && r->notification().senderId == peer.id)
+                        row = r;
+                return !row.isNull();
+            },
+            20000);
+        if (!listed) {
+            QStringList shown;
+            for (NotificationRow* r : tab->findChildren<NotificationRow*>())
+                shown << r->notification().type + u'/' + r->notification().senderId;
+            const QJsonArray stored =
+                m_harness
+                    .adminRest("GET",
+                               u"/rest/v1/notifications?sender_id=eq."_s + peer.id + u"&select=*"_s)
+                    .toArray();
+            QFAIL(qPrintable(
+                u"no row for the sender; rows: "_s + shown.join(u", "_s) + u"; stored: "_s +
+                QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)) +
+                u"; me: "_s + m_user.id));
+        }
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        QPointer<QWidget> page;
+        QVERIFY2(waitFor(
+                     [&] {
+                         page = shownNamed(&m_window, u"chatPage"_s);
+                         return !page.isNull();
+                     },
+                     20000),
+                 "the tap opened no conversation");
+        QVERIFY(waitFor([&] { return test::findByText(page, u"رامي الرسائل"_s) != nullptr; }));
+        QCOMPARE(m_harness
+                     .adminRest("GET", u"/rest/v1/chats?select=id&or=(user1.eq."_s + peer.id +
+                                           u",user2.eq."_s + peer.id + u")"_s)
+                     .toArray()
+                     .size(),
+                 1);
+        test::saveScreenshot(&m_window, u"chat_from_notification"_s);
+        test::click(page->findChild<QWidget*>(u"chatBack"_s));
+        QVERIFY2(waitFor([&] { return (!page || !page->isVisible()) && tab->isVisible(); }),
+                 "the conversation's back button did not return to the tab");
     }
 
     void everyOpenerOpensSomething_data() {
