@@ -175,13 +175,21 @@ QCoro::Task<QSet<QString>> RealEstateService::favoriteIdsAmong(QStringList ids) 
     const auto me = userId();
     if (!me || ids.isEmpty())
         co_return out;
+    // A long list reads the caller's own favourites instead of naming its ids: 37 characters an
+    // id, a list of the owner's thousands would pass the server's 64 KB request head and lose
+    // every mark. Either way one read.
+    constexpr qsizetype kMarksByIds = 200;
     try {
         supabase::PostgrestFilterBuilder query =
             m_requests->from(kFavorites).select(u"property_id"_s);
-        query.eq(u"user_id"_s, *me).in(u"property_id"_s, QJsonArray::fromStringList(ids));
+        query.eq(u"user_id"_s, *me);
+        if (ids.size() <= kMarksByIds)
+            query.in(u"property_id"_s, QJsonArray::fromStringList(ids));
         const supabase::PostgrestResponse rows = co_await query;
+        const QSet<QString> listed(ids.cbegin(), ids.cend());
         for (const QJsonValue& row : rows.data.toArray())
-            out.insert(row[u"property_id"_s].toString());
+            if (const QString id = row[u"property_id"_s].toString(); listed.contains(id))
+                out.insert(id);
     } catch (const std::exception& e) {
         api::rethrowIfCancelled();
         qCDebug(lcRealEstate) << "favourite marks not read:" << ErrorUtils::errorText(e);

@@ -43,8 +43,8 @@ QWidget* codeDialog(const QString& title, const QString& secret, QLineEdit** fie
     heading->setFont(hf);
     col->addWidget(heading);
     if (!secret.isEmpty()) {
-        auto* how = new QLabel(
-            u"انسخ هذا المفتاح وأضفه إلى تطبيق المصادقة (Google Authenticator):"_s, box);
+        auto* how =
+            new QLabel(u"انسخ هذا المفتاح وأضفه إلى تطبيق المصادقة (Google Authenticator):"_s, box);
         // Wrapped, and giving way to a narrow window instead of pushing the dialog past it.
         how->setWordWrap(true);
         how->setMinimumWidth(1);

@@ -219,6 +219,41 @@ private Q_SLOTS:
         QVERIFY(!bad.value->has_value());
     }
 
+    // A list too long for an id filter in its request line (2,000 ids make 74 KB, over the
+    // server's 64 KB) still carries the reader's marks.
+    void marksOfALongList() {
+        Owner a = owner();
+        Owner b = owner();
+        for (int batch = 0; batch < 4; ++batch) {
+            QJsonArray rows;
+            for (int i = 0; i < 500; ++i)
+                rows.append(QJsonObject{{u"user_id"_s, a.user->userId()},
+                                        {u"title"_s, u"عقار %1"_s.arg(batch * 500 + i)},
+                                        {u"city"_s, u"جدة"_s},
+                                        {u"price"_s, 1000 + i}});
+            QCOMPARE(harness.adminRest("POST", u"/rest/v1/real_estate_properties"_s, rows)
+                         .toArray()
+                         .size(),
+                     500);
+        }
+        HALVIO_AWAIT_OK(own, a.service->getUserProperties());
+        QCOMPARE(own.value->size(), 2000);
+        const QString newest = own.value->at(0).id;
+        const QString older = own.value->at(60).id;
+        QVERIFY(await(b.service->toggleFavorite(newest)).ok());
+        QVERIFY(await(b.service->toggleFavorite(older)).ok());
+        HALVIO_AWAIT_OK(list, b.service->getProperties(2000));
+        QCOMPARE(list.value->size(), 2000);
+        QStringList marked;
+        for (const RealEstateProperty& p : *list.value)
+            if (p.isFavorite)
+                marked.append(p.id);
+        marked.sort();
+        QStringList expected{newest, older};
+        expected.sort();
+        QCOMPARE(marked, expected);
+    }
+
     // The toggle answers the stored state; a hidden favourite leaves the list.
     void favourites() {
         Owner a = owner();
