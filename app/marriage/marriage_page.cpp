@@ -30,6 +30,7 @@
 #include <QResizeEvent>
 #include <QStackedLayout>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -319,11 +320,15 @@ QCoro::Task<> MarriagePage::_loadData() {
     if (live) {
         // An answer is the truth, also an empty one: hidden or deleted profiles stay away.
         profiles = *live;
-        QJsonArray rows;
-        for (const MarriageProfile& p : profiles)
-            rows.append(p.toJson());
+        // Kept for offline use once the list is on screen: writing 2,000 rows first would
+        // hold back the first card.
         if (!profiles.isEmpty())
-            OfflineCacheService::saveJson(kProfilesCacheKey, QJsonValue(rows));
+            QTimer::singleShot(0, this, [profiles] {
+                QJsonArray rows;
+                for (const MarriageProfile& p : profiles)
+                    rows.append(p.toJson());
+                OfflineCacheService::saveJson(kProfilesCacheKey, QJsonValue(rows));
+            });
     } else {
         profiles = cachedProfiles();
     }

@@ -13,6 +13,7 @@
 #include "app/marriage/marriage_requests_page.h"
 #include "app/marriage/marriage_service.h"
 #include "app/marriage/marriage_settings_page.h"
+#include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_service.h"
 #include "app/offline/offline_settings.h"
 #include "platform/store/secure_store.h"
@@ -143,6 +144,13 @@ private Q_SLOTS:
         QVERIFY(test::findByName(&page, u"marriageMyProfile"_s)->isVisible());
         QVERIFY(test::waitFor([&] { return test::findByName(&page, u"marriageCardContact"_s); },
                               kWaitMs));
+        // The answer is kept for offline use once the list is shown.
+        QVERIFY(test::waitFor(
+            [&] {
+                const auto kept = OfflineCacheService::loadJson(MarriagePage::kProfilesCacheKey);
+                return kept && kept->toArray().size() == page.profiles().size();
+            },
+            kWaitMs));
         // Every arrival at the chats tab builds a new list.
         const int before = page.chatsGeneration();
         page.tabs()->setCurrentIndex(2);
