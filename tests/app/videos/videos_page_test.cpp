@@ -234,6 +234,7 @@ private Q_SLOTS:
         auto* shown = page->findChild<QLabel*>(u"simple_video_error"_s);
         QVERIFY(shown && shown->isVisible());
         QCOMPARE(shown->text(), page->errorText());
+        QCOMPARE(page->width(), 500);
         halvio::test::saveScreenshot(page.get(), u"simple_video_player_error"_s);
     }
 
@@ -280,6 +281,8 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return player->player() && player->player()->framesShown() > 0; },
                         15000));
         QVERIFY(player->errorText().isEmpty());
+        // The page takes the window's width (an empty wrapping label once widened it to 2550).
+        QCOMPARE(playerWindow.width(), width);
         auto* title = playerWindow.findChild<QWidget*>(u"simple_video_title"_s);
         QVERIFY(title && title->isVisible());
         QVERIFY(playerWindow.rect().contains(
