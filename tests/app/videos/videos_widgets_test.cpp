@@ -586,6 +586,14 @@ private Q_SLOTS:
         const QStringList cardControls{u"short_reels_title"_s, u"short_reels_close"_s,
                                        u"short_reels_pager"_s};
         QCOMPARE(outsideTheWindow(&window, cardControls), QStringList());
+        // A reel without its picture shows its own grey face in both themes, under white texts.
+        QWidget* reel =
+            halvio::test::findByName(&window, u"reel_card_"_s + card->reels().first().id);
+        QVERIFY(reel);
+        const QImage face = reel->grab().toImage();
+        const QColor middle = face.pixelColor(face.width() / 2, face.height() / 2);
+        QVERIFY2(qAbs(middle.lightness() - QColor(0xE0, 0xE0, 0xE0).lightness()) < 8,
+                 qPrintable(middle.name()));
         halvio::test::saveScreenshot(&window, u"videos_reels_card_"_s + suffix);
 
         auto* player = new halvio::media::VideoPlayer(card);
