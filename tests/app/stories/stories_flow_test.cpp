@@ -125,6 +125,19 @@ StoriesApi::NewStory textStory(const QString& text) {
     return s;
 }
 
+// A green picture story with a caption and a link near its foot.
+StoriesApi::NewStory gardenPicture(QSize size) {
+    StoriesApi::NewStory s;
+    s.type = StoryType::image;
+    s.mediaBytes = test::filledPng(size, QColor(0x388E3C));
+    s.mediaExtension = u"png"_s;
+    s.overlayText = u"في الحديقة"_s;
+    s.overlayLink = u"https://example.org/garden"_s;
+    s.overlayX = 0.5;
+    s.overlayY = 0.8;
+    return s;
+}
+
 } // namespace
 
 class StoriesFlowTest : public QObject {
@@ -164,14 +177,7 @@ private Q_SLOTS:
         Side a(harness, u"story-a"_s), b(harness, u"story-b"_s), c(harness, u"story-c"_s);
         block(a, c);
         QVERIFY(await(a.api->createStory(textStory(u"صباح الخير"_s))).ok());
-        StoriesApi::NewStory picture;
-        picture.type = StoryType::image;
-        picture.mediaBytes = test::filledPng(QSize(60, 90), QColor(0x388E3C));
-        picture.mediaExtension = u"png"_s;
-        picture.overlayText = u"في الحديقة"_s;
-        picture.overlayLink = u"https://example.org/garden"_s;
-        picture.overlayX = 0.5;
-        picture.overlayY = 0.8;
+        StoriesApi::NewStory picture = gardenPicture(QSize(60, 90));
         picture.effect = u"sepia"_s;
         const auto posted = await(a.api->createStory(picture));
         QVERIFY2(posted.ok(), qPrintable(posted.describe()));
@@ -572,15 +578,7 @@ private Q_SLOTS:
         }
         QVERIFY(await(a.api->createStory(textStory(u"قصة نصية أطول قليلًا لترى كيف تلتف الأسطر"_s)))
                     .ok());
-        StoriesApi::NewStory picture;
-        picture.type = StoryType::image;
-        picture.mediaBytes = test::filledPng(QSize(360, 640), QColor(0x388E3C));
-        picture.mediaExtension = u"png"_s;
-        picture.overlayText = u"في الحديقة"_s;
-        picture.overlayLink = u"https://example.org/garden"_s;
-        picture.overlayX = 0.5;
-        picture.overlayY = 0.8;
-        QVERIFY(await(a.api->createStory(picture)).ok());
+        QVERIFY(await(a.api->createStory(gardenPicture(QSize(360, 640)))).ok());
 
         auto* bar = new StoriesBar(b.context);
         auto window = windowOf(bar, width);
