@@ -93,7 +93,9 @@ QString StoryLook::archiveCell() {
 }
 
 QString StoryLook::archiveDate() {
-    return u"color: white; font-size: 10px; background: transparent;"_s;
+    // On a dark patch: white alone vanished on light pictures.
+    return u"color: white; font-size: 10px; background: rgba(0,0,0,120); border-radius: 6px;"
+           u" padding: 1px 4px;"_s;
 }
 
 } // namespace halvio

@@ -56,8 +56,11 @@ ReelCard::ReelCard(Post post, int width, int height, std::function<void()> onRem
     setObjectName(u"reel_card_"_s + m_post.id);
     setFixedSize(width, height);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(u"ReelCard { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
-        AppTheme::css(QColor(0xE0, 0xE0, 0xE0)), AppTheme::css(QColor(0xBD, 0xBD, 0xBD))));
+    // A namespaced class is named with "--" in a style sheet: "ReelCard" matched nothing and
+    // the card showed the window's colour under its white texts.
+    setStyleSheet(
+        u"halvio--ReelCard { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
+            AppTheme::css(QColor(0xE0, 0xE0, 0xE0)), AppTheme::css(QColor(0xBD, 0xBD, 0xBD))));
     // The picture keeps its usual left-to-right placement of the buttons.
     setLayoutDirection(Qt::LeftToRight);
     m_view->setObjectName(u"reel_card_view"_s);
@@ -88,6 +91,11 @@ ReelCard::ReelCard(Post post, int width, int height, std::function<void()> onRem
     bold.setWeight(QFont::DemiBold);
     name->setFont(bold);
     name->setStyleSheet(u"color: %1;"_s.arg(AppTheme::css(QColor(Qt::white))));
+    auto* nameShadow = new QGraphicsDropShadowEffect(name);
+    nameShadow->setBlurRadius(6);
+    nameShadow->setOffset(0, 1);
+    nameShadow->setColor(QColor(0, 0, 0, 160));
+    name->setGraphicsEffect(nameShadow);
     name->setMaximumWidth(110);
     const QString shown = m_post.userName.isEmpty() ? u"مستخدم"_s : m_post.userName;
     name->setText(QFontMetrics(bold).elidedText(shown, Qt::ElideRight, 110));

@@ -49,6 +49,8 @@ SimpleVideoPlayerPage::SimpleVideoPlayerPage(QString url, QWidget* parent)
     m_errorLabel->setObjectName(u"simple_video_error"_s);
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
+    // A wrapping label asks for a very wide minimum while empty: it takes the page's width.
+    m_errorLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_errorLabel->setContentsMargins(16, 16, 16, 16);
     m_errorLabel->setStyleSheet(u"color:%1;"_s.arg(AppTheme::css(QColor(255, 255, 255, 178))));
     m_stack->addWidget(m_errorLabel);

@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -99,6 +100,20 @@ std::unique_ptr<QMainWindow> windowOf(QWidget* content, int width) {
     return window;
 }
 
+// The names among `names` that are shown but reach past `window`'s edges (clipped or pushed out).
+QStringList outsideTheWindow(QWidget* window, const QStringList& names) {
+    QStringList out;
+    for (const QString& name : names) {
+        QWidget* w = test::findByName(window, name);
+        if (!w || !w->isVisible())
+            continue;
+        const QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!window->rect().contains(shown))
+            out.append(name);
+    }
+    return out;
+}
+
 StoriesApi::NewStory textStory(const QString& text) {
     StoriesApi::NewStory s;
     s.type = StoryType::text;
@@ -107,6 +122,19 @@ StoriesApi::NewStory textStory(const QString& text) {
     s.textColor = u"#FFFFFF"_s;
     s.fontWeight = u"FontWeight.w700"_s;
     s.fontSize = 28;
+    return s;
+}
+
+// A green picture story with a caption and a link near its foot.
+StoriesApi::NewStory gardenPicture(QSize size) {
+    StoriesApi::NewStory s;
+    s.type = StoryType::image;
+    s.mediaBytes = test::filledPng(size, QColor(0x388E3C));
+    s.mediaExtension = u"png"_s;
+    s.overlayText = u"في الحديقة"_s;
+    s.overlayLink = u"https://example.org/garden"_s;
+    s.overlayX = 0.5;
+    s.overlayY = 0.8;
     return s;
 }
 
@@ -149,14 +177,7 @@ private Q_SLOTS:
         Side a(harness, u"story-a"_s), b(harness, u"story-b"_s), c(harness, u"story-c"_s);
         block(a, c);
         QVERIFY(await(a.api->createStory(textStory(u"صباح الخير"_s))).ok());
-        StoriesApi::NewStory picture;
-        picture.type = StoryType::image;
-        picture.mediaBytes = test::filledPng(QSize(60, 90), QColor(0x388E3C));
-        picture.mediaExtension = u"png"_s;
-        picture.overlayText = u"في الحديقة"_s;
-        picture.overlayLink = u"https://example.org/garden"_s;
-        picture.overlayX = 0.5;
-        picture.overlayY = 0.8;
+        StoriesApi::NewStory picture = gardenPicture(QSize(60, 90));
         picture.effect = u"sepia"_s;
         const auto posted = await(a.api->createStory(picture));
         QVERIFY2(posted.ok(), qPrintable(posted.describe()));
@@ -167,7 +188,6 @@ private Q_SLOTS:
         auto bWindow = windowOf(bBar, 900);
         QVERIFY(waitFor([&] { return entryOf(bBar, a.user->userId()).has_value(); }));
         QCOMPARE(entryOf(bBar, a.user->userId())->type, StoryType::image);
-        test::saveScreenshot(bWindow.get(), u"stories_bar_900_light"_s);
 
         // C: nothing in the bar, the ring test or a plain read.
         auto* cBar = new StoriesBar(c.context);
@@ -196,7 +216,6 @@ private Q_SLOTS:
         QVERIFY(await(viewer->_toggleLike()).ok());
         QVERIFY(viewer->isLiked());
         QCOMPARE(viewer->likesCount(), 1);
-        test::saveScreenshot(bWindow.get(), u"story_viewer_image_900_light"_s);
 
         const QList<QJsonObject> viewers = await(a.api->getStoryViewers(pictureId)).valueOr({});
         QCOMPARE(viewers.size(), 1);
@@ -214,7 +233,6 @@ private Q_SLOTS:
         viewer->_next();
         QCOMPARE(viewer->currentIndex(), 1);
         QCOMPARE(viewer->stories().at(1).type, StoryType::text);
-        test::saveScreenshot(bWindow.get(), u"story_viewer_text_900_light"_s);
         viewer->_next();
         QVERIFY(waitFor([&] { return !alive; }));
 
@@ -471,7 +489,6 @@ private Q_SLOTS:
         QCOMPARE(*s.effect, u"grayscale"_s);
         QCOMPARE(*s.overlayPosition, u"bottom"_s);
         QTest::qWait(300);
-        test::saveScreenshot(window.get(), u"add_story_sheet_image_500_light"_s);
     }
 
     // Publishing from the sheet stores the story; the archive lists pictures and videos apart.
@@ -485,7 +502,6 @@ private Q_SLOTS:
         QPointer<AddStorySheet> alive(sheet);
         QTest::qWait(300);
         test::findByName<QTextEdit>(sheet, u"storyTextField"_s)->setPlainText(u"قصتي"_s);
-        test::saveScreenshot(window.get(), u"add_story_sheet_text_900_light"_s);
         QVERIFY(await(sheet->_submit()).ok());
         QVERIFY(waitFor([&] { return !alive; }));
         StoriesApi::NewStory picture;
@@ -503,27 +519,20 @@ private Q_SLOTS:
             QCOMPARE(page->stories().size(), 2);
             QCOMPARE(StoryArchivePage::ofType(page->stories(), StoryType::image).size(), 1);
             QCOMPARE(StoryArchivePage::ofType(page->stories(), StoryType::video).size(), 0);
-            QTest::qWait(200);
-            test::saveScreenshot(archiveWindow.get(), dark ? u"story_archive_1400_dark"_s
-                                                           : u"story_archive_500_light"_s);
         }
         AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
     }
 
-    // The bar at both widths and themes, and the close button hiding every bar.
+    // The bar in both themes, and the close button hiding every bar.
     void barLooksAndHides() {
         Side a(harness, u"story-looks"_s);
         QVERIFY(await(a.api->createStory(textStory(u"نص قصير للقصة"_s))).ok());
         for (const bool dark : {false, true}) {
             AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
                                         : AppTheme::getLightTheme(u"default"_s));
-            for (const int width : {500, 1400}) {
-                auto* bar = new StoriesBar(a.context);
-                auto window = windowOf(bar, width);
-                QVERIFY(waitFor([&] { return entryOf(bar, a.user->userId()).has_value(); }));
-                test::saveScreenshot(window.get(), u"stories_bar_%1_%2"_s.arg(width).arg(
-                                                       dark ? u"dark"_s : u"light"_s));
-            }
+            auto* bar = new StoriesBar(a.context);
+            auto window = windowOf(bar, 500);
+            QVERIFY(waitFor([&] { return entryOf(bar, a.user->userId()).has_value(); }));
         }
         AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
         auto* one = new StoriesBar(a.context);
@@ -534,6 +543,104 @@ private Q_SLOTS:
         QVERIFY(StoriesVisibility::instance().hidden.value());
         QCOMPARE(two->height(), 0);
         StoriesVisibility::instance().hidden.set(false);
+    }
+    // Every stories screen at each width and theme, its controls inside the window: the bar,
+    // the viewer on each kind of story, the add-story sheet (text, then a picture) and the
+    // archive.
+    void screensAtEveryWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (const int w : {500, 900, 1400}) {
+            QTest::addRow("%d light", w) << w << false;
+            QTest::addRow("%d dark", w) << w << true;
+        }
+    }
+    void screensAtEveryWidth() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const QString suffix = u"%1_%2"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s);
+        AppTheme::apply(*qApp, dark ? AppTheme::getDarkTheme(u"default"_s)
+                                    : AppTheme::getLightTheme(u"default"_s));
+        const auto lightAgain =
+            qScopeGuard([] { AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s)); });
+        Side a(harness, u"story-shots-a"_s), b(harness, u"story-shots-b"_s);
+        // Oldest first: the viewer shows the newest first.
+        const QString clip =
+            test::makeClip(files.path(), u"shots_%1.mp4"_s.arg(suffix), 320, 240, 2, {});
+        if (!clip.isEmpty()) {
+            QFile file(clip);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            StoriesApi::NewStory video;
+            video.type = StoryType::video;
+            video.mediaBytes = file.readAll();
+            video.mediaExtension = u"mp4"_s;
+            QVERIFY(await(a.api->createStory(video)).ok());
+        }
+        QVERIFY(await(a.api->createStory(textStory(u"قصة نصية أطول قليلًا لترى كيف تلتف الأسطر"_s)))
+                    .ok());
+        QVERIFY(await(a.api->createStory(gardenPicture(QSize(360, 640)))).ok());
+
+        auto* bar = new StoriesBar(b.context);
+        auto window = windowOf(bar, width);
+        QVERIFY(waitFor([&] { return entryOf(bar, a.user->userId()).has_value(); }));
+        QTest::qWait(200);
+        QCOMPARE(outsideTheWindow(window.get(), {u"storiesBarClose"_s, u"storiesStrip"_s}),
+                 QStringList());
+        test::saveScreenshot(window.get(), u"stories_bar_"_s + suffix);
+
+        auto* viewer = new StoryViewerPage(b.context, a.user->userId());
+        Navigator::of(bar).push(viewer);
+        const int kinds = clip.isEmpty() ? 2 : 3;
+        QVERIFY(waitFor([&] { return viewer->stories().size() == kinds; }));
+        const QStringList viewerControls{u"storyViewerClose"_s, u"storyLikeButton"_s,
+                                         u"storyReplyButton"_s, u"storyLinkChip"_s,
+                                         u"storyLikesCount"_s};
+        for (int i = 0; i < kinds; ++i) {
+            QCOMPARE(viewer->currentIndex(), i);
+            const StoryType type = viewer->stories().at(i).type;
+            if (type == StoryType::video)
+                QVERIFY(waitFor(
+                    [&] { return viewer->videoPlayer() && viewer->videoPlayer()->isInitialized(); },
+                    30000));
+            QTest::qWait(300);
+            QCOMPARE(outsideTheWindow(window.get(), viewerControls), QStringList());
+            const QString kind = type == StoryType::video  ? u"video"_s
+                                 : type == StoryType::text ? u"text"_s
+                                                           : u"image"_s;
+            test::saveScreenshot(window.get(), u"story_viewer_%1_%2"_s.arg(kind, suffix));
+            if (i + 1 < kinds)
+                viewer->_next();
+        }
+        window.reset();
+
+        auto* root = new QWidget;
+        window = windowOf(root, width);
+        AddStorySheet::open(root, a.context, {});
+        AddStorySheet* sheet = nullptr;
+        QVERIFY(waitFor([&] { return (sheet = window->findChild<AddStorySheet*>()) != nullptr; }));
+        QTest::qWait(300);
+        test::findByName<QTextEdit>(sheet, u"storyTextField"_s)->setPlainText(u"قصتي"_s);
+        const QStringList sheetControls{u"addStoryClose"_s, u"storyPublish"_s, u"storyTextField"_s,
+                                        u"storyFontSize"_s};
+        QCOMPARE(outsideTheWindow(window.get(), sheetControls), QStringList());
+        test::saveScreenshot(window.get(), u"add_story_sheet_text_"_s + suffix);
+        const QString still =
+            fileWith(u"sheet_%1.png"_s.arg(suffix), test::filledPng(QSize(360, 640), Qt::red));
+        QVERIFY(*await(sheet->useMedia(still, false)).value);
+        sheet->setOverlayText(u"على الشاطئ"_s);
+        QTest::qWait(300);
+        QCOMPARE(outsideTheWindow(window.get(), sheetControls), QStringList());
+        test::saveScreenshot(window.get(), u"add_story_sheet_image_"_s + suffix);
+        window.reset();
+
+        auto* archive = new StoryArchivePage(a.context);
+        window = windowOf(archive, width);
+        QVERIFY(waitFor([&] { return archive->state() == StoryArchivePage::State::Loaded; }));
+        QCOMPARE(archive->stories().size(), qsizetype(kinds));
+        QTest::qWait(300);
+        QCOMPARE(outsideTheWindow(window.get(), {u"storyArchiveTitle"_s, u"storyArchiveTabs"_s}),
+                 QStringList());
+        test::saveScreenshot(window.get(), u"story_archive_"_s + suffix);
     }
 };
 

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedLayout>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -233,6 +234,7 @@ private Q_SLOTS:
         auto* shown = page->findChild<QLabel*>(u"simple_video_error"_s);
         QVERIFY(shown && shown->isVisible());
         QCOMPARE(shown->text(), page->errorText());
+        QCOMPARE(page->width(), 500);
         halvio::test::saveScreenshot(page.get(), u"simple_video_player_error"_s);
     }
 
@@ -249,6 +251,8 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         halvio::AppTheme::apply(*qApp, dark ? halvio::AppTheme::getDarkTheme(u"default"_s)
                                             : halvio::AppTheme::getLightTheme(u"default"_s));
+        const auto lightAgain = qScopeGuard(
+            [] { halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s)); });
         halvio::test::SignedInClient client(harness, harness.createUser(u"v-shot"_s));
         QVERIFY(client.ok());
         ScriptedVideos source(client.client(), nullptr);
@@ -261,9 +265,29 @@ private Q_SLOTS:
         window.show();
         QVERIFY(waitFor([&] { return page->videos().size() == 1; }, 5000));
         QTest::qWait(600);
-        halvio::test::saveScreenshot(
-            &window, u"videos_page_%1_%2"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s));
-        halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
+        const QString suffix = u"%1_%2"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s);
+        halvio::test::saveScreenshot(&window, u"videos_page_"_s + suffix);
+
+        // The simple player on a clip that plays, its title and picture inside the window.
+        halvio::test::MediaTestServer server;
+        QVERIFY(server.listening());
+        if (!serveClip(server, u"simple.mp4"_s, 3))
+            QSKIP("no ffmpeg here");
+        QMainWindow playerWindow;
+        playerWindow.resize(width, 800);
+        auto* player = new halvio::SimpleVideoPlayerPage(server.url(u"simple.mp4"_s));
+        playerWindow.setCentralWidget(player);
+        playerWindow.show();
+        QVERIFY(waitFor([&] { return player->player() && player->player()->framesShown() > 0; },
+                        15000));
+        QVERIFY(player->errorText().isEmpty());
+        // The page takes the window's width (an empty wrapping label once widened it to 2550).
+        QCOMPARE(playerWindow.width(), width);
+        auto* title = playerWindow.findChild<QWidget*>(u"simple_video_title"_s);
+        QVERIFY(title && title->isVisible());
+        QVERIFY(playerWindow.rect().contains(
+            QRect(title->mapTo(&playerWindow, QPoint(0, 0)), title->size())));
+        halvio::test::saveScreenshot(&playerWindow, u"simple_video_player_"_s + suffix);
     }
 
 private:

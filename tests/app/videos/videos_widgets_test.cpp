@@ -32,6 +32,7 @@
 #include <QCoroTimer>
 #include <QJsonArray>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -95,6 +96,20 @@ public:
     QCoro::Task<std::optional<int>> savedCount(QString) override { co_return std::nullopt; }
 };
 
+// The names among `names` that are shown but reach past `window`'s edges (clipped or pushed out).
+QStringList outsideTheWindow(QWidget* window, const QStringList& names) {
+    QStringList out;
+    for (const QString& name : names) {
+        QWidget* w = halvio::test::findByName(window, name);
+        if (!w || !w->isVisible())
+            continue;
+        const QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!window->rect().contains(shown))
+            out.append(name);
+    }
+    return out;
+}
+
 } // namespace
 
 class VideosWidgetsTest : public QObject {
@@ -142,7 +157,6 @@ private Q_SLOTS:
         MiniPlayerWidget* box = MiniPlayerService::current();
         QCOMPARE(box->geometry().topLeft(), QPoint(12, 400));
         QCOMPARE(box->size(), QSize(200, 112));
-        halvio::test::saveScreenshot(&window, u"videos_mini_player"_s);
         // Expand: the box goes, then the caller's action.
         halvio::test::click(halvio::test::findByName(box, u"mini_player_expand"_s));
         QCOMPARE(expanded, 1);
@@ -286,7 +300,6 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return card->thumbnails().size() == 3; }, 5000));
         for (const auto& picture : card->thumbnails())
             QVERIFY(!picture);
-        halvio::test::saveScreenshot(&window, u"videos_reels_card"_s);
 
         card->removeReel(pool.at(0).id);
         QCOMPARE(card->reels().size(), 2);
@@ -502,7 +515,6 @@ private Q_SLOTS:
         QVERIFY(page->posts().at(1).isSaved);
         QCOMPARE(page->posts().at(1).likesCount, 20);
         QCOMPARE(page->shownState(), 2);
-        halvio::test::saveScreenshot(&window, u"videos_watch_later"_s);
 
         // The toggle of the second device: one call each way.
         auto secondRoot = halvio::AppServices::forClient(second.client());
@@ -525,6 +537,102 @@ private Q_SLOTS:
         QCOMPARE(page->posts().first().id, video);
         QVERIFY(first.settle());
         QVERIFY(second.settle());
+    }
+
+    // The reels card, the mini player over it and the watch-later page at each width and
+    // theme, their controls inside the window.
+    void screensAtEveryWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (const int w : {500, 900, 1400}) {
+            QTest::addRow("%d light", w) << w << false;
+            QTest::addRow("%d dark", w) << w << true;
+        }
+    }
+    void screensAtEveryWidth() {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const QString suffix = u"%1_%2"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s);
+        halvio::AppTheme::apply(*qApp, dark ? halvio::AppTheme::getDarkTheme(u"default"_s)
+                                            : halvio::AppTheme::getLightTheme(u"default"_s));
+        const auto lightAgain = qScopeGuard(
+            [] { halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s)); });
+        halvio::test::SignedInClient reader(harness, harness.createUser(u"v-shots"_s));
+        halvio::test::SignedInClient author(harness, harness.createUser(u"v-shots-b"_s));
+        QVERIFY(reader.ok() && author.ok());
+
+        FixedVideos source(reader.client(), nullptr);
+        source.answers = {QList<Post>{clipPost(1, 0, 0), clipPost(50, 1, 0), clipPost(2, 0, 0)}};
+        QMainWindow window;
+        window.resize(width, 800);
+        auto* nav = new halvio::Navigator(new QWidget);
+        window.setCentralWidget(nav);
+        window.show();
+        ShortReelsCard::Services s;
+        s.client = &reader.client();
+        s.videos = &source;
+        s.thumbnail = [](QString) -> QCoro::Task<QByteArray> {
+            throw std::runtime_error("no picture");
+            co_return QByteArray();
+        };
+        s.videosPage = [](VideosPage::Open) -> QWidget* { return new QWidget; };
+        auto* card = new ShortReelsCard(s);
+        auto* column = new QVBoxLayout(nav->rootPage());
+        column->addWidget(card);
+        column->addStretch();
+        QVERIFY(waitFor([&] { return !card->isLoading(); }, 5000));
+        QVERIFY(waitFor([&] { return card->thumbnails().size() == 3; }, 5000));
+        QTest::qWait(300);
+        const QStringList cardControls{u"short_reels_title"_s, u"short_reels_close"_s,
+                                       u"short_reels_pager"_s};
+        QCOMPARE(outsideTheWindow(&window, cardControls), QStringList());
+        // A reel without its picture shows its own grey face in both themes, under white texts.
+        QWidget* reel =
+            halvio::test::findByName(&window, u"reel_card_"_s + card->reels().first().id);
+        QVERIFY(reel);
+        const QImage face = reel->grab().toImage();
+        const QColor middle = face.pixelColor(face.width() / 2, face.height() / 2);
+        QVERIFY2(qAbs(middle.lightness() - QColor(0xE0, 0xE0, 0xE0).lightness()) < 8,
+                 qPrintable(middle.name()));
+        halvio::test::saveScreenshot(&window, u"videos_reels_card_"_s + suffix);
+
+        auto* player = new halvio::media::VideoPlayer(card);
+        MiniPlayerService::showMiniPlayer(
+            player, [] {}, nav);
+        QVERIFY(MiniPlayerService::current());
+        QTest::qWait(300);
+        QCOMPARE(outsideTheWindow(
+                     &window, {u"mini_player"_s, u"mini_player_expand"_s, u"mini_player_close"_s}),
+                 QStringList());
+        halvio::test::saveScreenshot(&window, u"videos_mini_player_"_s + suffix);
+        MiniPlayerService::hideMiniPlayer();
+
+        const QJsonValue made =
+            harness.adminRest("POST", u"/rest/v1/posts"_s,
+                              QJsonObject{{u"user_id"_s, author.userId()},
+                                          {u"type"_s, u"video"_s},
+                                          {u"content"_s, u"مقطع محفوظ للمشاهدة لاحقًا"_s},
+                                          {u"media_url"_s, u"https://cdn.example/later.mp4"_s}});
+        const QString video = made.toArray().first().toObject().value(u"id"_s).toString();
+        QVERIFY(!video.isEmpty());
+        QVERIFY(harness
+                    .admin("POST", u"/rest/v1/video_watch_later"_s,
+                           QJsonObject{{u"user_id"_s, reader.userId()}, {u"post_id"_s, video}})
+                    .ok());
+        auto root = halvio::AppServices::forClient(reader.client());
+        QMainWindow laterWindow;
+        laterWindow.resize(width, 800);
+        auto* later =
+            new halvio::WatchLaterPage({.client = &reader.client(), .cards = &root->cards()});
+        laterWindow.setCentralWidget(later);
+        laterWindow.show();
+        QVERIFY(waitFor([&] { return later->posts().size() == 1; }, 15000));
+        QTest::qWait(300);
+        QCOMPARE(outsideTheWindow(&laterWindow, {u"watch_later_title"_s, u"watch_later_list"_s}),
+                 QStringList());
+        halvio::test::saveScreenshot(&laterWindow, u"videos_watch_later_"_s + suffix);
+        QVERIFY(reader.settle());
+        QVERIFY(author.settle());
     }
 
 private:
