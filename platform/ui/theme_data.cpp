@@ -3,6 +3,8 @@
 #include "platform/ui/text_direction.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QHash>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
@@ -45,13 +47,23 @@ public:
     }
 };
 
+// The face the system draws a family with (its substitute when the family is an alias).
+QString installedFamily(const QString& family) {
+    static QHash<QString, QString> resolved;
+    auto it = resolved.constFind(family);
+    if (it == resolved.constEnd())
+        it = resolved.insert(family, QFontInfo(QFont(family)).family());
+    return *it;
+}
+
 } // namespace
 
 QFont ThemeData::font(const TextStyle& style) const {
     QFont f;
     // Emoji come from the colour face: the system's own fallback finds monochrome outlines of
-    // most of them first.
-    f.setFamilies({fontFamily, QStringLiteral("Noto Color Emoji")});
+    // most of them first. A text face stands before it: a family that is only an alias here
+    // (Arial) is skipped in a list, and the emoji face would then give every digit and space.
+    f.setFamilies({fontFamily, installedFamily(fontFamily), QStringLiteral("Noto Color Emoji")});
     f.setPixelSize(std::max(1, int(std::lround(style.size * textScale))));
     f.setWeight(QFont::Weight(style.weight));
     return f;

@@ -198,6 +198,22 @@ private Q_SLOTS:
         QVERIFY2(coloured > 100, qPrintable(QString::number(coloured)));
     }
 
+    // Digits and spaces come from a text face: the emoji face's are about twice as wide.
+    void digitsAndSpacesFromATextFace() {
+        AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
+        QLabel label;
+        const QFont themed = label.font();
+        const QString family = QFontInfo(QFont(themed.family())).family();
+        QVERIFY2(family != u"Noto Color Emoji"_s, qPrintable(family));
+        QFont plain(family);
+        plain.setPixelSize(themed.pixelSize());
+        const QString text = u"17/12 42 9"_s;
+        const int themedWidth = QFontMetrics(themed).horizontalAdvance(text);
+        const int plainWidth = QFontMetrics(plain).horizontalAdvance(text);
+        QVERIFY2(themedWidth <= plainWidth * 11 / 10,
+                 qPrintable(u"%1 px against %2 px"_s.arg(themedWidth).arg(plainWidth)));
+    }
+
     void liveSwitch() {
         themeModeNotifier().set(ThemeMode::Light);
         uiStyleNotifier().set(u"default"_s);
