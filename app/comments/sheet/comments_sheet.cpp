@@ -465,6 +465,14 @@ void CommentsSheet::_refreshCommentsStream() {
         m_streamError.clear();
         stream->listen(stream, [this, stream](const QList<Comment>& tree) {
             m_delivered = tree;
+            // A pending copy goes once its stored comment has come: kept, it would show again
+            // after that comment is removed.
+            _localComments.removeIf([&tree](const Comment& local) {
+                return isPending(local) &&
+                       std::any_of(tree.begin(), tree.end(), [&local](const Comment& stored) {
+                           return isStoredCopyOf(stored, local);
+                       });
+            });
             m_streamHasOlder = stream->hasOlder();
             m_footerStale = true;
             m_streamError.clear();

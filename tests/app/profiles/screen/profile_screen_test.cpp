@@ -316,7 +316,8 @@ void ProfileScreenTest::editEntriesReachTheirSheets() {
 
 // A picture of the photos tab opens the viewer; its comments button opens the post's comments
 // sheet through the profile's parts. A comment written there adds one to the viewer's count, a
-// comment removed there takes one off, and a count that was already behind the rows stays at 0.
+// comment removed there takes one off (and stays gone), and a count that was already behind the
+// rows stays at 0.
 void ProfileScreenTest::commentCountFollowsTheSheet() {
     const auto owner = makeUser(u"photo-owner"_s), reader = makeUser(u"photo-reader"_s);
     QVERIFY(owner.valid() && reader.valid());
@@ -397,6 +398,9 @@ void ProfileScreenTest::commentCountFollowsTheSheet() {
                  qPrintable(target + u" still shown"_s));
         QCOMPARE(viewer->post().commentsCount, left);
     }
+    // The comment written here does not come back as its pending copy.
+    using namespace std::chrono_literals;
+    QVERIFY(test::staysTrue([&] { return sheet->shownComments().isEmpty(); }, 800ms));
     QVERIFY(harness
                 .adminRest("GET", u"/rest/v1/comments?select=id&is_deleted=eq.false&post_id=eq."_s +
                                       postId)
