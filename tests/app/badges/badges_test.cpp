@@ -300,6 +300,12 @@ private Q_SLOTS:
         auto a = users.take();
         auto reader = users.take();
         QVERIFY(a->ok() && reader->ok());
+        // The reader follows a, whose posts are for followers only (see below).
+        QVERIFY(!harness
+                     .adminRest("POST", u"/rest/v1/follows"_s,
+                                QJsonObject{{u"follower_id"_s, reader->userId()},
+                                            {u"following_id"_s, a->userId()}})
+                     .isNull());
         QVERIFY(!harness
                      .adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + a->userId(),
                                 QJsonObject{{u"followers_count"_s, 12}})
@@ -308,7 +314,11 @@ private Q_SLOTS:
             const QJsonArray rows =
                 harness
                     .adminRest("POST", u"/rest/v1/posts"_s,
-                               QJsonObject{{u"user_id"_s, a->userId()}, {u"content"_s, u"نص"_s}})
+                               // For followers only: no other test's feed reader sees them and
+                               // adds a view.
+                               QJsonObject{{u"user_id"_s, a->userId()},
+                                           {u"content"_s, u"نص"_s},
+                                           {u"posts_privacy"_s, u"followers"_s}})
                     .toArray();
             QCOMPARE(rows.size(), 1);
             harness.adminRest("PATCH",

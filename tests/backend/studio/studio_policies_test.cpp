@@ -104,7 +104,11 @@ void StudioPoliciesTest::eventsAreCountedForTheCreator() {
     QVERIFY(a->ok() && b->ok() && c->ok());
     harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + b->userId(),
                       QJsonObject{{u"gender"_s, u"ذكر"_s}, {u"country"_s, u"الأردن"_s}});
-    const QString p = post(*a, {{u"title"_s, u"عنوان"_s}});
+    // For followers only, b the one follower: no other test's feed reader sees the post and
+    // adds a view of its own.
+    QVERIFY(insert(*b, u"follows"_s,
+                   {{u"follower_id"_s, b->userId()}, {u"following_id"_s, a->userId()}}));
+    const QString p = post(*a, {{u"title"_s, u"عنوان"_s}, {u"posts_privacy"_s, u"followers"_s}});
     QVERIFY(!p.isEmpty());
     QVERIFY(call(*b, u"add_post_view"_s, RpcArguments().add(u"p_post_id"_s, p)).ok());
     QVERIFY(insert(*b, u"reactions"_s,
@@ -112,8 +116,6 @@ void StudioPoliciesTest::eventsAreCountedForTheCreator() {
     QVERIFY(insert(*b, u"comments"_s,
                    {{u"post_id"_s, p}, {u"user_id"_s, b->userId()}, {u"content"_s, u"جميل"_s}}));
     QVERIFY(!post(*b, {{u"shared_post_id"_s, p}}).isEmpty());
-    QVERIFY(insert(*b, u"follows"_s,
-                   {{u"follower_id"_s, b->userId()}, {u"following_id"_s, a->userId()}}));
     QVERIFY(insert(*c, u"follows"_s,
                    {{u"follower_id"_s, c->userId()}, {u"following_id"_s, a->userId()}}));
     QVERIFY(await((*c)->from(u"follows"_s)
