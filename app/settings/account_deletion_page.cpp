@@ -240,13 +240,8 @@ QCoro::Task<> AccountDeletionPage::processOnce() {
     refreshButton();
     const QString password = m_password->edit()->text();
     bool proven = true;
-    if (m_api->client().auth().currentSession()) {
-        try {
-            co_await m_api->verifyPassword(password);
-        } catch (const std::exception&) {
-            proven = false;
-        }
-    }
+    if (m_api->client().auth().currentSession())
+        proven = co_await m_api->passwordMatches(password);
     if (!self)
         co_return;
     bool stored = false;

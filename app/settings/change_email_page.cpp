@@ -141,13 +141,7 @@ QCoro::Task<> ChangeEmailPage::_verifyCurrentPassword() {
         co_return;
     }
     setBusy(true);
-    bool ok = false;
-    try {
-        co_await m_api->verifyPassword(password);
-        ok = true;
-    } catch (const std::exception& e) {
-        qDebug() << "password check failed:" << e.what();
-    }
+    const bool ok = co_await m_api->passwordMatches(password);
     if (!self)
         co_return;
     setBusy(false);

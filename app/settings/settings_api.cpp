@@ -50,6 +50,16 @@ QCoro::Task<> SettingsApi::verifyPassword(QString password) {
     co_await client().auth().updateUser(attributes, noRedirect);
 }
 
+QCoro::Task<bool> SettingsApi::passwordMatches(QString password) {
+    try {
+        co_await verifyPassword(password);
+        co_return true;
+    } catch (const std::exception& e) {
+        qDebug() << "password check failed:" << e.what();
+    }
+    co_return false;
+}
+
 QCoro::Task<> SettingsApi::updatePassword(QString newPassword, QString currentPassword) {
     if (!client().auth().currentSession())
         throw UserFacingError(u"المستخدم غير مسجل الدخول"_s);

@@ -32,6 +32,8 @@ public:
     QCoro::Task<bool> isAdministrator();
     // Throws (BackendError or UserFacingError) unless `password` is the signed-in user's.
     QCoro::Task<> verifyPassword(QString password);
+    // verifyPassword as an answer: false on any refusal or failure.
+    QCoro::Task<bool> passwordMatches(QString password);
     // Sets a new password, proven by the current one. Passwords go as typed.
     QCoro::Task<> updatePassword(QString newPassword, QString currentPassword);
     // The signed-in user's display name; none without a user or a name, and when the read

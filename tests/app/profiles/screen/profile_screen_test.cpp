@@ -14,7 +14,6 @@
 #include "app/profiles/images/profile_image_confirm_page.h"
 #include "app/profiles/images/profile_image_edit_page.h"
 #include "app/profiles/images/profile_image_edit_sheet.h"
-#include "app/profiles/manage/change_email_page.h"
 #include "app/profiles/manage/profile_edit_sheet.h"
 #include "app/profiles/manage/profile_info_page.h"
 #include "app/profiles/profile_page.h"
