@@ -394,10 +394,11 @@ QFont AppTheme::inPoints(const QFont& font) {
 }
 
 void AppTheme::apply(QApplication& app, const ThemeData& theme) {
-    theme.apply(app);
+    // One style sheet pass over every open widget: it is what a restyle costs.
+    ThemeData themed = theme;
+    themed.extraStyleSheet += extraStyleSheet(theme);
     // Pages size headings relative to pointSizeF(), which a pixel-sized font reports as -1.
-    QApplication::setFont(inPoints(QApplication::font()));
-    app.setStyleSheet(app.styleSheet() + extraStyleSheet(theme));
+    themed.apply(app, inPoints(theme.font(theme.text.bodyMedium)));
 }
 
 void AppTheme::bind(QWidget* widget, Piece piece) {

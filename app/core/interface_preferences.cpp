@@ -1,6 +1,7 @@
 #include "app/core/interface_preferences.h"
 
 #include "app/core/core_logging.h"
+#include "app/core/look_change_batch.h"
 #include "platform/store/preference_store.h"
 
 #include <QLoggingCategory>
@@ -41,6 +42,7 @@ RestoredPreferences InterfacePreferences::read(const PreferenceStore& preference
 }
 
 void InterfacePreferences::apply(const RestoredPreferences& restored) {
+    const LookChangeBatch oneRestyle;
     if (restored.themeMode)
         themeModeNotifier().set(*restored.themeMode);
     if (restored.localeCode)

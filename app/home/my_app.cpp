@@ -5,6 +5,7 @@
 #include "app/accounts/accounts_routes.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
+#include "app/core/look_change_batch.h"
 #include "app/core/route_table.h"
 #include "app/core/supabase_service.h"
 #include "app/hashtags/page/hashtag_page.h"
@@ -109,7 +110,7 @@ std::shared_ptr<AppServices> MyApp::services() {
 void MyApp::_rebuild() {
     // Pages restyle in place (the style sheet and the theme's change notice reach every open
     // widget), so what the user typed, the step shown and the pushed pages all stay.
-    _applyLook();
+    LookChangeBatch::applyOrDefer(this, [this] { _applyLook(); });
 }
 
 void MyApp::_applyLook() {

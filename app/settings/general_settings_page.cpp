@@ -2,6 +2,7 @@
 
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
+#include "app/core/look_change_batch.h"
 #include "app/core/user_settings_api.h"
 #include "app/settings/interface_choices.h"
 #include "app/settings/settings_messages.h"
@@ -287,8 +288,11 @@ QCoro::Task<> GeneralSettingsPage::_saveFontScaleChanges() {
     QPointer self{this};
     const double factor = InterfaceChoices::clampScale(m_customFactor);
     const QString size = m_fontScale;
-    fontScaleNotifier().set(size);
-    customFontScaleNotifier().set(factor);
+    {
+        const LookChangeBatch oneRestyle;
+        fontScaleNotifier().set(size);
+        customFontScaleNotifier().set(factor);
+    }
     const QJsonObject changes{{u"font_scale"_s, size}, {u"font_scale_value"_s, factor}};
     const UserSettingsApi::WriteOutcome outcome = co_await settings().updateSettings(changes);
     preferences().setString(InterfaceChoices::fontScaleKey, size);

@@ -221,6 +221,10 @@ void ThemeData::setRole(QWidget* widget, const char* role) {
 }
 
 void ThemeData::apply(QApplication& app) const {
+    apply(app, font(text.bodyMedium));
+}
+
+void ThemeData::apply(QApplication& app, const QFont& appFont) const {
     // Fusion draws from the palette on every platform, so the colours above are what shows. Set
     // once: with a style sheet in force the application's style is the sheet's wrapper.
     static bool fusionSet = false;
@@ -232,11 +236,21 @@ void ThemeData::apply(QApplication& app) const {
     }
     const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
     // Palette and font first: installing the style sheet re-polishes every open widget, which
-    // then takes the new palette (with a sheet in force, a palette change alone does not reach
-    // child widgets).
-    QApplication::setPalette(palette());
-    QApplication::setFont(font(text.bodyMedium));
-    app.setStyleSheet(styleSheet());
+    // then takes them (with a sheet in force, a palette or font change alone does not reach
+    // styled widgets).
+    const QPalette colours = palette();
+    const bool changed = QApplication::palette() != colours || QApplication::font() != appFont;
+    QApplication::setPalette(colours);
+    QApplication::setFont(appFont);
+    const QString sheet = styleSheet();
+    if (changed || app.styleSheet() != sheet) {
+        // Qt re-polishes a changed application sheet once per styled ancestor of each widget
+        // (a deep window: tens of passes over its leaves); taking the sheet off and putting the
+        // new one on passes over every widget twice, whatever its depth.
+        if (!app.styleSheet().isEmpty())
+            app.setStyleSheet(QString());
+        app.setStyleSheet(sheet);
+    }
     // Styling must never flip the application's direction.
     QGuiApplication::setLayoutDirection(direction);
     current().set(*this);

@@ -150,6 +150,8 @@ struct ThemeData {
     // Sets palette, font and style sheet of the application and makes this the theme in effect.
     // Calling it again with another theme re-styles every open widget.
     void apply(QApplication& app) const;
+    // The same with the application font given (one font change and one style sheet pass).
+    void apply(QApplication& app, const QFont& appFont) const;
 
     // The theme in effect for `widget` (the application's last applied theme).
     static const ThemeData& of(const QWidget* widget = nullptr);

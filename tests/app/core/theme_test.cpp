@@ -1,6 +1,7 @@
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
 #include "app/core/default_avatar.h"
+#include "app/core/look_change_batch.h"
 #include "app/home/my_app.h"
 #include "platform/ui/router.h"
 #include "platform/ui/router_view.h"
@@ -260,6 +261,54 @@ private Q_SLOTS:
         }
         themeModeNotifier().set(ThemeMode::Light);
         uiStyleNotifier().set(u"default"_s);
+    }
+    // A change restyles the window once, and the new colours reach a widget deep in it (the
+    // sheet is taken off and put back on rather than re-polished in place).
+    void restylesOncePerChange() {
+        themeModeNotifier().set(ThemeMode::Light);
+        fontScaleNotifier().set(u"medium"_s);
+        customFontScaleNotifier().set(1.0);
+        MyApp root;
+        root.resize(400, 300);
+        QWidget* parent = &root;
+        for (int depth = 0; depth < 12; ++depth)
+            parent = new QWidget(parent);
+        auto* label = new QLabel(u"نص ثانوي"_s, parent);
+        ThemeData::setRole(label, "secondaryText");
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QVERIFY(label->isVisible());
+        const QColor lightSecondary = AppTheme::getLightTheme(u"default"_s).colors.textSecondary;
+        const QColor darkSecondary = AppTheme::getDarkTheme(u"default"_s).colors.textSecondary;
+        QVERIFY(lightSecondary != darkSecondary);
+        QCOMPARE(label->palette().color(QPalette::WindowText), lightSecondary);
+
+        int restyles = 0;
+        QObject probe;
+        ThemeData::current().listen(&probe, [&restyles] { ++restyles; });
+        themeModeNotifier().set(ThemeMode::Dark);
+        QCOMPARE(restyles, 1);
+        QCOMPARE(label->palette().color(QPalette::WindowText), darkSecondary);
+        {
+            // A text size is two notifiers.
+            const LookChangeBatch oneRestyle;
+            fontScaleNotifier().set(u"custom"_s);
+            customFontScaleNotifier().set(1.3);
+            QCOMPARE(restyles, 1);
+        }
+        QCOMPARE(restyles, 2);
+        QCOMPARE(ThemeData::of(&root).textScale, 1.3);
+        QCOMPARE(label->font().pointSizeF(), QApplication::font().pointSizeF());
+        QCOMPARE(
+            QFontInfo(label->font()).pixelSize(),
+            QFontInfo(ThemeData::of(&root).font(ThemeData::of(&root).text.bodyMedium)).pixelSize());
+        QVERIFY(ThemeData::of(&root).isDark());
+        QCOMPARE(label->palette().color(QPalette::WindowText), darkSecondary);
+        themeModeNotifier().set(ThemeMode::Light);
+        QCOMPARE(restyles, 3);
+        QCOMPARE(label->palette().color(QPalette::WindowText), lightSecondary);
+        fontScaleNotifier().set(u"medium"_s);
+        customFontScaleNotifier().set(1.0);
     }
 };
 
