@@ -13,6 +13,7 @@
 #include "platform/supabase/rpc_arguments.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/bottom_sheet.h"
+#include "platform/ui/lazy_list.h"
 #include "platform/ui/snack_bar.h"
 #include "tests/app/chats/chat_side.h"
 #include "tests/app/chats/unread_in_chats.h"
@@ -30,7 +31,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -225,12 +225,21 @@ private Q_SLOTS:
         a.open(chatId, b.id(), u"ب"_s);
         QVERIFY(waitFor([&] { return a.page->messages().size() == 80; }, 20000));
         QCOMPARE(a.page->messages().first().content, u"رسالة 5"_s);
-        auto* list = a.page->findChild<QScrollArea*>(u"chatMessageList"_s);
+        auto* list = a.page->findChild<LazyList*>(u"chatMessageList"_s);
         QVERIFY(waitFor([&] { return list->verticalScrollBar()->maximum() > 0; }, 5000));
+        // Only the rows near the view are built, the newest at the bottom.
+        QVERIFY(list->builtRows().size() < 80);
+        QVERIFY(a.page->rowOf(a.page->messages().last().id));
+        QVERIFY(!a.page->rowOf(a.page->messages().first().id));
+        const QString topBefore = a.page->messages().first().id;
         list->verticalScrollBar()->setValue(0);
         QVERIFY(waitFor([&] { return a.page->messages().size() == 85; }, 20000));
         QCOMPARE(a.page->messages().first().content, u"رسالة 0"_s);
         QCOMPARE(a.page->messages().last().content, u"رسالة 84"_s);
+        // The page went in above the view: the message that was at the top stays on screen.
+        QVERIFY(waitFor([&] { return a.page->rowOf(topBefore) != nullptr; }, 5000));
+        QWidget* top = a.page->rowOf(topBefore);
+        QVERIFY(top->geometry().intersects(list->viewport()->rect()));
         // B's messages are marked read once, by one request, for all of them.
         QVERIFY(waitFor(
             [&] {
