@@ -82,7 +82,7 @@ AudioPlayerBubble::AudioPlayerBubble(const QUrl& url, bool isMe, QWidget* parent
     column->addWidget(m_error);
     row->addLayout(column, 1);
 
-    follow(new media::AudioPlayer(this));
+    // The player comes with the first start: a list builds many bubbles that never play.
     redraw();
 }
 
@@ -107,6 +107,7 @@ std::optional<AudioPlaybackKeeper::Parked> AudioPlayerBubble::handOver() {
     m_player->setParent(nullptr);
     m_player = nullptr;
     m_playing = false;
+    m_handedOver = true;
     return parked;
 }
 
@@ -174,7 +175,7 @@ int AudioPlayerBubble::barValue() const {
 
 void AudioPlayerBubble::_toggle() {
     // A bubble whose note went to a newer one of the same message is on its way out.
-    if (!m_player)
+    if (m_handedOver)
         return;
     if (m_playing) {
         m_player->pause();
@@ -183,6 +184,8 @@ void AudioPlayerBubble::_toggle() {
         if (!m_url.isValid() || m_url.isEmpty())
             return;
         m_error->hide();
+        if (!m_player)
+            follow(new media::AudioPlayer(this));
         // Handed the address anew at every start: a renewed signed address takes over.
         m_player->setSource(m_url);
         m_player->play();

@@ -56,6 +56,7 @@ private:
     media::AudioPlayer* m_player = nullptr;
     QPointer<AudioPlaybackKeeper> m_keeper;
     QString m_key;
+    bool m_handedOver = false;
     bool m_playing = false;
     qint64 m_position = 0;
     qint64 m_duration = 0;

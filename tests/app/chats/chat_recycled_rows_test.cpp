@@ -210,15 +210,18 @@ private Q_SLOTS:
             QVERIFY(waitFor([&] { return !a.page->rowOf(target.id)->resolvedMediaUrl().isEmpty(); },
                             20000));
         } else if (kind == u"voice"_s) {
-            AudioPlayerBubble* bubble = nullptr;
+            // Looked up each time: a new copy of the message (its read time) fills the row anew,
+            // and the note goes on in the new bubble.
+            const auto bubble = [&] {
+                ChatMessageRow* now = a.page->rowOf(target.id);
+                return now ? now->findChild<AudioPlayerBubble*>() : nullptr;
+            };
             QVERIFY(waitFor(
-                [&] {
-                    bubble = a.page->rowOf(target.id)->findChild<AudioPlayerBubble*>();
-                    return bubble && bubble->url().isValid() && !bubble->url().isEmpty();
-                },
+                [&] { return bubble() && bubble()->url().isValid() && !bubble()->url().isEmpty(); },
                 20000));
-            bubble->_toggle();
-            QVERIFY(waitFor([&] { return bubble->position() > 150; }, 20000));
+            bubble()->_toggle();
+            QVERIFY(waitFor([&] { return bubble()->position() > 150; }, 20000));
+            QVERIFY(bubble()->isPlaying());
             whileAway = [&] {
                 // Once the dropped row is gone its note plays on in the keeper.
                 QVERIFY(waitFor([&] { return a.page->audioKeeper()->isPlaying(target.id); }, 5000));
