@@ -121,7 +121,9 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
     m_list = new LazyList(LazyList::Mode::Vertical, this);
     m_list->setObjectName(u"chatMessageList"_s);
     m_list->setEstimatedExtent(kEstimatedRowPx);
-    m_list->viewport()->setAutoFillBackground(true);
+    // The chat's background is painted under the rows (eventFilter).
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->viewport()->installEventFilter(this);
     m_list->setDelegate([this] { return int(m_listIds.size()); },
                         [this](int index) { return buildRow(index); });
     m_list->hide();
@@ -452,12 +454,12 @@ void ChatPage::showBottom() {
 }
 
 QColor ChatPage::listBackground() const {
-    return m_list->viewport()->palette().color(QPalette::Window);
+    return m_listColor;
 }
 
 void ChatPage::applyTheme() {
     // Only the list takes the chat's background: the header and the composer keep the theme's.
-    QPalette p = m_list->viewport()->palette();
+    QPalette p = m_skeleton ? m_skeleton->palette() : palette();
     QColor background = ThemeData::of(this).colors.background;
     if (AppTheme::isDark(this))
         background = Qt::black;
@@ -465,7 +467,8 @@ void ChatPage::applyTheme() {
         if (auto c = ChatThemeService::parseColor(_chatTheme->value(u"background"_s).toString()))
             background = *c;
     p.setColor(QPalette::Window, background);
-    m_list->viewport()->setPalette(p);
+    m_listColor = background;
+    m_list->viewport()->update();
     if (m_skeleton)
         m_skeleton->setPalette(p);
     ChatMessageRow::Look look;

@@ -287,6 +287,7 @@ private:
     QHash<QString, int> m_index;
     QString m_newestOwnReadId;
     ChatMessageRow::Look m_look;
+    QColor m_listColor;
     QWidget* m_skeleton = nullptr;
     QLabel* m_listNotice = nullptr;
     QWidget* m_replyBar = nullptr;

@@ -213,15 +213,8 @@ private Q_SLOTS:
         Side a(harness, u"chat-paging-a"_s), b(harness, u"chat-paging-b"_s);
         const QString chatId = chatBetween(a, b);
         QVERIFY(!chatId.isEmpty());
-        QJsonArray rows;
-        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
-        for (int i = 0; i < 85; ++i)
-            rows.append(
-                QJsonObject{{u"chat_id"_s, chatId},
-                            {u"sender_id"_s, i % 2 ? a.id() : b.id()},
-                            {u"content"_s, QString(u"رسالة "_s + QString::number(i))},
-                            {u"created_at"_s, start.addSecs(i).toString(Qt::ISODateWithMs)}});
-        QVERIFY(harness.adminRest("POST", u"/rest/v1/messages"_s, rows).isArray());
+        QVERIFY(test::seedTexts(harness, chatId, a.id(), b.id(), 85,
+                                QDateTime::currentDateTimeUtc().addSecs(-3600)));
         a.open(chatId, b.id(), u"ب"_s);
         QVERIFY(waitFor([&] { return a.page->messages().size() == 80; }, 20000));
         QCOMPARE(a.page->messages().first().content, u"رسالة 5"_s);

@@ -172,15 +172,8 @@ private Q_SLOTS:
         QVERIFY(chat.ok());
         const QString chatId = *chat.value;
         // 79 older texts, then the message under test, the newest.
-        QJsonArray rows;
-        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-7200);
-        for (int i = 0; i < 79; ++i)
-            rows.append(
-                QJsonObject{{u"chat_id"_s, chatId},
-                            {u"sender_id"_s, i % 2 ? a.id() : b.id()},
-                            {u"content"_s, QString(u"رسالة "_s + QString::number(i))},
-                            {u"created_at"_s, start.addSecs(i).toString(Qt::ISODateWithMs)}});
-        QVERIFY(harness.adminRest("POST", u"/rest/v1/messages"_s, rows).isArray());
+        QVERIFY(test::seedTexts(harness, chatId, a.id(), b.id(), 79,
+                                QDateTime::currentDateTimeUtc().addSecs(-7200)));
         if (kind == u"picture"_s) {
             QImage picture(320, 240, QImage::Format_RGB32);
             picture.fill(QColor(0x44, 0x8A, 0xFF));
