@@ -537,9 +537,13 @@ void ChatPage::rebuildList() {
         if (kept.contains(id))
             keptInNewOrder.append(id);
     if (keptInNewOrder != m_listIds) {
-        // The messages changed places: the list starts again from the new order.
+        // The messages changed places: the list starts again from the new order, at the message
+        // that was at the top of the view.
+        const QString top = m_listIds.value(m_list->firstVisibleRow());
         m_listIds = next;
         m_list->reset();
+        if (const qsizetype at = m_listIds.indexOf(top); at > 0)
+            m_list->scrollToRow(int(at));
     } else {
         // New messages come in runs where they stand; rows above the view keep it in place.
         for (int i = 0; i < next.size();) {
