@@ -96,9 +96,6 @@ public:
     void finishSwipe(int dx);
 
 Q_SIGNALS:
-    void replyRequested(const QString& messageId);
-    void editRequested(const QString& messageId);
-    void deleteRequested(const QString& messageId);
     void longPressed(const QString& messageId);
     void swiped(const QString& messageId, halvio::MessageBubbleRules::Swipe action);
     void reactorsRequested(const QString& messageId);

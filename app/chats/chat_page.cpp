@@ -606,15 +606,6 @@ QList<ChatMessageRow*> ChatPage::liveRows() const {
 }
 
 void ChatPage::connectRow(ChatMessageRow* row) {
-    connect(row, &ChatMessageRow::replyRequested, this, [this](const QString& id) {
-        if (const auto m = messageById(id))
-            setReplyingTo(*m);
-    });
-    connect(row, &ChatMessageRow::editRequested, this, &ChatPage::startEditing);
-    connect(row, &ChatMessageRow::deleteRequested, this, [this](const QString& id) {
-        if (const auto m = messageById(id))
-            spawn(_deleteForEveryone(*m), u"delete message"_s);
-    });
     connect(row, &ChatMessageRow::longPressed, this, &ChatPage::_onMessageLongPress);
     connect(row, &ChatMessageRow::swiped, this,
             [this](const QString& id, MessageBubbleRules::Swipe action) {

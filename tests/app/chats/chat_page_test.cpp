@@ -118,7 +118,7 @@ private Q_SLOTS:
                 const auto m = a.find(u"مرحبا سارة"_s);
                 if (!m || !m->readAt)
                     return false;
-                auto* row = a.page->findChild<ChatMessageRow*>(u"chatMessage_"_s + m->id);
+                ChatMessageRow* row = a.page->rowOf(m->id);
                 return row && row->showsRead();
             },
             20000));
@@ -135,9 +135,10 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return b.countOf(heart) == 1; }, 20000));
         QVERIFY(waitFor([&] { return a.find(heart).has_value() && a.countOf(heart) == 1; }, 20000));
         const Message hello = *b.find(u"مرحبا سارة"_s);
-        auto* row = b.page->findChild<ChatMessageRow*>(u"chatMessage_"_s + hello.id);
+        // A swipe toward the end of the reading direction answers.
+        ChatMessageRow* row = b.page->rowOf(hello.id);
         QVERIFY(row);
-        Q_EMIT row->replyRequested(hello.id);
+        row->finishSwipe(-int(row->width() * 0.4));
         QVERIFY(b.page->findChild<QWidget*>(u"chatReplyBar"_s)->isVisible());
         b.type(u"أهلًا ليلى"_s);
         b.send();
@@ -149,8 +150,8 @@ private Q_SLOTS:
             20000));
         QVERIFY(!b.page->findChild<QWidget*>(u"chatReplyBar"_s)->isVisible());
         const Message mine = *a.find(u"مرحبا سارة"_s);
-        Q_EMIT a.page->findChild<ChatMessageRow*>(u"chatMessage_"_s + mine.id)
-            ->editRequested(mine.id);
+        // "تعديل" of the action sheet.
+        await(a.page->_onMessageAction(mine, u"edit"_s));
         QCOMPARE(a.input(), u"مرحبا سارة"_s);
         a.page->findChild<QLineEdit*>(u"chatInput"_s)->clear();
         a.type(u"مرحبا يا سارة"_s);
@@ -162,8 +163,8 @@ private Q_SLOTS:
         QVERIFY(a.page->streamReads() > 0);
         b.page->resize(500, 800);
         shoot(b.window.get(), u"chat_conversation"_s);
-        Q_EMIT b.page->findChild<ChatMessageRow*>(u"chatMessage_"_s + hello.id)
-            ->replyRequested(hello.id);
+        row = b.page->rowOf(hello.id);
+        row->finishSwipe(-int(row->width() * 0.4));
         shoot(b.window.get(), u"chat_reply_bar"_s, {500});
     }
 
