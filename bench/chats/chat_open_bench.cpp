@@ -10,6 +10,7 @@
 #include "app/chats/chat_message_row.h"
 #include "app/chats/chat_page.h"
 #include "app/chats/chats_api.h"
+#include "platform/media/media_playback.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/lazy_list.h"
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
     int mediaRowsSeen = 0;
     int mediaLoads = 0;
     qsizetype rowsBuilt = 0;
+    int decoders = 0; // the most media decoders alive at once while paging back
     for (int round = 0; round < rounds; ++round) {
         QWidget window;
         window.setLayoutDirection(Qt::RightToLeft);
@@ -192,8 +194,10 @@ int main(int argc, char** argv) {
             bar->setValue(std::max(0, bar->value() - 120));
             window.repaint();
             steps.append(double(step.nsecsElapsed()) / 1e6);
-            if (media)
+            if (media) {
                 countOnScreen();
+                decoders = std::max(decoders, media::MediaPlayback::liveDecoders());
+            }
             QCoreApplication::processEvents();
             if (bar->value() == 0)
                 QTest::qWait(20);
@@ -215,8 +219,9 @@ int main(int argc, char** argv) {
     std::printf("resident memory after paging back: %ld KiB (%lld message rows built)\n", memory,
                 qlonglong(rowsBuilt));
     if (media)
-        std::printf("media loads started while paging back: %d, media rows on screen: %d\n",
-                    mediaLoads, mediaRowsSeen);
+        std::printf("media loads started while paging back: %d, media rows on screen: %d, "
+                    "media decoders at most: %d\n",
+                    mediaLoads, mediaRowsSeen, decoders);
     a.settle();
     b.settle();
     return 0;
