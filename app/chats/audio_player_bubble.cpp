@@ -1,5 +1,6 @@
 #include "app/chats/audio_player_bubble.h"
 
+#include "app/chats/audio_playback_keeper.h"
 #include "app/chats/message_bubble_rules.h"
 #include "app/core/app_theme.h"
 #include "platform/media/audio_player.h"
@@ -81,7 +82,38 @@ AudioPlayerBubble::AudioPlayerBubble(const QUrl& url, bool isMe, QWidget* parent
     column->addWidget(m_error);
     row->addLayout(column, 1);
 
-    m_player = new media::AudioPlayer(this);
+    // The player comes with the first start: a list builds many bubbles that never play.
+    redraw();
+}
+
+AudioPlayerBubble::~AudioPlayerBubble() {
+    if (!m_keeper || m_key.isEmpty() || m_keeper->showing(m_key) != this)
+        return;
+    m_keeper->stopShowing(m_key, this);
+    // A note started here goes on without the bubble; one never started ends with it.
+    if (std::optional<AudioPlaybackKeeper::Parked> parked = handOver())
+        m_keeper->park(m_key, *parked);
+}
+
+std::optional<AudioPlaybackKeeper::Parked> AudioPlayerBubble::handOver() {
+    if (!m_player || (!m_playing && m_position == 0))
+        return std::nullopt;
+    disconnect(m_player, nullptr, this, nullptr);
+    AudioPlaybackKeeper::Parked parked;
+    parked.player = m_player;
+    parked.playing = m_playing;
+    parked.position = m_position;
+    parked.duration = m_duration;
+    m_player->setParent(nullptr);
+    m_player = nullptr;
+    m_playing = false;
+    m_handedOver = true;
+    return parked;
+}
+
+void AudioPlayerBubble::follow(media::AudioPlayer* player) {
+    m_player = player;
+    m_player->setParent(this);
     connect(m_player, &media::MediaPlayback::durationChanged, this, [this](qint64 ms) {
         m_duration = ms;
         redraw();
@@ -96,6 +128,29 @@ AudioPlayerBubble::AudioPlayerBubble(const QUrl& url, bool isMe, QWidget* parent
         redraw();
     });
     connect(m_player, &media::MediaPlayback::errorOccurred, this, &AudioPlayerBubble::onError);
+}
+
+void AudioPlayerBubble::keepWith(AudioPlaybackKeeper* keeper, const QString& key) {
+    m_keeper = keeper;
+    m_key = key;
+    if (!keeper || key.isEmpty())
+        return;
+    std::optional<AudioPlaybackKeeper::Parked> parked = keeper->take(key);
+    if (!parked)
+        if (auto* other = qobject_cast<AudioPlayerBubble*>(keeper->showing(key));
+            other && other != this)
+            parked = other->handOver();
+    keeper->setShowing(key, this);
+    if (parked)
+        adopt(*parked);
+}
+
+void AudioPlayerBubble::adopt(const AudioPlaybackKeeper::Parked& parked) {
+    delete m_player;
+    follow(parked.player);
+    m_playing = parked.playing;
+    m_position = parked.position;
+    m_duration = parked.duration;
     redraw();
 }
 
@@ -119,6 +174,9 @@ int AudioPlayerBubble::barValue() const {
 }
 
 void AudioPlayerBubble::_toggle() {
+    // A bubble whose note went to a newer one of the same message is on its way out.
+    if (m_handedOver)
+        return;
     if (m_playing) {
         m_player->pause();
         m_playing = false;
@@ -126,6 +184,8 @@ void AudioPlayerBubble::_toggle() {
         if (!m_url.isValid() || m_url.isEmpty())
             return;
         m_error->hide();
+        if (!m_player)
+            follow(new media::AudioPlayer(this));
         // Handed the address anew at every start: a renewed signed address takes over.
         m_player->setSource(m_url);
         m_player->play();
@@ -146,7 +206,8 @@ void AudioPlayerBubble::redraw() {
     const QColor ink = m_isMe ? kAccent : QColor(Qt::white);
     m_button->setIcon(Icons::icon(m_playing ? u"pause"_s : u"play_arrow"_s, ink, 18));
     m_button->setIconSize(QSize(18, 18));
-    m_button->setEnabled(m_url.isValid() && !m_url.isEmpty());
+    // A note taken back plays on before its row has the address again: it can still be paused.
+    m_button->setEnabled((m_url.isValid() && !m_url.isEmpty()) || m_playing);
     m_bar->setValue(barValue());
     m_time->setText(timeText());
 }

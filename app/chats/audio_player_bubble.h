@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/chats/audio_playback_keeper.h"
+
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -20,6 +23,12 @@ class AudioPlayerBubble : public QWidget {
     Q_OBJECT
 public:
     AudioPlayerBubble(const QUrl& url, bool isMe, QWidget* parent = nullptr);
+    ~AudioPlayerBubble() override;
+
+    // In a list that recycles its rows: a note started here is handed to `keeper` under `key`
+    // when the bubble goes, and a bubble of the same key takes it back, playing or paused where
+    // it was.
+    void keepWith(AudioPlaybackKeeper* keeper, const QString& key);
 
     void setUrl(const QUrl& url);
     QUrl url() const { return m_url; }
@@ -37,10 +46,17 @@ public:
 private:
     void redraw();
     void onError(const QString& message);
+    void follow(media::AudioPlayer* player);
+    void adopt(const AudioPlaybackKeeper::Parked& parked);
+    // Gives up a started note (to a newer bubble of the same message); nothing when none.
+    std::optional<AudioPlaybackKeeper::Parked> handOver();
 
     QUrl m_url;
     const bool m_isMe;
     media::AudioPlayer* m_player = nullptr;
+    QPointer<AudioPlaybackKeeper> m_keeper;
+    QString m_key;
+    bool m_handedOver = false;
     bool m_playing = false;
     qint64 m_position = 0;
     qint64 m_duration = 0;

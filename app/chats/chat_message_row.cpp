@@ -1,5 +1,6 @@
 #include "app/chats/chat_message_row.h"
 
+#include "app/chats/audio_playback_keeper.h"
 #include "app/chats/audio_player_bubble.h"
 #include "app/chats/chat_reactions.h"
 #include "app/chats/chats_logging.h"
@@ -56,10 +57,17 @@ QPushButton* tapBox(QWidget* parent, const QString& name) {
 
 ChatMessageRow::ChatMessageRow(const Message& message, bool isMine, QWidget* parent,
                                const Host* host)
+    : ChatMessageRow(message, isMine, parent, host, Shown()) {}
+
+ChatMessageRow::ChatMessageRow(const Message& message, bool isMine, QWidget* parent,
+                               const Host* host, const Shown& shown)
     : QWidget(parent)
     , m_message(message)
     , m_isMine(isMine)
-    , m_host(host) {
+    , m_host(host)
+    , m_look(shown.look)
+    , m_overrides(shown.overrides)
+    , m_showsRead(shown.showsRead) {
     setObjectName(u"chatMessage_"_s + message.id);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 3, 12, 3);
@@ -105,6 +113,8 @@ ChatMessageRow::ChatMessageRow(const Message& message, bool isMine, QWidget* par
         row->addStretch(1);
     }
     column->addLayout(row);
+    if (shown.width > 0)
+        m_bubble->setMaximumWidth(qMax(200, shown.width * 3 / 4));
     m_readMark = new QWidget(m_slide);
     m_readMark->setObjectName(u"chatReadMark"_s);
     m_readMark->hide();
@@ -298,8 +308,15 @@ QWidget* ChatMessageRow::buildContent() {
         return buildMediaBox(true, true);
     case Content::Audio: {
         auto* audio = new AudioPlayerBubble(QUrl(), m_isMine, m_bubble);
-        startWhenShown(audio, [this, target = QPointer<QWidget>(audio),
-                               path = m.mediaUrl.value_or(QString())] {
+        const QString path = m.mediaUrl.value_or(QString());
+        if (m_host)
+            audio->keepWith(m_host->audio, m.id);
+        if (const QString known = knownUrl(path); !known.isEmpty()) {
+            m_resolved = known;
+            audio->setUrl(QUrl(known));
+            return audio;
+        }
+        startWhenShown(audio, [this, target = QPointer<QWidget>(audio), path] {
             spawn(resolveInto(target, path, false, false), u"chat audio address"_s);
         });
         return audio;
@@ -522,6 +539,9 @@ QWidget* ChatMessageRow::buildMediaBox(bool official, bool video) {
             }
         });
     const QString id = m_message.id;
+    // An address signed for an earlier row of this message serves the tap at once.
+    if (!official)
+        m_resolved = knownUrl(path);
     connect(box, &QPushButton::clicked, this, [this, id, official, video, path] {
         if (video && official) {
             Q_EMIT officialVideoRequested(path);
@@ -542,6 +562,11 @@ QWidget* ChatMessageRow::buildMediaBox(bool official, bool video) {
 
 namespace {
 int g_mediaLoadsStarted = 0;
+}
+
+QString ChatMessageRow::knownUrl(const QString& path) const {
+    return m_host && m_host->knownMediaUrl && !path.isEmpty() ? m_host->knownMediaUrl(path)
+                                                              : QString();
 }
 
 int ChatMessageRow::mediaLoadsStarted() {

@@ -17,6 +17,8 @@ class QVBoxLayout;
 
 namespace halvio {
 
+class AudioPlaybackKeeper;
+
 // One message of the conversation: the date line, then the bubble on the sender's side (the
 // other party's with their avatar) holding the content of its kind, the reaction chips, the
 // time with the delivery tick and, under the own newest read message, the read mark. A long
@@ -42,6 +44,11 @@ public:
         std::function<QCoro::Task<QByteArray>(QString)> officialVideoThumb;
         // The embedded card of a post shared into the chat; null: the plain text.
         std::function<QWidget*(QString postId, QWidget* parent)> sharedPost;
+        // A readable address already known for a media path (empty: none yet), so that a row
+        // built again shows it at once without asking again.
+        std::function<QString(QString)> knownMediaUrl;
+        // Where voice notes of rows that left the list go on playing; null: they stop.
+        AudioPlaybackKeeper* audio = nullptr;
     };
     // The screen's overrides, which win over the message's own values.
     struct Overrides {
@@ -51,8 +58,20 @@ public:
         std::optional<QString> myReaction;
     };
 
+    // What the screen decides about a row, given at once so that a row is filled only once.
+    struct Shown {
+        Look look;
+        Overrides overrides;
+        bool showsRead = false;
+        // The list's width (0: unknown until the first resize); the bubble takes at most three
+        // quarters of it.
+        int width = 0;
+    };
+
     ChatMessageRow(const Message& message, bool isMine, QWidget* parent = nullptr,
                    const Host* host = nullptr);
+    ChatMessageRow(const Message& message, bool isMine, QWidget* parent, const Host* host,
+                   const Shown& shown);
 
     const Message& message() const { return m_message; }
     void setMessage(const Message& message);
@@ -77,9 +96,6 @@ public:
     void finishSwipe(int dx);
 
 Q_SIGNALS:
-    void replyRequested(const QString& messageId);
-    void editRequested(const QString& messageId);
-    void deleteRequested(const QString& messageId);
     void longPressed(const QString& messageId);
     void swiped(const QString& messageId, halvio::MessageBubbleRules::Swipe action);
     void reactorsRequested(const QString& messageId);
@@ -107,6 +123,7 @@ private:
     QWidget* buildFileRow();
     QWidget* buildChips();
     QWidget* buildMediaBox(bool official, bool video);
+    QString knownUrl(const QString& path) const;
     QCoro::Task<> resolveInto(QPointer<QWidget> target, QString path, bool official, bool video);
     // Runs `start` after `target` is first painted.
     void startWhenShown(QWidget* target, std::function<void()> start);

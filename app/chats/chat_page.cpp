@@ -1,5 +1,6 @@
 #include "app/chats/chat_page.h"
 
+#include "app/chats/audio_playback_keeper.h"
 #include "app/chats/chat.h"
 #include "app/chats/chat_message_row.h"
 #include "app/chats/chat_theme_service.h"
@@ -20,6 +21,7 @@
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/network_image.h"
 #include "platform/ui/router.h"
@@ -35,8 +37,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,6 +55,8 @@ constexpr int kTypingRetryMs = 3000;
 constexpr int kPagingEdgePx = 120;
 constexpr int kMarkBackoffMs = 5000;
 constexpr int kPendingMatchSeconds = 20;
+// What a message row is taken to be high before it was built once.
+constexpr int kEstimatedRowPx = 96;
 const QString kHeart = QString::fromUtf8("\u2764\uFE0F");
 
 enum BottomPage { Composer, BlockedNotice, BlockedForMe, ReadOnly, Recording };
@@ -107,26 +109,30 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
         };
     }
     m_host.sharedPost = m_options.sharedPost;
+    m_host.knownMediaUrl = [this](QString path) { return knownMediaUrl(path); };
+    m_audio = new AudioPlaybackKeeper(this);
+    m_host.audio = m_audio;
     m_voice = new VoiceNoteRecorder(m_options.recorder, this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     buildHeader(root);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(u"chatMessageList"_s);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_listBody = new QWidget(m_scroll);
-    m_listBody->setAutoFillBackground(true);
-    m_list = new QVBoxLayout(m_listBody);
-    m_list->setContentsMargins(0, 8, 0, 8);
-    m_list->setSpacing(0);
-    m_list->addStretch(1);
-    m_scroll->setWidget(m_listBody);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    root->addWidget(m_scroll, 1);
+    m_list = new LazyList(LazyList::Mode::Vertical, this);
+    m_list->setObjectName(u"chatMessageList"_s);
+    m_list->setEstimatedExtent(kEstimatedRowPx);
+    // The chat's background is painted under the rows (eventFilter).
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->viewport()->installEventFilter(this);
+    m_list->setDelegate([this] { return int(m_listIds.size()); },
+                        [this](int index) { return buildRow(index); });
+    m_list->hide();
+    root->addWidget(m_list, 1);
+    // The placeholders stand where the list will be until it has messages.
+    m_skeleton = new QWidget(this);
+    m_skeleton->setObjectName(u"chatSkeleton"_s);
+    m_skeleton->setAutoFillBackground(true);
+    root->addWidget(m_skeleton, 1);
     m_listNotice = noticeLabel(QString(), this);
     m_listNotice->setObjectName(u"chatListNotice"_s);
     m_listNotice->hide();
@@ -163,7 +169,7 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
         // A malformed id names no chat: nothing is asked of the backend.
         m_listNotice->setText(u"المحادثة غير موجودة أو الرابط غير صالح."_s);
         m_listNotice->show();
-        m_scroll->hide();
+        m_skeleton->hide();
         m_bottom->hide();
         return;
     }
@@ -202,11 +208,15 @@ ChatPage::ChatPage(QString chatId, QString otherUserId, QString otherUserName,
                          m_listNotice->setVisible(_messages.isEmpty());
                      });
     m_stream->reload();
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &ChatPage::_onScroll);
+    connect(m_list, &LazyList::scrolled, this, &ChatPage::_onScroll);
     showBottom();
 }
 
 ChatPage::~ChatPage() {
+    // The rows go first: a voice note still playing in one is handed to the keeper, which the
+    // page's end then stops.
+    delete m_list;
+    m_list = nullptr;
     _removeComposerOverlay();
     if (_typingChannel && m_options.api)
         m_options.api->client().removeChannel(_typingChannel);
@@ -444,12 +454,12 @@ void ChatPage::showBottom() {
 }
 
 QColor ChatPage::listBackground() const {
-    return m_listBody->palette().color(QPalette::Window);
+    return m_listColor;
 }
 
 void ChatPage::applyTheme() {
     // Only the list takes the chat's background: the header and the composer keep the theme's.
-    QPalette p = m_listBody->palette();
+    QPalette p = m_skeleton ? m_skeleton->palette() : palette();
     QColor background = ThemeData::of(this).colors.background;
     if (AppTheme::isDark(this))
         background = Qt::black;
@@ -457,14 +467,18 @@ void ChatPage::applyTheme() {
         if (auto c = ChatThemeService::parseColor(_chatTheme->value(u"background"_s).toString()))
             background = *c;
     p.setColor(QPalette::Window, background);
-    m_listBody->setPalette(p);
+    m_listColor = background;
+    m_list->viewport()->update();
+    if (m_skeleton)
+        m_skeleton->setPalette(p);
     ChatMessageRow::Look look;
     if (_chatTheme) {
         look.sent = ChatThemeService::parseColor(_chatTheme->value(u"bubbleSent"_s).toString());
         look.received =
             ChatThemeService::parseColor(_chatTheme->value(u"bubbleReceived"_s).toString());
     }
-    for (ChatMessageRow* row : std::as_const(m_rows))
+    m_look = look;
+    for (ChatMessageRow* row : liveRows())
         row->setLook(look);
 }
 
@@ -474,70 +488,124 @@ void ChatPage::setChatTheme(const std::optional<QJsonObject>& theme) {
 }
 
 void ChatPage::showSkeleton() {
+    auto* column = new QVBoxLayout(m_skeleton);
+    column->setContentsMargins(0, 8, 0, 8);
+    column->setSpacing(0);
     for (int i = 0; i < kSkeletonRows; ++i)
-        m_list->insertWidget(m_list->count() - 1, new MessageSkeleton(i % 2 == 0, m_listBody));
+        column->addWidget(new MessageSkeleton(i % 2 == 0, m_skeleton));
+    column->addStretch(1);
 }
 
 void ChatPage::rebuildList() {
     // Placeholders go with the first list.
-    for (MessageSkeleton* s : m_listBody->findChildren<MessageSkeleton*>())
-        delete s;
+    if (m_skeleton) {
+        delete m_skeleton;
+        m_skeleton = nullptr;
+        m_list->show();
+    }
     const QString me = _myId();
-    QSet<QString> keep;
     // The newest own read message by creation; on equal times the earlier in the list.
     const Message* newestOwnRead = nullptr;
-    for (const Message& m : std::as_const(_messages)) {
-        keep.insert(m.id);
+    QStringList next;
+    next.reserve(_messages.size());
+    m_index.clear();
+    for (int i = 0; i < _messages.size(); ++i) {
+        const Message& m = _messages.at(i);
+        next.append(m.id);
+        m_index.insert(m.id, i);
         if (m.senderId == me && m.readAt &&
             (!newestOwnRead || m.createdAt > newestOwnRead->createdAt))
             newestOwnRead = &m;
     }
-    const QString newestOwnReadId = newestOwnRead ? newestOwnRead->id : QString();
-    for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (!keep.contains(it.key())) {
-            delete it.value();
-            it = m_rows.erase(it);
-        } else {
-            ++it;
+    m_newestOwnReadId = newestOwnRead ? newestOwnRead->id : QString();
+
+    // Gone messages leave, runs at a time, from the end.
+    const QSet<QString> wanted(next.cbegin(), next.cend());
+    for (int i = int(m_listIds.size()) - 1; i >= 0; --i) {
+        if (wanted.contains(m_listIds.at(i)))
+            continue;
+        int from = i;
+        while (from > 0 && !wanted.contains(m_listIds.at(from - 1)))
+            --from;
+        m_listIds.remove(from, i - from + 1);
+        m_list->removeRows(from, i - from + 1);
+        i = from;
+    }
+    const QSet<QString> kept(m_listIds.cbegin(), m_listIds.cend());
+    QStringList keptInNewOrder;
+    for (const QString& id : std::as_const(next))
+        if (kept.contains(id))
+            keptInNewOrder.append(id);
+    if (keptInNewOrder != m_listIds) {
+        // The messages changed places: the list starts again from the new order, at the message
+        // that was at the top of the view.
+        const QString top = m_listIds.value(m_list->firstVisibleRow());
+        m_listIds = next;
+        m_list->reset();
+        if (const qsizetype at = m_listIds.indexOf(top); at > 0)
+            m_list->scrollToRow(int(at));
+    } else {
+        // New messages come in runs where they stand; rows above the view keep it in place.
+        for (int i = 0; i < next.size();) {
+            if (i < m_listIds.size() && m_listIds.at(i) == next.at(i)) {
+                ++i;
+                continue;
+            }
+            int end = i;
+            while (end < next.size() && !kept.contains(next.at(end)))
+                ++end;
+            for (int k = i; k < end; ++k)
+                m_listIds.insert(k, next.at(k));
+            m_list->insertRows(i, end - i);
+            i = end;
         }
     }
-    ChatMessageRow::Look look;
-    if (_chatTheme) {
-        look.sent = ChatThemeService::parseColor(_chatTheme->value(u"bubbleSent"_s).toString());
-        look.received =
-            ChatThemeService::parseColor(_chatTheme->value(u"bubbleReceived"_s).toString());
-    }
-    for (int i = 0; i < _messages.size(); ++i) {
-        const Message& m = _messages.at(i);
-        ChatMessageRow* row = m_rows.value(m.id);
-        if (!row) {
-            row = new ChatMessageRow(m, m.senderId == me, m_listBody, &m_host);
-            row->setLook(look);
-            connectRow(row);
-            m_rows.insert(m.id, row);
-            applyOverrides(m.id);
-        } else if (row->message().showsDifferentlyFrom(m) || row->message().replyTo != m.replyTo ||
-                   row->message().reactionCounts != m.reactionCounts ||
-                   row->message().currentUserReaction != m.currentUserReaction) {
+
+    // Built rows take the messages' new values in place (a swipe or a playing note goes on).
+    for (ChatMessageRow* row : liveRows()) {
+        const auto at = m_index.constFind(row->message().id);
+        if (at == m_index.constEnd())
+            continue;
+        const Message& m = _messages.at(*at);
+        if (row->message().showsDifferentlyFrom(m) || row->message().replyTo != m.replyTo ||
+            row->message().reactionCounts != m.reactionCounts ||
+            row->message().currentUserReaction != m.currentUserReaction)
             row->setMessage(m);
-        }
-        // Rows stand in the list's order, before the closing stretch.
-        if (m_list->indexOf(row) != i)
-            m_list->insertWidget(i, row);
-        row->setShowsRead(m.id == newestOwnReadId);
+        row->setShowsRead(m.id == m_newestOwnReadId);
     }
 }
 
+QWidget* ChatPage::buildRow(int index) {
+    const QString id = m_listIds.value(index);
+    const auto at = m_index.constFind(id);
+    if (at == m_index.constEnd() || *at >= _messages.size() || _messages.at(*at).id != id)
+        return nullptr;
+    const Message& m = _messages.at(*at);
+    auto* row = new ChatMessageRow(m, m.senderId == _myId(), nullptr, &m_host, shownFor(m));
+    connectRow(row);
+    return row;
+}
+
+ChatMessageRow::Shown ChatPage::shownFor(const Message& message) const {
+    ChatMessageRow::Shown shown;
+    shown.look = m_look;
+    shown.overrides = overridesFor(message.id);
+    shown.showsRead = message.id == m_newestOwnReadId;
+    shown.width = m_list->viewport()->width();
+    return shown;
+}
+
+QList<ChatMessageRow*> ChatPage::liveRows() const {
+    QList<ChatMessageRow*> rows;
+    if (!m_list)
+        return rows;
+    for (int index : m_list->builtRows())
+        if (auto* row = qobject_cast<ChatMessageRow*>(m_list->rowWidget(index)))
+            rows.append(row);
+    return rows;
+}
+
 void ChatPage::connectRow(ChatMessageRow* row) {
-    connect(row, &ChatMessageRow::replyRequested, this, [this](const QString& id) {
-        if (const auto m = messageById(id))
-            setReplyingTo(*m);
-    });
-    connect(row, &ChatMessageRow::editRequested, this, &ChatPage::startEditing);
-    connect(row, &ChatMessageRow::deleteRequested, this, [this](const QString& id) {
-        if (const auto m = messageById(id))
-            spawn(_deleteForEveryone(*m), u"delete message"_s);
-    });
     connect(row, &ChatMessageRow::longPressed, this, &ChatPage::_onMessageLongPress);
     connect(row, &ChatMessageRow::swiped, this,
             [this](const QString& id, MessageBubbleRules::Swipe action) {
@@ -760,7 +828,7 @@ QCoro::Task<> ChatPage::_markRead(QList<QString> ids) {
 
 void ChatPage::_onScroll(int value) {
     if (value <= kPagingEdgePx && !m_olderPage.isRunning() && _hasMore && _delivered &&
-        m_scroll->verticalScrollBar()->maximum() > 0)
+        m_list->contentExtent() > m_list->viewport()->height())
         spawn(m_olderPage.run([this] { return _loadMoreMessages(); }), u"older messages"_s);
 }
 
@@ -775,9 +843,6 @@ QCoro::Task<> ChatPage::_loadMoreMessages() {
     if (page.isEmpty()) {
         _hasMore = false;
     } else {
-        QScrollBar* bar = m_scroll->verticalScrollBar();
-        const int oldMax = bar->maximum();
-        const int oldValue = bar->value();
         QSet<QString> shown;
         for (const Message& m : std::as_const(_messages))
             shown.insert(m.id);
@@ -787,13 +852,8 @@ QCoro::Task<> ChatPage::_loadMoreMessages() {
                 older.append(m);
         _messages = older + _messages;
         _oldestLoadedAt = _messages.first().createdAt;
+        // The rows go in above the view: the messages in view stay where they were.
         rebuildList();
-        // The messages in view stay where they were.
-        m_listBody->adjustSize();
-        QTimer::singleShot(0, this, [this, oldMax, oldValue] {
-            QScrollBar* b = m_scroll->verticalScrollBar();
-            b->setValue(b->maximum() - oldMax + oldValue);
-        });
     }
 }
 
@@ -818,9 +878,11 @@ QCoro::Task<> ChatPage::_refreshMessages() {
 }
 
 void ChatPage::_scrollToBottom() {
-    m_listBody->adjustSize();
-    QScrollBar* bar = m_scroll->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    if (m_listIds.isEmpty())
+        return;
+    // The newest row is measured once built; then to the very end of it.
+    m_list->scrollToRow(int(m_listIds.size()) - 1);
+    m_list->setScrollOffset(m_list->contentExtent());
 }
 
 // ---- Pending copies ----

@@ -21,15 +21,16 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 namespace halvio {
 
+class AudioPlaybackKeeper;
 class ChatThemeService;
 class ChatsApi;
+class LazyList;
 class MessageStream;
 class VoiceNoteRecorder;
 namespace media {
@@ -119,7 +120,10 @@ public:
     static bool matchesPending(const Message& pending, const Message& arrived, const QString& me);
 
     // ---- Message actions, reactions, forwarding (also for tests) ----
+    // The row of a message while the list has it built (near the view), else null.
     ChatMessageRow* rowOf(const QString& messageId) const;
+    // Voice notes whose rows left the list and go on playing.
+    AudioPlaybackKeeper* audioKeeper() const { return m_audio; }
     std::optional<Message> messageById(const QString& messageId) const;
     // The keys the action sheet offers for a message, in order.
     QStringList actionKeys(const Message& message, bool own) const;
@@ -139,6 +143,8 @@ public:
     // A readable address of a message's media: web addresses as they are, chat objects signed
     // (renewed before they run out).
     QCoro::Task<QString> resolveMediaUrl(QString mediaUrl);
+    // The readable address of a media path when one is at hand without asking (empty: none).
+    QString knownMediaUrl(const QString& mediaUrl) const;
     QCoro::Task<QString> _resolveOfficialMediaUrl(QString path);
     QCoro::Task<QByteArray> _getOfficialVideoThumb(QString path);
     // Whether an address may be opened outside: http, https or mailto, the full address shown
@@ -179,7 +185,13 @@ private:
     void buildBottom(QVBoxLayout* root);
     void showBottom();
     void showSkeleton();
+    // Brings the list in step with `_messages`: rows come and go where messages did, the rows
+    // in view stay where they are, and built rows take the messages' new values.
     void rebuildList();
+    QWidget* buildRow(int index);
+    ChatMessageRow::Shown shownFor(const Message& message) const;
+    ChatMessageRow::Overrides overridesFor(const QString& messageId) const;
+    QList<ChatMessageRow*> liveRows() const;
     void applyTheme();
 
     void _loadCachedMessages();
@@ -267,9 +279,16 @@ private:
     QLabel* m_name = nullptr;
     QLabel* m_onlineDot = nullptr;
     QLabel* m_typing = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    QWidget* m_listBody = nullptr;
-    QVBoxLayout* m_list = nullptr;
+    // Only the rows near the view exist; each is made from its message as it scrolls in.
+    LazyList* m_list = nullptr;
+    // The message ids in the list's order, kept in step with the list's rows.
+    QStringList m_listIds;
+    // Where each id stands in `_messages`.
+    QHash<QString, int> m_index;
+    QString m_newestOwnReadId;
+    ChatMessageRow::Look m_look;
+    QColor m_listColor;
+    QWidget* m_skeleton = nullptr;
     QLabel* m_listNotice = nullptr;
     QWidget* m_replyBar = nullptr;
     QLabel* m_replyText = nullptr;
@@ -277,8 +296,8 @@ private:
     QLineEdit* m_input = nullptr;
     QPushButton* m_send = nullptr;
     QToolButton* m_like = nullptr;
-    QHash<QString, ChatMessageRow*> m_rows;
     ChatMessageRow::Host m_host;
+    AudioPlaybackKeeper* m_audio = nullptr;
     // Overrides of this screen's life, by message id.
     QHash<QString, QString> _myReactionOverrides;
     QHash<QString, QMap<QString, int>> _reactionCountOverrides;

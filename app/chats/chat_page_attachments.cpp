@@ -11,6 +11,7 @@
 #include "platform/media/media_error.h"
 #include "platform/media/media_picker.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/lazy_list.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTimer>
@@ -47,6 +49,12 @@ bool ChatPage::eventFilter(QObject* watched, QEvent* event) {
     // A tap on the message field closes the attachment menu.
     if (watched == m_input && event->type() == QEvent::MouseButtonPress)
         _removeComposerOverlay();
+    // The chat's background under the rows, painted here: a palette on the list would give way
+    // to the application's style sheet at a theme switch.
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Paint) {
+        QPainter painter(m_list->viewport());
+        painter.fillRect(m_list->viewport()->rect(), m_listColor);
+    }
     return QWidget::eventFilter(watched, event);
 }
 

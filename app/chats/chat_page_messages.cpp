@@ -68,7 +68,11 @@ SheetOption* sheetRow(const QString& icon, const QString& text, const QString& n
 } // namespace
 
 ChatMessageRow* ChatPage::rowOf(const QString& messageId) const {
-    return m_rows.value(messageId);
+    const auto at = m_index.constFind(messageId);
+    if (at == m_index.constEnd() || !m_list)
+        return nullptr;
+    auto* row = qobject_cast<ChatMessageRow*>(m_list->rowWidget(*at));
+    return row && row->message().id == messageId ? row : nullptr;
 }
 
 std::optional<Message> ChatPage::messageById(const QString& messageId) const {
@@ -78,17 +82,20 @@ std::optional<Message> ChatPage::messageById(const QString& messageId) const {
     return std::nullopt;
 }
 
-void ChatPage::applyOverrides(const QString& messageId) {
-    ChatMessageRow* row = m_rows.value(messageId);
-    if (!row)
-        return;
+ChatMessageRow::Overrides ChatPage::overridesFor(const QString& messageId) const {
     ChatMessageRow::Overrides o;
     o.locallyDeleted = _locallyDeleted.contains(messageId);
     if (_reactionCountOverrides.contains(messageId))
         o.counts = _reactionCountOverrides.value(messageId);
     if (_myReactionOverrides.contains(messageId))
         o.myReaction = _myReactionOverrides.value(messageId);
-    row->setOverrides(o);
+    return o;
+}
+
+void ChatPage::applyOverrides(const QString& messageId) {
+    // A row not built now takes them when it is.
+    if (ChatMessageRow* row = rowOf(messageId))
+        row->setOverrides(overridesFor(messageId));
 }
 
 // ---- The action sheet ----
@@ -637,6 +644,17 @@ QCoro::Task<bool> ChatPage::openLink(QUrl url) {
 }
 
 // ---- Addresses of media ----
+
+QString ChatPage::knownMediaUrl(const QString& mediaUrl) const {
+    const QString path = mediaUrl.trimmed();
+    if (path.startsWith(u"https://"_s) || path.startsWith(u"http://"_s))
+        return path;
+    const auto cached = m_signed.constFind(path);
+    if (cached != m_signed.constEnd() &&
+        QDateTime::currentDateTimeUtc().secsTo(cached->second) > kRenewBeforeSeconds)
+        return cached->first;
+    return QString();
+}
 
 QCoro::Task<QString> ChatPage::resolveMediaUrl(QString mediaUrl) {
     const QString path = mediaUrl.trimmed();

@@ -1,17 +1,19 @@
 // A conversation of 5,000 messages against a running halvio-backend: the time from building
 // the screen to its first painted bubble, the paint time of each scroll step while paging back
 // to the first message, the backend requests one new message costs the open screen, and the
-// resident memory at the end. With "media" a fifth of the messages are pictures, videos, voice
-// notes and files of the chat's private storage (50 stored pictures of 640 x 480 shared among
-// them), and it counts the media loads started against the media rows ever on screen.
-// Needs the backend of tests/backend/fixture (HALVIO_TEST_BACKEND_DIR);
+// resident memory at the end with the number of message rows then built. With "media" a fifth of
+// the messages are pictures, videos, voice notes and files of the chat's private storage (50 stored
+// pictures of 640 x 480 shared among them), and it counts the media loads started against the media
+// rows ever on screen. Needs the backend of tests/backend/fixture (HALVIO_TEST_BACKEND_DIR);
 // bench/chats/chat_open.sh starts and stops one.
 
 #include "app/chats/chat_message_row.h"
 #include "app/chats/chat_page.h"
 #include "app/chats/chats_api.h"
+#include "platform/media/media_playback.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/lazy_list.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -21,8 +23,8 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPainter>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -110,7 +112,10 @@ int main(int argc, char** argv) {
             QJsonObject row{{u"chat_id"_s, chatId},
                             {u"sender_id"_s, i % 2 ? a.userId() : b.userId()},
                             {u"content"_s, QString(u"رسالة رقم "_s + QString::number(i))},
-                            {u"created_at"_s, start.addSecs(i).toString(Qt::ISODateWithMs)}};
+                            {u"created_at"_s, start.addSecs(i).toString(Qt::ISODateWithMs)},
+                            // One batch, one set of keys.
+                            {u"media_type"_s, u"text"_s},
+                            {u"media_url"_s, QJsonValue::Null}};
             if (media && i % 5 == 0) {
                 row.insert(u"media_type"_s, QString::fromLatin1(kinds[(i / 5) % 4]));
                 row.insert(u"media_url"_s, stored.at((i / 5) % stored.size()));
@@ -118,8 +123,16 @@ int main(int argc, char** argv) {
             }
             rows.append(row);
         }
-        if (!rows.isEmpty())
-            harness.adminRest("POST", u"/rest/v1/messages"_s, rows);
+        if (rows.isEmpty())
+            continue;
+        // A refused batch would leave a smaller chat than the figures claim.
+        const QJsonValue answer = harness.adminRest("POST", u"/rest/v1/messages"_s, rows);
+        if (!answer.isArray()) {
+            std::fprintf(
+                stderr, "messages not stored: %s\n",
+                QJsonDocument(answer.toObject()).toJson(QJsonDocument::Compact).constData());
+            return 1;
+        }
     }
 
     QList<double> firstBubble, steps;
@@ -128,6 +141,8 @@ int main(int argc, char** argv) {
     int requestsPerMessage = -1;
     int mediaRowsSeen = 0;
     int mediaLoads = 0;
+    qsizetype rowsBuilt = 0;
+    int decoders = 0; // the most media decoders alive at once while paging back
     for (int round = 0; round < rounds; ++round) {
         QWidget window;
         window.setLayoutDirection(Qt::RightToLeft);
@@ -156,19 +171,21 @@ int main(int argc, char** argv) {
         QTest::qWait(500);
         requestsPerMessage = answeredRequests(harness) - before - 1; // less the send itself
         // Back to the first message, one 120-pixel step at a time.
-        auto* scroll = page->findChild<QScrollArea*>(u"chatMessageList"_s);
-        QScrollBar* bar = scroll->verticalScrollBar();
+        auto* list = page->findChild<LazyList*>(u"chatMessageList"_s);
+        QScrollBar* bar = list->verticalScrollBar();
         QElapsedTimer limit;
         limit.start();
         const int loadsBefore = ChatMessageRow::mediaLoadsStarted();
-        QSet<ChatMessageRow*> seen;
+        // By message: rows come and go as the list scrolls.
+        QSet<QString> seen;
         const auto countOnScreen = [&] {
-            const QRect view(QPoint(0, 0), scroll->viewport()->size());
-            for (ChatMessageRow* row : page->findChildren<ChatMessageRow*>())
-                if (row->message().type != MediaType::Text &&
-                    QRect(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size())
-                        .intersects(view))
-                    seen.insert(row);
+            const QRect view(QPoint(0, 0), list->viewport()->size());
+            for (int index : list->builtRows()) {
+                auto* row = qobject_cast<ChatMessageRow*>(list->rowWidget(index));
+                if (row && row->message().type != MediaType::Text &&
+                    row->geometry().intersects(view))
+                    seen.insert(row->message().id);
+            }
         };
         countOnScreen();
         while (page->messages().size() < kMessages + 1 && limit.elapsed() < 600000) {
@@ -177,8 +194,10 @@ int main(int argc, char** argv) {
             bar->setValue(std::max(0, bar->value() - 120));
             window.repaint();
             steps.append(double(step.nsecsElapsed()) / 1e6);
-            if (media)
+            if (media) {
                 countOnScreen();
+                decoders = std::max(decoders, media::MediaPlayback::liveDecoders());
+            }
             QCoreApplication::processEvents();
             if (bar->value() == 0)
                 QTest::qWait(20);
@@ -187,6 +206,9 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         mediaRowsSeen = int(seen.size());
         mediaLoads = ChatMessageRow::mediaLoadsStarted() - loadsBefore;
+        // Rows released on the way are deleted from the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        rowsBuilt = list->builtRows().size();
         memory = residentKiB();
     }
     std::printf("first painted bubble: median %.1f ms, p95 %.1f ms (%d rounds)\n",
@@ -194,10 +216,12 @@ int main(int argc, char** argv) {
     std::printf("scroll step paint: median %.2f ms, p95 %.2f ms (%lld steps, %d messages loaded)\n",
                 percentile(steps, 0.5), percentile(steps, 0.95), qlonglong(steps.size()), loaded);
     std::printf("backend requests per new message on the open screen: %d\n", requestsPerMessage);
-    std::printf("resident memory after paging back: %ld KiB\n", memory);
+    std::printf("resident memory after paging back: %ld KiB (%lld message rows built)\n", memory,
+                qlonglong(rowsBuilt));
     if (media)
-        std::printf("media loads started while paging back: %d, media rows on screen: %d\n",
-                    mediaLoads, mediaRowsSeen);
+        std::printf("media loads started while paging back: %d, media rows on screen: %d, "
+                    "media decoders at most: %d\n",
+                    mediaLoads, mediaRowsSeen, decoders);
     a.settle();
     b.settle();
     return 0;

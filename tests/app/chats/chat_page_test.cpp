@@ -13,6 +13,7 @@
 #include "platform/supabase/rpc_arguments.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/bottom_sheet.h"
+#include "platform/ui/lazy_list.h"
 #include "platform/ui/snack_bar.h"
 #include "tests/app/chats/chat_side.h"
 #include "tests/app/chats/unread_in_chats.h"
@@ -30,7 +31,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -118,7 +118,7 @@ private Q_SLOTS:
                 const auto m = a.find(u"مرحبا سارة"_s);
                 if (!m || !m->readAt)
                     return false;
-                auto* row = a.page->findChild<ChatMessageRow*>(u"chatMessage_"_s + m->id);
+                ChatMessageRow* row = a.page->rowOf(m->id);
                 return row && row->showsRead();
             },
             20000));
@@ -135,9 +135,10 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return b.countOf(heart) == 1; }, 20000));
         QVERIFY(waitFor([&] { return a.find(heart).has_value() && a.countOf(heart) == 1; }, 20000));
         const Message hello = *b.find(u"مرحبا سارة"_s);
-        auto* row = b.page->findChild<ChatMessageRow*>(u"chatMessage_"_s + hello.id);
+        // A swipe toward the end of the reading direction answers.
+        ChatMessageRow* row = b.page->rowOf(hello.id);
         QVERIFY(row);
-        Q_EMIT row->replyRequested(hello.id);
+        row->finishSwipe(-int(row->width() * 0.4));
         QVERIFY(b.page->findChild<QWidget*>(u"chatReplyBar"_s)->isVisible());
         b.type(u"أهلًا ليلى"_s);
         b.send();
@@ -149,8 +150,8 @@ private Q_SLOTS:
             20000));
         QVERIFY(!b.page->findChild<QWidget*>(u"chatReplyBar"_s)->isVisible());
         const Message mine = *a.find(u"مرحبا سارة"_s);
-        Q_EMIT a.page->findChild<ChatMessageRow*>(u"chatMessage_"_s + mine.id)
-            ->editRequested(mine.id);
+        // "تعديل" of the action sheet.
+        await(a.page->_onMessageAction(mine, u"edit"_s));
         QCOMPARE(a.input(), u"مرحبا سارة"_s);
         a.page->findChild<QLineEdit*>(u"chatInput"_s)->clear();
         a.type(u"مرحبا يا سارة"_s);
@@ -162,8 +163,8 @@ private Q_SLOTS:
         QVERIFY(a.page->streamReads() > 0);
         b.page->resize(500, 800);
         shoot(b.window.get(), u"chat_conversation"_s);
-        Q_EMIT b.page->findChild<ChatMessageRow*>(u"chatMessage_"_s + hello.id)
-            ->replyRequested(hello.id);
+        row = b.page->rowOf(hello.id);
+        row->finishSwipe(-int(row->width() * 0.4));
         shoot(b.window.get(), u"chat_reply_bar"_s, {500});
     }
 
@@ -213,24 +214,26 @@ private Q_SLOTS:
         Side a(harness, u"chat-paging-a"_s), b(harness, u"chat-paging-b"_s);
         const QString chatId = chatBetween(a, b);
         QVERIFY(!chatId.isEmpty());
-        QJsonArray rows;
-        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
-        for (int i = 0; i < 85; ++i)
-            rows.append(
-                QJsonObject{{u"chat_id"_s, chatId},
-                            {u"sender_id"_s, i % 2 ? a.id() : b.id()},
-                            {u"content"_s, QString(u"رسالة "_s + QString::number(i))},
-                            {u"created_at"_s, start.addSecs(i).toString(Qt::ISODateWithMs)}});
-        QVERIFY(harness.adminRest("POST", u"/rest/v1/messages"_s, rows).isArray());
+        QVERIFY(test::seedTexts(harness, chatId, a.id(), b.id(), 85,
+                                QDateTime::currentDateTimeUtc().addSecs(-3600)));
         a.open(chatId, b.id(), u"ب"_s);
         QVERIFY(waitFor([&] { return a.page->messages().size() == 80; }, 20000));
         QCOMPARE(a.page->messages().first().content, u"رسالة 5"_s);
-        auto* list = a.page->findChild<QScrollArea*>(u"chatMessageList"_s);
+        auto* list = a.page->findChild<LazyList*>(u"chatMessageList"_s);
         QVERIFY(waitFor([&] { return list->verticalScrollBar()->maximum() > 0; }, 5000));
+        // Only the rows near the view are built, the newest at the bottom.
+        QVERIFY(list->builtRows().size() < 80);
+        QVERIFY(a.page->rowOf(a.page->messages().last().id));
+        QVERIFY(!a.page->rowOf(a.page->messages().first().id));
+        const QString topBefore = a.page->messages().first().id;
         list->verticalScrollBar()->setValue(0);
         QVERIFY(waitFor([&] { return a.page->messages().size() == 85; }, 20000));
         QCOMPARE(a.page->messages().first().content, u"رسالة 0"_s);
         QCOMPARE(a.page->messages().last().content, u"رسالة 84"_s);
+        // The page went in above the view: the message that was at the top stays on screen.
+        QVERIFY(waitFor([&] { return a.page->rowOf(topBefore) != nullptr; }, 5000));
+        QWidget* top = a.page->rowOf(topBefore);
+        QVERIFY(top->geometry().intersects(list->viewport()->rect()));
         // B's messages are marked read once, by one request, for all of them.
         QVERIFY(waitFor(
             [&] {

@@ -141,6 +141,19 @@ struct Side {
     QString input() const { return page->findChild<QLineEdit*>(u"chatInput"_s)->text(); }
 };
 
+// `count` texts "رسالة <i>" stored straight into the chat, a second apart from `start`, the odd
+// ones from `odd` and the even ones from `even`; false when the backend refused them.
+inline bool seedTexts(const BackendHarness& harness, const QString& chatId, const QString& odd,
+                      const QString& even, int count, const QDateTime& start) {
+    QJsonArray rows;
+    for (int i = 0; i < count; ++i)
+        rows.append(QJsonObject{{u"chat_id"_s, chatId},
+                                {u"sender_id"_s, i % 2 ? odd : even},
+                                {u"content"_s, QString(u"رسالة "_s + QString::number(i))},
+                                {u"created_at"_s, start.addSecs(i).toString(Qt::ISODateWithMs)}});
+    return harness.adminRest("POST", u"/rest/v1/messages"_s, rows).isArray();
+}
+
 // Screenshots of the window at 500, 900 and 1400 pixels (or `widths`), light and dark.
 inline void shootChat(QWidget* w, const QString& name,
                       const QList<int>& widths = {500, 900, 1400}) {
