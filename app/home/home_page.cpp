@@ -282,63 +282,20 @@ HomePage::HomePage(Services services, QWidget* parent)
         auto* l = new QVBoxLayout(slot);
         l->setContentsMargins(0, 0, 0, 0);
         m_pages->addWidget(slot);
-        const auto openProfile = [this](const QString& id) { Q_EMIT profileRequested(id); };
-        if (i == HomeSlots::index(HomeSlot::Users))
-            SocialGraphSlots::install(slot, SocialGraphSlots::Page::Users, openProfile);
-        else if (i == HomeSlots::index(HomeSlot::FollowRequests))
-            SocialGraphSlots::install(slot, SocialGraphSlots::Page::FollowRequests, openProfile);
-        else if (i == HomeSlots::index(HomeSlot::Chats) && m_services.root)
-            l->addWidget(m_services.root->modernChatsPage());
-        else if (i == HomeSlots::index(HomeSlot::Feed) && m_services.root)
-            l->addWidget(new FeedContent(m_services.root->feed(), slot));
-        else if (i == HomeSlots::index(HomeSlot::Moments) && m_services.root)
-            l->addWidget(new MomentsPage(m_services.root->moments(), slot));
-        else if (i == HomeSlots::index(HomeSlot::Videos) && m_services.root)
-            l->addWidget(new VideosPage(m_services.root->videos(), slot));
-        else if (i == HomeSlots::index(HomeSlot::Notifications) && m_services.root) {
-            AppServices* root = m_services.root;
-            auto* notifications =
-                new NotificationsPage({&root->notifications(), root->spaceOpeners()}, slot);
-            notifications->router().openCommunityInvite = [root](QWidget* from,
-                                                                 const AppNotification& n) {
-                Navigator::of(from).push(root->communityInvitePage(n));
-            };
-            notifications->router().openRealEstate = [this](QWidget*, const AppNotification&) {
-                selectSlot(HomeSlot::RealEstate);
-            };
-            // A new marriage profile's notice opens the shell's marriage page.
-            notifications->router().openMarriage = [this](QWidget*) {
-                handleTabSelection(HomeSlots::index(HomeSlot::Marriage), true);
-            };
-            l->addWidget(notifications);
-        } else if (i == HomeSlots::index(HomeSlot::Community) && m_services.root)
-            l->addWidget(m_services.root->communityHub());
-        else if (i == HomeSlots::index(HomeSlot::Settings) && m_services.root)
-            l->addWidget(settingsSlotPage(*m_services.root, slot));
-        else if (i == HomeSlots::index(HomeSlot::MySpaces) && m_services.root)
-            l->addWidget(new MySpacesPage(m_services.root->spaces(), slot));
-        else if (i == HomeSlots::index(HomeSlot::Notes) && m_services.root)
-            l->addWidget(new NotesPage({&m_services.root->notes()}, slot));
-        else if (i == HomeSlots::index(HomeSlot::Search) && m_services.root)
-            l->addWidget(new SearchPage(m_services.root->searchPage(), slot));
-        else if (i == HomeSlots::index(HomeSlot::Charity) && m_services.root)
-            l->addWidget(m_services.root->charityPage(slot));
-        else if (i == HomeSlots::index(HomeSlot::JobSeekers) && m_services.root)
-            l->addWidget(m_services.root->jobSeekersPage());
-        else if (i == HomeSlots::index(HomeSlot::RealEstate) && m_services.root)
-            l->addWidget(m_services.root->realEstatePage());
-        else if (i == HomeSlots::index(HomeSlot::Tables))
-            l->addWidget(new TablesPage({}, slot));
-        // Marriage: profiles, contact requests and the marriage chat.
-        else if (i == HomeSlots::index(HomeSlot::Marriage) && m_services.root)
-            l->addWidget(m_services.root->marriagePage());
-        else if (i == HomeSlots::index(HomeSlot::Marketplace) && m_services.root)
-            l->addWidget(m_services.root->marketplacePage());
-        else if (i != HomeSlots::index(HomeSlot::Feed))
-            // Its screen is not there yet: the shared page says so, never a blank centre.
-            l->addWidget(ScreenOpener::notAvailablePage(
-                placeholderTitle(HomeSlot(i)), u"home_placeholder_"_s + QString::number(i)));
     }
+    m_slotFilled.assign(size_t(kPageCount), false);
+    // These two fill themselves when first shown.
+    const auto openProfile = [this](const QString& id) { Q_EMIT profileRequested(id); };
+    for (const auto& [slot, page] :
+         {std::pair{HomeSlot::Users, SocialGraphSlots::Page::Users},
+          std::pair{HomeSlot::FollowRequests, SocialGraphSlots::Page::FollowRequests}}) {
+        SocialGraphSlots::install(m_pages->widget(HomeSlots::index(slot)), page, openProfile);
+        m_slotFilled[size_t(HomeSlots::index(slot))] = true;
+    }
+    // A page is made when it is first shown (or asked for): the eighteen at once were most of
+    // the window's widgets, each restyled on a theme change while hidden.
+    connect(m_pages, &QStackedWidget::currentChanged, this, [this](int i) { fillSlot(i); });
+    fillSlot(m_pages->currentIndex());
 
     m_sidebar = new DesktopSidebar(this);
     m_sidebar->setFixedWidth(kSidebarWidth);
@@ -521,8 +478,71 @@ void HomePage::buildTopBar(QVBoxLayout* root) {
     root->addWidget(bar);
 }
 
+void HomePage::fillSlot(int i) {
+    if (i < 0 || i >= kPageCount || m_slotFilled[size_t(i)])
+        return;
+    m_slotFilled[size_t(i)] = true;
+    QWidget* slot = m_pages->widget(i);
+    auto* l = static_cast<QVBoxLayout*>(slot->layout());
+    if (i == HomeSlots::index(HomeSlot::Chats) && m_services.root)
+        l->addWidget(m_services.root->modernChatsPage());
+    else if (i == HomeSlots::index(HomeSlot::Feed) && m_services.root)
+        l->addWidget(new FeedContent(m_services.root->feed(), slot));
+    else if (i == HomeSlots::index(HomeSlot::Moments) && m_services.root)
+        l->addWidget(new MomentsPage(m_services.root->moments(), slot));
+    else if (i == HomeSlots::index(HomeSlot::Videos) && m_services.root)
+        l->addWidget(new VideosPage(m_services.root->videos(), slot));
+    else if (i == HomeSlots::index(HomeSlot::Notifications) && m_services.root) {
+        AppServices* root = m_services.root;
+        auto* notifications =
+            new NotificationsPage({&root->notifications(), root->spaceOpeners()}, slot);
+        notifications->router().openCommunityInvite = [root](QWidget* from,
+                                                             const AppNotification& n) {
+            Navigator::of(from).push(root->communityInvitePage(n));
+        };
+        notifications->router().openRealEstate = [this](QWidget*, const AppNotification&) {
+            selectSlot(HomeSlot::RealEstate);
+        };
+        // A new marriage profile's notice opens the shell's marriage page.
+        notifications->router().openMarriage = [this](QWidget*) {
+            handleTabSelection(HomeSlots::index(HomeSlot::Marriage), true);
+        };
+        l->addWidget(notifications);
+    } else if (i == HomeSlots::index(HomeSlot::Community) && m_services.root)
+        l->addWidget(m_services.root->communityHub());
+    else if (i == HomeSlots::index(HomeSlot::Settings) && m_services.root)
+        l->addWidget(settingsSlotPage(*m_services.root, slot));
+    else if (i == HomeSlots::index(HomeSlot::MySpaces) && m_services.root)
+        l->addWidget(new MySpacesPage(m_services.root->spaces(), slot));
+    else if (i == HomeSlots::index(HomeSlot::Notes) && m_services.root)
+        l->addWidget(new NotesPage({&m_services.root->notes()}, slot));
+    else if (i == HomeSlots::index(HomeSlot::Search) && m_services.root)
+        l->addWidget(new SearchPage(m_services.root->searchPage(), slot));
+    else if (i == HomeSlots::index(HomeSlot::Charity) && m_services.root)
+        l->addWidget(m_services.root->charityPage(slot));
+    else if (i == HomeSlots::index(HomeSlot::JobSeekers) && m_services.root)
+        l->addWidget(m_services.root->jobSeekersPage());
+    else if (i == HomeSlots::index(HomeSlot::RealEstate) && m_services.root)
+        l->addWidget(m_services.root->realEstatePage());
+    else if (i == HomeSlots::index(HomeSlot::Tables))
+        l->addWidget(new TablesPage({}, slot));
+    // Marriage: profiles, contact requests and the marriage chat.
+    else if (i == HomeSlots::index(HomeSlot::Marriage) && m_services.root)
+        l->addWidget(m_services.root->marriagePage());
+    else if (i == HomeSlots::index(HomeSlot::Marketplace) && m_services.root)
+        l->addWidget(m_services.root->marketplacePage());
+    else if (i != HomeSlots::index(HomeSlot::Feed))
+        // Its screen is not there yet: the shared page says so, never a blank centre.
+        l->addWidget(ScreenOpener::notAvailablePage(placeholderTitle(HomeSlot(i)),
+                                                    u"home_placeholder_"_s + QString::number(i)));
+}
+
 QWidget* HomePage::pageSlot(int index) const {
-    return index >= 0 && index < kPageCount ? m_pages->widget(index) : nullptr;
+    if (index < 0 || index >= kPageCount)
+        return nullptr;
+    // Asked for before it was shown: made now, as it would be then.
+    const_cast<HomePage*>(this)->fillSlot(index);
+    return m_pages->widget(index);
 }
 
 namespace {

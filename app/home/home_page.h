@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QStackedWidget;
 class QHBoxLayout;
@@ -137,6 +138,8 @@ private:
     enum class SettingsEntry { Settings, Security, Accounts };
     void pushSettingsScreen(SettingsEntry entry);
     void buildTopBar(QVBoxLayout* root);
+    // Makes page `index` inside its slot the first time it is shown or asked for.
+    void fillSlot(int index);
     void applyLayout(bool desktop);
     void setFlagsFromPage(int page);
     void jumpTo(int page);
@@ -163,6 +166,7 @@ private:
     std::optional<int> m_pendingSwipePage;
 
     QStackedWidget* m_pages = nullptr;
+    std::vector<bool> m_slotFilled;
     QHBoxLayout* m_body = nullptr;
     DesktopSidebar* m_sidebar = nullptr;
     HomeAccountPanel* m_accountPanel = nullptr;

@@ -571,8 +571,7 @@ private Q_SLOTS:
         HomePage home(halvio::test::processRoot());
         home.resize(1400, 800);
         home.show();
-        QWidget* slot = findByName(&home, u"home_slot_"_s +
-                                              QString::number(HomeSlots::index(HomeSlot::Charity)));
+        QWidget* slot = home.pageSlot(HomeSlot::Charity);
         QVERIFY(slot && findByName<CharityPage>(slot, u"charityPage"_s));
         QVERIFY(!findByName(slot, u"home_placeholder_10"_s));
         for (const QString& type : {u"new_charity_post"_s, u"charity_interest"_s}) {
