@@ -188,7 +188,6 @@ QCoro::Task<> UsersPage::_loadUsers() {
     m_hasMore = page.hasMore;
     m_loading = false;
     append(page.users);
-    Q_EMIT pageLoaded();
 }
 
 QCoro::Task<> UsersPage::_loadMoreUsers() {
@@ -216,7 +215,6 @@ QCoro::Task<> UsersPage::_loadMoreUsers() {
     m_hasMore = page.hasMore;
     m_loadingMore = false;
     append(page.users);
-    Q_EMIT pageLoaded();
 }
 
 void UsersPage::append(const QList<DirectoryUser>& users) {
