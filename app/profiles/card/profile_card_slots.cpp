@@ -16,18 +16,14 @@ namespace halvio {
 
 namespace {
 
-// The phone number and the e-mail address are not part of the screen's profile model (the
-// profile row never carries the address): the about tab asks for them itself, and the backend
-// answers each only when the owner shows it.
-QCoro::Task<> slotsAddContact(QPointer<ProfileAboutTab> tab, ProfileCardApi* api,
-                              ProfileViewState state) {
+// The phone number is not part of the screen's profile model: the about tab asks for it
+// itself, and the backend answers it only when the owner shows it.
+QCoro::Task<> slotsAddPhone(QPointer<ProfileAboutTab> tab, ProfileCardApi* api,
+                            ProfileViewState state) {
     const ProfileContact contact = co_await api->fetchProfileContact(state.userId);
-    if (!tab || !state.profile || (contact.phone.isEmpty() && contact.email.isEmpty()))
+    if (!tab || contact.phone.isEmpty() || !state.profile)
         co_return;
-    if (!contact.phone.isEmpty())
-        state.profile->insert(u"phone"_s, contact.phone);
-    if (!contact.email.isEmpty())
-        state.profile->insert(u"email"_s, contact.email);
+    state.profile->insert(u"phone"_s, contact.phone);
     tab->setState(state);
 }
 
@@ -83,9 +79,9 @@ QWidget* ProfileCardSlots::aboutTab(ProfilePage& page, ProfileCardApi& api) {
     auto* tab = new ProfileAboutTab;
     const ProfileViewState state = profileViewStateOf(page);
     tab->setState(state);
-    if (state.isOwnProfile || state.showPhoneNumber || state.showEmail) {
+    if (state.isOwnProfile || state.showPhoneNumber) {
         QPointer<ProfileAboutTab> guard{tab};
-        QCoro::connect(slotsAddContact(guard, &api, state), tab, [] {});
+        QCoro::connect(slotsAddPhone(guard, &api, state), tab, [] {});
     }
     return tab;
 }

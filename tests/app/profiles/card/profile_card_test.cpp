@@ -12,6 +12,7 @@
 #include "app/core/number_format_util.h"
 #include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
+#include "app/offline/offline_settings.h"
 #include "app/profiles/card/badges_sheet.h"
 #include "app/profiles/card/bio_view.h"
 #include "app/profiles/card/locked_profile_view.h"
@@ -146,6 +147,9 @@ void ProfileCardTest::initTestCase() {
     settings.local = true;
     QVERIFY(await(SupabaseService::initializeClient(settings)).ok());
     SupabaseService::instance();
+    // The profile page reads only while the backend answers its reachability probe.
+    OfflineSettings::current().probeUrl = harness.backend().url + u"/health"_s;
+    OfflineSettings::current().probeHosts = {u"127.0.0.1"_s};
 }
 
 void ProfileCardTest::cleanup() {
