@@ -42,7 +42,6 @@ public:
 
     const QString& postId() const { return m_postId; }
     qint64 window() const { return m_window; }
-    bool hasTree() const { return m_hasTree; }
     const QList<Comment>& tree() const { return m_tree; }
     // Whether the set of the last tree filled the window: older comments may be on the server.
     bool hasOlder() const { return m_hasOlder; }

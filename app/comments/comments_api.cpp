@@ -389,7 +389,8 @@ QCoro::Task<> CommentsApi::checkCommentPermission(QString postId, QString me) {
 
 QCoro::Task<QString> CommentsApi::createComment(QString content, QString postId, CommentType type,
                                                 CommentAttachments attachments,
-                                                std::optional<QString> parentId) {
+                                                std::optional<QString> parentId,
+                                                std::optional<QString> rowId) {
     const auto me = currentUserId();
     if (!me)
         throw UserFacingError(u"يجب تسجيل الدخول أولاً"_s);
@@ -411,6 +412,8 @@ QCoro::Task<QString> CommentsApi::createComment(QString content, QString postId,
                     {u"type"_s, toString(type)}};
     if (parentId)
         row.insert(u"parent_id"_s, *parentId);
+    if (rowId && !QUuid::fromString(*rowId).isNull())
+        row.insert(u"id"_s, *rowId);
     if (commentsHasText(attachments.mediaUrl))
         row.insert(u"media_url"_s, *attachments.mediaUrl);
     if (commentsHasText(attachments.voiceUrl)) {

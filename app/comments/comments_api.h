@@ -105,10 +105,12 @@ public:
 
     // A comment, or a reply when `parentId` is given; every screen writes through here. The
     // new comment's id. Throws UserFacingError when the comment is empty or not allowed,
-    // BackendError when the backend refuses it.
+    // BackendError when the backend refuses it. `rowId`, when given, is the id the row is
+    // written under (a later replay of the same comment then cannot add a second one).
     QCoro::Task<QString> createComment(QString content, QString postId, CommentType type,
                                        CommentAttachments attachments = {},
-                                       std::optional<QString> parentId = {});
+                                       std::optional<QString> parentId = {},
+                                       std::optional<QString> rowId = {});
     QCoro::Task<QString> createReply(QString content, QString parentId, QString postId,
                                      CommentType type, CommentAttachments attachments = {});
     // True when the author's text was changed; an empty text changes nothing.

@@ -32,10 +32,6 @@ MediaApi::MediaApi(supabase::SupabaseClient& client, Options options)
     : m_client(client)
     , m_options(std::move(options)) {}
 
-std::optional<QString> MediaApi::_mimeFromExtension(const QString& extension) {
-    return media::MimeTable::fromExtension(extension);
-}
-
 QString MediaApi::withCacheBuster(const QString& address, const QString& storagePath,
                                   qint64 nowMs) {
     if (!replacesOwnPicture(storagePath))

@@ -44,8 +44,6 @@ public:
     // Removes objects this user stored (a post that failed after its files went up).
     QCoro::Task<> removeMedia(QStringList storagePaths);
 
-    static std::optional<QString> _mimeFromExtension(const QString& extension);
-
     // Checks a local file before it is read for an upload: present, not empty, not above the
     // limit, and not a picture, video or sound whose contents say otherwise. Throws MediaError.
     void checkLocalFile(const QString& filePath) const;

@@ -93,7 +93,6 @@ void SensitiveContentCover::_reveal() {
         return;
     m_revealed = true;
     m_veil->hide();
-    Q_EMIT revealed();
     if (m_onReveal) {
         try {
             m_onReveal();

@@ -24,9 +24,6 @@ public:
     QPushButton* revealButton() const { return m_button; }
     void _reveal();
 
-Q_SIGNALS:
-    void revealed();
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

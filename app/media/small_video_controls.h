@@ -48,8 +48,6 @@ public:
     void setController(media::VideoPlayer* controller);
     media::VideoPlayer* controller() const;
     bool isAttached() const;
-    // Shows the buttons and restarts their hide timer (the owner's own interaction).
-    void poke() { _showControls(); }
 
     // The position and the length, "0:07 / 1:15".
     QString timeText() const;

@@ -39,7 +39,6 @@ public:
     // service and is deleted soon after it finishes.
     UploadJob* uploadFile(const QString& fileName, const QString& filePath);
 
-    int activeUploads() const { return int(m_activeUploads.size()); }
     // Which path the last send took (tests): true for the chunk path.
     bool lastUsedChunks() const { return m_lastChunks; }
 

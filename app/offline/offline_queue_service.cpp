@@ -30,6 +30,23 @@ QString signedInUserId() {
     return session ? session->user.id : QString();
 }
 
+// The comment columns an entry may add to its text: only these, each of its own type.
+QJsonObject commentExtras(const QJsonObject& action) {
+    QJsonObject extras;
+    const auto text = [&](const QString& member, const QString& column) {
+        const QString value = action.value(member).toString().trimmed();
+        if (!value.isEmpty())
+            extras.insert(column, value);
+    };
+    text(u"commentType"_s, u"type"_s);
+    text(u"mediaUrl"_s, u"media_url"_s);
+    text(u"voiceUrl"_s, u"voice_url"_s);
+    text(u"parentId"_s, u"parent_id"_s);
+    if (extras.contains(u"voice_url"_s) && action.value(u"voiceDuration"_s).isDouble())
+        extras.insert(u"voice_duration"_s, action.value(u"voiceDuration"_s).toInt());
+    return extras;
+}
+
 QString utcNow() {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
@@ -70,15 +87,16 @@ void OfflineQueueService::_setAll(const QList<QJsonObject>& entries) {
     box().put(kKey, array);
 }
 
-bool OfflineQueueService::enqueue(const QJsonObject& action) {
+bool OfflineQueueService::enqueue(const QJsonObject& action, const QString& rowId) {
     const QString userId = signedInUserId();
     if (userId.isEmpty())
         return false;
+    const QString id = QUuid::fromString(rowId).isNull()
+                           ? QUuid::createUuid().toString(QUuid::WithoutBraces)
+                           : QUuid::fromString(rowId).toString(QUuid::WithoutBraces);
     QJsonArray stored = box().get(kKey).toArray();
-    stored.append(QJsonObject{{u"id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                              {u"userId"_s, userId},
-                              {u"queuedAt"_s, utcNow()},
-                              {u"action"_s, action}});
+    stored.append(QJsonObject{
+        {u"id"_s, id}, {u"userId"_s, userId}, {u"queuedAt"_s, utcNow()}, {u"action"_s, action}});
     return box().put(kKey, stored);
 }
 
@@ -137,8 +155,14 @@ QCoro::Task<OfflineQueueService::Replayed> OfflineQueueService::replay(const QSt
     } else {
         // An insert that already went in is left as it is.
         row.insert(u"id"_s, rowId);
-        if (type == u"comment"_s)
+        if (type == u"comment"_s) {
             row.insert(u"content"_s, action.value(u"text"_s).toString());
+            // A comment written from a sheet that had closed carries its kind, its stored file
+            // and the comment it answers.
+            const QJsonObject extras = commentExtras(action);
+            for (auto it = extras.begin(); it != extras.end(); ++it)
+                row.insert(it.key(), it.value());
+        }
         row.insert(u"created_at"_s, utcNow());
         options.onConflict = u"id"_s;
         options.ignoreDuplicates = true;
@@ -196,7 +220,9 @@ QCoro::Task<> OfflineQueueService::flushPending() {
         const bool hasPost = !postIdText(action.value(u"postId"_s)).isEmpty();
         const bool usable = (type == u"like"_s || type == u"share"_s) ? hasPost
                             : type == u"comment"_s
-                                ? hasPost && !action.value(u"text"_s).toString().isEmpty()
+                                ? hasPost && (!action.value(u"text"_s).toString().isEmpty() ||
+                                              commentExtras(action).contains(u"media_url"_s) ||
+                                              commentExtras(action).contains(u"voice_url"_s))
                                 : false;
         if (!usable) {
             qCDebug(lcQueue) << "dropping a queued" << type << "without what it needs";

@@ -22,8 +22,10 @@ public:
     static OfflineQueueService& instance();
 
     // Queues {"type": "like"|"comment"|"share", "postId", "text"} for the signed-in user; false
-    // with no one signed in.
-    bool enqueue(const QJsonObject& action);
+    // with no one signed in. A comment may add "commentType", "mediaUrl", "voiceUrl",
+    // "voiceDuration" and "parentId". `rowId`, a UUID, is the id its insert will carry: the one
+    // a first write already tried, so a write that went in despite a lost answer is not doubled.
+    bool enqueue(const QJsonObject& action, const QString& rowId = {});
 
     QList<QJsonObject> getAll() const;
     void _setAll(const QList<QJsonObject>& entries);

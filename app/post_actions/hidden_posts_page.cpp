@@ -199,7 +199,6 @@ void HiddenPostsPage::rebuild() {
         column->addWidget(scroll);
     }
     m_body->addWidget(m_content);
-    Q_EMIT rebuilt();
 }
 
 QWidget* HiddenPostsPage::entryCard(const HiddenPostEntry& entry) {

@@ -35,10 +35,6 @@ public:
     // The content as the card shows it: at most 100 code units, then "...".
     static QString shortContent(const QString& content);
 
-Q_SIGNALS:
-    // The list on screen changed (loaded, failed, an entry left).
-    void rebuilt();
-
 private:
     void rebuild();
     QWidget* entryCard(const HiddenPostEntry& entry);

@@ -29,10 +29,7 @@ PostActionsSheet::PostActionsSheet(QList<PostActionItem> items, QWidget* parent)
         auto* row = new ActionSheetRow(look, this);
         row->setObjectName(u"postAction_"_s + item.key);
         const QString key = item.key;
-        connect(row, &ActionSheetRow::clicked, this, [this, key] {
-            Q_EMIT chosen(key);
-            closeSheet(this, key);
-        });
+        connect(row, &ActionSheetRow::clicked, this, [this, key] { closeSheet(this, key); });
         column->addWidget(row);
     }
     column->addStretch(1);

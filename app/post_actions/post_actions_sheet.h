@@ -25,9 +25,6 @@ public:
     // Opens the sheet over the window of `context`; the tapped key, or none when dismissed.
     static QCoro::Task<std::optional<QString>> show(QWidget* context, QList<PostActionItem> items);
 
-Q_SIGNALS:
-    void chosen(const QString& key);
-
 private:
     QList<PostActionItem> m_items;
 };

@@ -151,7 +151,6 @@ QCoro::Task<> SavedItemsPage::load() {
             m_tabs[int(*tab)].append(post);
     m_loading = false;
     rebuild();
-    Q_EMIT loaded();
 }
 
 void SavedItemsPage::rebuild() {

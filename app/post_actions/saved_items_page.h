@@ -39,10 +39,6 @@ public:
     // A new load; returns at once.
     void _refresh();
 
-Q_SIGNALS:
-    // A load ended and the tabs show its result.
-    void loaded();
-
 private:
     QCoro::Task<> load();
     void rebuild();

@@ -172,7 +172,6 @@ QCoro::Task<> PostDetailPage::_load() {
     _post = found;
     _loading = false;
     rebuild();
-    Q_EMIT loaded();
     if (m_showComments && _post)
         _loadComments();
 }
@@ -270,7 +269,6 @@ void PostDetailPage::rebuildComments() {
             }));
     }
     refreshHeader();
-    Q_EMIT commentsChanged();
 }
 
 void PostDetailPage::refreshComposer() {

@@ -54,8 +54,6 @@ public:
     static constexpr int kCommentWindowMs = 5000;
 
 Q_SIGNALS:
-    void loaded();
-    void commentsChanged();
     void commentSendFinished(bool stored);
 
 private:

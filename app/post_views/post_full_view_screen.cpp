@@ -411,7 +411,6 @@ void PostFullViewScreen::onTree(CommentStream* stream, const QList<Comment>& tre
             showSnackBar(this, u"تم تحديث التعليقات"_s);
         Q_EMIT refreshFinished();
     }
-    Q_EMIT commentsShown();
 }
 
 void PostFullViewScreen::onStreamFailed(CommentStream* stream) {

@@ -66,8 +66,6 @@ public:
 Q_SIGNALS:
     // A text send ended: stored, or refused/failed (the pending copy is gone again).
     void commentSendFinished(bool stored);
-    // A live tree (or the refresh's first one) was merged and shown.
-    void commentsShown();
     void refreshFinished();
 
 protected:

@@ -38,7 +38,6 @@ AvatarPostPage::AvatarPostPage(const Post& post, PostCardContext* cards, Profile
     if (isBackedPost(post)) {
         PostCardOptions options;
         options.onUserBlocked = [this](const QString&) {
-            Q_EMIT closeRequested();
             if (Navigator* navigator = Navigator::maybeOf(this); navigator && navigator->canPop())
                 navigator->pop();
         };

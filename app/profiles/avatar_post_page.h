@@ -21,9 +21,6 @@ public:
 
     // Whether the post stands for a backend row (an id the backend gave).
     static bool isBackedPost(const Post& post);
-
-Q_SIGNALS:
-    void closeRequested();
 };
 
 } // namespace halvio

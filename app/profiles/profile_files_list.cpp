@@ -153,9 +153,7 @@ QCoro::Task<> ProfileFilesList::openFile(QString fileUrl) {
     const bool agreed = co_await confirm(this, question);
     if (!self || !agreed)
         co_return;
-    const bool opened =
-        m_options.openUrl ? m_options.openUrl(*url) : QDesktopServices::openUrl(*url);
-    if (!opened)
+    if (!QDesktopServices::openUrl(*url))
         showSnackBar(this, u"لا يمكن فتح الملف"_s);
 }
 

@@ -7,8 +7,6 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <functional>
-
 namespace halvio {
 
 // The files tab: one row per file attached to the user's posts, with its kind's icon, name,
@@ -20,8 +18,6 @@ public:
     struct Options {
         // The project's storage root ("https://…/storage/v1/object/"); empty: the facade's.
         QString storageRoot;
-        // Hands the address to the system; empty: the desktop's opener.
-        std::function<bool(const QUrl&)> openUrl;
     };
 
     explicit ProfileFilesList(QList<PostFile> files, QWidget* parent = nullptr);

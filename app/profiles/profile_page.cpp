@@ -345,7 +345,6 @@ QCoro::Task<> ProfilePage::_loadProfile() {
     applyFollowCounts(counts);
     if (self && ticket) {
         ++m_completedLoads;
-        Q_EMIT loadFinished();
     }
 }
 
@@ -358,7 +357,6 @@ void ProfilePage::_onBlocked() {
     _isLoading = false;
     dataChanged();
     ++m_completedLoads;
-    Q_EMIT loadFinished();
     QPointer self{this};
     QTimer::singleShot(0, this, [self] {
         if (!self)
@@ -446,7 +444,6 @@ QCoro::Task<> ProfilePage::_loadRelationshipState() {
     _isPostsMuted = postsMuted;
     _isStoriesMuted = storiesMuted;
     _isVideosMuted = videosMuted;
-    Q_EMIT stateChanged();
 }
 
 QCoro::Task<> ProfilePage::_loadAwardedMedals() {
@@ -470,7 +467,6 @@ QCoro::Task<> ProfilePage::_loadAwardedMedals() {
     if (ids.isEmpty())
         co_return;
     _awardedMedalKeys = ProfilePageRules::medalKeysFor(ids);
-    Q_EMIT stateChanged();
 }
 
 void ProfilePage::_applyPostUpdate(const Post& post) {
@@ -484,31 +480,26 @@ void ProfilePage::_applyPostUpdate(const Post& post) {
     // Only the model: rebuilding here would swap the cards under the reader's pointer.
     if (m_tabs)
         m_tabs->postUpdated(post.id);
-    Q_EMIT stateChanged();
 }
 
 void ProfilePage::_removePostsOfUser(const QString& userId) {
     _posts.removeIf([&userId](const Post& p) { return p.userId == userId; });
     if (m_tabs)
         m_tabs->postsRemoved();
-    Q_EMIT stateChanged();
 }
 
 void ProfilePage::setReportSent(bool sent) {
     _reportSent = sent;
-    Q_EMIT stateChanged();
 }
 
 void ProfilePage::setBlockedByMe(bool blocked) {
     m_relationEdits.invalidate();
     _isBlockedByMe = blocked;
-    Q_EMIT stateChanged();
 }
 
 void ProfilePage::setFollowStatus(const QString& status) {
     m_relationEdits.invalidate();
     _followStatus = status;
-    Q_EMIT stateChanged();
 }
 
 void ProfilePage::setMutes(bool user, bool posts, bool stories, bool videos) {
@@ -517,12 +508,10 @@ void ProfilePage::setMutes(bool user, bool posts, bool stories, bool videos) {
     _isPostsMuted = posts;
     _isStoriesMuted = stories;
     _isVideosMuted = videos;
-    Q_EMIT stateChanged();
 }
 
 void ProfilePage::dataChanged() {
     rebuild();
-    Q_EMIT stateChanged();
 }
 
 void ProfilePage::headerChanged() {
@@ -538,7 +527,6 @@ void ProfilePage::headerChanged() {
         old->hide();
         old->deleteLater();
     }
-    Q_EMIT stateChanged();
 }
 
 void ProfilePage::resizeEvent(QResizeEvent* event) {

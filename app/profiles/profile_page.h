@@ -111,11 +111,6 @@ public:
     // The tabs of the full layout; null in the other layouts.
     ProfileTabs* tabs() const { return m_tabs; }
 
-Q_SIGNALS:
-    // Any field changed.
-    void stateChanged();
-    void loadFinished();
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

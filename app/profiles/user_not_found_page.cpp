@@ -52,10 +52,7 @@ UserNotFoundPage::UserNotFoundPage(QWidget* parent)
         if (Navigator* navigator = Navigator::maybeOf(this); navigator && navigator->canPop())
             navigator->pop();
     });
-    connect(home, &QPushButton::clicked, this, [this] {
-        Q_EMIT homeRequested();
-        goToRoute(this, Route::Home);
-    });
+    connect(home, &QPushButton::clicked, this, [this] { goToRoute(this, Route::Home); });
 }
 
 } // namespace halvio

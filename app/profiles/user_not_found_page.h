@@ -10,10 +10,6 @@ class UserNotFoundPage : public QWidget {
     Q_OBJECT
 public:
     explicit UserNotFoundPage(QWidget* parent = nullptr);
-
-Q_SIGNALS:
-    // "الذهاب للرئيسية": the host shows the home route in place of every page.
-    void homeRequested();
 };
 
 } // namespace halvio

@@ -127,7 +127,6 @@ QCoro::Task<> ShareOptionsSheet::_loadUserCommunitiesAndSpaces() {
     m_communities = communities;
     m_spaces = spaces;
     m_loading = false;
-    Q_EMIT loaded();
 }
 
 void ShareOptionsSheet::say(const QString& text, QRgb color) {

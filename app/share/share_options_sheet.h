@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/posts/post.h"
 #include "app/communities/model/community.h"
+#include "app/posts/post.h"
 #include "app/share/share_services.h"
 #include "app/share/simple_space.h"
 #include "app/social_graph/picker_user.h"
@@ -44,7 +44,6 @@ public:
     const Post& post() const { return m_post; }
 
 Q_SIGNALS:
-    void loaded();
     // A share or send from a picker ended: true when it succeeded.
     void pickerActionFinished(bool ok);
 

@@ -84,7 +84,6 @@ void FollowButton::setStatus(const QString& status) {
     setVisible(!look.hidden);
     updateGeometry();
     update();
-    Q_EMIT statusChanged(m_status);
 }
 
 void FollowButton::setBusy(bool busy) {

@@ -43,7 +43,6 @@ public:
     QSize sizeHint() const override;
 
 Q_SIGNALS:
-    void statusChanged(const QString& status);
     // A command ended (after its status check), successfully or not.
     void commandFinished(bool success);
 

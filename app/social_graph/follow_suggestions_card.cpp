@@ -159,7 +159,6 @@ FollowSuggestionsCard::FollowSuggestionsCard(std::function<void()> onClose, Opti
 
     m_viewAll = new SuggestionsViewAllTile(
         [this] {
-            Q_EMIT usersPageRequested();
             if (Navigator* navigator = Navigator::maybeOf(this))
                 navigator->push(new UsersPage);
         },
@@ -235,7 +234,6 @@ QCoro::Task<> FollowSuggestionsCard::_load() {
         m_suggestions = rules::keep(list, dismissed);
         rebuild();
     }
-    Q_EMIT loaded();
 }
 
 void FollowSuggestionsCard::close() {

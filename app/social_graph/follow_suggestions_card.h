@@ -64,10 +64,8 @@ public:
     void openProfile(const QString& userId, const QString& name);
 
 Q_SIGNALS:
-    void loaded();
     void suggestionsChanged();
     void profileRequested(const QString& userId, const QString& name);
-    void usersPageRequested();
 
 private:
     QCoro::Task<> _load();

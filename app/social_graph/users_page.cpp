@@ -14,6 +14,7 @@
 #include "platform/ui/confirm.h"
 #include "platform/ui/icon_label.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
@@ -133,6 +134,13 @@ UsersPage::UsersPage(Options options, QWidget* parent)
             [this] { _onScroll(); });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             [this] { _onScroll(); });
+    // Pulling past the top starts the directory over.
+    new PullToRefresh(
+        m_scroll, [this] { return m_scroll->verticalScrollBar()->value() <= 0; },
+        [this] {
+            if (!m_loading)
+                reload();
+        });
 
     applyFilter();
     spawn(_loadUsers(), u"directory"_s);
@@ -188,7 +196,6 @@ QCoro::Task<> UsersPage::_loadUsers() {
     m_hasMore = page.hasMore;
     m_loading = false;
     append(page.users);
-    Q_EMIT pageLoaded();
 }
 
 QCoro::Task<> UsersPage::_loadMoreUsers() {
@@ -216,7 +223,6 @@ QCoro::Task<> UsersPage::_loadMoreUsers() {
     m_hasMore = page.hasMore;
     m_loadingMore = false;
     append(page.users);
-    Q_EMIT pageLoaded();
 }
 
 void UsersPage::append(const QList<DirectoryUser>& users) {

@@ -55,7 +55,6 @@ public:
 
 Q_SIGNALS:
     void profileRequested(const QString& userId, const QString& name);
-    void pageLoaded();
 
 private:
     QCoro::Task<> _loadUsers();

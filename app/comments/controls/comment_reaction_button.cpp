@@ -203,12 +203,9 @@ QCoro::Task<> CommentReactionButton::onLongPress(QPoint globalPosition) {
 }
 
 void CommentReactionButton::report(ReactionType kind) {
-    QPointer self{this};
     const Comment comment = m_comment;
     if (m_onReactionChanged)
         m_onReactionChanged(comment, kind);
-    if (self)
-        Q_EMIT reactionChanged(comment, kind);
 }
 
 void CommentReactionButton::pulse() {

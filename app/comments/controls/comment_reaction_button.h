@@ -63,10 +63,6 @@ public:
     // was dismissed.
     QCoro::Task<std::optional<ReactionType>> openReactionPickerAt(QPoint globalPosition);
 
-Q_SIGNALS:
-    // Also emitted for every change, after the callback.
-    void reactionChanged(const halvio::Comment& comment, halvio::ReactionType kind);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -33,10 +33,4 @@ QEasingCurve ElasticEasing::outCurve() {
     return curve;
 }
 
-QEasingCurve ElasticEasing::inOutCurve() {
-    QEasingCurve curve;
-    curve.setCustomType([](qreal t) -> qreal { return inOut(t); });
-    return curve;
-}
-
 } // namespace halvio

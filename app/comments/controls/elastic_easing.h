@@ -15,7 +15,6 @@ public:
 
     // The same functions as curves for QVariantAnimation.
     static QEasingCurve outCurve();
-    static QEasingCurve inOutCurve();
 };
 
 } // namespace halvio

@@ -114,7 +114,6 @@ QCoro::Task<> ReactionPicker::_load() {
     _byCategory = groupByCategory(catalogue);
     _loading = false;
     buildLoaded();
-    Q_EMIT loaded();
 }
 
 void ReactionPicker::buildLoaded() {

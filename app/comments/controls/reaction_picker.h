@@ -53,7 +53,6 @@ public:
 
 Q_SIGNALS:
     void selected(const halvio::ReactionModel& entry);
-    void loaded();
 
 private:
     QCoro::Task<> _load();

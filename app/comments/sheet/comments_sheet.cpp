@@ -14,6 +14,7 @@
 #include "app/core/supabase_service.h"
 #include "app/feed/feed_state.h"
 #include "app/media/media_api.h"
+#include "app/offline/offline_queue_service.h"
 #include "app/posts/posts_api.h"
 #include "app/social_graph/sound_service.h"
 #include "platform/async/one_shot.h"
@@ -40,6 +41,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -49,6 +51,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QUuid>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcCommentsSheet, "halvio.comments.sheet")
@@ -60,6 +63,25 @@ namespace {
 using namespace comments_sheet;
 
 constexpr int kFirstTreeTimeoutMs = 15000;
+
+// The offline queue's entry of a comment whose sheet is gone.
+QJsonObject queuedComment(const QString& postId, const QString& text, CommentType type,
+                          const std::optional<QString>& address, bool voice, int voiceSeconds,
+                          const QString& parentId) {
+    QJsonObject action{{QStringLiteral("type"), QStringLiteral("comment")},
+                       {QStringLiteral("postId"), postId},
+                       {QStringLiteral("text"), text},
+                       {QStringLiteral("commentType"), toString(type)}};
+    if (address && voice) {
+        action.insert(QStringLiteral("voiceUrl"), *address);
+        action.insert(QStringLiteral("voiceDuration"), voiceSeconds);
+    } else if (address) {
+        action.insert(QStringLiteral("mediaUrl"), *address);
+    }
+    if (!parentId.isEmpty())
+        action.insert(QStringLiteral("parentId"), parentId);
+    return action;
+}
 
 QToolButton* composerButton(const QString& icon, const QString& tip, const QString& name,
                             QWidget* parent) {
@@ -153,10 +175,8 @@ void CommentsSheet::buildUi() {
                             if (i < 0 || i >= m_shown.size())
                                 return nullptr;
                             const Comment& c = m_shown[i];
-                            QWidget* row = m_options.makeRow
-                                               ? m_options.makeRow(c, rowHandlers())
-                                               : new HierarchicalCommentWidget(
-                                                     c, rowHandlers(), true, &m_threadContext);
+                            QWidget* row = new HierarchicalCommentWidget(c, rowHandlers(), true,
+                                                                         &m_threadContext);
                             auto* cell = new QWidget;
                             auto* l = new QVBoxLayout(cell);
                             l->setContentsMargins(8, 4, 8, 4);
@@ -737,6 +757,8 @@ QCoro::Task<> CommentsSheet::_addComment() {
     const std::shared_ptr<PostsApi> posts = m_posts;
     const std::shared_ptr<MediaApi> media = m_media;
     const QString postId = m_post.id;
+    // The row's own id: a write left to the offline queue is replayed under it.
+    const QString rowId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::optional<QString> pendingId;
     std::optional<Upload> uploaded;
     std::exception_ptr failure;
@@ -787,20 +809,27 @@ QCoro::Task<> CommentsSheet::_addComment() {
         } else {
             attachments.mediaUrl = address;
         }
-        if (replyTo) {
-            auto task = api->createReply(text, replyTo->id, postId, type, attachments);
-            co_await std::move(task);
-        } else {
-            auto task = api->createComment(text, postId, type, attachments);
-            co_await std::move(task);
-        }
+        std::optional<QString> parentId;
+        if (replyTo)
+            parentId = replyTo->id;
+        auto task = api->createComment(text, postId, type, attachments, parentId, rowId);
+        co_await std::move(task);
         SoundService::instance().playSuccessSound();
     } catch (...) {
         failure = std::current_exception();
     }
-    // A stored file whose comment will not be written goes again: the write was refused, or it
-    // did not reach the server and no sheet is left to try again.
-    const bool keepUpload = failure && self && ErrorUtils::isNetworkError(failure);
+    // A write that did not reach the server is tried again: by the open sheet on the next press,
+    // or, once the sheet is gone, by the offline queue when the connection comes back (only with
+    // its file stored: an attachment that never went up is not sent without it). A stored file
+    // whose comment will not be written goes again.
+    const bool unreached = failure && ErrorUtils::isNetworkError(failure);
+    const bool queued =
+        unreached && !self && (!localFile || uploaded) &&
+        OfflineQueueService::instance().enqueue(
+            queuedComment(postId, text, type, uploaded ? uploaded->address : sticker, voice,
+                          voiceSeconds, replyTo ? replyTo->id : QString()),
+            rowId);
+    const bool keepUpload = unreached && (self || queued);
     if (failure && uploaded && !keepUpload) {
         const QStringList paths{uploaded->storagePath};
         spawn(

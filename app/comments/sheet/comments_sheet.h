@@ -56,8 +56,6 @@ struct CommentsSheetOptions {
     // Opens an address outside the application (after the checks); the desktop's handler when
     // empty.
     std::function<bool(const QUrl&)> openUrl{};
-    // Builds one top-level row; the threaded comment view when empty.
-    std::function<QWidget*(const Comment&, const CommentThreadCallbacks&)> makeRow{};
     // The composition root's APIs with their follow-ups (hashtags, mentions, notifications, the
     // activity log), held by every send begun here until it ends. A sheet without them (a bench)
     // writes through a bare comments API and media API of its own and sends no feed event.

@@ -76,7 +76,6 @@ QCoro::Task<> CommentReactionsSheet::load() {
         co_return;
     m_loading = false;
     show_(list);
-    Q_EMIT loaded();
 }
 
 void CommentReactionsSheet::show_(const CommentReactionList& list) {

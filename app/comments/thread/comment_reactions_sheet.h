@@ -26,9 +26,6 @@ public:
     // The sheet's own word for a kind ("إعجاب", … "تفاعل" for the rest).
     static QString _reactionTitle(ReactionType type);
 
-Q_SIGNALS:
-    void loaded();
-
 private:
     QCoro::Task<> load();
     void show_(const CommentReactionList& list);

@@ -28,9 +28,8 @@ struct CommentThreadContext {
     std::function<std::optional<QJsonObject>(QString userId)> cachedProfile;
     // Where the project's files live ("<backend>/storage/v1"): only addresses below it open.
     QUrl storageUrl;
-    // Opens the author's profile page, and the author's level and medals.
+    // Opens the author's profile page.
     std::function<void(QString userId)> openProfile;
-    std::function<void(QString userId, QString name)> showBadges;
     // Hands an address to the system; true when it took it. Empty: the desktop's opener.
     std::function<bool(const QUrl&)> openUrl;
     // Saves a file into the downloads folder without running it.

@@ -327,10 +327,7 @@ QWidget* HierarchicalCommentWidget::_buildCard() {
     badges->setMinimumSize(28, 28);
     badges->setIcon(Icons::icon(u"more_vert"_s, kThreadGrey, reply ? 18 : 20));
     connect(badges, &QToolButton::clicked, this, [this] {
-        if (m_context->showBadges)
-            m_context->showBadges(m_comment.userId, m_resolvedName);
-        else
-            ScreenOpener::of(this).showUserBadges(this, m_comment.userId, m_resolvedName);
+        ScreenOpener::of(this).showUserBadges(this, m_comment.userId, m_resolvedName);
     });
     header->addWidget(badges, 0, Qt::AlignTop);
     col->addLayout(header);

@@ -74,7 +74,6 @@ void DraftsWidget::_loadDrafts() {
     else
         _drafts.clear();
     rebuild();
-    Q_EMIT draftsChanged();
 }
 
 QList<DraftRow*> DraftsWidget::rows() const {

@@ -45,9 +45,6 @@ public:
     const QList<DraftEntry>& drafts() const { return _drafts; }
     QList<DraftRow*> rows() const;
 
-Q_SIGNALS:
-    void draftsChanged();
-
 private:
     void rebuild();
 

@@ -44,7 +44,6 @@ StickerCell::~StickerCell() {
 void StickerCell::setState(State state) {
     m_state = state;
     update();
-    Q_EMIT stateChanged(state);
 }
 
 QCoro::Task<> StickerCell::load() {

@@ -31,7 +31,6 @@ public:
 Q_SIGNALS:
     void tapped(const halvio::StickerModel& sticker);
     void longPressed(const halvio::StickerModel& sticker);
-    void stateChanged(halvio::StickerCell::State state);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

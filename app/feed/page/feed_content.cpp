@@ -301,7 +301,6 @@ void FeedContent::setHeaderShown(bool shown) {
             });
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     }
-    Q_EMIT headerShownChanged(shown);
 }
 
 void FeedContent::onBlockedUsers(const QSet<QString>& blocked) {

@@ -96,7 +96,6 @@ public:
 Q_SIGNALS:
     // A full reload ended (with or without an error).
     void loadFinished();
-    void headerShownChanged(bool shown);
 
 protected:
     void showEvent(QShowEvent* event) override;

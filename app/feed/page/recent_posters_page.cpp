@@ -116,7 +116,6 @@ QCoro::Task<> RecentPostersPage::_load() {
     _loading = false;
     m_list->reset();
     showState();
-    Q_EMIT loaded();
 }
 
 void RecentPostersPage::showState() {

@@ -31,9 +31,6 @@ public:
     // Reads every author's posts at once; an author whose read fails adds none.
     QCoro::Task<> _load();
 
-Q_SIGNALS:
-    void loaded();
-
 private:
     void showState();
 

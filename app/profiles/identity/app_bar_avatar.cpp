@@ -123,7 +123,6 @@ QCoro::Task<> AppBarAvatar::_loadUserData() {
     m_avatar->show();
     refresh();
     update();
-    Q_EMIT loaded();
 }
 
 void AppBarAvatar::refresh() {

@@ -33,9 +33,6 @@ public:
 
     static constexpr int kRadius = 32;
 
-Q_SIGNALS:
-    void loaded();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -51,10 +51,8 @@ UsernameWithActions::UsernameWithActions(const QString& displayName, const QStri
         m_more->setIconSize({iconSize, iconSize});
         m_more->setMinimumSize(minimum, minimum);
         m_more->setStyleSheet(u"QToolButton{padding:0;border:none;}"_s);
-        connect(m_more, &QToolButton::clicked, this, [this] {
-            Q_EMIT moreRequested(m_userId, m_displayName);
-            ScreenOpener::of(this).showUserBadges(this, m_userId, m_displayName);
-        });
+        connect(m_more, &QToolButton::clicked, this,
+                [this] { ScreenOpener::of(this).showUserBadges(this, m_userId, m_displayName); });
         layout->addWidget(m_more);
     }
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);

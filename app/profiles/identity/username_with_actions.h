@@ -32,10 +32,6 @@ public:
     QLabel* nameLabel() const { return m_name; }
     QToolButton* moreButton() const { return m_more; }
 
-Q_SIGNALS:
-    // The "more" button was pressed (the registered badges popup opens as well).
-    void moreRequested(const QString& userId, const QString& displayName);
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

@@ -87,7 +87,6 @@ QCoro::Task<> ProfileImageEditPage::decodeBytes() {
     m_stack->addWidget(m_cropper);
     m_stack->setCurrentWidget(m_cropper);
     sizeCropper(QSizeF(m_body->size()));
-    Q_EMIT decoded();
 }
 
 bool ProfileImageEditPage::eventFilter(QObject* watched, QEvent* event) {

@@ -29,9 +29,6 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     ProfileImageCropper* cropper() const { return m_cropper; }
 
-Q_SIGNALS:
-    void decoded();
-
 protected:
     ProfileImageEditPage(QByteArray bytes, const QString& title, QWidget* parent);
 

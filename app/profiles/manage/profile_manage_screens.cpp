@@ -3,7 +3,6 @@
 #include "app/profiles/images/profile_image_edit_sheet.h"
 #include "app/profiles/images/profile_image_screens.h"
 #include "app/profiles/manage/profile_edit_sheet.h"
-#include "app/profiles/manage/profile_info_page.h"
 #include "app/profiles/manage/profile_manage_api.h"
 #include "app/profiles/manage/profile_options_sheet.h"
 #include "app/profiles/manage/profile_visitors_page.h"
@@ -48,10 +47,6 @@ ProfileOptionsState optionsStateOf(const ProfilePage& page) {
 void ProfileManageScreens::openVisitors(QWidget* from, ProfileManageApi& api,
                                         std::optional<QString> userId) {
     Navigator::of(from).push(new ProfileVisitorsPage(api, std::move(userId)));
-}
-
-void ProfileManageScreens::openProfileInfo(QWidget* from, ProfileManageApi& api) {
-    Navigator::of(from).push(new ProfileInfoPage(api));
 }
 
 void ProfileManageScreens::openOptionsSheet(ProfilePage& page, ProfileManageApi& api) {

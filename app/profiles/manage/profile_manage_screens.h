@@ -21,7 +21,6 @@ struct ProfileManageScreens {
     // The pages of this area, pushed on the navigator of `from`.
     static void openVisitors(QWidget* from, ProfileManageApi& api,
                              std::optional<QString> userId = std::nullopt);
-    static void openProfileInfo(QWidget* from, ProfileManageApi& api);
     // The options sheet of another user's profile, and the owner's edit sheet (the details
     // card's "تعديل التفاصيل" and the profile's edit entry open it).
     static void openOptionsSheet(ProfilePage& page, ProfileManageApi& api);

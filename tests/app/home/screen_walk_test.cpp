@@ -33,6 +33,8 @@
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
+#include <algorithm>
+
 #include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QApplication>
@@ -419,17 +421,22 @@ private Q_SLOTS:
     void everyProfileEntryOpensSomething_data() {
         QTest::addColumn<bool>("own");
         QTest::addColumn<QString>("button");
-        QTest::newRow("visitors") << true << u"profileVisitors"_s;
-        QTest::newRow("activity log") << true << u"profileActivityLog"_s;
-        QTest::newRow("verification") << true << u"profileVerification"_s;
-        QTest::newRow("picture sheet") << true << u"profileEdit"_s;
-        QTest::newRow("account switcher") << true << u"profileAccountSwitcher"_s;
-        QTest::newRow("another's options") << false << u"profileMore"_s;
+        // The screen's class where the entry pushes one of its own.
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("visitors") << true << u"profileVisitors"_s
+                                  << u"halvio::ProfileVisitorsPage"_s;
+        QTest::newRow("activity log")
+            << true << u"profileActivityLog"_s << u"halvio::ActivityLogScreen"_s;
+        QTest::newRow("verification") << true << u"profileVerification"_s << QString();
+        QTest::newRow("picture sheet") << true << u"profileEdit"_s << QString();
+        QTest::newRow("account switcher") << true << u"profileAccountSwitcher"_s << QString();
+        QTest::newRow("another's options") << false << u"profileMore"_s << QString();
     }
 
     void everyProfileEntryOpensSomething() {
         QFETCH(bool, own);
         QFETCH(QString, button);
+        QFETCH(QString, screen);
         m_app->router().go(routes::home);
         auto* nav = m_window.findChild<Navigator*>(u"rootNavigator"_s);
         QVERIFY(nav);
@@ -448,6 +455,15 @@ private Q_SLOTS:
         entry->click();
         QVERIFY2(waitFor([&] { return somethingOpened(&m_window, before); }),
                  "nothing opened in the window");
+        if (!screen.isEmpty())
+            QVERIFY2(waitFor([&] {
+                         const auto shown = m_window.findChildren<QWidget*>();
+                         return std::any_of(shown.begin(), shown.end(), [&](QWidget* w) {
+                             return w->isVisible() &&
+                                    screen == QLatin1String(w->metaObject()->className());
+                         });
+                     }),
+                     qPrintable(screen + u" did not open"_s));
         nav->popUntil([nav](QWidget* shown) { return shown == nav->rootPage(); });
     }
 

@@ -58,6 +58,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QUuid>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -124,6 +125,7 @@ private Q_SLOTS:
     void tabStripBadgeCountsLive();
     void followRequestsScreen();
     void usersPageAsSeen();
+    void usersPagePullsToRefresh();
     void onboardingPageHandsOverOnce();
     void dismissalsBelongToTheUserInOrder();
     void suggestionsCardAsSeen();
@@ -1306,6 +1308,34 @@ void SocialGraphTest::followRequestsScreen() {
         [&] { return !screen->isSearching() && screen->requestsStarted() == started + 1; }, 15000));
     QVERIFY(halvio::test::staysTrue([&] { return screen->requestsStarted() == started + 1; },
                                     std::chrono::milliseconds(600)));
+    delete w;
+}
+
+// Pulling the directory past its top reads it again from the first page: someone who joined
+// meanwhile shows up.
+void SocialGraphTest::usersPagePullsToRefresh() {
+    if (!hasBackend)
+        QFAIL("no backend");
+    const auto me = makeUser(u"puller"_s);
+    QVERIFY(me.valid());
+    signInAs(me);
+    auto* page = new UsersPage;
+    QWidget* w = window(page, 500);
+    QVERIFY(waitFor([&] { return !page->isLoading(); }, 20000));
+    const auto joined = makeUser(u"joined-later"_s);
+    QVERIFY(joined.valid());
+    // Newer than the other tests' users, some of which are dated far ahead.
+    harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + joined.id,
+                      QJsonObject{{u"created_at"_s, u"2300-01-01T00:00:00Z"_s}});
+    QVERIFY(!page->visibleUserIds().contains(joined.id));
+    // Two wheel notches up at the top of the list.
+    QWidget* viewport = page->scrollArea()->viewport();
+    for (int i = 0; i < 2; ++i) {
+        QWheelEvent wheel(QPointF(100, 100), viewport->mapToGlobal(QPointF(100, 100)), QPoint(),
+                          QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+    QVERIFY(waitFor([&] { return page->visibleUserIds().contains(joined.id); }, 20000));
     delete w;
 }
 

@@ -12,6 +12,7 @@
 #include "app/composer/mention/simple_mention_text_field.h"
 #include "app/core/app_theme.h"
 #include "app/home/app_services.h"
+#include "app/offline/offline_queue_service.h"
 #include "app/post_views/post_views_context.h"
 #include "platform/media/audio_recorder.h"
 #include "platform/media/media_picker.h"
@@ -42,6 +43,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUuid>
@@ -281,6 +283,7 @@ private Q_SLOTS:
     void streamErrorTexts();
     void unreadAuthorsComeFromTheProfileCache();
     void lostWriteIsRetriedWithTheSameUpload();
+    void closedSheetQueuesACommentThatCannotBeSent();
     void oversizeAndExecutableFiles();
     void voiceRecording();
     void stickerEndsReplyAndIsSent();
@@ -1311,6 +1314,75 @@ void CommentsSheetTest::lostWriteIsRetriedWithTheSameUpload() {
     QCOMPARE(rows.size(), 1);
     QVERIFY(rows[0].toObject().value(u"media_url"_s).toString().contains(u"/comments/"_s + postId));
     QCOMPARE(storedFiles(postId), 1);
+}
+
+// The sheet closes while its comment cannot reach the server: the comment waits in the offline
+// queue with its stored picture, and the queue writes it once the connection is back.
+void CommentsSheetTest::closedSheetQueuesACommentThatCannotBeSent() {
+    if (!harness.valid())
+        QFAIL("the backend fixture did not start");
+    auto network = std::make_unique<FailingWrites>();
+    FailingWrites* failing = network.get();
+    Writer w = makeWriter(u"queued_writer"_s, false, std::move(network));
+    QVERIFY(w.ok());
+    const QString postId = adminPost(w.client->userId());
+    QVERIFY(!postId.isEmpty());
+    // The queue belongs to the process's signed-in user, whom the writer's client stands for.
+    halvio::supabase::SupabaseClient* before = halvio::supabase::SupabaseClient::instance();
+    halvio::supabase::SupabaseClient::setInstance(&w.client->client());
+    auto restore = qScopeGuard([before] { halvio::supabase::SupabaseClient::setInstance(before); });
+    auto& queue = halvio::OfflineQueueService::instance();
+    const auto queuedHere = [&] {
+        QList<QJsonObject> mine;
+        for (const QJsonObject& entry : queue.getAll())
+            if (entry.value(u"action"_s).toObject().value(u"postId"_s).toString() == postId)
+                mine << entry;
+        return mine;
+    };
+
+    auto sheet = openSheet(w, postId);
+    sheet->setPendingFile(writePng(files.filePath(u"queued.png"_s), Qt::darkRed),
+                          CommentType::Image);
+    sheet->findChild<QPlainTextEdit*>(u"commentField"_s)->setPlainText(u"حين يعود الاتصال"_s);
+    failing->failWrites = true;
+    QTest::mouseClick(sheet->findChild<QWidget*>(u"sendComment"_s), Qt::LeftButton);
+    QVERIFY(sheet->isSending());
+    sheet.reset();
+
+    QTRY_COMPARE_WITH_TIMEOUT(queuedHere().size(), 1, 20000);
+    const QJsonObject entry = queuedHere().first();
+    const QJsonObject action = entry.value(u"action"_s).toObject();
+    QCOMPARE(entry.value(u"userId"_s).toString(), w.client->userId());
+    QCOMPARE(action.value(u"type"_s).toString(), u"comment"_s);
+    QCOMPARE(action.value(u"text"_s).toString(), u"حين يعود الاتصال"_s);
+    QCOMPARE(action.value(u"commentType"_s).toString(), u"image"_s);
+    QVERIFY(action.value(u"mediaUrl"_s).toString().contains(u"/comments/"_s + postId + u'/'));
+    // The stored picture stays for the queued comment.
+    QVERIFY(halvio::test::staysTrue([&] { return storedFiles(postId) == 1; },
+                                    std::chrono::milliseconds(1500)));
+
+    failing->failWrites = false;
+    HALVIO_AWAIT_OK(flushed, queue.flushPending());
+    QVERIFY(queuedHere().isEmpty());
+    const QJsonArray rows =
+        harness
+            .adminRest("GET",
+                       u"/rest/v1/comments?select=id,content,type,media_url&post_id=eq."_s + postId)
+            .toArray();
+    QCOMPARE(rows.size(), 1);
+    const QJsonObject row = rows[0].toObject();
+    QCOMPARE(row.value(u"id"_s).toString(), entry.value(u"id"_s).toString());
+    QCOMPARE(row.value(u"content"_s).toString(), u"حين يعود الاتصال"_s);
+    QCOMPARE(row.value(u"type"_s).toString(), u"image"_s);
+    QCOMPARE(row.value(u"media_url"_s).toString(), action.value(u"mediaUrl"_s).toString());
+    // A second replay of the same entry (a lost answer) adds nothing.
+    queue._setAll(queue.getAll() << entry);
+    HALVIO_AWAIT_OK(again, queue.flushPending());
+    QCOMPARE(harness.adminRest("GET", u"/rest/v1/comments?select=id&post_id=eq."_s + postId)
+                 .toArray()
+                 .size(),
+             1);
+    QVERIFY(queuedHere().isEmpty());
 }
 
 void CommentsSheetTest::oversizeAndExecutableFiles() {

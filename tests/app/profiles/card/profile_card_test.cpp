@@ -12,6 +12,7 @@
 #include "app/core/number_format_util.h"
 #include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
+#include "app/offline/offline_settings.h"
 #include "app/profiles/card/badges_sheet.h"
 #include "app/profiles/card/bio_view.h"
 #include "app/profiles/card/locked_profile_view.h"
@@ -26,6 +27,8 @@
 #include "app/profiles/card/recent_follower.h"
 #include "app/profiles/card/recent_followers_strip.h"
 #include "app/profiles/card/social_links.h"
+#include "app/profiles/profile_page.h"
+#include "app/profiles/profile_tabs.h"
 #include "app/social_graph/follow_list_page.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/person_row.h"
@@ -40,6 +43,7 @@
 #include "tests/support/backend_harness.h"
 #include "tests/support/recording_screens.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/stays_true.h"
 #include "tests/support/test_main.h"
 #include "tests/support/test_support.h"
 
@@ -111,6 +115,11 @@ private:
     void setSettings(const QString& userId, const QJsonObject& settings);
     // A right-to-left window with a navigator whose root is `content`.
     QWidget* window(QWidget* content, int width, int height = 900);
+    // The profile screen as the program builds it, loaded in a window of its own: its card and
+    // about tab take their state from the page's own reads.
+    std::unique_ptr<QWidget> openProfile(const QString& userId, ProfilePage*& page);
+    // The row of the page's about tab (as built now) with that label; null when there is none.
+    static ProfileInfoRow* shownRow(ProfilePage* page, const QString& label);
     ProfileViewState viewOf(const QJsonObject& profile, bool own = false);
 
     BackendHarness harness;
@@ -138,6 +147,9 @@ void ProfileCardTest::initTestCase() {
     settings.local = true;
     QVERIFY(await(SupabaseService::initializeClient(settings)).ok());
     SupabaseService::instance();
+    // The profile page reads only while the backend answers its reachability probe.
+    OfflineSettings::current().probeUrl = harness.backend().url + u"/health"_s;
+    OfflineSettings::current().probeHosts = {u"127.0.0.1"_s};
 }
 
 void ProfileCardTest::cleanup() {
@@ -179,6 +191,27 @@ QWidget* ProfileCardTest::window(QWidget* content, int width, int height) {
     w->resize(width, height);
     w->show();
     return w;
+}
+
+std::unique_ptr<QWidget> ProfileCardTest::openProfile(const QString& userId, ProfilePage*& page) {
+    auto w = std::make_unique<QWidget>();
+    w->setLayoutDirection(Qt::RightToLeft);
+    test::processRoot().attachTo(w.get());
+    auto* l = new QVBoxLayout(w.get());
+    l->setContentsMargins(0, 0, 0, 0);
+    page = new ProfilePage(userId, u"مالك"_s, test::processProfileOptions(false));
+    l->addWidget(new Navigator(page));
+    w->resize(900, 900);
+    w->show();
+    ProfilePage* shown = page;
+    if (!waitFor([shown] { return shown->completedLoads() > 0; }, 30000))
+        qWarning() << "profile did not load";
+    return w;
+}
+
+ProfileInfoRow* ProfileCardTest::shownRow(ProfilePage* page, const QString& label) {
+    QWidget* about = page->tabs() ? page->tabs()->tabContent(ProfileTabs::About) : nullptr;
+    return about ? about->findChild<ProfileInfoRow*>(u"infoRow_"_s + label) : nullptr;
 }
 
 ProfileViewState ProfileCardTest::viewOf(const QJsonObject& profile, bool own) {
@@ -687,19 +720,21 @@ void ProfileCardTest::contactDetailsAsOthersSeeThem() {
         QJsonObject{{u"phone"_s, u"+966511112222"_s}, {u"birth_date"_s, u"1991-01-02"_s}});
     setSettings(owner.id, {{u"show_email"_s, false}, {u"show_phone_number"_s, false}});
 
-    // Hidden: another reader gets neither, nor the birth date, and the about tab builds no row.
+    // Hidden: another reader's about tab shows neither, nor the birth date.
     signInAs(reader);
-    auto hidden = await(test::processRoot().profileCard().loadViewState(owner.id, {}),
-                        std::chrono::seconds(20));
-    QVERIFY(hidden.ok() && hidden.value->profile);
-    QVERIFY(!hidden.value->profile->contains(u"email"_s) ||
-            hidden.value->profile->value(u"email"_s).isNull());
-    QVERIFY(!hidden.value->profile->contains(u"phone"_s));
-    QVERIFY(hidden.value->profile->value(u"birth_date"_s).isNull());
-    ProfileAboutTab tab;
-    tab.setState(*hidden.value);
-    for (const QString& label : {u"رقم الهاتف"_s, u"البريد الإلكتروني"_s, u"تاريخ الميلاد"_s})
-        QVERIFY(!tab.findChild<ProfileInfoRow*>(u"infoRow_"_s + label));
+    {
+        ProfilePage* page = nullptr;
+        const auto w = openProfile(owner.id, page);
+        page->tabs()->setCurrentTab(ProfileTabs::About);
+        QVERIFY(waitFor([&] { return shownRow(page, u"تاريخ الانضمام"_s); }, 15000));
+        QVERIFY(test::staysTrue(
+            [&] {
+                return !shownRow(page, u"رقم الهاتف"_s) &&
+                       !shownRow(page, u"البريد الإلكتروني"_s) &&
+                       !shownRow(page, u"تاريخ الميلاد"_s);
+            },
+            std::chrono::milliseconds(1500)));
+    }
     // Nor does reading the private table directly give anything.
     SignedInClient direct(harness, reader);
     QVERIFY(direct.ok());
@@ -708,15 +743,23 @@ void ProfileCardTest::contactDetailsAsOthersSeeThem() {
     QVERIFY(rows.ok());
     QCOMPARE(rows.value->data.toArray().size(), 0);
 
-    // Shown: the reader now gets both, and the rows appear.
+    // Shown: the reader's about tab now has both, with their values.
     setSettings(owner.id, {{u"show_email"_s, true}, {u"show_phone_number"_s, true}});
-    auto shown = await(test::processRoot().profileCard().loadViewState(owner.id, {}),
-                       std::chrono::seconds(20));
-    QVERIFY(shown.ok() && shown.value->profile);
-    QCOMPARE(shown.value->profile->value(u"email"_s).toString(), owner.email);
-    QCOMPARE(shown.value->profile->value(u"phone"_s).toString(), u"+966511112222"_s);
-    tab.setState(*shown.value);
-    QCOMPARE(tab.findChild<ProfileInfoRow*>(u"infoRow_رقم الهاتف"_s)->value(), u"+966511112222"_s);
+    {
+        ProfilePage* page = nullptr;
+        const auto w = openProfile(owner.id, page);
+        page->tabs()->setCurrentTab(ProfileTabs::About);
+        const auto shows = [&](const QString& label, const QString& value) {
+            return waitFor(
+                [&] {
+                    const ProfileInfoRow* row = shownRow(page, label);
+                    return row && row->value() == value;
+                },
+                15000);
+        };
+        QVERIFY(shows(u"رقم الهاتف"_s, u"+966511112222"_s));
+        QVERIFY(shows(u"البريد الإلكتروني"_s, owner.email));
+    }
 
     // Across a block, and while the profile is locked, nothing comes back.
     SignedInClient owning(harness, owner);
@@ -864,22 +907,23 @@ void ProfileCardTest::countTapsAndFollowsYou() {
     QVERIFY(
         await(FollowRequestService::instance().sendFollowRequest(viewer.id)).valueOr({}).success);
     signInAs(viewer);
-    const auto state = await(test::processRoot().profileCard().loadViewState(owner.id, u"مالك"_s),
-                             std::chrono::seconds(20));
-    QVERIFY(state.ok());
-    QVERIFY(state.value->followsYou);
-
-    auto* card = new ProfileCard(test::processCardOptions());
-    card->setState(*state.value);
-    QWidget* w = window(card, 900, 700);
-    auto* mark = findByName<QLabel>(w, u"followsYouMark"_s);
-    QVERIFY(mark && mark->isVisible());
-    QCOMPARE(mark->text(), u"يتابعك"_s);
+    ProfilePage* page = nullptr;
+    const auto shown = openProfile(owner.id, page);
+    QWidget* w = shown.get();
+    const auto shownIn = [](QWidget* root, const QString& name) -> QLabel* {
+        for (auto* label : root->findChildren<QLabel*>(name))
+            if (label->isVisible())
+                return label;
+        return nullptr;
+    };
+    const auto shownLabel = [&](const QString& name) { return shownIn(w, name); };
+    QVERIFY(waitFor([&] { return shownLabel(u"followsYouMark"_s); }, 15000));
+    QCOMPARE(shownLabel(u"followsYouMark"_s)->text(), u"يتابعك"_s);
 
     Navigator* nav = w->findChild<Navigator*>();
     QVERIFY(nav);
     const auto openList = [&](const QString& countName) -> FollowListPage* {
-        auto* count = findByName<QLabel>(w, countName);
+        auto* count = shownLabel(countName);
         if (!count)
             return nullptr;
         Q_EMIT count->linkActivated(u"open"_s);
@@ -900,7 +944,7 @@ void ProfileCardTest::countTapsAndFollowsYou() {
     Q_EMIT row->activated(viewer.id);
     QCOMPARE(screens.seen, QStringList{u"profile "_s + viewer.id});
     nav->pop();
-    QVERIFY(waitFor([&] { return nav->currentPage() == card; }));
+    QVERIFY(waitFor([&] { return nav->currentPage() == page; }));
     FollowListPage* followers = openList(u"countFollowers"_s);
     QVERIFY(followers);
     QVERIFY(followers->rows().isEmpty());
@@ -909,17 +953,11 @@ void ProfileCardTest::countTapsAndFollowsYou() {
     const auto stranger = makeUser(u"counts-stranger"_s);
     QVERIFY(stranger.valid());
     signInAs(stranger);
-    const auto strangers =
-        await(test::processRoot().profileCard().loadViewState(owner.id, u"مالك"_s),
-              std::chrono::seconds(20));
-    QVERIFY(strangers.ok());
-    QVERIFY(!strangers.value->followsYou);
-    auto* other = new ProfileCard(test::processCardOptions());
-    other->setState(*strangers.value);
-    QWidget* w2 = window(other, 900, 700);
-    QVERIFY(!findByName(w2, u"followsYouMark"_s));
-    delete w2;
-    delete w;
+    ProfilePage* otherPage = nullptr;
+    const auto other = openProfile(owner.id, otherPage);
+    QVERIFY(waitFor([&] { return shownIn(other.get(), u"countFollowers"_s); }, 15000));
+    QVERIFY(test::staysTrue([&] { return !shownIn(other.get(), u"followsYouMark"_s); },
+                            std::chrono::milliseconds(1500)));
 }
 
 } // namespace halvio

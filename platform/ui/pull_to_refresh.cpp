@@ -1,4 +1,4 @@
-#include "app/feed/page/pull_to_refresh.h"
+#include "platform/ui/pull_to_refresh.h"
 
 #include <QAbstractScrollArea>
 #include <QMouseEvent>
