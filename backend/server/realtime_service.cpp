@@ -229,12 +229,23 @@ QString RealtimeService::capRefusal(RealtimeConnection* c, const QString& topic,
         return kTooManyChannels;
     if (userId.isEmpty())
         return {};
-    qsizetype held = 0;
-    for (RealtimeConnection* other : std::as_const(m_connections))
-        for (const RealtimeChannel& ch : std::as_const(other->channels()))
-            if (ch.ctx.userId == userId && !(other == c && ch.topic == topic))
-                ++held;
+    // Kept per user as channels come and go: counting over every socket made each join cost
+    // as much as all the channels held, so thousands of joins took seconds of this thread.
+    qsizetype held = m_channelsOfUser.value(userId);
+    if (rejoin && c->channels().value(topic).ctx.userId == userId)
+        --held;
     return held >= kMaxChannelsPerUser ? kTooManyChannels : QString();
+}
+
+void RealtimeService::countChannel(const QString& userId, qsizetype delta) {
+    if (userId.isEmpty())
+        return;
+    const auto it = m_channelsOfUser.find(userId);
+    const qsizetype now = (it == m_channelsOfUser.end() ? 0 : *it) + delta;
+    if (now > 0)
+        m_channelsOfUser.insert(userId, now);
+    else if (it != m_channelsOfUser.end())
+        m_channelsOfUser.erase(it);
 }
 
 void RealtimeService::join(RealtimeConnection* c, const RealtimeMessage& m) {
@@ -371,6 +382,7 @@ RealtimeService::Access RealtimeService::authorize(Worker& w, const RequestConte
 
 void RealtimeService::finishJoin(RealtimeConnection* c, const RealtimeMessage& m,
                                  RealtimeChannel ch, const QJsonArray& replyBindings) {
+    countChannel(ch.ctx.userId, +1);
     c->channels().insert(m.topic, ch);
     reply(c, m, u"ok"_s, {{u"postgres_changes"_s, replyBindings}});
     if (ch.presenceEnabled && ch.canReadPresence)
@@ -390,6 +402,7 @@ void RealtimeService::leave(RealtimeConnection* c, const QString& topic, bool no
         return;
     const RealtimeChannel ch = it.value();
     c->channels().erase(it);
+    countChannel(ch.ctx.userId, -1);
     if (notify)
         c->send(
             RealtimeMessage::make(ch.joinRef, ch.joinRef, topic, u"phx_close"_s, QJsonObject()));
@@ -411,6 +424,8 @@ void RealtimeService::updateToken(RealtimeConnection* c, RealtimeChannel& ch,
     const bool sameCaller =
         ctx && (!ch.isPrivate || (ctx->role == ch.ctx.role && ctx->userId == ch.ctx.userId));
     if (ctx && sameCaller) {
+        countChannel(ch.ctx.userId, -1);
+        countChannel(ctx->userId, +1);
         ch.ctx = *ctx;
         ch.expiresAt = 0;
         ch.sessionId.clear();

@@ -56,6 +56,8 @@ private:
     // The reason a join of `topic` on `c` by `userId` is refused by the caps on channels per
     // socket and per user; empty when it may go ahead.
     QString capRefusal(RealtimeConnection* c, const QString& topic, const QString& userId) const;
+    // The channels each user holds over all sockets, for the per-user cap.
+    void countChannel(const QString& userId, qsizetype delta);
 
     void accept(std::unique_ptr<QWebSocket> socket);
     void onMessage(RealtimeConnection* c, const RealtimeMessage& m);
@@ -109,6 +111,7 @@ private:
 
     Server* m_server = nullptr;
     QHash<quint64, RealtimeConnection*> m_connections;
+    QHash<QString, qsizetype> m_channelsOfUser;
     QHash<QString, RealtimePresence> m_presence; // route key → presence
     std::unique_ptr<RealtimeChangeFeed> m_feed;
     QTimer m_idleCheck;

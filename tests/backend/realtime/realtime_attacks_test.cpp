@@ -301,6 +301,14 @@ void RealtimeAttacksTest::channelsAndBindingsAreCapped() {
     QCOMPARE(status(third.join(base + u"-twenty"_s,
                                RealtimeTestSocket::config(false, false, {}, many), m_eve.token)),
              u"ok"_s);
+
+    // The channels of a closed socket no longer count.
+    first.close();
+    QTRY_COMPARE_WITH_TIMEOUT(status(third.join(base + u"-c"_s, config, hoarder.token)), u"ok"_s,
+                              10000);
+    QCOMPARE(status(third.join(base + u"-c-over"_s, config, hoarder.token)), u"ok"_s);
+    // Up to the socket's own cap: it holds four already (two of them the other user's).
+    QCOMPARE(fill(third, u"-d"_s, 100), 96);
 }
 
 QObject* makeRealtimeAttacksTest() {
