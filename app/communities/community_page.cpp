@@ -338,7 +338,10 @@ QWidget* CommunityPage::buildRow(int index) {
         return emptyView;
     }
     const Community& c = m_items.at(row);
-    auto* holder = new QWidget;
+    // Made inside the list's window: a kept card moved into a holder of its own window would
+    // walk the whole window's focus chain, the larger part of a filter's time.
+    auto* holder = new QWidget(m_list->viewport());
+    holder->hide();
     holder->setObjectName(u"communityHubRow"_s);
     auto* line = new QVBoxLayout(holder);
     // The last card leaves room for the floating create button.

@@ -38,6 +38,13 @@ double median(QList<double> ms) {
     return ms.at(ms.size() / 2);
 }
 
+double p95(QList<double> ms) {
+    if (ms.isEmpty())
+        return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms.at(std::min<qsizetype>(ms.size() - 1, ms.size() * 95 / 100));
+}
+
 int receivedRequests(const test::BackendHarness& harness) {
     const QJsonValue v = harness.adminRest("GET", u"/debug/v1/requests"_s);
     return v.toObject().value(u"received"_s).toInt(-1);
@@ -116,17 +123,21 @@ int main(int argc, char** argv) {
             window.repaint();
             resort.append(double(clock.nsecsElapsed()) / 1e6);
         }
-        for (const QString& category : {u"تقنية"_s, u"الكل"_s}) {
-            clock.restart();
-            hub->setCategory(category);
-            window.repaint();
-            filter.append(double(clock.nsecsElapsed()) / 1e6);
-        }
+        // A category and back to all, five times: ten samples a round.
+        for (int repeat = 0; repeat < 5; ++repeat)
+            for (const QString& category : {u"تقنية"_s, u"الكل"_s}) {
+                clock.restart();
+                hub->setCategory(category);
+                window.repaint();
+                filter.append(double(clock.nsecsElapsed()) / 1e6);
+                QCoreApplication::processEvents();
+            }
     }
     std::printf("communities %d, posts %d, rounds %d\n", kCommunities, kPosts, rounds);
     std::printf("first painted card: median %.1f ms\n", median(firstCard));
     std::printf("re-sort: median %.1f ms\n", median(resort));
-    std::printf("category filter: median %.1f ms\n", median(filter));
+    std::printf("category filter: median %.1f ms, p95 %.1f ms (%lld)\n", median(filter),
+                p95(filter), static_cast<long long>(filter.size()));
     std::printf("activity requests: %d\n", activityRequests);
     return 0;
 }
