@@ -35,9 +35,8 @@ MyPropertiesPage::MyPropertiesPage(RealEstateContext context, QWidget* parent)
     m_view = new PropertyListView(
         emptyState(), [this](const RealEstateProperty& p) { return entry(p); }, this);
     column->addWidget(m_view);
-    const auto more = [this] { spawn(_loadMoreProperties(), u"own listings page"_s); };
-    connect(m_view, &PropertyListView::nearEnd, this, more);
-    connect(m_view, &PropertyListView::retryRequested, this, more);
+    connect(m_view, &PropertyListView::nearEnd, this, &MyPropertiesPage::loadMore);
+    connect(m_view, &PropertyListView::retryRequested, this, &MyPropertiesPage::loadMore);
     auto* refresh = new QShortcut(QKeySequence::Refresh, this);
     connect(refresh, &QShortcut::activated, this,
             [this] { spawn(_loadMyProperties(), u"own listings"_s); });
@@ -107,7 +106,6 @@ QCoro::Task<> MyPropertiesPage::_loadMyProperties() {
     QPointer self{this};
     // A newer load wins; a page still being read belongs to the list it replaces.
     const Generation::Ticket ticket = m_loads.next();
-    m_loadingMore = false;
     m_view->setBusy(true);
     if (m_context.playRefreshSound)
         m_context.playRefreshSound();
@@ -135,12 +133,15 @@ QCoro::Task<> MyPropertiesPage::_loadMyProperties() {
     Q_EMIT loaded();
 }
 
+void MyPropertiesPage::loadMore() {
+    if (!m_more || m_pages.isRunning() || m_view->isBusy())
+        return;
+    spawn(m_pages.run([this] { return _loadMoreProperties(); }), u"own listings page"_s);
+}
+
 QCoro::Task<> MyPropertiesPage::_loadMoreProperties() {
-    if (!m_more || m_loadingMore || m_view->isBusy())
-        co_return;
     QPointer self{this};
     const Generation::Ticket ticket = m_loads.current();
-    m_loadingMore = true;
     m_view->setFooter(PropertyListView::Footer::Loading);
     RealEstateService* service = m_context.service;
     const int offset = m_offset;
@@ -153,7 +154,6 @@ QCoro::Task<> MyPropertiesPage::_loadMoreProperties() {
     }
     if (!self || !ticket.isCurrent())
         co_return;
-    m_loadingMore = false;
     if (!error.isEmpty()) {
         m_view->setFooter(PropertyListView::Footer::Failed, u"خطأ في تحميل العقارات: "_s + error);
         Q_EMIT moreLoaded();

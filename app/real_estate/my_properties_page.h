@@ -3,6 +3,7 @@
 #include "app/real_estate/real_estate_context.h"
 #include "app/real_estate/real_estate_property.h"
 #include "platform/async/generation.h"
+#include "platform/async/single_flight.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -24,12 +25,12 @@ public:
     bool isBusy() const;
     // Whether rows follow the ones read; a page is being read.
     bool hasMore() const { return m_more; }
-    bool isLoadingMore() const { return m_loadingMore; }
+    bool isLoadingMore() const { return m_pages.isRunning(); }
     PropertyListView* view() const { return m_view; }
 
     QCoro::Task<> _loadMyProperties();
-    // The page after the rows read; nothing while a load or a page runs or at the end.
-    QCoro::Task<> _loadMoreProperties();
+    // Reads the page after the rows read; nothing while a load or a page runs or at the end.
+    void loadMore();
     QCoro::Task<> _openPropertyDetails(RealEstateProperty listing);
     QCoro::Task<> _editProperty(RealEstateProperty listing);
     QCoro::Task<> _togglePropertyVisibility(RealEstateProperty listing);
@@ -42,6 +43,7 @@ Q_SIGNALS:
     void moreLoaded();
 
 private:
+    QCoro::Task<> _loadMoreProperties();
     QWidget* entry(const RealEstateProperty& listing);
     QWidget* emptyState();
 
@@ -50,7 +52,7 @@ private:
     Generation m_loads;
     int m_offset = 0; // rows read, converted or not
     bool m_more = false;
-    bool m_loadingMore = false;
+    SingleFlight<> m_pages;
 };
 
 } // namespace halvio
