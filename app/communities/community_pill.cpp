@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 
 namespace halvio {
 
@@ -36,8 +37,14 @@ void CommunityPill::setText(const QString& text) {
         return;
     m_text = text;
     setAccessibleName(text);
+    m_painted = QPixmap();
     updateGeometry();
     update();
+}
+
+void CommunityPill::resizeEvent(QResizeEvent* event) {
+    m_painted = QPixmap();
+    QWidget::resizeEvent(event);
 }
 
 QSize CommunityPill::sizeHint() const {
@@ -47,13 +54,29 @@ QSize CommunityPill::sizeHint() const {
 }
 
 void CommunityPill::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
+        m_painted = QPixmap();
         updateGeometry();
+    }
     QWidget::changeEvent(event);
 }
 
 void CommunityPill::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    if (m_painted.isNull() || m_painted.devicePixelRatio() != ratio) {
+        m_painted = QPixmap(size() * ratio);
+        m_painted.setDevicePixelRatio(ratio);
+        m_painted.fill(Qt::transparent);
+        QPainter cache(&m_painted);
+        cache.setLayoutDirection(layoutDirection());
+        cache.setFont(font());
+        render(cache);
+    }
     QPainter p(this);
+    p.drawPixmap(0, 0, m_painted);
+}
+
+void CommunityPill::render(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;

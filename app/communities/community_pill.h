@@ -23,12 +23,17 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void render(QPainter& p) const;
+
     QString m_icon;
     QString m_text;
     QColor m_color;
     QPixmap m_glyph;
+    // The pill as last painted: a list repaints its cards on every scroll and filter step.
+    QPixmap m_painted;
 };
 
 } // namespace halvio
