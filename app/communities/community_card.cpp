@@ -1,5 +1,7 @@
 #include "app/communities/community_card.h"
 
+#include "app/communities/community_pill.h"
+
 #include "app/core/app_theme.h"
 #include "app/core/button_spinner.h"
 #include "app/profiles/card/wrap_layout.h"
@@ -30,18 +32,6 @@ const QColor kTeal(0x00, 0x89, 0x7B);
 QColor withAlpha(QColor c, qreal alpha) {
     c.setAlphaF(float(alpha));
     return c;
-}
-
-QLabel* pill(const QString& icon, const QString& text, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::RichText);
-    label->setText(u"<span style=\"font-family:'%1'\">%2</span> %3"_s.arg(Icons::fontFamily(), icon,
-                                                                          text.toHtmlEscaped()));
-    label->setStyleSheet(u"QLabel { color: %1; background: %2; border: 1px solid %3;"
-                         " border-radius: 10px; padding: 2px 8px; font-weight: 600; }"_s.arg(
-                             AppTheme::css(color), AppTheme::css(withAlpha(color, 0.08)),
-                             AppTheme::css(withAlpha(color, 0.18))));
-    return label;
 }
 
 } // namespace
@@ -137,21 +127,19 @@ void CommunityCard::build() {
     auto* pillBox = new QWidget(this);
     auto* pills = new WrapLayout(8, 6, pillBox);
     pills->setContentsMargins(0, 0, 0, 0);
-    m_pills.append(
-        pill(u"group"_s, QString::number(m_community.memberCount) + u" عضو"_s, kAccent, this));
-    m_dayPill = pill(u"bolt"_s, QString(), kOrange, this);
-    m_weekPill = pill(u"calendar_month"_s, QString(), kBlueGrey, this);
+    m_pills.append(new CommunityPill(
+        u"group"_s, QString::number(m_community.memberCount) + u" عضو"_s, kAccent, pillBox));
+    m_dayPill = new CommunityPill(u"bolt"_s, QString(), kOrange, pillBox);
+    m_weekPill = new CommunityPill(u"calendar_month"_s, QString(), kBlueGrey, pillBox);
     m_dayPill->setObjectName(u"communityCardDay"_s);
     m_weekPill->setObjectName(u"communityCardWeek"_s);
     m_pills.append(m_dayPill);
     m_pills.append(m_weekPill);
     const QString category = m_community.category.value_or(QString());
     if (!category.isEmpty())
-        m_pills.append(pill(u"sell"_s, category, kTeal, this));
-    for (QLabel* p : std::as_const(m_pills)) {
-        p->setParent(pillBox);
+        m_pills.append(new CommunityPill(u"sell"_s, category, kTeal, pillBox));
+    for (CommunityPill* p : std::as_const(m_pills))
         pills->addWidget(p);
-    }
     root->addWidget(pillBox);
 
     auto* actions = new QHBoxLayout;
@@ -185,10 +173,8 @@ void CommunityCard::setState(const State& state) {
 }
 
 void CommunityCard::applyState() {
-    m_dayPill->setText(u"<span style=\"font-family:'%1'\">bolt</span> %2"_s.arg(
-        Icons::fontFamily(), QString::number(m_state.activity.posts24h) + u" منشور / 24س"_s));
-    m_weekPill->setText(u"<span style=\"font-family:'%1'\">calendar_month</span> %2"_s.arg(
-        Icons::fontFamily(), QString::number(m_state.activity.posts7d) + u" منشور / أسبوع"_s));
+    m_dayPill->setText(QString::number(m_state.activity.posts24h) + u" منشور / 24س"_s);
+    m_weekPill->setText(QString::number(m_state.activity.posts7d) + u" منشور / أسبوع"_s);
     m_join->setText(m_state.busy ? QString()
                                  : CommunityHubRules::joinLabel(m_state.member, m_state.pending));
     m_join->setEnabled(!m_state.busy && !m_state.pending);

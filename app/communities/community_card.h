@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace halvio {
 
 class ButtonSpinner;
+class CommunityPill;
 class NetworkImage;
 
 // One community of the hub: picture, name, description, favourite heart, counters, the join or
@@ -58,9 +59,9 @@ private:
     Community m_community;
     State m_state;
     QToolButton* m_heart = nullptr;
-    QLabel* m_dayPill = nullptr;
-    QLabel* m_weekPill = nullptr;
-    QList<QLabel*> m_pills;
+    CommunityPill* m_dayPill = nullptr;
+    CommunityPill* m_weekPill = nullptr;
+    QList<CommunityPill*> m_pills;
     QPushButton* m_join = nullptr;
     ButtonSpinner* m_joinSpinner = nullptr;
     // The look last given to the join button and heart: restyling costs, so only a change does.

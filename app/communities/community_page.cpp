@@ -37,6 +37,7 @@ namespace {
 
 constexpr int kSearchDebounceMs = 350;
 constexpr int kBannerLimit = 6;
+constexpr int kParkedCards = 48;
 
 QPushButton* chip(const QString& text, bool selected, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
@@ -338,7 +339,10 @@ QWidget* CommunityPage::buildRow(int index) {
         return emptyView;
     }
     const Community& c = m_items.at(row);
-    auto* holder = new QWidget;
+    // Made inside the list's window: a kept card moved into a holder of its own window would
+    // walk the whole window's focus chain, the larger part of a filter's time.
+    auto* holder = new QWidget(m_list->viewport());
+    holder->hide();
     holder->setObjectName(u"communityHubRow"_s);
     auto* line = new QVBoxLayout(holder);
     // The last card leaves room for the floating create button.
@@ -533,23 +537,31 @@ void CommunityPage::rebuildList() {
     m_items = items;
     // The built cards leave their rows before those go, and come back where they are listed.
     for (const QPointer<CommunityCard>& card : std::as_const(m_cards))
-        if (card) {
+        if (card && card->parentWidget() != this) {
             card->hide();
             card->setParent(this);
         }
     m_list->removeRows(kLeadingRows, before);
     m_list->insertRows(kLeadingRows, contentRows());
+    // Cards a filter hides stay parked, a few dozen at most, for the way back to the list
+    // they left: building them again was most of a filter's time.
     QSet<QString> listed;
     for (const Community& c : std::as_const(items))
         listed.insert(c.id);
+    QSet<QString> known;
+    for (const Community& c : std::as_const(_communities))
+        known.insert(c.id);
+    int parked = 0;
     for (auto it = m_cards.begin(); it != m_cards.end();) {
-        if (!it.value() || !listed.contains(it.key())) {
-            if (it.value())
-                it.value()->deleteLater();
-            it = m_cards.erase(it);
-        } else {
+        const bool keep = it.value() && (listed.contains(it.key()) ||
+                                         (known.contains(it.key()) && ++parked <= kParkedCards));
+        if (keep) {
             ++it;
+            continue;
         }
+        if (it.value())
+            it.value()->deleteLater();
+        it = m_cards.erase(it);
     }
 }
 
@@ -562,10 +574,15 @@ CommunityCard* CommunityPage::cardOf(const QString& communityId) const {
     for (int i = 0; i < m_items.size(); ++i) {
         if (m_items.at(i).id != communityId)
             continue;
-        // Built only near the viewport: bring it there first.
-        if (!m_cards.value(communityId))
+        // Built only near the viewport: bring it there first. A card parked on the page (its
+        // row is not built) is not on screen.
+        const auto placed = [this, &communityId] {
+            const QPointer<CommunityCard> card = m_cards.value(communityId);
+            return card && card->parentWidget() != this ? card.data() : nullptr;
+        };
+        if (!placed())
             m_list->scrollToRow(kLeadingRows + i);
-        return m_cards.value(communityId).data();
+        return placed();
     }
     return nullptr;
 }

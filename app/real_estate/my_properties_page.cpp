@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QSet>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,6 +35,8 @@ MyPropertiesPage::MyPropertiesPage(RealEstateContext context, QWidget* parent)
     m_view = new PropertyListView(
         emptyState(), [this](const RealEstateProperty& p) { return entry(p); }, this);
     column->addWidget(m_view);
+    connect(m_view, &PropertyListView::nearEnd, this, &MyPropertiesPage::loadMore);
+    connect(m_view, &PropertyListView::retryRequested, this, &MyPropertiesPage::loadMore);
     auto* refresh = new QShortcut(QKeySequence::Refresh, this);
     connect(refresh, &QShortcut::activated, this,
             [this] { spawn(_loadMyProperties(), u"own listings"_s); });
@@ -101,16 +104,74 @@ QWidget* MyPropertiesPage::entry(const RealEstateProperty& listing) {
 
 QCoro::Task<> MyPropertiesPage::_loadMyProperties() {
     QPointer self{this};
+    // A newer load wins; a page still being read belongs to the list it replaces.
+    const Generation::Ticket ticket = m_loads.next();
     m_view->setBusy(true);
     if (m_context.playRefreshSound)
         m_context.playRefreshSound();
     RealEstateService* service = m_context.service;
-    const QList<RealEstateProperty> list = co_await service->getUserProperties();
-    if (!self)
+    PropertyPage page;
+    QString error;
+    try {
+        page = co_await service->getUserPropertiesPage(0, RealEstateService::kOwnPageSize);
+    } catch (...) {
+        error = real_estate_ui::errorMessage();
+    }
+    if (!self || !ticket.isCurrent())
         co_return;
-    m_view->setListings(list);
+    if (!error.isEmpty()) {
+        // The list shown before stays.
+        m_view->setBusy(false);
+        real_estate_ui::info(this, u"خطأ في تحميل العقارات: "_s + error);
+        Q_EMIT loaded();
+        co_return;
+    }
+    m_offset = RealEstateService::kOwnPageSize;
+    m_more = page.more;
+    m_view->setListings(page.listings);
     m_view->setBusy(false);
     Q_EMIT loaded();
+}
+
+void MyPropertiesPage::loadMore() {
+    if (!m_more || m_pages.isRunning() || m_view->isBusy())
+        return;
+    spawn(m_pages.run([this] { return _loadMoreProperties(); }), u"own listings page"_s);
+}
+
+QCoro::Task<> MyPropertiesPage::_loadMoreProperties() {
+    QPointer self{this};
+    const Generation::Ticket ticket = m_loads.current();
+    m_view->setFooter(PropertyListView::Footer::Loading);
+    RealEstateService* service = m_context.service;
+    const int offset = m_offset;
+    PropertyPage page;
+    QString error;
+    try {
+        page = co_await service->getUserPropertiesPage(offset, RealEstateService::kOwnPageSize);
+    } catch (...) {
+        error = real_estate_ui::errorMessage();
+    }
+    if (!self || !ticket.isCurrent())
+        co_return;
+    if (!error.isEmpty()) {
+        m_view->setFooter(PropertyListView::Footer::Failed, u"خطأ في تحميل العقارات: "_s + error);
+        Q_EMIT moreLoaded();
+        co_return;
+    }
+    m_offset = offset + RealEstateService::kOwnPageSize;
+    m_more = page.more;
+    // A listing added or removed meanwhile shifts the rows: one already shown is not repeated.
+    QSet<QString> shown;
+    for (const RealEstateProperty& p : m_view->listings())
+        shown.insert(p.id);
+    QList<RealEstateProperty> fresh;
+    for (const RealEstateProperty& p : std::as_const(page.listings))
+        if (!shown.contains(p.id))
+            fresh.append(p);
+    m_view->setFooter(PropertyListView::Footer::None);
+    m_view->appendListings(fresh);
+    Q_EMIT moreLoaded();
 }
 
 QCoro::Task<> MyPropertiesPage::_openPropertyDetails(RealEstateProperty listing) {

@@ -354,6 +354,33 @@ QCoro::Task<QList<RealEstateProperty>> RealEstateService::getUserProperties() {
     co_return QList<RealEstateProperty>();
 }
 
+QCoro::Task<PropertyPage> RealEstateService::getUserPropertiesPage(int offset, int limit) {
+    const auto me = userId();
+    if (!me || limit <= 0)
+        co_return PropertyPage();
+    QString failure;
+    try {
+        supabase::PostgrestFilterBuilder query = m_requests->from(kListings).select(kListingSelect);
+        // One row past the page tells whether another follows, without a count.
+        const qint64 from = qMax(0, offset);
+        query.eq(u"user_id"_s, *me)
+            .order(u"created_at"_s, {.ascending = false})
+            .order(u"id"_s, {.ascending = false})
+            .range(from, from + limit);
+        const supabase::PostgrestResponse rows = co_await query;
+        QJsonArray list = rows.data.toArray();
+        PropertyPage page;
+        page.more = list.size() > limit;
+        while (list.size() > limit)
+            list.removeLast();
+        page.listings = co_await withOwnersAndMarks(list, false);
+        co_return page;
+    } catch (...) {
+        failure = real_estate::failureText(QString());
+    }
+    real_estate::raise(failure);
+}
+
 QCoro::Task<QList<RealEstateProperty>> RealEstateService::getFavoriteProperties() {
     const auto me = userId();
     if (!me)

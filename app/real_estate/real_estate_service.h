@@ -43,6 +43,12 @@ struct PropertyPhotosOutcome {
     int failed = 0;
 };
 
+// One page of a paged read: the listings that converted, and whether rows follow it.
+struct PropertyPage {
+    QList<RealEstateProperty> listings;
+    bool more = false;
+};
+
 // The listings' side of the backend: reads (all, filtered, searched, one, own, favourites) with
 // their photos, owners and the reader's favourite marks; writes of the owner's listings and
 // photos; favourites, reports and views. Built once by the composition root; every request it
@@ -73,6 +79,11 @@ public:
     // An active listing (or the reader's own); counts no view.
     QCoro::Task<std::optional<RealEstateProperty>> getProperty(QString id);
     QCoro::Task<QList<RealEstateProperty>> getUserProperties();
+    // The rows `offset` to `offset + limit - 1` of the user's listings in the order of
+    // getUserProperties (ties by id, so pages neither skip nor repeat); empty with no user.
+    // Raises UserFacingError with the cause alone: the page puts its own words before it.
+    static constexpr int kOwnPageSize = 20;
+    QCoro::Task<PropertyPage> getUserPropertiesPage(int offset, int limit = kOwnPageSize);
     QCoro::Task<QList<RealEstateProperty>> getFavoriteProperties();
     // The stored state after the toggle: true when the listing is now a favourite.
     QCoro::Task<bool> toggleFavorite(QString id);

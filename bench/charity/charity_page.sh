@@ -9,4 +9,4 @@ out="$(mktemp -d /tmp/halvio-charity-bench-XXXXXX)"
 trap '"$root/tests/backend/fixture/backend_fixture.sh" stop "$out"; rm -rf "$out"' EXIT
 "$root/tests/backend/fixture/backend_fixture.sh" start "$build/backend/server/halvio-backend" "$out"
 HALVIO_TEST_BACKEND_DIR="$out" QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='*.debug=false' \
-    "$build/bench/charity/bench_charity_page" "$rounds"
+    ${HALVIO_BENCH_WRAP:-} "$build/bench/charity/bench_charity_page" "$rounds"

@@ -8,8 +8,10 @@
 #include "app/charity_jobs/charity/charity_card.h"
 #include "app/charity_jobs/charity/charity_page.h"
 #include "app/charity_jobs/charity/charity_service.h"
+#include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_settings.h"
 #include "platform/device/connectivity.h"
+#include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/lazy_list.h"
@@ -24,6 +26,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -58,6 +61,11 @@ int main(int argc, char** argv) {
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QStandardPaths::setTestModeEnabled(true);
     halvio::SecureStore::useInMemoryBackend();
+    // The page's copies go to a preference file of this run, as on a user's device: the test
+    // folder's shared one holds every earlier run's users and had grown to megabytes.
+    QTemporaryDir preferences;
+    halvio::PreferenceStore store(preferences.filePath(u"preferences.json"_s));
+    halvio::OfflineCacheService::setStoreForTesting(&store);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     halvio::test::BackendHarness harness;
     if (!harness.valid()) {
@@ -149,5 +157,6 @@ int main(int argc, char** argv) {
         delete page;
     }
     halvio::test::settleClient(*client);
+    halvio::OfflineCacheService::setStoreForTesting(nullptr);
     return 0;
 }

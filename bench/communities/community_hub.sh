@@ -10,4 +10,4 @@ out="$(mktemp -d /tmp/halvio-community-bench-XXXXXX)"
 trap '"$root/tests/backend/fixture/backend_fixture.sh" stop "$out"; rm -rf "$out"' EXIT
 "$root/tests/backend/fixture/backend_fixture.sh" start "$build/backend/server/halvio-backend" "$out"
 HALVIO_TEST_BACKEND_DIR="$out" QT_LOGGING_RULES='*.debug=false' QT_QPA_PLATFORM=offscreen \
-    "$build/bench/communities/${BENCH:-bench_community_hub}" "$rounds"
+    ${HALVIO_BENCH_WRAP:-} "$build/bench/communities/${BENCH:-bench_community_hub}" "$rounds"

@@ -8,6 +8,8 @@
 #include "app/communities/communities_api.h"
 #include "app/communities/community_card.h"
 #include "app/communities/community_page.h"
+#include "app/offline/offline_cache_service.h"
+#include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
@@ -17,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -38,6 +41,13 @@ double median(QList<double> ms) {
     return ms.at(ms.size() / 2);
 }
 
+double p95(QList<double> ms) {
+    if (ms.isEmpty())
+        return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms.at(std::min<qsizetype>(ms.size() - 1, ms.size() * 95 / 100));
+}
+
 int receivedRequests(const test::BackendHarness& harness) {
     const QJsonValue v = harness.adminRest("GET", u"/debug/v1/requests"_s);
     return v.toObject().value(u"received"_s).toInt(-1);
@@ -49,6 +59,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     SecureStore::useInMemoryBackend();
+    // The hub's copies go to a preference file of this run, as on a user's device: the test
+    // folder's shared one holds every earlier run's users and had grown to megabytes.
+    QTemporaryDir preferences;
+    PreferenceStore store(preferences.filePath(u"preferences.json"_s));
+    OfflineCacheService::setStoreForTesting(&store);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     test::BackendHarness harness;
     if (!harness.valid()) {
@@ -116,17 +131,22 @@ int main(int argc, char** argv) {
             window.repaint();
             resort.append(double(clock.nsecsElapsed()) / 1e6);
         }
-        for (const QString& category : {u"تقنية"_s, u"الكل"_s}) {
-            clock.restart();
-            hub->setCategory(category);
-            window.repaint();
-            filter.append(double(clock.nsecsElapsed()) / 1e6);
-        }
+        // A category and back to all, five times: ten samples a round.
+        for (int repeat = 0; repeat < 5; ++repeat)
+            for (const QString& category : {u"تقنية"_s, u"الكل"_s}) {
+                clock.restart();
+                hub->setCategory(category);
+                window.repaint();
+                filter.append(double(clock.nsecsElapsed()) / 1e6);
+                QCoreApplication::processEvents();
+            }
     }
     std::printf("communities %d, posts %d, rounds %d\n", kCommunities, kPosts, rounds);
     std::printf("first painted card: median %.1f ms\n", median(firstCard));
     std::printf("re-sort: median %.1f ms\n", median(resort));
-    std::printf("category filter: median %.1f ms\n", median(filter));
+    std::printf("category filter: median %.1f ms, p95 %.1f ms (%lld)\n", median(filter),
+                p95(filter), static_cast<long long>(filter.size()));
     std::printf("activity requests: %d\n", activityRequests);
+    OfflineCacheService::setStoreForTesting(nullptr);
     return 0;
 }

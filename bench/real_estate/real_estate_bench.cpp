@@ -8,11 +8,13 @@
 // figures.
 #include "app/home/app_services.h"
 #include "app/media/media_api.h"
+#include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_settings.h"
 #include "app/real_estate/my_properties_page.h"
 #include "app/real_estate/property_card.h"
 #include "app/real_estate/real_estate_context.h"
 #include "app/real_estate/real_estate_page.h"
+#include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/lazy_list.h"
@@ -31,6 +33,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -89,6 +92,11 @@ int main(int argc, char** argv) {
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QStandardPaths::setTestModeEnabled(true);
     halvio::SecureStore::useInMemoryBackend();
+    // The pages' copies go to a preference file of this run, as on a user's device: the test
+    // folder's shared one holds every earlier run's users and had grown to megabytes.
+    QTemporaryDir preferences;
+    halvio::PreferenceStore store(preferences.filePath(u"preferences.json"_s));
+    halvio::OfflineCacheService::setStoreForTesting(&store);
     const int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5;
     halvio::test::BackendHarness harness;
     if (!harness.valid()) {
@@ -186,7 +194,7 @@ int main(int argc, char** argv) {
     };
 
     QList<double> chipCard, mineCard, frames;
-    int chipRequests = 0, mineRequests = 0, mineShown = 0;
+    int chipRequests = 0, mineRequests = 0, mineShown = 0, pagesRead = 0, pageRequests = 0;
     for (int round = -1; round < rounds; ++round) {
         {
             // The page: the "شقق" chip to the first card painted.
@@ -252,7 +260,22 @@ int main(int argc, char** argv) {
             if (round < 0)
                 continue;
             mineCard.append(watch.ms);
-            for (int offset = 0; offset < list->contentExtent() && offset < 20000; offset += 40) {
+            const int beforeScroll = requests();
+            pagesRead = 0;
+            QObject::connect(mine, &halvio::MyPropertiesPage::moreLoaded, mine,
+                             [&pagesRead] { ++pagesRead; });
+            // The list reads a page at a time: at its end the next page is awaited (untimed)
+            // before the scrolling goes on, as a reader's would pause there.
+            for (int offset = 0; offset < 20000; offset += 40) {
+                if (offset >= list->contentExtent() - list->viewport()->height()) {
+                    if (!mine->hasMore())
+                        break;
+                    const int shown = int(mine->listings().size());
+                    halvio::test::waitForEvents(
+                        [&] { return mine->listings().size() > shown || !mine->hasMore(); }, 60000);
+                    if (mine->listings().size() == shown)
+                        break;
+                }
                 QElapsedTimer frame;
                 frame.start();
                 list->setScrollOffset(offset);
@@ -260,6 +283,7 @@ int main(int argc, char** argv) {
                 frames.append(double(frame.nsecsElapsed()) / 1e6);
                 QCoreApplication::processEvents();
             }
+            pageRequests = requests() - beforeScroll;
         }
     }
     std::printf(
@@ -269,9 +293,12 @@ int main(int argc, char** argv) {
                 "requests %d\n",
                 percentile(chipCard, 0.5), percentile(chipCard, 0.95), chipRequests);
     std::printf("own listings to first card: median %.1f ms, p95 %.1f ms (goal < 300 ms), "
-                "%d listings, requests %d\n",
+                "%d listings shown, requests %d\n",
                 percentile(mineCard, 0.5), percentile(mineCard, 0.95), mineShown, mineRequests);
     std::printf("own list scroll frames: %lld, median %.2f ms, p95 %.2f ms (goal < 8 ms)\n",
                 qlonglong(frames.size()), percentile(frames, 0.5), percentile(frames, 0.95));
+    std::printf("own list pages read while scrolling (last round): %d, requests %d\n", pagesRead,
+                pageRequests);
+    halvio::OfflineCacheService::setStoreForTesting(nullptr);
     return 0;
 }

@@ -368,7 +368,6 @@ QCoro::Task<> CharityPage::_loadCharityItems() {
     const Generation::Ticket ticket = m_loads.next();
     _loading = true;
     showState();
-    SoundService::instance().playRefreshSound();
     CharityService* service = m_services.charity;
     const CharityFilter filter = CharityRules::filterFor(_selectedCity, _selectedCategory);
     const QString uid = service->currentUserId();
@@ -378,6 +377,8 @@ QCoro::Task<> CharityPage::_loadCharityItems() {
     CharityStats stats;
     QString failure;
     bool network = false;
+    // The cache keys of the tabs whose fresh lists replace their copies.
+    std::array<QString, 3> fresh;
     try {
         OfflineService& offline = OfflineService::instance();
         const QList<CharityItem> none;
@@ -407,43 +408,41 @@ QCoro::Task<> CharityPage::_loadCharityItems() {
             gone();
             return service->getCharityStats();
         };
-        lists[Donations] = co_await offline.safeApiCall(donations, none, 2);
-        if (!self || !ticket)
-            co_return;
-        lists[Requests] = co_await offline.safeApiCall(requests, none, 2);
-        if (!self || !ticket)
-            co_return;
-        lists[Urgent] = co_await offline.safeApiCall(urgent, none, 2);
-        if (!self || !ticket)
-            co_return;
         const QSet<QString> noMarks;
-        interests = co_await offline.safeApiCall(marks, noMarks, 1);
-        if (!self || !ticket)
-            co_return;
         const CharityStats zero;
-        stats = co_await offline.safeApiCall(counts, zero, 1);
+        // The five reads go out together (tasks run eagerly up to their first wait) and are
+        // awaited in turn: the first card waits for the slowest of them, not for their sum.
+        // Each ends in its fallback rather than throwing, so all are awaited before returning.
+        auto donationsRead = offline.safeApiCall(donations, none, 2);
+        auto requestsRead = offline.safeApiCall(requests, none, 2);
+        auto urgentRead = offline.safeApiCall(urgent, none, 2);
+        auto marksRead = offline.safeApiCall(marks, noMarks, 1);
+        auto statsRead = offline.safeApiCall(counts, zero, 1);
+        // After the reads are on their way: the sound's first use can take a while.
+        SoundService::instance().playRefreshSound();
+        lists[Donations] = co_await donationsRead;
+        lists[Requests] = co_await requestsRead;
+        lists[Urgent] = co_await urgentRead;
+        interests = co_await marksRead;
+        stats = co_await statsRead;
         if (!self || !ticket)
             co_return;
         // A full first page promises more; a copy from the cache is all there is.
         for (int tab = 0; tab < 3; ++tab)
             more[tab] = lists[tab].size() == kPageSize;
         // An empty answer (none, or a fallback) shows the last good copy of this user and
-        // filter; a full one replaces it.
+        // filter; a full one replaces it once the lists are shown.
         for (int tab = 0; tab < 3; ++tab) {
             const QString key = CharityRules::cacheKey(cacheBase(Tab(tab)), filter) + u'_' + uid;
+            if (!lists[tab].isEmpty()) {
+                fresh[tab] = key;
+                continue;
+            }
             try {
-                if (lists[tab].isEmpty())
-                    lists[tab] = fromCache(OfflineCacheService::loadJson(key));
-                else
-                    OfflineCacheService::saveJson(key, QJsonValue(toCache(lists[tab])));
+                lists[tab] = fromCache(OfflineCacheService::loadJson(key));
             } catch (const std::exception& e) {
                 qCDebug(lcCharity) << "charity cache not used:" << e.what();
             }
-        }
-        try {
-            OfflineCacheService::saveJson(kStatsCache + u'_' + uid, QJsonValue(stats.toJson()));
-        } catch (const std::exception& e) {
-            qCDebug(lcCharity) << "charity statistics not cached:" << e.what();
         }
     } catch (const std::exception& e) {
         failure = ErrorUtils::errorText(e);
@@ -473,6 +472,24 @@ QCoro::Task<> CharityPage::_loadCharityItems() {
         _stats = stats;
     }
     showState();
+    // The copies are written after the lists are built: the preference file is written whole
+    // on every change, which the first card need not wait for.
+    if (failure.isEmpty()) {
+        for (int tab = 0; tab < 3; ++tab) {
+            if (fresh[tab].isEmpty())
+                continue;
+            try {
+                OfflineCacheService::saveJson(fresh[tab], QJsonValue(toCache(m_lists[tab])));
+            } catch (const std::exception& e) {
+                qCDebug(lcCharity) << "charity list not cached:" << e.what();
+            }
+        }
+        try {
+            OfflineCacheService::saveJson(kStatsCache + u'_' + uid, QJsonValue(_stats.toJson()));
+        } catch (const std::exception& e) {
+            qCDebug(lcCharity) << "charity statistics not cached:" << e.what();
+        }
+    }
     Q_EMIT loaded();
 }
 

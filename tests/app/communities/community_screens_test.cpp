@@ -17,8 +17,11 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
+#include <QUuid>
 #include <QtTest/QTest>
 
 using namespace Qt::StringLiterals;
@@ -178,6 +181,45 @@ private Q_SLOTS:
         w.hub->_onSearchChanged(u"  لا-يوجد-%1  "_s.arg(QUuid::createUuid().toString()));
         QVERIFY(waitFor([&] { return w.hub->visibleItems().isEmpty(); }));
         QVERIFY(halvio::test::findByName(w.hub, u"communityHubEmpty"_s)->isVisible());
+    }
+
+    // A card a category filter hid comes back as the same card when the filter goes, showing
+    // what changed while it was hidden; a community renamed meanwhile gets a new card.
+    void aFilteredOutCardComesBackAsItIsNow() {
+        CommunityMember a(harness, u"hub-filterer"_s);
+        QVERIFY(a.ok());
+        const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8);
+        const QString sport =
+            communityOf(a, u"نادي الرياضة "_s + tag, u"open"_s, u"رياضة-"_s + tag);
+        const QString books = communityOf(a, u"نادي الكتب "_s + tag, u"open"_s, u"كتب-"_s + tag);
+        QVERIFY(!sport.isEmpty() && !books.isEmpty());
+        HubWindow w(a);
+        QVERIFY(w.loaded());
+        QPointer<CommunityCard> shown = w.card(sport);
+        QVERIFY(shown);
+        QVERIFY(!shown->state().favorite);
+        w.hub->setCategory(u"كتب-"_s + tag);
+        QCOMPARE(w.hub->visibleItems().size(), 1);
+        QVERIFY(!w.hub->cardOf(sport));
+        QVERIFY(w.card(books));
+        QVERIFY(halvio::test::await(w.hub->_toggleFavorite(sport)).ok());
+        w.hub->setCategory(u"الكل"_s);
+        QCOMPARE(w.card(sport), shown.data());
+        QVERIFY(shown->isVisible());
+        QVERIFY(shown->state().favorite);
+        QVERIFY(halvio::test::findByName<QToolButton>(shown, u"communityCardFavorite"_s));
+
+        // Renamed while hidden: the list shows the new name on a card built for it.
+        w.hub->setCategory(u"كتب-"_s + tag);
+        harness.adminRest("PATCH", u"/rest/v1/communities?id=eq."_s + sport,
+                          QJsonObject{{u"name"_s, QString(u"نادي الجري "_s + tag)}});
+        QVERIFY(halvio::test::await(w.hub->_load()).ok());
+        w.hub->setCategory(u"الكل"_s);
+        CommunityCard* renamed = w.card(sport);
+        QVERIFY(renamed);
+        QVERIFY(renamed != shown.data());
+        QCOMPARE(halvio::test::findByName<QLabel>(renamed, u"communityCardName"_s)->text(),
+                 u"نادي الجري "_s + tag);
     }
 
     // The wizard validates its first step, keeps its values across steps and creates once.

@@ -12,6 +12,7 @@
 #include "app/real_estate/property_chat_page.h"
 #include "app/real_estate/property_chat_service.h"
 #include "app/real_estate/property_details_page.h"
+#include "app/real_estate/property_list_view.h"
 #include "app/real_estate/property_settings_page.h"
 #include "app/real_estate/real_estate_context.h"
 #include "app/real_estate/real_estate_page.h"
@@ -26,6 +27,7 @@
 #include "tests/support/signed_in_pool.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
+#include "tests/support/unreachable_network.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -43,6 +45,8 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -571,6 +575,96 @@ private Q_SLOTS:
         shoot(setNav.get(), u"statistics"_s);
         QVERIFY(a->user->settle());
         QVERIFY(b->user->settle());
+    }
+
+    // "عقاراتي" reads a page at a time: the next comes as the end of the list nears, none
+    // repeats or skips a listing (all 45 share one time, inserted together), the last ends the
+    // reading; a page that fails says so under the list and its retry reads it; a reload
+    // starts again from the first page.
+    void ownListComesInPages() {
+        test::UnreachableNetwork network;
+        supabase::SupabaseClientOptions options = harness.clientOptions(
+            u"re-pages-"_s + QString::number(QRandomGenerator::global()->bounded(1u << 30)));
+        options.networkAccessManager = &network;
+        const BackendHarness::User owner = harness.createUser(u"re-pages"_s);
+        QVERIFY(owner.valid());
+        std::unique_ptr<supabase::SupabaseClient> client = harness.makeClient(options);
+        HALVIO_SIGN_IN(*client, owner);
+        QJsonArray rows;
+        for (int i = 0; i < 45; ++i)
+            rows.append(QJsonObject{{u"user_id"_s, owner.id},
+                                    {u"title"_s, u"عقار رقم %1"_s.arg(i)},
+                                    {u"city"_s, u"جدة"_s},
+                                    {u"price"_s, 1000 + i},
+                                    {u"is_active"_s, i % 3 != 0}});
+        QStringList seeded;
+        for (const QJsonValue& row :
+             harness.adminRest("POST", u"/rest/v1/real_estate_properties"_s, rows).toArray())
+            seeded.append(row[u"id"_s].toString());
+        QCOMPARE(seeded.size(), 45);
+        // Newest first; the one shared time leaves the order to the ids.
+        std::sort(seeded.begin(), seeded.end(), std::greater<>());
+
+        const std::shared_ptr<AppServices> root = AppServices::forClient(*client);
+        RealEstateContext context = root->realEstateContext();
+        auto* mine = new MyPropertiesPage(context);
+        auto nav = windowWith(mine);
+        QSignalSpy pages(mine, &MyPropertiesPage::moreLoaded);
+        QTRY_VERIFY_WITH_TIMEOUT(!mine->isBusy(), 20000);
+        QCOMPARE(mine->listings().size(), RealEstateService::kOwnPageSize);
+        QVERIFY(mine->hasMore());
+        LazyList* list = mine->view()->list();
+        const auto toEnd = [&] {
+            QCoreApplication::processEvents();
+            list->setScrollOffset(list->contentExtent());
+            QCoreApplication::processEvents();
+        };
+        const auto ids = [&] {
+            QStringList out;
+            for (const RealEstateProperty& p : mine->listings())
+                out.append(p.id);
+            return out;
+        };
+
+        // The second page fails: its error and retry end the list, the first page stays.
+        network.setMode(test::UnreachableNetwork::Mode::Refused,
+                        u"/rest/v1/real_estate_properties"_s);
+        QTRY_VERIFY_WITH_TIMEOUT((toEnd(), pages.count() == 1), 20000);
+        QCOMPARE(mine->view()->footer(), PropertyListView::Footer::Failed);
+        QCOMPARE(mine->listings().size(), RealEstateService::kOwnPageSize);
+        QTRY_VERIFY((toEnd(), test::findByName(mine, u"propertyListRetry"_s)));
+        QVERIFY(test::findByName<QLabel>(mine, u"propertyListMoreError"_s)
+                    ->text()
+                    .startsWith(u"خطأ في تحميل العقارات: "_s));
+        shoot(nav.get(), u"my_list_page_failed"_s);
+        network.setMode(test::UnreachableNetwork::Mode::Answering);
+        test::click(test::findByName(mine, u"propertyListRetry"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(mine->listings().size(), 2 * RealEstateService::kOwnPageSize,
+                                  20000);
+        // Still at the end, the list goes on to the third page at once.
+        QVERIFY(mine->view()->footer() != PropertyListView::Footer::Failed);
+
+        // The third page is the last; at the end nothing more is asked.
+        QTRY_VERIFY_WITH_TIMEOUT((toEnd(), mine->listings().size() == 45), 20000);
+        QVERIFY(!mine->hasMore());
+        QCOMPARE(mine->view()->footer(), PropertyListView::Footer::None);
+        QCOMPARE(ids(), seeded);
+        const int read = int(pages.count());
+        toEnd();
+        QTest::qWait(200);
+        QCOMPARE(pages.count(), read);
+        QVERIFY(!mine->isLoadingMore());
+        // Hidden listings are there with their status.
+        QCOMPARE(std::count_if(mine->listings().cbegin(), mine->listings().cend(),
+                               [](const RealEstateProperty& p) { return !p.isActive; }),
+                 15);
+
+        // A reload shows the first page again, from the top.
+        QVERIFY(await(mine->_loadMyProperties()).ok());
+        QCOMPARE(ids(), seeded.mid(0, RealEstateService::kOwnPageSize));
+        QVERIFY(mine->hasMore());
+        QCOMPARE(list->scrollOffset(), 0);
+        QVERIFY(test::settleClient(*client));
     }
 };
 
