@@ -283,10 +283,15 @@ HomePage::HomePage(Services services, QWidget* parent)
         l->setContentsMargins(0, 0, 0, 0);
         m_pages->addWidget(slot);
         const auto openProfile = [this](const QString& id) { Q_EMIT profileRequested(id); };
-        if (i == HomeSlots::index(HomeSlot::Users))
-            SocialGraphSlots::install(slot, SocialGraphSlots::Page::Users, openProfile);
-        else if (i == HomeSlots::index(HomeSlot::FollowRequests))
-            SocialGraphSlots::install(slot, SocialGraphSlots::Page::FollowRequests, openProfile);
+        const SocialGraphSlots::Sources people =
+            m_services.root ? SocialGraphSlots::Sources{&m_services.root->socialGraph(),
+                                                        &m_services.root->follows()}
+                            : SocialGraphSlots::Sources{};
+        if (i == HomeSlots::index(HomeSlot::Users) && m_services.root)
+            SocialGraphSlots::install(slot, SocialGraphSlots::Page::Users, people, openProfile);
+        else if (i == HomeSlots::index(HomeSlot::FollowRequests) && m_services.root)
+            SocialGraphSlots::install(slot, SocialGraphSlots::Page::FollowRequests, people,
+                                      openProfile);
         else if (i == HomeSlots::index(HomeSlot::Chats) && m_services.root)
             l->addWidget(m_services.root->modernChatsPage());
         else if (i == HomeSlots::index(HomeSlot::Feed) && m_services.root)
@@ -495,7 +500,10 @@ void HomePage::buildTopBar(QVBoxLayout* root) {
             auto* box = new QWidget(tab);
             box->setObjectName(u"home_follow_requests_badge_slot"_s);
             box->setGeometry(11, 7, 22, 22);
-            SocialGraphSlots::installBadge(box);
+            SocialGraphSlots::installBadge(
+                box, m_services.root ? SocialGraphSlots::Sources{&m_services.root->socialGraph(),
+                                                                 &m_services.root->follows()}
+                                     : SocialGraphSlots::Sources{});
         }
         // The video, chat and notification tabs carry the badges, in HomeCount order.
         if (i >= 1 && i <= 3) {

@@ -88,11 +88,6 @@ std::unique_ptr<SocialGraphApi> SocialGraphApi::ownedBy(QObject* owner) const {
     return std::make_unique<SocialGraphApi>(*this, owner);
 }
 
-SocialGraphApi& SocialGraphApi::instance() {
-    static SocialGraphApi* api = new SocialGraphApi();
-    return *api;
-}
-
 SupabaseService& SocialGraphApi::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
 }

@@ -54,7 +54,8 @@ void ProfileManageScreens::openProfileInfo(QWidget* from, ProfileManageApi& api)
     Navigator::of(from).push(new ProfileInfoPage(api));
 }
 
-void ProfileManageScreens::openOptionsSheet(ProfilePage& page, ProfileManageApi& api) {
+void ProfileManageScreens::openOptionsSheet(ProfilePage& page, ProfileManageApi& api,
+                                            SocialGraphApi& social, FollowRequestService& follows) {
     if (page.isOwnProfile())
         return;
     const QPointer<ProfilePage> shown{&page};
@@ -71,6 +72,8 @@ void ProfileManageScreens::openOptionsSheet(ProfilePage& page, ProfileManageApi&
     hooks.loadRelationshipState = [shown] { return reloadRelationshipOf(shown); };
     hooks.loadProfile = [shown] { return reloadProfileOf(shown); };
     hooks.api = &api;
+    hooks.socialGraph = &social;
+    hooks.follows = &follows;
     spawn(ProfileOptionsSheet::show(&page, page.userId(), page.userName(), std::move(hooks)),
           u"profile options"_s);
 }
