@@ -227,6 +227,17 @@ std::optional<QJsonObject> cachedProfileRow(QString userId) {
     return found->toMap();
 }
 
+// The feed's and the moments' "people you may know" strip, on the root's social graph.
+std::function<QWidget*(std::function<void()>)> suggestionsCardOf(SocialGraphApi* social,
+                                                                 FollowRequestService* follows) {
+    return [social, follows](std::function<void()> onClose) -> QWidget* {
+        FollowSuggestionsCard::Options options;
+        options.api = social;
+        options.follows = follows;
+        return new FollowSuggestionsCard(std::move(onClose), std::move(options));
+    };
+}
+
 // Holds a root for as long as the page it is a child of.
 class RootHold : public QObject {
 public:
@@ -690,13 +701,7 @@ FeedContent::Services AppServices::feed() const {
         s.offline = &OfflineService::instance().isOffline;
         s.flushPending = [] { return OfflineQueueService::instance().flushPending(); };
     }
-    s.suggestionsCard = [social = m_socialGraph.get(),
-                         follows = m_follows.get()](std::function<void()> onClose) -> QWidget* {
-        FollowSuggestionsCard::Options options;
-        options.api = social;
-        options.follows = follows;
-        return new FollowSuggestionsCard(std::move(onClose), std::move(options));
-    };
+    s.suggestionsCard = suggestionsCardOf(m_socialGraph.get(), m_follows.get());
     s.playRefreshSound = [] { SoundService::instance().playRefreshSound(); };
     s.playSuccessSound = [] { SoundService::instance().playSuccessSound(); };
     s.playErrorSound = [] { SoundService::instance().playErrorSound(); };
@@ -771,13 +776,7 @@ MomentsPage::Services AppServices::moments() const {
     s.storiesBar = [stories]() -> QWidget* { return new StoriesBar(*stories); };
     s.followedSpacesPosts = {};
     publishingHooks(s);
-    s.suggestionsCard = [social = m_socialGraph.get(),
-                         follows = m_follows.get()](std::function<void()> onClose) -> QWidget* {
-        FollowSuggestionsCard::Options options;
-        options.api = social;
-        options.follows = follows;
-        return new FollowSuggestionsCard(std::move(onClose), std::move(options));
-    };
+    s.suggestionsCard = suggestionsCardOf(m_socialGraph.get(), m_follows.get());
     PostsApi* posts = m_posts.get();
     s.hidePostPermanently = [posts](QString id) { return posts->hidePostPermanently(id); };
     s.prefetchMedia = [](QStringList urls) -> QCoro::Task<> {

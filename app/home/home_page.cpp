@@ -192,6 +192,7 @@ HomeSlot sectionSlot(MainMenuSection section) {
 QWidget* settingsSlotPage(AppServices& root, QWidget* parent) {
     AppSettingsPage::Options options;
     options.screens = root.settingsScreens();
+    options.settings = options.screens.userSettings;
     auto* page = new AppSettingsPage(std::move(options), parent);
     page->setBackVisible(false);
     return page;
@@ -908,6 +909,7 @@ void HomePage::pushSettingsScreen(SettingsEntry entry) {
     case SettingsEntry::Settings: {
         AppSettingsPage::Options options;
         options.screens = std::move(screens);
+        options.settings = options.screens.userSettings;
         page = new AppSettingsPage(std::move(options));
         break;
     }
