@@ -118,6 +118,7 @@ private Q_SLOTS:
     void relationReadsForPickers();
     void privacyMapAsOthersSeeIt();
     void directoryPagesWithoutRepeatOrGap();
+    void directoryReadsOfAGoneApiEndCancelled();
     void followButtonStates_data();
     void followButtonStates();
     void sentRequestsPage();
@@ -1016,6 +1017,25 @@ void SocialGraphTest::lockedProfilesWithheld() {
     for (const Post& p : *kept.value)
         ids.append(p.id);
     QCOMPARE(ids, (QStringList{u"0"_s, u"2"_s, u"4"_s}));
+}
+
+// The API goes with its root while its directory read waits on the facade's blocked list (an
+// empty cached set makes it ask): the read ends cancelled instead of going on with the API.
+void SocialGraphTest::directoryReadsOfAGoneApiEndCancelled() {
+    QVERIFY(hasBackend);
+    const auto reader = makeUser(u"gone-api"_s);
+    signInAs(reader);
+    service().blockedUserIdsNotifier.set({});
+    auto everyone = std::make_unique<SocialGraphApi>();
+    auto paging = std::make_unique<SocialGraphApi>();
+    auto all = test::start(everyone->fetchUsers(50));
+    auto page = test::start(paging->fetchUsersPaginated(30));
+    everyone.reset();
+    paging.reset();
+    QVERIFY(all->wait());
+    QVERIFY2(all->backendError && all->backendError->isCancelled(), qPrintable(all->describe()));
+    QVERIFY(page->wait());
+    QVERIFY2(page->backendError && page->backendError->isCancelled(), qPrintable(page->describe()));
 }
 
 void SocialGraphTest::directoryPagesWithoutRepeatOrGap() {
