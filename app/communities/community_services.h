@@ -25,8 +25,8 @@ struct CommunityServices {
     CommunitiesApi* api = nullptr;    // required
     PostCardContext* cards = nullptr; // the post cards of the community page
     ShareServices* share = nullptr;   // the share sheet's feed post, clipboard, system share
-    // The signed-in user's followers and followed people, for inviting; empty: the process's
-    // social graph reads.
+    // The signed-in user's followers and followed people, for inviting (required: the root's
+    // social graph reads).
     std::function<QCoro::Task<QList<PickerUser>>()> fetchFollowersUsers;
     std::function<QCoro::Task<QList<PickerUser>>()> fetchFollowingUsers;
     Notifier<int>* postsRefresh = nullptr; // the community page reloads on it

@@ -123,18 +123,10 @@ QCoro::Task<> InviteFollowersPage::_loadUsers() {
     m_loading = true;
     showRows();
     try {
-        QList<PickerUser> followers;
-        if (m_services.fetchFollowersUsers)
-            followers = co_await m_services.fetchFollowersUsers();
-        else
-            followers = co_await SocialGraphApi::instance().fetchFollowersUsers();
+        const QList<PickerUser> followers = co_await m_services.fetchFollowersUsers();
         if (!self)
             co_return;
-        QList<PickerUser> following;
-        if (m_services.fetchFollowingUsers)
-            following = co_await m_services.fetchFollowingUsers();
-        else
-            following = co_await SocialGraphApi::instance().fetchFollowingUsers();
+        const QList<PickerUser> following = co_await m_services.fetchFollowingUsers();
         if (!self)
             co_return;
         m_followers = followers;

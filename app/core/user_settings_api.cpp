@@ -63,12 +63,14 @@ QCoro::Task<JsonRow> UserSettingsApi::fetchSettings() {
     try {
         if (!uid)
             throw supabase::BackendError(supabase::BackendError::Kind::Client, 0, u"signed out"_s);
-        // Changes made offline go first, and what still waits wins over the older row.
-        co_await SettingsSync::replayPending(service().client(), *uid);
-        const auto resp = co_await m_requests->from(userSettingsTable)
-                              .select()
-                              .eq(u"user_id"_s, *uid)
-                              .maybeSingle();
+        // Changes made offline go first, and what still waits wins over the older row. The
+        // replay is not this API's request: the API may have gone with its root by its end.
+        const supabase::RequestScope requests = m_requests.scope();
+        co_await SettingsSync::replayPending(requests.client(), *uid);
+        if (requests.ended())
+            throw supabase::BackendError::cancelled();
+        const auto resp =
+            co_await requests.from(userSettingsTable).select().eq(u"user_id"_s, *uid).maybeSingle();
         QJsonObject settings = defaultSettings();
         if (resp.data.isObject())
             settings = UserSettings::overlay(settings, resp.data.toObject());
@@ -121,11 +123,13 @@ QCoro::Task<UserSettingsApi::WriteOutcome> UserSettingsApi::updateSettings(QJson
     const auto uid = service().getCurrentUserId();
     const QString key = uid.value_or(QString());
     WriteOutcome outcome = WriteOutcome::Refused;
+    // Nothing of the API is read after a wait: it may go with its root meanwhile.
+    supabase::SupabaseClient& client = service().client();
     if (uid) {
         // What waits from earlier goes first, so this newer change is written over it.
-        co_await SettingsSync::replayPending(service().client(), *uid);
+        co_await SettingsSync::replayPending(client, *uid);
         try {
-            co_await SettingsSync::write(service().client(), *uid, changes);
+            co_await SettingsSync::write(client, *uid, changes);
             SettingsSync::forgetWritten(*uid, changes);
             outcome = WriteOutcome::Written;
         } catch (const std::exception& e) {

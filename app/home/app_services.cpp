@@ -227,6 +227,17 @@ std::optional<QJsonObject> cachedProfileRow(QString userId) {
     return found->toMap();
 }
 
+// The feed's and the moments' "people you may know" strip, on the root's social graph.
+std::function<QWidget*(std::function<void()>)> suggestionsCardOf(SocialGraphApi* social,
+                                                                 FollowRequestService* follows) {
+    return [social, follows](std::function<void()> onClose) -> QWidget* {
+        FollowSuggestionsCard::Options options;
+        options.api = social;
+        options.follows = follows;
+        return new FollowSuggestionsCard(std::move(onClose), std::move(options));
+    };
+}
+
 // Holds a root for as long as the page it is a child of.
 class RootHold : public QObject {
 public:
@@ -244,6 +255,20 @@ AppServices::AppServices(Options options)
     : m_options(options)
     , m_requests(std::make_unique<supabase::RequestOwner>(*options.client))
     , m_notifications(std::make_unique<NotificationsApi>(*options.client))
+    , m_settings(
+          std::make_unique<UserSettingsApi>(UserSettingsApi::Options{.service = options.facade}))
+    , m_socialGraph(std::make_unique<SocialGraphApi>(SocialGraphApi::Options{
+          .service = options.facade, .preferences = &preferencesOf(options)}))
+    , m_follows([this] {
+        FollowRequestService::Options follows;
+        follows.service = m_options.facade;
+        // An accepted follower hears of it from the same client that accepted.
+        if (NotificationsApi* n = m_options.facade ? m_notifications.get() : nullptr)
+            follows.notifyFollowAccepted = [n](const QString& accepter, const QString& follower) {
+                return n->notifyFollowRequestAccepted(accepter, follower);
+            };
+        return std::make_unique<FollowRequestService>(std::move(follows));
+    }())
     , m_chatsApi(std::make_unique<ChatsApi>(*options.client, m_notifications.get()))
     , m_chatThemes(std::make_unique<ChatThemeService>(*m_chatsApi, options.preferences))
     , m_systemMessages(std::make_unique<SystemMessagesService>(*options.client))
@@ -324,16 +349,19 @@ AppServices::AppServices(Options options)
         s.refresh = m_options.facade ? &m_options.facade->storiesRefreshNotifier
                                      : m_ownStoriesRefresh.get();
         if (m_options.facade)
-            s.mutedForStories = [] {
-                return SocialGraphApi::instance().getContentMutedUserIds(u"stories"_s);
+            s.mutedForStories = [social = m_socialGraph.get()] {
+                return social->getContentMutedUserIds(u"stories"_s);
             };
         return std::make_unique<StoriesApi>(*m_options.client, std::move(s));
     }())
     , m_liveApi(std::make_unique<LiveApi>(*m_options.client))
-    , m_profiles(
-          std::make_unique<ProfilesApi>(*m_posts, ProfilesApi::Options{.service = options.facade}))
-    , m_profileCard(
-          std::make_unique<ProfileCardApi>(ProfileCardApi::Options{.service = options.facade}))
+    , m_profiles(std::make_unique<ProfilesApi>(
+          *m_posts,
+          ProfilesApi::Options{.service = options.facade, .socialGraph = m_socialGraph.get()}))
+    , m_profileCard(std::make_unique<ProfileCardApi>(
+          ProfileCardApi::Options{.service = options.facade,
+                                  .follows = m_follows.get(),
+                                  .socialGraph = m_socialGraph.get()}))
     , m_profileManage([this] {
         ProfileManageApi::Options manage;
         manage.service = m_options.facade;
@@ -344,9 +372,8 @@ AppServices::AppServices(Options options)
         return std::make_unique<ProfileManageApi>(std::move(manage));
     }())
     , m_profileParts(std::make_unique<HomeProfileParts>(*this))
-    , m_loader(std::make_unique<PostCardLoader>(
-          PostCardLoader::Sources{m_posts.get(), m_cardApi.get(),
-                                  options.facade ? &FollowRequestService::instance() : nullptr}))
+    , m_loader(std::make_unique<PostCardLoader>(PostCardLoader::Sources{
+          m_posts.get(), m_cardApi.get(), options.facade ? m_follows.get() : nullptr}))
     , m_uploads(std::make_unique<UploadManagerService>(*m_media, preferencesOf(options),
                                                        Connectivity::instance()))
     , m_picker(std::make_unique<media::DesktopMediaPicker>())
@@ -378,11 +405,11 @@ AppServices::AppServices(Options options)
           *options.client, MarriageService::Options{.notifications = m_notifications.get()}))
     , m_marriageChats(std::make_unique<MarriageChatService>(*options.client))
     , m_notes(std::make_unique<NotesService>(*options.client))
-    , m_search(std::make_unique<SearchApi>(SearchApi::Options{
-          .people = options.facade ? &SocialGraphApi::instance() : nullptr,
-          .posts = m_posts.get(),
-          .hashtags = m_hashtags.get(),
-          .openers = listingOpeners()}))
+    , m_search(std::make_unique<SearchApi>(
+          SearchApi::Options{.people = options.facade ? m_socialGraph.get() : nullptr,
+                             .posts = m_posts.get(),
+                             .hashtags = m_hashtags.get(),
+                             .openers = listingOpeners()}))
     , m_charity(std::make_unique<CharityService>(
           *options.client, CharityService::Options{.notifications = m_notifications.get(),
                                                    .media = m_media.get(),
@@ -443,7 +470,8 @@ AppServices::AppServices(Options options)
     cards.client = client;
     cards.posts = m_posts.get();
     cards.cardApi = m_cardApi.get();
-    cards.follows = facade ? &FollowRequestService::instance() : nullptr;
+    cards.follows = facade ? m_follows.get() : nullptr;
+    cards.socialGraph = m_socialGraph.get();
     cards.loader = m_loader.get();
     cards.blockedUsers = facade ? &facade->blockedUserIdsNotifier : nullptr;
     cards.uploads = &UploadTracker::instance();
@@ -464,8 +492,8 @@ AppServices::AppServices(Options options)
     CommentThreadContext& thread = *m_thread;
     thread.comments = m_comments.get();
     if (facade) {
-        thread.blockUser = [](QString userId) -> QCoro::Task<> {
-            co_await SocialGraphApi::instance().blockUser(userId);
+        thread.blockUser = [social = m_socialGraph.get()](QString userId) -> QCoro::Task<> {
+            co_await social->blockUser(userId);
         };
         thread.cachedProfile = cachedProfileRow;
     }
@@ -480,8 +508,8 @@ AppServices::AppServices(Options options)
     views.comments = m_comments.get();
     views.media = m_media.get();
     if (facade)
-        views.canCommentOnAnyPost = [](QString authorId) {
-            return FollowRequestService::instance().canCommentOnAnyPost(std::move(authorId));
+        views.canCommentOnAnyPost = [follows = m_follows.get()](QString authorId) {
+            return follows->canCommentOnAnyPost(std::move(authorId));
         };
     else
         views.canCommentOnAnyPost = [requests = m_requests->scope()](QString authorId) {
@@ -510,7 +538,9 @@ AppServices::AppServices(Options options)
         return session ? session->user.userMetadata.value(u"name"_s).toString() : QString();
     };
     if (facade)
-        composer.mutualFollowers = [] { return SocialGraphApi::instance().fetchMutualFollowers(); };
+        composer.mutualFollowers = [social = m_socialGraph.get()] {
+            return social->fetchMutualFollowers();
+        };
     composer.mentionSearch = MentionSearchApi::searchOf(*client);
     HomeScreens* screens = m_screens.get();
     composer.openArticleEditor = [screens](QWidget* from) {
@@ -567,7 +597,7 @@ AppServices::AppServices(Options options)
     spaces.api = spacesApi;
     spaces.cards = m_cards.get();
     spaces.share = m_share.get();
-    spaces.social = facade ? &SocialGraphApi::instance() : nullptr;
+    spaces.social = m_socialGraph.get();
     spaces.notifications = m_notifications.get();
     spaces.postsRefresh = facade ? &facade->postsRefreshNotifier : nullptr;
     spaces.picker = m_picker.get();
@@ -589,6 +619,9 @@ AppServices::AppServices(Options options)
         return communityDraftsWidget(std::move(id), std::move(name), std::move(published));
     };
     community.hub = [this] { return communityHub(); };
+    SocialGraphApi* social = m_socialGraph.get();
+    community.fetchFollowersUsers = [social] { return social->fetchFollowersUsers(); };
+    community.fetchFollowingUsers = [social] { return social->fetchFollowingUsers(); };
 }
 
 SpaceOpeners AppServices::spaceOpeners() const {
@@ -668,9 +701,7 @@ FeedContent::Services AppServices::feed() const {
         s.offline = &OfflineService::instance().isOffline;
         s.flushPending = [] { return OfflineQueueService::instance().flushPending(); };
     }
-    s.suggestionsCard = [](std::function<void()> onClose) -> QWidget* {
-        return new FollowSuggestionsCard(std::move(onClose));
-    };
+    s.suggestionsCard = suggestionsCardOf(m_socialGraph.get(), m_follows.get());
     s.playRefreshSound = [] { SoundService::instance().playRefreshSound(); };
     s.playSuccessSound = [] { SoundService::instance().playSuccessSound(); };
     s.playErrorSound = [] { SoundService::instance().playErrorSound(); };
@@ -732,9 +763,8 @@ MomentsPage::Services AppServices::moments() const {
         s.loadBlockedCommunities = [facade]() -> QCoro::Task<> {
             co_await facade->loadBlockedCommunitiesCache();
         };
-        s.followedUsers = []() -> QCoro::Task<QSet<QString>> {
-            const QList<PickerUser> users =
-                co_await SocialGraphApi::instance().fetchFollowingUsers();
+        s.followedUsers = [social = m_socialGraph.get()]() -> QCoro::Task<QSet<QString>> {
+            const QList<PickerUser> users = co_await social->fetchFollowingUsers();
             QSet<QString> ids;
             for (const PickerUser& u : users)
                 ids.insert(u.id);
@@ -746,9 +776,7 @@ MomentsPage::Services AppServices::moments() const {
     s.storiesBar = [stories]() -> QWidget* { return new StoriesBar(*stories); };
     s.followedSpacesPosts = {};
     publishingHooks(s);
-    s.suggestionsCard = [](std::function<void()> onClose) -> QWidget* {
-        return new FollowSuggestionsCard(std::move(onClose));
-    };
+    s.suggestionsCard = suggestionsCardOf(m_socialGraph.get(), m_follows.get());
     PostsApi* posts = m_posts.get();
     s.hidePostPermanently = [posts](QString id) { return posts->hidePostPermanently(id); };
     s.prefetchMedia = [](QStringList urls) -> QCoro::Task<> {
@@ -799,8 +827,8 @@ VideosPage::Services AppServices::videos() const {
     };
     if (m_options.facade) {
         s.videosRefresh = &m_options.facade->videosRefreshNotifier;
-        s.mutedUserIds = [] {
-            return SocialGraphApi::instance().getContentMutedUserIds(u"videos"_s);
+        s.mutedUserIds = [social = m_socialGraph.get()] {
+            return social->getContentMutedUserIds(u"videos"_s);
         };
         // The kept list and the process's services speak for the process's client only.
         s.loadCache = [] { return OfflineCacheService::loadJson(u"videos_feed_cache"_s); };
@@ -808,17 +836,19 @@ VideosPage::Services AppServices::videos() const {
             OfflineCacheService::saveJson(u"videos_feed_cache"_s, v);
         };
         s.isOffline = [] { return OfflineService::instance().isOffline.value(); };
-        s.item.followStatus = [](QString userId) {
-            return FollowRequestService::instance().getFollowStatus(std::move(userId));
+        FollowRequestService* follows = m_follows.get();
+        s.item.followStatus = [follows](QString userId) {
+            return follows->getFollowStatus(std::move(userId));
         };
-        s.item.isFollowing = [](QString userId) {
-            return SocialGraphApi::instance().isFollowing(std::move(userId));
+        s.item.isFollowing = [social = m_socialGraph.get()](QString userId) {
+            return social->isFollowing(std::move(userId));
         };
-        s.item.notifyEnabledForCreator = [](QString userId) {
-            return UserSettingsApi::instance().isNotifyEnabledForCreator(std::move(userId));
+        s.item.notifyEnabledForCreator = [settings = m_settings.get()](QString userId) {
+            return settings->isNotifyEnabledForCreator(std::move(userId));
         };
-        s.item.followControl = [](const Post& post, QWidget* parent) -> QWidget* {
-            return new FollowButton(post.userId, post.userName, parent);
+        s.item.followControl = [follows](const Post& post, QWidget* parent) -> QWidget* {
+            return new FollowButton(post.userId, post.userName,
+                                    FollowButton::Options{.follows = follows}, parent);
         };
     }
     return s;
@@ -828,8 +858,8 @@ ShortReelsCard::Services AppServices::reels() const {
     ShortReelsCard::Services s;
     s.client = m_options.client;
     if (m_options.facade)
-        s.mutedUserIds = [] {
-            return SocialGraphApi::instance().getContentMutedUserIds(u"videos"_s);
+        s.mutedUserIds = [social = m_socialGraph.get()] {
+            return social->getContentMutedUserIds(u"videos"_s);
         };
     // Outside the home shell the reels open a videos page of their own, built on this root.
     const std::weak_ptr<const AppServices> weak = weak_from_this();
@@ -874,24 +904,26 @@ QWidget* AppServices::chatPage(const QString& chatId, const QString& otherUserId
     SupabaseService* facade = m_options.facade;
     if (facade) {
         // The process's services speak for the process's client only.
-        options.canMessageUser = [](QString userId) {
-            return FollowRequestService::instance().canMessageUser(std::move(userId));
+        FollowRequestService* follows = m_follows.get();
+        SocialGraphApi* social = m_socialGraph.get();
+        options.canMessageUser = [follows](QString userId) {
+            return follows->canMessageUser(std::move(userId));
         };
-        options.isBlockedByCurrentUser = [](QString userId) {
-            return SocialGraphApi::instance().isBlockedByCurrentUser(std::move(userId));
+        options.isBlockedByCurrentUser = [social](QString userId) {
+            return social->isBlockedByCurrentUser(std::move(userId));
         };
-        options.isBlockedByOtherUser = [](QString userId) {
-            return SocialGraphApi::instance().isBlockedByOtherUser(std::move(userId));
+        options.isBlockedByOtherUser = [social](QString userId) {
+            return social->isBlockedByOtherUser(std::move(userId));
         };
-        options.blockUser = [](QString userId) {
-            return SocialGraphApi::instance().blockUser(std::move(userId));
+        options.blockUser = [social](QString userId) {
+            return social->blockUser(std::move(userId));
         };
-        options.unblockUser = [](QString userId) {
-            return SocialGraphApi::instance().unblockUser(std::move(userId));
+        options.unblockUser = [social](QString userId) {
+            return social->unblockUser(std::move(userId));
         };
         options.onlineUserIds = &PresenceApi::instance().onlineUserIdsNotifier();
-        options.openBlockedUsers = [](QWidget* from) {
-            Navigator::of(from).push(new BlockedUsersPage);
+        options.openBlockedUsers = [social](QWidget* from) {
+            Navigator::of(from).push(new BlockedUsersPage(*social));
         };
     }
     options.playSentSound = [] { SoundService::instance().playMessageSentSound(); };
@@ -1022,7 +1054,7 @@ void AppServices::attachTo(QWidget* host) {
 SearchPage::Options AppServices::searchPage() const {
     SearchPage::Options options;
     options.search = m_search.get();
-    options.directory = m_options.facade ? &SocialGraphApi::instance() : nullptr;
+    options.directory = m_options.facade ? m_socialGraph.get() : nullptr;
     options.history.box = m_options.box;
     supabase::SupabaseClient* client = m_options.client;
     options.history.currentUserId = [client] { return sessionUserId(*client); };

@@ -60,6 +60,9 @@ class PlacesApi;
 class NotesService;
 struct PublishingContext;
 class SearchApi;
+class SocialGraphApi;
+class FollowRequestService;
+class UserSettingsApi;
 class PostCardApi;
 class PostCardLoader;
 class PostsApi;
@@ -143,6 +146,11 @@ public:
     // The places of posts: search, storing, linking and the posts of a place.
     PlacesApi& places() const { return *m_places; }
     NotificationsApi& notifications() const { return *m_notifications; }
+    // The user settings, the social graph (blocks, mutes, relations, the directory) and the
+    // follow model of this client.
+    UserSettingsApi& settings() const { return *m_settings; }
+    SocialGraphApi& socialGraph() const { return *m_socialGraph; }
+    FollowRequestService& follows() const { return *m_follows; }
     ChatsApi& chats() const { return *m_chatsApi; }
     ChatThemeService& chatThemes() const { return *m_chatThemes; }
     SystemMessagesService& systemMessages() const { return *m_systemMessages; }
@@ -264,6 +272,11 @@ private:
     // The root's own requests (the comment right of the post views) end with it.
     const std::unique_ptr<supabase::RequestOwner> m_requests;
     const std::unique_ptr<NotificationsApi> m_notifications;
+    // They read through the process's facade (its session, block and mute caches): a root of
+    // another client reaches them only where the facade's user is that client's too.
+    const std::unique_ptr<UserSettingsApi> m_settings;
+    const std::unique_ptr<SocialGraphApi> m_socialGraph;
+    const std::unique_ptr<FollowRequestService> m_follows;
     // The direct chats and their themes.
     const std::unique_ptr<ChatsApi> m_chatsApi;
     const std::unique_ptr<ChatThemeService> m_chatThemes;

@@ -12,6 +12,7 @@ CharityServices AppServices::charityServices() const {
     CharityServices s;
     s.charity = m_charity.get();
     s.picker = m_picker.get();
+    s.settings = m_settings.get();
     ProfileManageApi* manage = m_profileManage.get();
     s.profileInfoPage = [manage] { return new ProfileInfoPage(*manage); };
     return s;

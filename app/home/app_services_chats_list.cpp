@@ -58,7 +58,9 @@ QWidget* AppServices::modernChatsPage() {
             PresenceApi::instance().initPresence();
             spawn(PresenceApi::instance().updateUserPresence(), u"presence"_s);
         };
-        o.blockUser = [](QString userId) { return SocialGraphApi::instance().blockUser(userId); };
+        o.blockUser = [social = m_socialGraph.get()](QString userId) {
+            return social->blockUser(userId);
+        };
     }
     ChatsApi* chats = m_chatsApi.get();
     o.loadPinnedMuted = [chats] { return chats->loadPinnedMuted(); };

@@ -13,6 +13,7 @@ namespace halvio {
 QWidget* AppServices::jobSeekersPage() {
     jobs::NewJobSeekersPage::Options options;
     options.service = m_jobs.get();
+    options.settings = m_settings.get();
     ChatsApi* chats = m_chatsApi.get();
     options.getOrCreateChat = [chats](QString userId) { return chats->getOrCreateChat(userId); };
     options.chatPage = [this](QString chatId, QString userId, QString name, QString avatar) {

@@ -36,8 +36,8 @@ void openComposerWith(PublishingContext* ctx, QWidget* from, QString spaceId, QS
         ctx->sheet);
 }
 
-QCoro::Task<QJsonObject> userSettings() {
-    const JsonRow row = co_await UserSettingsApi::instance().fetchSettings();
+QCoro::Task<QJsonObject> userSettings(UserSettingsApi* settings) {
+    const JsonRow row = co_await settings->fetchSettings();
     co_return row.map();
 }
 
@@ -112,7 +112,7 @@ void AppServices::wirePublishing() {
     NewSpacePostSheet::Services& s = ctx->sheet;
     s.composer = *m_composer;
     if (m_options.facade)
-        s.fetchSettings = [] { return userSettings(); };
+        s.fetchSettings = [settings = m_settings.get()] { return userSettings(settings); };
     SpacesApi* spacesApi = m_spacesApi.get();
     CommunitiesApi* communities = m_communities.get();
     s.settings.getUserSpaces = [spacesApi] { return userSpaceTargets(spacesApi); };

@@ -29,9 +29,10 @@ SettingsScreens AppServices::settingsScreens() {
         };
     };
     SettingsScreens s;
+    s.userSettings = m_settings.get();
     s.profileInfo = onRoot([](AppServices& r) { return new ProfileInfoPage(r.profileManage()); });
     s.savedItems = onRoot([](AppServices& r) { return new SavedItemsPage(r.cards()); });
-    s.blockedUsers = onRoot([](AppServices&) { return new BlockedUsersPage(); });
+    s.blockedUsers = onRoot([](AppServices& r) { return new BlockedUsersPage(r.socialGraph()); });
     s.profileVisitors =
         onRoot([](AppServices& r) { return new ProfileVisitorsPage(r.profileManage()); });
     s.hiddenPosts = onRoot([](AppServices& r) { return new HiddenPostsPage(r.posts()); });
@@ -41,7 +42,7 @@ SettingsScreens AppServices::settingsScreens() {
         options.api = &r.chats();
         return new ChatSettingsPage(options);
     });
-    s.sentRequests = onRoot([](AppServices&) { return new SentRequestsPage(); });
+    s.sentRequests = onRoot([](AppServices& r) { return new SentRequestsPage(&r.follows()); });
     s.watchLater = onRoot([](AppServices& r) {
         return new WatchLaterPage({.client = &r.client(), .cards = &r.cards()});
     });

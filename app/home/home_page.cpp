@@ -192,6 +192,7 @@ HomeSlot sectionSlot(MainMenuSection section) {
 QWidget* settingsSlotPage(AppServices& root, QWidget* parent) {
     AppSettingsPage::Options options;
     options.screens = root.settingsScreens();
+    options.settings = options.screens.userSettings;
     auto* page = new AppSettingsPage(std::move(options), parent);
     page->setBackVisible(false);
     return page;
@@ -289,7 +290,12 @@ HomePage::HomePage(Services services, QWidget* parent)
     for (const auto& [slot, page] :
          {std::pair{HomeSlot::Users, SocialGraphSlots::Page::Users},
           std::pair{HomeSlot::FollowRequests, SocialGraphSlots::Page::FollowRequests}}) {
-        SocialGraphSlots::install(m_pages->widget(HomeSlots::index(slot)), page, openProfile);
+        if (!m_services.root)
+            break;
+        const SocialGraphSlots::Sources people{&m_services.root->socialGraph(),
+                                               &m_services.root->follows()};
+        SocialGraphSlots::install(m_pages->widget(HomeSlots::index(slot)), page, people,
+                                  openProfile);
         m_slotFilled[size_t(HomeSlots::index(slot))] = true;
     }
     // A page is made when it is first shown (or asked for): the eighteen at once were most of
@@ -452,7 +458,10 @@ void HomePage::buildTopBar(QVBoxLayout* root) {
             auto* box = new QWidget(tab);
             box->setObjectName(u"home_follow_requests_badge_slot"_s);
             box->setGeometry(11, 7, 22, 22);
-            SocialGraphSlots::installBadge(box);
+            SocialGraphSlots::installBadge(
+                box, m_services.root ? SocialGraphSlots::Sources{&m_services.root->socialGraph(),
+                                                                 &m_services.root->follows()}
+                                     : SocialGraphSlots::Sources{});
         }
         // The video, chat and notification tabs carry the badges, in HomeCount order.
         if (i >= 1 && i <= 3) {
@@ -920,6 +929,7 @@ void HomePage::pushSettingsScreen(SettingsEntry entry) {
     case SettingsEntry::Settings: {
         AppSettingsPage::Options options;
         options.screens = std::move(screens);
+        options.settings = options.screens.userSettings;
         page = new AppSettingsPage(std::move(options));
         break;
     }

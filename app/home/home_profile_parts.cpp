@@ -30,7 +30,8 @@ QWidget* HomeProfileParts::lockedView(ProfilePage& page) {
 }
 
 void HomeProfileParts::openOptions(ProfilePage& page) {
-    ProfileManageScreens::openOptionsSheet(page, m_root.profileManage());
+    ProfileManageScreens::openOptionsSheet(page, m_root.profileManage(), m_root.socialGraph(),
+                                           m_root.follows());
 }
 
 void HomeProfileParts::openVisitors(ProfilePage& page) {

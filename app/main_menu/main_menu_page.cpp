@@ -703,7 +703,8 @@ QWidget* MainMenuPage::_buildAcademySection() {
         auto* row = new MenuEntryRow(entries[i].icon, entries[i].title, entries[i].subtitle, card);
         row->setObjectName(names[i]);
         const auto open = opens[i];
-        connect(row, &MenuEntryRow::clicked, this, [this, open] { (ScreenOpener::of(this).*open)(this); });
+        connect(row, &MenuEntryRow::clicked, this,
+                [this, open] { (ScreenOpener::of(this).*open)(this); });
         card->contentLayout()->addWidget(row);
     }
     return card;
@@ -729,8 +730,11 @@ QWidget* MainMenuPage::_buildSettingsSection() {
         auto* entry = new MenuEntryRow(entryIcon(asset, u"tune"_s), title);
         if (title == u"إعدادات الإشعارات") {
             entry->setObjectName(u"mainMenuNotificationSettings"_s);
-            connect(entry, &MenuEntryRow::clicked, this,
-                    [this] { Navigator::of(this).push(new NotificationsSettingsPage); });
+            connect(entry, &MenuEntryRow::clicked, this, [this] {
+                NotificationsSettingsPage::Options options;
+                options.settings = m_options.settings.userSettings;
+                Navigator::of(this).push(new NotificationsSettingsPage(options));
+            });
         } else {
             _opensSettingsPage(entry, title);
         }
@@ -796,11 +800,21 @@ void MainMenuPage::_showsNotAvailable(MenuEntryRow* entry, const QString& title)
 void MainMenuPage::_opensSettingsPage(MenuEntryRow* entry, const QString& title) {
     const SettingsScreens screens = m_options.settings;
     const QHash<QString, std::function<QWidget*()>> pages{
-        {u"الإعدادات العامة"_s, [] { return new GeneralSettingsPage(); }},
+        {u"الإعدادات العامة"_s,
+         [screens] {
+             GeneralSettingsPage::Options options;
+             options.settings = screens.userSettings;
+             return new GeneralSettingsPage(options);
+         }},
         {u"الملف الشخصي"_s, [screens] { return new AccountSettingsPage(screens); }},
         {u"أدوات إضافية"_s, [screens] { return new ExtrasSettingsPage(screens); }},
         {u"اللغات"_s, [] { return new LanguageSettingsPage(); }},
-        {u"إعدادات الخصوصية"_s, [] { return new PrivacySettingsPage(); }},
+        {u"إعدادات الخصوصية"_s,
+         [screens] {
+             PrivacySettingsPage::Options options;
+             options.settings = screens.userSettings;
+             return new PrivacySettingsPage(options);
+         }},
         {u"إعدادات الأمان"_s, [] { return new SecuritySubPage(); }},
         {u"إدارة الحساب"_s, [] { return new AccountManagementPage(); }},
         {u"الحسابات"_s,

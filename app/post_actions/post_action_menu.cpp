@@ -4,6 +4,7 @@
 #include "app/core/app_notifiers.h"
 #include "app/core/error_utils.h"
 #include "app/core/screen_opener.h"
+#include "app/core/user_facing_error.h"
 #include "app/media/media_save_service.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/post_actions/post_actions_sheet.h"
@@ -150,7 +151,6 @@ QCoro::Task<std::optional<QString>> menuAskForText(QWidget* context, QString cur
 PostActionMenu::Services& PostActionMenu::services() {
     static Services made = [] {
         Services s;
-        s.blockUser = [](QString userId) { return SocialGraphApi::instance().blockUser(userId); };
         s.share = [](QStringList files, QString text) {
             return media::MediaSaveTargets::shareFiles(files, text);
         };
@@ -454,8 +454,11 @@ QCoro::Task<> PostActionMenu::blockAuthor(PostCard* card) {
     const PostCardOptions options = card->options();
     QPointer<QWidget> window{card->window()};
     try {
-        auto block = services().blockUser;
-        co_await block(authorId);
+        // Blocking also adds the author to the blocked set the cards hide by.
+        SocialGraphApi* social = card->context().socialGraph;
+        if (!social)
+            throw UserFacingError(ScreenOpener::notAvailableText());
+        co_await social->blockUser(authorId);
         if (options.onUserBlocked)
             options.onUserBlocked(authorId);
     } catch (const std::exception& e) {

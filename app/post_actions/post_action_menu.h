@@ -35,8 +35,6 @@ public:
     // What the menu reaches outside the card. Each hook has a working default; tests and other
     // areas replace them.
     struct Services {
-        // Throws on failure; the default also adds the author to the blocked set.
-        std::function<QCoro::Task<>(QString userId)> blockUser;
         // The system share target: files (may be empty) and a text. False when nothing took it.
         std::function<bool(QStringList files, QString text)> share;
         std::function<QCoro::Task<bool>(QString url, QString text)> shareImageFromUrl;

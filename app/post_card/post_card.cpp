@@ -28,8 +28,14 @@
 #include "app/post_card/post_card_api.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_header.h"
+#include "app/post_card/post_card_labels.h"
 #include "app/post_card/post_card_loader.h"
+#include "app/post_card/post_feeling_chip.h"
+#include "app/post_card/post_files_list.h"
+#include "app/post_card/post_mentions_row.h"
+#include "app/post_card/post_place_line.h"
 #include "app/post_card/post_stats_row.h"
+#include "app/post_card/post_upload_row.h"
 #include "app/post_card/quick_comment_bar.h"
 #include "app/post_card/relative_time_ticker.h"
 #include "app/post_card/story_post_tile.h"
@@ -69,39 +75,13 @@ namespace halvio {
 
 namespace {
 
-// Quiet text and icons of the card: the theme's muted ink, light on the dark card.
 QColor cardGrey() {
-    return ThemeData::of().colors.extra(u"mutedText"_s);
+    return PostCardLabels::grey();
 }
-const QColor kCardDarkBlue(0x0D47A1);
 
 QLabel* cardText(const QString& text, int size, int weight, QWidget* parent,
                  const QColor& color = {}) {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(size);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    label->setWordWrap(true);
-    if (color.isValid())
-        label->setStyleSheet(u"color: "_s + color.name() + u";"_s);
-    return label;
-}
-
-void cardClear(QWidget* box) {
-    if (QLayout* layout = box->layout()) {
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-    }
-}
-
-QVBoxLayout* cardColumn(QWidget* box, int top = 0) {
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, top, 0, 0);
-    column->setSpacing(6);
-    return column;
+    return PostCardLabels::text(text, size, weight, parent, color);
 }
 
 QString cardValue(const std::optional<QString>& value) {
@@ -293,7 +273,10 @@ void PostCard::rebuild() {
     m_sharedPreview = nullptr;
     m_bodyFeeling.reset();
     m_header = nullptr;
-    m_mentionsBox = m_feelingBox = m_uploadBox = m_filesBox = nullptr;
+    m_mentionsBox = nullptr;
+    m_feelingBox = nullptr;
+    m_uploadBox = nullptr;
+    m_filesBox = nullptr;
     m_stats = nullptr;
     m_actions = nullptr;
     m_quickBar = nullptr;
@@ -421,11 +404,14 @@ QWidget* PostCard::buildHeaderRow() {
 void PostCard::buildOrdinary(QVBoxLayout* column) {
     column->addWidget(buildHeaderRow());
 
-    m_mentionsBox = new QWidget(this);
-    m_mentionsBox->setObjectName(u"postMentions"_s);
-    auto* mentions = new QVBoxLayout(m_mentionsBox);
-    mentions->setContentsMargins(12, 6, 12, 6);
-    m_mentionsBox->hide();
+    // The sheet of every mentioned person may outlive the line: it asks the card, if still there.
+    const QPointer<PostCard> self{this};
+    m_mentionsBox = new PostMentionsRow(
+        [self](const QString& id, const QString& username) {
+            if (self)
+                Q_EMIT self->profileRequested(id, username);
+        },
+        this);
     column->addWidget(m_mentionsBox);
 
     // Coloured text, then the full-width media, stand above the content block.
@@ -451,7 +437,7 @@ void PostCard::buildOrdinary(QVBoxLayout* column) {
     if (!_post.content.isEmpty() && !PostCardRules::hasColoredText(_post)) {
         m_bodyBox = new QWidget(content);
         m_bodyBox->setObjectName(u"postBodyBox"_s);
-        cardColumn(m_bodyBox);
+        PostCardLabels::column(m_bodyBox);
         inner->addWidget(m_bodyBox);
         rebuildBodyText();
     }
@@ -499,33 +485,20 @@ void PostCard::buildOrdinary(QVBoxLayout* column) {
             map->setLinkOpener(bodyServices().openLink);
             m_locationBox = map;
         } else {
-            auto* place = new QWidget(content);
-            place->setObjectName(u"locationOnlyBlock"_s);
-            auto* line = new QHBoxLayout(place);
-            line->setContentsMargins(14, 12, 14, 12);
-            line->setSpacing(10);
-            line->addWidget(new IconLabel(u"location_on"_s, 20, QColor(0xE53935), place));
-            line->addWidget(cardText(*_post.locationName, 14, QFont::DemiBold, place));
-            line->addStretch();
-            place->setStyleSheet(
-                u"#locationOnlyBlock { background: %1; border: 1px solid "
-                u"%2; border-radius: 12px; }"_s.arg(AppTheme::css(place, u"subtleFill"_s),
-                                                    AppTheme::css(place, u"placeholderFill"_s)));
-            m_locationBox = place;
+            m_locationBox = new PostPlaceLine(*_post.locationName, content);
         }
         // Attachments arrive later; a post with files shows no place block.
         m_locationBox->setVisible(_postFiles.isEmpty());
         inner->addWidget(m_locationBox);
     }
 
-    m_uploadBox = new QWidget(content);
-    m_uploadBox->setObjectName(u"postUploadRow"_s);
-    m_uploadBox->hide();
+    m_uploadBox = new PostUploadRow(content);
     inner->addWidget(m_uploadBox);
-    m_filesBox = new QWidget(content);
-    m_filesBox->setObjectName(u"postFiles"_s);
-    cardColumn(m_filesBox);
-    m_filesBox->hide();
+    m_filesBox = new PostFilesList(
+        [this](const QString& address, const QString& name) {
+            spawn(_openExternalFile(address, name), u"attachment"_s);
+        },
+        content);
     inner->addWidget(m_filesBox);
 
     const auto inlineLinks = _post.inlineLinks();
@@ -590,193 +563,20 @@ void PostCard::applyLoaded(bool relayout) {
 }
 
 void PostCard::refreshMentions() {
-    if (!m_mentionsBox)
-        return;
-    cardClear(m_mentionsBox);
-    m_mentionsBox->setVisible(!_mentionedUsers.isEmpty());
-    if (_mentionedUsers.isEmpty())
-        return;
-    auto* layout = static_cast<QVBoxLayout*>(m_mentionsBox->layout());
-    const QString me = readerId();
-    auto displayName = [&me](const PostPerson& person) {
-        if (!me.isEmpty() && person.id == me)
-            return u"أنت"_s;
-        if (!person.name.isEmpty())
-            return person.name;
-        if (!person.username.isEmpty())
-            return person.username;
-        return u"مستخدم"_s;
-    };
-    auto* row = new QWidget(m_mentionsBox);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    if (_mentionedUsers.size() < 5) {
-        for (const PostPerson& person : _mentionedUsers) {
-            auto* chip = new TapArea(row);
-            chip->setObjectName(u"mentionChip"_s);
-            auto* chipLine = new QHBoxLayout(chip);
-            chipLine->setContentsMargins(0, 0, 0, 0);
-            chipLine->setSpacing(6);
-            chipLine->addWidget(
-                new PostAvatar(person.avatarUrl, person.name, 20, QColor(0xEEEEEE), chip));
-            chipLine->addWidget(cardText(person.name.isEmpty() ? person.username : person.name, 12,
-                                         QFont::Normal, chip, cardGrey()));
-            const QString id = person.id;
-            const QString username = person.username;
-            connect(chip, &TapArea::tapped, this,
-                    [this, id, username] { Q_EMIT profileRequested(id, username); });
-            line->addWidget(chip);
-        }
-    } else {
-        auto* faces = new QWidget(row);
-        faces->setFixedSize(60, 28);
-        for (int i = 0; i < 3; ++i) {
-            const PostPerson& person = _mentionedUsers.at(i);
-            auto* face = new TapArea(faces);
-            face->setGeometry(i * 18, 2, 24, 24);
-            auto* avatar =
-                new PostAvatar(person.avatarUrl, person.name, 24, QColor(0xEEEEEE), face);
-            if (person.name.trimmed().isEmpty() && person.username.trimmed().isEmpty())
-                avatar->setFallbackLetter(u"؟"_s);
-            const QString id = person.id;
-            const QString username = person.username;
-            connect(face, &TapArea::tapped, this,
-                    [this, id, username] { Q_EMIT profileRequested(id, username); });
-        }
-        line->addWidget(faces);
-        QString text = u"تمت الإشارة إلى <b>"_s +
-                       displayName(_mentionedUsers.at(0)).toHtmlEscaped() + u"</b> و <b>"_s +
-                       displayName(_mentionedUsers.at(1)).toHtmlEscaped() + u"</b> و "_s;
-        line->addWidget(cardText(text, 13, QFont::Normal, row, cardGrey()));
-        auto* more = new QPushButton(QString::number(_mentionedUsers.size() - 2) + u"+"_s, row);
-        more->setObjectName(u"mentionsMore"_s);
-        more->setFlat(true);
-        more->setStyleSheet(u"color: %1; font-weight: bold; border: none;"_s.arg(
-            AppTheme::css(more, u"infoText"_s)));
-        connect(more, &QPushButton::clicked, this, &PostCard::_showMentionedList);
-        line->addWidget(more);
-        line->addWidget(cardText(u" آخرين"_s, 13, QFont::Normal, row, cardGrey()));
-    }
-    line->addStretch();
-    layout->addWidget(row);
-}
-
-void PostCard::_showMentionedList() {
-    if (_mentionedUsers.isEmpty())
-        return;
-    auto* sheet = new QWidget;
-    sheet->setObjectName(u"mentionedListSheet"_s);
-    sheet->setLayoutDirection(Qt::RightToLeft);
-    auto* column = new QVBoxLayout(sheet);
-    auto* title = new QHBoxLayout;
-    title->addWidget(cardText(u"الأشخاص المشار إليهم"_s, 16, QFont::Bold, sheet), 1);
-    auto* close = new QToolButton(sheet);
-    close->setAutoRaise(true);
-    close->setIcon(Icons::icon(u"close"_s, cardGrey(), 20));
-    connect(close, &QToolButton::clicked, sheet, [sheet] { closeSheet(sheet); });
-    title->addWidget(close);
-    column->addLayout(title);
-    for (const PostPerson& person : _mentionedUsers) {
-        auto* row = new TapArea(sheet);
-        row->setObjectName(u"mentionedRow"_s);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(8, 4, 8, 4);
-        line->addWidget(new PostAvatar(person.avatarUrl, person.name, 36, QColor(0xEEEEEE), row));
-        line->addWidget(
-            cardText(person.name.isEmpty() ? person.username : person.name, 14, QFont::Normal, row),
-            1);
-        const QString id = person.id;
-        const QString username = person.username;
-        QPointer<PostCard> self(this);
-        connect(row, &TapArea::tapped, sheet, [self, sheet, id, username] {
-            closeSheet(sheet);
-            if (self)
-                Q_EMIT self->profileRequested(id, username);
-        });
-        column->addWidget(row);
-    }
-    BottomSheetOptions options;
-    options.maxHeightFraction = 0.75;
-    options.cornerRadius = 12;
-    showBottomSheet(this, sheet, options);
+    if (m_mentionsBox)
+        m_mentionsBox->setPeople(_mentionedUsers, readerId());
 }
 
 void PostCard::refreshFiles() {
     if (m_locationBox)
         m_locationBox->setVisible(_postFiles.isEmpty());
-    if (!m_filesBox)
-        return;
-    cardClear(m_filesBox);
-    auto* column = static_cast<QVBoxLayout*>(m_filesBox->layout());
-    if (_isLoadingFiles && _postFiles.isEmpty()) {
-        auto* loading =
-            cardText(u"جاري تحميل المرفقات..."_s, 13, QFont::Normal, m_filesBox, cardGrey());
-        loading->setObjectName(u"filesLoading"_s);
-        column->addWidget(loading);
-        m_filesBox->show();
-        return;
-    }
-    m_filesBox->setVisible(!_postFiles.isEmpty());
-    for (const PostFile& file : _postFiles) {
-        auto* row = new TapArea(m_filesBox);
-        row->setObjectName(u"attachmentRow"_s);
-        row->setAttribute(Qt::WA_StyledBackground);
-        row->setStyleSheet(
-            u"#attachmentRow { background: %1; border: 1px solid %2; border-radius: 8px; }"_s.arg(
-                AppTheme::css(row, u"softFill"_s), AppTheme::css(row, u"placeholderFill"_s)));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(10, 10, 10, 10);
-        line->setSpacing(12);
-        const QString name = file.fileName.isEmpty() ? u"ملف"_s : file.fileName;
-        line->addWidget(
-            new IconLabel(PostCardRules::fileIconForExtension(name), 32, kCardDarkBlue, row));
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(cardText(name, 14, QFont::DemiBold, row));
-        texts->addWidget(cardText(PostCardRules::formatBytes(file.fileSize), 12, QFont::Normal, row,
-                                  cardGrey()));
-        line->addLayout(texts, 1);
-        line->addWidget(new IconLabel(u"download"_s, 18, cardGrey(), row));
-        const QString address = file.fileUrl;
-        if (address.isEmpty())
-            row->setCursor(Qt::ArrowCursor);
-        else
-            connect(row, &TapArea::tapped, this, [this, address, name] {
-                spawn(_openExternalFile(address, name), u"attachment"_s);
-            });
-        column->addWidget(row);
-    }
+    if (m_filesBox)
+        m_filesBox->setFiles(_postFiles, _isLoadingFiles);
 }
 
 void PostCard::refreshUpload() {
-    if (!m_uploadBox)
-        return;
-    delete m_uploadBox->layout();
-    qDeleteAll(m_uploadBox->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-    m_uploadBox->setVisible(_uploadProgress.has_value());
-    if (!_uploadProgress)
-        return;
-    auto* line = new QHBoxLayout(m_uploadBox);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(6);
-    auto* message = cardText(_uploadMessage.value_or(u"جاري رفع المرفق..."_s), 13, QFont::DemiBold,
-                             m_uploadBox);
-    message->setObjectName(u"uploadMessage"_s);
-    column->addWidget(message);
-    auto* bar = new QProgressBar(m_uploadBox);
-    bar->setRange(0, 1000);
-    bar->setValue(int(*_uploadProgress * 1000));
-    bar->setTextVisible(false);
-    bar->setFixedHeight(4);
-    column->addWidget(bar);
-    line->addLayout(column, 1);
-    auto* percent = cardText(QString::number(*_uploadProgress * 100, 'f', 0) + u"%"_s, 12,
-                             QFont::Normal, m_uploadBox, cardGrey());
-    percent->setObjectName(u"uploadPercent"_s);
-    line->addWidget(percent);
+    if (m_uploadBox)
+        m_uploadBox->setProgress(_uploadProgress, _uploadMessage);
 }
 
 void PostCard::refreshFeeling() {
@@ -796,32 +596,12 @@ std::optional<QString> PostCard::feelingShown() const {
 }
 
 QWidget* PostCard::buildFeelingChip() {
-    auto* chip = new QWidget;
-    chip->setObjectName(u"postFeeling"_s);
-    auto* line = new QHBoxLayout(chip);
-    line->setContentsMargins(10, 4, 10, 4);
-    const QString caption = _postReactionText.value_or(QString());
-    if (_postReactionIcon) {
-        auto* icon = new ReactionIcon(_postReactionIcon, caption, 18, QUrl(), chip);
-        icon->setObjectName(u"feelingIcon"_s);
-        line->addWidget(icon);
-        line->addSpacing(8);
-    }
-    const bool activity = _postReactionCategory.value_or(QString()).toLower() == u"activity"_s;
-    const QString text = (activity ? QString() : u"يشعر بـ "_s) + u"<b style='color:#D32F2F'>"_s +
-                         caption.toHtmlEscaped() + u"</b>"_s;
-    auto* label = cardText(text, 14, QFont::Normal, chip);
-    label->setObjectName(u"feelingText"_s);
-    line->addWidget(label);
-    line->addStretch();
-    chip->setAttribute(Qt::WA_StyledBackground);
-    chip->setStyleSheet(u"#postFeeling { border-radius: 12px; background: %1; }"_s.arg(
-        AppTheme::css(chip, u"softFill"_s)));
-    return chip;
+    return new PostFeelingChip(_postReactionIcon, _postReactionText.value_or(QString()),
+                               _postReactionCategory.value_or(QString()));
 }
 
 void PostCard::rebuildBodyText() {
-    cardClear(m_bodyBox);
+    PostCardLabels::clear(m_bodyBox);
     m_feelingBox = nullptr;
     if (std::optional<QList<ArticleBlock>> article = ArticleContent::parse(_post.content)) {
         m_body = new ArticleBody(*article, m_bodyBox);

@@ -23,6 +23,9 @@ namespace halvio {
 
 class PostActionRow;
 class PostCardHeader;
+class PostFilesList;
+class PostMentionsRow;
+class PostUploadRow;
 class PostStatsRow;
 class QuickCommentBar;
 class SharedPostPreview;
@@ -142,7 +145,6 @@ private:
     QCoro::Task<> _toggleInlineSpaceFollow();
     QCoro::Task<> _joinCommunityInline();
     QCoro::Task<> loadCommentRight();
-    void _showMentionedList();
     QString readerId() const;
 
     PostCardContext& m_context;
@@ -175,10 +177,10 @@ private:
     QWidget* m_locationBox = nullptr;
     SharedPostPreview* m_sharedPreview = nullptr;
     PostCardHeader* m_header = nullptr;
-    QWidget* m_mentionsBox = nullptr;
+    PostMentionsRow* m_mentionsBox = nullptr;
     QWidget* m_feelingBox = nullptr;
-    QWidget* m_uploadBox = nullptr;
-    QWidget* m_filesBox = nullptr;
+    PostUploadRow* m_uploadBox = nullptr;
+    PostFilesList* m_filesBox = nullptr;
     PostStatsRow* m_stats = nullptr;
     PostActionRow* m_actions = nullptr;
     // The rows built for full-screen media pages of this post, while those pages are open.

@@ -22,6 +22,7 @@ class PostCardApi;
 class PostCardLoader;
 class PostsApi;
 class RelativeTimeTicker;
+class SocialGraphApi;
 class StoryRingCache;
 class UploadTracker;
 namespace supabase {
@@ -40,6 +41,8 @@ struct PostCardContext {
     PostsApi* posts = nullptr;
     PostCardApi* cardApi = nullptr;
     FollowRequestService* follows = nullptr;
+    // Blocks and mutes from the card's menu (null: blocking says it is not available).
+    SocialGraphApi* socialGraph = nullptr;
     PostCardLoader* loader = nullptr;
     Notifier<QSet<QString>>* blockedUsers = nullptr;
     UploadTracker* uploads = nullptr;

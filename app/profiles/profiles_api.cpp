@@ -79,9 +79,6 @@ Post profilesPostFromRow(const QJsonObject& row) {
 
 } // namespace
 
-ProfilesApi::ProfilesApi(PostsApi& posts)
-    : ProfilesApi(posts, Options{}) {}
-
 ProfilesApi::ProfilesApi(PostsApi& posts, Options options)
     : m_options(options)
     , m_posts(&posts) {}
@@ -104,7 +101,7 @@ std::unique_ptr<ProfilesApi> ProfilesApi::ownedBy(QObject* owner) {
 }
 
 SocialGraphApi& ProfilesApi::socialGraph() const {
-    return m_options.socialGraph ? *m_options.socialGraph : SocialGraphApi::instance();
+    return *m_options.socialGraph;
 }
 
 SupabaseService& ProfilesApi::service() const {

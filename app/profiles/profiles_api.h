@@ -32,13 +32,12 @@ public:
         SupabaseService* service = nullptr;    // null: the process's facade
         AccountsApi* accounts = nullptr;       // null: the process's accounts area
         UserSettingsApi* settings = nullptr;   // null: the process's settings
-        SocialGraphApi* socialGraph = nullptr; // null: the process's social graph
+        SocialGraphApi* socialGraph = nullptr; // required: the root's
         // What its requests belong to; null: itself.
         QObject* requestOwner = nullptr;
     };
 
     // `posts`: the root's, whose reads the profile's lists go through.
-    explicit ProfilesApi(PostsApi& posts);
     ProfilesApi(PostsApi& posts, Options options);
     ~ProfilesApi();
     // A page's view: the same calls, every request of its own and of the areas it reads

@@ -8,11 +8,15 @@ class QWidget;
 
 namespace halvio {
 
+class UserSettingsApi;
+
 // The screens of other areas the settings screens open, each built on demand by the home
 // shell, which owns the services they need. A target left empty shows the shared "not
 // available yet" page titled after it.
 struct SettingsScreens {
     using Builder = std::function<QWidget*()>;
+    // The root's user settings, which the settings pages read and write (null: the process's).
+    UserSettingsApi* userSettings = nullptr;
     Builder profileInfo;
     Builder savedItems;
     Builder storyArchive;

@@ -18,12 +18,9 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-BlockedUsersPage::BlockedUsersPage(QWidget* parent)
-    : BlockedUsersPage(nullptr, parent) {}
-
-BlockedUsersPage::BlockedUsersPage(SocialGraphApi* api, QWidget* parent)
+BlockedUsersPage::BlockedUsersPage(SocialGraphApi& api, QWidget* parent)
     : QWidget(parent)
-    , m_api(api) {
+    , m_api(&api) {
     setObjectName(u"blockedUsersPage"_s);
     auto* root = new QVBoxLayout(this);
     root->addWidget(makeScreenTitle(u"المستخدمون المحظورون"_s, this));
@@ -40,7 +37,7 @@ BlockedUsersPage::BlockedUsersPage(SocialGraphApi* api, QWidget* parent)
 }
 
 SocialGraphApi& BlockedUsersPage::api() const {
-    return m_api ? *m_api : SocialGraphApi::instance();
+    return *m_api;
 }
 
 QCoro::Task<> BlockedUsersPage::_load() {

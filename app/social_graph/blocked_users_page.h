@@ -18,8 +18,8 @@ class BlockedUsersPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit BlockedUsersPage(QWidget* parent = nullptr);
-    explicit BlockedUsersPage(SocialGraphApi* api, QWidget* parent = nullptr);
+    // `api`: the root's.
+    explicit BlockedUsersPage(SocialGraphApi& api, QWidget* parent = nullptr);
 
     bool isLoading() const { return m_loading; }
     const QList<FollowPerson>& entries() const { return m_entries; }
@@ -30,7 +30,7 @@ private:
     void show_();
     SocialGraphApi& api() const;
 
-    SocialGraphApi* m_api = nullptr;
+    SocialGraphApi* m_api;
     QVBoxLayout* m_list = nullptr;
     QList<FollowPerson> m_entries;
     bool m_loading = true;

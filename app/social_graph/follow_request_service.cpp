@@ -201,11 +201,15 @@ QCoro::Task<FollowAnswer> FollowRequestService::cancelFollow(QString targetUserI
 
 QCoro::Task<FollowAnswer> FollowRequestService::respondToFollowRequest(QString followerId,
                                                                        QString action) {
+    const std::optional<QString> me = service().getCurrentUserId();
+    // The service may go with its root while the command runs: nothing of it is read after.
+    const supabase::RequestScope requests = m_requests.scope();
     const FollowAnswer answer =
         co_await command(u"respond_to_follow_request"_s, u"p_follower_id"_s, followerId,
                          respondFailedText(), u"p_action"_s, action);
-    const std::optional<QString> me = service().getCurrentUserId();
     announce(answer, followerId, me.value_or(QString()));
+    if (requests.ended())
+        co_return answer;
     if (answer.success && action == u"accept"_s && m_options.notifyFollowAccepted) {
         if (me) {
             try {

@@ -1,5 +1,6 @@
 #include "app/social_graph/follow_requests_badge.h"
 
+#include "app/core/screen_opener.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/follow_requests_screen.h"
 #include "app/social_graph/social_graph_rules.h"
@@ -14,12 +15,11 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-FollowRequestsBadge::FollowRequestsBadge(QWidget* parent)
-    : FollowRequestsBadge(nullptr, parent) {}
-
-FollowRequestsBadge::FollowRequestsBadge(FollowRequestService* follows, QWidget* parent)
+FollowRequestsBadge::FollowRequestsBadge(FollowRequestService* follows, SocialGraphApi* social,
+                                         QWidget* parent)
     : QToolButton(parent)
-    , m_follows(follows) {
+    , m_follows(follows)
+    , m_social(social) {
     setObjectName(u"followRequestsBadge"_s);
     setAccessibleName(u"followRequestsBadge"_s);
     setText(u"✓"_s);
@@ -75,7 +75,14 @@ void FollowRequestsBadge::_navigateToFollowRequests() {
     Navigator* navigator = Navigator::maybeOf(this);
     if (!navigator)
         return;
-    navigator->push(new FollowRequestsScreen).then(this, [this](const QVariant&) {
+    if (!m_social) {
+        ScreenOpener::showNotAvailable(this, u"طلبات المتابعة"_s);
+        return;
+    }
+    FollowRequestsScreen::Options options;
+    options.follows = m_follows;
+    options.api = m_social;
+    navigator->push(new FollowRequestsScreen(options)).then(this, [this](const QVariant&) {
         spawn(_loadPendingCount(), u"pending requests count"_s);
     });
 }

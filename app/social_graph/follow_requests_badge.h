@@ -8,6 +8,7 @@ class QLabel;
 namespace halvio {
 
 class FollowRequestService;
+class SocialGraphApi;
 
 // The top bar's count of follow requests waiting for the signed-in user, live from the
 // request stream; a tap opens the follow requests screen and the count is read again when it
@@ -16,8 +17,10 @@ class FollowRequestsBadge : public QToolButton {
     Q_OBJECT
 
 public:
-    explicit FollowRequestsBadge(QWidget* parent = nullptr);
-    explicit FollowRequestsBadge(FollowRequestService* follows, QWidget* parent = nullptr);
+    // `follows` null: the process's service; `social` (the screen's people finder) null: a tap
+    // says the screen is not available.
+    FollowRequestsBadge(FollowRequestService* follows, SocialGraphApi* social,
+                        QWidget* parent = nullptr);
 
     int count() const { return m_count; }
     bool isLoading() const { return m_loading; }
@@ -31,6 +34,7 @@ private:
     FollowRequestService& follows() const;
 
     FollowRequestService* m_follows = nullptr;
+    SocialGraphApi* m_social = nullptr;
     QLabel* m_marker = nullptr;
     int m_count = 0;
     bool m_loading = true;

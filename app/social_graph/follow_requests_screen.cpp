@@ -105,9 +105,6 @@ SnackBarOptions requestsColoured(const QColor& background) {
 
 } // namespace
 
-FollowRequestsScreen::FollowRequestsScreen(QWidget* parent)
-    : FollowRequestsScreen(Options{}, parent) {}
-
 FollowRequestsScreen::FollowRequestsScreen(Options options, QWidget* parent)
     : QWidget(parent)
     , m_options(options) {
@@ -194,7 +191,7 @@ FollowRequestService& FollowRequestsScreen::follows() const {
 }
 
 SocialGraphApi& FollowRequestsScreen::api() const {
-    return m_options.api ? *m_options.api : SocialGraphApi::instance();
+    return *m_options.api;
 }
 
 QCoro::Task<> FollowRequestsScreen::_loadPendingRequests() {

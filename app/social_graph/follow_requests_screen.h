@@ -28,10 +28,9 @@ class FollowRequestsScreen : public QWidget {
 public:
     struct Options {
         FollowRequestService* follows = nullptr; // null: the process's service
-        SocialGraphApi* api = nullptr;           // null: the process's API
+        SocialGraphApi* api = nullptr;           // required: the root's
     };
 
-    explicit FollowRequestsScreen(QWidget* parent = nullptr);
     explicit FollowRequestsScreen(Options options, QWidget* parent = nullptr);
 
     int pendingCount() const { return int(m_pending.size()); }

@@ -92,9 +92,6 @@ void shuffleSuggestions(QList<DirectoryUser>& list) {
 
 } // namespace
 
-FollowSuggestionsCard::FollowSuggestionsCard(std::function<void()> onClose, QWidget* parent)
-    : FollowSuggestionsCard(std::move(onClose), Options{}, parent) {}
-
 FollowSuggestionsCard::FollowSuggestionsCard(std::function<void()> onClose, Options options,
                                              QWidget* parent)
     : QFrame(parent)
@@ -160,7 +157,8 @@ FollowSuggestionsCard::FollowSuggestionsCard(std::function<void()> onClose, Opti
     m_viewAll = new SuggestionsViewAllTile(
         [this] {
             if (Navigator* navigator = Navigator::maybeOf(this))
-                navigator->push(new UsersPage);
+                navigator->push(new UsersPage(
+                    UsersPage::Options{.api = m_options.api, .follows = m_options.follows}));
         },
         stripBody);
     connect(m_moreChip, &QPushButton::clicked, this, [this] { showAllSuggestionsModal(); });
@@ -177,7 +175,7 @@ void FollowSuggestionsCard::openProfile(const QString& userId, const QString& na
 }
 
 SocialGraphApi& FollowSuggestionsCard::api() const {
-    return m_options.api ? *m_options.api : SocialGraphApi::instance();
+    return *m_options.api;
 }
 
 QDateTime FollowSuggestionsCard::now() const {

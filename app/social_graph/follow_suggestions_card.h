@@ -34,7 +34,7 @@ public:
     static constexpr int kStripHeight = 320;
 
     struct Options {
-        SocialGraphApi* api = nullptr;           // null: the process's API
+        SocialGraphApi* api = nullptr;           // required: the root's
         FollowRequestService* follows = nullptr; // null: the process's service
         std::function<void()> playFollowSound;   // unset: the process's sounds
         // Puts a loaded list in random order; unset: a uniform shuffle.
@@ -42,7 +42,6 @@ public:
         QDateTime now; // invalid: the clock's
     };
 
-    explicit FollowSuggestionsCard(std::function<void()> onClose, QWidget* parent = nullptr);
     FollowSuggestionsCard(std::function<void()> onClose, Options options,
                           QWidget* parent = nullptr);
 

@@ -19,9 +19,11 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-FollowSuggestionsPage::FollowSuggestionsPage(std::function<void(QStringList)> onComplete,
+FollowSuggestionsPage::FollowSuggestionsPage(std::shared_ptr<SocialGraphApi> social,
+                                             std::function<void(QStringList)> onComplete,
                                              std::function<void()> onSkip, QWidget* parent)
     : QWidget(parent)
+    , m_social(std::move(social))
     , m_onComplete(std::move(onComplete))
     , m_onSkip(std::move(onSkip)) {
     setObjectName(u"followSuggestionsPage"_s);
@@ -94,7 +96,9 @@ void FollowSuggestionsPage::setWorking(bool working) {
 
 QCoro::Task<> FollowSuggestionsPage::_loadUsers() {
     QPointer self{this};
-    auto users = co_await SocialGraphApi::instance().getSuggestedUsersForNewUser();
+    // Held here too: the read ends before the API does, whenever the page goes.
+    const std::shared_ptr<SocialGraphApi> social = m_social;
+    auto users = co_await social->getSuggestedUsersForNewUser();
     if (!self)
         co_return;
     m_users = users;

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -28,7 +29,9 @@ public:
     static constexpr int kTarget = 5;
     static constexpr int kScale = 15;
 
-    FollowSuggestionsPage(std::function<void(QStringList)> onComplete, std::function<void()> onSkip,
+    // `social`: the root's, kept as long as the page.
+    FollowSuggestionsPage(std::shared_ptr<SocialGraphApi> social,
+                          std::function<void(QStringList)> onComplete, std::function<void()> onSkip,
                           QWidget* parent = nullptr);
 
     bool isLoading() const { return m_loading; }
@@ -45,6 +48,7 @@ private:
     void showUsers();
     void updatePanels();
 
+    std::shared_ptr<SocialGraphApi> m_social;
     std::function<void(QStringList)> m_onComplete;
     std::function<void()> m_onSkip;
     QList<DirectoryUser> m_users;

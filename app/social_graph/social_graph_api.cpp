@@ -88,11 +88,6 @@ std::unique_ptr<SocialGraphApi> SocialGraphApi::ownedBy(QObject* owner) const {
     return std::make_unique<SocialGraphApi>(*this, owner);
 }
 
-SocialGraphApi& SocialGraphApi::instance() {
-    static SocialGraphApi* api = new SocialGraphApi();
-    return *api;
-}
-
 SupabaseService& SocialGraphApi::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
 }
@@ -122,6 +117,7 @@ QCoro::Task<bool> SocialGraphApi::pairExists(QString table, QString firstColumn,
                                   .limit(1);
         co_return !response.data.toArray().isEmpty();
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << table << "pair unreadable:" << ErrorUtils::errorText(e);
     }
     co_return whenUnreadable;
@@ -217,6 +213,7 @@ QCoro::Task<QList<FollowPerson>> SocialGraphApi::fetchBlockedUsers() {
                                                  row->text(u"created_at"), row->map()));
         }
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "blocked users unreadable:" << ErrorUtils::errorText(e);
         out.clear();
     }
@@ -380,6 +377,7 @@ QCoro::Task<std::optional<bool>> SocialGraphApi::profileLockFlag(QString userId)
             row && row->map().contains(u"profile_locked"_s))
             co_return row->flag(u"profile_locked");
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "lock flag unreadable:" << ErrorUtils::errorText(e);
     }
     co_return std::nullopt;
@@ -396,6 +394,7 @@ QCoro::Task<bool> SocialGraphApi::isProfileLockedForViewer(QString ownerId) {
         const QJsonObject settings = co_await service().fetchSettingsForUser(ownerId);
         co_return JsonRow(settings).flag(u"profile_locked");
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "owner settings unreadable:" << ErrorUtils::errorText(e);
     }
     co_return false;
@@ -418,6 +417,7 @@ QCoro::Task<bool> SocialGraphApi::isFollowing(QString otherUserId) {
             u"is_following"_s, supabase::RpcArguments().add(u"p_user_id"_s, otherUserId));
         co_return response.data.isBool() && response.data.toBool();
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "follow relation unreadable:" << ErrorUtils::errorText(e);
     }
     co_return false;
@@ -436,7 +436,12 @@ QCoro::Task<bool> SocialGraphApi::isFollowedBy(QString otherUserId) {
 QCoro::Task<QSet<QString>> SocialGraphApi::currentBlockedSet() {
     QSet<QString> blocked = service().blockedUserIdsNotifier.value();
     if (blocked.isEmpty()) {
+        // The facade's read is not this API's: its caller goes on with this API, which may
+        // have gone with its root meanwhile.
+        const supabase::RequestScope requests = m_requests.scope();
         const QStringList ids = co_await service().blockedUserIds();
+        if (requests.ended())
+            throw supabase::BackendError::cancelled();
         blocked = QSet<QString>(ids.begin(), ids.end());
     }
     co_return blocked;
@@ -496,6 +501,7 @@ QCoro::Task<DirectoryPage> SocialGraphApi::fetchUsersPaginated(int pageSize,
         }
         page.hasMore = rows.size() == pageSize;
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "directory page unreadable:" << ErrorUtils::errorText(e);
         page.users.clear();
         page.hasMore = false;
@@ -624,6 +630,7 @@ QCoro::Task<QList<DirectoryUser>> SocialGraphApi::getSuggestedUsersForNewUser() 
             (!created.isValid() || created > since ? fresh : older).append(u);
         }
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "suggestions for a new user unreadable:"
                                << ErrorUtils::errorText(e);
         co_return QList<DirectoryUser>{};
@@ -719,12 +726,15 @@ QCoro::Task<bool> SocialGraphApi::writeDismissal(QString me, QString userId, boo
                 .eq(u"user_id"_s, me)
                 .eq(u"dismissed_user_id"_s, userId);
     } catch (const supabase::BackendError& e) {
+        if (e.isCancelled())
+            throw;
         // Dismissed already: what was asked holds.
         if (dismissed && isUniqueViolation(e))
             co_return true;
         qCDebug(lcSocialGraph) << "dismissal change not recorded:" << ErrorUtils::errorText(e);
         co_return false;
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "dismissal change not recorded:" << ErrorUtils::errorText(e);
         co_return false;
     }
@@ -772,6 +782,7 @@ QCoro::Task<QList<PickerUser>> SocialGraphApi::pickerList(bool following) {
                     out.append(PickerUser::fromMap(row->map()));
         }
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         failure = ErrorUtils::errorText(e);
     }
     if (failure)
@@ -854,6 +865,7 @@ QCoro::Task<PrivacySettings> SocialGraphApi::getOtherUserPrivacySettings(QString
         if (!rows.isEmpty() && rows.first())
             co_return PrivacySettings::fromMap(rows.first()->map());
     } catch (const std::exception& e) {
+        api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "privacy settings unreadable:" << ErrorUtils::errorText(e);
         co_return PrivacySettings{};
     }

@@ -37,7 +37,8 @@ struct DirectoryPage {
 };
 
 // The social graph's backend calls that the facade carries elsewhere: blocks, mutes, the
-// locked-profile rule, relation reads, the users directory and follow suggestions.
+// locked-profile rule, relation reads, the users directory and follow suggestions. One per
+// signed-in client, owned by the composition root and handed to the screens that need it.
 class SocialGraphApi {
 public:
     struct Options {
@@ -47,7 +48,6 @@ public:
 
     SocialGraphApi();
     explicit SocialGraphApi(Options options);
-    static SocialGraphApi& instance();
     // The same calls with their requests owned by `owner` (a page's reads); the mute cache and
     // the queue of writes stay shared with this one.
     std::unique_ptr<SocialGraphApi> ownedBy(QObject* owner) const;

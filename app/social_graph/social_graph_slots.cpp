@@ -14,24 +14,25 @@
 
 namespace halvio {
 
-SocialGraphSlots::SocialGraphSlots(Page page, std::function<void(const QString&)> openProfile,
-                                   QWidget* slot)
+SocialGraphSlots::SocialGraphSlots(Page page, Sources sources,
+                                   std::function<void(const QString&)> openProfile, QWidget* slot)
     : QObject(slot)
     , m_page(page)
+    , m_sources(sources)
     , m_openProfile(std::move(openProfile)) {}
 
-void SocialGraphSlots::install(QWidget* slot, Page page,
+void SocialGraphSlots::install(QWidget* slot, Page page, Sources sources,
                                std::function<void(const QString&)> openProfile) {
     if (!slot)
         return;
-    auto* filler = new SocialGraphSlots(page, std::move(openProfile), slot);
+    auto* filler = new SocialGraphSlots(page, sources, std::move(openProfile), slot);
     slot->installEventFilter(filler);
 }
 
-void SocialGraphSlots::installBadge(QWidget* box) {
+void SocialGraphSlots::installBadge(QWidget* box, Sources sources) {
     if (!box)
         return;
-    auto* badge = new FollowRequestsBadge(box);
+    auto* badge = new FollowRequestsBadge(sources.follows, sources.social, box);
     badge->setFixedSize(box->size());
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     badge->move(0, 0);
@@ -40,19 +41,24 @@ void SocialGraphSlots::installBadge(QWidget* box) {
 
 namespace {
 
-QCoro::Task<> slotsSendFollowRequest(QString userId) {
-    co_await FollowRequestService::instance().sendFollowRequest(userId);
+QCoro::Task<> slotsSendFollowRequest(std::shared_ptr<FollowRequestService> follows,
+                                     QString userId) {
+    co_await follows->sendFollowRequest(userId);
 }
 
 } // namespace
 
-RegisterWizardPage::Options SocialGraphSlots::wizardOptions() {
+RegisterWizardPage::Options
+SocialGraphSlots::wizardOptions(std::function<std::shared_ptr<SocialGraphApi>()> social,
+                                std::function<std::shared_ptr<FollowRequestService>()> follows) {
     RegisterWizardPage::Options options;
-    options.sendFollowRequest = slotsSendFollowRequest;
-    options.showFollowSuggestions = [](QWidget* wizard, std::function<void(QStringList)> done,
-                                       std::function<void()> skip) {
+    options.sendFollowRequest = [follows](QString userId) {
+        return slotsSendFollowRequest(follows(), std::move(userId));
+    };
+    options.showFollowSuggestions = [social](QWidget* wizard, std::function<void(QStringList)> done,
+                                             std::function<void()> skip) {
         if (Navigator* navigator = Navigator::maybeOf(wizard))
-            navigator->push(new FollowSuggestionsPage(std::move(done), std::move(skip)));
+            navigator->push(new FollowSuggestionsPage(social(), std::move(done), std::move(skip)));
         else if (skip)
             skip();
     };
@@ -72,11 +78,14 @@ bool SocialGraphSlots::eventFilter(QObject* watched, QEvent* event) {
             open(id);
     };
     if (m_page == Page::Users) {
-        auto* page = new UsersPage(slot);
+        auto* page = new UsersPage(
+            UsersPage::Options{.api = m_sources.social, .follows = m_sources.follows}, slot);
         connect(page, &UsersPage::profileRequested, slot, forward);
         slot->layout()->addWidget(page);
     } else {
-        auto* page = new FollowRequestsScreen(slot);
+        auto* page = new FollowRequestsScreen(
+            FollowRequestsScreen::Options{.follows = m_sources.follows, .api = m_sources.social},
+            slot);
         connect(page, &FollowRequestsScreen::profileRequested, slot, forward);
         slot->layout()->addWidget(page);
     }

@@ -69,9 +69,6 @@ QWidget* usersColumn(const QString& name) {
 
 } // namespace
 
-UsersPage::UsersPage(QWidget* parent)
-    : UsersPage(Options{}, parent) {}
-
 UsersPage::UsersPage(Options options, QWidget* parent)
     : QWidget(parent)
     , m_options(options) {
@@ -147,7 +144,7 @@ UsersPage::UsersPage(Options options, QWidget* parent)
 }
 
 SocialGraphApi& UsersPage::api() const {
-    return m_options.api ? *m_options.api : SocialGraphApi::instance();
+    return *m_options.api;
 }
 
 FollowRequestService& UsersPage::follows() const {

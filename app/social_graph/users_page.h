@@ -31,12 +31,11 @@ public:
     static constexpr int kPageSize = 30;
 
     struct Options {
-        SocialGraphApi* api = nullptr;           // null: the process's API
+        SocialGraphApi* api = nullptr;           // required: the root's
         FollowRequestService* follows = nullptr; // null: the process's service
         SupabaseService* service = nullptr;      // null: the process's facade
     };
 
-    explicit UsersPage(QWidget* parent = nullptr);
     explicit UsersPage(Options options, QWidget* parent = nullptr);
 
     const QList<DirectoryUser>& loadedUsers() const { return m_users; }

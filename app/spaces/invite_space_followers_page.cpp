@@ -111,7 +111,7 @@ QString InviteSpaceFollowersPage::relationshipText(const QString& relationship) 
 QCoro::Task<> InviteSpaceFollowersPage::_loadUsers() {
     QPointer self{this};
     m_loading = true;
-    SocialGraphApi& social = m_services.social ? *m_services.social : SocialGraphApi::instance();
+    SocialGraphApi& social = *m_services.social;
     try {
         const QList<PickerUser> followers = co_await social.fetchFollowersUsers();
         if (!self)

@@ -23,7 +23,7 @@ struct SpaceServices {
     SpacesApi* api = nullptr;
     PostCardContext* cards = nullptr;
     ShareServices* share = nullptr;
-    SocialGraphApi* social = nullptr;          // null: the process's
+    SocialGraphApi* social = nullptr;          // required: the root's
     NotificationsApi* notifications = nullptr; // marks answered invitations read
     Notifier<int>* postsRefresh = nullptr;     // the space page reloads its posts on it
     media::MediaPicker* picker = nullptr;      // null: the desktop's file dialog

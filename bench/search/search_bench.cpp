@@ -139,10 +139,9 @@ int main(int argc, char** argv) {
 
     halvio::PostsApi posts(client);
     halvio::HashtagsApi hashtags(client, posts);
-    halvio::SearchApi search({.people = &halvio::SocialGraphApi::instance(),
-                              .posts = &posts,
-                              .hashtags = &hashtags,
-                              .openers = {}});
+    halvio::SocialGraphApi people;
+    halvio::SearchApi search(
+        {.people = &people, .posts = &posts, .hashtags = &hashtags, .openers = {}});
     for (const QString& kind :
          {u"marketplace"_s, u"properties"_s, u"jobs"_s, u"marriage"_s, u"notes"_s})
         search.addProvider(kind, listing(kind));
@@ -153,9 +152,8 @@ int main(int argc, char** argv) {
     QList<double> suggestions, firstCards, frames;
     for (int round = 0; round < rounds; ++round) {
         {
-            auto* page = new halvio::SearchPage({&search,
-                                                 &halvio::SocialGraphApi::instance(),
-                                                 {&box, [readerId] { return readerId; }}});
+            auto* page =
+                new halvio::SearchPage({&search, &people, {&box, [readerId] { return readerId; }}});
             halvio::Navigator window(page);
             window.resize(900, 900);
             window.show();

@@ -100,8 +100,9 @@ QCoro::Task<ProfileViewState> ProfileCardApi::loadViewState(QString userId, QStr
             state.profile->insert(u"phone"_s, contact.phone);
     }
     if (!state.isOwnProfile && me) {
-        state.followsYou = co_await SocialGraphApi::instance().isFollowedBy(userId);
-        state.isBlockedByMe = co_await SocialGraphApi::instance().isBlockedByCurrentUser(userId);
+        SocialGraphApi& social = *m_options.socialGraph;
+        state.followsYou = co_await social.isFollowedBy(userId);
+        state.isBlockedByMe = co_await social.isBlockedByCurrentUser(userId);
     }
     if (!state.profileLocked) {
         auto counting = m_requests->from(kCardPostsTable)

@@ -14,6 +14,7 @@
 namespace halvio {
 
 class FollowRequestService;
+class SocialGraphApi;
 class SupabaseService;
 
 Q_DECLARE_LOGGING_CATEGORY(lcProfileCard)
@@ -32,6 +33,7 @@ public:
     struct Options {
         SupabaseService* service = nullptr;      // null: the process's facade
         FollowRequestService* follows = nullptr; // null: the process's service
+        SocialGraphApi* socialGraph = nullptr;   // required: the root's
     };
 
     ProfileCardApi();

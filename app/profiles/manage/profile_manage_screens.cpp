@@ -49,7 +49,8 @@ void ProfileManageScreens::openVisitors(QWidget* from, ProfileManageApi& api,
     Navigator::of(from).push(new ProfileVisitorsPage(api, std::move(userId)));
 }
 
-void ProfileManageScreens::openOptionsSheet(ProfilePage& page, ProfileManageApi& api) {
+void ProfileManageScreens::openOptionsSheet(ProfilePage& page, ProfileManageApi& api,
+                                            SocialGraphApi& social, FollowRequestService& follows) {
     if (page.isOwnProfile())
         return;
     const QPointer<ProfilePage> shown{&page};
@@ -66,6 +67,8 @@ void ProfileManageScreens::openOptionsSheet(ProfilePage& page, ProfileManageApi&
     hooks.loadRelationshipState = [shown] { return reloadRelationshipOf(shown); };
     hooks.loadProfile = [shown] { return reloadProfileOf(shown); };
     hooks.api = &api;
+    hooks.socialGraph = &social;
+    hooks.follows = &follows;
     spawn(ProfileOptionsSheet::show(&page, page.userId(), page.userName(), std::move(hooks)),
           u"profile options"_s);
 }

@@ -9,8 +9,10 @@
 
 namespace halvio {
 
+class FollowRequestService;
 class ProfileManageApi;
 class ProfilePage;
+class SocialGraphApi;
 namespace media {
 class MediaPicker;
 }
@@ -23,7 +25,8 @@ struct ProfileManageScreens {
                              std::optional<QString> userId = std::nullopt);
     // The options sheet of another user's profile, and the owner's edit sheet (the details
     // card's "تعديل التفاصيل" and the profile's edit entry open it).
-    static void openOptionsSheet(ProfilePage& page, ProfileManageApi& api);
+    static void openOptionsSheet(ProfilePage& page, ProfileManageApi& api, SocialGraphApi& social,
+                                 FollowRequestService& follows);
     static void openEditSheet(ProfilePage& page, ProfileManageApi& api);
     // The owner's picture entry (app bar edit button, side panel): the sheet with the current
     // picture and cover, their change flows (picking through `picker`) and the way to the edit

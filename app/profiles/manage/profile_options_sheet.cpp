@@ -100,7 +100,7 @@ QCoro::Task<> ProfileOptionsSheet::show(QWidget* screen, QString userId, QString
 }
 
 SocialGraphApi& ProfileOptionsSheet::socialGraph() const {
-    return m_hooks.socialGraph ? *m_hooks.socialGraph : SocialGraphApi::instance();
+    return *m_hooks.socialGraph;
 }
 
 FollowRequestService& ProfileOptionsSheet::follows() const {

@@ -32,8 +32,8 @@ public:
         std::function<QCoro::Task<>()> loadProfile;
         // Hands the share text to the desktop's sharing facility (the mail composer).
         std::function<void(const QUrl&)> openLink;
-        QString webAddress; // empty: the product site of the settings
-        SocialGraphApi* socialGraph = nullptr;
+        QString webAddress;                    // empty: the product site of the settings
+        SocialGraphApi* socialGraph = nullptr; // required
         FollowRequestService* follows = nullptr;
         ProfileManageApi* api = nullptr; // required
         SupabaseService* service = nullptr;

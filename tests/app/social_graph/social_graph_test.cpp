@@ -119,6 +119,7 @@ private Q_SLOTS:
     void relationReadsForPickers();
     void privacyMapAsOthersSeeIt();
     void directoryPagesWithoutRepeatOrGap();
+    void directoryReadsOfAGoneApiEndCancelled();
     void followButtonStates_data();
     void followButtonStates();
     void sentRequestsPage();
@@ -139,6 +140,9 @@ private:
     test::UnreachableNetwork* network = nullptr;
 
     SupabaseService& service() { return SupabaseService::instance(); }
+    // The social graph on the process's client, as a root of that client owns it.
+    std::shared_ptr<SocialGraphApi> socialApi;
+    SocialGraphApi& social() { return *socialApi; }
     // An account of its own that signs in with the default password.
     BackendHarness::User makeUser(const QString& tag, bool locked = false);
     // Accounts made in one call, one per name, in order; those that need not sign in skip
@@ -196,6 +200,7 @@ void SocialGraphTest::initTestCase() {
         settings.url, settings.anonKey, options, QCoreApplication::instance()));
     QVERIFY(await(SupabaseService::initializeClient(settings)).ok());
     SupabaseService::instance();
+    socialApi = std::make_shared<SocialGraphApi>();
     // The one account made the slow way; the others take its password.
     passwordTemplate = harness.createUser(u"template"_s);
     QVERIFY(passwordTemplate.valid());
@@ -784,7 +789,7 @@ void SocialGraphTest::pendingStreamFollowsTheTable() {
         &context, [&](const QList<FollowPerson>& l) { received.append(l); });
     FollowRequestService::instance().listenToSentRequests(
         &context, [&](const QList<FollowPerson>& l) { sent.append(l); });
-    auto* badge = new FollowRequestsBadge;
+    auto* badge = new FollowRequestsBadge(nullptr, &social());
     QWidget* w = window(badge, 100);
     QVERIFY(waitFor([&] { return !received.isEmpty() && !sent.isEmpty(); }, 15000));
     QVERIFY(waitFor([&] { return !badge->isLoading(); }, 15000));
@@ -822,7 +827,7 @@ void SocialGraphTest::blockEndsFollowsAndUnblockLiftsIt() {
                     .ok());
     }
     signInAs(me);
-    auto& api = SocialGraphApi::instance();
+    auto& api = social();
     QVERIFY(await(FollowRequestService::instance().sendFollowRequest(other.id)).ok());
     auto cache = AccountsApi::instance().profileCache().value();
     cache.insert(other.id, *UserProfile::fromMap(QJsonObject{{u"id"_s, other.id}}));
@@ -856,7 +861,7 @@ void SocialGraphTest::blockEndsFollowsAndUnblockLiftsIt() {
     QVERIFY(*unreadableByThem.value);
 
     // Lifted from the blocked users page.
-    auto* page = new BlockedUsersPage;
+    auto* page = new BlockedUsersPage(social());
     QWidget* w = window(page, 500);
     QVERIFY(waitFor([&] { return !page->isLoading() && page->entries().size() == 1; }, 15000));
     shootLightAndDark(w, u"blocked_users"_s);
@@ -875,7 +880,7 @@ void SocialGraphTest::refusedMuteIsNotKept() {
     const auto me = makeUser(u"muter"_s), other = makeUser(u"muted"_s), next = makeUser(u"next"_s);
     QVERIFY(me.valid() && other.valid() && next.valid());
     signInAs(me);
-    auto& api = SocialGraphApi::instance();
+    auto& api = social();
     HALVIO_AWAIT_OK(mute, api.setUserContentMuted(other.id, u"stories"_s, true));
     QVERIFY(*mute.value);
     HALVIO_AWAIT_OK(muted, api.isUserContentMuted(other.id, u"stories"_s));
@@ -921,7 +926,7 @@ void SocialGraphTest::relationReadsForPickers() {
     follow(me.id, locked.id, u"pending"_s);
     follow(locked.id, me.id, u"pending"_s);
     signInAs(me);
-    SocialGraphApi& api = SocialGraphApi::instance();
+    SocialGraphApi& api = social();
     auto ids = [](const QList<PickerUser>& people) {
         QStringList out;
         for (const PickerUser& p : people)
@@ -970,7 +975,7 @@ void SocialGraphTest::privacyMapAsOthersSeeIt() {
     harness.adminRest("POST", u"/rest/v1/blocks"_s,
                       QJsonObject{{u"user_id"_s, blocker.id}, {u"blocked_user_id"_s, me.id}});
     signInAs(me);
-    SocialGraphApi& api = SocialGraphApi::instance();
+    SocialGraphApi& api = social();
     HALVIO_AWAIT_OK(openMap, api.getOtherUserPrivacySettings(open.id));
     QCOMPARE(openMap.value->messagesAudience(), u"none"_s);
     QCOMPARE(openMap.value->showLastSeen, std::optional<bool>(false));
@@ -997,7 +1002,7 @@ void SocialGraphTest::lockedProfilesWithheld() {
                                   {u"following_id"_s, locked.id},
                                   {u"status"_s, u"accepted"_s}});
     signInAs(me);
-    SocialGraphApi& api = SocialGraphApi::instance();
+    SocialGraphApi& api = social();
     QCOMPARE(await(api.isProfileLockedForViewer(locked.id)).value, std::optional<bool>(true));
     QCOMPARE(await(api.isProfileLockedForViewer(open.id)).value, std::optional<bool>(false));
     QCOMPARE(await(api.isProfileLockedForViewer(me.id)).value, std::optional<bool>(false));
@@ -1014,6 +1019,25 @@ void SocialGraphTest::lockedProfilesWithheld() {
     for (const Post& p : *kept.value)
         ids.append(p.id);
     QCOMPARE(ids, (QStringList{u"0"_s, u"2"_s, u"4"_s}));
+}
+
+// The API goes with its root while its directory read waits on the facade's blocked list (an
+// empty cached set makes it ask): the read ends cancelled instead of going on with the API.
+void SocialGraphTest::directoryReadsOfAGoneApiEndCancelled() {
+    QVERIFY(hasBackend);
+    const auto reader = makeUser(u"gone-api"_s);
+    signInAs(reader);
+    service().blockedUserIdsNotifier.set({});
+    auto everyone = std::make_unique<SocialGraphApi>();
+    auto paging = std::make_unique<SocialGraphApi>();
+    auto all = test::start(everyone->fetchUsers(50));
+    auto page = test::start(paging->fetchUsersPaginated(30));
+    everyone.reset();
+    paging.reset();
+    QVERIFY(all->wait());
+    QVERIFY2(all->backendError && all->backendError->isCancelled(), qPrintable(all->describe()));
+    QVERIFY(page->wait());
+    QVERIFY2(page->backendError && page->backendError->isCancelled(), qPrintable(page->describe()));
 }
 
 void SocialGraphTest::directoryPagesWithoutRepeatOrGap() {
@@ -1060,7 +1084,7 @@ void SocialGraphTest::directoryPagesWithoutRepeatOrGap() {
     signInAs(me);
     service().blockedUserIdsNotifier.set({});
 
-    auto* page = new UsersPage;
+    auto* page = new UsersPage(UsersPage::Options{.api = &social()});
     QWidget* w = window(page, 500);
     const QSet<QString> seededSet(seeded.begin(), seeded.end());
     auto seenSeeded = [&] {
@@ -1100,7 +1124,7 @@ void SocialGraphTest::directoryPagesWithoutRepeatOrGap() {
         all.append(u.id);
     QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), all.size());
     // The whole list, read in pages of its own: the same order, the blocked left out.
-    HALVIO_AWAIT_OK(whole, SocialGraphApi::instance().fetchUsers(150));
+    HALVIO_AWAIT_OK(whole, social().fetchUsers(150));
     QStringList wholeSeeded, wholeIds;
     for (const DirectoryUser& u : *whole.value) {
         wholeIds.append(u.id);
@@ -1200,7 +1224,7 @@ void SocialGraphTest::tabStripBadgeCountsLive() {
     tab->setGeometry(20, 10, 44, 36);
     auto* box = new QWidget(tab);
     box->setGeometry(11, 7, 22, 22);
-    SocialGraphSlots::installBadge(box);
+    SocialGraphSlots::installBadge(box, {.social = &social(), .follows = nullptr});
     QWidget* w = window(strip, 500);
     auto* badge = box->findChild<FollowRequestsBadge*>();
     QVERIFY(badge);
@@ -1256,7 +1280,7 @@ void SocialGraphTest::followRequestsScreen() {
     }
     signInAs(me);
     for (int width : {500, 1280}) {
-        auto* screen = new FollowRequestsScreen;
+        auto* screen = new FollowRequestsScreen(FollowRequestsScreen::Options{.api = &social()});
         QWidget* w = window(screen, width);
         QVERIFY(waitFor(
             [&] { return !screen->isLoadingPending() && !screen->isLoadingDirectory(); }, 20000));
@@ -1266,7 +1290,7 @@ void SocialGraphTest::followRequestsScreen() {
         shootLightAndDark(w, u"follow_requests"_s, {width});
         delete w;
     }
-    auto* screen = new FollowRequestsScreen;
+    auto* screen = new FollowRequestsScreen(FollowRequestsScreen::Options{.api = &social()});
     QWidget* w = window(screen, 500);
     QVERIFY(waitFor([&] { return !screen->isLoadingPending() && !screen->isLoadingFollowers(); },
                     20000));
@@ -1365,7 +1389,7 @@ void SocialGraphTest::usersPageAsSeen() {
         AccountsApi::instance().profileCache().set(cache);
     }
     for (int width : {500, 1280}) {
-        auto* page = new UsersPage;
+        auto* page = new UsersPage(UsersPage::Options{.api = &social()});
         QWidget* w = window(page, width);
         QVERIFY(waitFor([&] { return !page->isLoading(); }, 20000));
         QVERIFY(page->visibleUserIds().contains(fresh.id));
@@ -1407,8 +1431,8 @@ void SocialGraphTest::onboardingPageHandsOverOnce() {
         QVERIFY(u.valid());
     QList<QStringList> completed;
     int skipped = 0;
-    auto* page = new FollowSuggestionsPage([&](QStringList ids) { completed.append(ids); },
-                                           [&] { ++skipped; });
+    auto* page = new FollowSuggestionsPage(
+        socialApi, [&](QStringList ids) { completed.append(ids); }, [&] { ++skipped; });
     QWidget* w = window(page, 500);
     QVERIFY(waitFor([&] { return !page->isLoading(); }, 15000));
     QVERIFY(page->users().size() >= 5);
@@ -1514,7 +1538,7 @@ void SocialGraphTest::dismissalsBelongToTheUserInOrder() {
     const auto x = makeUser(u"waved-x"_s);
     const auto y = makeUser(u"waved-y"_s);
     QVERIFY(a.valid() && b.valid() && x.valid() && y.valid());
-    SocialGraphApi& api = SocialGraphApi::instance();
+    SocialGraphApi& api = social();
     signInAs(a);
     // Dismiss and take back at once: the backend must end as asked, in order.
     auto first = api.dismissSuggestion(x.id);
@@ -1553,6 +1577,7 @@ void SocialGraphTest::suggestionsCardAsSeen() {
     int closed = 0;
     int sounds = 0;
     FollowSuggestionsCard::Options options;
+    options.api = &social();
     options.shuffle = keepOrder;
     options.playFollowSound = [&] { ++sounds; };
     for (int width : {500, 1280}) {
@@ -1631,6 +1656,7 @@ void SocialGraphTest::suggestionsSheetFollowsAndDismisses() {
     QVERIFY(scene.me.valid());
     signInAs(scene.me);
     FollowSuggestionsCard::Options options;
+    options.api = &social();
     options.shuffle = [](QList<DirectoryUser>&) {};
     auto* card = new FollowSuggestionsCard({}, options);
     QWidget* w = feedWindow(card, 1280);

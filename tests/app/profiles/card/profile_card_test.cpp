@@ -652,7 +652,7 @@ void ProfileCardTest::cardPerRelation() {
         setSettings(owner.id, {{u"profile_locked"_s, true}});
     signInAs(viewer);
     if (relation == u"blocked")
-        QVERIFY(await(SocialGraphApi::instance().blockUser(owner.id)).ok());
+        QVERIFY(await(test::processRoot().socialGraph().blockUser(owner.id)).ok());
 
     const auto state = await(test::processRoot().profileCard().loadViewState(owner.id, u"مالك"_s),
                              std::chrono::seconds(20));

@@ -209,6 +209,7 @@ ProfileOptionsSheet* ProfileManageTest::openSheet(QWidget* screen, ScreenFlags& 
     hooks.openLink = [](const QUrl&) {};
     hooks.webAddress = u"https://halvio.example"_s;
     hooks.api = &test::processRoot().profileManage();
+    hooks.socialGraph = &test::processRoot().socialGraph();
     auto* sheet = new ProfileOptionsSheet(screen, userId, u"opened"_s, hooks);
     showBottomSheet(screen, sheet);
     return sheet;
@@ -833,8 +834,8 @@ void ProfileManageTest::contentMuteTogglesOneCounter() {
     QVERIFY(flags.state.isPostsMuted);
     QVERIFY(waitFor([&] { return findByText(sheet, u"متابعة المنشورات"_s); }));
     QCOMPARE(service().storiesRefreshNotifier.value(), stories);
-    QVERIFY(
-        await(SocialGraphApi::instance().isUserContentMuted(target.id, u"posts"_s)).valueOr(false));
+    QVERIFY(await(test::processRoot().socialGraph().isUserContentMuted(target.id, u"posts"_s))
+                .valueOr(false));
     delete w;
 }
 
