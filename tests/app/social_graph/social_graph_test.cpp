@@ -1343,7 +1343,7 @@ void SocialGraphTest::usersPagePullsToRefresh() {
     const auto me = makeUser(u"puller"_s);
     QVERIFY(me.valid());
     signInAs(me);
-    auto* page = new UsersPage;
+    auto* page = new UsersPage(UsersPage::Options{.api = &social()});
     QWidget* w = window(page, 500);
     QVERIFY(waitFor([&] { return !page->isLoading(); }, 20000));
     const auto joined = makeUser(u"joined-later"_s);
