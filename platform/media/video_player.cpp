@@ -29,11 +29,11 @@ void VideoPlayer::pauseBetweenFrames() {
 void VideoPlayer::releaseBetweenFrames() {
     if (!hasDecoder())
         return;
-    if ((!isPlaying() || m_frames == 0) && m_pending == Pending::None) {
-        release();
-        return;
-    }
+    // A video still loading waits for its first frame too: the renderer holds that one as well.
     putOff(Pending::Release);
+    // Paused on a frame already shown, nothing is on its way: the next turn will do.
+    if (!isPlaying() && m_frames > 0)
+        QTimer::singleShot(0, this, &VideoPlayer::applyPending);
 }
 
 void VideoPlayer::discard() {
@@ -43,10 +43,7 @@ void VideoPlayer::discard() {
         return;
     }
     connect(this, &MediaPlayback::decoderFreed, this, &QObject::deleteLater);
-    if (isPlaying() && m_frames > 0)
-        putOff(Pending::Release);
-    else
-        QTimer::singleShot(0, this, [this] { release(); });
+    releaseBetweenFrames();
 }
 
 void VideoPlayer::putOff(Pending change) {

@@ -24,7 +24,8 @@ public:
     QImage currentFrame() const { return m_frame; }
     int framesShown() const { return m_frames; }
 
-    // Pause or free a playing video just after its next frame is shown rather than at once.
+    // Pause or free a video just after its next frame is shown rather than at once (a paused
+    // one on the next turn of the event loop).
     // The renderer hands each frame to the interface thread and waits for it there (up to
     // 300 ms a frame) while it holds the sink; a state change from the interface thread in that
     // moment waits as long for the sink. Between two frames it is immediate. Any other call that
