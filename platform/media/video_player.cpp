@@ -26,16 +26,6 @@ void VideoPlayer::pauseBetweenFrames() {
         putOff(Pending::Pause);
 }
 
-void VideoPlayer::releaseBetweenFrames() {
-    if (!hasDecoder())
-        return;
-    // A video still loading waits for its first frame too: the renderer holds that one as well.
-    putOff(Pending::Release);
-    // Paused on a frame already shown, nothing is on its way: the next turn will do.
-    if (!isPlaying() && m_frames > 0)
-        QTimer::singleShot(0, this, &VideoPlayer::applyPending);
-}
-
 void VideoPlayer::discard() {
     setParent(nullptr);
     if (!hasDecoder()) {
@@ -43,7 +33,10 @@ void VideoPlayer::discard() {
         return;
     }
     connect(this, &MediaPlayback::decoderFreed, this, &QObject::deleteLater);
-    releaseBetweenFrames();
+    if (isPlaying() && m_frames > 0)
+        putOff(Pending::Release);
+    else
+        QTimer::singleShot(0, this, [this] { release(); });
 }
 
 void VideoPlayer::putOff(Pending change) {

@@ -24,15 +24,13 @@ public:
     QImage currentFrame() const { return m_frame; }
     int framesShown() const { return m_frames; }
 
-    // Pause or free a video just after its next frame is shown rather than at once (a paused
-    // one on the next turn of the event loop).
+    // Pauses a playing video just after its next frame is shown rather than at once.
     // The renderer hands each frame to the interface thread and waits for it there (up to
     // 300 ms a frame) while it holds the sink; a state change from the interface thread in that
     // moment waits as long for the sink. Between two frames it is immediate. Any other call that
     // sets the state first (play, pause, release, a new source) replaces it; without a frame in
     // kFrameChangeLimitMs it is done anyway.
     void pauseBetweenFrames();
-    void releaseBetweenFrames();
     // Lets the player go off the caller's path: out of its parent, its decoder freed after its
     // next frame (a playing video) or on the next turn of the event loop, then deleted.
     void discard();
