@@ -188,7 +188,10 @@ HalvioLiveTvPage::HalvioLiveTvPage(QList<TvChannel> channels, QWidget* parent)
 HalvioLiveTvPage::~HalvioLiveTvPage() {
     m_nameTimer.stop();
     m_watchdog.stop();
-    delete m_player.data();
+    if (m_player) {
+        QObject::disconnect(m_player, nullptr, this, nullptr);
+        m_player->discard();
+    }
 }
 
 void HalvioLiveTvPage::_buildChannelDrawer() {
@@ -312,8 +315,12 @@ void HalvioLiveTvPage::_loadChannel(int position) {
         player->play();
     }
     m_watchdog.start();
-    if (previous)
-        delete previous.data();
+    // Let go off this path: deleting a playing pipeline here waits for its renderer, which
+    // waits for this thread to take its frame.
+    if (previous) {
+        QObject::disconnect(previous, nullptr, this, nullptr);
+        previous->discard();
+    }
     refresh();
 }
 

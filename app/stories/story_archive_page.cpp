@@ -6,8 +6,8 @@
 #include "app/stories/stories_logging.h"
 #include "app/stories/story_archive_viewer.h"
 #include "app/stories/story_look.h"
-#include "platform/ui/image_loader.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/network_image.h"
 #include "platform/ui/shimmer.h"
 #include "platform/ui/spawn.h"
 
@@ -38,31 +38,32 @@ QWidget* cell(const Story& story, QWidget* parent, std::function<void()> onTap) 
     const QString day = u"%1/%2/%3"_s.arg(story.createdAt.toLocalTime().date().day())
                             .arg(story.createdAt.toLocalTime().date().month())
                             .arg(story.createdAt.toLocalTime().date().year());
-    auto* image = new QLabel(button);
-    image->setObjectName(u"storyArchiveCellPicture"_s);
-    image->setStyleSheet(StoryLook::archiveCell());
-    image->setScaledContents(true);
+    // The grey box shows where there is no picture to show (a video, no address, a failure).
+    auto* box = new QLabel(button);
+    box->setObjectName(u"storyArchiveCellBox"_s);
+    box->setStyleSheet(StoryLook::archiveCell());
+    auto* layout = new QGridLayout(button);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(box, 0, 0);
+    if (story.type == StoryType::image && story.mediaUrl && !story.mediaUrl->isEmpty()) {
+        // Covering the cell in its own proportions: cropped, never stretched.
+        auto* image = new NetworkImage(button);
+        image->setObjectName(u"storyArchiveCellPicture"_s);
+        image->setFit(NetworkImage::Fit::Cover);
+        image->setCornerRadius(8);
+        image->setAttribute(Qt::WA_TransparentForMouseEvents);
+        image->setUrl(QUrl(*story.mediaUrl));
+        QObject::connect(image, &NetworkImage::stateChanged, image,
+                         [image](NetworkImage::State state) {
+                             image->setVisible(state != NetworkImage::State::Error);
+                         });
+        layout->addWidget(image, 0, 0);
+    }
     auto* date = new QLabel(day, button);
     date->setObjectName(u"storyArchiveCellDate"_s);
     date->setStyleSheet(StoryLook::archiveDate());
-    auto* layout = new QGridLayout(button);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(image, 0, 0);
     layout->addWidget(date, 0, 0, Qt::AlignBottom | Qt::AlignLeft);
     date->setContentsMargins(4, 0, 4, 4);
-    if (story.type == StoryType::image && story.mediaUrl && !story.mediaUrl->isEmpty()) {
-        QPointer<QLabel> target(image);
-        ImageLoader::instance().load(
-            QUrl(*story.mediaUrl), image, [target](const QImage& img, const QString&) {
-                if (!target || img.isNull())
-                    return;
-                const int side = std::min(img.width(), img.height());
-                const QImage square =
-                    img.copy((img.width() - side) / 2, (img.height() - side) / 2, side, side);
-                target->setPixmap(QPixmap::fromImage(
-                    square.scaled(240, 240, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-            });
-    }
     QObject::connect(button, &QPushButton::clicked, button, std::move(onTap));
     return button;
 }

@@ -51,7 +51,11 @@ StoryVideoPlayer::StoryVideoPlayer(const QString& videoUrl, int maxDuration,
     m_controls = new QWidget(this);
     m_controls->setObjectName(u"storyVideoControls"_s);
     m_centrePlay = iconButton(u"storyVideoCentrePlay"_s, u"play_circle_filled"_s, m_controls, 64);
-    m_hide = iconButton(u"storyVideoHideControls"_s, u"close"_s, m_controls);
+    // Not a cross: the viewer's own close button stands above it, and this one only hides
+    // the controls.
+    m_hide = iconButton(u"storyVideoHideControls"_s, u"visibility_off"_s, m_controls);
+    m_hide->setToolTip(u"إخفاء عناصر التحكم"_s);
+    m_hide->setAccessibleName(m_hide->toolTip());
     auto* bar = new QWidget(m_controls);
     bar->setObjectName(u"storyVideoBar"_s);
     bar->setStyleSheet(StoryLook::videoBar());

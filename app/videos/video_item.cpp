@@ -191,24 +191,17 @@ VideoItem::~VideoItem() {
     m_viewTimer->stop();
     if (m_player) {
         QObject::disconnect(m_player, nullptr, this, nullptr);
-        // A player floating in the mini player goes on there; any other is freed with us.
+        // A player floating in the mini player goes on there; any other is let go after us
+        // (tearing a pipeline down waits for its threads: not on the swipe's path).
         if (!MiniPlayerService::adopt(m_player)) {
             m_player->setLooping(false);
-            m_player->release();
+            m_player->discard();
         }
     }
 }
 
 media::VideoPlayer* VideoItem::player() const {
     return m_player;
-}
-
-void VideoItem::releaseDecoder() {
-    if (!m_player || MiniPlayerService::isShowing(m_player))
-        return;
-    m_viewTimer->stop();
-    m_player->setLooping(false);
-    m_player->release();
 }
 
 QToolButton* VideoItem::sideButton(const QString& icon, const QString& name, const QString& label) {
@@ -263,8 +256,33 @@ void VideoItem::startPlayer() {
     // The item already fills its page: its layer has no full-screen button.
     m_controls = new SmallVideoControls(m_player, {}, m_stage);
     m_controls->setObjectName(u"small_video_controls"_s);
-    m_player->setSource(cached.isEmpty() ? network : QUrl::fromLocalFile(cached));
-    if (m_active)
+    m_source = cached.isEmpty() ? network : QUrl::fromLocalFile(cached);
+    // The decoders being let go first; the page allows only so many at once.
+    for (const QPointer<media::VideoPlayer>& leaving : std::as_const(m_hooks.decodersLeaving))
+        if (leaving && leaving->hasDecoder()) {
+            connect(leaving, &media::MediaPlayback::decoderFreed, this, &VideoItem::openSource,
+                    Qt::QueuedConnection);
+            connect(leaving, &QObject::destroyed, this, &VideoItem::openSource,
+                    Qt::QueuedConnection);
+        }
+    if (!m_hooks.decodersLeaving.isEmpty())
+        QTimer::singleShot(kDecoderWaitLimitMs, this, [this] {
+            m_hooks.decodersLeaving.clear();
+            openSource();
+        });
+    openSource();
+}
+
+void VideoItem::openSource() {
+    if (m_opened || !m_player || m_source.isEmpty() || !m_error.isEmpty())
+        return;
+    for (const QPointer<media::VideoPlayer>& leaving : std::as_const(m_hooks.decodersLeaving))
+        if (leaving && leaving->hasDecoder())
+            return;
+    m_hooks.decodersLeaving.clear();
+    m_opened = true;
+    m_player->setSource(m_source);
+    if (m_active && !_post.isHidden)
         m_player->play();
 }
 
@@ -464,7 +482,8 @@ void VideoItem::setActive(bool active) {
         m_player->setVolume(1.0f);
         m_player->play();
     } else if (!active && m_player->isPlaying() && !floating) {
-        m_player->pause();
+        // Off the swipe's path: a pause while a frame is on its way stalls the interface.
+        m_player->pauseBetweenFrames();
     }
     if (!active && m_looping) {
         m_looping = false;

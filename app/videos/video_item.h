@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -58,7 +59,14 @@ public:
         PreferenceStore* preferences = nullptr; // null: the process's store
         // How long the reader stays on a video before it counts, when it has not played yet.
         int viewDelayMs = 1500;
+        // Players still letting their decoder go: this item opens its video once they have,
+        // so that no more decoders are alive than the page allows.
+        QList<QPointer<media::VideoPlayer>> decodersLeaving;
     };
+
+    // How long a new item waits for the decoders leaving before it opens its video anyway (a
+    // last resort: they go within a frame or a turn of the event loop).
+    static constexpr int kDecoderWaitLimitMs = 3000;
 
     VideoItem(Post post, bool active, std::function<void()> onNext, Hooks hooks,
               QWidget* parent = nullptr);
@@ -83,9 +91,6 @@ public:
     std::optional<int> savedCount() const { return m_savedCount; }
     media::VideoPlayer* player() const;
     SmallVideoControls* controls() const { return m_controls; }
-    // Frees the decoder now, ahead of the item's own end (its list drops it later); a player
-    // floating in the mini player keeps its decoder there.
-    void releaseDecoder();
 
     QCoro::Task<> _loadSavedCount();
     QCoro::Task<> _loadRecommendations();
@@ -103,6 +108,7 @@ private:
     void _onVideoStateChanged();
     QCoro::Task<> loadFollowState();
     void startPlayer();
+    void openSource();
     void fail(const QString& text);
     void refreshView();
     void refreshInfo();
@@ -115,6 +121,8 @@ private:
     Hooks m_hooks;
     PreferenceStore& m_preferences;
     QPointer<media::VideoPlayer> m_player;
+    QUrl m_source;
+    bool m_opened = false;
     bool m_ready = false;
     QString m_error;
     bool m_following = false;

@@ -480,14 +480,19 @@ QCoro::Task<bool> VideosPage::_recordVideoView(QString postId) {
 }
 
 QWidget* VideosPage::buildItem(int index) {
-    // The pager builds a new neighbour before it lets the far page go, and lets it go only on
-    // the next turn of the event loop: its decoder goes now, so at most three are alive.
+    // The pager lets the far page go once this one is built, and its player frees the decoder
+    // after that, off the swipe's path: the new page opens its video once it has, so that at
+    // most three are alive.
     const int current = m_pager->currentPage();
+    QList<QPointer<media::VideoPlayer>> leaving;
     for (int row : m_pager->builtRows())
         if (row != index && std::abs(row - current) > 1)
             if (auto* far = qobject_cast<VideoItem*>(m_pager->rowWidget(row)))
-                far->releaseDecoder();
+                if (far->player() && far->player()->hasDecoder() &&
+                    !MiniPlayerService::isShowing(far->player()))
+                    leaving.append(far->player());
     VideoItem::Hooks hooks = m_services.item;
+    hooks.decodersLeaving = leaving;
     hooks.videos = m_service;
     QPointer self{this};
     hooks.recordView = [self](QString id) -> QCoro::Task<bool> {

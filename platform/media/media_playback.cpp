@@ -56,7 +56,10 @@ MediaPlayback::MediaPlayback(QObject* parent)
 }
 
 MediaPlayback::~MediaPlayback() {
-    setDecoding(false);
+    // Counted out without the signal: listeners must not reach a half-destroyed player.
+    if (m_decoding)
+        --g_liveDecoders;
+    m_decoding = false;
 }
 
 int MediaPlayback::liveDecoders() {
@@ -68,6 +71,8 @@ void MediaPlayback::setDecoding(bool on) {
         return;
     m_decoding = on;
     g_liveDecoders += on ? 1 : -1;
+    if (!on)
+        Q_EMIT decoderFreed();
 }
 
 void MediaPlayback::fail(const QString& message) {
@@ -82,6 +87,7 @@ void MediaPlayback::fail(const QString& message) {
 }
 
 void MediaPlayback::setSource(const QUrl& url) {
+    stateRequested();
     m_source = url;
     m_error.clear();
     m_player->setSource(url);
@@ -104,6 +110,7 @@ void MediaPlayback::watchLoading() {
 }
 
 void MediaPlayback::release() {
+    stateRequested();
     m_loadWatch.stop();
     m_player->stop();
     m_player->setSource(QUrl());
@@ -111,6 +118,7 @@ void MediaPlayback::release() {
 }
 
 void MediaPlayback::play() {
+    stateRequested();
     if (!m_decoding && !m_source.isEmpty()) {
         m_player->setSource(m_source);
         setDecoding(true);
@@ -120,10 +128,12 @@ void MediaPlayback::play() {
 }
 
 void MediaPlayback::pause() {
+    stateRequested();
     m_player->pause();
 }
 
 void MediaPlayback::stop() {
+    stateRequested();
     m_player->stop();
 }
 

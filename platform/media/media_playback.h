@@ -60,9 +60,14 @@ Q_SIGNALS:
     void loaded();
     void finished();
     void errorOccurred(const QString& message);
+    // The decoding pipeline was let go (release, an empty source, a failure).
+    void decoderFreed();
 
 protected:
     QMediaPlayer* player() const { return m_player; }
+    // Before every call that sets the playing state (play, pause, stop, a new source, release):
+    // what a subclass put off is now out of date.
+    virtual void stateRequested() {}
 
 private:
     void onStatus();

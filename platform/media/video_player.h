@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QTimer>
 
 class QVideoSink;
 class QVideoFrame;
@@ -23,17 +24,37 @@ public:
     QImage currentFrame() const { return m_frame; }
     int framesShown() const { return m_frames; }
 
+    // Pauses a playing video just after its next frame is shown rather than at once.
+    // The renderer hands each frame to the interface thread and waits for it there (up to
+    // 300 ms a frame) while it holds the sink; a state change from the interface thread in that
+    // moment waits as long for the sink. Between two frames it is immediate. Any other call that
+    // sets the state first (play, pause, release, a new source) replaces it; without a frame in
+    // kFrameChangeLimitMs it is done anyway.
+    void pauseBetweenFrames();
+    // Lets the player go off the caller's path: out of its parent, its decoder freed after its
+    // next frame (a playing video) or on the next turn of the event loop, then deleted.
+    void discard();
+    // A pause or a release is waiting for the next frame.
+    bool changePending() const { return m_pending != Pending::None; }
+    static constexpr int kFrameChangeLimitMs = 150;
+
 Q_SIGNALS:
     void frameChanged();
     void naturalSizeChanged(QSize size);
 
 private:
     void onFrame(const QVideoFrame& frame);
+    void stateRequested() override;
 
     QVideoSink* m_sink;
     QImage m_frame;
     QSize m_size;
     int m_frames = 0;
+    enum class Pending { None, Pause, Release };
+    void putOff(Pending change);
+    void applyPending();
+    Pending m_pending = Pending::None;
+    QTimer m_changeLimit;
 };
 
 } // namespace halvio::media

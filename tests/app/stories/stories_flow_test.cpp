@@ -21,7 +21,9 @@
 #include "platform/store/secure_store.h"
 #include "platform/supabase/postgrest_query_builder.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/network_image.h"
 #include "platform/ui/notifier.h"
 #include "platform/ui/snack_bar.h"
 #include "tests/platform/media/media_fixtures.h"
@@ -31,9 +33,12 @@
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QJsonArray>
 #include <QMainWindow>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -114,6 +119,20 @@ QStringList outsideTheWindow(QWidget* window, const QStringList& names) {
     return out;
 }
 
+// The shown buttons that bear the close sign.
+int closeButtonsShown(QWidget* window) {
+    int n = 0;
+    for (auto* b : window->findChildren<QAbstractButton*>()) {
+        if (!b->isVisible() || b->icon().isNull())
+            continue;
+        const QSize at = b->iconSize();
+        if (b->icon().pixmap(at).toImage() ==
+            Icons::pixmap(u"close"_s, Qt::white, at.width()).toImage())
+            ++n;
+    }
+    return n;
+}
+
 StoriesApi::NewStory textStory(const QString& text) {
     StoriesApi::NewStory s;
     s.type = StoryType::text;
@@ -126,16 +145,56 @@ StoriesApi::NewStory textStory(const QString& text) {
 }
 
 // A green picture story with a caption and a link near its foot.
+// A blue picture with a red disc in its middle, 0.8 of its short side across: a stretched
+// picture turns the disc into an ellipse, a crop or a fit keeps it round.
+QByteArray discPicture(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(0x1976D2));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xE53935));
+    const double d = 0.8 * std::min(size.width(), size.height());
+    p.drawEllipse(QRectF(size.width() / 2.0 - d / 2, size.height() / 2.0 - d / 2, d, d));
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 StoriesApi::NewStory gardenPicture(QSize size) {
     StoriesApi::NewStory s;
     s.type = StoryType::image;
-    s.mediaBytes = test::filledPng(size, QColor(0x388E3C));
+    s.mediaBytes = discPicture(size);
     s.mediaExtension = u"png"_s;
     s.overlayText = u"في الحديقة"_s;
     s.overlayLink = u"https://example.org/garden"_s;
     s.overlayX = 0.5;
     s.overlayY = 0.8;
     return s;
+}
+
+bool isRed(QRgb c) {
+    return qRed(c) > 150 && qGreen(c) < 110 && qBlue(c) < 110;
+}
+bool isBlue(QRgb c) {
+    return qBlue(c) > 150 && qRed(c) < 90;
+}
+
+// The disc's width and height in `shot`, measured through `centre`.
+QSize discAt(const QImage& shot, QPoint centre) {
+    int left = centre.x(), right = centre.x(), top = centre.y(), bottom = centre.y();
+    while (left > 0 && isRed(shot.pixel(left - 1, centre.y())))
+        --left;
+    while (right < shot.width() - 1 && isRed(shot.pixel(right + 1, centre.y())))
+        ++right;
+    while (top > 0 && isRed(shot.pixel(centre.x(), top - 1)))
+        --top;
+    while (bottom < shot.height() - 1 && isRed(shot.pixel(centre.x(), bottom + 1)))
+        ++bottom;
+    return {right - left + 1, bottom - top + 1};
 }
 
 } // namespace
@@ -523,6 +582,85 @@ private Q_SLOTS:
         AppTheme::apply(*qApp, AppTheme::getLightTheme(u"default"_s));
     }
 
+    // Pictures keep their proportions: the bar's card fits the whole picture inside itself,
+    // scaled up or down until it meets the card's sides; the archive's cell is covered, the
+    // picture cropped, never stretched, in rounded corners.
+    void picturesKeepTheirShape_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(400, 200);
+        QTest::newRow("small and wide") << QSize(40, 20);
+        QTest::newRow("tall") << QSize(200, 400);
+    }
+    void picturesKeepTheirShape() {
+        QFETCH(QSize, size);
+        Side a(harness, u"story-shape"_s);
+        StoriesApi::NewStory picture;
+        picture.type = StoryType::image;
+        picture.mediaBytes = discPicture(size);
+        picture.mediaExtension = u"png"_s;
+        QVERIFY(await(a.api->createStory(picture)).ok());
+        const auto archive = await(a.api->fetchUserStoriesArchive(a.user->userId()));
+        QVERIFY(archive.ok() && archive.value->size() == 1);
+        const Story story = archive.value->first();
+
+        // The bar's card: fitted and centred.
+        auto* holder = new QWidget;
+        auto* card = new StoryCard(story, holder);
+        auto window = windowOf(holder, 500);
+        QVERIFY(waitFor([&] { return card->hasPicture(); }, 15000));
+        QTest::qWait(50);
+        const QImage shot = card->grab().toImage();
+        const double scale = std::min(double(StoryCard::kWidth) / size.width(),
+                                      double(StoryCard::kHeight) / size.height());
+        const int disc = int(0.8 * std::min(size.width(), size.height()) * scale);
+        const QPoint middle(StoryCard::kWidth / 2, StoryCard::kHeight / 2);
+        const QSize seen = discAt(shot, middle);
+        // A small picture's edge is blurred by its scaling: a few per cent either way.
+        const auto near = [](int measured, int expected) {
+            return std::abs(measured - expected) <= std::max(3, expected / 20);
+        };
+        QVERIFY2(
+            near(seen.width(), disc) && near(seen.height(), disc) &&
+                std::abs(seen.width() - seen.height()) <= 3,
+            qPrintable(
+                u"disc %1 × %2, expected %3"_s.arg(seen.width()).arg(seen.height()).arg(disc)));
+        if (size.width() > size.height()) {
+            // Wide: it reaches both sides, and the card shows above and below it.
+            QVERIFY(isBlue(shot.pixel(2, middle.y())));
+            QVERIFY(isBlue(shot.pixel(StoryCard::kWidth - 3, middle.y())));
+            QVERIFY(!isBlue(shot.pixel(20, middle.y() - disc)));
+        } else {
+            QVERIFY(isBlue(shot.pixel(20, 3)));
+        }
+        window.reset();
+
+        // The archive's cell: covered, the disc round and 0.8 of the cell across.
+        auto* page = new StoryArchivePage(a.context);
+        window = windowOf(page, 900);
+        QVERIFY(waitFor([&] { return page->state() == StoryArchivePage::State::Loaded; }));
+        QWidget* cell = nullptr;
+        NetworkImage* image = nullptr;
+        QVERIFY(waitFor([&] {
+            cell = test::findByName(page, u"storyArchiveCell"_s);
+            image = cell ? cell->findChild<NetworkImage*>(u"storyArchiveCellPicture"_s) : nullptr;
+            return image && image->state() == NetworkImage::State::Ready;
+        }));
+        QTest::qWait(300);
+        const QImage tile = cell->grab().toImage();
+        QCOMPARE(tile.width(), tile.height());
+        const int side = tile.width();
+        const QSize inCell = discAt(tile, QPoint(side / 2, side / 2));
+        QVERIFY2(near(inCell.width(), int(0.8 * side)) && near(inCell.height(), int(0.8 * side)) &&
+                     std::abs(inCell.width() - inCell.height()) <= 3,
+                 qPrintable(u"disc %1 × %2 in a cell of %3"_s.arg(inCell.width())
+                                .arg(inCell.height())
+                                .arg(side)));
+        for (const QPoint edge :
+             {QPoint(2, side / 2), QPoint(side - 3, side / 2), QPoint(side / 2, 2)})
+            QVERIFY(isBlue(tile.pixel(edge)));
+        QVERIFY(!isBlue(tile.pixel(0, 0)));
+    }
+
     // The bar in both themes, and the close button hiding every bar.
     void barLooksAndHides() {
         Side a(harness, u"story-looks"_s);
@@ -578,7 +716,7 @@ private Q_SLOTS:
         }
         QVERIFY(await(a.api->createStory(textStory(u"قصة نصية أطول قليلًا لترى كيف تلتف الأسطر"_s)))
                     .ok());
-        QVERIFY(await(a.api->createStory(gardenPicture(QSize(360, 640)))).ok());
+        QVERIFY(await(a.api->createStory(gardenPicture(QSize(640, 360)))).ok());
 
         auto* bar = new StoriesBar(b.context);
         auto window = windowOf(bar, width);
@@ -604,6 +742,8 @@ private Q_SLOTS:
                     30000));
             QTest::qWait(300);
             QCOMPARE(outsideTheWindow(window.get(), viewerControls), QStringList());
+            // One close button, whatever the kind: the video's controls hide with another sign.
+            QCOMPARE(closeButtonsShown(window.get()), 1);
             const QString kind = type == StoryType::video  ? u"video"_s
                                  : type == StoryType::text ? u"text"_s
                                                            : u"image"_s;

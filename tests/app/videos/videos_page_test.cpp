@@ -204,6 +204,8 @@ private Q_SLOTS:
         page->pager()->setCurrentPage(VideosPage::kPrefetchCount + 1);
         auto* built = page->itemFor(list.at(VideosPage::kPrefetchCount + 2).id);
         QVERIFY(built && built->player());
+        // It opens its video once the page left has let its decoder go.
+        QVERIFY(waitFor([&] { return built->player()->hasDecoder(); }, 5000));
         QVERIFY(built->player()->source().isLocalFile());
         auto* current = page->itemFor(list.at(VideosPage::kPrefetchCount + 1).id);
         QVERIFY(current && current->player());

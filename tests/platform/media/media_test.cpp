@@ -84,6 +84,8 @@ private Q_SLOTS:
 
     void videoPlayerPlaysPausesSeeksMutes();
     void videoPlayerReleasesItsDecoder();
+    void videoPlayerLetsGoBetweenFrames_data();
+    void videoPlayerLetsGoBetweenFrames();
     void videoPlayerReportsBrokenFiles();
     void audioPlayerPlaysWav();
 
@@ -320,6 +322,43 @@ void MediaTest::videoPlayerPlaysPausesSeeksMutes() {
     const QImage shot = view.grab().toImage();
     QVERIFY(shot.pixelColor(160, 120) != QColor(Qt::black));
     test::saveScreenshot(&view, u"media_video_view"_s);
+}
+
+// Put off to the frame after: a player discarded while loading, playing or paused frees its
+// decoder and deletes itself soon; a pause waits for a frame, and a play before it wins.
+void MediaTest::videoPlayerLetsGoBetweenFrames_data() {
+    QTest::addColumn<QString>("state");
+    QTest::newRow("loading") << u"loading"_s;
+    QTest::newRow("playing") << u"playing"_s;
+    QTest::newRow("paused") << u"paused"_s;
+}
+
+void MediaTest::videoPlayerLetsGoBetweenFrames() {
+    QFETCH(QString, state);
+    const int before = MediaPlayback::liveDecoders();
+    QPointer<VideoPlayer> player = new VideoPlayer(this);
+    player->setMuted(true);
+    player->setSource(QUrl::fromLocalFile(m_clip));
+    if (state != u"loading"_s) {
+        player->play();
+        QVERIFY(waitFor([&] { return player->framesShown() > 2; }, 15000));
+    }
+    if (state == u"playing"_s) {
+        player->pauseBetweenFrames();
+        player->play(); // a play before the pause is done keeps it playing
+        QVERIFY(!player->changePending());
+        player->pauseBetweenFrames();
+        QVERIFY(waitFor([&] { return !player->isPlaying(); }, 2000));
+        player->play();
+        QVERIFY(waitFor([&] { return player->isPlaying(); }, 2000));
+    }
+    if (state == u"paused"_s)
+        player->pause();
+    QCOMPARE(MediaPlayback::liveDecoders(), before + 1);
+    player->discard();
+    QVERIFY(player && player->parent() == nullptr);
+    QVERIFY(waitFor([&] { return MediaPlayback::liveDecoders() == before; }, 2000));
+    QVERIFY(waitFor([&] { return player.isNull(); }, 2000));
 }
 
 void MediaTest::videoPlayerReleasesItsDecoder() {
