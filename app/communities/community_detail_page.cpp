@@ -13,7 +13,6 @@
 #include "app/core/error_utils.h"
 #include "app/core/number_format_util.h"
 #include "app/core/screen_opener.h"
-#include "app/feed/page/pull_to_refresh.h"
 #include "app/media/cached_image.h"
 #include "app/post_card/body/post_skeleton.h"
 #include "app/post_card/post_card.h"
@@ -26,6 +25,7 @@
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/notifier.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 

@@ -3,7 +3,6 @@
 #include "app/composer/drafts/expandable_fab.h"
 #include "app/core/app_theme.h"
 #include "app/core/screen_opener.h"
-#include "app/feed/page/pull_to_refresh.h"
 #include "app/moments/lazy_load_post.h"
 #include "app/moments/moments_service.h"
 #include "app/moments/moments_store.h"
@@ -11,6 +10,7 @@
 #include "app/post_card/post_card_context.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/lazy_list.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 

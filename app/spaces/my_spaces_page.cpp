@@ -1,7 +1,6 @@
 #include "app/spaces/my_spaces_page.h"
 
 #include "app/core/app_theme.h"
-#include "app/feed/page/pull_to_refresh.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/sound/sound_service.h"
 #include "app/spaces/create_space_wizard.h"
@@ -15,6 +14,7 @@
 #include "app/spaces/suggested_spaces_card.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/spawn.h"
 
 #include <QHBoxLayout>

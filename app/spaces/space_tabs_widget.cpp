@@ -2,7 +2,6 @@
 
 #include "app/core/app_theme.h"
 #include "app/core/screen_opener.h"
-#include "app/feed/page/pull_to_refresh.h"
 #include "app/media/cached_image.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
@@ -12,6 +11,7 @@
 #include "app/spaces/spaces_api.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 

@@ -3,7 +3,6 @@
 #include "app/core/app_theme.h"
 #include "app/feed/feed_service.h"
 #include "app/feed/page/feed_live_posts.h"
-#include "app/feed/page/pull_to_refresh.h"
 #include "app/post_card/body/smart_skeleton.h"
 #include "app/videos/mini_player_service.h"
 #include "app/videos/video_intent_service.h"
@@ -13,6 +12,7 @@
 #include "platform/media/video_player.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/spawn.h"
 
 #include <QHideEvent>

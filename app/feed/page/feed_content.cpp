@@ -4,7 +4,6 @@
 #include "app/feed/feed_controller.h"
 #include "app/feed/feed_service.h"
 #include "app/feed/page/feed_live_posts.h"
-#include "app/feed/page/pull_to_refresh.h"
 #include "app/feed/page/recent_posters_card.h"
 #include "app/post_card/body/post_skeleton.h"
 #include "app/post_card/post_card.h"
@@ -13,6 +12,7 @@
 #include "app/posts/posts_api.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/lazy_list.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 

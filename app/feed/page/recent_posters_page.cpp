@@ -1,7 +1,6 @@
 #include "app/feed/page/recent_posters_page.h"
 
 #include "app/core/loading_spinner.h"
-#include "app/feed/page/pull_to_refresh.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/posts/posts_api.h"
@@ -9,6 +8,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/pull_to_refresh.h"
 #include "platform/ui/spawn.h"
 
 #include <QCoro/QCoroTask>
