@@ -619,7 +619,10 @@ AnalyticsApi::loadFollowersNetDaily(QDateTime now) {
     const std::optional<QString> me = currentUserId();
     if (!me)
         co_return std::nullopt;
-    const QDateTime local = now.toLocalTime();
+    // The days are those of the zone the rows are grouped in: with the device's clock in
+    // another zone, late in its day the page would stop a day short and drop today.
+    const QTimeZone zone(m_timeZone.toUtf8());
+    const QDateTime local = zone.isValid() ? now.toTimeZone(zone) : now.toLocalTime();
     const QString first = local.addSecs(-2592000).date().toString(u"yyyy-MM-dd"_s);
     const QString last = local.date().toString(u"yyyy-MM-dd"_s);
     QList<supabase::RpcArguments> calls;

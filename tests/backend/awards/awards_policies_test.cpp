@@ -281,14 +281,17 @@ void AwardsPoliciesTest::verificationRequests() {
 
 void AwardsPoliciesTest::levelCountsInOneCall() {
     auto a = users.take();
-    auto b = users.take();
-    QVERIFY(a->ok() && b->ok());
+    QVERIFY(a->ok());
     setProfile(a->userId(), {{u"followers_count"_s, 12}});
     for (int i = 0; i < 5; ++i) {
         const QJsonArray rows =
             harness
                 .adminRest("POST", u"/rest/v1/posts"_s,
-                           QJsonObject{{u"user_id"_s, a->userId()}, {u"content"_s, u"نص"_s}})
+                           // For followers only (so the owner reads the counts): other
+                           // tests' feed readers would add views to the newest public posts.
+                           QJsonObject{{u"user_id"_s, a->userId()},
+                                       {u"content"_s, u"نص"_s},
+                                       {u"posts_privacy"_s, u"followers"_s}})
                 .toArray();
         QCOMPARE(rows.size(), 1);
         const QString id = rows.first()[u"id"_s].toString();
@@ -297,7 +300,7 @@ void AwardsPoliciesTest::levelCountsInOneCall() {
                                 QJsonObject{{u"views_count"_s, 60}})
                      .isNull());
     }
-    HALVIO_AWAIT_OK(out, (*b)->rpc(u"get_user_level_stats"_s, halvio::supabase::RpcArguments().add(
+    HALVIO_AWAIT_OK(out, (*a)->rpc(u"get_user_level_stats"_s, halvio::supabase::RpcArguments().add(
                                                                   u"p_user_id"_s, a->userId()))
                              .execute());
     const QJsonObject counts = out.value->data.toObject();
