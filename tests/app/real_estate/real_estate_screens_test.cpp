@@ -639,9 +639,9 @@ private Q_SLOTS:
         shoot(nav.get(), u"my_list_page_failed"_s);
         network.setMode(test::UnreachableNetwork::Mode::Answering);
         test::click(test::findByName(mine, u"propertyListRetry"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(mine->listings().size(), 2 * RealEstateService::kOwnPageSize,
-                                  20000);
-        // Still at the end, the list goes on to the third page at once.
+        // Still at the end, the list goes on to the third page at once (it may be there already).
+        QTRY_VERIFY_WITH_TIMEOUT(mine->listings().size() >= 2 * RealEstateService::kOwnPageSize,
+                                 20000);
         QVERIFY(mine->view()->footer() != PropertyListView::Footer::Failed);
 
         // The third page is the last; at the end nothing more is asked.
