@@ -546,11 +546,11 @@ void HomePage::fillSlot(int i) {
                                                     u"home_placeholder_"_s + QString::number(i)));
 }
 
-QWidget* HomePage::pageSlot(int index) const {
+QWidget* HomePage::pageSlot(int index) {
     if (index < 0 || index >= kPageCount)
         return nullptr;
     // Asked for before it was shown: made now, as it would be then.
-    const_cast<HomePage*>(this)->fillSlot(index);
+    fillSlot(index);
     return m_pages->widget(index);
 }
 

@@ -74,9 +74,9 @@ public:
     explicit HomePage(Services services, QWidget* parent = nullptr);
     ~HomePage() override;
 
-    // The slot of page `index`; a later subsystem places its page inside it.
-    QWidget* pageSlot(int index) const;
-    QWidget* pageSlot(HomeSlot slot) const { return pageSlot(HomeSlots::index(slot)); }
+    // The slot of page `index`, its page made now if it has not been shown yet.
+    QWidget* pageSlot(int index);
+    QWidget* pageSlot(HomeSlot slot) { return pageSlot(HomeSlots::index(slot)); }
 
     void handleTabSelection(int tab, bool fromBottom = false);
     void navigateToExtraSection(int index, bool fromBottom);
