@@ -1,0 +1,48 @@
+-- A change read back for many subscribers in one statement. For each entry ([role, claims,
+-- sub]) the role and claims are set as a request sets them and the server's query runs under
+-- that entry's row-level security; then everything the entry did, its settings included, is
+-- undone before the next, as if each were a transaction of its own. A failing read ends only
+-- its entry. The query is the server's own (identifiers quoted, values in `params`, a JSON
+-- array of strings read as $1); only the request connection's login role may call this, so
+-- the roles it can take are those that login may become.
+create function realtime.read_back(query text, params jsonb, entries jsonb)
+    returns table (entry integer, row_json jsonb, passes boolean[])
+    language plpgsql volatile
+    as $$
+declare
+    e jsonb;
+    i integer := 0;
+    rec jsonb;
+    pass boolean[];
+    n bigint;
+    seen boolean;
+begin
+    for e in select value from jsonb_array_elements(entries) loop
+        i := i + 1;
+        seen := false;
+        begin
+            perform set_config('role', e ->> 0, true),
+                    set_config('request.jwt.claims', e ->> 1, true),
+                    set_config('request.jwt.claim.sub', e ->> 2, true),
+                    set_config('request.jwt.claim.role', e ->> 0, true);
+            execute query into rec, pass using params;
+            get diagnostics n = row_count;
+            seen := n > 0;
+            raise exception using errcode = 'P0001', message = 'undo the entry';
+        exception when others then
+            null;
+        end;
+        if seen then
+            entry := i;
+            row_json := rec;
+            passes := pass;
+            return next;
+        end if;
+    end loop;
+end
+$$;
+
+revoke all on function realtime.read_back(text, jsonb, jsonb) from public, anon, authenticated,
+    service_role;
+grant usage on schema realtime to authenticator;
+grant execute on function realtime.read_back(text, jsonb, jsonb) to authenticator;
