@@ -11,15 +11,11 @@
 
 #include <functional>
 #include <memory>
-#include <utility>
-#include <vector>
 
 namespace halvio::backend {
 
 // One realtime socket: decodes its frames with the socket's serializer, hands each message
-// to the service, and keeps the channels joined on it. The connection lives on the service's
-// thread, its socket on an I/O thread of its own (`socketHome`'s): frames go there to be
-// written and come back from there to be handled here.
+// to the service, and keeps the channels joined on it.
 class RealtimeConnection : public QObject {
     Q_OBJECT
 public:
@@ -27,7 +23,7 @@ public:
 
     RealtimeConnection(quint64 id, std::unique_ptr<QWebSocket> socket,
                        RealtimeSerializer serializer, QByteArray apiKey, Handler handler,
-                       QObject* socketHome, QObject* parent = nullptr);
+                       QObject* parent = nullptr);
     ~RealtimeConnection() override;
 
     quint64 id() const { return m_id; }
@@ -39,8 +35,6 @@ public:
     void send(const RealtimeMessage& message);
     // A message already encoded with serializer(), elsewhere (a worker).
     void sendEncoded(const QByteArray& text);
-    // Many such messages to many connections: one call to each socket thread, not one a frame.
-    static void sendEncoded(const std::vector<std::pair<RealtimeConnection*, QByteArray>>& frames);
     void sendBinary(const QByteArray& frame);
     void close(const QString& reason);
 
@@ -54,8 +48,7 @@ private:
     void onBinary(const QByteArray& frame);
 
     quint64 m_id;
-    QWebSocket* m_socket; // owned; deleted on its own thread
-    QObject* m_socketHome;
+    std::unique_ptr<QWebSocket> m_socket;
     RealtimeSerializer m_serializer;
     QByteArray m_apiKey;
     Handler m_handler;

@@ -4,7 +4,6 @@
 #include "backend/server/realtime_change_feed.h"
 #include "backend/server/realtime_connection.h"
 #include "backend/server/realtime_serializer.h"
-#include "backend/server/realtime_socket_threads.h"
 #include "backend/server/server.h"
 #include "backend/server/worker.h"
 
@@ -47,8 +46,6 @@ constexpr qsizetype kDeliveriesPerShare = 16;
 // Groups' reads sent to the database together: their answers stay well inside the socket's
 // buffer, which a pipeline on a blocking connection must not outgrow.
 constexpr qsizetype kReadsPerRoundTrip = 64;
-// Threads the sockets are spread over, each with an event loop of its own.
-constexpr int kSocketThreads = 0;
 // Groups read back in one statement in the database: a call's answer is at most this many rows.
 constexpr qsizetype kReadsPerCall = 1000;
 
@@ -106,7 +103,6 @@ void RealtimeService::registerRoutes(Server& server) {
 }
 
 void RealtimeService::start(Server& server) {
-    m_socketThreads = std::make_unique<RealtimeSocketThreads>(kSocketThreads);
     m_feed = std::make_unique<RealtimeChangeFeed>(server.adminConnInfo());
     connect(m_feed.get(), &RealtimeChangeFeed::changed, this, &RealtimeService::onChange);
     m_feed->start();
@@ -132,7 +128,6 @@ void RealtimeService::stop() {
     m_connections.clear();
     qDeleteAll(connections);
     m_presence.clear();
-    m_socketThreads.reset(); // after the connections: their sockets go as the threads end
 }
 
 void RealtimeService::accept(std::unique_ptr<QWebSocket> socket) {
@@ -150,8 +145,7 @@ void RealtimeService::accept(std::unique_ptr<QWebSocket> socket) {
     const quint64 id = m_nextConnection++;
     auto* c = new RealtimeConnection(
         id, std::move(socket), RealtimeSerializer(*version), apiKey,
-        [this](RealtimeConnection* conn, const RealtimeMessage& m) { onMessage(conn, m); },
-        kSocketThreads > 0 ? m_socketThreads->next() : nullptr, this);
+        [this](RealtimeConnection* conn, const RealtimeMessage& m) { onMessage(conn, m); }, this);
     connect(c, &RealtimeConnection::closed, this, &RealtimeService::dropConnection);
     m_connections.insert(id, c);
 }
@@ -710,16 +704,13 @@ void RealtimeService::submitCheck(const QJsonObject& change, const QList<Deliver
             [self, results = std::move(results)] {
                 if (!self)
                     return;
-                std::vector<std::pair<RealtimeConnection*, QByteArray>> frames;
-                frames.reserve(size_t(results.size()));
                 for (const auto& [d, text] : results) {
                     RealtimeConnection* c = self->m_connections.value(d.connection);
                     // Gone, or left and joined again since: nothing to send to.
                     if (!c || c->channels().value(d.topic).joinRef != d.joinRef)
                         continue;
-                    frames.emplace_back(c, text);
+                    c->sendEncoded(text);
                 }
-                RealtimeConnection::sendEncoded(frames);
             },
             Qt::QueuedConnection);
     });
@@ -824,52 +815,79 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
     };
     std::vector<Read> reads;
     reads.reserve(size_t(groups.size()));
+    // The statement depends on the filters alone (and for a delete on the role), so groups with
+    // the same filters share one.
+    QHash<QString, Read> statementOf;
     for (const Group& g : std::as_const(groups)) {
-        QStringList params;
-        QString where;
         if (isDelete) {
-            // The row is gone, so its select policies are asked about its old values.
             const auto vis = visibility.find(g.ctx->role);
             if (vis == visibility.end() || vis->isEmpty())
                 continue;
-            params << QString::fromUtf8(QJsonDocument(oldRow).toJson(QJsonDocument::Compact));
-            where = u" where "_s + *vis;
-        } else {
-            for (const QString& c : pk) {
-                const auto v = paramText(newRow.value(c));
-                params << QString::fromUtf8(v.value_or(QByteArray()));
-                where += (where.isEmpty() ? u" where "_s : u" and "_s) + alias + u'.' +
-                         quoteChannelIdent(c) + u" = "_s + placeholder(params.size(), c, false);
+        }
+        const QString key = (isDelete ? g.ctx->role : QString()) + u'\n' + g.filters.join(u'\x1f');
+        auto known = statementOf.constFind(key);
+        if (known == statementOf.constEnd()) {
+            QStringList params;
+            QString where;
+            if (isDelete) {
+                // The row is gone, so its select policies are asked about its old values.
+                params << QString::fromUtf8(QJsonDocument(oldRow).toJson(QJsonDocument::Compact));
+                where = u" where "_s + visibility.value(g.ctx->role);
+            } else {
+                for (const QString& c : pk) {
+                    const auto v = paramText(newRow.value(c));
+                    params << QString::fromUtf8(v.value_or(QByteArray()));
+                    where += (where.isEmpty() ? u" where "_s : u" and "_s) + alias + u'.' +
+                             quoteChannelIdent(c) + u" = "_s + placeholder(params.size(), c, false);
+                }
             }
+            Read read;
+            QStringList tests;
+            for (qsizetype i = 0; i < g.filters.size(); ++i) {
+                // A filter on a column the table lacks matches nothing.
+                const auto sql =
+                    g.filterBindings[i]->filter.toSql(alias, columnSet, params, placeholder);
+                if (!sql)
+                    continue;
+                tests << u'(' + *sql + u')';
+                read.evaluated << g.filters[i];
+            }
+            const QString passes = u"array["_s + tests.join(u", "_s) + u"]::boolean[]"_s;
+            const QString sql = isDelete
+                                    ? QString(u"select null::jsonb, "_s + passes +
+                                              u" from jsonb_populate_record(null::"_s + qualified +
+                                              u", ($1::jsonb ->> 0)::jsonb) as "_s + alias + where)
+                                    : QString(u"select to_jsonb("_s + alias + u"), "_s + passes +
+                                              u" from "_s + qualified + u" as "_s + alias + where);
+            read.sql = sql.toUtf8();
+            read.params =
+                QJsonDocument(QJsonArray::fromStringList(params)).toJson(QJsonDocument::Compact);
+            known = statementOf.insert(key, read);
         }
-        Read read{&g, {}, {}, {}};
-        QStringList tests;
-        for (qsizetype i = 0; i < g.filters.size(); ++i) {
-            // A filter on a column the table lacks matches nothing.
-            const auto sql =
-                g.filterBindings[i]->filter.toSql(alias, columnSet, params, placeholder);
-            if (!sql)
-                continue;
-            tests << u'(' + *sql + u')';
-            read.evaluated << g.filters[i];
-        }
-        const QString passes = u"array["_s + tests.join(u", "_s) + u"]::boolean[]"_s;
-        const QString sql = isDelete ? QString(u"select null::jsonb, "_s + passes +
-                                               u" from jsonb_populate_record(null::"_s + qualified +
-                                               u", ($1::jsonb ->> 0)::jsonb) as "_s + alias + where)
-                                     : QString(u"select to_jsonb("_s + alias + u"), "_s + passes +
-                                               u" from "_s + qualified + u" as "_s + alias + where);
-        read.sql = sql.toUtf8();
-        read.params =
-            QJsonDocument(QJsonArray::fromStringList(params)).toJson(QJsonDocument::Compact);
+        Read read = *known;
+        read.group = &g;
         reads.push_back(std::move(read));
     }
 
     // What a group may see of the change: its record and which of its filters the row passes.
+    QHash<QByteArray, QJsonObject> dataOf; // the row as read → the change's data with it
     const auto deliver = [&](const Read& read, const QByteArray& rowJson,
                              const QByteArray& passesText) {
-        const QJsonValue record = isDelete ? QJsonValue(QJsonValue::Null)
-                                           : QJsonValue(QJsonDocument::fromJson(rowJson).object());
+        auto data = dataOf.constFind(rowJson);
+        if (data == dataOf.constEnd()) {
+            const QJsonValue record = isDelete
+                                          ? QJsonValue(QJsonValue::Null)
+                                          : QJsonValue(QJsonDocument::fromJson(rowJson).object());
+            data = dataOf.insert(
+                rowJson, QJsonObject{{u"schema"_s, schema},
+                                     {u"table"_s, table},
+                                     {u"commit_timestamp"_s, change.value(u"commit_timestamp"_s)},
+                                     {u"type"_s, type},
+                                     {u"columns"_s, columns},
+                                     {u"record"_s, record},
+                                     {u"old_record"_s, old},
+                                     {u"errors"_s, QJsonValue::Null}});
+        }
         // A boolean array's text: {t,f,...}
         const QList<QByteArray> flags = passesText.mid(1, passesText.size() - 2).split(',');
         QSet<QString> passing;
@@ -884,15 +902,7 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
                     ids.append(b.id);
             if (ids.isEmpty())
                 continue;
-            const QJsonObject data{{u"schema"_s, schema},
-                                   {u"table"_s, table},
-                                   {u"commit_timestamp"_s, change.value(u"commit_timestamp"_s)},
-                                   {u"type"_s, type},
-                                   {u"columns"_s, columns},
-                                   {u"record"_s, record},
-                                   {u"old_record"_s, old},
-                                   {u"errors"_s, QJsonValue::Null}};
-            const QJsonObject payload{{u"ids"_s, ids}, {u"data"_s, data}};
+            const QJsonObject payload{{u"ids"_s, ids}, {u"data"_s, *data}};
             out.append({d, d.serializer.encodeText(RealtimeMessage::make(
                                QString(), QString(), d.topic, u"postgres_changes"_s, payload))});
         }

@@ -25,15 +25,13 @@ namespace halvio::backend {
 
 class RealtimeChangeFeed;
 class RealtimeConnection;
-class RealtimeSocketThreads;
 class Server;
 class Worker;
 
 // /realtime/v1: Phoenix channels over WebSocket (heartbeat, join/leave, token updates,
 // broadcast, presence, postgres changes) and the REST broadcast endpoints. All channel state
-// lives on the server thread (the sockets' reads and writes on a few threads of their own); a
-// row change is re-read on a worker as each subscriber, so a change reaches only those whose
-// own read would see the row.
+// lives on the server thread; a row change is re-read on a worker as each subscriber, so a
+// change reaches only those whose own read would see the row.
 class RealtimeService : public QObject, public Service {
     Q_OBJECT
 public:
@@ -116,7 +114,6 @@ private:
     QHash<QString, qsizetype> m_channelsOfUser;
     QHash<QString, RealtimePresence> m_presence; // route key → presence
     std::unique_ptr<RealtimeChangeFeed> m_feed;
-    std::unique_ptr<RealtimeSocketThreads> m_socketThreads;
     QTimer m_idleCheck;
     QTimer m_sweep;
     bool m_sessionCheckRunning = false;
