@@ -52,6 +52,9 @@ begin
                        ' returns table (entry integer, row_json jsonb, passes boolean[])'
                        ' language plpgsql volatile as %L',
                        fn, replace(body, '@query@', query));
+        -- The request connection also runs callers' statements as their roles: none of them
+        -- may call it, or they could take any role this login may become.
+        execute format('revoke all on function pg_temp.%I(jsonb, jsonb) from public', fn);
     end if;
     return query execute format('select * from pg_temp.%I($1, $2)', fn) using params, entries;
 end
