@@ -130,9 +130,14 @@ std::optional<RealtimeFilter> RealtimeFilter::parse(const QString& text, QString
 }
 
 std::optional<QString> RealtimeFilter::toSql(const QString& alias, const QSet<QString>& columns,
-                                             QStringList& params) const {
+                                             QStringList& params,
+                                             const Placeholder& placeholder) const {
     if (m_conditions.isEmpty())
         return QStringLiteral("true");
+    const auto value = [&](const QString& column, bool list) -> QString {
+        return placeholder ? placeholder(params.size(), column, list)
+                           : u'$' + QString::number(params.size());
+    };
     QStringList parts;
     for (const Condition& c : m_conditions) {
         if (!columns.contains(c.column))
@@ -143,13 +148,13 @@ std::optional<QString> RealtimeFilter::toSql(const QString& alias, const QSet<QS
             expr = col + u" is " + c.values.first(); // one of four fixed words
         } else if (c.op == u"in") {
             params << arrayLiteral(c.values);
-            expr = col + u" = any($" + QString::number(params.size()) + u')';
+            expr = col + u" = any(" + value(c.column, true) + u')';
         } else {
             static const QHash<QString, QString> sqlOps{{u"eq"_s, u"="_s}, {u"neq"_s, u"<>"_s},
                                                         {u"lt"_s, u"<"_s}, {u"lte"_s, u"<="_s},
                                                         {u"gt"_s, u">"_s}, {u"gte"_s, u">="_s}};
             params << c.values.first();
-            expr = col + u' ' + sqlOps.value(c.op) + u" $" + QString::number(params.size());
+            expr = col + u' ' + sqlOps.value(c.op) + u' ' + value(c.column, false);
         }
         // A comparison with NULL is unknown: the row does not match, negated or not.
         parts << (c.negated ? QString(u"coalesce(not (" + expr + u"), false)")

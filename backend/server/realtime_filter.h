@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 #include <optional>
 
 namespace halvio::backend {
@@ -27,11 +29,15 @@ public:
     bool isEmpty() const { return m_conditions.isEmpty(); }
     const QList<Condition>& conditions() const { return m_conditions; }
 
+    // How a value appended to the parameters is written in the SQL, from its number (from 1)
+    // and the column it is compared with (`list`: an `in` list, an array of the column's type).
+    using Placeholder = std::function<QString(qsizetype number, const QString& column, bool list)>;
+
     // SQL boolean expression over `alias`'s columns; values become parameters appended to
-    // `params` (numbered after those already there). nullopt when a column is not in
-    // `columns`.
+    // `params` (numbered after those already there), written as `$n` unless `placeholder`
+    // says otherwise. nullopt when a column is not in `columns`.
     std::optional<QString> toSql(const QString& alias, const QSet<QString>& columns,
-                                 QStringList& params) const;
+                                 QStringList& params, const Placeholder& placeholder = {}) const;
 
 private:
     QList<Condition> m_conditions;

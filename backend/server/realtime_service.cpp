@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <tuple>
 
 Q_LOGGING_CATEGORY(lcRealtime, "halvio.backend.realtime")
@@ -40,13 +41,13 @@ const QString kTooManyBindings = u"Too many postgres_changes bindings on one cha
 constexpr qsizetype kMaxChannelsPerSocket = 100;
 constexpr qsizetype kMaxChannelsPerUser = 200;
 constexpr qsizetype kMaxBindingsPerChannel = 20;
-// Filters evaluated in one statement (PostgreSQL takes at most 1,664 result columns).
-constexpr qsizetype kFiltersPerStatement = 500;
 // The fewest subscribers a worker reads a change back for: below that one worker does it all.
 constexpr qsizetype kDeliveriesPerShare = 16;
 // Groups' reads sent to the database together: their answers stay well inside the socket's
 // buffer, which a pipeline on a blocking connection must not outgrow.
 constexpr qsizetype kReadsPerRoundTrip = 64;
+// Groups read back in one statement in the database: a call's answer is at most this many rows.
+constexpr qsizetype kReadsPerCall = 1000;
 
 QString quoteChannelIdent(const QString& name) {
     return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
@@ -725,7 +726,8 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
     const QByteArray relation = qualified.toUtf8();
 
     const PgResult cols =
-        w.admin().exec("select a.attname, t.typname, coalesce(a.attnum = any(i.indkey), false)"
+        w.admin().exec("select a.attname, t.typname, coalesce(a.attnum = any(i.indkey), false),"
+                       " format_type(a.atttypid, null)"
                        " from pg_attribute a join pg_type t on t.oid = a.atttypid"
                        " left join pg_index i on i.indrelid = a.attrelid and i.indisprimary"
                        " where a.attrelid = $1::regclass and a.attnum > 0 and not a.attisdropped"
@@ -734,10 +736,12 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
     if (!cols.ok() || cols.rows() == 0)
         return out;
     QSet<QString> columnSet;
+    QHash<QString, QString> types; // column → its type, as a cast names it
     QStringList pk;
     QJsonArray columns;
     for (int i = 0; i < cols.rows(); ++i) {
         columnSet.insert(cols.text(i, 0));
+        types.insert(cols.text(i, 0), cols.text(i, 3));
         columns.append(QJsonObject{{u"name"_s, cols.text(i, 0)}, {u"type"_s, cols.text(i, 1)}});
         if (cols.value(i, 2) == "t")
             pk << cols.text(i, 0);
@@ -794,109 +798,194 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
             }
     }
 
-    // Each group's read is its own transaction as its own caller; the reads of many groups go
-    // to the database together, so a change with thousands of distinct subscribers costs a
-    // few round trips rather than one each.
+    // A group's read is one statement whose values all sit in one JSON array ($1), so groups
+    // with the same filters and row share its text. The reads of many groups run in one
+    // statement in the database, each entry as its own caller (realtime.read_back); a call
+    // that fails as a whole is read again group by group, each its own transaction.
     struct Read {
         const Group* group = nullptr;
-        std::vector<PgStatement> statements;
-        QList<QStringList> evaluated; // per statement: the filters of its columns after the row
+        QByteArray sql;
+        QByteArray params;     // JSON array of strings
+        QStringList evaluated; // the filters of the passes array, in order
+    };
+    const auto placeholder = [&types](qsizetype number, const QString& column,
+                                      bool list) -> QString {
+        return u"($1::jsonb ->> "_s + QString::number(number - 1) + u")::"_s + types.value(column) +
+               (list ? u"[]"_s : QString());
     };
     std::vector<Read> reads;
     reads.reserve(size_t(groups.size()));
+    // The statement depends on the filters alone (and for a delete on the role), so groups with
+    // the same filters share one.
+    QHash<QString, Read> statementOf;
     for (const Group& g : std::as_const(groups)) {
-        QStringList baseParams;
-        QString where;
         if (isDelete) {
-            // The row is gone, so its select policies are asked about its old values.
             const auto vis = visibility.find(g.ctx->role);
             if (vis == visibility.end() || vis->isEmpty())
                 continue;
-            baseParams << QString::fromUtf8(QJsonDocument(oldRow).toJson(QJsonDocument::Compact));
-            where = u" where "_s + *vis;
-        } else {
-            for (const QString& c : pk) {
-                const auto v = paramText(newRow.value(c));
-                baseParams << QString::fromUtf8(v.value_or(QByteArray()));
-                where += (where.isEmpty() ? u" where "_s : u" and "_s) + alias + u'.' +
-                         quoteChannelIdent(c) + u" = $"_s + QString::number(baseParams.size());
-            }
         }
-        Read read{&g, {}, {}};
-        for (qsizetype from = 0; from < g.filters.size(); from += kFiltersPerStatement) {
-            QStringList params = baseParams;
-            QString select =
-                isDelete ? u"select null::jsonb"_s : QString(u"select to_jsonb("_s + alias + u')');
-            QStringList evaluated;
-            for (qsizetype i = from; i < qMin(from + kFiltersPerStatement, g.filters.size()); ++i) {
+        const QString key = (isDelete ? g.ctx->role : QString()) + u'\n' + g.filters.join(u'\x1f');
+        auto known = statementOf.constFind(key);
+        if (known == statementOf.constEnd()) {
+            QStringList params;
+            QString where;
+            if (isDelete) {
+                // The row is gone, so its select policies are asked about its old values.
+                params << QString::fromUtf8(QJsonDocument(oldRow).toJson(QJsonDocument::Compact));
+                where = u" where "_s + visibility.value(g.ctx->role);
+            } else {
+                for (const QString& c : pk) {
+                    const auto v = paramText(newRow.value(c));
+                    params << QString::fromUtf8(v.value_or(QByteArray()));
+                    where += (where.isEmpty() ? u" where "_s : u" and "_s) + alias + u'.' +
+                             quoteChannelIdent(c) + u" = "_s + placeholder(params.size(), c, false);
+                }
+            }
+            Read read;
+            QStringList tests;
+            for (qsizetype i = 0; i < g.filters.size(); ++i) {
                 // A filter on a column the table lacks matches nothing.
-                const auto sql = g.filterBindings[i]->filter.toSql(alias, columnSet, params);
+                const auto sql =
+                    g.filterBindings[i]->filter.toSql(alias, columnSet, params, placeholder);
                 if (!sql)
                     continue;
-                select += u", ("_s + *sql + u')';
-                evaluated << g.filters[i];
+                tests << u'(' + *sql + u')';
+                read.evaluated << g.filters[i];
             }
-            const QString sql =
-                isDelete ? QString(select + u" from jsonb_populate_record(null::"_s + qualified +
-                                   u", $1::jsonb) as "_s + alias + where)
-                         : QString(select + u" from "_s + qualified + u" as "_s + alias + where);
-            PgParams values;
-            for (const QString& p : params)
-                values.push_back(p.toUtf8());
-            read.statements.push_back({sql.toUtf8(), std::move(values)});
-            read.evaluated << evaluated;
+            const QString passes = u"array["_s + tests.join(u", "_s) + u"]::boolean[]"_s;
+            const QString sql = isDelete
+                                    ? QString(u"select null::jsonb, "_s + passes +
+                                              u" from jsonb_populate_record(null::"_s + qualified +
+                                              u", ($1::jsonb ->> 0)::jsonb) as "_s + alias + where)
+                                    : QString(u"select to_jsonb("_s + alias + u"), "_s + passes +
+                                              u" from "_s + qualified + u" as "_s + alias + where);
+            read.sql = sql.toUtf8();
+            read.params =
+                QJsonDocument(QJsonArray::fromStringList(params)).toJson(QJsonDocument::Compact);
+            known = statementOf.insert(key, read);
         }
+        Read read = *known;
+        read.group = &g;
         reads.push_back(std::move(read));
     }
 
-    for (size_t from = 0; from < reads.size(); from += size_t(kReadsPerRoundTrip)) {
-        const size_t to = std::min(reads.size(), from + size_t(kReadsPerRoundTrip));
+    // What a group may see of the change: its record and which of its filters the row passes.
+    QHash<QByteArray, QJsonObject> dataOf; // the row as read → the change's data with it
+    const auto deliver = [&](const Read& read, const QByteArray& rowJson,
+                             const QByteArray& passesText) {
+        auto data = dataOf.constFind(rowJson);
+        if (data == dataOf.constEnd()) {
+            const QJsonValue record = isDelete
+                                          ? QJsonValue(QJsonValue::Null)
+                                          : QJsonValue(QJsonDocument::fromJson(rowJson).object());
+            data = dataOf.insert(
+                rowJson, QJsonObject{{u"schema"_s, schema},
+                                     {u"table"_s, table},
+                                     {u"commit_timestamp"_s, change.value(u"commit_timestamp"_s)},
+                                     {u"type"_s, type},
+                                     {u"columns"_s, columns},
+                                     {u"record"_s, record},
+                                     {u"old_record"_s, old},
+                                     {u"errors"_s, QJsonValue::Null}});
+        }
+        // A boolean array's text: {t,f,...}
+        const QList<QByteArray> flags = passesText.mid(1, passesText.size() - 2).split(',');
+        QSet<QString> passing;
+        for (qsizetype f = 0; f < read.evaluated.size() && f < flags.size(); ++f)
+            if (flags[f] == "t")
+                passing.insert(read.evaluated[f]);
+        for (const qsizetype index : read.group->deliveries) {
+            const Delivery& d = deliveries[index];
+            QJsonArray ids;
+            for (const RealtimeBinding& b : d.bindings)
+                if (passing.contains(b.filterText))
+                    ids.append(b.id);
+            if (ids.isEmpty())
+                continue;
+            const QJsonObject payload{{u"ids"_s, ids}, {u"data"_s, *data}};
+            out.append({d, d.serializer.encodeText(RealtimeMessage::make(
+                               QString(), QString(), d.topic, u"postgres_changes"_s, payload))});
+        }
+    };
+
+    // Reads of one text and values, a call's worth at a time.
+    std::vector<std::vector<const Read*>> calls;
+    {
+        QHash<QByteArray, size_t> open; // text and values → the call filling up
+        for (const Read& read : reads) {
+            const QByteArray key = read.sql + '\0' + read.params;
+            auto it = open.find(key);
+            if (it == open.end() || calls[*it].size() >= size_t(kReadsPerCall)) {
+                it = open.insert(key, calls.size());
+                calls.emplace_back();
+            }
+            calls[*it].push_back(&read);
+        }
+    }
+    static const QByteArray timeout = "select set_config('statement_timeout', '15s', true)";
+    static const QByteArray call =
+        "select entry, row_json, passes from realtime.read_back($1, $2::jsonb, $3::jsonb)";
+    std::vector<std::vector<PgStatement>> segments;
+    segments.reserve(calls.size());
+    for (const auto& c : calls) {
+        QJsonArray entries;
+        for (const Read* read : c) {
+            const RequestContext& ctx = *read->group->ctx;
+            entries.append(QJsonArray{
+                ctx.role,
+                QString::fromUtf8(ctx.claimsJson.isEmpty() ? QByteArray("{}") : ctx.claimsJson),
+                ctx.userId});
+        }
+        segments.push_back({{timeout, {}},
+                            {call,
+                             {c.front()->sql, c.front()->params,
+                              QJsonDocument(entries).toJson(QJsonDocument::Compact)}}});
+    }
+    // Small calls go to the database together, a large one alone: a pipeline's answers must
+    // stay inside the socket's buffer.
+    std::vector<std::vector<PgResult>> answers;
+    answers.reserve(calls.size());
+    for (size_t from = 0; from < calls.size();) {
+        size_t to = from + 1;
+        size_t entries = calls[from].size();
+        while (to < calls.size() && entries + calls[to].size() <= size_t(kReadsPerRoundTrip))
+            entries += calls[to++].size();
+        const std::vector<std::vector<PgStatement>> round(segments.begin() + long(from),
+                                                          segments.begin() + long(to));
+        std::vector<std::vector<PgResult>> r = w.db().pipelineEach(round);
+        r.resize(to - from);
+        std::move(r.begin(), r.end(), std::back_inserter(answers));
+        from = to;
+    }
+    std::vector<const Read*> again;
+    for (size_t k = 0; k < calls.size(); ++k) {
+        const bool answered = answers[k].size() == 2 && answers[k].back().ok();
+        if (!answered) {
+            qCDebug(lcRealtime) << "a read-back call failed; its groups are read one by one:"
+                                << (answers[k].empty() ? QString() : answers[k].back().message());
+            again.insert(again.end(), calls[k].begin(), calls[k].end());
+            continue;
+        }
+        const PgResult& r = answers[k].back();
+        for (int row = 0; row < r.rows(); ++row) {
+            const qsizetype entry = r.text(row, 0).toLongLong() - 1;
+            if (entry >= 0 && entry < qsizetype(calls[k].size()))
+                deliver(*calls[k][size_t(entry)], r.value(row, 1), r.value(row, 2));
+        }
+    }
+    for (size_t from = 0; from < again.size(); from += size_t(kReadsPerRoundTrip)) {
+        const size_t to = std::min(again.size(), from + size_t(kReadsPerRoundTrip));
         std::vector<const RequestContext*> callers;
         std::vector<std::vector<PgStatement>> statements;
         for (size_t k = from; k < to; ++k) {
-            callers.push_back(reads[k].group->ctx);
-            statements.push_back(reads[k].statements);
+            callers.push_back(again[k]->group->ctx);
+            statements.push_back({{again[k]->sql, {again[k]->params}}});
         }
         const std::vector<std::vector<PgResult>> results = w.runEachAs(callers, statements);
         for (size_t k = from; k < to && k - from < results.size(); ++k) {
-            const Read& read = reads[k];
             const std::vector<PgResult>& r = results[k - from];
-            // Every statement answered with the row: otherwise the group may not read it.
-            bool readable = r.size() == read.statements.size();
-            for (size_t i = 0; readable && i < r.size(); ++i)
-                readable = r[i].ok() && r[i].rows() > 0;
-            if (!readable)
-                continue;
-            const QJsonValue record =
-                isDelete ? QJsonValue(QJsonValue::Null)
-                         : QJsonValue(QJsonDocument::fromJson(r.front().value(0, 0)).object());
-            // filter text → whether the row passes it as this group reads it
-            QHash<QString, bool> passes;
-            for (size_t i = 0; i < r.size(); ++i)
-                for (qsizetype f = 0; f < read.evaluated[qsizetype(i)].size(); ++f)
-                    passes.insert(read.evaluated[qsizetype(i)][f],
-                                  r[i].value(0, int(f) + 1) == "t");
-            for (const qsizetype index : read.group->deliveries) {
-                const Delivery& d = deliveries[index];
-                QJsonArray ids;
-                for (const RealtimeBinding& b : d.bindings)
-                    if (passes.value(b.filterText))
-                        ids.append(b.id);
-                if (ids.isEmpty())
-                    continue;
-                const QJsonObject data{{u"schema"_s, schema},
-                                       {u"table"_s, table},
-                                       {u"commit_timestamp"_s, change.value(u"commit_timestamp"_s)},
-                                       {u"type"_s, type},
-                                       {u"columns"_s, columns},
-                                       {u"record"_s, record},
-                                       {u"old_record"_s, old},
-                                       {u"errors"_s, QJsonValue::Null}};
-                const QJsonObject payload{{u"ids"_s, ids}, {u"data"_s, data}};
-                out.append(
-                    {d, d.serializer.encodeText(RealtimeMessage::make(
-                            QString(), QString(), d.topic, u"postgres_changes"_s, payload))});
-            }
+            if (r.size() == 1 && r.front().ok() && r.front().rows() > 0)
+                deliver(*again[k], r.front().value(0, 0), r.front().value(0, 1));
         }
     }
     return out;

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void joinHeartbeatLeave_data();
     void joinHeartbeatLeave();
     void postgresChangesFollowPolicies();
+    void sharedRowReachesEachReaderAsItsOwnRead();
     void oldRecords_data();
     void oldRecords();
     void largeRowsArrive();
@@ -167,6 +168,59 @@ void RealtimeApiTest::postgresChangesFollowPolicies() {
     data = bob.waitEvent(topic, u"postgres_changes"_s)[u"payload"_s][u"data"_s].toObject();
     QCOMPARE(data[u"record"_s][u"body"_s].toString(), u"bob's"_s);
     QVERIFY(bob.waitEvent(topic, u"postgres_changes"_s, 300).isEmpty());
+}
+
+void RealtimeApiTest::sharedRowReachesEachReaderAsItsOwnRead() {
+    // Four users with the same bindings, so their reads of a change are evaluated together:
+    // a reader sees the row, a non-reader does not, and a reader whose policy fails on it gets
+    // nothing without ending the others' reads.
+    const BackendTestClient::User reader = m_client.newUser(), failing = m_client.newUser(),
+                                  other = m_client.newUser(), outsider = m_client.newUser();
+    const QList<const BackendTestClient::User*> users{&reader, &failing, &other, &outsider};
+    const QString topic = u"realtime:shared"_s;
+    std::vector<std::unique_ptr<Socket>> sockets;
+    QList<QJsonArray> ids;
+    for (const auto* u : users) {
+        sockets.push_back(std::make_unique<Socket>(m_client.backend(), u"2.0.0"_s));
+        QVERIFY(sockets.back()->waitOpen());
+        const QJsonObject joined = sockets.back()->join(
+            topic,
+            Socket::config(false, false, {},
+                           {change(u"*"_s, {}, u"rt_shared"_s),
+                            change(u"INSERT"_s, u"body=in.(hello,other)"_s, u"rt_shared"_s),
+                            change(u"INSERT"_s, u"id=lt.0"_s, u"rt_shared"_s)}),
+            u->token);
+        ids << joined[u"payload"_s][u"response"_s][u"postgres_changes"_s].toArray();
+        QCOMPARE(ids.back().size(), 3);
+        QCOMPARE(
+            sockets.back()->waitEvent(topic, u"system"_s)[u"payload"_s][u"status"_s].toString(),
+            u"ok"_s);
+    }
+    const auto uuids = [](const QList<const BackendTestClient::User*>& list) {
+        QJsonArray out;
+        for (const auto* u : list)
+            out.append(u->id);
+        return out;
+    };
+    const auto inserted = m_client.send(
+        "POST", u"/rest/v1/rt_shared"_s,
+        QJsonDocument(QJsonObject{{u"readers"_s, uuids({&reader, &failing, &other})},
+                                  {u"fails_for"_s, uuids({&failing})},
+                                  {u"body"_s, u"hello"_s}})
+            .toJson(QJsonDocument::Compact),
+        reader.token, {{"Content-Type", "application/json"}, {"Prefer", "return=representation"}});
+    QCOMPARE(inserted.status, 201);
+    const qint64 id = inserted.json().array().first()[u"id"_s].toInteger();
+    for (const qsizetype i : {0, 2}) {
+        const QJsonObject got = sockets[size_t(i)]->waitEvent(topic, u"postgres_changes"_s);
+        QCOMPARE(got[u"payload"_s][u"data"_s][u"record"_s][u"id"_s].toInteger(), id);
+        QCOMPARE(got[u"payload"_s][u"data"_s][u"record"_s][u"body"_s].toString(), u"hello"_s);
+        // The unfiltered binding and the list it is in; not the one no row passes.
+        QCOMPARE(got[u"payload"_s][u"ids"_s].toArray(),
+                 (QJsonArray{ids[i][0][u"id"_s], ids[i][1][u"id"_s]}));
+    }
+    QVERIFY(sockets[1]->waitEvent(topic, u"postgres_changes"_s, 300).isEmpty());
+    QVERIFY(sockets[3]->waitEvent(topic, u"postgres_changes"_s, 300).isEmpty());
 }
 
 void RealtimeApiTest::oldRecords_data() {
