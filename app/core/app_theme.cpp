@@ -102,6 +102,18 @@ QString accountPanelRules(const ThemeData& theme) {
                tileBorder, hover, boxFill, (dark ? kBrandRedOnDark : kBrandRed).name());
 }
 
+// Every post card's comment bar: a pill with a hint and five buttons. As sheets of their own
+// (seven a card, nested) each theme change re-styled them apart from the rest.
+QString quickCommentBarRules(const ThemeData& theme) {
+    const ThemeData::Colors& c = theme.colors;
+    return u"#quickCommentField { border-radius: 18px; background: %1; }\n"
+           u"#quickCommentField QToolButton { border: none; padding: 2px; }\n"
+           u"#quickCommentHint { color: %2; }\n"
+           u"#quickCommentNoticeText { color: %3; }\n"_s.arg(
+               AppTheme::css(c.extra(u"fieldPill"_s)), AppTheme::css(c.extra(u"hintText"_s)),
+               AppTheme::css(c.extra(u"mutedText"_s)));
+}
+
 } // namespace
 
 ThemeData::CornerStyle AppTheme::cornerStyle(const QString& uiStyle) {
@@ -430,6 +442,7 @@ QString AppTheme::extraStyleSheet(const ThemeData& t) {
     q += u"QScrollArea { background: transparent; border: none; }\n"_s;
     q += desktopSidebarRules(t);
     q += accountPanelRules(t);
+    q += quickCommentBarRules(t);
     // Qt draws a control square when two of its radii do not fit its height. Controls here are
     // at least 36 px tall, so larger radii (the rounded style) are drawn at what fits them.
     const ThemeData::Radii& r = t.radii;
