@@ -42,6 +42,78 @@ QString px(qreal v) {
     return QString::number(qRound(v)) + u"px"_s;
 }
 
+// The wide home layout's sidebar and account panel. They hold scroll areas and tens of widgets:
+// a sheet of their own would make Qt re-style their whole subtree once per level on every theme
+// change, so their rules live in the application's sheet, scoped by their object names.
+QString desktopSidebarRules(const ThemeData& theme) {
+    const bool dark = theme.isDark();
+    const QString text = theme.colors.textPrimary.name();
+    const QString heading = dark ? text : u"#424242"_s;
+    const QString checked = dark ? u"rgba(183,28,28,0.35)"_s : u"#fdecea"_s;
+    const QString hover = dark ? theme.colors.selectedTile.name() : u"#f5f5f5"_s;
+    return u"#home_sidebar, #home_sidebar_content { background: %1; }\n"
+           u"#home_sidebar QScrollArea, #home_sidebar_viewport { background: transparent; }\n"
+           u"#home_sidebar QPushButton { border: none; border-radius: 10px;"
+           u" background: transparent; }\n"
+           u"#home_sidebar_heading { font-size: 18px; font-weight: bold; color: %2;"
+           u" padding: 0 12px; background: transparent; }\n"
+           u"#home_sidebar_label { font-size: 15px; font-weight: 600; color: %3;"
+           u" background: transparent; }\n"
+           u"#home_sidebar_icon { background: transparent; }\n"
+           u"#home_sidebar QPushButton:checked { background: %4; }\n"
+           u"#home_sidebar QPushButton:hover { background: %5; }\n"_s.arg(
+               theme.colors.surface.name(), heading, text, checked, hover);
+}
+
+QString accountPanelRules(const ThemeData& theme) {
+    const bool dark = theme.isDark();
+    const ThemeData::Colors& c = theme.colors;
+    const QString text = c.textPrimary.name();
+    const QString secondary = c.textSecondary.name();
+    const QString border = dark ? c.border.name() : u"#e0e0e0"_s;
+    const QString tileBorder = dark ? border : u"#e6e6e6"_s;
+    const QString boxFill = dark ? c.surfaceContainerHighest.name() : u"#f5f5f5"_s;
+    const QString hover = dark ? c.selectedTile.name() : u"#fafafa"_s;
+    const QString headerFrom = dark ? c.surfaceContainerHighest.name() : u"#f5f5f5"_s;
+    const QString headerTo = dark ? c.surfaceContainerHighest.darker(130).name() : u"#eeeeee"_s;
+    return u"#account_panel { background: %1; border: 1px solid %2; border-radius: 14px; }\n"
+           u"#account_panel_scroll, #account_panel_viewport, #account_panel_content {"
+           u" background: transparent; }\n"
+           u"#account_panel_header { border-radius: 12px; background: qlineargradient("
+           u"x1:0, y1:0, x2:1, y2:1, stop:0 %3, stop:1 %4); }\n"
+           u"#account_panel_title { font-size: 18px; font-weight: 800; color: %5;"
+           u" background: transparent; }\n"
+           u"#account_panel_subtitle { font-size: 12.5px; color: %6; background: transparent; }\n"
+           u"#account_panel QLabel[panelRole=\"group\"] { color: %6; font-size: 12px;"
+           u" font-weight: bold; padding: 10px 6px 4px 6px; background: transparent; }\n"
+           u"#account_panel QPushButton[panelRole=\"entry\"] { background: %7;"
+           u" border: 1px solid %8; border-radius: 12px; text-align: left; }\n"
+           u"#account_panel QPushButton[panelRole=\"entry\"]:hover { background: %9; }\n"
+           u"#account_panel QLabel[panelRole=\"iconBox\"] { background: %10; border: 1px solid %2;"
+           u" border-radius: 10px; }\n"
+           u"#account_panel QLabel[panelRole=\"entryTitle\"] { font-size: 14.5px;"
+           u" font-weight: bold; color: %5; background: transparent; }\n"
+           u"#account_panel QLabel[panelRole=\"dangerTitle\"] { font-size: 14.5px;"
+           u" font-weight: bold; color: %11; background: transparent; }\n"
+           u"#account_panel QLabel[panelRole=\"entrySubtitle\"] { font-size: 12px; color: %6;"
+           u" background: transparent; }\n"
+           u"#account_panel QLabel[panelRole=\"chevron\"] { background: transparent; }\n"_s.arg(
+               c.card.name(), border, headerFrom, headerTo, text, secondary, c.surface.name(),
+               tileBorder, hover, boxFill, (dark ? kBrandRedOnDark : kBrandRed).name());
+}
+
+// Every post card's comment bar: a pill with a hint and five buttons. As sheets of their own
+// (seven a card, nested) each theme change re-styled them apart from the rest.
+QString quickCommentBarRules(const ThemeData& theme) {
+    const ThemeData::Colors& c = theme.colors;
+    return u"#quickCommentField { border-radius: 18px; background: %1; }\n"
+           u"#quickCommentField QToolButton { border: none; padding: 2px; }\n"
+           u"#quickCommentHint { color: %2; }\n"
+           u"#quickCommentNoticeText { color: %3; }\n"_s.arg(
+               AppTheme::css(c.extra(u"fieldPill"_s)), AppTheme::css(c.extra(u"hintText"_s)),
+               AppTheme::css(c.extra(u"mutedText"_s)));
+}
+
 } // namespace
 
 ThemeData::CornerStyle AppTheme::cornerStyle(const QString& uiStyle) {
@@ -368,6 +440,9 @@ QString AppTheme::extraStyleSheet(const ThemeData& t) {
          u"QRadioButton::indicator:checked { border-color: %2; background: %2; }\n"_s.arg(
              x(u"radioUnselected"), x(u"radioSelected"));
     q += u"QScrollArea { background: transparent; border: none; }\n"_s;
+    q += desktopSidebarRules(t);
+    q += accountPanelRules(t);
+    q += quickCommentBarRules(t);
     // Qt draws a control square when two of its radii do not fit its height. Controls here are
     // at least 36 px tall, so larger radii (the rounded style) are drawn at what fits them.
     const ThemeData::Radii& r = t.radii;
@@ -406,7 +481,11 @@ void AppTheme::bind(QWidget* widget, Piece piece) {
         return;
     widget->setStyleSheet(styleSheet(piece, widget));
     ThemeData::current().listen(widget, [widget, piece](const ThemeData&) {
-        widget->setStyleSheet(styleSheet(piece, widget));
+        // Qt re-styles the widget and its children on every setStyleSheet, even with the same
+        // text; most pieces read the same in both themes.
+        const QString sheet = styleSheet(piece, widget);
+        if (widget->styleSheet() != sheet)
+            widget->setStyleSheet(sheet);
     });
 }
 
@@ -454,60 +533,6 @@ QString AppTheme::styleSheet(Piece piece, const QWidget* context) {
     case Piece::HomeCountBadge:
         return u"background:#e53935;color:white;font-weight:bold;"
                u"font-size:10px;border-radius:9px;padding:2px 6px;"_s;
-    case Piece::DesktopSidebar: {
-        const bool dark = theme.isDark();
-        const QString text = getTextPrimaryColor(context).name();
-        const QString heading = dark ? text : u"#424242"_s;
-        const QString checked = dark ? u"rgba(183,28,28,0.35)"_s : u"#fdecea"_s;
-        const QString hover = dark ? theme.colors.selectedTile.name() : u"#f5f5f5"_s;
-        return (u"#home_sidebar, #home_sidebar_content{background:%1;}"
-                u"QScrollArea, #home_sidebar_viewport{background:transparent;}"
-                u"QPushButton{border:none;border-radius:10px;background:transparent;}"
-                u"#home_sidebar_heading{font-size:18px;font-weight:bold;color:%2;"
-                u"padding:0 12px;background:transparent;}"
-                u"#home_sidebar_label{font-size:15px;font-weight:600;color:%3;"
-                u"background:transparent;}"
-                u"#home_sidebar_icon{background:transparent;}"
-                u"QPushButton:checked{background:%4;}"
-                u"QPushButton:hover{background:%5;}"_s.arg(getSurfaceColor(context).name(), heading,
-                                                           text, checked, hover));
-    }
-    case Piece::AccountPanel: {
-        const bool dark = theme.isDark();
-        const QString text = getTextPrimaryColor(context).name();
-        const QString secondary = getTextSecondaryColor(context).name();
-        const QString border = dark ? getBorderColor(context).name() : u"#e0e0e0"_s;
-        const QString tileBorder = dark ? border : u"#e6e6e6"_s;
-        const QString boxFill = dark ? theme.colors.surfaceContainerHighest.name() : u"#f5f5f5"_s;
-        const QString hover = dark ? theme.colors.selectedTile.name() : u"#fafafa"_s;
-        const QString headerFrom =
-            dark ? theme.colors.surfaceContainerHighest.name() : u"#f5f5f5"_s;
-        const QString headerTo =
-            dark ? theme.colors.surfaceContainerHighest.darker(130).name() : u"#eeeeee"_s;
-        return (
-            u"#account_panel{background:%1;border:1px solid %2;border-radius:14px;}"
-            u"#account_panel_scroll,#account_panel_viewport,#account_panel_content"
-            u"{background:transparent;}"
-            u"#account_panel_header{border-radius:12px;background:qlineargradient("
-            u"x1:0,y1:0,x2:1,y2:1,stop:0 %3,stop:1 %4);}"
-            u"#account_panel_title{font-size:18px;font-weight:800;color:%5;background:transparent;}"
-            u"#account_panel_subtitle{font-size:12.5px;color:%6;background:transparent;}"
-            u"QLabel[panelRole=\"group\"]{color:%6;font-size:12px;font-weight:bold;"
-            u"padding:10px 6px 4px 6px;background:transparent;}"
-            u"QPushButton[panelRole=\"entry\"]{background:%7;border:1px solid %8;"
-            u"border-radius:12px;text-align:left;}"
-            u"QPushButton[panelRole=\"entry\"]:hover{background:%9;}"
-            u"QLabel[panelRole=\"iconBox\"]{background:%10;border:1px solid %2;border-radius:10px;}"
-            u"QLabel[panelRole=\"entryTitle\"]{font-size:14.5px;font-weight:bold;color:%5;"
-            u"background:transparent;}"
-            u"QLabel[panelRole=\"dangerTitle\"]{font-size:14.5px;font-weight:bold;color:%11;"
-            u"background:transparent;}"
-            u"QLabel[panelRole=\"entrySubtitle\"]{font-size:12px;color:%6;background:transparent;}"
-            u"QLabel[panelRole=\"chevron\"]{background:transparent;}"_s.arg(
-                theme.colors.card.name(), border, headerFrom, headerTo, text, secondary,
-                getSurfaceColor(context).name(), tileBorder, hover, boxFill,
-                (dark ? kBrandRedOnDark : kBrandRed).name()));
-    }
     case Piece::ComingSoonCard:
         return u"#comingSoonOverlay{background:#FFFFFF;}"
                u"#comingSoonTitle{color:#212121;}#comingSoonMessage{color:#757575;}"

@@ -64,8 +64,6 @@ public:
         MenuTileSubtitle,  // the line under a menu tile's label
         HomeWordmark,      // the product name in the home bar
         HomeCountBadge,    // the count on a home bar slot
-        DesktopSidebar,    // the sidebar of the wide home layout
-        AccountPanel,      // the account panel of the wide home layout
         SwitcherBody,      // the saved-accounts sheet: dark text on its white body
         SwitcherDivider,   // a line between its rows
         SwitcherHandle,    // the drag handle at its top

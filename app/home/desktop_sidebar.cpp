@@ -132,7 +132,7 @@ DesktopSidebar::DesktopSidebar(QWidget* parent)
     }
     layout->addStretch(1);
     applyTheme();
-    // Pushed pages are not rebuilt on a look change, so the sidebar re-styles itself.
+    // Its rules are in the application's sheet; the pictures take the theme's colours here.
     ThemeData::current().listen(this, [this](const ThemeData&) { applyTheme(); });
     connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
         setCurrentIndex(id);
@@ -142,7 +142,6 @@ DesktopSidebar::DesktopSidebar(QWidget* parent)
 
 void DesktopSidebar::applyTheme() {
     const bool dark = AppTheme::isDark(this);
-    setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::DesktopSidebar, this));
     const QColor tint = dark ? AppTheme::getIconColor(this) : QColor();
     const QColor fallback = AppTheme::getIconColor(this, QColor(0x42, 0x42, 0x42));
     for (int i = 0; i < m_icons.size(); ++i)

@@ -109,13 +109,12 @@ HomeAccountPanel::HomeAccountPanel(QWidget* parent)
     list->addStretch(1);
 
     applyTheme();
-    // Pushed pages are not rebuilt on a look change, so the panel re-styles itself.
+    // Its rules are in the application's sheet; shadow and pictures follow the theme here.
     ThemeData::current().listen(this, [this](const ThemeData&) { applyTheme(); });
 }
 
 void HomeAccountPanel::applyTheme() {
     const bool dark = ThemeData::of(this).isDark();
-    setStyleSheet(AppTheme::styleSheet(AppTheme::Piece::AccountPanel, this));
     if (auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(graphicsEffect()))
         shadow->setColor(dark ? QColor(0, 0, 0, 102) : QColor(0, 0, 0, 30));
     // In the dark theme the pictures take the theme's icon colour, in the light one their own.

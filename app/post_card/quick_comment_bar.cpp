@@ -1,6 +1,5 @@
 #include "app/post_card/quick_comment_bar.h"
 
-#include "app/core/app_theme.h"
 #include "app/post_card/post_avatar.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
@@ -35,7 +34,6 @@ QToolButton* quickBarButton(const QString& name, const QString& icon, QWidget* p
     button->setIconSize({20, 20});
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(u"QToolButton { border: none; padding: 2px; }"_s);
     return button;
 }
 
@@ -118,7 +116,6 @@ QWidget* QuickCommentBar::buildNotice(const QString& icon, const QString& text) 
     label->setObjectName(u"quickCommentNoticeText"_s);
     label->setWordWrap(true);
     label->setFont(ThemeData::of(label).font({13, QFont::Normal, {}}));
-    label->setStyleSheet(u"color: %1;"_s.arg(AppTheme::css(label, u"mutedText"_s)));
     line->addWidget(label, 1);
     return notice;
 }
@@ -142,9 +139,8 @@ QWidget* QuickCommentBar::buildContent() {
     auto* pill = new TapArea(content);
     pill->setObjectName(u"quickCommentField"_s);
     pill->setCursor(Qt::PointingHandCursor);
+    // The pill, its hint and buttons take their look from the application's sheet (by name).
     pill->setAttribute(Qt::WA_StyledBackground);
-    pill->setStyleSheet(u"#quickCommentField { border-radius: 18px; background: %1; }"_s.arg(
-        AppTheme::css(pill, u"fieldPill"_s)));
     pill->setMinimumHeight(36);
     auto* inner = new QHBoxLayout(pill);
     inner->setContentsMargins(12, 2, 6, 2);
@@ -152,7 +148,6 @@ QWidget* QuickCommentBar::buildContent() {
     auto* hint = new QLabel(u"أدخل تعليق..."_s, pill);
     hint->setObjectName(u"quickCommentHint"_s);
     hint->setFont(ThemeData::of(hint).font({13, QFont::Normal, {}}));
-    hint->setStyleSheet(u"color: %1;"_s.arg(AppTheme::css(hint, u"hintText"_s)));
     inner->addWidget(hint, 1);
     connect(pill, &TapArea::tapped, this, &QuickCommentBar::_showQuickCommentDialog);
 

@@ -138,6 +138,9 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         list->setScrollOffset(list->contentExtent() / 2);
         QApplication::processEvents();
+        // The rows released on the way are deleted later, which a running event loop does at
+        // once; this one does not run, so they would stay (hidden) and restyle with the rest.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     auto* page = new halvio::GeneralSettingsPage();
     window.navigator().push(page);
