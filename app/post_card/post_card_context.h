@@ -38,6 +38,7 @@ class MediaPicker;
 // opening links and files). A hook left empty means the feature is not offered.
 struct PostCardContext {
     supabase::SupabaseClient* client = nullptr;
+    // The root's posts APIs: a card reads, reacts, counts views and opens menus of writes.
     PostsParts* posts = nullptr;
     PostCardApi* cardApi = nullptr;
     FollowRequestService* follows = nullptr;

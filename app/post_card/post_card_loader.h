@@ -30,7 +30,7 @@ class PostCardLoader : public QObject {
 
 public:
     struct Sources {
-        PostsParts* posts = nullptr;
+        PostsParts* posts = nullptr; // single reads, files and views
         PostCardApi* cardApi = nullptr;
         FollowRequestService* follows = nullptr; // null: no author follow status
     };
