@@ -9,7 +9,7 @@
 #include "app/core/like_pattern.h"
 #include "app/core/user_facing_error.h"
 #include "app/posts/post.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_query_builder.h"
 #include "platform/supabase/rpc_arguments.h"

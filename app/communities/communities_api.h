@@ -29,7 +29,7 @@ public:
 };
 
 class Post;
-class PostsApi;
+class PostReadsApi;
 
 namespace supabase {
 class SupabaseClient;
@@ -43,7 +43,7 @@ class CommunitiesApi {
 public:
     struct Options {
         supabase::SupabaseClient* client = nullptr; // required
-        PostsApi* posts = nullptr;                  // community posts; none: no posts
+        PostReadsApi* posts = nullptr;              // community posts; none: no posts
         // A user by user name or exact e-mail address.
         std::function<QCoro::Task<std::optional<QString>>(QString identifier)> findUserId;
         // Tells the owner of a new member.

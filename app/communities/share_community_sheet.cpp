@@ -6,7 +6,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/core/route_table.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_create_api.h"
 #include "app/profiles/identity/avatar_helper.h"
 #include "app/profiles/identity/plain_avatar.h"
 #include "app/share/share_services.h"

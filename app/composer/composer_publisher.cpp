@@ -7,7 +7,7 @@
 #include "app/media/media_api.h"
 #include "app/media/upload_job.h"
 #include "app/media/upload_manager_service.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_create_api.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/storage_client.h"
 #include "platform/supabase/storage_file_api.h"

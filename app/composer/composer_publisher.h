@@ -13,7 +13,7 @@
 namespace halvio {
 
 class MediaApi;
-class PostsApi;
+class PostCreateApi;
 struct NewPost;
 class UploadJob;
 class UploadManagerService;
@@ -26,7 +26,7 @@ class ComposerPublisher : public QObject {
     Q_OBJECT
 public:
     struct Services {
-        PostsApi* posts = nullptr;
+        PostCreateApi* posts = nullptr;
         MediaApi* media = nullptr;
         UploadManagerService* uploads = nullptr;
         // The space route of a target publish: the new post's id.

@@ -20,7 +20,8 @@ namespace halvio {
 class Box;
 class LinkDetailsReader;
 class MediaApi;
-class PostsApi;
+class PostCreateApi;
+class PostReadsApi;
 class UploadManagerService;
 namespace media {
 class AudioRecorder;
@@ -31,7 +32,9 @@ class MediaPicker;
 // the openers of screens that other areas build. An opener left empty shows that the tool is
 // not available yet.
 struct ComposerServices {
-    PostsApi* posts = nullptr;
+    PostCreateApi* posts = nullptr;
+    // The read-back of a published post.
+    PostReadsApi* reads = nullptr;
     MediaApi* media = nullptr;
     UploadManagerService* uploads = nullptr;
     media::MediaPicker* picker = nullptr;

@@ -11,7 +11,7 @@
 #include "app/core/error_utils.h"
 #include "app/media/media_api.h"
 #include "app/media/upload_progress_bar.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_create_api.h"
 #include "platform/media/audio_recorder.h"
 #include "platform/media/media_picker.h"
 #include "platform/ui/bottom_sheet.h"
@@ -241,7 +241,7 @@ QCoro::Task<> NewPostSheet::_shareStory() {
     m_uploadBar->show();
 
     MediaApi* media = m_services.media;
-    PostsApi* posts = m_services.posts;
+    PostCreateApi* posts = m_services.posts;
     QPointer<QWidget> window = this->window();
     const MediaApi::ProgressWithMessage onProgress = [self](double fraction, const QString&) {
         if (!self)

@@ -2,7 +2,7 @@
 
 #include "app/core/api_calls.h"
 #include "app/posts/post_reaction_tally.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
 #include "platform/supabase/supabase_client.h"
 
 #include <QJsonArray>
@@ -88,7 +88,7 @@ FeedPageResult FeedService::pageOf(const QJsonArray& rows, qsizetype from, qsize
             page.nextCursor =
                 FeedCursor{row.value(u"created_at"_s).toString(), row.value(u"id"_s).toString()};
         try {
-            page.posts.append(PostsApi::postFromFeedRow(row));
+            page.posts.append(PostReadsApi::postFromFeedRow(row));
         } catch (const PostFormatError& e) {
             qCDebug(lcFeedService)
                 << "feed row skipped:" << e.what() << row.value(u"id"_s).toString();
@@ -120,7 +120,7 @@ QCoro::Task<std::optional<Post>> FeedService::fetchPost(QString postId) {
         co_return std::nullopt;
     std::optional<Post> post;
     try {
-        post = PostsApi::postFromFeedRow(rows.first().toObject());
+        post = PostReadsApi::postFromFeedRow(rows.first().toObject());
     } catch (const PostFormatError& e) {
         qCDebug(lcFeedService) << "feed row unreadable:" << e.what() << postId;
         co_return std::nullopt;

@@ -5,7 +5,7 @@
 #include "app/core/like_pattern.h"
 #include "app/core/text_parser.h"
 #include "app/core/user_facing_error.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
 #include "platform/supabase/supabase_client.h"
 
 #include <QChar>
@@ -33,7 +33,7 @@ bool startsAsHashtagName(QChar c) {
 
 } // namespace
 
-HashtagsApi::HashtagsApi(supabase::SupabaseClient& client, PostsApi& posts)
+HashtagsApi::HashtagsApi(supabase::SupabaseClient& client, PostReadsApi& posts)
     : m_client(client)
     , m_posts(posts) {}
 

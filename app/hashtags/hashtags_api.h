@@ -18,7 +18,7 @@
 
 namespace halvio {
 
-class PostsApi;
+class PostReadsApi;
 namespace supabase {
 class SupabaseClient;
 }
@@ -28,7 +28,7 @@ class SupabaseClient;
 class HashtagsApi {
 public:
     // `posts`: the root's, which adds the reactions to a tag's posts.
-    HashtagsApi(supabase::SupabaseClient& client, PostsApi& posts);
+    HashtagsApi(supabase::SupabaseClient& client, PostReadsApi& posts);
     ~HashtagsApi();
     HashtagsApi(const HashtagsApi&) = delete;
     HashtagsApi& operator=(const HashtagsApi&) = delete;
@@ -96,7 +96,7 @@ private:
     supabase::PostgrestFilterBuilder feedRowsQuery(const QJsonArray& ids) const;
 
     supabase::SupabaseClient& m_client;
-    PostsApi& m_posts;
+    PostReadsApi& m_posts;
     // Every request it starts belongs to it and ends when it goes.
     supabase::RequestOwner m_requests{m_client};
 };

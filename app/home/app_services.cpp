@@ -73,7 +73,14 @@
 #include "app/post_card/post_card_loader.h"
 #include "app/post_card/relative_time_ticker.h"
 #include "app/post_views/post_views_context.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_create_api.h"
+#include "app/posts/post_lists_api.h"
+#include "app/posts/post_pages_api.h"
+#include "app/posts/post_reads_api.h"
+#include "app/posts/post_views_api.h"
+#include "app/posts/post_writes_api.h"
+#include "app/posts/posts_parts.h"
+#include "app/posts/posts_shared.h"
 #include "app/presence/presence_api.h"
 #include "app/profiles/card/profile_card_api.h"
 #include "app/profiles/identity/story_ring_cache.h"
@@ -178,7 +185,8 @@ QCoro::Task<bool> followsAuthor(supabase::RequestScope client, QString authorId)
 }
 
 // The communities' dependencies on the accounts, the notifications and the shared caches.
-std::unique_ptr<CommunitiesApi> makeCommunities(supabase::SupabaseClient& client, PostsApi* posts,
+std::unique_ptr<CommunitiesApi> makeCommunities(supabase::SupabaseClient& client,
+                                                PostReadsApi* posts,
                                                 NotificationsApi* notifications,
                                                 SupabaseService* facade) {
     CommunitiesApi::Options o;
@@ -283,10 +291,19 @@ AppServices::AppServices(Options options)
           PlacesApi::Options{.postsRefresh =
                                  options.facade ? &options.facade->postsRefreshNotifier : nullptr}))
     , m_shareApi(std::make_unique<ShareApi>(*options.client))
-    , m_posts(std::make_unique<PostsApi>(*options.client, &preferencesOf(options)))
-    , m_hashtags(std::make_unique<HashtagsApi>(*options.client, *m_posts))
-    , m_communities(
-          makeCommunities(*options.client, m_posts.get(), m_notifications.get(), options.facade))
+    , m_postsShared(std::make_unique<PostsShared>())
+    , m_postViews(std::make_unique<PostViewsApi>(*options.client, &preferencesOf(options)))
+    , m_postReads(std::make_unique<PostReadsApi>(*options.client))
+    , m_postPages(std::make_unique<PostPagesApi>(*options.client, *m_postsShared, *m_postReads,
+                                                 *m_postViews))
+    , m_postCreate(std::make_unique<PostCreateApi>(*options.client, *m_postsShared, *m_postReads))
+    , m_postWrites(std::make_unique<PostWritesApi>(*options.client, *m_postsShared))
+    , m_postLists(std::make_unique<PostListsApi>(*options.client, *m_postViews))
+    , m_posts(std::make_unique<PostsParts>(PostsParts{*m_postReads, *m_postPages, *m_postCreate,
+                                                      *m_postWrites, *m_postViews, *m_postLists}))
+    , m_hashtags(std::make_unique<HashtagsApi>(*options.client, *m_postReads))
+    , m_communities(makeCommunities(*options.client, m_postReads.get(), m_notifications.get(),
+                                    options.facade))
     , m_feed(std::make_unique<FeedService>(*options.client))
     , m_cardApi(std::make_unique<PostCardApi>(*options.client))
     , m_media(std::make_unique<MediaApi>(
@@ -296,7 +313,7 @@ AppServices::AppServices(Options options)
         CommentsApi::FollowUps followUps;
         NotificationsApi* n = m_notifications.get();
         HashtagsApi* tags = m_hashtags.get();
-        PostsApi* posts = m_posts.get();
+        PostCreateApi* posts = m_postCreate.get();
         followUps.saveHashtags = [tags](QString content, QString post) {
             return tags->saveHashtagsFromText(content, post);
         };
@@ -330,7 +347,8 @@ AppServices::AppServices(Options options)
         return std::make_unique<CommentsApi>(*m_options.client, std::move(followUps));
     }())
     , m_spacesApi(std::make_unique<SpacesApi>(
-          *options.client, SpacesApi::Options{m_notifications.get(), m_media.get(), m_posts.get()}))
+          *options.client,
+          SpacesApi::Options{m_notifications.get(), m_media.get(), m_postReads.get()}))
     , m_ownStoryRings([this]() -> std::unique_ptr<StoryRingCache> {
         if (m_options.facade)
             return nullptr; // the process's cache, shared with the app bar's avatar
@@ -356,7 +374,7 @@ AppServices::AppServices(Options options)
     }())
     , m_liveApi(std::make_unique<LiveApi>(*m_options.client))
     , m_profiles(std::make_unique<ProfilesApi>(
-          *m_posts,
+          *m_postReads,
           ProfilesApi::Options{.service = options.facade, .socialGraph = m_socialGraph.get()}))
     , m_profileCard(std::make_unique<ProfileCardApi>(
           ProfileCardApi::Options{.service = options.facade,
@@ -389,7 +407,7 @@ AppServices::AppServices(Options options)
     , m_spaceServices(std::make_unique<SpaceServices>())
     , m_communityServices(std::make_unique<CommunityServices>())
     , m_screens(std::make_unique<HomeScreens>(*this))
-    , m_publishing(std::make_unique<PublishingContext>(*options.client, m_posts.get(),
+    , m_publishing(std::make_unique<PublishingContext>(*options.client, m_postCreate.get(),
                                                        PublishingContext::configuredPosition()))
     , m_groups(std::make_unique<GroupService>(*options.client, m_media.get()))
     , m_chatsList(std::make_unique<ChatsListApi>(*options.client, *m_chatsApi))
@@ -407,7 +425,7 @@ AppServices::AppServices(Options options)
     , m_notes(std::make_unique<NotesService>(*options.client))
     , m_search(std::make_unique<SearchApi>(
           SearchApi::Options{.people = options.facade ? m_socialGraph.get() : nullptr,
-                             .posts = m_posts.get(),
+                             .posts = m_postPages.get(),
                              .hashtags = m_hashtags.get(),
                              .openers = listingOpeners()}))
     , m_charity(std::make_unique<CharityService>(
@@ -438,7 +456,7 @@ AppServices::AppServices(Options options)
 
     // What a new post hands on: its hashtags and mentions, the activity record, and the blocks
     // the feed words.
-    PostsApi::FollowUps& posted = m_posts->followUps;
+    PostsShared::FollowUps& posted = m_postsShared->followUps;
     HashtagsApi* tags = m_hashtags.get();
     NotificationsApi* notifications = m_notifications.get();
     ShareApi* shareApi = m_shareApi.get();
@@ -523,7 +541,8 @@ AppServices::AppServices(Options options)
 
     // The composer.
     ComposerServices& composer = *m_composer;
-    composer.posts = m_posts.get();
+    composer.posts = m_postCreate.get();
+    composer.reads = m_postReads.get();
     composer.media = m_media.get();
     composer.uploads = m_uploads.get();
     composer.picker = m_picker.get();
@@ -559,7 +578,8 @@ AppServices::AppServices(Options options)
     // The share sheets.
     ShareServices& share = *m_share;
     share.api = m_shareApi.get();
-    share.posts = m_posts.get();
+    share.posts = m_postCreate.get();
+    share.views = m_postViews.get();
     share.postsRefresh = facade ? &facade->postsRefreshNotifier : nullptr;
     share.copyText = [](QString text) { media::MediaSaveTargets::copyText(text); };
     // The desktop's share target is the clipboard; the subject heads the text there.
@@ -659,7 +679,7 @@ CommentsSheetOptions AppServices::commentsSheet() const {
     options.client = m_options.client;
     options.picker = m_picker.get();
     options.comments = std::shared_ptr<CommentsApi>(self, m_comments.get());
-    options.posts = std::shared_ptr<PostsApi>(self, m_posts.get());
+    options.posts = std::shared_ptr<PostViewsApi>(self, m_postViews.get());
     options.media = std::shared_ptr<MediaApi>(self, m_media.get());
     options.thread = m_thread.get();
     return options;
@@ -752,7 +772,7 @@ MomentsPage::Services AppServices::moments() const {
     MomentsPage::Services s;
     s.client = m_options.client;
     s.cards = m_cards.get();
-    s.postsApi = m_posts.get();
+    s.postsApi = m_postReads.get();
     SupabaseService* facade = m_options.facade;
     if (facade) {
         s.lastCreatedPost = &facade->lastCreatedPostNotifier;
@@ -777,13 +797,14 @@ MomentsPage::Services AppServices::moments() const {
     s.followedSpacesPosts = {};
     publishingHooks(s);
     s.suggestionsCard = suggestionsCardOf(m_socialGraph.get(), m_follows.get());
-    PostsApi* posts = m_posts.get();
-    s.hidePostPermanently = [posts](QString id) { return posts->hidePostPermanently(id); };
+    PostViewsApi* views = m_postViews.get();
+    s.hidePostPermanently = [views](QString id) { return views->hidePostPermanently(id); };
     s.prefetchMedia = [](QStringList urls) -> QCoro::Task<> {
         co_await VideoPreloadManager::prefetchList(urls);
     };
     s.playRefreshSound = [] { SoundService::instance().playRefreshSound(); };
     MediaApi* media = m_media.get();
+    PostCreateApi* posts = m_postCreate.get();
     s.quickButtons = [media, posts](QWidget* page) -> QList<QWidget*> {
         return {new QuickAudioFab(*media, *posts, page), new QuickCameraFab(*media, *posts, page)};
     };
@@ -813,11 +834,11 @@ VideosPage::Services AppServices::videos() const {
     s.prefetchMedia = [](QStringList urls) -> QCoro::Task<> {
         co_await VideoPreloadManager::prefetchList(urls);
     };
-    PostsApi* posts = m_posts.get();
+    PostViewsApi* views = m_postViews.get();
     supabase::SupabaseClient* client = m_options.client;
     s.item.currentUserId = [client] { return api::canonicalUserId(*client); };
-    s.item.hidePost = [posts](QString id) { return posts->hidePostPermanently(id); };
-    s.item.unhidePost = [posts](QString id) { return posts->unhidePostPermanently(id); };
+    s.item.hidePost = [views](QString id) { return views->hidePostPermanently(id); };
+    s.item.unhidePost = [views](QString id) { return views->unhidePostPermanently(id); };
     // The mini player's expand: a videos page of its own, built on this root.
     const std::weak_ptr<const AppServices> weak = weak_from_this();
     s.item.openVideosPage = [weak](QWidget* from) {
@@ -874,7 +895,7 @@ ShortReelsCard::Services AppServices::reels() const {
 PostCreateBar::Services AppServices::createBar() const {
     PostCreateBar::Services s;
     s.media = m_media.get();
-    s.posts = m_posts.get();
+    s.posts = m_postCreate.get();
     supabase::SupabaseClient* client = m_options.client;
     s.metadataAvatar = [client] {
         const auto user = client->auth().currentUser();

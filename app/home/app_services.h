@@ -65,7 +65,14 @@ class FollowRequestService;
 class UserSettingsApi;
 class PostCardApi;
 class PostCardLoader;
-class PostsApi;
+class PostCreateApi;
+class PostListsApi;
+class PostPagesApi;
+class PostReadsApi;
+class PostViewsApi;
+class PostWritesApi;
+struct PostsParts;
+struct PostsShared;
 class PreferenceStore;
 class ScreenOpener;
 class ShareApi;
@@ -137,7 +144,8 @@ public:
     static std::shared_ptr<AppServices> forClient(supabase::SupabaseClient& client);
 
     supabase::SupabaseClient& client() const { return *m_options.client; }
-    PostsApi& posts() const { return *m_posts; }
+    // The posts APIs, one per concern (`posts().reads`, `posts().writes`, …).
+    PostsParts& posts() const { return *m_posts; }
     PostCardApi& cardApi() const { return *m_cardApi; }
     CommentsApi& comments() const { return *m_comments; }
     MediaApi& media() const { return *m_media; }
@@ -291,8 +299,16 @@ private:
     const std::unique_ptr<LevelCounts> m_levelCounts;
     const std::unique_ptr<PlacesApi> m_places;
     const std::unique_ptr<ShareApi> m_shareApi;
-    const std::unique_ptr<PostsApi> m_posts;
-    // The posts of a tag read through the one PostsApi.
+    // The posts APIs: what they share, one API per concern, and the front of them all.
+    const std::unique_ptr<PostsShared> m_postsShared;
+    const std::unique_ptr<PostViewsApi> m_postViews;
+    const std::unique_ptr<PostReadsApi> m_postReads;
+    const std::unique_ptr<PostPagesApi> m_postPages;
+    const std::unique_ptr<PostCreateApi> m_postCreate;
+    const std::unique_ptr<PostWritesApi> m_postWrites;
+    const std::unique_ptr<PostListsApi> m_postLists;
+    const std::unique_ptr<PostsParts> m_posts;
+    // The posts of a tag read through the one PostReadsApi.
     const std::unique_ptr<HashtagsApi> m_hashtags;
     // The communities: membership, invitations, listing, blocks and creation.
     const std::unique_ptr<CommunitiesApi> m_communities;

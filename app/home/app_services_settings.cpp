@@ -10,6 +10,7 @@
 #include "app/notifications/official_updates_admin_page.h"
 #include "app/post_actions/hidden_posts_page.h"
 #include "app/post_actions/saved_items_page.h"
+#include "app/posts/posts_parts.h"
 #include "app/profiles/manage/profile_info_page.h"
 #include "app/profiles/manage/profile_visitors_page.h"
 #include "app/social_graph/blocked_users_page.h"
@@ -35,7 +36,8 @@ SettingsScreens AppServices::settingsScreens() {
     s.blockedUsers = onRoot([](AppServices& r) { return new BlockedUsersPage(r.socialGraph()); });
     s.profileVisitors =
         onRoot([](AppServices& r) { return new ProfileVisitorsPage(r.profileManage()); });
-    s.hiddenPosts = onRoot([](AppServices& r) { return new HiddenPostsPage(r.posts()); });
+    s.hiddenPosts = onRoot(
+        [](AppServices& r) { return new HiddenPostsPage(r.posts().lists, r.posts().views); });
     s.hiddenComments = onRoot([](AppServices& r) { return new HiddenCommentsPage(r.comments()); });
     s.chatSettings = onRoot([](AppServices& r) {
         ChatSettingsPage::Options options;

@@ -22,7 +22,8 @@
 #include "app/post_views/article/article_post_page.h"
 #include "app/post_views/post_views_screens.h"
 #include "app/posts/post.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
+#include "app/posts/posts_parts.h"
 #include "app/profiles/profiles_api.h"
 #include "app/settings/change_email_page.h"
 #include "app/share/share_options_sheet.h"
@@ -72,7 +73,7 @@ void HomeScreens::openShareOptions(QWidget* card, const Post& post) {
 
 void HomeScreens::openReactionDetails(QWidget* card, const Post& post) {
     if (card)
-        AsyncReactionDetailsSheet::show(card, m_root.posts(), post.id, post.reactionCounts);
+        AsyncReactionDetailsSheet::show(card, m_root.posts().lists, post.id, post.reactionCounts);
 }
 
 void HomeScreens::openCommentPermissionSheet(QWidget* from, const QString& permission,
@@ -82,13 +83,13 @@ void HomeScreens::openCommentPermissionSheet(QWidget* from, const QString& permi
         if (onChanged)
             onChanged(v);
     };
-    spawn(showCommentPermissionSheet(from, permission, changed, postId, m_root.posts()),
+    spawn(showCommentPermissionSheet(from, permission, changed, postId, m_root.posts().writes),
           u"comment permission sheet"_s);
 }
 
 QCoro::Task<bool> HomeScreens::openArticleEditor(QWidget* from) {
     // The root's own APIs: the page's requests end with the session that opened it.
-    const ArticlePostPage::Services services{&m_root.posts(), &m_root.media(), nullptr};
+    const ArticlePostPage::Services services{&m_root.posts().create, &m_root.media(), nullptr};
     const PageResult result = ArticlePostPage::open(from, services);
     const QVariant answer = co_await result;
     co_return answer.toBool();
@@ -221,7 +222,7 @@ void HomeScreens::openActivityLog(QWidget* from) {
         QPointer<QWidget> guard{over};
         std::optional<Post> post;
         try {
-            post = co_await root->posts().getPostByIdWithReactions(postId);
+            post = co_await root->posts().reads.getPostByIdWithReactions(postId);
         } catch (const std::exception& e) {
             // Opening an entry fails silently.
             qCDebug(lcHome) << "activity post not opened:" << ErrorUtils::errorText(e);

@@ -9,7 +9,7 @@
 #include "app/media/page_flip_controller.h"
 #include "app/media/page_flip_image.h"
 #include "app/media/send_in_chat_dialog.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_writes_api.h"
 #include "platform/media/zoom_image_view.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"

@@ -19,7 +19,7 @@ class ChatDirectory;
 class HeartBurstEffect;
 class PageFlipController;
 class PageFlipImage;
-class PostsApi;
+class PostWritesApi;
 
 // The full-screen page of one post's pictures, opened from a profile's photo grid and a space's
 // thumbnails: the pictures turn like book pages and zoom; over them the author, the time and the
@@ -30,9 +30,9 @@ class ImageViewer : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        // Sends the like; when empty, PostsApi::toggleReaction of `posts`.
+        // Sends the like; when empty, PostWritesApi::toggleReaction of `posts`.
         std::function<QCoro::Task<>(QString postId, ReactionType reaction)> toggleReaction;
-        PostsApi* posts = nullptr;
+        PostWritesApi* posts = nullptr;
         // The comments sheet, with the callbacks run after a comment is added and removed.
         std::function<void(QWidget* context, const Post& post, std::function<void()> added,
                            std::function<void()> removed)>

@@ -4,7 +4,7 @@
 #include "app/core/error_utils.h"
 #include "app/media/media_api.h"
 #include "app/media/recording_bubble.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_create_api.h"
 #include "platform/media/device_audio_recorder.h"
 #include "platform/media/media_error.h"
 #include "platform/media/temp_files.h"
@@ -30,10 +30,11 @@ QString quickAudioUserId(MediaApi& media) {
 }
 } // namespace
 
-QuickAudioFab::QuickAudioFab(MediaApi& media, PostsApi& posts, QWidget* parent)
+QuickAudioFab::QuickAudioFab(MediaApi& media, PostCreateApi& posts, QWidget* parent)
     : QuickAudioFab(media, posts, Options{}, parent) {}
 
-QuickAudioFab::QuickAudioFab(MediaApi& media, PostsApi& posts, Options options, QWidget* parent)
+QuickAudioFab::QuickAudioFab(MediaApi& media, PostCreateApi& posts, Options options,
+                             QWidget* parent)
     : QToolButton(parent)
     , m_media(media)
     , m_posts(posts)
@@ -114,7 +115,7 @@ QCoro::Task<> QuickAudioFab::_stopRecording() {
     m_timer->stop();
     // What the upload needs outlives this button: it runs after the button is idle again.
     MediaApi& media = m_media;
-    PostsApi& posts = m_posts;
+    PostCreateApi& posts = m_posts;
     QPointer<QWidget> host = window();
     QString path;
     try {

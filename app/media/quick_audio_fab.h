@@ -11,7 +11,7 @@ class QTimer;
 namespace halvio {
 
 class MediaApi;
-class PostsApi;
+class PostCreateApi;
 class RecordingBubble;
 
 namespace media {
@@ -29,8 +29,9 @@ public:
         media::AudioRecorder* recorder = nullptr;
     };
 
-    QuickAudioFab(MediaApi& media, PostsApi& posts, QWidget* parent = nullptr);
-    QuickAudioFab(MediaApi& media, PostsApi& posts, Options options, QWidget* parent = nullptr);
+    QuickAudioFab(MediaApi& media, PostCreateApi& posts, QWidget* parent = nullptr);
+    QuickAudioFab(MediaApi& media, PostCreateApi& posts, Options options,
+                  QWidget* parent = nullptr);
     ~QuickAudioFab() override;
 
     bool isRecording() const { return m_isRecording; }
@@ -55,7 +56,7 @@ private:
     void updateIcon();
 
     MediaApi& m_media;
-    PostsApi& m_posts;
+    PostCreateApi& m_posts;
     std::unique_ptr<media::AudioRecorder> m_ownRecorder;
     media::AudioRecorder* m_recorder;
     bool m_isRecording = false;

@@ -3,7 +3,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/media/media_api.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_create_api.h"
 #include "platform/media/device_camera_capture.h"
 #include "platform/media/temp_files.h"
 #include "platform/supabase/auth_client.h"
@@ -43,10 +43,11 @@ void forgetQuickCapture(const QString& path) {
 constexpr int kQuickVideoSeconds = 300;
 } // namespace
 
-QuickCameraFab::QuickCameraFab(MediaApi& media, PostsApi& posts, QWidget* parent)
+QuickCameraFab::QuickCameraFab(MediaApi& media, PostCreateApi& posts, QWidget* parent)
     : QuickCameraFab(media, posts, Options{}, parent) {}
 
-QuickCameraFab::QuickCameraFab(MediaApi& media, PostsApi& posts, Options options, QWidget* parent)
+QuickCameraFab::QuickCameraFab(MediaApi& media, PostCreateApi& posts, Options options,
+                               QWidget* parent)
     : QToolButton(parent)
     , m_media(media)
     , m_posts(posts)
@@ -131,7 +132,7 @@ QCoro::Task<> QuickCameraFab::_recordVideo() {
 QCoro::Task<> QuickCameraFab::capture(bool video) {
     QPointer self{this};
     MediaApi& media = m_media;
-    PostsApi& posts = m_posts;
+    PostCreateApi& posts = m_posts;
     QPointer<QWidget> host = window();
     const QString failed = video ? QStringLiteral("فشل في تسجيل/نشر الفيديو")
                                  : QStringLiteral("فشل في التقاط/نشر الصورة");

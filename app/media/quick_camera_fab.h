@@ -7,7 +7,7 @@
 namespace halvio {
 
 class MediaApi;
-class PostsApi;
+class PostCreateApi;
 
 namespace media {
 class CameraCapture;
@@ -23,8 +23,9 @@ public:
         media::CameraCapture* camera = nullptr;
     };
 
-    QuickCameraFab(MediaApi& media, PostsApi& posts, QWidget* parent = nullptr);
-    QuickCameraFab(MediaApi& media, PostsApi& posts, Options options, QWidget* parent = nullptr);
+    QuickCameraFab(MediaApi& media, PostCreateApi& posts, QWidget* parent = nullptr);
+    QuickCameraFab(MediaApi& media, PostCreateApi& posts, Options options,
+                   QWidget* parent = nullptr);
     ~QuickCameraFab() override;
 
     void _openCameraChoice();
@@ -45,7 +46,7 @@ private:
     QCoro::Task<> capture(bool video);
 
     MediaApi& m_media;
-    PostsApi& m_posts;
+    PostCreateApi& m_posts;
     std::unique_ptr<media::CameraCapture> m_ownCamera;
     media::CameraCapture* m_camera;
 };

@@ -28,7 +28,7 @@ class ExpandableFab;
 class LazyList;
 class MomentsService;
 class MomentsStore;
-class PostsApi;
+class PostReadsApi;
 class PreferenceStore;
 struct PostCardContext;
 namespace supabase {
@@ -58,7 +58,7 @@ public:
         MomentsService* moments = nullptr;
         // What the page's own reads use (blocked authors, re-share originals).
         std::function<QSet<QString>()> blockedUserIds;
-        PostsApi* postsApi = nullptr;
+        PostReadsApi* postsApi = nullptr;
         PreferenceStore* preferences = nullptr; // null: the process's
         Notifier<std::shared_ptr<const Post>>* lastCreatedPost = nullptr;
         Notifier<QSet<QString>>* blockedCommunities = nullptr;

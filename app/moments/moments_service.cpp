@@ -3,7 +3,7 @@
 #include "app/core/api_calls.h"
 #include "app/feed/feed_service.h"
 #include "app/posts/post_reaction_tally.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/supabase_client.h"
 
@@ -79,7 +79,7 @@ QCoro::Task<QList<Post>> MomentsService::fetchImagePosts(int limit,
         if (!isMomentRow(row))
             continue;
         try {
-            Post post = PostsApi::postFromFeedRow(row);
+            Post post = PostReadsApi::postFromFeedRow(row);
             if (!post.createdAt.isValid())
                 throw PostFormatError("no creation time");
             posts.append(std::move(post));

@@ -14,7 +14,7 @@
 
 namespace halvio {
 
-class PostsApi;
+class PostReadsApi;
 namespace supabase {
 class SupabaseClient;
 }
@@ -32,7 +32,7 @@ public:
         // Authors the reader blocked, for the originals of re-shares; unset: none.
         std::function<QSet<QString>()> blockedUsers;
         // Links each re-share to its original; unset: re-shares show without it.
-        PostsApi* posts = nullptr;
+        PostReadsApi* posts = nullptr;
     };
 
     MomentsService(supabase::SupabaseClient& client, QObject* owner);

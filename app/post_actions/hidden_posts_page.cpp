@@ -5,7 +5,8 @@
 #include "app/post_card/body/post_skeleton.h"
 #include "app/post_card/post_avatar.h"
 #include "app/post_card/post_card_context.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_lists_api.h"
+#include "app/posts/post_views_api.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
@@ -43,9 +44,10 @@ QLabel* hiddenPageCentredLabel(const QString& text, int size, QWidget* parent) {
 
 } // namespace
 
-HiddenPostsPage::HiddenPostsPage(PostsApi& posts, QWidget* parent)
+HiddenPostsPage::HiddenPostsPage(PostListsApi& lists, PostViewsApi& views, QWidget* parent)
     : QWidget(parent)
-    , m_posts(&posts) {
+    , m_lists(&lists)
+    , m_views(&views) {
     setObjectName(u"hiddenPostsPage"_s);
     setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(this);
@@ -80,11 +82,11 @@ QCoro::Task<> HiddenPostsPage::_loadHiddenPosts() {
     _isLoading = true;
     _error.reset();
     rebuild();
-    PostsApi* posts = m_posts;
+    PostListsApi* lists = m_lists;
     QList<HiddenPostEntry> loaded;
     std::optional<QString> failure;
     try {
-        loaded = co_await posts->getUserHiddenPosts();
+        loaded = co_await lists->getUserHiddenPosts();
     } catch (const std::exception& e) {
         failure = u"فشل في جلب المنشورات المخفية: "_s + ErrorUtils::errorText(e);
     }
@@ -100,9 +102,9 @@ QCoro::Task<> HiddenPostsPage::_loadHiddenPosts() {
 
 QCoro::Task<> HiddenPostsPage::_unhidePost(QString postId) {
     QPointer self{this};
-    PostsApi* posts = m_posts;
+    PostViewsApi* views = m_views;
     try {
-        co_await posts->unhidePostPermanently(postId);
+        co_await views->unhidePostPermanently(postId);
     } catch (const std::exception& e) {
         if (self)
             hiddenPageSnack(this, u"فشل في إظهار المنشور: "_s + ErrorUtils::errorText(e),

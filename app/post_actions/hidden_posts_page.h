@@ -13,14 +13,15 @@ class QVBoxLayout;
 
 namespace halvio {
 
-class PostsApi;
+class PostListsApi;
+class PostViewsApi;
 
 // The posts the reader has hidden, newest hide first, each with a button that shows it again.
 class HiddenPostsPage : public QWidget {
     Q_OBJECT
 public:
-    // `posts` null: the process's posts API.
-    explicit HiddenPostsPage(PostsApi& posts, QWidget* parent = nullptr);
+    // The list through `lists`, a post shown again through `views`.
+    HiddenPostsPage(PostListsApi& lists, PostViewsApi& views, QWidget* parent = nullptr);
 
     bool isLoading() const { return _isLoading; }
     std::optional<QString> error() const { return _error; }
@@ -39,7 +40,8 @@ private:
     void rebuild();
     QWidget* entryCard(const HiddenPostEntry& entry);
 
-    PostsApi* m_posts;
+    PostListsApi* m_lists;
+    PostViewsApi* m_views;
     QList<HiddenPostEntry> _hiddenPosts;
     bool _isLoading = true;
     std::optional<QString> _error;

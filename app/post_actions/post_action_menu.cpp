@@ -14,7 +14,8 @@
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
 #include "app/post_card/post_card_rules.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_writes_api.h"
+#include "app/posts/posts_parts.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/social_graph_api.h"
 #include "platform/media/media_save_targets.h"
@@ -86,9 +87,15 @@ void menuErrorSnack(QWidget* context, const std::exception& error, const QString
     menuSnack(context, ErrorUtils::userFriendlyMessage(error, fallback));
 }
 
+// The reader's writes through the card's client; none without one.
+PostWritesApi* menuWrites(PostCard* card) {
+    PostsParts* posts = card->context().posts;
+    return posts ? &posts->writes : nullptr;
+}
+
 // The reader's id as the card's own client knows it.
 std::optional<QString> menuViewer(PostCard* card) {
-    PostsApi* posts = card->context().posts;
+    PostWritesApi* posts = menuWrites(card);
     return posts ? posts->currentUserId() : std::nullopt;
 }
 
@@ -321,7 +328,7 @@ QCoro::Task<> PostActionMenu::openMenu(PostCard* card) {
     if (video && card->context().posts) {
         try {
             const QString postId = post.id;
-            inWatchLater = co_await card->context().posts->isInWatchLater(postId);
+            inWatchLater = co_await menuWrites(card)->isInWatchLater(postId);
         } catch (const std::exception& e) {
             qCDebug(lcPostActions) << "watch-later state unknown:" << e.what();
         }
@@ -369,7 +376,7 @@ QCoro::Task<> PostActionMenu::editPost(PostCard* card) {
     const std::optional<QString> text = co_await menuAskForText(card, post.content);
     if (!guard || !text || text->isEmpty() || *text == post.content)
         co_return;
-    PostsApi* posts = card->context().posts;
+    PostWritesApi* posts = menuWrites(card);
     const QString postId = post.id;
     const QString newText = *text;
     try {
@@ -397,7 +404,7 @@ QCoro::Task<> PostActionMenu::deletePost(PostCard* card) {
     if (!guard || !sure)
         co_return;
     const QString postId = card->post().id;
-    PostsApi* posts = card->context().posts;
+    PostWritesApi* posts = menuWrites(card);
     // The host keeps running its callbacks after the card is gone.
     const PostCardOptions options = card->options();
     QPointer<QWidget> window{card->window()};
@@ -421,7 +428,7 @@ QCoro::Task<> PostActionMenu::deletePost(PostCard* card) {
 QCoro::Task<> PostActionMenu::togglePin(PostCard* card) {
     QPointer<PostCard> guard{card};
     const Post post = card->post();
-    PostsApi* posts = card->context().posts;
+    PostWritesApi* posts = menuWrites(card);
     const QString postId = post.id;
     const bool wanted = !post.isPinned;
     bool pinned = wanted;
@@ -516,7 +523,7 @@ QCoro::Task<> PostActionMenu::toggleSave(PostCard* card) {
     QPointer<PostCard> guard{card};
     const Post post = card->post();
     const bool wasSaved = post.isSaved;
-    PostsApi* posts = card->context().posts;
+    PostWritesApi* posts = menuWrites(card);
     const QString postId = post.id;
     try {
         co_await posts->setPostSaved(postId, !wasSaved);
@@ -547,7 +554,7 @@ QCoro::Task<> PostActionMenu::toggleWatchLater(PostCard* card) {
         menuSnack(card, u"هذه الميزة متاحة للفيديوهات فقط"_s);
         co_return;
     }
-    PostsApi* posts = card->context().posts;
+    PostWritesApi* posts = menuWrites(card);
     const QString postId = post.id;
     bool nowIn = false;
     try {
@@ -678,7 +685,7 @@ QCoro::Task<> PostActionMenu::hidePost(PostCard* card, HideReason reason) {
     // The author-wide reasons do what they say: the author's posts stay out of the feed,
     // for good or for the temporary period.
     if (reason == HideReason::HideUser || reason == HideReason::HideUserTemporary) {
-        PostsApi* posts = card->context().posts;
+        PostWritesApi* posts = menuWrites(card);
         const QString authorId = post.userId;
         const std::optional<int> days = reason == HideReason::HideUserTemporary
                                             ? std::optional<int>(HideReasons::temporaryDays)
@@ -703,7 +710,7 @@ QCoro::Task<> PostActionMenu::hidePost(PostCard* card, HideReason reason) {
 QCoro::Task<> PostActionMenu::reportPost(PostCard* card) {
     QPointer<PostCard> guard{card};
     QPointer<QWidget> window{card->window()};
-    PostsApi* posts = card->context().posts;
+    PostWritesApi* posts = menuWrites(card);
     const QString postId = card->post().id;
     // Not a coroutine: the call takes its own copies, so the callback may go first.
     ReportReasonSheet::Submit submit = [posts, postId](QString reason, QString details) {

@@ -5,7 +5,8 @@
 #include "app/core/loading_spinner.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_pages_api.h"
+#include "app/posts/posts_parts.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/spawn.h"
 
@@ -131,11 +132,11 @@ QCoro::Task<> SavedItemsPage::load() {
     m_loading = true;
     m_error.reset();
     rebuild();
-    PostsApi* posts = m_context.posts;
+    PostsParts* posts = m_context.posts;
     QList<Post> saved;
     std::optional<QString> failure;
     try {
-        saved = co_await posts->fetchSavedPosts();
+        saved = co_await posts->pages.fetchSavedPosts();
     } catch (const std::exception& e) {
         failure = ErrorUtils::errorText(e);
     }

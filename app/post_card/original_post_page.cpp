@@ -5,7 +5,8 @@
 #include "app/core/loading_spinner.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
+#include "app/posts/posts_parts.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
@@ -93,7 +94,7 @@ QCoro::Task<> OriginalPostPage::open(QPointer<PostCard> from, Post original) {
     try {
         if (context->posts) {
             const QString id = original.id;
-            fresh = co_await context->posts->getPostByIdWithReactions(id);
+            fresh = co_await context->posts->reads.getPostByIdWithReactions(id);
         }
     } catch (const std::exception& e) {
         failed = true;

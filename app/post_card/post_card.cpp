@@ -40,7 +40,10 @@
 #include "app/post_card/relative_time_ticker.h"
 #include "app/post_card/story_post_tile.h"
 #include "app/post_card/tap_area.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
+#include "app/posts/post_views_api.h"
+#include "app/posts/post_writes_api.h"
+#include "app/posts/posts_parts.h"
 #include "app/reactions/reaction_icon.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/sound_service.h"
@@ -752,11 +755,11 @@ QCoro::Task<> PostCard::_refreshAfterComment() {
     if (!m_context.posts)
         co_return;
     QPointer self{this};
-    PostsApi* posts = m_context.posts;
+    PostsParts* posts = m_context.posts;
     const QString postId = _post.id;
     std::optional<Post> fresh;
     try {
-        fresh = co_await posts->getPostByIdWithReactions(postId);
+        fresh = co_await posts->reads.getPostByIdWithReactions(postId);
     } catch (const std::exception& e) {
         qCDebug(lcPostCard) << "post read after a comment failed:" << e.what();
         if (self && _post.id == postId)
@@ -825,16 +828,16 @@ QCoro::Task<> PostCard::_react(ReactionType kind) {
     refreshReaction();
     notifyUpdated();
     m_reactBusy = true;
-    PostsApi* posts = m_context.posts;
+    PostsParts* posts = m_context.posts;
     const QString postId = _post.id;
-    spawn(posts->trackFeedEvent(
+    spawn(posts->views.trackFeedEvent(
               u"post_reaction"_s,
               QJsonObject{{u"filter"_s, m_context.feedFilter ? m_context.feedFilter() : QString()},
                           {u"post_id"_s, postId}}),
           u"reaction event"_s);
     bool saved = true;
     try {
-        co_await posts->toggleReaction(postId, kind);
+        co_await posts->writes.toggleReaction(postId, kind);
     } catch (const std::exception& e) {
         saved = false;
         qCDebug(lcPostCard) << "reaction not saved:" << e.what();
@@ -853,7 +856,7 @@ QCoro::Task<> PostCard::_react(ReactionType kind) {
     }
     std::optional<Post> fresh;
     try {
-        fresh = co_await posts->getPostByIdWithReactions(postId);
+        fresh = co_await posts->reads.getPostByIdWithReactions(postId);
     } catch (const std::exception& e) {
         qCDebug(lcPostCard) << "post read-back failed:" << e.what();
     }
@@ -915,7 +918,7 @@ QCoro::Task<> PostCard::_recordSingleView() {
     const QString postId = _post.id;
     bool counted = false;
     try {
-        counted = co_await m_context.posts->recordPostView(postId);
+        counted = co_await m_context.posts->views.recordPostView(postId);
     } catch (const std::exception& e) {
         qCDebug(lcPostCard) << "view not recorded:" << e.what();
     }

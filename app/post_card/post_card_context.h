@@ -20,7 +20,7 @@ class FollowRequestService;
 class MediaApi;
 class PostCardApi;
 class PostCardLoader;
-class PostsApi;
+struct PostsParts;
 class RelativeTimeTicker;
 class SocialGraphApi;
 class StoryRingCache;
@@ -38,7 +38,8 @@ class MediaPicker;
 // opening links and files). A hook left empty means the feature is not offered.
 struct PostCardContext {
     supabase::SupabaseClient* client = nullptr;
-    PostsApi* posts = nullptr;
+    // The root's posts APIs: a card reads, reacts, counts views and opens menus of writes.
+    PostsParts* posts = nullptr;
     PostCardApi* cardApi = nullptr;
     FollowRequestService* follows = nullptr;
     // Blocks and mutes from the card's menu (null: blocking says it is not available).

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-#include "app/posts/posts_api.h"
+#include "app/posts/post_lists_api.h"
+#include "app/posts/post_reads_api.h"
+#include "app/posts/post_views_api.h"
+#include "app/posts/posts_parts.h"
 #include "app/social_graph/follow_request_service.h"
 #include "platform/ui/spawn.h"
 
@@ -176,7 +179,7 @@ QCoro::Task<std::optional<Post>> PostCardLoader::post(QString postId) {
         co_return std::nullopt;
     PostCardReadCount counting(this);
     ++m_reads;
-    co_return co_await m_sources.posts->getPostById(postId);
+    co_return co_await m_sources.posts->reads.getPostById(postId);
 }
 
 QCoro::Task<std::optional<QString>> PostCardLoader::reloadCommunityStatus(QString communityId) {
@@ -297,7 +300,7 @@ QCoro::Task<> PostCardLoader::loadFiles(QString postId) {
     ++m_reads;
     std::optional<QList<PostFile>> rows;
     try {
-        rows = co_await m_sources.posts->fetchPostFiles(postId);
+        rows = co_await m_sources.posts->lists.fetchPostFiles(postId);
     } catch (const std::exception& e) {
         qCDebug(lcPostCardLoader) << "files failed:" << e.what();
     }
@@ -316,7 +319,7 @@ QCoro::Task<> PostCardLoader::recordView(QString postId) {
     ++m_reads;
     bool counted = false;
     try {
-        counted = co_await m_sources.posts->recordPostView(postId);
+        counted = co_await m_sources.posts->views.recordPostView(postId);
     } catch (const std::exception& e) {
         qCDebug(lcPostCardLoader) << "view failed:" << e.what();
     }

@@ -15,7 +15,7 @@
 
 namespace halvio {
 
-class PostsApi;
+struct PostsParts;
 class FollowRequestService;
 
 // What the post cards of one reader have read about their posts, kept while the reader's lists
@@ -30,7 +30,7 @@ class PostCardLoader : public QObject {
 
 public:
     struct Sources {
-        PostsApi* posts = nullptr;
+        PostsParts* posts = nullptr; // single reads, files and views
         PostCardApi* cardApi = nullptr;
         FollowRequestService* follows = nullptr; // null: no author follow status
     };

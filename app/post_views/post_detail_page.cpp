@@ -10,7 +10,8 @@
 #include "app/post_views/comment_handlers.h"
 #include "app/post_views/post_view_rules.h"
 #include "app/post_views/post_views_context.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
+#include "app/posts/posts_parts.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/snack_bar.h"
@@ -160,7 +161,7 @@ QCoro::Task<> PostDetailPage::_load() {
         if (m_context.cards && m_context.cards->posts) {
             const QString id = m_postId;
             QCoro::Task<std::optional<Post>> read =
-                m_context.cards->posts->getPostByIdWithReactions(id);
+                m_context.cards->posts->reads.getPostByIdWithReactions(id);
             found = co_await std::move(read);
         }
     } catch (const std::exception& e) {

@@ -14,7 +14,8 @@
 #include "app/post_views/full_view_comment_composer.h"
 #include "app/post_views/post_view_rules.h"
 #include "app/post_views/post_views_context.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
+#include "app/posts/posts_parts.h"
 #include "platform/supabase/postgres_change_payload.h"
 #include "platform/supabase/realtime_channel.h"
 #include "platform/supabase/supabase_client.h"
@@ -362,7 +363,7 @@ QCoro::Task<> PostFullViewScreen::_loadPostData() {
     try {
         const QString id = _post.id;
         QCoro::Task<std::optional<Post>> read =
-            m_context.cards->posts->getPostByIdWithReactions(id);
+            m_context.cards->posts->reads.getPostByIdWithReactions(id);
         const std::optional<Post> fresh = co_await std::move(read);
         if (!self || !fresh)
             co_return;

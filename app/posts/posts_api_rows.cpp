@@ -2,6 +2,7 @@
 
 #include "app/core/text_snippet.h"
 #include "platform/supabase/backend_error.h"
+#include "platform/supabase/supabase_client.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -19,6 +20,13 @@ namespace posts_rows {
 bool postsApiCancelled(const std::exception& error) {
     const auto* backend = dynamic_cast<const supabase::BackendError*>(&error);
     return backend && backend->isCancelled();
+}
+
+std::optional<QString> signedInUserId(supabase::SupabaseClient& client) {
+    const auto session = client.auth().currentSession();
+    if (!session || session->user.id.isEmpty())
+        return std::nullopt;
+    return session->user.id;
 }
 
 const QString kPostsTable = u"posts"_s;

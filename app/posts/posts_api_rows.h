@@ -1,7 +1,7 @@
 #pragma once
 
-// What the sources of PostsApi share: the tables and column lists they read and the row
-// helpers. Not for other classes.
+// What the posts APIs share: the tables and column lists they read and the row helpers. Not
+// for other classes.
 
 #include "app/posts/post.h"
 
@@ -12,8 +12,13 @@
 #include <QStringList>
 
 #include <exception>
+#include <optional>
 
 namespace halvio {
+
+namespace supabase {
+class SupabaseClient;
+}
 
 Q_DECLARE_LOGGING_CATEGORY(lcPostsApi)
 
@@ -33,6 +38,9 @@ extern const QString kLightPostColumns;
 // A cancelled read means the client (or the request's owner) is gone: nothing more may be
 // asked of it.
 bool postsApiCancelled(const std::exception& error);
+
+// The signed-in user of `client`; none when signed out.
+std::optional<QString> signedInUserId(supabase::SupabaseClient& client);
 
 QString apiText(const QJsonValue& v);
 

@@ -6,6 +6,7 @@
 #include "app/media/image_viewer.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
+#include "app/posts/posts_parts.h"
 #include "app/profiles/profile_files_list.h"
 #include "app/profiles/profile_opener.h"
 #include "app/profiles/profile_page.h"
@@ -93,7 +94,7 @@ protected:
         if (!navigator)
             return;
         ImageViewer::Options options;
-        options.posts = m_cards.posts;
+        options.posts = m_cards.posts ? &m_cards.posts->writes : nullptr;
         // The viewer's comments open the post's comments sheet, its share the share options.
         ProfileParts* parts = &m_parts;
         options.openComments = [parts](QWidget* context, const Post& post,

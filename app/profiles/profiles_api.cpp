@@ -7,7 +7,7 @@
 #include "app/core/json_row.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_settings_api.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
 #include "app/profiles/profiles_logging.h"
 #include "app/social_graph/social_graph_api.h"
 #include "platform/supabase/postgrest_filter_builder.h"
@@ -79,7 +79,7 @@ Post profilesPostFromRow(const QJsonObject& row) {
 
 } // namespace
 
-ProfilesApi::ProfilesApi(PostsApi& posts, Options options)
+ProfilesApi::ProfilesApi(PostReadsApi& posts, Options options)
     : m_options(options)
     , m_posts(&posts) {}
 
@@ -88,7 +88,7 @@ ProfilesApi::~ProfilesApi() = default;
 std::unique_ptr<ProfilesApi> ProfilesApi::ownedBy(QObject* owner) {
     Options options = m_options;
     options.requestOwner = owner;
-    std::unique_ptr<PostsApi> ownPosts = posts().ownedBy(owner);
+    std::unique_ptr<PostReadsApi> ownPosts = posts().ownedBy(owner);
     auto view = std::make_unique<ProfilesApi>(*ownPosts, options);
     view->m_ownPosts = std::move(ownPosts);
     view->m_ownAccounts = accounts().ownedBy(owner);

@@ -18,7 +18,7 @@
 namespace halvio {
 
 class AccountsApi;
-class PostsApi;
+class PostReadsApi;
 class SocialGraphApi;
 class SupabaseService;
 class UserSettingsApi;
@@ -38,7 +38,7 @@ public:
     };
 
     // `posts`: the root's, whose reads the profile's lists go through.
-    ProfilesApi(PostsApi& posts, Options options);
+    ProfilesApi(PostReadsApi& posts, Options options);
     ~ProfilesApi();
     // A page's view: the same calls, every request of its own and of the areas it reads
     // through (accounts, settings, social graph, posts) owned by `owner`, the caches and
@@ -79,7 +79,7 @@ public:
     QCoro::Task<std::optional<Post>> fetchAvatarPost(QString userId);
     QCoro::Task<std::optional<Post>> fetchCoverPost(QString userId);
 
-    PostsApi& posts() const { return *m_posts; }
+    PostReadsApi& posts() const { return *m_posts; }
     SocialGraphApi& socialGraph() const;
     UserSettingsApi& settings() const;
 
@@ -93,9 +93,9 @@ private:
     AccountsApi& accounts() const;
 
     Options m_options;
-    PostsApi* m_posts;
+    PostReadsApi* m_posts;
     // A view's own view of the posts.
-    std::unique_ptr<PostsApi> m_ownPosts;
+    std::unique_ptr<PostReadsApi> m_ownPosts;
     // A view's own views of the areas it reads through.
     std::unique_ptr<AccountsApi> m_ownAccounts;
     std::unique_ptr<UserSettingsApi> m_ownSettings;

@@ -5,7 +5,8 @@
 #include "app/core/error_utils.h"
 #include "app/core/user_facing_error.h"
 #include "app/media/upload_tracker.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_create_api.h"
+#include "app/posts/post_reads_api.h"
 #include "app/publishing/new_space_post_sheet.h"
 #include "app/publishing/publishing_api.h"
 #include "app/publishing/publishing_drafts.h"
@@ -328,8 +329,8 @@ QCoro::Task<> NewSpacePostSheet::publishRun(PostPublishOptions options) {
     try {
         if (m_services.getPostWithLocation)
             published = co_await m_services.getPostWithLocation(postId);
-        else if (m_services.composer.posts)
-            published = co_await m_services.composer.posts->getPostById(postId);
+        else if (m_services.composer.reads)
+            published = co_await m_services.composer.reads->getPostById(postId);
     } catch (const std::exception& e) {
         if (self && m_selectedLocation)
             showPublishError(u"تم نشر المنشور لكن تعذر تحميل بيانات الموقع بعد النشر."_s);
@@ -349,7 +350,7 @@ QCoro::Task<> NewSpacePostSheet::publishRun(PostPublishOptions options) {
     m_publishKey.clear();
     m_storedFiles.clear();
     QPointer<QWidget> window = this->window();
-    PostsApi* posts = m_services.composer.posts;
+    PostCreateApi* posts = m_services.composer.posts;
     const PostCallback onCreated = m_onPostCreated;
     Q_EMIT publishFinished(postId);
     closeSheet(this, postId);

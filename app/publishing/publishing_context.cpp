@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-PublishingContext::PublishingContext(supabase::SupabaseClient& client, PostsApi* posts,
+PublishingContext::PublishingContext(supabase::SupabaseClient& client, PostCreateApi* posts,
                                      std::optional<PositionSource::Position> at)
     : api(client)
     , spacePosts(SpacePostsService::Options{&client, posts, {}, {}})

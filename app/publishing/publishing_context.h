@@ -10,7 +10,7 @@ namespace halvio {
 // What the publishing area keeps for one signed-in client: its API, the space posts service,
 // the device position and the main composer's services, filled by the composition root.
 struct PublishingContext {
-    PublishingContext(supabase::SupabaseClient& client, PostsApi* posts,
+    PublishingContext(supabase::SupabaseClient& client, PostCreateApi* posts,
                       std::optional<PositionSource::Position> position);
 
     // The position the settings give this desktop ("device_position"), and the largest

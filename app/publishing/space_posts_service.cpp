@@ -2,7 +2,7 @@
 
 #include "app/core/api_calls.h"
 #include "app/core/error_utils.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_create_api.h"
 #include "app/publishing/publishing_logging.h"
 #include "app/publishing/publishing_rules.h"
 #include "platform/supabase/rpc_arguments.h"
@@ -207,7 +207,7 @@ QCoro::Task<SpacePost> SpacePostsService::publish(NewSpacePost post) {
     }
 
     const QString postId = spaceText(created.value(u"id"_s));
-    PostsApi* posts = m_options.posts;
+    PostCreateApi* posts = m_options.posts;
     const QDateTime serverTime =
         QDateTime::fromString(spaceText(created.value(u"created_at"_s)), Qt::ISODateWithMs);
     if (serverTime.isValid() && posts) {

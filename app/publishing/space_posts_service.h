@@ -16,7 +16,7 @@
 
 namespace halvio {
 
-class PostsApi;
+class PostCreateApi;
 namespace supabase {
 class SupabaseClient;
 }
@@ -28,7 +28,7 @@ class SpacePostsService {
 public:
     struct Options {
         supabase::SupabaseClient* client = nullptr;
-        PostsApi* posts = nullptr; // the refresh counter, the clock offset, hashtags, mentions
+        PostCreateApi* posts = nullptr; // the refresh counter, the clock offset, hashtags, mentions
         // The place library: a new place's id, and the link of a place to a post.
         std::function<QCoro::Task<std::optional<QString>>(QString name, double latitude,
                                                           double longitude)>

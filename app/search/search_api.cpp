@@ -2,7 +2,7 @@
 
 #include "app/core/error_utils.h"
 #include "app/hashtags/hashtags_api.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_pages_api.h"
 #include "app/social_graph/social_graph_api.h"
 
 #include <QLoggingCategory>
@@ -79,7 +79,7 @@ QCoro::Task<SearchResults> SearchApi::searchEverything(QString text, int limit) 
     const QString lowered = trimmed.toLower();
     // Copied out: nothing of this object is touched after a wait.
     SocialGraphApi* people = m_options.people;
-    PostsApi* postsApi = m_options.posts;
+    PostPagesApi* postsApi = m_options.posts;
     HashtagsApi* hashtags = m_options.hashtags;
     const QHash<QString, Provider> providers = m_providers;
     if (people) {

@@ -13,7 +13,7 @@ class QWidget;
 namespace halvio {
 
 class HashtagsApi;
-class PostsApi;
+class PostPagesApi;
 class SocialGraphApi;
 
 // One search over all sections: people from the backend, posts, videos, spaces and
@@ -28,7 +28,7 @@ public:
     using Opener = std::function<void(QWidget* from, const QString& id)>;
     struct Options {
         SocialGraphApi* people = nullptr; // null: no people section
-        PostsApi* posts = nullptr;        // null: no post sections
+        PostPagesApi* posts = nullptr;    // null: no post sections
         HashtagsApi* hashtags = nullptr;  // null: muted hashtags' posts are not left out
         // By the hit's kind ("marriage", ...); a kind without one is not there yet.
         QHash<QString, Opener> openers;

@@ -6,7 +6,8 @@
 #include "app/media/feed_image.h"
 #include "app/media/feed_video_player.h"
 #include "app/post_card/body/link_preview.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_create_api.h"
+#include "app/posts/post_views_api.h"
 #include "app/share/share_logging.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/icons.h"
@@ -198,7 +199,8 @@ QCoro::Task<> SharePostSheet::_sharePost() {
     m_spinner->setRunning(true);
     refreshMode();
     QPointer self{this};
-    PostsApi* posts = m_services.posts;
+    PostCreateApi* posts = m_services.posts;
+    PostViewsApi* views = m_services.views;
     NewPost reshare;
     reshare.content = m_thought->toPlainText();
     reshare.type = PostType::Shared;
@@ -209,7 +211,8 @@ QCoro::Task<> SharePostSheet::_sharePost() {
         reshare.communityId = *m_post.communityId;
     const QString filter = m_services.feedFilter ? m_services.feedFilter() : QString();
     const QJsonObject meta{{u"filter"_s, filter}, {u"post_id"_s, m_post.id}};
-    spawn(posts->trackFeedEvent(u"post_share"_s, meta), u"share event"_s);
+    if (views)
+        spawn(views->trackFeedEvent(u"post_share"_s, meta), u"share event"_s);
 
     QString newId;
     std::optional<QString> failure;

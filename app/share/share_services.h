@@ -8,13 +8,16 @@
 
 namespace halvio {
 
-class PostsApi;
+class PostCreateApi;
+class PostViewsApi;
 class ShareApi;
 
 // What the share sheets reach outside themselves; the composition root fills it.
 struct ShareServices {
     ShareApi* api = nullptr;
-    PostsApi* posts = nullptr;
+    PostCreateApi* posts = nullptr;
+    // The share event.
+    PostViewsApi* views = nullptr;
     // The screens that list posts reload when it changes.
     Notifier<int>* postsRefresh = nullptr;
     std::function<void(QString text)> copyText;

@@ -1,7 +1,7 @@
 #include "app/spaces/share_space_sheet.h"
 
 #include "app/core/route_table.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_create_api.h"
 #include "app/share/share_services.h"
 #include "app/spaces/space_services.h"
 #include "app/spaces/space_ui.h"

@@ -4,7 +4,7 @@
 #include "app/core/error_utils.h"
 #include "app/core/json_row.h"
 #include "app/core/user_facing_error.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
 #include "app/spaces/spaces_logging.h"
 #include "app/spaces/spaces_tables.h"
 #include "platform/supabase/backend_error.h"

@@ -17,7 +17,7 @@ namespace halvio {
 
 class MediaApi;
 class NotificationsApi;
-class PostsApi;
+class PostReadsApi;
 namespace supabase {
 class SupabaseClient;
 }
@@ -50,7 +50,7 @@ public:
     struct Options {
         NotificationsApi* notifications = nullptr; // the owner's follow notice; none: no notice
         MediaApi* media = nullptr;                 // picture uploads
-        PostsApi* posts = nullptr;                 // reactions and originals of space posts
+        PostReadsApi* posts = nullptr;             // reactions and originals of space posts
     };
     SpacesApi(supabase::SupabaseClient& client, Options options);
     // The same calls with their requests owned by `owner` (a page's reads).

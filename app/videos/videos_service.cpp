@@ -5,7 +5,7 @@
 #include "app/core/user_settings.h"
 #include "app/feed/feed_service.h"
 #include "app/posts/post_reaction_tally.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
 #include "app/videos/watch_later_stream.h"
 #include "platform/store/preference_store.h"
 #include "platform/supabase/rpc_arguments.h"
@@ -116,7 +116,7 @@ QCoro::Task<QList<Post>> VideosService::fetchAllVideos(std::optional<QDateTime> 
             if (!author.isEmpty() && muted.contains(author))
                 continue;
             try {
-                Post post = PostsApi::postFromFeedRow(row);
+                Post post = PostReadsApi::postFromFeedRow(row);
                 post.type = PostType::Video;
                 posts.append(std::move(post));
             } catch (const PostFormatError& e) {

@@ -3,7 +3,7 @@
 #include "app/core/api_calls.h"
 #include "app/feed/feed_service.h"
 #include "app/posts/post_reaction_tally.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_query_builder.h"
 #include "platform/supabase/realtime_table_stream.h"
@@ -89,7 +89,7 @@ QCoro::Task<> WatchLaterStream::_buildList(QJsonArray rows) {
             QHash<QString, Post> byId;
             for (const QJsonValue& v : answer.data.toArray()) {
                 try {
-                    Post post = PostsApi::postFromFeedRow(v.toObject());
+                    Post post = PostReadsApi::postFromFeedRow(v.toObject());
                     byId.insert(post.id, std::move(post));
                 } catch (const std::exception& e) {
                     qCDebug(lcWatchLater) << "watch-later row skipped:" << e.what();

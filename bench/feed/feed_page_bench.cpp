@@ -9,7 +9,7 @@
 #include "app/home/app_services.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/lazy_list.h"
@@ -56,7 +56,7 @@ QCoro::Task<int> bareFirstPage(halvio::supabase::SupabaseClient& client) {
                             .limit(halvio::FeedService::kPageSize);
     int parsed = 0;
     for (const QJsonValue& row : answer.data.toArray()) {
-        (void)halvio::PostsApi::postFromFeedRow(row.toObject());
+        (void)halvio::PostReadsApi::postFromFeedRow(row.toObject());
         ++parsed;
     }
     co_return parsed;

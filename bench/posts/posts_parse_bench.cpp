@@ -2,7 +2,7 @@
 // JSON text into records, and the rows alone (already parsed JSON) into records.
 
 #include "app/posts/post.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -66,7 +66,7 @@ void BM_ParseFeedPageText(benchmark::State& state) {
         QList<halvio::Post> posts;
         posts.reserve(rows.size());
         for (const QJsonValue& row : rows)
-            posts.append(halvio::PostsApi::postFromFeedRow(row.toObject()));
+            posts.append(halvio::PostReadsApi::postFromFeedRow(row.toObject()));
         benchmark::DoNotOptimize(posts);
     }
     state.SetLabel("50 rows, JSON text to Post");

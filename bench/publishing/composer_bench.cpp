@@ -6,7 +6,8 @@
 // (about 3 MB each).
 
 #include "app/home/app_services.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_pages_api.h"
+#include "app/posts/posts_parts.h"
 #include "app/publishing/new_space_post_sheet.h"
 #include "app/publishing/publishing_context.h"
 #include "app/publishing/publishing_drafts.h"
@@ -16,6 +17,7 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/test_posts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -139,10 +141,10 @@ int main(int argc, char** argv) {
         const QString postId = finished.first().first().toString();
         if (postId.isEmpty())
             return 1;
-        halvio::PostsApi readerPosts(reader.client());
+        halvio::test::TestPosts readerPosts(reader.client());
         bool seen = false;
         while (!seen && publish.elapsed() < 60000) {
-            auto page = halvio::test::await(readerPosts.fetchPostsPaginated());
+            auto page = halvio::test::await(readerPosts.pages.fetchPostsPaginated());
             for (const halvio::Post& p : page.valueOr({}))
                 seen = seen || p.id == postId;
         }

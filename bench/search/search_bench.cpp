@@ -11,7 +11,6 @@
 #include "app/core/supabase_service.h"
 #include "app/hashtags/hashtags_api.h"
 #include "app/hashtags/page/hashtag_page.h"
-#include "app/posts/posts_api.h"
 #include "app/search/search_api.h"
 #include "app/search/search_page.h"
 #include "app/social_graph/social_graph_api.h"
@@ -23,6 +22,7 @@
 #include "tests/support/app_root.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
+#include "tests/support/test_posts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -137,11 +137,11 @@ int main(int argc, char** argv) {
     std::printf("search: %d users, %d posts (%d with the word, %d tagged), seeded in %.1f s\n",
                 kUsers, kPosts, kPosts / 10, kTagged, double(seeding.elapsed()) / 1000);
 
-    halvio::PostsApi posts(client);
-    halvio::HashtagsApi hashtags(client, posts);
+    halvio::test::TestPosts posts(client);
+    halvio::HashtagsApi hashtags(client, posts.reads);
     halvio::SocialGraphApi people;
     halvio::SearchApi search(
-        {.people = &people, .posts = &posts, .hashtags = &hashtags, .openers = {}});
+        {.people = &people, .posts = &posts.pages, .hashtags = &hashtags, .openers = {}});
     for (const QString& kind :
          {u"marketplace"_s, u"properties"_s, u"jobs"_s, u"marriage"_s, u"notes"_s})
         search.addProvider(kind, listing(kind));

@@ -3,7 +3,7 @@
 #include "app/comments/controls/reaction_details_sheet.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_lists_api.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/shimmer.h"
 #include "platform/ui/spawn.h"
@@ -37,7 +37,7 @@ QWidget* detailsUserSkeleton(QWidget* parent) {
 
 } // namespace
 
-AsyncReactionDetailsSheet::AsyncReactionDetailsSheet(PostsApi& posts, QString postId,
+AsyncReactionDetailsSheet::AsyncReactionDetailsSheet(PostListsApi& posts, QString postId,
                                                      QMap<ReactionType, int> counts,
                                                      QWidget* parent)
     : QWidget(parent)
@@ -145,7 +145,7 @@ void AsyncReactionDetailsSheet::setState(State state) {
     Q_EMIT stateChanged(state);
 }
 
-void AsyncReactionDetailsSheet::show(QWidget* context, PostsApi& posts, const QString& postId,
+void AsyncReactionDetailsSheet::show(QWidget* context, PostListsApi& posts, const QString& postId,
                                      const QMap<ReactionType, int>& counts) {
     if (!context)
         return;

@@ -13,7 +13,7 @@ class QStackedLayout;
 
 namespace halvio {
 
-class PostsApi;
+class PostListsApi;
 class ReactionDetailsSheet;
 
 // Loads who reacted to a post, showing a skeleton meanwhile and an error view with a retry
@@ -24,7 +24,7 @@ class AsyncReactionDetailsSheet : public QWidget {
 public:
     enum class State { Loading, Failed, Loaded };
 
-    AsyncReactionDetailsSheet(PostsApi& posts, QString postId, QMap<ReactionType, int> counts,
+    AsyncReactionDetailsSheet(PostListsApi& posts, QString postId, QMap<ReactionType, int> counts,
                               QWidget* parent = nullptr);
 
     State state() const { return m_state; }
@@ -33,7 +33,7 @@ public:
 
     // Opens the sheet over the window of `context`, as the post card does from its
     // statistics row.
-    static void show(QWidget* context, PostsApi& posts, const QString& postId,
+    static void show(QWidget* context, PostListsApi& posts, const QString& postId,
                      const QMap<ReactionType, int>& counts);
 
 Q_SIGNALS:
@@ -45,7 +45,7 @@ private:
     QWidget* buildError();
     void setState(State state);
 
-    PostsApi& m_posts;
+    PostListsApi& m_posts;
     QString m_postId;
     QMap<ReactionType, int> m_counts;
     State m_state = State::Loading;

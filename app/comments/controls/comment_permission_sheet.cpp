@@ -1,7 +1,7 @@
 #include "app/comments/controls/comment_permission_sheet.h"
 
 #include "app/core/error_utils.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_writes_api.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/snack_bar.h"
@@ -89,7 +89,7 @@ void CommentPermissionSheet::choose(const QString& value) {
 
 QCoro::Task<> showCommentPermissionSheet(QWidget* context, QString currentPermission,
                                          std::function<void(const QString&)> onChanged,
-                                         QString postId, PostsApi& posts) {
+                                         QString postId, PostWritesApi& posts) {
     if (!context)
         co_return;
     QPointer<QWidget> caller{context};

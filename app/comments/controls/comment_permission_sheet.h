@@ -11,7 +11,7 @@ class QButtonGroup;
 
 namespace halvio {
 
-class PostsApi;
+class PostWritesApi;
 
 // The sheet in which a post's author chooses who may comment: everyone, followers only, or
 // nobody. It holds the selection only; saving is showCommentPermissionSheet's.
@@ -39,5 +39,5 @@ private:
 // the save, if any, has ended.
 QCoro::Task<> showCommentPermissionSheet(QWidget* context, QString currentPermission,
                                          std::function<void(const QString&)> onChanged,
-                                         QString postId, PostsApi& posts);
+                                         QString postId, PostWritesApi& posts);
 } // namespace halvio

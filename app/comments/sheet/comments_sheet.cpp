@@ -15,7 +15,7 @@
 #include "app/feed/feed_state.h"
 #include "app/media/media_api.h"
 #include "app/offline/offline_queue_service.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_views_api.h"
 #include "app/social_graph/sound_service.h"
 #include "platform/async/one_shot.h"
 #include "platform/media/device_audio_recorder.h"
@@ -754,7 +754,7 @@ QCoro::Task<> CommentsSheet::_addComment() {
     const int voiceSeconds = _voiceDuration.value_or(0);
     const std::optional<Upload> uploadedBefore = m_uploaded;
     const std::shared_ptr<CommentsApi> api = m_api;
-    const std::shared_ptr<PostsApi> posts = m_posts;
+    const std::shared_ptr<PostViewsApi> posts = m_posts;
     const std::shared_ptr<MediaApi> media = m_media;
     const QString postId = m_post.id;
     // The row's own id: a write left to the offline queue is replayed under it.
@@ -795,7 +795,7 @@ QCoro::Task<> CommentsSheet::_addComment() {
                 {QStringLiteral("filter"), FeedState::instance().filterNotifier.value()},
                 {QStringLiteral("post_id"), postId}};
             spawn(
-                [](std::shared_ptr<PostsApi> p, QJsonObject m) -> QCoro::Task<> {
+                [](std::shared_ptr<PostViewsApi> p, QJsonObject m) -> QCoro::Task<> {
                     auto event = p->trackFeedEvent(QStringLiteral("post_comment"), m);
                     co_await std::move(event);
                 }(posts, meta),

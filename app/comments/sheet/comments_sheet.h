@@ -31,7 +31,7 @@ class CommentStream;
 class CommentsApi;
 class LazyList;
 class MediaApi;
-class PostsApi;
+class PostViewsApi;
 class SimpleMentionTextField;
 namespace media {
 class AudioRecorder;
@@ -60,7 +60,7 @@ struct CommentsSheetOptions {
     // activity log), held by every send begun here until it ends. A sheet without them (a bench)
     // writes through a bare comments API and media API of its own and sends no feed event.
     std::shared_ptr<CommentsApi> comments{};
-    std::shared_ptr<PostsApi> posts{};
+    std::shared_ptr<PostViewsApi> posts{};
     std::shared_ptr<MediaApi> media{};
     // The root's hooks of the threaded views (blocking, the profile cache, downloads); the
     // sheet keeps its own list of opened threads. Copied when the sheet is built.
@@ -150,7 +150,7 @@ private:
     // while sends already on their way keep m_api.
     std::unique_ptr<CommentsApi> m_reads;
     std::shared_ptr<MediaApi> m_media;
-    std::shared_ptr<PostsApi> m_posts;
+    std::shared_ptr<PostViewsApi> m_posts;
     media::MediaPicker* m_picker = nullptr;
     // Shared by the threaded views of this sheet, on the sheet's own client.
     CommentThreadContext m_threadContext;

@@ -9,7 +9,7 @@ namespace halvio {
 
 class MediaApi;
 class NetworkImage;
-class PostsApi;
+class PostCreateApi;
 class QuickCameraFab;
 namespace media {
 class CameraCapture;
@@ -23,7 +23,7 @@ class PostCreateBar : public QFrame {
 public:
     struct Services {
         MediaApi* media = nullptr;
-        PostsApi* posts = nullptr;
+        PostCreateApi* posts = nullptr;
         // Null: the machine's camera.
         media::CameraCapture* camera = nullptr;
         // The "avatar_url" entry of the signed-in user's profile metadata; empty when none.

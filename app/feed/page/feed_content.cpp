@@ -9,7 +9,8 @@
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_views_api.h"
+#include "app/posts/posts_parts.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/pull_to_refresh.h"
@@ -233,7 +234,7 @@ void FeedContent::_hidePostsByUser(const QString& userId) {
 
 QCoro::Task<> FeedContent::_hidePostPermanently(QString postId) {
     QPointer self{this};
-    PostsApi* api = m_services.cards->posts;
+    PostViewsApi* api = &m_services.cards->posts->views;
     QString failure;
     try {
         co_await api->hidePostPermanently(postId);

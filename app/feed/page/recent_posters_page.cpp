@@ -3,7 +3,8 @@
 #include "app/core/loading_spinner.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_pages_api.h"
+#include "app/posts/posts_parts.h"
 #include "app/social_graph/screen_title.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
@@ -31,9 +32,9 @@ Q_LOGGING_CATEGORY(lcRecentPosters, "halvio.feed.recent_posters")
 namespace {
 
 // One author's posts; a failed read gives none.
-QCoro::Task<QList<Post>> recentPosterPosts(PostsApi* api, QString userId) {
+QCoro::Task<QList<Post>> recentPosterPosts(PostsParts* api, QString userId) {
     try {
-        co_return co_await api->fetchPostsByUser(userId);
+        co_return co_await api->pages.fetchPostsByUser(userId);
     } catch (const std::exception& e) {
         qCDebug(lcRecentPosters) << "posts of" << userId << "not read:" << e.what();
     }

@@ -4,7 +4,7 @@
 #include "app/core/loading_spinner.h"
 #include "app/media/media_api.h"
 #include "app/post_card/body/article_content.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_create_api.h"
 #include "platform/media/media_picker.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
@@ -339,7 +339,7 @@ QCoro::Task<> ArticlePostPage::_publish() {
         co_return;
     QPointer self{this};
     setPublishing(true);
-    PostsApi* posts = m_services.posts;
+    PostCreateApi* posts = m_services.posts;
     MediaApi* media = m_services.media;
     const QList<ArticleBlock> written = blocks();
     _blocks = written;

@@ -18,7 +18,7 @@ namespace halvio {
 
 class LoadingSpinner;
 class MediaApi;
-class PostsApi;
+class PostCreateApi;
 namespace media {
 class MediaPicker;
 }
@@ -33,7 +33,7 @@ class ArticlePostPage : public QWidget {
 
 public:
     struct Services {
-        PostsApi* posts = nullptr;
+        PostCreateApi* posts = nullptr;
         MediaApi* media = nullptr;
         // Null: the desktop's file dialog.
         media::MediaPicker* picker = nullptr;

@@ -13,7 +13,8 @@
 #include "app/comments/controls/reaction_picker.h"
 #include "app/core/app_theme.h"
 #include "app/core/number_format_util.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_writes_api.h"
+#include "app/posts/posts_parts.h"
 #include "app/reactions/reaction_service.h"
 #include "app/reactions/reaction_visuals.h"
 #include "app/social_graph/follow_button.h"
@@ -32,6 +33,7 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/test_posts.h"
 #include "tests/support/test_support.h"
 
 #include <QAbstractButton>
@@ -597,11 +599,11 @@ void CommentControlsTest::detailsSheetListsWhoReactedWithWhichKind() {
                                                               fans[i]->client->userId().left(6))}});
     const QString postId = adminPost(author.client->userId());
     QVERIFY(!postId.isEmpty());
-    halvio::PostsApi amyPosts(amy.client->client()), boPosts(bo.client->client()),
+    halvio::test::TestPosts amyPosts(amy.client->client()), boPosts(bo.client->client()),
         cyPosts(cy.client->client());
-    HALVIO_AWAIT_OK(a, amyPosts.toggleReaction(postId, ReactionType::Love));
-    HALVIO_AWAIT_OK(b, boPosts.toggleReaction(postId, ReactionType::Like));
-    HALVIO_AWAIT_OK(c, cyPosts.toggleReaction(postId, ReactionType::Love));
+    HALVIO_AWAIT_OK(a, amyPosts.writes.toggleReaction(postId, ReactionType::Love));
+    HALVIO_AWAIT_OK(b, boPosts.writes.toggleReaction(postId, ReactionType::Like));
+    HALVIO_AWAIT_OK(c, cyPosts.writes.toggleReaction(postId, ReactionType::Love));
 
     for (const bool dark : {false, true}) {
         auto window = hostWindow(480, 720);
@@ -609,7 +611,7 @@ void CommentControlsTest::detailsSheetListsWhoReactedWithWhichKind() {
                                             : halvio::AppTheme::getLightTheme(u"default"_s));
         // Amy opens it: her own row has no follow button.
         auto* sheet = new halvio::AsyncReactionDetailsSheet(
-            amyPosts, postId, Counts{{ReactionType::Like, 1}, {ReactionType::Love, 2}});
+            amyPosts.lists, postId, Counts{{ReactionType::Like, 1}, {ReactionType::Love, 2}});
         window->layout()->addWidget(sheet);
         QVERIFY(halvio::test::findByName(sheet, u"reactionDetailsSkeleton"_s));
         QTRY_COMPARE_WITH_TIMEOUT(int(sheet->state()),
@@ -666,10 +668,10 @@ void CommentControlsTest::detailsLoadFailureOffersRetry() {
         QFAIL("the backend fixture did not start");
     Reader viewer = makeReader(u"viewer"_s);
     QVERIFY(viewer.ok());
-    halvio::PostsApi posts(viewer.client->client());
+    halvio::test::TestPosts posts(viewer.client->client());
     auto window = hostWindow(480, 600);
     // Not a post id: the read is refused.
-    auto* sheet = new halvio::AsyncReactionDetailsSheet(posts, u"not-a-post"_s,
+    auto* sheet = new halvio::AsyncReactionDetailsSheet(posts.lists, u"not-a-post"_s,
                                                         Counts{{ReactionType::Like, 1}});
     window->layout()->addWidget(sheet);
     QTRY_COMPARE_WITH_TIMEOUT(int(sheet->state()),
@@ -823,12 +825,12 @@ void CommentControlsTest::permissionSheetStoresTheChoice() {
     QVERIFY(author.ok());
     const QString postId = adminPost(author.client->userId());
     QVERIFY(!postId.isEmpty());
-    halvio::PostsApi posts(author.client->client());
+    halvio::test::TestPosts posts(author.client->client());
     auto window = hostWindow(480, 640);
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QStringList calls;
     auto done = halvio::test::start(halvio::showCommentPermissionSheet(
-        window.get(), current, [&calls](const QString& v) { calls << v; }, postId, posts));
+        window.get(), current, [&calls](const QString& v) { calls << v; }, postId, posts.writes));
     halvio::CommentPermissionSheet* sheet = nullptr;
     QVERIFY(halvio::test::waitFor(
         [&] { return (sheet = window->findChild<halvio::CommentPermissionSheet*>()) != nullptr; }));
@@ -867,8 +869,8 @@ void CommentControlsTest::permissionRefusedForAnotherAuthor() {
     const QString postId = adminPost(author.client->userId());
     QVERIFY(!postId.isEmpty());
     // Through the API: refused, the row stays.
-    halvio::PostsApi posts(other.client->client());
-    const auto direct = await(posts.updatePostCommentPermission(postId, u"none"_s));
+    halvio::test::TestPosts posts(other.client->client());
+    const auto direct = await(posts.writes.updatePostCommentPermission(postId, u"none"_s));
     QVERIFY(!direct.ok());
     QCOMPARE(storedPermission(postId), u"everyone"_s);
     // And as REST would send it: no row changes.
@@ -886,7 +888,8 @@ void CommentControlsTest::permissionRefusedForAnotherAuthor() {
     auto window = hostWindow(480, 640);
     QStringList calls;
     auto done = halvio::test::start(halvio::showCommentPermissionSheet(
-        window.get(), u"everyone"_s, [&calls](const QString& v) { calls << v; }, postId, posts));
+        window.get(), u"everyone"_s, [&calls](const QString& v) { calls << v; }, postId,
+        posts.writes));
     halvio::CommentPermissionSheet* sheet = nullptr;
     QVERIFY(halvio::test::waitFor(
         [&] { return (sheet = window->findChild<halvio::CommentPermissionSheet*>()) != nullptr; }));

@@ -3,7 +3,6 @@
 #include "app/core/user_facing_error.h"
 #include "app/notifications/notifications_api.h"
 #include "app/posts/post.h"
-#include "app/posts/posts_api.h"
 #include "platform/supabase/postgrest_query_builder.h"
 #include "platform/supabase/rpc_arguments.h"
 #include "platform/supabase/supabase_client.h"

@@ -72,7 +72,7 @@ struct CommunityWindow {
     halvio::Navigator* navigator = nullptr;
 
     CommunityWindow(CommunityMember& m, int width = 900) {
-        share.posts = m.posts.get();
+        share.posts = &m.posts->create;
         share.postsRefresh = &m.postsRefresh;
         share.webSiteUrl = u"https://halvio.app/"_s;
         services.api = m.api.get();

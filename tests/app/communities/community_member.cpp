@@ -38,11 +38,11 @@ CommunityMember::CommunityMember(const BackendHarness& harness, const QString& t
     if (!user->ok())
         return;
     supabase::SupabaseClient* client = &user->client();
-    posts = std::make_unique<PostsApi>(*client);
+    posts = std::make_unique<halvio::test::TestPosts>(*client);
     notifications = std::make_unique<NotificationsApi>(*client);
     CommunitiesApi::Options o;
     o.client = client;
-    o.posts = posts.get();
+    o.posts = &posts->reads;
     o.findUserId = [client](QString text) { return findByEmail(client, text); };
     NotificationsApi* n = notifications.get();
     o.notifyCommunityJoin = [n](QString id, QString name, QString owner, QString sender) {

@@ -2,10 +2,10 @@
 
 #include "app/communities/communities_api.h"
 #include "app/notifications/notifications_api.h"
-#include "app/posts/posts_api.h"
 #include "platform/ui/notifier.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/test_posts.h"
 
 #include <QJsonObject>
 
@@ -17,7 +17,7 @@ namespace halvio::test {
 // and refresh counters.
 struct CommunityMember {
     std::unique_ptr<SignedInClient> user;
-    std::unique_ptr<PostsApi> posts;
+    std::unique_ptr<halvio::test::TestPosts> posts;
     std::unique_ptr<NotificationsApi> notifications;
     Notifier<QSet<QString>> blocked{{}};
     Notifier<int> communitiesRefresh{0};

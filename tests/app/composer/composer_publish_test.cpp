@@ -1,6 +1,8 @@
 #include "app/composer/composer_publisher.h"
 #include "app/composer/composer_rules.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/new_post.h"
+#include "app/posts/post_pages_api.h"
+#include "app/posts/posts_parts.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/storage_client.h"
 #include "platform/supabase/storage_file_api.h"
@@ -11,6 +13,7 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/test_posts.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
 
@@ -25,7 +28,6 @@ using namespace Qt::StringLiterals;
 using halvio::ComposerRules;
 using halvio::NewPostSheet;
 using halvio::Post;
-using halvio::PostsApi;
 using halvio::PostType;
 using halvio::test::ComposerRig;
 using halvio::test::OpenComposer;
@@ -197,8 +199,8 @@ private Q_SLOTS:
             auto exists =
                 halvio::test::await(author->storage().from(u"media"_s).exists(stored.first()));
             QVERIFY2(exists.ok() && !*exists.value, qPrintable(stored.first()));
-            PostsApi api(author.client());
-            HALVIO_AWAIT_OK(own, api.fetchPostsByUser(author.userId()));
+            halvio::test::TestPosts api(author.client());
+            HALVIO_AWAIT_OK(own, api.pages.fetchPostsByUser(author.userId()));
             QVERIFY(own.value->isEmpty());
             return;
         }
@@ -264,8 +266,8 @@ private Q_SLOTS:
         QVERIFY2(exists.ok(), qPrintable(exists.describe()));
         QVERIFY2(!*exists.value, qPrintable(stored.first()));
 
-        PostsApi api(author.client());
-        HALVIO_AWAIT_OK(own, api.fetchPostsByUser(author.userId()));
+        halvio::test::TestPosts api(author.client());
+        HALVIO_AWAIT_OK(own, api.pages.fetchPostsByUser(author.userId()));
         QVERIFY(own.value->isEmpty());
         // The text is still there for another try.
         QCOMPARE(halvio::ComposerDraft(*rig.services.box, author.userId()).text(),

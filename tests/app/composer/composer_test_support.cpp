@@ -3,13 +3,15 @@
 #include "app/core/app_theme.h"
 #include "app/media/media_api.h"
 #include "app/media/upload_manager_service.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_pages_api.h"
+#include "app/posts/posts_parts.h"
 #include "platform/device/connectivity.h"
 #include "platform/device/link_details_reader.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/test_posts.h"
 
 #include <QApplication>
 #include <QImage>
@@ -86,7 +88,7 @@ void PageServer::answer(QTcpSocket* socket) {
 
 struct ComposerRig::Owned {
     QTemporaryDir dir;
-    std::unique_ptr<PostsApi> posts;
+    std::unique_ptr<halvio::test::TestPosts> posts;
     std::unique_ptr<MediaApi> media;
     std::unique_ptr<PreferenceStore> store;
     std::unique_ptr<UploadManagerService> uploads;
@@ -96,7 +98,7 @@ struct ComposerRig::Owned {
 
 ComposerRig::ComposerRig(supabase::SupabaseClient& client, const QString& userId)
     : m_owned(std::make_unique<Owned>()) {
-    m_owned->posts = std::make_unique<PostsApi>(client);
+    m_owned->posts = std::make_unique<halvio::test::TestPosts>(client);
     m_owned->media = std::make_unique<MediaApi>(client);
     m_owned->store = std::make_unique<PreferenceStore>(m_owned->dir.filePath(u"prefs.json"_s));
     m_owned->uploads = std::make_unique<UploadManagerService>(*m_owned->media, *m_owned->store,
@@ -107,7 +109,8 @@ ComposerRig::ComposerRig(supabase::SupabaseClient& client, const QString& userId
     readerOptions.timeoutMs = 5000;
     m_owned->reader = std::make_unique<LinkDetailsReader>(readerOptions);
     picker = m_owned->picker.get();
-    services.posts = m_owned->posts.get();
+    services.posts = &m_owned->posts->create;
+    services.reads = &m_owned->posts->reads;
     services.media = m_owned->media.get();
     services.uploads = m_owned->uploads.get();
     services.picker = picker;
@@ -147,8 +150,8 @@ QByteArray linkPage(const QString& title, const QString& description, const QStr
 }
 
 std::optional<Post> feedPostFor(SignedInClient& reader, const QString& id) {
-    PostsApi api(reader.client());
-    auto page = await(api.fetchPostsPaginated());
+    halvio::test::TestPosts api(reader.client());
+    auto page = await(api.pages.fetchPostsPaginated());
     if (!page.ok())
         return std::nullopt;
     for (const Post& p : *page.value)

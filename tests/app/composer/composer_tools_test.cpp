@@ -6,7 +6,9 @@
 #include "app/composer/mention_picker_sheet.h"
 #include "app/composer/recording_dialog.h"
 #include "app/core/app_theme.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/new_post.h"
+#include "app/posts/post_pages_api.h"
+#include "app/posts/posts_parts.h"
 #include "platform/media/audio_recorder.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/postgrest_filter_builder.h"
@@ -22,6 +24,7 @@
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/stays_true.h"
+#include "tests/support/test_posts.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
 
@@ -43,7 +46,6 @@ using halvio::ComposerRules;
 using halvio::ComposerTools;
 using halvio::NewPostSheet;
 using halvio::Post;
-using halvio::PostsApi;
 using halvio::PostType;
 using halvio::test::ComposerRig;
 using halvio::test::OpenComposer;
@@ -245,8 +247,8 @@ private Q_SLOTS:
         QVERIFY(!open.sheet->_isPosting());
         QVERIFY(!open.sheet->_isRecording());
         QVERIFY(open.sheet->tools()->toolButton(ComposerTools::Tool::Voice, true)->isEnabled());
-        PostsApi api(author.client());
-        HALVIO_AWAIT_OK(own, api.fetchPostsByUser(author.userId()));
+        halvio::test::TestPosts api(author.client());
+        HALVIO_AWAIT_OK(own, api.pages.fetchPostsByUser(author.userId()));
         QVERIFY(own.value->isEmpty());
     }
 

@@ -14,7 +14,8 @@
 #include "app/hashtags/page/hashtag_search_page.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post.h"
+#include "app/posts/posts_parts.h"
 #include "app/search/search_api.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/dialog.h"
@@ -238,7 +239,7 @@ void HashtagsTest::readOfAGoneApiEndsCancelled() {
     auto reader = user(u"taggone"_s);
     QVERIFY(reader->ok());
     const auto root = halvio::AppServices::forClient(reader->client());
-    auto api = std::make_unique<HashtagsApi>(reader->client(), root->posts());
+    auto api = std::make_unique<HashtagsApi>(reader->client(), root->posts().reads);
     auto pending = halvio::test::start(api->fetchPostsForTag(freshTag(u"gone"_s)));
     api.reset();
     QVERIFY(pending->wait());
@@ -388,7 +389,7 @@ void HashtagsTest::followMuteAndReportFromThePage() {
     HashtagsApi& api = apiRoot->hashtags();
     halvio::FeedService feed(b->client());
     halvio::SearchApi search(
-        {.people = nullptr, .posts = &apiRoot->posts(), .hashtags = &api, .openers = {}});
+        {.people = nullptr, .posts = &apiRoot->posts().pages, .hashtags = &api, .openers = {}});
     // Whether B's first feed pages and B's search list the post.
     auto inFeed = [&] {
         const auto read = halvio::test::await(feed.fetchPage(std::nullopt, 200));

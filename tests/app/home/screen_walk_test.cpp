@@ -19,7 +19,8 @@
 #include "app/post_card/animated_reaction_picker.h"
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
+#include "app/posts/posts_parts.h"
 #include "app/profiles/profile_page.h"
 #include "app/social_graph/users_page.h"
 #include "platform/store/preference_store.h"
@@ -401,7 +402,7 @@ private Q_SLOTS:
         QVERIFY(nav);
         QVERIFY(waitFor([&] { return nav->depth() == 1; }));
         std::shared_ptr<AppServices> root = m_app->services();
-        auto loaded = await(root->posts().getPostByIdWithReactions(m_postId));
+        auto loaded = await(root->posts().reads.getPostByIdWithReactions(m_postId));
         QVERIFY(loaded.ok() && *loaded.value);
         auto* host = new QWidget;
         auto* column = new QVBoxLayout(host);

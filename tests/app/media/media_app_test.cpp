@@ -5,7 +5,6 @@
 #include "app/media/recording_bubble.h"
 #include "app/media/upload_manager_service.h"
 #include "app/media/upload_tracker.h"
-#include "app/posts/posts_api.h"
 #include "platform/device/connectivity.h"
 #include "platform/media/audio_recorder.h"
 #include "platform/media/camera_capture.h"
@@ -20,6 +19,7 @@
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/test_backend.h"
+#include "tests/support/test_posts.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -390,8 +390,8 @@ void MediaAppTest::quickAudioRecordsAndPosts() {
     recorder.source = test::makeClip(m_dir.path(), u"voice.m4a"_s, 64, 64, 1.0, {u"-vn"_s});
     QVERIFY(!recorder.source.isEmpty());
     MediaApi api(*m_client);
-    PostsApi posts(*m_client);
-    auto* fab = new QuickAudioFab(api, posts, {&recorder});
+    halvio::test::TestPosts posts(*m_client);
+    auto* fab = new QuickAudioFab(api, posts.create, {&recorder});
     QWidget window;
     window.resize(480, 600);
     fab->setParent(&window);
@@ -445,10 +445,10 @@ void MediaAppTest::quickAudioRefusals() {
     recorder.device = device;
     recorder.failStop = failStop;
     MediaApi api(*m_client);
-    PostsApi posts(*m_client);
+    halvio::test::TestPosts posts(*m_client);
     QWidget window;
     window.resize(480, 600);
-    auto* fab = new QuickAudioFab(api, posts, {&recorder}, &window);
+    auto* fab = new QuickAudioFab(api, posts.create, {&recorder}, &window);
     window.show();
     test::click(fab);
     if (device) {
@@ -498,10 +498,10 @@ void MediaAppTest::quickCameraPosts() {
         camera.answer = test::makeClip(folder, file, 160, 120, 1.0);
     }
     MediaApi api(*m_client);
-    PostsApi posts(*m_client);
+    halvio::test::TestPosts posts(*m_client);
     QWidget window;
     window.resize(480, 600);
-    auto* fab = new QuickCameraFab(api, posts, {&camera}, &window);
+    auto* fab = new QuickCameraFab(api, posts.create, {&camera}, &window);
     window.show();
     QSignalSpy posted(fab, &QuickCameraFab::posted);
     test::click(fab);

@@ -21,7 +21,10 @@
 #include "app/post_card/post_card.h"
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
+#include "app/posts/post_views_api.h"
+#include "app/posts/post_writes_api.h"
+#include "app/posts/posts_parts.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
@@ -633,7 +636,7 @@ private Q_SLOTS:
         // The menu words each from its own state.
         const auto items = PostActionMenu::entries(
             card->post(), viewer.id, QString(), true,
-            await(card->context().posts->isInWatchLater(postId)).value.value_or(false));
+            await(card->context().posts->writes.isInWatchLater(postId)).value.value_or(false));
         QCOMPARE(titleOf(items, u"watch_later"_s), u"إزالة من المشاهدة لاحقًا"_s);
         QCOMPARE(titleOf(items, u"toggle_save"_s), u"إزالة الفيديو من المحفوظات"_s);
 
@@ -784,11 +787,11 @@ private Q_SLOTS:
         const QString a = insertPost(author.id, u"أول مخفي"_s);
         const QString b = insertPost(author.id, u"ثاني مخفي"_s);
         signInAs(viewer);
-        PostsApi* posts = &root().posts();
-        QVERIFY(await(posts->hidePostPermanently(a)).ok());
-        QVERIFY(await(posts->hidePostPermanently(b)).ok());
+        halvio::PostsParts* posts = &root().posts();
+        QVERIFY(await(posts->views.hidePostPermanently(a)).ok());
+        QVERIFY(await(posts->views.hidePostPermanently(b)).ok());
         openWindow(500);
-        auto* page = new HiddenPostsPage(*posts);
+        auto* page = new HiddenPostsPage(posts->lists, posts->views);
         window->layout()->addWidget(page);
         QVERIFY(waitFor([&] { return !page->isLoading(); }, 10000));
         QCOMPARE(page->entries().size(), 2);
@@ -824,9 +827,9 @@ private Q_SLOTS:
             insertPost(author.id, u"صوت"_s,
                        {{u"type"_s, u"audio"_s}, {u"media_url"_s, u"https://cdn.example/p.m4a"_s}});
         signInAs(viewer);
-        PostsApi* posts = &root().posts();
+        halvio::PostsParts* posts = &root().posts();
         for (const QString& id : {text, link, image, video, audio})
-            QVERIFY(await(posts->setPostSaved(id, true)).ok());
+            QVERIFY(await(posts->writes.setPostSaved(id, true)).ok());
         openWindow(1280);
         auto* page = new SavedItemsPage(root().cards());
         window->layout()->addWidget(page);
@@ -970,7 +973,7 @@ private:
 
     PostCard* addCard(const QString& postId, int width, PostCardOptions options = {}) {
         PostCardContext& context = root().cards();
-        auto loaded = await(context.posts->getPostByIdWithReactions(postId));
+        auto loaded = await(context.posts->reads.getPostByIdWithReactions(postId));
         if (!loaded.ok() || !*loaded.value)
             return nullptr;
         openWindow(width);

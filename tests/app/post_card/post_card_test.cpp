@@ -21,7 +21,10 @@
 #include "app/post_card/post_card_loader.h"
 #include "app/post_card/post_stats_row.h"
 #include "app/post_card/story_post_tile.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_lists_api.h"
+#include "app/posts/post_pages_api.h"
+#include "app/posts/post_reads_api.h"
+#include "app/posts/posts_parts.h"
 #include "app/profiles/identity/glowing_avatar.h"
 #include "app/profiles/identity/story_ring_cache.h"
 #include "app/social_graph/sound_service.h"
@@ -146,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(card->post().likesCount, 1);
 
         // Bob sees alice's love and no reaction of his own.
-        auto seen = await(bob->context->posts->getPostByIdWithReactions(postId));
+        auto seen = await(bob->context->posts->reads.getPostByIdWithReactions(postId));
         QVERIFY2(seen.ok() && *seen.value, qPrintable(seen.describe()));
         QCOMPARE((*seen.value)->reactionCounts.value(ReactionType::Love), 1);
         QCOMPARE(int((*seen.value)->currentUserReaction), int(ReactionType::None));
@@ -157,7 +160,7 @@ private Q_SLOTS:
         QSignalSpy bobSettled(bobCard, &PostCard::reactionSettled);
         QTest::mouseClick(findByName(bobCard, u"reactButton"_s), Qt::LeftButton);
         QVERIFY(bobSettled.wait(15000));
-        auto again = await(alice->context->posts->getPostByIdWithReactions(postId));
+        auto again = await(alice->context->posts->reads.getPostByIdWithReactions(postId));
         QVERIFY(again.ok() && *again.value);
         QCOMPARE((*again.value)->reactionCounts.value(ReactionType::Like), 1);
         QCOMPARE((*again.value)->reactionCounts.value(ReactionType::Love), 1);
@@ -169,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(await(card->_react(ReactionType::Love)).ok());
         QCOMPARE(silent.size(), 0);
         QVERIFY(back.size() == 1 || back.wait(15000));
-        auto after = await(bob->context->posts->getPostByIdWithReactions(postId));
+        auto after = await(bob->context->posts->reads.getPostByIdWithReactions(postId));
         QVERIFY(after.ok() && *after.value);
         QCOMPARE((*after.value)->reactionCounts.value(ReactionType::Love), 0);
         QCOMPARE(card->actionRow()->reactLabel(), u"أعجبني"_s);
@@ -217,7 +220,7 @@ private Q_SLOTS:
                                            {u"location_name"_s, u"مكة"_s},
                                            {u"location_latitude"_s, 21.42},
                                            {u"location_longitude"_s, 39.83}});
-        auto loaded = await(alice->context->posts->getPostByIdWithReactions(postId));
+        auto loaded = await(alice->context->posts->reads.getPostByIdWithReactions(postId));
         QVERIFY(loaded.ok() && *loaded.value);
         // The copy a list hands over lacks the place.
         Post post = **loaded.value;
@@ -249,7 +252,7 @@ private Q_SLOTS:
         QVERIFY(findByName(card->header(), u"postLocation"_s));
         QVERIFY(!reported.isEmpty());
         QCOMPARE(reported.last().locationName, std::optional<QString>(u"مكة"_s));
-        auto seen = await(bob->context->posts->getPostByIdWithReactions(postId));
+        auto seen = await(bob->context->posts->reads.getPostByIdWithReactions(postId));
         QVERIFY(seen.ok() && *seen.value);
         QCOMPARE((*seen.value)->reactionCounts.value(ReactionType::Like), 1);
     }
@@ -281,7 +284,7 @@ private Q_SLOTS:
         QList<Post> posts;
         for (const auto* who : {withStory.get(), expired.get()}) {
             const QString postId = insertPost(who->client->userId(), u"قصتي"_s);
-            auto loaded = await(alice->context->posts->getPostByIdWithReactions(postId));
+            auto loaded = await(alice->context->posts->reads.getPostByIdWithReactions(postId));
             QVERIFY(loaded.ok() && *loaded.value);
             posts.append(**loaded.value);
         }
@@ -550,7 +553,7 @@ private Q_SLOTS:
                         .isArray());
         }
         halvio::PostCardApi* api = alice->context->cardApi;
-        halvio::PostsApi* posts = alice->context->posts;
+        halvio::PostsParts* posts = alice->context->posts;
         const QStringList ids{shown, plain, closed};
         auto mentions = await(api->fetchMentionsOf(ids));
         auto files = await(api->fetchFilesOf(ids));
@@ -561,8 +564,8 @@ private Q_SLOTS:
         const auto& filesOf = **files.value;
         const auto& feelingsOf = **feelings.value;
         for (const QString& postId : ids) {
-            auto oneMentions = await(posts->fetchPostMentions(postId));
-            auto oneFiles = await(posts->fetchPostFiles(postId));
+            auto oneMentions = await(posts->lists.fetchPostMentions(postId));
+            auto oneFiles = await(posts->lists.fetchPostFiles(postId));
             auto oneFeeling = await(api->fetchPostFeeling(postId));
             QVERIFY(oneMentions.ok() && oneFiles.ok() && oneFeeling.ok());
             QCOMPARE(peopleJson(mentionsOf.value(postId)), peopleJson(*oneMentions.value));
@@ -611,7 +614,7 @@ private Q_SLOTS:
         QList<Post> posts;
         for (int i = 0; i < 3; ++i) {
             const QString id = insertPost(author->client->userId(), u"منشور %1"_s.arg(i));
-            auto loaded = await(alice->context->posts->getPostByIdWithReactions(id));
+            auto loaded = await(alice->context->posts->reads.getPostByIdWithReactions(id));
             QVERIFY(loaded.ok() && *loaded.value);
             posts.append(**loaded.value);
         }
@@ -648,7 +651,7 @@ private Q_SLOTS:
         auto alice = reader(u"alice"_s);
         const QString postId = insertPost(author->client->userId(), u"قصير العمر"_s);
         auto window = host(500);
-        auto loaded = await(alice->context->posts->getPostByIdWithReactions(postId));
+        auto loaded = await(alice->context->posts->reads.getPostByIdWithReactions(postId));
         QVERIFY(loaded.ok() && *loaded.value);
         QPointer<PostCard> card = new PostCard(**loaded.value, {}, *alice->context);
         window->layout()->addWidget(card);
@@ -659,7 +662,7 @@ private Q_SLOTS:
         QVERIFY(reacting->ok());
         // The loader keeps the answers for the next card of this post.
         QVERIFY(waitFor([&] { return alice->context->loader->files(postId).has_value(); }, 15000));
-        auto stored = await(alice->context->posts->getPostByIdWithReactions(postId));
+        auto stored = await(alice->context->posts->reads.getPostByIdWithReactions(postId));
         QVERIFY(stored.ok() && *stored.value);
         QCOMPARE(int((*stored.value)->currentUserReaction), int(ReactionType::Wow));
     }
@@ -672,7 +675,7 @@ private Q_SLOTS:
                        {{u"is_anonymous"_s, true}, {u"anonymous_name"_s, u"زائر"_s}});
         auto window = host(500);
         // Readers get anonymous posts through the feed, without their author.
-        auto page = await(alice->context->posts->fetchPostsPaginated());
+        auto page = await(alice->context->posts->pages.fetchPostsPaginated());
         QVERIFY(page.ok());
         std::optional<Post> found;
         for (const Post& p : *page.value)
@@ -723,7 +726,7 @@ private Q_SLOTS:
         const QString postId = insertPost(author->client->userId(), u"نص"_s, post);
         QVERIFY(!postId.isEmpty());
         auto window = host(500);
-        auto page = await(alice->context->posts->fetchPostsPaginated());
+        auto page = await(alice->context->posts->pages.fetchPostsPaginated());
         QVERIFY(page.ok());
         std::optional<Post> found;
         for (const Post& p : *page.value)
@@ -1430,7 +1433,7 @@ private:
     }
 
     PostCard* addCard(QWidget& window, CardReader& who, const QString& postId) {
-        auto loaded = await(who.context->posts->getPostByIdWithReactions(postId));
+        auto loaded = await(who.context->posts->reads.getPostByIdWithReactions(postId));
         if (!loaded.ok() || !*loaded.value)
             return nullptr;
         auto* card = new PostCard(**loaded.value, {}, *who.context);

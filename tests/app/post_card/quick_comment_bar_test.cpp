@@ -11,7 +11,8 @@
 #include "app/post_card/quick_comment_bar.h"
 #include "app/post_card/quick_comment_dialog.h"
 #include "app/post_card/quick_voice_recording_dialog.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
+#include "app/posts/posts_parts.h"
 #include "platform/media/audio_recorder.h"
 #include "platform/media/media_picker.h"
 #include "platform/store/secure_store.h"
@@ -433,7 +434,7 @@ private:
 
     PostCard* addCard(QWidget& window, QuickBarReader& who, const QString& postId,
                       QList<Post>* reported) {
-        auto loaded = await(who.context->posts->getPostByIdWithReactions(postId));
+        auto loaded = await(who.context->posts->reads.getPostByIdWithReactions(postId));
         if (!loaded.ok() || !*loaded.value)
             return nullptr;
         halvio::PostCardOptions options;

@@ -21,7 +21,8 @@
 #include "app/post_views/post_view_rules.h"
 #include "app/post_views/post_views_context.h"
 #include "app/post_views/post_views_screens.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
+#include "app/posts/posts_parts.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/postgrest_filter_builder.h"
 #include "platform/supabase/supabase_client.h"
@@ -145,7 +146,7 @@ private Q_SLOTS:
 
         auto window = mainWindow(900);
         alice->root->attachTo(window.get());
-        auto loaded = await(alice->context->cards->posts->getPostByIdWithReactions(postId));
+        auto loaded = await(alice->context->cards->posts->reads.getPostByIdWithReactions(postId));
         QVERIFY(loaded.ok() && *loaded.value);
         auto* card = new halvio::PostCard(**loaded.value, {}, *alice->context->cards);
         window->centralWidget()->layout()->addWidget(card);
@@ -756,7 +757,7 @@ private:
     // The screen over the window, its first tree shown.
     PostFullViewScreen* openFullView(QMainWindow& window, ViewsReader& who, const QString& postId,
                                      PostFullViewScreen::PostUpdated onUpdated = {}) {
-        auto loaded = await(who.context->cards->posts->getPostByIdWithReactions(postId));
+        auto loaded = await(who.context->cards->posts->reads.getPostByIdWithReactions(postId));
         if (!loaded.ok() || !*loaded.value)
             return nullptr;
         auto* screen = new PostFullViewScreen(**loaded.value, onUpdated, who.context);

@@ -1,7 +1,7 @@
 #include "tests/app/posts/post_model_test.h"
 
 #include "app/posts/post.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -336,7 +336,7 @@ void PostModelTest::feedRows() {
     QFETCH(bool, space);
     QFETCH(bool, community);
     QFETCH(bool, followersOnly);
-    const Post post = halvio::PostsApi::postFromFeedRow(row);
+    const Post post = halvio::PostReadsApi::postFromFeedRow(row);
     QCOMPARE(post.userName, name);
     QCOMPARE(post.userAvatar, avatar);
     if (row.value(u"is_anonymous"_s).toBool())

@@ -1,9 +1,17 @@
 #include "tests/app/posts/posts_api_test.h"
 
-#include "app/posts/posts_api.h"
+#include "app/posts/new_post.h"
+#include "app/posts/post_create_api.h"
+#include "app/posts/post_lists_api.h"
+#include "app/posts/post_pages_api.h"
+#include "app/posts/post_reads_api.h"
+#include "app/posts/post_views_api.h"
+#include "app/posts/post_writes_api.h"
+#include "app/posts/posts_parts.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "tests/support/await_outcome.h"
+#include "tests/support/test_posts.h"
 
 #include <QJsonArray>
 #include <QStandardPaths>
@@ -16,7 +24,6 @@ using namespace Qt::StringLiterals;
 using halvio::NewPost;
 using halvio::Post;
 using halvio::PostPrivacy;
-using halvio::PostsApi;
 using halvio::PostType;
 using halvio::test::PolicyUser;
 
@@ -71,10 +78,10 @@ void PostsApiTest::pageHoldsEachRuleForItsReader() {
     QVERIFY(!h.adminInsert(u"hidden_posts"_s, {{u"user_id"_s, reader.id}, {u"post_id"_s, hidden}})
                  .isEmpty());
 
-    PostsApi api(*reader.client);
+    halvio::test::TestPosts api(*reader.client);
     for (const bool procedure : {false, true}) {
-        HALVIO_AWAIT_OK(page, procedure ? api.fetchPostsPaginatedWithFilter()
-                                        : api.fetchPostsPaginated());
+        HALVIO_AWAIT_OK(page, procedure ? api.pages.fetchPostsPaginatedWithFilter()
+                                        : api.pages.fetchPostsPaginated());
         const QList<Post>& posts = *page.value;
         QVERIFY2(findPost(posts, open), procedure ? "procedure" : "view");
         QVERIFY(!findPost(posts, forFollowers));
@@ -89,10 +96,10 @@ void PostsApiTest::pageHoldsEachRuleForItsReader() {
     }
     // The reader acts on the anonymous post as on any other: a reaction, then a hide that the
     // backend keeps (there is no preference store to fall back on).
-    HALVIO_AWAIT_OK(reacted, api.toggleReaction(anonymous, halvio::ReactionType::Love));
-    HALVIO_AWAIT_OK(saved, api.setPostSaved(anonymous, true));
-    HALVIO_AWAIT_OK(hid, api.hidePostPermanently(anonymous));
-    HALVIO_AWAIT_OK(afterHide, api.fetchPostsPaginated());
+    HALVIO_AWAIT_OK(reacted, api.writes.toggleReaction(anonymous, halvio::ReactionType::Love));
+    HALVIO_AWAIT_OK(saved, api.writes.setPostSaved(anonymous, true));
+    HALVIO_AWAIT_OK(hid, api.views.hidePostPermanently(anonymous));
+    HALVIO_AWAIT_OK(afterHide, api.pages.fetchPostsPaginated());
     QVERIFY(!findPost(*afterHide.value, anonymous));
     const QJsonValue reaction =
         h.admin("GET", u"/rest/v1/reactions?select=type&post_id=eq."_s + anonymous).data;
@@ -102,12 +109,12 @@ void PostsApiTest::pageHoldsEachRuleForItsReader() {
     QVERIFY(!h.adminInsert(u"follows"_s,
                            {{u"follower_id"_s, reader.id}, {u"following_id"_s, author.id}})
                  .isEmpty());
-    HALVIO_AWAIT_OK(followed, api.fetchPostsPaginated());
+    HALVIO_AWAIT_OK(followed, api.pages.fetchPostsPaginated());
     const Post* shown = findPost(*followed.value, forFollowers);
     QVERIFY(shown);
     QCOMPARE(halvio::toString(shown->privacy), halvio::toString(PostPrivacy::Followers));
     // The author's list as another reader sees it never holds the anonymous post.
-    HALVIO_AWAIT_OK(byAuthor, api.fetchPostsByUser(author.id));
+    HALVIO_AWAIT_OK(byAuthor, api.pages.fetchPostsByUser(author.id));
     QVERIFY(findPost(*byAuthor.value, open));
     QVERIFY(!findPost(*byAuthor.value, anonymous));
 }
@@ -121,8 +128,8 @@ void PostsApiTest::reshareIsWrittenAndLinkedToItsOriginal() {
         h, author, {{u"content"_s, u"الأصل"_s}, {u"media_url"_s, u"https://cdn.example/a.jpg"_s}});
     QVERIFY(!original.isEmpty());
 
-    PostsApi sharing(*sharer.client);
-    HALVIO_AWAIT_OK(created, sharing.createPostAndReturnId(NewPost{
+    halvio::test::TestPosts sharing(*sharer.client);
+    HALVIO_AWAIT_OK(created, sharing.create.createPostAndReturnId(NewPost{
                                  .content = u"انظروا"_s,
                                  .type = PostType::Shared,
                                  .sharedPostId = original,
@@ -130,8 +137,8 @@ void PostsApiTest::reshareIsWrittenAndLinkedToItsOriginal() {
     const QString reshare = *created.value;
     QVERIFY(!reshare.isEmpty());
 
-    PostsApi api(*reader.client);
-    HALVIO_AWAIT_OK(page, api.fetchPostsPaginated());
+    halvio::test::TestPosts api(*reader.client);
+    HALVIO_AWAIT_OK(page, api.pages.fetchPostsPaginated());
     const Post* p = findPost(*page.value, reshare);
     QVERIFY(p);
     QCOMPARE(halvio::toString(p->type), halvio::toString(PostType::Shared));
@@ -144,17 +151,17 @@ void PostsApiTest::reshareIsWrittenAndLinkedToItsOriginal() {
     for (const Post& other : *page.value)
         QVERIFY(!other.originalPost || other.type == PostType::Shared);
     // The procedure's page keeps the kind; it links no originals.
-    HALVIO_AWAIT_OK(filtered, api.fetchPostsPaginatedWithFilter());
+    HALVIO_AWAIT_OK(filtered, api.pages.fetchPostsPaginatedWithFilter());
     const Post* f = findPost(*filtered.value, reshare);
     QVERIFY(f);
     QCOMPARE(halvio::toString(f->type), halvio::toString(PostType::Shared));
 
-    HALVIO_AWAIT_OK(mine, api.fetchPostsByUser(sharer.id));
+    HALVIO_AWAIT_OK(mine, api.pages.fetchPostsByUser(sharer.id));
     const Post* listed = findPost(*mine.value, reshare);
     QVERIFY(listed && listed->originalPost);
     QCOMPARE(listed->originalPost->id, original);
     // The original counts the re-share.
-    HALVIO_AWAIT_OK(read, api.fetchPostById(original));
+    HALVIO_AWAIT_OK(read, api.reads.fetchPostById(original));
     QVERIFY(read.value->has_value());
     QCOMPARE((*read.value)->sharesCount, 1);
 }
@@ -191,8 +198,8 @@ void PostsApiTest::reshareNeedsAnOriginalTheWriterMayRead() {
         target = QUuid::createUuid().toString(QUuid::WithoutBraces);
     QVERIFY(!target.isEmpty());
 
-    PostsApi api(*sharer.client);
-    const auto outcome = halvio::test::await(api.createPostAndReturnId(
+    halvio::test::TestPosts api(*sharer.client);
+    const auto outcome = halvio::test::await(api.create.createPostAndReturnId(
         NewPost{.content = u"مشاركة"_s, .type = PostType::Shared, .sharedPostId = target}));
     QVERIFY(!outcome.timedOut());
     QCOMPARE(outcome.ok(), written);
@@ -207,33 +214,34 @@ void PostsApiTest::createdPostCarriesItsMentionsAndMedia() {
                     QJsonObject{{u"username"_s, userName}})
                 .ok());
 
-    PostsApi api(*writer.client);
+    halvio::test::TestPosts api(*writer.client);
     QStringList announced;
-    api.lastCreatedPostNotifier.listen(qApp, [&](const std::optional<Post>& p) {
+    api.create.lastCreatedPostNotifier.listen(qApp, [&](const std::optional<Post>& p) {
         if (p)
             announced.append(p->id);
     });
     const QStringList media{u"https://cdn.example/1.jpg"_s, u"https://cdn.example/2.jpg"_s};
     // The same user named twice is one notification and two mention rows.
     QStringList notified;
-    api.followUps.sendMentionNotification = [&](QString user, QString, QString) -> QCoro::Task<> {
+    api.create.followUps.sendMentionNotification = [&](QString user, QString,
+                                                       QString) -> QCoro::Task<> {
         notified.append(user);
         co_return;
     };
     const QString text = u"مرحبا @%1 و @%1 و @1bad #وسم"_s.arg(userName);
-    HALVIO_AWAIT_OK(created, api.createPost(text, PostType::Image, std::nullopt, media));
+    HALVIO_AWAIT_OK(created, api.create.createPost(text, PostType::Image, std::nullopt, media));
     QCOMPARE(notified, QStringList{friendUser.id});
 
-    HALVIO_AWAIT_OK(page, api.fetchPostsByUser(writer.id));
+    HALVIO_AWAIT_OK(page, api.pages.fetchPostsByUser(writer.id));
     QCOMPARE(page.value->size(), 1);
     const Post& post = page.value->first();
     QCOMPARE(post.content, text);
     QCOMPARE(halvio::toString(post.type), halvio::toString(PostType::Image));
     QCOMPARE(post.mediaUrls.value_or(QStringList()), media);
     QTRY_COMPARE(announced, QStringList{post.id});
-    QCOMPARE(api.postsRefreshNotifier.value(), 1);
+    QCOMPARE(api.create.postsRefreshNotifier.value(), 1);
 
-    HALVIO_AWAIT_OK(mentioned, api.fetchPostMentions(post.id));
+    HALVIO_AWAIT_OK(mentioned, api.lists.fetchPostMentions(post.id));
     QCOMPARE(mentioned.value->size(), 1);
 }
 
@@ -276,10 +284,10 @@ void PostsApiTest::placePostsJoinThePage() {
     const QString spacePost = insertAs(h, writer, {{u"space_id"_s, space}});
     QVERIFY(!communityPosts.contains(QString()) && !spacePost.isEmpty());
 
-    PostsApi api(*reader.client);
-    HALVIO_AWAIT_OK(none, api.fetchCommunityAndSpacePostsForFeed(std::nullopt, {}));
+    halvio::test::TestPosts api(*reader.client);
+    HALVIO_AWAIT_OK(none, api.pages.fetchCommunityAndSpacePostsForFeed(std::nullopt, {}));
     QVERIFY(none.value->isEmpty());
-    HALVIO_AWAIT_OK(places, api.fetchCommunityAndSpacePostsForFeed(reader.id, {blocked.id}));
+    HALVIO_AWAIT_OK(places, api.pages.fetchCommunityAndSpacePostsForFeed(reader.id, {blocked.id}));
     QStringList ids;
     for (const Post& p : *places.value)
         ids.append(p.id);
@@ -297,7 +305,7 @@ void PostsApiTest::placePostsJoinThePage() {
     QCOMPARE(inSpace.spaceAvatar.value_or(QString()), u"https://cdn.example/s.png"_s);
 
     // The page names the writer of a place's post beside the place.
-    HALVIO_AWAIT_OK(page, api.fetchPostsPaginated());
+    HALVIO_AWAIT_OK(page, api.pages.fetchPostsPaginated());
     const Post* listed = findPost(*page.value, spacePost);
     QVERIFY(listed);
     QCOMPARE(listed->userName, u"مساحة الفن"_s);
@@ -332,33 +340,34 @@ void PostsApiTest::singlePostAndPicturePosts() {
                   {{u"post_id"_s, avatarPost}, {u"user_id"_s, reader.id}, {u"type"_s, u"love"_s}})
                  .isEmpty());
 
-    PostsApi api(*reader.client);
-    HALVIO_AWAIT_OK(one, api.getPostById(image));
+    halvio::test::TestPosts api(*reader.client);
+    HALVIO_AWAIT_OK(one, api.reads.getPostById(image));
     QVERIFY(one.value->has_value());
     const Post& p = **one.value;
     QCOMPARE(halvio::toString(p.type), halvio::toString(PostType::Image));
     QCOMPARE(p.mediaUrls.value_or(QStringList()), QStringList{u"https://cdn.example/1.jpg"_s});
     QCOMPARE(p.mediaUrl.value_or(QString()), u"https://cdn.example/1.jpg"_s);
-    HALVIO_AWAIT_OK(kept, api.getPostById(shared));
+    HALVIO_AWAIT_OK(kept, api.reads.getPostById(shared));
     QVERIFY(kept.value->has_value());
     QCOMPARE(halvio::toString((*kept.value)->type), halvio::toString(PostType::Shared));
-    HALVIO_AWAIT_OK(missing, api.getPostById(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    HALVIO_AWAIT_OK(missing,
+                    api.reads.getPostById(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     QVERIFY(!missing.value->has_value());
 
-    HALVIO_AWAIT_OK(found, api.fetchAvatarPost(author.id));
+    HALVIO_AWAIT_OK(found, api.reads.fetchAvatarPost(author.id));
     QVERIFY(found.value->has_value());
     QCOMPARE((*found.value)->id, avatarPost);
     QCOMPARE(halvio::toString((*found.value)->type), halvio::toString(PostType::Image));
     QCOMPARE((*found.value)->reactionCounts.value(halvio::ReactionType::Love), 1);
     QCOMPARE(halvio::toString((*found.value)->currentUserReaction),
              halvio::toString(halvio::ReactionType::Love));
-    HALVIO_AWAIT_OK(noCover, api.fetchCoverPost(author.id));
+    HALVIO_AWAIT_OK(noCover, api.reads.fetchCoverPost(author.id));
     QVERIFY(!noCover.value->has_value());
 
     // Counts, saves and the reader's reaction put onto posts read elsewhere.
     QVERIFY(!h.adminInsert(u"saved_posts"_s, {{u"post_id"_s, image}, {u"user_id"_s, reader.id}})
                  .isEmpty());
-    HALVIO_AWAIT_OK(stats, api.addReactionsAndStats({p, **found.value}));
+    HALVIO_AWAIT_OK(stats, api.reads.addReactionsAndStats({p, **found.value}));
     QCOMPARE(stats.value->size(), 2);
     QVERIFY(stats.value->at(0).isSaved);
     QVERIFY(!stats.value->at(1).isSaved);
@@ -405,14 +414,14 @@ void PostsApiTest::fullReadKeepsWhatTheCardShows() {
             .toString();
     QVERIFY(!original.isEmpty() && !reshare.isEmpty() && !space.isEmpty());
     for (const QString& user : {reader.id, author.id})
-        QVERIFY(!h.adminInsert(u"space_followers"_s,
-                               {{u"space_id"_s, space}, {u"follower_id"_s, user}})
-                     .isEmpty());
+        QVERIFY(
+            !h.adminInsert(u"space_followers"_s, {{u"space_id"_s, space}, {u"follower_id"_s, user}})
+                 .isEmpty());
     const QString spacePost = insertAs(h, author, {{u"space_id"_s, space}});
     QVERIFY(!spacePost.isEmpty());
 
-    PostsApi api(*reader.client);
-    HALVIO_AWAIT_OK(full, api.getPostByIdWithReactions(original));
+    halvio::test::TestPosts api(*reader.client);
+    HALVIO_AWAIT_OK(full, api.reads.getPostByIdWithReactions(original));
     QVERIFY(full.value->has_value());
     const Post& p = **full.value;
     QCOMPARE(p.linkUrl.value_or(QString()), u"https://news.example/a"_s);
@@ -430,7 +439,7 @@ void PostsApiTest::fullReadKeepsWhatTheCardShows() {
     QVERIFY(p.isGoldVerified);
     QCOMPARE(p.userName, u"كاتبة كاملة"_s);
 
-    HALVIO_AWAIT_OK(shared, api.getPostByIdWithReactions(reshare));
+    HALVIO_AWAIT_OK(shared, api.reads.getPostByIdWithReactions(reshare));
     QVERIFY(shared.value->has_value());
     const Post& s = **shared.value;
     QCOMPARE(halvio::toString(s.type), halvio::toString(PostType::Shared));
@@ -439,7 +448,7 @@ void PostsApiTest::fullReadKeepsWhatTheCardShows() {
     QCOMPARE(s.originalPost->content, u"الأصل الكامل"_s);
     QCOMPARE(s.originalPost->linkUrl.value_or(QString()), u"https://news.example/a"_s);
 
-    HALVIO_AWAIT_OK(inSpace, api.getPostByIdWithReactions(spacePost));
+    HALVIO_AWAIT_OK(inSpace, api.reads.getPostByIdWithReactions(spacePost));
     QVERIFY(inSpace.value->has_value());
     const Post& sp = **inSpace.value;
     QVERIFY(sp.isSpacePost);
@@ -481,8 +490,8 @@ void PostsApiTest::listsHangingOffAPost() {
                                 {u"created_at"_s, t.addSecs(i).toString(Qt::ISODateWithMs)}})
                      .isEmpty());
 
-    PostsApi api(*author.client);
-    HALVIO_AWAIT_OK(details, api.getPostReactionDetails(post));
+    halvio::test::TestPosts api(*author.client);
+    HALVIO_AWAIT_OK(details, api.lists.getPostReactionDetails(post));
     QCOMPARE(details.value->size(), 2);
     // Kinds in the order they first occur, newest reaction first.
     QCOMPARE(halvio::toString(details.value->at(0).first),
@@ -491,20 +500,20 @@ void PostsApiTest::listsHangingOffAPost() {
     QCOMPARE(details.value->at(1).second.first().id, first.id);
     QCOMPARE(details.value->at(1).second.first().name, handle);
 
-    HALVIO_AWAIT_OK(files, api.fetchPostFiles(post));
+    HALVIO_AWAIT_OK(files, api.lists.fetchPostFiles(post));
     QCOMPARE(files.value->size(), 2);
     QCOMPARE(files.value->first().fileName, u"ملف 0.pdf"_s);
 
-    PostsApi reader(*first.client);
+    halvio::test::TestPosts reader(*first.client);
     QVERIFY(!h.adminInsert(u"hidden_posts"_s, {{u"user_id"_s, first.id}, {u"post_id"_s, post}})
                  .isEmpty());
-    HALVIO_AWAIT_OK(hidden, reader.getUserHiddenPosts());
+    HALVIO_AWAIT_OK(hidden, reader.lists.getUserHiddenPosts());
     QCOMPARE(hidden.value->size(), 1);
     QCOMPARE(hidden.value->first().postId, post);
     QCOMPARE(hidden.value->first().content, u"منشور تجريبي"_s);
-    HALVIO_AWAIT_OK(unhidden, reader.unhidePostPermanently(post));
-    HALVIO_AWAIT_OK(none, reader.getUserHiddenPosts());
+    HALVIO_AWAIT_OK(unhidden, reader.views.unhidePostPermanently(post));
+    HALVIO_AWAIT_OK(none, reader.lists.getUserHiddenPosts());
     QVERIFY(none.value->isEmpty());
-    PostsApi signedOut(h.anonymousClient());
-    QVERIFY(!halvio::test::await(signedOut.getUserHiddenPosts()).ok());
+    halvio::test::TestPosts signedOut(h.anonymousClient());
+    QVERIFY(!halvio::test::await(signedOut.lists.getUserHiddenPosts()).ok());
 }

@@ -4,7 +4,6 @@
 // finds its first post, a community post waiting for approval, and the drafts of each user.
 #include "app/composer/composer_publisher.h"
 #include "app/home/app_services.h"
-#include "app/posts/posts_api.h"
 #include "app/publishing/community_drafts_widget.h"
 #include "app/publishing/new_space_post_sheet.h"
 #include "app/publishing/publishing_api.h"
@@ -24,6 +23,7 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/test_posts.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
 
@@ -172,8 +172,8 @@ private Q_SLOTS:
             QVERIFY(follow(other, space));
         else if (role != u"owner")
             QVERIFY(grantRole(owner, other, space, role));
-        halvio::PostsApi posts(poster.client());
-        SpacePostsService service({&poster.client(), &posts, {}, {}});
+        halvio::test::TestPosts posts(poster.client());
+        SpacePostsService service({&poster.client(), &posts.create, {}, {}});
         SpacePostsService::NewSpacePost post;
         post.spaceId = space;
         post.content = u"منشور في المساحة #اختبار"_s;
@@ -223,8 +223,8 @@ private Q_SLOTS:
         QVERIFY(owner.ok() && reader.ok() && stranger.ok());
         const QString space = createSpace(owner);
         QVERIFY(follow(reader, space));
-        halvio::PostsApi posts(owner.client());
-        SpacePostsService service({&owner.client(), &posts, {}, {}});
+        halvio::test::TestPosts posts(owner.client());
+        SpacePostsService service({&owner.client(), &posts.create, {}, {}});
         SpacePostsService::NewSpacePost named;
         named.spaceId = space;
         named.content = u"الأول"_s;
@@ -234,8 +234,8 @@ private Q_SLOTS:
         hidden.isAnonymous = true;
         QVERIFY(await(service.createSpacePost(hidden)).ok());
 
-        halvio::PostsApi readerPosts(reader.client());
-        SpacePostsService readerService({&reader.client(), &readerPosts, {}, {}});
+        halvio::test::TestPosts readerPosts(reader.client());
+        SpacePostsService readerService({&reader.client(), &readerPosts.create, {}, {}});
         auto page = await(readerService.getFollowedSpacesPosts(10));
         QVERIFY(page.ok());
         QCOMPARE(page.value->size(), 2);
@@ -256,8 +256,8 @@ private Q_SLOTS:
         QCOMPARE(muted.value->size(), 1);
         QVERIFY(muted.value->at(0).isAnonymous);
 
-        halvio::PostsApi strangerPosts(stranger.client());
-        SpacePostsService strangerService({&stranger.client(), &strangerPosts, {}, {}});
+        halvio::test::TestPosts strangerPosts(stranger.client());
+        SpacePostsService strangerService({&stranger.client(), &strangerPosts.create, {}, {}});
         auto none = await(strangerService.getFollowedSpacesPosts(10));
         QVERIFY(none.ok() && none.value->isEmpty());
         QVERIFY(owner.settle() && reader.settle() && stranger.settle());

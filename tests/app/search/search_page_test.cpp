@@ -2,7 +2,6 @@
 // then against halvio-backend a reader's search (an anonymous post found without its author,
 // a blocked author's posts not at all) and the search page with its history.
 #include "app/core/app_theme.h"
-#include "app/posts/posts_api.h"
 #include "app/search/search_api.h"
 #include "app/search/search_page.h"
 #include "app/search/search_results_page.h"
@@ -14,6 +13,7 @@
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/signed_in_pool.h"
+#include "tests/support/test_posts.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -111,8 +111,9 @@ private Q_SLOTS:
         const QString hidden = write(*a, {{u"content"_s, text}, {u"is_anonymous"_s, true}});
         QVERIFY(!shown.isEmpty() && !hidden.isEmpty());
 
-        halvio::PostsApi postsB(b->client()), postsC(c->client());
-        SearchApi searchB({nullptr, &postsB, {}, {}}), searchC({nullptr, &postsC, {}, {}});
+        halvio::test::TestPosts postsB(b->client()), postsC(c->client());
+        SearchApi searchB({nullptr, &postsB.pages, {}, {}}),
+            searchC({nullptr, &postsC.pages, {}, {}});
         HALVIO_AWAIT_OK(found, searchB.searchEverything(u"  "_s + word.toUpper() + u" "_s, 50));
         QStringList got = ids(found.value->posts);
         got.sort();
@@ -139,8 +140,8 @@ private Q_SLOTS:
         const QString word = u"شاطئ"_s + QUuid::createUuid().toString(QUuid::Id128).left(8);
         const QString day = u"يوم على "_s + word;
         QVERIFY(!write(*a, {{u"content"_s, day}}).isEmpty());
-        halvio::PostsApi posts(a->client());
-        SearchApi search({nullptr, &posts, {}, {}});
+        halvio::test::TestPosts posts(a->client());
+        SearchApi search({nullptr, &posts.pages, {}, {}});
         halvio::Box& box =
             halvio::Box::open(u"search-page-"_s + QUuid::createUuid().toString(QUuid::Id128));
         const QString userId = a->userId();

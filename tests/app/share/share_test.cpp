@@ -1,5 +1,4 @@
 #include "app/core/app_theme.h"
-#include "app/posts/posts_api.h"
 #include "app/share/share_api.h"
 #include "app/share/share_options_sheet.h"
 #include "app/share/share_post_sheet.h"
@@ -13,6 +12,7 @@
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
 #include "tests/support/stays_true.h"
+#include "tests/support/test_posts.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
 
@@ -42,7 +42,7 @@ struct Sharer {
     std::unique_ptr<SignedInClient> user;
     std::unique_ptr<halvio::ShareApi> api;
     std::unique_ptr<halvio::ActivityLogApi> log;
-    std::unique_ptr<halvio::PostsApi> posts;
+    std::unique_ptr<halvio::test::TestPosts> posts;
     halvio::Notifier<int> refresh{0};
     halvio::ShareServices services;
     QString copied;
@@ -60,9 +60,10 @@ struct Sharer {
         api->logActivity = [writer](QString target, QString kind, QString type, QJsonObject extra) {
             return writer->logUserActivity(target, kind, type, extra);
         };
-        posts = std::make_unique<halvio::PostsApi>(user->client());
+        posts = std::make_unique<halvio::test::TestPosts>(user->client());
         services.api = api.get();
-        services.posts = posts.get();
+        services.posts = &posts->create;
+        services.views = &posts->views;
         services.postsRefresh = &refresh;
         services.copyText = [this](QString text) { copied = text; };
         services.shareText = [this](QString text, QString subject) {

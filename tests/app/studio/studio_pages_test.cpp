@@ -6,7 +6,10 @@
 #include "app/comments/comments_api.h"
 #include "app/core/app_theme.h"
 #include "app/home/app_services.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/new_post.h"
+#include "app/posts/post_create_api.h"
+#include "app/posts/post_writes_api.h"
+#include "app/posts/posts_parts.h"
 #include "app/studio/activity_log_api.h"
 #include "app/studio/activity_log_screen.h"
 #include "app/studio/analytics_api.h"
@@ -297,8 +300,7 @@ private Q_SLOTS:
             const int need = w->minimumSizeHint().width();
             if (w->isVisibleTo(area) && need > widestWidth) {
                 widestWidth = need;
-                widest = QString::fromLatin1(w->metaObject()->className()) + u' ' +
-                         w->objectName();
+                widest = QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
             }
         }
         QVERIFY2(area->widget()->width() <= area->viewport()->width(),
@@ -353,15 +355,15 @@ private Q_SLOTS:
         const std::shared_ptr<AppServices> root = AppServices::forClient(a->client());
         NewPost long_;
         long_.content = QString(10000, u'ن');
-        const auto first = test::await(root->posts().createPostAndReturnId(long_));
+        const auto first = test::await(root->posts().create.createPostAndReturnId(long_));
         QVERIFY2(first.ok(), qPrintable(first.describe()));
         const QString post = *first.value;
-        QVERIFY(test::await(root->posts().toggleReaction(post, ReactionType::Like)).ok());
+        QVERIFY(test::await(root->posts().writes.toggleReaction(post, ReactionType::Like)).ok());
         QVERIFY(
             test::await(root->comments().createComment(u"تعليقي"_s, post, CommentType::Text)).ok());
         NewPost share;
         share.sharedPostId = post;
-        QVERIFY(test::await(root->posts().createPostAndReturnId(share)).ok());
+        QVERIFY(test::await(root->posts().create.createPostAndReturnId(share)).ok());
         QTRY_VERIFY_WITH_TIMEOUT(
             adminRows(u"activity_logs?user_id=eq."_s + a->userId()).size() >= 4, 10000);
 

@@ -7,7 +7,8 @@
 #include "app/core/user_settings.h"
 #include "app/feed/page/feed_live_posts.h"
 #include "app/home/app_services.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_writes_api.h"
+#include "app/posts/posts_parts.h"
 #include "app/videos/mini_player_service.h"
 #include "app/videos/mini_player_widget.h"
 #include "app/videos/reel_card.h"
@@ -518,9 +519,9 @@ private Q_SLOTS:
 
         // The toggle of the second device: one call each way.
         auto secondRoot = halvio::AppServices::forClient(second.client());
-        halvio::PostsApi* posts = &secondRoot->posts();
+        halvio::PostsParts* posts = &secondRoot->posts();
         const auto toggle = [&](const QString& id) {
-            return halvio::test::awaitLocal(posts->toggleWatchLater(id)).valueOr(true);
+            return halvio::test::awaitLocal(posts->writes.toggleWatchLater(id)).valueOr(true);
         };
         QCOMPARE(toggle(video), false);
         QCOMPARE(toggle(video), true);

@@ -10,7 +10,7 @@
 #include "app/media/media_api.h"
 #include "app/media/quick_camera_fab.h"
 #include "app/post_card/post_card_context.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/new_post.h"
 #include "platform/media/camera_capture.h"
 #include "platform/store/box.h"
 #include "platform/store/secure_store.h"

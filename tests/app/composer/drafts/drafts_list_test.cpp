@@ -3,7 +3,9 @@
 #include "app/composer/drafts/drafts_rules.h"
 #include "app/composer/drafts/drafts_widget.h"
 #include "app/composer/new_post_sheet.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/new_post.h"
+#include "app/posts/post_reads_api.h"
+#include "app/posts/posts_parts.h"
 #include "platform/store/box.h"
 #include "platform/store/secure_store.h"
 #include "platform/ui/snack_bar.h"
@@ -12,6 +14,7 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/test_posts.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
 
@@ -263,8 +266,8 @@ private Q_SLOTS:
         const QString postId = finished.first().first().toString();
         QVERIFY(!postId.isEmpty());
         QVERIFY(waitFor([&] { return widget->drafts().isEmpty(); }));
-        halvio::PostsApi reader(author.client());
-        HALVIO_AWAIT_OK(post, reader.fetchPostById(postId));
+        halvio::test::TestPosts reader(author.client());
+        HALVIO_AWAIT_OK(post, reader.reads.fetchPostById(postId));
         QVERIFY(post.value->has_value());
         QCOMPARE((*post.value)->content, text);
         halvio::clearSnackBars(&window);

@@ -11,7 +11,8 @@
 #include "app/post_card/post_card_context.h"
 #include "app/post_card/post_card_loader.h"
 #include "app/post_views/article/article_post_page.h"
-#include "app/posts/posts_api.h"
+#include "app/posts/post_reads_api.h"
+#include "app/posts/posts_parts.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/navigator.h"
@@ -21,6 +22,7 @@
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
+#include "tests/support/test_posts.h"
 #include "tests/support/test_registry.h"
 #include "tests/support/test_support.h"
 
@@ -57,7 +59,7 @@ namespace {
 // One writer: a signed-in client with the APIs the page uses.
 struct ArticleWriter {
     std::unique_ptr<SignedInClient> client;
-    std::unique_ptr<halvio::PostsApi> posts;
+    std::unique_ptr<halvio::test::TestPosts> posts;
     std::unique_ptr<halvio::MediaApi> media;
     halvio::test::PreparedPicker picker;
     // What is still on its way lands before the APIs it resumes into go.
@@ -65,7 +67,7 @@ struct ArticleWriter {
         if (client)
             client->settle();
     }
-    ArticlePostPage::Services services() { return {posts.get(), media.get(), &picker}; }
+    ArticlePostPage::Services services() { return {&posts->create, media.get(), &picker}; }
 };
 
 } // namespace
@@ -205,7 +207,8 @@ private Q_SLOTS:
 
         // Where posts are listed the post is an article: paragraphs and the picture in order.
         auto context = halvio::test::cardContextFor(bob->client->client());
-        auto loaded = await(context->posts->getPostByIdWithReactions(row[u"id"_s].toString()));
+        auto loaded =
+            await(context->posts->reads.getPostByIdWithReactions(row[u"id"_s].toString()));
         QVERIFY(loaded.ok() && *loaded.value);
         // Read by another reader through the app's own read: the same blocks, in order, and the
         // picture as the post's one media address.
@@ -320,7 +323,7 @@ private:
     std::unique_ptr<ArticleWriter> signedInWriter(const QString& tag) {
         auto made = std::make_unique<ArticleWriter>();
         made->client = std::make_unique<SignedInClient>(harness, harness.createUser(tag));
-        made->posts = std::make_unique<halvio::PostsApi>(made->client->client());
+        made->posts = std::make_unique<halvio::test::TestPosts>(made->client->client());
         made->media = std::make_unique<halvio::MediaApi>(made->client->client());
         return made;
     }

@@ -1,25 +1,14 @@
-// PostsApi: views, hides and feed events.
-#include "app/posts/posts_api.h"
+// Views, hides and feed events.
+#include "app/posts/post_views_api.h"
 #include "app/posts/posts_api_rows.h"
 
-#include "app/core/text_snippet.h"
-
 #include "app/core/api_calls.h"
-#include "app/core/user_facing_error.h"
-#include "app/posts/post_reaction_tally.h"
-
 #include "platform/store/preference_store.h"
-#include "platform/supabase/backend_error.h"
 #include "platform/supabase/rpc_arguments.h"
 #include "platform/supabase/supabase_client.h"
-#include "platform/ui/spawn.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QPointer>
-#include <QRegularExpression>
-#include <QUuid>
 
 #include <algorithm>
 
@@ -29,9 +18,24 @@ namespace halvio {
 
 using namespace posts_rows;
 
-// ---- views, hides, events ----------------------------------------------------------------
+PostViewsApi::PostViewsApi(supabase::SupabaseClient& client, PreferenceStore* preferences)
+    : m_client(client)
+    , m_preferences(preferences) {}
 
-QCoro::Task<bool> PostsApi::recordPostView(QString postId) {
+PostViewsApi::PostViewsApi(const PostViewsApi& shared, QObject* owner)
+    : m_client(shared.m_client)
+    , m_preferences(shared.m_preferences)
+    , m_requests(shared.m_client, owner) {}
+
+std::unique_ptr<PostViewsApi> PostViewsApi::ownedBy(QObject* owner) const {
+    return std::make_unique<PostViewsApi>(*this, owner);
+}
+
+std::optional<QString> PostViewsApi::currentUserId() const {
+    return signedInUserId(m_client);
+}
+
+QCoro::Task<bool> PostViewsApi::recordPostView(QString postId) {
     const auto me = currentUserId();
     if (!me)
         co_return false;
@@ -88,19 +92,19 @@ QCoro::Task<bool> PostsApi::recordPostView(QString postId) {
     co_return false;
 }
 
-QString PostsApi::localHiddenKey() const {
+QString PostViewsApi::localHiddenKey() const {
     // Kept per user: another account on this machine has its own list.
     const auto me = currentUserId();
     return me ? kHiddenLocalKey + u":"_s + *me : kHiddenLocalKey;
 }
 
-QStringList PostsApi::localHiddenPostIds() const {
+QStringList PostViewsApi::localHiddenPostIds() const {
     if (!m_preferences)
         return {};
     return m_preferences->getStringList(localHiddenKey()).value_or(QStringList());
 }
 
-QCoro::Task<> PostsApi::hidePostPermanently(QString postId) {
+QCoro::Task<> PostViewsApi::hidePostPermanently(QString postId) {
     const auto me = currentUserId();
     try {
         if (!me)
@@ -123,7 +127,7 @@ QCoro::Task<> PostsApi::hidePostPermanently(QString postId) {
     }
 }
 
-QCoro::Task<> PostsApi::unhidePostPermanently(QString postId) {
+QCoro::Task<> PostViewsApi::unhidePostPermanently(QString postId) {
     const auto me = currentUserId();
     if (!me)
         throw std::runtime_error("فشل في إلغاء إخفاء المنشور: المستخدم غير مسجل الدخول");
@@ -154,7 +158,7 @@ QCoro::Task<> PostsApi::unhidePostPermanently(QString postId) {
     }
 }
 
-QCoro::Task<> PostsApi::trackFeedEvent(QString eventKey, QJsonObject meta) {
+QCoro::Task<> PostViewsApi::trackFeedEvent(QString eventKey, QJsonObject meta) {
     // Fire-and-forget: the API and its client may be gone when the counter call answers, so
     // everything the fallback needs is taken before the first wait.
     QPointer<supabase::SupabaseClient> client(&m_client);
@@ -180,6 +184,25 @@ QCoro::Task<> PostsApi::trackFeedEvent(QString eventKey, QJsonObject meta) {
     } catch (const std::exception& e) {
         qCDebug(lcPostsApi) << "trackFeedEvent failed: " << apiErrorText(e);
     }
+}
+
+QCoro::Task<QSet<QString>> PostViewsApi::getUserHiddenPostIds() {
+    QSet<QString> out;
+    const auto me = currentUserId();
+    if (!me)
+        co_return out;
+    try {
+        const auto rows =
+            co_await m_requests->from(kHiddenTable).select(u"post_id"_s).eq(u"user_id"_s, *me);
+        for (const QJsonValue& v : rows.data.toArray())
+            out.insert(apiText(v.toObject().value(u"post_id"_s)));
+    } catch (const std::exception& e) {
+        qCDebug(lcPostsApi) << "hidden posts unreadable:" << apiErrorText(e);
+    }
+    for (const QString& id : localHiddenPostIds())
+        out.insert(id);
+    out.remove(QString());
+    co_return out;
 }
 
 } // namespace halvio

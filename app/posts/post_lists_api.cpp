@@ -1,25 +1,12 @@
-// PostsApi: the lists attached to posts.
-#include "app/posts/posts_api.h"
+// The lists attached to posts.
+#include "app/posts/post_lists_api.h"
 #include "app/posts/posts_api_rows.h"
 
-#include "app/core/text_snippet.h"
-
 #include "app/core/api_calls.h"
-#include "app/core/user_facing_error.h"
-#include "app/posts/post_reaction_tally.h"
-
-#include "platform/store/preference_store.h"
-#include "platform/supabase/backend_error.h"
-#include "platform/supabase/rpc_arguments.h"
+#include "app/posts/post_views_api.h"
 #include "platform/supabase/supabase_client.h"
-#include "platform/ui/spawn.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QLoggingCategory>
-#include <QPointer>
-#include <QRegularExpression>
-#include <QUuid>
 
 #include <algorithm>
 
@@ -29,9 +16,27 @@ namespace halvio {
 
 using namespace posts_rows;
 
+PostListsApi::PostListsApi(supabase::SupabaseClient& client, const PostViewsApi& views)
+    : m_client(client)
+    , m_views(views)
+    , m_requests(client) {}
+
+PostListsApi::PostListsApi(const PostListsApi& shared, QObject* owner)
+    : m_client(shared.m_client)
+    , m_views(shared.m_views)
+    , m_requests(shared.m_client, owner) {}
+
+std::unique_ptr<PostListsApi> PostListsApi::ownedBy(QObject* owner) const {
+    return std::make_unique<PostListsApi>(*this, owner);
+}
+
+std::optional<QString> PostListsApi::currentUserId() const {
+    return signedInUserId(m_client);
+}
+
 // ---- lists attached to posts --------------------------------------------------------------
 
-QCoro::Task<QList<PostFile>> PostsApi::fetchPostFiles(QString postId) {
+QCoro::Task<QList<PostFile>> PostListsApi::fetchPostFiles(QString postId) {
     const supabase::OrderOptions ascending{.ascending = true};
     co_return co_await api::softly(
         api::listOf<PostFile>(
@@ -42,7 +47,7 @@ QCoro::Task<QList<PostFile>> PostsApi::fetchPostFiles(QString postId) {
         QList<PostFile>(), lcPostsApi, "post files");
 }
 
-QCoro::Task<QList<PostPerson>> PostsApi::fetchPostMentions(QString postId) {
+QCoro::Task<QList<PostPerson>> PostListsApi::fetchPostMentions(QString postId) {
     try {
         const auto mentioned = co_await m_requests->from(u"post_mentions"_s)
                                    .select(u"mentioned_user_id"_s)
@@ -65,7 +70,7 @@ QCoro::Task<QList<PostPerson>> PostsApi::fetchPostMentions(QString postId) {
 }
 
 QCoro::Task<QList<QPair<ReactionType, QList<PostPerson>>>>
-PostsApi::getPostReactionDetails(QString postId) {
+PostListsApi::getPostReactionDetails(QString postId) {
     QList<QPair<ReactionType, QList<PostPerson>>> out;
     try {
         // reactions names auth users, so the people are read in one query beside the rows.
@@ -114,7 +119,7 @@ PostsApi::getPostReactionDetails(QString postId) {
 }
 
 QCoro::Task<QList<QPair<ReactionType, QList<PostReactor>>>>
-PostsApi::fetchPostReactors(QString postId) {
+PostListsApi::fetchPostReactors(QString postId) {
     constexpr int kRowPage = 500;
     constexpr int kProfileBatch = 100;
     QList<QJsonObject> rows;
@@ -175,7 +180,7 @@ PostsApi::fetchPostReactors(QString postId) {
     co_return out;
 }
 
-QCoro::Task<QList<HiddenPostEntry>> PostsApi::getUserHiddenPosts() {
+QCoro::Task<QList<HiddenPostEntry>> PostListsApi::getUserHiddenPosts() {
     const auto me = currentUserId();
     if (!me)
         throw std::runtime_error(
@@ -234,7 +239,7 @@ QCoro::Task<QList<HiddenPostEntry>> PostsApi::getUserHiddenPosts() {
     } catch (const std::exception& e) {
         qCDebug(lcPostsApi) << "hidden posts unreadable:" << apiErrorText(e);
     }
-    for (const QString& id : localHiddenPostIds()) {
+    for (const QString& id : m_views.localHiddenPostIds()) {
         if (id.isEmpty() || listed.contains(id))
             continue;
         listed.insert(id);

@@ -1,24 +1,11 @@
-#include "app/posts/posts_api.h"
+// Single posts, their reactions and stats, and the originals of re-shares.
+#include "app/posts/post_reads_api.h"
 #include "app/posts/posts_api_rows.h"
 
-#include "app/core/text_snippet.h"
-
 #include "app/core/api_calls.h"
-#include "app/core/user_facing_error.h"
-#include "app/posts/post_reaction_tally.h"
-
-#include "platform/store/preference_store.h"
-#include "platform/supabase/backend_error.h"
-#include "platform/supabase/rpc_arguments.h"
 #include "platform/supabase/supabase_client.h"
-#include "platform/ui/spawn.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QLoggingCategory>
-#include <QPointer>
-#include <QRegularExpression>
-#include <QUuid>
 
 #include <algorithm>
 
@@ -28,28 +15,22 @@ namespace halvio {
 
 using namespace posts_rows;
 
-PostsApi::PostsApi(supabase::SupabaseClient& client, PreferenceStore* preferences)
-    : m_client(client)
-    , m_preferences(preferences) {}
+PostReadsApi::PostReadsApi(supabase::SupabaseClient& client)
+    : m_client(client) {}
 
-PostsApi::PostsApi(const PostsApi& shared, QObject* owner)
-    : m_shared(shared.m_shared)
-    , m_client(shared.m_client)
-    , m_preferences(shared.m_preferences)
+PostReadsApi::PostReadsApi(const PostReadsApi& shared, QObject* owner)
+    : m_client(shared.m_client)
     , m_requests(shared.m_client, owner) {}
 
-std::unique_ptr<PostsApi> PostsApi::ownedBy(QObject* owner) const {
-    return std::make_unique<PostsApi>(*this, owner);
+std::unique_ptr<PostReadsApi> PostReadsApi::ownedBy(QObject* owner) const {
+    return std::make_unique<PostReadsApi>(*this, owner);
 }
 
-std::optional<QString> PostsApi::currentUserId() const {
-    const auto session = m_client.auth().currentSession();
-    if (!session || session->user.id.isEmpty())
-        return std::nullopt;
-    return session->user.id;
+std::optional<QString> PostReadsApi::currentUserId() const {
+    return signedInUserId(m_client);
 }
 
-Post PostsApi::postFromFeedRow(const QJsonObject& row) {
+Post PostReadsApi::postFromFeedRow(const QJsonObject& row) {
     const bool anonymous = row.value(u"is_anonymous"_s) == QJsonValue(true) ||
                            row.value(u"isAnonymous"_s) == QJsonValue(true);
     QJsonObject map = row;
@@ -76,7 +57,7 @@ Post PostsApi::postFromFeedRow(const QJsonObject& row) {
 
 // ---- single posts -----------------------------------------------------------------------
 
-QCoro::Task<std::optional<Post>> PostsApi::getPostByIdWithReactions(QString postId) {
+QCoro::Task<std::optional<Post>> PostReadsApi::getPostByIdWithReactions(QString postId) {
     QJsonObject row;
     try {
         const auto answer = co_await m_requests->from(kPostsTable)
@@ -224,7 +205,7 @@ QCoro::Task<std::optional<Post>> PostsApi::getPostByIdWithReactions(QString post
     }
 }
 
-QCoro::Task<std::optional<Post>> PostsApi::fetchPostById(QString postId) {
+QCoro::Task<std::optional<Post>> PostReadsApi::fetchPostById(QString postId) {
     try {
         const auto answer = co_await m_requests->from(kPostsTable)
                                 .select(kLightPostColumns)
@@ -239,28 +220,8 @@ QCoro::Task<std::optional<Post>> PostsApi::fetchPostById(QString postId) {
     }
 }
 
-// ---- pages --------------------------------------------------------------------------------
-
-QCoro::Task<QSet<QString>> PostsApi::getUserHiddenPostIds() {
-    QSet<QString> out;
-    const auto me = currentUserId();
-    if (!me)
-        co_return out;
-    try {
-        const auto rows =
-            co_await m_requests->from(kHiddenTable).select(u"post_id"_s).eq(u"user_id"_s, *me);
-        for (const QJsonValue& v : rows.data.toArray())
-            out.insert(apiText(v.toObject().value(u"post_id"_s)));
-    } catch (const std::exception& e) {
-        qCDebug(lcPostsApi) << "hidden posts unreadable:" << apiErrorText(e);
-    }
-    for (const QString& id : localHiddenPostIds())
-        out.insert(id);
-    out.remove(QString());
-    co_return out;
-}
-
-QCoro::Task<QList<Post>> PostsApi::linkSharedOriginals(QList<QJsonObject> rows, QList<Post> posts) {
+QCoro::Task<QList<Post>> PostReadsApi::linkSharedOriginals(QList<QJsonObject> rows,
+                                                           QList<Post> posts) {
     if (rows.isEmpty() || posts.isEmpty())
         co_return posts;
     QHash<QString, QString> originalOf; // post id -> original id
@@ -294,216 +255,9 @@ QCoro::Task<QList<Post>> PostsApi::linkSharedOriginals(QList<QJsonObject> rows, 
     co_return posts;
 }
 
-QCoro::Task<QList<Post>> PostsApi::applyCommentPermissions(QList<Post> posts) {
-    if (posts.isEmpty())
-        co_return posts;
-    QJsonArray ids;
-    for (const Post& p : posts)
-        ids.append(p.id);
-    QHash<QString, QString> permission;
-    try {
-        const auto rows = co_await m_requests->from(kPostsTable)
-                              .select(u"id,comment_permission"_s)
-                              .in(u"id"_s, ids);
-        for (const QJsonValue& v : rows.data.toArray()) {
-            const QJsonObject r = v.toObject();
-            permission.insert(apiText(r.value(u"id"_s)),
-                              r.value(u"comment_permission"_s).isString()
-                                  ? r.value(u"comment_permission"_s).toString()
-                                  : u"everyone"_s);
-        }
-    } catch (const std::exception& e) {
-        qCDebug(lcPostsApi) << "comment permissions unreadable:" << apiErrorText(e);
-    }
-    for (Post& p : posts)
-        p = p.copyWith({.commentPermission = permission.value(p.id, u"everyone"_s)});
-    co_return posts;
-}
-
-QCoro::Task<QList<Post>> PostsApi::applyReactions(QList<Post> posts) {
-    const std::optional<QString> me = currentUserId();
-    QCoro::Task<QList<Post>> reading =
-        PostReactionTally::apply(m_requests.scope(), std::move(posts), me);
-    co_return co_await std::move(reading);
-}
-
-QCoro::Task<QList<Post>> PostsApi::fetchPostsPaginated() {
-    const auto me = currentUserId();
-    QSet<QString> blocked;
-    if (me && followUps.blockedUserIds) {
-        try {
-            const QStringList ids = co_await followUps.blockedUserIds();
-            for (const QString& id : ids)
-                blocked.insert(id);
-        } catch (const std::exception& e) {
-            api::rethrowIfCancelled();
-            qCDebug(lcPostsApi) << "blocked users unreadable:" << apiErrorText(e);
-        }
-    }
-    const QSet<QString> hidden = co_await getUserHiddenPostIds();
-    const supabase::OrderOptions descending{.ascending = false};
-    const supabase::OrderOptions descendingNullsLast{.ascending = false, .nullsFirst = false};
-    const auto answer = co_await m_requests->from(kFeedView)
-                            .select(u"*"_s)
-                            .order(u"created_at"_s, descendingNullsLast)
-                            .order(u"id"_s, descending)
-                            .range(0, 199);
-    QList<QJsonObject> rows;
-    QList<Post> posts;
-    for (const QJsonValue& v : answer.data.toArray()) {
-        if (!v.isObject())
-            continue;
-        try {
-            Post p = postFromFeedRow(v.toObject());
-            if (blocked.contains(p.userId) || hidden.contains(p.id))
-                continue;
-            rows.append(v.toObject());
-            posts.append(std::move(p));
-        } catch (const PostFormatError& e) {
-            qCDebug(lcPostsApi) << "feed row skipped:" << e.what();
-        }
-    }
-    if (posts.isEmpty())
-        co_return posts;
-    if (me)
-        posts = co_await applyCommentPermissions(std::move(posts));
-    posts = co_await linkSharedOriginals(rows, std::move(posts));
-    // The newest posts of the reader's places join the page; the view's form of a post wins,
-    // and a post the reader hid stays hidden here too.
-    QSet<QString> listed;
-    for (const Post& p : posts)
-        listed.insert(p.id);
-    const QList<Post> placePosts = co_await fetchCommunityAndSpacePostsForFeed(
-        me, QStringList(blocked.cbegin(), blocked.cend()));
-    for (const Post& p : placePosts) {
-        if (listed.contains(p.id) || hidden.contains(p.id))
-            continue;
-        listed.insert(p.id);
-        posts.append(p);
-    }
-    std::stable_sort(posts.begin(), posts.end(),
-                     [](const Post& a, const Post& b) { return a.createdAt > b.createdAt; });
-    posts = co_await fillPlaceIdentities(std::move(posts));
-    posts = co_await fillPlaceWriters(std::move(posts));
-    co_return co_await applyReactions(std::move(posts));
-}
-
-QCoro::Task<QList<Post>> PostsApi::fetchPostsPaginatedWithFilter() {
-    QList<Post> posts;
-    QList<QJsonObject> rows;
-    bool procedureFailed = false;
-    try {
-        const auto answer = co_await m_requests->rpc(u"get_posts_with_filter"_s,
-                                                     supabase::RpcArguments()
-                                                         .add(u"filter_type"_s, u"newest"_s)
-                                                         .add(u"limit_count"_s, 200)
-                                                         .add(u"offset_count"_s, 0));
-        for (const QJsonValue& v : answer.data.toArray()) {
-            if (!v.isObject())
-                continue;
-            try {
-                posts.append(postFromFeedRow(v.toObject()));
-                rows.append(v.toObject());
-            } catch (const PostFormatError& e) {
-                qCDebug(lcPostsApi) << "procedure row skipped:" << e.what();
-            }
-        }
-    } catch (const std::exception& e) {
-        qCDebug(lcPostsApi) << "feed procedure failed, reading the view:" << apiErrorText(e);
-        procedureFailed = true;
-    }
-    if (procedureFailed)
-        co_return co_await fetchPostsPaginated();
-    const QSet<QString> hidden = co_await getUserHiddenPostIds();
-    QList<Post> out;
-    for (Post& p : posts) {
-        if (hidden.contains(p.id))
-            continue;
-        // A post without text may carry its styled text only in the full row.
-        if (p.content.trimmed().isEmpty() && (!p.customText || p.customText->trimmed().isEmpty())) {
-            const std::optional<Post> full = co_await getPostByIdWithReactions(p.id);
-            if (full)
-                p = p.copyWith({.customBackgroundColor = full->customBackgroundColor,
-                                .customText = full->customText,
-                                .customTextColor = full->customTextColor});
-        }
-        out.append(std::move(p));
-    }
-    co_return out;
-}
-
-QCoro::Task<QList<Post>> PostsApi::fetchPostsByUser(QString authorId) {
-    const supabase::OrderOptions descending{.ascending = false};
-    const auto answer =
-        co_await m_requests->from(kPostsTable)
-            .select(u"id,is_anonymous,anonymous_name,user_id,content,created_at,type,"
-                    "media_url,media_urls,link_url,link_meta,bg_color,posts_privacy,"
-                    "likes_count,shares_count,comments_count,views_count,copies_count,"
-                    "shared_post_id,community_id,space_id,custom_text,"
-                    "custom_background_color,custom_text_color,before_image,"
-                    "after_image,is_before_after,story_media,is_story,story_duration,"
-                    "profiles!posts_user_id_fkey(name,avatar_url,posts_privacy,"
-                    "is_verified,is_gold_verified)"_s)
-            .eq(u"user_id"_s, authorId)
-            .is(u"community_id"_s, QJsonValue::Null)
-            .is(u"space_id"_s, QJsonValue::Null)
-            .order(u"created_at"_s, descending)
-            .order(u"id"_s, descending);
-    QList<QJsonObject> rows;
-    QList<Post> posts;
-    for (const QJsonValue& v : answer.data.toArray()) {
-        try {
-            Post p = apiLightPost(v.toObject());
-            p.privacy = PostPrivacy::Everyone;
-            rows.append(v.toObject());
-            posts.append(std::move(p));
-        } catch (const PostFormatError& e) {
-            qCDebug(lcPostsApi) << "author's post skipped:" << e.what();
-        }
-    }
-    posts = co_await linkSharedOriginals(rows, std::move(posts));
-    co_return co_await applyReactions(std::move(posts));
-}
-
-QCoro::Task<QList<Post>> PostsApi::fetchSavedPosts() {
-    const auto me = currentUserId();
-    if (!me)
-        co_return {};
-    try {
-        const auto saved =
-            co_await m_requests->from(kSavedTable).select(u"post_id"_s).eq(u"user_id"_s, *me);
-        QJsonArray ids;
-        for (const QJsonValue& v : saved.data.toArray())
-            if (!ids.contains(v.toObject().value(u"post_id"_s)))
-                ids.append(v.toObject().value(u"post_id"_s));
-        if (ids.isEmpty())
-            co_return {};
-        const supabase::OrderOptions descending{.ascending = false};
-        const auto answer = co_await m_requests->from(kPostsTable)
-                                .select(kLightPostColumns)
-                                .in(u"id"_s, ids)
-                                .order(u"created_at"_s, descending);
-        QList<Post> out;
-        for (const QJsonValue& v : answer.data.toArray()) {
-            try {
-                Post p = apiLightPost(v.toObject());
-                p.isSaved = true;
-                p.privacy = PostPrivacy::Everyone;
-                out.append(std::move(p));
-            } catch (const PostFormatError& e) {
-                qCDebug(lcPostsApi) << "saved post skipped:" << e.what();
-            }
-        }
-        co_return out;
-    } catch (const std::exception& e) {
-        qCDebug(lcPostsApi) << "saved posts unreadable:" << apiErrorText(e);
-        co_return {};
-    }
-}
-
 // ---- posts outside the feed's view ---------------------------------------------------------
 
-QCoro::Task<std::optional<Post>> PostsApi::getPostById(QString postId) {
+QCoro::Task<std::optional<Post>> PostReadsApi::getPostById(QString postId) {
     try {
         const auto answer =
             co_await m_requests->from(kPostsTable)
@@ -574,15 +328,16 @@ QCoro::Task<std::optional<Post>> PostsApi::getPostById(QString postId) {
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<Post>> PostsApi::fetchAvatarPost(QString userId) {
+QCoro::Task<std::optional<Post>> PostReadsApi::fetchAvatarPost(QString userId) {
     co_return co_await fetchProfilePicturePost(userId, u"avatar_url"_s);
 }
 
-QCoro::Task<std::optional<Post>> PostsApi::fetchCoverPost(QString userId) {
+QCoro::Task<std::optional<Post>> PostReadsApi::fetchCoverPost(QString userId) {
     co_return co_await fetchProfilePicturePost(userId, u"cover_url"_s);
 }
 
-QCoro::Task<std::optional<Post>> PostsApi::fetchProfilePicturePost(QString userId, QString column) {
+QCoro::Task<std::optional<Post>> PostReadsApi::fetchProfilePicturePost(QString userId,
+                                                                       QString column) {
     // Followers-only and locked profiles are decided by the posts policy: a post this reader
     // may not see never comes back.
     const auto profile =
@@ -633,7 +388,7 @@ QCoro::Task<std::optional<Post>> PostsApi::fetchProfilePicturePost(QString userI
     co_return p;
 }
 
-QCoro::Task<QList<Post>> PostsApi::addReactionsAndStats(QList<Post> posts) {
+QCoro::Task<QList<Post>> PostReadsApi::addReactionsAndStats(QList<Post> posts) {
     if (posts.isEmpty())
         co_return posts;
     try {

@@ -1,25 +1,14 @@
-// PostsApi: creating posts and the writes on them.
-#include "app/posts/posts_api.h"
+// Creating posts and stories, and what a new post carries.
+#include "app/posts/post_create_api.h"
 #include "app/posts/posts_api_rows.h"
 
-#include "app/core/text_snippet.h"
-
 #include "app/core/api_calls.h"
-#include "app/core/user_facing_error.h"
-#include "app/posts/post_reaction_tally.h"
-
-#include "platform/store/preference_store.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/rpc_arguments.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/spawn.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QLoggingCategory>
-#include <QPointer>
-#include <QRegularExpression>
-#include <QUuid>
 
 #include <algorithm>
 
@@ -29,10 +18,40 @@ namespace halvio {
 
 using namespace posts_rows;
 
+PostCreateApi::PostCreateApi(supabase::SupabaseClient& client, PostsShared& shared,
+                             const PostReadsApi& reads)
+    : followUps(shared.followUps)
+    , lastCreatedPostNotifier(shared.lastCreatedPostNotifier)
+    , postsRefreshNotifier(shared.postsRefreshNotifier)
+    , postsServerTimeOffsetMs(shared.postsServerTimeOffsetMs)
+    , m_client(client)
+    , m_shared(shared)
+    , m_reads(reads, nullptr)
+    , m_requests(client) {}
+
+PostCreateApi::PostCreateApi(const PostCreateApi& shared, QObject* owner)
+    : followUps(shared.m_shared.followUps)
+    , lastCreatedPostNotifier(shared.m_shared.lastCreatedPostNotifier)
+    , postsRefreshNotifier(shared.m_shared.postsRefreshNotifier)
+    , postsServerTimeOffsetMs(shared.m_shared.postsServerTimeOffsetMs)
+    , m_client(shared.m_client)
+    , m_shared(shared.m_shared)
+    , m_reads(shared.m_reads, owner)
+    , m_requests(shared.m_client, owner) {}
+
+std::unique_ptr<PostCreateApi> PostCreateApi::ownedBy(QObject* owner) const {
+    return std::make_unique<PostCreateApi>(*this, owner);
+}
+
+std::optional<QString> PostCreateApi::currentUserId() const {
+    return signedInUserId(m_client);
+}
+
 // ---- creation ------------------------------------------------------------------------------
 
-QCoro::Task<> PostsApi::createPost(QString content, PostType type, std::optional<QString> mediaUrl,
-                                   std::optional<QStringList> mediaUrls) {
+QCoro::Task<> PostCreateApi::createPost(QString content, PostType type,
+                                        std::optional<QString> mediaUrl,
+                                        std::optional<QStringList> mediaUrls) {
     const auto me = currentUserId();
     if (!me)
         throw std::runtime_error("فشل في إنشاء المنشور: المستخدم غير مسجل الدخول");
@@ -87,14 +106,14 @@ QCoro::Task<> PostsApi::createPost(QString content, PostType type, std::optional
         QDateTime::fromString(created.value(u"created_at"_s).toString(), Qt::ISODateWithMs);
     if (at.isValid()) {
         createdAt = at.toUTC();
-        postsServerTimeOffsetMs = QDateTime::currentDateTimeUtc().msecsTo(*createdAt);
+        m_shared.postsServerTimeOffsetMs = QDateTime::currentDateTimeUtc().msecsTo(*createdAt);
     }
     spawn(broadcastCreatedPost(createdAt, row, postId), u"created-post broadcast"_s);
     co_await runCreateFollowUps(postId, post);
 }
 
-void PostsApi::logCreation(const QString& postId, const NewPost& post) {
-    if (!followUps.logActivity)
+void PostCreateApi::logCreation(const QString& postId, const NewPost& post) {
+    if (!m_shared.followUps.logActivity)
         return;
     const bool video = post.type == PostType::Video;
     QJsonObject extra;
@@ -106,22 +125,22 @@ void PostsApi::logCreation(const QString& postId, const NewPost& post) {
         extra.insert(u"space_id"_s, *post.spaceId);
     if (post.sharedPostId && !post.sharedPostId->isEmpty()) {
         extra.insert(u"new_post_id"_s, postId);
-        spawn(followUps.logActivity(*post.sharedPostId, u"post"_s, u"share_post"_s, extra),
+        spawn(m_shared.followUps.logActivity(*post.sharedPostId, u"post"_s, u"share_post"_s, extra),
               u"activity entry"_s);
     } else {
-        spawn(followUps.logActivity(postId, video ? u"video"_s : u"post"_s,
-                                    video ? u"upload_video"_s : u"create_post"_s, extra),
+        spawn(m_shared.followUps.logActivity(postId, video ? u"video"_s : u"post"_s,
+                                             video ? u"upload_video"_s : u"create_post"_s, extra),
               u"activity entry"_s);
     }
 }
 
-QCoro::Task<> PostsApi::runCreateFollowUps(QString postId, NewPost post) {
+QCoro::Task<> PostCreateApi::runCreateFollowUps(QString postId, NewPost post) {
     logCreation(postId, post);
     if (post.content.isEmpty())
         co_return;
-    if (followUps.saveHashtags) {
+    if (m_shared.followUps.saveHashtags) {
         try {
-            co_await followUps.saveHashtags(post.content, postId);
+            co_await m_shared.followUps.saveHashtags(post.content, postId);
         } catch (const std::exception& e) {
             qCDebug(lcPostsApi) << "hashtags not saved:" << apiErrorText(e);
         }
@@ -135,7 +154,7 @@ QCoro::Task<> PostsApi::runCreateFollowUps(QString postId, NewPost post) {
     co_await saveMentionsFromText(post.content, postId);
 }
 
-QCoro::Task<QString> PostsApi::createPostAndReturnId(NewPost post) {
+QCoro::Task<QString> PostCreateApi::createPostAndReturnId(NewPost post) {
     const auto me = currentUserId();
     if (!me)
         throw std::runtime_error("المستخدم غير مسجل الدخول");
@@ -218,7 +237,7 @@ QCoro::Task<QString> PostsApi::createPostAndReturnId(NewPost post) {
     co_return postId;
 }
 
-QCoro::Task<std::optional<QString>> PostsApi::postIdForPublishKey(QString publishKey) {
+QCoro::Task<std::optional<QString>> PostCreateApi::postIdForPublishKey(QString publishKey) {
     const auto me = currentUserId();
     if (!me)
         co_return std::nullopt;
@@ -231,15 +250,16 @@ QCoro::Task<std::optional<QString>> PostsApi::postIdForPublishKey(QString publis
     co_return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
 }
 
-QCoro::Task<> PostsApi::broadcastCreatedPost(std::optional<QDateTime> createdAt, QJsonObject row,
-                                             QString postId) {
+QCoro::Task<> PostCreateApi::broadcastCreatedPost(std::optional<QDateTime> createdAt,
+                                                  QJsonObject row, QString postId) {
     const std::weak_ptr<const bool> alive = m_alive;
     try {
         const QString communityId = apiText(row.value(u"community_id"_s));
-        if (!communityId.isEmpty() && communityId != u"null" && followUps.blockedCommunityIds &&
-            followUps.blockedCommunityIds().contains(communityId))
+        if (!communityId.isEmpty() && communityId != u"null" &&
+            m_shared.followUps.blockedCommunityIds &&
+            m_shared.followUps.blockedCommunityIds().contains(communityId))
             co_return;
-        std::optional<Post> post = co_await fetchPostById(postId);
+        std::optional<Post> post = co_await m_reads.fetchPostById(postId);
         if (alive.expired())
             co_return;
         if (!post) {
@@ -264,16 +284,16 @@ QCoro::Task<> PostsApi::broadcastCreatedPost(std::optional<QDateTime> createdAt,
             post->authorName = authorName;
             post->authorAvatar = meta.value(u"avatar_url"_s).toString();
         }
-        lastCreatedPostNotifier.set(*post);
+        m_shared.lastCreatedPostNotifier.set(*post);
     } catch (const std::exception& e) {
         qCDebug(lcPostsApi) << "created post not announced:" << apiErrorText(e);
     }
     if (alive.expired())
         co_return;
-    postsRefreshNotifier.set(postsRefreshNotifier.value() + 1);
+    m_shared.postsRefreshNotifier.set(m_shared.postsRefreshNotifier.value() + 1);
 }
 
-QCoro::Task<QStringList> PostsApi::mentionedIdsInText(QString text) {
+QCoro::Task<QStringList> PostCreateApi::mentionedIdsInText(QString text) {
     const QStringList tokens = apiMentionTokens(text);
     const auto me = currentUserId();
     QStringList ids;
@@ -314,7 +334,7 @@ QCoro::Task<QStringList> PostsApi::mentionedIdsInText(QString text) {
     co_return ids;
 }
 
-QCoro::Task<> PostsApi::saveMentionsFromText(QString text, QString postId, QString commentId) {
+QCoro::Task<> PostCreateApi::saveMentionsFromText(QString text, QString postId, QString commentId) {
     const auto me = currentUserId();
     if (!me)
         co_return;
@@ -331,8 +351,8 @@ QCoro::Task<> PostsApi::saveMentionsFromText(QString text, QString postId, QStri
             continue;
         notified.insert(id);
         try {
-            if (followUps.sendMentionNotification)
-                co_await followUps.sendMentionNotification(id, postId, commentId);
+            if (m_shared.followUps.sendMentionNotification)
+                co_await m_shared.followUps.sendMentionNotification(id, postId, commentId);
         } catch (const std::exception& e) {
             api::rethrowIfCancelled();
             qCDebug(lcPostsApi) << "mention not announced:" << apiErrorText(e);
@@ -348,7 +368,7 @@ QCoro::Task<> PostsApi::saveMentionsFromText(QString text, QString postId, QStri
     }
 }
 
-QCoro::Task<> PostsApi::createPostMentions(QStringList mentionedIds, QString postId) {
+QCoro::Task<> PostCreateApi::createPostMentions(QStringList mentionedIds, QString postId) {
     const auto me = currentUserId();
     if (mentionedIds.isEmpty() || !me)
         co_return;
@@ -368,17 +388,17 @@ QCoro::Task<> PostsApi::createPostMentions(QStringList mentionedIds, QString pos
     } catch (const std::exception& e) {
         qCDebug(lcPostsApi) << "post mentions not saved:" << apiErrorText(e);
     }
-    if (!followUps.sendMentionNotification)
+    if (!m_shared.followUps.sendMentionNotification)
         co_return;
     try {
         for (const QString& id : others)
-            co_await followUps.sendMentionNotification(id, postId, QString());
+            co_await m_shared.followUps.sendMentionNotification(id, postId, QString());
     } catch (const std::exception& e) {
         qCDebug(lcPostsApi) << "mention notifications stopped:" << apiErrorText(e);
     }
 }
 
-QCoro::Task<> PostsApi::createAnonymousPostMentions(QStringList mentionedIds, QString postId) {
+QCoro::Task<> PostCreateApi::createAnonymousPostMentions(QStringList mentionedIds, QString postId) {
     if (mentionedIds.isEmpty() || !currentUserId())
         co_return;
     try {
@@ -392,7 +412,7 @@ QCoro::Task<> PostsApi::createAnonymousPostMentions(QStringList mentionedIds, QS
     }
 }
 
-QCoro::Task<QString> PostsApi::createStoryAndReturnId(QString mediaAddress) {
+QCoro::Task<QString> PostCreateApi::createStoryAndReturnId(QString mediaAddress) {
     const auto me = currentUserId();
     if (!me)
         throw std::runtime_error("المستخدم غير مسجل الدخول");
@@ -409,7 +429,7 @@ QCoro::Task<QString> PostsApi::createStoryAndReturnId(QString mediaAddress) {
     }
 }
 
-QCoro::Task<PostPrivacy> PostsApi::postVisibilitySetting() {
+QCoro::Task<PostPrivacy> PostCreateApi::postVisibilitySetting() {
     const auto me = currentUserId();
     if (!me)
         co_return PostPrivacy::Everyone;
@@ -426,7 +446,8 @@ QCoro::Task<PostPrivacy> PostsApi::postVisibilitySetting() {
     co_return PostPrivacy::Everyone;
 }
 
-QCoro::Task<bool> PostsApi::setPostReaction(QString postId, int reactionId, QString reactionText) {
+QCoro::Task<bool> PostCreateApi::setPostReaction(QString postId, int reactionId,
+                                                 QString reactionText) {
     const auto me = currentUserId();
     if (!me)
         co_return false;
@@ -442,266 +463,6 @@ QCoro::Task<bool> PostsApi::setPostReaction(QString postId, int reactionId, QStr
     } catch (const std::exception& e) {
         qCDebug(lcPostsApi) << "post reaction not set:" << apiErrorText(e);
         co_return false;
-    }
-}
-
-QCoro::Task<> PostsApi::toggleReaction(QString postId, ReactionType reaction) {
-    const auto me = currentUserId();
-    if (!me)
-        throw std::runtime_error("المستخدم غير مسجل الدخول");
-    const auto earlierRow = (co_await m_requests->from(kReactionsTable)
-                                 .select(u"id,type"_s)
-                                 .eq(u"post_id"_s, postId)
-                                 .eq(u"user_id"_s, *me)
-                                 .maybeSingle())
-                                .data.toObject();
-    const QString earlier = earlierRow.value(u"type"_s).toString();
-    bool procedureDone = false;
-    try {
-        co_await m_requests->rpc(u"simple_toggle_reaction"_s,
-                                 supabase::RpcArguments()
-                                     .add(u"p_user_id"_s, *me)
-                                     .add(u"p_post_id"_s, postId)
-                                     .add(u"p_type"_s, toString(reaction)));
-        procedureDone = true;
-    } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
-        qCDebug(lcPostsApi) << "toggle procedure failed, using the table:" << apiErrorText(e);
-    }
-    // Only a failed procedure call takes the table path, so a reaction is never toggled twice.
-    if (!procedureDone) {
-        const QJsonObject current = (co_await m_requests->from(kReactionsTable)
-                                         .select(u"id,type"_s)
-                                         .eq(u"post_id"_s, postId)
-                                         .eq(u"user_id"_s, *me)
-                                         .maybeSingle())
-                                        .data.toObject();
-        const QJsonValue rowId = current.value(u"id"_s);
-        const ReactionType kind = reactionTypeFromString(current.value(u"type"_s).toString());
-        const QJsonObject added{
-            {u"post_id"_s, postId}, {u"user_id"_s, *me}, {u"type"_s, toString(reaction)}};
-        const QJsonObject changed{{u"type"_s, toString(reaction)}};
-        if (!current.isEmpty() && kind == reaction)
-            co_await m_requests->from(kReactionsTable).remove().eq(u"id"_s, rowId);
-        else if (current.isEmpty())
-            co_await m_requests->from(kReactionsTable).insert(added);
-        else
-            co_await m_requests->from(kReactionsTable).update(changed).eq(u"id"_s, rowId);
-        // The counters follow the rows on the backend.
-    }
-    if (reaction == ReactionType::Like && followUps.logActivity)
-        spawn(followUps.logActivity(postId, u"post"_s,
-                                    earlier == u"like" ? u"unlike_post"_s : u"like_post"_s, {}),
-              u"activity entry"_s);
-}
-
-QCoro::Task<> PostsApi::toggleSavePost(QString postId) {
-    try {
-        const auto me = currentUserId();
-        if (!me)
-            throw std::runtime_error("المستخدم غير مسجل الدخول");
-        const auto rows = co_await m_requests->from(kSavedTable)
-                              .select(u"id"_s)
-                              .eq(u"post_id"_s, postId)
-                              .eq(u"user_id"_s, *me);
-        co_await setPostSaved(postId, rows.data.toArray().isEmpty());
-    } catch (const std::exception& e) {
-        throw std::runtime_error(
-            QString(u"Failed to toggle saved post: "_s + apiErrorText(e)).toStdString());
-    }
-}
-
-QCoro::Task<> PostsApi::setPostSaved(QString postId, bool saved) {
-    try {
-        const auto me = currentUserId();
-        if (!me)
-            throw std::runtime_error("المستخدم غير مسجل الدخول");
-        const supabase::OrderOptions ascending{.ascending = true};
-        const auto rows = co_await m_requests->from(kSavedTable)
-                              .select(u"id,created_at"_s)
-                              .eq(u"post_id"_s, postId)
-                              .eq(u"user_id"_s, *me)
-                              .order(u"created_at"_s, ascending);
-        const QJsonArray existing = rows.data.toArray();
-        if (saved) {
-            const QJsonObject body4 = QJsonObject{{u"post_id"_s, postId}, {u"user_id"_s, *me}};
-            if (existing.isEmpty())
-                co_await m_requests->from(kSavedTable).insert(body4);
-            else if (existing.size() > 1) {
-                QJsonArray extra;
-                for (qsizetype i = 1; i < existing.size(); ++i)
-                    extra.append(existing.at(i).toObject().value(u"id"_s));
-                try {
-                    co_await m_requests->from(kSavedTable).remove().in(u"id"_s, extra);
-                } catch (const std::exception& e) {
-                    api::rethrowIfCancelled();
-                    qCDebug(lcPostsApi) << "duplicate saves kept:" << apiErrorText(e);
-                }
-            }
-        } else if (!existing.isEmpty()) {
-            co_await m_requests->from(kSavedTable)
-                .remove()
-                .eq(u"post_id"_s, postId)
-                .eq(u"user_id"_s, *me);
-        }
-    } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
-        throw std::runtime_error(
-            QString(u"Failed to set saved state: "_s + apiErrorText(e)).toStdString());
-    }
-}
-
-QCoro::Task<bool> PostsApi::reportPost(QString postId, QString reason,
-                                       std::optional<QString> description) {
-    const auto me = currentUserId();
-    if (!me)
-        co_return false;
-    QJsonObject row{{u"post_id"_s, postId}, {u"reporter_id"_s, *me}, {u"reason"_s, reason}};
-    if (description)
-        row.insert(u"description"_s, *description);
-    try {
-        co_await m_requests->from(u"post_reports"_s).insert(row).select(u"id"_s);
-        co_return true;
-    } catch (const std::exception& e) {
-        qCDebug(lcPostsApi) << "report not saved:" << apiErrorText(e);
-        co_return false;
-    }
-}
-
-QCoro::Task<> PostsApi::updatePostCommentPermission(QString postId, QString permission) {
-    const auto me = currentUserId();
-    if (!me)
-        throw std::runtime_error("المستخدم غير مسجل الدخول");
-    if (permission != u"everyone" && permission != u"followers" && permission != u"none")
-        throw std::runtime_error("قيمة إعداد التعليقات غير صالحة");
-    const QJsonObject body5 = QJsonObject{{u"comment_permission"_s, permission}};
-    const supabase::PostgrestFilterBuilder update = m_requests->from(kPostsTable)
-                                                        .update(body5)
-                                                        .eq(u"id"_s, postId)
-                                                        .eq(u"user_id"_s, *me)
-                                                        .select(u"id"_s);
-    const supabase::PostgrestResponse changed = co_await update.execute();
-    // Another author's post (or none) changes no row: that is a refusal, not a success.
-    if (changed.data.toArray().isEmpty())
-        throw UserFacingError(u"لا يمكنك تغيير إعدادات التعليقات لهذا المنشور"_s);
-    if (followUps.logActivity) {
-        const QJsonObject extra{{u"field"_s, u"comment_permission"_s}, {u"value"_s, permission}};
-        spawn(followUps.logActivity(postId, u"post"_s, u"update_post"_s, extra),
-              u"activity entry"_s);
-    }
-}
-
-QCoro::Task<> PostsApi::updatePostContent(QString postId, QString text) {
-    const auto me = currentUserId();
-    if (!me)
-        throw std::runtime_error("المستخدم غير مسجل الدخول");
-    const QJsonObject body6 = QJsonObject{{u"content"_s, text}};
-    co_await m_requests->from(kPostsTable).update(body6).eq(u"id"_s, postId).eq(u"user_id"_s, *me);
-    if (followUps.logActivity) {
-        const QJsonObject extra{{u"snippet"_s, apiSnippet(text)}};
-        spawn(followUps.logActivity(postId, u"post"_s, u"update_post"_s, extra),
-              u"activity entry"_s);
-    }
-}
-
-QCoro::Task<bool> PostsApi::setPostPinned(QString postId, bool pinned) {
-    const auto me = currentUserId();
-    if (!me)
-        throw std::runtime_error("المستخدم غير مسجل الدخول");
-    QJsonArray rows;
-    QString column = u"is_pinned"_s;
-    bool retry = false;
-    try {
-        const QJsonObject change{{column, pinned}};
-        rows = (co_await m_requests->from(kPostsTable)
-                    .update(change)
-                    .eq(u"id"_s, postId)
-                    .eq(u"user_id"_s, *me)
-                    .select(column))
-                   .data.toArray();
-    } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
-        qCDebug(lcPostsApi) << "pin through is_pinned failed:" << apiErrorText(e);
-        retry = true;
-    }
-    if (retry) {
-        column = u"pinned"_s;
-        const QJsonObject change{{column, pinned}};
-        rows = (co_await m_requests->from(kPostsTable)
-                    .update(change)
-                    .eq(u"id"_s, postId)
-                    .eq(u"user_id"_s, *me)
-                    .select(column))
-                   .data.toArray();
-    }
-    if (!rows.isEmpty())
-        co_return rows.first().toObject().value(column).toBool(pinned);
-    // No row changed: the post is not the reader's, or it is gone.
-    throw std::runtime_error("لم يتم العثور على المنشور");
-}
-
-QCoro::Task<bool> PostsApi::isInWatchLater(QString postId) {
-    const auto me = currentUserId();
-    if (!me)
-        co_return false;
-    const auto rows = co_await m_requests->from(kWatchLaterTable)
-                          .select(u"id"_s)
-                          .eq(u"post_id"_s, postId)
-                          .eq(u"user_id"_s, *me);
-    co_return !rows.data.toArray().isEmpty();
-}
-
-QCoro::Task<bool> PostsApi::toggleWatchLater(QString postId) {
-    const auto me = currentUserId();
-    if (!me)
-        throw std::runtime_error("المستخدم غير مسجل الدخول");
-    // One delete on the unique key; nothing removed means the video was not listed, and one
-    // insert that ignores a duplicate adds it (two devices toggling at once never fail).
-    const auto removed = co_await m_requests->from(kWatchLaterTable)
-                             .remove()
-                             .eq(u"post_id"_s, postId)
-                             .eq(u"user_id"_s, *me)
-                             .select(u"id"_s);
-    if (!removed.data.toArray().isEmpty())
-        co_return false;
-    const QJsonObject row{{u"post_id"_s, postId}, {u"user_id"_s, *me}};
-    const supabase::UpsertOptions once{.onConflict = u"user_id,post_id"_s,
-                                       .ignoreDuplicates = true};
-    co_await m_requests->from(kWatchLaterTable).upsert(row, once);
-    co_return true;
-}
-
-QCoro::Task<> PostsApi::hideAuthorPosts(QString authorId, std::optional<int> days) {
-    supabase::RpcArguments arguments;
-    arguments.add(u"p_author"_s, authorId);
-    if (days)
-        arguments.add(u"p_days"_s, *days);
-    co_await m_requests->rpc(u"hide_author_posts"_s, arguments);
-}
-
-QCoro::Task<> PostsApi::deletePost(QString postId) {
-    const auto me = currentUserId();
-    if (!me)
-        throw std::runtime_error("المستخدم غير مسجل الدخول");
-    QString type;
-    try {
-        type = (co_await m_requests->from(kPostsTable)
-                    .select(u"type"_s)
-                    .eq(u"id"_s, postId)
-                    .maybeSingle())
-                   .data.toObject()
-                   .value(u"type"_s)
-                   .toString();
-    } catch (const std::exception& e) {
-        api::rethrowIfCancelled();
-        qCDebug(lcPostsApi) << "post type unreadable:" << apiErrorText(e);
-    }
-    co_await m_requests->from(kPostsTable).remove().eq(u"id"_s, postId).eq(u"user_id"_s, *me);
-    if (followUps.logActivity) {
-        const bool video = type == u"video";
-        spawn(followUps.logActivity(postId, video ? u"video"_s : u"post"_s,
-                                    video ? u"delete_video"_s : u"delete_post"_s, {}),
-              u"activity entry"_s);
     }
 }
 
