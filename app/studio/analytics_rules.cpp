@@ -1,10 +1,12 @@
 #include "app/studio/analytics_rules.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QMap>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -325,39 +327,49 @@ SeriesBundle AnalyticsRules::seriesFromPostViews(const QList<QJsonObject>& rows)
 }
 
 QList<QJsonObject> AnalyticsRules::groupContentPerformance(const QList<QJsonObject>& rows) {
-    QList<QString> order;
-    QMap<QString, QJsonObject> groups;
+    // A year of a creator's posts is tens of thousands of rows: the sums are kept as numbers
+    // and only the kept groups become rows again.
+    struct Group {
+        QString id;
+        QJsonValue title, thumbnail, date;
+        std::array<qint64, 5> sums{};
+    };
     const QString sums[] = {u"views"_s, u"likes"_s, u"comments"_s, u"shares"_s,
                             u"followers_gained"_s};
+    const QString contentId = u"content_id"_s, title = u"title"_s, thumbnail = u"thumbnail_url"_s,
+                  dateKey = u"date"_s;
+    QList<Group> groups;
+    QHash<QString, qsizetype> index;
     for (const QJsonObject& row : rows) {
-        const QString id = textOf(row.value(u"content_id"_s));
-        auto it = groups.find(id);
-        if (it == groups.end()) {
-            QJsonObject g{{u"content_id"_s, id},
-                          {u"title"_s, row.value(u"title"_s)},
-                          {u"thumbnail_url"_s, row.value(u"thumbnail_url"_s)},
-                          {u"date"_s, row.value(u"date"_s)}};
-            for (const QString& k : sums)
-                g.insert(k, double(toInt(row.value(k))));
-            groups.insert(id, g);
-            order.append(id);
+        const QString id = textOf(row.value(contentId));
+        const auto it = index.constFind(id);
+        if (it == index.cend()) {
+            index.insert(id, groups.size());
+            Group g{id, row.value(title), row.value(thumbnail), row.value(dateKey), {}};
+            for (std::size_t k = 0; k < g.sums.size(); ++k)
+                g.sums[k] = toInt(row.value(sums[k]));
+            groups.append(std::move(g));
             continue;
         }
-        QJsonObject& g = it.value();
-        for (const QString& k : sums)
-            g.insert(k, double(toInt(g.value(k)) + toInt(row.value(k))));
-        const QJsonValue date = row.value(u"date"_s);
+        Group& g = groups[*it];
+        for (std::size_t k = 0; k < g.sums.size(); ++k)
+            g.sums[k] += toInt(row.value(sums[k]));
+        const QJsonValue date = row.value(dateKey);
         if (!date.isUndefined() && !date.isNull())
-            g.insert(u"date"_s, date);
+            g.date = date;
     }
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const Group& a, const Group& b) { return a.sums[0] > b.sums[0]; });
+    if (groups.size() > 20)
+        groups.resize(20);
     QList<QJsonObject> out;
-    for (const QString& id : order)
-        out.append(groups.value(id));
-    std::stable_sort(out.begin(), out.end(), [](const QJsonObject& a, const QJsonObject& b) {
-        return toInt(a.value(u"views"_s)) > toInt(b.value(u"views"_s));
-    });
-    if (out.size() > 20)
-        out.resize(20);
+    for (const Group& g : groups) {
+        QJsonObject row{
+            {contentId, g.id}, {title, g.title}, {thumbnail, g.thumbnail}, {dateKey, g.date}};
+        for (std::size_t k = 0; k < g.sums.size(); ++k)
+            row.insert(sums[k], double(g.sums[k]));
+        out.append(row);
+    }
     return out;
 }
 

@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QTimeZone>
 #include <QtTest/QTest>
 
 using namespace Qt::StringLiterals;
@@ -27,6 +28,38 @@ namespace {
 QString utc(const QDateTime& at) {
     return at.toUTC().toString(Qt::ISODateWithMs);
 }
+
+constexpr qint64 kMinute = 60'000'000; // microseconds
+
+// Noon ten days ago (UTC), a quarter hour's start, moved by `us` microseconds: to the
+// millisecond, and as text to the microsecond.
+QDateTime fromNoon(qint64 us) {
+    const QDateTime noon(QDateTime::currentDateTimeUtc().date().addDays(-10), QTime(12, 0),
+                         Qt::UTC);
+    return noon.addMSecs(us >= 0 ? us / 1000 : -((-us + 999) / 1000));
+}
+QString stamp(qint64 us) {
+    const QDateTime at = fromNoon(us);
+    const qint64 below = us - (at.toMSecsSinceEpoch() - fromNoon(0).toMSecsSinceEpoch()) * 1000;
+    return at.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) +
+           QString::number(below).rightJustified(3, u'0') + u"Z"_s;
+}
+
+// The views of the sums case: microseconds from noon, the viewer (0 or 1) and whether the view
+// came from the feed. The quarter hours they cut: 12:00, 12:15, 12:30 and 13:00 ten days ago.
+struct SeededView {
+    qint64 us;
+    int viewer;
+    bool feed;
+};
+const QList<SeededView> kSeededViews{{0, 0, true},
+                                     {7 * kMinute, 1, false},
+                                     {15 * kMinute - 1, 0, false},
+                                     {15 * kMinute, 1, true},
+                                     {31 * kMinute, 0, true},
+                                     {63 * kMinute, 1, false},
+                                     {2 * 24 * 60 * kMinute + 5 * kMinute, 0, false},
+                                     {-1, 1, true}};
 
 } // namespace
 
@@ -43,6 +76,9 @@ private Q_SLOTS:
     void onlyTheServerWrites_data();
     void onlyTheServerWrites();
     void viewColumnsComeFromTheProfile();
+    void sumsAnswerAsTheEvents_data();
+    void sumsAnswerAsTheEvents();
+    void sumsFollowRemovals();
     void followHistoryByLocalDay();
     void activityLogIsOwn();
 
@@ -344,6 +380,149 @@ void StudioPoliciesTest::viewColumnsComeFromTheProfile() {
                  .first()[u"label"_s]
                  .toString(),
              u"غير معروف"_s);
+}
+
+void StudioPoliciesTest::sumsAnswerAsTheEvents_data() {
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<int>("offsetMinutes");
+    const qint64 m = kMinute;
+    QTest::newRow("every quarter whole") << -60 * m << 3 * 24 * 60 * m << u"UTC"_s << 0;
+    QTest::newRow("both ends cut") << 7 * m << 31 * m << u"UTC"_s << 0;
+    QTest::newRow("within one quarter") << 7 * m + 1 << 15 * m - 1 << u"UTC"_s << 0;
+    QTest::newRow("one quarter exactly") << qint64(0) << 15 * m - 1 << u"UTC"_s << 0;
+    QTest::newRow("one instant") << 15 * m << 15 * m << u"UTC"_s << 0;
+    QTest::newRow("a microsecond before") << qint64(-1) << 7 * m << u"UTC"_s << 0;
+    QTest::newRow("quarter-hour zone")
+        << -60 * m << 3 * 24 * 60 * m << u"Asia/Kathmandu"_s << 5 * 60 + 45;
+    // Twenty minutes east: a quarter hour holds two local hours, so the events decide.
+    QTest::newRow("uneven zone") << 7 * m << 3 * 24 * 60 * m << u"<+0020>-00:20"_s << 20;
+}
+
+// Views at instants that cut quarter hours: every named query over any window answers what
+// the events themselves give, by count, source, gender, local hour and local weekday.
+void StudioPoliciesTest::sumsAnswerAsTheEvents() {
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    QFETCH(QString, zone);
+    QFETCH(int, offsetMinutes);
+    auto a = users.take();
+    auto b = users.take();
+    auto c = users.take();
+    QVERIFY(a->ok() && b->ok() && c->ok());
+    harness.adminRest("PATCH", u"/rest/v1/profiles?id=eq."_s + b->userId(),
+                      QJsonObject{{u"gender"_s, u"ذكر"_s}});
+    const QString viewers[] = {b->userId(), c->userId()};
+    QJsonArray views;
+    QMap<QString, qint64> sources, genders;
+    QMap<int, qint64> hours, weekdays;
+    qint64 count = 0;
+    for (qsizetype i = 0; i < kSeededViews.size(); ++i) {
+        const SeededView& v = kSeededViews[i];
+        // Each view on a post of its own: a viewer sees a post once.
+        const QString p = post(*a);
+        QVERIFY(!p.isEmpty());
+        QJsonObject row{
+            {u"post_id"_s, p}, {u"user_id"_s, viewers[v.viewer]}, {u"created_at"_s, stamp(v.us)}};
+        // Every row of one insert names the same columns.
+        row.insert(u"source"_s, v.feed ? QJsonValue(u"feed"_s) : QJsonValue(QJsonValue::Null));
+        views.append(row);
+        if (v.us < from || v.us > to)
+            continue;
+        ++count;
+        ++sources[v.feed ? u"feed"_s : u"أخرى"_s];
+        ++genders[v.viewer == 0 ? u"ذكر"_s : u"غير معروف"_s];
+        const QDateTime local = fromNoon(v.us).addSecs(offsetMinutes * 60);
+        ++hours[local.time().hour()];
+        ++weekdays[local.date().dayOfWeek() % 7];
+    }
+    harness.adminRest("POST", u"/rest/v1/post_views"_s, views);
+    QCOMPARE(adminRows(u"post_views?select=id&user_id=in.("_s + viewers[0] + u","_s + viewers[1] +
+                       u")"_s)
+                 .size(),
+             kSeededViews.size());
+
+    const auto args = [&] {
+        return RpcArguments()
+            .add(u"p_user_id"_s, a->userId())
+            .add(u"p_from"_s, stamp(from))
+            .add(u"p_to"_s, stamp(to));
+    };
+    const auto rowsOf = [&](const QString& name, const RpcArguments& extra) {
+        const auto out = call(*a, name, extra);
+        return out.ok() ? out.value->data.toArray() : QJsonArray{QJsonValue(u"failed"_s)};
+    };
+    const auto byLabel = [](const QJsonArray& rows) {
+        QMap<QString, qint64> m;
+        for (const QJsonValue& r : rows)
+            m[r[u"label"_s].toString()] = r[u"cnt"_s].toInteger();
+        return m;
+    };
+    const auto bySlot = [](const QJsonArray& rows, const QString& key) {
+        QMap<int, qint64> m;
+        for (const QJsonValue& r : rows)
+            m[r[key].toInt()] = r[u"cnt"_s].toInteger();
+        return m;
+    };
+    RpcArguments counted = args();
+    counted.add(u"p_source"_s, u"views"_s);
+    QCOMPARE(rowsOf(u"get_analytics_event_count"_s, counted).first()[u"cnt"_s].toInteger(), count);
+    QCOMPARE(byLabel(rowsOf(u"get_analytics_traffic_sources"_s, args())), sources);
+    RpcArguments gender = args();
+    gender.add(u"p_dimension"_s, u"gender"_s).add(u"p_source"_s, u"view_columns"_s);
+    QCOMPARE(byLabel(rowsOf(u"get_analytics_audience"_s, gender)), genders);
+    for (const QString& source : {u"views"_s, u"all"_s}) {
+        RpcArguments timed = args();
+        timed.add(u"p_source"_s, source).add(u"p_time_zone"_s, zone);
+        QCOMPARE(bySlot(rowsOf(u"get_analytics_active_hours"_s, timed), u"hr"_s), hours);
+        QCOMPARE(bySlot(rowsOf(u"get_analytics_active_weekdays"_s, timed), u"dow"_s), weekdays);
+    }
+}
+
+// A view taken away, a like taken back and a deleted post leave the sums as the events are;
+// the creator's next post counts from nothing.
+void StudioPoliciesTest::sumsFollowRemovals() {
+    auto a = users.take();
+    auto b = users.take();
+    auto c = users.take();
+    QVERIFY(a->ok() && b->ok() && c->ok());
+    const QString p = post(*a);
+    QVERIFY(!p.isEmpty());
+    QVERIFY(call(*b, u"add_post_view"_s, RpcArguments().add(u"p_post_id"_s, p)).ok());
+    QVERIFY(call(*c, u"add_post_view"_s, RpcArguments().add(u"p_post_id"_s, p)).ok());
+    QVERIFY(insert(*b, u"reactions"_s,
+                   {{u"post_id"_s, p}, {u"user_id"_s, b->userId()}, {u"type"_s, u"like"_s}}));
+    const auto counted = [&](const QString& source) {
+        RpcArguments args = window(a->userId());
+        args.add(u"p_source"_s, source);
+        const auto out = call(*a, u"get_analytics_event_count"_s, args);
+        return out.ok() ? out.value->data.toArray().first()[u"cnt"_s].toInteger() : -1;
+    };
+    const auto hourly = [&] {
+        RpcArguments args = window(a->userId());
+        args.add(u"p_source"_s, u"all"_s).add(u"p_time_zone"_s, u"UTC"_s);
+        const auto out = call(*a, u"get_analytics_active_hours"_s, args);
+        qint64 n = 0;
+        for (const QJsonValue& r : out.ok() ? out.value->data.toArray() : QJsonArray())
+            n += r[u"cnt"_s].toInteger();
+        return n;
+    };
+    QCOMPARE(counted(u"views"_s), 2);
+    QCOMPARE(hourly(), 3);
+    harness.adminRest("DELETE",
+                      u"/rest/v1/post_views?post_id=eq."_s + p + u"&user_id=eq."_s + c->userId());
+    QVERIFY(await((*b)->from(u"reactions"_s).remove().eq(u"post_id"_s, p).execute()).ok());
+    QCOMPARE(counted(u"views"_s), 1);
+    QCOMPARE(counted(u"likes"_s), 0);
+    QCOMPARE(hourly(), 1);
+    QVERIFY(await((*a)->from(u"posts"_s).remove().eq(u"id"_s, p).execute()).ok());
+    QVERIFY(adminRows(u"posts?select=id&id=eq."_s + p).isEmpty());
+    QCOMPARE(counted(u"views"_s), 0);
+    QCOMPARE(hourly(), 0);
+    const QString next = post(*a);
+    QVERIFY(call(*c, u"add_post_view"_s, RpcArguments().add(u"p_post_id"_s, next)).ok());
+    QCOMPARE(counted(u"views"_s), 1);
 }
 
 // A follow late in a UTC day falls on the next local day three hours east; the backfill finds
