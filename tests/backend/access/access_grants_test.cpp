@@ -353,20 +353,57 @@ const Intended kIntended[] = {
     {"function private.studio_bump(uuid, uuid, timestamp with time zone, text, integer)", "", ""},
     {"function private.studio_caller(text)", "", ""},
     {"function private.studio_day_start(date, text)", "", ""},
-    {"function private.studio_events(uuid, timestamp with time zone, timestamp with time zone, text)", "", ""},
-    {"function private.studio_followers_net(uuid, timestamp with time zone, timestamp with time zone, text)", "", ""},
+    {"function private.studio_events(uuid, timestamp with time zone, timestamp with time zone, "
+     "text)",
+     "", ""},
+    {"function private.studio_followers_net(uuid, timestamp with time zone, timestamp with time "
+     "zone, text)",
+     "", ""},
     {"function private.studio_source(text, boolean)", "", ""},
     {"function private.studio_zone(text)", "", ""},
+    // the server-kept sums the named queries read (1080): private, no grants
+    {"function private.studio_bucket_add(uuid, text, timestamp with time zone, text, text, text, "
+     "text, integer)",
+     "", ""},
+    {"function private.studio_bucket_post(uuid, uuid, integer)", "", ""},
+    {"function private.studio_event_pieces(uuid, timestamp with time zone, timestamp with time "
+     "zone, text[])",
+     "", ""},
+    {"function private.studio_event_rows(uuid, timestamp with time zone, timestamp with time zone, "
+     "text[])",
+     "", ""},
+    {"function private.studio_kinds(text)", "", ""},
+    {"function private.studio_on_event_bucket()", "", ""},
+    {"function private.studio_on_post_bucket()", "", ""},
+    {"function private.studio_post_events(uuid)", "", ""},
+    {"function private.studio_quarter(timestamp with time zone)", "", ""},
+    {"function private.studio_time_slots(uuid, timestamp with time zone, timestamp with time zone, "
+     "text, text, text)",
+     "", ""},
+    {"table private.studio_event_buckets", "", ""},
+    {"table private.studio_event_times", "", ""},
     {"function public.backfill_follow_events(text, text)", "", "X"},
-    {"function public.get_analytics_active_hours(text, timestamp with time zone, timestamp with time zone, text, text)", "", "X"},
-    {"function public.get_analytics_active_weekdays(text, timestamp with time zone, timestamp with time zone, text, text)", "", "X"},
-    {"function public.get_analytics_audience(text, timestamp with time zone, timestamp with time zone, text, text)", "", "X"},
+    {"function public.get_analytics_active_hours(text, timestamp with time zone, timestamp with "
+     "time zone, text, text)",
+     "", "X"},
+    {"function public.get_analytics_active_weekdays(text, timestamp with time zone, timestamp with "
+     "time zone, text, text)",
+     "", "X"},
+    {"function public.get_analytics_audience(text, timestamp with time zone, timestamp with time "
+     "zone, text, text)",
+     "", "X"},
     {"function public.get_analytics_daily_counts(text, date, date, text, text)", "", "X"},
-    {"function public.get_analytics_event_count(text, timestamp with time zone, timestamp with time zone, text)", "", "X"},
-    {"function public.get_analytics_followers_net(text, timestamp with time zone, timestamp with time zone, text)", "", "X"},
+    {"function public.get_analytics_event_count(text, timestamp with time zone, timestamp with "
+     "time zone, text)",
+     "", "X"},
+    {"function public.get_analytics_followers_net(text, timestamp with time zone, timestamp with "
+     "time zone, text)",
+     "", "X"},
     {"function public.get_analytics_followers_net_daily(text, date, date, text, text)", "", "X"},
     {"function public.get_analytics_top_content(text, date, date, text)", "", "X"},
-    {"function public.get_analytics_traffic_sources(text, timestamp with time zone, timestamp with time zone)", "", "X"},
+    {"function public.get_analytics_traffic_sources(text, timestamp with time zone, timestamp with "
+     "time zone)",
+     "", "X"},
     {"function public.post_views_fill_viewer()", "", ""},
     {"function public.studio_on_comment()", "", ""},
     {"function public.studio_on_follower()", "", ""},
@@ -610,6 +647,7 @@ const Intended kIntended[] = {
     {"function realtime.notify_change()", "", ""},
     {"function realtime.on_publication_change()", "", ""},
     {"function realtime.probe_message(text, text)", "X", "X"},
+    {"function realtime.read_back(text, jsonb, jsonb)", "", ""},
     {"function realtime.sync_triggers()", "", ""},
     {"function realtime.topic()", "X", "X"},
     // auth: the claim helpers only; the server's own helpers for nobody
