@@ -357,7 +357,9 @@ AppServices::AppServices(Options options)
     , m_liveApi(std::make_unique<LiveApi>(*m_options.client))
     , m_profiles(std::make_unique<ProfilesApi>(
           *m_posts,
-          ProfilesApi::Options{.service = options.facade, .socialGraph = m_socialGraph.get()}))
+          ProfilesApi::Options{.service = options.facade,
+                               .socialGraph = m_socialGraph.get(),
+                               .follows = m_follows.get()}))
     , m_profileCard(std::make_unique<ProfileCardApi>(
           ProfileCardApi::Options{.service = options.facade,
                                   .follows = m_follows.get(),
@@ -598,6 +600,7 @@ AppServices::AppServices(Options options)
     spaces.cards = m_cards.get();
     spaces.share = m_share.get();
     spaces.social = m_socialGraph.get();
+    spaces.follows = m_follows.get();
     spaces.notifications = m_notifications.get();
     spaces.postsRefresh = facade ? &facade->postsRefreshNotifier : nullptr;
     spaces.picker = m_picker.get();

@@ -92,11 +92,6 @@ std::optional<QString> menuViewer(PostCard* card) {
     return posts ? posts->currentUserId() : std::nullopt;
 }
 
-FollowRequestService& menuFollows(PostCard* card) {
-    FollowRequestService* follows = card->context().follows;
-    return follows ? *follows : FollowRequestService::instance();
-}
-
 void menuChanged(PostCard* card) {
     if (const auto& changed = card->options().onChanged)
         changed();
@@ -477,7 +472,14 @@ QCoro::Task<> PostActionMenu::toggleFollow(PostCard* card) {
     PostCardLoader* loader = card->context().loader;
     const bool wasFollowing =
         menuIsFollowing(loader ? loader->authorFollowStatus(authorId) : QString());
-    FollowRequestService& follows = menuFollows(card);
+    // A card without the follow model (another client's root) cannot change the relation.
+    FollowRequestService* model = card->context().follows;
+    if (!model) {
+        menuSnack(card, wasFollowing ? FollowRequestService::cancelFailedText()
+                                     : FollowRequestService::sendFailedText());
+        co_return;
+    }
+    FollowRequestService& follows = *model;
     FollowAnswer answer;
     try {
         if (wasFollowing)

@@ -46,7 +46,7 @@ FollowRequestsBadge::FollowRequestsBadge(FollowRequestService* follows, SocialGr
 }
 
 FollowRequestService& FollowRequestsBadge::follows() const {
-    return m_follows ? *m_follows : FollowRequestService::instance();
+    return *m_follows;
 }
 
 QString FollowRequestsBadge::markerText() const {

@@ -345,7 +345,7 @@ QWidget* ProfileCard::buildButtons() {
         row->addWidget(message);
         if (!m_follow) {
             FollowButton::Options options;
-            options.follows = m_options.follows;
+            options.follows = &m_options.api->follows();
             options.height = 32;
             options.fontSize = 13;
             m_follow = new FollowButton(m_state.userId, m_state.userName, options);
@@ -365,8 +365,7 @@ QCoro::Task<> ProfileCard::_sendMessage() {
     const QString userId = m_state.userId;
     const QString userName = m_state.userName;
     const QString avatar = m_state.field(u"avatar_url"_s).toString();
-    FollowRequestService& follows =
-        m_options.follows ? *m_options.follows : FollowRequestService::instance();
+    FollowRequestService& follows = m_options.api->follows();
     const bool allowed = co_await follows.canMessageUser(userId);
     if (!self)
         co_return;
@@ -378,11 +377,11 @@ QCoro::Task<> ProfileCard::_sendMessage() {
 }
 
 void ProfileCard::_openFollowers() {
-    Navigator::of(this).push(new FollowListPage(m_state.userId, true));
+    Navigator::of(this).push(new FollowListPage(m_state.userId, true, m_options.api->follows()));
 }
 
 void ProfileCard::_openFollowing() {
-    Navigator::of(this).push(new FollowListPage(m_state.userId, false));
+    Navigator::of(this).push(new FollowListPage(m_state.userId, false, m_options.api->follows()));
 }
 
 namespace {

@@ -32,7 +32,6 @@ class ProfileCard : public QWidget {
 public:
     struct Options {
         ProfileCardApi* api = nullptr;           // the card's reads; required
-        FollowRequestService* follows = nullptr; // null: the process's service
         ProfilesApi* profiles = nullptr;         // the picture posts' reads; required
         PostCardContext* cards = nullptr;        // the picture posts' cards; required
     };

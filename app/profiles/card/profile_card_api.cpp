@@ -43,7 +43,7 @@ supabase::SupabaseClient& ProfileCardApi::requestClient() const {
 }
 
 FollowRequestService& ProfileCardApi::follows() const {
-    return m_options.follows ? *m_options.follows : FollowRequestService::instance();
+    return *m_options.follows;
 }
 
 QCoro::Task<std::optional<QJsonObject>> ProfileCardApi::fetchProfileRow(QString userId) {

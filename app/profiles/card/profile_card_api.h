@@ -32,7 +32,7 @@ class ProfileCardApi {
 public:
     struct Options {
         SupabaseService* service = nullptr;      // null: the process's facade
-        FollowRequestService* follows = nullptr; // null: the process's service
+        FollowRequestService* follows = nullptr; // required: the root's
         SocialGraphApi* socialGraph = nullptr;   // required: the root's
     };
 
@@ -46,10 +46,11 @@ public:
     QCoro::Task<ProfileViewState> loadViewState(QString userId, QString userName);
     // Up to nine followers with a picture, new ones first; empty on failure.
     QCoro::Task<QList<RecentFollower>> getRecentFollowers(QString userId);
+    // The follow model the card's buttons and lists go through.
+    FollowRequestService& follows() const;
 
 private:
     SupabaseService& service() const;
-    FollowRequestService& follows() const;
 
     Options m_options;
     // The client its requests go to (the facade's).

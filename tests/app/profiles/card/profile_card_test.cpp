@@ -867,7 +867,7 @@ void ProfileCardTest::followersStripAfterAFollow() {
     // A follower without a picture: the count as text.
     signInAs(plain);
     QVERIFY(
-        await(FollowRequestService::instance().sendFollowRequest(target.id)).valueOr({}).success);
+        await(test::processRoot().follows().sendFollowRequest(target.id)).valueOr({}).success);
     QSignalSpy loaded(strip, &RecentFollowersStrip::loaded);
     strip->setSource(target.id, QJsonValue(1));
     QVERIFY(loaded.wait(15000));
@@ -876,7 +876,7 @@ void ProfileCardTest::followersStripAfterAFollow() {
     // One with a picture: one circle, no bubble for the other.
     signInAs(fan);
     QVERIFY(
-        await(FollowRequestService::instance().sendFollowRequest(target.id)).valueOr({}).success);
+        await(test::processRoot().follows().sendFollowRequest(target.id)).valueOr({}).success);
     strip->setSource(target.id, QJsonValue(2));
     QVERIFY(loaded.wait(15000));
     QCOMPARE(strip->shownForm(), u"circles"_s);
@@ -905,7 +905,7 @@ void ProfileCardTest::countTapsAndFollowsYou() {
     QVERIFY(owner.valid() && viewer.valid());
     signInAs(owner);
     QVERIFY(
-        await(FollowRequestService::instance().sendFollowRequest(viewer.id)).valueOr({}).success);
+        await(test::processRoot().follows().sendFollowRequest(viewer.id)).valueOr({}).success);
     signInAs(viewer);
     ProfilePage* page = nullptr;
     const auto shown = openProfile(owner.id, page);
