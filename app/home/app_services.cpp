@@ -257,8 +257,10 @@ AppServices::AppServices(Options options)
     , m_notifications(std::make_unique<NotificationsApi>(*options.client))
     , m_settings(
           std::make_unique<UserSettingsApi>(UserSettingsApi::Options{.service = options.facade}))
-    , m_socialGraph(std::make_unique<SocialGraphApi>(SocialGraphApi::Options{
-          .service = options.facade, .preferences = &preferencesOf(options)}))
+    , m_socialGraph(std::make_unique<SocialGraphApi>(
+          SocialGraphApi::Options{.service = options.facade,
+                                  .preferences = &preferencesOf(options),
+                                  .settings = m_settings.get()}))
     , m_follows([this] {
         FollowRequestService::Options follows;
         follows.service = m_options.facade;
@@ -358,15 +360,18 @@ AppServices::AppServices(Options options)
     , m_profiles(std::make_unique<ProfilesApi>(
           *m_posts,
           ProfilesApi::Options{.service = options.facade,
+                               .settings = m_settings.get(),
                                .socialGraph = m_socialGraph.get(),
                                .follows = m_follows.get()}))
     , m_profileCard(std::make_unique<ProfileCardApi>(
           ProfileCardApi::Options{.service = options.facade,
                                   .follows = m_follows.get(),
-                                  .socialGraph = m_socialGraph.get()}))
+                                  .socialGraph = m_socialGraph.get(),
+                                  .settings = m_settings.get()}))
     , m_profileManage([this] {
         ProfileManageApi::Options manage;
         manage.service = m_options.facade;
+        manage.settings = m_settings.get();
         ActivityLogApi* log = m_activityLog.get();
         manage.logActivity = [log](QString target, QString kind, QString type, QJsonObject extra) {
             return log->logUserActivity(target, kind, type, extra);

@@ -922,8 +922,12 @@ void HomePage::pushSettingsScreen(SettingsEntry entry) {
     Navigator* nav = appNavigatorKey();
     if (!nav)
         nav = &Navigator::of(this);
-    SettingsScreens screens =
-        m_services.root ? m_services.root->settingsScreens() : SettingsScreens{};
+    // The settings pages read and write the root's settings: a shell without one has none.
+    if (!m_services.root) {
+        ScreenOpener::showNotAvailable(this, u"الإعدادات"_s);
+        return;
+    }
+    SettingsScreens screens = m_services.root->settingsScreens();
     QWidget* page = nullptr;
     switch (entry) {
     case SettingsEntry::Settings: {
@@ -934,13 +938,13 @@ void HomePage::pushSettingsScreen(SettingsEntry entry) {
         break;
     }
     case SettingsEntry::Security:
-        page = new SecurityPrivacyPage();
+        page = new SecurityPrivacyPage(m_services.root->settings());
         break;
     case SettingsEntry::Accounts:
         page = new AccountsPage({nullptr, std::move(screens)});
         break;
     }
-    nav->push(m_services.root ? m_services.root->keepAliveWith(page) : page);
+    nav->push(m_services.root->keepAliveWith(page));
 }
 
 QCoro::Task<> HomePage::desktopLogout() {

@@ -83,7 +83,11 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
         information(Route::AboutUs, routes::aboutUs,
                     []() -> QWidget* { return new AboutUsPage(); }),
         {Route::SecurityPrivacy, routes::securityPrivacy,
-         [](const RouteState&) -> QWidget* { return new SecurityPrivacyPage(); }, true},
+         [services](const RouteState&) -> QWidget* {
+             const std::shared_ptr<AppServices> root = services();
+             return root->keepAliveWith(new SecurityPrivacyPage(root->settings()));
+         },
+         true},
         {Route::Post, u"/post/:id"_s,
          [services](const RouteState& state) {
              const std::shared_ptr<AppServices> root = services();

@@ -5,6 +5,7 @@
 #include "app/core/api_calls.h"
 
 #include "app/core/supabase_service.h"
+#include "app/core/user_settings_api.h"
 #include "app/presence/presence_logging.h"
 #include "platform/supabase/realtime_channel.h"
 #include "platform/supabase/supabase_client.h"
@@ -43,7 +44,8 @@ PresenceApi::~PresenceApi() = default;
 
 PresenceApi& PresenceApi::instance() {
     // Never destroyed: its timer and channel belong to the client, which outlives screens.
-    static PresenceApi* api = new PresenceApi();
+    static UserSettingsApi* settings = new UserSettingsApi();
+    static PresenceApi* api = new PresenceApi(Options{.settings = settings});
     return *api;
 }
 
@@ -119,7 +121,8 @@ QCoro::Task<> PresenceApi::_sendPing() {
     const auto uid = service().getCurrentUserId();
     if (!uid || !m_channel)
         co_return;
-    const QJsonObject settings = co_await service().fetchSettings();
+    const JsonRow stored = co_await m_options.settings->fetchSettings();
+    const QJsonObject settings = stored.map();
     if (service().getCurrentUserId() != uid)
         co_return;
     if (!showsOnlineStatus(settings)) {

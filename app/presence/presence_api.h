@@ -21,6 +21,7 @@ class QTimer;
 namespace halvio {
 
 class SupabaseService;
+class UserSettingsApi;
 
 namespace supabase {
 class RealtimeChannel;
@@ -33,7 +34,8 @@ class RealtimeChannel;
 class PresenceApi {
 public:
     struct Options {
-        SupabaseService* service = nullptr; // null: the process's facade
+        SupabaseService* service = nullptr;  // null: the process's facade
+        UserSettingsApi* settings = nullptr; // required: whether the user shows as online
     };
 
     PresenceApi();

@@ -5,6 +5,7 @@
 
 #include "app/core/account_state.h"
 #include "app/core/supabase_service.h"
+#include "app/core/user_settings_api.h"
 #include "app/core/user_settings.h"
 #include "platform/async/cancelled_error.h"
 #include "platform/async/timeout_error.h"
@@ -46,7 +47,11 @@ PresenceService& PresenceService::instance() {
     static PresenceService* service = [] {
         SupabaseService& facade = SupabaseService::instance();
         Options options;
-        options.readSettings = [&facade] { return facade.fetchSettings(); };
+        static UserSettingsApi* settings = new UserSettingsApi();
+        options.readSettings = []() -> QCoro::Task<QJsonObject> {
+            const JsonRow stored = co_await settings->fetchSettings();
+            co_return stored.map();
+        };
         options.pingedUserIds = &PresenceApi::instance().onlineUserIdsNotifier();
         // Lives as long as the application object.
         auto* made =

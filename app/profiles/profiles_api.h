@@ -32,7 +32,7 @@ public:
     struct Options {
         SupabaseService* service = nullptr;    // null: the process's facade
         AccountsApi* accounts = nullptr;       // null: the process's accounts area
-        UserSettingsApi* settings = nullptr;   // null: the process's settings
+        UserSettingsApi* settings = nullptr;   // required: the root's
         SocialGraphApi* socialGraph = nullptr; // required: the root's
         FollowRequestService* follows = nullptr; // required: the root's
         // What its requests belong to; null: itself.

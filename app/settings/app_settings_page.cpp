@@ -41,9 +41,6 @@ const QList<AppSettingsPage::Switch>& AppSettingsPage::notificationSwitches() {
     return all;
 }
 
-AppSettingsPage::AppSettingsPage()
-    : AppSettingsPage(Options{}) {}
-
 AppSettingsPage::~AppSettingsPage() = default;
 
 AppSettingsPage::AppSettingsPage(Options options, QWidget* parent)
@@ -124,7 +121,7 @@ AppSettingsPage::AppSettingsPage(Options options, QWidget* parent)
 }
 
 UserSettingsApi& AppSettingsPage::settings() const {
-    return m_options.settings ? *m_options.settings : UserSettingsApi::instance();
+    return *m_options.settings;
 }
 
 PreferenceStore& AppSettingsPage::preferences() const {

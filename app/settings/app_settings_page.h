@@ -30,7 +30,7 @@ class AppSettingsPage : public SettingsPageFrame {
     Q_OBJECT
 public:
     struct Options {
-        UserSettingsApi* settings = nullptr; // null: the process's settings
+        UserSettingsApi* settings = nullptr; // required: the root's
         SettingsApi* api = nullptr;          // null: its own on the process's client
         PreferenceStore* preferences = nullptr;
         Box* cache = nullptr; // null: the box "cache"
@@ -46,7 +46,6 @@ public:
     };
     static const QList<Switch>& notificationSwitches();
 
-    AppSettingsPage();
     explicit AppSettingsPage(Options options, QWidget* parent = nullptr);
     ~AppSettingsPage() override;
 

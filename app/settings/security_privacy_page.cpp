@@ -14,13 +14,16 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-SecurityPrivacyPage::SecurityPrivacyPage(QWidget* parent)
+SecurityPrivacyPage::SecurityPrivacyPage(UserSettingsApi& settings, QWidget* parent)
     : SettingsPageFrame(u"الأمان والخصوصية"_s, u"security_privacy_page"_s, parent) {
     QVBoxLayout* col = content();
     col->addWidget(_buildMenuCard(u"security_privacy_settings"_s, u"إعدادات الخصوصية"_s,
                                   u"التحكم في من يمكنه رؤية ملفك ومعلوماتك"_s, u"privacy_tip"_s,
                                   QColor(0x8E, 0x24, 0xAA),
-                                  [this] { Navigator::of(this).push(new PrivacySettingsPage()); }));
+                                  [this, settings = &settings] {
+                                      Navigator::of(this).push(new PrivacySettingsPage(
+                                          PrivacySettingsPage::Options{.settings = settings}));
+                                  }));
     col->addWidget(_buildMenuCard(u"security_security_settings"_s, u"إعدادات الأمان"_s,
                                   u"التحقق بخطوتين، تنبيهات الدخول، وإدارة الأجهزة"_s,
                                   u"security"_s, QColor(0x2E, 0x7D, 0x32),

@@ -4,12 +4,15 @@
 
 namespace halvio {
 
+class UserSettingsApi;
+
 // The top hub of privacy, security and account management; also the page of the route
 // "/security-privacy".
 class SecurityPrivacyPage : public SettingsPageFrame {
     Q_OBJECT
 public:
-    explicit SecurityPrivacyPage(QWidget* parent = nullptr);
+    // `settings`: the root's, which the privacy page reads and writes.
+    explicit SecurityPrivacyPage(UserSettingsApi& settings, QWidget* parent = nullptr);
 
 private:
     QWidget* _buildMenuCard(const QString& name, const QString& title, const QString& subtitle,

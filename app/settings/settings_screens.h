@@ -15,7 +15,7 @@ class UserSettingsApi;
 // available yet" page titled after it.
 struct SettingsScreens {
     using Builder = std::function<QWidget*()>;
-    // The root's user settings, which the settings pages read and write (null: the process's).
+    // The root's user settings, which the settings pages read and write.
     UserSettingsApi* userSettings = nullptr;
     Builder profileInfo;
     Builder savedItems;

@@ -89,7 +89,7 @@ CharitySettingsPage::CharitySettingsPage(CharityServices services, QWidget* pare
     : QWidget(parent)
     , m_services(std::move(services)) {
     UserSettingsApi& base =
-        m_services.settings ? *m_services.settings : UserSettingsApi::instance();
+        *m_services.settings;
     m_settings = base.ownedBy(this);
     setObjectName(u"charitySettingsPage"_s);
     setLayoutDirection(Qt::RightToLeft);

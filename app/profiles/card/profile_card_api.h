@@ -16,6 +16,7 @@ namespace halvio {
 class FollowRequestService;
 class SocialGraphApi;
 class SupabaseService;
+class UserSettingsApi;
 
 Q_DECLARE_LOGGING_CATEGORY(lcProfileCard)
 
@@ -34,6 +35,7 @@ public:
         SupabaseService* service = nullptr;      // null: the process's facade
         FollowRequestService* follows = nullptr; // required: the root's
         SocialGraphApi* socialGraph = nullptr;   // required: the root's
+        UserSettingsApi* settings = nullptr;     // required: the root's
     };
 
     ProfileCardApi();

@@ -15,6 +15,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
+#include "app/core/user_settings_api.h"
 #include "app/home/app_services.h"
 #include "app/home/home_page.h"
 #include "app/home/home_slot.h"
@@ -124,10 +125,13 @@ class CharityScreensTest : public QObject {
     std::unique_ptr<CharityService> charity;
     ScriptedPicker picker;
     QList<QUrl> opened;
+    // The settings calls of the process's client.
+    UserSettingsApi settings;
 
     CharityServices services() {
         CharityServices s;
         s.charity = charity.get();
+        s.settings = &settings;
         s.picker = &picker;
         s.openLink = [this](const QUrl& url) {
             opened.append(url);

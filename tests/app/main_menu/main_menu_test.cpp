@@ -7,6 +7,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
+#include "app/core/user_settings_api.h"
 #include "app/main_menu/linked_app.h"
 #include "app/main_menu/main_menu_api.h"
 #include "app/main_menu/main_menu_page.h"
@@ -214,8 +215,10 @@ MainMenuPage* MainMenuTest::showMenu(int width) {
     l->addWidget(nav);
     window->resize(width, 900);
     window->show();
-    auto* page =
-        new MainMenuPage({.openLink = [this](const QUrl& url) { return recordLink(url); }});
+    // The settings calls of the process's client, as the root hands them to the settings pages.
+    static auto* settings = new UserSettingsApi();
+    auto* page = new MainMenuPage({.openLink = [this](const QUrl& url) { return recordLink(url); },
+                                   .settings = SettingsScreens{.userSettings = settings}});
     nav->push(page);
     waitFor([page] { return page->isVisible(); }, 3000);
     return page;

@@ -4,6 +4,7 @@
 #include "app/accounts/accounts_api.h"
 #include "app/core/app_config.h"
 #include "app/core/supabase_service.h"
+#include "app/core/user_settings_api.h"
 #include "app/presence/presence_api.h"
 #include "app/presence/presence_service.h"
 #include "app/presence/user_presence.h"
@@ -125,7 +126,8 @@ QJsonObject PresenceTest::storedRow(const QString& userId) {
 }
 
 void PresenceTest::setSettingsA(const QJsonObject& values) {
-    QVERIFY(test::await(facade().updateSettings(values)).ok());
+    UserSettingsApi settings;
+    QVERIFY(test::await(settings.updateSettings(values)).ok());
 }
 
 void PresenceTest::initTestCase() {

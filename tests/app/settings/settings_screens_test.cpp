@@ -10,6 +10,7 @@
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
 #include "app/core/supabase_service.h"
+#include "app/core/user_settings_api.h"
 #include "app/security/security_service.h"
 #include "app/settings/account_deletion_page.h"
 #include "app/settings/account_management_page.h"
@@ -113,8 +114,15 @@ QWidget* stub(const QString& name) {
     return page;
 }
 
+// The settings calls of the process's client, as the composition root hands them over.
+UserSettingsApi& processSettings() {
+    static auto* api = new UserSettingsApi();
+    return *api;
+}
+
 SettingsScreens stubScreens() {
     SettingsScreens s;
+    s.userSettings = &processSettings();
     s.profileInfo = [] { return stub(u"profileInfo"_s); };
     s.savedItems = [] { return stub(u"savedItems"_s); };
     s.blockedUsers = [] { return stub(u"blockedUsers"_s); };
@@ -327,13 +335,14 @@ void SettingsScreensTest::entriesOpenTheirScreens() {
     if (hub == u"settings") {
         AppSettingsPage::Options options;
         options.screens = stubScreens();
+        options.settings = &processSettings();
         page = new AppSettingsPage(options);
     } else if (hub == u"account") {
         page = new AccountSettingsPage(stubScreens());
     } else if (hub == u"extras") {
         page = new ExtrasSettingsPage(stubScreens());
     } else if (hub == u"security") {
-        page = new SecurityPrivacyPage();
+        page = new SecurityPrivacyPage(processSettings());
     } else if (hub == u"security-sub") {
         page = new SecuritySubPage();
     } else {
@@ -360,6 +369,7 @@ void SettingsScreensTest::settingsPageStoresItsSwitches() {
     PreferenceStore::instance().remove(InterfaceChoices::autoPlayKey);
     AppSettingsPage::Options options;
     options.screens = stubScreens();
+    options.settings = &processSettings();
     auto* page = new AppSettingsPage(options);
     QSignalSpy admin(page, &AppSettingsPage::adminChecked);
     Shown shown(page);
@@ -422,7 +432,7 @@ void SettingsScreensTest::textSizeSavedClamped() {
                  {u"font_scale"_s, u"custom"_s},
                  {u"font_scale_value"_s, 2.0},
                  {u"ui_style"_s, u"rounded"_s}});
-    auto* page = new GeneralSettingsPage();
+    auto* page = new GeneralSettingsPage({.settings = &processSettings()});
     Shown shown(page);
     QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kWait);
     QVERIFY(page->percentLine()->text().endsWith(u"200%"_s));
@@ -450,7 +460,7 @@ void SettingsScreensTest::privacyChoicesOneKeyEach() {
     putSettings({{u"user_id"_s, user.id},
                  {u"post_visibility"_s, u"public"_s},
                  {u"privacy_stories"_s, u"none"_s}});
-    auto* page = new PrivacySettingsPage();
+    auto* page = new PrivacySettingsPage({.settings = &processSettings()});
     QSignalSpy saved(page, &PrivacySettingsPage::saved);
     Shown shown(page);
     QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kWait);

@@ -8,6 +8,7 @@
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
 #include "app/core/supabase_service.h"
+#include "app/core/user_settings_api.h"
 #include "app/notifications/notifications_api.h"
 #include "app/social_graph/blocked_users_page.h"
 #include "app/social_graph/follow_answer.h"
@@ -146,6 +147,7 @@ private:
     SocialGraphApi& social() { return *socialApi; }
     // The follow model as the composition root builds it for the process's client: an
     // accepted follower is told through the notifications.
+    std::unique_ptr<UserSettingsApi> settingsApi;
     std::unique_ptr<NotificationsApi> noticesApi;
     std::unique_ptr<FollowRequestService> followsApi;
     FollowRequestService& follows() { return *followsApi; }
@@ -206,7 +208,9 @@ void SocialGraphTest::initTestCase() {
         settings.url, settings.anonKey, options, QCoreApplication::instance()));
     QVERIFY(await(SupabaseService::initializeClient(settings)).ok());
     SupabaseService::instance();
-    socialApi = std::make_shared<SocialGraphApi>();
+    settingsApi = std::make_unique<UserSettingsApi>();
+    socialApi = std::make_shared<SocialGraphApi>(
+        SocialGraphApi::Options{.service = nullptr, .preferences = nullptr, .settings = settingsApi.get()});
     noticesApi = std::make_unique<NotificationsApi>(SupabaseService::instance().client());
     FollowRequestService::Options followOptions;
     followOptions.notifyFollowAccepted = [n = noticesApi.get()](const QString& accepter,

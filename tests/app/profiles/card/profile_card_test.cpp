@@ -857,8 +857,7 @@ void ProfileCardTest::followersStripAfterAFollow() {
     QVERIFY(target.valid() && fan.valid() && plain.valid());
     signInAs(target);
 
-    ProfileCardApi api;
-    auto* strip = new RecentFollowersStrip(&api);
+    auto* strip = new RecentFollowersStrip(&test::processRoot().profileCard());
     QWidget* w = window(strip, 500, 200);
     strip->setSource(target.id, QJsonValue(0));
     QVERIFY(waitFor([&] { return strip->hasResult(); }, 15000));
