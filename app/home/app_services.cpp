@@ -53,6 +53,7 @@
 #include "app/marriage/marriage_chat_service.h"
 #include "app/marriage/marriage_service.h"
 #include "app/media/media_api.h"
+#include "app/media/media_save_service.h"
 #include "app/media/quick_audio_fab.h"
 #include "app/media/quick_camera_fab.h"
 #include "app/media/recording_bubble.h"
@@ -490,6 +491,14 @@ AppServices::AppServices(Options options)
     cards.comments = m_comments.get();
     cards.media = m_media.get();
     cards.pickSticker = [](QWidget* host) { return stickers::GiphyStickers::pickStickerUrl(host); };
+    cards.shareFiles = [](QStringList files, QString text) {
+        return media::MediaSaveTargets::shareFiles(files, text);
+    };
+    cards.shareImageFromUrl = [](QString url, QString text) {
+        return MediaSaveService::shareImageFromUrl(url, text);
+    };
+    cards.copyText = [](QString text) { media::MediaSaveTargets::copyText(text); };
+    cards.temporaryFolder = [] { return QDir::tempPath(); };
     CommunitiesApi* communities = m_communities.get();
     cards.joinCommunity = [communities](QString communityId) {
         return joinThrough(communities, communityId);

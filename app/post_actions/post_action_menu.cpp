@@ -5,7 +5,6 @@
 #include "app/core/error_utils.h"
 #include "app/core/screen_opener.h"
 #include "app/core/user_facing_error.h"
-#include "app/media/media_save_service.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/post_actions/post_actions_sheet.h"
 #include "app/post_actions/post_hide_options_sheet.h"
@@ -17,7 +16,6 @@
 #include "app/posts/posts_api.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/social_graph_api.h"
-#include "platform/media/media_save_targets.h"
 #include "platform/ui/confirm.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/snack_bar.h"
@@ -142,22 +140,6 @@ QCoro::Task<std::optional<QString>> menuAskForText(QWidget* context, QString cur
 }
 
 } // namespace
-
-PostActionMenu::Services& PostActionMenu::services() {
-    static Services made = [] {
-        Services s;
-        s.share = [](QStringList files, QString text) {
-            return media::MediaSaveTargets::shareFiles(files, text);
-        };
-        s.shareImageFromUrl = [](QString url, QString text) {
-            return MediaSaveService::shareImageFromUrl(url, text);
-        };
-        s.copyText = [](QString text) { media::MediaSaveTargets::copyText(text); };
-        s.temporaryFolder = [] { return QDir::tempPath(); };
-        return s;
-    }();
-    return made;
-}
 
 QString PostActionMenu::mediaWord(const Post& post) {
     if (post.type == PostType::Video)
@@ -599,13 +581,15 @@ QCoro::Task<> PostActionMenu::shareAsImage(PostCard* card) {
     QPointer<PostCard> guard{card};
     const Post post = card->post();
     const QString media = menuMediaOf(post);
+    const PostCardContext& reach = card->context();
+    const auto share = reach.shareFiles;
     try {
         if (!media.isEmpty() && menuIsVideoAddress(media)) {
-            services().share({}, postWebLink(post.id));
+            share({}, postWebLink(post.id));
             co_return;
         }
         if (!media.isEmpty()) {
-            auto shareImage = services().shareImageFromUrl;
+            auto shareImage = reach.shareImageFromUrl;
             const QString content = post.content;
             const bool shared = co_await shareImage(media, content);
             if (guard && !shared)
@@ -627,13 +611,13 @@ QCoro::Task<> PostActionMenu::shareAsImage(PostCard* card) {
             co_return;
         }
         const QString path =
-            QDir(services().temporaryFolder())
+            QDir(reach.temporaryFolder())
                 .filePath(u"shared_post_%1.png"_s.arg(QDateTime::currentMSecsSinceEpoch()));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             throw std::runtime_error("the picture could not be written");
         file.close();
-        services().share({path}, post.content);
+        share({path}, post.content);
     } catch (const std::exception& e) {
         if (guard)
             menuErrorSnack(card, e, u"فشل مشاركة كصورة"_s);
@@ -646,15 +630,19 @@ void PostActionMenu::copyPostText(PostCard* card) {
         menuSnack(card, u"لا يوجد نص لنسخه"_s);
         return;
     }
+    const PostCardContext& reach = card->context();
     try {
-        services().copyText(text);
+        reach.copyText(text);
     } catch (const std::exception& e) {
         menuErrorSnack(card, e, u"فشل نسخ النص"_s);
         return;
     }
     SnackBarOptions options;
     options.actionLabel = u"مشاركة"_s;
-    options.action = [text] { services().share({}, text); };
+    options.action = [share = reach.shareFiles, text] {
+        if (share)
+            share({}, text);
+    };
     showSnackBar(card, u"تم نسخ نص المنشور"_s, options);
 }
 
