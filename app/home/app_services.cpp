@@ -76,6 +76,7 @@
 #include "app/post_views/post_views_context.h"
 #include "app/posts/posts_api.h"
 #include "app/presence/presence_api.h"
+#include "app/presence/presence_service.h"
 #include "app/profiles/card/profile_card_api.h"
 #include "app/profiles/identity/story_ring_cache.h"
 #include "app/profiles/manage/profile_manage_api.h"
@@ -142,6 +143,8 @@ SearchApi::Provider jobsSearchProvider(jobs::ProfessionalService* service);
 SearchApi::Provider marketplaceSearchProvider(MarketplaceService* service);
 // The global search's marriage section (app_services_marriage.cpp).
 SearchApi::Provider marriageSearchProvider(MarriageService* service);
+// The user's settings map (app_services_publishing.cpp).
+QCoro::Task<QJsonObject> userSettings(UserSettingsApi* settings);
 
 namespace {
 
@@ -258,6 +261,19 @@ AppServices::AppServices(Options options)
     , m_notifications(std::make_unique<NotificationsApi>(*options.client))
     , m_settings(
           std::make_unique<UserSettingsApi>(UserSettingsApi::Options{.service = options.facade}))
+    , m_presenceApi(std::make_unique<PresenceApi>(
+          PresenceApi::Options{.service = options.facade, .settings = m_settings.get()}))
+    , m_presence([this] {
+        PresenceService::Options presence;
+        presence.readSettings = [settings = m_settings.get()] { return userSettings(settings); };
+        presence.pingedUserIds = &m_presenceApi->onlineUserIdsNotifier();
+        // Only the process's client follows the application's state and its session ends.
+        presence.followApplicationState = m_options.facade != nullptr;
+        auto made = std::make_unique<PresenceService>(*m_options.client, std::move(presence));
+        if (m_options.facade)
+            made->followSessionEndsOf(*m_options.facade);
+        return made;
+    }())
     , m_socialGraph(std::make_unique<SocialGraphApi>(
           SocialGraphApi::Options{.service = options.facade,
                                   .preferences = &preferencesOf(options),
@@ -368,7 +384,8 @@ AppServices::AppServices(Options options)
           ProfileCardApi::Options{.service = options.facade,
                                   .follows = m_follows.get(),
                                   .socialGraph = m_socialGraph.get(),
-                                  .settings = m_settings.get()}))
+                                  .settings = m_settings.get(),
+                                  .presence = m_presence.get()}))
     , m_profileManage([this] {
         ProfileManageApi::Options manage;
         manage.service = m_options.facade;
@@ -938,7 +955,7 @@ QWidget* AppServices::chatPage(const QString& chatId, const QString& otherUserId
         options.unblockUser = [social](QString userId) {
             return social->unblockUser(std::move(userId));
         };
-        options.onlineUserIds = &PresenceApi::instance().onlineUserIdsNotifier();
+        options.onlineUserIds = &m_presenceApi->onlineUserIdsNotifier();
         options.openBlockedUsers = [social](QWidget* from) {
             Navigator::of(from).push(new BlockedUsersPage(*social));
         };

@@ -63,6 +63,8 @@ class SearchApi;
 class SocialGraphApi;
 class FollowRequestService;
 class UserSettingsApi;
+class PresenceApi;
+class PresenceService;
 class PostCardApi;
 class PostCardLoader;
 class PostsApi;
@@ -151,6 +153,8 @@ public:
     UserSettingsApi& settings() const { return *m_settings; }
     SocialGraphApi& socialGraph() const { return *m_socialGraph; }
     FollowRequestService& follows() const { return *m_follows; }
+    PresenceApi& presenceApi() const { return *m_presenceApi; }
+    PresenceService& presence() const { return *m_presence; }
     ChatsApi& chats() const { return *m_chatsApi; }
     ChatThemeService& chatThemes() const { return *m_chatThemes; }
     SystemMessagesService& systemMessages() const { return *m_systemMessages; }
@@ -275,6 +279,9 @@ private:
     // They read through the process's facade (its session, block and mute caches): a root of
     // another client reaches them only where the facade's user is that client's too.
     const std::unique_ptr<UserSettingsApi> m_settings;
+    // Presence: the ping channel, and the own row with the mirror of everyone's.
+    const std::unique_ptr<PresenceApi> m_presenceApi;
+    const std::unique_ptr<PresenceService> m_presence;
     const std::unique_ptr<SocialGraphApi> m_socialGraph;
     const std::unique_ptr<FollowRequestService> m_follows;
     // The direct chats and their themes.

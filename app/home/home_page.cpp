@@ -108,6 +108,15 @@ QCoro::Task<> nothingToDo() {
     co_return;
 }
 
+QCoro::Task<> startPresenceOf(QPointer<PresenceService> presence) {
+    if (presence)
+        co_await presence->startPresenceService();
+}
+
+QCoro::Task<> stopPresenceOf(std::shared_ptr<AppServices> root) {
+    co_await root->presence().stopPresenceService();
+}
+
 QCoro::Task<> inPresenceOrder(std::function<QCoro::Task<>()> step) {
     try {
         auto queued = [step = std::move(step)] { return step(); };
@@ -227,13 +236,13 @@ HomePage::Services HomePage::backendServices(AppServices& root) {
         return VideosPage::warmUp(videosRoot->videos(), owner);
     };
     if (SupabaseService::hasClient()) {
-        s.startPresence = [] {
-            return inPresenceOrder(
-                [] { return PresenceService::instance().startPresenceService(); });
+        QPointer<PresenceService> presence = &root.presence();
+        s.startPresence = [presence] {
+            return inPresenceOrder([presence] { return startPresenceOf(presence); });
         };
-        s.stopPresence = [] {
-            return inPresenceOrder(
-                [] { return PresenceService::instance().stopPresenceService(); });
+        // The stop holds the root: its service stays until the offline row is written.
+        s.stopPresence = [root = root.shared_from_this()] {
+            return inPresenceOrder([root] { return stopPresenceOf(root); });
         };
     }
     return s;

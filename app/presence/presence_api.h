@@ -41,8 +41,6 @@ public:
     PresenceApi();
     explicit PresenceApi(Options options);
     ~PresenceApi();
-    // The process default, on the process's facade.
-    static PresenceApi& instance();
 
     // Joins the channel and starts pinging; nothing when signed out or already joined. A sign-out
     // leaves the channel, stops the pings and forgets who was seen.

@@ -5,7 +5,6 @@
 
 #include "app/core/account_state.h"
 #include "app/core/supabase_service.h"
-#include "app/core/user_settings_api.h"
 #include "app/core/user_settings.h"
 #include "platform/async/cancelled_error.h"
 #include "platform/async/timeout_error.h"
@@ -43,28 +42,13 @@ QCoro::Task<> stopPresenceBeforeSessionEnds(QPointer<PresenceService> service) {
 
 } // namespace
 
-PresenceService& PresenceService::instance() {
-    static PresenceService* service = [] {
-        SupabaseService& facade = SupabaseService::instance();
-        Options options;
-        static UserSettingsApi* settings = new UserSettingsApi();
-        options.readSettings = []() -> QCoro::Task<QJsonObject> {
-            const JsonRow stored = co_await settings->fetchSettings();
-            co_return stored.map();
-        };
-        options.pingedUserIds = &PresenceApi::instance().onlineUserIdsNotifier();
-        // Lives as long as the application object.
-        auto* made =
-            new PresenceService(facade.client(), std::move(options), QCoreApplication::instance());
-        QPointer<PresenceService> weak = made;
-        facade.setSessionEndSteps([weak] { return stopPresenceBeforeSessionEnds(weak); },
-                                  [weak] {
-                                      if (weak)
-                                          weak->resumeAfterAccountSwitch();
-                                  });
-        return made;
-    }();
-    return *service;
+void PresenceService::followSessionEndsOf(SupabaseService& facade) {
+    QPointer<PresenceService> weak = this;
+    facade.setSessionEndSteps([weak] { return stopPresenceBeforeSessionEnds(weak); },
+                              [weak] {
+                                  if (weak)
+                                      weak->resumeAfterAccountSwitch();
+                              });
 }
 
 PresenceService::PresenceService(supabase::SupabaseClient& client, Options options, QObject* parent)

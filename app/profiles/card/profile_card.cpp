@@ -247,8 +247,8 @@ QWidget* ProfileCard::buildNameRow() {
         QString active;
         if (const auto time = ProfileCardText::lastActiveFromProfile(m_state.profile))
             active = ProfileCardText::formatLastActive(*time, QDateTime::currentDateTime());
-        else
-            active = PresenceService::instance().formatLastSeen(m_state.userId);
+        else if (PresenceService* presence = m_options.api->presence())
+            active = presence->formatLastSeen(m_state.userId);
         if (!active.isEmpty()) {
             m_lastActive = ProfileCardStyle::label(active, 11, QFont::Normal, secondary, group);
             m_lastActive->setObjectName(u"profileLastActive"_s);

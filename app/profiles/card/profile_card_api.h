@@ -15,6 +15,7 @@ namespace halvio {
 
 class FollowRequestService;
 class SocialGraphApi;
+class PresenceService;
 class SupabaseService;
 class UserSettingsApi;
 
@@ -36,6 +37,7 @@ public:
         FollowRequestService* follows = nullptr; // required: the root's
         SocialGraphApi* socialGraph = nullptr;   // required: the root's
         UserSettingsApi* settings = nullptr;     // required: the root's
+        PresenceService* presence = nullptr;     // the last-seen line; null: none shown
     };
 
     ProfileCardApi();
@@ -50,6 +52,7 @@ public:
     QCoro::Task<QList<RecentFollower>> getRecentFollowers(QString userId);
     // The follow model the card's buttons and lists go through.
     FollowRequestService& follows() const;
+    PresenceService* presence() const { return m_options.presence; }
 
 private:
     SupabaseService& service() const;

@@ -1081,7 +1081,7 @@ void HomeTest::shellGoneWhileItsLoadsRun() {
     }
     QVERIFY(std::all_of(shells.begin(), shells.end(), [](const auto& s) { return s.isNull(); }));
     HALVIO_AWAIT_OK(stepsRun, HomePage::afterPresenceSteps());
-    QVERIFY(!halvio::PresenceService::instance().isStarted());
+    QVERIFY(!halvio::test::processRoot().presence().isStarted());
     const QJsonArray rows =
         harness.adminRest("GET", u"/rest/v1/user_presence?user_id=eq."_s + user.id).toArray();
     QCOMPARE(rows.size(), 1);
