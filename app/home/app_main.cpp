@@ -177,7 +177,10 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
         AccountsApi::instance();
         // The main menu reports each sign-in's session once, to the security service.
         MainMenuApi::instance().setSessionRecordStep(
-            [] { return SecurityService::instance().recordCurrentSession(); });
+            [] {
+                static auto* security = new SecurityService();
+                return security->recordCurrentSession();
+            });
     } catch (...) {
         // A client exists in any case; a stored session that failed leaves the user signed out.
     }

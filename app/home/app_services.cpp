@@ -86,6 +86,7 @@
 #include "app/real_estate/property_chat_service.h"
 #include "app/real_estate/real_estate_service.h"
 #include "app/search/search_api.h"
+#include "app/security/security_service.h"
 #include "app/share/share_api.h"
 #include "app/share/share_services.h"
 #include "app/social_graph/blocked_users_page.h"
@@ -261,6 +262,8 @@ AppServices::AppServices(Options options)
     , m_notifications(std::make_unique<NotificationsApi>(*options.client))
     , m_settings(
           std::make_unique<UserSettingsApi>(UserSettingsApi::Options{.service = options.facade}))
+    , m_security(std::make_unique<SecurityService>(
+          SecurityService::Options{.client = options.client, .preferences = &preferencesOf(options)}))
     , m_presenceApi(std::make_unique<PresenceApi>(
           PresenceApi::Options{.service = options.facade, .settings = m_settings.get()}))
     , m_presence([this] {

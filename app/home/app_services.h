@@ -64,6 +64,7 @@ class SocialGraphApi;
 class FollowRequestService;
 class UserSettingsApi;
 class PresenceApi;
+class SecurityService;
 class PresenceService;
 class PostCardApi;
 class PostCardLoader;
@@ -155,6 +156,7 @@ public:
     FollowRequestService& follows() const { return *m_follows; }
     PresenceApi& presenceApi() const { return *m_presenceApi; }
     PresenceService& presence() const { return *m_presence; }
+    SecurityService& security() const { return *m_security; }
     ChatsApi& chats() const { return *m_chatsApi; }
     ChatThemeService& chatThemes() const { return *m_chatThemes; }
     SystemMessagesService& systemMessages() const { return *m_systemMessages; }
@@ -279,6 +281,8 @@ private:
     // They read through the process's facade (its session, block and mute caches): a root of
     // another client reaches them only where the facade's user is that client's too.
     const std::unique_ptr<UserSettingsApi> m_settings;
+    // The account-security layer: the device, the sessions and the alerts.
+    const std::unique_ptr<SecurityService> m_security;
     // Presence: the ping channel, and the own row with the mirror of everyone's.
     const std::unique_ptr<PresenceApi> m_presenceApi;
     const std::unique_ptr<PresenceService> m_presence;

@@ -947,7 +947,7 @@ void HomePage::pushSettingsScreen(SettingsEntry entry) {
         break;
     }
     case SettingsEntry::Security:
-        page = new SecurityPrivacyPage(m_services.root->settings());
+        page = new SecurityPrivacyPage(screens);
         break;
     case SettingsEntry::Accounts:
         page = new AccountsPage({nullptr, std::move(screens)});

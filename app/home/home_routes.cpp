@@ -85,7 +85,7 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
         {Route::SecurityPrivacy, routes::securityPrivacy,
          [services](const RouteState&) -> QWidget* {
              const std::shared_ptr<AppServices> root = services();
-             return root->keepAliveWith(new SecurityPrivacyPage(root->settings()));
+             return root->keepAliveWith(new SecurityPrivacyPage(root->settingsScreens()));
          },
          true},
         {Route::Post, u"/post/:id"_s,

@@ -815,7 +815,7 @@ void MainMenuPage::_opensSettingsPage(MenuEntryRow* entry, const QString& title)
              options.settings = screens.userSettings;
              return new PrivacySettingsPage(options);
          }},
-        {u"إعدادات الأمان"_s, [] { return new SecuritySubPage(); }},
+        {u"إعدادات الأمان"_s, [screens] { return new SecuritySubPage(*screens.security); }},
         {u"إدارة الحساب"_s, [] { return new AccountManagementPage(); }},
         {u"الحسابات"_s,
          [screens] {

@@ -8,6 +8,7 @@ class QWidget;
 
 namespace halvio {
 
+class SecurityService;
 class UserSettingsApi;
 
 // The screens of other areas the settings screens open, each built on demand by the home
@@ -17,6 +18,8 @@ struct SettingsScreens {
     using Builder = std::function<QWidget*()>;
     // The root's user settings, which the settings pages read and write.
     UserSettingsApi* userSettings = nullptr;
+    // The root's account-security layer, which the security screens read and change.
+    SecurityService* security = nullptr;
     Builder profileInfo;
     Builder savedItems;
     Builder storyArchive;

@@ -8,6 +8,7 @@
 #include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_settings_api.h"
+#include "app/security/security_service.h"
 #include "app/main_menu/linked_app.h"
 #include "app/main_menu/main_menu_api.h"
 #include "app/main_menu/main_menu_page.h"
@@ -217,8 +218,10 @@ MainMenuPage* MainMenuTest::showMenu(int width) {
     window->show();
     // The settings calls of the process's client, as the root hands them to the settings pages.
     static auto* settings = new UserSettingsApi();
-    auto* page = new MainMenuPage({.openLink = [this](const QUrl& url) { return recordLink(url); },
-                                   .settings = SettingsScreens{.userSettings = settings}});
+    static auto* security = new SecurityService();
+    auto* page = new MainMenuPage(
+        {.openLink = [this](const QUrl& url) { return recordLink(url); },
+         .settings = SettingsScreens{.userSettings = settings, .security = security}});
     nav->push(page);
     waitFor([page] { return page->isVisible(); }, 3000);
     return page;

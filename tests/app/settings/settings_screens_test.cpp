@@ -120,9 +120,16 @@ UserSettingsApi& processSettings() {
     return *api;
 }
 
+// The account-security layer of the process's client.
+SecurityService& processSecurity() {
+    static auto* security = new SecurityService();
+    return *security;
+}
+
 SettingsScreens stubScreens() {
     SettingsScreens s;
     s.userSettings = &processSettings();
+    s.security = &processSecurity();
     s.profileInfo = [] { return stub(u"profileInfo"_s); };
     s.savedItems = [] { return stub(u"savedItems"_s); };
     s.blockedUsers = [] { return stub(u"blockedUsers"_s); };
@@ -342,9 +349,9 @@ void SettingsScreensTest::entriesOpenTheirScreens() {
     } else if (hub == u"extras") {
         page = new ExtrasSettingsPage(stubScreens());
     } else if (hub == u"security") {
-        page = new SecurityPrivacyPage(processSettings());
+        page = new SecurityPrivacyPage(stubScreens());
     } else if (hub == u"security-sub") {
-        page = new SecuritySubPage();
+        page = new SecuritySubPage(processSecurity());
     } else {
         page = new AccountManagementPage();
     }
