@@ -50,6 +50,7 @@
 #include "app/hashtags/hashtags_api.h"
 #include "app/home/home_profile_parts.h"
 #include "app/home/home_screens.h"
+#include "app/main_menu/main_menu_api.h"
 #include "app/marriage/marriage_chat_service.h"
 #include "app/marriage/marriage_service.h"
 #include "app/media/media_api.h"
@@ -264,6 +265,13 @@ AppServices::AppServices(Options options)
           std::make_unique<UserSettingsApi>(UserSettingsApi::Options{.service = options.facade}))
     , m_security(std::make_unique<SecurityService>(
           SecurityService::Options{.client = options.client, .preferences = &preferencesOf(options)}))
+    , m_mainMenu([this] {
+        auto menu = std::make_unique<MainMenuApi>(MainMenuApi::Options{
+            .service = m_options.facade, .preferences = &preferencesOf(m_options)});
+        menu->setSessionRecordStep(
+            [security = m_security.get()] { return security->recordCurrentSession(); });
+        return menu;
+    }())
     , m_presenceApi(std::make_unique<PresenceApi>(
           PresenceApi::Options{.service = options.facade, .settings = m_settings.get()}))
     , m_presence([this] {

@@ -65,6 +65,7 @@ class FollowRequestService;
 class UserSettingsApi;
 class PresenceApi;
 class SecurityService;
+class MainMenuApi;
 class PresenceService;
 class PostCardApi;
 class PostCardLoader;
@@ -157,6 +158,7 @@ public:
     PresenceApi& presenceApi() const { return *m_presenceApi; }
     PresenceService& presence() const { return *m_presence; }
     SecurityService& security() const { return *m_security; }
+    MainMenuApi& mainMenu() const { return *m_mainMenu; }
     ChatsApi& chats() const { return *m_chatsApi; }
     ChatThemeService& chatThemes() const { return *m_chatThemes; }
     SystemMessagesService& systemMessages() const { return *m_systemMessages; }
@@ -283,6 +285,8 @@ private:
     const std::unique_ptr<UserSettingsApi> m_settings;
     // The account-security layer: the device, the sessions and the alerts.
     const std::unique_ptr<SecurityService> m_security;
+    // The main menu's calls; it reports each sign-in's session once, to the security layer.
+    const std::unique_ptr<MainMenuApi> m_mainMenu;
     // Presence: the ping channel, and the own row with the mirror of everyone's.
     const std::unique_ptr<PresenceApi> m_presenceApi;
     const std::unique_ptr<PresenceService> m_presence;

@@ -358,8 +358,10 @@ HomePage::HomePage(Services services, QWidget* parent)
     connect(this, &HomePage::mainMenuRequested, this, [this] {
         Navigator* nav = appNavigatorKey();
         MainMenuPage::Options menuOptions;
-        if (m_services.root)
+        if (m_services.root) {
+            menuOptions.api = &m_services.root->mainMenu();
             menuOptions.settings = m_services.root->settingsScreens();
+        }
         auto* menu = new MainMenuPage(menuOptions);
         connect(menu, &MainMenuPage::profileRequested, this, &HomePage::profileRequested);
         // A section of the menu is a page of the shell: the menu closes over it.

@@ -956,10 +956,10 @@ void HomeTest::badgesShowBackendCounts() {
     HALVIO_AWAIT_OK(signedIn,
                     halvio::AccountsApi::instance().signIn(readerUser.email, readerUser.password));
     QVERIFY(service.getCurrentUserId() == reader);
-    HALVIO_AWAIT_OK(spacesBefore, halvio::MainMenuApi::instance().getMySpaceUpdatesCount());
+    HALVIO_AWAIT_OK(spacesBefore, halvio::test::processRoot().mainMenu().getMySpaceUpdatesCount());
     QCOMPARE(*spacesBefore.value, 0);
     HALVIO_AWAIT_OK(videosBefore, halvio::HomeApi::instance().getNewVideosCount());
-    HALVIO_AWAIT_OK(communityBefore, halvio::MainMenuApi::instance().getCommunityUpdatesCount());
+    HALVIO_AWAIT_OK(communityBefore, halvio::test::processRoot().mainMenu().getCommunityUpdatesCount());
 
     // Bulk rows all carry the same columns. Counted: 3 unread notifications, 2 unread
     // messages, 1 new video.
@@ -1002,10 +1002,10 @@ void HomeTest::badgesShowBackendCounts() {
     if (QTest::currentTestFailed())
         return;
 
-    HALVIO_AWAIT_OK(spaces, halvio::MainMenuApi::instance().getMySpaceUpdatesCount());
+    HALVIO_AWAIT_OK(spaces, halvio::test::processRoot().mainMenu().getMySpaceUpdatesCount());
     QCOMPARE(*spaces.value, 2);
     // Two new posts of others and one new follower.
-    HALVIO_AWAIT_OK(community, halvio::MainMenuApi::instance().getCommunityUpdatesCount());
+    HALVIO_AWAIT_OK(community, halvio::test::processRoot().mainMenu().getCommunityUpdatesCount());
     QCOMPARE(*community.value, *communityBefore.value + 3);
 
     HomePage home(halvio::test::processRoot()); // the backend's own sources, signed in

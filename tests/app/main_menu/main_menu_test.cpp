@@ -57,6 +57,12 @@ namespace halvio {
 
 namespace {
 
+// The menu calls of the process's client, as the composition root hands them to the menu.
+halvio::MainMenuApi& menuApi() {
+    static auto* api = new halvio::MainMenuApi();
+    return *api;
+}
+
 const QString password = u"Menu-pass-2026"_s;
 
 template <typename T> struct Awaited {
@@ -220,7 +226,8 @@ MainMenuPage* MainMenuTest::showMenu(int width) {
     static auto* settings = new UserSettingsApi();
     static auto* security = new SecurityService();
     auto* page = new MainMenuPage(
-        {.openLink = [this](const QUrl& url) { return recordLink(url); },
+        {.api = &menuApi(),
+         .openLink = [this](const QUrl& url) { return recordLink(url); },
          .settings = SettingsScreens{.userSettings = settings, .security = security}});
     nav->push(page);
     waitFor([page] { return page->isVisible(); }, 3000);
@@ -279,7 +286,7 @@ void MainMenuTest::init() {
 void MainMenuTest::cleanup() {
     delete window;
     window = nullptr;
-    MainMenuApi::instance().setSessionRecordStep({});
+    menuApi().setSessionRecordStep({});
     if (SupabaseService::hasClient() && service().getCurrentUserId())
         run(service().client().auth().signOut(supabase::SignOutScope::Local));
 }
@@ -756,7 +763,7 @@ void MainMenuTest::administrationEntry() {
 
 void MainMenuTest::sessionRecordedOncePerSignIn() {
     int records = 0;
-    MainMenuApi::instance().setSessionRecordStep([&records]() -> QCoro::Task<> {
+    menuApi().setSessionRecordStep([&records]() -> QCoro::Task<> {
         ++records;
         co_return;
     });
@@ -777,7 +784,7 @@ void MainMenuTest::sessionRecordedOncePerSignIn() {
     run(service().client().auth().signOut(supabase::SignOutScope::Local));
     signInAs(userEmail);
     bool fail = true;
-    MainMenuApi::instance().setSessionRecordStep([&records, &fail]() -> QCoro::Task<> {
+    menuApi().setSessionRecordStep([&records, &fail]() -> QCoro::Task<> {
         if (fail)
             throw std::runtime_error("security service unreachable");
         ++records;
