@@ -48,6 +48,7 @@
 #include "app/feed/feed_state.h"
 #include "app/groups/group_service.h"
 #include "app/hashtags/hashtags_api.h"
+#include "app/home/home_api.h"
 #include "app/home/home_profile_parts.h"
 #include "app/home/home_screens.h"
 #include "app/main_menu/main_menu_api.h"
@@ -272,6 +273,7 @@ AppServices::AppServices(Options options)
             [security = m_security.get()] { return security->recordCurrentSession(); });
         return menu;
     }())
+    , m_homeApi(std::make_unique<HomeApi>(HomeApi::Options{.service = options.facade}))
     , m_presenceApi(std::make_unique<PresenceApi>(
           PresenceApi::Options{.service = options.facade, .settings = m_settings.get()}))
     , m_presence([this] {

@@ -66,6 +66,7 @@ class UserSettingsApi;
 class PresenceApi;
 class SecurityService;
 class MainMenuApi;
+class HomeApi;
 class PresenceService;
 class PostCardApi;
 class PostCardLoader;
@@ -159,6 +160,7 @@ public:
     PresenceService& presence() const { return *m_presence; }
     SecurityService& security() const { return *m_security; }
     MainMenuApi& mainMenu() const { return *m_mainMenu; }
+    HomeApi& homeApi() const { return *m_homeApi; }
     ChatsApi& chats() const { return *m_chatsApi; }
     ChatThemeService& chatThemes() const { return *m_chatThemes; }
     SystemMessagesService& systemMessages() const { return *m_systemMessages; }
@@ -287,6 +289,8 @@ private:
     const std::unique_ptr<SecurityService> m_security;
     // The main menu's calls; it reports each sign-in's session once, to the security layer.
     const std::unique_ptr<MainMenuApi> m_mainMenu;
+    // The shell's calls: the bar's counts and the user-name lookup.
+    const std::unique_ptr<HomeApi> m_homeApi;
     // Presence: the ping channel, and the own row with the mirror of everyone's.
     const std::unique_ptr<PresenceApi> m_presenceApi;
     const std::unique_ptr<PresenceService> m_presence;

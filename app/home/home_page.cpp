@@ -217,7 +217,7 @@ QCoro::Task<bool> markAllNotificationsOf(NotificationsApi* notifications) {
 HomePage::Services HomePage::backendServices(AppServices& root) {
     Services s;
     s.root = &root;
-    s.counters.loaders = HomeCounters::backendLoaders();
+    s.counters.loaders = HomeCounters::backendLoaders(root.homeApi());
     // The badge counts what the notifications tab lists.
     NotificationsApi* notifications = &root.notifications();
     s.counters.loaders.unreadNotifications = [notifications] {

@@ -107,7 +107,8 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
              const std::shared_ptr<AppServices> root = services();
              const std::weak_ptr<AppServices> weak = root;
              auto* page = new ProfileRoutePage(
-                 s.param(u"username"_s), [weak](const QString& userId, const QString& name) {
+                 s.param(u"username"_s), root->homeApi(),
+                 [weak](const QString& userId, const QString& name) {
                      const std::shared_ptr<AppServices> alive = weak.lock();
                      return alive ? alive->profilePage(userId, name) : nullptr;
                  });

@@ -958,7 +958,7 @@ void HomeTest::badgesShowBackendCounts() {
     QVERIFY(service.getCurrentUserId() == reader);
     HALVIO_AWAIT_OK(spacesBefore, halvio::test::processRoot().mainMenu().getMySpaceUpdatesCount());
     QCOMPARE(*spacesBefore.value, 0);
-    HALVIO_AWAIT_OK(videosBefore, halvio::HomeApi::instance().getNewVideosCount());
+    HALVIO_AWAIT_OK(videosBefore, halvio::test::processRoot().homeApi().getNewVideosCount());
     HALVIO_AWAIT_OK(communityBefore, halvio::test::processRoot().mainMenu().getCommunityUpdatesCount());
 
     // Bulk rows all carry the same columns. Counted: 3 unread notifications, 2 unread
@@ -1051,9 +1051,9 @@ void HomeTest::badgesShowBackendCounts() {
 
     // Signed out, the counts that need a user give nothing and throw nothing.
     HALVIO_AWAIT_OK(signedOut, halvio::AccountsApi::instance().signOut());
-    HALVIO_AWAIT_OK(chatsOut, halvio::HomeApi::instance().getUnreadChatsCount());
+    HALVIO_AWAIT_OK(chatsOut, halvio::test::processRoot().homeApi().getUnreadChatsCount());
     QCOMPARE(*chatsOut.value, 0);
-    HALVIO_AWAIT_OK(videosOut, halvio::HomeApi::instance().getNewVideosCount());
+    HALVIO_AWAIT_OK(videosOut, halvio::test::processRoot().homeApi().getNewVideosCount());
     QCOMPARE(*videosOut.value, 0);
     const auto notificationsOut =
         halvio::test::await(halvio::test::processRoot().notifications().unreadNotificationsCount());
