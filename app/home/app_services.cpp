@@ -363,12 +363,14 @@ AppServices::AppServices(Options options)
     }())
     , m_spacesApi(std::make_unique<SpacesApi>(
           *options.client, SpacesApi::Options{m_notifications.get(), m_media.get(), m_posts.get()}))
-    , m_ownStoryRings([this]() -> std::unique_ptr<StoryRingCache> {
-        if (m_options.facade)
-            return nullptr; // the process's cache, shared with the app bar's avatar
+    , m_storyRings([this] {
         StoryRingCache::Options rings;
-        PostCardApi* api = m_cardApi.get();
-        rings.lookup = [api](QStringList userIds) { return api->activeStoryAuthors(userIds); };
+        rings.service = m_options.facade;
+        // Another client's root asks through its own card API.
+        if (!m_options.facade)
+            rings.lookup = [api = m_cardApi.get()](QStringList userIds) {
+                return api->activeStoryAuthors(userIds);
+            };
         return std::make_unique<StoryRingCache>(rings);
     }())
     , m_ownStoriesRefresh(options.facade ? nullptr : std::make_unique<Notifier<int>>(0))
@@ -514,7 +516,7 @@ AppServices::AppServices(Options options)
     cards.blockedUsers = facade ? &facade->blockedUserIdsNotifier : nullptr;
     cards.uploads = &UploadTracker::instance();
     cards.ticker = &RelativeTimeTicker::instance();
-    cards.storyRings = m_ownStoryRings ? m_ownStoryRings.get() : &StoryRingCache::instance();
+    cards.storyRings = m_storyRings.get();
     cards.feedFilter = [] { return FeedState::instance().filterNotifier.value(); };
     cards.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     cards.downloadFile = downloadToFolder;
@@ -626,9 +628,7 @@ AppServices::AppServices(Options options)
     stories.openUrl = cards.openUrl;
     // A new or deleted story changes who has a ring.
     StoryRingCache* rings = cards.storyRings;
-    static bool processRingsListen = false;
-    if (!facade || !std::exchange(processRingsListen, true))
-        stories.refresh->listen(rings, [rings] { rings->invalidate(); });
+    stories.refresh->listen(rings, [rings] { rings->invalidate(); });
 
     if (facade)
         ChatDirectory::setCurrent(m_chats.get());

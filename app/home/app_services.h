@@ -321,7 +321,7 @@ private:
     const std::unique_ptr<MediaApi> m_media;
     const std::unique_ptr<CommentsApi> m_comments;
     const std::unique_ptr<SpacesApi> m_spacesApi;
-    const std::unique_ptr<StoryRingCache> m_ownStoryRings;
+    const std::unique_ptr<StoryRingCache> m_storyRings;
     // Stories: their own refresh counter when no facade lends its one.
     const std::unique_ptr<Notifier<int>> m_ownStoriesRefresh;
     const std::unique_ptr<StoriesApi> m_stories;
