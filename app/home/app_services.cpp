@@ -88,6 +88,7 @@
 #include "app/real_estate/property_chat_service.h"
 #include "app/real_estate/real_estate_service.h"
 #include "app/search/search_api.h"
+#include "app/settings/settings_api.h"
 #include "app/security/security_service.h"
 #include "app/share/share_api.h"
 #include "app/share/share_services.h"
@@ -274,6 +275,7 @@ AppServices::AppServices(Options options)
         return menu;
     }())
     , m_homeApi(std::make_unique<HomeApi>(HomeApi::Options{.service = options.facade}))
+    , m_settingsApi(std::make_unique<SettingsApi>(SettingsApi::Options{.client = options.client}))
     , m_presenceApi(std::make_unique<PresenceApi>(
           PresenceApi::Options{.service = options.facade, .settings = m_settings.get()}))
     , m_presence([this] {

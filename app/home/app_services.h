@@ -67,6 +67,7 @@ class PresenceApi;
 class SecurityService;
 class MainMenuApi;
 class HomeApi;
+class SettingsApi;
 class PresenceService;
 class PostCardApi;
 class PostCardLoader;
@@ -161,6 +162,7 @@ public:
     SecurityService& security() const { return *m_security; }
     MainMenuApi& mainMenu() const { return *m_mainMenu; }
     HomeApi& homeApi() const { return *m_homeApi; }
+    SettingsApi& settingsApi() const { return *m_settingsApi; }
     ChatsApi& chats() const { return *m_chatsApi; }
     ChatThemeService& chatThemes() const { return *m_chatThemes; }
     SystemMessagesService& systemMessages() const { return *m_systemMessages; }
@@ -291,6 +293,8 @@ private:
     const std::unique_ptr<MainMenuApi> m_mainMenu;
     // The shell's calls: the bar's counts and the user-name lookup.
     const std::unique_ptr<HomeApi> m_homeApi;
+    // The settings screens' calls: the administrator check, password and e-mail changes.
+    const std::unique_ptr<SettingsApi> m_settingsApi;
     // Presence: the ping channel, and the own row with the mirror of everyone's.
     const std::unique_ptr<PresenceApi> m_presenceApi;
     const std::unique_ptr<PresenceService> m_presence;

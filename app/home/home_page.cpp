@@ -202,6 +202,7 @@ QWidget* settingsSlotPage(AppServices& root, QWidget* parent) {
     AppSettingsPage::Options options;
     options.screens = root.settingsScreens();
     options.settings = options.screens.userSettings;
+    options.api = &root.settingsApi();
     auto* page = new AppSettingsPage(std::move(options), parent);
     page->setBackVisible(false);
     return page;
@@ -945,6 +946,7 @@ void HomePage::pushSettingsScreen(SettingsEntry entry) {
         AppSettingsPage::Options options;
         options.screens = std::move(screens);
         options.settings = options.screens.userSettings;
+        options.api = &m_services.root->settingsApi();
         page = new AppSettingsPage(std::move(options));
         break;
     }

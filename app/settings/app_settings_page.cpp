@@ -46,10 +46,6 @@ AppSettingsPage::~AppSettingsPage() = default;
 AppSettingsPage::AppSettingsPage(Options options, QWidget* parent)
     : SettingsPageFrame(u"الإعدادات"_s, u"app_settings_page"_s, parent)
     , m_options(std::move(options)) {
-    if (!m_options.api) {
-        m_ownApi = std::make_unique<SettingsApi>(SettingsApi::Options{nullptr, this});
-        m_options.api = m_ownApi.get();
-    }
     QVBoxLayout* col = content();
 
     const auto listTile = [this](const QString& name, const QString& title, const QString& subtitle,

@@ -31,7 +31,7 @@ class AppSettingsPage : public SettingsPageFrame {
 public:
     struct Options {
         UserSettingsApi* settings = nullptr; // required: the root's
-        SettingsApi* api = nullptr;          // null: its own on the process's client
+        SettingsApi* api = nullptr;          // required: the root's
         PreferenceStore* preferences = nullptr;
         Box* cache = nullptr; // null: the box "cache"
         SettingsScreens screens;
@@ -74,7 +74,6 @@ private:
     PreferenceStore& preferences() const;
 
     Options m_options;
-    std::unique_ptr<SettingsApi> m_ownApi;
     SingleFlight<> m_save;
     QHash<QString, SwitchTile*> m_switches;
     SwitchTile* m_dark = nullptr;

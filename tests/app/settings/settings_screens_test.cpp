@@ -12,6 +12,7 @@
 #include "app/core/supabase_service.h"
 #include "app/core/user_settings_api.h"
 #include "app/security/security_service.h"
+#include "app/settings/settings_api.h"
 #include "app/settings/account_deletion_page.h"
 #include "app/settings/account_management_page.h"
 #include "app/settings/account_settings_page.h"
@@ -117,6 +118,12 @@ QWidget* stub(const QString& name) {
 // The settings calls of the process's client, as the composition root hands them over.
 UserSettingsApi& processSettings() {
     static auto* api = new UserSettingsApi();
+    return *api;
+}
+
+// The settings screens' calls of the process's client.
+SettingsApi& processSettingsApi() {
+    static auto* api = new SettingsApi();
     return *api;
 }
 
@@ -343,6 +350,7 @@ void SettingsScreensTest::entriesOpenTheirScreens() {
         AppSettingsPage::Options options;
         options.screens = stubScreens();
         options.settings = &processSettings();
+        options.api = &processSettingsApi();
         page = new AppSettingsPage(options);
     } else if (hub == u"account") {
         page = new AccountSettingsPage(stubScreens());
@@ -377,6 +385,7 @@ void SettingsScreensTest::settingsPageStoresItsSwitches() {
     AppSettingsPage::Options options;
     options.screens = stubScreens();
     options.settings = &processSettings();
+    options.api = &processSettingsApi();
     auto* page = new AppSettingsPage(options);
     QSignalSpy admin(page, &AppSettingsPage::adminChecked);
     Shown shown(page);
