@@ -50,8 +50,8 @@ AccountsApi::AccountsApi(Options options)
     : m_options(std::move(options)) {
     // The accounts area works before any signed-in root exists (sign-in, the saved accounts).
     if (!m_options.settings) {
-        m_ownSettings =
-            std::make_unique<UserSettingsApi>(UserSettingsApi::Options{.service = m_options.service});
+        m_ownSettings = std::make_unique<UserSettingsApi>(
+            UserSettingsApi::Options{.service = m_options.service});
         m_options.settings = m_ownSettings.get();
     }
 }

@@ -88,8 +88,8 @@
 #include "app/real_estate/property_chat_service.h"
 #include "app/real_estate/real_estate_service.h"
 #include "app/search/search_api.h"
-#include "app/settings/settings_api.h"
 #include "app/security/security_service.h"
+#include "app/settings/settings_api.h"
 #include "app/share/share_api.h"
 #include "app/share/share_services.h"
 #include "app/social_graph/blocked_users_page.h"
@@ -265,8 +265,8 @@ AppServices::AppServices(Options options)
     , m_notifications(std::make_unique<NotificationsApi>(*options.client))
     , m_settings(
           std::make_unique<UserSettingsApi>(UserSettingsApi::Options{.service = options.facade}))
-    , m_security(std::make_unique<SecurityService>(
-          SecurityService::Options{.client = options.client, .preferences = &preferencesOf(options)}))
+    , m_security(std::make_unique<SecurityService>(SecurityService::Options{
+          .client = options.client, .preferences = &preferencesOf(options)}))
     , m_mainMenu([this] {
         auto menu = std::make_unique<MainMenuApi>(MainMenuApi::Options{
             .service = m_options.facade, .preferences = &preferencesOf(m_options)});
@@ -392,11 +392,10 @@ AppServices::AppServices(Options options)
     }())
     , m_liveApi(std::make_unique<LiveApi>(*m_options.client))
     , m_profiles(std::make_unique<ProfilesApi>(
-          *m_posts,
-          ProfilesApi::Options{.service = options.facade,
-                               .settings = m_settings.get(),
-                               .socialGraph = m_socialGraph.get(),
-                               .follows = m_follows.get()}))
+          *m_posts, ProfilesApi::Options{.service = options.facade,
+                                         .settings = m_settings.get(),
+                                         .socialGraph = m_socialGraph.get(),
+                                         .follows = m_follows.get()}))
     , m_profileCard(std::make_unique<ProfileCardApi>(
           ProfileCardApi::Options{.service = options.facade,
                                   .follows = m_follows.get(),

@@ -106,12 +106,12 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
          [services](const RouteState& s) {
              const std::shared_ptr<AppServices> root = services();
              const std::weak_ptr<AppServices> weak = root;
-             auto* page = new ProfileRoutePage(
-                 s.param(u"username"_s), root->homeApi(),
-                 [weak](const QString& userId, const QString& name) {
-                     const std::shared_ptr<AppServices> alive = weak.lock();
-                     return alive ? alive->profilePage(userId, name) : nullptr;
-                 });
+             auto* page =
+                 new ProfileRoutePage(s.param(u"username"_s), root->homeApi(),
+                                      [weak](const QString& userId, const QString& name) {
+                                          const std::shared_ptr<AppServices> alive = weak.lock();
+                                          return alive ? alive->profilePage(userId, name) : nullptr;
+                                      });
              return root->keepAliveWith(page);
          },
          true},

@@ -30,10 +30,10 @@ class UserSettingsApi;
 class ProfilesApi {
 public:
     struct Options {
-        SupabaseService* service = nullptr;    // null: the process's facade
-        AccountsApi* accounts = nullptr;       // null: the process's accounts area
-        UserSettingsApi* settings = nullptr;   // required: the root's
-        SocialGraphApi* socialGraph = nullptr; // required: the root's
+        SupabaseService* service = nullptr;      // null: the process's facade
+        AccountsApi* accounts = nullptr;         // null: the process's accounts area
+        UserSettingsApi* settings = nullptr;     // required: the root's
+        SocialGraphApi* socialGraph = nullptr;   // required: the root's
         FollowRequestService* follows = nullptr; // required: the root's
         // What its requests belong to; null: itself.
         QObject* requestOwner = nullptr;

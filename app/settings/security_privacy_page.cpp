@@ -4,8 +4,8 @@
 #include "app/settings/account_management_page.h"
 #include "app/settings/privacy_settings_page.h"
 #include "app/settings/security_sub_page.h"
-#include "app/settings/settings_screens.h"
 #include "app/settings/settings_list_tile.h"
+#include "app/settings/settings_screens.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 

@@ -25,8 +25,8 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-FollowListPage::FollowListPage(const QString& userId, bool followers,
-                               FollowRequestService& follows, QWidget* parent)
+FollowListPage::FollowListPage(const QString& userId, bool followers, FollowRequestService& follows,
+                               QWidget* parent)
     : QWidget(parent)
     , m_userId(userId)
     , m_followers(followers)

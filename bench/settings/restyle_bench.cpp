@@ -11,6 +11,7 @@
 #include "app/core/app_config.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/supabase_service.h"
+#include "app/core/user_settings_api.h"
 #include "app/home/app_services.h"
 #include "app/home/my_app.h"
 #include "app/post_card/post_card.h"
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
         list->setScrollOffset(list->contentExtent() / 2);
         QApplication::processEvents();
     }
-    auto* page = new halvio::GeneralSettingsPage();
+    auto* page = new halvio::GeneralSettingsPage({.settings = &window.services()->settings()});
     window.navigator().push(page);
     if (!waitUntil([&] { return !page->isLoading(); }))
         return 1;

@@ -37,10 +37,8 @@ QWidget* detailsUserSkeleton(QWidget* parent) {
 
 } // namespace
 
-AsyncReactionDetailsSheet::AsyncReactionDetailsSheet(PostsApi& posts,
-                                                     FollowRequestService& follows,
-                                                     QString postId,
-                                                     QMap<ReactionType, int> counts,
+AsyncReactionDetailsSheet::AsyncReactionDetailsSheet(PostsApi& posts, FollowRequestService& follows,
+                                                     QString postId, QMap<ReactionType, int> counts,
                                                      QWidget* parent)
     : QWidget(parent)
     , m_posts(posts)
@@ -157,7 +155,8 @@ void AsyncReactionDetailsSheet::show(QWidget* context, PostsApi& posts,
     options.heightFraction = 0.8;
     options.cornerRadius = 20;
     options.background = ThemeData::of(context).isDark() ? QColor(Qt::black) : QColor(Qt::white);
-    showBottomSheet(context, new AsyncReactionDetailsSheet(posts, follows, postId, counts), options);
+    showBottomSheet(context, new AsyncReactionDetailsSheet(posts, follows, postId, counts),
+                    options);
 }
 
 } // namespace halvio

@@ -5,11 +5,13 @@
 #include "app/badges/local_awards_store.h"
 #include "app/core/app_theme.h"
 #include "app/core/screen_opener.h"
+#include "app/post_card/post_card_context.h"
 #include "app/presence/presence_service.h"
 #include "app/profiles/avatar_post_page.h"
 #include "app/profiles/card/badges_sheet.h"
 #include "app/profiles/card/bio_view.h"
 #include "app/profiles/card/locked_profile_card.h"
+#include "app/profiles/card/profile_card_api.h"
 #include "app/profiles/card/profile_card_style.h"
 #include "app/profiles/card/profile_card_text.h"
 #include "app/profiles/card/recent_followers_strip.h"
@@ -188,9 +190,9 @@ QWidget* ProfileCard::buildHeader() {
     m_avatar->setGraphicsEffect(shadow);
     auto* inner = new QVBoxLayout(m_avatar);
     inner->setContentsMargins(4, 4, 4, 4);
-    auto* picture = new ProfileAvatar(m_state.userId, 46, m_state.field(u"avatar_url"_s).toString(),
-                                      {.accounts = nullptr, .stories = m_options.cards->storyRings},
-                                      m_avatar);
+    auto* picture =
+        new ProfileAvatar(m_state.userId, 46, m_state.field(u"avatar_url"_s).toString(),
+                          {.accounts = nullptr, .stories = m_options.cards->storyRings}, m_avatar);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     inner->addWidget(picture);
     return m_header;

@@ -669,8 +669,8 @@ void AccountsTest::secondUserCannotChangeFirst() {
                 .value(u"ui_style"_s)
                 .toString() != u"minimal"_s);
     // Another user's settings: the public subset only, and no private data in the profile.
-    UserSettingsApi settings;
-    const auto theirs = test::await(settings.fetchSettingsForUser(laylaId));
+    UserSettingsApi userSettings;
+    const auto theirs = test::await(userSettings.fetchSettingsForUser(laylaId));
     QVERIFY(theirs.ok());
     const auto raw = test::await(
         c.rpc(u"get_user_settings"_s, supabase::RpcArguments{{u"user_uuid"_s, QJsonValue(laylaId)}})

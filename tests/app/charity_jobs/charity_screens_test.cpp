@@ -126,12 +126,12 @@ class CharityScreensTest : public QObject {
     ScriptedPicker picker;
     QList<QUrl> opened;
     // The settings calls of the process's client.
-    UserSettingsApi settings;
+    std::unique_ptr<UserSettingsApi> userSettings;
 
     CharityServices services() {
         CharityServices s;
         s.charity = charity.get();
-        s.settings = &settings;
+        s.settings = userSettings.get();
         s.picker = &picker;
         s.openLink = [this](const QUrl& url) {
             opened.append(url);
@@ -180,6 +180,7 @@ private Q_SLOTS:
         supabase::SupabaseClient& client = SupabaseService::instance().client();
         HALVIO_SIGN_IN(client, owner);
         notifications = std::make_unique<NotificationsApi>(client);
+        userSettings = std::make_unique<UserSettingsApi>();
         media = std::make_unique<MediaApi>(client);
         charity = std::make_unique<CharityService>(
             client, CharityService::Options{
@@ -189,6 +190,7 @@ private Q_SLOTS:
         halvio::test::settleProcessClient();
         charity.reset();
         media.reset();
+        userSettings.reset();
         notifications.reset();
     }
 

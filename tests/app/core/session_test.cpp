@@ -539,8 +539,8 @@ private Q_SLOTS:
         signedIn(in);
         ProfileRoutePage page(name, halvio::test::processRoot().homeApi(),
                               [](const QString& id, const QString& shown) {
-            return halvio::test::processRoot().profilePage(id, shown);
-        });
+                                  return halvio::test::processRoot().profilePage(id, shown);
+                              });
         const bool reserved = name == u"post"_s;
         QCOMPARE(page.finished(), reserved); // reserved: decided at once
         QVERIFY(waitFor([&] { return page.finished(); }, 10000));

@@ -108,9 +108,8 @@ private Q_SLOTS:
         const QString b = userB.id;
         HALVIO_SIGN_IN(settingsService().client(), userA);
         setReachable(false);
-        HALVIO_AWAIT_OK(keptOffline,
-                        settingsApi().updateSettings(
-                            {{u"show_online_status"_s, false}, {u"ui_style"_s, u"rounded"_s}}));
+        HALVIO_AWAIT_OK(keptOffline, settingsApi().updateSettings({{u"show_online_status"_s, false},
+                                                                   {u"ui_style"_s, u"rounded"_s}}));
         setReachable(true);
         signOutLocally();
 

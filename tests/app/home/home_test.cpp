@@ -959,7 +959,8 @@ void HomeTest::badgesShowBackendCounts() {
     HALVIO_AWAIT_OK(spacesBefore, halvio::test::processRoot().mainMenu().getMySpaceUpdatesCount());
     QCOMPARE(*spacesBefore.value, 0);
     HALVIO_AWAIT_OK(videosBefore, halvio::test::processRoot().homeApi().getNewVideosCount());
-    HALVIO_AWAIT_OK(communityBefore, halvio::test::processRoot().mainMenu().getCommunityUpdatesCount());
+    HALVIO_AWAIT_OK(communityBefore,
+                    halvio::test::processRoot().mainMenu().getCommunityUpdatesCount());
 
     // Bulk rows all carry the same columns. Counted: 3 unread notifications, 2 unread
     // messages, 1 new video.

@@ -8,7 +8,6 @@
 #include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_settings_api.h"
-#include "app/security/security_service.h"
 #include "app/main_menu/linked_app.h"
 #include "app/main_menu/main_menu_api.h"
 #include "app/main_menu/main_menu_page.h"
@@ -17,6 +16,7 @@
 #include "app/main_menu/menu_grid.h"
 #include "app/main_menu/menu_link_opener.h"
 #include "app/main_menu/menu_tile.h"
+#include "app/security/security_service.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/auth_client.h"
@@ -225,10 +225,12 @@ MainMenuPage* MainMenuTest::showMenu(int width) {
     // The settings calls of the process's client, as the root hands them to the settings pages.
     static auto* settings = new UserSettingsApi();
     static auto* security = new SecurityService();
-    auto* page = new MainMenuPage(
-        {.api = &menuApi(),
-         .openLink = [this](const QUrl& url) { return recordLink(url); },
-         .settings = SettingsScreens{.userSettings = settings, .security = security}});
+    SettingsScreens screens;
+    screens.userSettings = settings;
+    screens.security = security;
+    auto* page = new MainMenuPage({.api = &menuApi(),
+                                   .openLink = [this](const QUrl& url) { return recordLink(url); },
+                                   .settings = screens});
     nav->push(page);
     waitFor([page] { return page->isVisible(); }, 3000);
     return page;

@@ -39,7 +39,7 @@ UserSettingsApi& processSettings() {
     return *api;
 }
 constexpr int settingsWaitMs = 45000;
-}
+} // namespace
 
 class NotificationsSettingsTest : public QObject {
     Q_OBJECT

@@ -12,7 +12,6 @@
 #include "app/core/supabase_service.h"
 #include "app/core/user_settings_api.h"
 #include "app/security/security_service.h"
-#include "app/settings/settings_api.h"
 #include "app/settings/account_deletion_page.h"
 #include "app/settings/account_management_page.h"
 #include "app/settings/account_settings_page.h"
@@ -31,6 +30,7 @@
 #include "app/settings/privacy_settings_page.h"
 #include "app/settings/security_privacy_page.h"
 #include "app/settings/security_sub_page.h"
+#include "app/settings/settings_api.h"
 #include "app/settings/settings_section.h"
 #include "app/settings/step_indicator.h"
 #include "app/settings/suspicious_activity_page.h"
@@ -822,14 +822,14 @@ void SettingsScreensTest::securityPagesShowTheirRows() {
     QVERIFY(user.valid());
     SecurityService security;
     QVERIFY(await(security.recordCurrentSession()).ok());
-    auto* devices = new DeviceManagementPage(&security);
+    auto* devices = new DeviceManagementPage(security);
     QSignalSpy loaded(devices, &DeviceManagementPage::loaded);
     Shown shown(devices);
     QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, kWait);
     QCOMPARE(devices->devices().size(), 1);
     QVERIFY(test::findByName(devices, u"device_trusted"_s));
     shoot(shown.window.get(), u"devices"_s);
-    auto* alerts = new LoginAlertsPage(&security);
+    auto* alerts = new LoginAlertsPage(security);
     QSignalSpy alertsLoaded(alerts, &LoginAlertsPage::loaded);
     Shown alertsShown(alerts);
     QTRY_COMPARE_WITH_TIMEOUT(alertsLoaded.size(), 1, kWait);
@@ -840,7 +840,7 @@ void SettingsScreensTest::securityPagesShowTheirRows() {
     QCOMPARE(toggled.first().first().toBool(), true);
     QCOMPARE(settingsRow(user.id).value(u"login_alerts_enabled"_s), QJsonValue(false));
     shoot(alertsShown.window.get(), u"login_alerts"_s);
-    auto* suspicious = new SuspiciousActivityPage(&security);
+    auto* suspicious = new SuspiciousActivityPage(security);
     QSignalSpy suspiciousLoaded(suspicious, &SuspiciousActivityPage::loaded);
     Shown suspiciousShown(suspicious);
     QTRY_COMPARE_WITH_TIMEOUT(suspiciousLoaded.size(), 1, kWait);

@@ -209,8 +209,8 @@ void SocialGraphTest::initTestCase() {
     QVERIFY(await(SupabaseService::initializeClient(settings)).ok());
     SupabaseService::instance();
     settingsApi = std::make_unique<UserSettingsApi>();
-    socialApi = std::make_shared<SocialGraphApi>(
-        SocialGraphApi::Options{.service = nullptr, .preferences = nullptr, .settings = settingsApi.get()});
+    socialApi = std::make_shared<SocialGraphApi>(SocialGraphApi::Options{
+        .service = nullptr, .preferences = nullptr, .settings = settingsApi.get()});
     noticesApi = std::make_unique<NotificationsApi>(SupabaseService::instance().client());
     FollowRequestService::Options followOptions;
     followOptions.notifyFollowAccepted = [n = noticesApi.get()](const QString& accepter,
@@ -609,9 +609,10 @@ void SocialGraphTest::namesInRowsAndTilesShowAsTyped() {
     auto* row = new PersonRow(u"p1"_s, markup, QString(), false);
     row->addLine(u"@"_s + markup);
     l->addWidget(row);
-    l->addWidget(
-        new SuggestionTile(*DirectoryUser::fromMap({{u"id"_s, u"p2"_s}, {u"name"_s, markup}}),
-                           {.follows = &follows()}));
+    SuggestionTile::Options tile;
+    tile.follows = &follows();
+    l->addWidget(new SuggestionTile(
+        *DirectoryUser::fromMap({{u"id"_s, u"p2"_s}, {u"name"_s, markup}}), tile));
     int shown = 0;
     for (const QLabel* label : host.findChildren<QLabel*>()) {
         if (!label->text().contains(u"<img"_s))
@@ -803,10 +804,9 @@ void SocialGraphTest::pendingStreamFollowsTheTable() {
     signInAs(me);
     QObject context;
     QList<QList<FollowPerson>> received, sent;
-    follows().listenToPendingRequests(
-        &context, [&](const QList<FollowPerson>& l) { received.append(l); });
-    follows().listenToSentRequests(
-        &context, [&](const QList<FollowPerson>& l) { sent.append(l); });
+    follows().listenToPendingRequests(&context,
+                                      [&](const QList<FollowPerson>& l) { received.append(l); });
+    follows().listenToSentRequests(&context, [&](const QList<FollowPerson>& l) { sent.append(l); });
     auto* badge = new FollowRequestsBadge(&follows(), &social());
     QWidget* w = window(badge, 100);
     QVERIFY(waitFor([&] { return !received.isEmpty() && !sent.isEmpty(); }, 15000));
@@ -1270,7 +1270,7 @@ void SocialGraphTest::sentRequestsPage() {
     QVERIFY(me.valid() && target.valid());
     signInAs(me);
     QVERIFY(await(follows().sendFollowRequest(target.id)).ok());
-    auto* page = new SentRequestsPage;
+    auto* page = new SentRequestsPage(&follows());
     QWidget* w = window(page, 500);
     QVERIFY(waitFor([&] { return page->hasList() && page->rows().size() == 1; }, 15000));
     QCOMPARE(page->rows().first().name, u"مستخدم sent-to"_s);
@@ -1298,7 +1298,8 @@ void SocialGraphTest::followRequestsScreen() {
     }
     signInAs(me);
     for (int width : {500, 1280}) {
-        auto* screen = new FollowRequestsScreen(FollowRequestsScreen::Options{.follows = &follows(), .api = &social()});
+        auto* screen = new FollowRequestsScreen(
+            FollowRequestsScreen::Options{.follows = &follows(), .api = &social()});
         QWidget* w = window(screen, width);
         QVERIFY(waitFor(
             [&] { return !screen->isLoadingPending() && !screen->isLoadingDirectory(); }, 20000));
@@ -1308,7 +1309,8 @@ void SocialGraphTest::followRequestsScreen() {
         shootLightAndDark(w, u"follow_requests"_s, {width});
         delete w;
     }
-    auto* screen = new FollowRequestsScreen(FollowRequestsScreen::Options{.follows = &follows(), .api = &social()});
+    auto* screen = new FollowRequestsScreen(
+        FollowRequestsScreen::Options{.follows = &follows(), .api = &social()});
     QWidget* w = window(screen, 500);
     QVERIFY(waitFor([&] { return !screen->isLoadingPending() && !screen->isLoadingFollowers(); },
                     20000));

@@ -865,8 +865,7 @@ void ProfileCardTest::followersStripAfterAFollow() {
 
     // A follower without a picture: the count as text.
     signInAs(plain);
-    QVERIFY(
-        await(test::processRoot().follows().sendFollowRequest(target.id)).valueOr({}).success);
+    QVERIFY(await(test::processRoot().follows().sendFollowRequest(target.id)).valueOr({}).success);
     QSignalSpy loaded(strip, &RecentFollowersStrip::loaded);
     strip->setSource(target.id, QJsonValue(1));
     QVERIFY(loaded.wait(15000));
@@ -874,8 +873,7 @@ void ProfileCardTest::followersStripAfterAFollow() {
 
     // One with a picture: one circle, no bubble for the other.
     signInAs(fan);
-    QVERIFY(
-        await(test::processRoot().follows().sendFollowRequest(target.id)).valueOr({}).success);
+    QVERIFY(await(test::processRoot().follows().sendFollowRequest(target.id)).valueOr({}).success);
     strip->setSource(target.id, QJsonValue(2));
     QVERIFY(loaded.wait(15000));
     QCOMPARE(strip->shownForm(), u"circles"_s);
@@ -903,8 +901,7 @@ void ProfileCardTest::countTapsAndFollowsYou() {
     const auto owner = makeUser(u"counts-owner"_s), viewer = makeUser(u"counts-viewer"_s);
     QVERIFY(owner.valid() && viewer.valid());
     signInAs(owner);
-    QVERIFY(
-        await(test::processRoot().follows().sendFollowRequest(viewer.id)).valueOr({}).success);
+    QVERIFY(await(test::processRoot().follows().sendFollowRequest(viewer.id)).valueOr({}).success);
     signInAs(viewer);
     ProfilePage* page = nullptr;
     const auto shown = openProfile(owner.id, page);

@@ -466,7 +466,8 @@ void ImagesTest::changeThroughPages(QMainWindow& window, QWidget* screen, FixedP
                                     bool avatar, const QString& shotName) {
     QVERIFY(test::waitFor([&] { return !test::findByName(&window, u"imageSourceSheet"_s); }));
     const ProfileImageChangeFlow::Pickers pickers{&picker, nullptr};
-    const ProfileImagePublisher::Options publish{.service = nullptr, .media = &processMedia()};
+    ProfileImagePublisher::Options publish;
+    publish.media = &processMedia();
     auto flow = avatar ? ProfileAvatarChangeFlow::start(screen, pickers, publish)
                        : ProfileCoverChangeFlow::start(screen, pickers, publish);
     const auto pending = test::start(std::move(flow));
@@ -581,7 +582,9 @@ void ImagesTest::samePictureTwiceAnnouncesOnce() {
     const auto rendered = test::await(
         Service::cropSquareJpeg(makePicture(900, 900), ProfileImageCropTransform{{}, 1}, 300));
     QVERIFY(rendered.ok());
-    ProfileAvatarPublishService service({.service = nullptr, .media = &processMedia()});
+    ProfileImagePublisher::Options publish;
+    publish.media = &processMedia();
+    ProfileAvatarPublishService service(publish);
     const auto first = test::await(service.publishJpeg(*rendered.value));
     QVERIFY2(first.ok(), qPrintable(first.describe()));
     const auto second = test::await(service.publishJpeg(*rendered.value));
@@ -604,7 +607,8 @@ void ImagesTest::flowRefusesLargeAndBrokenFiles() {
     window.show();
     FixedPicker picker;
     const ProfileImageChangeFlow::Pickers pickers{&picker, nullptr};
-    const ProfileImagePublisher::Options publish{.service = nullptr, .media = &processMedia()};
+    ProfileImagePublisher::Options publish;
+    publish.media = &processMedia();
 
     struct Case {
         QString file;
