@@ -70,9 +70,6 @@ bool MorvexTermsPage::openTarget(QWidget* from, const Target& target) {
         const std::optional<Route> route = routeOf(target.name);
         return route && pushRoute(from, *route);
     }
-    // The security hub belongs to the signed-in session: its route builds it on the root.
-    if (target.name == u"SecurityPrivacyPage")
-        return pushRoute(from, Route::SecurityPrivacy);
     QWidget* page = pageNamed(target.name);
     if (!page)
         return false;
