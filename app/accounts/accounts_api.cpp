@@ -47,7 +47,14 @@ AccountsApi::AccountsApi()
     : AccountsApi(Options{}) {}
 
 AccountsApi::AccountsApi(Options options)
-    : m_options(std::move(options)) {}
+    : m_options(std::move(options)) {
+    // The accounts area works before any signed-in root exists (sign-in, the saved accounts).
+    if (!m_options.settings) {
+        m_ownSettings = std::make_unique<UserSettingsApi>(
+            UserSettingsApi::Options{.service = m_options.service});
+        m_options.settings = m_ownSettings.get();
+    }
+}
 
 AccountsApi::AccountsApi(const AccountsApi& shared, QObject* owner)
     : m_options(shared.m_options)
@@ -83,7 +90,7 @@ supabase::SupabaseClient& AccountsApi::requestClient() const {
 }
 
 UserSettingsApi& AccountsApi::settings() const {
-    return m_options.settings ? *m_options.settings : UserSettingsApi::instance();
+    return *m_options.settings;
 }
 
 void AccountsApi::saveAccountsOnSignIn() {

@@ -32,7 +32,7 @@ class AccountsApi {
 public:
     struct Options {
         SupabaseService* service = nullptr;  // null: the process's facade
-        UserSettingsApi* settings = nullptr; // null: the process's settings
+        UserSettingsApi* settings = nullptr; // null: settings calls of its own
         // Awaited after a sign-up created a user; a failure is dropped. Empty: skipped.
         std::function<QCoro::Task<>(const QString& userId)> sendWelcomeMessage;
         // Called after a profile update with the changed column names; never fails the update.
@@ -152,7 +152,8 @@ private:
     Notifier<QList<LinkedAccount>>& m_linkedAccounts = m_shared->linkedAccounts;
     QSet<QString>& m_profileFetchesInFlight = m_shared->profileFetchesInFlight;
     SerialQueue& m_linkedWrites = m_shared->linkedWrites;
-    // A view's settings, owned like its other requests.
+    // Its own settings calls when none were handed over, or a view's, owned like its other
+    // requests.
     std::unique_ptr<UserSettingsApi> m_ownSettings;
     // The client its requests go to (the facade's).
     supabase::SupabaseClient& requestClient() const;

@@ -130,14 +130,6 @@ void SupabaseService::afterAccountSwitch() {
         step();
 }
 
-QCoro::Task<QJsonObject> SupabaseService::fetchSettings() {
-    co_return (co_await UserSettingsApi::instance().fetchSettings()).map();
-}
-
-QCoro::Task<QJsonObject> SupabaseService::fetchSettingsForUser(QString userId) {
-    co_return (co_await UserSettingsApi::instance().fetchSettingsForUser(userId)).map();
-}
-
 void SupabaseService::holdAccountSaving() {
     ++m_accountSavingHolds;
 }
@@ -145,10 +137,6 @@ void SupabaseService::holdAccountSaving() {
 void SupabaseService::releaseAccountSaving() {
     if (m_accountSavingHolds > 0)
         --m_accountSavingHolds;
-}
-
-QCoro::Task<> SupabaseService::updateSettings(QJsonObject changes) {
-    co_await UserSettingsApi::instance().updateSettings(std::move(changes));
 }
 
 // Counts authentication events: a handling overtaken by a newer event leaves the rest to it.

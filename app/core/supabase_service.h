@@ -133,12 +133,6 @@ public:
     // The `after` step when set.
     void afterAccountSwitch();
 
-    // ---- User settings (kept for callers of the facade; new code uses UserSettingsApi) ----
-
-    QCoro::Task<QJsonObject> fetchSettings();
-    QCoro::Task<QJsonObject> fetchSettingsForUser(QString userId);
-    QCoro::Task<> updateSettings(QJsonObject changes);
-
     // While held, a session that appears is not saved among the saved accounts: the password
     // reset signs in by code only to set the new password and signs out again, and that
     // session ends with it. Holds nest; each hold is released once.

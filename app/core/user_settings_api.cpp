@@ -39,12 +39,6 @@ std::unique_ptr<UserSettingsApi> UserSettingsApi::ownedBy(QObject* owner) const 
     return std::make_unique<UserSettingsApi>(options);
 }
 
-UserSettingsApi& UserSettingsApi::instance() {
-    // Never destroyed, like the facade it reads through.
-    static UserSettingsApi* api = new UserSettingsApi();
-    return *api;
-}
-
 SupabaseService& UserSettingsApi::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
 }

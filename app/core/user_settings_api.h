@@ -27,8 +27,6 @@ public:
 
     UserSettingsApi();
     explicit UserSettingsApi(Options options);
-    // The process default, on the process's facade.
-    static UserSettingsApi& instance();
     // The same calls with their requests owned by `owner` (a page's reads).
     std::unique_ptr<UserSettingsApi> ownedBy(QObject* owner) const;
 

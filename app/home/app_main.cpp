@@ -11,9 +11,7 @@
 #include "app/core/push_service.h"
 #include "app/core/supabase_service.h"
 #include "app/home/my_app.h"
-#include "app/main_menu/main_menu_api.h"
 #include "app/offline/simple_offline_service.h"
-#include "app/security/security_service.h"
 #include "app/social_graph/social_graph_slots.h"
 #include "platform/store/box.h"
 #include "platform/store/preference_store.h"
@@ -175,9 +173,6 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
         // The facade listens to authentication changes from here on; every sign-in saves the
         // account.
         AccountsApi::instance();
-        // The main menu reports each sign-in's session once, to the security service.
-        MainMenuApi::instance().setSessionRecordStep(
-            [] { return SecurityService::instance().recordCurrentSession(); });
     } catch (...) {
         // A client exists in any case; a stored session that failed leaves the user signed out.
     }

@@ -48,11 +48,14 @@
 #include "app/feed/feed_state.h"
 #include "app/groups/group_service.h"
 #include "app/hashtags/hashtags_api.h"
+#include "app/home/home_api.h"
 #include "app/home/home_profile_parts.h"
 #include "app/home/home_screens.h"
+#include "app/main_menu/main_menu_api.h"
 #include "app/marriage/marriage_chat_service.h"
 #include "app/marriage/marriage_service.h"
 #include "app/media/media_api.h"
+#include "app/media/media_save_service.h"
 #include "app/media/quick_audio_fab.h"
 #include "app/media/quick_camera_fab.h"
 #include "app/media/recording_bubble.h"
@@ -82,6 +85,7 @@
 #include "app/posts/posts_parts.h"
 #include "app/posts/posts_shared.h"
 #include "app/presence/presence_api.h"
+#include "app/presence/presence_service.h"
 #include "app/profiles/card/profile_card_api.h"
 #include "app/profiles/identity/story_ring_cache.h"
 #include "app/profiles/manage/profile_manage_api.h"
@@ -91,6 +95,8 @@
 #include "app/real_estate/property_chat_service.h"
 #include "app/real_estate/real_estate_service.h"
 #include "app/search/search_api.h"
+#include "app/security/security_service.h"
+#include "app/settings/settings_api.h"
 #include "app/share/share_api.h"
 #include "app/share/share_services.h"
 #include "app/social_graph/blocked_users_page.h"
@@ -148,6 +154,8 @@ SearchApi::Provider jobsSearchProvider(jobs::ProfessionalService* service);
 SearchApi::Provider marketplaceSearchProvider(MarketplaceService* service);
 // The global search's marriage section (app_services_marriage.cpp).
 SearchApi::Provider marriageSearchProvider(MarriageService* service);
+// The user's settings map (app_services_publishing.cpp).
+QCoro::Task<QJsonObject> userSettings(UserSettingsApi* settings);
 
 namespace {
 
@@ -265,8 +273,34 @@ AppServices::AppServices(Options options)
     , m_notifications(std::make_unique<NotificationsApi>(*options.client))
     , m_settings(
           std::make_unique<UserSettingsApi>(UserSettingsApi::Options{.service = options.facade}))
-    , m_socialGraph(std::make_unique<SocialGraphApi>(SocialGraphApi::Options{
-          .service = options.facade, .preferences = &preferencesOf(options)}))
+    , m_security(std::make_unique<SecurityService>(SecurityService::Options{
+          .client = options.client, .preferences = &preferencesOf(options)}))
+    , m_mainMenu([this] {
+        auto menu = std::make_unique<MainMenuApi>(MainMenuApi::Options{
+            .service = m_options.facade, .preferences = &preferencesOf(m_options)});
+        menu->setSessionRecordStep(
+            [security = m_security.get()] { return security->recordCurrentSession(); });
+        return menu;
+    }())
+    , m_homeApi(std::make_unique<HomeApi>(HomeApi::Options{.service = options.facade}))
+    , m_settingsApi(std::make_unique<SettingsApi>(SettingsApi::Options{.client = options.client}))
+    , m_presenceApi(std::make_unique<PresenceApi>(
+          PresenceApi::Options{.service = options.facade, .settings = m_settings.get()}))
+    , m_presence([this] {
+        PresenceService::Options presence;
+        presence.readSettings = [settings = m_settings.get()] { return userSettings(settings); };
+        presence.pingedUserIds = &m_presenceApi->onlineUserIdsNotifier();
+        // Only the process's client follows the application's state and its session ends.
+        presence.followApplicationState = m_options.facade != nullptr;
+        auto made = std::make_unique<PresenceService>(*m_options.client, std::move(presence));
+        if (m_options.facade)
+            made->followSessionEndsOf(*m_options.facade);
+        return made;
+    }())
+    , m_socialGraph(std::make_unique<SocialGraphApi>(
+          SocialGraphApi::Options{.service = options.facade,
+                                  .preferences = &preferencesOf(options),
+                                  .settings = m_settings.get()}))
     , m_follows([this] {
         FollowRequestService::Options follows;
         follows.service = m_options.facade;
@@ -349,12 +383,14 @@ AppServices::AppServices(Options options)
     , m_spacesApi(std::make_unique<SpacesApi>(
           *options.client,
           SpacesApi::Options{m_notifications.get(), m_media.get(), m_postReads.get()}))
-    , m_ownStoryRings([this]() -> std::unique_ptr<StoryRingCache> {
-        if (m_options.facade)
-            return nullptr; // the process's cache, shared with the app bar's avatar
+    , m_storyRings([this] {
         StoryRingCache::Options rings;
-        PostCardApi* api = m_cardApi.get();
-        rings.lookup = [api](QStringList userIds) { return api->activeStoryAuthors(userIds); };
+        rings.service = m_options.facade;
+        // Another client's root asks through its own card API.
+        if (!m_options.facade)
+            rings.lookup = [api = m_cardApi.get()](QStringList userIds) {
+                return api->activeStoryAuthors(userIds);
+            };
         return std::make_unique<StoryRingCache>(rings);
     }())
     , m_ownStoriesRefresh(options.facade ? nullptr : std::make_unique<Notifier<int>>(0))
@@ -374,15 +410,20 @@ AppServices::AppServices(Options options)
     }())
     , m_liveApi(std::make_unique<LiveApi>(*m_options.client))
     , m_profiles(std::make_unique<ProfilesApi>(
-          *m_postReads,
-          ProfilesApi::Options{.service = options.facade, .socialGraph = m_socialGraph.get()}))
+          *m_postReads, ProfilesApi::Options{.service = options.facade,
+                                             .settings = m_settings.get(),
+                                             .socialGraph = m_socialGraph.get(),
+                                             .follows = m_follows.get()}))
     , m_profileCard(std::make_unique<ProfileCardApi>(
           ProfileCardApi::Options{.service = options.facade,
                                   .follows = m_follows.get(),
-                                  .socialGraph = m_socialGraph.get()}))
+                                  .socialGraph = m_socialGraph.get(),
+                                  .settings = m_settings.get(),
+                                  .presence = m_presence.get()}))
     , m_profileManage([this] {
         ProfileManageApi::Options manage;
         manage.service = m_options.facade;
+        manage.settings = m_settings.get();
         ActivityLogApi* log = m_activityLog.get();
         manage.logActivity = [log](QString target, QString kind, QString type, QJsonObject extra) {
             return log->logUserActivity(target, kind, type, extra);
@@ -494,13 +535,21 @@ AppServices::AppServices(Options options)
     cards.blockedUsers = facade ? &facade->blockedUserIdsNotifier : nullptr;
     cards.uploads = &UploadTracker::instance();
     cards.ticker = &RelativeTimeTicker::instance();
-    cards.storyRings = m_ownStoryRings ? m_ownStoryRings.get() : &StoryRingCache::instance();
+    cards.storyRings = m_storyRings.get();
     cards.feedFilter = [] { return FeedState::instance().filterNotifier.value(); };
     cards.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     cards.downloadFile = downloadToFolder;
     cards.comments = m_comments.get();
     cards.media = m_media.get();
     cards.pickSticker = [](QWidget* host) { return stickers::GiphyStickers::pickStickerUrl(host); };
+    cards.shareFiles = [](QStringList files, QString text) {
+        return media::MediaSaveTargets::shareFiles(files, text);
+    };
+    cards.shareImageFromUrl = [](QString url, QString text) {
+        return MediaSaveService::shareImageFromUrl(url, text);
+    };
+    cards.copyText = [](QString text) { media::MediaSaveTargets::copyText(text); };
+    cards.temporaryFolder = [] { return QDir::tempPath(); };
     CommunitiesApi* communities = m_communities.get();
     cards.joinCommunity = [communities](QString communityId) {
         return joinThrough(communities, communityId);
@@ -600,9 +649,7 @@ AppServices::AppServices(Options options)
     stories.openUrl = cards.openUrl;
     // A new or deleted story changes who has a ring.
     StoryRingCache* rings = cards.storyRings;
-    static bool processRingsListen = false;
-    if (!facade || !std::exchange(processRingsListen, true))
-        stories.refresh->listen(rings, [rings] { rings->invalidate(); });
+    stories.refresh->listen(rings, [rings] { rings->invalidate(); });
 
     if (facade)
         ChatDirectory::setCurrent(m_chats.get());
@@ -618,6 +665,7 @@ AppServices::AppServices(Options options)
     spaces.cards = m_cards.get();
     spaces.share = m_share.get();
     spaces.social = m_socialGraph.get();
+    spaces.follows = m_follows.get();
     spaces.notifications = m_notifications.get();
     spaces.postsRefresh = facade ? &facade->postsRefreshNotifier : nullptr;
     spaces.picker = m_picker.get();
@@ -942,7 +990,7 @@ QWidget* AppServices::chatPage(const QString& chatId, const QString& otherUserId
         options.unblockUser = [social](QString userId) {
             return social->unblockUser(std::move(userId));
         };
-        options.onlineUserIds = &PresenceApi::instance().onlineUserIdsNotifier();
+        options.onlineUserIds = &m_presenceApi->onlineUserIdsNotifier();
         options.openBlockedUsers = [social](QWidget* from) {
             Navigator::of(from).push(new BlockedUsersPage(*social));
         };

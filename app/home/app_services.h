@@ -63,6 +63,12 @@ class SearchApi;
 class SocialGraphApi;
 class FollowRequestService;
 class UserSettingsApi;
+class PresenceApi;
+class SecurityService;
+class MainMenuApi;
+class HomeApi;
+class SettingsApi;
+class PresenceService;
 class PostCardApi;
 class PostCardLoader;
 class PostCreateApi;
@@ -159,6 +165,12 @@ public:
     UserSettingsApi& settings() const { return *m_settings; }
     SocialGraphApi& socialGraph() const { return *m_socialGraph; }
     FollowRequestService& follows() const { return *m_follows; }
+    PresenceApi& presenceApi() const { return *m_presenceApi; }
+    PresenceService& presence() const { return *m_presence; }
+    SecurityService& security() const { return *m_security; }
+    MainMenuApi& mainMenu() const { return *m_mainMenu; }
+    HomeApi& homeApi() const { return *m_homeApi; }
+    SettingsApi& settingsApi() const { return *m_settingsApi; }
     ChatsApi& chats() const { return *m_chatsApi; }
     ChatThemeService& chatThemes() const { return *m_chatThemes; }
     SystemMessagesService& systemMessages() const { return *m_systemMessages; }
@@ -283,6 +295,17 @@ private:
     // They read through the process's facade (its session, block and mute caches): a root of
     // another client reaches them only where the facade's user is that client's too.
     const std::unique_ptr<UserSettingsApi> m_settings;
+    // The account-security layer: the device, the sessions and the alerts.
+    const std::unique_ptr<SecurityService> m_security;
+    // The main menu's calls; it reports each sign-in's session once, to the security layer.
+    const std::unique_ptr<MainMenuApi> m_mainMenu;
+    // The shell's calls: the bar's counts and the user-name lookup.
+    const std::unique_ptr<HomeApi> m_homeApi;
+    // The settings screens' calls: the administrator check, password and e-mail changes.
+    const std::unique_ptr<SettingsApi> m_settingsApi;
+    // Presence: the ping channel, and the own row with the mirror of everyone's.
+    const std::unique_ptr<PresenceApi> m_presenceApi;
+    const std::unique_ptr<PresenceService> m_presence;
     const std::unique_ptr<SocialGraphApi> m_socialGraph;
     const std::unique_ptr<FollowRequestService> m_follows;
     // The direct chats and their themes.
@@ -318,7 +341,7 @@ private:
     const std::unique_ptr<MediaApi> m_media;
     const std::unique_ptr<CommentsApi> m_comments;
     const std::unique_ptr<SpacesApi> m_spacesApi;
-    const std::unique_ptr<StoryRingCache> m_ownStoryRings;
+    const std::unique_ptr<StoryRingCache> m_storyRings;
     // Stories: their own refresh counter when no facade lends its one.
     const std::unique_ptr<Notifier<int>> m_ownStoriesRefresh;
     const std::unique_ptr<StoriesApi> m_stories;

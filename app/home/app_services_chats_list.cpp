@@ -53,10 +53,10 @@ QWidget* AppServices::modernChatsPage() {
     SupabaseService* facade = m_options.facade;
     if (facade) {
         o.hiddenChatIds = &facade->hiddenChatIdsNotifier;
-        o.presence = &PresenceService::instance();
-        o.startPresence = [] {
-            PresenceApi::instance().initPresence();
-            spawn(PresenceApi::instance().updateUserPresence(), u"presence"_s);
+        o.presence = m_presence.get();
+        o.startPresence = [pings = m_presenceApi.get()] {
+            pings->initPresence();
+            spawn(pings->updateUserPresence(), u"presence"_s);
         };
         o.blockUser = [social = m_socialGraph.get()](QString userId) {
             return social->blockUser(userId);

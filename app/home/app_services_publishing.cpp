@@ -20,6 +20,11 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
+QCoro::Task<QJsonObject> userSettings(UserSettingsApi* settings) {
+    const JsonRow row = co_await settings->fetchSettings();
+    co_return row.map();
+}
+
 namespace {
 
 void openComposerWith(PublishingContext* ctx, QWidget* from, QString spaceId, QString spaceName,
@@ -34,11 +39,6 @@ void openComposerWith(PublishingContext* ctx, QWidget* from, QString spaceId, QS
                 onPosted();
         },
         ctx->sheet);
-}
-
-QCoro::Task<QJsonObject> userSettings(UserSettingsApi* settings) {
-    const JsonRow row = co_await settings->fetchSettings();
-    co_return row.map();
 }
 
 QCoro::Task<PostSettingsScreen::Targets> userSpaceTargets(SpacesApi* api) {

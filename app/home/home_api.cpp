@@ -25,12 +25,6 @@ HomeApi::HomeApi()
 HomeApi::HomeApi(Options options)
     : m_options(options) {}
 
-HomeApi& HomeApi::instance() {
-    // Never destroyed, like the facade it reads through.
-    static HomeApi* api = new HomeApi();
-    return *api;
-}
-
 SupabaseService& HomeApi::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
 }

@@ -22,8 +22,6 @@ public:
 
     HomeApi();
     explicit HomeApi(Options options);
-    // The process default, on the process's facade.
-    static HomeApi& instance();
 
     // Counts of the last 24 hours are taken from _countsSince: UTC with "Z", so the backend
     // never reads the device's zone into them.

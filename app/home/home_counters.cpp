@@ -18,25 +18,25 @@ namespace halvio {
 
 namespace {
 
-QCoro::Task<int> unreadChatsFromBackend() {
+QCoro::Task<int> unreadChatsFromBackend(HomeApi* api) {
     if (!SupabaseService::hasClient())
         co_return 0;
-    co_return co_await HomeApi::instance().getUnreadChatsCount();
+    co_return co_await api->getUnreadChatsCount();
 }
 
-QCoro::Task<int> newVideosFromBackend() {
+QCoro::Task<int> newVideosFromBackend(HomeApi* api) {
     if (!SupabaseService::hasClient())
         co_return 0;
-    co_return co_await HomeApi::instance().getNewVideosCount();
+    co_return co_await api->getNewVideosCount();
 }
 
 } // namespace
 
-HomeCounters::Loaders HomeCounters::backendLoaders() {
+HomeCounters::Loaders HomeCounters::backendLoaders(HomeApi& api) {
     return {
         .unreadNotifications = {},
-        .unreadChats = unreadChatsFromBackend,
-        .newVideos = newVideosFromBackend,
+        .unreadChats = [api = &api] { return unreadChatsFromBackend(api); },
+        .newVideos = [api = &api] { return newVideosFromBackend(api); },
     };
 }
 

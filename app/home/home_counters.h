@@ -13,6 +13,8 @@ class QTimer;
 
 namespace halvio {
 
+class HomeApi;
+
 // The home shell's three badge counts and the two periodic reloads that keep them fresh while
 // the shell lives. The timers are children of this object, which the shell owns: they stop with
 // the shell, and a reload still in flight when it goes drops its result.
@@ -26,12 +28,12 @@ public:
         Loader unreadChats;
         Loader newVideos;
     };
-    // The chat and video counts of SupabaseService; the notifications count is the
+    // The chat and video counts of the root's shell calls; the notifications count is the
     // notifications area's, which the shell's services set.
-    static Loaders backendLoaders();
+    static Loaders backendLoaders(HomeApi& api);
 
     struct Options {
-        Loaders loaders = backendLoaders();
+        Loaders loaders = {}; // empty: no counts
         // Whether a user was signed in when the shell started; only then is there a timer
         // reloading every count (the unread-chat timer runs in any case).
         bool signedIn = false;

@@ -108,6 +108,15 @@ QCoro::Task<> nothingToDo() {
     co_return;
 }
 
+QCoro::Task<> startPresenceOf(QPointer<PresenceService> presence) {
+    if (presence)
+        co_await presence->startPresenceService();
+}
+
+QCoro::Task<> stopPresenceOf(std::shared_ptr<AppServices> root) {
+    co_await root->presence().stopPresenceService();
+}
+
 QCoro::Task<> inPresenceOrder(std::function<QCoro::Task<>()> step) {
     try {
         auto queued = [step = std::move(step)] { return step(); };
@@ -193,6 +202,7 @@ QWidget* settingsSlotPage(AppServices& root, QWidget* parent) {
     AppSettingsPage::Options options;
     options.screens = root.settingsScreens();
     options.settings = options.screens.userSettings;
+    options.api = &root.settingsApi();
     auto* page = new AppSettingsPage(std::move(options), parent);
     page->setBackVisible(false);
     return page;
@@ -208,7 +218,7 @@ QCoro::Task<bool> markAllNotificationsOf(NotificationsApi* notifications) {
 HomePage::Services HomePage::backendServices(AppServices& root) {
     Services s;
     s.root = &root;
-    s.counters.loaders = HomeCounters::backendLoaders();
+    s.counters.loaders = HomeCounters::backendLoaders(root.homeApi());
     // The badge counts what the notifications tab lists.
     NotificationsApi* notifications = &root.notifications();
     s.counters.loaders.unreadNotifications = [notifications] {
@@ -227,13 +237,13 @@ HomePage::Services HomePage::backendServices(AppServices& root) {
         return VideosPage::warmUp(videosRoot->videos(), owner);
     };
     if (SupabaseService::hasClient()) {
-        s.startPresence = [] {
-            return inPresenceOrder(
-                [] { return PresenceService::instance().startPresenceService(); });
+        QPointer<PresenceService> presence = &root.presence();
+        s.startPresence = [presence] {
+            return inPresenceOrder([presence] { return startPresenceOf(presence); });
         };
-        s.stopPresence = [] {
-            return inPresenceOrder(
-                [] { return PresenceService::instance().stopPresenceService(); });
+        // The stop holds the root: its service stays until the offline row is written.
+        s.stopPresence = [root = root.shared_from_this()] {
+            return inPresenceOrder([root] { return stopPresenceOf(root); });
         };
     }
     return s;
@@ -349,8 +359,10 @@ HomePage::HomePage(Services services, QWidget* parent)
     connect(this, &HomePage::mainMenuRequested, this, [this] {
         Navigator* nav = appNavigatorKey();
         MainMenuPage::Options menuOptions;
-        if (m_services.root)
+        if (m_services.root) {
+            menuOptions.api = &m_services.root->mainMenu();
             menuOptions.settings = m_services.root->settingsScreens();
+        }
         auto* menu = new MainMenuPage(menuOptions);
         connect(menu, &MainMenuPage::profileRequested, this, &HomePage::profileRequested);
         // A section of the menu is a page of the shell: the menu closes over it.
@@ -922,25 +934,30 @@ void HomePage::pushSettingsScreen(SettingsEntry entry) {
     Navigator* nav = appNavigatorKey();
     if (!nav)
         nav = &Navigator::of(this);
-    SettingsScreens screens =
-        m_services.root ? m_services.root->settingsScreens() : SettingsScreens{};
+    // The settings pages read and write the root's settings: a shell without one has none.
+    if (!m_services.root) {
+        ScreenOpener::showNotAvailable(this, u"الإعدادات"_s);
+        return;
+    }
+    SettingsScreens screens = m_services.root->settingsScreens();
     QWidget* page = nullptr;
     switch (entry) {
     case SettingsEntry::Settings: {
         AppSettingsPage::Options options;
         options.screens = std::move(screens);
         options.settings = options.screens.userSettings;
+        options.api = &m_services.root->settingsApi();
         page = new AppSettingsPage(std::move(options));
         break;
     }
     case SettingsEntry::Security:
-        page = new SecurityPrivacyPage();
+        page = new SecurityPrivacyPage(screens);
         break;
     case SettingsEntry::Accounts:
         page = new AccountsPage({nullptr, std::move(screens)});
         break;
     }
-    nav->push(m_services.root ? m_services.root->keepAliveWith(page) : page);
+    nav->push(m_services.root->keepAliveWith(page));
 }
 
 QCoro::Task<> HomePage::desktopLogout() {

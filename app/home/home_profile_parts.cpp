@@ -51,7 +51,8 @@ void HomeProfileParts::openAccountSwitcher(ProfilePage& page) {
 }
 
 void HomeProfileParts::openPictureSheet(ProfilePage& page) {
-    ProfileManageScreens::openPictureSheet(page, m_root.profileManage(), m_root.picker());
+    ProfileManageScreens::openPictureSheet(page, m_root.profileManage(), m_root.picker(),
+                                           m_root.media());
 }
 
 void HomeProfileParts::openEditDialog(ProfilePage& page) {

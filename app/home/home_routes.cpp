@@ -83,7 +83,11 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
         information(Route::AboutUs, routes::aboutUs,
                     []() -> QWidget* { return new AboutUsPage(); }),
         {Route::SecurityPrivacy, routes::securityPrivacy,
-         [](const RouteState&) -> QWidget* { return new SecurityPrivacyPage(); }, true},
+         [services](const RouteState&) -> QWidget* {
+             const std::shared_ptr<AppServices> root = services();
+             return root->keepAliveWith(new SecurityPrivacyPage(root->settingsScreens()));
+         },
+         true},
         {Route::Post, u"/post/:id"_s,
          [services](const RouteState& state) {
              const std::shared_ptr<AppServices> root = services();
@@ -102,11 +106,12 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
          [services](const RouteState& s) {
              const std::shared_ptr<AppServices> root = services();
              const std::weak_ptr<AppServices> weak = root;
-             auto* page = new ProfileRoutePage(
-                 s.param(u"username"_s), [weak](const QString& userId, const QString& name) {
-                     const std::shared_ptr<AppServices> alive = weak.lock();
-                     return alive ? alive->profilePage(userId, name) : nullptr;
-                 });
+             auto* page =
+                 new ProfileRoutePage(s.param(u"username"_s), root->homeApi(),
+                                      [weak](const QString& userId, const QString& name) {
+                                          const std::shared_ptr<AppServices> alive = weak.lock();
+                                          return alive ? alive->profilePage(userId, name) : nullptr;
+                                      });
              return root->keepAliveWith(page);
          },
          true},

@@ -73,7 +73,8 @@ void HomeScreens::openShareOptions(QWidget* card, const Post& post) {
 
 void HomeScreens::openReactionDetails(QWidget* card, const Post& post) {
     if (card)
-        AsyncReactionDetailsSheet::show(card, m_root.posts().lists, post.id, post.reactionCounts);
+        AsyncReactionDetailsSheet::show(card, m_root.posts().lists, m_root.follows(), post.id,
+                                        post.reactionCounts);
 }
 
 void HomeScreens::openCommentPermissionSheet(QWidget* from, const QString& permission,

@@ -35,10 +35,11 @@ QWidget* notFoundPage() {
 
 } // namespace
 
-ProfileRoutePage::ProfileRoutePage(const QString& username, ProfileBuilder profilePage,
-                                   QWidget* parent)
+ProfileRoutePage::ProfileRoutePage(const QString& username, HomeApi& api,
+                                   ProfileBuilder profilePage, QWidget* parent)
     : QWidget(parent)
     , m_username(username)
+    , m_api(api)
     , m_profilePage(std::move(profilePage))
     , m_stack(new QStackedLayout(this)) {
     setObjectName(u"profileRoutePage"_s);
@@ -66,7 +67,7 @@ QCoro::Task<> ProfileRoutePage::_lookUp() {
     const QString name = m_username;
     std::optional<QString> userId;
     try {
-        userId = co_await HomeApi::instance().fetchUserIdByUsername(name);
+        userId = co_await m_api.fetchUserIdByUsername(name);
     } catch (const std::exception& e) {
         qCDebug(lcHome) << "profile by user name failed:" << ErrorUtils::errorText(e);
     }

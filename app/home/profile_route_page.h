@@ -10,6 +10,8 @@ class QStackedLayout;
 
 namespace halvio {
 
+class HomeApi;
+
 // The page of "/:username": looks the user name up in `profiles` and shows the profile, or the
 // user-not-found page for reserved words and names that match no row.
 class ProfileRoutePage : public QWidget {
@@ -18,7 +20,8 @@ public:
     // Builds the profile page of the user found (id, the name looked up).
     using ProfileBuilder = std::function<QWidget*(const QString& userId, const QString& name)>;
 
-    ProfileRoutePage(const QString& username, ProfileBuilder profilePage,
+    // `api`: the root's shell calls, which look the name up.
+    ProfileRoutePage(const QString& username, HomeApi& api, ProfileBuilder profilePage,
                      QWidget* parent = nullptr);
 
     QString username() const { return m_username; }
@@ -34,6 +37,7 @@ private:
     void _show(QWidget* page);
 
     QString m_username;
+    HomeApi& m_api;
     ProfileBuilder m_profilePage;
     QString m_userId;
     bool m_finished = false;

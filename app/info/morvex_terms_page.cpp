@@ -12,7 +12,6 @@
 #include "app/info/report_issue_page.h"
 #include "app/info/support_center_page.h"
 #include "app/settings/account_deletion_page.h"
-#include "app/settings/security_privacy_page.h"
 #include "platform/ui/navigator.h"
 
 #include <QHBoxLayout>
@@ -59,8 +58,6 @@ QWidget* pageNamed(const QString& name) {
         return new FAQPage();
     if (name == u"PrivacyPolicyPage")
         return new PrivacyPolicyPage();
-    if (name == u"SecurityPrivacyPage")
-        return new SecurityPrivacyPage();
     if (name == u"AccountDeletionPage")
         return new AccountDeletionPage();
     return nullptr;

@@ -48,12 +48,6 @@ MainMenuApi::MainMenuApi()
 MainMenuApi::MainMenuApi(Options options)
     : m_options(options) {}
 
-MainMenuApi& MainMenuApi::instance() {
-    // Never destroyed, like the facade it reads through.
-    static MainMenuApi* api = new MainMenuApi();
-    return *api;
-}
-
 SupabaseService& MainMenuApi::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
 }
@@ -123,15 +117,21 @@ QCoro::Task<bool> MainMenuApi::recordCurrentSessionOnce() {
     if (prefs.getString(recordedSessionKey) == key || m_sessionRecordInFlight == key)
         co_return false;
     m_sessionRecordInFlight = key;
+    // The API may go with its root while the record runs: nothing of it is read after that.
+    const supabase::RequestScope requests = m_requests.scope();
     try {
         co_await m_sessionRecordStep();
     } catch (const std::exception& e) {
         api::rethrowIfCancelled();
+        if (requests.ended())
+            co_return false;
         // Not marked: the next opening of the menu tries again.
         m_sessionRecordInFlight.clear();
         qCDebug(lcMainMenu) << "session not recorded:" << e.what();
         co_return false;
     }
+    if (requests.ended())
+        co_return false;
     m_sessionRecordInFlight.clear();
     prefs.setString(recordedSessionKey, key);
     co_return true;

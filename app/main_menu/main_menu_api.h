@@ -27,8 +27,6 @@ public:
 
     MainMenuApi();
     explicit MainMenuApi(Options options);
-    // The process default, on the process's facade and store.
-    static MainMenuApi& instance();
 
     // The signed-in user's name, avatar, bio and user name; none without a row. Throws when
     // nobody is signed in or the read fails.

@@ -187,9 +187,6 @@ QUrl MainMenuPage::webSitePage(const QString& path) {
     return QUrl(site + path);
 }
 
-MainMenuPage::MainMenuPage(QWidget* parent)
-    : MainMenuPage(Options{}, parent) {}
-
 MainMenuPage::MainMenuPage(Options options, QWidget* parent)
     : QWidget(parent)
     , m_options(std::move(options)) {
@@ -228,8 +225,8 @@ MainMenuPage::MainMenuPage(Options options, QWidget* parent)
     _loadAppVersion();
     spawn(_loadOfficialAccount(), u"main menu official account"_s);
     // Recorded once per sign-in, not once per opening of the menu.
-    if (SupabaseService::hasClient())
-        spawn(MainMenuApi::instance().recordCurrentSessionOnce(), u"session record"_s);
+    if (m_options.api && SupabaseService::hasClient())
+        spawn(m_options.api->recordCurrentSessionOnce(), u"session record"_s);
     _refreshCounts();
 }
 
@@ -364,10 +361,11 @@ void MainMenuPage::_showProfile() {
 
 QCoro::Task<> MainMenuPage::_loadUserProfile() {
     QPointer self{this};
-    if (!SupabaseService::hasClient() || !SupabaseService::instance().getCurrentUserId())
+    if (!m_options.api || !SupabaseService::hasClient() ||
+        !SupabaseService::instance().getCurrentUserId())
         co_return; // the card keeps its progress indicator
     try {
-        auto profile = co_await MainMenuApi::instance().fetchMenuProfile();
+        auto profile = co_await m_options.api->fetchMenuProfile();
         if (!self)
             co_return;
         m_userProfile = std::move(profile);
@@ -391,8 +389,8 @@ void MainMenuPage::_loadAppVersion() {
 // ---- Administration ----
 
 bool MainMenuPage::showsAdministration() const {
-    return SupabaseService::hasClient() &&
-           MainMenuApi::instance().isOfficialAccount(m_officialUserId);
+    return m_options.api && SupabaseService::hasClient() &&
+           m_options.api->isOfficialAccount(m_officialUserId);
 }
 
 QWidget* MainMenuPage::_buildAdminEntry() {
@@ -410,10 +408,11 @@ QWidget* MainMenuPage::_buildAdminEntry() {
 
 QCoro::Task<> MainMenuPage::_loadOfficialAccount() {
     QPointer self{this};
-    if (!SupabaseService::hasClient() || !SupabaseService::instance().getCurrentUserId())
+    if (!m_options.api || !SupabaseService::hasClient() ||
+        !SupabaseService::instance().getCurrentUserId())
         co_return;
     try {
-        auto official = co_await MainMenuApi::instance().fetchOfficialUserId();
+        auto official = co_await m_options.api->fetchOfficialUserId();
         if (!self)
             co_return;
         m_officialUserId = std::move(official);
@@ -502,9 +501,10 @@ void MainMenuPage::_updateSectionsToggle() {
 }
 
 QCoro::Task<int> MainMenuPage::_fetchSectionCount(MainMenuSection section) {
-    if (!SupabaseService::hasClient() || !SupabaseService::instance().getCurrentUserId())
+    if (!m_options.api || !SupabaseService::hasClient() ||
+        !SupabaseService::instance().getCurrentUserId())
         co_return 0;
-    auto& api = MainMenuApi::instance();
+    MainMenuApi& api = *m_options.api;
     try {
         switch (section) {
         case MainMenuSection::Spaces:
@@ -643,10 +643,11 @@ void MainMenuPage::_showLinkedApps() {
 QCoro::Task<> MainMenuPage::_loadLinkedApps() {
     QPointer self{this};
     QList<LinkedApp> apps;
-    if (SupabaseService::hasClient() && SupabaseService::instance().getCurrentUserId()) {
+    if (m_options.api && SupabaseService::hasClient() &&
+        SupabaseService::instance().getCurrentUserId()) {
         try {
             int skipped = 0;
-            apps = co_await MainMenuApi::instance().fetchLinkedApps(&skipped);
+            apps = co_await m_options.api->fetchLinkedApps(&skipped);
             if (!self)
                 co_return;
             if (skipped > 0)
@@ -815,7 +816,7 @@ void MainMenuPage::_opensSettingsPage(MenuEntryRow* entry, const QString& title)
              options.settings = screens.userSettings;
              return new PrivacySettingsPage(options);
          }},
-        {u"إعدادات الأمان"_s, [] { return new SecuritySubPage(); }},
+        {u"إعدادات الأمان"_s, [screens] { return new SecuritySubPage(*screens.security); }},
         {u"إدارة الحساب"_s, [] { return new AccountManagementPage(); }},
         {u"الحسابات"_s,
          [screens] {

@@ -22,6 +22,7 @@ class QVBoxLayout;
 
 namespace halvio {
 
+class MainMenuApi;
 class MenuAccordion;
 class MenuEntryRow;
 class MenuGrid;
@@ -36,13 +37,14 @@ class MainMenuPage : public QWidget {
     Q_OBJECT
 public:
     struct Options {
+        // The root's menu calls; null (a shell without a root): the menu reads nothing.
+        MainMenuApi* api = nullptr;
         // Hands a link to the system; true when it was taken.
         std::function<bool(const QUrl&)> openLink = MenuLinkOpener::open;
         // The other areas' screens the settings entries lead to.
         SettingsScreens settings = {};
     };
 
-    explicit MainMenuPage(QWidget* parent = nullptr);
     explicit MainMenuPage(Options options, QWidget* parent = nullptr);
     ~MainMenuPage() override;
 

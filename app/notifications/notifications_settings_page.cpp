@@ -46,9 +46,6 @@ const QList<NotificationsSettingsPage::Switch>& NotificationsSettingsPage::switc
     return all;
 }
 
-NotificationsSettingsPage::NotificationsSettingsPage()
-    : NotificationsSettingsPage(Options{}) {}
-
 NotificationsSettingsPage::NotificationsSettingsPage(Options options, QWidget* parent)
     : QWidget(parent)
     , m_options(options) {
@@ -146,7 +143,7 @@ NotificationsSettingsPage::NotificationsSettingsPage(Options options, QWidget* p
 }
 
 UserSettingsApi& NotificationsSettingsPage::settings() const {
-    return m_options.settings ? *m_options.settings : UserSettingsApi::instance();
+    return *m_options.settings;
 }
 
 bool NotificationsSettingsPage::value(const QString& key) const {

@@ -20,9 +20,8 @@ class NotificationsSettingsPage : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        UserSettingsApi* settings = nullptr; // null: the process's settings
+        UserSettingsApi* settings = nullptr; // required: the root's
     };
-    NotificationsSettingsPage();
     explicit NotificationsSettingsPage(Options options, QWidget* parent = nullptr);
 
     struct Switch {

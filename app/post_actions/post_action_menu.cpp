@@ -5,7 +5,6 @@
 #include "app/core/error_utils.h"
 #include "app/core/screen_opener.h"
 #include "app/core/user_facing_error.h"
-#include "app/media/media_save_service.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/post_actions/post_actions_sheet.h"
 #include "app/post_actions/post_hide_options_sheet.h"
@@ -18,7 +17,6 @@
 #include "app/posts/posts_parts.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/social_graph_api.h"
-#include "platform/media/media_save_targets.h"
 #include "platform/ui/confirm.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/snack_bar.h"
@@ -99,11 +97,6 @@ std::optional<QString> menuViewer(PostCard* card) {
     return posts ? posts->currentUserId() : std::nullopt;
 }
 
-FollowRequestService& menuFollows(PostCard* card) {
-    FollowRequestService* follows = card->context().follows;
-    return follows ? *follows : FollowRequestService::instance();
-}
-
 void menuChanged(PostCard* card) {
     if (const auto& changed = card->options().onChanged)
         changed();
@@ -154,22 +147,6 @@ QCoro::Task<std::optional<QString>> menuAskForText(QWidget* context, QString cur
 }
 
 } // namespace
-
-PostActionMenu::Services& PostActionMenu::services() {
-    static Services made = [] {
-        Services s;
-        s.share = [](QStringList files, QString text) {
-            return media::MediaSaveTargets::shareFiles(files, text);
-        };
-        s.shareImageFromUrl = [](QString url, QString text) {
-            return MediaSaveService::shareImageFromUrl(url, text);
-        };
-        s.copyText = [](QString text) { media::MediaSaveTargets::copyText(text); };
-        s.temporaryFolder = [] { return QDir::tempPath(); };
-        return s;
-    }();
-    return made;
-}
 
 QString PostActionMenu::mediaWord(const Post& post) {
     if (post.type == PostType::Video)
@@ -484,7 +461,14 @@ QCoro::Task<> PostActionMenu::toggleFollow(PostCard* card) {
     PostCardLoader* loader = card->context().loader;
     const bool wasFollowing =
         menuIsFollowing(loader ? loader->authorFollowStatus(authorId) : QString());
-    FollowRequestService& follows = menuFollows(card);
+    // A card without the follow model (another client's root) cannot change the relation.
+    FollowRequestService* model = card->context().follows;
+    if (!model) {
+        menuSnack(card, wasFollowing ? FollowRequestService::cancelFailedText()
+                                     : FollowRequestService::sendFailedText());
+        co_return;
+    }
+    FollowRequestService& follows = *model;
     FollowAnswer answer;
     try {
         if (wasFollowing)
@@ -604,13 +588,15 @@ QCoro::Task<> PostActionMenu::shareAsImage(PostCard* card) {
     QPointer<PostCard> guard{card};
     const Post post = card->post();
     const QString media = menuMediaOf(post);
+    const PostCardContext& reach = card->context();
+    const auto share = reach.shareFiles;
     try {
         if (!media.isEmpty() && menuIsVideoAddress(media)) {
-            services().share({}, postWebLink(post.id));
+            share({}, postWebLink(post.id));
             co_return;
         }
         if (!media.isEmpty()) {
-            auto shareImage = services().shareImageFromUrl;
+            auto shareImage = reach.shareImageFromUrl;
             const QString content = post.content;
             const bool shared = co_await shareImage(media, content);
             if (guard && !shared)
@@ -632,13 +618,13 @@ QCoro::Task<> PostActionMenu::shareAsImage(PostCard* card) {
             co_return;
         }
         const QString path =
-            QDir(services().temporaryFolder())
+            QDir(reach.temporaryFolder())
                 .filePath(u"shared_post_%1.png"_s.arg(QDateTime::currentMSecsSinceEpoch()));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             throw std::runtime_error("the picture could not be written");
         file.close();
-        services().share({path}, post.content);
+        share({path}, post.content);
     } catch (const std::exception& e) {
         if (guard)
             menuErrorSnack(card, e, u"فشل مشاركة كصورة"_s);
@@ -651,15 +637,19 @@ void PostActionMenu::copyPostText(PostCard* card) {
         menuSnack(card, u"لا يوجد نص لنسخه"_s);
         return;
     }
+    const PostCardContext& reach = card->context();
     try {
-        services().copyText(text);
+        reach.copyText(text);
     } catch (const std::exception& e) {
         menuErrorSnack(card, e, u"فشل نسخ النص"_s);
         return;
     }
     SnackBarOptions options;
     options.actionLabel = u"مشاركة"_s;
-    options.action = [text] { services().share({}, text); };
+    options.action = [share = reach.shareFiles, text] {
+        if (share)
+            share({}, text);
+    };
     showSnackBar(card, u"تم نسخ نص المنشور"_s, options);
 }
 

@@ -32,18 +32,6 @@ public:
         QString caption;
     };
 
-    // What the menu reaches outside the card. Each hook has a working default; tests and other
-    // areas replace them.
-    struct Services {
-        // The system share target: files (may be empty) and a text. False when nothing took it.
-        std::function<bool(QStringList files, QString text)> share;
-        std::function<QCoro::Task<bool>(QString url, QString text)> shareImageFromUrl;
-        std::function<void(QString text)> copyText;
-        // Where the text picture is written.
-        std::function<QString()> temporaryFolder;
-    };
-    static Services& services();
-
     // The entries for the viewer (none: signed out) and the post, in menu order.
     // `followStatus` is the card's view of the author; `inWatchLater` the reader's own list.
     static QList<PostActionItem> entries(const Post& post, const std::optional<QString>& viewerId,

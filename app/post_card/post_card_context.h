@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -70,6 +71,14 @@ struct PostCardContext {
     media::MediaPicker* picker = nullptr;
     std::function<std::unique_ptr<media::AudioRecorder>()> makeRecorder;
     std::function<QCoro::Task<std::optional<QString>>(QWidget*)> pickSticker;
+
+    // The action menu's reach outside the card (empty: the entry says it failed): the system
+    // share target (files, may be empty, and a text; false when nothing took it), a picture
+    // shared from its address, the clipboard, and the folder the text picture is written to.
+    std::function<bool(QStringList files, QString text)> shareFiles;
+    std::function<QCoro::Task<bool>(QString url, QString text)> shareImageFromUrl;
+    std::function<void(QString text)> copyText;
+    std::function<QString()> temporaryFolder;
 };
 
 } // namespace halvio

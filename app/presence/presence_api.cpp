@@ -5,6 +5,7 @@
 #include "app/core/api_calls.h"
 
 #include "app/core/supabase_service.h"
+#include "app/core/user_settings_api.h"
 #include "app/presence/presence_logging.h"
 #include "platform/supabase/realtime_channel.h"
 #include "platform/supabase/supabase_client.h"
@@ -39,12 +40,10 @@ PresenceApi::PresenceApi()
 PresenceApi::PresenceApi(Options options)
     : m_options(options) {}
 
-PresenceApi::~PresenceApi() = default;
-
-PresenceApi& PresenceApi::instance() {
-    // Never destroyed: its timer and channel belong to the client, which outlives screens.
-    static PresenceApi* api = new PresenceApi();
-    return *api;
+PresenceApi::~PresenceApi() {
+    // It goes with its root: the channel and the timer that call into it go first.
+    leaveChannel();
+    delete m_pingTimer.data();
 }
 
 SupabaseService& PresenceApi::service() const {
@@ -119,8 +118,11 @@ QCoro::Task<> PresenceApi::_sendPing() {
     const auto uid = service().getCurrentUserId();
     if (!uid || !m_channel)
         co_return;
-    const QJsonObject settings = co_await service().fetchSettings();
-    if (service().getCurrentUserId() != uid)
+    // The API may go with its root while a ping waits: nothing of it is read after that.
+    const supabase::RequestScope requests = m_requests.scope();
+    const JsonRow stored = co_await m_options.settings->fetchSettings();
+    const QJsonObject settings = stored.map();
+    if (requests.ended() || service().getCurrentUserId() != uid)
         co_return;
     if (!showsOnlineStatus(settings)) {
         // A hidden user is not announced, not even to this device's own lists.
@@ -140,7 +142,7 @@ QCoro::Task<> PresenceApi::_sendPing() {
         qCDebug(lcPresence) << "presence ping not sent:" << e.what();
     }
     // Signed out while the ping travelled: the set was emptied for the next user.
-    if (service().getCurrentUserId() == uid)
+    if (!requests.ended() && service().getCurrentUserId() == uid)
         _registerPing(*uid);
 }
 

@@ -21,6 +21,7 @@ class QTimer;
 namespace halvio {
 
 class SupabaseService;
+class UserSettingsApi;
 
 namespace supabase {
 class RealtimeChannel;
@@ -33,14 +34,13 @@ class RealtimeChannel;
 class PresenceApi {
 public:
     struct Options {
-        SupabaseService* service = nullptr; // null: the process's facade
+        SupabaseService* service = nullptr;  // null: the process's facade
+        UserSettingsApi* settings = nullptr; // required: whether the user shows as online
     };
 
     PresenceApi();
     explicit PresenceApi(Options options);
     ~PresenceApi();
-    // The process default, on the process's facade.
-    static PresenceApi& instance();
 
     // Joins the channel and starts pinging; nothing when signed out or already joined. A sign-out
     // leaves the channel, stops the pings and forgets who was seen.

@@ -42,24 +42,13 @@ QCoro::Task<> stopPresenceBeforeSessionEnds(QPointer<PresenceService> service) {
 
 } // namespace
 
-PresenceService& PresenceService::instance() {
-    static PresenceService* service = [] {
-        SupabaseService& facade = SupabaseService::instance();
-        Options options;
-        options.readSettings = [&facade] { return facade.fetchSettings(); };
-        options.pingedUserIds = &PresenceApi::instance().onlineUserIdsNotifier();
-        // Lives as long as the application object.
-        auto* made =
-            new PresenceService(facade.client(), std::move(options), QCoreApplication::instance());
-        QPointer<PresenceService> weak = made;
-        facade.setSessionEndSteps([weak] { return stopPresenceBeforeSessionEnds(weak); },
-                                  [weak] {
-                                      if (weak)
-                                          weak->resumeAfterAccountSwitch();
-                                  });
-        return made;
-    }();
-    return *service;
+void PresenceService::followSessionEndsOf(SupabaseService& facade) {
+    QPointer<PresenceService> weak = this;
+    facade.setSessionEndSteps([weak] { return stopPresenceBeforeSessionEnds(weak); },
+                              [weak] {
+                                  if (weak)
+                                      weak->resumeAfterAccountSwitch();
+                              });
 }
 
 PresenceService::PresenceService(supabase::SupabaseClient& client, Options options, QObject* parent)

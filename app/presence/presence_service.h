@@ -26,6 +26,8 @@ class QTimer;
 
 namespace halvio {
 
+class SupabaseService;
+
 namespace supabase {
 class SupabaseClient;
 class RealtimeTableStream;
@@ -58,10 +60,9 @@ public:
         std::chrono::milliseconds heartbeatInterval{15000};
     };
 
-    // The process's service: the process's backend client, the facade's settings read and ping
-    // set, following the application's state. Made on first use, kept until the application
-    // object goes.
-    static PresenceService& instance();
+    // Stops before the facade's session ends and starts again after an account switch; a later
+    // service's call takes the steps over, and a gone service's steps do nothing.
+    void followSessionEndsOf(SupabaseService& facade);
 
     PresenceService(supabase::SupabaseClient& client, Options options, QObject* parent = nullptr);
     explicit PresenceService(supabase::SupabaseClient& client, QObject* parent = nullptr);

@@ -408,7 +408,7 @@ QCoro::Task<> ProfilePage::_loadRelationshipState() {
     if (!self)
         co_return;
     try {
-        status = co_await FollowRequestService::instance().getFollowStatus(userId);
+        status = co_await reads().follows().getFollowStatus(userId);
     } catch (...) {
     }
     if (!self)

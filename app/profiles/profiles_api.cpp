@@ -117,7 +117,7 @@ AccountsApi& ProfilesApi::accounts() const {
 }
 
 UserSettingsApi& ProfilesApi::settings() const {
-    return m_options.settings ? *m_options.settings : UserSettingsApi::instance();
+    return *m_options.settings;
 }
 
 QCoro::Task<std::optional<UserProfile>> ProfilesApi::fetchProfile(QString userId) {

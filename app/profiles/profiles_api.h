@@ -18,6 +18,7 @@
 namespace halvio {
 
 class AccountsApi;
+class FollowRequestService;
 class PostReadsApi;
 class SocialGraphApi;
 class SupabaseService;
@@ -29,10 +30,11 @@ class UserSettingsApi;
 class ProfilesApi {
 public:
     struct Options {
-        SupabaseService* service = nullptr;    // null: the process's facade
-        AccountsApi* accounts = nullptr;       // null: the process's accounts area
-        UserSettingsApi* settings = nullptr;   // null: the process's settings
-        SocialGraphApi* socialGraph = nullptr; // required: the root's
+        SupabaseService* service = nullptr;      // null: the process's facade
+        AccountsApi* accounts = nullptr;         // null: the process's accounts area
+        UserSettingsApi* settings = nullptr;     // required: the root's
+        SocialGraphApi* socialGraph = nullptr;   // required: the root's
+        FollowRequestService* follows = nullptr; // required: the root's
         // What its requests belong to; null: itself.
         QObject* requestOwner = nullptr;
     };
@@ -81,6 +83,7 @@ public:
 
     PostReadsApi& posts() const { return *m_posts; }
     SocialGraphApi& socialGraph() const;
+    FollowRequestService& follows() const { return *m_options.follows; }
     UserSettingsApi& settings() const;
 
 private:

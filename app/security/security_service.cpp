@@ -35,11 +35,6 @@ SecurityService::SecurityService()
 SecurityService::SecurityService(Options options)
     : m_options(options) {}
 
-SecurityService& SecurityService::instance() {
-    static SecurityService* service = new SecurityService();
-    return *service;
-}
-
 supabase::SupabaseClient& SecurityService::client() const {
     return m_options.client ? *m_options.client : SupabaseService::instance().client();
 }

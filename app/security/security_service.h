@@ -35,8 +35,6 @@ public:
 
     SecurityService();
     explicit SecurityService(Options options);
-    // The process default.
-    static SecurityService& instance();
 
     // Made and stored on first use, then never changed.
     QString deviceId();

@@ -41,18 +41,11 @@ const QList<AppSettingsPage::Switch>& AppSettingsPage::notificationSwitches() {
     return all;
 }
 
-AppSettingsPage::AppSettingsPage()
-    : AppSettingsPage(Options{}) {}
-
 AppSettingsPage::~AppSettingsPage() = default;
 
 AppSettingsPage::AppSettingsPage(Options options, QWidget* parent)
     : SettingsPageFrame(u"الإعدادات"_s, u"app_settings_page"_s, parent)
     , m_options(std::move(options)) {
-    if (!m_options.api) {
-        m_ownApi = std::make_unique<SettingsApi>(SettingsApi::Options{nullptr, this});
-        m_options.api = m_ownApi.get();
-    }
     QVBoxLayout* col = content();
 
     const auto listTile = [this](const QString& name, const QString& title, const QString& subtitle,
@@ -124,7 +117,7 @@ AppSettingsPage::AppSettingsPage(Options options, QWidget* parent)
 }
 
 UserSettingsApi& AppSettingsPage::settings() const {
-    return m_options.settings ? *m_options.settings : UserSettingsApi::instance();
+    return *m_options.settings;
 }
 
 PreferenceStore& AppSettingsPage::preferences() const {

@@ -30,8 +30,8 @@ class AppSettingsPage : public SettingsPageFrame {
     Q_OBJECT
 public:
     struct Options {
-        UserSettingsApi* settings = nullptr; // null: the process's settings
-        SettingsApi* api = nullptr;          // null: its own on the process's client
+        UserSettingsApi* settings = nullptr; // required: the root's
+        SettingsApi* api = nullptr;          // required: the root's
         PreferenceStore* preferences = nullptr;
         Box* cache = nullptr; // null: the box "cache"
         SettingsScreens screens;
@@ -46,7 +46,6 @@ public:
     };
     static const QList<Switch>& notificationSwitches();
 
-    AppSettingsPage();
     explicit AppSettingsPage(Options options, QWidget* parent = nullptr);
     ~AppSettingsPage() override;
 
@@ -75,7 +74,6 @@ private:
     PreferenceStore& preferences() const;
 
     Options m_options;
-    std::unique_ptr<SettingsApi> m_ownApi;
     SingleFlight<> m_save;
     QHash<QString, SwitchTile*> m_switches;
     SwitchTile* m_dark = nullptr;

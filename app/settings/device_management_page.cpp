@@ -27,9 +27,9 @@ QString DeviceManagementPage::formatTime(const QJsonValue& value, const QDateTim
     return at.toLocalTime().toString(u"yyyy/MM/dd HH:mm"_s);
 }
 
-DeviceManagementPage::DeviceManagementPage(SecurityService* security, QWidget* parent)
+DeviceManagementPage::DeviceManagementPage(SecurityService& security, QWidget* parent)
     : SettingsPageFrame(u"إدارة الأجهزة"_s, u"device_management_page"_s, parent)
-    , m_security(security) {
+    , m_security(&security) {
     m_list = new QWidget(this);
     new QVBoxLayout(m_list);
     content()->addWidget(m_list);
@@ -39,7 +39,7 @@ DeviceManagementPage::DeviceManagementPage(SecurityService* security, QWidget* p
 }
 
 SecurityService& DeviceManagementPage::security() const {
-    return m_security ? *m_security : SecurityService::instance();
+    return *m_security;
 }
 
 QCoro::Task<> DeviceManagementPage::_loadData() {

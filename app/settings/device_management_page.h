@@ -16,7 +16,7 @@ class SecurityService;
 class DeviceManagementPage : public SettingsPageFrame {
     Q_OBJECT
 public:
-    explicit DeviceManagementPage(SecurityService* security = nullptr, QWidget* parent = nullptr);
+    explicit DeviceManagementPage(SecurityService& security, QWidget* parent = nullptr);
 
     // A row's time in local time as "yyyy/MM/dd HH:mm"; `now` for a missing or unreadable one.
     static QString formatTime(const QJsonValue& value, const QDateTime& now);

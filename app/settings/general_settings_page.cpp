@@ -64,9 +64,6 @@ const QList<StyleChoice>& styleChoices() {
 
 } // namespace
 
-GeneralSettingsPage::GeneralSettingsPage()
-    : GeneralSettingsPage(Options{}) {}
-
 GeneralSettingsPage::GeneralSettingsPage(Options options, QWidget* parent)
     : SettingsPageFrame(u"الإعدادات العامة"_s, u"general_settings_page"_s, parent)
     , m_options(options) {
@@ -169,7 +166,7 @@ GeneralSettingsPage::GeneralSettingsPage(Options options, QWidget* parent)
 }
 
 UserSettingsApi& GeneralSettingsPage::settings() const {
-    return m_options.settings ? *m_options.settings : UserSettingsApi::instance();
+    return *m_options.settings;
 }
 
 PreferenceStore& GeneralSettingsPage::preferences() const {

@@ -25,11 +25,10 @@ class GeneralSettingsPage : public SettingsPageFrame {
     Q_OBJECT
 public:
     struct Options {
-        UserSettingsApi* settings = nullptr;
+        UserSettingsApi* settings = nullptr; // required: the root's
         PreferenceStore* preferences = nullptr;
         Box* cache = nullptr; // null: the box "cache"
     };
-    GeneralSettingsPage();
     explicit GeneralSettingsPage(Options options, QWidget* parent = nullptr);
 
     QString fontScale() const { return m_fontScale; }

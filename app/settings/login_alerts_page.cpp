@@ -18,9 +18,9 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-LoginAlertsPage::LoginAlertsPage(SecurityService* security, QWidget* parent)
+LoginAlertsPage::LoginAlertsPage(SecurityService& security, QWidget* parent)
     : SettingsPageFrame(u"تنبيهات تسجيل الدخول"_s, u"login_alerts_page"_s, parent)
-    , m_security(security) {
+    , m_security(&security) {
     m_switch = new SwitchTile(u"تلقي إشعارات عند تسجيل الدخول"_s,
                               u"سنخبرك عند تسجيل الدخول من جهاز أو متصفح جديد"_s, true,
                               u"notifications_active"_s, this);
@@ -42,7 +42,7 @@ LoginAlertsPage::LoginAlertsPage(SecurityService* security, QWidget* parent)
 }
 
 SecurityService& LoginAlertsPage::security() const {
-    return m_security ? *m_security : SecurityService::instance();
+    return *m_security;
 }
 
 QCoro::Task<> LoginAlertsPage::_loadData() {

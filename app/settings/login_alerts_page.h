@@ -16,7 +16,7 @@ class SwitchTile;
 class LoginAlertsPage : public SettingsPageFrame {
     Q_OBJECT
 public:
-    explicit LoginAlertsPage(SecurityService* security = nullptr, QWidget* parent = nullptr);
+    explicit LoginAlertsPage(SecurityService& security, QWidget* parent = nullptr);
 
     SwitchTile* alertSwitch() const { return m_switch; }
     const QList<JsonRow>& rows() const { return m_rows; }

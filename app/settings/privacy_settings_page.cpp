@@ -53,9 +53,6 @@ QString PrivacySettingsPage::audienceOf(const QJsonValue& stored) {
     return text == u"public"_s ? u"everyone"_s : text;
 }
 
-PrivacySettingsPage::PrivacySettingsPage()
-    : PrivacySettingsPage(Options{}) {}
-
 PrivacySettingsPage::PrivacySettingsPage(Options options, QWidget* parent)
     : SettingsPageFrame(u"إعدادات الخصوصية"_s, u"privacy_settings_page"_s, parent)
     , m_options(options) {
@@ -113,7 +110,7 @@ PrivacySettingsPage::PrivacySettingsPage(Options options, QWidget* parent)
 }
 
 UserSettingsApi& PrivacySettingsPage::settings() const {
-    return m_options.settings ? *m_options.settings : UserSettingsApi::instance();
+    return *m_options.settings;
 }
 
 QCoro::Task<> PrivacySettingsPage::_load() {

@@ -21,7 +21,7 @@ class PrivacySettingsPage : public SettingsPageFrame {
     Q_OBJECT
 public:
     struct Options {
-        UserSettingsApi* settings = nullptr;
+        UserSettingsApi* settings = nullptr; // required: the root's
     };
     struct Setting {
         QString section;
@@ -37,7 +37,6 @@ public:
     // "everyone" / "followers" / "none" as shown; a stored "public" reads as "everyone".
     static QString audienceOf(const QJsonValue& stored);
 
-    PrivacySettingsPage();
     explicit PrivacySettingsPage(Options options, QWidget* parent = nullptr);
 
     SwitchTile* switchFor(const QString& key) const { return m_switches.value(key); }

@@ -5,6 +5,7 @@
 #include "app/settings/privacy_settings_page.h"
 #include "app/settings/security_sub_page.h"
 #include "app/settings/settings_list_tile.h"
+#include "app/settings/settings_screens.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/navigator.h"
 
@@ -14,17 +15,22 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-SecurityPrivacyPage::SecurityPrivacyPage(QWidget* parent)
+SecurityPrivacyPage::SecurityPrivacyPage(const SettingsScreens& screens, QWidget* parent)
     : SettingsPageFrame(u"الأمان والخصوصية"_s, u"security_privacy_page"_s, parent) {
     QVBoxLayout* col = content();
     col->addWidget(_buildMenuCard(u"security_privacy_settings"_s, u"إعدادات الخصوصية"_s,
                                   u"التحكم في من يمكنه رؤية ملفك ومعلوماتك"_s, u"privacy_tip"_s,
                                   QColor(0x8E, 0x24, 0xAA),
-                                  [this] { Navigator::of(this).push(new PrivacySettingsPage()); }));
+                                  [this, settings = screens.userSettings] {
+                                      Navigator::of(this).push(new PrivacySettingsPage(
+                                          PrivacySettingsPage::Options{.settings = settings}));
+                                  }));
     col->addWidget(_buildMenuCard(u"security_security_settings"_s, u"إعدادات الأمان"_s,
                                   u"التحقق بخطوتين، تنبيهات الدخول، وإدارة الأجهزة"_s,
                                   u"security"_s, QColor(0x2E, 0x7D, 0x32),
-                                  [this] { Navigator::of(this).push(new SecuritySubPage()); }));
+                                  [this, security = screens.security] {
+                                      Navigator::of(this).push(new SecuritySubPage(*security));
+                                  }));
     col->addWidget(_buildMenuCard(u"security_account_management"_s, u"إدارة الحساب"_s,
                                   u"تحديث البريد، كلمة المرور، أو حذف الحساب"_s,
                                   u"manage_accounts"_s, QColor(0x15, 0x65, 0xC0), [this] {

@@ -4,12 +4,15 @@
 
 namespace halvio {
 
+struct SettingsScreens;
+
 // The top hub of privacy, security and account management; also the page of the route
 // "/security-privacy".
 class SecurityPrivacyPage : public SettingsPageFrame {
     Q_OBJECT
 public:
-    explicit SecurityPrivacyPage(QWidget* parent = nullptr);
+    // `screens`: the root's settings and security layer, which the pages read and change.
+    explicit SecurityPrivacyPage(const SettingsScreens& screens, QWidget* parent = nullptr);
 
 private:
     QWidget* _buildMenuCard(const QString& name, const QString& title, const QString& subtitle,

@@ -26,7 +26,7 @@ struct Item {
 
 } // namespace
 
-SecuritySubPage::SecuritySubPage(QWidget* parent)
+SecuritySubPage::SecuritySubPage(SecurityService& security, QWidget* parent)
     : SettingsPageFrame(u"إعدادات الأمان"_s, u"security_sub_page"_s, parent) {
     const QList<Item> items{
         {u"security_two_factor"_s, u"التحقق بخطوتين"_s,
@@ -34,13 +34,13 @@ SecuritySubPage::SecuritySubPage(QWidget* parent)
          [] { return new TwoFactorAuthPage(); }},
         {u"security_login_alerts"_s, u"تنبيهات تسجيل الدخول"_s,
          u"تلقي إشعارات عند تسجيل الدخول من أجهزة غير معروفة"_s,
-         [] { return new LoginAlertsPage(); }},
+         [s = &security] { return new LoginAlertsPage(*s); }},
         {u"security_suspicious"_s, u"تنبيهات النشاط المشبوه"_s,
          u"مراجعة الأنشطة غير المعتادة وتأمين حسابك"_s,
-         [] { return new SuspiciousActivityPage(); }},
+         [s = &security] { return new SuspiciousActivityPage(*s); }},
         {u"security_devices"_s, u"إدارة الأجهزة"_s,
          u"عرض الأجهزة التي سجلت الدخول منها وتسجيل الخروج عن بعد"_s,
-         [] { return new DeviceManagementPage(); }},
+         [s = &security] { return new DeviceManagementPage(*s); }},
     };
     for (const Item& item : items) {
         auto* tile = new SettingsListTile(item.title, item.subtitle, QString(), this);

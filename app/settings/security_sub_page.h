@@ -4,11 +4,14 @@
 
 namespace halvio {
 
+class SecurityService;
+
 // The four account-security screens: two-factor, sign-in alerts, suspicious activity, devices.
 class SecuritySubPage : public SettingsPageFrame {
     Q_OBJECT
 public:
-    explicit SecuritySubPage(QWidget* parent = nullptr);
+    // `security`: the root's account-security layer, which the screens read and change.
+    explicit SecuritySubPage(SecurityService& security, QWidget* parent = nullptr);
 };
 
 } // namespace halvio

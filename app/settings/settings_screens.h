@@ -8,6 +8,7 @@ class QWidget;
 
 namespace halvio {
 
+class SecurityService;
 class UserSettingsApi;
 
 // The screens of other areas the settings screens open, each built on demand by the home
@@ -15,8 +16,10 @@ class UserSettingsApi;
 // available yet" page titled after it.
 struct SettingsScreens {
     using Builder = std::function<QWidget*()>;
-    // The root's user settings, which the settings pages read and write (null: the process's).
+    // The root's user settings, which the settings pages read and write.
     UserSettingsApi* userSettings = nullptr;
+    // The root's account-security layer, which the security screens read and change.
+    SecurityService* security = nullptr;
     Builder profileInfo;
     Builder savedItems;
     Builder storyArchive;

@@ -21,9 +21,9 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-SuspiciousActivityPage::SuspiciousActivityPage(SecurityService* security, QWidget* parent)
+SuspiciousActivityPage::SuspiciousActivityPage(SecurityService& security, QWidget* parent)
     : SettingsPageFrame(u"تنبيهات النشاط المشبوه"_s, u"suspicious_activity_page"_s, parent)
-    , m_security(security) {
+    , m_security(&security) {
     m_switch =
         new SwitchTile(u"تلقي إشعارات للنشاط المشبوه"_s,
                        u"سنخبرك إذا لاحظنا سلوكاً غير عادي في حسابك"_s, true, u"warning"_s, this);
@@ -40,7 +40,7 @@ SuspiciousActivityPage::SuspiciousActivityPage(SecurityService* security, QWidge
 }
 
 SecurityService& SuspiciousActivityPage::security() const {
-    return m_security ? *m_security : SecurityService::instance();
+    return *m_security;
 }
 
 QCoro::Task<> SuspiciousActivityPage::_loadData() {

@@ -17,7 +17,7 @@ class SwitchTile;
 class SuspiciousActivityPage : public SettingsPageFrame {
     Q_OBJECT
 public:
-    explicit SuspiciousActivityPage(SecurityService* security = nullptr, QWidget* parent = nullptr);
+    explicit SuspiciousActivityPage(SecurityService& security, QWidget* parent = nullptr);
 
     SwitchTile* alertSwitch() const { return m_switch; }
     const QList<JsonRow>& rows() const { return m_rows; }

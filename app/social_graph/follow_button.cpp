@@ -17,9 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-FollowButton::FollowButton(const QString& targetUserId, const QString& targetName, QWidget* parent)
-    : FollowButton(targetUserId, targetName, Options{}, parent) {}
-
 FollowButton::FollowButton(const QString& targetUserId, const QString& targetName, Options options,
                            QWidget* parent)
     : QAbstractButton(parent)
@@ -61,7 +58,7 @@ FollowButton::FollowButton(const QString& targetUserId, const QString& targetNam
 }
 
 FollowRequestService& FollowButton::follows() const {
-    return m_options.follows ? *m_options.follows : FollowRequestService::instance();
+    return *m_options.follows;
 }
 
 SupabaseService& FollowButton::service() const {

@@ -23,14 +23,13 @@ class FollowButton : public QAbstractButton {
 
 public:
     struct Options {
-        FollowRequestService* follows = nullptr; // null: the process's service
+        FollowRequestService* follows = nullptr; // required: the root's
         SupabaseService* service = nullptr;      // null: the process's facade
         SoundService* sounds = nullptr;          // null: the process's sounds
         int height = 24;
         int fontSize = 12;
     };
 
-    FollowButton(const QString& targetUserId, const QString& targetName, QWidget* parent = nullptr);
     FollowButton(const QString& targetUserId, const QString& targetName, Options options,
                  QWidget* parent = nullptr);
 

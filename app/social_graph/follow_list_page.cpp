@@ -25,10 +25,12 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-FollowListPage::FollowListPage(const QString& userId, bool followers, QWidget* parent)
+FollowListPage::FollowListPage(const QString& userId, bool followers, FollowRequestService& follows,
+                               QWidget* parent)
     : QWidget(parent)
     , m_userId(userId)
-    , m_followers(followers) {
+    , m_followers(followers)
+    , m_follows(follows) {
     setObjectName(u"followListPage"_s);
     auto* root = new QVBoxLayout(this);
     root->addWidget(makeScreenTitle(followers ? u"المتابعون"_s : u"يتابع"_s, this));
@@ -78,7 +80,7 @@ void FollowListPage::sortRows(QList<FollowPerson>& rows, QList<bool>& isNew) {
 
 QCoro::Task<> FollowListPage::_load() {
     QPointer self{this};
-    auto& follows = FollowRequestService::instance();
+    FollowRequestService& follows = m_follows;
     QList<FollowPerson> rows;
     if (m_followers)
         rows = co_await follows.fetchFollowersOfUser(m_userId);
@@ -131,7 +133,8 @@ void FollowListPage::showRows() {
             if (!joined.isEmpty())
                 row->addLine(joined, u"followJoined"_s);
             if (me != p.id)
-                row->addTrailing(new FollowButton(p.id, p.name));
+                row->addTrailing(
+                    new FollowButton(p.id, p.name, FollowButton::Options{.follows = &m_follows}));
             // Without a receiver the row opens the profile itself: no tap is silent.
             connect(row, &PersonRow::activated, this, [this](const QString& id) {
                 if (isSignalConnected(QMetaMethod::fromSignal(&FollowListPage::profileRequested)))

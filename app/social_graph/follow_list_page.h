@@ -19,7 +19,8 @@ class FollowListPage : public QWidget {
     Q_OBJECT
 
 public:
-    FollowListPage(const QString& userId, bool followers, QWidget* parent = nullptr);
+    FollowListPage(const QString& userId, bool followers, FollowRequestService& follows,
+                   QWidget* parent = nullptr);
 
     bool isLoading() const { return m_loading; }
     // The rows in screen order, with whether each is new.
@@ -43,6 +44,7 @@ private:
 
     QString m_userId;
     bool m_followers;
+    FollowRequestService& m_follows;
     QVBoxLayout* m_list = nullptr;
     QList<FollowPerson> m_rows;
     QList<bool> m_new;

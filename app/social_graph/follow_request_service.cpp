@@ -5,7 +5,6 @@
 #include "app/core/error_utils.h"
 #include "app/core/json_row.h"
 #include "app/core/supabase_service.h"
-#include "app/notifications/notifications_api.h"
 #include "app/social_graph/follow_relation_events.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/postgrest_query_builder.h"
@@ -106,22 +105,6 @@ FollowRequestService::FollowRequestService()
 
 FollowRequestService::FollowRequestService(Options options)
     : m_options(std::move(options)) {}
-
-namespace {
-
-QCoro::Task<> followAcceptNotice(QString accepter, QString follower) {
-    NotificationsApi notifications;
-    co_await notifications.notifyFollowRequestAccepted(accepter, follower);
-}
-
-} // namespace
-
-FollowRequestService& FollowRequestService::instance() {
-    // The process's service tells an accepted follower through the notifications.
-    static FollowRequestService* service = new FollowRequestService(
-        Options{.service = nullptr, .notifyFollowAccepted = followAcceptNotice});
-    return *service;
-}
 
 SupabaseService& FollowRequestService::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();

@@ -35,7 +35,6 @@ public:
 
     FollowRequestService();
     explicit FollowRequestService(Options options);
-    static FollowRequestService& instance();
 
     // Fixed texts of the failures.
     static const QString& noConnectionText();

@@ -40,13 +40,16 @@ FollowRequestsBadge::FollowRequestsBadge(FollowRequestService* follows, SocialGr
     m_marker->setAutoFillBackground(true);
     m_marker->hide();
     connect(this, &QToolButton::clicked, this, [this] { _navigateToFollowRequests(); });
+    // A shell without a root has no follow model: no count, and the screen is not available.
+    if (!m_follows)
+        return;
     spawn(_loadPendingCount(), u"pending requests count"_s);
     this->follows().listenToPendingRequests(
         this, [this](const QList<FollowPerson>& l) { setCount(int(l.size())); });
 }
 
 FollowRequestService& FollowRequestsBadge::follows() const {
-    return m_follows ? *m_follows : FollowRequestService::instance();
+    return *m_follows;
 }
 
 QString FollowRequestsBadge::markerText() const {
@@ -75,7 +78,7 @@ void FollowRequestsBadge::_navigateToFollowRequests() {
     Navigator* navigator = Navigator::maybeOf(this);
     if (!navigator)
         return;
-    if (!m_social) {
+    if (!m_social || !m_follows) {
         ScreenOpener::showNotAvailable(this, u"طلبات المتابعة"_s);
         return;
     }

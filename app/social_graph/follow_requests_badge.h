@@ -17,8 +17,8 @@ class FollowRequestsBadge : public QToolButton {
     Q_OBJECT
 
 public:
-    // `follows` null: the process's service; `social` (the screen's people finder) null: a tap
-    // says the screen is not available.
+    // `follows` (the root's follow model) or `social` (the screen's people finder) null: no
+    // count, or a tap says the screen is not available.
     FollowRequestsBadge(FollowRequestService* follows, SocialGraphApi* social,
                         QWidget* parent = nullptr);
 

@@ -187,7 +187,7 @@ FollowRequestsScreen::FollowRequestsScreen(Options options, QWidget* parent)
 }
 
 FollowRequestService& FollowRequestsScreen::follows() const {
-    return m_options.follows ? *m_options.follows : FollowRequestService::instance();
+    return *m_options.follows;
 }
 
 SocialGraphApi& FollowRequestsScreen::api() const {
@@ -389,7 +389,8 @@ QWidget* FollowRequestsScreen::userRow(const DirectoryUser& user) {
     row->setObjectName(u"userRow"_s);
     if (!user.bio.isEmpty())
         row->addLine(user.bio);
-    row->addTrailing(new FollowButton(user.id, user.name));
+    row->addTrailing(
+        new FollowButton(user.id, user.name, FollowButton::Options{.follows = m_options.follows}));
     connect(row, &PersonRow::activated, this,
             [this, id = user.id, name = user.name] { Q_EMIT profileRequested(id, name); });
     return row;

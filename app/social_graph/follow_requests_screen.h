@@ -27,7 +27,7 @@ class FollowRequestsScreen : public QWidget {
 
 public:
     struct Options {
-        FollowRequestService* follows = nullptr; // null: the process's service
+        FollowRequestService* follows = nullptr; // required: the root's
         SocialGraphApi* api = nullptr;           // required: the root's
     };
 

@@ -393,8 +393,7 @@ QCoro::Task<> FollowSuggestionsCard::_followFromSheet(QString userId) {
     QPointer self{this};
     m_inFlight.insert(userId);
     Q_EMIT suggestionsChanged();
-    FollowRequestService& follows =
-        m_options.follows ? *m_options.follows : FollowRequestService::instance();
+    FollowRequestService& follows = *m_options.follows;
     const FollowAnswer answer = co_await follows.sendFollowRequest(userId);
     if (!self)
         co_return;

@@ -35,7 +35,7 @@ public:
 
     struct Options {
         SocialGraphApi* api = nullptr;           // required: the root's
-        FollowRequestService* follows = nullptr; // null: the process's service
+        FollowRequestService* follows = nullptr; // required: the root's
         std::function<void()> playFollowSound;   // unset: the process's sounds
         // Puts a loaded list in random order; unset: a uniform shuffle.
         std::function<void(QList<DirectoryUser>&)> shuffle;

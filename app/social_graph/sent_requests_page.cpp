@@ -18,9 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-SentRequestsPage::SentRequestsPage(QWidget* parent)
-    : SentRequestsPage(nullptr, parent) {}
-
 SentRequestsPage::SentRequestsPage(FollowRequestService* follows, QWidget* parent)
     : QWidget(parent)
     , m_follows(follows) {
@@ -44,7 +41,7 @@ SentRequestsPage::SentRequestsPage(FollowRequestService* follows, QWidget* paren
 }
 
 FollowRequestService& SentRequestsPage::follows() const {
-    return m_follows ? *m_follows : FollowRequestService::instance();
+    return *m_follows;
 }
 
 void SentRequestsPage::showRows() {

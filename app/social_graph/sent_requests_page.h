@@ -18,7 +18,6 @@ class SentRequestsPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SentRequestsPage(QWidget* parent = nullptr);
     explicit SentRequestsPage(FollowRequestService* follows, QWidget* parent = nullptr);
 
     bool hasList() const { return m_hasList; }

@@ -9,6 +9,7 @@
 #include "app/core/like_pattern.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_facing_error.h"
+#include "app/core/user_settings_api.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/social_graph_keys.h"
 #include "app/social_graph/social_graph_rules.h"
@@ -391,8 +392,8 @@ QCoro::Task<bool> SocialGraphApi::isProfileLockedForViewer(QString ownerId) {
     if (stored)
         co_return *stored;
     try {
-        const QJsonObject settings = co_await service().fetchSettingsForUser(ownerId);
-        co_return JsonRow(settings).flag(u"profile_locked");
+        const JsonRow settings = co_await m_options.settings->fetchSettingsForUser(ownerId);
+        co_return settings.flag(u"profile_locked");
     } catch (const std::exception& e) {
         api::rethrowIfCancelled();
         qCDebug(lcSocialGraph) << "owner settings unreadable:" << ErrorUtils::errorText(e);

@@ -21,6 +21,7 @@ namespace halvio {
 
 class PreferenceStore;
 class SupabaseService;
+class UserSettingsApi;
 
 // Where the directory stopped: the last row the backend gave (before any filter), so the next
 // page starts right after it whatever was left out or has joined since.
@@ -44,6 +45,7 @@ public:
     struct Options {
         SupabaseService* service = nullptr;     // null: the process's facade
         PreferenceStore* preferences = nullptr; // null: the process's store
+        UserSettingsApi* settings = nullptr;    // required: an owner's lock switch
     };
 
     SocialGraphApi();

@@ -23,10 +23,11 @@ class SocialGraphSlots : public QObject {
 public:
     enum class Page { Users, FollowRequests };
 
-    // The root's social graph and follow model, which the pages read through.
+    // The root's social graph and follow model, which the pages read through (both required
+    // there); the badge without them shows no count.
     struct Sources {
-        SocialGraphApi* social = nullptr;        // required
-        FollowRequestService* follows = nullptr; // required
+        SocialGraphApi* social = nullptr;
+        FollowRequestService* follows = nullptr;
     };
 
     // `openProfile` receives a user id.

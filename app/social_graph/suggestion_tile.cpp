@@ -194,7 +194,7 @@ SuggestionTile::SuggestionTile(DirectoryUser entry, Options options, QWidget* pa
 }
 
 FollowRequestService& SuggestionTile::follows() const {
-    return m_options.follows ? *m_options.follows : FollowRequestService::instance();
+    return *m_options.follows;
 }
 
 void SuggestionTile::setDismissing(bool dismissing) {

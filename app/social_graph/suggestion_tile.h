@@ -28,7 +28,7 @@ public:
     static constexpr int kWidth = 200;
 
     struct Options {
-        FollowRequestService* follows = nullptr; // null: the process's service
+        FollowRequestService* follows = nullptr; // required: the root's
         std::function<void()> playFollowSound;   // unset: silent
         QDateTime now;                           // invalid: the clock's
     };

@@ -148,7 +148,7 @@ SocialGraphApi& UsersPage::api() const {
 }
 
 FollowRequestService& UsersPage::follows() const {
-    return m_options.follows ? *m_options.follows : FollowRequestService::instance();
+    return *m_options.follows;
 }
 
 SupabaseService& UsersPage::service() const {

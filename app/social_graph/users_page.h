@@ -32,7 +32,7 @@ public:
 
     struct Options {
         SocialGraphApi* api = nullptr;           // required: the root's
-        FollowRequestService* follows = nullptr; // null: the process's service
+        FollowRequestService* follows = nullptr; // required: the root's
         SupabaseService* service = nullptr;      // null: the process's facade
     };
 

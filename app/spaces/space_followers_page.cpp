@@ -20,7 +20,8 @@ namespace halvio {
 SpaceFollowersPage::SpaceFollowersPage(const Space& space, SpaceServices& services, QWidget* parent)
     : QWidget(parent)
     , m_space(space)
-    , m_api(services.api->ownedBy(this)) {
+    , m_api(services.api->ownedBy(this))
+    , m_follows(*services.follows) {
     setObjectName(u"spaceFollowersPage"_s);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -102,7 +103,8 @@ void SpaceFollowersPage::showRows() {
             if (!p.bio.isEmpty())
                 row->addLine(p.bio.left(120));
             if (me != p.id)
-                row->addTrailing(new FollowButton(p.id, p.name));
+                row->addTrailing(
+                    new FollowButton(p.id, p.name, FollowButton::Options{.follows = &m_follows}));
             m_list->addWidget(row);
         }
     }

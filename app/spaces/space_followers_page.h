@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace halvio {
 
+class FollowRequestService;
 struct SpaceServices;
 
 // Who follows a space, searchable by name, user name or id, each with a follow button.
@@ -31,6 +32,7 @@ private:
 
     Space m_space;
     std::unique_ptr<SpacesApi> m_api;
+    FollowRequestService& m_follows;
     QList<SpacePerson> m_followers;
     bool m_loading = true;
     QLineEdit* m_search = nullptr;

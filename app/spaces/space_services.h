@@ -8,6 +8,7 @@ class QWidget;
 
 namespace halvio {
 
+class FollowRequestService;
 class NotificationsApi;
 class SocialGraphApi;
 class SpacesApi;
@@ -24,6 +25,7 @@ struct SpaceServices {
     PostCardContext* cards = nullptr;
     ShareServices* share = nullptr;
     SocialGraphApi* social = nullptr;          // required: the root's
+    FollowRequestService* follows = nullptr;   // required: the root's
     NotificationsApi* notifications = nullptr; // marks answered invitations read
     Notifier<int>* postsRefresh = nullptr;     // the space page reloads its posts on it
     media::MediaPicker* picker = nullptr;      // null: the desktop's file dialog

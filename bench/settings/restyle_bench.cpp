@@ -11,6 +11,7 @@
 #include "app/core/app_config.h"
 #include "app/core/app_notifiers.h"
 #include "app/core/supabase_service.h"
+#include "app/core/user_settings_api.h"
 #include "app/home/app_services.h"
 #include "app/home/my_app.h"
 #include "app/post_card/post_card.h"
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
         // once; this one does not run, so they would stay (hidden) and restyle with the rest.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    auto* page = new halvio::GeneralSettingsPage();
+    auto* page = new halvio::GeneralSettingsPage({.settings = &window.services()->settings()});
     window.navigator().push(page);
     if (!waitUntil([&] { return !page->isLoading(); }))
         return 1;

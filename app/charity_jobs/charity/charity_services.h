@@ -17,7 +17,7 @@ class MediaPicker;
 // What the charity screens are handed by the composition root.
 struct CharityServices {
     CharityService* charity = nullptr;    // required
-    UserSettingsApi* settings = nullptr;  // null: the process's settings
+    UserSettingsApi* settings = nullptr;  // required: the root's
     media::MediaPicker* picker = nullptr; // null: pictures cannot be picked
     // Hands "tel:" links to the desktop; empty: the system's handler.
     LinkOpenFunction openLink{};

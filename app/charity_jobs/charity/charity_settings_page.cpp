@@ -88,8 +88,7 @@ void clear(QVBoxLayout* column) {
 CharitySettingsPage::CharitySettingsPage(CharityServices services, QWidget* parent)
     : QWidget(parent)
     , m_services(std::move(services)) {
-    UserSettingsApi& base =
-        m_services.settings ? *m_services.settings : UserSettingsApi::instance();
+    UserSettingsApi& base = *m_services.settings;
     m_settings = base.ownedBy(this);
     setObjectName(u"charitySettingsPage"_s);
     setLayoutDirection(Qt::RightToLeft);

@@ -80,8 +80,7 @@ NewJobSeekersPage::NewJobSeekersPage(Options options, QWidget* parent)
     : QWidget(parent)
     , m_options(std::move(options))
     , m_service(m_options.service->ownedBy(this))
-    , m_userSettings(
-          (m_options.settings ? *m_options.settings : UserSettingsApi::instance()).ownedBy(this)) {
+    , m_userSettings(m_options.settings->ownedBy(this)) {
     setObjectName(u"newJobSeekersPage"_s);
     setAttribute(Qt::WA_StyledBackground);
     auto* column = new QVBoxLayout(this);

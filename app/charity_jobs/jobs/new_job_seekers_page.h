@@ -58,7 +58,7 @@ class NewJobSeekersPage : public QWidget {
 public:
     struct Options {
         ProfessionalService* service = nullptr; // required; the page works on a view of it
-        UserSettingsApi* settings = nullptr;    // null: the process default
+        UserSettingsApi* settings = nullptr;    // required: the root's
         // The direct chat with a user (throws a UserFacingError when refused) and its page.
         std::function<QCoro::Task<QString>(QString)> getOrCreateChat;
         std::function<QWidget*(QString chatId, QString userId, QString name, QString avatar)>

@@ -37,11 +37,13 @@ QWidget* detailsUserSkeleton(QWidget* parent) {
 
 } // namespace
 
-AsyncReactionDetailsSheet::AsyncReactionDetailsSheet(PostListsApi& posts, QString postId,
+AsyncReactionDetailsSheet::AsyncReactionDetailsSheet(PostListsApi& posts,
+                                                     FollowRequestService& follows, QString postId,
                                                      QMap<ReactionType, int> counts,
                                                      QWidget* parent)
     : QWidget(parent)
     , m_posts(posts)
+    , m_follows(follows)
     , m_postId(std::move(postId))
     , m_counts(std::move(counts)) {
     setObjectName(u"asyncReactionDetailsSheet"_s);
@@ -121,7 +123,7 @@ QCoro::Task<> AsyncReactionDetailsSheet::_load() {
     }
     m_error.clear();
     const QString me = m_posts.currentUserId().value_or(QString());
-    m_details = new ReactionDetailsSheet(std::move(loaded), m_counts, me, this);
+    m_details = new ReactionDetailsSheet(std::move(loaded), m_counts, me, m_follows, this);
     setState(State::Loaded);
 }
 
@@ -145,7 +147,8 @@ void AsyncReactionDetailsSheet::setState(State state) {
     Q_EMIT stateChanged(state);
 }
 
-void AsyncReactionDetailsSheet::show(QWidget* context, PostListsApi& posts, const QString& postId,
+void AsyncReactionDetailsSheet::show(QWidget* context, PostListsApi& posts,
+                                     FollowRequestService& follows, const QString& postId,
                                      const QMap<ReactionType, int>& counts) {
     if (!context)
         return;
@@ -153,7 +156,8 @@ void AsyncReactionDetailsSheet::show(QWidget* context, PostListsApi& posts, cons
     options.heightFraction = 0.8;
     options.cornerRadius = 20;
     options.background = ThemeData::of(context).isDark() ? QColor(Qt::black) : QColor(Qt::white);
-    showBottomSheet(context, new AsyncReactionDetailsSheet(posts, postId, counts), options);
+    showBottomSheet(context, new AsyncReactionDetailsSheet(posts, follows, postId, counts),
+                    options);
 }
 
 } // namespace halvio

@@ -13,6 +13,7 @@ class QStackedLayout;
 
 namespace halvio {
 
+class FollowRequestService;
 class PostListsApi;
 class ReactionDetailsSheet;
 
@@ -24,8 +25,8 @@ class AsyncReactionDetailsSheet : public QWidget {
 public:
     enum class State { Loading, Failed, Loaded };
 
-    AsyncReactionDetailsSheet(PostListsApi& posts, QString postId, QMap<ReactionType, int> counts,
-                              QWidget* parent = nullptr);
+    AsyncReactionDetailsSheet(PostListsApi& posts, FollowRequestService& follows, QString postId,
+                              QMap<ReactionType, int> counts, QWidget* parent = nullptr);
 
     State state() const { return m_state; }
     QString error() const { return m_error; }
@@ -33,8 +34,8 @@ public:
 
     // Opens the sheet over the window of `context`, as the post card does from its
     // statistics row.
-    static void show(QWidget* context, PostListsApi& posts, const QString& postId,
-                     const QMap<ReactionType, int>& counts);
+    static void show(QWidget* context, PostListsApi& posts, FollowRequestService& follows,
+                     const QString& postId, const QMap<ReactionType, int>& counts);
 
 Q_SIGNALS:
     void stateChanged(halvio::AsyncReactionDetailsSheet::State state);
@@ -46,6 +47,7 @@ private:
     void setState(State state);
 
     PostListsApi& m_posts;
+    FollowRequestService& m_follows;
     QString m_postId;
     QMap<ReactionType, int> m_counts;
     State m_state = State::Loading;

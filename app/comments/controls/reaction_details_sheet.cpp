@@ -36,9 +36,10 @@ QLabel* detailsGreyText(const QString& text, int size, QWidget* parent) {
 
 ReactionDetailsSheet::ReactionDetailsSheet(ReactionDetailsRules::ReactorsByKind loaded,
                                            QMap<ReactionType, int> counts, QString currentUserId,
-                                           QWidget* parent)
+                                           FollowRequestService& follows, QWidget* parent)
     : QWidget(parent)
     , m_loaded(std::move(loaded))
+    , m_follows(follows)
     , m_counts(std::move(counts))
     , m_currentUserId(std::move(currentUserId))
     , m_kinds(ReactionDetailsRules::pageKinds(m_counts)) {
@@ -168,7 +169,8 @@ QWidget* ReactionDetailsSheet::buildRow(const ReactionDetailsEntry& entry, QWidg
         row->addTrailing(fresh);
     }
     if (person.id != m_currentUserId)
-        row->addTrailing(new FollowButton(person.id, name));
+        row->addTrailing(
+            new FollowButton(person.id, name, FollowButton::Options{.follows = &m_follows}));
     auto* picture = new QFrame;
     picture->setObjectName(u"reactionDetailsKind_"_s + toString(entry.kind));
     picture->setFixedSize(32, 32);

@@ -11,6 +11,8 @@ class QTabBar;
 
 namespace halvio {
 
+class FollowRequestService;
+
 // Who reacted to a post, in pages: everybody first, then one page per kind of the post's
 // counts, largest count first. The tabs show the counts the sheet was opened with.
 class ReactionDetailsSheet : public QWidget {
@@ -19,7 +21,7 @@ class ReactionDetailsSheet : public QWidget {
 public:
     ReactionDetailsSheet(ReactionDetailsRules::ReactorsByKind loaded,
                          QMap<ReactionType, int> counts, QString currentUserId,
-                         QWidget* parent = nullptr);
+                         FollowRequestService& follows, QWidget* parent = nullptr);
 
     const QList<ReactionType>& pageKinds() const { return m_kinds; }
     int currentPage() const;
@@ -38,6 +40,7 @@ private:
     QWidget* buildRow(const ReactionDetailsEntry& entry, QWidget* parent);
 
     ReactionDetailsRules::ReactorsByKind m_loaded;
+    FollowRequestService& m_follows;
     QMap<ReactionType, int> m_counts;
     QString m_currentUserId;
     QList<ReactionType> m_kinds;

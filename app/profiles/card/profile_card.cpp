@@ -5,11 +5,13 @@
 #include "app/badges/local_awards_store.h"
 #include "app/core/app_theme.h"
 #include "app/core/screen_opener.h"
+#include "app/post_card/post_card_context.h"
 #include "app/presence/presence_service.h"
 #include "app/profiles/avatar_post_page.h"
 #include "app/profiles/card/badges_sheet.h"
 #include "app/profiles/card/bio_view.h"
 #include "app/profiles/card/locked_profile_card.h"
+#include "app/profiles/card/profile_card_api.h"
 #include "app/profiles/card/profile_card_style.h"
 #include "app/profiles/card/profile_card_text.h"
 #include "app/profiles/card/recent_followers_strip.h"
@@ -189,7 +191,8 @@ QWidget* ProfileCard::buildHeader() {
     auto* inner = new QVBoxLayout(m_avatar);
     inner->setContentsMargins(4, 4, 4, 4);
     auto* picture =
-        new ProfileAvatar(m_state.userId, 46, m_state.field(u"avatar_url"_s).toString(), m_avatar);
+        new ProfileAvatar(m_state.userId, 46, m_state.field(u"avatar_url"_s).toString(),
+                          {.accounts = nullptr, .stories = m_options.cards->storyRings}, m_avatar);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     inner->addWidget(picture);
     return m_header;
@@ -247,8 +250,8 @@ QWidget* ProfileCard::buildNameRow() {
         QString active;
         if (const auto time = ProfileCardText::lastActiveFromProfile(m_state.profile))
             active = ProfileCardText::formatLastActive(*time, QDateTime::currentDateTime());
-        else
-            active = PresenceService::instance().formatLastSeen(m_state.userId);
+        else if (PresenceService* presence = m_options.api->presence())
+            active = presence->formatLastSeen(m_state.userId);
         if (!active.isEmpty()) {
             m_lastActive = ProfileCardStyle::label(active, 11, QFont::Normal, secondary, group);
             m_lastActive->setObjectName(u"profileLastActive"_s);
@@ -345,7 +348,7 @@ QWidget* ProfileCard::buildButtons() {
         row->addWidget(message);
         if (!m_follow) {
             FollowButton::Options options;
-            options.follows = m_options.follows;
+            options.follows = &m_options.api->follows();
             options.height = 32;
             options.fontSize = 13;
             m_follow = new FollowButton(m_state.userId, m_state.userName, options);
@@ -365,8 +368,7 @@ QCoro::Task<> ProfileCard::_sendMessage() {
     const QString userId = m_state.userId;
     const QString userName = m_state.userName;
     const QString avatar = m_state.field(u"avatar_url"_s).toString();
-    FollowRequestService& follows =
-        m_options.follows ? *m_options.follows : FollowRequestService::instance();
+    FollowRequestService& follows = m_options.api->follows();
     const bool allowed = co_await follows.canMessageUser(userId);
     if (!self)
         co_return;
@@ -378,11 +380,11 @@ QCoro::Task<> ProfileCard::_sendMessage() {
 }
 
 void ProfileCard::_openFollowers() {
-    Navigator::of(this).push(new FollowListPage(m_state.userId, true));
+    Navigator::of(this).push(new FollowListPage(m_state.userId, true, m_options.api->follows()));
 }
 
 void ProfileCard::_openFollowing() {
-    Navigator::of(this).push(new FollowListPage(m_state.userId, false));
+    Navigator::of(this).push(new FollowListPage(m_state.userId, false, m_options.api->follows()));
 }
 
 namespace {

@@ -31,10 +31,9 @@ class ProfileCard : public QWidget {
     Q_OBJECT
 public:
     struct Options {
-        ProfileCardApi* api = nullptr;           // the card's reads; required
-        FollowRequestService* follows = nullptr; // null: the process's service
-        ProfilesApi* profiles = nullptr;         // the picture posts' reads; required
-        PostCardContext* cards = nullptr;        // the picture posts' cards; required
+        ProfileCardApi* api = nullptr;    // the card's reads; required
+        ProfilesApi* profiles = nullptr;  // the picture posts' reads; required
+        PostCardContext* cards = nullptr; // the picture posts' cards; required
     };
 
     explicit ProfileCard(Options options, QWidget* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "app/core/api_calls.h"
 #include "app/core/supabase_service.h"
+#include "app/core/user_settings_api.h"
 #include "app/profiles/card/profile_card_text.h"
 #include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/social_graph_api.h"
@@ -43,7 +44,7 @@ supabase::SupabaseClient& ProfileCardApi::requestClient() const {
 }
 
 FollowRequestService& ProfileCardApi::follows() const {
-    return m_options.follows ? *m_options.follows : FollowRequestService::instance();
+    return *m_options.follows;
 }
 
 QCoro::Task<std::optional<QJsonObject>> ProfileCardApi::fetchProfileRow(QString userId) {
@@ -82,7 +83,8 @@ QCoro::Task<ProfileViewState> ProfileCardApi::loadViewState(QString userId, QStr
     state.isOwnProfile = me && *me == userId;
 
     state.profile = co_await fetchProfileRow(userId);
-    const QJsonObject settings = co_await service().fetchSettingsForUser(userId);
+    const JsonRow stored = co_await m_options.settings->fetchSettingsForUser(userId);
+    const QJsonObject settings = stored.map();
     state.showEmail = cardFlag(settings, u"show_email"_s, false);
     state.showPhoneNumber = cardFlag(settings, u"show_phone_number"_s, false);
     state.showBirthDate = state.profile && state.profile->contains(u"show_birth_date"_s)

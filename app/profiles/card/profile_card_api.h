@@ -15,7 +15,9 @@ namespace halvio {
 
 class FollowRequestService;
 class SocialGraphApi;
+class PresenceService;
 class SupabaseService;
+class UserSettingsApi;
 
 Q_DECLARE_LOGGING_CATEGORY(lcProfileCard)
 
@@ -32,8 +34,10 @@ class ProfileCardApi {
 public:
     struct Options {
         SupabaseService* service = nullptr;      // null: the process's facade
-        FollowRequestService* follows = nullptr; // null: the process's service
+        FollowRequestService* follows = nullptr; // required: the root's
         SocialGraphApi* socialGraph = nullptr;   // required: the root's
+        UserSettingsApi* settings = nullptr;     // required: the root's
+        PresenceService* presence = nullptr;     // the last-seen line; null: none shown
     };
 
     ProfileCardApi();
@@ -46,10 +50,12 @@ public:
     QCoro::Task<ProfileViewState> loadViewState(QString userId, QString userName);
     // Up to nine followers with a picture, new ones first; empty on failure.
     QCoro::Task<QList<RecentFollower>> getRecentFollowers(QString userId);
+    // The follow model the card's buttons and lists go through.
+    FollowRequestService& follows() const;
+    PresenceService* presence() const { return m_options.presence; }
 
 private:
     SupabaseService& service() const;
-    FollowRequestService& follows() const;
 
     Options m_options;
     // The client its requests go to (the facade's).

@@ -52,9 +52,6 @@ QString appBarInitials(const QString& name) {
 
 } // namespace
 
-AppBarAvatar::AppBarAvatar(const QString& userId, QWidget* parent)
-    : AppBarAvatar(userId, Options{}, parent) {}
-
 AppBarAvatar::AppBarAvatar(const QString& userId, Options options, QWidget* parent)
     : QWidget(parent)
     , m_userId(userId)
@@ -78,7 +75,7 @@ supabase::SupabaseClient& AppBarAvatar::requestClient() const {
 }
 
 StoryRingCache& AppBarAvatar::stories() const {
-    return m_options.stories ? *m_options.stories : StoryRingCache::instance();
+    return *m_options.stories;
 }
 
 QCoro::Task<> AppBarAvatar::_loadUserData() {

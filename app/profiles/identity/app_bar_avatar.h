@@ -20,10 +20,9 @@ class AppBarAvatar : public QWidget {
 public:
     struct Options {
         SupabaseService* service = nullptr; // null: the process's facade
-        StoryRingCache* stories = nullptr;  // null: the process's
+        StoryRingCache* stories = nullptr;  // required: the root's
     };
 
-    explicit AppBarAvatar(const QString& userId, QWidget* parent = nullptr);
     AppBarAvatar(const QString& userId, Options options, QWidget* parent = nullptr);
 
     bool isLoading() const { return m_loading; }

@@ -21,10 +21,6 @@ Q_LOGGING_CATEGORY(lcProfileAvatar, "halvio.profiles.identity.avatar")
 QSet<QString> ProfileAvatar::_requested;
 
 ProfileAvatar::ProfileAvatar(const QString& userId, int radius, const QString& fallbackAddress,
-                             QWidget* parent)
-    : ProfileAvatar(userId, radius, fallbackAddress, Options{}, parent) {}
-
-ProfileAvatar::ProfileAvatar(const QString& userId, int radius, const QString& fallbackAddress,
                              Options options, QWidget* parent)
     : QWidget(parent)
     , m_userId(userId)
@@ -55,7 +51,7 @@ AccountsApi& ProfileAvatar::accounts() const {
 }
 
 StoryRingCache& ProfileAvatar::stories() const {
-    return m_options.stories ? *m_options.stories : StoryRingCache::instance();
+    return *m_options.stories;
 }
 
 QCoro::Task<> ProfileAvatar::fetchOnce() {

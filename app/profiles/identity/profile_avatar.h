@@ -19,11 +19,9 @@ class ProfileAvatar : public QWidget {
 public:
     struct Options {
         AccountsApi* accounts = nullptr;   // null: the process's
-        StoryRingCache* stories = nullptr; // null: the process's
+        StoryRingCache* stories = nullptr; // required: the root's
     };
 
-    ProfileAvatar(const QString& userId, int radius, const QString& fallbackAddress = {},
-                  QWidget* parent = nullptr);
     ProfileAvatar(const QString& userId, int radius, const QString& fallbackAddress,
                   Options options, QWidget* parent = nullptr);
 

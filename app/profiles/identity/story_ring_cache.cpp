@@ -29,11 +29,6 @@ StoryRingCache::StoryRingCache(Options options)
             [this] { spawn(flush(), QStringLiteral("story rings")); });
 }
 
-StoryRingCache& StoryRingCache::instance() {
-    static auto* cache = new StoryRingCache();
-    return *cache;
-}
-
 SupabaseService& StoryRingCache::service() const {
     return m_options.service ? *m_options.service : SupabaseService::instance();
 }

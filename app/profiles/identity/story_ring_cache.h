@@ -35,7 +35,6 @@ public:
 
     StoryRingCache();
     explicit StoryRingCache(Options options);
-    static StoryRingCache& instance();
 
     // The known answer (false while unknown); an unknown or stale id is queued for the next
     // batched read, after which `updated` is emitted.

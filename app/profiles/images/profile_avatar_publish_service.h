@@ -7,7 +7,7 @@ namespace halvio {
 // Publishes a rendered 512 × 512 JPEG as the signed-in user's profile picture.
 class ProfileAvatarPublishService {
 public:
-    explicit ProfileAvatarPublishService(ProfileImagePublisher::Options options = {});
+    explicit ProfileAvatarPublishService(ProfileImagePublisher::Options options);
 
     // The public address. Throws as ProfileImagePublisher::publish.
     QCoro::Task<QString> publishJpeg(QByteArray bytes);

@@ -7,7 +7,7 @@ namespace halvio {
 // Publishes a rendered 1200 × 400 PNG as the signed-in user's cover.
 class ProfileCoverPublishService {
 public:
-    explicit ProfileCoverPublishService(ProfileImagePublisher::Options options = {});
+    explicit ProfileCoverPublishService(ProfileImagePublisher::Options options);
 
     // The public address. Throws as ProfileImagePublisher::publish.
     QCoro::Task<QString> publishCoverBytes(QByteArray bytes);

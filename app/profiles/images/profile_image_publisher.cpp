@@ -40,14 +40,6 @@ supabase::SupabaseClient& ProfileImagePublisher::requestClient() const {
     return service().client();
 }
 
-MediaApi& ProfileImagePublisher::media() {
-    if (m_options.media)
-        return *m_options.media;
-    if (!m_ownMedia)
-        m_ownMedia = std::make_unique<MediaApi>(service().client());
-    return *m_ownMedia;
-}
-
 AccountsApi& ProfileImagePublisher::accounts() const {
     return m_options.accounts ? *m_options.accounts : AccountsApi::instance();
 }

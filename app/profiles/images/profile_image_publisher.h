@@ -24,7 +24,7 @@ class ProfileImagePublisher {
 public:
     struct Options {
         SupabaseService* service = nullptr; // null: the process's facade
-        MediaApi* media = nullptr;          // null: one on the facade's client
+        MediaApi* media = nullptr;          // required: the root's uploads
         AccountsApi* accounts = nullptr;    // null: the process's
         // Writes the new address into the profile row; the profile screen's writes it through
         // the management API, which records the change in the activity log. Empty: the
@@ -56,11 +56,10 @@ public:
 
 private:
     SupabaseService& service() const;
-    MediaApi& media();
+    MediaApi& media() const { return *m_options.media; }
     AccountsApi& accounts() const;
 
     Options m_options;
-    std::unique_ptr<MediaApi> m_ownMedia;
     // The client its requests go to (the facade's).
     supabase::SupabaseClient& requestClient() const;
     // Every request it starts belongs to it and ends when it goes.

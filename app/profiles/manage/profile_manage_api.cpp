@@ -4,6 +4,7 @@
 #include "app/core/api_calls.h"
 #include "app/core/supabase_service.h"
 #include "app/core/user_facing_error.h"
+#include "app/core/user_settings_api.h"
 #include "app/profiles/manage/profile_manage_logging.h"
 #include "platform/supabase/backend_error.h"
 #include "platform/supabase/supabase_client.h"
@@ -112,7 +113,7 @@ QCoro::Task<> ProfileManageApi::updateProfile(ProfileUpdate update) {
 }
 
 QCoro::Task<> ProfileManageApi::updateSettings(QJsonObject changes) {
-    co_await service().updateSettings(changes);
+    co_await m_options.settings->updateSettings(changes);
 }
 
 } // namespace halvio

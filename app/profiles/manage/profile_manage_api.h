@@ -17,6 +17,7 @@ namespace halvio {
 
 class AccountsApi;
 class SupabaseService;
+class UserSettingsApi;
 
 // What an account report came to: a new row, or one this reporter had already filed.
 enum class AccountReportOutcome { Stored, AlreadyReported };
@@ -26,8 +27,9 @@ enum class AccountReportOutcome { Stored, AlreadyReported };
 class ProfileManageApi {
 public:
     struct Options {
-        SupabaseService* service = nullptr; // null: the process's facade
-        AccountsApi* accounts = nullptr;    // null: the process's accounts API
+        SupabaseService* service = nullptr;  // null: the process's facade
+        AccountsApi* accounts = nullptr;     // null: the process's accounts API
+        UserSettingsApi* settings = nullptr; // required: the root's
         // The activity log's writer (target id, target type, kind, extra data); an edit
         // records "update_profile" through it without waiting. None: nothing is recorded.
         std::function<QCoro::Task<>(QString, QString, QString, QJsonObject)> logActivity;

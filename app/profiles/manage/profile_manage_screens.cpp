@@ -89,7 +89,7 @@ void ProfileManageScreens::openEditSheet(ProfilePage& page, ProfileManageApi& ap
 }
 
 void ProfileManageScreens::openPictureSheet(ProfilePage& page, ProfileManageApi& api,
-                                            media::MediaPicker& picker) {
+                                            media::MediaPicker& picker, MediaApi& media) {
     if (!page.isOwnProfile())
         return;
     const QPointer<ProfilePage> shown{&page};
@@ -105,6 +105,7 @@ void ProfileManageScreens::openPictureSheet(ProfilePage& page, ProfileManageApi&
     // A new picture or cover is a profile edit: written through the management API, it is
     // recorded in the activity log like any other.
     ProfileImagePublisher::Options publish;
+    publish.media = &media;
     publish.updateProfile = [manage = &api](ProfileUpdate update) {
         return manage->updateProfile(std::move(update));
     };

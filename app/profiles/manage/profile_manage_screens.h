@@ -10,6 +10,7 @@
 namespace halvio {
 
 class FollowRequestService;
+class MediaApi;
 class ProfileManageApi;
 class ProfilePage;
 class SocialGraphApi;
@@ -30,9 +31,9 @@ struct ProfileManageScreens {
     static void openEditSheet(ProfilePage& page, ProfileManageApi& api);
     // The owner's picture entry (app bar edit button, side panel): the sheet with the current
     // picture and cover, their change flows (picking through `picker`) and the way to the edit
-    // dialog.
+    // dialog; `media` uploads the new pictures.
     static void openPictureSheet(ProfilePage& page, ProfileManageApi& api,
-                                 media::MediaPicker& picker);
+                                 media::MediaPicker& picker, MediaApi& media);
 };
 
 } // namespace halvio

@@ -104,7 +104,7 @@ SocialGraphApi& ProfileOptionsSheet::socialGraph() const {
 }
 
 FollowRequestService& ProfileOptionsSheet::follows() const {
-    return m_hooks.follows ? *m_hooks.follows : FollowRequestService::instance();
+    return *m_hooks.follows;
 }
 
 ProfileManageApi& ProfileOptionsSheet::api() const {

@@ -350,8 +350,8 @@ void AccountsTest::accountStateRules() {
         setStateAsService(id, QJsonObject{{u"status"_s, u"active"_s}});
         signInAs(email);
         setStateAsService(id, state);
-        const auto write = test::await(
-            UserSettingsApi::instance().updateSettings({{u"ui_style"_s, u"rounded"_s}}));
+        UserSettingsApi settings;
+        const auto write = test::await(settings.updateSettings({{u"ui_style"_s, u"rounded"_s}}));
         QVERIFY(write.ok()); // never fails, only the device copy changes
         QVERIFY(admin("GET", u"/rest/v1/user_settings?user_id=eq."_s + id).toArray().isEmpty());
         const auto selfRestore = test::await(accounts().reactivateAccount());
@@ -669,7 +669,8 @@ void AccountsTest::secondUserCannotChangeFirst() {
                 .value(u"ui_style"_s)
                 .toString() != u"minimal"_s);
     // Another user's settings: the public subset only, and no private data in the profile.
-    const auto theirs = test::await(UserSettingsApi::instance().fetchSettingsForUser(laylaId));
+    UserSettingsApi userSettings;
+    const auto theirs = test::await(userSettings.fetchSettingsForUser(laylaId));
     QVERIFY(theirs.ok());
     const auto raw = test::await(
         c.rpc(u"get_user_settings"_s, supabase::RpcArguments{{u"user_uuid"_s, QJsonValue(laylaId)}})

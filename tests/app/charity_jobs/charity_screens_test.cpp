@@ -15,6 +15,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
+#include "app/core/user_settings_api.h"
 #include "app/home/app_services.h"
 #include "app/home/home_page.h"
 #include "app/home/home_slot.h"
@@ -124,10 +125,13 @@ class CharityScreensTest : public QObject {
     std::unique_ptr<CharityService> charity;
     ScriptedPicker picker;
     QList<QUrl> opened;
+    // The settings calls of the process's client.
+    std::unique_ptr<UserSettingsApi> userSettings;
 
     CharityServices services() {
         CharityServices s;
         s.charity = charity.get();
+        s.settings = userSettings.get();
         s.picker = &picker;
         s.openLink = [this](const QUrl& url) {
             opened.append(url);
@@ -176,6 +180,7 @@ private Q_SLOTS:
         supabase::SupabaseClient& client = SupabaseService::instance().client();
         HALVIO_SIGN_IN(client, owner);
         notifications = std::make_unique<NotificationsApi>(client);
+        userSettings = std::make_unique<UserSettingsApi>();
         media = std::make_unique<MediaApi>(client);
         charity = std::make_unique<CharityService>(
             client, CharityService::Options{
@@ -185,6 +190,7 @@ private Q_SLOTS:
         halvio::test::settleProcessClient();
         charity.reset();
         media.reset();
+        userSettings.reset();
         notifications.reset();
     }
 

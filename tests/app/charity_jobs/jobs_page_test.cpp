@@ -52,6 +52,8 @@ struct Screen {
     std::unique_ptr<halvio::NotificationsApi> notifications;
     std::unique_ptr<ProfessionalService> service;
     std::unique_ptr<halvio::ChatsApi> chats;
+    // The settings calls of the process's client, as the root hands them over.
+    halvio::UserSettingsApi settings;
     std::unique_ptr<Navigator> window;
     NewJobSeekersPage* page = nullptr;
     QList<QUrl> opened;    // what the mail opener was handed
@@ -64,6 +66,7 @@ struct Screen {
         chats = std::make_unique<halvio::ChatsApi>(who.client(), notifications.get());
         NewJobSeekersPage::Options options;
         options.service = service.get();
+        options.settings = &settings;
         halvio::ChatsApi* chatsApi = chats.get();
         options.getOrCreateChat = [chatsApi](QString id) { return chatsApi->getOrCreateChat(id); };
         options.chatPage = [this](QString chatId, QString, QString name, QString) {
@@ -458,7 +461,7 @@ private Q_SLOTS:
         const QJsonObject stored =
             adminRows(harness, u"user_settings?user_id=eq."_s + a->userId()).first().toObject();
         QCOMPARE(stored[u"allow_direct_messages"_s].toBool(true), false);
-        const auto read = await(halvio::UserSettingsApi::instance().fetchSettings());
+        const auto read = await(screen.settings.fetchSettings());
         QVERIFY(read.ok());
         QCOMPARE(read.value->flag(u"allow_direct_messages"_s, true), false);
         QVERIFY(a->settle());

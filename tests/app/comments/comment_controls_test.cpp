@@ -13,11 +13,13 @@
 #include "app/comments/controls/reaction_picker.h"
 #include "app/core/app_theme.h"
 #include "app/core/number_format_util.h"
+#include "app/home/app_services.h"
 #include "app/posts/post_writes_api.h"
 #include "app/posts/posts_parts.h"
 #include "app/reactions/reaction_service.h"
 #include "app/reactions/reaction_visuals.h"
 #include "app/social_graph/follow_button.h"
+#include "app/social_graph/follow_request_service.h"
 #include "app/social_graph/person_row.h"
 #include "app/social_graph/sound_service.h"
 #include "platform/store/secure_store.h"
@@ -599,6 +601,7 @@ void CommentControlsTest::detailsSheetListsWhoReactedWithWhichKind() {
                                                               fans[i]->client->userId().left(6))}});
     const QString postId = adminPost(author.client->userId());
     QVERIFY(!postId.isEmpty());
+    const auto amyRoot = halvio::AppServices::forClient(amy.client->client());
     halvio::test::TestPosts amyPosts(amy.client->client()), boPosts(bo.client->client()),
         cyPosts(cy.client->client());
     HALVIO_AWAIT_OK(a, amyPosts.writes.toggleReaction(postId, ReactionType::Love));
@@ -611,7 +614,8 @@ void CommentControlsTest::detailsSheetListsWhoReactedWithWhichKind() {
                                             : halvio::AppTheme::getLightTheme(u"default"_s));
         // Amy opens it: her own row has no follow button.
         auto* sheet = new halvio::AsyncReactionDetailsSheet(
-            amyPosts.lists, postId, Counts{{ReactionType::Like, 1}, {ReactionType::Love, 2}});
+            amyPosts.lists, amyRoot->follows(), postId,
+            Counts{{ReactionType::Like, 1}, {ReactionType::Love, 2}});
         window->layout()->addWidget(sheet);
         QVERIFY(halvio::test::findByName(sheet, u"reactionDetailsSkeleton"_s));
         QTRY_COMPARE_WITH_TIMEOUT(int(sheet->state()),
@@ -658,7 +662,7 @@ void CommentControlsTest::detailsSheetListsWhoReactedWithWhichKind() {
     halvio::AppTheme::apply(*qApp, halvio::AppTheme::getLightTheme(u"default"_s));
 
     // Counts without kinds: only the empty line, even with loaded users.
-    halvio::ReactionDetailsSheet empty({}, Counts{}, amy.client->userId());
+    halvio::ReactionDetailsSheet empty({}, Counts{}, amy.client->userId(), amyRoot->follows());
     QVERIFY(empty.findChild<QLabel*>(u"reactionDetailsEmpty"_s));
     QVERIFY(!empty.findChild<QTabBar*>());
 }
@@ -669,10 +673,11 @@ void CommentControlsTest::detailsLoadFailureOffersRetry() {
     Reader viewer = makeReader(u"viewer"_s);
     QVERIFY(viewer.ok());
     halvio::test::TestPosts posts(viewer.client->client());
+    const auto root = halvio::AppServices::forClient(viewer.client->client());
     auto window = hostWindow(480, 600);
     // Not a post id: the read is refused.
-    auto* sheet = new halvio::AsyncReactionDetailsSheet(posts.lists, u"not-a-post"_s,
-                                                        Counts{{ReactionType::Like, 1}});
+    auto* sheet = new halvio::AsyncReactionDetailsSheet(
+        posts.lists, root->follows(), u"not-a-post"_s, Counts{{ReactionType::Like, 1}});
     window->layout()->addWidget(sheet);
     QTRY_COMPARE_WITH_TIMEOUT(int(sheet->state()),
                               int(halvio::AsyncReactionDetailsSheet::State::Failed), 15000);

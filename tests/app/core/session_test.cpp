@@ -537,9 +537,10 @@ private Q_SLOTS:
         else if (name == u"UPPER"_s)
             name = username.toUpper();
         signedIn(in);
-        ProfileRoutePage page(name, [](const QString& id, const QString& shown) {
-            return halvio::test::processRoot().profilePage(id, shown);
-        });
+        ProfileRoutePage page(name, halvio::test::processRoot().homeApi(),
+                              [](const QString& id, const QString& shown) {
+                                  return halvio::test::processRoot().profilePage(id, shown);
+                              });
         const bool reserved = name == u"post"_s;
         QCOMPARE(page.finished(), reserved); // reserved: decided at once
         QVERIFY(waitFor([&] { return page.finished(); }, 10000));

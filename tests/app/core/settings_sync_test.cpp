@@ -2,6 +2,7 @@
 // value never undoes them.
 #include "app/core/settings_sync.h"
 #include "app/core/supabase_service.h"
+#include "app/core/user_settings_api.h"
 #include "app/offline/offline_queue_service.h"
 #include "platform/supabase/http_transport.h"
 #include "platform/supabase/supabase_client.h"
@@ -26,6 +27,12 @@ SupabaseService& settingsService() {
     return SupabaseService::instance();
 }
 
+// The settings calls of the process's client.
+UserSettingsApi& settingsApi() {
+    static auto* api = new UserSettingsApi();
+    return *api;
+}
+
 // Every request of the process client goes to a proxy where nothing answers.
 void setReachable(bool reachable) {
     settingsService().client().transport().manager()->setProxy(
@@ -41,7 +48,7 @@ QJsonObject storedSettings(const QString& userId) {
 }
 
 QJsonObject fetched() {
-    return await(settingsService().fetchSettings()).valueOr();
+    return await(settingsApi().fetchSettings()).valueOr().map();
 }
 
 } // namespace
@@ -72,11 +79,11 @@ private Q_SLOTS:
         QVERIFY(user.valid());
         const QString id = user.id;
         HALVIO_SIGN_IN(settingsService().client(), user);
-        HALVIO_AWAIT_OK(shown, settingsService().updateSettings({{u"show_last_seen"_s, true}}));
+        HALVIO_AWAIT_OK(shown, settingsApi().updateSettings({{u"show_last_seen"_s, true}}));
         QCOMPARE(storedSettings(id).value(u"show_last_seen"_s).toBool(false), true);
 
         setReachable(false);
-        HALVIO_AWAIT_OK(hidden, settingsService().updateSettings({{u"show_last_seen"_s, false}}));
+        HALVIO_AWAIT_OK(hidden, settingsApi().updateSettings({{u"show_last_seen"_s, false}}));
         QCOMPARE(SettingsSync::pending(id).value(u"show_last_seen"_s), QJsonValue(false));
         setReachable(true);
 
@@ -101,9 +108,8 @@ private Q_SLOTS:
         const QString b = userB.id;
         HALVIO_SIGN_IN(settingsService().client(), userA);
         setReachable(false);
-        HALVIO_AWAIT_OK(keptOffline,
-                        settingsService().updateSettings(
-                            {{u"show_online_status"_s, false}, {u"ui_style"_s, u"rounded"_s}}));
+        HALVIO_AWAIT_OK(keptOffline, settingsApi().updateSettings({{u"show_online_status"_s, false},
+                                                                   {u"ui_style"_s, u"rounded"_s}}));
         setReachable(true);
         signOutLocally();
 
@@ -114,7 +120,7 @@ private Q_SLOTS:
 
         HALVIO_SIGN_IN(settingsService().client(), userA);
         HALVIO_AWAIT_OK(shownAgain,
-                        settingsService().updateSettings({{u"show_online_status"_s, true}}));
+                        settingsApi().updateSettings({{u"show_online_status"_s, true}}));
         const QJsonObject row = storedSettings(a);
         QCOMPARE(row.value(u"show_online_status"_s).toBool(false), true);
         QCOMPARE(row.value(u"ui_style"_s).toString(), u"rounded"_s);

@@ -956,10 +956,11 @@ void HomeTest::badgesShowBackendCounts() {
     HALVIO_AWAIT_OK(signedIn,
                     halvio::AccountsApi::instance().signIn(readerUser.email, readerUser.password));
     QVERIFY(service.getCurrentUserId() == reader);
-    HALVIO_AWAIT_OK(spacesBefore, halvio::MainMenuApi::instance().getMySpaceUpdatesCount());
+    HALVIO_AWAIT_OK(spacesBefore, halvio::test::processRoot().mainMenu().getMySpaceUpdatesCount());
     QCOMPARE(*spacesBefore.value, 0);
-    HALVIO_AWAIT_OK(videosBefore, halvio::HomeApi::instance().getNewVideosCount());
-    HALVIO_AWAIT_OK(communityBefore, halvio::MainMenuApi::instance().getCommunityUpdatesCount());
+    HALVIO_AWAIT_OK(videosBefore, halvio::test::processRoot().homeApi().getNewVideosCount());
+    HALVIO_AWAIT_OK(communityBefore,
+                    halvio::test::processRoot().mainMenu().getCommunityUpdatesCount());
 
     // Bulk rows all carry the same columns. Counted: 3 unread notifications, 2 unread
     // messages, 1 new video.
@@ -1002,10 +1003,10 @@ void HomeTest::badgesShowBackendCounts() {
     if (QTest::currentTestFailed())
         return;
 
-    HALVIO_AWAIT_OK(spaces, halvio::MainMenuApi::instance().getMySpaceUpdatesCount());
+    HALVIO_AWAIT_OK(spaces, halvio::test::processRoot().mainMenu().getMySpaceUpdatesCount());
     QCOMPARE(*spaces.value, 2);
     // Two new posts of others and one new follower.
-    HALVIO_AWAIT_OK(community, halvio::MainMenuApi::instance().getCommunityUpdatesCount());
+    HALVIO_AWAIT_OK(community, halvio::test::processRoot().mainMenu().getCommunityUpdatesCount());
     QCOMPARE(*community.value, *communityBefore.value + 3);
 
     HomePage home(halvio::test::processRoot()); // the backend's own sources, signed in
@@ -1051,9 +1052,9 @@ void HomeTest::badgesShowBackendCounts() {
 
     // Signed out, the counts that need a user give nothing and throw nothing.
     HALVIO_AWAIT_OK(signedOut, halvio::AccountsApi::instance().signOut());
-    HALVIO_AWAIT_OK(chatsOut, halvio::HomeApi::instance().getUnreadChatsCount());
+    HALVIO_AWAIT_OK(chatsOut, halvio::test::processRoot().homeApi().getUnreadChatsCount());
     QCOMPARE(*chatsOut.value, 0);
-    HALVIO_AWAIT_OK(videosOut, halvio::HomeApi::instance().getNewVideosCount());
+    HALVIO_AWAIT_OK(videosOut, halvio::test::processRoot().homeApi().getNewVideosCount());
     QCOMPARE(*videosOut.value, 0);
     const auto notificationsOut =
         halvio::test::await(halvio::test::processRoot().notifications().unreadNotificationsCount());
@@ -1081,7 +1082,7 @@ void HomeTest::shellGoneWhileItsLoadsRun() {
     }
     QVERIFY(std::all_of(shells.begin(), shells.end(), [](const auto& s) { return s.isNull(); }));
     HALVIO_AWAIT_OK(stepsRun, HomePage::afterPresenceSteps());
-    QVERIFY(!halvio::PresenceService::instance().isStarted());
+    QVERIFY(!halvio::test::processRoot().presence().isStarted());
     const QJsonArray rows =
         harness.adminRest("GET", u"/rest/v1/user_presence?user_id=eq."_s + user.id).toArray();
     QCOMPARE(rows.size(), 1);

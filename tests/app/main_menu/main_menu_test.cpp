@@ -7,6 +7,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/screen_opener.h"
 #include "app/core/supabase_service.h"
+#include "app/core/user_settings_api.h"
 #include "app/main_menu/linked_app.h"
 #include "app/main_menu/main_menu_api.h"
 #include "app/main_menu/main_menu_page.h"
@@ -15,6 +16,7 @@
 #include "app/main_menu/menu_grid.h"
 #include "app/main_menu/menu_link_opener.h"
 #include "app/main_menu/menu_tile.h"
+#include "app/security/security_service.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/auth_client.h"
@@ -54,6 +56,12 @@ using halvio::test::waitFor;
 namespace halvio {
 
 namespace {
+
+// The menu calls of the process's client, as the composition root hands them to the menu.
+halvio::MainMenuApi& menuApi() {
+    static auto* api = new halvio::MainMenuApi();
+    return *api;
+}
 
 const QString password = u"Menu-pass-2026"_s;
 
@@ -214,8 +222,15 @@ MainMenuPage* MainMenuTest::showMenu(int width) {
     l->addWidget(nav);
     window->resize(width, 900);
     window->show();
-    auto* page =
-        new MainMenuPage({.openLink = [this](const QUrl& url) { return recordLink(url); }});
+    // The settings calls of the process's client, as the root hands them to the settings pages.
+    static auto* settings = new UserSettingsApi();
+    static auto* security = new SecurityService();
+    SettingsScreens screens;
+    screens.userSettings = settings;
+    screens.security = security;
+    auto* page = new MainMenuPage({.api = &menuApi(),
+                                   .openLink = [this](const QUrl& url) { return recordLink(url); },
+                                   .settings = screens});
     nav->push(page);
     waitFor([page] { return page->isVisible(); }, 3000);
     return page;
@@ -273,7 +288,7 @@ void MainMenuTest::init() {
 void MainMenuTest::cleanup() {
     delete window;
     window = nullptr;
-    MainMenuApi::instance().setSessionRecordStep({});
+    menuApi().setSessionRecordStep({});
     if (SupabaseService::hasClient() && service().getCurrentUserId())
         run(service().client().auth().signOut(supabase::SignOutScope::Local));
 }
@@ -750,7 +765,7 @@ void MainMenuTest::administrationEntry() {
 
 void MainMenuTest::sessionRecordedOncePerSignIn() {
     int records = 0;
-    MainMenuApi::instance().setSessionRecordStep([&records]() -> QCoro::Task<> {
+    menuApi().setSessionRecordStep([&records]() -> QCoro::Task<> {
         ++records;
         co_return;
     });
@@ -771,7 +786,7 @@ void MainMenuTest::sessionRecordedOncePerSignIn() {
     run(service().client().auth().signOut(supabase::SignOutScope::Local));
     signInAs(userEmail);
     bool fail = true;
-    MainMenuApi::instance().setSessionRecordStep([&records, &fail]() -> QCoro::Task<> {
+    menuApi().setSessionRecordStep([&records, &fail]() -> QCoro::Task<> {
         if (fail)
             throw std::runtime_error("security service unreachable");
         ++records;

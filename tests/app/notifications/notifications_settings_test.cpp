@@ -32,8 +32,14 @@ using halvio::test::await;
 using halvio::test::BackendHarness;
 
 namespace {
-constexpr int settingsWaitMs = 45000;
+
+// The settings calls of the process's client, as the root hands them over.
+UserSettingsApi& processSettings() {
+    static auto* api = new UserSettingsApi();
+    return *api;
 }
+constexpr int settingsWaitMs = 45000;
+} // namespace
 
 class NotificationsSettingsTest : public QObject {
     Q_OBJECT
@@ -85,7 +91,8 @@ void NotificationsSettingsTest::switchesLoadAndSave() {
                 .admin("POST", u"/rest/v1/user_settings?on_conflict=user_id"_s, row,
                        {{"Prefer", "resolution=merge-duplicates"}})
                 .ok());
-    auto page = std::make_unique<NotificationsSettingsPage>();
+    auto page = std::make_unique<NotificationsSettingsPage>(
+        NotificationsSettingsPage::Options{.settings = &processSettings()});
     page->resize(500, 900);
     page->show();
     QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), settingsWaitMs);
@@ -219,7 +226,7 @@ void NotificationsSettingsTest::creatorNotifications() {
             UserSettings::localKey,
             UserSettings::mergeLocalCopy(QString(), user.id, {{u"notify_creators"_s, listed}}));
     }
-    const auto answer = await(UserSettingsApi::instance().isNotifyEnabledForCreator(creator));
+    const auto answer = await(processSettings().isNotifyEnabledForCreator(creator));
     PreferenceStore::instance().remove(UserSettings::localKey);
     QVERIFY(answer.ok());
     QCOMPARE(*answer.value, expected);

@@ -121,8 +121,8 @@ private Q_SLOTS:
         QVERIFY(await(SupabaseService::initializeClient(settings)).ok());
         SupabaseService::instance();
         QVERIFY(temp.isValid());
-        PostActionMenu::Services& hooks = PostActionMenu::services();
-        hooks.share = [this](QStringList files, QString text) {
+        PostCardContext& hooks = root().cards();
+        hooks.shareFiles = [this](QStringList files, QString text) {
             shared.append({files, text});
             return true;
         };

@@ -4,6 +4,7 @@
 #include "app/accounts/accounts_api.h"
 #include "app/core/app_config.h"
 #include "app/core/supabase_service.h"
+#include "app/core/user_settings_api.h"
 #include "app/presence/presence_api.h"
 #include "app/presence/presence_service.h"
 #include "app/presence/user_presence.h"
@@ -44,6 +45,12 @@ QCoro::Task<> broadcast(supabase::RealtimeChannel* channel, QString event, QJson
 QCoro::Task<QJsonObject> settingsBehind(OneShot<> gate) {
     co_await gate;
     co_return QJsonObject{};
+}
+
+// The user's settings map through the settings calls.
+QCoro::Task<QJsonObject> settingsMap(UserSettingsApi* settings) {
+    const JsonRow row = co_await settings->fetchSettings();
+    co_return row.map();
 }
 
 // A service driven alone whose every settings read waits on `gate`.
@@ -106,7 +113,11 @@ private:
 
     SupabaseService& facade() { return SupabaseService::instance(); }
     AccountsApi& accounts() { return AccountsApi::instance(); }
-    PresenceService& presenceA() { return PresenceService::instance(); }
+    // A's presence as the composition root builds it on the process's client.
+    std::unique_ptr<UserSettingsApi> settingsA;
+    std::unique_ptr<PresenceApi> pingsA;
+    std::unique_ptr<PresenceService> serviceA;
+    PresenceService& presenceA() { return *serviceA; }
 
     // The stored row of a user, read with the service key.
     QJsonObject storedRow(const QString& userId);
@@ -125,7 +136,8 @@ QJsonObject PresenceTest::storedRow(const QString& userId) {
 }
 
 void PresenceTest::setSettingsA(const QJsonObject& values) {
-    QVERIFY(test::await(facade().updateSettings(values)).ok());
+    UserSettingsApi settings;
+    QVERIFY(test::await(settings.updateSettings(values)).ok());
 }
 
 void PresenceTest::initTestCase() {
@@ -156,6 +168,14 @@ void PresenceTest::initTestCase() {
     options.followApplicationState = false;
     options.heartbeatInterval = 200ms;
     presenceB = std::make_unique<PresenceService>(*clientB, options);
+
+    settingsA = std::make_unique<UserSettingsApi>();
+    pingsA = std::make_unique<PresenceApi>(PresenceApi::Options{.settings = settingsA.get()});
+    PresenceService::Options optionsA;
+    optionsA.readSettings = [settings = settingsA.get()] { return settingsMap(settings); };
+    optionsA.pingedUserIds = &pingsA->onlineUserIdsNotifier();
+    serviceA = std::make_unique<PresenceService>(facade().client(), optionsA);
+    serviceA->followSessionEndsOf(facade());
     presenceA().setHeartbeatInterval(200ms);
 }
 
@@ -386,7 +406,7 @@ void PresenceTest::pingSender() {
 
 // The ping set: entries up to the maximum age stay; a held row overrides it.
 void PresenceTest::pingAges() {
-    PresenceApi& s = PresenceApi::instance();
+    PresenceApi& s = *pingsA;
     const auto savedAge = s.presencePingMaxAge();
     s.setPresencePingMaxAge(120s);
     s.clearPings();
@@ -509,7 +529,7 @@ void PresenceTest::heartbeatWritesOnlyWhileActive() {
 }
 
 void PresenceTest::pingsBetweenClients() {
-    PresenceApi& s = PresenceApi::instance();
+    PresenceApi& s = *pingsA;
     s.setPresencePingInterval(300ms);
     s.setPresencePingMaxAge(1500ms);
 
@@ -637,7 +657,7 @@ void PresenceTest::hiddenOnlineStatus() {
     presenceA().didChangeAppLifecycleState(PresenceService::LifecycleState::Resumed);
 
     // The online report of the chats list does not reveal A either.
-    QVERIFY(test::await(PresenceApi::instance().updateUserPresence()).ok());
+    QVERIFY(test::await(pingsA->updateUserPresence()).ok());
     QCOMPARE(storedRow(aId).value(u"is_online"_s).toBool(true), false);
     QCOMPARE(storedRow(aId).value(u"status"_s).toString(), u"offline"_s);
     QCOMPARE(storedRow(aId).value(u"updated_at"_s), hidden.value(u"updated_at"_s));
@@ -668,7 +688,7 @@ void PresenceTest::hiddenOnlineStatus() {
     // Shown again: A is online for B at the next write.
     setSettingsA({{u"show_online_status"_s, true}, {u"show_last_seen"_s, true}});
     QVERIFY(waitFor([&] { return presenceB->isUserOnline(aId); }, 10000));
-    QVERIFY(test::await(PresenceApi::instance().updateUserPresence()).ok());
+    QVERIFY(test::await(pingsA->updateUserPresence()).ok());
     QCOMPARE(storedRow(aId).value(u"status"_s).toString(), u"online"_s);
 }
 

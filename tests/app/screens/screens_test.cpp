@@ -18,6 +18,7 @@
 #include "app/home/desktop_sidebar.h"
 #include "app/home/home_page.h"
 #include "app/home/my_app.h"
+#include "app/main_menu/main_menu_api.h"
 #include "app/main_menu/main_menu_page.h"
 #include "platform/media/camera_capture.h"
 #include "platform/media/media_error.h"
@@ -713,7 +714,9 @@ void ScreensTest::screenshots() {
             w.app->router().go(u"/"_s);
             QVERIFY(waitFor([&] { return w.page<HomePage>() != nullptr; }));
             shot(u"home"_s);
-            w.app->navigator().push(new MainMenuPage);
+            MainMenuPage::Options menu;
+            menu.api = &w.app->services()->mainMenu();
+            w.app->navigator().push(new MainMenuPage(menu));
             shot(u"main_menu"_s);
             w.app->navigator().popUntil([](QWidget*) { return false; });
             ConfirmOptions question;

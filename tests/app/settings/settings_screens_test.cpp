@@ -10,6 +10,7 @@
 #include "app/core/app_notifiers.h"
 #include "app/core/app_theme.h"
 #include "app/core/supabase_service.h"
+#include "app/core/user_settings_api.h"
 #include "app/security/security_service.h"
 #include "app/settings/account_deletion_page.h"
 #include "app/settings/account_management_page.h"
@@ -29,6 +30,7 @@
 #include "app/settings/privacy_settings_page.h"
 #include "app/settings/security_privacy_page.h"
 #include "app/settings/security_sub_page.h"
+#include "app/settings/settings_api.h"
 #include "app/settings/settings_section.h"
 #include "app/settings/step_indicator.h"
 #include "app/settings/suspicious_activity_page.h"
@@ -113,8 +115,28 @@ QWidget* stub(const QString& name) {
     return page;
 }
 
+// The settings calls of the process's client, as the composition root hands them over.
+UserSettingsApi& processSettings() {
+    static auto* api = new UserSettingsApi();
+    return *api;
+}
+
+// The settings screens' calls of the process's client.
+SettingsApi& processSettingsApi() {
+    static auto* api = new SettingsApi();
+    return *api;
+}
+
+// The account-security layer of the process's client.
+SecurityService& processSecurity() {
+    static auto* security = new SecurityService();
+    return *security;
+}
+
 SettingsScreens stubScreens() {
     SettingsScreens s;
+    s.userSettings = &processSettings();
+    s.security = &processSecurity();
     s.profileInfo = [] { return stub(u"profileInfo"_s); };
     s.savedItems = [] { return stub(u"savedItems"_s); };
     s.blockedUsers = [] { return stub(u"blockedUsers"_s); };
@@ -327,15 +349,17 @@ void SettingsScreensTest::entriesOpenTheirScreens() {
     if (hub == u"settings") {
         AppSettingsPage::Options options;
         options.screens = stubScreens();
+        options.settings = &processSettings();
+        options.api = &processSettingsApi();
         page = new AppSettingsPage(options);
     } else if (hub == u"account") {
         page = new AccountSettingsPage(stubScreens());
     } else if (hub == u"extras") {
         page = new ExtrasSettingsPage(stubScreens());
     } else if (hub == u"security") {
-        page = new SecurityPrivacyPage();
+        page = new SecurityPrivacyPage(stubScreens());
     } else if (hub == u"security-sub") {
-        page = new SecuritySubPage();
+        page = new SecuritySubPage(processSecurity());
     } else {
         page = new AccountManagementPage();
     }
@@ -360,6 +384,8 @@ void SettingsScreensTest::settingsPageStoresItsSwitches() {
     PreferenceStore::instance().remove(InterfaceChoices::autoPlayKey);
     AppSettingsPage::Options options;
     options.screens = stubScreens();
+    options.settings = &processSettings();
+    options.api = &processSettingsApi();
     auto* page = new AppSettingsPage(options);
     QSignalSpy admin(page, &AppSettingsPage::adminChecked);
     Shown shown(page);
@@ -422,7 +448,7 @@ void SettingsScreensTest::textSizeSavedClamped() {
                  {u"font_scale"_s, u"custom"_s},
                  {u"font_scale_value"_s, 2.0},
                  {u"ui_style"_s, u"rounded"_s}});
-    auto* page = new GeneralSettingsPage();
+    auto* page = new GeneralSettingsPage({.settings = &processSettings()});
     Shown shown(page);
     QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kWait);
     QVERIFY(page->percentLine()->text().endsWith(u"200%"_s));
@@ -450,7 +476,7 @@ void SettingsScreensTest::privacyChoicesOneKeyEach() {
     putSettings({{u"user_id"_s, user.id},
                  {u"post_visibility"_s, u"public"_s},
                  {u"privacy_stories"_s, u"none"_s}});
-    auto* page = new PrivacySettingsPage();
+    auto* page = new PrivacySettingsPage({.settings = &processSettings()});
     QSignalSpy saved(page, &PrivacySettingsPage::saved);
     Shown shown(page);
     QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kWait);
@@ -796,14 +822,14 @@ void SettingsScreensTest::securityPagesShowTheirRows() {
     QVERIFY(user.valid());
     SecurityService security;
     QVERIFY(await(security.recordCurrentSession()).ok());
-    auto* devices = new DeviceManagementPage(&security);
+    auto* devices = new DeviceManagementPage(security);
     QSignalSpy loaded(devices, &DeviceManagementPage::loaded);
     Shown shown(devices);
     QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, kWait);
     QCOMPARE(devices->devices().size(), 1);
     QVERIFY(test::findByName(devices, u"device_trusted"_s));
     shoot(shown.window.get(), u"devices"_s);
-    auto* alerts = new LoginAlertsPage(&security);
+    auto* alerts = new LoginAlertsPage(security);
     QSignalSpy alertsLoaded(alerts, &LoginAlertsPage::loaded);
     Shown alertsShown(alerts);
     QTRY_COMPARE_WITH_TIMEOUT(alertsLoaded.size(), 1, kWait);
@@ -814,7 +840,7 @@ void SettingsScreensTest::securityPagesShowTheirRows() {
     QCOMPARE(toggled.first().first().toBool(), true);
     QCOMPARE(settingsRow(user.id).value(u"login_alerts_enabled"_s), QJsonValue(false));
     shoot(alertsShown.window.get(), u"login_alerts"_s);
-    auto* suspicious = new SuspiciousActivityPage(&security);
+    auto* suspicious = new SuspiciousActivityPage(security);
     QSignalSpy suspiciousLoaded(suspicious, &SuspiciousActivityPage::loaded);
     Shown suspiciousShown(suspicious);
     QTRY_COMPARE_WITH_TIMEOUT(suspiciousLoaded.size(), 1, kWait);

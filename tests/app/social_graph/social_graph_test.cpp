@@ -8,6 +8,8 @@
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
 #include "app/core/supabase_service.h"
+#include "app/core/user_settings_api.h"
+#include "app/notifications/notifications_api.h"
 #include "app/social_graph/blocked_users_page.h"
 #include "app/social_graph/follow_answer.h"
 #include "app/social_graph/follow_button.h"
@@ -143,6 +145,12 @@ private:
     // The social graph on the process's client, as a root of that client owns it.
     std::shared_ptr<SocialGraphApi> socialApi;
     SocialGraphApi& social() { return *socialApi; }
+    // The follow model as the composition root builds it for the process's client: an
+    // accepted follower is told through the notifications.
+    std::unique_ptr<UserSettingsApi> settingsApi;
+    std::unique_ptr<NotificationsApi> noticesApi;
+    std::unique_ptr<FollowRequestService> followsApi;
+    FollowRequestService& follows() { return *followsApi; }
     // An account of its own that signs in with the default password.
     BackendHarness::User makeUser(const QString& tag, bool locked = false);
     // Accounts made in one call, one per name, in order; those that need not sign in skip
@@ -200,7 +208,16 @@ void SocialGraphTest::initTestCase() {
         settings.url, settings.anonKey, options, QCoreApplication::instance()));
     QVERIFY(await(SupabaseService::initializeClient(settings)).ok());
     SupabaseService::instance();
-    socialApi = std::make_shared<SocialGraphApi>();
+    settingsApi = std::make_unique<UserSettingsApi>();
+    socialApi = std::make_shared<SocialGraphApi>(SocialGraphApi::Options{
+        .service = nullptr, .preferences = nullptr, .settings = settingsApi.get()});
+    noticesApi = std::make_unique<NotificationsApi>(SupabaseService::instance().client());
+    FollowRequestService::Options followOptions;
+    followOptions.notifyFollowAccepted = [n = noticesApi.get()](const QString& accepter,
+                                                                const QString& follower) {
+        return n->notifyFollowRequestAccepted(accepter, follower);
+    };
+    followsApi = std::make_unique<FollowRequestService>(std::move(followOptions));
     // The one account made the slow way; the others take its password.
     passwordTemplate = harness.createUser(u"template"_s);
     QVERIFY(passwordTemplate.valid());
@@ -592,8 +609,10 @@ void SocialGraphTest::namesInRowsAndTilesShowAsTyped() {
     auto* row = new PersonRow(u"p1"_s, markup, QString(), false);
     row->addLine(u"@"_s + markup);
     l->addWidget(row);
-    l->addWidget(
-        new SuggestionTile(*DirectoryUser::fromMap({{u"id"_s, u"p2"_s}, {u"name"_s, markup}}), {}));
+    SuggestionTile::Options tile;
+    tile.follows = &follows();
+    l->addWidget(new SuggestionTile(
+        *DirectoryUser::fromMap({{u"id"_s, u"p2"_s}, {u"name"_s, markup}}), tile));
     int shown = 0;
     for (const QLabel* label : host.findChildren<QLabel*>()) {
         if (!label->text().contains(u"<img"_s))
@@ -634,7 +653,7 @@ void SocialGraphTest::followCommands() {
                locked = makeUser(u"locked"_s, true);
     QVERIFY(me.valid() && open.valid() && locked.valid());
     signInAs(me);
-    auto& follows = FollowRequestService::instance();
+    auto& follows = this->follows();
     HALVIO_AWAIT_OK(toOpen, follows.sendFollowRequest(open.id));
     QVERIFY(toOpen.value->success);
     HALVIO_AWAIT_OK(openStatus, follows.getFollowStatus(open.id));
@@ -683,7 +702,7 @@ void SocialGraphTest::commandsWithoutAnAnswer() {
                other = makeUser(u"offline-other%1"_s.arg(mode));
     QVERIFY(me.valid() && other.valid());
     signInAs(me);
-    auto& follows = FollowRequestService::instance();
+    auto& follows = this->follows();
     QSignalSpy announced(&FollowRelationEvents::instance(), &FollowRelationEvents::relationChanged);
     supabase::HttpTransport& transport = service().client().transport();
     transport.setDefaultTimeout(std::chrono::milliseconds(1500));
@@ -747,7 +766,7 @@ void SocialGraphTest::acceptNotifiesTheFollowerOnce() {
     QCOMPARE(followers.value->size(), 1);
     QCOMPARE(followers.value->first().id, asker.id);
     QCOMPARE(followers.value->first().name, u"مستخدم asker"_s);
-    auto* list = new FollowListPage(me.id, true);
+    auto* list = new FollowListPage(me.id, true, follows);
     QWidget* w = window(list, 500);
     QVERIFY(waitFor([&] { return !list->isLoading(); }, 15000));
     QCOMPARE(list->rows().size(), 1);
@@ -766,7 +785,7 @@ void SocialGraphTest::acceptNoticeReachesTheFollower() {
     QVERIFY(askToFollow({asker, refused}, me.id));
     signInAs(me);
     // The process's service, as the screens use it.
-    FollowRequestService& follows = FollowRequestService::instance();
+    FollowRequestService& follows = this->follows();
     QVERIFY(await(follows.respondToFollowRequest(asker.id, u"accept"_s)).value->success);
     QVERIFY(await(follows.respondToFollowRequest(refused.id, u"reject"_s)).value->success);
     const QJsonArray told =
@@ -785,11 +804,10 @@ void SocialGraphTest::pendingStreamFollowsTheTable() {
     signInAs(me);
     QObject context;
     QList<QList<FollowPerson>> received, sent;
-    FollowRequestService::instance().listenToPendingRequests(
-        &context, [&](const QList<FollowPerson>& l) { received.append(l); });
-    FollowRequestService::instance().listenToSentRequests(
-        &context, [&](const QList<FollowPerson>& l) { sent.append(l); });
-    auto* badge = new FollowRequestsBadge(nullptr, &social());
+    follows().listenToPendingRequests(&context,
+                                      [&](const QList<FollowPerson>& l) { received.append(l); });
+    follows().listenToSentRequests(&context, [&](const QList<FollowPerson>& l) { sent.append(l); });
+    auto* badge = new FollowRequestsBadge(&follows(), &social());
     QWidget* w = window(badge, 100);
     QVERIFY(waitFor([&] { return !received.isEmpty() && !sent.isEmpty(); }, 15000));
     QVERIFY(waitFor([&] { return !badge->isLoading(); }, 15000));
@@ -828,7 +846,7 @@ void SocialGraphTest::blockEndsFollowsAndUnblockLiftsIt() {
     }
     signInAs(me);
     auto& api = social();
-    QVERIFY(await(FollowRequestService::instance().sendFollowRequest(other.id)).ok());
+    QVERIFY(await(follows().sendFollowRequest(other.id)).ok());
     auto cache = AccountsApi::instance().profileCache().value();
     cache.insert(other.id, *UserProfile::fromMap(QJsonObject{{u"id"_s, other.id}}));
     AccountsApi::instance().profileCache().set(cache);
@@ -1084,7 +1102,7 @@ void SocialGraphTest::directoryPagesWithoutRepeatOrGap() {
     signInAs(me);
     service().blockedUserIdsNotifier.set({});
 
-    auto* page = new UsersPage(UsersPage::Options{.api = &social()});
+    auto* page = new UsersPage(UsersPage::Options{.api = &social(), .follows = &follows()});
     QWidget* w = window(page, 500);
     const QSet<QString> seededSet(seeded.begin(), seeded.end());
     auto seenSeeded = [&] {
@@ -1169,8 +1187,8 @@ void SocialGraphTest::followButtonStates() {
     const auto me = makeUser(u"btn"_s), target = makeUser(u"btn-target"_s, locked);
     QVERIFY(me.valid() && target.valid());
     signInAs(me);
-    auto* own = new FollowButton(me.id, u"أنا"_s);
-    auto* button = new FollowButton(target.id, u"هدف"_s);
+    auto* own = new FollowButton(me.id, u"أنا"_s, {.follows = &follows()});
+    auto* button = new FollowButton(target.id, u"هدف"_s, {.follows = &follows()});
     QStringList played;
     QObject::connect(&SoundService::instance(), &SoundService::requested, button,
                      [&played](const QString& asset) { played.append(asset); });
@@ -1224,7 +1242,7 @@ void SocialGraphTest::tabStripBadgeCountsLive() {
     tab->setGeometry(20, 10, 44, 36);
     auto* box = new QWidget(tab);
     box->setGeometry(11, 7, 22, 22);
-    SocialGraphSlots::installBadge(box, {.social = &social(), .follows = nullptr});
+    SocialGraphSlots::installBadge(box, {.social = &social(), .follows = &follows()});
     QWidget* w = window(strip, 500);
     auto* badge = box->findChild<FollowRequestsBadge*>();
     QVERIFY(badge);
@@ -1251,8 +1269,8 @@ void SocialGraphTest::sentRequestsPage() {
     const auto me = makeUser(u"sender"_s), target = makeUser(u"sent-to"_s, true);
     QVERIFY(me.valid() && target.valid());
     signInAs(me);
-    QVERIFY(await(FollowRequestService::instance().sendFollowRequest(target.id)).ok());
-    auto* page = new SentRequestsPage;
+    QVERIFY(await(follows().sendFollowRequest(target.id)).ok());
+    auto* page = new SentRequestsPage(&follows());
     QWidget* w = window(page, 500);
     QVERIFY(waitFor([&] { return page->hasList() && page->rows().size() == 1; }, 15000));
     QCOMPARE(page->rows().first().name, u"مستخدم sent-to"_s);
@@ -1280,7 +1298,8 @@ void SocialGraphTest::followRequestsScreen() {
     }
     signInAs(me);
     for (int width : {500, 1280}) {
-        auto* screen = new FollowRequestsScreen(FollowRequestsScreen::Options{.api = &social()});
+        auto* screen = new FollowRequestsScreen(
+            FollowRequestsScreen::Options{.follows = &follows(), .api = &social()});
         QWidget* w = window(screen, width);
         QVERIFY(waitFor(
             [&] { return !screen->isLoadingPending() && !screen->isLoadingDirectory(); }, 20000));
@@ -1290,7 +1309,8 @@ void SocialGraphTest::followRequestsScreen() {
         shootLightAndDark(w, u"follow_requests"_s, {width});
         delete w;
     }
-    auto* screen = new FollowRequestsScreen(FollowRequestsScreen::Options{.api = &social()});
+    auto* screen = new FollowRequestsScreen(
+        FollowRequestsScreen::Options{.follows = &follows(), .api = &social()});
     QWidget* w = window(screen, 500);
     QVERIFY(waitFor([&] { return !screen->isLoadingPending() && !screen->isLoadingFollowers(); },
                     20000));
@@ -1343,7 +1363,7 @@ void SocialGraphTest::usersPagePullsToRefresh() {
     const auto me = makeUser(u"puller"_s);
     QVERIFY(me.valid());
     signInAs(me);
-    auto* page = new UsersPage(UsersPage::Options{.api = &social()});
+    auto* page = new UsersPage(UsersPage::Options{.api = &social(), .follows = &follows()});
     QWidget* w = window(page, 500);
     QVERIFY(waitFor([&] { return !page->isLoading(); }, 20000));
     const auto joined = makeUser(u"joined-later"_s);
@@ -1389,7 +1409,7 @@ void SocialGraphTest::usersPageAsSeen() {
         AccountsApi::instance().profileCache().set(cache);
     }
     for (int width : {500, 1280}) {
-        auto* page = new UsersPage(UsersPage::Options{.api = &social()});
+        auto* page = new UsersPage(UsersPage::Options{.api = &social(), .follows = &follows()});
         QWidget* w = window(page, width);
         QVERIFY(waitFor([&] { return !page->isLoading(); }, 20000));
         QVERIFY(page->visibleUserIds().contains(fresh.id));
@@ -1578,6 +1598,7 @@ void SocialGraphTest::suggestionsCardAsSeen() {
     int sounds = 0;
     FollowSuggestionsCard::Options options;
     options.api = &social();
+    options.follows = &follows();
     options.shuffle = keepOrder;
     options.playFollowSound = [&] { ++sounds; };
     for (int width : {500, 1280}) {
@@ -1657,6 +1678,7 @@ void SocialGraphTest::suggestionsSheetFollowsAndDismisses() {
     signInAs(scene.me);
     FollowSuggestionsCard::Options options;
     options.api = &social();
+    options.follows = &follows();
     options.shuffle = [](QList<DirectoryUser>&) {};
     auto* card = new FollowSuggestionsCard({}, options);
     QWidget* w = feedWindow(card, 1280);

@@ -857,8 +857,7 @@ void ProfileCardTest::followersStripAfterAFollow() {
     QVERIFY(target.valid() && fan.valid() && plain.valid());
     signInAs(target);
 
-    ProfileCardApi api;
-    auto* strip = new RecentFollowersStrip(&api);
+    auto* strip = new RecentFollowersStrip(&test::processRoot().profileCard());
     QWidget* w = window(strip, 500, 200);
     strip->setSource(target.id, QJsonValue(0));
     QVERIFY(waitFor([&] { return strip->hasResult(); }, 15000));
@@ -866,8 +865,7 @@ void ProfileCardTest::followersStripAfterAFollow() {
 
     // A follower without a picture: the count as text.
     signInAs(plain);
-    QVERIFY(
-        await(FollowRequestService::instance().sendFollowRequest(target.id)).valueOr({}).success);
+    QVERIFY(await(test::processRoot().follows().sendFollowRequest(target.id)).valueOr({}).success);
     QSignalSpy loaded(strip, &RecentFollowersStrip::loaded);
     strip->setSource(target.id, QJsonValue(1));
     QVERIFY(loaded.wait(15000));
@@ -875,8 +873,7 @@ void ProfileCardTest::followersStripAfterAFollow() {
 
     // One with a picture: one circle, no bubble for the other.
     signInAs(fan);
-    QVERIFY(
-        await(FollowRequestService::instance().sendFollowRequest(target.id)).valueOr({}).success);
+    QVERIFY(await(test::processRoot().follows().sendFollowRequest(target.id)).valueOr({}).success);
     strip->setSource(target.id, QJsonValue(2));
     QVERIFY(loaded.wait(15000));
     QCOMPARE(strip->shownForm(), u"circles"_s);
@@ -904,8 +901,7 @@ void ProfileCardTest::countTapsAndFollowsYou() {
     const auto owner = makeUser(u"counts-owner"_s), viewer = makeUser(u"counts-viewer"_s);
     QVERIFY(owner.valid() && viewer.valid());
     signInAs(owner);
-    QVERIFY(
-        await(FollowRequestService::instance().sendFollowRequest(viewer.id)).valueOr({}).success);
+    QVERIFY(await(test::processRoot().follows().sendFollowRequest(viewer.id)).valueOr({}).success);
     signInAs(viewer);
     ProfilePage* page = nullptr;
     const auto shown = openProfile(owner.id, page);

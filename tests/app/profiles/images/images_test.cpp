@@ -5,6 +5,7 @@
 #include "app/core/app_config.h"
 #include "app/core/app_theme.h"
 #include "app/core/supabase_service.h"
+#include "app/media/media_api.h"
 #include "app/profiles/images/profile_avatar_change_flow.h"
 #include "app/profiles/images/profile_avatar_confirm_page.h"
 #include "app/profiles/images/profile_avatar_cropper.h"
@@ -53,6 +54,12 @@ using namespace Qt::StringLiterals;
 namespace halvio {
 
 namespace {
+
+// The uploads of the process's client, as the composition root hands them to the flows.
+MediaApi& processMedia() {
+    static auto* media = new MediaApi(SupabaseService::instance().client());
+    return *media;
+}
 
 using Service = ProfileImageProcessingService;
 
@@ -459,7 +466,8 @@ void ImagesTest::changeThroughPages(QMainWindow& window, QWidget* screen, FixedP
                                     bool avatar, const QString& shotName) {
     QVERIFY(test::waitFor([&] { return !test::findByName(&window, u"imageSourceSheet"_s); }));
     const ProfileImageChangeFlow::Pickers pickers{&picker, nullptr};
-    const ProfileImagePublisher::Options publish;
+    ProfileImagePublisher::Options publish;
+    publish.media = &processMedia();
     auto flow = avatar ? ProfileAvatarChangeFlow::start(screen, pickers, publish)
                        : ProfileCoverChangeFlow::start(screen, pickers, publish);
     const auto pending = test::start(std::move(flow));
@@ -574,7 +582,9 @@ void ImagesTest::samePictureTwiceAnnouncesOnce() {
     const auto rendered = test::await(
         Service::cropSquareJpeg(makePicture(900, 900), ProfileImageCropTransform{{}, 1}, 300));
     QVERIFY(rendered.ok());
-    ProfileAvatarPublishService service;
+    ProfileImagePublisher::Options publish;
+    publish.media = &processMedia();
+    ProfileAvatarPublishService service(publish);
     const auto first = test::await(service.publishJpeg(*rendered.value));
     QVERIFY2(first.ok(), qPrintable(first.describe()));
     const auto second = test::await(service.publishJpeg(*rendered.value));
@@ -597,7 +607,8 @@ void ImagesTest::flowRefusesLargeAndBrokenFiles() {
     window.show();
     FixedPicker picker;
     const ProfileImageChangeFlow::Pickers pickers{&picker, nullptr};
-    const ProfileImagePublisher::Options publish;
+    ProfileImagePublisher::Options publish;
+    publish.media = &processMedia();
 
     struct Case {
         QString file;

@@ -210,6 +210,7 @@ ProfileOptionsSheet* ProfileManageTest::openSheet(QWidget* screen, ScreenFlags& 
     hooks.webAddress = u"https://halvio.example"_s;
     hooks.api = &test::processRoot().profileManage();
     hooks.socialGraph = &test::processRoot().socialGraph();
+    hooks.follows = &test::processRoot().follows();
     auto* sheet = new ProfileOptionsSheet(screen, userId, u"opened"_s, hooks);
     showBottomSheet(screen, sheet);
     return sheet;

@@ -668,10 +668,11 @@ void ProfilePageTest::aFollowMadeElsewhereShowsEverywhere() {
     QPointer<ProfilePage> page = openProfile(owner.id, 900);
     QVERIFY(page && page->stats());
     QCOMPARE(page->stats()->followers, 0);
-    auto button = std::make_unique<FollowButton>(owner.id, u"مالك"_s);
+    auto button = std::make_unique<FollowButton>(
+        owner.id, u"مالك"_s, FollowButton::Options{.follows = &test::processRoot().follows()});
     QVERIFY(waitFor([&] { return button->status() == u"not_following"_s; }));
 
-    auto& follows = FollowRequestService::instance();
+    auto& follows = test::processRoot().follows();
     const auto followed = await(follows.sendFollowRequest(owner.id));
     QVERIFY(followed.value && followed.value->success);
     QVERIFY(waitFor([&] { return button->status() == u"accepted"_s; }, 15000));
