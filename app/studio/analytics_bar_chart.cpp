@@ -37,29 +37,26 @@ AnalyticsBarChart::AnalyticsBarChart(QList<double> values, QStringList labels, i
     const QColor primary = ThemeData::of(this).colors.primary;
     QColor soft = primary;
     soft.setAlphaF(0.35);
-    // Two stacked sets: every bar in the soft colour but the highlighted one.
-    auto* normal = new QBarSet(QString(), chart);
-    auto* strong = new QBarSet(QString(), chart);
-    normal->setColor(soft);
-    normal->setBorderColor(soft);
-    strong->setColor(primary);
-    strong->setBorderColor(primary);
+    m_normal = new QBarSet(QString(), chart);
+    m_strong = new QBarSet(QString(), chart);
+    m_normal->setColor(soft);
+    m_normal->setBorderColor(soft);
+    m_strong->setColor(primary);
+    m_strong->setBorderColor(primary);
     for (int i = 0; i < m_values.size(); ++i) {
-        const bool on = highlighted && *highlighted == i;
-        normal->append(on ? 0 : m_values[i]);
-        strong->append(on ? m_values[i] : 0);
+        m_normal->append(0);
+        m_strong->append(0);
     }
     auto* series = new QStackedBarSeries(chart);
-    series->append(normal);
-    series->append(strong);
+    series->append(m_normal);
+    series->append(m_strong);
     series->setBarWidth(0.7);
     chart->addSeries(series);
-    auto* y = new QValueAxis(chart);
-    const double max = m_values.isEmpty() ? 0 : *std::max_element(m_values.begin(), m_values.end());
-    y->setRange(0, max > 0 ? max : 1);
-    y->setVisible(false);
-    chart->addAxis(y, Qt::AlignLeft);
-    series->attachAxis(y);
+    m_y = new QValueAxis(chart);
+    m_y->setVisible(false);
+    chart->addAxis(m_y, Qt::AlignLeft);
+    series->attachAxis(m_y);
+    apply();
     auto* labelsRow = new QHBoxLayout;
     labelsRow->setContentsMargins(0, 0, 0, 0);
     labelsRow->setSpacing(0);
@@ -76,6 +73,26 @@ AnalyticsBarChart::AnalyticsBarChart(QList<double> values, QStringList labels, i
         labelsRow->addWidget(label, 1);
     }
     col->addLayout(labelsRow);
+}
+
+void AnalyticsBarChart::setValues(QList<double> values, std::optional<int> highlighted) {
+    if (values == m_values && highlighted == m_highlighted)
+        return;
+    m_values = std::move(values);
+    m_highlighted = highlighted;
+    apply();
+}
+
+void AnalyticsBarChart::apply() {
+    // Two stacked sets: every bar in the soft colour but the highlighted one.
+    const int bars = std::min(int(m_values.size()), int(m_normal->count()));
+    for (int i = 0; i < bars; ++i) {
+        const bool on = m_highlighted && *m_highlighted == i;
+        m_normal->replace(i, on ? 0 : m_values[i]);
+        m_strong->replace(i, on ? m_values[i] : 0);
+    }
+    const double max = m_values.isEmpty() ? 0 : *std::max_element(m_values.begin(), m_values.end());
+    m_y->setRange(0, max > 0 ? max : 1);
 }
 
 } // namespace halvio

@@ -6,9 +6,16 @@
 
 #include <optional>
 
+class QLabel;
+QT_BEGIN_NAMESPACE
+class QBarSet;
+class QValueAxis;
+QT_END_NAMESPACE
+
 namespace halvio {
 
-// Vertical bars side by side, one of them in the full primary colour, each with its label.
+// Vertical bars side by side, one of them in the full primary colour, each with its label. New
+// values of as many bars change the bars and labels in place.
 class AnalyticsBarChart : public QWidget {
     Q_OBJECT
 public:
@@ -16,10 +23,17 @@ public:
                       std::optional<int> highlighted, QWidget* parent = nullptr);
     std::optional<int> highlighted() const { return m_highlighted; }
     const QList<double>& values() const { return m_values; }
+    // `values` holds as many bars as the chart was built with.
+    void setValues(QList<double> values, std::optional<int> highlighted);
 
 private:
+    void apply();
+
     QList<double> m_values;
     std::optional<int> m_highlighted;
+    QBarSet* m_normal = nullptr;
+    QBarSet* m_strong = nullptr;
+    QValueAxis* m_y = nullptr;
 };
 
 } // namespace halvio

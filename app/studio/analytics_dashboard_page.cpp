@@ -114,18 +114,17 @@ AnalyticsDashboardPage::AnalyticsDashboardPage(AnalyticsApi& api, QWidget* paren
     body->addWidget(m_pages, 1);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         // A tab shown again starts at its sections' first choices.
-        m_contentKey = u"views"_s;
-        m_followersAudience = m_viewersAudience = u"gender"_s;
-        m_followersActivity = m_viewersActivity = u"hours"_s;
-        m_content = nullptr;
-        m_followers = m_viewers = nullptr;
-        redraw();
+        m_content->setSortKey(u"views"_s);
+        for (FollowersAnalyticsSection* section : {m_followers, m_viewers}) {
+            section->setAudienceKey(u"gender"_s);
+            section->setActivityKey(u"hours"_s);
+        }
         m_pages->setCurrentIndex(index);
     });
     // The charts take their colours when built: a theme change builds the tabs again.
     AppTheme::onThemeChange(this, [this] {
         m_errorLabel->setStyleSheet(u"color:%1;"_s.arg(AppTheme::getErrorColor(this).name()));
-        redraw();
+        buildTabs();
     });
     spawn(_loadAnalytics(), u"analytics"_s);
 }
@@ -272,69 +271,123 @@ void AnalyticsDashboardPage::redrawHeader() {
         m_errorLabel->setText(u"تعذر تحميل بعض البيانات: "_s + *m_error);
 }
 
-void AnalyticsDashboardPage::redraw() {
-    redrawHeader();
-    if (m_content)
+void AnalyticsDashboardPage::buildTabs() {
+    if (m_content) {
         m_contentKey = m_content->sortKey();
-    if (m_followers) {
         m_followersAudience = m_followers->audienceKey();
         m_followersActivity = m_followers->activityKey();
-    }
-    if (m_viewers) {
         m_viewersAudience = m_viewers->audienceKey();
         m_viewersActivity = m_viewers->activityKey();
     }
+    m_metrics.clear();
+    m_trafficDrawn = false;
     const AnalyticsPeriod period = _effectiveRange();
     m_tabAreas[0]->setWidget(_buildOverviewTab(period));
     m_tabAreas[1]->setWidget(_buildContentTab());
     m_tabAreas[2]->setWidget(_buildFollowersTab(period));
     m_tabAreas[3]->setWidget(_buildViewersTab(period));
     m_tabAreas[4]->setWidget(_buildLiveTab());
+    redrawHeader();
+}
+
+void AnalyticsDashboardPage::redraw() {
+    redrawHeader();
+    const AnalyticsPeriod period = _effectiveRange();
+    const QString range = AnalyticsRules::rangeLabel(period);
+    const AnalyticsSnapshot& v = m_values;
+    redrawOverview(period);
+    m_content->setItems(v.content);
+    m_followers->setFigures(v.series.cumulativeNet, v.gender, v.age, v.country, v.hourly,
+                            v.weekdays, range);
+    m_viewers->setFigures(v.series.views, v.gender, v.age, v.country, v.hourly, v.weekdays, range);
+}
+
+void AnalyticsDashboardPage::redrawOverview(const AnalyticsPeriod& period) {
+    const AnalyticsSnapshot& v = m_values;
+    m_overviewRange->setText(AnalyticsRules::rangeLabel(period));
+    const auto fmt = AnalyticsRules::formatCompactNumber;
+    const QList<std::pair<QString, std::optional<double>>> figures{
+        {fmt(v.followersTotal), v.changeFollowers},
+        {fmt(v.netFollowers), v.changeFollowers},
+        {fmt(v.views), v.changeViews},
+        {fmt(v.likes), v.changeLikes},
+        {fmt(v.comments), v.changeComments},
+        {fmt(v.shares), std::nullopt},
+        {QString::number(v.engagementRate, 'f', 1) + u"%"_s, std::nullopt},
+    };
+    for (int i = 0; i < m_metrics.size(); ++i)
+        m_metrics[i]->setFigures(figures[i].first, figures[i].second);
+    const SeriesBundle& s = v.series;
+    m_performanceEmpty->setVisible(s.total.isEmpty());
+    m_performance->setVisible(!s.total.isEmpty());
+    m_performance->setSeries(s.total, s.cumulativeNet, s.views, s.labels, s.likes, s.comments,
+                             s.shares);
+    redrawTraffic();
+}
+
+void AnalyticsDashboardPage::redrawTraffic() {
+    if (m_trafficDrawn && m_trafficShown == m_values.traffic)
+        return;
+    m_trafficDrawn = true;
+    m_trafficShown = m_values.traffic;
+    while (QLayoutItem* item = m_trafficBox->takeAt(0)) {
+        if (QLayout* row = item->layout())
+            while (QLayoutItem* part = row->takeAt(0)) {
+                delete part->widget();
+                delete part;
+            }
+        delete item->widget();
+        delete item;
+    }
+    QWidget* owner = m_trafficBox->parentWidget();
+    if (m_trafficShown.isEmpty())
+        m_trafficBox->addWidget(
+            new EmptyAnalyticsState(u"لا توجد بيانات كافية لعرض مصادر الحركة الآن."_s, owner));
+    for (const AnalyticsSlice& slice : m_trafficShown) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(AwardsUi::label(slice.label, owner, 13), 1);
+        auto* value =
+            AwardsUi::label(QString::number(slice.value, 'f', 1) + u"%"_s, owner, 13, true);
+        value->setObjectName(u"trafficValue"_s);
+        row->addWidget(value);
+        m_trafficBox->addLayout(row);
+    }
 }
 
 QWidget* AnalyticsDashboardPage::_buildOverviewTab(const AnalyticsPeriod& period) {
     QVBoxLayout* col = nullptr;
     QWidget* inner = tabColumn(&col);
     inner->setObjectName(u"overviewTab"_s);
-    const AnalyticsSnapshot& v = m_values;
     QColor dim = AppTheme::getTextPrimaryColor(this);
     dim.setAlphaF(0.6);
 
     auto* metrics = new AnalyticsCard(inner, u"keyMetricsCard"_s);
     metrics->column()->addWidget(AwardsUi::label(u"المقاييس الرئيسية"_s, metrics, 16, true));
-    metrics->column()->addWidget(
-        AwardsUi::label(AnalyticsRules::rangeLabel(period), metrics, 11, false, dim));
+    m_overviewRange = AwardsUi::label(AnalyticsRules::rangeLabel(period), metrics, 11, false, dim);
+    metrics->column()->addWidget(m_overviewRange);
     auto* grid = new QGridLayout;
     grid->setSpacing(10);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
-    const auto fmt = AnalyticsRules::formatCompactNumber;
     struct Metric {
-        QString title, value;
-        std::optional<double> change;
+        QString title;
         std::optional<QColor> accent;
         QString name;
     };
     const QList<Metric> cards{
-        {u"إجمالي المتابعين"_s, fmt(v.followersTotal), v.changeFollowers, std::nullopt,
-         u"metricFollowersTotal"_s},
-        {u"صافي زيادة المتابعين"_s, fmt(v.netFollowers), v.changeFollowers,
-         QColor::fromRgba(0xFF4CAF50), u"metricNetFollowers"_s},
-        {u"عدد المشاهدات"_s, fmt(v.views), v.changeViews, QColor::fromRgba(0xFF4E79FF),
-         u"metricViews"_s},
-        {u"عدد الإعجابات"_s, fmt(v.likes), v.changeLikes, QColor::fromRgba(0xFFF06292),
-         u"metricLikes"_s},
-        {u"عدد التعليقات"_s, fmt(v.comments), v.changeComments, QColor::fromRgba(0xFFFFB74D),
-         u"metricComments"_s},
-        {u"عدد المشاركات"_s, fmt(v.shares), std::nullopt, QColor::fromRgba(0xFF7E57C2),
-         u"metricShares"_s},
-        {u"معدل التفاعل"_s, QString::number(v.engagementRate, 'f', 1) + u"%"_s, std::nullopt,
-         QColor::fromRgba(0xFF00B894), u"metricEngagement"_s},
+        {u"إجمالي المتابعين"_s, std::nullopt, u"metricFollowersTotal"_s},
+        {u"صافي زيادة المتابعين"_s, QColor::fromRgba(0xFF4CAF50), u"metricNetFollowers"_s},
+        {u"عدد المشاهدات"_s, QColor::fromRgba(0xFF4E79FF), u"metricViews"_s},
+        {u"عدد الإعجابات"_s, QColor::fromRgba(0xFFF06292), u"metricLikes"_s},
+        {u"عدد التعليقات"_s, QColor::fromRgba(0xFFFFB74D), u"metricComments"_s},
+        {u"عدد المشاركات"_s, QColor::fromRgba(0xFF7E57C2), u"metricShares"_s},
+        {u"معدل التفاعل"_s, QColor::fromRgba(0xFF00B894), u"metricEngagement"_s},
     };
     for (int i = 0; i < cards.size(); ++i) {
-        auto* card = new MetricCard(cards[i].title, cards[i].value, cards[i].change,
-                                    cards[i].accent, metrics, cards[i].name);
+        auto* card = new MetricCard(cards[i].title, QString(), std::nullopt, cards[i].accent,
+                                    metrics, cards[i].name);
         grid->addWidget(card, i / 2, i % 2);
+        m_metrics.append(card);
     }
     metrics->column()->addLayout(grid);
     col->addWidget(metrics);
@@ -342,32 +395,22 @@ QWidget* AnalyticsDashboardPage::_buildOverviewTab(const AnalyticsPeriod& period
     auto* performance = new AnalyticsCard(inner, u"performanceCard"_s);
     performance->column()->addWidget(
         AwardsUi::label(u"الأداء خلال الفترة"_s, performance, 16, true));
-    const SeriesBundle& s = v.series;
-    if (s.total.isEmpty())
-        performance->column()->addWidget(
-            new EmptyAnalyticsState(u"لا توجد بيانات كافية لعرض الأداء."_s, performance));
-    else
-        performance->column()->addWidget(new DualLineAreaChart(s.total, s.cumulativeNet, s.views,
-                                                               s.labels, s.likes, s.comments,
-                                                               s.shares, 200, performance));
+    m_performanceEmpty =
+        new EmptyAnalyticsState(u"لا توجد بيانات كافية لعرض الأداء."_s, performance);
+    performance->column()->addWidget(m_performanceEmpty);
+    m_performance = new DualLineAreaChart({}, {}, {}, {}, {}, {}, {}, 200, performance);
+    performance->column()->addWidget(m_performance);
     col->addWidget(performance);
 
     auto* traffic = new AnalyticsCard(inner, u"trafficCard"_s);
     traffic->column()->addWidget(AwardsUi::label(u"مصادر حركة البيانات"_s, traffic, 16, true));
-    if (v.traffic.isEmpty())
-        traffic->column()->addWidget(
-            new EmptyAnalyticsState(u"لا توجد بيانات كافية لعرض مصادر الحركة الآن."_s, traffic));
-    for (const AnalyticsSlice& slice : v.traffic) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(AwardsUi::label(slice.label, traffic, 13), 1);
-        auto* value =
-            AwardsUi::label(QString::number(slice.value, 'f', 1) + u"%"_s, traffic, 13, true);
-        value->setObjectName(u"trafficValue"_s);
-        row->addWidget(value);
-        traffic->column()->addLayout(row);
-    }
+    m_trafficBox = new QVBoxLayout;
+    m_trafficBox->setContentsMargins(0, 0, 0, 0);
+    m_trafficBox->setSpacing(traffic->column()->spacing());
+    traffic->column()->addLayout(m_trafficBox);
     col->addWidget(traffic);
     col->addStretch();
+    redrawOverview(period);
     return inner;
 }
 

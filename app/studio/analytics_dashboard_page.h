@@ -15,17 +15,23 @@ class QScrollArea;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
+class QVBoxLayout;
 
 namespace halvio {
 
 class AnalyticsApi;
 class ContentAnalyticsSection;
+class DualLineAreaChart;
+class EmptyAnalyticsState;
 class FollowersAnalyticsSection;
+class MetricCard;
 class StudioChip;
 
 // The studio's statistics of the signed-in creator: a period, five tabs of figures with their
 // changes against the period before, a refresh and the follower history re-sync. Overlapping
-// loads are settled by their generation: the newest one wins whole.
+// loads are settled by their generation: the newest one wins whole. The tab pages are built once
+// (again on a theme change, their colours being taken when built); a redraw hands them the
+// held values, and what did not change is not drawn again.
 class AnalyticsDashboardPage : public QWidget {
     Q_OBJECT
 public:
@@ -51,8 +57,11 @@ Q_SIGNALS:
 
 private:
     QWidget* buildHeader();
+    void buildTabs();
     void redraw();
     void redrawHeader();
+    void redrawOverview(const AnalyticsPeriod& period);
+    void redrawTraffic();
     QWidget* _buildOverviewTab(const AnalyticsPeriod& period);
     QWidget* _buildContentTab();
     QWidget* _buildFollowersTab(const AnalyticsPeriod& period);
@@ -75,7 +84,15 @@ private:
     QLabel* m_periodLabel = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_errorLabel = nullptr;
-    // The sections' own choices, kept across loads.
+    // The overview's parts that take the values.
+    QLabel* m_overviewRange = nullptr;
+    QList<MetricCard*> m_metrics;
+    EmptyAnalyticsState* m_performanceEmpty = nullptr;
+    DualLineAreaChart* m_performance = nullptr;
+    QVBoxLayout* m_trafficBox = nullptr;
+    QList<AnalyticsSlice> m_trafficShown;
+    bool m_trafficDrawn = false;
+    // The sections' own choices, kept across a theme change's rebuild.
     QString m_contentKey = QStringLiteral("views");
     QString m_followersAudience = QStringLiteral("gender"),
             m_followersActivity = QStringLiteral("hours");

@@ -55,7 +55,16 @@ ContentAnalyticsSection::ContentAnalyticsSection(QList<ContentPerformanceItem> i
     rebuildRows();
 }
 
+void ContentAnalyticsSection::setItems(QList<ContentPerformanceItem> items) {
+    if (items == m_items)
+        return;
+    m_items = std::move(items);
+    rebuildRows();
+}
+
 void ContentAnalyticsSection::setSortKey(const QString& key) {
+    if (key == m_sortKey)
+        return;
     m_sortKey = key;
     for (int i = 0; i < m_chips.size(); ++i)
         m_chips[i]->setSelected(keys()[i] == key);

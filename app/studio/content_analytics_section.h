@@ -17,6 +17,8 @@ class ContentAnalyticsSection : public QWidget {
 public:
     explicit ContentAnalyticsSection(QList<ContentPerformanceItem> items,
                                      QWidget* parent = nullptr);
+    // Another period's posts; the same posts again change nothing.
+    void setItems(QList<ContentPerformanceItem> items);
     QString sortKey() const { return m_sortKey; }
     void setSortKey(const QString& key);
     static QStringList keys();

@@ -22,22 +22,31 @@ DeltaPill::DeltaPill(double change, QWidget* parent)
     : QWidget(parent) {
     setObjectName(u"deltaPill"_s);
     setAttribute(Qt::WA_StyledBackground);
-    const QColor colour = colorOf(change);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 2, 8, 2);
     row->setSpacing(2);
-    auto* arrow = new QLabel(this);
-    arrow->setPixmap(Icons::pixmap(rises(change) ? u"north_east"_s : u"south_east"_s, colour, 14,
-                                   devicePixelRatioF()));
-    auto* label = AwardsUi::label(text(change), this, 12, true, colour);
-    label->setObjectName(u"deltaPillText"_s);
-    label->setWordWrap(false);
-    row->addWidget(arrow);
-    row->addWidget(label);
+    m_arrow = new QLabel(this);
+    m_label = AwardsUi::label(QString(), this, 12, true);
+    m_label->setObjectName(u"deltaPillText"_s);
+    m_label->setWordWrap(false);
+    row->addWidget(m_arrow);
+    row->addWidget(m_label);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setChange(change);
+}
+
+void DeltaPill::setChange(double change) {
+    if (m_change == change)
+        return;
+    m_change = change;
+    const QColor colour = colorOf(change);
+    m_arrow->setPixmap(Icons::pixmap(rises(change) ? u"north_east"_s : u"south_east"_s, colour, 14,
+                                     devicePixelRatioF()));
+    m_label->setText(text(change));
+    m_label->setStyleSheet(u"color:%1;"_s.arg(colour.name(QColor::HexArgb)));
     QColor tint = colour;
     tint.setAlphaF(0.12);
     AwardsUi::box(this, tint, QColor(), 10);
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 } // namespace halvio

@@ -22,28 +22,44 @@ DualLineAreaChart::DualLineAreaChart(QList<double> primary, QList<double> second
                                      QList<double> views, QStringList labels, QList<double> likes,
                                      QList<double> comments, QList<double> shares, int height,
                                      QWidget* parent)
-    : QWidget(parent)
-    , m_primary(std::move(primary))
-    , m_secondary(std::move(secondary))
-    , m_views(std::move(views))
-    , m_likes(std::move(likes))
-    , m_comments(std::move(comments))
-    , m_shares(std::move(shares))
-    , m_labels(std::move(labels)) {
+    : QWidget(parent) {
     setObjectName(u"dualLineAreaChart"_s);
     setFixedHeight(height);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    if (m_primary.isEmpty()) {
-        auto* empty = AwardsUi::label(u"لا توجد بيانات كافية للعرض."_s, this, 12);
-        empty->setObjectName(u"dualChartEmpty"_s);
-        empty->setAlignment(Qt::AlignCenter);
-        col->addWidget(empty);
-        return;
-    }
+    m_empty = AwardsUi::label(u"لا توجد بيانات كافية للعرض."_s, this, 12);
+    m_empty->setObjectName(u"dualChartEmpty"_s);
+    m_empty->setAlignment(Qt::AlignCenter);
+    col->addWidget(m_empty);
     m_view = StudioChartParts::bareView(this);
     m_view->viewport()->installEventFilter(this);
     col->addWidget(m_view);
+    QChart* chart = m_view->chart();
+    const ThemeData& theme = ThemeData::of(this);
+    const QColor line = theme.colors.primary;
+    QColor area = line;
+    area.setAlphaF(0.16);
+    m_x = StudioChartParts::indexAxis(chart);
+    m_primaryLine = StudioChartParts::addLine(chart, m_x, line, 2.4, area, true,
+                                              StudioChartParts::gridColor(this));
+    m_secondaryLine =
+        StudioChartParts::addLine(chart, m_x, theme.colors.secondary, 2.0, std::nullopt, false, {});
+    QColor faint = line;
+    faint.setAlphaF(0.3);
+    m_cross = new QLineSeries(chart);
+    m_cross->setPen(QPen(faint, 1.2));
+    m_cross->setVisible(false);
+    chart->addSeries(m_cross);
+    m_cross->attachAxis(m_x);
+    m_cross->attachAxis(m_primaryLine.y);
+    m_marker = new QScatterSeries(chart);
+    m_marker->setMarkerSize(8);
+    m_marker->setColor(line);
+    m_marker->setBorderColor(line);
+    m_marker->setVisible(false);
+    chart->addSeries(m_marker);
+    m_marker->attachAxis(m_x);
+    m_marker->attachAxis(m_primaryLine.y);
     m_tooltip = new QLabel(this);
     m_tooltip->setObjectName(u"dualChartTooltip"_s);
     m_tooltip->setTextFormat(Qt::PlainText);
@@ -51,7 +67,33 @@ DualLineAreaChart::DualLineAreaChart(QList<double> primary, QList<double> second
     small.setPixelSize(11);
     m_tooltip->setFont(small);
     m_tooltip->hide();
-    redraw();
+    m_view->hide();
+    setSeries(std::move(primary), std::move(secondary), std::move(views), std::move(labels),
+              std::move(likes), std::move(comments), std::move(shares));
+}
+
+void DualLineAreaChart::setSeries(QList<double> primary, QList<double> secondary,
+                                  QList<double> views, QStringList labels, QList<double> likes,
+                                  QList<double> comments, QList<double> shares) {
+    const bool drawn = !m_view->isHidden();
+    const bool same = drawn == !primary.isEmpty() && primary == m_primary &&
+                      secondary == m_secondary && views == m_views && labels == m_labels &&
+                      likes == m_likes && comments == m_comments && shares == m_shares;
+    if (same)
+        return;
+    m_primary = std::move(primary);
+    m_secondary = std::move(secondary);
+    m_views = std::move(views);
+    m_labels = std::move(labels);
+    m_likes = std::move(likes);
+    m_comments = std::move(comments);
+    m_shares = std::move(shares);
+    m_empty->setVisible(m_primary.isEmpty());
+    m_view->setVisible(!m_primary.isEmpty());
+    StudioChartParts::setIndexCount(m_x, int(m_primary.size()));
+    StudioChartParts::setValues(m_primaryLine, m_primary);
+    StudioChartParts::setValues(m_secondaryLine, m_secondary);
+    redrawSelection();
 }
 
 double DualLineAreaChart::_valueAt(const QList<double>& list, int i) {
@@ -76,58 +118,33 @@ QStringList DualLineAreaChart::tooltipLines() const {
 }
 
 void DualLineAreaChart::tapAt(double x) {
-    if (!m_view || m_primary.isEmpty())
+    if (m_primary.isEmpty())
         return;
     const QRectF plot = m_view->chart()->plotArea();
     m_selected = StudioChartParts::indexAt(x - plot.left(), plot.width(), int(m_primary.size()));
-    redraw();
+    redrawSelection();
 }
 
 bool DualLineAreaChart::eventFilter(QObject* watched, QEvent* event) {
-    if (m_view && watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
         tapAt(static_cast<QMouseEvent*>(event)->position().x());
         return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void DualLineAreaChart::redraw() {
-    QChart* chart = m_view->chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes())
-        chart->removeAxis(axis);
-    const ThemeData& theme = ThemeData::of(this);
-    const QColor primary = theme.colors.primary;
-    QColor area = primary;
-    area.setAlphaF(0.16);
-    QValueAxis* x = StudioChartParts::indexAxis(chart, int(m_primary.size()));
-    QValueAxis* y = StudioChartParts::addSeries(chart, x, m_primary, primary, 2.4, area, true,
-                                                StudioChartParts::gridColor(this));
-    if (!m_secondary.isEmpty())
-        StudioChartParts::addSeries(chart, x, m_secondary, theme.colors.secondary, 2.0,
-                                    std::nullopt, false, {});
-    if (!m_selected || *m_selected >= m_primary.size()) {
+void DualLineAreaChart::redrawSelection() {
+    const bool shown = m_selected && *m_selected < m_primary.size();
+    m_cross->setVisible(shown);
+    m_marker->setVisible(shown);
+    if (!shown) {
         m_tooltip->hide();
         return;
     }
     const int i = *m_selected;
-    QColor faint = primary;
-    faint.setAlphaF(0.3);
-    auto* cross = new QLineSeries(chart);
-    cross->append(i, y->min());
-    cross->append(i, y->max());
-    cross->setPen(QPen(faint, 1.2));
-    chart->addSeries(cross);
-    cross->attachAxis(x);
-    cross->attachAxis(y);
-    auto* dot = new QScatterSeries(chart);
-    dot->append(i, m_primary[i]);
-    dot->setMarkerSize(8);
-    dot->setColor(primary);
-    dot->setBorderColor(primary);
-    chart->addSeries(dot);
-    dot->attachAxis(x);
-    dot->attachAxis(y);
+    const QValueAxis* y = m_primaryLine.y;
+    m_cross->replace({{double(i), y->min()}, {double(i), y->max()}});
+    m_marker->replace({{double(i), m_primary[i]}});
     m_tooltip->setText(tooltipLines().join(u'\n'));
     QColor dim = AppTheme::getTextPrimaryColor(this);
     dim.setAlphaF(0.7);

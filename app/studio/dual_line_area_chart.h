@@ -6,15 +6,21 @@
 
 #include <optional>
 
+#include "app/studio/studio_chart_parts.h"
+
 class QLabel;
 QT_BEGIN_NAMESPACE
 class QChartView;
+class QLineSeries;
+class QScatterSeries;
+class QValueAxis;
 QT_END_NAMESPACE
 
 namespace halvio {
 
 // The daily chart: the total interactions as a filled line and the running net followers as a
-// second line on a scale of its own; a tap selects the nearest day and shows its figures.
+// second line on a scale of its own; a tap selects the nearest day and shows its figures. The
+// scene is built once: new figures move its points, and the selection stays.
 class DualLineAreaChart : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +28,10 @@ public:
                       QStringList labels, QList<double> likes, QList<double> comments,
                       QList<double> shares, int height = 200, QWidget* parent = nullptr);
 
+    // New figures for the same chart; the same figures again change nothing.
+    void setSeries(QList<double> primary, QList<double> secondary, QList<double> views,
+                   QStringList labels, QList<double> likes, QList<double> comments,
+                   QList<double> shares);
     std::optional<int> selectedIndex() const { return m_selected; }
     // Selects the day nearest to `x` (in the chart's own coordinates, 0 at the left).
     void tapAt(double x);
@@ -34,13 +44,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void redraw();
+    void redrawSelection();
 
     QList<double> m_primary, m_secondary, m_views, m_likes, m_comments, m_shares;
     QStringList m_labels;
     std::optional<int> m_selected;
     QChartView* m_view = nullptr;
+    QLabel* m_empty = nullptr;
     QLabel* m_tooltip = nullptr;
+    QValueAxis* m_x = nullptr;
+    StudioChartParts::Line m_primaryLine, m_secondaryLine;
+    QLineSeries* m_cross = nullptr;
+    QScatterSeries* m_marker = nullptr;
 };
 
 } // namespace halvio

@@ -21,12 +21,15 @@ namespace halvio {
 
 namespace {
 
-void clearBox(QVBoxLayout* box) {
-    while (QLayoutItem* item = box->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+QList<double> hourValues(const std::array<qint64, 24>& hours) {
+    QList<double> values;
+    for (qint64 n : hours)
+        values.append(double(n));
+    return values;
+}
+
+bool allZero(const QList<double>& values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return v == 0; });
 }
 
 } // namespace
@@ -67,15 +70,17 @@ FollowersAnalyticsSection::FollowersAnalyticsSection(
     auto* growthCard = new AnalyticsCard(this, u"growthCard"_s);
     auto* head = new QHBoxLayout;
     head->addWidget(AwardsUi::label(u"نمو المتابعين"_s, growthCard, 15, true), 1);
-    auto* range = AwardsUi::label(rangeLabel, growthCard, 11, false, dim);
-    range->setWordWrap(false);
-    head->addWidget(range);
+    m_range = AwardsUi::label(rangeLabel, growthCard, 11, false, dim);
+    m_range->setWordWrap(false);
+    head->addWidget(m_range);
     growthCard->column()->addLayout(head);
-    if (growth.isEmpty())
-        growthCard->column()->addWidget(new EmptyAnalyticsState(
-            u"لا توجد بيانات كافية لعرض النمو خلال هذه الفترة."_s, growthCard));
-    else
-        growthCard->column()->addWidget(new LineAreaChart(growth, 180, growthCard));
+    m_growthEmpty =
+        new EmptyAnalyticsState(u"لا توجد بيانات كافية لعرض النمو خلال هذه الفترة."_s, growthCard);
+    growthCard->column()->addWidget(m_growthEmpty);
+    m_growth = new LineAreaChart(growth, 180, growthCard);
+    growthCard->column()->addWidget(m_growth);
+    m_growthEmpty->setVisible(growth.isEmpty());
+    m_growth->setVisible(!growth.isEmpty());
     col->addWidget(growthCard);
 
     auto* audienceCard = new AnalyticsCard(this, u"audienceCard"_s);
@@ -93,9 +98,16 @@ FollowersAnalyticsSection::FollowersAnalyticsSection(
     }
     audienceChips->addStretch();
     audienceCard->column()->addLayout(audienceChips);
-    m_audienceBox = new QVBoxLayout;
-    m_audienceBox->setSpacing(12);
-    audienceCard->column()->addLayout(m_audienceBox);
+    auto* audienceBox = new QVBoxLayout;
+    audienceBox->setSpacing(12);
+    m_audienceEmpty =
+        new EmptyAnalyticsState(u"لا توجد بيانات كافية لعرض هذا التحليل الآن."_s, audienceCard);
+    m_donut = new SemiDonutChart({}, 150, audienceCard);
+    m_legend = new LegendRow({}, audienceCard);
+    audienceBox->addWidget(m_audienceEmpty);
+    audienceBox->addWidget(m_donut);
+    audienceBox->addWidget(m_legend);
+    audienceCard->column()->addLayout(audienceBox);
     col->addWidget(audienceCard);
 
     auto* activityCard = new AnalyticsCard(this, u"activityCard"_s);
@@ -111,68 +123,86 @@ FollowersAnalyticsSection::FollowersAnalyticsSection(
         m_activityChips.append(chip);
     }
     activityCard->column()->addLayout(activityHead);
-    m_activityBox = new QVBoxLayout;
-    activityCard->column()->addLayout(m_activityBox);
+    auto* activityBox = new QVBoxLayout;
+    m_hoursEmpty =
+        new EmptyAnalyticsState(u"لا توجد بيانات كافية لعرض النشاط حسب الساعات."_s, activityCard);
+    m_daysEmpty =
+        new EmptyAnalyticsState(u"لا توجد بيانات كافية لعرض النشاط حسب الأيام."_s, activityCard);
+    const QList<double> hourly = hourValues(m_hours), daily = displayedWeekdays(m_weekdays);
+    m_hoursChart = new AnalyticsBarChart(hourly, hourLabels(), 160,
+                                         AnalyticsRules::highlightedIndex(hourly), activityCard);
+    m_daysChart = new AnalyticsBarChart(daily, weekdayLabels(), 140,
+                                        AnalyticsRules::highlightedIndex(daily), activityCard);
+    for (QWidget* w : {static_cast<QWidget*>(m_hoursEmpty), static_cast<QWidget*>(m_daysEmpty),
+                       static_cast<QWidget*>(m_hoursChart), static_cast<QWidget*>(m_daysChart)})
+        activityBox->addWidget(w);
+    activityCard->column()->addLayout(activityBox);
     col->addWidget(activityCard);
-    rebuildAudience();
-    rebuildActivity();
+    redrawAudience();
+    redrawActivity();
+}
+
+void FollowersAnalyticsSection::setFigures(const QList<double>& growth,
+                                           const QList<AnalyticsSlice>& gender,
+                                           const QList<AnalyticsSlice>& age,
+                                           const QList<AnalyticsSlice>& country,
+                                           const std::array<qint64, 24>& hours,
+                                           const std::array<qint64, 7>& weekdays,
+                                           const QString& rangeLabel) {
+    m_range->setText(rangeLabel);
+    m_growth->setSeries(growth);
+    m_growthEmpty->setVisible(growth.isEmpty());
+    m_growth->setVisible(!growth.isEmpty());
+    m_gender = gender;
+    m_age = age;
+    m_country = country;
+    m_hours = hours;
+    m_weekdays = weekdays;
+    const QList<double> hourly = hourValues(m_hours), daily = displayedWeekdays(m_weekdays);
+    m_hoursChart->setValues(hourly, AnalyticsRules::highlightedIndex(hourly));
+    m_daysChart->setValues(daily, AnalyticsRules::highlightedIndex(daily));
+    redrawAudience();
+    redrawActivity();
 }
 
 void FollowersAnalyticsSection::setAudienceKey(const QString& key) {
+    if (key == m_audienceKey)
+        return;
     m_audienceKey = key;
     const QStringList keys{u"gender"_s, u"age"_s, u"country"_s};
     for (int i = 0; i < m_audienceChips.size(); ++i)
         m_audienceChips[i]->setSelected(keys[i] == key);
-    rebuildAudience();
+    redrawAudience();
 }
 
 void FollowersAnalyticsSection::setActivityKey(const QString& key) {
+    if (key == m_activityKey)
+        return;
     m_activityKey = key;
     const QStringList keys{u"hours"_s, u"days"_s};
     for (int i = 0; i < m_activityChips.size(); ++i)
         m_activityChips[i]->setSelected(keys[i] == key);
-    rebuildActivity();
+    redrawActivity();
 }
 
-void FollowersAnalyticsSection::rebuildAudience() {
-    clearBox(m_audienceBox);
+void FollowersAnalyticsSection::redrawAudience() {
     const QList<AnalyticsSlice>& slices = m_audienceKey == u"gender"_s ? m_gender
                                           : m_audienceKey == u"age"_s  ? m_age
                                                                        : m_country;
-    QWidget* owner = m_audienceChips.first()->parentWidget();
-    if (slices.isEmpty()) {
-        m_audienceBox->addWidget(
-            new EmptyAnalyticsState(u"لا توجد بيانات كافية لعرض هذا التحليل الآن."_s, owner));
-        return;
-    }
-    m_audienceBox->addWidget(new SemiDonutChart(slices, 150, owner));
-    m_audienceBox->addWidget(new LegendRow(slices, owner));
+    m_audienceEmpty->setVisible(slices.isEmpty());
+    m_donut->setVisible(!slices.isEmpty());
+    m_legend->setVisible(!slices.isEmpty());
+    m_donut->setSlices(slices);
+    m_legend->setSlices(slices);
 }
 
-void FollowersAnalyticsSection::rebuildActivity() {
-    clearBox(m_activityBox);
-    QWidget* owner = m_activityChips.first()->parentWidget();
-    QList<double> values;
-    QStringList labels;
-    if (m_activityKey == u"hours"_s) {
-        for (qint64 n : m_hours)
-            values.append(double(n));
-        labels = hourLabels();
-    } else {
-        values = displayedWeekdays(m_weekdays);
-        labels = weekdayLabels();
-    }
-    const bool empty = std::all_of(values.begin(), values.end(), [](double v) { return v == 0; });
-    if (empty) {
-        m_activityBox->addWidget(new EmptyAnalyticsState(
-            m_activityKey == u"hours"_s ? u"لا توجد بيانات كافية لعرض النشاط حسب الساعات."_s
-                                        : u"لا توجد بيانات كافية لعرض النشاط حسب الأيام."_s,
-            owner));
-        return;
-    }
-    m_activityBox->addWidget(
-        new AnalyticsBarChart(values, labels, m_activityKey == u"hours"_s ? 160 : 140,
-                              AnalyticsRules::highlightedIndex(values), owner));
+void FollowersAnalyticsSection::redrawActivity() {
+    const bool hours = m_activityKey == u"hours"_s;
+    const bool empty = allZero(hours ? m_hoursChart->values() : m_daysChart->values());
+    m_hoursEmpty->setVisible(hours && empty);
+    m_daysEmpty->setVisible(!hours && empty);
+    m_hoursChart->setVisible(hours && !empty);
+    m_daysChart->setVisible(!hours && !empty);
 }
 
 } // namespace halvio

@@ -7,14 +7,20 @@
 
 #include <array>
 
-class QVBoxLayout;
+class QLabel;
 
 namespace halvio {
 
+class AnalyticsBarChart;
+class EmptyAnalyticsState;
+class LegendRow;
+class LineAreaChart;
+class SemiDonutChart;
 class StudioChip;
 
 // Growth curve, audience breakdown (gender, age or locations) and the most active hours or
-// weekdays, from the figures it is handed.
+// weekdays, from the figures it is handed. Its charts are built once; new figures and choices
+// change them in place.
 class FollowersAnalyticsSection : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +29,11 @@ public:
                               std::array<qint64, 24> hours, std::array<qint64, 7> weekdays,
                               QString rangeLabel, QWidget* parent = nullptr);
 
+    // Another period's figures; the keys stay.
+    void setFigures(const QList<double>& growth, const QList<AnalyticsSlice>& gender,
+                    const QList<AnalyticsSlice>& age, const QList<AnalyticsSlice>& country,
+                    const std::array<qint64, 24>& hours, const std::array<qint64, 7>& weekdays,
+                    const QString& rangeLabel);
     QString audienceKey() const { return m_audienceKey; }
     QString activityKey() const { return m_activityKey; }
     void setAudienceKey(const QString& key);
@@ -34,8 +45,8 @@ public:
     static QStringList hourLabels();
 
 private:
-    void rebuildAudience();
-    void rebuildActivity();
+    void redrawAudience();
+    void redrawActivity();
 
     QList<AnalyticsSlice> m_gender, m_age, m_country;
     std::array<qint64, 24> m_hours{};
@@ -44,8 +55,16 @@ private:
     QString m_activityKey = QStringLiteral("hours");
     QList<StudioChip*> m_audienceChips;
     QList<StudioChip*> m_activityChips;
-    QVBoxLayout* m_audienceBox = nullptr;
-    QVBoxLayout* m_activityBox = nullptr;
+    QLabel* m_range = nullptr;
+    LineAreaChart* m_growth = nullptr;
+    EmptyAnalyticsState* m_growthEmpty = nullptr;
+    SemiDonutChart* m_donut = nullptr;
+    LegendRow* m_legend = nullptr;
+    EmptyAnalyticsState* m_audienceEmpty = nullptr;
+    AnalyticsBarChart* m_hoursChart = nullptr;
+    AnalyticsBarChart* m_daysChart = nullptr;
+    EmptyAnalyticsState* m_hoursEmpty = nullptr;
+    EmptyAnalyticsState* m_daysEmpty = nullptr;
 };
 
 } // namespace halvio

@@ -18,6 +18,22 @@ LegendRow::LegendRow(const QList<AnalyticsSlice>& slices, QWidget* parent)
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
+    setSlices(slices);
+}
+
+void LegendRow::setSlices(const QList<AnalyticsSlice>& slices) {
+    if (slices == m_slices && !slices.isEmpty())
+        return;
+    m_slices = slices;
+    auto* col = static_cast<QVBoxLayout*>(layout());
+    while (QLayoutItem* item = col->takeAt(0)) {
+        if (QLayout* row = item->layout())
+            while (QLayoutItem* part = row->takeAt(0)) {
+                delete part->widget();
+                delete part;
+            }
+        delete item;
+    }
     for (const AnalyticsSlice& s : slices) {
         auto* row = new QHBoxLayout;
         auto* dot = new QLabel(this);

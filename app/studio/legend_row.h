@@ -12,6 +12,10 @@ class LegendRow : public QWidget {
     Q_OBJECT
 public:
     explicit LegendRow(const QList<AnalyticsSlice>& slices, QWidget* parent = nullptr);
+    void setSlices(const QList<AnalyticsSlice>& slices);
+
+private:
+    QList<AnalyticsSlice> m_slices;
 };
 
 } // namespace halvio

@@ -1,6 +1,5 @@
 #include "app/studio/line_area_chart.h"
 
-#include "app/studio/studio_chart_parts.h"
 #include "platform/ui/theme_data.h"
 
 #include <QVBoxLayout>
@@ -12,8 +11,7 @@ using namespace Qt::StringLiterals;
 namespace halvio {
 
 LineAreaChart::LineAreaChart(const QList<double>& series, int height, QWidget* parent)
-    : QWidget(parent)
-    , m_series(series) {
+    : QWidget(parent) {
     setObjectName(u"lineAreaChart"_s);
     setFixedHeight(height);
     auto* col = new QVBoxLayout(this);
@@ -24,14 +22,23 @@ LineAreaChart::LineAreaChart(const QList<double>& series, int height, QWidget* p
     const QColor primary = ThemeData::of(this).colors.primary;
     QColor area = primary;
     area.setAlphaF(0.16);
-    QValueAxis* x = StudioChartParts::indexAxis(chart, int(series.size()));
-    if (series.isEmpty()) {
-        StudioChartParts::addSeries(chart, x, {}, primary, 2.2, area, true,
-                                    StudioChartParts::gridColor(this));
+    m_x = StudioChartParts::indexAxis(chart);
+    m_line = StudioChartParts::addLine(chart, m_x, primary, 2.2, area, true,
+                                       StudioChartParts::gridColor(this));
+    m_series = series;
+    apply();
+}
+
+void LineAreaChart::setSeries(const QList<double>& series) {
+    if (series == m_series)
         return;
-    }
-    StudioChartParts::addSeries(chart, x, series, primary, 2.2, area, true,
-                                StudioChartParts::gridColor(this));
+    m_series = series;
+    apply();
+}
+
+void LineAreaChart::apply() {
+    StudioChartParts::setIndexCount(m_x, int(m_series.size()));
+    StudioChartParts::setValues(m_line, m_series);
 }
 
 } // namespace halvio

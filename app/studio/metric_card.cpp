@@ -22,16 +22,17 @@ MetricCard::MetricCard(const QString& title, const QString& value, std::optional
     col->setSpacing(6);
     auto* heading = AwardsUi::label(title, this, 12, true);
     heading->setObjectName(u"metricTitle"_s);
-    auto* figure = AwardsUi::label(value, this, 22, true);
-    figure->setObjectName(u"metricValue"_s);
-    figure->setWordWrap(false);
-    QFont f = figure->font();
+    m_figure = AwardsUi::label(value, this, 22, true);
+    m_figure->setObjectName(u"metricValue"_s);
+    m_figure->setWordWrap(false);
+    QFont f = m_figure->font();
     f.setWeight(QFont::ExtraBold);
-    figure->setFont(f);
+    m_figure->setFont(f);
     col->addWidget(heading);
-    col->addWidget(figure);
-    if (change)
-        col->addWidget(new DeltaPill(*change, this), 0, Qt::AlignLeading);
+    col->addWidget(m_figure);
+    m_pill = new DeltaPill(change.value_or(0), this);
+    m_pill->setVisible(change.has_value());
+    col->addWidget(m_pill, 0, Qt::AlignLeading);
     col->addStretch();
     AppTheme::onThemeChange(this, [this, accent, heading] {
         const QColor a = accent.value_or(ThemeData::of(this).colors.primary);
@@ -44,6 +45,13 @@ MetricCard::MetricCard(const QString& title, const QString& value, std::optional
         dim.setAlphaF(0.7);
         heading->setStyleSheet(u"color:%1;"_s.arg(dim.name(QColor::HexArgb)));
     });
+}
+
+void MetricCard::setFigures(const QString& value, std::optional<double> change) {
+    m_figure->setText(value);
+    if (change)
+        m_pill->setChange(*change);
+    m_pill->setVisible(change.has_value());
 }
 
 } // namespace halvio

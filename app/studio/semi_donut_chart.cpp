@@ -32,20 +32,33 @@ SemiDonutChart::SemiDonutChart(QList<AnalyticsSlice> slices, int height, QWidget
     col->setContentsMargins(0, 0, 0, 0);
     m_view = StudioChartParts::bareView(this);
     col->addWidget(m_view);
-    auto* pie = new QPieSeries(m_view->chart());
+    m_pie = new QPieSeries(m_view->chart());
     // From the left end over the top to the right end.
-    pie->setPieStartAngle(-90);
-    pie->setPieEndAngle(90);
-    pie->setHoleSize(0.7);
-    pie->setPieSize(1.0);
-    for (const AnalyticsSlice& s : slices) {
-        QPieSlice* slice = pie->append(s.label, std::max(0.0, s.value));
+    m_pie->setPieStartAngle(-90);
+    m_pie->setPieEndAngle(90);
+    m_pie->setHoleSize(0.7);
+    m_pie->setPieSize(1.0);
+    m_view->chart()->addSeries(m_pie);
+    setSlices(slices);
+    m_view->installEventFilter(this);
+}
+
+void SemiDonutChart::setSlices(const QList<AnalyticsSlice>& slices) {
+    if (slices == m_slices && m_pie->count() == slices.size())
+        return;
+    m_slices = slices;
+    // Arcs of a list as long as before are changed in place.
+    while (m_pie->count() > slices.size())
+        m_pie->remove(m_pie->slices().last());
+    for (int i = 0; i < slices.size(); ++i) {
+        const AnalyticsSlice& s = slices[i];
+        QPieSlice* slice = i < m_pie->count() ? m_pie->slices().at(i) : m_pie->append(s.label, 0);
+        slice->setLabel(s.label);
+        slice->setValue(std::max(0.0, s.value));
         slice->setColor(s.color);
         slice->setBorderColor(s.color);
         slice->setLabelVisible(false);
     }
-    m_view->chart()->addSeries(pie);
-    m_view->installEventFilter(this);
 }
 
 bool SemiDonutChart::eventFilter(QObject* watched, QEvent* event) {

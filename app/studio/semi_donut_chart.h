@@ -7,16 +7,19 @@
 
 QT_BEGIN_NAMESPACE
 class QChartView;
+class QPieSeries;
 QT_END_NAMESPACE
 
 namespace halvio {
 
-// The upper half of a ring, one arc per slice from the left end over the top.
+// The upper half of a ring, one arc per slice from the left end over the top; new slices
+// change the ring's arcs in place.
 class SemiDonutChart : public QWidget {
     Q_OBJECT
 public:
     explicit SemiDonutChart(QList<AnalyticsSlice> slices, int height = 150,
                             QWidget* parent = nullptr);
+    void setSlices(const QList<AnalyticsSlice>& slices);
     // Each slice's sweep in degrees (0 for all when the values sum to 0).
     static QList<double> sweeps(const QList<AnalyticsSlice>& slices);
 
@@ -26,6 +29,8 @@ protected:
 private:
     void placeRing();
     QChartView* m_view = nullptr;
+    QPieSeries* m_pie = nullptr;
+    QList<AnalyticsSlice> m_slices;
 };
 
 } // namespace halvio

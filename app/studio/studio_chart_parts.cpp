@@ -37,16 +37,20 @@ QChartView* StudioChartParts::bareView(QWidget* parent) {
     return view;
 }
 
-QValueAxis* StudioChartParts::indexAxis(QChart* chart, int count) {
+QValueAxis* StudioChartParts::indexAxis(QChart* chart) {
     auto* x = new QValueAxis(chart);
+    x->setVisible(false);
+    chart->addAxis(x, Qt::AlignBottom);
+    setIndexCount(x, 0);
+    return x;
+}
+
+void StudioChartParts::setIndexCount(QValueAxis* x, int count) {
     // A single point sits in the middle.
     if (count <= 1)
         x->setRange(-1, 1);
     else
         x->setRange(0, count - 1);
-    x->setVisible(false);
-    chart->addAxis(x, Qt::AlignBottom);
-    return x;
 }
 
 std::pair<double, double> StudioChartParts::valueRange(const QList<double>& values) {
@@ -57,59 +61,75 @@ std::pair<double, double> StudioChartParts::valueRange(const QList<double>& valu
     return {*lo, *lo + (range == 0 ? 1 : range)};
 }
 
-QValueAxis* StudioChartParts::addSeries(QChart* chart, QValueAxis* x, const QList<double>& values,
-                                        const QColor& line, double width,
-                                        std::optional<QColor> area, bool grid,
-                                        const QColor& gridColor) {
-    auto* y = new QValueAxis(chart);
-    const auto [lo, hi] = valueRange(values);
-    // A single value is a dot in the middle of the height.
-    if (values.size() == 1)
-        y->setRange(values.first() - 1, values.first() + 1);
-    else
-        y->setRange(lo, hi);
-    y->setLabelsVisible(false);
-    y->setLineVisible(false);
-    y->setGridLineVisible(grid);
-    y->setTickCount(6);
-    y->setGridLinePen(QPen(gridColor, 1.0));
-    y->setMinorGridLineVisible(false);
-    y->setVisible(grid);
-    chart->addAxis(y, Qt::AlignLeft);
-    if (values.size() == 1) {
-        auto* dot = new QScatterSeries(chart);
-        dot->append(0, values.first());
-        dot->setColor(line);
-        dot->setBorderColor(line);
-        dot->setMarkerSize(10);
-        chart->addSeries(dot);
-        dot->attachAxis(x);
-        dot->attachAxis(y);
-        return y;
-    }
-    auto* upper = new QLineSeries(chart);
-    for (int i = 0; i < values.size(); ++i)
-        upper->append(i, values[i]);
+StudioChartParts::Line StudioChartParts::addLine(QChart* chart, QValueAxis* x, const QColor& line,
+                                                 double width, std::optional<QColor> area,
+                                                 bool grid, const QColor& gridColor) {
+    Line out;
+    out.y = new QValueAxis(chart);
+    out.y->setRange(0, 1);
+    out.y->setLabelsVisible(false);
+    out.y->setLineVisible(false);
+    out.y->setGridLineVisible(grid);
+    out.y->setTickCount(6);
+    out.y->setGridLinePen(QPen(gridColor, 1.0));
+    out.y->setMinorGridLineVisible(false);
+    out.y->setVisible(grid);
+    chart->addAxis(out.y, Qt::AlignLeft);
     QPen pen(line, width);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
+    out.upper = new QLineSeries(chart);
+    QAbstractSeries* drawn = out.upper;
     if (area) {
-        auto* lower = new QLineSeries(chart);
-        for (int i = 0; i < values.size(); ++i)
-            lower->append(i, lo);
-        auto* filled = new QAreaSeries(upper, lower);
-        filled->setBrush(*area);
-        filled->setPen(pen);
-        chart->addSeries(filled);
-        filled->attachAxis(x);
-        filled->attachAxis(y);
+        out.lower = new QLineSeries(chart);
+        out.area = new QAreaSeries(out.upper, out.lower);
+        out.area->setBrush(*area);
+        out.area->setPen(pen);
+        drawn = out.area;
     } else {
-        upper->setPen(pen);
-        chart->addSeries(upper);
-        upper->attachAxis(x);
-        upper->attachAxis(y);
+        out.upper->setPen(pen);
     }
-    return y;
+    drawn->setVisible(false);
+    chart->addSeries(drawn);
+    drawn->attachAxis(x);
+    drawn->attachAxis(out.y);
+    out.dot = new QScatterSeries(chart);
+    out.dot->setColor(line);
+    out.dot->setBorderColor(line);
+    out.dot->setMarkerSize(10);
+    out.dot->setVisible(false);
+    chart->addSeries(out.dot);
+    out.dot->attachAxis(x);
+    out.dot->attachAxis(out.y);
+    return out;
+}
+
+void StudioChartParts::setValues(Line& line, const QList<double>& values) {
+    const auto [lo, hi] = valueRange(values);
+    // A single value is a dot in the middle of the height.
+    if (values.size() == 1)
+        line.y->setRange(values.first() - 1, values.first() + 1);
+    else
+        line.y->setRange(lo, hi);
+    QAbstractSeries* drawn = line.area ? static_cast<QAbstractSeries*>(line.area) : line.upper;
+    const bool dot = values.size() == 1;
+    line.dot->replace(dot ? QList<QPointF>{{0, values.first()}} : QList<QPointF>{});
+    line.dot->setVisible(dot);
+    QList<QPointF> upper, lower;
+    if (values.size() > 1) {
+        upper.reserve(values.size());
+        for (int i = 0; i < values.size(); ++i)
+            upper.append({double(i), values[i]});
+        if (line.lower) {
+            lower.reserve(values.size());
+            for (int i = 0; i < values.size(); ++i)
+                lower.append({double(i), lo});
+        }
+    }
+    line.upper->replace(upper);
+    if (line.lower)
+        line.lower->replace(lower);
+    drawn->setVisible(values.size() > 1);
 }
 
 int StudioChartParts::indexAt(double x, double width, int count) {

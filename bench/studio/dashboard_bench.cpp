@@ -103,17 +103,23 @@ int main(int argc, char** argv) {
         page.show();
         if (!waitLoaded(loaded, 1))
             return 1;
+        const double openLoaded = double(clock.nsecsElapsed()) / 1e6;
         paintTabs(page);
         const double open = double(clock.nsecsElapsed()) / 1e6;
         clock.restart();
         page.findChild<QPushButton*>(u"rangeChip3"_s)->click();
+        const double chipTap = double(clock.nsecsElapsed()) / 1e6;
         if (!waitLoaded(loaded, 2))
             return 1;
+        const double chipLoaded = double(clock.nsecsElapsed()) / 1e6;
         paintTabs(page);
         const double chip = double(clock.nsecsElapsed()) / 1e6;
-        std::printf("round %d: open to every tab painted %.1f ms, 365-day chip to painted %.1f ms "
-                    "(views %lld)\n",
-                    round + 1, open, chip, qlonglong(page.snapshot().views));
+        // The load's end includes the redraw that hands the tabs its values.
+        std::printf(
+            "round %d: open to every tab painted %.1f ms (loaded and drawn %.1f), 365-day "
+            "chip to painted %.1f ms (tap drawn %.1f, loaded and drawn %.1f) (views %lld)\n",
+            round + 1, open, openLoaded, chip, chipTap, chipLoaded,
+            qlonglong(page.snapshot().views));
     }
     return 0;
 }
