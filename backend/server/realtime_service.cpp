@@ -43,6 +43,8 @@ constexpr qsizetype kMaxChannelsPerUser = 200;
 constexpr qsizetype kMaxBindingsPerChannel = 20;
 // The fewest subscribers a worker reads a change back for: below that one worker does it all.
 constexpr qsizetype kDeliveriesPerShare = 16;
+// A change's subscribers are split in this many shares for each worker that may read them.
+constexpr qsizetype kSharesPerWorker = 4;
 // Groups' reads sent to the database together: their answers stay well inside the socket's
 // buffer, which a pipeline on a blocking connection must not outgrow.
 constexpr qsizetype kReadsPerRoundTrip = 64;
@@ -679,8 +681,12 @@ void RealtimeService::onChange(const QJsonObject& change) {
         deliveries.begin(), deliveries.end(), [](const Delivery& a, const Delivery& b) {
             return std::tie(a.ctx.role, a.ctx.claimsJson) < std::tie(b.ctx.role, b.ctx.claimsJson);
         });
+    // Several shares for each worker that may take them: the first shares' frames go out while
+    // the rest are still being read, where one share per worker sent nothing until its
+    // thousand reads were all done.
     const qsizetype shares =
-        qBound(qsizetype(1), qsizetype(m_server->workers().backgroundLimit()), qsizetype(8));
+        qBound(qsizetype(1), kSharesPerWorker * qsizetype(m_server->workers().backgroundLimit()),
+               qsizetype(32));
     const qsizetype per =
         qMax<qsizetype>(kDeliveriesPerShare, (deliveries.size() + shares - 1) / shares);
     for (qsizetype from = 0; from < deliveries.size();) {
