@@ -133,6 +133,24 @@ QByteArray RealtimeSerializer::encodeText(const RealtimeMessage& message) const 
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+QByteArray RealtimeSerializer::encodeChange(const QString& topic, const QJsonArray& ids,
+                                            const QByteArray& data) const {
+    // Encoded with a stand-in for the data, put in its place after: a compact object is the same
+    // text alone as inside another, and no string's text holds an unescaped quote, so the first
+    // stand-in is the payload's.
+    static const QByteArray standIn = R"({"data":0,"ids":)";
+    QByteArray text = encodeText(RealtimeMessage::make(
+        QString(), QString(), topic, QStringLiteral("postgres_changes"),
+        QJsonObject{{QStringLiteral("ids"), ids}, {QStringLiteral("data"), 0}}));
+    const qsizetype at = text.indexOf(standIn);
+    if (at >= 0)
+        return text.replace(at + standIn.indexOf('0'), 1, data);
+    return encodeText(RealtimeMessage::make(
+        QString(), QString(), topic, QStringLiteral("postgres_changes"),
+        QJsonObject{{QStringLiteral("ids"), ids},
+                    {QStringLiteral("data"), QJsonDocument::fromJson(data).object()}}));
+}
+
 std::optional<QByteArray> RealtimeSerializer::encodeBroadcast(const QString& topic,
                                                               const QString& event,
                                                               const QByteArray& payload,

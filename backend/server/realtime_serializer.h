@@ -2,6 +2,8 @@
 
 #include "backend/server/realtime_message.h"
 
+#include <QJsonArray>
+
 #include <optional>
 
 namespace halvio::backend {
@@ -25,6 +27,11 @@ public:
     std::optional<RealtimeMessage> decodeBinary(const QByteArray& frame) const;
 
     QByteArray encodeText(const RealtimeMessage& message) const;
+    // The postgres_changes message of these bindings with `data` already encoded (compact
+    // JSON): the text encodeText gives the whole message, without encoding the data again for
+    // every subscriber that is sent it.
+    QByteArray encodeChange(const QString& topic, const QJsonArray& ids,
+                            const QByteArray& data) const;
     // Kind-4 server broadcast; nullopt when a field is too long for the frame.
     static std::optional<QByteArray> encodeBroadcast(const QString& topic, const QString& event,
                                                      const QByteArray& payload, bool json);

@@ -43,6 +43,8 @@ constexpr qsizetype kMaxChannelsPerUser = 200;
 constexpr qsizetype kMaxBindingsPerChannel = 20;
 // The fewest subscribers a worker reads a change back for: below that one worker does it all.
 constexpr qsizetype kDeliveriesPerShare = 16;
+// A change's subscribers are split in this many shares for each worker that may read them.
+constexpr qsizetype kSharesPerWorker = 4;
 // Groups' reads sent to the database together: their answers stay well inside the socket's
 // buffer, which a pipeline on a blocking connection must not outgrow.
 constexpr qsizetype kReadsPerRoundTrip = 64;
@@ -679,8 +681,12 @@ void RealtimeService::onChange(const QJsonObject& change) {
         deliveries.begin(), deliveries.end(), [](const Delivery& a, const Delivery& b) {
             return std::tie(a.ctx.role, a.ctx.claimsJson) < std::tie(b.ctx.role, b.ctx.claimsJson);
         });
+    // Several shares for each worker that may take them: the first shares' frames go out while
+    // the rest are still being read, where one share per worker sent nothing until its
+    // thousand reads were all done.
     const qsizetype shares =
-        qBound(qsizetype(1), qsizetype(m_server->workers().backgroundLimit()), qsizetype(8));
+        qBound(qsizetype(1), kSharesPerWorker * qsizetype(m_server->workers().backgroundLimit()),
+               qsizetype(32));
     const qsizetype per =
         qMax<qsizetype>(kDeliveriesPerShare, (deliveries.size() + shares - 1) / shares);
     for (qsizetype from = 0; from < deliveries.size();) {
@@ -870,7 +876,10 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
     }
 
     // What a group may see of the change: its record and which of its filters the row passes.
-    QHash<QByteArray, QJsonObject> dataOf; // the row as read → the change's data with it
+    // The row as read → the change's data with it, encoded once: at thousands of subscribers
+    // encoding it again into every subscriber's message was as much of a worker's time as their
+    // reads in the database.
+    QHash<QByteArray, QByteArray> dataOf;
     const auto deliver = [&](const Read& read, const QByteArray& rowJson,
                              const QByteArray& passesText) {
         auto data = dataOf.constFind(rowJson);
@@ -878,15 +887,15 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
             const QJsonValue record = isDelete
                                           ? QJsonValue(QJsonValue::Null)
                                           : QJsonValue(QJsonDocument::fromJson(rowJson).object());
-            data = dataOf.insert(
-                rowJson, QJsonObject{{u"schema"_s, schema},
+            const QJsonObject object{{u"schema"_s, schema},
                                      {u"table"_s, table},
                                      {u"commit_timestamp"_s, change.value(u"commit_timestamp"_s)},
                                      {u"type"_s, type},
                                      {u"columns"_s, columns},
                                      {u"record"_s, record},
                                      {u"old_record"_s, old},
-                                     {u"errors"_s, QJsonValue::Null}});
+                                     {u"errors"_s, QJsonValue::Null}};
+            data = dataOf.insert(rowJson, QJsonDocument(object).toJson(QJsonDocument::Compact));
         }
         // A boolean array's text: {t,f,...}
         const QList<QByteArray> flags = passesText.mid(1, passesText.size() - 2).split(',');
@@ -902,9 +911,7 @@ RealtimeService::check(Worker& w, const QJsonObject& change, const QList<Deliver
                     ids.append(b.id);
             if (ids.isEmpty())
                 continue;
-            const QJsonObject payload{{u"ids"_s, ids}, {u"data"_s, *data}};
-            out.append({d, d.serializer.encodeText(RealtimeMessage::make(
-                               QString(), QString(), d.topic, u"postgres_changes"_s, payload))});
+            out.append({d, d.serializer.encodeChange(d.topic, ids, *data)});
         }
     };
 

@@ -101,8 +101,20 @@ void WebSocketRelay::fromClient() {
 
 void WebSocketRelay::fromEndpoint() {
     const QByteArray data = m_inner->readAll();
-    if (m_client && !m_failed)
-        m_client->write(data);
+    if (!m_client || m_failed || data.isEmpty())
+        return;
+    // Straight to the kernel when nothing waits before it: through the socket's buffer each
+    // frame cost an allocation, a write notifier switched on and off and one more turn of this
+    // thread's event loop over all its sockets. What the kernel does not take is buffered.
+    qsizetype sent = 0;
+    if (m_client->bytesToWrite() == 0 && m_client->state() == QAbstractSocket::ConnectedState) {
+        const ssize_t n = ::send(int(m_client->socketDescriptor()), data.constData(),
+                                 size_t(data.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0)
+            sent = qsizetype(n);
+    }
+    if (sent < data.size())
+        m_client->write(data.constData() + sent, data.size() - sent);
 }
 
 void WebSocketRelay::fail() {

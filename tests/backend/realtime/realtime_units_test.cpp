@@ -26,6 +26,8 @@ private Q_SLOTS:
     void decodeText_data();
     void decodeText();
     void encodeMatchesRecordedFrames();
+    void changeWithEncodedDataIsTheWholeEncoding_data();
+    void changeWithEncodedDataIsTheWholeEncoding();
     void binaryBroadcastFrames();
     void filters_data();
     void filters();
@@ -100,6 +102,35 @@ void RealtimeUnitsTest::encodeMatchesRecordedFrames() {
     QCOMPARE(o.value(u"ref"_s).toString(), u"8"_s);
     QVERIFY(o.value(u"join_ref"_s).isNull());
     QCOMPARE(o.value(u"payload"_s).toObject().value(u"status"_s).toString(), u"ok"_s);
+}
+
+void RealtimeUnitsTest::changeWithEncodedDataIsTheWholeEncoding_data() {
+    QTest::addColumn<bool>("v2");
+    QTest::addColumn<QString>("topic");
+    const QString plain = u"realtime:room:1"_s;
+    // A topic is the client's own text: one holding the stand-in must not take the data.
+    const QString standIn = uR"(realtime:{"data":0,"ids":[1]})"_s;
+    QTest::newRow("arrays") << true << plain;
+    QTest::newRow("objects") << false << plain;
+    QTest::newRow("arrays, stand-in in the topic") << true << standIn;
+    QTest::newRow("objects, stand-in in the topic") << false << standIn;
+}
+
+void RealtimeUnitsTest::changeWithEncodedDataIsTheWholeEncoding() {
+    QFETCH(bool, v2);
+    QFETCH(QString, topic);
+    const RealtimeSerializer s(v2 ? RealtimeSerializer::Version::V2
+                                  : RealtimeSerializer::Version::V1);
+    const QJsonObject data{
+        {u"type"_s, u"UPDATE"_s},
+        {u"record"_s, QJsonObject{{u"id"_s, 1}, {u"note"_s, uR"({"data":0,"ids":[2]} \u00e9)"_s}}},
+        {u"old_record"_s, QJsonObject{{u"id"_s, 1}}},
+        {u"errors"_s, QJsonValue::Null}};
+    const QJsonArray ids{31000001, 31000002};
+    const QByteArray whole =
+        s.encodeText(RealtimeMessage::make(QString(), QString(), topic, u"postgres_changes"_s,
+                                           QJsonObject{{u"ids"_s, ids}, {u"data"_s, data}}));
+    QCOMPARE(s.encodeChange(topic, ids, QJsonDocument(data).toJson(QJsonDocument::Compact)), whole);
 }
 
 void RealtimeUnitsTest::binaryBroadcastFrames() {
