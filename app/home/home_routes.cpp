@@ -25,6 +25,7 @@
 #include "app/post_views/post_views_screens.h"
 #include "app/settings/account_deletion_page.h"
 #include "app/settings/security_privacy_page.h"
+#include "app/settings/settings_api.h"
 #include "app/spaces/space_route_page.h"
 
 using namespace Qt::StringLiterals;
@@ -71,10 +72,21 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
         information(Route::Dmca, routes::dmca, []() -> QWidget* { return new DMCAPage(); }),
         information(Route::ContactUs, routes::contactUs,
                     []() -> QWidget* { return new ContactUsPage(); }),
-        information(Route::ReportProblem, routes::reportProblem,
-                    []() -> QWidget* { return new ReportIssuePage(); }),
+        // These two prove a signed-in sender through the root's settings calls.
+        {Route::ReportProblem, routes::reportProblem,
+         [services](const RouteState&) -> QWidget* {
+             const std::shared_ptr<AppServices> root = services();
+             ReportIssuePage::Options options;
+             options.settings = &root->settingsApi();
+             return root->keepAliveWith(new ReportIssuePage(options));
+         },
+         true},
         {Route::DeleteAccount, routes::deleteAccount,
-         [](const RouteState&) -> QWidget* { return new AccountDeletionPage(); }, true},
+         [services](const RouteState&) -> QWidget* {
+             const std::shared_ptr<AppServices> root = services();
+             return root->keepAliveWith(new AccountDeletionPage(root->settingsApi()));
+         },
+         true},
         information(Route::HelpCenter, routes::helpCenter,
                     []() -> QWidget* { return new SupportCenterPage(); }),
         information(Route::Faq, routes::faq, []() -> QWidget* { return new FAQPage(); }),

@@ -24,6 +24,7 @@
 #include "app/info/values_mission_page.h"
 #include "app/profiles/identity/plain_avatar.h"
 #include "app/settings/messages_service.h"
+#include "app/settings/settings_api.h"
 #include "app/settings/unread_count_stream.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
@@ -316,8 +317,10 @@ void InfoScreensTest::reportNamesItsSender() {
     QVERIFY(u.valid());
     SignedInClient signedIn(harness, u);
     QVERIFY(signedIn.ok());
+    SettingsApi settings({.client = &signedIn.client()});
     ReportIssuePage::Options options;
     options.client = &signedIn.client();
+    options.settings = &settings;
     for (const bool anonymous : {true, false}) {
         auto* root = new QLabel(u"root"_s);
         root->setObjectName(u"root"_s);
@@ -412,8 +415,10 @@ void InfoScreensTest::inboxForTheAdministratorOnly() {
 
     // Not the administrator: refused, nothing read.
     {
+        SettingsApi settings({.client = &signedIn.client()});
         HalvioMessagesDashboardPage::Options options;
         options.client = &signedIn.client();
+        options.settings = &settings;
         auto* page = new HalvioMessagesDashboardPage(options);
         Shown shown(page);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingView(), kWait);
@@ -425,8 +430,10 @@ void InfoScreensTest::inboxForTheAdministratorOnly() {
 
     auto admin = administrator();
     QVERIFY(admin && admin->ok());
+    SettingsApi settings({.client = &admin->client()});
     HalvioMessagesDashboardPage::Options options;
     options.client = &admin->client();
+    options.settings = &settings;
     auto* page = new HalvioMessagesDashboardPage(options);
     Shown shown(page, 1400);
     QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingView(), kWait);
