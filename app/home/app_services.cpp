@@ -51,6 +51,7 @@
 #include "app/home/home_api.h"
 #include "app/home/home_profile_parts.h"
 #include "app/home/home_screens.h"
+#include "app/info/info_api.h"
 #include "app/main_menu/main_menu_api.h"
 #include "app/marriage/marriage_chat_service.h"
 #include "app/marriage/marriage_service.h"
@@ -284,6 +285,7 @@ AppServices::AppServices(Options options)
     }())
     , m_homeApi(std::make_unique<HomeApi>(HomeApi::Options{.service = options.facade}))
     , m_settingsApi(std::make_unique<SettingsApi>(SettingsApi::Options{.client = options.client}))
+    , m_info(std::make_unique<InfoApi>(InfoApi::Options{.client = options.client}))
     , m_presenceApi(std::make_unique<PresenceApi>(
           PresenceApi::Options{.service = options.facade, .settings = m_settings.get()}))
     , m_presence([this] {

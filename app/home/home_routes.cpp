@@ -15,6 +15,7 @@
 #include "app/info/download_page.h"
 #include "app/info/faq_page.h"
 #include "app/info/halvio_download_page.h"
+#include "app/info/info_api.h"
 #include "app/info/morvex_terms_page.h"
 #include "app/info/privacy_policy_page.h"
 #include "app/info/report_issue_page.h"
@@ -57,7 +58,14 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
     return {
         {Route::Home, routes::home,
          [services](const RouteState&) { return homeOrLoginPage(services); }},
-        information(Route::Apk, routes::apk, []() -> QWidget* { return new DownloadPage(); }),
+        {Route::Apk, routes::apk,
+         [services](const RouteState&) -> QWidget* {
+             const std::shared_ptr<AppServices> root = services();
+             DownloadPage::Options options;
+             options.api = &root->info();
+             return root->keepAliveWith(new DownloadPage(options));
+         },
+         true},
         // The product page keeps the signed-in rule of its route.
         {Route::App, routes::app,
          [](const RouteState&) -> QWidget* {

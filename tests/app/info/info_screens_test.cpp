@@ -14,6 +14,7 @@
 #include "app/info/faq_page.h"
 #include "app/info/halvio_download_page.h"
 #include "app/info/halvio_messages_dashboard_page.h"
+#include "app/info/info_api.h"
 #include "app/info/morvex_terms_page.h"
 #include "app/info/privacy_policy_page.h"
 #include "app/info/report_issue_page.h"
@@ -541,13 +542,15 @@ void InfoScreensTest::downloadCounting() {
         opened.append(url);
         return true;
     };
+    InfoApi apiA({.client = first.client.get()});
+    InfoApi apiB({.client = second.client.get()});
     DownloadPage::Options a;
-    a.client = first.client.get();
+    a.api = &apiA;
     a.preferences = &prefsA;
     a.openLink = record;
     a.downloadLink = u"https://example.com/halvio.apk"_s;
     DownloadPage::Options b = a;
-    b.client = second.client.get();
+    b.api = &apiB;
     b.preferences = &prefsB;
     auto* pageA = new DownloadPage(a);
     auto* pageB = new DownloadPage(b);
@@ -576,8 +579,9 @@ void InfoScreensTest::downloadCounting() {
     unreachableOptions.rest.maxRetries = 0;
     supabase::SupabaseClient unreachable(u"http://127.0.0.1:9"_s, harness.backend().anonKey,
                                          unreachableOptions);
+    InfoApi apiC({.client = &unreachable});
     DownloadPage::Options c = a;
-    c.client = &unreachable;
+    c.api = &apiC;
     c.preferences = &offline;
     auto* pageC = new DownloadPage(c);
     Shown shownC(pageC);
