@@ -326,7 +326,7 @@ AppServices::AppServices(Options options)
           *options.client,
           PlacesApi::Options{.postsRefresh =
                                  options.facade ? &options.facade->postsRefreshNotifier : nullptr}))
-    , m_shareApi(std::make_unique<ShareApi>(*options.client))
+    , m_shareApi(std::make_unique<ShareApi>(*options.client, *m_notifications))
     , m_postsShared(std::make_unique<PostsShared>())
     , m_postViews(std::make_unique<PostViewsApi>(*options.client, &preferencesOf(options)))
     , m_postReads(std::make_unique<PostReadsApi>(*options.client))
