@@ -55,17 +55,25 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
     const auto information = [](Route id, const QString& path, QWidget* (*build)()) {
         return RouteRow{id, path, [build](const RouteState&) { return build(); }, true};
     };
+    // Pages that open signed in or out but call the backend: built on the root, which they
+    // keep alive.
+    const auto onRoot = [services](Route id, const QString& path, QWidget* (*build)(AppServices&)) {
+        return RouteRow{id, path,
+                        [services, build](const RouteState&) {
+                            const std::shared_ptr<AppServices> root = services();
+                            return root->keepAliveWith(build(*root));
+                        },
+                        true};
+    };
     return {
         {Route::Home, routes::home,
          [services](const RouteState&) { return homeOrLoginPage(services); }},
-        {Route::Apk, routes::apk,
-         [services](const RouteState&) -> QWidget* {
-             const std::shared_ptr<AppServices> root = services();
-             DownloadPage::Options options;
-             options.api = &root->info();
-             return root->keepAliveWith(new DownloadPage(options));
-         },
-         true},
+        onRoot(Route::Apk, routes::apk,
+               [](AppServices& root) -> QWidget* {
+                   DownloadPage::Options options;
+                   options.api = &root.info();
+                   return new DownloadPage(options);
+               }),
         // The product page keeps the signed-in rule of its route.
         {Route::App, routes::app,
          [](const RouteState&) -> QWidget* {
@@ -81,20 +89,16 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
         information(Route::ContactUs, routes::contactUs,
                     []() -> QWidget* { return new ContactUsPage(); }),
         // These two prove a signed-in sender through the root's settings calls.
-        {Route::ReportProblem, routes::reportProblem,
-         [services](const RouteState&) -> QWidget* {
-             const std::shared_ptr<AppServices> root = services();
-             ReportIssuePage::Options options;
-             options.settings = &root->settingsApi();
-             return root->keepAliveWith(new ReportIssuePage(options));
-         },
-         true},
-        {Route::DeleteAccount, routes::deleteAccount,
-         [services](const RouteState&) -> QWidget* {
-             const std::shared_ptr<AppServices> root = services();
-             return root->keepAliveWith(new AccountDeletionPage(root->settingsApi()));
-         },
-         true},
+        onRoot(Route::ReportProblem, routes::reportProblem,
+               [](AppServices& root) -> QWidget* {
+                   ReportIssuePage::Options options;
+                   options.settings = &root.settingsApi();
+                   return new ReportIssuePage(options);
+               }),
+        onRoot(Route::DeleteAccount, routes::deleteAccount,
+               [](AppServices& root) -> QWidget* {
+                   return new AccountDeletionPage(root.settingsApi());
+               }),
         information(Route::HelpCenter, routes::helpCenter,
                     []() -> QWidget* { return new SupportCenterPage(); }),
         information(Route::Faq, routes::faq, []() -> QWidget* { return new FAQPage(); }),
