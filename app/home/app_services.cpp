@@ -51,6 +51,7 @@
 #include "app/home/home_api.h"
 #include "app/home/home_profile_parts.h"
 #include "app/home/home_screens.h"
+#include "app/info/info_api.h"
 #include "app/main_menu/main_menu_api.h"
 #include "app/marriage/marriage_chat_service.h"
 #include "app/marriage/marriage_service.h"
@@ -284,6 +285,7 @@ AppServices::AppServices(Options options)
     }())
     , m_homeApi(std::make_unique<HomeApi>(HomeApi::Options{.service = options.facade}))
     , m_settingsApi(std::make_unique<SettingsApi>(SettingsApi::Options{.client = options.client}))
+    , m_info(std::make_unique<InfoApi>(InfoApi::Options{.client = options.client}))
     , m_presenceApi(std::make_unique<PresenceApi>(
           PresenceApi::Options{.service = options.facade, .settings = m_settings.get()}))
     , m_presence([this] {
@@ -324,7 +326,7 @@ AppServices::AppServices(Options options)
           *options.client,
           PlacesApi::Options{.postsRefresh =
                                  options.facade ? &options.facade->postsRefreshNotifier : nullptr}))
-    , m_shareApi(std::make_unique<ShareApi>(*options.client))
+    , m_shareApi(std::make_unique<ShareApi>(*options.client, *m_notifications))
     , m_postsShared(std::make_unique<PostsShared>())
     , m_postViews(std::make_unique<PostViewsApi>(*options.client, &preferencesOf(options)))
     , m_postReads(std::make_unique<PostReadsApi>(*options.client))

@@ -68,6 +68,7 @@ class SecurityService;
 class MainMenuApi;
 class HomeApi;
 class SettingsApi;
+class InfoApi;
 class PresenceService;
 class PostCardApi;
 class PostCardLoader;
@@ -171,6 +172,8 @@ public:
     MainMenuApi& mainMenu() const { return *m_mainMenu; }
     HomeApi& homeApi() const { return *m_homeApi; }
     SettingsApi& settingsApi() const { return *m_settingsApi; }
+    // The information pages' calls: the download counter.
+    InfoApi& info() const { return *m_info; }
     ChatsApi& chats() const { return *m_chatsApi; }
     ChatThemeService& chatThemes() const { return *m_chatThemes; }
     SystemMessagesService& systemMessages() const { return *m_systemMessages; }
@@ -303,6 +306,7 @@ private:
     const std::unique_ptr<HomeApi> m_homeApi;
     // The settings screens' calls: the administrator check, password and e-mail changes.
     const std::unique_ptr<SettingsApi> m_settingsApi;
+    const std::unique_ptr<InfoApi> m_info;
     // Presence: the ping channel, and the own row with the mirror of everyone's.
     const std::unique_ptr<PresenceApi> m_presenceApi;
     const std::unique_ptr<PresenceService> m_presence;

@@ -15,6 +15,7 @@
 #include "app/info/download_page.h"
 #include "app/info/faq_page.h"
 #include "app/info/halvio_download_page.h"
+#include "app/info/info_api.h"
 #include "app/info/morvex_terms_page.h"
 #include "app/info/privacy_policy_page.h"
 #include "app/info/report_issue_page.h"
@@ -25,6 +26,7 @@
 #include "app/post_views/post_views_screens.h"
 #include "app/settings/account_deletion_page.h"
 #include "app/settings/security_privacy_page.h"
+#include "app/settings/settings_api.h"
 #include "app/spaces/space_route_page.h"
 
 using namespace Qt::StringLiterals;
@@ -53,10 +55,25 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
     const auto information = [](Route id, const QString& path, QWidget* (*build)()) {
         return RouteRow{id, path, [build](const RouteState&) { return build(); }, true};
     };
+    // Pages that open signed in or out but call the backend: built on the root, which they
+    // keep alive.
+    const auto onRoot = [services](Route id, const QString& path, QWidget* (*build)(AppServices&)) {
+        return RouteRow{id, path,
+                        [services, build](const RouteState&) {
+                            const std::shared_ptr<AppServices> root = services();
+                            return root->keepAliveWith(build(*root));
+                        },
+                        true};
+    };
     return {
         {Route::Home, routes::home,
          [services](const RouteState&) { return homeOrLoginPage(services); }},
-        information(Route::Apk, routes::apk, []() -> QWidget* { return new DownloadPage(); }),
+        onRoot(Route::Apk, routes::apk,
+               [](AppServices& root) -> QWidget* {
+                   DownloadPage::Options options;
+                   options.api = &root.info();
+                   return new DownloadPage(options);
+               }),
         // The product page keeps the signed-in rule of its route.
         {Route::App, routes::app,
          [](const RouteState&) -> QWidget* {
@@ -71,10 +88,17 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
         information(Route::Dmca, routes::dmca, []() -> QWidget* { return new DMCAPage(); }),
         information(Route::ContactUs, routes::contactUs,
                     []() -> QWidget* { return new ContactUsPage(); }),
-        information(Route::ReportProblem, routes::reportProblem,
-                    []() -> QWidget* { return new ReportIssuePage(); }),
-        {Route::DeleteAccount, routes::deleteAccount,
-         [](const RouteState&) -> QWidget* { return new AccountDeletionPage(); }, true},
+        // These two prove a signed-in sender through the root's settings calls.
+        onRoot(Route::ReportProblem, routes::reportProblem,
+               [](AppServices& root) -> QWidget* {
+                   ReportIssuePage::Options options;
+                   options.settings = &root.settingsApi();
+                   return new ReportIssuePage(options);
+               }),
+        onRoot(Route::DeleteAccount, routes::deleteAccount,
+               [](AppServices& root) -> QWidget* {
+                   return new AccountDeletionPage(root.settingsApi());
+               }),
         information(Route::HelpCenter, routes::helpCenter,
                     []() -> QWidget* { return new SupportCenterPage(); }),
         information(Route::Faq, routes::faq, []() -> QWidget* { return new FAQPage(); }),

@@ -264,7 +264,8 @@ void HomeScreens::openProperty(QWidget* from, const QString& propertyId) {
 }
 
 QCoro::Task<> HomeScreens::changeEmail(QWidget* from) {
-    const PageResult closed = Navigator::of(from).push(new settings::ChangeEmailPage);
+    const PageResult closed = Navigator::of(from).push(
+        m_root.keepAliveWith(new settings::ChangeEmailPage(m_root.settingsApi())));
     co_await closed;
 }
 

@@ -145,13 +145,9 @@ int DownloadPage::indexForPosition(qreal position) {
     return static_cast<int>(std::round(position));
 }
 
-DownloadPage::DownloadPage()
-    : DownloadPage(Options{}) {}
-
 DownloadPage::DownloadPage(Options options, QWidget* parent)
     : SettingsPageFrame(u"تحميل هالفيو"_s, u"download_page"_s, parent)
     , m_options(std::move(options))
-    , m_api(std::make_unique<InfoApi>(InfoApi::Options{m_options.client, this}))
     , m_link(m_options.downloadLink.isEmpty() ? SupportContacts::apkUrl()
                                               : m_options.downloadLink) {
     QVBoxLayout* col = content();
@@ -305,7 +301,7 @@ void DownloadPage::resizeEvent(QResizeEvent* event) {
 QCoro::Task<> DownloadPage::_loadDownloadCount() {
     QPointer self{this};
     const qint64 local = preferences().getInt(countKey).value_or(0);
-    QCoro::Task<qint64> reading = m_api->getDownloadCount();
+    QCoro::Task<qint64> reading = m_options.api->getDownloadCount();
     const qint64 remote = co_await std::move(reading);
     if (!self)
         co_return;
@@ -316,7 +312,7 @@ QCoro::Task<> DownloadPage::_loadDownloadCount() {
 
 QCoro::Task<> DownloadPage::_incrementDownloadCount() {
     QPointer self{this};
-    QCoro::Task<qint64> counting = m_api->incrementDownloadCount();
+    QCoro::Task<qint64> counting = m_options.api->incrementDownloadCount();
     const qint64 result = co_await std::move(counting);
     if (!self)
         co_return;

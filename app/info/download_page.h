@@ -14,10 +14,6 @@ class QScrollArea;
 
 namespace halvio {
 
-namespace supabase {
-class SupabaseClient;
-}
-
 class InfoApi;
 class PreferenceStore;
 
@@ -34,14 +30,13 @@ public:
     static int indexForPosition(qreal position);
 
     struct Options {
-        supabase::SupabaseClient* client = nullptr;
+        InfoApi* api = nullptr;                 // required: the root's
         PreferenceStore* preferences = nullptr; // null: the process's store
         SupportContacts::Opener openLink = SupportContacts::openWithSystem;
         // The system share sheet (the mail composer here); null: through openLink.
         std::function<void(const QString& subject, const QString& text)> shareText;
         QString downloadLink; // empty: the settings file's "apk_url"
     };
-    DownloadPage();
     explicit DownloadPage(Options options, QWidget* parent = nullptr);
     ~DownloadPage() override;
 
@@ -81,7 +76,6 @@ private:
     bool opens(const QUrl& url);
 
     Options m_options;
-    std::unique_ptr<InfoApi> m_api;
     QString m_link;
     int m_index = 0;
     QScrollArea* m_shots;

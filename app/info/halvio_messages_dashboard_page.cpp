@@ -23,14 +23,11 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-HalvioMessagesDashboardPage::HalvioMessagesDashboardPage()
-    : HalvioMessagesDashboardPage(Options{}) {}
-
 HalvioMessagesDashboardPage::HalvioMessagesDashboardPage(Options options, QWidget* parent)
     : SettingsPageFrame(u"صندوق الرسائل - Halvio"_s, u"messages_dashboard_page"_s, parent)
     , m_options(std::move(options))
-    , m_service(std::make_unique<MessagesService>(MessagesService::Options{m_options.client, this}))
-    , m_settings(std::make_unique<SettingsApi>(SettingsApi::Options{m_options.client, this})) {
+    , m_service(
+          std::make_unique<MessagesService>(MessagesService::Options{m_options.client, this})) {
     QVBoxLayout* col = content();
     m_chipRow = new QWidget(this);
     auto* chipScroll = new QScrollArea(this);
@@ -113,7 +110,7 @@ QCoro::Task<> HalvioMessagesDashboardPage::_verifyAndLoad() {
     m_loading = true;
     showView();
     // The backend decides; the check here only chooses what to show.
-    QCoro::Task<bool> checking = m_settings->isAdministrator();
+    QCoro::Task<bool> checking = m_options.settings->isAdministrator();
     const bool admin = co_await std::move(checking);
     if (!self)
         co_return;

@@ -33,10 +33,10 @@ class HalvioMessagesDashboardPage : public SettingsPageFrame {
 public:
     struct Options {
         supabase::SupabaseClient* client = nullptr;
+        SettingsApi* settings = nullptr; // required: the root's
         // The clock of the dates shown (local now when empty).
         std::function<QDateTime()> now;
     };
-    HalvioMessagesDashboardPage();
     explicit HalvioMessagesDashboardPage(Options options, QWidget* parent = nullptr);
     ~HalvioMessagesDashboardPage() override;
 
@@ -64,7 +64,6 @@ private:
 
     Options m_options;
     std::unique_ptr<MessagesService> m_service;
-    std::unique_ptr<SettingsApi> m_settings;
     bool m_loading = true;
     bool m_authorised = false;
     QString m_selected = QStringLiteral("contact");

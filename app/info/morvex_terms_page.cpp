@@ -9,9 +9,7 @@
 #include "app/info/info_blocks.h"
 #include "app/info/info_card.h"
 #include "app/info/privacy_policy_page.h"
-#include "app/info/report_issue_page.h"
 #include "app/info/support_center_page.h"
-#include "app/settings/account_deletion_page.h"
 #include "platform/ui/navigator.h"
 
 #include <QHBoxLayout>
@@ -52,14 +50,10 @@ QWidget* pageNamed(const QString& name) {
         return new AboutUsPage();
     if (name == u"SupportCenterPage")
         return new SupportCenterPage();
-    if (name == u"ReportIssuePage")
-        return new ReportIssuePage();
     if (name == u"FAQPage")
         return new FAQPage();
     if (name == u"PrivacyPolicyPage")
         return new PrivacyPolicyPage();
-    if (name == u"AccountDeletionPage")
-        return new AccountDeletionPage();
     return nullptr;
 }
 

@@ -42,15 +42,11 @@ const QList<ReportIssuePage::Category>& ReportIssuePage::categories() {
     return all;
 }
 
-ReportIssuePage::ReportIssuePage()
-    : ReportIssuePage(Options{}) {}
-
 ReportIssuePage::ReportIssuePage(Options options, QWidget* parent)
     : SettingsPageFrame(u"الإبلاغ عن مشكلة"_s, u"report_issue_page"_s, parent)
     , m_options(options)
     , m_messages(
-          std::make_unique<MessagesService>(MessagesService::Options{m_options.client, this}))
-    , m_settings(std::make_unique<SettingsApi>(SettingsApi::Options{m_options.client, this})) {
+          std::make_unique<MessagesService>(MessagesService::Options{m_options.client, this})) {
     QVBoxLayout* col = content();
     col->addWidget(InfoBlocks::header(u"report_problem"_s, u"الإبلاغ عن مشكلة"_s,
                                       u"ساعدنا في تحسين المنصة بالإبلاغ عن المشاكل"_s, this));
@@ -124,7 +120,7 @@ void ReportIssuePage::selectCategory(int index) {
 }
 
 QCoro::Task<QString> ReportIssuePage::senderName() {
-    QCoro::Task<std::optional<QString>> reading = m_settings->currentDisplayName();
+    QCoro::Task<std::optional<QString>> reading = m_options.settings->currentDisplayName();
     const std::optional<QString> name = co_await std::move(reading);
     co_return name.value_or(u"مستخدم"_s);
 }

@@ -37,8 +37,8 @@ public:
 
     struct Options {
         supabase::SupabaseClient* client = nullptr;
+        SettingsApi* settings = nullptr; // required: the root's
     };
-    ReportIssuePage();
     explicit ReportIssuePage(Options options, QWidget* parent = nullptr);
     ~ReportIssuePage() override;
 
@@ -58,7 +58,6 @@ private:
 
     Options m_options;
     std::unique_ptr<MessagesService> m_messages;
-    std::unique_ptr<SettingsApi> m_settings;
     QString m_category;
     QList<QPushButton*> m_tiles;
     SupportField* m_title;

@@ -444,7 +444,9 @@ void MainMenuPage::_openHalvioAdminSection() {
     // The dashboard is the support inbox; it asks the backend again before it reads.
     connect(dashboard, &MenuEntryRow::clicked, this, [this, dashboard] {
         closeSheet(dashboard);
-        Navigator::of(this).push(new HalvioMessagesDashboardPage());
+        HalvioMessagesDashboardPage::Options options;
+        options.settings = m_options.settings.api;
+        Navigator::of(this).push(new HalvioMessagesDashboardPage(options));
     });
     connect(updates, &MenuEntryRow::clicked, this, [this, updates] {
         closeSheet(updates);
@@ -817,7 +819,7 @@ void MainMenuPage::_opensSettingsPage(MenuEntryRow* entry, const QString& title)
              return new PrivacySettingsPage(options);
          }},
         {u"إعدادات الأمان"_s, [screens] { return new SecuritySubPage(*screens.security); }},
-        {u"إدارة الحساب"_s, [] { return new AccountManagementPage(); }},
+        {u"إدارة الحساب"_s, [screens] { return new AccountManagementPage(*screens.api); }},
         {u"الحسابات"_s,
          [screens] {
              return new AccountsPage({nullptr, screens});

@@ -69,9 +69,9 @@ QString AccountDeletionPage::requestContent(const QString& reason, const QString
     return QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact));
 }
 
-AccountDeletionPage::AccountDeletionPage(QWidget* parent)
+AccountDeletionPage::AccountDeletionPage(SettingsApi& api, QWidget* parent)
     : SettingsPageFrame(u"طلب حذف الحساب"_s, u"account_deletion_page"_s, parent)
-    , m_api(std::make_unique<SettingsApi>(SettingsApi::Options{nullptr, this}))
+    , m_api(api)
     , m_messages(std::make_unique<MessagesService>(MessagesService::Options{nullptr, this})) {
     QVBoxLayout* col = content();
     auto* title = requestHeading(u"طلب حذف الحساب"_s, this);
@@ -225,7 +225,7 @@ QCoro::Task<> AccountDeletionPage::_showFinalConfirmation() {
 }
 
 QCoro::Task<QString> AccountDeletionPage::senderName() {
-    QCoro::Task<std::optional<QString>> reading = m_api->currentDisplayName();
+    QCoro::Task<std::optional<QString>> reading = m_api.currentDisplayName();
     const std::optional<QString> name = co_await std::move(reading);
     co_return name.value_or(u"مستخدم"_s);
 }
@@ -240,8 +240,8 @@ QCoro::Task<> AccountDeletionPage::processOnce() {
     refreshButton();
     const QString password = m_password->edit()->text();
     bool proven = true;
-    if (m_api->client().auth().currentSession())
-        proven = co_await m_api->passwordMatches(password);
+    if (m_api.client().auth().currentSession())
+        proven = co_await m_api.passwordMatches(password);
     if (!self)
         co_return;
     bool stored = false;

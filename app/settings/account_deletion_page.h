@@ -29,7 +29,8 @@ public:
     // The message content: {"request":"delete_account","reason","details","backupRequested"}.
     static QString requestContent(const QString& reason, const QString& details, bool backup);
 
-    explicit AccountDeletionPage(QWidget* parent = nullptr);
+    // `api`: the root's, which proves a signed-in sender's password.
+    explicit AccountDeletionPage(SettingsApi& api, QWidget* parent = nullptr);
     ~AccountDeletionPage() override;
 
     QPushButton* deleteButton() const { return m_delete; }
@@ -53,7 +54,7 @@ private:
     QCoro::Task<QString> senderName();
     void refreshButton();
 
-    std::unique_ptr<SettingsApi> m_api;
+    SettingsApi& m_api;
     std::unique_ptr<MessagesService> m_messages;
     QString m_reason;
     QList<QPushButton*> m_reasonTiles;

@@ -13,8 +13,9 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-AccountManagementPage::AccountManagementPage(QWidget* parent)
-    : SettingsPageFrame(u"إدارة الحساب"_s, u"account_management_page"_s, parent) {
+AccountManagementPage::AccountManagementPage(SettingsApi& api, QWidget* parent)
+    : SettingsPageFrame(u"إدارة الحساب"_s, u"account_management_page"_s, parent)
+    , m_api(api) {
     QVBoxLayout* col = content();
     col->addWidget(_buildActionTile(u"manage_change_email"_s, u"تغيير البريد الإلكتروني"_s,
                                     u"تحديث عنوان البريد الإلكتروني الخاص بك"_s,
@@ -46,11 +47,11 @@ void AccountManagementPage::_changeEmail() {
 }
 
 void AccountManagementPage::_changePassword() {
-    Navigator::of(this).push(new ChangePasswordPage());
+    Navigator::of(this).push(new ChangePasswordPage(m_api));
 }
 
 void AccountManagementPage::_deleteAccount() {
-    Navigator::of(this).push(new DeleteAccountPage());
+    Navigator::of(this).push(new DeleteAccountPage({.api = &m_api}));
 }
 
 } // namespace halvio

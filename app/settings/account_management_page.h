@@ -4,6 +4,7 @@
 
 namespace halvio {
 
+class SettingsApi;
 class SettingsListTile;
 
 // The hub of the credential screens: e-mail change, password change, and (set apart, red)
@@ -11,7 +12,8 @@ class SettingsListTile;
 class AccountManagementPage : public SettingsPageFrame {
     Q_OBJECT
 public:
-    explicit AccountManagementPage(QWidget* parent = nullptr);
+    // `api`: the root's, which the opened screens check and change through.
+    explicit AccountManagementPage(SettingsApi& api, QWidget* parent = nullptr);
 
     void _changeEmail();
     void _changePassword();
@@ -22,6 +24,8 @@ private:
                                        const QString& subtitle,
                                        void (AccountManagementPage::*onTap)(),
                                        bool isDanger = false);
+
+    SettingsApi& m_api;
 };
 
 } // namespace halvio

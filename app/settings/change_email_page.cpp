@@ -38,13 +38,9 @@ AuthFormField* field(const QString& name, const QString& label, const QString& i
 
 } // namespace
 
-ChangeEmailPage::ChangeEmailPage(SettingsApi* api, QWidget* parent)
+ChangeEmailPage::ChangeEmailPage(SettingsApi& api, QWidget* parent)
     : SettingsStepPage(u"تغيير البريد الإلكتروني"_s, u"change_email_page"_s, parent) {
-    if (!api) {
-        m_ownApi = std::make_unique<SettingsApi>(SettingsApi::Options{nullptr, this});
-        api = m_ownApi.get();
-    }
-    m_api = api;
+    m_api = &api;
     m_indicator = new StepIndicator(
         {{u"التحقق"_s, u"lock"_s}, {u"البريد الجديد"_s, u"email"_s}, {u"تأكيد الرمز"_s, u"pin"_s}},
         this);

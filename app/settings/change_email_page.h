@@ -22,7 +22,8 @@ namespace settings {
 class ChangeEmailPage : public SettingsStepPage {
     Q_OBJECT
 public:
-    explicit ChangeEmailPage(SettingsApi* api = nullptr, QWidget* parent = nullptr);
+    // `api`: the root's.
+    explicit ChangeEmailPage(SettingsApi& api, QWidget* parent = nullptr);
     ~ChangeEmailPage() override;
 
     // Lenient on purpose: "+", long endings and letters beyond ASCII are the backend's to judge.
@@ -52,7 +53,6 @@ private:
     void refreshButtons();
     void fail(const QString& message);
 
-    std::unique_ptr<SettingsApi> m_ownApi;
     SettingsApi* m_api;
     StepIndicator* m_indicator;
     AuthFormField* m_password;

@@ -35,13 +35,9 @@ AuthFormField* passwordField(const QString& name, const QString& label, QWidget*
 
 } // namespace
 
-ChangePasswordPage::ChangePasswordPage(SettingsApi* api, QWidget* parent)
+ChangePasswordPage::ChangePasswordPage(SettingsApi& api, QWidget* parent)
     : SettingsStepPage(u"تغيير كلمة المرور"_s, u"change_password_page"_s, parent) {
-    if (!api) {
-        m_ownApi = std::make_unique<SettingsApi>(SettingsApi::Options{nullptr, this});
-        api = m_ownApi.get();
-    }
-    m_api = api;
+    m_api = &api;
     m_indicator = new StepIndicator({{u"التحقق"_s, u"lock_open"_s},
                                      {u"كلمة المرور"_s, u"password"_s},
                                      {u"تم"_s, u"check_circle"_s}},

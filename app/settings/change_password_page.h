@@ -20,7 +20,8 @@ class StepIndicator;
 class ChangePasswordPage : public SettingsStepPage {
     Q_OBJECT
 public:
-    explicit ChangePasswordPage(SettingsApi* api = nullptr, QWidget* parent = nullptr);
+    // `api`: the root's.
+    explicit ChangePasswordPage(SettingsApi& api, QWidget* parent = nullptr);
     ~ChangePasswordPage() override;
 
     // The first refusal of the new password and its confirmation; empty when they pass.
@@ -48,7 +49,6 @@ private:
     QString _getNextButtonText() const;
     void fail(const QString& message);
 
-    std::unique_ptr<SettingsApi> m_ownApi;
     SettingsApi* m_api;
     StepIndicator* m_indicator;
     AuthFormField* m_current;

@@ -60,18 +60,11 @@ bool DeleteAccountPage::inputAccepted(const QString& password, const QString& wo
     return !password.isEmpty() && word == confirmationWord;
 }
 
-DeleteAccountPage::DeleteAccountPage()
-    : DeleteAccountPage(Options{}) {}
-
 DeleteAccountPage::~DeleteAccountPage() = default;
 
 DeleteAccountPage::DeleteAccountPage(Options options, QWidget* parent)
     : SettingsStepPage(u"حذف الحساب"_s, u"delete_account_page"_s, parent)
     , m_options(options) {
-    if (!m_options.api) {
-        m_ownApi = std::make_unique<SettingsApi>(SettingsApi::Options{nullptr, this});
-        m_options.api = m_ownApi.get();
-    }
     m_indicator = new StepIndicator({{}, {}, {}, {}}, this);
     m_indicator->setObjectName(u"delete_steps"_s);
     content()->insertWidget(0, m_indicator);

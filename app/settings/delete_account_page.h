@@ -26,7 +26,7 @@ class DeleteAccountPage : public SettingsStepPage {
     Q_OBJECT
 public:
     struct Options {
-        SettingsApi* api = nullptr;      // null: its own on the process's client
+        SettingsApi* api = nullptr;      // required: the root's
         AccountsApi* accounts = nullptr; // null: the process's
     };
     static const QString confirmationWord; // "DELETE"
@@ -34,7 +34,6 @@ public:
     // True when the password is set and the word is exactly "DELETE".
     static bool inputAccepted(const QString& password, const QString& word);
 
-    DeleteAccountPage();
     explicit DeleteAccountPage(Options options, QWidget* parent = nullptr);
     ~DeleteAccountPage() override;
 
@@ -63,7 +62,6 @@ private:
     AccountsApi& accounts() const;
 
     Options m_options;
-    std::unique_ptr<SettingsApi> m_ownApi;
     QString m_reason;
     StepIndicator* m_indicator;
     QButtonGroup* m_reasons;

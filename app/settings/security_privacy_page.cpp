@@ -31,11 +31,11 @@ SecurityPrivacyPage::SecurityPrivacyPage(const SettingsScreens& screens, QWidget
                                   [this, security = screens.security] {
                                       Navigator::of(this).push(new SecuritySubPage(*security));
                                   }));
-    col->addWidget(_buildMenuCard(u"security_account_management"_s, u"إدارة الحساب"_s,
-                                  u"تحديث البريد، كلمة المرور، أو حذف الحساب"_s,
-                                  u"manage_accounts"_s, QColor(0x15, 0x65, 0xC0), [this] {
-                                      Navigator::of(this).push(new AccountManagementPage());
-                                  }));
+    col->addWidget(_buildMenuCard(
+        u"security_account_management"_s, u"إدارة الحساب"_s,
+        u"تحديث البريد، كلمة المرور، أو حذف الحساب"_s, u"manage_accounts"_s,
+        QColor(0x15, 0x65, 0xC0),
+        [this, api = screens.api] { Navigator::of(this).push(new AccountManagementPage(*api)); }));
     col->addStretch(1);
 }
 

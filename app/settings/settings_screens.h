@@ -9,6 +9,7 @@ class QWidget;
 namespace halvio {
 
 class SecurityService;
+class SettingsApi;
 class UserSettingsApi;
 
 // The screens of other areas the settings screens open, each built on demand by the home
@@ -20,6 +21,8 @@ struct SettingsScreens {
     UserSettingsApi* userSettings = nullptr;
     // The root's account-security layer, which the security screens read and change.
     SecurityService* security = nullptr;
+    // The root's settings calls: the administrator check, password and e-mail changes.
+    SettingsApi* api = nullptr;
     Builder profileInfo;
     Builder savedItems;
     Builder storyArchive;

@@ -21,8 +21,9 @@ const QString kMessagesTable = u"messages"_s;
 
 } // namespace
 
-ShareApi::ShareApi(supabase::SupabaseClient& client)
-    : m_client(client) {}
+ShareApi::ShareApi(supabase::SupabaseClient& client, NotificationsApi& notifications)
+    : m_client(client)
+    , m_notifications(notifications) {}
 
 std::optional<QString> ShareApi::currentUserId() const {
     const auto session = m_client.auth().currentSession();
@@ -138,9 +139,8 @@ QCoro::Task<> ShareApi::forwardMessageToChat(QString chatId, QString receiverId,
     co_await insert;
     // The chat's last message follows on the backend. The notice is awaited (it never fails
     // towards us) so that nothing outlives the client that sent the message.
-    NotificationsApi notices(m_client);
     const QString sender = *me;
-    co_await notices.notifyNewMessage(chatId, receiverId, sender);
+    co_await m_notifications.notifyNewMessage(chatId, receiverId, sender);
 }
 
 } // namespace halvio

@@ -15,6 +15,8 @@
 
 namespace halvio {
 
+class NotificationsApi;
+
 namespace supabase {
 class SupabaseClient;
 }
@@ -25,7 +27,8 @@ class SupabaseClient;
 // publish to.
 class ShareApi {
 public:
-    explicit ShareApi(supabase::SupabaseClient& client);
+    // `notifications`: the root's, which tells a sent message's receiver.
+    ShareApi(supabase::SupabaseClient& client, NotificationsApi& notifications);
 
     // Throw on failure ("المستخدم غير مسجل الدخول" without a session).
     QCoro::Task<> sharePostInCommunity(QString postId, QString communityId);
@@ -56,6 +59,7 @@ private:
     QCoro::Task<> shareInto(QString postId, QString column, QString placeId, QString extraKey);
 
     supabase::SupabaseClient& m_client;
+    NotificationsApi& m_notifications;
     // Every request it starts belongs to it and ends when it goes.
     supabase::RequestOwner m_requests{m_client};
 };

@@ -8,6 +8,7 @@
 #include "app/info/faq_page.h"
 #include "app/info/halvio_messages_dashboard_page.h"
 #include "app/info/support_message_tile.h"
+#include "app/settings/settings_api.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/lazy_list.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
         harness.adminRest("POST", u"/rest/v1/support_messages"_s, rows);
     }
 
+    SettingsApi settings({.client = &a.client()});
     QList<double> firstRow;
     int requests = -1;
     qsizetype shown = 0;
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
         auto* layout = new QVBoxLayout(&window);
         HalvioMessagesDashboardPage::Options options;
         options.client = &a.client();
+        options.settings = &settings;
         const int before = answeredRequests(harness);
         auto* page = new HalvioMessagesDashboardPage(options, &window);
         layout->addWidget(page);

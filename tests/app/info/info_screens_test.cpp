@@ -14,6 +14,7 @@
 #include "app/info/faq_page.h"
 #include "app/info/halvio_download_page.h"
 #include "app/info/halvio_messages_dashboard_page.h"
+#include "app/info/info_api.h"
 #include "app/info/morvex_terms_page.h"
 #include "app/info/privacy_policy_page.h"
 #include "app/info/report_issue_page.h"
@@ -24,6 +25,7 @@
 #include "app/info/values_mission_page.h"
 #include "app/profiles/identity/plain_avatar.h"
 #include "app/settings/messages_service.h"
+#include "app/settings/settings_api.h"
 #include "app/settings/unread_count_stream.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
@@ -316,8 +318,10 @@ void InfoScreensTest::reportNamesItsSender() {
     QVERIFY(u.valid());
     SignedInClient signedIn(harness, u);
     QVERIFY(signedIn.ok());
+    SettingsApi settings({.client = &signedIn.client()});
     ReportIssuePage::Options options;
     options.client = &signedIn.client();
+    options.settings = &settings;
     for (const bool anonymous : {true, false}) {
         auto* root = new QLabel(u"root"_s);
         root->setObjectName(u"root"_s);
@@ -412,8 +416,10 @@ void InfoScreensTest::inboxForTheAdministratorOnly() {
 
     // Not the administrator: refused, nothing read.
     {
+        SettingsApi settings({.client = &signedIn.client()});
         HalvioMessagesDashboardPage::Options options;
         options.client = &signedIn.client();
+        options.settings = &settings;
         auto* page = new HalvioMessagesDashboardPage(options);
         Shown shown(page);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingView(), kWait);
@@ -425,8 +431,10 @@ void InfoScreensTest::inboxForTheAdministratorOnly() {
 
     auto admin = administrator();
     QVERIFY(admin && admin->ok());
+    SettingsApi settings({.client = &admin->client()});
     HalvioMessagesDashboardPage::Options options;
     options.client = &admin->client();
+    options.settings = &settings;
     auto* page = new HalvioMessagesDashboardPage(options);
     Shown shown(page, 1400);
     QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingView(), kWait);
@@ -534,13 +542,15 @@ void InfoScreensTest::downloadCounting() {
         opened.append(url);
         return true;
     };
+    InfoApi apiA({.client = first.client.get()});
+    InfoApi apiB({.client = second.client.get()});
     DownloadPage::Options a;
-    a.client = first.client.get();
+    a.api = &apiA;
     a.preferences = &prefsA;
     a.openLink = record;
     a.downloadLink = u"https://example.com/halvio.apk"_s;
     DownloadPage::Options b = a;
-    b.client = second.client.get();
+    b.api = &apiB;
     b.preferences = &prefsB;
     auto* pageA = new DownloadPage(a);
     auto* pageB = new DownloadPage(b);
@@ -569,8 +579,9 @@ void InfoScreensTest::downloadCounting() {
     unreachableOptions.rest.maxRetries = 0;
     supabase::SupabaseClient unreachable(u"http://127.0.0.1:9"_s, harness.backend().anonKey,
                                          unreachableOptions);
+    InfoApi apiC({.client = &unreachable});
     DownloadPage::Options c = a;
-    c.client = &unreachable;
+    c.api = &apiC;
     c.preferences = &offline;
     auto* pageC = new DownloadPage(c);
     Shown shownC(pageC);

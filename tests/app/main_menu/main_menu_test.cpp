@@ -17,6 +17,7 @@
 #include "app/main_menu/menu_link_opener.h"
 #include "app/main_menu/menu_tile.h"
 #include "app/security/security_service.h"
+#include "app/settings/settings_api.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/auth_client.h"
@@ -225,9 +226,11 @@ MainMenuPage* MainMenuTest::showMenu(int width) {
     // The settings calls of the process's client, as the root hands them to the settings pages.
     static auto* settings = new UserSettingsApi();
     static auto* security = new SecurityService();
+    static auto* calls = new SettingsApi();
     SettingsScreens screens;
     screens.userSettings = settings;
     screens.security = security;
+    screens.api = calls;
     auto* page = new MainMenuPage({.api = &menuApi(),
                                    .openLink = [this](const QUrl& url) { return recordLink(url); },
                                    .settings = screens});

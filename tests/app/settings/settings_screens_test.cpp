@@ -137,6 +137,7 @@ SettingsScreens stubScreens() {
     SettingsScreens s;
     s.userSettings = &processSettings();
     s.security = &processSecurity();
+    s.api = &processSettingsApi();
     s.profileInfo = [] { return stub(u"profileInfo"_s); };
     s.savedItems = [] { return stub(u"savedItems"_s); };
     s.blockedUsers = [] { return stub(u"blockedUsers"_s); };
@@ -361,7 +362,7 @@ void SettingsScreensTest::entriesOpenTheirScreens() {
     } else if (hub == u"security-sub") {
         page = new SecuritySubPage(processSecurity());
     } else {
-        page = new AccountManagementPage();
+        page = new AccountManagementPage(processSettingsApi());
     }
     Shown shown(page);
     QWidget* tile = test::findByName(page, entry);
@@ -527,7 +528,7 @@ void SettingsScreensTest::passwordChangeKeepsTheSession() {
     auto& auth = SupabaseService::instance().client().auth();
     QVERIFY(await(auth.signInWithPassword(user.email, spaced)).ok());
     const QString sessionToken = auth.currentSession()->refreshToken;
-    auto* page = new ChangePasswordPage();
+    auto* page = new ChangePasswordPage(processSettingsApi());
     QSignalSpy failed(page, &ChangePasswordPage::failed);
     // Pushed, as the hub opens it, so that back keys reach it.
     Shown shown(new QWidget);
@@ -613,7 +614,7 @@ void SettingsScreensTest::emailChangeWithTheOutboxCodes() {
                 return mail.toObject().value(u"code"_s).toString();
         return QString();
     };
-    auto* page = new settings::ChangeEmailPage();
+    auto* page = new settings::ChangeEmailPage(processSettingsApi());
     QSignalSpy failed(page, &settings::ChangeEmailPage::failed);
     Shown shown(new QWidget);
     const PageResult closed = shown.nav->push(page);
@@ -700,7 +701,7 @@ void SettingsScreensTest::deletionMarksAndEndsSessions() {
     QVERIFY(user.valid());
     test::SignedInClient elsewhere(harness, user);
     QVERIFY(elsewhere.ok());
-    auto* page = new DeleteAccountPage();
+    auto* page = new DeleteAccountPage({.api = &processSettingsApi()});
     QSignalSpy deleted(page, &DeleteAccountPage::deleted);
     QSignalSpy failed(page, &DeleteAccountPage::failed);
     Shown shown(page);
@@ -860,7 +861,7 @@ void SettingsScreensTest::deletionRequestForm() {
 
     const auto user = signIn(u"settings-deletion-request"_s);
     QVERIFY(user.valid());
-    auto* page = new AccountDeletionPage();
+    auto* page = new AccountDeletionPage(processSettingsApi());
     QSignalSpy sent(page, &AccountDeletionPage::sent);
     QSignalSpy failed(page, &AccountDeletionPage::failed);
     Shown shown(page);

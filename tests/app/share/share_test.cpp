@@ -1,4 +1,5 @@
 #include "app/core/app_theme.h"
+#include "app/notifications/notifications_api.h"
 #include "app/share/share_api.h"
 #include "app/share/share_options_sheet.h"
 #include "app/share/share_post_sheet.h"
@@ -40,6 +41,7 @@ namespace {
 // are recorded instead of used.
 struct Sharer {
     std::unique_ptr<SignedInClient> user;
+    std::unique_ptr<halvio::NotificationsApi> notices;
     std::unique_ptr<halvio::ShareApi> api;
     std::unique_ptr<halvio::ActivityLogApi> log;
     std::unique_ptr<halvio::test::TestPosts> posts;
@@ -53,7 +55,9 @@ struct Sharer {
 
     Sharer(const halvio::test::BackendHarness& harness, const QString& tag, int width = 500) {
         user = std::make_unique<SignedInClient>(harness, harness.createUser(tag));
-        api = std::make_unique<halvio::ShareApi>(user->client());
+        // The notices of the user's client, as the composition root hands them over.
+        notices = std::make_unique<halvio::NotificationsApi>(user->client());
+        api = std::make_unique<halvio::ShareApi>(user->client(), *notices);
         // The activity log's writer, as the composition root hands it over.
         log = std::make_unique<halvio::ActivityLogApi>(user->client());
         halvio::ActivityLogApi* writer = log.get();
