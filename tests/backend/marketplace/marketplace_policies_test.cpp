@@ -218,7 +218,26 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             QVERIFY(await((*b)->rpc(u"increment_product_views"_s, args).execute()).ok());
         QVERIFY(await((*c)->rpc(u"increment_product_views"_s, args).execute()).ok());
-        QCOMPARE(adminRow(id)[u"views_count"_s].toInt(), 2);
+        // Other tests' market screens count the active listings they show, this one too: the
+        // check is on this test's viewers, and on the counter following the rows (read between
+        // two reads of them, in case a stranger's view lands meanwhile).
+        const auto viewRows = [&] {
+            return harness
+                .adminRest("GET", u"/rest/v1/product_views?select=viewer_id&product_id=eq."_s + id)
+                .toArray();
+        };
+        const QJsonArray before = viewRows();
+        const int counted = adminRow(id)[u"views_count"_s].toInt();
+        const QJsonArray after = viewRows();
+        QStringList viewers;
+        for (const auto& v : after)
+            viewers.append(v.toObject()[u"viewer_id"_s].toString());
+        QCOMPARE(viewers.count(b->userId()), 1);
+        QCOMPARE(viewers.count(c->userId()), 1);
+        QVERIFY2(
+            counted >= before.size() && counted <= after.size(),
+            qPrintable(
+                u"%1 counted, %2 to %3 rows"_s.arg(counted).arg(before.size()).arg(after.size())));
         auto anon = harness.makeClient();
         QVERIFY(await(anon->rpc(u"increment_product_views"_s, args).execute()).backendError);
         QVERIFY(await((*b)->from(u"product_views"_s).select(u"*"_s).execute()).backendError);
