@@ -51,6 +51,7 @@ public:
     bool isJoined() const;
     // Rows being read again now.
     int pendingReads() const { return int(m_reading.size()); }
+    bool isReading(const QString& postId) const { return m_reading.contains(postId); }
 
     // `fresh` (a full read through the feed view) with what only the reader's own reads put
     // into the listed copy kept: the saved and hidden marks, and a re-share's original.

@@ -454,18 +454,30 @@ private Q_SLOTS:
                 return false;
             },
             15000));
-        QCOMPARE(page->videos().size(), 1);
-        QCOMPARE(page->livePosts()->pendingReads(), 0);
+        // Other tests post too, and their public videos reach this tab: the checks name this
+        // test's posts.
+        const auto listed = [&](const QString& id) -> std::optional<Post> {
+            for (const Post& p : page->videos())
+                if (p.id == id)
+                    return p;
+            return std::nullopt;
+        };
+        QVERIFY(!listed(picture));
+        QVERIFY(!page->livePosts()->isReading(picture));
         const QString video = insert({{u"type"_s, u"video"_s},
                                       {u"content"_s, u"فيديو جديد"_s},
                                       {u"media_url"_s, u"https://cdn.example/new.mp4"_s}});
-        QVERIFY(waitFor([&] { return page->videos().size() == 2; }, 15000));
-        QCOMPARE(page->videos().first().id, video);
-        QCOMPARE(page->videos().first().userId, author.userId());
+        QVERIFY(waitFor([&] { return listed(video).has_value(); }, 15000));
+        QCOMPARE(listed(video)->userId, author.userId());
         harness.adminRest("PATCH", u"/rest/v1/posts?id=eq."_s + video,
                           QJsonObject{{u"content"_s, u"فيديو معدّل"_s}});
-        QVERIFY(waitFor([&] { return page->videos().first().content == u"فيديو معدّل"_s; }, 15000));
-        QCOMPARE(page->videos().first().userId, author.userId());
+        QVERIFY(waitFor(
+            [&] {
+                const auto p = listed(video);
+                return p && p->content == u"فيديو معدّل"_s;
+            },
+            15000));
+        QCOMPARE(listed(video)->userId, author.userId());
         QVERIFY(reader.settle());
     }
 
