@@ -106,12 +106,10 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
                     []() -> QWidget* { return new ValuesMissionPage(); }),
         information(Route::AboutUs, routes::aboutUs,
                     []() -> QWidget* { return new AboutUsPage(); }),
-        {Route::SecurityPrivacy, routes::securityPrivacy,
-         [services](const RouteState&) -> QWidget* {
-             const std::shared_ptr<AppServices> root = services();
-             return root->keepAliveWith(new SecurityPrivacyPage(root->settingsScreens()));
-         },
-         true},
+        onRoot(Route::SecurityPrivacy, routes::securityPrivacy,
+               [](AppServices& root) -> QWidget* {
+                   return new SecurityPrivacyPage(root.settingsScreens());
+               }),
         {Route::Post, u"/post/:id"_s,
          [services](const RouteState& state) {
              const std::shared_ptr<AppServices> root = services();
