@@ -51,6 +51,11 @@ HlsPlayerPage::HlsPlayerPage(QWidget* parent)
             [this](const QString& message) { m_message->setText(message); });
 }
 
+HlsPlayerPage::~HlsPlayerPage() {
+    QObject::disconnect(m_player, nullptr, this, nullptr);
+    m_player->discard();
+}
+
 bool HlsPlayerPage::playAddress(const QString& address) {
     const QUrl url(address.trimmed());
     // Only web addresses: nothing local or of another scheme is opened from here.

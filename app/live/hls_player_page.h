@@ -17,6 +17,9 @@ class HlsPlayerPage : public QWidget {
     Q_OBJECT
 public:
     explicit HlsPlayerPage(QWidget* parent = nullptr);
+    // A playing decoder freed here can wait on its renderer forever: the player goes between
+    // two frames instead.
+    ~HlsPlayerPage() override;
 
     media::VideoPlayer* player() const { return m_player; }
     // Plays `address` when it is an http(s) address; false (and a message) otherwise.

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QUuid>
 #include <QtTest/QTest>
@@ -233,6 +234,10 @@ private Q_SLOTS:
         if (taken) {
             QVERIFY(waitFor([&] { return page->player()->framesShown() > 3; }, 30000));
             test::saveScreenshot(window.get(), u"live_hls_player_900"_s);
+            // Closing the page while it plays lets the player go, and it is freed.
+            const QPointer<media::VideoPlayer> player = page->player();
+            window.reset();
+            QVERIFY(waitFor([&] { return player.isNull(); }, 10000));
         } else {
             QVERIFY(!test::findByName<QLabel>(page, u"hlsMessage"_s)->text().isEmpty());
         }
