@@ -424,8 +424,31 @@ QCoro::Task<QString> CommentsApi::createComment(QString content, QString postId,
     }
     const supabase::PostgrestFilterBuilder request8 =
         m_requests->from(kCommentsTable).insert(row).select(u"id"_s).single();
-    const auto inserted = co_await request8.execute();
-    const QString id = inserted.data.toObject().value(u"id"_s).toString();
+    QString id;
+    bool repeated = false;
+    try {
+        const auto inserted = co_await request8.execute();
+        id = inserted.data.toObject().value(u"id"_s).toString();
+    } catch (const supabase::BackendError& e) {
+        // A try whose answer was lost on the way already wrote this row.
+        repeated = rowId && row.contains(u"id"_s) && e.code == u"23505"_s;
+        if (!repeated)
+            throw;
+    }
+    if (repeated) {
+        if (alive.expired())
+            co_return {};
+        const supabase::PostgrestFilterBuilder own = m_requests->from(kCommentsTable)
+                                                         .select(u"id"_s)
+                                                         .eq(u"id"_s, *rowId)
+                                                         .eq(u"user_id"_s, *me)
+                                                         .eq(u"post_id"_s, postId)
+                                                         .maybeSingle();
+        const auto found = co_await own.execute();
+        id = found.data.toObject().value(u"id"_s).toString();
+        if (id.isEmpty())
+            throw UserFacingError(u"فشل في إنشاء التعليق"_s);
+    }
     if (alive.expired())
         co_return id;
     co_await runCreateFollowUps(*me, postId, id, content, parentId);

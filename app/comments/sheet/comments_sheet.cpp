@@ -757,8 +757,18 @@ QCoro::Task<> CommentsSheet::_addComment() {
     const std::shared_ptr<PostViewsApi> posts = m_posts;
     const std::shared_ptr<MediaApi> media = m_media;
     const QString postId = m_post.id;
-    // The row's own id: a write left to the offline queue is replayed under it.
-    const QString rowId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // The row's own id: a write left to the offline queue is replayed under it, and a press
+    // after a write that did not reach the server sends the same comment under the same id.
+    const QString sent = QStringList{text,
+                                     toString(type),
+                                     localFile.value_or(QString()),
+                                     sticker.value_or(QString()),
+                                     QString::number(voiceSeconds),
+                                     replyTo ? replyTo->id : QString()}
+                             .join(QChar(0x1f));
+    QString rowId = m_unreachedRowId;
+    if (rowId.isEmpty() || m_unreachedSend != sent)
+        rowId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::optional<QString> pendingId;
     std::optional<Upload> uploaded;
     std::exception_ptr failure;
@@ -842,6 +852,8 @@ QCoro::Task<> CommentsSheet::_addComment() {
     if (!self)
         co_return;
     m_uploaded = keepUpload ? uploaded : std::nullopt;
+    m_unreachedRowId = unreached ? rowId : QString();
+    m_unreachedSend = unreached ? sent : QString();
     if (failure) {
         if (pendingId) {
             if (replyTo)

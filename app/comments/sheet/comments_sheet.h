@@ -181,6 +181,11 @@ private:
         QString address;
     };
     std::optional<Upload> m_uploaded;
+    // The row id of a send whose write did not reach the server, and what it sent: pressing
+    // again with the same comment writes under the same id, so a write whose answer was lost is
+    // not made twice.
+    QString m_unreachedRowId;
+    QString m_unreachedSend;
 
     std::optional<QList<Comment>> m_delivered; // the stream's latest tree
     QString m_streamError;

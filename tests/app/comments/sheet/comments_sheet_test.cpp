@@ -152,11 +152,37 @@ QString lastSnack(QWidget* root) {
     return bars.isEmpty() ? QString() : bars.last()->text();
 }
 
+// A reply that passes its request on to the server, waits for the answer and then tells its
+// caller the connection dropped: a write that went in but whose answer was lost on the way.
+class LostAnswer : public QNetworkReply {
+public:
+    LostAnswer(QNetworkReply* real, QNetworkAccessManager::Operation op,
+               const QNetworkRequest& request) {
+        setOperation(op);
+        setRequest(request);
+        setUrl(request.url());
+        real->setParent(this);
+        open(QIODevice::ReadOnly);
+        connect(real, &QNetworkReply::finished, this, [this] {
+            setError(RemoteHostClosedError, u"connection closed"_s);
+            setFinished(true);
+            Q_EMIT errorOccurred(RemoteHostClosedError);
+            Q_EMIT finished();
+        });
+    }
+    void abort() override {}
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+};
+
 // A test client's network manager whose comment writes never reach the server while
-// `failWrites` is set (a port nobody listens on), and which counts the uploads into storage.
+// `failWrites` is set (a port nobody listens on), or reach it but lose their answer while
+// `loseAnswers` is, and which counts the uploads into storage.
 class FailingWrites : public halvio::test::SentRequests {
 public:
     bool failWrites = false;
+    bool loseAnswers = false;
     // Removals of comments get no answer either.
     bool failDeletes = false;
     int uploads = 0;
@@ -183,6 +209,9 @@ protected:
              request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray() == "POST");
         if (post && path.startsWith(u"/storage/v1/object/media/"_s))
             ++uploads;
+        if (loseAnswers && post && path == u"/rest/v1/comments"_s)
+            return new LostAnswer(SentRequests::createRequest(op, request, outgoingData), op,
+                                  request);
         if (failWrites && post && path == u"/rest/v1/comments"_s) {
             QNetworkRequest lost(request);
             QUrl url = request.url();
@@ -282,6 +311,7 @@ private Q_SLOTS:
     void streamErrorTexts_data();
     void streamErrorTexts();
     void unreadAuthorsComeFromTheProfileCache();
+    void lostWriteIsRetriedWithTheSameUpload_data();
     void lostWriteIsRetriedWithTheSameUpload();
     void closedSheetQueuesACommentThatCannotBeSent();
     void oversizeAndExecutableFiles();
@@ -1283,7 +1313,14 @@ void CommentsSheetTest::closedSheetStillStoresItsComment() {
 
 // A write that does not reach the server keeps the stored picture: the second press writes the
 // comment with it, without storing the file again.
+void CommentsSheetTest::lostWriteIsRetriedWithTheSameUpload_data() {
+    QTest::addColumn<bool>("reached");
+    QTest::newRow("the write never reached the server") << false;
+    QTest::newRow("the write went in, its answer was lost") << true;
+}
+
 void CommentsSheetTest::lostWriteIsRetriedWithTheSameUpload() {
+    QFETCH(bool, reached);
     if (!harness.valid())
         QFAIL("the backend fixture did not start");
     auto network = std::make_unique<FailingWrites>();
@@ -1296,21 +1333,26 @@ void CommentsSheetTest::lostWriteIsRetriedWithTheSameUpload() {
     const QString image = writePng(files.filePath(u"lost.png"_s), Qt::darkBlue);
     sheet->setPendingFile(image, CommentType::Image);
     sheet->findChild<QPlainTextEdit*>(u"commentField"_s)->setPlainText(u"مرة ثانية"_s);
-    failing->failWrites = true;
+    const auto storedComments = [&] {
+        return harness
+            .adminRest("GET", u"/rest/v1/comments?select=media_url&post_id=eq."_s + postId)
+            .toArray();
+    };
+    (reached ? failing->loseAnswers : failing->failWrites) = true;
     HALVIO_AWAIT_OK(first, sheet->_addComment());
-    failing->failWrites = false;
+    failing->failWrites = failing->loseAnswers = false;
     QTRY_COMPARE(lastSnack(sheet.get()),
                  u"التطبيق غير متصل بالإنترنت. تحقق من اتصالك وحاول مرة أخرى."_s);
     QCOMPARE(sheet->selectedFilePath(), std::optional<QString>(image));
     QCOMPARE(failing->uploads, 1);
     QCOMPARE(storedFiles(postId), 1);
+    QCOMPARE(storedComments().size(), reached ? 1 : 0);
 
     HALVIO_AWAIT_OK(second, sheet->_addComment());
     QVERIFY(!sheet->selectedFilePath());
     QCOMPARE(failing->uploads, 1);
-    const QJsonArray rows =
-        harness.adminRest("GET", u"/rest/v1/comments?select=media_url&post_id=eq."_s + postId)
-            .toArray();
+    QVERIFY(sheet->findChild<QPlainTextEdit*>(u"commentField"_s)->toPlainText().isEmpty());
+    const QJsonArray rows = storedComments();
     QCOMPARE(rows.size(), 1);
     QVERIFY(rows[0].toObject().value(u"media_url"_s).toString().contains(u"/comments/"_s + postId));
     QCOMPARE(storedFiles(postId), 1);
