@@ -59,10 +59,16 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !_done &&
-            (watched->objectName() == u"login_page"_s || watched->objectName() == u"home_page"_s)) {
+        if (event->type() != QEvent::Paint || _done || !watched->isWidgetType())
+            return QObject::eventFilter(watched, event);
+        // A page covered by opaque children gets no paint of its own: a paint inside it counts.
+        QString page;
+        for (auto* w = static_cast<QWidget*>(watched); w && page.isEmpty(); w = w->parentWidget())
+            if (w->objectName() == u"login_page"_s || w->objectName() == u"home_page"_s)
+                page = w->objectName();
+        if (!page.isEmpty()) {
             _done = true;
-            _page = watched->objectName();
+            _page = page;
             startupStamp(_clock, "first-paint");
             // After this paint has finished.
             QTimer::singleShot(0, this, [this] {

@@ -98,6 +98,7 @@ private Q_SLOTS:
     void singleInstanceHandOver();
     void singleInstanceReplacesStaleSocket();
     void secondStartOfTheProgramHandsOver();
+    void programReportsItsFirstPaintedPage();
 
     void activeIconForms_data();
     void activeIconForms();
@@ -765,6 +766,37 @@ void HomeTest::secondStartOfTheProgramHandsOver() {
         first.kill();
         first.waitForFinished(5000);
     }
+}
+
+// What the start-up bench reads: with HALVIO_EXIT_AFTER_FIRST_FRAME=1 the program names its
+// first painted page and quits.
+void HomeTest::programReportsItsFirstPaintedPage() {
+    const QString host = qEnvironmentVariable("HALVIO_HOST_EXE");
+    if (host.isEmpty())
+        QSKIP("host program not built");
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_RUNTIME_DIR"_s, dir.filePath(u"run"_s));
+    env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+    env.insert(u"XDG_DATA_HOME"_s, dir.filePath(u"data"_s));
+    env.insert(u"XDG_CACHE_HOME"_s, dir.filePath(u"cache"_s));
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"HALVIO_EXIT_AFTER_FIRST_FRAME"_s, u"1"_s);
+    QDir().mkpath(dir.filePath(u"run"_s));
+    QFile::setPermissions(dir.filePath(u"run"_s),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(host, {});
+    QVERIFY(program.waitForStarted(5000));
+    if (!program.waitForFinished(60000)) {
+        program.kill();
+        program.waitForFinished(5000);
+        QFAIL("the program did not quit after its first page");
+    }
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(program.readAllStandardOutput().contains("halvio-first-page login_page "),
+             "no first page named");
 }
 
 // ---- Icons, sidebar, panel ----
