@@ -276,7 +276,7 @@ private Q_SLOTS:
         QTest::newRow("20000 square") << u"big.png"_s << hugePngHeader(20000) << u"cover"_s
                                       << u"أبعاد الصورة كبيرة جدًا"_s << QString();
         QTest::newRow("corrupted jpeg")
-            << u"broken.jpg"_s << QByteArray("\xFF\xD8\xFF\xE0 this is not a picture at all", 40)
+            << u"broken.jpg"_s << QByteArray("\xFF\xD8\xFF\xE0 this is not a picture at all")
             << u"avatar"_s << u"تعذّر قراءة الصورة: الملف تالف أو غير مدعوم"_s << QString();
     }
     void picturesAreCheckedBeforeDecoding() {

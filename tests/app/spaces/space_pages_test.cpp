@@ -48,6 +48,7 @@
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -272,9 +273,16 @@ private Q_SLOTS:
         QVERIFY(!space.id.isEmpty());
         auto* own = a.push(new SpaceRolesManagerPage(space, a.spaces()));
         QVERIFY(waitFor([&] { return own->canManage(); }));
-        QTest::qWait(50);
+        // The members come after the owner's role, and the cards drawn before them go.
+        QVERIFY(waitFor([&] {
+            const auto stats = own->findChildren<QLabel*>(u"spaceRolesStatValue"_s);
+            const auto cards = own->findChildren<RoleCard*>();
+            return stats.size() == 3 && stats[0]->text() == u"1"_s &&
+                   std::all_of(cards.begin(), cards.end(),
+                               [](RoleCard* card) { return card->isTappable(); }) &&
+                   test::findByText(own, u"يشاهد الأرقام والتقارير دون تعديل المحتوى."_s);
+        }));
         QVERIFY(own->findChild<QWidget*>(u"spaceRolesHero"_s));
-        QVERIFY(test::findByText(own, u"يشاهد الأرقام والتقارير دون تعديل المحتوى."_s));
         const auto stats = own->findChildren<QLabel*>(u"spaceRolesStatValue"_s);
         QCOMPARE(stats.size(), 3);
         QCOMPARE(stats[0]->text(), u"1"_s); // the owner is a member

@@ -267,7 +267,7 @@ private Q_SLOTS:
         {
             QFile f(broken);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray("\xFF\xD8\xFF\xE0 not really a picture", 28));
+            f.write(QByteArray("\xFF\xD8\xFF\xE0 not really a picture"));
         }
         const QString fine = dir.filePath(u"fine.png"_s);
         QImage(800, 600, QImage::Format_RGB32).save(fine, "PNG");

@@ -121,11 +121,13 @@ private Q_SLOTS:
             return new DualLineAreaChart(r, net(r), r, labels(r), r, r, r, 200);
         };
         auto* moved = make(before);
+        std::optional<int> tapped; // read while the chart lives: its window deletes it
         const QImage inPlace = changed(moved, [&] {
             moved->tapAt(moved->width());
+            tapped = moved->selectedIndex();
             moved->setSeries(after, net(after), after, labels(after), after, after, after);
         });
-        QCOMPARE(moved->selectedIndex(), std::optional<int>(int(before.size()) - 1));
+        QCOMPARE(tapped, std::optional<int>(int(before.size()) - 1));
         auto* fresh = make(after);
         const QImage built = changed(fresh, [&] {
             if (kept)
