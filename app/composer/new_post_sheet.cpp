@@ -1,13 +1,12 @@
 #include "app/composer/new_post_sheet.h"
 
 #include "app/composer/background_picker.h"
-#include "app/composer/color_palette_rows.h"
 #include "app/composer/composer_attachments.h"
 #include "app/composer/composer_logging.h"
 #include "app/composer/composer_publisher.h"
 #include "app/composer/composer_rules.h"
+#include "app/composer/composer_text_section.h"
 #include "app/composer/link_composer_sheet.h"
-#include "app/composer/mention/simple_mention_text_field.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/media/upload_progress_bar.h"
@@ -72,15 +71,6 @@ QWidget* composerChip(const QString& objectName, const QString& icon, QLabel** l
     return chip;
 }
 
-QPlainTextEdit* composerField(QTextDocument* document, const QString& objectName) {
-    auto* field = new QPlainTextEdit;
-    field->setObjectName(objectName);
-    field->setDocument(document);
-    field->setPlaceholderText(u"ما الذي تريد مشاركته؟"_s);
-    field->setFrameShape(QFrame::NoFrame);
-    return field;
-}
-
 } // namespace
 
 NewPostSheet::NewPostSheet(std::function<void()> onPosted, ComposerServices services,
@@ -88,14 +78,10 @@ NewPostSheet::NewPostSheet(std::function<void()> onPosted, ComposerServices serv
     : QWidget(parent)
     , m_onPosted(std::move(onPosted))
     , m_services(std::move(services))
-    , m_draft(*m_services.box, m_services.userId ? m_services.userId() : QString())
-    , m_text(new QTextDocument(this)) {
+    , m_textSection(new ComposerTextSection({m_services.box,
+                                             m_services.userId ? m_services.userId() : QString(),
+                                             m_services.mentionSearch})) {
     setObjectName(u"newPostSheet"_s);
-    m_text->setDocumentLayout(new QPlainTextDocumentLayout(m_text));
-    m_text->setPlainText(m_draft.text());
-    // Every change goes to the draft at once: nothing typed is lost.
-    connect(m_text, &QTextDocument::contentsChanged, this,
-            [this] { m_draft.setText(m_text->toPlainText()); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 12);
@@ -107,14 +93,14 @@ NewPostSheet::NewPostSheet(std::function<void()> onPosted, ComposerServices serv
     m_uploadBar->hide();
     layout->addWidget(m_uploadBar);
 
-    buildTextArea(layout);
+    layout->addWidget(m_textSection);
 
     m_tools = new ComposerTools;
     m_tools->setObjectName(u"composerTools"_s);
     connect(m_tools, &ComposerTools::triggered, this, &NewPostSheet::onTool);
     connect(m_tools, &ComposerTools::longPressed, this, [this](ComposerTools::Tool tool) {
         if (tool == ComposerTools::Tool::Color)
-            _togglePalette();
+            m_textSection->_togglePalette();
     });
     layout->addWidget(m_tools);
 
@@ -126,16 +112,11 @@ NewPostSheet::NewPostSheet(std::function<void()> onPosted, ComposerServices serv
     layout->addWidget(m_attachments);
     layout->addStretch(1);
 
-    refreshText();
-    refreshPalette();
     refreshPosting();
     refreshChips();
 }
 
-NewPostSheet::~NewPostSheet() {
-    // The document empties itself as it goes; that is not an edit of the draft.
-    disconnect(m_text, nullptr, this, nullptr);
-}
+NewPostSheet::~NewPostSheet() = default;
 
 void NewPostSheet::buildHeader(QLayout* layout) {
     auto* handle = new QWidget;
@@ -191,35 +172,6 @@ void NewPostSheet::buildHeader(QLayout* layout) {
     static_cast<QVBoxLayout*>(layout)->addLayout(header);
 }
 
-void NewPostSheet::buildTextArea(QLayout* layout) {
-    m_textStack = new QStackedWidget;
-    m_plainField = new SimpleMentionTextField(m_text, u"ما الذي تريد مشاركته؟"_s, 4, {},
-                                              m_services.mentionSearch);
-    m_plainField->setObjectName(u"composerTextField"_s);
-    // About four lines before it scrolls.
-    m_plainField->setFixedHeight(m_plainField->fontMetrics().lineSpacing() * 4 + 16);
-    m_textStack->addWidget(m_plainField);
-
-    m_backgroundBox = new QWidget;
-    m_backgroundBox->setObjectName(u"composerBackgroundBox"_s);
-    m_backgroundBox->setAttribute(Qt::WA_StyledBackground);
-    m_backgroundBox->setMinimumHeight(160);
-    m_backgroundBox->setMaximumHeight(400);
-    auto* boxLayout = new QVBoxLayout(m_backgroundBox);
-    boxLayout->setContentsMargins(16, 16, 16, 16);
-    m_backgroundField = composerField(m_text, u"composerBackgroundField"_s);
-    m_backgroundField->setAttribute(Qt::WA_TranslucentBackground);
-    boxLayout->addWidget(m_backgroundField);
-    m_textStack->addWidget(m_backgroundBox);
-    layout->addWidget(m_textStack);
-
-    m_palette = new ColorPaletteRows;
-    connect(m_palette, &ColorPaletteRows::solidChosen, this, &NewPostSheet::_applySolidBackground);
-    connect(m_palette, &ColorPaletteRows::gradientChosen, this,
-            &NewPostSheet::_applyGradientBackground);
-    layout->addWidget(m_palette);
-}
-
 void NewPostSheet::buildChips(QLayout* layout) {
     QToolButton* clearFeeling = nullptr;
     QToolButton* clearMentions = nullptr;
@@ -238,23 +190,15 @@ void NewPostSheet::buildChips(QLayout* layout) {
 }
 
 QString NewPostSheet::text() const {
-    return m_text->toPlainText();
+    return m_textSection->text();
 }
 
 void NewPostSheet::setText(const QString& text) {
-    m_text->setPlainText(text);
+    m_textSection->setText(text);
 }
 
 void NewPostSheet::setAnonymous(bool anonymous) {
     m_anonymous->setChecked(anonymous);
-}
-
-QPlainTextEdit* NewPostSheet::activeTextField() const {
-    return m_selectedColor ? m_backgroundField : m_plainField;
-}
-
-QColor NewPostSheet::_chooseTextColor(const QColor& background) {
-    return ComposerRules::chooseTextColor(background);
 }
 
 void NewPostSheet::notify(const QString& text, QRgb color) {
@@ -325,7 +269,7 @@ QCoro::Task<bool> NewPostSheet::_onCloseRequested() {
         co_return false;
     }
     if (!ComposerRules::needsCloseDialog(text(), !m_selectedMedia.isEmpty(), m_linkUrl.has_value(),
-                                         m_bgColorHex.has_value()))
+                                         m_textSection->_bgColorHex().has_value()))
         co_return true;
 
     auto* content = new QWidget;
@@ -366,9 +310,9 @@ QCoro::Task<bool> NewPostSheet::_onCloseRequested() {
         co_return false;
     const QString choice = answer.toString();
     if (choice == u"save") {
-        m_draft.save(text(), m_bgColorHex);
+        m_textSection->saveDraft();
     } else if (choice == u"discard") {
-        m_draft.discard();
+        m_textSection->discardDraft();
     } else {
         co_return false;
     }
@@ -404,15 +348,13 @@ void NewPostSheet::paintEvent(QPaintEvent* event) {
 
 ComposerPost NewPostSheet::currentPost() const {
     ComposerPost post;
-    post.text = text().trimmed();
+    m_textSection->fillPost(post);
     post.media = m_selectedMedia;
     post.mediaType = m_selectedMedia.isEmpty() ? std::nullopt : m_mediaType;
     post.sliderImages = m_sliderImages;
     post.isSlider = m_isSlider;
     post.linkUrl = m_linkUrl;
     post.linkMeta = m_linkMeta;
-    post.bgColorHex = m_bgColorHex;
-    post.gradient = m_selectedGradient;
     post.isBeforeAfter = m_isBeforeAfter;
     post.isAnonymous = m_isAnonymous;
     if (m_isAnonymous)
@@ -427,8 +369,9 @@ ComposerPost NewPostSheet::currentPost() const {
 QCoro::Task<> NewPostSheet::_submit() {
     if (m_isPosting)
         co_return;
-    const std::optional<QString> refusal = ComposerRules::validate(
-        text(), !m_selectedMedia.isEmpty(), m_linkUrl.has_value(), m_bgColorHex.has_value());
+    const std::optional<QString> refusal =
+        ComposerRules::validate(text(), !m_selectedMedia.isEmpty(), m_linkUrl.has_value(),
+                                m_textSection->_bgColorHex().has_value());
     if (refusal) {
         notify(*refusal, kSnackRefusal);
         co_return;
@@ -457,7 +400,7 @@ QCoro::Task<> NewPostSheet::_submit() {
     // What the end of the publish needs, kept apart from the sheet, which may be gone by then.
     QPointer self{this};
     QPointer<QWidget> window = this->window();
-    ComposerDraft draft = m_draft;
+    ComposerDraft draft = m_textSection->draft();
     const std::function<void()> onPosted = m_onPosted;
     const ComposerServices services = m_services;
     QString postId;
@@ -526,63 +469,26 @@ QCoro::Task<> NewPostSheet::openArticle() {
 
 // --- backgrounds -------------------------------------------------------------------------
 
-void NewPostSheet::_applySolidBackground(const QColor& color) {
-    m_selectedColor = color;
-    m_bgColorHex = ComposerRules::colorHex(color);
-    m_selectedGradient.reset();
-    refreshText();
-    refreshPalette();
-}
-
-void NewPostSheet::_applyGradientBackground(const QList<QColor>& colors) {
-    m_selectedGradient = colors;
-    m_selectedColor.reset();
-    m_bgColorHex.reset();
-    refreshText();
-    refreshPalette();
-}
-
-void NewPostSheet::_clearColorSelection() {
-    m_selectedColor.reset();
-    m_selectedGradient.reset();
-    m_bgColorHex.reset();
-    m_showColorPalette = false;
-    refreshText();
-    refreshPalette();
-}
-
-void NewPostSheet::_togglePalette() {
-    m_showColorPalette = !m_showColorPalette;
-    if (!m_showColorPalette) {
-        _clearColorSelection();
-        return;
-    }
-    if (!m_selectedColor && !m_selectedGradient)
-        _applySolidBackground(ComposerRules::solidColors().first());
-    refreshPalette();
-}
-
 QCoro::Task<> NewPostSheet::_showBackgroundPicker() {
-    const std::optional<QColor> colorBefore = m_selectedColor;
-    const std::optional<QList<QColor>> gradientBefore = m_selectedGradient;
-    BackgroundPicker::State state{text(), m_selectedColor, m_fontFamily, m_fontWeight};
+    ComposerTextSection* textSection = m_textSection;
+    const std::optional<QColor> colorBefore = textSection->_selectedColor();
+    const std::optional<QList<QColor>> gradientBefore = textSection->_selectedGradient();
+    BackgroundPicker::State state{text(), colorBefore, textSection->_fontFamily(),
+                                  textSection->_fontWeight()};
     QPointer self{this};
+    QPointer<ComposerTextSection> section{textSection};
     BackgroundPicker::Callbacks callbacks{
-        [self](const QColor& c) {
-            if (self)
-                self->_applySolidBackground(c);
+        [section](const QColor& c) {
+            if (section)
+                section->_applySolidBackground(c);
         },
-        [self](const QString& family) {
-            if (self) {
-                self->m_fontFamily = family;
-                self->refreshText();
-            }
+        [section](const QString& family) {
+            if (section)
+                section->setFontFamily(family);
         },
-        [self](int weight) {
-            if (self) {
-                self->m_fontWeight = weight;
-                self->refreshText();
-            }
+        [section](int weight) {
+            if (section)
+                section->setFontWeight(weight);
         },
     };
     BottomSheetOptions options;
@@ -592,7 +498,7 @@ QCoro::Task<> NewPostSheet::_showBackgroundPicker() {
     if (!self || !result.toBool())
         co_return;
     // Without a chosen colour the post stays as it was: nothing attached is removed.
-    if (!m_selectedColor)
+    if (!textSection->_selectedColor())
         co_return;
     if (!m_selectedMedia.isEmpty() || m_linkUrl) {
         ConfirmOptions ask;
@@ -609,11 +515,11 @@ QCoro::Task<> NewPostSheet::_showBackgroundPicker() {
         if (!remove) {
             // Back to the background from before the picker; the attachments stay.
             if (gradientBefore)
-                _applyGradientBackground(*gradientBefore);
+                textSection->_applyGradientBackground(*gradientBefore);
             else if (colorBefore)
-                _applySolidBackground(*colorBefore);
+                textSection->_applySolidBackground(*colorBefore);
             else
-                _clearColorSelection();
+                textSection->_clearColorSelection();
             co_return;
         }
     }
@@ -624,54 +530,6 @@ QCoro::Task<> NewPostSheet::_showBackgroundPicker() {
     m_linkLabel.reset();
     m_linkFetches.invalidate();
     refreshAttachments();
-}
-
-void NewPostSheet::refreshText() {
-    const bool box = m_selectedColor.has_value();
-    QPlainTextEdit* before = static_cast<QPlainTextEdit*>(
-        m_textStack->currentWidget() == m_plainField ? m_plainField : m_backgroundField);
-    const int cursor = before->textCursor().position();
-    m_textStack->setCurrentIndex(box ? 1 : 0);
-    m_textStack->setFixedHeight(box ? 200 : m_plainField->height());
-    if (box) {
-        const QColor textColor = ComposerRules::chooseTextColor(*m_selectedColor);
-        m_backgroundBox->setStyleSheet(
-            u"#composerBackgroundBox{background:%1;border-radius:12px;}"_s.arg(
-                m_selectedColor->name()));
-        QFont font = m_backgroundField->font();
-        if (!m_fontFamily.isEmpty())
-            font.setFamily(ComposerRules::installedFamily(m_fontFamily));
-        else
-            font.setFamily(this->font().family());
-        font.setPixelSize(20);
-        font.setWeight(QFont::Weight(m_fontWeight));
-        m_backgroundField->setFont(font);
-        QPalette pal = m_backgroundField->palette();
-        pal.setColor(QPalette::Text, textColor);
-        pal.setColor(QPalette::PlaceholderText, textColor);
-        pal.setColor(QPalette::Base, Qt::transparent);
-        m_backgroundField->setPalette(pal);
-        m_backgroundField->setStyleSheet(u"QPlainTextEdit{background:transparent;color:%1;}"_s.arg(
-            textColor.name(QColor::HexArgb)));
-        QTextOption option = m_text->defaultTextOption();
-        option.setAlignment(Qt::AlignCenter);
-        m_text->setDefaultTextOption(option);
-    } else {
-        QTextOption option = m_text->defaultTextOption();
-        option.setAlignment(Qt::AlignLeading);
-        m_text->setDefaultTextOption(option);
-    }
-    QPlainTextEdit* after = activeTextField();
-    if (after != before) {
-        QTextCursor c = after->textCursor();
-        c.setPosition(qMin(cursor, m_text->characterCount() - 1));
-        after->setTextCursor(c);
-    }
-}
-
-void NewPostSheet::refreshPalette() {
-    m_palette->setVisible(m_showColorPalette);
-    m_palette->setSelection(m_selectedColor, m_selectedGradient);
 }
 
 // --- attachments -------------------------------------------------------------------------

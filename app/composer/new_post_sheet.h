@@ -27,9 +27,9 @@ class QToolButton;
 
 namespace halvio {
 
-class ColorPaletteRows;
 class ComposerPublisher;
 class ComposerAttachments;
+class ComposerTextSection;
 class UploadProgressBar;
 
 // The draft composer: a bottom sheet over the home feed that reopens the main draft, with its
@@ -59,10 +59,6 @@ public:
     // {address, label}, or none when the author left the sheet.
     QCoro::Task<std::optional<QStringList>> _showLinkComposer();
     QCoro::Task<> _showBackgroundPicker();
-    void _togglePalette();
-    void _applySolidBackground(const QColor& color);
-    void _applyGradientBackground(const QList<QColor>& colors);
-    void _clearColorSelection();
     void _removeVideo();
     void _removeSlider();
     void _setFeeling(std::optional<int> id, const QString& title, const QString& label);
@@ -78,7 +74,6 @@ public:
     QCoro::Task<std::optional<QString>> _chooseStoryKind();
 
     // State, for the screen and its tests.
-    QTextDocument* _textController() const { return m_text; }
     QString text() const;
     void setText(const QString& text);
     const QStringList& _selectedMedia() const { return m_selectedMedia; }
@@ -89,12 +84,6 @@ public:
     const std::optional<QString>& _linkUrl() const { return m_linkUrl; }
     const std::optional<QString>& _linkLabel() const { return m_linkLabel; }
     const std::optional<QJsonObject>& _linkMeta() const { return m_linkMeta; }
-    const std::optional<QString>& _bgColorHex() const { return m_bgColorHex; }
-    const std::optional<QColor>& _selectedColor() const { return m_selectedColor; }
-    const std::optional<QList<QColor>>& _selectedGradient() const { return m_selectedGradient; }
-    bool _showColorPalette() const { return m_showColorPalette; }
-    const QString& _fontFamily() const { return m_fontFamily; }
-    int _fontWeight() const { return m_fontWeight; }
     bool _isPosting() const { return m_isPosting; }
     bool _isUploading() const { return m_isUploading; }
     double _uploadProgress() const { return m_uploadProgress; }
@@ -109,10 +98,8 @@ public:
     ComposerTools* tools() const { return m_tools; }
     ComposerAttachments* attachments() const { return m_attachments; }
     QPushButton* publishButton() const { return m_publish; }
-    // The field shown now: the plain one, or the one in the background box.
-    QPlainTextEdit* activeTextField() const;
+    ComposerTextSection* textSection() const { return m_textSection; }
 
-    static QColor _chooseTextColor(const QColor& background);
     // The content a publish would send now.
     ComposerPost currentPost() const;
 
@@ -130,13 +117,10 @@ protected:
 
 private:
     void buildHeader(QLayout* layout);
-    void buildTextArea(QLayout* layout);
     void buildChips(QLayout* layout);
     void onTool(ComposerTools::Tool tool);
     QCoro::Task<> requestClose();
     QCoro::Task<> openArticle();
-    void refreshText();
-    void refreshPalette();
     void refreshPosting();
     void refreshChips();
     void refreshAttachments();
@@ -149,10 +133,8 @@ private:
 
     std::function<void()> m_onPosted;
     ComposerServices m_services;
-    ComposerDraft m_draft;
     Generation m_linkFetches;
 
-    QTextDocument* m_text;
     QStringList m_selectedMedia;
     std::optional<PostType> m_mediaType;
     QStringList m_sliderImages;
@@ -160,13 +142,7 @@ private:
     std::optional<QString> m_linkUrl;
     std::optional<QJsonObject> m_linkMeta;
     std::optional<QString> m_linkLabel;
-    std::optional<QString> m_bgColorHex;
-    std::optional<QColor> m_selectedColor;
-    std::optional<QList<QColor>> m_selectedGradient;
-    bool m_showColorPalette = false;
     bool m_isBeforeAfter = false;
-    QString m_fontFamily;
-    int m_fontWeight = 600;
     bool m_isUploading = false;
     double m_uploadProgress = 0;
     std::optional<QString> m_uploadFileName;
@@ -185,11 +161,7 @@ private:
     QPushButton* m_publish = nullptr;
     QCheckBox* m_anonymous = nullptr;
     UploadProgressBar* m_uploadBar = nullptr;
-    QStackedWidget* m_textStack = nullptr;
-    QPlainTextEdit* m_plainField = nullptr;
-    QWidget* m_backgroundBox = nullptr;
-    QPlainTextEdit* m_backgroundField = nullptr;
-    ColorPaletteRows* m_palette = nullptr;
+    ComposerTextSection* m_textSection = nullptr;
     ComposerTools* m_tools = nullptr;
     QWidget* m_feelingChip = nullptr;
     QLabel* m_feelingLabel = nullptr;

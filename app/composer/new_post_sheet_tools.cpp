@@ -4,6 +4,7 @@
 #include "app/composer/composer_logging.h"
 #include "app/composer/composer_publisher.h"
 #include "app/composer/composer_rules.h"
+#include "app/composer/composer_text_section.h"
 #include "app/composer/mention_picker_sheet.h"
 #include "app/composer/new_post_sheet.h"
 #include "app/composer/recording_dialog.h"
@@ -48,23 +49,6 @@ void toolSnack(QWidget* where, const QString& text, QRgb color) {
         return;
     showSnackBar(where, text,
                  SnackBarOptions{.background = QColor::fromRgba(color), .textColor = Qt::white});
-}
-
-// Writes `text` at the start of the field's selection (the end when it has none) and puts
-// the cursor after it; selected text stays.
-void insertAtCursor(QPlainTextEdit* field, QTextDocument* document, const QString& text) {
-    QTextCursor cursor = field ? field->textCursor() : QTextCursor(document);
-    int at = cursor.selectionStart();
-    if (!field || at < 0 || at > document->characterCount() - 1)
-        at = document->characterCount() - 1;
-    QTextCursor edit(document);
-    edit.setPosition(at);
-    edit.insertText(text);
-    if (field) {
-        QTextCursor after(document);
-        after.setPosition(at + int(text.size()));
-        field->setTextCursor(after);
-    }
 }
 
 // A row of the story kind sheet.
@@ -125,8 +109,7 @@ QCoro::Task<> NewPostSheet::_openMentionPicker() {
     auto onInsert = [self, &sheet](const PickerUser& user) {
         if (!self)
             return;
-        insertAtCursor(self->activeTextField(), self->m_text,
-                       ComposerRules::mentionInsertText(user.username));
+        self->m_textSection->insertAtCursor(ComposerRules::mentionInsertText(user.username));
         if (sheet) {
             sheet->add(user.id);
             self->_setMentionedUserIds(sheet->selection());
@@ -173,7 +156,7 @@ QCoro::Task<> NewPostSheet::_openReactionPicker() {
             m_isAnonymous ? ComposerRules::anonymousSubject() : feelingSubject();
         sentence = ComposerRules::feelingSentence(subject, entry->title);
     }
-    insertAtCursor(activeTextField(), m_text, sentence);
+    m_textSection->insertAtCursor(sentence);
     _setFeeling(entry->id, entry->title, label);
 }
 

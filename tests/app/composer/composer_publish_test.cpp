@@ -93,9 +93,9 @@ private Q_SLOTS:
         const QString text = u"منشور من المسودة "_s + QUuid::createUuid().toString();
         open.sheet->setText(text + u"  \n"_s);
         if (kind == u"coloured") {
-            open.sheet->_applySolidBackground(QColor::fromRgba(0xFF4267B2));
+            open.sheet->textSection()->_applySolidBackground(QColor::fromRgba(0xFF4267B2));
         } else if (kind == u"gradient") {
-            open.sheet->_applyGradientBackground(ComposerRules::gradients().at(11));
+            open.sheet->textSection()->_applyGradientBackground(ComposerRules::gradients().at(11));
         } else if (kind == u"images") {
             rig.picker->queue = {{rig.picture(u"a.png"_s, Qt::red),
                                   rig.picture(u"b.jpg"_s, Qt::green),

@@ -147,27 +147,32 @@ private Q_SLOTS:
         open.sheet->setText(u"نص يبقى"_s);
         QWidget* color = open.sheet->tools()->toolButton(ComposerTools::Tool::Color, true);
         QVERIFY(longPress(open.sheet->tools(), color));
-        QVERIFY(waitFor([&] { return open.sheet->_showColorPalette(); }));
-        QCOMPARE(open.sheet->_bgColorHex().value_or(QString()), u"#4267B2"_s);
-        QCOMPARE(open.sheet->activeTextField()->objectName(), u"composerBackgroundField"_s);
-        QVERIFY(open.sheet->activeTextField()->isVisible());
-        QCOMPARE(open.sheet->activeTextField()->palette().color(QPalette::Text), QColor(Qt::white));
+        QVERIFY(waitFor([&] { return open.sheet->textSection()->_showColorPalette(); }));
+        QCOMPARE(open.sheet->textSection()->_bgColorHex().value_or(QString()), u"#4267B2"_s);
+        QCOMPARE(open.sheet->textSection()->activeTextField()->objectName(),
+                 u"composerBackgroundField"_s);
+        QVERIFY(open.sheet->textSection()->activeTextField()->isVisible());
+        QCOMPARE(open.sheet->textSection()->activeTextField()->palette().color(QPalette::Text),
+                 QColor(Qt::white));
 
         // A gradient replaces the solid colour; a solid colour replaces the gradient.
         auto* rows = findByName<halvio::ColorPaletteRows>(open.sheet, u"composerPaletteRows"_s);
         QVERIFY(rows);
         QTest::mouseClick(rows->gradientSwatches().at(11), Qt::LeftButton);
-        QVERIFY(!open.sheet->_bgColorHex() && open.sheet->_selectedGradient());
+        QVERIFY(!open.sheet->textSection()->_bgColorHex() &&
+                open.sheet->textSection()->_selectedGradient());
         QVERIFY(rows->gradientSwatches().at(11)->isSelected());
         QVERIFY(!rows->solidSwatches().at(0)->isSelected());
         QTest::mouseClick(rows->solidSwatches().at(12), Qt::LeftButton);
-        QCOMPARE(open.sheet->_bgColorHex().value_or(QString()), u"#FFEB3B"_s);
-        QVERIFY(!open.sheet->_selectedGradient());
+        QCOMPARE(open.sheet->textSection()->_bgColorHex().value_or(QString()), u"#FFEB3B"_s);
+        QVERIFY(!open.sheet->textSection()->_selectedGradient());
 
         QVERIFY(longPress(open.sheet->tools(), color));
-        QVERIFY(waitFor([&] { return !open.sheet->_showColorPalette(); }));
-        QVERIFY(!open.sheet->_bgColorHex() && !open.sheet->_selectedColor());
-        QCOMPARE(open.sheet->activeTextField()->objectName(), u"composerTextField"_s);
+        QVERIFY(waitFor([&] { return !open.sheet->textSection()->_showColorPalette(); }));
+        QVERIFY(!open.sheet->textSection()->_bgColorHex() &&
+                !open.sheet->textSection()->_selectedColor());
+        QCOMPARE(open.sheet->textSection()->activeTextField()->objectName(),
+                 u"composerTextField"_s);
         QCOMPARE(open.sheet->text(), u"نص يبقى"_s);
     }
 
@@ -196,18 +201,18 @@ private Q_SLOTS:
         picker = openPicker();
         QVERIFY(picker);
         QTest::mouseClick(picker->findChildren<halvio::ColorSwatch*>().at(3), Qt::LeftButton);
-        QCOMPARE(open.sheet->_bgColorHex().value_or(QString()), u"#673AB7"_s);
+        QCOMPARE(open.sheet->textSection()->_bgColorHex().value_or(QString()), u"#673AB7"_s);
         halvio::test::click(findByName(picker, u"family_Roboto"_s));
         halvio::test::click(findByName(picker, u"backgroundApply"_s));
         QWidget* cancel = newestShown(open.window.get(), u"backgroundRemoveCancel"_s);
         QVERIFY(cancel);
         const QPointer<QWidget> declined = cancel;
         halvio::test::click(cancel);
-        QVERIFY(waitFor([&] { return !open.sheet->_bgColorHex(); }));
+        QVERIFY(waitFor([&] { return !open.sheet->textSection()->_bgColorHex(); }));
         QVERIFY(waitFor([&] { return !declined || !declined->isVisible(); }));
         QCOMPARE(open.sheet->_selectedMedia().size(), 1);
         QVERIFY(open.sheet->_linkUrl());
-        QCOMPARE(open.sheet->_fontFamily(), u"Roboto"_s);
+        QCOMPARE(open.sheet->textSection()->_fontFamily(), u"Roboto"_s);
 
         // Accepted: the background stays and the media and the link go.
         picker = openPicker();
@@ -219,7 +224,7 @@ private Q_SLOTS:
         halvio::test::click(confirm);
         QVERIFY(waitFor([&] { return open.sheet->_selectedMedia().isEmpty(); }));
         QVERIFY(!open.sheet->_linkUrl() && !open.sheet->_linkMeta());
-        QCOMPARE(open.sheet->_bgColorHex().value_or(QString()), u"#673AB7"_s);
+        QCOMPARE(open.sheet->textSection()->_bgColorHex().value_or(QString()), u"#673AB7"_s);
     }
 
     void draftsAreKeptAcrossARestart() {
@@ -230,7 +235,7 @@ private Q_SLOTS:
             QVERIFY(first.ready());
             for (const QChar c : typed) {
                 QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-                QApplication::sendEvent(first.sheet->activeTextField(), &press);
+                QApplication::sendEvent(first.sheet->textSection()->activeTextField(), &press);
             }
             QCOMPARE(first.sheet->text(), typed);
             QCOMPARE(halvio::ComposerDraft(*local.rig->services.box, local.userId).text(), typed);
@@ -272,7 +277,7 @@ private Q_SLOTS:
         LocalRig local(harness);
         OpenComposer open(local.rig->services);
         QVERIFY(open.ready());
-        open.sheet->_applySolidBackground(QColor::fromRgba(0xFF4267B2));
+        open.sheet->textSection()->_applySolidBackground(QColor::fromRgba(0xFF4267B2));
         open.sheet->setText(u"نص للحفظ"_s);
         halvio::test::click(findByName(open.sheet, u"composerClose"_s));
         QWidget* button = nullptr;
@@ -378,7 +383,7 @@ private Q_SLOTS:
         halvio::test::staysTrue([] { return true; }, std::chrono::milliseconds(400));
         const QString suffix = QString::number(width) + (dark ? u"_dark"_s : u"_light"_s);
         halvio::test::saveScreenshot(open.window.get(), u"composer_"_s + suffix);
-        open.sheet->_togglePalette();
+        open.sheet->textSection()->_togglePalette();
         halvio::test::staysTrue([] { return true; }, std::chrono::milliseconds(300));
         halvio::test::saveScreenshot(open.window.get(), u"composer_background_"_s + suffix);
         halvio::test::applyTestTheme(false);

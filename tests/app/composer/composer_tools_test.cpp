@@ -402,9 +402,9 @@ private Q_SLOTS:
         OpenComposer open(local.rig->services);
         QVERIFY(open.ready());
         open.sheet->setText(u"مرحبا"_s);
-        QTextCursor end = open.sheet->activeTextField()->textCursor();
+        QTextCursor end = open.sheet->textSection()->activeTextField()->textCursor();
         end.movePosition(QTextCursor::End);
-        open.sheet->activeTextField()->setTextCursor(end);
+        open.sheet->textSection()->activeTextField()->setTextCursor(end);
 
         // Ticks then a swipe away keep the mentions as they were.
         halvio::spawn(open.sheet->_openMentionPicker());
