@@ -1,16 +1,14 @@
 #include "app/composer/new_post_sheet.h"
 
 #include "app/composer/background_picker.h"
-#include "app/composer/composer_attachments.h"
+#include "app/composer/composer_attachments_section.h"
 #include "app/composer/composer_logging.h"
 #include "app/composer/composer_publisher.h"
 #include "app/composer/composer_rules.h"
 #include "app/composer/composer_text_section.h"
-#include "app/composer/link_composer_sheet.h"
 #include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/media/upload_progress_bar.h"
-#include "platform/device/link_details_reader.h"
 #include "platform/media/media_picker.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/confirm.h"
@@ -80,7 +78,8 @@ NewPostSheet::NewPostSheet(std::function<void()> onPosted, ComposerServices serv
     , m_services(std::move(services))
     , m_textSection(new ComposerTextSection({m_services.box,
                                              m_services.userId ? m_services.userId() : QString(),
-                                             m_services.mentionSearch})) {
+                                             m_services.mentionSearch}))
+    , m_attachments(new ComposerAttachmentsSection({m_services.picker, m_services.linkReader})) {
     setObjectName(u"newPostSheet"_s);
 
     auto* layout = new QVBoxLayout(this);
@@ -106,9 +105,10 @@ NewPostSheet::NewPostSheet(std::function<void()> onPosted, ComposerServices serv
 
     buildChips(layout);
 
-    m_attachments = new ComposerAttachments;
-    connect(m_attachments, &ComposerAttachments::videoRemoved, this, &NewPostSheet::_removeVideo);
-    connect(m_attachments, &ComposerAttachments::sliderRemoved, this, &NewPostSheet::_removeSlider);
+    connect(m_attachments, &ComposerAttachmentsSection::beforeAfterChanged, m_tools,
+            &ComposerTools::setBeforeAfter);
+    connect(m_attachments, &ComposerAttachmentsSection::previewsChanged, this,
+            [this] { adjustSize(); });
     layout->addWidget(m_attachments);
     layout->addStretch(1);
 
@@ -216,22 +216,22 @@ void NewPostSheet::onTool(ComposerTools::Tool tool) {
     using T = ComposerTools::Tool;
     switch (tool) {
     case T::Image:
-        spawn(_pickImage(), u"composer image pick"_s);
+        spawn(m_attachments->_pickImage(), u"composer image pick"_s);
         break;
     case T::BeforeAfter:
-        spawn(_toggleBeforeAfter(), u"composer before/after"_s);
+        spawn(m_attachments->_toggleBeforeAfter(), u"composer before/after"_s);
         break;
     case T::Video:
-        spawn(_pickVideo(), u"composer video pick"_s);
+        spawn(m_attachments->_pickVideo(), u"composer video pick"_s);
         break;
     case T::Audio:
-        spawn(_pickAudio(), u"composer audio pick"_s);
+        spawn(m_attachments->_pickAudio(), u"composer audio pick"_s);
         break;
     case T::Link:
-        spawn(_addLink(), u"composer link"_s);
+        spawn(m_attachments->_addLink(), u"composer link"_s);
         break;
     case T::Slider:
-        spawn(_pickSliderImages(), u"composer slider pick"_s);
+        spawn(m_attachments->_pickSliderImages(), u"composer slider pick"_s);
         break;
     case T::Color:
         spawn(_showBackgroundPicker(), u"composer background"_s);
@@ -268,7 +268,8 @@ QCoro::Task<bool> NewPostSheet::_onCloseRequested() {
         notify(u"جارٍ نشر المنشور، انتظر حتى يكتمل"_s, kSnackRefusal);
         co_return false;
     }
-    if (!ComposerRules::needsCloseDialog(text(), !m_selectedMedia.isEmpty(), m_linkUrl.has_value(),
+    if (!ComposerRules::needsCloseDialog(text(), !m_attachments->_selectedMedia().isEmpty(),
+                                         m_attachments->_linkUrl().has_value(),
                                          m_textSection->_bgColorHex().has_value()))
         co_return true;
 
@@ -349,13 +350,7 @@ void NewPostSheet::paintEvent(QPaintEvent* event) {
 ComposerPost NewPostSheet::currentPost() const {
     ComposerPost post;
     m_textSection->fillPost(post);
-    post.media = m_selectedMedia;
-    post.mediaType = m_selectedMedia.isEmpty() ? std::nullopt : m_mediaType;
-    post.sliderImages = m_sliderImages;
-    post.isSlider = m_isSlider;
-    post.linkUrl = m_linkUrl;
-    post.linkMeta = m_linkMeta;
-    post.isBeforeAfter = m_isBeforeAfter;
+    m_attachments->fillPost(post);
     post.isAnonymous = m_isAnonymous;
     if (m_isAnonymous)
         post.text = ComposerRules::replaceFeelingSubject(post.text, feelingSubject(),
@@ -369,9 +364,9 @@ ComposerPost NewPostSheet::currentPost() const {
 QCoro::Task<> NewPostSheet::_submit() {
     if (m_isPosting)
         co_return;
-    const std::optional<QString> refusal =
-        ComposerRules::validate(text(), !m_selectedMedia.isEmpty(), m_linkUrl.has_value(),
-                                m_textSection->_bgColorHex().has_value());
+    const std::optional<QString> refusal = ComposerRules::validate(
+        text(), !m_attachments->_selectedMedia().isEmpty(), m_attachments->_linkUrl().has_value(),
+        m_textSection->_bgColorHex().has_value());
     if (refusal) {
         notify(*refusal, kSnackRefusal);
         co_return;
@@ -500,7 +495,7 @@ QCoro::Task<> NewPostSheet::_showBackgroundPicker() {
     // Without a chosen colour the post stays as it was: nothing attached is removed.
     if (!textSection->_selectedColor())
         co_return;
-    if (!m_selectedMedia.isEmpty() || m_linkUrl) {
+    if (!m_attachments->_selectedMedia().isEmpty() || m_attachments->_linkUrl()) {
         ConfirmOptions ask;
         ask.title = u"إزالة المرفقات؟"_s;
         ask.message =
@@ -523,176 +518,7 @@ QCoro::Task<> NewPostSheet::_showBackgroundPicker() {
             co_return;
         }
     }
-    m_selectedMedia.clear();
-    m_mediaType = PostType::Text;
-    m_linkUrl.reset();
-    m_linkMeta.reset();
-    m_linkLabel.reset();
-    m_linkFetches.invalidate();
-    refreshAttachments();
-}
-
-// --- attachments -------------------------------------------------------------------------
-
-QCoro::Task<> NewPostSheet::_pickImage() {
-    QPointer self{this};
-    media::MediaPicker* picker = m_services.picker;
-    QStringList picked;
-    try {
-        picked = co_await picker->pickFiles(this, media::MediaPicker::Kind::Image);
-    } catch (const std::exception& e) {
-        qCDebug(lcComposer) << "image picker failed:" << ErrorUtils::errorText(e);
-    }
-    if (!self || picked.isEmpty())
-        co_return;
-    if (m_isBeforeAfter) {
-        m_selectedMedia = picked.mid(0, 2);
-        m_mediaType = PostType::Image;
-        if (picked.size() > 2)
-            notify(u"تم اقتطاع التحديد إلى أول صورتين لوضع قبل / بعد"_s, kSnackRefusal);
-    } else {
-        m_selectedMedia = picked.mid(0, ComposerRules::kMaxImages);
-        m_mediaType = PostType::Image;
-    }
-    refreshAttachments();
-}
-
-QCoro::Task<> NewPostSheet::_toggleBeforeAfter() {
-    QPointer self{this};
-    m_isBeforeAfter = !m_isBeforeAfter;
-    if (m_isBeforeAfter && m_selectedMedia.size() > 2)
-        m_selectedMedia = m_selectedMedia.mid(0, 2);
-    m_tools->setBeforeAfter(m_isBeforeAfter);
-    refreshAttachments();
-    if (m_isBeforeAfter && m_selectedMedia.isEmpty())
-        co_await _pickImage();
-    if (!self)
-        co_return;
-    notify(m_isBeforeAfter ? u"وضع قبل/بعد مُفعل — اختر صورتين: قبل وبعد"_s : u"وضع قبل/بعد مُعطّل"_s,
-           kSnackRefusal);
-}
-
-QCoro::Task<> NewPostSheet::_pickVideo() {
-    co_await _pickSingleMedia(media::MediaPicker::Kind::Video, PostType::Video);
-}
-
-QCoro::Task<> NewPostSheet::_pickAudio() {
-    co_await _pickSingleMedia(media::MediaPicker::Kind::Audio, PostType::Audio);
-}
-
-// One file of one kind replaces whatever media was attached.
-QCoro::Task<> NewPostSheet::_pickSingleMedia(media::MediaPicker::Kind kind, PostType type) {
-    QPointer self{this};
-    media::MediaPicker* picker = m_services.picker;
-    std::optional<QString> picked;
-    try {
-        picked = co_await picker->pickFile(this, kind);
-    } catch (const std::exception& e) {
-        qCDebug(lcComposer) << "media picker failed:" << ErrorUtils::errorText(e);
-    }
-    if (!self || !picked)
-        co_return;
-    m_selectedMedia = {*picked};
-    m_mediaType = type;
-    refreshAttachments();
-}
-
-QCoro::Task<> NewPostSheet::_pickSliderImages() {
-    QPointer self{this};
-    media::MediaPicker* picker = m_services.picker;
-    QStringList picked;
-    try {
-        picked = co_await picker->pickFiles(this, media::MediaPicker::Kind::Image);
-    } catch (const std::exception& e) {
-        if (self)
-            notify(u"خطأ في اختيار صور السلايدر: "_s + ErrorUtils::errorText(e), kSnackFailure);
-        co_return;
-    }
-    if (!self || picked.isEmpty())
-        co_return;
-    QStringList images;
-    for (const QString& path : picked)
-        if (ComposerRules::isSliderImage(path))
-            images.append(path);
-    if (images.isEmpty()) {
-        notify(u"يرجى اختيار صور فقط (بدون فيديوهات)"_s, kSnackRefusal);
-        co_return;
-    }
-    if (images.size() < 2) {
-        notify(u"يرجى اختيار 2-10 صور على الأقل"_s, kSnackRefusal);
-        co_return;
-    }
-    m_sliderImages = images.mid(0, ComposerRules::kMaxSliderImages);
-    m_isSlider = true;
-    refreshAttachments();
-    if (images.size() > ComposerRules::kMaxSliderImages)
-        notify(u"تم تحديد أول 10 صور"_s, kSnackRefusal);
-}
-
-QCoro::Task<std::optional<QStringList>> NewPostSheet::_showLinkComposer() {
-    auto* content =
-        new LinkComposerSheet(m_linkLabel.value_or(QString()), m_linkUrl.value_or(QString()));
-    const PageResult shown = showBottomSheet(this, content);
-    const QVariant result = co_await shown;
-    const QStringList pair = result.toStringList();
-    if (pair.size() != 2)
-        co_return std::nullopt;
-    co_return pair;
-}
-
-QCoro::Task<> NewPostSheet::_addLink() {
-    QPointer self{this};
-    const std::optional<QStringList> result = co_await _showLinkComposer();
-    if (!self || !result)
-        co_return;
-    const QString url = result->at(0);
-    const QString label = result->at(1);
-    m_linkUrl = url;
-    m_linkLabel = label;
-    m_linkMeta.reset();
-    refreshAttachments();
-
-    // Only the answer for the link shown now is kept.
-    const Generation::Ticket ticket = m_linkFetches.next();
-    QJsonObject meta{{u"label"_s, label}};
-    LinkDetailsReader* reader = m_services.linkReader;
-    if (reader) {
-        try {
-            const QUrl address(url);
-            const LinkDetails details = co_await reader->read(address);
-            const auto put = [&meta](const QString& key, const std::optional<QString>& value) {
-                meta.insert(key, value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null));
-            };
-            put(u"title"_s, details.title);
-            put(u"description"_s, details.description);
-            put(u"image"_s, details.image);
-        } catch (const std::exception& e) {
-            qCDebug(lcComposer) << "link details not read:" << ErrorUtils::errorText(e);
-        }
-    }
-    if (!self || !ticket.isCurrent() || m_linkUrl != url)
-        co_return;
-    m_linkMeta = meta;
-    refreshAttachments();
-}
-
-void NewPostSheet::_removeVideo() {
-    m_selectedMedia.clear();
-    m_mediaType = PostType::Text;
-    refreshAttachments();
-}
-
-void NewPostSheet::_removeSlider() {
-    m_sliderImages.clear();
-    m_isSlider = false;
-    refreshAttachments();
-}
-
-void NewPostSheet::refreshAttachments() {
-    m_attachments->setMedia(m_selectedMedia, m_mediaType);
-    m_attachments->setSlider(m_sliderImages, m_isSlider);
-    m_attachments->setLink(m_linkUrl, m_linkMeta, m_linkLabel);
-    adjustSize();
+    m_attachments->dropForBackground();
 }
 
 // --- feeling and mentions ----------------------------------------------------------------

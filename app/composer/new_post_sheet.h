@@ -28,7 +28,7 @@ class QToolButton;
 namespace halvio {
 
 class ComposerPublisher;
-class ComposerAttachments;
+class ComposerAttachmentsSection;
 class ComposerTextSection;
 class UploadProgressBar;
 
@@ -48,19 +48,9 @@ public:
     QCoro::Task<bool> _onCloseRequested();
     QCoro::Task<> _submit();
 
-    // Tools.
-    QCoro::Task<> _pickImage();
-    QCoro::Task<> _toggleBeforeAfter();
-    QCoro::Task<> _pickVideo();
-    QCoro::Task<> _pickAudio();
-    QCoro::Task<> _pickSingleMedia(media::MediaPicker::Kind kind, PostType type);
-    QCoro::Task<> _pickSliderImages();
-    QCoro::Task<> _addLink();
-    // {address, label}, or none when the author left the sheet.
-    QCoro::Task<std::optional<QStringList>> _showLinkComposer();
+    // The background picker: a colour applied there drops the media and the link, after
+    // a warning.
     QCoro::Task<> _showBackgroundPicker();
-    void _removeVideo();
-    void _removeSlider();
     void _setFeeling(std::optional<int> id, const QString& title, const QString& label);
     void _setMentionedUserIds(const QStringList& ids);
     // Pickers that fill the post, and tools that publish at once.
@@ -76,14 +66,6 @@ public:
     // State, for the screen and its tests.
     QString text() const;
     void setText(const QString& text);
-    const QStringList& _selectedMedia() const { return m_selectedMedia; }
-    std::optional<PostType> _mediaType() const { return m_mediaType; }
-    const QStringList& _sliderImages() const { return m_sliderImages; }
-    bool _isSlider() const { return m_isSlider; }
-    bool _isBeforeAfter() const { return m_isBeforeAfter; }
-    const std::optional<QString>& _linkUrl() const { return m_linkUrl; }
-    const std::optional<QString>& _linkLabel() const { return m_linkLabel; }
-    const std::optional<QJsonObject>& _linkMeta() const { return m_linkMeta; }
     bool _isPosting() const { return m_isPosting; }
     bool _isUploading() const { return m_isUploading; }
     double _uploadProgress() const { return m_uploadProgress; }
@@ -96,7 +78,7 @@ public:
     bool _isUploadingStory() const { return m_isUploadingStory; }
     double _storyUploadProgress() const { return m_storyUploadProgress; }
     ComposerTools* tools() const { return m_tools; }
-    ComposerAttachments* attachments() const { return m_attachments; }
+    ComposerAttachmentsSection* attachments() const { return m_attachments; }
     QPushButton* publishButton() const { return m_publish; }
     ComposerTextSection* textSection() const { return m_textSection; }
 
@@ -123,7 +105,6 @@ private:
     QCoro::Task<> openArticle();
     void refreshPosting();
     void refreshChips();
-    void refreshAttachments();
     void hideUploadBar();
     void notify(const QString& text, QRgb color);
     void applyAnonymousToText(bool anonymous);
@@ -133,16 +114,7 @@ private:
 
     std::function<void()> m_onPosted;
     ComposerServices m_services;
-    Generation m_linkFetches;
 
-    QStringList m_selectedMedia;
-    std::optional<PostType> m_mediaType;
-    QStringList m_sliderImages;
-    bool m_isSlider = false;
-    std::optional<QString> m_linkUrl;
-    std::optional<QJsonObject> m_linkMeta;
-    std::optional<QString> m_linkLabel;
-    bool m_isBeforeAfter = false;
     bool m_isUploading = false;
     double m_uploadProgress = 0;
     std::optional<QString> m_uploadFileName;
@@ -167,7 +139,7 @@ private:
     QLabel* m_feelingLabel = nullptr;
     QWidget* m_mentionChip = nullptr;
     QLabel* m_mentionLabel = nullptr;
-    ComposerAttachments* m_attachments = nullptr;
+    ComposerAttachmentsSection* m_attachments;
 };
 
 // Shows the draft composer as a bottom sheet over the window of `context`; `onPosted` runs

@@ -100,18 +100,21 @@ private Q_SLOTS:
             rig.picker->queue = {{rig.picture(u"a.png"_s, Qt::red),
                                   rig.picture(u"b.jpg"_s, Qt::green),
                                   rig.picture(u"c.png"_s, Qt::blue)}};
-            halvio::spawn(open.sheet->_pickImage());
-            QVERIFY(waitFor([&] { return open.sheet->_selectedMedia().size() == 3; }));
+            halvio::spawn(open.sheet->attachments()->_pickImage());
+            QVERIFY(
+                waitFor([&] { return open.sheet->attachments()->_selectedMedia().size() == 3; }));
             QVERIFY(
                 halvio::test::addLinkThroughSheet(open, u"اقرأ المقال"_s, pages.url(u"article"_s)));
             QVERIFY(waitFor([&] {
-                return open.sheet->_linkMeta() &&
-                       open.sheet->_linkMeta()->value(u"title"_s).toString() == u"صفحة المقال";
+                return open.sheet->attachments()->_linkMeta() &&
+                       open.sheet->attachments()->_linkMeta()->value(u"title"_s).toString() ==
+                           u"صفحة المقال";
             }));
         } else if (kind == u"image") {
             rig.picker->queue = {{rig.picture(u"only.png"_s, Qt::red)}};
-            halvio::spawn(open.sheet->_pickImage());
-            QVERIFY(waitFor([&] { return open.sheet->_selectedMedia().size() == 1; }));
+            halvio::spawn(open.sheet->attachments()->_pickImage());
+            QVERIFY(
+                waitFor([&] { return open.sheet->attachments()->_selectedMedia().size() == 1; }));
         } else if (kind == u"anonymous") {
             open.sheet->setAnonymous(true);
         }
@@ -182,9 +185,9 @@ private Q_SLOTS:
                                       : rig.picture(u"b.webp"_s, Qt::green);
         rig.picker->queue = {
             {rig.picture(u"a.png"_s, Qt::red), second, rig.picture(u"c.jpeg"_s, Qt::blue)}};
-        halvio::spawn(open.sheet->_pickSliderImages());
-        QVERIFY(waitFor([&] { return open.sheet->_sliderImages().size() == 3; }));
-        QVERIFY(open.sheet->_isSlider());
+        halvio::spawn(open.sheet->attachments()->_pickSliderImages());
+        QVERIFY(waitFor([&] { return open.sheet->attachments()->_sliderImages().size() == 3; }));
+        QVERIFY(open.sheet->attachments()->_isSlider());
         QStringList stored;
         connect(open.sheet, &NewPostSheet::publishStarted, this,
                 [&stored](halvio::ComposerPublisher* job) {
@@ -233,8 +236,8 @@ private Q_SLOTS:
         rig.picker->queue = {{rig.picture(u"good.png"_s, Qt::red),
                               rig.file(u"broken.png"_s, QByteArray("this is not a picture")),
                               rig.picture(u"late.png"_s, Qt::blue)}};
-        halvio::spawn(open.sheet->_pickImage());
-        QVERIFY(waitFor([&] { return open.sheet->_selectedMedia().size() == 3; }));
+        halvio::spawn(open.sheet->attachments()->_pickImage());
+        QVERIFY(waitFor([&] { return open.sheet->attachments()->_selectedMedia().size() == 3; }));
 
         QStringList stored;
         connect(open.sheet, &NewPostSheet::publishStarted, this,

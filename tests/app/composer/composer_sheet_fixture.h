@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/composer/composer_attachments_section.h"
 #include "app/composer/composer_text_section.h"
 #include "app/composer/new_post_sheet.h"
 #include "tests/app/composer/composer_test_support.h"

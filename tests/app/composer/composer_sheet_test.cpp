@@ -127,12 +127,12 @@ private Q_SLOTS:
                                      local.rig->picture(u"2.png"_s, Qt::green),
                                      local.rig->picture(u"3.png"_s, Qt::blue)}};
         halvio::test::click(beforeAfter);
-        QVERIFY(waitFor([&] { return open.sheet->_selectedMedia().size() == 2; }));
-        QVERIFY(open.sheet->_isBeforeAfter());
+        QVERIFY(waitFor([&] { return open.sheet->attachments()->_selectedMedia().size() == 2; }));
+        QVERIFY(open.sheet->attachments()->_isBeforeAfter());
         QCOMPARE(beforeAfter->property("beforeAfterOn").toBool(), true);
         QCOMPARE(local.rig->picker->calls, 1);
         halvio::test::click(beforeAfter);
-        QVERIFY(waitFor([&] { return !open.sheet->_isBeforeAfter(); }));
+        QVERIFY(waitFor([&] { return !open.sheet->attachments()->_isBeforeAfter(); }));
         QCOMPARE(beforeAfter->property("beforeAfterOn").toBool(), false);
         QCOMPARE(local.rig->picker->calls, 1);
 
@@ -181,8 +181,8 @@ private Q_SLOTS:
         OpenComposer open(local.rig->services);
         QVERIFY(open.ready());
         local.rig->picker->queue = {{local.rig->picture(u"p.png"_s, Qt::red)}};
-        halvio::spawn(open.sheet->_pickImage());
-        QVERIFY(waitFor([&] { return open.sheet->_selectedMedia().size() == 1; }));
+        halvio::spawn(open.sheet->attachments()->_pickImage());
+        QVERIFY(waitFor([&] { return open.sheet->attachments()->_selectedMedia().size() == 1; }));
         QVERIFY(halvio::test::addLinkThroughSheet(open, u"رابط"_s, u"https://example.com/x"_s));
 
         const auto openPicker = [&]() -> halvio::BackgroundPicker* {
@@ -194,7 +194,10 @@ private Q_SLOTS:
         QVERIFY(picker);
         halvio::test::click(findByName(picker, u"backgroundApply"_s));
         QVERIFY(halvio::test::staysTrue(
-            [&] { return open.sheet->_selectedMedia().size() == 1 && open.sheet->_linkUrl(); },
+            [&] {
+                return open.sheet->attachments()->_selectedMedia().size() == 1 &&
+                       open.sheet->attachments()->_linkUrl();
+            },
             std::chrono::milliseconds(300)));
 
         // A colour chosen, then the warning declined: attachments stay, no background.
@@ -210,8 +213,8 @@ private Q_SLOTS:
         halvio::test::click(cancel);
         QVERIFY(waitFor([&] { return !open.sheet->textSection()->_bgColorHex(); }));
         QVERIFY(waitFor([&] { return !declined || !declined->isVisible(); }));
-        QCOMPARE(open.sheet->_selectedMedia().size(), 1);
-        QVERIFY(open.sheet->_linkUrl());
+        QCOMPARE(open.sheet->attachments()->_selectedMedia().size(), 1);
+        QVERIFY(open.sheet->attachments()->_linkUrl());
         QCOMPARE(open.sheet->textSection()->_fontFamily(), u"Roboto"_s);
 
         // Accepted: the background stays and the media and the link go.
@@ -222,8 +225,8 @@ private Q_SLOTS:
         QWidget* confirm = newestShown(open.window.get(), u"backgroundRemoveConfirm"_s);
         QVERIFY(confirm);
         halvio::test::click(confirm);
-        QVERIFY(waitFor([&] { return open.sheet->_selectedMedia().isEmpty(); }));
-        QVERIFY(!open.sheet->_linkUrl() && !open.sheet->_linkMeta());
+        QVERIFY(waitFor([&] { return open.sheet->attachments()->_selectedMedia().isEmpty(); }));
+        QVERIFY(!open.sheet->attachments()->_linkUrl() && !open.sheet->attachments()->_linkMeta());
         QCOMPARE(open.sheet->textSection()->_bgColorHex().value_or(QString()), u"#673AB7"_s);
     }
 
@@ -308,12 +311,16 @@ private Q_SLOTS:
         QVERIFY(halvio::test::addLinkThroughSheet(open, u"أول"_s, pages.url(u"slow"_s)));
         QVERIFY(halvio::test::addLinkThroughSheet(open, u"ثان"_s, pages.url(u"fast"_s)));
         QVERIFY(waitFor([&] {
-            return open.sheet->_linkMeta() &&
-                   open.sheet->_linkMeta()->value(u"title"_s).toString() == u"الجديد";
+            return open.sheet->attachments()->_linkMeta() &&
+                   open.sheet->attachments()->_linkMeta()->value(u"title"_s).toString() ==
+                       u"الجديد";
         }));
         QVERIFY(waitFor([&] { return pages.hits(u"slow"_s) == 1; }));
         QVERIFY(halvio::test::staysTrue(
-            [&] { return open.sheet->_linkMeta()->value(u"title"_s).toString() == u"الجديد"; },
+            [&] {
+                return open.sheet->attachments()->_linkMeta()->value(u"title"_s).toString() ==
+                       u"الجديد";
+            },
             std::chrono::milliseconds(2500)));
         auto* title = findByName<QLabel>(open.sheet, u"linkPreviewTitle"_s);
         QVERIFY(title);
@@ -348,14 +355,14 @@ private Q_SLOTS:
         }));
         QPointer<QWidget> tile = remove->parentWidget();
         QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
-        QVERIFY(!open.sheet->_isSlider());
-        QVERIFY(open.sheet->_sliderImages().isEmpty());
-        QVERIFY(open.sheet->_selectedMedia().isEmpty());
+        QVERIFY(!open.sheet->attachments()->_isSlider());
+        QVERIFY(open.sheet->attachments()->_sliderImages().isEmpty());
+        QVERIFY(open.sheet->attachments()->_selectedMedia().isEmpty());
         QVERIFY(waitFor([&] { return !remove; }));
         if (which == ComposerTools::Tool::Video)
             QVERIFY(waitFor([&] { return !tile; }));
-        QVERIFY(!open.sheet->attachments()->sliderPreview()->isVisible());
-        QVERIFY(!open.sheet->attachments()->mediaPreview()->isVisible());
+        QVERIFY(!open.sheet->attachments()->previews()->sliderPreview()->isVisible());
+        QVERIFY(!open.sheet->attachments()->previews()->mediaPreview()->isVisible());
         QVERIFY(!findByName(open.sheet, button));
     }
 
@@ -374,8 +381,8 @@ private Q_SLOTS:
              local.rig->picture(u"s3.png"_s, QColor(0xFF9800), {320, 200}),
              local.rig->picture(u"s4.png"_s, QColor(0xE91E63), {320, 200}),
              local.rig->picture(u"s5.png"_s, QColor(0x9C27B0), {320, 200})}};
-        halvio::spawn(open.sheet->_pickImage());
-        QVERIFY(waitFor([&] { return open.sheet->_selectedMedia().size() == 5; }));
+        halvio::spawn(open.sheet->attachments()->_pickImage());
+        QVERIFY(waitFor([&] { return open.sheet->attachments()->_selectedMedia().size() == 5; }));
         auto* badge = findByName<QLabel>(open.sheet, u"moreImagesBadge"_s);
         QVERIFY(badge);
         QCOMPARE(badge->text(), u"+2"_s);
