@@ -2,6 +2,7 @@
 
 #include "app/composer/background_picker.h"
 #include "app/composer/composer_attachments_section.h"
+#include "app/composer/composer_audience_section.h"
 #include "app/composer/composer_logging.h"
 #include "app/composer/composer_publisher.h"
 #include "app/composer/composer_rules.h"
@@ -42,33 +43,6 @@ constexpr QRgb kSnackSuccess = 0xFF2E7D32;
 constexpr QRgb kSnackFailure = 0xFFC62828;
 constexpr QRgb kSnackRefusal = 0xFFEF6C00;
 
-// A white rounded chip with an icon, a text and a small "x".
-QWidget* composerChip(const QString& objectName, const QString& icon, QLabel** label,
-                      QToolButton** clear) {
-    auto* chip = new QWidget;
-    chip->setObjectName(objectName);
-    chip->setAttribute(Qt::WA_StyledBackground);
-    chip->setStyleSheet(u"#%1{background:%2;border-radius:14px;border:1px solid %3;}"_s.arg(
-        objectName, AppTheme::css(ThemeData::of(chip).colors.card),
-        AppTheme::css(chip, u"placeholderFill"_s)));
-    auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(8, 2, 4, 2);
-    auto* glyph = new QLabel;
-    glyph->setPixmap(Icons::pixmap(icon, QColor(0xE91E63), 18));
-    row->addWidget(glyph);
-    *label = new QLabel;
-    (*label)->setStyleSheet(u"color:%1;font-weight:600;"_s.arg(
-        AppTheme::css(ThemeData::of(*label).colors.textPrimary)));
-    row->addWidget(*label);
-    *clear = new QToolButton;
-    (*clear)->setObjectName(objectName + u"Clear"_s);
-    (*clear)->setIcon(Icons::icon(u"close"_s, QColor(0x616161), 14));
-    (*clear)->setAutoRaise(true);
-    row->addWidget(*clear);
-    chip->hide();
-    return chip;
-}
-
 } // namespace
 
 NewPostSheet::NewPostSheet(std::function<void()> onPosted, ComposerServices services,
@@ -79,7 +53,10 @@ NewPostSheet::NewPostSheet(std::function<void()> onPosted, ComposerServices serv
     , m_textSection(new ComposerTextSection({m_services.box,
                                              m_services.userId ? m_services.userId() : QString(),
                                              m_services.mentionSearch}))
-    , m_attachments(new ComposerAttachmentsSection({m_services.picker, m_services.linkReader})) {
+    , m_attachments(new ComposerAttachmentsSection({m_services.picker, m_services.linkReader}))
+    , m_audience(
+          new ComposerAudienceSection({m_textSection, m_services.userName,
+                                       m_services.mutualFollowers, m_services.pickFeeling})) {
     setObjectName(u"newPostSheet"_s);
 
     auto* layout = new QVBoxLayout(this);
@@ -103,7 +80,7 @@ NewPostSheet::NewPostSheet(std::function<void()> onPosted, ComposerServices serv
     });
     layout->addWidget(m_tools);
 
-    buildChips(layout);
+    layout->addWidget(m_audience);
 
     connect(m_attachments, &ComposerAttachmentsSection::beforeAfterChanged, m_tools,
             &ComposerTools::setBeforeAfter);
@@ -113,7 +90,6 @@ NewPostSheet::NewPostSheet(std::function<void()> onPosted, ComposerServices serv
     layout->addStretch(1);
 
     refreshPosting();
-    refreshChips();
 }
 
 NewPostSheet::~NewPostSheet() = default;
@@ -146,15 +122,9 @@ void NewPostSheet::buildHeader(QLayout* layout) {
     tf.setPixelSize(18);
     title->setFont(tf);
     middle->addWidget(title);
-    m_anonymous = new QCheckBox(u"نشر كمجهول"_s);
-    m_anonymous->setObjectName(u"anonymousToggle"_s);
-    connect(m_anonymous, &QCheckBox::toggled, this, [this](bool on) {
-        m_isAnonymous = on;
-        applyAnonymousToText(on);
-    });
     auto* anonRow = new QHBoxLayout;
     anonRow->addStretch(1);
-    anonRow->addWidget(m_anonymous);
+    anonRow->addWidget(m_audience->anonymousToggle());
     anonRow->addStretch(1);
     middle->addLayout(anonRow);
     header->addLayout(middle, 1);
@@ -172,33 +142,12 @@ void NewPostSheet::buildHeader(QLayout* layout) {
     static_cast<QVBoxLayout*>(layout)->addLayout(header);
 }
 
-void NewPostSheet::buildChips(QLayout* layout) {
-    QToolButton* clearFeeling = nullptr;
-    QToolButton* clearMentions = nullptr;
-    m_feelingChip =
-        composerChip(u"feelingChip"_s, u"sentiment_satisfied"_s, &m_feelingLabel, &clearFeeling);
-    m_mentionChip =
-        composerChip(u"mentionChip"_s, u"alternate_email"_s, &m_mentionLabel, &clearMentions);
-    connect(clearFeeling, &QToolButton::clicked, this,
-            [this] { _setFeeling(std::nullopt, QString(), QString()); });
-    connect(clearMentions, &QToolButton::clicked, this, [this] { _setMentionedUserIds({}); });
-    auto* row = new QHBoxLayout;
-    row->addWidget(m_feelingChip);
-    row->addWidget(m_mentionChip);
-    row->addStretch(1);
-    static_cast<QVBoxLayout*>(layout)->addLayout(row);
-}
-
 QString NewPostSheet::text() const {
     return m_textSection->text();
 }
 
 void NewPostSheet::setText(const QString& text) {
     m_textSection->setText(text);
-}
-
-void NewPostSheet::setAnonymous(bool anonymous) {
-    m_anonymous->setChecked(anonymous);
 }
 
 void NewPostSheet::notify(const QString& text, QRgb color) {
@@ -243,10 +192,10 @@ void NewPostSheet::onTool(ComposerTools::Tool tool) {
         spawn(_recordAndSendVoice(), u"composer voice post"_s);
         break;
     case T::Feeling:
-        spawn(_openReactionPicker(), u"composer feeling"_s);
+        spawn(m_audience->_openReactionPicker(), u"composer feeling"_s);
         break;
     case T::Mention:
-        spawn(_openMentionPicker(), u"composer mentions"_s);
+        spawn(m_audience->_openMentionPicker(), u"composer mentions"_s);
         break;
     case T::Sticker:
         spawn(_openStickerPickerAndPost(), u"composer sticker post"_s);
@@ -351,13 +300,7 @@ ComposerPost NewPostSheet::currentPost() const {
     ComposerPost post;
     m_textSection->fillPost(post);
     m_attachments->fillPost(post);
-    post.isAnonymous = m_isAnonymous;
-    if (m_isAnonymous)
-        post.text = ComposerRules::replaceFeelingSubject(post.text, feelingSubject(),
-                                                         ComposerRules::anonymousSubject());
-    post.feelingId = m_selectedFeeling;
-    post.feelingText = m_feelingText.isEmpty() ? m_feelingTitle : m_feelingText;
-    post.mentionedUserIds = m_mentionedUserIds;
+    m_audience->fillPost(post);
     return post;
 }
 
@@ -519,27 +462,6 @@ QCoro::Task<> NewPostSheet::_showBackgroundPicker() {
         }
     }
     m_attachments->dropForBackground();
-}
-
-// --- feeling and mentions ----------------------------------------------------------------
-
-void NewPostSheet::_setFeeling(std::optional<int> id, const QString& title, const QString& label) {
-    m_selectedFeeling = id;
-    m_feelingTitle = id ? title : QString();
-    m_feelingText = id ? label : QString();
-    refreshChips();
-}
-
-void NewPostSheet::_setMentionedUserIds(const QStringList& ids) {
-    m_mentionedUserIds = ids;
-    refreshChips();
-}
-
-void NewPostSheet::refreshChips() {
-    m_feelingChip->setVisible(m_selectedFeeling.has_value());
-    m_feelingLabel->setText(m_feelingTitle);
-    m_mentionChip->setVisible(!m_mentionedUserIds.isEmpty());
-    m_mentionLabel->setText(u"ذكرت "_s + QString::number(m_mentionedUserIds.size()) + u" شخص"_s);
 }
 
 PageResult openNewPostSheet(QWidget* context, std::function<void()> onPosted,

@@ -29,6 +29,7 @@ namespace halvio {
 
 class ComposerPublisher;
 class ComposerAttachmentsSection;
+class ComposerAudienceSection;
 class ComposerTextSection;
 class UploadProgressBar;
 
@@ -51,11 +52,7 @@ public:
     // The background picker: a colour applied there drops the media and the link, after
     // a warning.
     QCoro::Task<> _showBackgroundPicker();
-    void _setFeeling(std::optional<int> id, const QString& title, const QString& label);
-    void _setMentionedUserIds(const QStringList& ids);
     // Pickers that fill the post, and tools that publish at once.
-    QCoro::Task<> _openMentionPicker();
-    QCoro::Task<> _openReactionPicker();
     QCoro::Task<> _shareStory();
     void _startLiveStream();
     QCoro::Task<> _openStickerPickerAndPost();
@@ -69,11 +66,6 @@ public:
     bool _isPosting() const { return m_isPosting; }
     bool _isUploading() const { return m_isUploading; }
     double _uploadProgress() const { return m_uploadProgress; }
-    bool _isAnonymous() const { return m_isAnonymous; }
-    void setAnonymous(bool anonymous);
-    const QStringList& _mentionedUserIds() const { return m_mentionedUserIds; }
-    std::optional<int> _selectedFeeling() const { return m_selectedFeeling; }
-    const QString& _feelingText() const { return m_feelingText; }
     bool _isRecording() const { return m_isRecording; }
     bool _isUploadingStory() const { return m_isUploadingStory; }
     double _storyUploadProgress() const { return m_storyUploadProgress; }
@@ -81,6 +73,7 @@ public:
     ComposerAttachmentsSection* attachments() const { return m_attachments; }
     QPushButton* publishButton() const { return m_publish; }
     ComposerTextSection* textSection() const { return m_textSection; }
+    ComposerAudienceSection* audience() const { return m_audience; }
 
     // The content a publish would send now.
     ComposerPost currentPost() const;
@@ -99,16 +92,12 @@ protected:
 
 private:
     void buildHeader(QLayout* layout);
-    void buildChips(QLayout* layout);
     void onTool(ComposerTools::Tool tool);
     QCoro::Task<> requestClose();
     QCoro::Task<> openArticle();
     void refreshPosting();
-    void refreshChips();
     void hideUploadBar();
     void notify(const QString& text, QRgb color);
-    void applyAnonymousToText(bool anonymous);
-    QString feelingSubject() const;
     QCoro::Task<QString> publishAtOnce(ComposerPost post);
     void unavailable();
 
@@ -119,27 +108,18 @@ private:
     double m_uploadProgress = 0;
     std::optional<QString> m_uploadFileName;
     std::optional<QString> m_uploadFileType;
-    std::optional<int> m_selectedFeeling;
-    QString m_feelingTitle;
-    QString m_feelingText;
     bool m_isPosting = false;
-    bool m_isAnonymous = false;
-    QStringList m_mentionedUserIds;
     bool m_isRecording = false;
     bool m_isUploadingStory = false;
     double m_storyUploadProgress = 0;
 
     QToolButton* m_close = nullptr;
     QPushButton* m_publish = nullptr;
-    QCheckBox* m_anonymous = nullptr;
     UploadProgressBar* m_uploadBar = nullptr;
     ComposerTextSection* m_textSection = nullptr;
     ComposerTools* m_tools = nullptr;
-    QWidget* m_feelingChip = nullptr;
-    QLabel* m_feelingLabel = nullptr;
-    QWidget* m_mentionChip = nullptr;
-    QLabel* m_mentionLabel = nullptr;
     ComposerAttachmentsSection* m_attachments;
+    ComposerAudienceSection* m_audience;
 };
 
 // Shows the draft composer as a bottom sheet over the window of `context`; `onPosted` runs

@@ -1,10 +1,10 @@
 // The draft composer's pickers (mentions, feeling) and the tools that publish at once (story,
 // live, sticker, voice).
 #include "app/composer/activity_detail_dialog.h"
+#include "app/composer/composer_audience_section.h"
 #include "app/composer/composer_logging.h"
 #include "app/composer/composer_publisher.h"
 #include "app/composer/composer_rules.h"
-#include "app/composer/composer_text_section.h"
 #include "app/composer/mention_picker_sheet.h"
 #include "app/composer/new_post_sheet.h"
 #include "app/composer/recording_dialog.h"
@@ -73,92 +73,6 @@ QCoro::Task<QString> runToolPublish(ComposerPublisher::Services services, Compos
 }
 
 } // namespace
-
-QString NewPostSheet::feelingSubject() const {
-    const QString name = m_services.userName ? m_services.userName() : QString();
-    return name.isEmpty() ? u"أنت"_s : name;
-}
-
-void NewPostSheet::applyAnonymousToText(bool anonymous) {
-    const QString real = feelingSubject();
-    const QString hidden = ComposerRules::anonymousSubject();
-    const QString before = text();
-    const QString after = anonymous ? ComposerRules::replaceFeelingSubject(before, real, hidden)
-                                    : ComposerRules::replaceFeelingSubject(before, hidden, real);
-    if (after != before)
-        setText(after);
-}
-
-// --- mentions ----------------------------------------------------------------------------
-
-QCoro::Task<> NewPostSheet::_openMentionPicker() {
-    QPointer self{this};
-    QList<PickerUser> users;
-    const auto load = m_services.mutualFollowers;
-    try {
-        if (load)
-            users = co_await load();
-    } catch (const std::exception& e) {
-        if (self)
-            notify(u"فشل في جلب المتابعين: "_s + ErrorUtils::errorText(e), kToolFailure);
-        co_return;
-    }
-    if (!self || users.isEmpty())
-        co_return;
-    MentionPickerSheet* sheet = nullptr;
-    auto onInsert = [self, &sheet](const PickerUser& user) {
-        if (!self)
-            return;
-        self->m_textSection->insertAtCursor(ComposerRules::mentionInsertText(user.username));
-        if (sheet) {
-            sheet->add(user.id);
-            self->_setMentionedUserIds(sheet->selection());
-        }
-    };
-    sheet = new MentionPickerSheet(users, m_mentionedUserIds, onInsert);
-    BottomSheetOptions options;
-    options.maxHeightFraction = 1.0;
-    const PageResult shown = showBottomSheet(this, sheet, options);
-    const QVariant result = co_await shown;
-    // The sheet is gone by now: the insert handler must not reach it any more.
-    sheet = nullptr;
-    if (!self)
-        co_return;
-    if (result.metaType() == QMetaType::fromType<QStringList>())
-        _setMentionedUserIds(result.toStringList());
-}
-
-// --- feeling -----------------------------------------------------------------------------
-
-QCoro::Task<> NewPostSheet::_openReactionPicker() {
-    QPointer self{this};
-    const auto pick = m_services.pickFeeling;
-    if (!pick) {
-        unavailable();
-        co_return;
-    }
-    const std::optional<ReactionModel> entry = co_await pick(this);
-    if (!self || !entry)
-        co_return;
-    QString label = entry->title;
-    QString sentence;
-    if (entry->category.toLower() == u"activity") {
-        const PageResult asked = ActivityDetailDialog::ask(
-            this, entry->title, u"اكتب ما تقوم به (مثال: التلفاز، الموسيقى، الكتاب...)"_s);
-        const QVariant detail = co_await asked;
-        if (!self)
-            co_return;
-        if (!detail.toString().isEmpty())
-            label += u' ' + detail.toString();
-        sentence = label + u' ';
-    } else {
-        const QString subject =
-            m_isAnonymous ? ComposerRules::anonymousSubject() : feelingSubject();
-        sentence = ComposerRules::feelingSentence(subject, entry->title);
-    }
-    m_textSection->insertAtCursor(sentence);
-    _setFeeling(entry->id, entry->title, label);
-}
 
 // --- story and live ----------------------------------------------------------------------
 
@@ -313,10 +227,7 @@ QCoro::Task<> NewPostSheet::_openStickerPickerAndPost() {
     ComposerPost post;
     post.mediaType = PostType::Image;
     post.mediaAddress = sticker->url;
-    post.isAnonymous = m_isAnonymous;
-    post.feelingId = m_selectedFeeling;
-    post.feelingText = m_feelingText.isEmpty() ? m_feelingTitle : m_feelingText;
-    post.mentionedUserIds = m_mentionedUserIds;
+    m_audience->fillPost(post);
     QPointer<QWidget> window = this->window();
     const std::function<void()> onPosted = m_onPosted;
     QString postId;
@@ -406,7 +317,7 @@ QCoro::Task<> NewPostSheet::_recordAndSendVoice() {
 
     m_isPosting = true;
     refreshPosting();
-    const bool anonymous = m_isAnonymous;
+    const bool anonymous = m_audience->_isAnonymous();
     const ComposerPublisher::Services jobServices{m_services.posts, m_services.media,
                                                   m_services.uploads};
     QPointer<QWidget> progressHolder;

@@ -116,7 +116,7 @@ private Q_SLOTS:
             QVERIFY(
                 waitFor([&] { return open.sheet->attachments()->_selectedMedia().size() == 1; }));
         } else if (kind == u"anonymous") {
-            open.sheet->setAnonymous(true);
+            open.sheet->audience()->setAnonymous(true);
         }
 
         const QString postId = publish(open);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/composer/composer_attachments_section.h"
+#include "app/composer/composer_audience_section.h"
 #include "app/composer/composer_text_section.h"
 #include "app/composer/new_post_sheet.h"
 #include "tests/app/composer/composer_test_support.h"

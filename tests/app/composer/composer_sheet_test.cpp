@@ -386,7 +386,7 @@ private Q_SLOTS:
         auto* badge = findByName<QLabel>(open.sheet, u"moreImagesBadge"_s);
         QVERIFY(badge);
         QCOMPARE(badge->text(), u"+2"_s);
-        open.sheet->_setMentionedUserIds({u"a"_s, u"b"_s, u"c"_s});
+        open.sheet->audience()->_setMentionedUserIds({u"a"_s, u"b"_s, u"c"_s});
         halvio::test::staysTrue([] { return true; }, std::chrono::milliseconds(400));
         const QString suffix = QString::number(width) + (dark ? u"_dark"_s : u"_light"_s);
         halvio::test::saveScreenshot(open.window.get(), u"composer_"_s + suffix);

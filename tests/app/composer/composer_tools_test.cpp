@@ -173,7 +173,7 @@ private Q_SLOTS:
         OpenComposer open(rig.services);
         QVERIFY(open.ready());
         open.sheet->setText(u"نص المسودة يبقى"_s);
-        open.sheet->setAnonymous(anonymous);
+        open.sheet->audience()->setAnonymous(anonymous);
 
         QSignalSpy finished(open.sheet, &NewPostSheet::toolPublishFinished);
         recordThroughDialog(open, true);
@@ -275,9 +275,9 @@ private Q_SLOTS:
         OpenComposer open(rig.services);
         QVERIFY(open.ready());
         open.sheet->setText(u"لا يُنشر هذا النص مع الملصق"_s);
-        open.sheet->setAnonymous(anonymous);
-        open.sheet->_setFeeling(7, u"سعيد"_s, u"سعيد"_s);
-        open.sheet->_setMentionedUserIds({first.userId(), second.userId()});
+        open.sheet->audience()->setAnonymous(anonymous);
+        open.sheet->audience()->_setFeeling(7, u"سعيد"_s, u"سعيد"_s);
+        open.sheet->audience()->_setMentionedUserIds({first.userId(), second.userId()});
 
         QSignalSpy finished(open.sheet, &NewPostSheet::toolPublishFinished);
         halvio::spawn(open.sheet->_openStickerPickerAndPost());
@@ -407,7 +407,7 @@ private Q_SLOTS:
         open.sheet->textSection()->activeTextField()->setTextCursor(end);
 
         // Ticks then a swipe away keep the mentions as they were.
-        halvio::spawn(open.sheet->_openMentionPicker());
+        halvio::spawn(open.sheet->audience()->_openMentionPicker());
         QPointer<halvio::MentionPickerSheet> picker =
             shownNamed<halvio::MentionPickerSheet>(open.window.get(), u"mentionPicker"_s);
         QVERIFY(picker);
@@ -419,10 +419,10 @@ private Q_SLOTS:
         picker->toggle(u"id-sara"_s);
         halvio::closeSheet(picker);
         QVERIFY(waitFor([&] { return !picker || !picker->isVisible(); }));
-        QVERIFY(open.sheet->_mentionedUserIds().isEmpty());
+        QVERIFY(open.sheet->audience()->_mentionedUserIds().isEmpty());
 
         // The insert button writes at once, also for someone without a user name.
-        halvio::spawn(open.sheet->_openMentionPicker());
+        halvio::spawn(open.sheet->audience()->_openMentionPicker());
         picker = nullptr;
         QVERIFY(waitFor([&] {
             for (auto* p : open.window->findChildren<halvio::MentionPickerSheet*>())
@@ -433,12 +433,13 @@ private Q_SLOTS:
         halvio::test::click(
             halvio::test::findByName<QToolButton>(picker, u"mentionInsert_id-nour"_s));
         QCOMPARE(open.sheet->text(), u"مرحبا@mention "_s);
-        QCOMPARE(open.sheet->_mentionedUserIds(), QStringList{u"id-nour"_s});
+        QCOMPARE(open.sheet->audience()->_mentionedUserIds(), QStringList{u"id-nour"_s});
         halvio::test::click(halvio::test::findByName<QCheckBox>(picker, u"mentionCheck_id-sara"_s));
         QVERIFY(waitFor([&] { return picker->selection().size() == 2; }));
         halvio::test::click(halvio::test::findByName<QPushButton>(picker, u"mentionPickerDone"_s));
-        QVERIFY(waitFor([&] { return open.sheet->_mentionedUserIds().size() == 2; }));
-        QCOMPARE(open.sheet->_mentionedUserIds(), QStringList({u"id-nour"_s, u"id-sara"_s}));
+        QVERIFY(waitFor([&] { return open.sheet->audience()->_mentionedUserIds().size() == 2; }));
+        QCOMPARE(open.sheet->audience()->_mentionedUserIds(),
+                 QStringList({u"id-nour"_s, u"id-sara"_s}));
     }
 
     void feelingSentenceNeverNamesAnAnonymousAuthor_data() {
@@ -481,8 +482,8 @@ private Q_SLOTS:
         };
         OpenComposer open(local.rig->services);
         QVERIFY(open.ready());
-        open.sheet->setAnonymous(anonymousBefore);
-        halvio::spawn(open.sheet->_openReactionPicker());
+        open.sheet->audience()->setAnonymous(anonymousBefore);
+        halvio::spawn(open.sheet->audience()->_openReactionPicker());
         if (activity) {
             auto* field = shownNamed<QLineEdit>(open.window.get(), u"activityDetailField"_s);
             QVERIFY(field);
@@ -495,10 +496,10 @@ private Q_SLOTS:
                                                                           u"activityDetailDone"_s));
             }
         }
-        QVERIFY(waitFor([&] { return open.sheet->_selectedFeeling() == 12; }));
-        open.sheet->setAnonymous(anonymousAfter);
+        QVERIFY(waitFor([&] { return open.sheet->audience()->_selectedFeeling() == 12; }));
+        open.sheet->audience()->setAnonymous(anonymousAfter);
         QCOMPARE(open.sheet->text(), text);
-        QCOMPARE(open.sheet->_feelingText(), label);
+        QCOMPARE(open.sheet->audience()->_feelingText(), label);
         if (anonymousAfter)
             QVERIFY(!open.sheet->currentPost().text.contains(u"ليلى"_s));
     }
@@ -519,8 +520,8 @@ private Q_SLOTS:
         OpenComposer open(local.rig->services, width);
         QVERIFY(open.ready());
         open.sheet->setText(u"يوم جميل "_s);
-        open.sheet->_setFeeling(3, u"سعيد"_s, u"سعيد"_s);
-        halvio::spawn(open.sheet->_openMentionPicker());
+        open.sheet->audience()->_setFeeling(3, u"سعيد"_s, u"سعيد"_s);
+        halvio::spawn(open.sheet->audience()->_openMentionPicker());
         auto* picker =
             shownNamed<halvio::MentionPickerSheet>(open.window.get(), u"mentionPicker"_s);
         QVERIFY(picker);
