@@ -3,19 +3,17 @@
 #include "app/composer/background_picker.h"
 #include "app/composer/composer_attachments_section.h"
 #include "app/composer/composer_audience_section.h"
-#include "app/composer/composer_logging.h"
+#include "app/composer/composer_instant_posts.h"
+#include "app/composer/composer_publish_section.h"
 #include "app/composer/composer_publisher.h"
 #include "app/composer/composer_rules.h"
+#include "app/composer/composer_snack.h"
 #include "app/composer/composer_text_section.h"
 #include "app/core/app_theme.h"
-#include "app/core/error_utils.h"
-#include "app/media/upload_progress_bar.h"
-#include "platform/media/media_picker.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/confirm.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/icons.h"
-#include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
 
@@ -24,26 +22,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPlainTextDocumentLayout>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace halvio {
-
-namespace {
-
-constexpr QRgb kSnackSuccess = 0xFF2E7D32;
-constexpr QRgb kSnackFailure = 0xFFC62828;
-constexpr QRgb kSnackRefusal = 0xFFEF6C00;
-
-} // namespace
 
 NewPostSheet::NewPostSheet(std::function<void()> onPosted, ComposerServices services,
                            QWidget* parent)
@@ -54,9 +40,12 @@ NewPostSheet::NewPostSheet(std::function<void()> onPosted, ComposerServices serv
                                              m_services.userId ? m_services.userId() : QString(),
                                              m_services.mentionSearch}))
     , m_attachments(new ComposerAttachmentsSection({m_services.picker, m_services.linkReader}))
-    , m_audience(
-          new ComposerAudienceSection({m_textSection, m_services.userName,
-                                       m_services.mutualFollowers, m_services.pickFeeling})) {
+    , m_audience(new ComposerAudienceSection(
+          {m_textSection, m_services.userName, m_services.mutualFollowers, m_services.pickFeeling}))
+    , m_publishing(
+          new ComposerPublishSection({m_services.posts, m_services.media, m_services.uploads}))
+    , m_instantPosts(
+          new ComposerInstantPosts({m_services, m_publishing, m_audience, m_onPosted}, this)) {
     setObjectName(u"newPostSheet"_s);
 
     auto* layout = new QVBoxLayout(this);
@@ -64,10 +53,7 @@ NewPostSheet::NewPostSheet(std::function<void()> onPosted, ComposerServices serv
     layout->setSpacing(8);
     buildHeader(layout);
 
-    m_uploadBar = new UploadProgressBar(0, QString(), QString(), [this] { hideUploadBar(); });
-    m_uploadBar->setObjectName(u"composerUploadBar"_s);
-    m_uploadBar->hide();
-    layout->addWidget(m_uploadBar);
+    layout->addWidget(m_publishing);
 
     layout->addWidget(m_textSection);
 
@@ -89,6 +75,12 @@ NewPostSheet::NewPostSheet(std::function<void()> onPosted, ComposerServices serv
     layout->addWidget(m_attachments);
     layout->addStretch(1);
 
+    connect(m_publishing, &ComposerPublishSection::postingChanged, this,
+            &NewPostSheet::refreshPosting);
+    connect(m_publishing, &ComposerPublishSection::publishStarted, this,
+            &NewPostSheet::publishStarted);
+    connect(m_instantPosts, &ComposerInstantPosts::toolPublishFinished, this,
+            &NewPostSheet::toolPublishFinished);
     refreshPosting();
 }
 
@@ -150,17 +142,6 @@ void NewPostSheet::setText(const QString& text) {
     m_textSection->setText(text);
 }
 
-void NewPostSheet::notify(const QString& text, QRgb color) {
-    SnackBarOptions options;
-    options.background = QColor::fromRgba(color);
-    options.textColor = Qt::white;
-    showSnackBar(this, text, options);
-}
-
-void NewPostSheet::unavailable() {
-    notify(u"هذه الأداة غير متاحة بعد"_s, kSnackRefusal);
-}
-
 void NewPostSheet::onTool(ComposerTools::Tool tool) {
     using T = ComposerTools::Tool;
     switch (tool) {
@@ -189,7 +170,7 @@ void NewPostSheet::onTool(ComposerTools::Tool tool) {
         spawn(openArticle(), u"composer article"_s);
         break;
     case T::Voice:
-        spawn(_recordAndSendVoice(), u"composer voice post"_s);
+        spawn(m_instantPosts->_recordAndSendVoice(), u"composer voice post"_s);
         break;
     case T::Feeling:
         spawn(m_audience->_openReactionPicker(), u"composer feeling"_s);
@@ -198,13 +179,13 @@ void NewPostSheet::onTool(ComposerTools::Tool tool) {
         spawn(m_audience->_openMentionPicker(), u"composer mentions"_s);
         break;
     case T::Sticker:
-        spawn(_openStickerPickerAndPost(), u"composer sticker post"_s);
+        spawn(m_instantPosts->_openStickerPickerAndPost(), u"composer sticker post"_s);
         break;
     case T::Live:
-        _startLiveStream();
+        m_instantPosts->_startLiveStream();
         break;
     case T::Story:
-        spawn(_shareStory(), u"composer story"_s);
+        spawn(m_instantPosts->_shareStory(), u"composer story"_s);
         break;
     }
 }
@@ -212,9 +193,9 @@ void NewPostSheet::onTool(ComposerTools::Tool tool) {
 // --- closing -----------------------------------------------------------------------------
 
 QCoro::Task<bool> NewPostSheet::_onCloseRequested() {
-    if (m_isPosting) {
+    if (m_publishing->_isPosting()) {
         // The publish needs the sheet's answer; it closes itself when the post is out.
-        notify(u"جارٍ نشر المنشور، انتظر حتى يكتمل"_s, kSnackRefusal);
+        ComposerSnack::show(this, u"جارٍ نشر المنشور، انتظر حتى يكتمل"_s, ComposerSnack::kRefusal);
         co_return false;
     }
     if (!ComposerRules::needsCloseDialog(text(), !m_attachments->_selectedMedia().isEmpty(),
@@ -305,35 +286,17 @@ ComposerPost NewPostSheet::currentPost() const {
 }
 
 QCoro::Task<> NewPostSheet::_submit() {
-    if (m_isPosting)
+    if (m_publishing->_isPosting())
         co_return;
     const std::optional<QString> refusal = ComposerRules::validate(
         text(), !m_attachments->_selectedMedia().isEmpty(), m_attachments->_linkUrl().has_value(),
         m_textSection->_bgColorHex().has_value());
     if (refusal) {
-        notify(*refusal, kSnackRefusal);
+        ComposerSnack::show(this, *refusal, ComposerSnack::kRefusal);
         co_return;
     }
-    m_isPosting = true;
-    refreshPosting();
-
-    auto* job = new ComposerPublisher({m_services.posts, m_services.media, m_services.uploads},
-                                      currentPost());
-    connect(job, &ComposerPublisher::progressed, this,
-            [this](double fraction, const QString& name, const QString& kind) {
-                m_isUploading = true;
-                m_uploadProgress = fraction;
-                m_uploadFileName = name;
-                m_uploadFileType = kind;
-                m_uploadBar->setFileName(name);
-                m_uploadBar->setFileType(kind);
-                m_uploadBar->setProgress(fraction);
-                m_uploadBar->show();
-            });
-    connect(job, &ComposerPublisher::uploadsFinished, this, [this] { hideUploadBar(); });
-    const OneShot<QString> done = job->done();
-    Q_EMIT publishStarted(job);
-    job->start();
+    m_publishing->setPosting(true);
+    const OneShot<QString> done = m_publishing->publish(currentPost());
 
     // What the end of the publish needs, kept apart from the sheet, which may be gone by then.
     QPointer self{this};
@@ -352,9 +315,9 @@ QCoro::Task<> NewPostSheet::_submit() {
         if (services.playErrorSound)
             services.playErrorSound();
         if (self) {
-            notify(ComposerPublisher::failureText(failure), kSnackFailure);
-            m_isPosting = false;
-            refreshPosting();
+            ComposerSnack::show(this, ComposerPublisher::failureText(failure),
+                                ComposerSnack::kFailure);
+            m_publishing->setPosting(false);
             Q_EMIT publishFinished(QString());
         }
         co_return;
@@ -362,37 +325,26 @@ QCoro::Task<> NewPostSheet::_submit() {
     draft.setText(QString());
     if (!self)
         co_return;
-    m_isPosting = false;
-    refreshPosting();
+    m_publishing->setPosting(false);
     Q_EMIT publishFinished(postId);
     closeSheet(this, true);
     if (services.playSuccessSound)
         services.playSuccessSound();
-    if (window)
-        showSnackBar(
-            window, u"تم نشر المنشور"_s,
-            SnackBarOptions{.background = QColor::fromRgba(kSnackSuccess), .textColor = Qt::white});
+    ComposerSnack::show(window, u"تم نشر المنشور"_s, ComposerSnack::kSuccess);
     if (onPosted)
         onPosted();
 }
 
-void NewPostSheet::hideUploadBar() {
-    m_isUploading = false;
-    m_uploadProgress = 0;
-    m_uploadFileName.reset();
-    m_uploadFileType.reset();
-    m_uploadBar->hide();
-}
-
 void NewPostSheet::refreshPosting() {
-    m_publish->setEnabled(!m_isPosting);
-    m_publish->setText(m_isPosting ? u"…"_s : u"نشر"_s);
-    m_tools->setPublishing(m_isPosting);
+    const bool posting = m_publishing->_isPosting();
+    m_publish->setEnabled(!posting);
+    m_publish->setText(posting ? u"…"_s : u"نشر"_s);
+    m_tools->setPublishing(posting);
 }
 
 QCoro::Task<> NewPostSheet::openArticle() {
     if (!m_services.openArticleEditor) {
-        unavailable();
+        ComposerSnack::unavailable(this);
         co_return;
     }
     QPointer self{this};

@@ -1,42 +1,34 @@
 #pragma once
 
-#include "app/composer/composer_draft.h"
 #include "app/composer/composer_post.h"
 #include "app/composer/composer_services.h"
 #include "app/composer/composer_tools.h"
-#include "platform/async/generation.h"
-#include "platform/media/media_picker.h"
 #include "platform/ui/page_result.h"
 
-#include <QColor>
 #include <QCoroTask>
-#include <QJsonObject>
-#include <QStringList>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
-class QCheckBox;
-class QLabel;
-class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
-class QTextDocument;
 class QToolButton;
 
 namespace halvio {
 
-class ComposerPublisher;
 class ComposerAttachmentsSection;
 class ComposerAudienceSection;
+class ComposerInstantPosts;
+class ComposerPublishSection;
+class ComposerPublisher;
 class ComposerTextSection;
-class UploadProgressBar;
 
 // The draft composer: a bottom sheet over the home feed that reopens the main draft, with its
 // tools, background, attachments and a publish into the home feed (under the user's name or
 // anonymously). The draft text is written on every change; the publish runs as a job of its
-// own and the sheet does not close while it runs.
+// own and the sheet does not close while it runs. The sheet is the header and the composition
+// of its sections: the text, the attachments, the author and mentions, the publish step and
+// the tools that publish at once; each owns its state.
 class NewPostSheet : public QWidget {
     Q_OBJECT
 public:
@@ -48,35 +40,23 @@ public:
     // gives false.
     QCoro::Task<bool> _onCloseRequested();
     QCoro::Task<> _submit();
-
     // The background picker: a colour applied there drops the media and the link, after
     // a warning.
     QCoro::Task<> _showBackgroundPicker();
-    // Pickers that fill the post, and tools that publish at once.
-    QCoro::Task<> _shareStory();
-    void _startLiveStream();
-    QCoro::Task<> _openStickerPickerAndPost();
-    QCoro::Task<> _recordAndSendVoice();
-    // "image", "video", or none when the kind sheet was left.
-    QCoro::Task<std::optional<QString>> _chooseStoryKind();
 
-    // State, for the screen and its tests.
     QString text() const;
     void setText(const QString& text);
-    bool _isPosting() const { return m_isPosting; }
-    bool _isUploading() const { return m_isUploading; }
-    double _uploadProgress() const { return m_uploadProgress; }
-    bool _isRecording() const { return m_isRecording; }
-    bool _isUploadingStory() const { return m_isUploadingStory; }
-    double _storyUploadProgress() const { return m_storyUploadProgress; }
-    ComposerTools* tools() const { return m_tools; }
-    ComposerAttachmentsSection* attachments() const { return m_attachments; }
-    QPushButton* publishButton() const { return m_publish; }
-    ComposerTextSection* textSection() const { return m_textSection; }
-    ComposerAudienceSection* audience() const { return m_audience; }
-
     // The content a publish would send now.
     ComposerPost currentPost() const;
+
+    // The parts, for the screen and its tests.
+    QPushButton* publishButton() const { return m_publish; }
+    ComposerTools* tools() const { return m_tools; }
+    ComposerTextSection* textSection() const { return m_textSection; }
+    ComposerAttachmentsSection* attachments() const { return m_attachments; }
+    ComposerAudienceSection* audience() const { return m_audience; }
+    ComposerPublishSection* publishing() const { return m_publishing; }
+    ComposerInstantPosts* instantPosts() const { return m_instantPosts; }
 
 Q_SIGNALS:
     void publishStarted(halvio::ComposerPublisher* job);
@@ -96,30 +76,20 @@ private:
     QCoro::Task<> requestClose();
     QCoro::Task<> openArticle();
     void refreshPosting();
-    void hideUploadBar();
-    void notify(const QString& text, QRgb color);
-    QCoro::Task<QString> publishAtOnce(ComposerPost post);
-    void unavailable();
 
     std::function<void()> m_onPosted;
     ComposerServices m_services;
-
-    bool m_isUploading = false;
-    double m_uploadProgress = 0;
-    std::optional<QString> m_uploadFileName;
-    std::optional<QString> m_uploadFileType;
-    bool m_isPosting = false;
-    bool m_isRecording = false;
-    bool m_isUploadingStory = false;
-    double m_storyUploadProgress = 0;
+    // The widget sections are built without a parent and join the sheet as the column is laid
+    // out, so that the focus chain follows the column as before.
+    ComposerTextSection* m_textSection;
+    ComposerAttachmentsSection* m_attachments;
+    ComposerAudienceSection* m_audience;
+    ComposerPublishSection* m_publishing;
+    ComposerInstantPosts* m_instantPosts;
 
     QToolButton* m_close = nullptr;
     QPushButton* m_publish = nullptr;
-    UploadProgressBar* m_uploadBar = nullptr;
-    ComposerTextSection* m_textSection = nullptr;
     ComposerTools* m_tools = nullptr;
-    ComposerAttachmentsSection* m_attachments;
-    ComposerAudienceSection* m_audience;
 };
 
 // Shows the draft composer as a bottom sheet over the window of `context`; `onPosted` runs

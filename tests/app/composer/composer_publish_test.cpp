@@ -247,7 +247,7 @@ private Q_SLOTS:
                 });
         halvio::spawn(open.sheet->_submit());
         // Tools that publish at once wait for this one; the sheet does not close meanwhile.
-        QVERIFY(open.sheet->_isPosting());
+        QVERIFY(open.sheet->publishing()->_isPosting());
         QVERIFY(!open.sheet->publishButton()->isEnabled());
         QVERIFY(!open.sheet->tools()
                      ->toolButton(halvio::ComposerTools::Tool::Voice, true)
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QVERIFY(close.ok() && !*close.value);
         halvio::hideCurrentSnackBar(open.window.get());
 
-        QVERIFY(waitFor([&] { return !open.sheet->_isPosting(); }, 30000));
+        QVERIFY(waitFor([&] { return !open.sheet->publishing()->_isPosting(); }, 30000));
         QVERIFY(!open.result.isDone());
         QCOMPARE(open.posted, 0);
         QVERIFY(waitFor([&] {

@@ -113,7 +113,7 @@ QString snackText(QWidget* window) {
 
 // Runs the voice tool through its recording dialog, stopping or cancelling it.
 void recordThroughDialog(OpenComposer& open, bool stop) {
-    halvio::spawn(open.sheet->_recordAndSendVoice());
+    halvio::spawn(open.sheet->instantPosts()->_recordAndSendVoice());
     auto* button = shownNamed<QPushButton>(open.window.get(),
                                            stop ? u"recordingStop"_s : u"recordingCancel"_s);
     if (button)
@@ -226,7 +226,7 @@ private Q_SLOTS:
 
         QSignalSpy finished(open.sheet, &NewPostSheet::toolPublishFinished);
         if (kind == u"device") {
-            halvio::spawn(open.sheet->_recordAndSendVoice());
+            halvio::spawn(open.sheet->instantPosts()->_recordAndSendVoice());
         } else {
             recordThroughDialog(open, kind != u"cancel");
         }
@@ -237,15 +237,15 @@ private Q_SLOTS:
         } else if (!message.isEmpty()) {
             QVERIFY(waitFor([&] { return snackText(open.window.get()) == message; }));
         } else {
-            QVERIFY(waitFor([&] { return !open.sheet->_isRecording(); }));
+            QVERIFY(waitFor([&] { return !open.sheet->instantPosts()->_isRecording(); }));
             QVERIFY(halvio::test::staysTrue(
                 [&] { return snackText(open.window.get()).isEmpty() && finished.isEmpty(); },
                 std::chrono::milliseconds(500)));
         }
         // Nothing was published and the composer stays, ready for another try.
         QVERIFY(!open.result.isDone());
-        QVERIFY(!open.sheet->_isPosting());
-        QVERIFY(!open.sheet->_isRecording());
+        QVERIFY(!open.sheet->publishing()->_isPosting());
+        QVERIFY(!open.sheet->instantPosts()->_isRecording());
         QVERIFY(open.sheet->tools()->toolButton(ComposerTools::Tool::Voice, true)->isEnabled());
         halvio::test::TestPosts api(author.client());
         HALVIO_AWAIT_OK(own, api.pages.fetchPostsByUser(author.userId()));
@@ -280,15 +280,15 @@ private Q_SLOTS:
         open.sheet->audience()->_setMentionedUserIds({first.userId(), second.userId()});
 
         QSignalSpy finished(open.sheet, &NewPostSheet::toolPublishFinished);
-        halvio::spawn(open.sheet->_openStickerPickerAndPost());
+        halvio::spawn(open.sheet->instantPosts()->_openStickerPickerAndPost());
         // While it runs, the tools that publish stay off and a second sticker post starts
         // nothing (neither does a story).
-        QVERIFY(open.sheet->_isPosting());
+        QVERIFY(open.sheet->publishing()->_isPosting());
         for (const auto tool :
              {ComposerTools::Tool::Sticker, ComposerTools::Tool::Story, ComposerTools::Tool::Voice})
             QVERIFY(!open.sheet->tools()->toolButton(tool, true)->isEnabled());
-        halvio::spawn(open.sheet->_openStickerPickerAndPost());
-        halvio::spawn(open.sheet->_shareStory());
+        halvio::spawn(open.sheet->instantPosts()->_openStickerPickerAndPost());
+        halvio::spawn(open.sheet->instantPosts()->_shareStory());
         QCOMPARE(picks, 1);
         QVERIFY(!open.window->findChild<QWidget*>(u"storyKindSheet"_s));
 
@@ -346,7 +346,7 @@ private Q_SLOTS:
         OpenComposer open(rig.services);
         QVERIFY(open.ready());
         QSignalSpy finished(open.sheet, &NewPostSheet::toolPublishFinished);
-        halvio::spawn(open.sheet->_shareStory());
+        halvio::spawn(open.sheet->instantPosts()->_shareStory());
         auto* image = shownNamed<QPushButton>(open.window.get(), u"storyKind_image"_s);
         QVERIFY(image);
         halvio::test::click(image);
@@ -376,7 +376,7 @@ private Q_SLOTS:
         ComposerRig rig(author.client(), author.userId());
         OpenComposer open(rig.services);
         QVERIFY(open.ready());
-        halvio::spawn(open.sheet->_shareStory());
+        halvio::spawn(open.sheet->instantPosts()->_shareStory());
         auto* cancel = shownNamed<QPushButton>(open.window.get(), u"storyKind_cancel"_s);
         QVERIFY(cancel);
         halvio::test::click(cancel);
@@ -385,8 +385,8 @@ private Q_SLOTS:
             return !sheet || !sheet->isVisible();
         }));
         QCOMPARE(rig.picker->calls, 0);
-        QVERIFY(!open.sheet->_isUploadingStory());
-        QVERIFY(!open.sheet->_isPosting());
+        QVERIFY(!open.sheet->instantPosts()->_isUploadingStory());
+        QVERIFY(!open.sheet->publishing()->_isPosting());
         QVERIFY(!open.result.isDone());
     }
 
@@ -531,7 +531,7 @@ private Q_SLOTS:
         halvio::test::saveScreenshot(open.window.get(), u"composer_mentions_"_s + suffix);
         halvio::closeSheet(picker);
 
-        halvio::spawn(open.sheet->_recordAndSendVoice());
+        halvio::spawn(open.sheet->instantPosts()->_recordAndSendVoice());
         halvio::test::staysTrue([] { return true; }, std::chrono::milliseconds(400));
         halvio::test::saveScreenshot(open.window.get(), u"composer_voice_no_mic_"_s + suffix);
         halvio::test::applyTestTheme(false);

@@ -1,14 +1,11 @@
-// The draft composer's pickers (mentions, feeling) and the tools that publish at once (story,
-// live, sticker, voice).
-#include "app/composer/activity_detail_dialog.h"
+#include "app/composer/composer_instant_posts.h"
+
 #include "app/composer/composer_audience_section.h"
 #include "app/composer/composer_logging.h"
-#include "app/composer/composer_publisher.h"
+#include "app/composer/composer_publish_section.h"
 #include "app/composer/composer_rules.h"
-#include "app/composer/mention_picker_sheet.h"
-#include "app/composer/new_post_sheet.h"
+#include "app/composer/composer_snack.h"
 #include "app/composer/recording_dialog.h"
-#include "app/core/app_theme.h"
 #include "app/core/error_utils.h"
 #include "app/media/media_api.h"
 #include "app/media/upload_progress_bar.h"
@@ -18,21 +15,15 @@
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/icons.h"
-#include "platform/ui/snack_bar.h"
 #include "platform/ui/theme_data.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTextDocument>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -40,16 +31,6 @@ using namespace Qt::StringLiterals;
 namespace halvio {
 
 namespace {
-
-constexpr QRgb kToolSuccess = 0xFF2E7D32;
-constexpr QRgb kToolFailure = 0xFFC62828;
-
-void toolSnack(QWidget* where, const QString& text, QRgb color) {
-    if (!where)
-        return;
-    showSnackBar(where, text,
-                 SnackBarOptions{.background = QColor::fromRgba(color), .textColor = Qt::white});
-}
 
 // A row of the story kind sheet.
 QPushButton* storyKindRow(const QString& icon, const QString& label, const QString& objectName) {
@@ -61,22 +42,24 @@ QPushButton* storyKindRow(const QString& icon, const QString& label, const QStri
     return row;
 }
 
-// One publish job of a tool; `sheet` (may be gone) hears of its start.
-QCoro::Task<QString> runToolPublish(ComposerPublisher::Services services, ComposerPost post,
-                                    QPointer<NewPostSheet> sheet) {
-    auto* job = new ComposerPublisher(services, std::move(post));
-    const OneShot<QString> done = job->done();
-    if (sheet)
-        Q_EMIT sheet->publishStarted(job);
-    job->start();
-    co_return co_await done;
+} // namespace
+
+ComposerInstantPosts::ComposerInstantPosts(Options options, QWidget* sheet)
+    : QObject(sheet)
+    , m_options(std::move(options))
+    , m_sheet(sheet) {}
+
+bool ComposerInstantPosts::isPosting() const {
+    return m_options.publishing->_isPosting();
 }
 
-} // namespace
+void ComposerInstantPosts::setPosting(bool posting) {
+    m_options.publishing->setPosting(posting);
+}
 
 // --- story and live ----------------------------------------------------------------------
 
-QCoro::Task<std::optional<QString>> NewPostSheet::_chooseStoryKind() {
+QCoro::Task<std::optional<QString>> ComposerInstantPosts::_chooseStoryKind() {
     auto* content = new QWidget;
     content->setObjectName(u"storyKindSheet"_s);
     auto* layout = new QVBoxLayout(content);
@@ -94,7 +77,7 @@ QCoro::Task<std::optional<QString>> NewPostSheet::_chooseStoryKind() {
         });
         layout->addWidget(row);
     }
-    const PageResult shown = showBottomSheet(this, content);
+    const PageResult shown = showBottomSheet(m_sheet, content);
     const QVariant chosen = co_await shown;
     const QString kind = chosen.toString();
     if (kind != u"image" && kind != u"video")
@@ -102,49 +85,46 @@ QCoro::Task<std::optional<QString>> NewPostSheet::_chooseStoryKind() {
     co_return kind;
 }
 
-QCoro::Task<> NewPostSheet::_shareStory() {
-    if (m_isPosting)
+QCoro::Task<> ComposerInstantPosts::_shareStory() {
+    if (isPosting())
         co_return;
     QPointer self{this};
     const std::optional<QString> kind = co_await _chooseStoryKind();
-    if (!self || !kind || m_isPosting)
+    if (!self || !kind || isPosting())
         co_return;
-    media::MediaPicker* picker = m_services.picker;
+    media::MediaPicker* picker = m_options.services.picker;
     std::optional<QString> picked;
     try {
         const media::MediaPicker::Kind pickKind =
             *kind == u"video" ? media::MediaPicker::Kind::Video : media::MediaPicker::Kind::Image;
-        picked = co_await picker->pickFile(this, pickKind);
+        picked = co_await picker->pickFile(m_sheet, pickKind);
     } catch (const std::exception& e) {
         qCDebug(lcComposer) << "story picker failed:" << ErrorUtils::errorText(e);
     }
-    if (!self || !picked || m_isPosting)
+    if (!self || !picked || isPosting())
         co_return;
 
-    const QString userId = m_services.userId ? m_services.userId() : QString();
+    const QString userId = m_options.services.userId ? m_options.services.userId() : QString();
     if (userId.isEmpty()) {
-        notify(u"خطأ أثناء مشاركة القصة: المستخدم غير مسجل الدخول"_s, kToolFailure);
+        ComposerSnack::show(m_sheet, u"خطأ أثناء مشاركة القصة: المستخدم غير مسجل الدخول"_s,
+                            ComposerSnack::kFailure);
         co_return;
     }
     const QString storagePath = ComposerRules::storyStoragePath(
         userId, QDateTime::currentMSecsSinceEpoch(), QFileInfo(*picked).fileName());
-    m_isPosting = true;
     m_isUploadingStory = true;
     m_storyUploadProgress = 0;
-    refreshPosting();
-    m_uploadBar->setFileName(QFileInfo(*picked).fileName());
-    m_uploadBar->setFileType(*kind);
-    m_uploadBar->setProgress(0);
-    m_uploadBar->show();
+    setPosting(true);
+    m_options.publishing->showUpload(QFileInfo(*picked).fileName(), *kind, 0);
 
-    MediaApi* media = m_services.media;
-    PostCreateApi* posts = m_services.posts;
-    QPointer<QWidget> window = this->window();
+    MediaApi* media = m_options.services.media;
+    PostCreateApi* posts = m_options.services.posts;
+    QPointer<QWidget> window = m_sheet->window();
     const MediaApi::ProgressWithMessage onProgress = [self](double fraction, const QString&) {
         if (!self)
             return;
         self->m_storyUploadProgress = fraction;
-        self->m_uploadBar->setProgress(fraction);
+        self->m_options.publishing->setUploadProgress(fraction);
     };
     const QString file = *picked;
     QString address;
@@ -157,7 +137,7 @@ QCoro::Task<> NewPostSheet::_shareStory() {
     }
     if (self) {
         m_isUploadingStory = false;
-        hideUploadBar();
+        m_options.publishing->hideUploadBar();
     }
     if (failure.isEmpty()) {
         try {
@@ -179,86 +159,82 @@ QCoro::Task<> NewPostSheet::_shareStory() {
         co_return;
     m_isUploadingStory = false;
     m_storyUploadProgress = 0;
-    m_isPosting = false;
-    refreshPosting();
+    setPosting(false);
     Q_EMIT toolPublishFinished(u"story"_s, storyId);
     if (!failure.isEmpty()) {
-        notify(failure, kToolFailure);
+        ComposerSnack::show(m_sheet, failure, ComposerSnack::kFailure);
         co_return;
     }
-    closeSheet(this, u"story_published"_s);
-    toolSnack(window, u"تم مشاركة القصة"_s, kToolSuccess);
+    closeSheet(m_sheet, u"story_published"_s);
+    ComposerSnack::show(window, u"تم مشاركة القصة"_s, ComposerSnack::kSuccess);
 }
 
-void NewPostSheet::_startLiveStream() {
-    QPointer<QWidget> window = this->window();
-    const auto open = m_services.openLiveStreamSetup;
-    closeSheet(this);
+void ComposerInstantPosts::_startLiveStream() {
+    QPointer<QWidget> window = m_sheet->window();
+    const auto open = m_options.services.openLiveStreamSetup;
+    closeSheet(m_sheet);
     // The live broadcast area registers its setup page here when it exists.
     if (open)
         open(window);
     else
-        toolSnack(window, u"البث المباشر غير متاح بعد"_s, 0xFFEF6C00);
+        ComposerSnack::show(window, u"البث المباشر غير متاح بعد"_s, ComposerSnack::kRefusal);
 }
 
 // --- sticker and voice posts -------------------------------------------------------------
 
-QCoro::Task<QString> NewPostSheet::publishAtOnce(ComposerPost post) {
-    return runToolPublish({m_services.posts, m_services.media, m_services.uploads}, std::move(post),
-                          this);
-}
-
-QCoro::Task<> NewPostSheet::_openStickerPickerAndPost() {
-    if (m_isPosting)
+QCoro::Task<> ComposerInstantPosts::_openStickerPickerAndPost() {
+    if (isPosting())
         co_return;
     QPointer self{this};
-    const auto pick = m_services.pickSticker;
+    const auto pick = m_options.services.pickSticker;
     if (!pick) {
-        unavailable();
+        ComposerSnack::unavailable(m_sheet);
         co_return;
     }
-    const std::optional<StickerModel> sticker = co_await pick(this);
+    const std::optional<StickerModel> sticker = co_await pick(m_sheet);
     // A publish that began while the picker was open keeps the tool off.
-    if (!self || !sticker || m_isPosting)
+    if (!self || !sticker || isPosting())
         co_return;
-    m_isPosting = true;
-    refreshPosting();
+    setPosting(true);
 
     ComposerPost post;
     post.mediaType = PostType::Image;
     post.mediaAddress = sticker->url;
-    m_audience->fillPost(post);
-    QPointer<QWidget> window = this->window();
-    const std::function<void()> onPosted = m_onPosted;
+    m_options.audience->fillPost(post);
+    QPointer<QWidget> window = m_sheet->window();
+    const std::function<void()> onPosted = m_options.onPosted;
+    const ComposerPublisher::Services jobServices = m_options.publishing->services();
+    const QPointer<ComposerPublishSection> announcer = m_options.publishing;
     QString postId;
     std::exception_ptr failure;
     try {
-        postId = co_await publishAtOnce(post);
+        postId = co_await ComposerPublishSection::publishAtOnce(jobServices, post, announcer);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
-    m_isPosting = false;
-    refreshPosting();
+    setPosting(false);
     Q_EMIT toolPublishFinished(u"sticker"_s, postId);
     if (failure) {
-        notify(ErrorUtils::userFriendlyMessage(failure, u"فشل في نشر الملصق"_s), kToolFailure);
+        ComposerSnack::show(m_sheet,
+                            ErrorUtils::userFriendlyMessage(failure, u"فشل في نشر الملصق"_s),
+                            ComposerSnack::kFailure);
         co_return;
     }
-    closeSheet(this, true);
+    closeSheet(m_sheet, true);
     if (onPosted)
         onPosted();
-    toolSnack(window, u"تم نشر الملصق"_s, kToolSuccess);
+    ComposerSnack::show(window, u"تم نشر الملصق"_s, ComposerSnack::kSuccess);
 }
 
-QCoro::Task<> NewPostSheet::_recordAndSendVoice() {
-    if (m_isRecording || m_isPosting)
+QCoro::Task<> ComposerInstantPosts::_recordAndSendVoice() {
+    if (m_isRecording || isPosting())
         co_return;
     QPointer self{this};
-    media::AudioRecorder* recorder = m_services.recorder;
+    media::AudioRecorder* recorder = m_options.services.recorder;
     if (!recorder || !recorder->hasDevice()) {
-        notify(u"لا يوجد إذن لاستخدام الميكروفون"_s, kToolFailure);
+        ComposerSnack::show(m_sheet, u"لا يوجد إذن لاستخدام الميكروفون"_s, ComposerSnack::kFailure);
         co_return;
     }
     const QString fileName = ComposerRules::voiceFileName(QDateTime::currentMSecsSinceEpoch());
@@ -269,7 +245,8 @@ QCoro::Task<> NewPostSheet::_recordAndSendVoice() {
         recorder->start(path);
     } catch (const std::exception& e) {
         m_isRecording = false;
-        notify(ErrorUtils::userFriendlyMessage(e, u"فشل تسجيل الصوت"_s), kToolFailure);
+        ComposerSnack::show(m_sheet, ErrorUtils::userFriendlyMessage(e, u"فشل تسجيل الصوت"_s),
+                            ComposerSnack::kFailure);
         co_return;
     }
     QPointer<QWidget> holder;
@@ -283,7 +260,7 @@ QCoro::Task<> NewPostSheet::_recordAndSendVoice() {
                 closeSheet(holder, false);
         });
     holder = dialog;
-    const PageResult shown = showDialog(this, dialog);
+    const PageResult shown = showDialog(m_sheet, dialog);
     const QVariant stopped = co_await shown;
     holder = nullptr;
     // However the dialog went, the recorder stops.
@@ -311,15 +288,14 @@ QCoro::Task<> NewPostSheet::_recordAndSendVoice() {
     }
     dropFile();
     if (bytes.isEmpty()) {
-        notify(u"فشل تسجيل الصوت"_s, kToolFailure);
+        ComposerSnack::show(m_sheet, u"فشل تسجيل الصوت"_s, ComposerSnack::kFailure);
         co_return;
     }
 
-    m_isPosting = true;
-    refreshPosting();
-    const bool anonymous = m_audience->_isAnonymous();
-    const ComposerPublisher::Services jobServices{m_services.posts, m_services.media,
-                                                  m_services.uploads};
+    setPosting(true);
+    const bool anonymous = m_options.audience->_isAnonymous();
+    const ComposerPublisher::Services jobServices = m_options.publishing->services();
+    const QPointer<ComposerPublishSection> announcer = m_options.publishing;
     QPointer<QWidget> progressHolder;
     auto* progress = new UploadProgressBar(0.5, fileName, u"audio"_s, [&progressHolder] {
         if (progressHolder)
@@ -329,11 +305,11 @@ QCoro::Task<> NewPostSheet::_recordAndSendVoice() {
     progressHolder = progress;
     DialogOptions fixed;
     fixed.dismissible = false;
-    const PageResult progressShown = showDialog(this, progress, fixed);
+    const PageResult progressShown = showDialog(m_sheet, progress, fixed);
     Q_UNUSED(progressShown);
 
-    MediaApi* media = m_services.media;
-    QPointer<QWidget> window = this->window();
+    MediaApi* media = m_options.services.media;
+    QPointer<QWidget> window = m_sheet->window();
     QString address;
     QString failure;
     try {
@@ -354,7 +330,7 @@ QCoro::Task<> NewPostSheet::_recordAndSendVoice() {
         post.followPrivacySetting = true;
         std::exception_ptr error;
         try {
-            postId = co_await runToolPublish(jobServices, post, self);
+            postId = co_await ComposerPublishSection::publishAtOnce(jobServices, post, announcer);
         } catch (...) {
             error = std::current_exception();
         }
@@ -363,15 +339,14 @@ QCoro::Task<> NewPostSheet::_recordAndSendVoice() {
     }
     if (!self)
         co_return;
-    m_isPosting = false;
-    refreshPosting();
+    setPosting(false);
     Q_EMIT toolPublishFinished(u"voice"_s, postId);
     if (!failure.isEmpty()) {
-        notify(failure, kToolFailure);
+        ComposerSnack::show(m_sheet, failure, ComposerSnack::kFailure);
         co_return;
     }
-    closeSheet(this, true);
-    toolSnack(window, u"تم نشر الرسالة الصوتية"_s, kToolSuccess);
+    closeSheet(m_sheet, true);
+    ComposerSnack::show(window, u"تم نشر الرسالة الصوتية"_s, ComposerSnack::kSuccess);
 }
 
 } // namespace halvio
