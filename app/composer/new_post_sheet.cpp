@@ -9,10 +9,10 @@
 #include "app/composer/composer_rules.h"
 #include "app/composer/composer_snack.h"
 #include "app/composer/composer_text_section.h"
+#include "app/composer/draft_close_dialog.h"
 #include "app/core/app_theme.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/confirm.h"
-#include "platform/ui/dialog.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
@@ -203,39 +203,8 @@ QCoro::Task<bool> NewPostSheet::_onCloseRequested() {
                                          m_textSection->_bgColorHex().has_value()))
         co_return true;
 
-    auto* content = new QWidget;
-    content->setObjectName(u"draftCloseDialog"_s);
-    auto* layout = new QVBoxLayout(content);
-    auto* icon = new QLabel;
-    icon->setPixmap(Icons::pixmap(u"edit_note"_s, QColor(0x1565C0), 48));
-    icon->setAlignment(Qt::AlignCenter);
-    layout->addWidget(icon);
-    auto* title = new QLabel(u"هل تريد إكمال منشورك لاحقاً؟"_s);
-    title->setAlignment(Qt::AlignCenter);
-    QFont tf = title->font();
-    tf.setBold(true);
-    title->setFont(tf);
-    layout->addWidget(title);
-    auto* line = new QLabel(u"لديك محتوى غير محفوظ"_s);
-    line->setAlignment(Qt::AlignCenter);
-    layout->addWidget(line);
-    const QList<std::pair<QString, QString>> choices{
-        {u"حفظ كمسودة"_s, u"save"_s},
-        {u"تجاهل المنشور"_s, u"discard"_s},
-        {u"متابعة التحرير"_s, u"cancel"_s},
-    };
-    for (const auto& [label, value] : choices) {
-        auto* b = new QPushButton(label);
-        b->setObjectName(u"draft_"_s + value);
-        const QString result = value;
-        connect(b, &QPushButton::clicked, content,
-                [content, result] { closeSheet(content, result); });
-        layout->addWidget(b);
-    }
-    DialogOptions options;
-    options.dismissible = false;
     QPointer self{this};
-    const PageResult shown = showDialog(this, content, options);
+    const PageResult shown = DraftCloseDialog::ask(this);
     const QVariant answer = co_await shown;
     if (!self)
         co_return false;

@@ -366,6 +366,44 @@ private Q_SLOTS:
         QVERIFY(!findByName(open.sheet, button));
     }
 
+    // The text section on its own: what the pickers write goes where the author's cursor
+    // stands, in whichever field shows the text, and reaches the draft at once.
+    void textSectionInsertsAtTheCursor_data() {
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("cursor at the end") << false << 5 << 5 << u"مرحبا@x "_s;
+        QTest::newRow("cursor inside") << false << 2 << 2 << u"مر@x حبا"_s;
+        QTest::newRow("a selection stays, written before") << false << 4 << 1 << u"م@x رحبا"_s;
+        QTest::newRow("in the background field") << true << 0 << 0 << u"@x مرحبا"_s;
+    }
+    void textSectionInsertsAtTheCursor() {
+        QFETCH(bool, background);
+        QFETCH(int, anchor);
+        QFETCH(int, position);
+        QFETCH(QString, after);
+        LocalRig local(harness);
+        halvio::ComposerTextSection section(
+            {local.rig->services.box, local.userId, local.rig->services.mentionSearch});
+        section.setText(u"مرحبا"_s);
+        if (background)
+            section._applySolidBackground(QColor::fromRgba(0xFF4267B2));
+        QPlainTextEdit* field = section.activeTextField();
+        QCOMPARE(field->objectName(),
+                 background ? u"composerBackgroundField"_s : u"composerTextField"_s);
+        QTextCursor cursor(field->document());
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        field->setTextCursor(cursor);
+
+        section.insertAtCursor(u"@x "_s);
+        QCOMPARE(section.text(), after);
+        QCOMPARE(field->textCursor().position(), qMin(anchor, position) + 3);
+        QVERIFY(!field->textCursor().hasSelection());
+        QCOMPARE(halvio::ComposerDraft(*local.rig->services.box, local.userId).text(), after);
+    }
+
     void screenshots_data() { halvio::test::addScreenshotRows(); }
     void screenshots() {
         QFETCH(int, width);
