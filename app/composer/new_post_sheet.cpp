@@ -1,23 +1,19 @@
 #include "app/composer/new_post_sheet.h"
 
 #include "app/composer/background_picker.h"
-#include "app/composer/color_palette_rows.h"
-#include "app/composer/composer_attachments.h"
-#include "app/composer/composer_logging.h"
+#include "app/composer/composer_attachments_section.h"
+#include "app/composer/composer_audience_section.h"
+#include "app/composer/composer_instant_posts.h"
+#include "app/composer/composer_publish_section.h"
 #include "app/composer/composer_publisher.h"
 #include "app/composer/composer_rules.h"
-#include "app/composer/link_composer_sheet.h"
-#include "app/composer/mention/simple_mention_text_field.h"
+#include "app/composer/composer_snack.h"
+#include "app/composer/composer_text_section.h"
+#include "app/composer/draft_close_dialog.h"
 #include "app/core/app_theme.h"
-#include "app/core/error_utils.h"
-#include "app/media/upload_progress_bar.h"
-#include "platform/device/link_details_reader.h"
-#include "platform/media/media_picker.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/confirm.h"
-#include "platform/ui/dialog.h"
 #include "platform/ui/icons.h"
-#include "platform/ui/snack_bar.h"
 #include "platform/ui/spawn.h"
 #include "platform/ui/theme_data.h"
 
@@ -26,12 +22,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPlainTextDocumentLayout>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,103 +31,60 @@ using namespace Qt::StringLiterals;
 
 namespace halvio {
 
-namespace {
-
-constexpr QRgb kSnackSuccess = 0xFF2E7D32;
-constexpr QRgb kSnackFailure = 0xFFC62828;
-constexpr QRgb kSnackRefusal = 0xFFEF6C00;
-
-// A white rounded chip with an icon, a text and a small "x".
-QWidget* composerChip(const QString& objectName, const QString& icon, QLabel** label,
-                      QToolButton** clear) {
-    auto* chip = new QWidget;
-    chip->setObjectName(objectName);
-    chip->setAttribute(Qt::WA_StyledBackground);
-    chip->setStyleSheet(u"#%1{background:%2;border-radius:14px;border:1px solid %3;}"_s.arg(
-        objectName, AppTheme::css(ThemeData::of(chip).colors.card),
-        AppTheme::css(chip, u"placeholderFill"_s)));
-    auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(8, 2, 4, 2);
-    auto* glyph = new QLabel;
-    glyph->setPixmap(Icons::pixmap(icon, QColor(0xE91E63), 18));
-    row->addWidget(glyph);
-    *label = new QLabel;
-    (*label)->setStyleSheet(u"color:%1;font-weight:600;"_s.arg(
-        AppTheme::css(ThemeData::of(*label).colors.textPrimary)));
-    row->addWidget(*label);
-    *clear = new QToolButton;
-    (*clear)->setObjectName(objectName + u"Clear"_s);
-    (*clear)->setIcon(Icons::icon(u"close"_s, QColor(0x616161), 14));
-    (*clear)->setAutoRaise(true);
-    row->addWidget(*clear);
-    chip->hide();
-    return chip;
-}
-
-QPlainTextEdit* composerField(QTextDocument* document, const QString& objectName) {
-    auto* field = new QPlainTextEdit;
-    field->setObjectName(objectName);
-    field->setDocument(document);
-    field->setPlaceholderText(u"ما الذي تريد مشاركته؟"_s);
-    field->setFrameShape(QFrame::NoFrame);
-    return field;
-}
-
-} // namespace
-
 NewPostSheet::NewPostSheet(std::function<void()> onPosted, ComposerServices services,
                            QWidget* parent)
     : QWidget(parent)
     , m_onPosted(std::move(onPosted))
     , m_services(std::move(services))
-    , m_draft(*m_services.box, m_services.userId ? m_services.userId() : QString())
-    , m_text(new QTextDocument(this)) {
+    , m_textSection(new ComposerTextSection({m_services.box,
+                                             m_services.userId ? m_services.userId() : QString(),
+                                             m_services.mentionSearch}))
+    , m_attachments(new ComposerAttachmentsSection({m_services.picker, m_services.linkReader}))
+    , m_audience(new ComposerAudienceSection(
+          {m_textSection, m_services.userName, m_services.mutualFollowers, m_services.pickFeeling}))
+    , m_publishing(
+          new ComposerPublishSection({m_services.posts, m_services.media, m_services.uploads}))
+    , m_instantPosts(
+          new ComposerInstantPosts({m_services, m_publishing, m_audience, m_onPosted}, this)) {
     setObjectName(u"newPostSheet"_s);
-    m_text->setDocumentLayout(new QPlainTextDocumentLayout(m_text));
-    m_text->setPlainText(m_draft.text());
-    // Every change goes to the draft at once: nothing typed is lost.
-    connect(m_text, &QTextDocument::contentsChanged, this,
-            [this] { m_draft.setText(m_text->toPlainText()); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 12);
     layout->setSpacing(8);
     buildHeader(layout);
 
-    m_uploadBar = new UploadProgressBar(0, QString(), QString(), [this] { hideUploadBar(); });
-    m_uploadBar->setObjectName(u"composerUploadBar"_s);
-    m_uploadBar->hide();
-    layout->addWidget(m_uploadBar);
+    layout->addWidget(m_publishing);
 
-    buildTextArea(layout);
+    layout->addWidget(m_textSection);
 
     m_tools = new ComposerTools;
     m_tools->setObjectName(u"composerTools"_s);
     connect(m_tools, &ComposerTools::triggered, this, &NewPostSheet::onTool);
     connect(m_tools, &ComposerTools::longPressed, this, [this](ComposerTools::Tool tool) {
         if (tool == ComposerTools::Tool::Color)
-            _togglePalette();
+            m_textSection->_togglePalette();
     });
     layout->addWidget(m_tools);
 
-    buildChips(layout);
+    layout->addWidget(m_audience);
 
-    m_attachments = new ComposerAttachments;
-    connect(m_attachments, &ComposerAttachments::videoRemoved, this, &NewPostSheet::_removeVideo);
-    connect(m_attachments, &ComposerAttachments::sliderRemoved, this, &NewPostSheet::_removeSlider);
+    connect(m_attachments, &ComposerAttachmentsSection::beforeAfterChanged, m_tools,
+            &ComposerTools::setBeforeAfter);
+    connect(m_attachments, &ComposerAttachmentsSection::previewsChanged, this,
+            [this] { adjustSize(); });
     layout->addWidget(m_attachments);
     layout->addStretch(1);
 
-    refreshText();
-    refreshPalette();
+    connect(m_publishing, &ComposerPublishSection::postingChanged, this,
+            &NewPostSheet::refreshPosting);
+    connect(m_publishing, &ComposerPublishSection::publishStarted, this,
+            &NewPostSheet::publishStarted);
+    connect(m_instantPosts, &ComposerInstantPosts::toolPublishFinished, this,
+            &NewPostSheet::toolPublishFinished);
     refreshPosting();
-    refreshChips();
 }
 
-NewPostSheet::~NewPostSheet() {
-    // The document empties itself as it goes; that is not an edit of the draft.
-    disconnect(m_text, nullptr, this, nullptr);
-}
+NewPostSheet::~NewPostSheet() = default;
 
 void NewPostSheet::buildHeader(QLayout* layout) {
     auto* handle = new QWidget;
@@ -165,15 +114,9 @@ void NewPostSheet::buildHeader(QLayout* layout) {
     tf.setPixelSize(18);
     title->setFont(tf);
     middle->addWidget(title);
-    m_anonymous = new QCheckBox(u"نشر كمجهول"_s);
-    m_anonymous->setObjectName(u"anonymousToggle"_s);
-    connect(m_anonymous, &QCheckBox::toggled, this, [this](bool on) {
-        m_isAnonymous = on;
-        applyAnonymousToText(on);
-    });
     auto* anonRow = new QHBoxLayout;
     anonRow->addStretch(1);
-    anonRow->addWidget(m_anonymous);
+    anonRow->addWidget(m_audience->anonymousToggle());
     anonRow->addStretch(1);
     middle->addLayout(anonRow);
     header->addLayout(middle, 1);
@@ -191,103 +134,34 @@ void NewPostSheet::buildHeader(QLayout* layout) {
     static_cast<QVBoxLayout*>(layout)->addLayout(header);
 }
 
-void NewPostSheet::buildTextArea(QLayout* layout) {
-    m_textStack = new QStackedWidget;
-    m_plainField = new SimpleMentionTextField(m_text, u"ما الذي تريد مشاركته؟"_s, 4, {},
-                                              m_services.mentionSearch);
-    m_plainField->setObjectName(u"composerTextField"_s);
-    // About four lines before it scrolls.
-    m_plainField->setFixedHeight(m_plainField->fontMetrics().lineSpacing() * 4 + 16);
-    m_textStack->addWidget(m_plainField);
-
-    m_backgroundBox = new QWidget;
-    m_backgroundBox->setObjectName(u"composerBackgroundBox"_s);
-    m_backgroundBox->setAttribute(Qt::WA_StyledBackground);
-    m_backgroundBox->setMinimumHeight(160);
-    m_backgroundBox->setMaximumHeight(400);
-    auto* boxLayout = new QVBoxLayout(m_backgroundBox);
-    boxLayout->setContentsMargins(16, 16, 16, 16);
-    m_backgroundField = composerField(m_text, u"composerBackgroundField"_s);
-    m_backgroundField->setAttribute(Qt::WA_TranslucentBackground);
-    boxLayout->addWidget(m_backgroundField);
-    m_textStack->addWidget(m_backgroundBox);
-    layout->addWidget(m_textStack);
-
-    m_palette = new ColorPaletteRows;
-    connect(m_palette, &ColorPaletteRows::solidChosen, this, &NewPostSheet::_applySolidBackground);
-    connect(m_palette, &ColorPaletteRows::gradientChosen, this,
-            &NewPostSheet::_applyGradientBackground);
-    layout->addWidget(m_palette);
-}
-
-void NewPostSheet::buildChips(QLayout* layout) {
-    QToolButton* clearFeeling = nullptr;
-    QToolButton* clearMentions = nullptr;
-    m_feelingChip =
-        composerChip(u"feelingChip"_s, u"sentiment_satisfied"_s, &m_feelingLabel, &clearFeeling);
-    m_mentionChip =
-        composerChip(u"mentionChip"_s, u"alternate_email"_s, &m_mentionLabel, &clearMentions);
-    connect(clearFeeling, &QToolButton::clicked, this,
-            [this] { _setFeeling(std::nullopt, QString(), QString()); });
-    connect(clearMentions, &QToolButton::clicked, this, [this] { _setMentionedUserIds({}); });
-    auto* row = new QHBoxLayout;
-    row->addWidget(m_feelingChip);
-    row->addWidget(m_mentionChip);
-    row->addStretch(1);
-    static_cast<QVBoxLayout*>(layout)->addLayout(row);
-}
-
 QString NewPostSheet::text() const {
-    return m_text->toPlainText();
+    return m_textSection->text();
 }
 
 void NewPostSheet::setText(const QString& text) {
-    m_text->setPlainText(text);
-}
-
-void NewPostSheet::setAnonymous(bool anonymous) {
-    m_anonymous->setChecked(anonymous);
-}
-
-QPlainTextEdit* NewPostSheet::activeTextField() const {
-    return m_selectedColor ? m_backgroundField : m_plainField;
-}
-
-QColor NewPostSheet::_chooseTextColor(const QColor& background) {
-    return ComposerRules::chooseTextColor(background);
-}
-
-void NewPostSheet::notify(const QString& text, QRgb color) {
-    SnackBarOptions options;
-    options.background = QColor::fromRgba(color);
-    options.textColor = Qt::white;
-    showSnackBar(this, text, options);
-}
-
-void NewPostSheet::unavailable() {
-    notify(u"هذه الأداة غير متاحة بعد"_s, kSnackRefusal);
+    m_textSection->setText(text);
 }
 
 void NewPostSheet::onTool(ComposerTools::Tool tool) {
     using T = ComposerTools::Tool;
     switch (tool) {
     case T::Image:
-        spawn(_pickImage(), u"composer image pick"_s);
+        spawn(m_attachments->_pickImage(), u"composer image pick"_s);
         break;
     case T::BeforeAfter:
-        spawn(_toggleBeforeAfter(), u"composer before/after"_s);
+        spawn(m_attachments->_toggleBeforeAfter(), u"composer before/after"_s);
         break;
     case T::Video:
-        spawn(_pickVideo(), u"composer video pick"_s);
+        spawn(m_attachments->_pickVideo(), u"composer video pick"_s);
         break;
     case T::Audio:
-        spawn(_pickAudio(), u"composer audio pick"_s);
+        spawn(m_attachments->_pickAudio(), u"composer audio pick"_s);
         break;
     case T::Link:
-        spawn(_addLink(), u"composer link"_s);
+        spawn(m_attachments->_addLink(), u"composer link"_s);
         break;
     case T::Slider:
-        spawn(_pickSliderImages(), u"composer slider pick"_s);
+        spawn(m_attachments->_pickSliderImages(), u"composer slider pick"_s);
         break;
     case T::Color:
         spawn(_showBackgroundPicker(), u"composer background"_s);
@@ -296,22 +170,22 @@ void NewPostSheet::onTool(ComposerTools::Tool tool) {
         spawn(openArticle(), u"composer article"_s);
         break;
     case T::Voice:
-        spawn(_recordAndSendVoice(), u"composer voice post"_s);
+        spawn(m_instantPosts->_recordAndSendVoice(), u"composer voice post"_s);
         break;
     case T::Feeling:
-        spawn(_openReactionPicker(), u"composer feeling"_s);
+        spawn(m_audience->_openReactionPicker(), u"composer feeling"_s);
         break;
     case T::Mention:
-        spawn(_openMentionPicker(), u"composer mentions"_s);
+        spawn(m_audience->_openMentionPicker(), u"composer mentions"_s);
         break;
     case T::Sticker:
-        spawn(_openStickerPickerAndPost(), u"composer sticker post"_s);
+        spawn(m_instantPosts->_openStickerPickerAndPost(), u"composer sticker post"_s);
         break;
     case T::Live:
-        _startLiveStream();
+        m_instantPosts->_startLiveStream();
         break;
     case T::Story:
-        spawn(_shareStory(), u"composer story"_s);
+        spawn(m_instantPosts->_shareStory(), u"composer story"_s);
         break;
     }
 }
@@ -319,56 +193,26 @@ void NewPostSheet::onTool(ComposerTools::Tool tool) {
 // --- closing -----------------------------------------------------------------------------
 
 QCoro::Task<bool> NewPostSheet::_onCloseRequested() {
-    if (m_isPosting) {
+    if (m_publishing->_isPosting()) {
         // The publish needs the sheet's answer; it closes itself when the post is out.
-        notify(u"جارٍ نشر المنشور، انتظر حتى يكتمل"_s, kSnackRefusal);
+        ComposerSnack::show(this, u"جارٍ نشر المنشور، انتظر حتى يكتمل"_s, ComposerSnack::kRefusal);
         co_return false;
     }
-    if (!ComposerRules::needsCloseDialog(text(), !m_selectedMedia.isEmpty(), m_linkUrl.has_value(),
-                                         m_bgColorHex.has_value()))
+    if (!ComposerRules::needsCloseDialog(text(), !m_attachments->_selectedMedia().isEmpty(),
+                                         m_attachments->_linkUrl().has_value(),
+                                         m_textSection->_bgColorHex().has_value()))
         co_return true;
 
-    auto* content = new QWidget;
-    content->setObjectName(u"draftCloseDialog"_s);
-    auto* layout = new QVBoxLayout(content);
-    auto* icon = new QLabel;
-    icon->setPixmap(Icons::pixmap(u"edit_note"_s, QColor(0x1565C0), 48));
-    icon->setAlignment(Qt::AlignCenter);
-    layout->addWidget(icon);
-    auto* title = new QLabel(u"هل تريد إكمال منشورك لاحقاً؟"_s);
-    title->setAlignment(Qt::AlignCenter);
-    QFont tf = title->font();
-    tf.setBold(true);
-    title->setFont(tf);
-    layout->addWidget(title);
-    auto* line = new QLabel(u"لديك محتوى غير محفوظ"_s);
-    line->setAlignment(Qt::AlignCenter);
-    layout->addWidget(line);
-    const QList<std::pair<QString, QString>> choices{
-        {u"حفظ كمسودة"_s, u"save"_s},
-        {u"تجاهل المنشور"_s, u"discard"_s},
-        {u"متابعة التحرير"_s, u"cancel"_s},
-    };
-    for (const auto& [label, value] : choices) {
-        auto* b = new QPushButton(label);
-        b->setObjectName(u"draft_"_s + value);
-        const QString result = value;
-        connect(b, &QPushButton::clicked, content,
-                [content, result] { closeSheet(content, result); });
-        layout->addWidget(b);
-    }
-    DialogOptions options;
-    options.dismissible = false;
     QPointer self{this};
-    const PageResult shown = showDialog(this, content, options);
+    const PageResult shown = DraftCloseDialog::ask(this);
     const QVariant answer = co_await shown;
     if (!self)
         co_return false;
     const QString choice = answer.toString();
     if (choice == u"save") {
-        m_draft.save(text(), m_bgColorHex);
+        m_textSection->saveDraft();
     } else if (choice == u"discard") {
-        m_draft.discard();
+        m_textSection->discardDraft();
     } else {
         co_return false;
     }
@@ -404,60 +248,29 @@ void NewPostSheet::paintEvent(QPaintEvent* event) {
 
 ComposerPost NewPostSheet::currentPost() const {
     ComposerPost post;
-    post.text = text().trimmed();
-    post.media = m_selectedMedia;
-    post.mediaType = m_selectedMedia.isEmpty() ? std::nullopt : m_mediaType;
-    post.sliderImages = m_sliderImages;
-    post.isSlider = m_isSlider;
-    post.linkUrl = m_linkUrl;
-    post.linkMeta = m_linkMeta;
-    post.bgColorHex = m_bgColorHex;
-    post.gradient = m_selectedGradient;
-    post.isBeforeAfter = m_isBeforeAfter;
-    post.isAnonymous = m_isAnonymous;
-    if (m_isAnonymous)
-        post.text = ComposerRules::replaceFeelingSubject(post.text, feelingSubject(),
-                                                         ComposerRules::anonymousSubject());
-    post.feelingId = m_selectedFeeling;
-    post.feelingText = m_feelingText.isEmpty() ? m_feelingTitle : m_feelingText;
-    post.mentionedUserIds = m_mentionedUserIds;
+    m_textSection->fillPost(post);
+    m_attachments->fillPost(post);
+    m_audience->fillPost(post);
     return post;
 }
 
 QCoro::Task<> NewPostSheet::_submit() {
-    if (m_isPosting)
+    if (m_publishing->_isPosting())
         co_return;
     const std::optional<QString> refusal = ComposerRules::validate(
-        text(), !m_selectedMedia.isEmpty(), m_linkUrl.has_value(), m_bgColorHex.has_value());
+        text(), !m_attachments->_selectedMedia().isEmpty(), m_attachments->_linkUrl().has_value(),
+        m_textSection->_bgColorHex().has_value());
     if (refusal) {
-        notify(*refusal, kSnackRefusal);
+        ComposerSnack::show(this, *refusal, ComposerSnack::kRefusal);
         co_return;
     }
-    m_isPosting = true;
-    refreshPosting();
-
-    auto* job = new ComposerPublisher({m_services.posts, m_services.media, m_services.uploads},
-                                      currentPost());
-    connect(job, &ComposerPublisher::progressed, this,
-            [this](double fraction, const QString& name, const QString& kind) {
-                m_isUploading = true;
-                m_uploadProgress = fraction;
-                m_uploadFileName = name;
-                m_uploadFileType = kind;
-                m_uploadBar->setFileName(name);
-                m_uploadBar->setFileType(kind);
-                m_uploadBar->setProgress(fraction);
-                m_uploadBar->show();
-            });
-    connect(job, &ComposerPublisher::uploadsFinished, this, [this] { hideUploadBar(); });
-    const OneShot<QString> done = job->done();
-    Q_EMIT publishStarted(job);
-    job->start();
+    m_publishing->setPosting(true);
+    const OneShot<QString> done = m_publishing->publish(currentPost());
 
     // What the end of the publish needs, kept apart from the sheet, which may be gone by then.
     QPointer self{this};
     QPointer<QWidget> window = this->window();
-    ComposerDraft draft = m_draft;
+    ComposerDraft draft = m_textSection->draft();
     const std::function<void()> onPosted = m_onPosted;
     const ComposerServices services = m_services;
     QString postId;
@@ -471,9 +284,9 @@ QCoro::Task<> NewPostSheet::_submit() {
         if (services.playErrorSound)
             services.playErrorSound();
         if (self) {
-            notify(ComposerPublisher::failureText(failure), kSnackFailure);
-            m_isPosting = false;
-            refreshPosting();
+            ComposerSnack::show(this, ComposerPublisher::failureText(failure),
+                                ComposerSnack::kFailure);
+            m_publishing->setPosting(false);
             Q_EMIT publishFinished(QString());
         }
         co_return;
@@ -481,37 +294,26 @@ QCoro::Task<> NewPostSheet::_submit() {
     draft.setText(QString());
     if (!self)
         co_return;
-    m_isPosting = false;
-    refreshPosting();
+    m_publishing->setPosting(false);
     Q_EMIT publishFinished(postId);
     closeSheet(this, true);
     if (services.playSuccessSound)
         services.playSuccessSound();
-    if (window)
-        showSnackBar(
-            window, u"تم نشر المنشور"_s,
-            SnackBarOptions{.background = QColor::fromRgba(kSnackSuccess), .textColor = Qt::white});
+    ComposerSnack::show(window, u"تم نشر المنشور"_s, ComposerSnack::kSuccess);
     if (onPosted)
         onPosted();
 }
 
-void NewPostSheet::hideUploadBar() {
-    m_isUploading = false;
-    m_uploadProgress = 0;
-    m_uploadFileName.reset();
-    m_uploadFileType.reset();
-    m_uploadBar->hide();
-}
-
 void NewPostSheet::refreshPosting() {
-    m_publish->setEnabled(!m_isPosting);
-    m_publish->setText(m_isPosting ? u"…"_s : u"نشر"_s);
-    m_tools->setPublishing(m_isPosting);
+    const bool posting = m_publishing->_isPosting();
+    m_publish->setEnabled(!posting);
+    m_publish->setText(posting ? u"…"_s : u"نشر"_s);
+    m_tools->setPublishing(posting);
 }
 
 QCoro::Task<> NewPostSheet::openArticle() {
     if (!m_services.openArticleEditor) {
-        unavailable();
+        ComposerSnack::unavailable(this);
         co_return;
     }
     QPointer self{this};
@@ -526,63 +328,26 @@ QCoro::Task<> NewPostSheet::openArticle() {
 
 // --- backgrounds -------------------------------------------------------------------------
 
-void NewPostSheet::_applySolidBackground(const QColor& color) {
-    m_selectedColor = color;
-    m_bgColorHex = ComposerRules::colorHex(color);
-    m_selectedGradient.reset();
-    refreshText();
-    refreshPalette();
-}
-
-void NewPostSheet::_applyGradientBackground(const QList<QColor>& colors) {
-    m_selectedGradient = colors;
-    m_selectedColor.reset();
-    m_bgColorHex.reset();
-    refreshText();
-    refreshPalette();
-}
-
-void NewPostSheet::_clearColorSelection() {
-    m_selectedColor.reset();
-    m_selectedGradient.reset();
-    m_bgColorHex.reset();
-    m_showColorPalette = false;
-    refreshText();
-    refreshPalette();
-}
-
-void NewPostSheet::_togglePalette() {
-    m_showColorPalette = !m_showColorPalette;
-    if (!m_showColorPalette) {
-        _clearColorSelection();
-        return;
-    }
-    if (!m_selectedColor && !m_selectedGradient)
-        _applySolidBackground(ComposerRules::solidColors().first());
-    refreshPalette();
-}
-
 QCoro::Task<> NewPostSheet::_showBackgroundPicker() {
-    const std::optional<QColor> colorBefore = m_selectedColor;
-    const std::optional<QList<QColor>> gradientBefore = m_selectedGradient;
-    BackgroundPicker::State state{text(), m_selectedColor, m_fontFamily, m_fontWeight};
+    ComposerTextSection* textSection = m_textSection;
+    const std::optional<QColor> colorBefore = textSection->_selectedColor();
+    const std::optional<QList<QColor>> gradientBefore = textSection->_selectedGradient();
+    BackgroundPicker::State state{text(), colorBefore, textSection->_fontFamily(),
+                                  textSection->_fontWeight()};
     QPointer self{this};
+    QPointer<ComposerTextSection> section{textSection};
     BackgroundPicker::Callbacks callbacks{
-        [self](const QColor& c) {
-            if (self)
-                self->_applySolidBackground(c);
+        [section](const QColor& c) {
+            if (section)
+                section->_applySolidBackground(c);
         },
-        [self](const QString& family) {
-            if (self) {
-                self->m_fontFamily = family;
-                self->refreshText();
-            }
+        [section](const QString& family) {
+            if (section)
+                section->setFontFamily(family);
         },
-        [self](int weight) {
-            if (self) {
-                self->m_fontWeight = weight;
-                self->refreshText();
-            }
+        [section](int weight) {
+            if (section)
+                section->setFontWeight(weight);
         },
     };
     BottomSheetOptions options;
@@ -592,9 +357,9 @@ QCoro::Task<> NewPostSheet::_showBackgroundPicker() {
     if (!self || !result.toBool())
         co_return;
     // Without a chosen colour the post stays as it was: nothing attached is removed.
-    if (!m_selectedColor)
+    if (!textSection->_selectedColor())
         co_return;
-    if (!m_selectedMedia.isEmpty() || m_linkUrl) {
+    if (!m_attachments->_selectedMedia().isEmpty() || m_attachments->_linkUrl()) {
         ConfirmOptions ask;
         ask.title = u"إزالة المرفقات؟"_s;
         ask.message =
@@ -609,253 +374,15 @@ QCoro::Task<> NewPostSheet::_showBackgroundPicker() {
         if (!remove) {
             // Back to the background from before the picker; the attachments stay.
             if (gradientBefore)
-                _applyGradientBackground(*gradientBefore);
+                textSection->_applyGradientBackground(*gradientBefore);
             else if (colorBefore)
-                _applySolidBackground(*colorBefore);
+                textSection->_applySolidBackground(*colorBefore);
             else
-                _clearColorSelection();
+                textSection->_clearColorSelection();
             co_return;
         }
     }
-    m_selectedMedia.clear();
-    m_mediaType = PostType::Text;
-    m_linkUrl.reset();
-    m_linkMeta.reset();
-    m_linkLabel.reset();
-    m_linkFetches.invalidate();
-    refreshAttachments();
-}
-
-void NewPostSheet::refreshText() {
-    const bool box = m_selectedColor.has_value();
-    QPlainTextEdit* before = static_cast<QPlainTextEdit*>(
-        m_textStack->currentWidget() == m_plainField ? m_plainField : m_backgroundField);
-    const int cursor = before->textCursor().position();
-    m_textStack->setCurrentIndex(box ? 1 : 0);
-    m_textStack->setFixedHeight(box ? 200 : m_plainField->height());
-    if (box) {
-        const QColor textColor = ComposerRules::chooseTextColor(*m_selectedColor);
-        m_backgroundBox->setStyleSheet(
-            u"#composerBackgroundBox{background:%1;border-radius:12px;}"_s.arg(
-                m_selectedColor->name()));
-        QFont font = m_backgroundField->font();
-        if (!m_fontFamily.isEmpty())
-            font.setFamily(ComposerRules::installedFamily(m_fontFamily));
-        else
-            font.setFamily(this->font().family());
-        font.setPixelSize(20);
-        font.setWeight(QFont::Weight(m_fontWeight));
-        m_backgroundField->setFont(font);
-        QPalette pal = m_backgroundField->palette();
-        pal.setColor(QPalette::Text, textColor);
-        pal.setColor(QPalette::PlaceholderText, textColor);
-        pal.setColor(QPalette::Base, Qt::transparent);
-        m_backgroundField->setPalette(pal);
-        m_backgroundField->setStyleSheet(u"QPlainTextEdit{background:transparent;color:%1;}"_s.arg(
-            textColor.name(QColor::HexArgb)));
-        QTextOption option = m_text->defaultTextOption();
-        option.setAlignment(Qt::AlignCenter);
-        m_text->setDefaultTextOption(option);
-    } else {
-        QTextOption option = m_text->defaultTextOption();
-        option.setAlignment(Qt::AlignLeading);
-        m_text->setDefaultTextOption(option);
-    }
-    QPlainTextEdit* after = activeTextField();
-    if (after != before) {
-        QTextCursor c = after->textCursor();
-        c.setPosition(qMin(cursor, m_text->characterCount() - 1));
-        after->setTextCursor(c);
-    }
-}
-
-void NewPostSheet::refreshPalette() {
-    m_palette->setVisible(m_showColorPalette);
-    m_palette->setSelection(m_selectedColor, m_selectedGradient);
-}
-
-// --- attachments -------------------------------------------------------------------------
-
-QCoro::Task<> NewPostSheet::_pickImage() {
-    QPointer self{this};
-    media::MediaPicker* picker = m_services.picker;
-    QStringList picked;
-    try {
-        picked = co_await picker->pickFiles(this, media::MediaPicker::Kind::Image);
-    } catch (const std::exception& e) {
-        qCDebug(lcComposer) << "image picker failed:" << ErrorUtils::errorText(e);
-    }
-    if (!self || picked.isEmpty())
-        co_return;
-    if (m_isBeforeAfter) {
-        m_selectedMedia = picked.mid(0, 2);
-        m_mediaType = PostType::Image;
-        if (picked.size() > 2)
-            notify(u"تم اقتطاع التحديد إلى أول صورتين لوضع قبل / بعد"_s, kSnackRefusal);
-    } else {
-        m_selectedMedia = picked.mid(0, ComposerRules::kMaxImages);
-        m_mediaType = PostType::Image;
-    }
-    refreshAttachments();
-}
-
-QCoro::Task<> NewPostSheet::_toggleBeforeAfter() {
-    QPointer self{this};
-    m_isBeforeAfter = !m_isBeforeAfter;
-    if (m_isBeforeAfter && m_selectedMedia.size() > 2)
-        m_selectedMedia = m_selectedMedia.mid(0, 2);
-    m_tools->setBeforeAfter(m_isBeforeAfter);
-    refreshAttachments();
-    if (m_isBeforeAfter && m_selectedMedia.isEmpty())
-        co_await _pickImage();
-    if (!self)
-        co_return;
-    notify(m_isBeforeAfter ? u"وضع قبل/بعد مُفعل — اختر صورتين: قبل وبعد"_s : u"وضع قبل/بعد مُعطّل"_s,
-           kSnackRefusal);
-}
-
-QCoro::Task<> NewPostSheet::_pickVideo() {
-    co_await _pickSingleMedia(media::MediaPicker::Kind::Video, PostType::Video);
-}
-
-QCoro::Task<> NewPostSheet::_pickAudio() {
-    co_await _pickSingleMedia(media::MediaPicker::Kind::Audio, PostType::Audio);
-}
-
-// One file of one kind replaces whatever media was attached.
-QCoro::Task<> NewPostSheet::_pickSingleMedia(media::MediaPicker::Kind kind, PostType type) {
-    QPointer self{this};
-    media::MediaPicker* picker = m_services.picker;
-    std::optional<QString> picked;
-    try {
-        picked = co_await picker->pickFile(this, kind);
-    } catch (const std::exception& e) {
-        qCDebug(lcComposer) << "media picker failed:" << ErrorUtils::errorText(e);
-    }
-    if (!self || !picked)
-        co_return;
-    m_selectedMedia = {*picked};
-    m_mediaType = type;
-    refreshAttachments();
-}
-
-QCoro::Task<> NewPostSheet::_pickSliderImages() {
-    QPointer self{this};
-    media::MediaPicker* picker = m_services.picker;
-    QStringList picked;
-    try {
-        picked = co_await picker->pickFiles(this, media::MediaPicker::Kind::Image);
-    } catch (const std::exception& e) {
-        if (self)
-            notify(u"خطأ في اختيار صور السلايدر: "_s + ErrorUtils::errorText(e), kSnackFailure);
-        co_return;
-    }
-    if (!self || picked.isEmpty())
-        co_return;
-    QStringList images;
-    for (const QString& path : picked)
-        if (ComposerRules::isSliderImage(path))
-            images.append(path);
-    if (images.isEmpty()) {
-        notify(u"يرجى اختيار صور فقط (بدون فيديوهات)"_s, kSnackRefusal);
-        co_return;
-    }
-    if (images.size() < 2) {
-        notify(u"يرجى اختيار 2-10 صور على الأقل"_s, kSnackRefusal);
-        co_return;
-    }
-    m_sliderImages = images.mid(0, ComposerRules::kMaxSliderImages);
-    m_isSlider = true;
-    refreshAttachments();
-    if (images.size() > ComposerRules::kMaxSliderImages)
-        notify(u"تم تحديد أول 10 صور"_s, kSnackRefusal);
-}
-
-QCoro::Task<std::optional<QStringList>> NewPostSheet::_showLinkComposer() {
-    auto* content =
-        new LinkComposerSheet(m_linkLabel.value_or(QString()), m_linkUrl.value_or(QString()));
-    const PageResult shown = showBottomSheet(this, content);
-    const QVariant result = co_await shown;
-    const QStringList pair = result.toStringList();
-    if (pair.size() != 2)
-        co_return std::nullopt;
-    co_return pair;
-}
-
-QCoro::Task<> NewPostSheet::_addLink() {
-    QPointer self{this};
-    const std::optional<QStringList> result = co_await _showLinkComposer();
-    if (!self || !result)
-        co_return;
-    const QString url = result->at(0);
-    const QString label = result->at(1);
-    m_linkUrl = url;
-    m_linkLabel = label;
-    m_linkMeta.reset();
-    refreshAttachments();
-
-    // Only the answer for the link shown now is kept.
-    const Generation::Ticket ticket = m_linkFetches.next();
-    QJsonObject meta{{u"label"_s, label}};
-    LinkDetailsReader* reader = m_services.linkReader;
-    if (reader) {
-        try {
-            const QUrl address(url);
-            const LinkDetails details = co_await reader->read(address);
-            const auto put = [&meta](const QString& key, const std::optional<QString>& value) {
-                meta.insert(key, value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null));
-            };
-            put(u"title"_s, details.title);
-            put(u"description"_s, details.description);
-            put(u"image"_s, details.image);
-        } catch (const std::exception& e) {
-            qCDebug(lcComposer) << "link details not read:" << ErrorUtils::errorText(e);
-        }
-    }
-    if (!self || !ticket.isCurrent() || m_linkUrl != url)
-        co_return;
-    m_linkMeta = meta;
-    refreshAttachments();
-}
-
-void NewPostSheet::_removeVideo() {
-    m_selectedMedia.clear();
-    m_mediaType = PostType::Text;
-    refreshAttachments();
-}
-
-void NewPostSheet::_removeSlider() {
-    m_sliderImages.clear();
-    m_isSlider = false;
-    refreshAttachments();
-}
-
-void NewPostSheet::refreshAttachments() {
-    m_attachments->setMedia(m_selectedMedia, m_mediaType);
-    m_attachments->setSlider(m_sliderImages, m_isSlider);
-    m_attachments->setLink(m_linkUrl, m_linkMeta, m_linkLabel);
-    adjustSize();
-}
-
-// --- feeling and mentions ----------------------------------------------------------------
-
-void NewPostSheet::_setFeeling(std::optional<int> id, const QString& title, const QString& label) {
-    m_selectedFeeling = id;
-    m_feelingTitle = id ? title : QString();
-    m_feelingText = id ? label : QString();
-    refreshChips();
-}
-
-void NewPostSheet::_setMentionedUserIds(const QStringList& ids) {
-    m_mentionedUserIds = ids;
-    refreshChips();
-}
-
-void NewPostSheet::refreshChips() {
-    m_feelingChip->setVisible(m_selectedFeeling.has_value());
-    m_feelingLabel->setText(m_feelingTitle);
-    m_mentionChip->setVisible(!m_mentionedUserIds.isEmpty());
-    m_mentionLabel->setText(u"ذكرت "_s + QString::number(m_mentionedUserIds.size()) + u" شخص"_s);
+    m_attachments->dropForBackground();
 }
 
 PageResult openNewPostSheet(QWidget* context, std::function<void()> onPosted,

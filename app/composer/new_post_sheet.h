@@ -1,41 +1,34 @@
 #pragma once
 
-#include "app/composer/composer_draft.h"
 #include "app/composer/composer_post.h"
 #include "app/composer/composer_services.h"
 #include "app/composer/composer_tools.h"
-#include "platform/async/generation.h"
-#include "platform/media/media_picker.h"
 #include "platform/ui/page_result.h"
 
-#include <QColor>
 #include <QCoroTask>
-#include <QJsonObject>
-#include <QStringList>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
-class QCheckBox;
-class QLabel;
-class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
-class QTextDocument;
 class QToolButton;
 
 namespace halvio {
 
-class ColorPaletteRows;
+class ComposerAttachmentsSection;
+class ComposerAudienceSection;
+class ComposerInstantPosts;
+class ComposerPublishSection;
 class ComposerPublisher;
-class ComposerAttachments;
-class UploadProgressBar;
+class ComposerTextSection;
 
 // The draft composer: a bottom sheet over the home feed that reopens the main draft, with its
 // tools, background, attachments and a publish into the home feed (under the user's name or
 // anonymously). The draft text is written on every change; the publish runs as a job of its
-// own and the sheet does not close while it runs.
+// own and the sheet does not close while it runs. The sheet is the header and the composition
+// of its sections: the text, the attachments, the author and mentions, the publish step and
+// the tools that publish at once; each owns its state.
 class NewPostSheet : public QWidget {
     Q_OBJECT
 public:
@@ -47,74 +40,23 @@ public:
     // gives false.
     QCoro::Task<bool> _onCloseRequested();
     QCoro::Task<> _submit();
-
-    // Tools.
-    QCoro::Task<> _pickImage();
-    QCoro::Task<> _toggleBeforeAfter();
-    QCoro::Task<> _pickVideo();
-    QCoro::Task<> _pickAudio();
-    QCoro::Task<> _pickSingleMedia(media::MediaPicker::Kind kind, PostType type);
-    QCoro::Task<> _pickSliderImages();
-    QCoro::Task<> _addLink();
-    // {address, label}, or none when the author left the sheet.
-    QCoro::Task<std::optional<QStringList>> _showLinkComposer();
+    // The background picker: a colour applied there drops the media and the link, after
+    // a warning.
     QCoro::Task<> _showBackgroundPicker();
-    void _togglePalette();
-    void _applySolidBackground(const QColor& color);
-    void _applyGradientBackground(const QList<QColor>& colors);
-    void _clearColorSelection();
-    void _removeVideo();
-    void _removeSlider();
-    void _setFeeling(std::optional<int> id, const QString& title, const QString& label);
-    void _setMentionedUserIds(const QStringList& ids);
-    // Pickers that fill the post, and tools that publish at once.
-    QCoro::Task<> _openMentionPicker();
-    QCoro::Task<> _openReactionPicker();
-    QCoro::Task<> _shareStory();
-    void _startLiveStream();
-    QCoro::Task<> _openStickerPickerAndPost();
-    QCoro::Task<> _recordAndSendVoice();
-    // "image", "video", or none when the kind sheet was left.
-    QCoro::Task<std::optional<QString>> _chooseStoryKind();
 
-    // State, for the screen and its tests.
-    QTextDocument* _textController() const { return m_text; }
     QString text() const;
     void setText(const QString& text);
-    const QStringList& _selectedMedia() const { return m_selectedMedia; }
-    std::optional<PostType> _mediaType() const { return m_mediaType; }
-    const QStringList& _sliderImages() const { return m_sliderImages; }
-    bool _isSlider() const { return m_isSlider; }
-    bool _isBeforeAfter() const { return m_isBeforeAfter; }
-    const std::optional<QString>& _linkUrl() const { return m_linkUrl; }
-    const std::optional<QString>& _linkLabel() const { return m_linkLabel; }
-    const std::optional<QJsonObject>& _linkMeta() const { return m_linkMeta; }
-    const std::optional<QString>& _bgColorHex() const { return m_bgColorHex; }
-    const std::optional<QColor>& _selectedColor() const { return m_selectedColor; }
-    const std::optional<QList<QColor>>& _selectedGradient() const { return m_selectedGradient; }
-    bool _showColorPalette() const { return m_showColorPalette; }
-    const QString& _fontFamily() const { return m_fontFamily; }
-    int _fontWeight() const { return m_fontWeight; }
-    bool _isPosting() const { return m_isPosting; }
-    bool _isUploading() const { return m_isUploading; }
-    double _uploadProgress() const { return m_uploadProgress; }
-    bool _isAnonymous() const { return m_isAnonymous; }
-    void setAnonymous(bool anonymous);
-    const QStringList& _mentionedUserIds() const { return m_mentionedUserIds; }
-    std::optional<int> _selectedFeeling() const { return m_selectedFeeling; }
-    const QString& _feelingText() const { return m_feelingText; }
-    bool _isRecording() const { return m_isRecording; }
-    bool _isUploadingStory() const { return m_isUploadingStory; }
-    double _storyUploadProgress() const { return m_storyUploadProgress; }
-    ComposerTools* tools() const { return m_tools; }
-    ComposerAttachments* attachments() const { return m_attachments; }
-    QPushButton* publishButton() const { return m_publish; }
-    // The field shown now: the plain one, or the one in the background box.
-    QPlainTextEdit* activeTextField() const;
-
-    static QColor _chooseTextColor(const QColor& background);
     // The content a publish would send now.
     ComposerPost currentPost() const;
+
+    // The parts, for the screen and its tests.
+    QPushButton* publishButton() const { return m_publish; }
+    ComposerTools* tools() const { return m_tools; }
+    ComposerTextSection* textSection() const { return m_textSection; }
+    ComposerAttachmentsSection* attachments() const { return m_attachments; }
+    ComposerAudienceSection* audience() const { return m_audience; }
+    ComposerPublishSection* publishing() const { return m_publishing; }
+    ComposerInstantPosts* instantPosts() const { return m_instantPosts; }
 
 Q_SIGNALS:
     void publishStarted(halvio::ComposerPublisher* job);
@@ -130,72 +72,24 @@ protected:
 
 private:
     void buildHeader(QLayout* layout);
-    void buildTextArea(QLayout* layout);
-    void buildChips(QLayout* layout);
     void onTool(ComposerTools::Tool tool);
     QCoro::Task<> requestClose();
     QCoro::Task<> openArticle();
-    void refreshText();
-    void refreshPalette();
     void refreshPosting();
-    void refreshChips();
-    void refreshAttachments();
-    void hideUploadBar();
-    void notify(const QString& text, QRgb color);
-    void applyAnonymousToText(bool anonymous);
-    QString feelingSubject() const;
-    QCoro::Task<QString> publishAtOnce(ComposerPost post);
-    void unavailable();
 
     std::function<void()> m_onPosted;
     ComposerServices m_services;
-    ComposerDraft m_draft;
-    Generation m_linkFetches;
-
-    QTextDocument* m_text;
-    QStringList m_selectedMedia;
-    std::optional<PostType> m_mediaType;
-    QStringList m_sliderImages;
-    bool m_isSlider = false;
-    std::optional<QString> m_linkUrl;
-    std::optional<QJsonObject> m_linkMeta;
-    std::optional<QString> m_linkLabel;
-    std::optional<QString> m_bgColorHex;
-    std::optional<QColor> m_selectedColor;
-    std::optional<QList<QColor>> m_selectedGradient;
-    bool m_showColorPalette = false;
-    bool m_isBeforeAfter = false;
-    QString m_fontFamily;
-    int m_fontWeight = 600;
-    bool m_isUploading = false;
-    double m_uploadProgress = 0;
-    std::optional<QString> m_uploadFileName;
-    std::optional<QString> m_uploadFileType;
-    std::optional<int> m_selectedFeeling;
-    QString m_feelingTitle;
-    QString m_feelingText;
-    bool m_isPosting = false;
-    bool m_isAnonymous = false;
-    QStringList m_mentionedUserIds;
-    bool m_isRecording = false;
-    bool m_isUploadingStory = false;
-    double m_storyUploadProgress = 0;
+    // The widget sections are built without a parent and join the sheet as the column is laid
+    // out, so that the focus chain follows the column as before.
+    ComposerTextSection* m_textSection;
+    ComposerAttachmentsSection* m_attachments;
+    ComposerAudienceSection* m_audience;
+    ComposerPublishSection* m_publishing;
+    ComposerInstantPosts* m_instantPosts;
 
     QToolButton* m_close = nullptr;
     QPushButton* m_publish = nullptr;
-    QCheckBox* m_anonymous = nullptr;
-    UploadProgressBar* m_uploadBar = nullptr;
-    QStackedWidget* m_textStack = nullptr;
-    QPlainTextEdit* m_plainField = nullptr;
-    QWidget* m_backgroundBox = nullptr;
-    QPlainTextEdit* m_backgroundField = nullptr;
-    ColorPaletteRows* m_palette = nullptr;
     ComposerTools* m_tools = nullptr;
-    QWidget* m_feelingChip = nullptr;
-    QLabel* m_feelingLabel = nullptr;
-    QWidget* m_mentionChip = nullptr;
-    QLabel* m_mentionLabel = nullptr;
-    ComposerAttachments* m_attachments = nullptr;
 };
 
 // Shows the draft composer as a bottom sheet over the window of `context`; `onPosted` runs

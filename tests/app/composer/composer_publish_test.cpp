@@ -93,27 +93,30 @@ private Q_SLOTS:
         const QString text = u"منشور من المسودة "_s + QUuid::createUuid().toString();
         open.sheet->setText(text + u"  \n"_s);
         if (kind == u"coloured") {
-            open.sheet->_applySolidBackground(QColor::fromRgba(0xFF4267B2));
+            open.sheet->textSection()->_applySolidBackground(QColor::fromRgba(0xFF4267B2));
         } else if (kind == u"gradient") {
-            open.sheet->_applyGradientBackground(ComposerRules::gradients().at(11));
+            open.sheet->textSection()->_applyGradientBackground(ComposerRules::gradients().at(11));
         } else if (kind == u"images") {
             rig.picker->queue = {{rig.picture(u"a.png"_s, Qt::red),
                                   rig.picture(u"b.jpg"_s, Qt::green),
                                   rig.picture(u"c.png"_s, Qt::blue)}};
-            halvio::spawn(open.sheet->_pickImage());
-            QVERIFY(waitFor([&] { return open.sheet->_selectedMedia().size() == 3; }));
+            halvio::spawn(open.sheet->attachments()->_pickImage());
+            QVERIFY(
+                waitFor([&] { return open.sheet->attachments()->_selectedMedia().size() == 3; }));
             QVERIFY(
                 halvio::test::addLinkThroughSheet(open, u"اقرأ المقال"_s, pages.url(u"article"_s)));
             QVERIFY(waitFor([&] {
-                return open.sheet->_linkMeta() &&
-                       open.sheet->_linkMeta()->value(u"title"_s).toString() == u"صفحة المقال";
+                return open.sheet->attachments()->_linkMeta() &&
+                       open.sheet->attachments()->_linkMeta()->value(u"title"_s).toString() ==
+                           u"صفحة المقال";
             }));
         } else if (kind == u"image") {
             rig.picker->queue = {{rig.picture(u"only.png"_s, Qt::red)}};
-            halvio::spawn(open.sheet->_pickImage());
-            QVERIFY(waitFor([&] { return open.sheet->_selectedMedia().size() == 1; }));
+            halvio::spawn(open.sheet->attachments()->_pickImage());
+            QVERIFY(
+                waitFor([&] { return open.sheet->attachments()->_selectedMedia().size() == 1; }));
         } else if (kind == u"anonymous") {
-            open.sheet->setAnonymous(true);
+            open.sheet->audience()->setAnonymous(true);
         }
 
         const QString postId = publish(open);
@@ -182,9 +185,9 @@ private Q_SLOTS:
                                       : rig.picture(u"b.webp"_s, Qt::green);
         rig.picker->queue = {
             {rig.picture(u"a.png"_s, Qt::red), second, rig.picture(u"c.jpeg"_s, Qt::blue)}};
-        halvio::spawn(open.sheet->_pickSliderImages());
-        QVERIFY(waitFor([&] { return open.sheet->_sliderImages().size() == 3; }));
-        QVERIFY(open.sheet->_isSlider());
+        halvio::spawn(open.sheet->attachments()->_pickSliderImages());
+        QVERIFY(waitFor([&] { return open.sheet->attachments()->_sliderImages().size() == 3; }));
+        QVERIFY(open.sheet->attachments()->_isSlider());
         QStringList stored;
         connect(open.sheet, &NewPostSheet::publishStarted, this,
                 [&stored](halvio::ComposerPublisher* job) {
@@ -233,8 +236,8 @@ private Q_SLOTS:
         rig.picker->queue = {{rig.picture(u"good.png"_s, Qt::red),
                               rig.file(u"broken.png"_s, QByteArray("this is not a picture")),
                               rig.picture(u"late.png"_s, Qt::blue)}};
-        halvio::spawn(open.sheet->_pickImage());
-        QVERIFY(waitFor([&] { return open.sheet->_selectedMedia().size() == 3; }));
+        halvio::spawn(open.sheet->attachments()->_pickImage());
+        QVERIFY(waitFor([&] { return open.sheet->attachments()->_selectedMedia().size() == 3; }));
 
         QStringList stored;
         connect(open.sheet, &NewPostSheet::publishStarted, this,
@@ -244,7 +247,7 @@ private Q_SLOTS:
                 });
         halvio::spawn(open.sheet->_submit());
         // Tools that publish at once wait for this one; the sheet does not close meanwhile.
-        QVERIFY(open.sheet->_isPosting());
+        QVERIFY(open.sheet->publishing()->_isPosting());
         QVERIFY(!open.sheet->publishButton()->isEnabled());
         QVERIFY(!open.sheet->tools()
                      ->toolButton(halvio::ComposerTools::Tool::Voice, true)
@@ -253,7 +256,7 @@ private Q_SLOTS:
         QVERIFY(close.ok() && !*close.value);
         halvio::hideCurrentSnackBar(open.window.get());
 
-        QVERIFY(waitFor([&] { return !open.sheet->_isPosting(); }, 30000));
+        QVERIFY(waitFor([&] { return !open.sheet->publishing()->_isPosting(); }, 30000));
         QVERIFY(!open.result.isDone());
         QCOMPARE(open.posted, 0);
         QVERIFY(waitFor([&] {

@@ -28,7 +28,7 @@ OpenComposer::OpenComposer(const ComposerServices& services, int width)
 bool addLinkThroughSheet(OpenComposer& open, const QString& label, const QString& url) {
     // An earlier link sheet may still be on its way out.
     const QList<LinkComposerSheet*> earlier = open.window->findChildren<LinkComposerSheet*>();
-    spawn(open.sheet->_addLink());
+    spawn(open.sheet->attachments()->_addLink());
     LinkComposerSheet* linkSheet = nullptr;
     if (!waitFor([&] {
             for (LinkComposerSheet* s : open.window->findChildren<LinkComposerSheet*>())
@@ -40,7 +40,7 @@ bool addLinkThroughSheet(OpenComposer& open, const QString& label, const QString
     linkSheet->labelField()->setText(label);
     linkSheet->urlField()->setText(url);
     linkSheet->save();
-    return waitFor([&] { return open.sheet->_linkUrl() == url; });
+    return waitFor([&] { return open.sheet->attachments()->_linkUrl() == url; });
 }
 
 } // namespace halvio::test

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "app/composer/composer_attachments_section.h"
+#include "app/composer/composer_audience_section.h"
+#include "app/composer/composer_instant_posts.h"
+#include "app/composer/composer_publish_section.h"
+#include "app/composer/composer_text_section.h"
 #include "app/composer/new_post_sheet.h"
 #include "tests/app/composer/composer_test_support.h"
 

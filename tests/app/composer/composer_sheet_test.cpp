@@ -127,12 +127,12 @@ private Q_SLOTS:
                                      local.rig->picture(u"2.png"_s, Qt::green),
                                      local.rig->picture(u"3.png"_s, Qt::blue)}};
         halvio::test::click(beforeAfter);
-        QVERIFY(waitFor([&] { return open.sheet->_selectedMedia().size() == 2; }));
-        QVERIFY(open.sheet->_isBeforeAfter());
+        QVERIFY(waitFor([&] { return open.sheet->attachments()->_selectedMedia().size() == 2; }));
+        QVERIFY(open.sheet->attachments()->_isBeforeAfter());
         QCOMPARE(beforeAfter->property("beforeAfterOn").toBool(), true);
         QCOMPARE(local.rig->picker->calls, 1);
         halvio::test::click(beforeAfter);
-        QVERIFY(waitFor([&] { return !open.sheet->_isBeforeAfter(); }));
+        QVERIFY(waitFor([&] { return !open.sheet->attachments()->_isBeforeAfter(); }));
         QCOMPARE(beforeAfter->property("beforeAfterOn").toBool(), false);
         QCOMPARE(local.rig->picker->calls, 1);
 
@@ -147,27 +147,32 @@ private Q_SLOTS:
         open.sheet->setText(u"نص يبقى"_s);
         QWidget* color = open.sheet->tools()->toolButton(ComposerTools::Tool::Color, true);
         QVERIFY(longPress(open.sheet->tools(), color));
-        QVERIFY(waitFor([&] { return open.sheet->_showColorPalette(); }));
-        QCOMPARE(open.sheet->_bgColorHex().value_or(QString()), u"#4267B2"_s);
-        QCOMPARE(open.sheet->activeTextField()->objectName(), u"composerBackgroundField"_s);
-        QVERIFY(open.sheet->activeTextField()->isVisible());
-        QCOMPARE(open.sheet->activeTextField()->palette().color(QPalette::Text), QColor(Qt::white));
+        QVERIFY(waitFor([&] { return open.sheet->textSection()->_showColorPalette(); }));
+        QCOMPARE(open.sheet->textSection()->_bgColorHex().value_or(QString()), u"#4267B2"_s);
+        QCOMPARE(open.sheet->textSection()->activeTextField()->objectName(),
+                 u"composerBackgroundField"_s);
+        QVERIFY(open.sheet->textSection()->activeTextField()->isVisible());
+        QCOMPARE(open.sheet->textSection()->activeTextField()->palette().color(QPalette::Text),
+                 QColor(Qt::white));
 
         // A gradient replaces the solid colour; a solid colour replaces the gradient.
         auto* rows = findByName<halvio::ColorPaletteRows>(open.sheet, u"composerPaletteRows"_s);
         QVERIFY(rows);
         QTest::mouseClick(rows->gradientSwatches().at(11), Qt::LeftButton);
-        QVERIFY(!open.sheet->_bgColorHex() && open.sheet->_selectedGradient());
+        QVERIFY(!open.sheet->textSection()->_bgColorHex() &&
+                open.sheet->textSection()->_selectedGradient());
         QVERIFY(rows->gradientSwatches().at(11)->isSelected());
         QVERIFY(!rows->solidSwatches().at(0)->isSelected());
         QTest::mouseClick(rows->solidSwatches().at(12), Qt::LeftButton);
-        QCOMPARE(open.sheet->_bgColorHex().value_or(QString()), u"#FFEB3B"_s);
-        QVERIFY(!open.sheet->_selectedGradient());
+        QCOMPARE(open.sheet->textSection()->_bgColorHex().value_or(QString()), u"#FFEB3B"_s);
+        QVERIFY(!open.sheet->textSection()->_selectedGradient());
 
         QVERIFY(longPress(open.sheet->tools(), color));
-        QVERIFY(waitFor([&] { return !open.sheet->_showColorPalette(); }));
-        QVERIFY(!open.sheet->_bgColorHex() && !open.sheet->_selectedColor());
-        QCOMPARE(open.sheet->activeTextField()->objectName(), u"composerTextField"_s);
+        QVERIFY(waitFor([&] { return !open.sheet->textSection()->_showColorPalette(); }));
+        QVERIFY(!open.sheet->textSection()->_bgColorHex() &&
+                !open.sheet->textSection()->_selectedColor());
+        QCOMPARE(open.sheet->textSection()->activeTextField()->objectName(),
+                 u"composerTextField"_s);
         QCOMPARE(open.sheet->text(), u"نص يبقى"_s);
     }
 
@@ -176,8 +181,8 @@ private Q_SLOTS:
         OpenComposer open(local.rig->services);
         QVERIFY(open.ready());
         local.rig->picker->queue = {{local.rig->picture(u"p.png"_s, Qt::red)}};
-        halvio::spawn(open.sheet->_pickImage());
-        QVERIFY(waitFor([&] { return open.sheet->_selectedMedia().size() == 1; }));
+        halvio::spawn(open.sheet->attachments()->_pickImage());
+        QVERIFY(waitFor([&] { return open.sheet->attachments()->_selectedMedia().size() == 1; }));
         QVERIFY(halvio::test::addLinkThroughSheet(open, u"رابط"_s, u"https://example.com/x"_s));
 
         const auto openPicker = [&]() -> halvio::BackgroundPicker* {
@@ -189,25 +194,28 @@ private Q_SLOTS:
         QVERIFY(picker);
         halvio::test::click(findByName(picker, u"backgroundApply"_s));
         QVERIFY(halvio::test::staysTrue(
-            [&] { return open.sheet->_selectedMedia().size() == 1 && open.sheet->_linkUrl(); },
+            [&] {
+                return open.sheet->attachments()->_selectedMedia().size() == 1 &&
+                       open.sheet->attachments()->_linkUrl();
+            },
             std::chrono::milliseconds(300)));
 
         // A colour chosen, then the warning declined: attachments stay, no background.
         picker = openPicker();
         QVERIFY(picker);
         QTest::mouseClick(picker->findChildren<halvio::ColorSwatch*>().at(3), Qt::LeftButton);
-        QCOMPARE(open.sheet->_bgColorHex().value_or(QString()), u"#673AB7"_s);
+        QCOMPARE(open.sheet->textSection()->_bgColorHex().value_or(QString()), u"#673AB7"_s);
         halvio::test::click(findByName(picker, u"family_Roboto"_s));
         halvio::test::click(findByName(picker, u"backgroundApply"_s));
         QWidget* cancel = newestShown(open.window.get(), u"backgroundRemoveCancel"_s);
         QVERIFY(cancel);
         const QPointer<QWidget> declined = cancel;
         halvio::test::click(cancel);
-        QVERIFY(waitFor([&] { return !open.sheet->_bgColorHex(); }));
+        QVERIFY(waitFor([&] { return !open.sheet->textSection()->_bgColorHex(); }));
         QVERIFY(waitFor([&] { return !declined || !declined->isVisible(); }));
-        QCOMPARE(open.sheet->_selectedMedia().size(), 1);
-        QVERIFY(open.sheet->_linkUrl());
-        QCOMPARE(open.sheet->_fontFamily(), u"Roboto"_s);
+        QCOMPARE(open.sheet->attachments()->_selectedMedia().size(), 1);
+        QVERIFY(open.sheet->attachments()->_linkUrl());
+        QCOMPARE(open.sheet->textSection()->_fontFamily(), u"Roboto"_s);
 
         // Accepted: the background stays and the media and the link go.
         picker = openPicker();
@@ -217,9 +225,9 @@ private Q_SLOTS:
         QWidget* confirm = newestShown(open.window.get(), u"backgroundRemoveConfirm"_s);
         QVERIFY(confirm);
         halvio::test::click(confirm);
-        QVERIFY(waitFor([&] { return open.sheet->_selectedMedia().isEmpty(); }));
-        QVERIFY(!open.sheet->_linkUrl() && !open.sheet->_linkMeta());
-        QCOMPARE(open.sheet->_bgColorHex().value_or(QString()), u"#673AB7"_s);
+        QVERIFY(waitFor([&] { return open.sheet->attachments()->_selectedMedia().isEmpty(); }));
+        QVERIFY(!open.sheet->attachments()->_linkUrl() && !open.sheet->attachments()->_linkMeta());
+        QCOMPARE(open.sheet->textSection()->_bgColorHex().value_or(QString()), u"#673AB7"_s);
     }
 
     void draftsAreKeptAcrossARestart() {
@@ -230,7 +238,7 @@ private Q_SLOTS:
             QVERIFY(first.ready());
             for (const QChar c : typed) {
                 QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-                QApplication::sendEvent(first.sheet->activeTextField(), &press);
+                QApplication::sendEvent(first.sheet->textSection()->activeTextField(), &press);
             }
             QCOMPARE(first.sheet->text(), typed);
             QCOMPARE(halvio::ComposerDraft(*local.rig->services.box, local.userId).text(), typed);
@@ -272,7 +280,7 @@ private Q_SLOTS:
         LocalRig local(harness);
         OpenComposer open(local.rig->services);
         QVERIFY(open.ready());
-        open.sheet->_applySolidBackground(QColor::fromRgba(0xFF4267B2));
+        open.sheet->textSection()->_applySolidBackground(QColor::fromRgba(0xFF4267B2));
         open.sheet->setText(u"نص للحفظ"_s);
         halvio::test::click(findByName(open.sheet, u"composerClose"_s));
         QWidget* button = nullptr;
@@ -303,12 +311,16 @@ private Q_SLOTS:
         QVERIFY(halvio::test::addLinkThroughSheet(open, u"أول"_s, pages.url(u"slow"_s)));
         QVERIFY(halvio::test::addLinkThroughSheet(open, u"ثان"_s, pages.url(u"fast"_s)));
         QVERIFY(waitFor([&] {
-            return open.sheet->_linkMeta() &&
-                   open.sheet->_linkMeta()->value(u"title"_s).toString() == u"الجديد";
+            return open.sheet->attachments()->_linkMeta() &&
+                   open.sheet->attachments()->_linkMeta()->value(u"title"_s).toString() ==
+                       u"الجديد";
         }));
         QVERIFY(waitFor([&] { return pages.hits(u"slow"_s) == 1; }));
         QVERIFY(halvio::test::staysTrue(
-            [&] { return open.sheet->_linkMeta()->value(u"title"_s).toString() == u"الجديد"; },
+            [&] {
+                return open.sheet->attachments()->_linkMeta()->value(u"title"_s).toString() ==
+                       u"الجديد";
+            },
             std::chrono::milliseconds(2500)));
         auto* title = findByName<QLabel>(open.sheet, u"linkPreviewTitle"_s);
         QVERIFY(title);
@@ -343,15 +355,53 @@ private Q_SLOTS:
         }));
         QPointer<QWidget> tile = remove->parentWidget();
         QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
-        QVERIFY(!open.sheet->_isSlider());
-        QVERIFY(open.sheet->_sliderImages().isEmpty());
-        QVERIFY(open.sheet->_selectedMedia().isEmpty());
+        QVERIFY(!open.sheet->attachments()->_isSlider());
+        QVERIFY(open.sheet->attachments()->_sliderImages().isEmpty());
+        QVERIFY(open.sheet->attachments()->_selectedMedia().isEmpty());
         QVERIFY(waitFor([&] { return !remove; }));
         if (which == ComposerTools::Tool::Video)
             QVERIFY(waitFor([&] { return !tile; }));
-        QVERIFY(!open.sheet->attachments()->sliderPreview()->isVisible());
-        QVERIFY(!open.sheet->attachments()->mediaPreview()->isVisible());
+        QVERIFY(!open.sheet->attachments()->previews()->sliderPreview()->isVisible());
+        QVERIFY(!open.sheet->attachments()->previews()->mediaPreview()->isVisible());
         QVERIFY(!findByName(open.sheet, button));
+    }
+
+    // The text section on its own: what the pickers write goes where the author's cursor
+    // stands, in whichever field shows the text, and reaches the draft at once.
+    void textSectionInsertsAtTheCursor_data() {
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("cursor at the end") << false << 5 << 5 << u"مرحبا@x "_s;
+        QTest::newRow("cursor inside") << false << 2 << 2 << u"مر@x حبا"_s;
+        QTest::newRow("a selection stays, written before") << false << 4 << 1 << u"م@x رحبا"_s;
+        QTest::newRow("in the background field") << true << 0 << 0 << u"@x مرحبا"_s;
+    }
+    void textSectionInsertsAtTheCursor() {
+        QFETCH(bool, background);
+        QFETCH(int, anchor);
+        QFETCH(int, position);
+        QFETCH(QString, after);
+        LocalRig local(harness);
+        halvio::ComposerTextSection section(
+            {local.rig->services.box, local.userId, local.rig->services.mentionSearch});
+        section.setText(u"مرحبا"_s);
+        if (background)
+            section._applySolidBackground(QColor::fromRgba(0xFF4267B2));
+        QPlainTextEdit* field = section.activeTextField();
+        QCOMPARE(field->objectName(),
+                 background ? u"composerBackgroundField"_s : u"composerTextField"_s);
+        QTextCursor cursor(field->document());
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        field->setTextCursor(cursor);
+
+        section.insertAtCursor(u"@x "_s);
+        QCOMPARE(section.text(), after);
+        QCOMPARE(field->textCursor().position(), qMin(anchor, position) + 3);
+        QVERIFY(!field->textCursor().hasSelection());
+        QCOMPARE(halvio::ComposerDraft(*local.rig->services.box, local.userId).text(), after);
     }
 
     void screenshots_data() { halvio::test::addScreenshotRows(); }
@@ -369,16 +419,16 @@ private Q_SLOTS:
              local.rig->picture(u"s3.png"_s, QColor(0xFF9800), {320, 200}),
              local.rig->picture(u"s4.png"_s, QColor(0xE91E63), {320, 200}),
              local.rig->picture(u"s5.png"_s, QColor(0x9C27B0), {320, 200})}};
-        halvio::spawn(open.sheet->_pickImage());
-        QVERIFY(waitFor([&] { return open.sheet->_selectedMedia().size() == 5; }));
+        halvio::spawn(open.sheet->attachments()->_pickImage());
+        QVERIFY(waitFor([&] { return open.sheet->attachments()->_selectedMedia().size() == 5; }));
         auto* badge = findByName<QLabel>(open.sheet, u"moreImagesBadge"_s);
         QVERIFY(badge);
         QCOMPARE(badge->text(), u"+2"_s);
-        open.sheet->_setMentionedUserIds({u"a"_s, u"b"_s, u"c"_s});
+        open.sheet->audience()->_setMentionedUserIds({u"a"_s, u"b"_s, u"c"_s});
         halvio::test::staysTrue([] { return true; }, std::chrono::milliseconds(400));
         const QString suffix = QString::number(width) + (dark ? u"_dark"_s : u"_light"_s);
         halvio::test::saveScreenshot(open.window.get(), u"composer_"_s + suffix);
-        open.sheet->_togglePalette();
+        open.sheet->textSection()->_togglePalette();
         halvio::test::staysTrue([] { return true; }, std::chrono::milliseconds(300));
         halvio::test::saveScreenshot(open.window.get(), u"composer_background_"_s + suffix);
         halvio::test::applyTestTheme(false);

@@ -113,7 +113,7 @@ QString snackText(QWidget* window) {
 
 // Runs the voice tool through its recording dialog, stopping or cancelling it.
 void recordThroughDialog(OpenComposer& open, bool stop) {
-    halvio::spawn(open.sheet->_recordAndSendVoice());
+    halvio::spawn(open.sheet->instantPosts()->_recordAndSendVoice());
     auto* button = shownNamed<QPushButton>(open.window.get(),
                                            stop ? u"recordingStop"_s : u"recordingCancel"_s);
     if (button)
@@ -173,7 +173,7 @@ private Q_SLOTS:
         OpenComposer open(rig.services);
         QVERIFY(open.ready());
         open.sheet->setText(u"نص المسودة يبقى"_s);
-        open.sheet->setAnonymous(anonymous);
+        open.sheet->audience()->setAnonymous(anonymous);
 
         QSignalSpy finished(open.sheet, &NewPostSheet::toolPublishFinished);
         recordThroughDialog(open, true);
@@ -226,7 +226,7 @@ private Q_SLOTS:
 
         QSignalSpy finished(open.sheet, &NewPostSheet::toolPublishFinished);
         if (kind == u"device") {
-            halvio::spawn(open.sheet->_recordAndSendVoice());
+            halvio::spawn(open.sheet->instantPosts()->_recordAndSendVoice());
         } else {
             recordThroughDialog(open, kind != u"cancel");
         }
@@ -237,15 +237,15 @@ private Q_SLOTS:
         } else if (!message.isEmpty()) {
             QVERIFY(waitFor([&] { return snackText(open.window.get()) == message; }));
         } else {
-            QVERIFY(waitFor([&] { return !open.sheet->_isRecording(); }));
+            QVERIFY(waitFor([&] { return !open.sheet->instantPosts()->_isRecording(); }));
             QVERIFY(halvio::test::staysTrue(
                 [&] { return snackText(open.window.get()).isEmpty() && finished.isEmpty(); },
                 std::chrono::milliseconds(500)));
         }
         // Nothing was published and the composer stays, ready for another try.
         QVERIFY(!open.result.isDone());
-        QVERIFY(!open.sheet->_isPosting());
-        QVERIFY(!open.sheet->_isRecording());
+        QVERIFY(!open.sheet->publishing()->_isPosting());
+        QVERIFY(!open.sheet->instantPosts()->_isRecording());
         QVERIFY(open.sheet->tools()->toolButton(ComposerTools::Tool::Voice, true)->isEnabled());
         halvio::test::TestPosts api(author.client());
         HALVIO_AWAIT_OK(own, api.pages.fetchPostsByUser(author.userId()));
@@ -275,20 +275,20 @@ private Q_SLOTS:
         OpenComposer open(rig.services);
         QVERIFY(open.ready());
         open.sheet->setText(u"لا يُنشر هذا النص مع الملصق"_s);
-        open.sheet->setAnonymous(anonymous);
-        open.sheet->_setFeeling(7, u"سعيد"_s, u"سعيد"_s);
-        open.sheet->_setMentionedUserIds({first.userId(), second.userId()});
+        open.sheet->audience()->setAnonymous(anonymous);
+        open.sheet->audience()->_setFeeling(7, u"سعيد"_s, u"سعيد"_s);
+        open.sheet->audience()->_setMentionedUserIds({first.userId(), second.userId()});
 
         QSignalSpy finished(open.sheet, &NewPostSheet::toolPublishFinished);
-        halvio::spawn(open.sheet->_openStickerPickerAndPost());
+        halvio::spawn(open.sheet->instantPosts()->_openStickerPickerAndPost());
         // While it runs, the tools that publish stay off and a second sticker post starts
         // nothing (neither does a story).
-        QVERIFY(open.sheet->_isPosting());
+        QVERIFY(open.sheet->publishing()->_isPosting());
         for (const auto tool :
              {ComposerTools::Tool::Sticker, ComposerTools::Tool::Story, ComposerTools::Tool::Voice})
             QVERIFY(!open.sheet->tools()->toolButton(tool, true)->isEnabled());
-        halvio::spawn(open.sheet->_openStickerPickerAndPost());
-        halvio::spawn(open.sheet->_shareStory());
+        halvio::spawn(open.sheet->instantPosts()->_openStickerPickerAndPost());
+        halvio::spawn(open.sheet->instantPosts()->_shareStory());
         QCOMPARE(picks, 1);
         QVERIFY(!open.window->findChild<QWidget*>(u"storyKindSheet"_s));
 
@@ -346,7 +346,7 @@ private Q_SLOTS:
         OpenComposer open(rig.services);
         QVERIFY(open.ready());
         QSignalSpy finished(open.sheet, &NewPostSheet::toolPublishFinished);
-        halvio::spawn(open.sheet->_shareStory());
+        halvio::spawn(open.sheet->instantPosts()->_shareStory());
         auto* image = shownNamed<QPushButton>(open.window.get(), u"storyKind_image"_s);
         QVERIFY(image);
         halvio::test::click(image);
@@ -376,7 +376,7 @@ private Q_SLOTS:
         ComposerRig rig(author.client(), author.userId());
         OpenComposer open(rig.services);
         QVERIFY(open.ready());
-        halvio::spawn(open.sheet->_shareStory());
+        halvio::spawn(open.sheet->instantPosts()->_shareStory());
         auto* cancel = shownNamed<QPushButton>(open.window.get(), u"storyKind_cancel"_s);
         QVERIFY(cancel);
         halvio::test::click(cancel);
@@ -385,8 +385,8 @@ private Q_SLOTS:
             return !sheet || !sheet->isVisible();
         }));
         QCOMPARE(rig.picker->calls, 0);
-        QVERIFY(!open.sheet->_isUploadingStory());
-        QVERIFY(!open.sheet->_isPosting());
+        QVERIFY(!open.sheet->instantPosts()->_isUploadingStory());
+        QVERIFY(!open.sheet->publishing()->_isPosting());
         QVERIFY(!open.result.isDone());
     }
 
@@ -402,12 +402,12 @@ private Q_SLOTS:
         OpenComposer open(local.rig->services);
         QVERIFY(open.ready());
         open.sheet->setText(u"مرحبا"_s);
-        QTextCursor end = open.sheet->activeTextField()->textCursor();
+        QTextCursor end = open.sheet->textSection()->activeTextField()->textCursor();
         end.movePosition(QTextCursor::End);
-        open.sheet->activeTextField()->setTextCursor(end);
+        open.sheet->textSection()->activeTextField()->setTextCursor(end);
 
         // Ticks then a swipe away keep the mentions as they were.
-        halvio::spawn(open.sheet->_openMentionPicker());
+        halvio::spawn(open.sheet->audience()->_openMentionPicker());
         QPointer<halvio::MentionPickerSheet> picker =
             shownNamed<halvio::MentionPickerSheet>(open.window.get(), u"mentionPicker"_s);
         QVERIFY(picker);
@@ -419,10 +419,10 @@ private Q_SLOTS:
         picker->toggle(u"id-sara"_s);
         halvio::closeSheet(picker);
         QVERIFY(waitFor([&] { return !picker || !picker->isVisible(); }));
-        QVERIFY(open.sheet->_mentionedUserIds().isEmpty());
+        QVERIFY(open.sheet->audience()->_mentionedUserIds().isEmpty());
 
         // The insert button writes at once, also for someone without a user name.
-        halvio::spawn(open.sheet->_openMentionPicker());
+        halvio::spawn(open.sheet->audience()->_openMentionPicker());
         picker = nullptr;
         QVERIFY(waitFor([&] {
             for (auto* p : open.window->findChildren<halvio::MentionPickerSheet*>())
@@ -433,12 +433,13 @@ private Q_SLOTS:
         halvio::test::click(
             halvio::test::findByName<QToolButton>(picker, u"mentionInsert_id-nour"_s));
         QCOMPARE(open.sheet->text(), u"مرحبا@mention "_s);
-        QCOMPARE(open.sheet->_mentionedUserIds(), QStringList{u"id-nour"_s});
+        QCOMPARE(open.sheet->audience()->_mentionedUserIds(), QStringList{u"id-nour"_s});
         halvio::test::click(halvio::test::findByName<QCheckBox>(picker, u"mentionCheck_id-sara"_s));
         QVERIFY(waitFor([&] { return picker->selection().size() == 2; }));
         halvio::test::click(halvio::test::findByName<QPushButton>(picker, u"mentionPickerDone"_s));
-        QVERIFY(waitFor([&] { return open.sheet->_mentionedUserIds().size() == 2; }));
-        QCOMPARE(open.sheet->_mentionedUserIds(), QStringList({u"id-nour"_s, u"id-sara"_s}));
+        QVERIFY(waitFor([&] { return open.sheet->audience()->_mentionedUserIds().size() == 2; }));
+        QCOMPARE(open.sheet->audience()->_mentionedUserIds(),
+                 QStringList({u"id-nour"_s, u"id-sara"_s}));
     }
 
     void feelingSentenceNeverNamesAnAnonymousAuthor_data() {
@@ -481,8 +482,8 @@ private Q_SLOTS:
         };
         OpenComposer open(local.rig->services);
         QVERIFY(open.ready());
-        open.sheet->setAnonymous(anonymousBefore);
-        halvio::spawn(open.sheet->_openReactionPicker());
+        open.sheet->audience()->setAnonymous(anonymousBefore);
+        halvio::spawn(open.sheet->audience()->_openReactionPicker());
         if (activity) {
             auto* field = shownNamed<QLineEdit>(open.window.get(), u"activityDetailField"_s);
             QVERIFY(field);
@@ -495,10 +496,10 @@ private Q_SLOTS:
                                                                           u"activityDetailDone"_s));
             }
         }
-        QVERIFY(waitFor([&] { return open.sheet->_selectedFeeling() == 12; }));
-        open.sheet->setAnonymous(anonymousAfter);
+        QVERIFY(waitFor([&] { return open.sheet->audience()->_selectedFeeling() == 12; }));
+        open.sheet->audience()->setAnonymous(anonymousAfter);
         QCOMPARE(open.sheet->text(), text);
-        QCOMPARE(open.sheet->_feelingText(), label);
+        QCOMPARE(open.sheet->audience()->_feelingText(), label);
         if (anonymousAfter)
             QVERIFY(!open.sheet->currentPost().text.contains(u"ليلى"_s));
     }
@@ -519,8 +520,8 @@ private Q_SLOTS:
         OpenComposer open(local.rig->services, width);
         QVERIFY(open.ready());
         open.sheet->setText(u"يوم جميل "_s);
-        open.sheet->_setFeeling(3, u"سعيد"_s, u"سعيد"_s);
-        halvio::spawn(open.sheet->_openMentionPicker());
+        open.sheet->audience()->_setFeeling(3, u"سعيد"_s, u"سعيد"_s);
+        halvio::spawn(open.sheet->audience()->_openMentionPicker());
         auto* picker =
             shownNamed<halvio::MentionPickerSheet>(open.window.get(), u"mentionPicker"_s);
         QVERIFY(picker);
@@ -530,7 +531,7 @@ private Q_SLOTS:
         halvio::test::saveScreenshot(open.window.get(), u"composer_mentions_"_s + suffix);
         halvio::closeSheet(picker);
 
-        halvio::spawn(open.sheet->_recordAndSendVoice());
+        halvio::spawn(open.sheet->instantPosts()->_recordAndSendVoice());
         halvio::test::staysTrue([] { return true; }, std::chrono::milliseconds(400));
         halvio::test::saveScreenshot(open.window.get(), u"composer_voice_no_mic_"_s + suffix);
         halvio::test::applyTestTheme(false);

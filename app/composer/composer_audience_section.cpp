@@ -1,0 +1,207 @@
+#include "app/composer/composer_audience_section.h"
+
+#include "app/composer/activity_detail_dialog.h"
+#include "app/composer/composer_rules.h"
+#include "app/composer/composer_snack.h"
+#include "app/composer/composer_text_section.h"
+#include "app/composer/mention_picker_sheet.h"
+#include "app/core/app_theme.h"
+#include "app/core/error_utils.h"
+#include "platform/ui/bottom_sheet.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/theme_data.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace halvio {
+
+namespace {
+
+// A white rounded chip with an icon, a text and a small "x".
+QWidget* composerChip(const QString& objectName, const QString& icon, QLabel** label,
+                      QToolButton** clear) {
+    auto* chip = new QWidget;
+    chip->setObjectName(objectName);
+    chip->setAttribute(Qt::WA_StyledBackground);
+    chip->setStyleSheet(u"#%1{background:%2;border-radius:14px;border:1px solid %3;}"_s.arg(
+        objectName, AppTheme::css(ThemeData::of(chip).colors.card),
+        AppTheme::css(chip, u"placeholderFill"_s)));
+    auto* row = new QHBoxLayout(chip);
+    row->setContentsMargins(8, 2, 4, 2);
+    auto* glyph = new QLabel;
+    glyph->setPixmap(Icons::pixmap(icon, QColor(0xE91E63), 18));
+    row->addWidget(glyph);
+    *label = new QLabel;
+    (*label)->setStyleSheet(u"color:%1;font-weight:600;"_s.arg(
+        AppTheme::css(ThemeData::of(*label).colors.textPrimary)));
+    row->addWidget(*label);
+    *clear = new QToolButton;
+    (*clear)->setObjectName(objectName + u"Clear"_s);
+    (*clear)->setIcon(Icons::icon(u"close"_s, QColor(0x616161), 14));
+    (*clear)->setAutoRaise(true);
+    row->addWidget(*clear);
+    chip->hide();
+    return chip;
+}
+
+} // namespace
+
+ComposerAudienceSection::ComposerAudienceSection(Options options, QWidget* parent)
+    : QWidget(parent)
+    , m_options(std::move(options))
+    , m_anonymous(new QCheckBox(u"نشر كمجهول"_s)) {
+    m_anonymous->setObjectName(u"anonymousToggle"_s);
+    connect(m_anonymous, &QCheckBox::toggled, this, [this](bool on) {
+        m_isAnonymous = on;
+        applyAnonymousToText(on);
+    });
+
+    QToolButton* clearFeeling = nullptr;
+    QToolButton* clearMentions = nullptr;
+    m_feelingChip =
+        composerChip(u"feelingChip"_s, u"sentiment_satisfied"_s, &m_feelingLabel, &clearFeeling);
+    m_mentionChip =
+        composerChip(u"mentionChip"_s, u"alternate_email"_s, &m_mentionLabel, &clearMentions);
+    connect(clearFeeling, &QToolButton::clicked, this,
+            [this] { _setFeeling(std::nullopt, QString(), QString()); });
+    connect(clearMentions, &QToolButton::clicked, this, [this] { _setMentionedUserIds({}); });
+    // The row the chips stood in inside the sheet's column, with its spacing.
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(m_feelingChip);
+    row->addWidget(m_mentionChip);
+    row->addStretch(1);
+    refreshChips();
+}
+
+void ComposerAudienceSection::setAnonymous(bool anonymous) {
+    m_anonymous->setChecked(anonymous);
+}
+
+void ComposerAudienceSection::fillPost(ComposerPost& post) const {
+    post.isAnonymous = m_isAnonymous;
+    if (m_isAnonymous)
+        post.text = ComposerRules::replaceFeelingSubject(post.text, feelingSubject(),
+                                                         ComposerRules::anonymousSubject());
+    post.feelingId = m_selectedFeeling;
+    post.feelingText = m_feelingText.isEmpty() ? m_feelingTitle : m_feelingText;
+    post.mentionedUserIds = m_mentionedUserIds;
+}
+
+QString ComposerAudienceSection::feelingSubject() const {
+    const QString name = m_options.userName ? m_options.userName() : QString();
+    return name.isEmpty() ? u"أنت"_s : name;
+}
+
+void ComposerAudienceSection::applyAnonymousToText(bool anonymous) {
+    const QString real = feelingSubject();
+    const QString hidden = ComposerRules::anonymousSubject();
+    const QString before = m_options.text->text();
+    const QString after = anonymous ? ComposerRules::replaceFeelingSubject(before, real, hidden)
+                                    : ComposerRules::replaceFeelingSubject(before, hidden, real);
+    if (after != before)
+        m_options.text->setText(after);
+}
+
+// --- mentions ----------------------------------------------------------------------------
+
+QCoro::Task<> ComposerAudienceSection::_openMentionPicker() {
+    QPointer self{this};
+    QList<PickerUser> users;
+    const auto load = m_options.mutualFollowers;
+    try {
+        if (load)
+            users = co_await load();
+    } catch (const std::exception& e) {
+        if (self)
+            ComposerSnack::show(this, u"فشل في جلب المتابعين: "_s + ErrorUtils::errorText(e),
+                                ComposerSnack::kFailure);
+        co_return;
+    }
+    if (!self || users.isEmpty())
+        co_return;
+    MentionPickerSheet* sheet = nullptr;
+    auto onInsert = [self, &sheet](const PickerUser& user) {
+        if (!self)
+            return;
+        self->m_options.text->insertAtCursor(ComposerRules::mentionInsertText(user.username));
+        if (sheet) {
+            sheet->add(user.id);
+            self->_setMentionedUserIds(sheet->selection());
+        }
+    };
+    sheet = new MentionPickerSheet(users, m_mentionedUserIds, onInsert);
+    BottomSheetOptions options;
+    options.maxHeightFraction = 1.0;
+    const PageResult shown = showBottomSheet(this, sheet, options);
+    const QVariant result = co_await shown;
+    // The sheet is gone by now: the insert handler must not reach it any more.
+    sheet = nullptr;
+    if (!self)
+        co_return;
+    if (result.metaType() == QMetaType::fromType<QStringList>())
+        _setMentionedUserIds(result.toStringList());
+}
+
+void ComposerAudienceSection::_setMentionedUserIds(const QStringList& ids) {
+    m_mentionedUserIds = ids;
+    refreshChips();
+}
+
+// --- feeling -----------------------------------------------------------------------------
+
+QCoro::Task<> ComposerAudienceSection::_openReactionPicker() {
+    QPointer self{this};
+    const auto pick = m_options.pickFeeling;
+    if (!pick) {
+        ComposerSnack::unavailable(this);
+        co_return;
+    }
+    const std::optional<ReactionModel> entry = co_await pick(this);
+    if (!self || !entry)
+        co_return;
+    QString label = entry->title;
+    QString sentence;
+    if (entry->category.toLower() == u"activity") {
+        const PageResult asked = ActivityDetailDialog::ask(
+            this, entry->title, u"اكتب ما تقوم به (مثال: التلفاز، الموسيقى، الكتاب...)"_s);
+        const QVariant detail = co_await asked;
+        if (!self)
+            co_return;
+        if (!detail.toString().isEmpty())
+            label += u' ' + detail.toString();
+        sentence = label + u' ';
+    } else {
+        const QString subject =
+            m_isAnonymous ? ComposerRules::anonymousSubject() : feelingSubject();
+        sentence = ComposerRules::feelingSentence(subject, entry->title);
+    }
+    m_options.text->insertAtCursor(sentence);
+    _setFeeling(entry->id, entry->title, label);
+}
+
+void ComposerAudienceSection::_setFeeling(std::optional<int> id, const QString& title,
+                                          const QString& label) {
+    m_selectedFeeling = id;
+    m_feelingTitle = id ? title : QString();
+    m_feelingText = id ? label : QString();
+    refreshChips();
+}
+
+void ComposerAudienceSection::refreshChips() {
+    m_feelingChip->setVisible(m_selectedFeeling.has_value());
+    m_feelingLabel->setText(m_feelingTitle);
+    m_mentionChip->setVisible(!m_mentionedUserIds.isEmpty());
+    m_mentionLabel->setText(u"ذكرت "_s + QString::number(m_mentionedUserIds.size()) + u" شخص"_s);
+    // An empty row takes no room in the sheet's column, spacing included.
+    setVisible(m_selectedFeeling.has_value() || !m_mentionedUserIds.isEmpty());
+}
+
+} // namespace halvio
