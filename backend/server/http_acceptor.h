@@ -10,6 +10,7 @@
 namespace halvio::backend {
 
 class Server;
+class WebSocketOutbox;
 class Worker;
 
 // Accepts connections on one I/O thread from a listening socket shared with the other
@@ -30,6 +31,7 @@ private:
     Server* m_server;
     HttpLimits m_limits;
     std::unique_ptr<Worker> m_worker;
+    std::shared_ptr<WebSocketOutbox> m_outbox; // for this thread's WebSocket sessions
 };
 
 } // namespace halvio::backend

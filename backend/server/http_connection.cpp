@@ -1,7 +1,8 @@
 #include "backend/server/http_connection.h"
 
 #include "backend/server/server.h"
-#include "backend/server/websocket_relay.h"
+#include "backend/server/websocket_outbox.h"
+#include "backend/server/websocket_session.h"
 
 #include <QTcpSocket>
 #include <QTemporaryFile>
@@ -52,12 +53,13 @@ std::optional<qint64> decimal(const QByteArray& s) {
 } // namespace
 
 HttpConnection::HttpConnection(qintptr descriptor, Server* server, const HttpLimits& limits,
-                               QObject* parent)
+                               std::shared_ptr<WebSocketOutbox> outbox, QObject* parent)
     : QObject(parent)
     , m_server(server)
     , m_counters(server->counters())
     , m_limits(limits)
-    , m_socket(new QTcpSocket(this)) {
+    , m_socket(new QTcpSocket(this))
+    , m_outbox(std::move(outbox)) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimeout);
     if (!m_socket->setSocketDescriptor(descriptor)) {
@@ -83,7 +85,7 @@ bool HttpConnection::isOpen() const {
 }
 
 void HttpConnection::onReadyRead() {
-    if (m_state == State::Relay)
+    if (m_state == State::WebSocket)
         return;
     if (m_state == State::Closing) {
         m_socket->readAll(); // discarded: the connection is being closed
@@ -107,7 +109,7 @@ void HttpConnection::process() {
             progressed = readChunks();
             break;
         case State::Closing:
-        case State::Relay:
+        case State::WebSocket:
             return;
         }
         if (!progressed)
@@ -196,11 +198,13 @@ bool HttpConnection::readHead() {
         req.method == "GET" && m_server->hasWebSocketRoute(req.path)) {
         if (m_nextWrite != m_nextSeq)
             return bad(QStringLiteral("Upgrade while answers are pending"));
-        // The WebSocket endpoint reads the handshake itself: give it back the head.
-        m_relay = std::make_unique<WebSocketRelay>(m_socket, m_server);
-        m_state = State::Relay;
-        m_relay->start(head + "\r\n\r\n", m_buffer);
-        m_buffer.clear();
+        // The session answers the handshake and carries the connection from here, on this
+        // thread: frames go to and from the socket without another hop.
+        m_webSocket = std::make_unique<WebSocketSession>(m_socket, m_server, m_outbox,
+                                                         [this] { closeGracefully(); });
+        m_state = State::WebSocket;
+        const QByteArray rest = std::exchange(m_buffer, QByteArray());
+        m_webSocket->start(req, http10, rest);
         return false;
     }
 
@@ -391,7 +395,7 @@ bool HttpConnection::peerGone() const {
 
 void HttpConnection::deliver(quint64 seq, const HttpResponse& response, bool head,
                              const RequestLabel& label) {
-    if (m_state == State::Relay || !isOpen()) {
+    if (m_state == State::WebSocket || !isOpen()) {
         m_counters->cancelled(label);
         return;
     }

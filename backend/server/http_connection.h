@@ -18,17 +18,19 @@ class QTemporaryFile;
 namespace halvio::backend {
 
 class Server;
-class WebSocketRelay;
+class WebSocketOutbox;
+class WebSocketSession;
 
 // One HTTP/1.1 client connection: reads requests (keep-alive, pipelined, Content-Length or
 // chunked bodies) within the server's limits, hands each to the server, and writes the answers
-// in request order. A WebSocket upgrade turns the connection into a relay to the server's
-// WebSocket endpoint. Lives on one I/O thread.
+// in request order. A WebSocket upgrade turns the connection into a WebSocket session on the
+// same thread. Lives on one I/O thread.
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
+    // `outbox`: where other threads send to this thread's WebSocket sessions.
     HttpConnection(qintptr descriptor, Server* server, const HttpLimits& limits,
-                   QObject* parent = nullptr);
+                   std::shared_ptr<WebSocketOutbox> outbox, QObject* parent = nullptr);
     ~HttpConnection() override;
 
     bool isOpen() const;
@@ -40,7 +42,7 @@ public:
     static QByteArray reasonPhrase(int status);
 
 private:
-    enum class State { Head, Body, Chunked, Closing, Relay };
+    enum class State { Head, Body, Chunked, Closing, WebSocket };
 
     void onReadyRead();
     void process();
@@ -83,7 +85,8 @@ private:
     bool m_closeAfter = false;
     bool m_lingering = false;
     bool m_halfClosed = false;
-    std::unique_ptr<WebSocketRelay> m_relay;
+    std::shared_ptr<WebSocketOutbox> m_outbox;
+    std::unique_ptr<WebSocketSession> m_webSocket;
 };
 
 } // namespace halvio::backend

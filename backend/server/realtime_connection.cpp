@@ -1,12 +1,14 @@
 #include "backend/server/realtime_connection.h"
 
+#include "backend/server/websocket_peer.h"
+
 #include <QLoggingCategory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcRealtime)
 
 namespace halvio::backend {
 
-RealtimeConnection::RealtimeConnection(quint64 id, std::unique_ptr<QWebSocket> socket,
+RealtimeConnection::RealtimeConnection(quint64 id, std::shared_ptr<WebSocketPeer> socket,
                                        RealtimeSerializer serializer, QByteArray apiKey,
                                        Handler handler, QObject* parent)
     : QObject(parent)
@@ -16,15 +18,18 @@ RealtimeConnection::RealtimeConnection(quint64 id, std::unique_ptr<QWebSocket> s
     , m_apiKey(std::move(apiKey))
     , m_handler(std::move(handler)) {
     m_lastSeen.start();
-    m_socket->setMaxAllowedIncomingMessageSize(4 * 1024 * 1024);
-    connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &RealtimeConnection::onText);
-    connect(m_socket.get(), &QWebSocket::binaryMessageReceived, this,
-            &RealtimeConnection::onBinary);
-    connect(m_socket.get(), &QWebSocket::disconnected, this, [this] { Q_EMIT closed(m_id); });
+    m_socket->setReceiver([this](WebSocketCodec::Kind kind, const QByteArray& payload) {
+        if (kind == WebSocketCodec::Kind::Text)
+            onText(payload);
+        else if (kind == WebSocketCodec::Kind::Binary)
+            onBinary(payload);
+        else if (kind == WebSocketCodec::Kind::Close)
+            Q_EMIT closed(m_id);
+    });
 }
 
 RealtimeConnection::~RealtimeConnection() {
-    m_socket->disconnect(this);
+    m_socket->setReceiver({});
     m_socket->abort();
 }
 
@@ -33,20 +38,20 @@ void RealtimeConnection::send(const RealtimeMessage& message) {
 }
 
 void RealtimeConnection::sendEncoded(const QByteArray& text) {
-    m_socket->sendTextMessage(QString::fromUtf8(text));
+    m_socket->sendText(text);
 }
 
 void RealtimeConnection::sendBinary(const QByteArray& frame) {
-    m_socket->sendBinaryMessage(frame);
+    m_socket->sendBinary(frame);
 }
 
 void RealtimeConnection::close(const QString& reason) {
-    m_socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
+    m_socket->close(kPolicyViolation, reason);
 }
 
-void RealtimeConnection::onText(const QString& text) {
+void RealtimeConnection::onText(const QByteArray& text) {
     m_lastSeen.restart();
-    const auto message = m_serializer.decodeText(text.toUtf8());
+    const auto message = m_serializer.decodeText(text);
     if (!message) {
         qCDebug(lcRealtime) << "dropping a malformed frame";
         return;

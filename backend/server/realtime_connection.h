@@ -7,12 +7,13 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
-#include <QWebSocket>
 
 #include <functional>
 #include <memory>
 
 namespace halvio::backend {
+
+class WebSocketPeer;
 
 // One realtime socket: decodes its frames with the socket's serializer, hands each message
 // to the service, and keeps the channels joined on it.
@@ -20,8 +21,9 @@ class RealtimeConnection : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<void(RealtimeConnection*, const RealtimeMessage&)>;
+    static constexpr quint16 kPolicyViolation = 1008; // the close code of a refusal
 
-    RealtimeConnection(quint64 id, std::unique_ptr<QWebSocket> socket,
+    RealtimeConnection(quint64 id, std::shared_ptr<WebSocketPeer> socket,
                        RealtimeSerializer serializer, QByteArray apiKey, Handler handler,
                        QObject* parent = nullptr);
     ~RealtimeConnection() override;
@@ -44,11 +46,11 @@ Q_SIGNALS:
     void closed(quint64 id);
 
 private:
-    void onText(const QString& text);
+    void onText(const QByteArray& text);
     void onBinary(const QByteArray& frame);
 
     quint64 m_id;
-    std::unique_ptr<QWebSocket> m_socket;
+    std::shared_ptr<WebSocketPeer> m_socket;
     RealtimeSerializer m_serializer;
     QByteArray m_apiKey;
     Handler m_handler;

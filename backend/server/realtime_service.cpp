@@ -5,6 +5,7 @@
 #include "backend/server/realtime_connection.h"
 #include "backend/server/realtime_serializer.h"
 #include "backend/server/server.h"
+#include "backend/server/websocket_peer.h"
 #include "backend/server/worker.h"
 
 #include <QDateTime>
@@ -94,7 +95,7 @@ RealtimeService::~RealtimeService() {
 void RealtimeService::registerRoutes(Server& server) {
     m_server = &server;
     server.addWebSocketRoute(u"/realtime/v1/websocket"_s,
-                             [this](std::unique_ptr<QWebSocket> ws) { accept(std::move(ws)); });
+                             [this](std::shared_ptr<WebSocketPeer> ws) { accept(ws); });
     server.addLocalRoute(
         u"/realtime/v1/api/broadcast"_s,
         [this](const HttpRequest& req, const RequestContext& ctx, Responder r) {
@@ -132,21 +133,20 @@ void RealtimeService::stop() {
     m_presence.clear();
 }
 
-void RealtimeService::accept(std::unique_ptr<QWebSocket> socket) {
+void RealtimeService::accept(const std::shared_ptr<WebSocketPeer>& socket) {
     const QUrlQuery query(socket->requestUrl());
     const QByteArray apiKey = query.queryItemValue(u"apikey"_s, QUrl::FullyDecoded).toUtf8();
     const auto version = RealtimeSerializer::versionFrom(query.queryItemValue(u"vsn"_s));
     const RequestContext keyCtx = m_server->resolve(apiKey, {});
     if (!version || keyCtx.key == RequestContext::Key::None ||
         keyCtx.key == RequestContext::Key::Invalid) {
-        socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
-                      version ? u"invalid api key"_s : u"unsupported vsn"_s);
-        socket.release()->deleteLater();
+        socket->refuse(RealtimeConnection::kPolicyViolation,
+                       version ? u"invalid api key"_s : u"unsupported vsn"_s);
         return;
     }
     const quint64 id = m_nextConnection++;
     auto* c = new RealtimeConnection(
-        id, std::move(socket), RealtimeSerializer(*version), apiKey,
+        id, socket, RealtimeSerializer(*version), apiKey,
         [this](RealtimeConnection* conn, const RealtimeMessage& m) { onMessage(conn, m); }, this);
     connect(c, &RealtimeConnection::closed, this, &RealtimeService::dropConnection);
     m_connections.insert(id, c);

@@ -9,7 +9,6 @@
 #include "backend/server/server.h"
 #include "backend/server/service.h"
 
-#include <QWebSocket>
 #include <optional>
 
 #include <QHash>
@@ -26,6 +25,7 @@ namespace halvio::backend {
 class RealtimeChangeFeed;
 class RealtimeConnection;
 class Server;
+class WebSocketPeer;
 class Worker;
 
 // /realtime/v1: Phoenix channels over WebSocket (heartbeat, join/leave, token updates,
@@ -59,7 +59,7 @@ private:
     // The channels each user holds over all sockets, for the per-user cap.
     void countChannel(const QString& userId, qsizetype delta);
 
-    void accept(std::unique_ptr<QWebSocket> socket);
+    void accept(const std::shared_ptr<WebSocketPeer>& socket);
     void onMessage(RealtimeConnection* c, const RealtimeMessage& m);
     void join(RealtimeConnection* c, const RealtimeMessage& m);
     void finishJoin(RealtimeConnection* c, const RealtimeMessage& m, RealtimeChannel ch,

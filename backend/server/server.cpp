@@ -4,15 +4,12 @@
 #include "backend/server/http_connection.h"
 #include "backend/server/http_listener.h"
 #include "backend/server/service.h"
+#include "backend/server/websocket_peer.h"
 #include "backend/server/worker.h"
 
 #include <QJsonDocument>
-#include <QTcpSocket>
-#include <QWebSocketServer>
 
 #include <exception>
-
-#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcBackend, "halvio.backend")
 
@@ -77,9 +74,6 @@ Server::Server(Settings settings, QByteArray userConnInfo, QByteArray adminConnI
     m_limits.maxUploadBytes = m_settings.maxUploadBytes;
     m_limits.headTimeoutMs = m_settings.headTimeoutMs;
     m_limits.bodyIdleTimeoutMs = m_settings.bodyIdleTimeoutMs;
-    m_webSockets = new QWebSocketServer(QStringLiteral("halvio-backend"),
-                                        QWebSocketServer::NonSecureMode, this);
-    connect(m_webSockets, &QWebSocketServer::newConnection, this, &Server::onWebSocket);
     addLocalRoute(
         QStringLiteral("/health"),
         [](const HttpRequest&, const RequestContext&, Responder r) {
@@ -170,19 +164,9 @@ bool Server::hasWebSocketRoute(const QString& path) const {
     return false;
 }
 
-void Server::acceptWebSocket(int descriptor) {
+void Server::acceptWebSocket(std::shared_ptr<WebSocketPeer> peer) {
     QMetaObject::invokeMethod(
-        this,
-        [this, descriptor] {
-            auto* socket = new QTcpSocket;
-            if (!socket->setSocketDescriptor(descriptor)) {
-                delete socket;
-                ::close(descriptor);
-                return;
-            }
-            m_webSockets->handleConnection(socket);
-        },
-        Qt::QueuedConnection);
+        this, [this, peer = std::move(peer)] { onWebSocket(peer); }, Qt::QueuedConnection);
 }
 
 QString Server::publicUrl() const {
@@ -370,28 +354,20 @@ void Server::dispatch(HttpConnection* connection, quint64 seq, HttpRequest req) 
     });
 }
 
-void Server::onWebSocket() {
-    while (m_webSockets->hasPendingConnections()) {
-        std::unique_ptr<QWebSocket> ws(m_webSockets->nextPendingConnection());
-        if (!ws)
-            continue;
-        ws->setParent(nullptr);
-        const QString path = ws->requestUrl().path();
-        const WebSocketHandler* best = nullptr;
-        qsizetype bestLen = -1;
-        for (const auto& [prefix, handler] : m_wsRoutes)
-            if (prefixMatches(path, prefix) && prefix.size() > bestLen) {
-                best = &handler;
-                bestLen = prefix.size();
-            }
-        if (!best) {
-            ws->close(QWebSocketProtocol::CloseCodePolicyViolated,
-                      QStringLiteral("no such endpoint"));
-            ws.release()->deleteLater();
-            continue;
+void Server::onWebSocket(const std::shared_ptr<WebSocketPeer>& peer) {
+    const QString path = peer->requestUrl().path();
+    const WebSocketHandler* best = nullptr;
+    qsizetype bestLen = -1;
+    for (const auto& [prefix, handler] : m_wsRoutes)
+        if (prefixMatches(path, prefix) && prefix.size() > bestLen) {
+            best = &handler;
+            bestLen = prefix.size();
         }
-        (*best)(std::move(ws));
+    if (!best) {
+        peer->refuse(1008, QStringLiteral("no such endpoint"));
+        return;
     }
+    (*best)(peer);
 }
 
 void Server::startServices() {

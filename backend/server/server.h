@@ -12,13 +12,10 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
-#include <QWebSocket>
 
 #include <functional>
 #include <memory>
 #include <vector>
-
-class QWebSocketServer;
 
 Q_DECLARE_LOGGING_CATEGORY(lcBackend)
 
@@ -27,6 +24,7 @@ namespace halvio::backend {
 class HttpConnection;
 class HttpListener;
 class Service;
+class WebSocketPeer;
 class Worker;
 
 // How a route's key/token failures are worded (each service has its own error body).
@@ -58,8 +56,8 @@ private:
 };
 
 // HTTP and WebSocket on one port, routing by path prefix to the services. Connections are
-// read and answered on several I/O threads; local handlers, WebSocket endpoints and the
-// services live on the server's own thread.
+// read and answered on several I/O threads, WebSocket sessions too; local handlers, the
+// WebSocket endpoints' state and the services live on the server's own thread.
 class Server : public QObject {
     Q_OBJECT
 public:
@@ -70,7 +68,8 @@ public:
         std::function<HttpResponse(const HttpRequest&, const RequestContext&, Worker&)>;
     // Runs on the server thread; answer through the Responder (now or later, any thread).
     using LocalHandler = std::function<void(const HttpRequest&, const RequestContext&, Responder)>;
-    using WebSocketHandler = std::function<void(std::unique_ptr<QWebSocket>)>;
+    // Runs on the server thread with a session whose handshake was answered.
+    using WebSocketHandler = std::function<void(std::shared_ptr<WebSocketPeer>)>;
 
     Server(Settings settings, QByteArray userConnInfo, QByteArray adminConnInfo, int workers,
            QObject* parent = nullptr);
@@ -116,8 +115,8 @@ public:
     HttpResponse tooLarge(const QString& path) const; // the 413 in the route's error shape
     bool hasWebSocketRoute(const QString& path) const;
     void dispatch(HttpConnection* connection, quint64 seq, HttpRequest request);
-    // Takes one end of a socket pair carrying an upgrade request (any thread).
-    void acceptWebSocket(int descriptor);
+    // Hands an upgraded session to its endpoint on the server thread (any thread).
+    void acceptWebSocket(std::shared_ptr<WebSocketPeer> peer);
 
 private:
     struct Route {
@@ -129,7 +128,7 @@ private:
     const Route* findRoute(const QString& path) const;
     void refuseOnceListening() const;
     void stopServices();
-    void onWebSocket();
+    void onWebSocket(const std::shared_ptr<WebSocketPeer>& peer);
 
     Settings m_settings;
     Jwt m_jwt;
@@ -141,7 +140,6 @@ private:
     HttpLimits m_limits;
     std::shared_ptr<RequestCounters> m_counters = std::make_shared<RequestCounters>();
     std::unique_ptr<HttpListener> m_listener;
-    QWebSocketServer* m_webSockets = nullptr;
     std::vector<std::unique_ptr<Service>> m_services;
     quint16 m_port = 0;
     bool m_loggedCounts = false;

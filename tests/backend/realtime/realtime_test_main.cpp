@@ -6,11 +6,13 @@
 QObject* makeRealtimeUnitsTest();
 QObject* makeRealtimeApiTest();
 QObject* makeRealtimeAttacksTest();
+QObject* makeWebSocketCodecTest();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int status = 0;
-    for (auto make : {makeRealtimeUnitsTest, makeRealtimeApiTest, makeRealtimeAttacksTest}) {
+    for (auto make : {makeRealtimeUnitsTest, makeWebSocketCodecTest, makeRealtimeApiTest,
+                      makeRealtimeAttacksTest}) {
         std::unique_ptr<QObject> test(make());
         status |= QTest::qExec(test.get(), argc, argv);
     }

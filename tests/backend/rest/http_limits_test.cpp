@@ -327,21 +327,28 @@ void HttpLimitsTest::stalledRequestsTimedOut() {
     QVERIFY(clock.elapsed() < 30000);
 }
 
+bool HttpLimitsTest::openWebSocket(QTcpSocket& s) const {
+    s.connectToHost(m_host, m_port);
+    if (!s.waitForConnected(5000))
+        return false;
+    s.write("GET /realtime/v1/websocket?apikey=" + m_anon +
+            "&vsn=1.0.0 HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    QByteArray got;
+    QDeadlineTimer deadline(10000);
+    while (!got.contains("\r\n\r\n") && !deadline.hasExpired())
+        if (s.waitForReadyRead(500))
+            got += s.readAll();
+    // Frames may follow the head in the same read: they are the caller's.
+    const qsizetype end = got.indexOf("\r\n\r\n");
+    if (end < 0 || !got.startsWith("HTTP/1.1 101") ||
+        !got.contains("Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n"))
+        return false;
+    return end + 4 == got.size();
+}
+
 void HttpLimitsTest::unmaskedFramesRefused() {
-    auto open = [this](QTcpSocket& s) {
-        s.connectToHost(m_host, m_port);
-        if (!s.waitForConnected(5000))
-            return false;
-        s.write("GET /realtime/v1/websocket?apikey=" + m_anon +
-                "&vsn=1.0.0 HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
-        QByteArray got;
-        QDeadlineTimer deadline(10000);
-        while (!got.contains("\r\n\r\n") && !deadline.hasExpired())
-            if (s.waitForReadyRead(500))
-                got += s.readAll();
-        return got.startsWith("HTTP/1.1 101");
-    };
+    auto open = [this](QTcpSocket& s) { return openWebSocket(s); };
     const QByteArray heartbeat =
         R"({"topic":"phoenix","event":"heartbeat","payload":{},"ref":"1"})";
     auto frame = [&heartbeat](bool masked) -> QByteArray {
@@ -377,6 +384,89 @@ void HttpLimitsTest::unmaskedFramesRefused() {
     QVERIFY2(got.size() >= 4 && quint8(got.at(0)) == 0x88, got.toHex().constData());
     QCOMPARE((quint8(got.at(2)) << 8) | quint8(got.at(3)), 1002);
     QVERIFY(!got.contains("phx_reply"));
+}
+
+namespace {
+
+// A masked client frame, its length in the shortest form.
+QByteArray maskedFrame(quint8 first, const QByteArray& payload) {
+    QByteArray f(1, char(first));
+    const qsizetype n = payload.size();
+    if (n < 126) {
+        f.append(char(0x80 | n));
+    } else {
+        f.append(char(0x80 | 127));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            f.append(char((quint64(n) >> shift) & 0xff));
+    }
+    const QByteArray mask("\x0f\xa0\x5c\x33", 4);
+    f += mask;
+    for (qsizetype i = 0; i < n; ++i)
+        f.append(char(payload.at(i) ^ mask.at(i % 4)));
+    return f;
+}
+
+} // namespace
+
+void HttpLimitsTest::webSocketFramesAnswered_data() {
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("closes");
+    const QByteArray heartbeat =
+        R"({"topic":"phoenix","event":"heartbeat","payload":{},"ref":"1"})";
+    const QByteArray reply =
+        QByteArray("\x81\x69") +
+        R"({"event":"phx_reply","join_ref":null,"payload":{"response":{},"status":"ok"},"ref":"1","topic":"phoenix"})";
+    QTest::newRow("ping") << maskedFrame(0x89, "abc")
+                          << QByteArray("\x8a\x03"
+                                        "abc")
+                          << false;
+    QTest::newRow("fragmented heartbeat, a ping between")
+        << maskedFrame(0x01, heartbeat.left(10)) + maskedFrame(0x89, "p") +
+               maskedFrame(0x80, heartbeat.mid(10))
+        << QByteArray("\x8a\x01p") + reply << false;
+    QTest::newRow("close echoed") << maskedFrame(0x88, "\x03\xe8"
+                                                       "bye")
+                                  << QByteArray("\x88\x05\x03\xe8"
+                                                "bye")
+                                  << true;
+    QTest::newRow("bad opcode") << maskedFrame(0x83, "x")
+                                << QByteArray("\x88\x16\x03\xea"
+                                              "Used reserved opcode")
+                                << true;
+    QTest::newRow("text that is no UTF-8") << maskedFrame(0x81, "\xff\xfe")
+                                           << QByteArray("\x88\x21\x03\xef"
+                                                         "Invalid UTF-8 code encountered.")
+                                           << true;
+    // Refused at its head, while the client is still sending: the close frame must not be lost
+    // to a reset.
+    QTest::newRow("oversized message") << maskedFrame(0x81, QByteArray(4 * 1024 * 1024 + 1, ' '))
+                                       << QByteArray("\x88\x1e\x03\xf1"
+                                                     "Received message is too big.")
+                                       << true;
+}
+
+void HttpLimitsTest::webSocketFramesAnswered() {
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, closes);
+    QTcpSocket s;
+    QVERIFY(openWebSocket(s));
+    s.write(sent);
+    QByteArray got;
+    bool closed = false;
+    if (closes) {
+        got = readUntilClosed(s, 20000, &closed);
+    } else {
+        QDeadlineTimer deadline(10000);
+        while (got.size() < answer.size() && !deadline.hasExpired())
+            if (s.waitForReadyRead(200))
+                got += s.readAll();
+        // Nothing more comes, and the socket stays open.
+        got += readUntilClosed(s, 500, &closed);
+    }
+    QCOMPARE(got.toHex(' '), answer.toHex(' '));
+    QCOMPARE(closed, closes);
 }
 
 QTEST_GUILESS_MAIN(HttpLimitsTest)

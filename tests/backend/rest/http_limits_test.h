@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+class QTcpSocket;
+
 // The HTTP layer of halvio-backend against clients that send too much, too slowly or in a
 // form the protocols forbid: every case ends in the limit's error or a closed connection, and
 // ordinary framing (chunked bodies, pipelining) keeps working.
@@ -24,6 +26,8 @@ private:
     // One request on a fresh connection as the service role; the whole answer.
     QByteArray serviceRequest(const QByteArray& method, const QByteArray& target,
                               const QByteArray& contentType, const QByteArray& body) const;
+    // Opens a realtime WebSocket (vsn 1.0.0) on `s`; false unless the upgrade was answered 101.
+    bool openWebSocket(QTcpSocket& s) const;
 
 private Q_SLOTS:
     void initTestCase();
@@ -43,4 +47,8 @@ private Q_SLOTS:
     void stalledRequestsTimedOut();
 
     void unmaskedFramesRefused();
+    // Control frames, fragments and broken frames on an open socket: the exact answer, and
+    // whether the server then ends the connection.
+    void webSocketFramesAnswered_data();
+    void webSocketFramesAnswered();
 };
