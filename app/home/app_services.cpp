@@ -347,7 +347,6 @@ AppServices::AppServices(Options options)
           MediaApi::Options{.playUploadSound = [] { SoundService::instance().playUploadSound(); }}))
     , m_comments([this] {
         CommentsApi::FollowUps followUps;
-        NotificationsApi* n = m_notifications.get();
         HashtagsApi* tags = m_hashtags.get();
         PostCreateApi* posts = m_postCreate.get();
         followUps.saveHashtags = [tags](QString content, QString post) {
@@ -355,20 +354,6 @@ AppServices::AppServices(Options options)
         };
         followUps.saveMentions = [posts](QString content, QString post, QString comment) {
             return posts->saveMentionsFromText(content, post, comment);
-        };
-        followUps.notifyPostComment = [n](QString sender, QString post, QString receiver) {
-            return n->notifyPostComment(sender, post, receiver);
-        };
-        followUps.notifySpaceComment = [n](QString sender, QString post, QString receiver,
-                                           QString space) {
-            return n->notifySpaceComment(sender, post, receiver, space);
-        };
-        followUps.notifyCommunityComment = [n](QString sender, QString community, QString post,
-                                               QString receiver) {
-            return n->notifyCommunityComment(sender, community, post, receiver);
-        };
-        followUps.notifyCommentReply = [n](QString receiver, QString post, QString sender) {
-            return n->notifyCommentReply(receiver, post, sender);
         };
         // Authors read nowhere else come from the profile cache these fetches fill.
         followUps.cachedProfile = cachedProfileRow;
@@ -380,7 +365,9 @@ AppServices::AppServices(Options options)
                                       QJsonObject extra) {
             return log->logUserActivity(target, kind, type, extra);
         };
-        return std::make_unique<CommentsApi>(*m_options.client, std::move(followUps));
+        // The notify steps go through the root's notifications API.
+        return std::make_unique<CommentsApi>(*m_options.client, *m_notifications,
+                                             std::move(followUps));
     }())
     , m_spacesApi(std::make_unique<SpacesApi>(
           *options.client,
@@ -726,7 +713,6 @@ CommentsSheetOptions AppServices::commentsSheet() const {
     // a root not held by a shared pointer (none in the program) lends its objects unowned.
     const std::shared_ptr<const AppServices> self = weak_from_this().lock();
     CommentsSheetOptions options;
-    options.client = m_options.client;
     options.picker = m_picker.get();
     options.comments = std::shared_ptr<CommentsApi>(self, m_comments.get());
     options.posts = std::shared_ptr<PostViewsApi>(self, m_postViews.get());
