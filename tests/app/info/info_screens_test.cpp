@@ -319,9 +319,10 @@ void InfoScreensTest::reportNamesItsSender() {
     SignedInClient signedIn(harness, u);
     QVERIFY(signedIn.ok());
     SettingsApi settings({.client = &signedIn.client()});
+    MessagesService messages(MessagesService::Options{&signedIn.client(), nullptr});
     ReportIssuePage::Options options;
-    options.client = &signedIn.client();
     options.settings = &settings;
+    options.messages = &messages;
     for (const bool anonymous : {true, false}) {
         auto* root = new QLabel(u"root"_s);
         root->setObjectName(u"root"_s);
@@ -418,8 +419,8 @@ void InfoScreensTest::inboxForTheAdministratorOnly() {
     {
         SettingsApi settings({.client = &signedIn.client()});
         HalvioMessagesDashboardPage::Options options;
-        options.client = &signedIn.client();
         options.settings = &settings;
+        options.messages = &fromUser;
         auto* page = new HalvioMessagesDashboardPage(options);
         Shown shown(page);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingView(), kWait);
@@ -432,9 +433,10 @@ void InfoScreensTest::inboxForTheAdministratorOnly() {
     auto admin = administrator();
     QVERIFY(admin && admin->ok());
     SettingsApi settings({.client = &admin->client()});
+    MessagesService adminMessages(MessagesService::Options{&admin->client(), nullptr});
     HalvioMessagesDashboardPage::Options options;
-    options.client = &admin->client();
     options.settings = &settings;
+    options.messages = &adminMessages;
     auto* page = new HalvioMessagesDashboardPage(options);
     Shown shown(page, 1400);
     QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingView(), kWait);
