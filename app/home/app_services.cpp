@@ -517,6 +517,7 @@ AppServices::AppServices(Options options)
     PostCardContext& cards = *m_cards;
     cards.client = client;
     cards.posts = m_posts.get();
+    cards.chats = m_chats.get();
     cards.cardApi = m_cardApi.get();
     cards.follows = facade ? m_follows.get() : nullptr;
     cards.socialGraph = m_socialGraph.get();
@@ -560,6 +561,7 @@ AppServices::AppServices(Options options)
     // The full view and the detail page of a post.
     PostViewsContext& views = *m_views;
     views.cards = m_cards.get();
+    views.chats = m_chats.get();
     views.thread = m_thread.get();
     views.comments = m_comments.get();
     views.media = m_media.get();
@@ -618,6 +620,7 @@ AppServices::AppServices(Options options)
     share.api = m_shareApi.get();
     share.posts = m_postCreate.get();
     share.views = m_postViews.get();
+    share.chats = m_chats.get();
     share.postsRefresh = facade ? &facade->postsRefreshNotifier : nullptr;
     share.copyText = [](QString text) { media::MediaSaveTargets::copyText(text); };
     // The desktop's share target is the clipboard; the subject heads the text there.
@@ -639,9 +642,6 @@ AppServices::AppServices(Options options)
     // A new or deleted story changes who has a ring.
     StoryRingCache* rings = cards.storyRings;
     stories.refresh->listen(rings, [rings] { rings->invalidate(); });
-
-    if (facade)
-        ChatDirectory::setCurrent(m_chats.get());
 
     // Spaces: the cards' inline follow and what the space screens are handed. The space
     // composer and its drafts belong to the publishing area: unset, their buttons stay hidden.
@@ -703,10 +703,7 @@ SpaceOpeners AppServices::spaceOpeners() const {
     return openers;
 }
 
-AppServices::~AppServices() {
-    if (ChatDirectory::current() == m_chats.get())
-        ChatDirectory::setCurrent(nullptr);
-}
+AppServices::~AppServices() = default;
 
 CommentsSheetOptions AppServices::commentsSheet() const {
     // A send still on its way when its sheet closes keeps the root, as a page built on it does;
@@ -1014,8 +1011,11 @@ QWidget* AppServices::chatPage(const QString& chatId, const QString& otherUserId
                                                      ChatsApi::kSignedSeconds);
     };
     QPointer<PostCardLoader> loader = m_loader.get();
-    options.sharedPost = [loader](QString postId, QWidget* parent) -> QWidget* {
+    // The chat page keeps this root, and with it the directory, alive.
+    ChatDirectory* directory = m_chats.get();
+    options.sharedPost = [loader, directory](QString postId, QWidget* parent) -> QWidget* {
         PostBodyServices body;
+        body.chats = directory;
         body.loadPost = [loader](QString id) -> QCoro::Task<std::optional<Post>> {
             if (!loader)
                 co_return std::nullopt;
