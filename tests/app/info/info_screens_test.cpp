@@ -509,11 +509,14 @@ void InfoScreensTest::serviceMarksAndCounts() {
     MessagesService visitorSide(MessagesService::Options{v.client.get(), nullptr});
     MessagesService adminSide(MessagesService::Options{&admin->client(), nullptr});
     const QString marker = uuid();
-    QSignalSpy counts(&UnreadCountStream::instance(), &UnreadCountStream::counted);
+    QSignalSpy visitorCounts(&visitorSide.unreadCountStream(), &UnreadCountStream::counted);
+    QSignalSpy counts(&adminSide.unreadCountStream(), &UnreadCountStream::counted);
     QVERIFY(*await(visitorSide.sendMessage(marker, u"report"_s, QString(), u"v"_s)).value);
-    // The visitor's own count read gives 0: it reads nothing.
-    QCOMPARE(counts.size(), 1);
-    QCOMPARE(counts.first().first().toInt(), 0);
+    // The visitor's own count read gives 0: it reads nothing. Another client's service (another
+    // account's root) hears none of it.
+    QCOMPARE(visitorCounts.size(), 1);
+    QCOMPARE(visitorCounts.first().first().toInt(), 0);
+    QCOMPARE(counts.size(), 0);
     QCOMPARE(*await(visitorSide.getUnreadMessagesCount()).value, 0);
     QVERIFY(await(visitorSide.fetchMessages(u"report"_s)).value->isEmpty());
     const QString id = rows(u"/rest/v1/support_messages?content=eq."_s + marker)
@@ -531,6 +534,7 @@ void InfoScreensTest::serviceMarksAndCounts() {
     QCOMPARE(counts.size(), 1);
     QVERIFY(*await(adminSide.markAllAsRead()).value);
     QCOMPARE(counts.size(), 2);
+    QCOMPARE(visitorCounts.size(), 1);
 }
 
 void InfoScreensTest::downloadCounting() {
