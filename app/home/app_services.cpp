@@ -424,6 +424,7 @@ AppServices::AppServices(Options options)
           m_posts.get(), m_cardApi.get(), options.facade ? m_follows.get() : nullptr}))
     , m_uploads(std::make_unique<UploadManagerService>(*m_media, preferencesOf(options),
                                                        Connectivity::instance()))
+    , m_uploadTracker(std::make_unique<UploadTracker>())
     , m_picker(std::make_unique<media::DesktopMediaPicker>())
     , m_recorder(std::make_unique<media::DeviceAudioRecorder>())
     , m_linkReader(std::make_unique<LinkDetailsReader>())
@@ -523,7 +524,7 @@ AppServices::AppServices(Options options)
     cards.socialGraph = m_socialGraph.get();
     cards.loader = m_loader.get();
     cards.blockedUsers = facade ? &facade->blockedUserIdsNotifier : nullptr;
-    cards.uploads = &UploadTracker::instance();
+    cards.uploads = m_uploadTracker.get();
     cards.ticker = &RelativeTimeTicker::instance();
     cards.storyRings = m_storyRings.get();
     cards.feedFilter = [] { return FeedState::instance().filterNotifier.value(); };
