@@ -88,7 +88,6 @@ template <typename... Args> QJsonObject commentsRow(const Args&... args) {
 
 CommentsApi::CommentsApi(const CommentsApi& shared, QObject* owner)
     : m_client(shared.m_client)
-    , m_notifications(std::make_unique<NotificationsApi>(shared.m_client))
     , m_followUps(shared.m_followUps)
     , m_profileFetches(shared.m_profileFetches)
     , m_requests(shared.m_client, owner) {}
@@ -97,11 +96,11 @@ std::unique_ptr<CommentsApi> CommentsApi::ownedBy(QObject* owner) const {
     return std::make_unique<CommentsApi>(*this, owner);
 }
 
-CommentsApi::CommentsApi(supabase::SupabaseClient& client, FollowUps followUps)
+CommentsApi::CommentsApi(supabase::SupabaseClient& client, NotificationsApi& notifications,
+                         FollowUps followUps)
     : m_client(client)
-    , m_notifications(std::make_unique<NotificationsApi>(client))
     , m_followUps(std::move(followUps)) {
-    NotificationsApi* n = m_notifications.get();
+    NotificationsApi* n = &notifications;
     if (!m_followUps.notifyPostComment)
         m_followUps.notifyPostComment = [n](QString sender, QString post, QString receiver) {
             return n->notifyPostComment(sender, post, receiver);

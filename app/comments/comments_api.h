@@ -47,8 +47,8 @@ struct CommentAttachments {
 class CommentsApi {
 public:
     // What other areas do around a write; each may be left empty: the notify steps then go
-    // through the notifications area on the same client, the others are skipped (the root fills
-    // them all). Failures are logged and never undo the write.
+    // through the notifications API it is handed, the others are skipped (the root fills them
+    // all). Failures are logged and never undo the write.
     struct FollowUps {
         // target id, target type, activity kind, extra data
         std::function<QCoro::Task<>(QString, QString, QString, QJsonObject)> logActivity;
@@ -72,7 +72,9 @@ public:
         std::function<QCoro::Task<>(QString)> ensureProfileCached;
     };
 
-    explicit CommentsApi(supabase::SupabaseClient& client, FollowUps followUps = {});
+    // `notifications` (the root's, on the same client) outlives it and its views.
+    CommentsApi(supabase::SupabaseClient& client, NotificationsApi& notifications,
+                FollowUps followUps = {});
     ~CommentsApi();
     // A page's view: the same calls with their requests owned by `owner`, the follow-ups and
     // the profile reads in flight shared with `shared`.
@@ -148,7 +150,6 @@ private:
     void ensureProfileCachedOnce(const QString& userId);
 
     supabase::SupabaseClient& m_client;
-    std::unique_ptr<NotificationsApi> m_notifications;
     FollowUps m_followUps;
     // Profile fetches under way, so one author is fetched once at a time.
     std::shared_ptr<QSet<QString>> m_profileFetches = std::make_shared<QSet<QString>>();

@@ -347,7 +347,6 @@ AppServices::AppServices(Options options)
           MediaApi::Options{.playUploadSound = [] { SoundService::instance().playUploadSound(); }}))
     , m_comments([this] {
         CommentsApi::FollowUps followUps;
-        NotificationsApi* n = m_notifications.get();
         HashtagsApi* tags = m_hashtags.get();
         PostCreateApi* posts = m_postCreate.get();
         followUps.saveHashtags = [tags](QString content, QString post) {
@@ -355,20 +354,6 @@ AppServices::AppServices(Options options)
         };
         followUps.saveMentions = [posts](QString content, QString post, QString comment) {
             return posts->saveMentionsFromText(content, post, comment);
-        };
-        followUps.notifyPostComment = [n](QString sender, QString post, QString receiver) {
-            return n->notifyPostComment(sender, post, receiver);
-        };
-        followUps.notifySpaceComment = [n](QString sender, QString post, QString receiver,
-                                           QString space) {
-            return n->notifySpaceComment(sender, post, receiver, space);
-        };
-        followUps.notifyCommunityComment = [n](QString sender, QString community, QString post,
-                                               QString receiver) {
-            return n->notifyCommunityComment(sender, community, post, receiver);
-        };
-        followUps.notifyCommentReply = [n](QString receiver, QString post, QString sender) {
-            return n->notifyCommentReply(receiver, post, sender);
         };
         // Authors read nowhere else come from the profile cache these fetches fill.
         followUps.cachedProfile = cachedProfileRow;
@@ -380,7 +365,9 @@ AppServices::AppServices(Options options)
                                       QJsonObject extra) {
             return log->logUserActivity(target, kind, type, extra);
         };
-        return std::make_unique<CommentsApi>(*m_options.client, std::move(followUps));
+        // The notify steps go through the root's notifications API.
+        return std::make_unique<CommentsApi>(*m_options.client, *m_notifications,
+                                             std::move(followUps));
     }())
     , m_spacesApi(std::make_unique<SpacesApi>(
           *options.client,
@@ -437,6 +424,7 @@ AppServices::AppServices(Options options)
           m_posts.get(), m_cardApi.get(), options.facade ? m_follows.get() : nullptr}))
     , m_uploads(std::make_unique<UploadManagerService>(*m_media, preferencesOf(options),
                                                        Connectivity::instance()))
+    , m_uploadTracker(std::make_unique<UploadTracker>())
     , m_picker(std::make_unique<media::DesktopMediaPicker>())
     , m_recorder(std::make_unique<media::DeviceAudioRecorder>())
     , m_linkReader(std::make_unique<LinkDetailsReader>())
@@ -530,12 +518,13 @@ AppServices::AppServices(Options options)
     PostCardContext& cards = *m_cards;
     cards.client = client;
     cards.posts = m_posts.get();
+    cards.chats = m_chats.get();
     cards.cardApi = m_cardApi.get();
     cards.follows = facade ? m_follows.get() : nullptr;
     cards.socialGraph = m_socialGraph.get();
     cards.loader = m_loader.get();
     cards.blockedUsers = facade ? &facade->blockedUserIdsNotifier : nullptr;
-    cards.uploads = &UploadTracker::instance();
+    cards.uploads = m_uploadTracker.get();
     cards.ticker = &RelativeTimeTicker::instance();
     cards.storyRings = m_storyRings.get();
     cards.feedFilter = [] { return FeedState::instance().filterNotifier.value(); };
@@ -573,6 +562,7 @@ AppServices::AppServices(Options options)
     // The full view and the detail page of a post.
     PostViewsContext& views = *m_views;
     views.cards = m_cards.get();
+    views.chats = m_chats.get();
     views.thread = m_thread.get();
     views.comments = m_comments.get();
     views.media = m_media.get();
@@ -631,6 +621,7 @@ AppServices::AppServices(Options options)
     share.api = m_shareApi.get();
     share.posts = m_postCreate.get();
     share.views = m_postViews.get();
+    share.chats = m_chats.get();
     share.postsRefresh = facade ? &facade->postsRefreshNotifier : nullptr;
     share.copyText = [](QString text) { media::MediaSaveTargets::copyText(text); };
     // The desktop's share target is the clipboard; the subject heads the text there.
@@ -652,9 +643,6 @@ AppServices::AppServices(Options options)
     // A new or deleted story changes who has a ring.
     StoryRingCache* rings = cards.storyRings;
     stories.refresh->listen(rings, [rings] { rings->invalidate(); });
-
-    if (facade)
-        ChatDirectory::setCurrent(m_chats.get());
 
     // Spaces: the cards' inline follow and what the space screens are handed. The space
     // composer and its drafts belong to the publishing area: unset, their buttons stay hidden.
@@ -716,17 +704,13 @@ SpaceOpeners AppServices::spaceOpeners() const {
     return openers;
 }
 
-AppServices::~AppServices() {
-    if (ChatDirectory::current() == m_chats.get())
-        ChatDirectory::setCurrent(nullptr);
-}
+AppServices::~AppServices() = default;
 
 CommentsSheetOptions AppServices::commentsSheet() const {
     // A send still on its way when its sheet closes keeps the root, as a page built on it does;
     // a root not held by a shared pointer (none in the program) lends its objects unowned.
     const std::shared_ptr<const AppServices> self = weak_from_this().lock();
     CommentsSheetOptions options;
-    options.client = m_options.client;
     options.picker = m_picker.get();
     options.comments = std::shared_ptr<CommentsApi>(self, m_comments.get());
     options.posts = std::shared_ptr<PostViewsApi>(self, m_postViews.get());
@@ -1028,8 +1012,11 @@ QWidget* AppServices::chatPage(const QString& chatId, const QString& otherUserId
                                                      ChatsApi::kSignedSeconds);
     };
     QPointer<PostCardLoader> loader = m_loader.get();
-    options.sharedPost = [loader](QString postId, QWidget* parent) -> QWidget* {
+    // The chat page keeps this root, and with it the directory, alive.
+    ChatDirectory* directory = m_chats.get();
+    options.sharedPost = [loader, directory](QString postId, QWidget* parent) -> QWidget* {
         PostBodyServices body;
+        body.chats = directory;
         body.loadPost = [loader](QString id) -> QCoro::Task<std::optional<Post>> {
             if (!loader)
                 co_return std::nullopt;

@@ -100,6 +100,7 @@ struct StoriesContext;
 template <typename T> class Notifier;
 class SupabaseService;
 class UploadManagerService;
+class UploadTracker;
 struct CommentThreadContext;
 struct CommentsSheetOptions;
 struct ComposerServices;
@@ -359,6 +360,8 @@ private:
     const std::unique_ptr<HomeProfileParts> m_profileParts;
     const std::unique_ptr<PostCardLoader> m_loader;
     const std::unique_ptr<UploadManagerService> m_uploads;
+    // The attachment upload events the cards show and the space composer tells.
+    const std::unique_ptr<UploadTracker> m_uploadTracker;
     const std::unique_ptr<media::MediaPicker> m_picker;
     const std::unique_ptr<media::AudioRecorder> m_recorder;
     const std::unique_ptr<LinkDetailsReader> m_linkReader;

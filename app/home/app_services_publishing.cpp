@@ -111,6 +111,7 @@ void AppServices::wirePublishing() {
     PublishingContext* ctx = m_publishing.get();
     NewSpacePostSheet::Services& s = ctx->sheet;
     s.composer = *m_composer;
+    s.uploadEvents = m_uploadTracker.get();
     if (m_options.facade)
         s.fetchSettings = [settings = m_settings.get()] { return userSettings(settings); };
     SpacesApi* spacesApi = m_spacesApi.get();

@@ -33,6 +33,7 @@ SettingsScreens AppServices::settingsScreens() {
     s.userSettings = m_settings.get();
     s.security = m_security.get();
     s.api = m_settingsApi.get();
+    s.messages = m_supportMessages.get();
     s.profileInfo = onRoot([](AppServices& r) { return new ProfileInfoPage(r.profileManage()); });
     s.savedItems = onRoot([](AppServices& r) { return new SavedItemsPage(r.cards()); });
     s.blockedUsers = onRoot([](AppServices& r) { return new BlockedUsersPage(r.socialGraph()); });

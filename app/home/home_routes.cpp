@@ -88,16 +88,18 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
         information(Route::Dmca, routes::dmca, []() -> QWidget* { return new DMCAPage(); }),
         information(Route::ContactUs, routes::contactUs,
                     []() -> QWidget* { return new ContactUsPage(); }),
-        // These two prove a signed-in sender through the root's settings calls.
+        // These two prove a signed-in sender through the root's settings calls and send through
+        // its support inbox.
         onRoot(Route::ReportProblem, routes::reportProblem,
                [](AppServices& root) -> QWidget* {
                    ReportIssuePage::Options options;
                    options.settings = &root.settingsApi();
+                   options.messages = &root.supportMessages();
                    return new ReportIssuePage(options);
                }),
         onRoot(Route::DeleteAccount, routes::deleteAccount,
                [](AppServices& root) -> QWidget* {
-                   return new AccountDeletionPage(root.settingsApi());
+                   return new AccountDeletionPage(root.settingsApi(), root.supportMessages());
                }),
         information(Route::HelpCenter, routes::helpCenter,
                     []() -> QWidget* { return new SupportCenterPage(); }),

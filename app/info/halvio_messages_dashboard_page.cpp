@@ -26,8 +26,7 @@ namespace halvio {
 HalvioMessagesDashboardPage::HalvioMessagesDashboardPage(Options options, QWidget* parent)
     : SettingsPageFrame(u"صندوق الرسائل - Halvio"_s, u"messages_dashboard_page"_s, parent)
     , m_options(std::move(options))
-    , m_service(
-          std::make_unique<MessagesService>(MessagesService::Options{m_options.client, this})) {
+    , m_service(*m_options.messages) {
     QVBoxLayout* col = content();
     m_chipRow = new QWidget(this);
     auto* chipScroll = new QScrollArea(this);
@@ -129,7 +128,7 @@ QCoro::Task<> HalvioMessagesDashboardPage::_loadMessages() {
     QPointer self{this};
     const Generation::Ticket ticket = m_loads.next();
     const QString key = m_selected;
-    QCoro::Task<QList<SpaceMessage>> fetching = m_service->fetchMessages(key);
+    QCoro::Task<QList<SpaceMessage>> fetching = m_service.fetchMessages(key);
     QList<SpaceMessage> list = co_await std::move(fetching);
     if (!self || !ticket.isCurrent())
         co_return;
@@ -140,7 +139,7 @@ QCoro::Task<> HalvioMessagesDashboardPage::_loadMessages() {
     QHash<QString, MessagesService::SenderProfile> profiles;
     if (!senders.isEmpty()) {
         QCoro::Task<QHash<QString, MessagesService::SenderProfile>> reading =
-            m_service->fetchSenderProfiles(senders);
+            m_service.fetchSenderProfiles(senders);
         profiles = co_await std::move(reading);
         if (!self || !ticket.isCurrent())
             co_return;
@@ -164,7 +163,7 @@ void HalvioMessagesDashboardPage::selectGroup(const QString& key) {
 QCoro::Task<> HalvioMessagesDashboardPage::_openMessage(SpaceMessage message) {
     QPointer self{this};
     if (message.isNew()) {
-        QCoro::Task<bool> marking = m_service->markAsRead(message.id);
+        QCoro::Task<bool> marking = m_service.markAsRead(message.id);
         co_await std::move(marking);
         if (!self)
             co_return;

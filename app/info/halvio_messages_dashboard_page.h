@@ -18,10 +18,6 @@ class QStackedWidget;
 
 namespace halvio {
 
-namespace supabase {
-class SupabaseClient;
-}
-
 class LazyList;
 class SettingsApi;
 
@@ -32,8 +28,8 @@ class HalvioMessagesDashboardPage : public SettingsPageFrame {
     Q_OBJECT
 public:
     struct Options {
-        supabase::SupabaseClient* client = nullptr;
-        SettingsApi* settings = nullptr; // required: the root's
+        SettingsApi* settings = nullptr;     // required: the root's
+        MessagesService* messages = nullptr; // required: the root's
         // The clock of the dates shown (local now when empty).
         std::function<QDateTime()> now;
     };
@@ -63,7 +59,7 @@ private:
     void showFullMessage(const SpaceMessage& message, const QString& shownName);
 
     Options m_options;
-    std::unique_ptr<MessagesService> m_service;
+    MessagesService& m_service;
     bool m_loading = true;
     bool m_authorised = false;
     QString m_selected = QStringLiteral("contact");

@@ -45,8 +45,7 @@ const QList<ReportIssuePage::Category>& ReportIssuePage::categories() {
 ReportIssuePage::ReportIssuePage(Options options, QWidget* parent)
     : SettingsPageFrame(u"الإبلاغ عن مشكلة"_s, u"report_issue_page"_s, parent)
     , m_options(options)
-    , m_messages(
-          std::make_unique<MessagesService>(MessagesService::Options{m_options.client, this})) {
+    , m_messages(*m_options.messages) {
     QVBoxLayout* col = content();
     col->addWidget(InfoBlocks::header(u"report_problem"_s, u"الإبلاغ عن مشكلة"_s,
                                       u"ساعدنا في تحسين المنصة بالإبلاغ عن المشاكل"_s, this));
@@ -144,7 +143,7 @@ QCoro::Task<> ReportIssuePage::_submitReport() {
         SupportFormRules::reportContent(m_category, m_priority->currentText(), m_title->text(),
                                         m_description->text(), m_link->text());
     const bool anonymous = m_anonymous->isChecked();
-    MessagesService* messages = m_messages.get();
+    MessagesService* messages = &m_messages;
     SupportSubmission::Texts texts;
     texts.progress = u"جاري إرسال البلاغ..."_s;
     texts.successTitle = u"تم إرسال البلاغ"_s;

@@ -13,10 +13,6 @@ class QPushButton;
 
 namespace halvio {
 
-namespace supabase {
-class SupabaseClient;
-}
-
 class MessagesService;
 class SettingsApi;
 class SupportField;
@@ -36,8 +32,8 @@ public:
     static const QString anonymousName; // "مجهول"
 
     struct Options {
-        supabase::SupabaseClient* client = nullptr;
-        SettingsApi* settings = nullptr; // required: the root's
+        SettingsApi* settings = nullptr;     // required: the root's
+        MessagesService* messages = nullptr; // required: the root's
     };
     explicit ReportIssuePage(Options options, QWidget* parent = nullptr);
     ~ReportIssuePage() override;
@@ -57,7 +53,7 @@ private:
     QCoro::Task<QString> senderName();
 
     Options m_options;
-    std::unique_ptr<MessagesService> m_messages;
+    MessagesService& m_messages;
     QString m_category;
     QList<QPushButton*> m_tiles;
     SupportField* m_title;

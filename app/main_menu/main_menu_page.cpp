@@ -446,6 +446,7 @@ void MainMenuPage::_openHalvioAdminSection() {
         closeSheet(dashboard);
         HalvioMessagesDashboardPage::Options options;
         options.settings = m_options.settings.api;
+        options.messages = m_options.settings.messages;
         Navigator::of(this).push(new HalvioMessagesDashboardPage(options));
     });
     connect(updates, &MenuEntryRow::clicked, this, [this, updates] {

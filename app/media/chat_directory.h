@@ -9,8 +9,8 @@
 namespace halvio {
 
 // The reader's direct chats, as far as the media pages need them: the list to choose from and
-// forwarding a media address into one of them. The chats area installs its implementation with
-// setCurrent(); until then there is none and the dialog lists no chats.
+// forwarding a media address into one of them. The chats area implements it; the composition
+// root builds one per signed-in client and hands it down to the pages that send pictures.
 class ChatDirectory {
 public:
     virtual ~ChatDirectory() = default;
@@ -20,10 +20,6 @@ public:
     // Throws on failure; the error's text is shown to the user.
     virtual QCoro::Task<> forwardMessageToChat(QString chatId, QString mediaUrl,
                                                ChatMediaType type) = 0;
-
-    // Null while no chats area is installed. The caller keeps ownership.
-    static ChatDirectory* current();
-    static void setCurrent(ChatDirectory* directory);
 };
 
 } // namespace halvio

@@ -35,11 +35,9 @@ protected:
 };
 } // namespace
 
-FeedImage::FeedImage(const QString& mediaUrl, MediaBarBuilder actionBarBuilder,
-                     MediaBarBuilder statsBarBuilder, bool fullWidth, QWidget* parent)
+FeedImage::FeedImage(const QString& mediaUrl, MediaPageParts parts, bool fullWidth, QWidget* parent)
     : QWidget(parent)
-    , m_actionBarBuilder(std::move(actionBarBuilder))
-    , m_statsBarBuilder(std::move(statsBarBuilder))
+    , m_parts(std::move(parts))
     , m_fullWidth(fullWidth)
     , m_image(new CachedImage({}, CachedImage::Fit::Cover, -1, -1, this))
     , m_badge(new FeedImageBadge(QStringLiteral("عرض كامل"), this)) {
@@ -141,8 +139,7 @@ void FeedImage::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void FeedImage::_openFull() {
-    Navigator::of(this).push(
-        new FullScreenImagePage(m_mediaUrl, m_actionBarBuilder, m_statsBarBuilder));
+    Navigator::of(this).push(new FullScreenImagePage(m_mediaUrl, m_parts));
 }
 
 } // namespace halvio

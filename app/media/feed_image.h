@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/media/media_bar_builder.h"
+#include "app/media/media_page_parts.h"
 
 #include <QSize>
 #include <QString>
@@ -18,8 +18,7 @@ class CachedImage;
 class FeedImage : public QWidget {
     Q_OBJECT
 public:
-    explicit FeedImage(const QString& mediaUrl, MediaBarBuilder actionBarBuilder = {},
-                       MediaBarBuilder statsBarBuilder = {}, bool fullWidth = true,
+    explicit FeedImage(const QString& mediaUrl, MediaPageParts parts = {}, bool fullWidth = true,
                        QWidget* parent = nullptr);
 
     void setMediaUrl(const QString& mediaUrl);
@@ -45,8 +44,7 @@ private:
     void updateHeight();
 
     QString m_mediaUrl;
-    MediaBarBuilder m_actionBarBuilder;
-    MediaBarBuilder m_statsBarBuilder;
+    MediaPageParts m_parts;
     bool m_fullWidth;
     QSize m_natural;
     bool m_resolved = false;

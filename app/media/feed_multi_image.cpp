@@ -69,13 +69,11 @@ private:
 };
 } // namespace
 
-FeedMultiImage::FeedMultiImage(const QStringList& mediaUrls, MediaBarBuilder actionBarBuilder,
-                               MediaBarBuilder statsBarBuilder, bool /*fullWidth*/,
-                               bool isBeforeAfter, QWidget* parent)
+FeedMultiImage::FeedMultiImage(const QStringList& mediaUrls, MediaPageParts parts,
+                               bool /*fullWidth*/, bool isBeforeAfter, QWidget* parent)
     : QWidget(parent)
     , m_urls(mediaUrls)
-    , m_actionBarBuilder(std::move(actionBarBuilder))
-    , m_statsBarBuilder(std::move(statsBarBuilder)) {
+    , m_parts(std::move(parts)) {
     setObjectName(QStringLiteral("feed_multi_image"));
     if (m_urls.isEmpty()) {
         qCDebug(lcMultiImage) << "no picture to show";
@@ -86,7 +84,7 @@ FeedMultiImage::FeedMultiImage(const QStringList& mediaUrls, MediaBarBuilder act
     if (m_urls.size() == 1) {
         // No builders: the single view shows no rows under the picture.
         m_layout = Layout::Single;
-        m_single = new FeedImage(m_urls.first(), {}, {}, true, this);
+        m_single = new FeedImage(m_urls.first(), {.chats = m_parts.chats}, true, this);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_single);
@@ -236,8 +234,7 @@ void FeedMultiImage::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void FeedMultiImage::_openFull(int index) {
-    Navigator::of(this).push(
-        new FullScreenImageViewer(m_urls, index, m_actionBarBuilder, m_statsBarBuilder));
+    Navigator::of(this).push(new FullScreenImageViewer(m_urls, index, m_parts));
 }
 
 } // namespace halvio

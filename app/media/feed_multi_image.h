@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/media/media_bar_builder.h"
+#include "app/media/media_page_parts.h"
 
 #include <QList>
 #include <QStringList>
@@ -19,9 +19,9 @@ class FeedMultiImage : public QWidget {
 public:
     enum class Layout { Empty, Single, BeforeAfter, Grid };
 
-    explicit FeedMultiImage(const QStringList& mediaUrls, MediaBarBuilder actionBarBuilder = {},
-                            MediaBarBuilder statsBarBuilder = {}, bool fullWidth = true,
-                            bool isBeforeAfter = false, QWidget* parent = nullptr);
+    explicit FeedMultiImage(const QStringList& mediaUrls, MediaPageParts parts = {},
+                            bool fullWidth = true, bool isBeforeAfter = false,
+                            QWidget* parent = nullptr);
 
     Layout layoutKind() const { return m_layout; }
     int tileCount() const { return int(m_tiles.size()); }
@@ -46,8 +46,7 @@ private:
     void place();
 
     QStringList m_urls;
-    MediaBarBuilder m_actionBarBuilder;
-    MediaBarBuilder m_statsBarBuilder;
+    MediaPageParts m_parts;
     Layout m_layout = Layout::Empty;
     QList<CachedImage*> m_tiles;
     FeedImage* m_single = nullptr;

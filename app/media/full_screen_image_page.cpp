@@ -13,10 +13,11 @@
 
 namespace halvio {
 
-FullScreenImagePage::FullScreenImagePage(const QString& mediaUrl, MediaBarBuilder actionBarBuilder,
-                                         MediaBarBuilder statsBarBuilder, QWidget* parent)
+FullScreenImagePage::FullScreenImagePage(const QString& mediaUrl, MediaPageParts parts,
+                                         QWidget* parent)
     : QWidget(parent)
     , m_mediaUrl(mediaUrl)
+    , m_chats(parts.chats)
     , m_view(new media::ZoomImageView(QUrl(mediaUrl), this)) {
     setObjectName(QStringLiteral("full_screen_image_page"));
     MediaPageChrome::makeBlack(this);
@@ -28,8 +29,8 @@ FullScreenImagePage::FullScreenImagePage(const QString& mediaUrl, MediaBarBuilde
         MediaPageChrome::imageMenuItems(true), QStringLiteral("image_page_more"),
         [this](const QString& value) { chooseMenu(value); }, this);
 
-    QWidget* stats = MediaPageChrome::darkPanel(statsBarBuilder, 8, this);
-    QWidget* actions = MediaPageChrome::darkPanel(actionBarBuilder, 6, this);
+    QWidget* stats = MediaPageChrome::darkPanel(parts.statsBar, 8, this);
+    QWidget* actions = MediaPageChrome::darkPanel(parts.actionBar, 6, this);
     if (stats || actions) {
         m_bottom = new QWidget(this);
         m_bottom->setObjectName(QStringLiteral("image_page_bars"));
@@ -49,7 +50,7 @@ void FullScreenImagePage::chooseMenu(const QString& value) {
     if (value == QLatin1String("save"))
         spawn(save(), QStringLiteral("save image"));
     else if (value == QLatin1String("send"))
-        SendInChatDialog::open(this, m_mediaUrl, {});
+        SendInChatDialog::open(this, m_mediaUrl, {.directory = m_chats});
 }
 
 void FullScreenImagePage::close() {

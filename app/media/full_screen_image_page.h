@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/media/media_bar_builder.h"
+#include "app/media/media_page_parts.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -21,8 +21,8 @@ class ZoomImageView;
 class FullScreenImagePage : public QWidget {
     Q_OBJECT
 public:
-    FullScreenImagePage(const QString& mediaUrl, MediaBarBuilder actionBarBuilder = {},
-                        MediaBarBuilder statsBarBuilder = {}, QWidget* parent = nullptr);
+    FullScreenImagePage(const QString& mediaUrl, MediaPageParts parts = {},
+                        QWidget* parent = nullptr);
 
     media::ZoomImageView* view() const { return m_view; }
     // A value of the "more" menu: "save" or "send".
@@ -37,6 +37,7 @@ private:
     void layoutOverlays();
 
     QString m_mediaUrl;
+    ChatDirectory* m_chats;
     media::ZoomImageView* m_view;
     QToolButton* m_menu;
     QWidget* m_bottom = nullptr;

@@ -41,10 +41,10 @@ protected:
 } // namespace
 
 FullScreenImageViewer::FullScreenImageViewer(const QStringList& imageUrls, int initialIndex,
-                                             MediaBarBuilder actionBarBuilder,
-                                             MediaBarBuilder statsBarBuilder, QWidget* parent)
+                                             MediaPageParts parts, QWidget* parent)
     : QWidget(parent)
     , m_urls(imageUrls)
+    , m_chats(parts.chats)
     , m_pages(new QStackedWidget(this))
     , m_bottom(new QWidget(this))
     , m_position(new ViewerPositionChip(m_bottom))
@@ -82,8 +82,8 @@ FullScreenImageViewer::FullScreenImageViewer(const QStringList& imageUrls, int i
     white.setColor(QPalette::WindowText, Qt::white);
     m_position->setPalette(white);
     column->addWidget(m_position, 0, Qt::AlignHCenter);
-    for (QWidget* panel : {MediaPageChrome::darkPanel(statsBarBuilder, 8, m_bottom),
-                           MediaPageChrome::darkPanel(actionBarBuilder, 6, m_bottom)})
+    for (QWidget* panel : {MediaPageChrome::darkPanel(parts.statsBar, 8, m_bottom),
+                           MediaPageChrome::darkPanel(parts.actionBar, 6, m_bottom)})
         if (panel)
             column->addWidget(panel);
 
@@ -104,7 +104,7 @@ void FullScreenImageViewer::chooseMenu(const QString& value) {
     if (value == QLatin1String("save"))
         spawn(save(url), QStringLiteral("save image"));
     else if (value == QLatin1String("send"))
-        SendInChatDialog::open(this, url, {});
+        SendInChatDialog::open(this, url, {.directory = m_chats});
 }
 
 QString FullScreenImageViewer::positionText() const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/media/media_bar_builder.h"
+#include "app/media/media_page_parts.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -25,9 +25,8 @@ class ZoomImageView;
 class FullScreenImageViewer : public QWidget {
     Q_OBJECT
 public:
-    FullScreenImageViewer(const QStringList& imageUrls, int initialIndex,
-                          MediaBarBuilder actionBarBuilder = {},
-                          MediaBarBuilder statsBarBuilder = {}, QWidget* parent = nullptr);
+    FullScreenImageViewer(const QStringList& imageUrls, int initialIndex, MediaPageParts parts = {},
+                          QWidget* parent = nullptr);
 
     int currentIndex() const { return m_currentIndex; }
     int count() const { return int(m_urls.size()); }
@@ -50,6 +49,7 @@ private:
     QCoro::Task<> save(QString url);
 
     QStringList m_urls;
+    ChatDirectory* m_chats;
     int m_currentIndex = 0;
     bool m_controlsVisible = true;
     QStackedWidget* m_pages;

@@ -39,7 +39,7 @@ public:
             openComments;
         // The share sheet of the post.
         std::function<void(QWidget* context, const Post& post)> sharePost;
-        // Null: ChatDirectory::current().
+        // The root's; null: the send dialog says chats are not available.
         ChatDirectory* chats = nullptr;
     };
 

@@ -80,6 +80,10 @@ SendInChatDialog::SendInChatDialog(QString mediaUrl, QWidget* page, Options opti
     empty->setObjectName(QStringLiteral("send_in_chat_empty"));
     empty->setAlignment(Qt::AlignCenter);
     m_box->addWidget(empty);
+    auto* unavailable = new QLabel(QStringLiteral("المحادثات غير متاحة بعد"), m_box);
+    unavailable->setObjectName(QStringLiteral("send_in_chat_unavailable"));
+    unavailable->setAlignment(Qt::AlignCenter);
+    m_box->addWidget(unavailable);
     auto* scroll = new QScrollArea(m_box);
     scroll->setObjectName(QStringLiteral("send_in_chat_list"));
     scroll->setWidgetResizable(true);
@@ -122,14 +126,17 @@ SendInChatDialog* SendInChatDialog::shownOn(QWidget* context) {
 
 QCoro::Task<> SendInChatDialog::load() {
     QPointer self{this};
-    ChatDirectory* directory = m_options.directory ? m_options.directory : ChatDirectory::current();
+    ChatDirectory* directory = m_options.directory;
+    if (!directory) {
+        m_state = State::Unavailable;
+        m_box->setCurrentIndex(2);
+        co_return;
+    }
     std::optional<QList<ChatSummary>> chats;
-    if (directory) {
-        try {
-            chats = co_await directory->fetchChats();
-        } catch (const std::exception& error) {
-            qCDebug(lcSendInChat) << "chats not read" << error.what();
-        }
+    try {
+        chats = co_await directory->fetchChats();
+    } catch (const std::exception& error) {
+        qCDebug(lcSendInChat) << "chats not read" << error.what();
     }
     if (!self)
         co_return;
@@ -150,7 +157,7 @@ QCoro::Task<> SendInChatDialog::load() {
     }
     m_rows->addStretch(1);
     m_state = State::Listed;
-    m_box->setCurrentIndex(2);
+    m_box->setCurrentIndex(3);
 }
 
 QWidget* SendInChatDialog::makeRow(const ChatSummary& chat, int index) {
@@ -202,7 +209,7 @@ QCoro::Task<> SendInChatDialog::send(ChatSummary chat) {
     QPointer<QWidget> page = m_page;
     QPointer<QWidget> host = m_page ? m_page->window() : window();
     const bool closePage = m_options.closePageOnSend;
-    ChatDirectory* directory = m_options.directory ? m_options.directory : ChatDirectory::current();
+    ChatDirectory* directory = m_options.directory;
     const std::optional<QString> fallback = m_options.failureFallback;
     std::exception_ptr failure;
     QString failureText;

@@ -22,14 +22,15 @@ class ChatDirectory;
 class SendInChatDialog : public QWidget {
     Q_OBJECT
 public:
-    enum class State { Loading, Empty, Listed };
+    // Unavailable: no chats were handed (a page no root reaches).
+    enum class State { Loading, Empty, Listed, Unavailable };
 
     struct Options {
         // Close the full-screen page holding `context` after a successful send.
         bool closePageOnSend = true;
         // The small grey spinner of the post image viewer instead of the default indicator.
         bool smallSpinner = false;
-        // Null: ChatDirectory::current().
+        // The root's; null: the list says chats are not available.
         ChatDirectory* directory = nullptr;
         // Set: a failed send says ErrorUtils::userFriendlyMessage(error, this) instead of
         // "فشل في الإرسال: " and the error's own text.

@@ -2,11 +2,6 @@
 
 namespace halvio {
 
-UploadTracker& UploadTracker::instance() {
-    static UploadTracker tracker;
-    return tracker;
-}
-
 void UploadTracker::notifyProgress(const QString& postId, const QString& message, double progress) {
     Q_EMIT stream(UploadProgressEvent{postId, message, progress, progress >= 1.0});
 }

@@ -305,7 +305,7 @@ QWidget* PostCard::storyMediaView(const QString& address, QWidget* parent) const
     const bool video = address.endsWith(u".mp4"_s) || address.endsWith(u".mov"_s) ||
                        address.endsWith(u".webm"_s) || address.contains(u"video"_s);
     if (!video)
-        return PostMedia::buildMedia(address, parent);
+        return PostMedia::buildMedia(address, m_context.chats, parent);
     FeedVideoPlayer::Options options;
     options.postId = _post.id;
     options.isSensitive = _post.isSensitive;
@@ -427,7 +427,8 @@ void PostCard::buildOrdinary(QVBoxLayout* column) {
     if (QWidget* media =
             ArticleContent::isArticle(_post.content)
                 ? nullptr
-                : PostMedia::buildMediaBlock(_post, actionBarBuilder(), statsBarBuilder(), this))
+                : PostMedia::buildMediaBlock(
+                      _post, {actionBarBuilder(), statsBarBuilder(), m_context.chats}, this))
         column->addWidget(media);
 
     const int side = int(m_options.horizontalPadding.value_or(16));
@@ -677,6 +678,7 @@ PostBodyServices PostCard::bodyServices() {
             return cardBodyPost(loader, std::move(postId));
         };
     }
+    services.chats = m_context.chats;
     QPointer self{this};
     services.openLink = [self](const QUrl& url) {
         if (!self)

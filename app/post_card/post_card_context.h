@@ -16,6 +16,7 @@ class QWidget;
 
 namespace halvio {
 
+class ChatDirectory;
 class CommentsApi;
 class FollowRequestService;
 class MediaApi;
@@ -51,6 +52,9 @@ struct PostCardContext {
     RelativeTimeTicker* ticker = nullptr;
     // Who has an active story, for the ring around the author's avatar (null: no rings).
     StoryRingCache* storyRings = nullptr;
+    // The reader's direct chats, which the full-screen pictures send into (null: their send
+    // dialog says chats are not available).
+    ChatDirectory* chats = nullptr;
     // The current feed filter reported with reaction events.
     std::function<QString()> feedFilter;
 

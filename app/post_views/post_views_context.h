@@ -46,7 +46,8 @@ struct PostViewsContext {
     std::function<void(QWidget* context, const Post& post)> openCommentsSheet;
     // What the threaded comment views of these screens share.
     CommentThreadContext* thread = nullptr;
-    // Null: ChatDirectory::current().
+    // The root's, for sending a picture into a chat; null: the send dialog says chats are not
+    // available.
     ChatDirectory* chats = nullptr;
     // The interface's success sound; not awaited.
     std::function<void()> playSuccessSound;

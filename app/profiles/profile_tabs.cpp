@@ -95,6 +95,7 @@ protected:
             return;
         ImageViewer::Options options;
         options.posts = m_cards.posts ? &m_cards.posts->writes : nullptr;
+        options.chats = m_cards.chats;
         // The viewer's comments open the post's comments sheet, its share the share options.
         ProfileParts* parts = &m_parts;
         options.openComments = [parts](QWidget* context, const Post& post,

@@ -37,6 +37,7 @@ class InlineColorPalette;
 class PositionSource;
 class PublishingApi;
 class SpacePostsService;
+class UploadTracker;
 namespace media {
 class AudioPlayer;
 }
@@ -52,6 +53,8 @@ public:
         ComposerServices composer;
         PublishingApi* publishing = nullptr;
         SpacePostsService* spacePosts = nullptr;
+        // The root's upload events, which the post cards show (null: none told).
+        UploadTracker* uploadEvents = nullptr;
         // The signed-in user's settings ("comment_permission", "post_visibility").
         std::function<QCoro::Task<QJsonObject>()> fetchSettings;
         PostSettingsScreen::Services settings;

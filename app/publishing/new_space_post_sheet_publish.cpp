@@ -38,6 +38,8 @@ struct AfterCreateInputs {
     std::optional<QJsonObject> location;
     QString userId;
     PublishingApi* publishing = nullptr;
+    // Gone with its root while the file goes up: nothing more is told.
+    QPointer<UploadTracker> uploadEvents;
     std::function<QCoro::Task<std::optional<QString>>(QString, double, double)> createLocation;
     std::function<QCoro::Task<bool>(QString, QString)> attachPostLocation;
     QPointer<NewSpacePostSheet> sheet;
@@ -49,7 +51,8 @@ QCoro::Task<QStringList> runAfterCreate(AfterCreateInputs in, QString postId) {
     QStringList warnings;
     if (in.file && in.publishing) {
         const QString name = in.file->name;
-        UploadTracker::instance().notifyProgress(postId, name, 0);
+        if (in.uploadEvents)
+            in.uploadEvents->notifyProgress(postId, name, 0);
         if (in.fileProgress)
             in.fileProgress(true, 0);
         try {
@@ -65,10 +68,12 @@ QCoro::Task<QStringList> runAfterCreate(AfterCreateInputs in, QString postId) {
                 qCDebug(lcPublishing) << "the file is stored without its row";
             if (in.fileStored)
                 in.fileStored(postId, address);
-            UploadTracker::instance().notifyCompleted(postId, name);
+            if (in.uploadEvents)
+                in.uploadEvents->notifyCompleted(postId, name);
         } catch (const std::exception& e) {
             warnings.append(u"فشل رفع الملف: "_s + ErrorUtils::errorText(e));
-            UploadTracker::instance().notifyProgress(postId, name, 0);
+            if (in.uploadEvents)
+                in.uploadEvents->notifyProgress(postId, name, 0);
         }
         if (in.fileProgress)
             in.fileProgress(false, 0);
@@ -113,6 +118,7 @@ NewSpacePostSheet::afterCreateSteps(PublishingRules::Route route) {
     in.location = m_selectedLocation;
     in.userId = userId();
     in.publishing = m_services.publishing;
+    in.uploadEvents = m_services.uploadEvents;
     in.createLocation = m_services.createLocation;
     in.attachPostLocation = m_services.attachPostLocation;
     in.sheet = this;

@@ -69,10 +69,11 @@ QString AccountDeletionPage::requestContent(const QString& reason, const QString
     return QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact));
 }
 
-AccountDeletionPage::AccountDeletionPage(SettingsApi& api, QWidget* parent)
+AccountDeletionPage::AccountDeletionPage(SettingsApi& api, MessagesService& messages,
+                                         QWidget* parent)
     : SettingsPageFrame(u"طلب حذف الحساب"_s, u"account_deletion_page"_s, parent)
     , m_api(api)
-    , m_messages(std::make_unique<MessagesService>(MessagesService::Options{nullptr, this})) {
+    , m_messages(messages) {
     QVBoxLayout* col = content();
     auto* title = requestHeading(u"طلب حذف الحساب"_s, this);
     QFont tf = title->font();
@@ -253,7 +254,8 @@ QCoro::Task<> AccountDeletionPage::processOnce() {
             requestContent(m_reason, m_details->toPlainText(), m_backup->isChecked());
         const QString noEmail;
         const QString page = pageKey;
-        stored = co_await m_messages->sendMessage(body, page, noEmail, name);
+        QCoro::Task<bool> sending = m_messages.sendMessage(body, page, noEmail, name);
+        stored = co_await std::move(sending);
         if (!self)
             co_return;
     }

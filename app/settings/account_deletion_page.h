@@ -29,8 +29,9 @@ public:
     // The message content: {"request":"delete_account","reason","details","backupRequested"}.
     static QString requestContent(const QString& reason, const QString& details, bool backup);
 
-    // `api`: the root's, which proves a signed-in sender's password.
-    explicit AccountDeletionPage(SettingsApi& api, QWidget* parent = nullptr);
+    // `api` and `messages`: the root's, which prove a signed-in sender's password and send the
+    // request.
+    AccountDeletionPage(SettingsApi& api, MessagesService& messages, QWidget* parent = nullptr);
     ~AccountDeletionPage() override;
 
     QPushButton* deleteButton() const { return m_delete; }
@@ -55,7 +56,7 @@ private:
     void refreshButton();
 
     SettingsApi& m_api;
-    std::unique_ptr<MessagesService> m_messages;
+    MessagesService& m_messages;
     QString m_reason;
     QList<QPushButton*> m_reasonTiles;
     QPlainTextEdit* m_details;

@@ -2,7 +2,6 @@
 
 #include "app/core/supabase_service.h"
 #include "app/settings/settings_logging.h"
-#include "app/settings/unread_count_stream.h"
 #include "platform/supabase/supabase_client.h"
 
 #include <QJsonArray>
@@ -26,10 +25,6 @@ MessagesService::MessagesService(Options options)
 
 supabase::SupabaseClient& MessagesService::client() const {
     return m_options.client ? *m_options.client : SupabaseService::instance().client();
-}
-
-UnreadCountStream& MessagesService::unreadCountStream() {
-    return UnreadCountStream::instance();
 }
 
 QCoro::Task<bool> MessagesService::sendMessage(QString content, QString page, QString senderEmail,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings/space_message.h"
+#include "app/settings/unread_count_stream.h"
 #include "platform/supabase/request_owner.h"
 
 #include <QCoro/QCoroTask>
@@ -13,8 +14,6 @@ namespace halvio {
 namespace supabase {
 class SupabaseClient;
 }
-
-class UnreadCountStream;
 
 // Messages to the support inbox. The backend stamps the time, the sender (from the session)
 // and the official account the inbox belongs to, and limits repeats; only an administrator
@@ -49,7 +48,9 @@ public:
     // The accounts of signed-in senders by id, read in one request; empty on failure.
     QCoro::Task<QHash<QString, SenderProfile>> fetchSenderProfiles(QStringList senderIds);
 
-    static UnreadCountStream& unreadCountStream();
+    // The unread count after each change made through this service (its client's, so an account
+    // switch, which replaces the root, starts a stream of its own).
+    UnreadCountStream& unreadCountStream() { return m_unread; }
 
     supabase::SupabaseClient& client() const;
 
@@ -57,6 +58,7 @@ private:
     QCoro::Task<bool> _emitCountAfterSend();
 
     Options m_options;
+    UnreadCountStream m_unread;
     supabase::RequestOwner m_requests{client(), m_options.requestOwner};
 };
 

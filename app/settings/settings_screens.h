@@ -8,6 +8,7 @@ class QWidget;
 
 namespace halvio {
 
+class MessagesService;
 class SecurityService;
 class SettingsApi;
 class UserSettingsApi;
@@ -23,6 +24,8 @@ struct SettingsScreens {
     SecurityService* security = nullptr;
     // The root's settings calls: the administrator check, password and e-mail changes.
     SettingsApi* api = nullptr;
+    // The root's support inbox messages, which the inbox dashboard reads and marks.
+    MessagesService* messages = nullptr;
     Builder profileInfo;
     Builder savedItems;
     Builder storyArchive;

@@ -156,7 +156,7 @@ QWidget* SharePostSheet::buildPreview() {
             media = new LinkPreview(*m_post.linkUrl, m_post.linkMeta, card);
     } else if (m_post.mediaUrl && !m_post.mediaUrl->isEmpty()) {
         if (m_post.type == PostType::Image) {
-            media = new FeedImage(*m_post.mediaUrl, {}, {}, true, card);
+            media = new FeedImage(*m_post.mediaUrl, {.chats = m_services.chats}, true, card);
         } else if (m_post.type == PostType::Video) {
             FeedVideoPlayer::Options options;
             options.postId = m_post.id;

@@ -8,6 +8,7 @@
 
 namespace halvio {
 
+class ChatDirectory;
 class PostCreateApi;
 class PostViewsApi;
 class ShareApi;
@@ -18,6 +19,9 @@ struct ShareServices {
     PostCreateApi* posts = nullptr;
     // The share event.
     PostViewsApi* views = nullptr;
+    // The reader's direct chats, which the preview's full-screen picture sends into (null: not
+    // available).
+    ChatDirectory* chats = nullptr;
     // The screens that list posts reload when it changes.
     Notifier<int>* postsRefresh = nullptr;
     std::function<void(QString text)> copyText;

@@ -5,7 +5,9 @@
 // one bare read of the same rows), and the longest the UI thread stays busy in between; then
 // the list is moved from top to end in 40 px steps, painting every step.
 
+#include "app/comments/comments_api.h"
 #include "app/comments/sheet/comments_sheet.h"
+#include "app/notifications/notifications_api.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
 #include "platform/ui/lazy_list.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -118,12 +121,12 @@ struct Opening {
     double longestStall = 0;
 };
 
-Opening openOnce(halvio::supabase::SupabaseClient& client, const halvio::Post& post) {
+Opening openOnce(const std::shared_ptr<halvio::CommentsApi>& comments, const halvio::Post& post) {
     Opening result;
     QElapsedTimer clock;
     clock.start();
     halvio::CommentsSheet::Options options;
-    options.client = &client;
+    options.comments = comments;
     auto sheet = std::make_unique<halvio::CommentsSheet>(post, nullptr, nullptr, options);
     sheet->setLayoutDirection(Qt::RightToLeft);
     sheet->resize(460, 780);
@@ -194,6 +197,9 @@ int main(int argc, char** argv) {
     auto client = harness.signedInClient(reader);
     if (!client)
         return 2;
+    // The comments API every opening is handed, as the root hands its one.
+    halvio::NotificationsApi notifications(*client);
+    const auto comments = std::make_shared<halvio::CommentsApi>(*client, notifications);
 
     QList<double> bare, first, rows, stalls;
     for (int round = -2; round < rounds; ++round) {
@@ -201,7 +207,7 @@ int main(int argc, char** argv) {
         clock.start();
         auto read = halvio::test::awaitNow(bareRead(*client, post.id));
         const double oneRead = double(clock.nsecsElapsed()) / 1e6;
-        const Opening opening = openOnce(*client, post);
+        const Opening opening = openOnce(comments, post);
         if (!read.ok() || *read.value != kThreads * (1 + kRepliesPerThread) ||
             opening.rowsPainted < 0) {
             std::fprintf(stderr, "a read failed in round %d\n", round);
@@ -217,7 +223,7 @@ int main(int argc, char** argv) {
 
     // Scrolling: the list painted at every 40 px step from the top to the end.
     halvio::CommentsSheet::Options options;
-    options.client = client.get();
+    options.comments = comments;
     halvio::CommentsSheet sheet(post, nullptr, nullptr, options);
     sheet.setLayoutDirection(Qt::RightToLeft);
     sheet.resize(460, 780);

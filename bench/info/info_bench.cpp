@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     }
 
     SettingsApi settings({.client = &a.client()});
+    MessagesService messages(MessagesService::Options{&a.client(), nullptr});
     QList<double> firstRow;
     int requests = -1;
     qsizetype shown = 0;
@@ -86,8 +87,8 @@ int main(int argc, char** argv) {
         window.resize(900, 800);
         auto* layout = new QVBoxLayout(&window);
         HalvioMessagesDashboardPage::Options options;
-        options.client = &a.client();
         options.settings = &settings;
+        options.messages = &messages;
         const int before = answeredRequests(harness);
         auto* page = new HalvioMessagesDashboardPage(options, &window);
         layout->addWidget(page);

@@ -11,7 +11,6 @@
 #include "app/composer/mention/mention_search_api.h"
 #include "app/composer/mention/simple_mention_text_field.h"
 #include "app/core/error_utils.h"
-#include "app/core/supabase_service.h"
 #include "app/feed/feed_state.h"
 #include "app/media/media_api.h"
 #include "app/offline/offline_queue_service.h"
@@ -112,10 +111,8 @@ CommentsSheet::CommentsSheet(const Post& post, std::function<void()> onCommentAd
     , m_onCommentAdded(std::move(onCommentAdded))
     , m_onCommentDeleted(std::move(onCommentDeleted))
     , m_options(std::move(options))
-    , m_client(m_options.comments ? m_options.comments->client()
-               : m_options.client ? *m_options.client
-                                  : SupabaseService::instance().client())
-    , m_api(m_options.comments ? m_options.comments : std::make_shared<CommentsApi>(m_client))
+    , m_client(m_options.comments->client())
+    , m_api(m_options.comments)
     , m_reads(m_api->ownedBy(this))
     , m_media(m_options.media ? m_options.media : std::make_shared<MediaApi>(m_client))
     , m_posts(m_options.posts)

@@ -41,11 +41,8 @@ namespace supabase {
 class SupabaseClient;
 }
 
-// What a comments sheet works with; every part has a default for the running application.
+// What a comments sheet works with; every part but the comments API has a default.
 struct CommentsSheetOptions {
-    // Where the sheet reads and writes: the comments API's client when one is given, else this,
-    // else the process's client.
-    supabase::SupabaseClient* client = nullptr;
     // The gallery and file picker; the desktop's file dialog when null.
     media::MediaPicker* picker = nullptr;
     // Makes the recorder of one voice comment; the microphone when empty.
@@ -56,9 +53,10 @@ struct CommentsSheetOptions {
     // Opens an address outside the application (after the checks); the desktop's handler when
     // empty.
     std::function<bool(const QUrl&)> openUrl{};
-    // The composition root's APIs with their follow-ups (hashtags, mentions, notifications, the
-    // activity log), held by every send begun here until it ends. A sheet without them (a bench)
-    // writes through a bare comments API and media API of its own and sends no feed event.
+    // Required: the composition root's comments API with its follow-ups (hashtags, mentions,
+    // notifications, the activity log), held by every send begun here until it ends; the sheet
+    // reads and writes on its client. Without the others (a bench) it uploads through a media
+    // API of its own and sends no feed event.
     std::shared_ptr<CommentsApi> comments{};
     std::shared_ptr<PostViewsApi> posts{};
     std::shared_ptr<MediaApi> media{};
@@ -76,8 +74,8 @@ class CommentsSheet : public QWidget {
 public:
     using Options = CommentsSheetOptions;
 
-    CommentsSheet(const Post& post, std::function<void()> onCommentAdded = {},
-                  std::function<void(QString)> onCommentDeleted = {}, Options options = {},
+    CommentsSheet(const Post& post, std::function<void()> onCommentAdded,
+                  std::function<void(QString)> onCommentDeleted, Options options,
                   QWidget* parent = nullptr);
     ~CommentsSheet() override;
 

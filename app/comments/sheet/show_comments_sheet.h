@@ -15,8 +15,8 @@ class Post;
 // window of `context`. `onCommentAdded` runs after a comment written there was stored,
 // `onCommentDeleted` with the id of a comment removed there. Completes when the sheet closes.
 PageResult showCommentsSheet(QWidget* context, const Post& post,
-                             std::function<void()> onCommentAdded = {},
-                             std::function<void(QString)> onCommentDeleted = {},
-                             CommentsSheet::Options options = {});
+                             std::function<void()> onCommentAdded,
+                             std::function<void(QString)> onCommentDeleted,
+                             CommentsSheet::Options options);
 
 } // namespace halvio

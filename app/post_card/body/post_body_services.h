@@ -10,6 +10,8 @@
 
 namespace halvio {
 
+class ChatDirectory;
+
 // What the body forms read about an author: the profile row's name and verified mark.
 struct BodyAuthor {
     QString name;
@@ -25,6 +27,8 @@ struct PostBodyServices {
     std::function<QCoro::Task<std::optional<Post>>(QString postId)> loadPost;
     // The system's opener when empty.
     LinkOpenFunction openLink;
+    // The reader's direct chats, which a full-screen picture sends into (null: not available).
+    ChatDirectory* chats = nullptr;
 };
 
 } // namespace halvio

@@ -99,15 +99,15 @@ bool PostMedia::hasFullWidthMedia(const Post& post) {
     return layoutFor(post) != Layout::None;
 }
 
-QWidget* PostMedia::buildMediaFullWidth(const QString& address, const MediaBarBuilder& actionBar,
-                                        const MediaBarBuilder& statsBar, QWidget* parent) {
+QWidget* PostMedia::buildMediaFullWidth(const QString& address, const MediaPageParts& parts,
+                                        QWidget* parent) {
     switch (kindFor(address)) {
     case Kind::Image:
-        return new FeedImage(address, actionBar, statsBar, true, parent);
+        return new FeedImage(address, parts, true, parent);
     case Kind::Video: {
         FeedVideoPlayer::Options options;
-        options.actionBarBuilder = actionBar;
-        options.statsBarBuilder = statsBar;
+        options.actionBarBuilder = parts.actionBar;
+        options.statsBarBuilder = parts.statsBar;
         return new FeedVideoPlayer(address, options, parent);
     }
     case Kind::Audio:
@@ -118,18 +118,17 @@ QWidget* PostMedia::buildMediaFullWidth(const QString& address, const MediaBarBu
     return nullptr;
 }
 
-QWidget* PostMedia::buildMedia(const QString& address, QWidget* parent) {
-    return buildMediaFullWidth(address, {}, {}, parent);
+QWidget* PostMedia::buildMedia(const QString& address, ChatDirectory* chats, QWidget* parent) {
+    return buildMediaFullWidth(address, {.chats = chats}, parent);
 }
 
 QWidget* PostMedia::buildMultiImageFullWidth(const QStringList& addresses,
-                                             const MediaBarBuilder& actionBar,
-                                             const MediaBarBuilder& statsBar, QWidget* parent) {
-    return new FeedMultiImage(addresses, actionBar, statsBar, true, false, parent);
+                                             const MediaPageParts& parts, QWidget* parent) {
+    return new FeedMultiImage(addresses, parts, true, false, parent);
 }
 
-QWidget* PostMedia::buildMediaBlock(const Post& post, const MediaBarBuilder& actionBar,
-                                    const MediaBarBuilder& statsBar, QWidget* parent) {
+QWidget* PostMedia::buildMediaBlock(const Post& post, const MediaPageParts& parts,
+                                    QWidget* parent) {
     if (!hasFullWidthMedia(post))
         return nullptr;
     QWidget* view = nullptr;
@@ -139,13 +138,13 @@ QWidget* PostMedia::buildMediaBlock(const Post& post, const MediaBarBuilder& act
                                    post.afterImage.value_or(QString()));
         break;
     case Layout::Single:
-        view = buildMediaFullWidth(*post.mediaUrl, actionBar, statsBar, nullptr);
+        view = buildMediaFullWidth(*post.mediaUrl, parts, nullptr);
         break;
     case Layout::Slider:
-        view = new PostSliderViewer(*post.sliderImages, actionBar, statsBar);
+        view = new PostSliderViewer(*post.sliderImages, parts.actionBar, parts.statsBar);
         break;
     case Layout::MultiImage:
-        view = buildMultiImageFullWidth(*post.mediaUrls, actionBar, statsBar, nullptr);
+        view = buildMultiImageFullWidth(*post.mediaUrls, parts, nullptr);
         break;
     case Layout::None:
         break;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/media/media_bar_builder.h"
+#include "app/media/media_page_parts.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,16 +32,15 @@ public:
     static Layout layoutFor(const Post& post);
 
     // One media view for the address by its kind; null for an unknown kind.
-    static QWidget* buildMediaFullWidth(const QString& address, const MediaBarBuilder& actionBar,
-                                        const MediaBarBuilder& statsBar, QWidget* parent);
+    // `parts`: the card's rows and the reader's chats, for the full-screen page a picture opens.
+    static QWidget* buildMediaFullWidth(const QString& address, const MediaPageParts& parts,
+                                        QWidget* parent);
     // The same without the bars (the shared original's media).
-    static QWidget* buildMedia(const QString& address, QWidget* parent);
+    static QWidget* buildMedia(const QString& address, ChatDirectory* chats, QWidget* parent);
     static QWidget* buildMultiImageFullWidth(const QStringList& addresses,
-                                             const MediaBarBuilder& actionBar,
-                                             const MediaBarBuilder& statsBar, QWidget* parent);
+                                             const MediaPageParts& parts, QWidget* parent);
     // The whole media block of a card: an 8 px gap and the chosen layout; null for none.
-    static QWidget* buildMediaBlock(const Post& post, const MediaBarBuilder& actionBar,
-                                    const MediaBarBuilder& statsBar, QWidget* parent);
+    static QWidget* buildMediaBlock(const Post& post, const MediaPageParts& parts, QWidget* parent);
 };
 
 } // namespace halvio

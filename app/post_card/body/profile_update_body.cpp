@@ -28,7 +28,7 @@ ProfileUpdateBody::ProfileUpdateBody(const Post& post, PostMedia::Update update,
             [this](const QString& href) { setExpanded(href == u"more"); });
     column->addWidget(m_label);
     if (post.mediaUrl && !post.mediaUrl->isEmpty()) {
-        m_image = new FeedImage(*post.mediaUrl, actionBar, statsBar, true, this);
+        m_image = new FeedImage(*post.mediaUrl, {actionBar, statsBar, services.chats}, true, this);
         column->addWidget(m_image);
     }
     setName(post.userName);

@@ -54,6 +54,7 @@ SharedPostPreview::SharedPostPreview(const Post& original, const PostBodyService
                                      Options options, QWidget* parent)
     : QFrame(parent)
     , m_original(original)
+    , m_chats(services.chats)
     , m_author(new QLabel(this))
     , m_verifiedMark(new QLabel(this)) {
     setObjectName(QStringLiteral("sharedPostPreview"));
@@ -144,7 +145,7 @@ QWidget* SharedPostPreview::buildMedia() {
     QWidget* view = nullptr;
     bool tappable = true;
     if (o.type == PostType::Image && hasMedia) {
-        view = PostMedia::buildMedia(*o.mediaUrl, this);
+        view = PostMedia::buildMedia(*o.mediaUrl, m_chats, this);
     } else if (o.type == PostType::Video && hasMedia) {
         FeedVideoPlayer::Options video;
         video.postId = o.id;
@@ -156,7 +157,7 @@ QWidget* SharedPostPreview::buildMedia() {
         view = new FeedAudioPlayer(*o.mediaUrl, o.type == PostType::Voice, this);
         tappable = false;
     } else if (o.mediaUrls && !o.mediaUrls->isEmpty()) {
-        view = new FeedMultiImage(*o.mediaUrls, {}, {}, true,
+        view = new FeedMultiImage(*o.mediaUrls, {.chats = m_chats}, true,
                                   o.isBeforeAfter || (o.beforeImage && o.afterImage), this);
     } else if (!o.inlineLinks() && isPresent(o.linkUrl)) {
         view = new LinkPreview(*o.linkUrl, o.linkMeta, this);

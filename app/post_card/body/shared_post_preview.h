@@ -47,6 +47,8 @@ private:
     QWidget* buildMedia();
 
     Post m_original;
+    // The reader's chats, for the full-screen picture of the original.
+    ChatDirectory* m_chats;
     QLabel* m_author;
     QLabel* m_verifiedMark;
     bool m_verified = false;

@@ -14,6 +14,7 @@
 #include "app/core/app_theme.h"
 #include "app/core/number_format_util.h"
 #include "app/home/app_services.h"
+#include "app/notifications/notifications_api.h"
 #include "app/posts/post_writes_api.h"
 #include "app/posts/posts_parts.h"
 #include "app/reactions/reaction_service.h"
@@ -98,6 +99,8 @@ CommentReactionStrip* openStrip(QWidget* window) {
 
 struct Reader {
     std::unique_ptr<SignedInClient> client;
+    // What its comments API sends notifications through, as the root hands its one.
+    std::unique_ptr<halvio::NotificationsApi> notifications;
     std::unique_ptr<CommentsApi> api;
     bool ok() const { return client && client->ok(); }
 };
@@ -407,8 +410,10 @@ void CommentControlsTest::stripOffersItsKindsAndReportsATap() {
 Reader CommentControlsTest::makeReader(const QString& tag) {
     Reader r;
     r.client = std::make_unique<SignedInClient>(harness, harness.createUser(tag));
-    if (r.client->ok())
-        r.api = std::make_unique<CommentsApi>(r.client->client());
+    if (r.client->ok()) {
+        r.notifications = std::make_unique<halvio::NotificationsApi>(r.client->client());
+        r.api = std::make_unique<CommentsApi>(r.client->client(), *r.notifications);
+    }
     return r;
 }
 

@@ -12,6 +12,7 @@
 #include "app/comments/thread/comment_voice_block.h"
 #include "app/comments/thread/hierarchical_comment_widget.h"
 #include "app/core/app_theme.h"
+#include "app/notifications/notifications_api.h"
 #include "app/post_card/body/rich_text_with_hashtags_mentions.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/postgrest_filter_builder.h"
@@ -60,6 +61,8 @@ namespace {
 // to the system (addresses, downloads, blocks) is recorded instead.
 struct ThreadUser {
     std::unique_ptr<SignedInClient> client;
+    // What its comments API sends notifications through, as the root hands its one.
+    std::unique_ptr<halvio::NotificationsApi> notifications;
     std::unique_ptr<CommentsApi> api;
     CommentThreadContext context;
     QList<QUrl> opened;
@@ -840,7 +843,8 @@ private:
         u->client = std::make_unique<SignedInClient>(harness, harness.createUser(tag));
         if (!u->client->ok())
             return u;
-        u->api = std::make_unique<CommentsApi>(u->client->client());
+        u->notifications = std::make_unique<halvio::NotificationsApi>(u->client->client());
+        u->api = std::make_unique<CommentsApi>(u->client->client(), *u->notifications);
         u->context.comments = u->api.get();
         u->context.storageUrl = QUrl(harness.backend().url + u"/storage/v1"_s);
         ThreadUser* raw = u.get();

@@ -12,6 +12,7 @@
 #include "app/core/active_svg_icon.h"
 #include "app/core/user_facing_error.h"
 #include "app/home/app_services.h"
+#include "app/notifications/notifications_api.h"
 #include "app/reactions/reaction_icon.h"
 #include "app/reactions/reaction_model.h"
 #include "app/reactions/reaction_service.h"
@@ -99,6 +100,8 @@ QList<Comment> treeOf(const QJsonArray& rows, const CommentTree::Input& in) {
 // A user with a signed-in client and the comments API on it.
 struct Reader {
     std::unique_ptr<SignedInClient> client;
+    // What its comments API sends notifications through, as the root hands its one.
+    std::unique_ptr<halvio::NotificationsApi> notifications;
     std::unique_ptr<CommentsApi> api;
     bool ok() const { return client && client->ok(); }
 };
@@ -524,8 +527,10 @@ void CommentsTest::catalogueFallsBack() {
 Reader CommentsTest::makeReader(const QString& tag) {
     Reader r;
     r.client = std::make_unique<SignedInClient>(harness, harness.createUser(tag));
-    if (r.client->ok())
-        r.api = std::make_unique<CommentsApi>(r.client->client());
+    if (r.client->ok()) {
+        r.notifications = std::make_unique<halvio::NotificationsApi>(r.client->client());
+        r.api = std::make_unique<CommentsApi>(r.client->client(), *r.notifications);
+    }
     return r;
 }
 

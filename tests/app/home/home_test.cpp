@@ -17,8 +17,12 @@
 #include "app/home/single_instance.h"
 #include "app/main_menu/main_menu_api.h"
 #include "app/main_menu/main_menu_page.h"
+#include "app/media/upload_tracker.h"
 #include "app/notifications/notifications_api.h"
 #include "app/presence/presence_service.h"
+#include "app/publishing/publishing_context.h"
+#include "app/settings/messages_service.h"
+#include "app/share/share_services.h"
 #include "app/social_graph/sound_service.h"
 #include "app/social_graph/users_page.h"
 #include "platform/store/preference_store.h"
@@ -110,6 +114,7 @@ private Q_SLOTS:
 
     void badgesShowBackendCounts();
     void shellGoneWhileItsLoadsRun();
+    void rootsShareNoPerUserObjects();
     void usersDirectoryFillsTheCentre_data();
     void usersDirectoryFillsTheCentre();
 
@@ -1092,6 +1097,33 @@ void HomeTest::badgesShowBackendCounts() {
         halvio::test::await(halvio::test::processRoot().notifications().unreadNotificationsCount());
     QVERIFY2(!notificationsOut.ok() && !notificationsOut.timedOut(),
              qPrintable(notificationsOut.describe()));
+}
+
+// Two clients' roots (an account switch builds the second) share no chats directory, no upload
+// events and no support-inbox counts: what one tells, the other's screens never hear.
+void HomeTest::rootsShareNoPerUserObjects() {
+    const halvio::test::BackendHarness harness;
+    QVERIFY2(harness.valid(), "no backend fixture");
+    const auto clientA = harness.makeClient();
+    const auto clientB = harness.makeClient();
+    const auto a = halvio::AppServices::forClient(*clientA);
+    const auto b = halvio::AppServices::forClient(*clientB);
+    // The pictures' send dialog reads the root's own chats, whichever context it is reached from.
+    QVERIFY(a->cards().chats && b->cards().chats);
+    QVERIFY(a->cards().chats != b->cards().chats);
+    QCOMPARE(a->postViews().chats, a->cards().chats);
+    QCOMPARE(a->share().chats, a->cards().chats);
+    // An upload the space composer tells of reaches this root's cards only.
+    QCOMPARE(a->publishing().sheet.uploadEvents, a->cards().uploads);
+    QSignalSpy heardA(a->cards().uploads, &halvio::UploadTracker::stream);
+    QSignalSpy heardB(b->cards().uploads, &halvio::UploadTracker::stream);
+    a->publishing().sheet.uploadEvents->notifyProgress(u"post"_s, u"file.pdf"_s, 0.5);
+    QCOMPARE(heardA.size(), 1);
+    QCOMPARE(heardB.size(), 0);
+    QSignalSpy countedB(&b->supportMessages().unreadCountStream(),
+                        &halvio::UnreadCountStream::counted);
+    a->supportMessages().unreadCountStream().push(3);
+    QCOMPARE(countedB.size(), 0);
 }
 
 // Shells made and destroyed while their counts and presence start are still in flight: the

@@ -319,9 +319,10 @@ void InfoScreensTest::reportNamesItsSender() {
     SignedInClient signedIn(harness, u);
     QVERIFY(signedIn.ok());
     SettingsApi settings({.client = &signedIn.client()});
+    MessagesService messages(MessagesService::Options{&signedIn.client(), nullptr});
     ReportIssuePage::Options options;
-    options.client = &signedIn.client();
     options.settings = &settings;
+    options.messages = &messages;
     for (const bool anonymous : {true, false}) {
         auto* root = new QLabel(u"root"_s);
         root->setObjectName(u"root"_s);
@@ -418,8 +419,8 @@ void InfoScreensTest::inboxForTheAdministratorOnly() {
     {
         SettingsApi settings({.client = &signedIn.client()});
         HalvioMessagesDashboardPage::Options options;
-        options.client = &signedIn.client();
         options.settings = &settings;
+        options.messages = &fromUser;
         auto* page = new HalvioMessagesDashboardPage(options);
         Shown shown(page);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingView(), kWait);
@@ -432,9 +433,10 @@ void InfoScreensTest::inboxForTheAdministratorOnly() {
     auto admin = administrator();
     QVERIFY(admin && admin->ok());
     SettingsApi settings({.client = &admin->client()});
+    MessagesService adminMessages(MessagesService::Options{&admin->client(), nullptr});
     HalvioMessagesDashboardPage::Options options;
-    options.client = &admin->client();
     options.settings = &settings;
+    options.messages = &adminMessages;
     auto* page = new HalvioMessagesDashboardPage(options);
     Shown shown(page, 1400);
     QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingView(), kWait);
@@ -507,11 +509,14 @@ void InfoScreensTest::serviceMarksAndCounts() {
     MessagesService visitorSide(MessagesService::Options{v.client.get(), nullptr});
     MessagesService adminSide(MessagesService::Options{&admin->client(), nullptr});
     const QString marker = uuid();
-    QSignalSpy counts(&UnreadCountStream::instance(), &UnreadCountStream::counted);
+    QSignalSpy visitorCounts(&visitorSide.unreadCountStream(), &UnreadCountStream::counted);
+    QSignalSpy counts(&adminSide.unreadCountStream(), &UnreadCountStream::counted);
     QVERIFY(*await(visitorSide.sendMessage(marker, u"report"_s, QString(), u"v"_s)).value);
-    // The visitor's own count read gives 0: it reads nothing.
-    QCOMPARE(counts.size(), 1);
-    QCOMPARE(counts.first().first().toInt(), 0);
+    // The visitor's own count read gives 0: it reads nothing. Another client's service (another
+    // account's root) hears none of it.
+    QCOMPARE(visitorCounts.size(), 1);
+    QCOMPARE(visitorCounts.first().first().toInt(), 0);
+    QCOMPARE(counts.size(), 0);
     QCOMPARE(*await(visitorSide.getUnreadMessagesCount()).value, 0);
     QVERIFY(await(visitorSide.fetchMessages(u"report"_s)).value->isEmpty());
     const QString id = rows(u"/rest/v1/support_messages?content=eq."_s + marker)
@@ -529,6 +534,7 @@ void InfoScreensTest::serviceMarksAndCounts() {
     QCOMPARE(counts.size(), 1);
     QVERIFY(*await(adminSide.markAllAsRead()).value);
     QCOMPARE(counts.size(), 2);
+    QCOMPARE(visitorCounts.size(), 1);
 }
 
 void InfoScreensTest::downloadCounting() {

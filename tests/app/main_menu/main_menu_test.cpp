@@ -17,6 +17,7 @@
 #include "app/main_menu/menu_link_opener.h"
 #include "app/main_menu/menu_tile.h"
 #include "app/security/security_service.h"
+#include "app/settings/messages_service.h"
 #include "app/settings/settings_api.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
@@ -227,10 +228,12 @@ MainMenuPage* MainMenuTest::showMenu(int width) {
     static auto* settings = new UserSettingsApi();
     static auto* security = new SecurityService();
     static auto* calls = new SettingsApi();
+    static auto* messages = new MessagesService();
     SettingsScreens screens;
     screens.userSettings = settings;
     screens.security = security;
     screens.api = calls;
+    screens.messages = messages;
     auto* page = new MainMenuPage({.api = &menuApi(),
                                    .openLink = [this](const QUrl& url) { return recordLink(url); },
                                    .settings = screens});

@@ -198,8 +198,9 @@ void MediaAppTest::trackerDone_data() {
 void MediaAppTest::trackerDone() {
     QFETCH(double, progress);
     QFETCH(bool, done);
-    QSignalSpy spy(&UploadTracker::instance(), &UploadTracker::stream);
-    UploadTracker::instance().notifyProgress(u"p1"_s, u"a.jpg"_s, progress);
+    UploadTracker tracker;
+    QSignalSpy spy(&tracker, &UploadTracker::stream);
+    tracker.notifyProgress(u"p1"_s, u"a.jpg"_s, progress);
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.at(0).at(0).value<UploadProgressEvent>().done, done);
 }

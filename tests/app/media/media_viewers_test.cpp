@@ -1,5 +1,6 @@
 #include "app/core/app_theme.h"
 #include "app/media/chat_directory.h"
+#include "app/media/feed_image.h"
 #include "app/media/full_screen_image_page.h"
 #include "app/media/full_screen_image_viewer.h"
 #include "app/media/heart_burst_effect.h"
@@ -326,6 +327,12 @@ void MediaViewersTest::sendInChat_data() {
         << u"viewer"_s << u"refused"_s << true << u"فشل في الإرسال: chat closed"_s;
     QTest::newRow("no chats") << u"pager"_s << u"empty"_s << true << QString();
     QTest::newRow("chats unreadable") << u"viewer"_s << u"unreadable"_s << true << QString();
+    // The chats a card's picture is handed reach the page it opens.
+    QTest::newRow("card picture, sent") << u"card"_s << u"sent"_s << false << u"تم الإرسال"_s;
+    // Nothing handed: the list says so instead of claiming there are no chats.
+    QTest::newRow("pager, none handed") << u"pager"_s << u"none"_s << true << QString();
+    QTest::newRow("card picture, none handed") << u"card"_s << u"none"_s << true << QString();
+    QTest::newRow("post viewer, none handed") << u"viewer"_s << u"none"_s << true << QString();
 }
 
 void MediaViewersTest::sendInChat() {
@@ -343,26 +350,35 @@ void MediaViewersTest::sendInChat() {
         chats.listFails = true;
     else if (outcome == u"refused")
         chats.failWith = u"chat closed"_s;
-    ChatDirectory::setCurrent(&chats);
-    auto unset = qScopeGuard([] { ChatDirectory::setCurrent(nullptr); });
+    ChatDirectory* handed = outcome == u"none" ? nullptr : &chats;
 
     auto* root = new QWidget;
     ViewersHost host(root);
     Navigator& navigator = Navigator::of(root);
     QWidget* page = nullptr;
     if (where == u"pager") {
-        auto* pager = new FullScreenImageViewer(urls, 1);
+        auto* pager = new FullScreenImageViewer(urls, 1, {.chats = handed});
         navigator.push(pager);
         pager->chooseMenu(u"send"_s);
         page = pager;
     } else if (where == u"single") {
-        auto* single = new FullScreenImagePage(urls.at(1));
+        auto* single = new FullScreenImagePage(urls.at(1), {.chats = handed});
         navigator.push(single);
+        single->chooseMenu(u"send"_s);
+        page = single;
+    } else if (where == u"card") {
+        auto* card = new QWidget;
+        auto* image = new FeedImage(urls.at(1), {.chats = handed}, true, card);
+        navigator.push(card);
+        QTRY_VERIFY(image->isVisible());
+        QTest::mouseClick(image, Qt::LeftButton, {}, image->rect().center());
+        auto* single = qobject_cast<FullScreenImagePage*>(navigator.currentPage());
+        QVERIFY(single);
         single->chooseMenu(u"send"_s);
         page = single;
     } else {
         ImageViewer::Options options;
-        options.chats = &chats;
+        options.chats = handed;
         auto* viewer = new ImageViewer(picturePost(urls), options);
         navigator.push(viewer);
         viewer->setCurrentIndex(1);
@@ -373,6 +389,15 @@ void MediaViewersTest::sendInChat() {
     QPointer<SendInChatDialog> dialog = SendInChatDialog::shownOn(root);
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->state() != SendInChatDialog::State::Loading);
+    if (outcome == u"none") {
+        QCOMPARE(dialog->state(), SendInChatDialog::State::Unavailable);
+        QVERIFY(test::findByText(dialog, u"المحادثات غير متاحة بعد"_s));
+        QVERIFY(!test::findByText(dialog, u"لا توجد محادثات"_s));
+        test::click(test::findByName(dialog, u"send_in_chat_cancel"_s));
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(navigator.currentPage(), page);
+        return;
+    }
     if (outcome == u"empty" || outcome == u"unreadable") {
         QCOMPARE(dialog->state(), SendInChatDialog::State::Empty);
         QVERIFY(test::findByText(dialog, u"لا توجد محادثات"_s));

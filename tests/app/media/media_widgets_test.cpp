@@ -295,7 +295,7 @@ void MediaWidgetsTest::gridLayouts() {
     const QStringList urls = servePictures(*m_server, u"grid%1"_s.arg(count), count);
     for (const bool dark : {false, true}) {
         WidgetsLook look(dark);
-        auto* grid = new FeedMultiImage(urls, {}, {}, true, beforeAfter);
+        auto* grid = new FeedMultiImage(urls, {}, true, beforeAfter);
         WidgetsHost host(grid, {480, 900});
         QCOMPARE(int(grid->layoutKind()), layout);
         QCOMPARE(grid->tileCount(), tiles);
@@ -358,7 +358,7 @@ void MediaWidgetsTest::gridTapsOpenThePager() {
     QCOMPARE(qobject_cast<FullScreenImageViewer*>(navigator3.currentPage())->currentIndex(), 0);
 
     // A before-and-after pair has no tap action.
-    auto* pair = new FeedMultiImage(servePictures(*m_server, u"tappair"_s, 2), {}, {}, true, true);
+    auto* pair = new FeedMultiImage(servePictures(*m_server, u"tappair"_s, 2), {}, true, true);
     WidgetsHost hostPair(pair, {480, 900});
     QWidget* rootPair = Navigator::of(pair).currentPage();
     QTest::mouseClick(pair, Qt::LeftButton, {}, pair->rect().center());
@@ -371,8 +371,9 @@ void MediaWidgetsTest::pagerZoomAndControls() {
     for (const bool dark : {false, true}) {
         WidgetsLook look(dark);
         // An index past the end opens the last picture.
-        auto* viewer = new FullScreenImageViewer(
-            urls, 9, [](QWidget* parent) { return new QLabel(u"صف التفاعل"_s, parent); });
+        auto* viewer = new FullScreenImageViewer(urls, 9, {.actionBar = [](QWidget* parent) {
+                                                     return new QLabel(u"صف التفاعل"_s, parent);
+                                                 }});
         WidgetsHost host(viewer, {480, 800}, true);
         QCOMPARE(viewer->size(), QSize(480, 800));
         QCOMPARE(viewer->currentIndex(), 2);

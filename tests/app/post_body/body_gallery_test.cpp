@@ -158,7 +158,7 @@ QWidget* BodyGalleryTest::makeForm(const QString& form) {
             p.mediaUrl = urls.first();
         else
             p.mediaUrls = urls;
-        return cardFrame(PostMedia::buildMediaBlock(p, {}, {}, nullptr), false);
+        return cardFrame(PostMedia::buildMediaBlock(p, {}, nullptr), false);
     }
     if (form == u"before_after") {
         Post p = bodyPost();
@@ -166,7 +166,7 @@ QWidget* BodyGalleryTest::makeForm(const QString& form) {
         p.isBeforeAfter = true;
         p.beforeImage = urls[0];
         p.afterImage = urls[1];
-        return cardFrame(PostMedia::buildMediaBlock(p, {}, {}, nullptr), false);
+        return cardFrame(PostMedia::buildMediaBlock(p, {}, nullptr), false);
     }
     if (form == u"slider") {
         Post p = bodyPost();
@@ -176,17 +176,17 @@ QWidget* BodyGalleryTest::makeForm(const QString& form) {
             auto* l = new QLabel(u"١٢ إعجاب · ٣ تعليقات · مشاركة واحدة"_s, parent);
             return l;
         };
-        return cardFrame(PostMedia::buildMediaBlock(p, bar, bar, nullptr), false);
+        return cardFrame(PostMedia::buildMediaBlock(p, {bar, bar}, nullptr), false);
     }
     if (form == u"video") {
         Post p = bodyPost();
         p.mediaUrl = m_clip;
-        return cardFrame(PostMedia::buildMediaBlock(p, {}, {}, nullptr), false);
+        return cardFrame(PostMedia::buildMediaBlock(p, {}, nullptr), false);
     }
     if (form == u"audio") {
         Post p = bodyPost();
         p.mediaUrl = m_audio;
-        return cardFrame(PostMedia::buildMediaBlock(p, {}, {}, nullptr), true);
+        return cardFrame(PostMedia::buildMediaBlock(p, {}, nullptr), true);
     }
     if (form == u"profile_update" || form == u"cover_update") {
         Post p = bodyPost(form == u"cover_update" ? u"قام بتحديث صورة الغلاف"_s
@@ -238,7 +238,7 @@ QWidget* BodyGalleryTest::makeForm(const QString& form) {
             new LocationMapPreview(p, form == u"location" ? m_tiles.get() : m_noTiles.get()), true);
     }
     if (form == u"sensitive") {
-        auto* image = PostMedia::buildMedia(pictures(form, 1).first(), nullptr);
+        auto* image = PostMedia::buildMedia(pictures(form, 1).first(), nullptr, nullptr);
         return cardFrame(new SensitiveContentCover(image), false);
     }
     if (form == u"live_ended" || form == u"live_recorded") {

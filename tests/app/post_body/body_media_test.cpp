@@ -209,7 +209,7 @@ void BodyMediaTest::mediaBlockViews() {
         ++statsBuilt;
         return new QLabel(u"stats"_s, parent);
     };
-    std::unique_ptr<QWidget> block(PostMedia::buildMediaBlock(post, {}, stats, nullptr));
+    std::unique_ptr<QWidget> block(PostMedia::buildMediaBlock(post, {.statsBar = stats}, nullptr));
     QVERIFY(block);
     QCOMPARE(block->layout()->contentsMargins().top(), 8);
     QWidget* inner = block->layout()->count() ? block->layout()->itemAt(0)->widget() : nullptr;

@@ -27,6 +27,7 @@
 #include "app/settings/interface_choices.h"
 #include "app/settings/language_settings_page.h"
 #include "app/settings/login_alerts_page.h"
+#include "app/settings/messages_service.h"
 #include "app/settings/privacy_settings_page.h"
 #include "app/settings/security_privacy_page.h"
 #include "app/settings/security_sub_page.h"
@@ -127,6 +128,12 @@ SettingsApi& processSettingsApi() {
     return *api;
 }
 
+// The support inbox messages of the process's client.
+MessagesService& processMessages() {
+    static auto* messages = new MessagesService();
+    return *messages;
+}
+
 // The account-security layer of the process's client.
 SecurityService& processSecurity() {
     static auto* security = new SecurityService();
@@ -138,6 +145,7 @@ SettingsScreens stubScreens() {
     s.userSettings = &processSettings();
     s.security = &processSecurity();
     s.api = &processSettingsApi();
+    s.messages = &processMessages();
     s.profileInfo = [] { return stub(u"profileInfo"_s); };
     s.savedItems = [] { return stub(u"savedItems"_s); };
     s.blockedUsers = [] { return stub(u"blockedUsers"_s); };
@@ -861,7 +869,7 @@ void SettingsScreensTest::deletionRequestForm() {
 
     const auto user = signIn(u"settings-deletion-request"_s);
     QVERIFY(user.valid());
-    auto* page = new AccountDeletionPage(processSettingsApi());
+    auto* page = new AccountDeletionPage(processSettingsApi(), processMessages());
     QSignalSpy sent(page, &AccountDeletionPage::sent);
     QSignalSpy failed(page, &AccountDeletionPage::failed);
     Shown shown(page);

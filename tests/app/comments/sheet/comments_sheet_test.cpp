@@ -12,6 +12,7 @@
 #include "app/composer/mention/simple_mention_text_field.h"
 #include "app/core/app_theme.h"
 #include "app/home/app_services.h"
+#include "app/notifications/notifications_api.h"
 #include "app/offline/offline_queue_service.h"
 #include "app/post_views/post_views_context.h"
 #include "platform/media/audio_recorder.h"
@@ -325,7 +326,9 @@ private:
         // Set: the client's network manager, noting what reached the server.
         std::unique_ptr<halvio::test::SentRequests> sent;
         std::unique_ptr<SignedInClient> client;
-        std::unique_ptr<CommentsApi> api;
+        // The notifications API its comments API sends through, as the root hands its one.
+        std::unique_ptr<halvio::NotificationsApi> notifications;
+        std::shared_ptr<CommentsApi> api;
         bool ok() const { return client && client->ok() && api; }
     };
     Writer makeWriter(const QString& tag, bool noteSent = false,
@@ -604,8 +607,10 @@ CommentsSheetTest::makeWriter(const QString& tag, bool noteSent,
     } else {
         w.client = std::make_unique<SignedInClient>(harness, user);
     }
-    if (w.client->ok())
-        w.api = std::make_unique<CommentsApi>(w.client->client());
+    if (w.client->ok()) {
+        w.notifications = std::make_unique<halvio::NotificationsApi>(w.client->client());
+        w.api = std::make_shared<CommentsApi>(w.client->client(), *w.notifications);
+    }
     return w;
 }
 
@@ -629,7 +634,9 @@ std::unique_ptr<CommentsSheet> CommentsSheetTest::openSheet(Writer& w, const QSt
                                                             CommentsSheet::Options options) {
     halvio::Post post;
     post.id = postId;
-    options.client = &w.client->client();
+    // The writer's own comments API unless the options bring a root's.
+    if (!options.comments)
+        options.comments = w.api;
     auto sheet = std::make_unique<CommentsSheet>(post, nullptr, nullptr, std::move(options));
     sheet->resize(460, 780);
     sheet->show();
@@ -1066,7 +1073,7 @@ void CommentsSheetTest::reactionsAndRemovalsReachTheOpener() {
     halvio::Post post;
     post.id = postId;
     CommentsSheet::Options options;
-    options.client = &w.client->client();
+    options.comments = w.api;
     auto sheet = std::make_unique<CommentsSheet>(
         post, [&added] { ++added; }, [&deleted](QString id) { deleted << id; }, options);
     sheet->resize(460, 780);
@@ -1122,7 +1129,7 @@ void CommentsSheetTest::refusedRemovalComesBackAndCountsAgain() {
     halvio::Post post;
     post.id = postId;
     CommentsSheet::Options options;
-    options.client = &w.client->client();
+    options.comments = w.api;
     auto sheet = std::make_unique<CommentsSheet>(
         post, [&told] { told << u"+"_s; },
         [&](QString id) {
