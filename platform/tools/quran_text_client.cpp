@@ -1,10 +1,12 @@
 #include "platform/tools/quran_text_client.h"
 
-#include <QCoroNetworkReply>
+#include "platform/async/one_shot.h"
+
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -44,7 +46,13 @@ QCoro::Task<std::optional<QByteArray>> QuranTextClient::get(QUrl url, qint64 cap
         }
     });
     const QPointer<QNetworkReply> guard{reply};
-    co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(m_settings.timeoutMs + 1000));
+    // Not a wait on the reply's signal: a reply that goes with its manager never finishes, and
+    // that wait would never end.
+    const OneShot<bool> finished;
+    connect(reply, &QNetworkReply::finished, reply, [finished] { finished.resolve(true); });
+    finished.resolveOnDestroy(reply, false);
+    QTimer::singleShot(m_settings.timeoutMs + 1000, reply, [finished] { finished.resolve(false); });
+    co_await finished;
     if (!self || !guard)
         co_return std::nullopt;
     reply->deleteLater();

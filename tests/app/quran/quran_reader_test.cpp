@@ -70,6 +70,7 @@ private Q_SLOTS:
     void failingPagesKeepTheNumber_data();
     void failingPagesKeepTheNumber();
     void newestPageWins();
+    void clientClosedDuringAReadEndsItsWait();
 
 private:
     struct Reader {
@@ -447,6 +448,22 @@ void QuranReaderTest::newestPageWins() {
     QCOMPARE(reader.currentPage(), 2);
     QCOMPARE(reader.ayahs().size(), 5);
     QVERIFY(!reader.isLoading());
+}
+
+// A read still on its way when its client goes: the wait ends then (nothing is left waiting
+// on a reply that went with the client's network manager).
+void QuranReaderTest::clientClosedDuringAReadEndsItsWait() {
+    auto client = std::make_unique<QuranTextClient>(settings(u"late"_s));
+    bool ended = false;
+    std::optional<QJsonArray> answer;
+    QCoro::connect(client->fetchPage(1), qApp, [&](std::optional<QJsonArray> page) {
+        answer = std::move(page);
+        ended = true;
+    });
+    QVERIFY(!ended);
+    client.reset();
+    QVERIFY(waitFor([&] { return ended; }, 500));
+    QVERIFY(!answer);
 }
 
 HALVIO_REGISTER_TEST(QuranReaderTest)
