@@ -395,6 +395,12 @@ QCoro::Task<QList<ContentPerformanceItem>> AnalyticsApi::_loadTopContent(Bounds 
 
 QCoro::Task<std::optional<AnalyticsSnapshot>> AnalyticsApi::_loadAnalytics(AnalyticsPeriod period,
                                                                            bool inOrder) {
+    const BeforeContent none;
+    co_return co_await _loadAnalytics(period, inOrder, none);
+}
+
+QCoro::Task<std::optional<AnalyticsSnapshot>>
+AnalyticsApi::_loadAnalytics(AnalyticsPeriod period, bool inOrder, BeforeContent beforeContent) {
     const std::optional<QString> me = currentUserId();
     if (!me)
         co_return std::nullopt;
@@ -424,6 +430,8 @@ QCoro::Task<std::optional<AnalyticsSnapshot>> AnalyticsApi::_loadAnalytics(Analy
         in.hours = times.first;
         in.weekdays = times.second;
         in.trafficRows = co_await _loadTrafficSources(b);
+        if (beforeContent)
+            beforeContent(assemble(in));
         in.content = co_await _loadTopContent(b);
         co_return assemble(in);
     }
@@ -515,6 +523,10 @@ QCoro::Task<std::optional<AnalyticsSnapshot>> AnalyticsApi::_loadAnalytics(Analy
     } catch (...) {
         keep();
     }
+    // The top content, every daily row of every post, comes last by far: the rest is shown
+    // without waiting for it.
+    if (beforeContent && !failure)
+        beforeContent(assemble(in));
     try {
         in.content = co_await contentTask;
     } catch (...) {

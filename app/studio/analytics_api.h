@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace halvio {
@@ -59,11 +60,17 @@ public:
     QString timeZone() const { return m_timeZone; }
     void setTimeZone(const QString& zone) { m_timeZone = zone; }
 
+    // Called once every source but the top content has answered, with the load's figures and
+    // no content items yet.
+    using BeforeContent = std::function<void(const AnalyticsSnapshot&)>;
+
     // One whole load of the dashboard for `period`; nullopt without a signed-in user.
     // Independent sources run side by side; `inOrder` runs them one after another in the
     // reference order instead (the same figures).
     QCoro::Task<std::optional<AnalyticsSnapshot>> _loadAnalytics(AnalyticsPeriod period,
                                                                  bool inOrder = false);
+    QCoro::Task<std::optional<AnalyticsSnapshot>>
+    _loadAnalytics(AnalyticsPeriod period, bool inOrder, BeforeContent beforeContent);
     // Steps 5 to 12 of a load on what the sources answered.
     static AnalyticsSnapshot assemble(const Inputs& in);
 

@@ -201,7 +201,17 @@ QCoro::Task<> AnalyticsDashboardPage::_loadAnalytics() {
     m_error.reset();
     redrawHeader();
     const AnalyticsPeriod period = _effectiveRange();
-    const std::optional<AnalyticsSnapshot> answer = co_await m_api._loadAnalytics(period);
+    const AnalyticsApi::BeforeContent early = [this, self,
+                                               ticket](const AnalyticsSnapshot& figures) {
+        if (!self || !ticket.isCurrent())
+            return;
+        m_values = figures;
+        m_error = figures.error;
+        redraw();
+        Q_EMIT partlyLoaded();
+    };
+    const std::optional<AnalyticsSnapshot> answer =
+        co_await m_api._loadAnalytics(period, false, early);
     // A closed page or a newer load drops this answer whole.
     if (!self || !ticket.isCurrent())
         co_return;

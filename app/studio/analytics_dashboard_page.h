@@ -29,9 +29,10 @@ class StudioChip;
 
 // The studio's statistics of the signed-in creator: a period, five tabs of figures with their
 // changes against the period before, a refresh and the follower history re-sync. Overlapping
-// loads are settled by their generation: the newest one wins whole. The tab pages are built once
-// (again on a theme change, their colours being taken when built); a redraw hands them the
-// held values, and what did not change is not drawn again.
+// loads are settled by their generation: the newest one wins whole. A load shows its figures
+// once all but the top content have come, the content list empty until it comes too. The tab pages
+// are built once (again on a theme change, their colours being taken when built); a redraw hands
+// them the held values, and what did not change is not drawn again.
 class AnalyticsDashboardPage : public QWidget {
     Q_OBJECT
 public:
@@ -53,6 +54,8 @@ public:
     void showTab(int index);
 
 Q_SIGNALS:
+    // The load's figures but the top content are on screen; its content comes with loaded().
+    void partlyLoaded();
     void loaded();
 
 private:

@@ -20,6 +20,7 @@ namespace {
 constexpr int kLingerMs = 3000;
 constexpr qint64 kSpoolBytes = 1024 * 1024;
 constexpr qint64 kReadPieceBytes = 256 * 1024;
+constexpr qint64 kApartBodyBytes = 64 * 1024;
 
 const QByteArray kHttpMethods[] = {"GET",    "HEAD",    "POST",  "PUT",    "PATCH",
                                    "DELETE", "OPTIONS", "TRACE", "CONNECT"};
@@ -399,8 +400,12 @@ void HttpConnection::deliver(quint64 seq, const HttpResponse& response, bool hea
         m_counters->cancelled(label);
         return;
     }
+    // A large body goes to the socket as it is (the socket keeps a shared copy): joined to the
+    // head it would be copied once more, and a fresh buffer of that size costs its page faults.
+    const bool withBody = !head && response.status != 204;
+    const bool apart = withBody && response.body.size() >= kApartBodyBytes;
     QByteArray out;
-    out.reserve(response.body.size() + 256);
+    out.reserve((apart || !withBody ? 0 : response.body.size()) + 256);
     out += "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
            (response.reason.isEmpty() ? reasonPhrase(response.status) : response.reason) + "\r\n";
     for (const auto& h : response.headers)
@@ -410,15 +415,17 @@ void HttpConnection::deliver(quint64 seq, const HttpResponse& response, bool hea
     if (m_closeAfter)
         out += "Connection: close\r\n";
     out += "\r\n";
-    if (!head && response.status != 204)
+    if (withBody && !apart)
         out += response.body;
 
-    m_ready.emplace(seq, Ready{std::move(out), label});
+    m_ready.emplace(seq, Ready{std::move(out), apart ? response.body : QByteArray(), label});
     // Still written when the client has gone (a half-closed client may read it), but counted
     // as cancelled: the handler ran for nobody.
     const bool gone = m_ready.begin()->first == m_nextWrite && peerGone();
     while (!m_ready.empty() && m_ready.begin()->first == m_nextWrite) {
         m_socket->write(m_ready.begin()->second.bytes);
+        if (!m_ready.begin()->second.body.isEmpty())
+            m_socket->write(m_ready.begin()->second.body);
         if (gone)
             m_counters->cancelled(m_ready.begin()->second.label);
         else if (m_ready.begin()->second.label.counted())

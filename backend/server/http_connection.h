@@ -79,6 +79,7 @@ private:
     quint64 m_nextWrite = 0;
     struct Ready {
         QByteArray bytes;
+        QByteArray body; // a large body, written after `bytes` without a copy
         RequestLabel label;
     };
     std::map<quint64, Ready> m_ready;

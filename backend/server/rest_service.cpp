@@ -268,11 +268,34 @@ qint64 totalOf(const std::vector<PgResult>& rs, Builder::Count count) {
     return -1;
 }
 
+// The rows' objects of a read that answered them apart, joined as json_agg joins them.
+QByteArray rowsBody(const PgResult& r) {
+    const int n = r.rows();
+    if (n == 0)
+        return QByteArrayLiteral("[]");
+    static constexpr char kSeparator[] = ", \n ";
+    constexpr qsizetype separator = sizeof(kSeparator) - 1;
+    PGresult* raw = r.raw();
+    qsizetype size = 2 + separator * (n - 1);
+    for (int i = 0; i < n; ++i)
+        size += PQgetlength(raw, i, 0);
+    QByteArray body;
+    body.reserve(size);
+    body += '[';
+    for (int i = 0; i < n; ++i) {
+        if (i > 0)
+            body.append(kSeparator, separator);
+        body.append(PQgetvalue(raw, i, 0), PQgetlength(raw, i, 0));
+    }
+    body += ']';
+    return body;
+}
+
 // Page answer for reads and rpc sets; `total` -1 when not counted.
 HttpResponse pageResponse(const PgResult& r, qint64 offset, const Media& media, qint64 total,
-                          bool exact) {
-    const qint64 n = r.value(0, 1).toLongLong();
-    QByteArray body = r.value(0, 2);
+                          bool exact, bool rowsApart = false) {
+    const qint64 n = rowsApart ? r.rows() : r.value(0, 1).toLongLong();
+    QByteArray body = rowsApart ? rowsBody(r) : r.value(0, 2);
     // Only an exact total proves the range empty; the planner's figure is a guess.
     if (exact && total >= 0 && offset > 0 && offset > total)
         return rangeError(
@@ -1056,8 +1079,9 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
             return restErrorFromResult(
                 rs.empty() ? PgResult::clientError(QStringLiteral("no result")) : rs.back(), ctx);
         const PgResult responseSettings = takeResponseSettings(rs);
-        HttpResponse page = pageResponse(rs.back(), q.root.offset.value_or(0), media,
-                                         totalOf(rs, count), count == Builder::Count::Exact);
+        HttpResponse page =
+            pageResponse(rs.back(), q.root.offset.value_or(0), media, totalOf(rs, count),
+                         count == Builder::Count::Exact, b.rowsApart());
         if (page.status < 400)
             page.header("Content-Location", contentLocation(name, req.params));
         return withResponseSettings(std::move(page), responseSettings);

@@ -542,9 +542,9 @@ QString RestSqlBuilder::joinCondition(const Join& j, const QString& childAlias,
                                       const QString& parentAlias) const {
     // A function of one row that finds none gives a row of nulls: that is no row.
     if (j.computed)
-        return j.computed->returnsSet ? QStringLiteral("true")
-                                      : QStringLiteral("not (") + childAlias +
-                                            QStringLiteral(" is null)");
+        return j.computed->returnsSet
+                   ? QStringLiteral("true")
+                   : QStringLiteral("not (") + childAlias + QStringLiteral(" is null)");
     QStringList parts;
     if (j.junction) {
         const QString x = childAlias + QStringLiteral("_j");
@@ -952,6 +952,7 @@ std::optional<RestSqlBuilder::Level> RestSqlBuilder::level(const QString& a,
 
 std::optional<PgStatement>
 RestSqlBuilder::read(const RestQuery& q, const SchemaCache::Relation& rel, const ReadOptions& o) {
+    m_rowsApart = false;
     const QString a = alias();
     auto lv = level(a, rel, q.root, 0);
     if (!lv)
@@ -967,6 +968,14 @@ RestSqlBuilder::read(const RestQuery& q, const SchemaCache::Relation& rel, const
                          lv->joins + QStringLiteral(" where ") + *w + lv->groupBy + *ord;
     const QString total = totalExpr(o, QStringLiteral("select 1 from ") + from +
                                            QStringLiteral(" where ") + *w + lv->groupBy);
+    // Uncounted JSON reads send each row's object as it is made, and the server joins them as
+    // json_agg would: json_agg's one growing text costs a large read more than making it.
+    m_rowsApart = o.count == Count::None && !o.csv && !o.stripNulls;
+    if (m_rowsApart)
+        return PgStatement{(QStringLiteral("with _src as (") + rows + limitOffset(q.root) +
+                            QStringLiteral(") select row_to_json(_src)::text from _src"))
+                               .toUtf8(),
+                           m_params};
     const QString body = bodyExpr(o);
     const QString sql = QStringLiteral("with _src as (") + rows + limitOffset(q.root) +
                         QStringLiteral(") select ") + total + QStringLiteral(", count(*), ") +

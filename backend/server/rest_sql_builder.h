@@ -75,6 +75,9 @@ public:
     const std::optional<Error>& error() const { return m_error; }
     // For planned and estimated counts: EXPLAIN of the last read's rows without its page.
     const std::optional<PgStatement>& plan() const { return m_plan; }
+    // The last read answers one row per row, each its JSON object (see rowsBody), rather than
+    // one row of total, count and body.
+    bool rowsApart() const { return m_rowsApart; }
 
     static QString quoteIdent(const QString& name);
 
@@ -161,6 +164,7 @@ private:
     int m_alias = 0;
     std::optional<Error> m_error;
     std::optional<PgStatement> m_plan;
+    bool m_rowsApart = false;
 };
 
 } // namespace halvio::backend

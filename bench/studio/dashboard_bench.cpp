@@ -3,7 +3,7 @@
 // 200 viewers who each saw every post once, 200,000 views spread over the last 365 days (so
 // 365 daily rows). Each round opens the dashboard and times it to every tab's figures painted
 // (the load's end, then all five tabs drawn), then taps the 365-day chip and times it to the
-// figures painted again.
+// figures painted again; both also to the shown tab painted with all but the top content.
 
 #include "app/studio/analytics_api.h"
 #include "app/studio/analytics_dashboard_page.h"
@@ -99,11 +99,18 @@ int main(int argc, char** argv) {
         clock.start();
         halvio::AnalyticsDashboardPage page(api);
         QSignalSpy loaded(&page, &halvio::AnalyticsDashboardPage::loaded);
+        // The shown tab painted when the figures but the top content have come.
+        double early = 0;
+        QObject::connect(&page, &halvio::AnalyticsDashboardPage::partlyLoaded, &page, [&] {
+            page.repaint();
+            early = double(clock.nsecsElapsed()) / 1e6;
+        });
         page.resize(900, 900);
         page.show();
         if (!waitLoaded(loaded, 1))
             return 1;
         const double openLoaded = double(clock.nsecsElapsed()) / 1e6;
+        const double openEarly = early;
         paintTabs(page);
         const double open = double(clock.nsecsElapsed()) / 1e6;
         clock.restart();
@@ -112,14 +119,16 @@ int main(int argc, char** argv) {
         if (!waitLoaded(loaded, 2))
             return 1;
         const double chipLoaded = double(clock.nsecsElapsed()) / 1e6;
+        const double chipEarly = early;
         paintTabs(page);
         const double chip = double(clock.nsecsElapsed()) / 1e6;
         // The load's end includes the redraw that hands the tabs its values.
-        std::printf(
-            "round %d: open to every tab painted %.1f ms (loaded and drawn %.1f), 365-day "
-            "chip to painted %.1f ms (tap drawn %.1f, loaded and drawn %.1f) (views %lld)\n",
-            round + 1, open, openLoaded, chip, chipTap, chipLoaded,
-            qlonglong(page.snapshot().views));
+        std::printf("round %d: open to every tab painted %.1f ms (all but the top content shown "
+                    "%.1f, loaded and drawn %.1f), 365-day chip to painted %.1f ms (tap drawn "
+                    "%.1f, all but the top content shown %.1f, loaded and drawn %.1f) (views "
+                    "%lld)\n",
+                    round + 1, open, openEarly, openLoaded, chip, chipTap, chipEarly, chipLoaded,
+                    qlonglong(page.snapshot().views));
     }
     return 0;
 }

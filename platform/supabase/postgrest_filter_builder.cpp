@@ -7,9 +7,11 @@
 
 #include <QCoroTimer>
 #include <QJsonDocument>
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
+#include <cctype>
 
 namespace halvio::supabase {
 
@@ -129,16 +131,26 @@ QCoro::Task<PostgrestResponse> run(QPointer<HttpTransport> transport, HttpReques
         co_return result;
     }
 
+    // A scalar answer is read inside brackets; rows and objects as they are, for a large answer
+    // would be copied whole first.
     QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + response.body + "]", &parseError);
-    if (parseError.error != QJsonParseError::NoError || doc.array().size() != 1) {
+    qsizetype lead = 0;
+    while (lead < response.body.size() && std::isspace(uchar(response.body.at(lead))))
+        ++lead;
+    const bool container = lead < response.body.size() &&
+                           (response.body.at(lead) == '[' || response.body.at(lead) == '{');
+    const QByteArray text = container ? response.body : QByteArray("[" + response.body + "]");
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
+    if (parseError.error != QJsonParseError::NoError || (!container && doc.array().size() != 1)) {
         BackendError error(BackendError::Kind::Rest, response.status,
                            QString::fromUtf8(response.body.left(500)), u"PGRST_PARSE"_s);
         error.rawBody = response.body;
         qCDebug(lcRest) << "unreadable answer of" << response.body.size() << "bytes";
         throw error;
     }
-    result.data = doc.array().at(0);
+    result.data = !container      ? doc.array().at(0)
+                  : doc.isArray() ? QJsonValue(doc.array())
+                                  : QJsonValue(doc.object());
 
     if (flags.maybeSingle && result.data.isArray()) {
         const QJsonArray rows = result.data.toArray();

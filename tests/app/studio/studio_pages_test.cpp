@@ -163,11 +163,21 @@ private Q_SLOTS:
         AnalyticsApi api(s.a->client());
         const AnalyticsPeriod period = AnalyticsRules::effectiveRange(
             AnalyticsRangePreset::days7, std::nullopt, QDateTime::currentDateTime());
-        const auto side = test::await(api._loadAnalytics(period));
-        const auto ordered = test::await(api._loadAnalytics(period, true));
+        // What either order shows before its top content: the whole load but the content.
+        QList<AnalyticsSnapshot> early;
+        const AnalyticsApi::BeforeContent keep = [&early](const AnalyticsSnapshot& figures) {
+            early.append(figures);
+        };
+        const auto side = test::await(api._loadAnalytics(period, false, keep));
+        const auto ordered = test::await(api._loadAnalytics(period, true, keep));
         QVERIFY(side.ok() && ordered.ok() && *side.value && *ordered.value);
         const AnalyticsSnapshot& v = **side.value;
         QVERIFY(v == **ordered.value);
+        QCOMPARE(early.size(), 2);
+        AnalyticsSnapshot withoutContent = v;
+        withoutContent.content.clear();
+        QVERIFY(early[0] == withoutContent);
+        QVERIFY(early[1] == withoutContent);
         QCOMPARE(v.views, 1);
         QCOMPARE(v.likes, 1);
         QCOMPARE(v.comments, 1);
@@ -241,12 +251,23 @@ private Q_SLOTS:
         // The chosen chip again: no load.
         find<QPushButton>(dash, u"rangeChip0"_s)->click();
         QVERIFY(!dash->isLoading());
-        // Another preset loads; the newest load wins.
+        // Another preset loads; the newest load wins whole: the older one shows nothing, not
+        // even before its top content, and the newer shows its figures while still loading.
+        QList<AnalyticsSnapshot> early;
+        connect(dash, &AnalyticsDashboardPage::partlyLoaded, dash, [&early, dash] {
+            QVERIFY(dash->isLoading());
+            early.append(dash->snapshot());
+        });
         find<QPushButton>(dash, u"rangeChip1"_s)->click();
         find<QPushButton>(dash, u"rangeChip2"_s)->click();
         QVERIFY(dash->isLoading());
         QTRY_VERIFY_WITH_TIMEOUT(!dash->isLoading(), 20000);
         QCOMPARE(dash->selectedPreset(), AnalyticsRangePreset::days60);
+        QCOMPARE(early.size(), 1);
+        QVERIFY(early.first().content.isEmpty());
+        QCOMPARE(early.first().views, dash->snapshot().views);
+        QCOMPARE(dash->snapshot().content.size(), 1);
+        disconnect(dash, &AnalyticsDashboardPage::partlyLoaded, dash, nullptr);
         // The picker, cancelled: the period stays.
         find<QPushButton>(dash, u"rangeChipCustom"_s)->click();
         QTRY_VERIFY(shown->window->findChild<DateRangePicker*>());

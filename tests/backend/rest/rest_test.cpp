@@ -369,6 +369,47 @@ void RestTest::pagingAndCounts() {
     QCOMPARE(r.header("content-range"), QByteArray("0-2/3"));
 }
 
+void RestTest::bodyWithoutCount_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("accept");
+    QTest::addColumn<QString>("as");
+    const QString service = QStringLiteral("service");
+    QTest::newRow("rows of json, arrays, nulls and Arabic")
+        << "rt_profiles?id=in.({A},{B})&order=id" << QByteArray() << service;
+    QTest::newRow("embeds both ways, ordered")
+        << "rt_posts?select=title,likes,tags,author:rt_profiles!rt_posts_user_id_fkey(username),"
+           "rt_comments(body,kind)&user_id=in.({A},{B})&order=likes.desc"
+        << QByteArray() << service;
+    QTest::newRow("one row") << "rt_posts?select=id,title&id=eq.{p4}" << QByteArray() << service;
+    QTest::newRow("no rows") << "rt_posts?user_id=eq.{C}" << QByteArray() << service;
+    QTest::newRow("a page") << "rt_posts?user_id=eq.{A}&order=id&offset=2&limit=5" << QByteArray()
+                            << service;
+    QTest::newRow("one object") << "rt_posts?select=title,tags&id=eq.{p1}"
+                                << QByteArray("application/vnd.pgrst.object+json") << service;
+    QTest::newRow("under the row policy")
+        << "rt_posts?select=title&order=id" << QByteArray() << m_a;
+}
+
+// An uncounted read joins its rows' objects itself; a counted one has PostgreSQL aggregate them.
+// Both bodies are the same bytes.
+void RestTest::bodyWithoutCount() {
+    QFETCH(QString, path);
+    QFETCH(QByteArray, accept);
+    QFETCH(QString, as);
+    RawHttp::Headers plain;
+    if (!accept.isEmpty())
+        plain.append({QByteArray("Accept"), accept});
+    RawHttp::Headers counted = plain;
+    counted.append({QByteArray("Prefer"), QByteArray("count=exact")});
+    const auto joined = call("GET", path, as, {}, plain);
+    const auto aggregated = call("GET", path, as, {}, counted);
+    QVERIFY2(joined.status < 300, joined.body.constData());
+    QVERIFY2(aggregated.status < 300, aggregated.body.constData());
+    QCOMPARE(joined.body, aggregated.body);
+    const QByteArray range = aggregated.header("content-range");
+    QCOMPARE(joined.header("content-range"), range.left(range.indexOf('/')) + "/*");
+}
+
 void RestTest::writes() {
     const RawHttp::Headers rep{{"Prefer", "return=representation"}};
     // Insert one row as its owner; defaults fill the rest; single object back.

@@ -50,6 +50,10 @@ private Q_SLOTS:
 
     void pagingAndCounts();
 
+    void bodyWithoutCount_data();
+
+    void bodyWithoutCount();
+
     void writes();
 
     void rowLevelSecurity();
