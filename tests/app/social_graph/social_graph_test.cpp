@@ -137,8 +137,7 @@ private Q_SLOTS:
 private:
     BackendHarness harness;
     bool hasBackend = false;
-    // The process client's network: it can be made to stop answering. Never freed, like the
-    // client that uses it.
+    // The process client's network: it can be made to stop answering. It goes with the client.
     test::UnreachableNetwork* network = nullptr;
 
     SupabaseService& service() { return SupabaseService::instance(); }
@@ -204,8 +203,10 @@ void SocialGraphTest::initTestCase() {
     network = new test::UnreachableNetwork;
     supabase::SupabaseClientOptions options;
     options.networkAccessManager = network;
-    supabase::SupabaseClient::setInstance(new supabase::SupabaseClient(
-        settings.url, settings.anonKey, options, QCoreApplication::instance()));
+    auto* client = new supabase::SupabaseClient(settings.url, settings.anonKey, options,
+                                                QCoreApplication::instance());
+    network->setParent(client);
+    supabase::SupabaseClient::setInstance(client);
     QVERIFY(await(SupabaseService::initializeClient(settings)).ok());
     SupabaseService::instance();
     settingsApi = std::make_unique<UserSettingsApi>();
