@@ -168,6 +168,21 @@ QString snackText(QWidget* w) {
     return bar ? bar->text() : QString();
 }
 
+// The program started in folders of its own under `dir`, offscreen: its own single-instance
+// socket, settings and data.
+QProcessEnvironment hostEnvironment(const QTemporaryDir& dir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_RUNTIME_DIR"_s, dir.filePath(u"run"_s));
+    env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+    env.insert(u"XDG_DATA_HOME"_s, dir.filePath(u"data"_s));
+    env.insert(u"XDG_CACHE_HOME"_s, dir.filePath(u"cache"_s));
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    QDir().mkpath(dir.filePath(u"run"_s));
+    QFile::setPermissions(dir.filePath(u"run"_s),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return env;
+}
+
 } // namespace
 
 void HomeTest::initTestCase() {
@@ -741,14 +756,7 @@ void HomeTest::secondStartOfTheProgramHandsOver() {
     if (host.isEmpty())
         QSKIP("host program not built");
     QTemporaryDir dir;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"XDG_RUNTIME_DIR"_s, dir.filePath(u"run"_s));
-    env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
-    env.insert(u"XDG_DATA_HOME"_s, dir.filePath(u"data"_s));
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    QDir().mkpath(dir.filePath(u"run"_s));
-    QFile::setPermissions(dir.filePath(u"run"_s),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QProcessEnvironment env = hostEnvironment(dir);
     const QString socket = dir.filePath(u"run/halvio-single-instance"_s);
 
     QProcess first;
@@ -780,16 +788,8 @@ void HomeTest::programReportsItsFirstPaintedPage() {
     if (host.isEmpty())
         QSKIP("host program not built");
     QTemporaryDir dir;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"XDG_RUNTIME_DIR"_s, dir.filePath(u"run"_s));
-    env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
-    env.insert(u"XDG_DATA_HOME"_s, dir.filePath(u"data"_s));
-    env.insert(u"XDG_CACHE_HOME"_s, dir.filePath(u"cache"_s));
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    QProcessEnvironment env = hostEnvironment(dir);
     env.insert(u"HALVIO_EXIT_AFTER_FIRST_FRAME"_s, u"1"_s);
-    QDir().mkpath(dir.filePath(u"run"_s));
-    QFile::setPermissions(dir.filePath(u"run"_s),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcess program;
     program.setProcessEnvironment(env);
     program.start(host, {});
