@@ -81,7 +81,8 @@ void LazyLoadPost::load() {
     m_card = new PostCard(m_post, m_options, m_cards, this);
     m_card->setObjectName(u"post_"_s + m_post.id);
     layout()->setContentsMargins(0, 8, 0, 8);
-    layout()->replaceWidget(m_placeholder, m_card);
+    // The placeholder's item comes back to its caller to free.
+    delete layout()->replaceWidget(m_placeholder, m_card);
     m_placeholder->hide();
     m_placeholder->deleteLater();
     m_placeholder = nullptr;
