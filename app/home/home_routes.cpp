@@ -85,9 +85,19 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
                     []() -> QWidget* { return new TermsOfServicePage(); }),
         information(Route::MorvexTerms, routes::morvexTerms,
                     []() -> QWidget* { return new MorvexTermsPage(); }),
-        information(Route::Dmca, routes::dmca, []() -> QWidget* { return new DMCAPage(); }),
-        information(Route::ContactUs, routes::contactUs,
-                    []() -> QWidget* { return new ContactUsPage(); }),
+        // The public forms send through the root's support inbox.
+        onRoot(Route::Dmca, routes::dmca,
+               [](AppServices& root) -> QWidget* {
+                   DMCAPage::Options options;
+                   options.messages = &root.supportMessages();
+                   return new DMCAPage(options);
+               }),
+        onRoot(Route::ContactUs, routes::contactUs,
+               [](AppServices& root) -> QWidget* {
+                   ContactUsPage::Options options;
+                   options.messages = &root.supportMessages();
+                   return new ContactUsPage(options);
+               }),
         // These two prove a signed-in sender through the root's settings calls and send through
         // its support inbox.
         onRoot(Route::ReportProblem, routes::reportProblem,
@@ -101,8 +111,12 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
                [](AppServices& root) -> QWidget* {
                    return new AccountDeletionPage(root.settingsApi(), root.supportMessages());
                }),
-        information(Route::HelpCenter, routes::helpCenter,
-                    []() -> QWidget* { return new SupportCenterPage(); }),
+        onRoot(Route::HelpCenter, routes::helpCenter,
+               [](AppServices& root) -> QWidget* {
+                   SupportCenterPage::Options options;
+                   options.messages = &root.supportMessages();
+                   return new SupportCenterPage(options);
+               }),
         information(Route::Faq, routes::faq, []() -> QWidget* { return new FAQPage(); }),
         information(Route::OurValues, routes::ourValues,
                     []() -> QWidget* { return new ValuesMissionPage(); }),

@@ -34,8 +34,10 @@ ContactUsPage::ContactUsPage()
 ContactUsPage::ContactUsPage(Options options, QWidget* parent)
     : SettingsPageFrame(u"اتصل بنا"_s, u"contact_us_page"_s, parent)
     , m_options(std::move(options))
-    , m_messages(
-          std::make_unique<MessagesService>(MessagesService::Options{m_options.client, this})) {
+    , m_ownMessages(m_options.messages ? std::unique_ptr<MessagesService>()
+                                       : std::make_unique<MessagesService>(
+                                             MessagesService::Options{m_options.client, this}))
+    , m_messages(m_options.messages ? m_options.messages : m_ownMessages.get()) {
     QVBoxLayout* col = content();
     col->addWidget(InfoBlocks::header(u"contact_support"_s, u"تواصل معنا"_s,
                                       u"نحن هنا للإجابة على جميع استفساراتك"_s, this));
@@ -108,8 +110,8 @@ QCoro::Task<> ContactUsPage::_submitContactForm() {
     texts.successText = u"تم إرسال رسالتك بنجاح. سنتواصل معك خلال 24 ساعة."_s;
     texts.failureText = u"حدث خطأ أثناء إرسال الرسالة. حاول لاحقاً."_s;
     SupportSubmission::Message message{content, SupportFormRules::contactKey, email, name};
-    QCoro::Task<bool> confirming = SupportSubmission::sendAndConfirm(
-        this, std::move(texts), m_messages.get(), std::move(message));
+    QCoro::Task<bool> confirming =
+        SupportSubmission::sendAndConfirm(this, std::move(texts), m_messages, std::move(message));
     const bool confirmed = co_await std::move(confirming);
     if (self && confirmed)
         _clearForm();

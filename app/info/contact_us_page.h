@@ -27,6 +27,8 @@ class ContactUsPage : public SettingsPageFrame {
 public:
     struct Options {
         supabase::SupabaseClient* client = nullptr; // null: the process's client
+        // The root\'s support messages; null: the page sends through its own on `client`.
+        MessagesService* messages = nullptr;
         SupportContacts::Opener openLink = SupportContacts::openWithSystem;
     };
     ContactUsPage();
@@ -53,7 +55,8 @@ private:
     bool validate();
 
     Options m_options;
-    std::unique_ptr<MessagesService> m_messages;
+    std::unique_ptr<MessagesService> m_ownMessages;
+    MessagesService* m_messages;
     SupportField* m_name;
     SupportField* m_email;
     QComboBox* m_type;

@@ -69,8 +69,10 @@ DMCAPage::DMCAPage()
 DMCAPage::DMCAPage(Options options, QWidget* parent)
     : SettingsPageFrame(u"حقوق النشر والطبع (DMCA)"_s, u"dmca_page"_s, parent)
     , m_options(std::move(options))
-    , m_messages(
-          std::make_unique<MessagesService>(MessagesService::Options{m_options.client, this})) {
+    , m_ownMessages(m_options.messages ? std::unique_ptr<MessagesService>()
+                                       : std::make_unique<MessagesService>(
+                                             MessagesService::Options{m_options.client, this}))
+    , m_messages(m_options.messages ? m_options.messages : m_ownMessages.get()) {
     QVBoxLayout* col = content();
     col->addWidget(InfoBlocks::header(u"copyright"_s, u"حماية حقوق النشر والطبع"_s,
                                       u"نحن ملتزمون بحماية حقوق الملكية الفكرية"_s, this));
@@ -186,8 +188,8 @@ QCoro::Task<> DMCAPage::_submitDMCAComplaint() {
     texts.successText = u"تم إرسال شكوى DMCA بنجاح. سنراجعها خلال 48 ساعة ونتخذ الإجراء المناسب."_s;
     texts.failureText = u"حدث خطأ أثناء إرسال الشكوى. حاول لاحقاً."_s;
     SupportSubmission::Message message{content, SupportFormRules::dmcaKey, email, name};
-    QCoro::Task<bool> confirming = SupportSubmission::sendAndConfirm(
-        this, std::move(texts), m_messages.get(), std::move(message));
+    QCoro::Task<bool> confirming =
+        SupportSubmission::sendAndConfirm(this, std::move(texts), m_messages, std::move(message));
     const bool confirmed = co_await std::move(confirming);
     if (self && confirmed)
         _clearForm();

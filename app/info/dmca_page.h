@@ -28,6 +28,8 @@ class DMCAPage : public SettingsPageFrame {
 public:
     struct Options {
         supabase::SupabaseClient* client = nullptr;
+        // The root\'s support messages; null: the page sends through its own on `client`.
+        MessagesService* messages = nullptr;
         SupportContacts::Opener openLink = SupportContacts::openWithSystem;
     };
     DMCAPage();
@@ -50,7 +52,8 @@ public:
 
 private:
     Options m_options;
-    std::unique_ptr<MessagesService> m_messages;
+    std::unique_ptr<MessagesService> m_ownMessages;
+    MessagesService* m_messages;
     QList<SupportField*> m_fields;
     QRadioButton* m_owner;
     QRadioButton* m_agent;

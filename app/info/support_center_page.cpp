@@ -27,8 +27,10 @@ SupportCenterPage::SupportCenterPage()
 SupportCenterPage::SupportCenterPage(Options options, QWidget* parent)
     : SettingsPageFrame(u"مركز الدعم والمساعدة"_s, u"support_center_page"_s, parent)
     , m_options(std::move(options))
-    , m_messages(
-          std::make_unique<MessagesService>(MessagesService::Options{m_options.client, this})) {
+    , m_ownMessages(m_options.messages ? std::unique_ptr<MessagesService>()
+                                       : std::make_unique<MessagesService>(
+                                             MessagesService::Options{m_options.client, this}))
+    , m_messages(m_options.messages ? m_options.messages : m_ownMessages.get()) {
     QVBoxLayout* col = content();
     col->addWidget(InfoBlocks::header(u"support_agent"_s, u"مركز الدعم والمساعدة"_s,
                                       u"نحن هنا لمساعدتك في حل جميع مشاكلك واستفساراتك"_s, this));
@@ -97,8 +99,8 @@ QCoro::Task<> SupportCenterPage::_submitSupportRequest() {
     texts.successText = u"تم إرسال طلب الدعم بنجاح. سنتواصل معك خلال 24 ساعة."_s;
     texts.failureText = u"حدث خطأ أثناء إرسال الطلب. حاول لاحقاً."_s;
     SupportSubmission::Message message{content, SupportFormRules::supportKey, email, name};
-    QCoro::Task<bool> confirming = SupportSubmission::sendAndConfirm(
-        this, std::move(texts), m_messages.get(), std::move(message));
+    QCoro::Task<bool> confirming =
+        SupportSubmission::sendAndConfirm(this, std::move(texts), m_messages, std::move(message));
     const bool confirmed = co_await std::move(confirming);
     if (self && confirmed)
         _clearForm();

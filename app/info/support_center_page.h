@@ -27,6 +27,8 @@ class SupportCenterPage : public SettingsPageFrame {
 public:
     struct Options {
         supabase::SupabaseClient* client = nullptr;
+        // The root\'s support messages; null: the page sends through its own on `client`.
+        MessagesService* messages = nullptr;
         SupportContacts::Opener openLink = SupportContacts::openWithSystem;
     };
     SupportCenterPage();
@@ -51,7 +53,8 @@ private:
     bool validate();
 
     Options m_options;
-    std::unique_ptr<MessagesService> m_messages;
+    std::unique_ptr<MessagesService> m_ownMessages;
+    MessagesService* m_messages;
     SupportField* m_name;
     SupportField* m_email;
     QComboBox* m_category;
