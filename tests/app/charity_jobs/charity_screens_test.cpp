@@ -113,6 +113,15 @@ bool cardsHold(CharityPage* page, CharityPage::Tab tab, const QString& id) {
     return false;
 }
 
+// `cardsHold` after reading on while the tab has more: other tests' newer rows, made at the
+// same time on the same server, can fill the tab's first page.
+bool cardsReach(CharityPage* page, CharityPage::Tab tab, const QString& id) {
+    for (int pages = 0; !cardsHold(page, tab, id) && page->hasMore(tab) && pages < 10; ++pages)
+        if (!await(page->loadMore(tab)).ok())
+            return false;
+    return cardsHold(page, tab, id);
+}
+
 } // namespace
 
 class CharityScreensTest : public QObject {
@@ -219,10 +228,10 @@ private Q_SLOTS:
             auto* page = new CharityPage(services());
             navigator->push(page);
             QVERIFY(waitFor([&] { return !page->isLoading(); }));
-            QVERIFY(cardsHold(page, CharityPage::Donations, verifiedId));
-            QVERIFY(cardsHold(page, CharityPage::Donations, elsewhere));
-            QVERIFY(cardsHold(page, CharityPage::Requests, urgentId));
-            QVERIFY(cardsHold(page, CharityPage::Urgent, urgentId));
+            QVERIFY(cardsReach(page, CharityPage::Donations, verifiedId));
+            QVERIFY(cardsReach(page, CharityPage::Donations, elsewhere));
+            QVERIFY(cardsReach(page, CharityPage::Requests, urgentId));
+            QVERIFY(cardsReach(page, CharityPage::Urgent, urgentId));
             QCOMPARE(findByName<QLabel>(page, u"charityStatThisWeek"_s)->text(),
                      QString::number(page->stats().thisWeek));
             QVERIFY(page->stats().thisWeek >= 3);
@@ -241,7 +250,7 @@ private Q_SLOTS:
                     QCOMPARE(item.city, u"جدة"_s);
                     QCOMPARE(item.category, CharityCategory::books);
                 }
-            QVERIFY(cardsHold(page, CharityPage::Urgent, urgentId));
+            QVERIFY(cardsReach(page, CharityPage::Urgent, urgentId));
             page->setCurrentTab(CharityPage::Urgent);
             shoot(page, u"charity_page_filtered_"_s + mode);
 
