@@ -5,6 +5,8 @@
 #include "backend/server/websocket_outbox.h"
 #include "backend/server/worker.h"
 
+#include <exception>
+
 namespace halvio::backend {
 
 HttpAcceptor::HttpAcceptor(Server* server, const HttpLimits& limits, int index)
@@ -12,10 +14,72 @@ HttpAcceptor::HttpAcceptor(Server* server, const HttpLimits& limits, int index)
     , m_limits(limits)
     , m_worker(std::make_unique<Worker>(1000 + index, server, server->userConnInfo(),
                                         server->adminConnInfo()))
-    , m_outbox(std::make_shared<WebSocketOutbox>(this)) {}
+    , m_outbox(std::make_shared<WebSocketOutbox>(this))
+    , m_counters(server->counters()) {}
 
 HttpAcceptor::~HttpAcceptor() {
     m_outbox->detach();
+    for (const Held& h : m_held)
+        m_counters->cancelled(h.label);
+}
+
+void HttpAcceptor::defer(HttpConnection* connection, quint64 seq, bool head, RequestLabel label,
+                         DeferredRead read) {
+    m_held.push_back({connection, seq, head, std::move(label), std::move(read)});
+    if (m_held.size() >= kMaxDeferred) {
+        runDeferred();
+        return;
+    }
+    // Posted events run once the loop has dispatched every socket this turn found readable.
+    if (!m_runQueued) {
+        m_runQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_runQueued = false;
+                runDeferred();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void HttpAcceptor::runDeferred() {
+    if (m_held.empty())
+        return;
+    std::vector<Held> held;
+    held.swap(m_held);
+    // A client that went while its read waited gets nothing run for it.
+    std::vector<Held*> live;
+    std::vector<Worker::Call> calls;
+    live.reserve(held.size());
+    calls.reserve(held.size());
+    for (Held& h : held) {
+        if (!h.connection || !h.connection->isOpen()) {
+            m_counters->cancelled(h.label);
+            continue;
+        }
+        live.push_back(&h);
+        calls.push_back(
+            {&h.read.ctx, &h.read.statements,
+             Worker::RunOptions{.readOnly = true, .keepOpen = false, .request = &h.read.settings}});
+    }
+    if (calls.empty())
+        return;
+    std::vector<std::vector<PgResult>> results = m_worker->runEach(calls);
+    for (size_t i = 0; i < live.size(); ++i) {
+        Held& h = *live[i];
+        HttpResponse r;
+        try {
+            r = h.read.finish(i < results.size() ? std::move(results[i]) : std::vector<PgResult>{});
+        } catch (const std::exception& e) {
+            qCWarning(lcBackend) << "handler failed for" << h.label.path << e.what();
+            r = HttpResponse::messageError(500, QStringLiteral("internal error"));
+        }
+        if (h.connection)
+            h.connection->deliver(h.seq, r, h.head, h.label);
+        else
+            m_counters->cancelled(h.label);
+    }
 }
 
 void HttpAcceptor::incomingConnection(qintptr descriptor) {

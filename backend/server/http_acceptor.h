@@ -1,14 +1,19 @@
 #pragma once
 
+#include "backend/server/deferred_read.h"
 #include "backend/server/http_limits.h"
+#include "backend/server/request_counters.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QTcpServer>
 
 #include <memory>
+#include <vector>
 
 namespace halvio::backend {
 
+class HttpConnection;
 class Server;
 class WebSocketOutbox;
 class Worker;
@@ -24,6 +29,15 @@ public:
 
     Worker& worker() { return *m_worker; }
 
+    // Holds a read until the event loop has handed out every request it read at once, then
+    // runs the held reads in one round trip and answers each on its connection.
+    void defer(HttpConnection* connection, quint64 seq, bool head, RequestLabel label,
+               DeferredRead read);
+    // Runs the held reads now (before a request that must not overtake them).
+    void runDeferred();
+    // More waiting reads than this run at once without waiting for the loop.
+    static constexpr size_t kMaxDeferred = 64;
+
 protected:
     void incomingConnection(qintptr descriptor) override;
 
@@ -32,6 +46,17 @@ private:
     HttpLimits m_limits;
     std::unique_ptr<Worker> m_worker;
     std::shared_ptr<WebSocketOutbox> m_outbox; // for this thread's WebSocket sessions
+    std::shared_ptr<RequestCounters> m_counters;
+
+    struct Held {
+        QPointer<HttpConnection> connection;
+        quint64 seq = 0;
+        bool head = false;
+        RequestLabel label;
+        DeferredRead read;
+    };
+    std::vector<Held> m_held;
+    bool m_runQueued = false;
 };
 
 } // namespace halvio::backend

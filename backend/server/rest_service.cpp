@@ -943,7 +943,8 @@ const PgStatement& RestService::responseSettingsStatement() {
 }
 
 void RestService::registerRoutes(Server& server) {
-    server.addRoute(QStringLiteral("/rest/v1"), &RestService::handle);
+    server.addDeferringRoute(QStringLiteral("/rest/v1"), &RestService::handle,
+                             &RestService::handleDeferring);
 }
 
 void RestService::start(Server& server) {
@@ -955,6 +956,11 @@ void RestService::start(Server& server) {
 }
 
 HttpResponse RestService::handle(const HttpRequest& req, const RequestContext& ctx, Worker& w) {
+    return handleDeferring(req, ctx, w, nullptr);
+}
+
+HttpResponse RestService::handleDeferring(const HttpRequest& req, const RequestContext& ctx,
+                                          Worker& w, DeferredRead* defer) {
     const bool isRead = req.method == "GET" || req.method == "HEAD";
     const QStringList exposed = SchemaCache::exposedSchemas();
     const QByteArray profile = req.header(isRead ? "accept-profile" : "content-profile").trimmed();
@@ -984,24 +990,34 @@ HttpResponse RestService::handle(const HttpRequest& req, const RequestContext& c
     }
     const HttpRequest& request = fromForm ? *fromForm : req;
     const Worker::RequestSettings settings = requestSettings(request, schema, w);
-    HttpResponse resp = handleIn(request, ctx, w, schema, settings);
-    // With several schemas the answer names the one it came from.
-    if (exposed.size() > 1)
-        resp.header("Content-Profile", schema.toUtf8());
-    if (resp.status < 400) {
-        const QByteArray applied = preferenceApplied(request);
-        if (!applied.isEmpty())
-            resp.header("Preference-Applied", applied);
-    } else if (const QJsonValue code = QJsonDocument::fromJson(resp.body)[QLatin1String("code")];
-               code.isString()) {
-        // Which of our checks refused the request, for whatever sits in between.
-        resp.header("Proxy-Status", "halvio-backend; error=" + code.toString().toUtf8());
+    HttpResponse resp = handleIn(request, ctx, w, schema, settings, defer);
+    auto finishUp = [profile = exposed.size() > 1 ? schema.toUtf8() : QByteArray(),
+                     applied = preferenceApplied(request)](HttpResponse resp) {
+        // With several schemas the answer names the one it came from.
+        if (!profile.isEmpty())
+            resp.header("Content-Profile", profile);
+        if (resp.status < 400) {
+            if (!applied.isEmpty())
+                resp.header("Preference-Applied", applied);
+        } else if (const QJsonValue code =
+                       QJsonDocument::fromJson(resp.body)[QLatin1String("code")];
+                   code.isString()) {
+            // Which of our checks refused the request, for whatever sits in between.
+            resp.header("Proxy-Status", "halvio-backend; error=" + code.toString().toUtf8());
+        }
+        return resp;
+    };
+    if (defer && defer->finish) {
+        defer->finish = [read = std::move(defer->finish), finishUp = std::move(finishUp)](
+                            std::vector<PgResult> rs) { return finishUp(read(std::move(rs))); };
+        return resp;
     }
-    return resp;
+    return finishUp(std::move(resp));
 }
 
 HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext& ctx, Worker& w,
-                                   const QString& schema, const Worker::RequestSettings& settings) {
+                                   const QString& schema, const Worker::RequestSettings& settings,
+                                   DeferredRead* defer) {
     const bool isRead = req.method == "GET" || req.method == "HEAD";
     const QStringList segments =
         req.path.mid(QStringLiteral("/rest/v1").size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -1071,20 +1087,27 @@ HttpResponse RestService::handleIn(const HttpRequest& req, const RequestContext&
             return builderError(b);
         std::vector<PgStatement> statements = readStatements(b, *stmt);
         statements.push_back(responseSettingsStatement());
-        const size_t expected = statements.size();
-        auto rs =
+        auto answer = [expected = statements.size(), ctx, offset = q.root.offset.value_or(0), media,
+                       count, rowsApart = b.rowsApart(),
+                       location = contentLocation(name, req.params)](std::vector<PgResult> rs) {
+            if (rs.size() != expected || !rs.back().ok())
+                return restErrorFromResult(
+                    rs.empty() ? PgResult::clientError(QStringLiteral("no result")) : rs.back(),
+                    ctx);
+            const PgResult responseSettings = takeResponseSettings(rs);
+            HttpResponse page = pageResponse(rs.back(), offset, media, totalOf(rs, count),
+                                             count == Builder::Count::Exact, rowsApart);
+            if (page.status < 400)
+                page.header("Content-Location", location);
+            return withResponseSettings(std::move(page), responseSettings);
+        };
+        if (defer) {
+            *defer = DeferredRead{ctx, std::move(statements), settings, std::move(answer)};
+            return HttpResponse{};
+        }
+        return answer(
             w.runAs(ctx, statements,
-                    Worker::RunOptions{.readOnly = true, .keepOpen = false, .request = &settings});
-        if (rs.size() != expected || !rs.back().ok())
-            return restErrorFromResult(
-                rs.empty() ? PgResult::clientError(QStringLiteral("no result")) : rs.back(), ctx);
-        const PgResult responseSettings = takeResponseSettings(rs);
-        HttpResponse page =
-            pageResponse(rs.back(), q.root.offset.value_or(0), media, totalOf(rs, count),
-                         count == Builder::Count::Exact, b.rowsApart());
-        if (page.status < 400)
-            page.header("Content-Location", contentLocation(name, req.params));
-        return withResponseSettings(std::move(page), responseSettings);
+                    Worker::RunOptions{.readOnly = true, .keepOpen = false, .request = &settings}));
     }
 
     Builder::WriteOptions wo;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/server/deferred_read.h"
 #include "backend/server/http_request.h"
 #include "backend/server/http_response.h"
 #include "backend/server/request_context.h"
@@ -19,13 +20,17 @@ public:
     void start(Server& server) override;
 
     static HttpResponse handle(const HttpRequest& req, const RequestContext& ctx, Worker& w);
+    // The same; a read of a table or view fills `defer` (when given) instead of running.
+    static HttpResponse handleDeferring(const HttpRequest& req, const RequestContext& ctx,
+                                        Worker& w, DeferredRead* defer);
     // Read after a request's own statements, in its transaction: what its SQL set for the
     // answer (response.status, response.headers).
     static const PgStatement& responseSettingsStatement();
 
 private:
     static HttpResponse handleIn(const HttpRequest& req, const RequestContext& ctx, Worker& w,
-                                 const QString& schema, const Worker::RequestSettings& settings);
+                                 const QString& schema, const Worker::RequestSettings& settings,
+                                 DeferredRead* defer);
 
     SchemaWatcher* m_watcher = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "backend/server/server.h"
 
+#include "backend/server/deferred_read.h"
 #include "backend/server/http_acceptor.h"
 #include "backend/server/http_connection.h"
 #include "backend/server/http_listener.h"
@@ -175,12 +176,18 @@ QString Server::publicUrl() const {
 
 void Server::addRoute(const QString& prefix, WorkerHandler handler, RouteOptions options) {
     refuseOnceListening();
-    m_routes.push_back({prefix, std::move(handler), {}, options});
+    m_routes.push_back({prefix, std::move(handler), {}, options, {}});
+}
+
+void Server::addDeferringRoute(const QString& prefix, WorkerHandler handler,
+                               DeferringHandler deferring, RouteOptions options) {
+    refuseOnceListening();
+    m_routes.push_back({prefix, std::move(handler), {}, options, std::move(deferring)});
 }
 
 void Server::addLocalRoute(const QString& prefix, LocalHandler handler, RouteOptions options) {
     refuseOnceListening();
-    m_routes.push_back({prefix, {}, std::move(handler), options});
+    m_routes.push_back({prefix, {}, std::move(handler), options, {}});
 }
 
 void Server::addWebSocketRoute(const QString& prefix, WebSocketHandler handler) {
@@ -331,9 +338,23 @@ void Server::dispatch(HttpConnection* connection, quint64 seq, HttpRequest req) 
     // On the connection's own thread and database connections: no hand-off to another thread
     // and back, which costs more than the read itself.
     if (auto* acceptor = qobject_cast<HttpAcceptor*>(connection->parent())) {
+        // Reads that arrive together share one database round trip; anything else first lets
+        // the reads held before it run, so a connection's write never overtakes its own read.
+        const bool mayDefer = route->deferring && (req.method == "GET" || head);
+        if (!mayDefer)
+            acceptor->runDeferred();
         HttpResponse r;
         try {
-            r = route->worker(req, ctx, acceptor->worker());
+            if (mayDefer) {
+                DeferredRead deferred;
+                r = route->deferring(req, ctx, acceptor->worker(), &deferred);
+                if (deferred.finish) {
+                    acceptor->defer(connection, seq, head, label, std::move(deferred));
+                    return;
+                }
+            } else {
+                r = route->worker(req, ctx, acceptor->worker());
+            }
         } catch (const std::exception& e) {
             qCWarning(lcBackend) << "handler failed for" << req.path << e.what();
             r = HttpResponse::messageError(500, QStringLiteral("internal error"));

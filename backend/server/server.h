@@ -21,6 +21,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcBackend)
 
 namespace halvio::backend {
 
+struct DeferredRead;
 class HttpConnection;
 class HttpListener;
 class Service;
@@ -66,6 +67,10 @@ public:
     // Runs on a worker thread with that thread's connections; the returned response is sent.
     using WorkerHandler =
         std::function<HttpResponse(const HttpRequest&, const RequestContext&, Worker&)>;
+    // As a WorkerHandler, for GET and HEAD on an I/O thread: it may fill the DeferredRead
+    // instead of reading, and the thread then runs that read with the others it holds.
+    using DeferringHandler = std::function<HttpResponse(const HttpRequest&, const RequestContext&,
+                                                        Worker&, DeferredRead*)>;
     // Runs on the server thread; answer through the Responder (now or later, any thread).
     using LocalHandler = std::function<void(const HttpRequest&, const RequestContext&, Responder)>;
     // Runs on the server thread with a session whose handshake was answered.
@@ -90,6 +95,8 @@ public:
     // Routes match by longest path prefix (prefix "/rest/v1" matches "/rest/v1/x"); they are
     // all added before listenLocal (startServices first).
     void addRoute(const QString& prefix, WorkerHandler handler, RouteOptions options = {});
+    void addDeferringRoute(const QString& prefix, WorkerHandler handler, DeferringHandler deferring,
+                           RouteOptions options = {});
     void addLocalRoute(const QString& prefix, LocalHandler handler, RouteOptions options = {});
     void addWebSocketRoute(const QString& prefix, WebSocketHandler handler);
 
@@ -124,6 +131,7 @@ private:
         WorkerHandler worker;
         LocalHandler local;
         RouteOptions options;
+        DeferringHandler deferring;
     };
     const Route* findRoute(const QString& path) const;
     void refuseOnceListening() const;

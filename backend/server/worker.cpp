@@ -76,13 +76,22 @@ std::vector<PgResult> callersPart(std::vector<PgResult> r, size_t expected, size
 std::vector<std::vector<PgResult>>
 Worker::runEachAs(const std::vector<const RequestContext*>& callers,
                   const std::vector<std::vector<PgStatement>>& statements) {
+    std::vector<Call> calls;
+    calls.reserve(callers.size());
+    for (size_t i = 0; i < callers.size() && i < statements.size(); ++i)
+        calls.push_back({callers[i], &statements[i], {}});
+    return runEach(calls);
+}
+
+std::vector<std::vector<PgResult>> Worker::runEach(const std::vector<Call>& calls) {
     std::vector<std::vector<PgStatement>> segments;
-    segments.reserve(callers.size());
-    for (size_t i = 0; i < callers.size() && i < statements.size(); ++i) {
+    segments.reserve(calls.size());
+    for (const Call& c : calls) {
+        Q_ASSERT(!c.options.keepOpen);
         std::vector<PgStatement> all;
-        all.reserve(statements[i].size() + 1);
-        all.push_back(setupStatement(*callers[i]));
-        all.insert(all.end(), statements[i].begin(), statements[i].end());
+        all.reserve(c.statements->size() + 1);
+        all.push_back(setupStatement(*c.ctx, c.options.readOnly, c.options.request));
+        all.insert(all.end(), c.statements->begin(), c.statements->end());
         segments.push_back(std::move(all));
     }
     std::vector<std::vector<PgResult>> r = m_db.pipelineEach(segments);

@@ -52,6 +52,14 @@ public:
     std::vector<std::vector<PgResult>>
     runEachAs(const std::vector<const RequestContext*>& callers,
               const std::vector<std::vector<PgStatement>>& statements);
+    // The same with each call's own options (keepOpen is not allowed: each call ends with its
+    // own transaction, and a failing call ends only itself).
+    struct Call {
+        const RequestContext* ctx = nullptr;
+        const std::vector<PgStatement>* statements = nullptr;
+        RunOptions options;
+    };
+    std::vector<std::vector<PgResult>> runEach(const std::vector<Call>& calls);
     // Ends a transaction left open by RunOptions::keepOpen; false if the commit failed.
     bool finish(bool commit, PgResult* failure = nullptr);
 

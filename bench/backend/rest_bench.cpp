@@ -252,7 +252,8 @@ int main(int argc, char** argv) {
         RestQuery q;
         q.parse(HttpRequest::parseQuery(query), {}, &error);
         RestSqlBuilder b(*cache);
-        return *b.read(q, *cache->relation(table), {});
+        auto st = *b.read(q, *cache->relation(table), {});
+        return std::pair{st, b.rowsApart()};
     };
 
     std::printf("halvio-backend REST bench: %d connections, %.0f s each in %d turns, %d server "
@@ -291,7 +292,7 @@ int main(int argc, char** argv) {
                                });
                            }));
         };
-        const PgStatement same = serverStatement(c);
+        const auto [same, rowsApart] = serverStatement(c);
         auto sameRead = [&] {
             return measure(
                 connections, slice, keptAcrossTurns(sameSlots, [&](int t) {
@@ -318,7 +319,9 @@ int main(int argc, char** argv) {
                         const auto r =
                             conn->pipeline({Worker::setupStatement(anonCtx, true, &settings), s,
                                             RestService::responseSettingsStatement()});
-                        return r.size() == 3 && r.back().ok() && r.at(1).value(0, 1) == "1";
+                        // One row: its object alone, or the aggregate with its count.
+                        return r.size() == 3 && r.back().ok() &&
+                               (rowsApart ? r.at(1).rows() == 1 : r.at(1).value(0, 1) == "1");
                     });
                 }));
         };

@@ -6,10 +6,14 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTest>
 #include <QUrl>
+#include <QUuid>
 
 namespace {
 
@@ -162,6 +166,112 @@ void HttpLimitsTest::framing() {
         got += readUntilClosed(s, 5000, &closed);
     QCOMPARE(statuses(got), expected);
     QCOMPARE(closed, closes);
+}
+
+namespace {
+
+struct Answer {
+    int status = 0;
+    QByteArray body;
+};
+
+// Splits pipelined answers by their Content-Length; `heads[i]` marks an answer without a body.
+QList<Answer> answers(const QByteArray& bytes, const QList<bool>& heads) {
+    static const QRegularExpression length(QStringLiteral("(?i)\r\ncontent-length: *(\\d+)"));
+    QList<Answer> out;
+    qsizetype at = 0;
+    while (out.size() < heads.size()) {
+        const qsizetype end = bytes.indexOf("\r\n\r\n", at);
+        if (end < 0 || !bytes.mid(at).startsWith("HTTP/1.1 "))
+            break;
+        const QString head = QString::fromLatin1(bytes.mid(at, end - at));
+        const auto m = length.match(head);
+        const qsizetype size =
+            m.hasMatch() && !heads.at(out.size()) ? m.captured(1).toLongLong() : 0;
+        if (end + 4 + size > bytes.size())
+            break;
+        out.append({head.mid(9, 3).toInt(), bytes.mid(end + 4, size)});
+        at = end + 4 + size;
+    }
+    return out;
+}
+
+} // namespace
+
+void HttpLimitsTest::pipelinedReadsAnsweredInOrder_data() {
+    // One request per line: METHOD target [body]; {post} is a post of the test's own.
+    QTest::addColumn<QByteArrayList>("requests");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::addColumn<QByteArrayList>("bodies"); // "*": any
+
+    const QByteArray likes = "/rest/v1/rt_posts?select=likes&id=eq.{post}";
+    QTest::newRow("a write between two reads")
+        << QByteArrayList{"GET " + likes, "PATCH /rest/v1/rt_posts?id=eq.{post} {\"likes\":7}",
+                          "GET " + likes}
+        << QList<int>{200, 204, 200} << QByteArrayList{R"([{"likes":0}])", "", R"([{"likes":7}])"};
+    QTest::newRow("reads after a write")
+        << QByteArrayList{"PATCH /rest/v1/rt_posts?id=eq.{post} {\"likes\":3}", "GET " + likes,
+                          "HEAD " + likes, "GET " + likes}
+        << QList<int>{204, 200, 200, 200}
+        << QByteArrayList{"", R"([{"likes":3}])", "", R"([{"likes":3}])"};
+    QTest::newRow("a failing read among good ones")
+        << QByteArrayList{"GET " + likes, "GET /rest/v1/rt_posts?select=likes&id=eq.nope",
+                          "GET /rest/v1/rt_nope", "GET " + likes}
+        << QList<int>{200, 400, 404, 200}
+        << QByteArrayList{R"([{"likes":0}])", "*", "*", R"([{"likes":0}])"};
+}
+
+void HttpLimitsTest::pipelinedReadsAnsweredInOrder() {
+    QFETCH(QByteArrayList, requests);
+    QFETCH(QList<int>, expected);
+    QFETCH(QByteArrayList, bodies);
+
+    const QByteArray profile = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    QCOMPARE(statuses(serviceRequest("POST", "/rest/v1/rt_profiles", "application/json",
+                                     R"({"id":")" + profile + R"(","username":"pipe_)" +
+                                         profile.left(8) + "\"}")),
+             QList<int>{201});
+    QCOMPARE(statuses(serviceRequest("POST", "/rest/v1/rt_posts", "application/json",
+                                     R"({"user_id":")" + profile + R"(","title":"pipelined"})")),
+             QList<int>{201});
+    const QByteArray found =
+        serviceRequest("GET", "/rest/v1/rt_posts?select=id&user_id=eq." + profile, {}, {});
+    const QJsonDocument rows = QJsonDocument::fromJson(found.mid(found.indexOf("\r\n\r\n") + 4));
+    const QByteArray post = QByteArray::number(rows[0][QLatin1String("id")].toInteger());
+    QVERIFY(post != "0");
+
+    QByteArray bytes;
+    QList<bool> heads;
+    for (QByteArray line : requests) {
+        line.replace("{post}", post);
+        const QByteArrayList parts = line.split(' ');
+        const QByteArray body = parts.value(2);
+        bytes += parts.at(0) + ' ' + parts.at(1) + " HTTP/1.1\r\nHost: x\r\napikey: " + m_anon +
+                 "\r\nAuthorization: Bearer " + m_service +
+                 "\r\nContent-Type: application/json\r\nContent-Length: " +
+                 QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        heads.append(parts.at(0) == "HEAD");
+    }
+    QTcpSocket s;
+    s.connectToHost(m_host, m_port);
+    QVERIFY(s.waitForConnected(5000));
+    s.write(bytes); // at once: the server reads them in one go
+    QByteArray got;
+    QList<Answer> all;
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired() && all.size() < expected.size() &&
+           s.state() == QAbstractSocket::ConnectedState) {
+        s.waitForReadyRead(200);
+        got += s.readAll();
+        all = answers(got, heads);
+    }
+    QList<int> codes;
+    for (const Answer& a : all)
+        codes.append(a.status);
+    QCOMPARE(codes, expected);
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (bodies.at(i) != "*")
+            QCOMPARE(all.at(i).body, bodies.at(i));
 }
 
 void HttpLimitsTest::bodyOverLimitRefused_data() {

@@ -35,6 +35,11 @@ private Q_SLOTS:
     void framing_data();
     void framing();
 
+    // Requests pipelined on one connection, reads among writes and failing reads: each gets
+    // its own answer, in order, and a write never runs before a read sent ahead of it.
+    void pipelinedReadsAnsweredInOrder_data();
+    void pipelinedReadsAnsweredInOrder();
+
     void bodyOverLimitRefused_data();
     void bodyOverLimitRefused();
 
