@@ -66,8 +66,9 @@ Result measure(int threads, double seconds,
         pool.emplace_back([&, t] {
             auto work = makeWorker(t);
             ready.fetch_add(1);
-            while (!go.load())
-                std::this_thread::yield();
+            // Sleeping, not spinning: sixteen spinners on two cores starve the threads and
+            // database backends still connecting.
+            go.wait(false);
             for (int i = 0; !stop.load(std::memory_order_relaxed); ++i) {
                 if (work(i))
                     done.fetch_add(1, std::memory_order_relaxed);
@@ -80,6 +81,7 @@ Result measure(int threads, double seconds,
     QElapsedTimer clock;
     clock.start();
     go = true;
+    go.notify_all();
     std::this_thread::sleep_for(std::chrono::milliseconds(qint64(seconds * 1000)));
     stop = true;
     const qint64 elapsed = clock.elapsed();
