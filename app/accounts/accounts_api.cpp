@@ -124,6 +124,8 @@ static QCoro::Task<QJsonObject> withPrivateFields(supabase::RequestScope client,
         if (priv.contains(u"birth_date"_s) && row.contains(u"birth_date"_s))
             row.insert(u"birth_date"_s, priv.value(u"birth_date"_s));
     } catch (const std::exception& e) {
+        // An aborted read ends the caller too: its owner, and maybe the caller, are gone.
+        api::rethrowIfCancelled();
         qCDebug(lcAccounts) << "private profile fields not read:" << e.what();
     }
     co_return row;

@@ -141,6 +141,7 @@ private Q_SLOTS:
     void switcherSheetSwitchesAndAddsAccount();
     void secondUserCannotChangeFirst();
     void profileUpdateKeepsPrivateFieldsPrivate();
+    void ownProfileReadOfAGoneApiEndsCancelled();
     void badInputIsRefusedWhole();
 
     void loginPageRejectsInvalidInput_data();
@@ -688,6 +689,31 @@ void AccountsTest::secondUserCannotChangeFirst() {
                     .execute());
     QCOMPARE(profileAsService(auth().currentSession()->user.id).value(u"is_verified"_s),
              QJsonValue(false));
+}
+
+// An API that goes with its owner (a closed page) while it reads the user's own profile ends
+// cancelled at whichever of its reads it waited on, the private fields' included: it never goes
+// on with the API gone. The trials let the read run a little longer each time.
+void AccountsTest::ownProfileReadOfAGoneApiEndsCancelled() {
+    const QString email = newEmail(u"gone-api"_s);
+    const QString id = createUser(email, u"سارة"_s);
+    signInAs(email);
+    for (int turns = 0; turns < 60; ++turns) {
+        auto owner = std::make_unique<QObject>();
+        auto api = accounts().ownedBy(owner.get());
+        const auto read = test::start(api->fetchProfile(id));
+        for (int i = 0; i < turns && !read->done; ++i)
+            QTest::qWait(1);
+        if (read->done) {
+            QVERIFY2(read->ok(), qPrintable(read->describe()));
+            break; // it ends within these turns: later trials would too
+        }
+        api.reset();
+        owner.reset();
+        QVERIFY(read->wait());
+        QVERIFY2(read->backendError && read->backendError->isCancelled(),
+                 qPrintable(u"after %1 turns: "_s.arg(turns) + read->describe()));
+    }
 }
 
 void AccountsTest::profileUpdateKeepsPrivateFieldsPrivate() {
