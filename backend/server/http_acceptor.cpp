@@ -70,7 +70,7 @@ void HttpAcceptor::runDeferred() {
         Held& h = *live[i];
         HttpResponse r;
         try {
-            r = h.read.finish(i < results.size() ? std::move(results[i]) : std::vector<PgResult>{});
+            r = h.read.finish(std::move(results[i])); // one result list for every call
         } catch (const std::exception& e) {
             qCWarning(lcBackend) << "handler failed for" << h.label.path << e.what();
             r = HttpResponse::messageError(500, QStringLiteral("internal error"));
