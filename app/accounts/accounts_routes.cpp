@@ -13,7 +13,10 @@ namespace halvio {
 QList<RouteRow> accountsRoutes(RegisterWizardPage::Options wizard) {
     return {
         {Route::Login, routes::login,
-         [](const RouteState&) { return new ConnectivityBanner(new LoginPage()); }, true},
+         [](const RouteState&) {
+             return ConnectivityBanner::around([](QWidget* b) { return new LoginPage(b); });
+         },
+         true},
         {Route::Signup, routes::signup,
          [wizard](const RouteState&) {
              return new ConnectivityBanner(new RegisterWizardPage(wizard));

@@ -186,7 +186,8 @@ QCoro::Task<> startUp(QPointer<QMainWindow> window, QElapsedTimer clock) {
 
     if (!window)
         co_return;
-    auto* root = new MyApp();
+    // Built inside the window: moved in afterwards, every widget would be styled again.
+    auto* root = new MyApp(window.data());
     startupStamp(clock, "root-built");
     if (qEnvironmentVariableIntValue("HALVIO_EXIT_AFTER_FIRST_FRAME") == 1)
         qApp->installEventFilter(new FirstFrameProbe(clock, root));

@@ -47,7 +47,7 @@ QWidget* homeOrLoginPage(const CurrentServices& services) {
         const std::shared_ptr<AppServices> root = services();
         return root->keepAliveWith(new ConnectivityBanner(new HomePage(*root)));
     }
-    return new ConnectivityBanner(new LoginPage());
+    return ConnectivityBanner::around([](QWidget* b) { return new LoginPage(b); });
 }
 
 QList<RouteRow> homeRoutes(CurrentServices services) {

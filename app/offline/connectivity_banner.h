@@ -21,6 +21,14 @@ class ConnectivityBanner : public QWidget {
 public:
     explicit ConnectivityBanner(QWidget* child, QWidget* parent = nullptr);
     ~ConnectivityBanner() override;
+    // Builds the page with the banner as its parent: a page built apart and moved in has the
+    // style sheet worked out again for every widget in it.
+    template <typename Build> static ConnectivityBanner* around(Build build) {
+        auto* banner = new ConnectivityBanner(nullptr);
+        banner->m_child = build(banner);
+        banner->m_bar->raise();
+        return banner;
+    }
 
     QWidget* child() const { return m_child; }
     bool barShown() const { return m_barShown; }

@@ -47,13 +47,25 @@ cpu_timer=()
 # processor milliseconds of the whole launch ("-" without /usr/bin/time), the page and the
 # program's own figure.
 measure_once() {
-    local platform="$1" exe="$2" start line end cpu="-"
+    local platform="$1" exe="$2" start line="" text end=0 cpu="-" fd pid
     rm -f "$data/cpu"
     start=$(now_ns)
-    line=$(env QT_QPA_PLATFORM="$platform" HALVIO_EXIT_AFTER_FIRST_FRAME=1 \
+    exec {fd}< <(env QT_QPA_PLATFORM="$platform" HALVIO_EXIT_AFTER_FIRST_FRAME=1 \
         XDG_DATA_HOME="$data/share" XDG_CONFIG_HOME="$data/config" XDG_CACHE_HOME="$data/cache" \
-        "${cpu_timer[@]}" timeout "$timeout_s" "$exe" 2>/dev/null | grep -m1 '^halvio-first-page ' || true)
-    end=$(now_ns)
+        "${cpu_timer[@]}" timeout "$timeout_s" "$exe" 2>/dev/null)
+    pid=$!
+    # The clock stops at the line, not when the process has ended: quitting is not start-up.
+    while IFS= read -r -u "$fd" text; do
+        if [[ "$text" == "halvio-first-page "* ]]; then
+            end=$(now_ns)
+            line="$text"
+            break
+        fi
+    done
+    # The launch ends before the next one starts, so two never overlap.
+    cat <&"$fd" >/dev/null
+    exec {fd}<&-
+    wait "$pid" 2>/dev/null || true
     if [ -z "$line" ]; then
         echo "no first page from $exe on $platform within ${timeout_s} s" >&2
         return 1

@@ -1,21 +1,14 @@
 #include "platform/live/live_capture.h"
 
 #include "platform/live/live_video_track.h"
+#include "platform/media/media_system.h"
 
-#include <QAudioFormat>
-#include <QAudioSource>
-#include <QCamera>
-#include <QCameraDevice>
 #include <QDateTime>
 #include <QLoggingCategory>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QPainter>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 #include <cmath>
 
@@ -55,7 +48,8 @@ LiveCapture::~LiveCapture() {
 LiveCapture::Source LiveCapture::sourceFromSetting(const QString& setting) {
     if (setting == QLatin1String("test_pattern"))
         return Source::TestPattern;
-    return QMediaDevices::videoInputs().isEmpty() ? Source::TestPattern : Source::Camera;
+    return media::MediaSystem::instance().cameras().isEmpty() ? Source::TestPattern
+                                                              : Source::Camera;
 }
 
 bool LiveCapture::start() {
@@ -215,16 +209,16 @@ void LiveCapture::setAudioEnabled(bool enabled) {
 }
 
 void LiveCapture::switchCamera(const QString& deviceId) {
-    const auto cameras = QMediaDevices::videoInputs();
+    const auto cameras = media::MediaSystem::instance().cameras();
     if (cameras.isEmpty())
         return;
     QString next = deviceId;
     if (next.isEmpty()) {
         int at = 0;
         for (int i = 0; i < cameras.size(); ++i)
-            if (QString::fromUtf8(cameras[i].id()) == m_cameraId)
+            if (cameras[i].id == m_cameraId)
                 at = (i + 1) % int(cameras.size());
-        next = QString::fromUtf8(cameras[at].id());
+        next = cameras[at].id;
     }
     m_cameraId = next;
     if (m_camera) {
@@ -236,69 +230,38 @@ void LiveCapture::switchCamera(const QString& deviceId) {
 void LiveCapture::openCamera() {
     if (m_options.source != Source::Camera || m_camera)
         return;
-    const auto cameras = QMediaDevices::videoInputs();
+    media::MediaSystem& system = media::MediaSystem::instance();
+    const auto cameras = system.cameras();
     if (cameras.isEmpty())
         return;
-    QCameraDevice device = cameras.first();
+    media::MediaSystem::Camera device = cameras.first();
     for (const auto& c : cameras)
-        if (m_cameraId.isEmpty() ? c.position() == QCameraDevice::FrontFace
-                                 : QString::fromUtf8(c.id()) == m_cameraId) {
+        if (m_cameraId.isEmpty() ? c.facesUser : c.id == m_cameraId) {
             device = c;
             break;
         }
-    m_cameraId = QString::fromUtf8(device.id());
-    m_camera = new QCamera(device, this);
-    m_session = new QMediaCaptureSession(this);
-    m_sink = new QVideoSink(this);
-    m_session->setCamera(m_camera);
-    m_session->setVideoSink(m_sink);
-    QObject::connect(m_sink, &QVideoSink::videoFrameChanged, this, &LiveCapture::onCameraFrame);
-    m_camera->start();
+    m_cameraId = device.id;
+    m_camera = system.openCamera(device.id, [this](const QImage& frame) { m_cameraFrame = frame; });
 }
 
 void LiveCapture::closeCamera() {
     if (!m_camera)
         return;
-    m_camera->stop();
-    delete m_session;
-    delete m_sink;
-    delete m_camera;
-    m_session = nullptr;
-    m_sink = nullptr;
-    m_camera = nullptr;
+    m_camera.reset();
     m_cameraFrame = QImage();
-}
-
-void LiveCapture::onCameraFrame(const QVideoFrame& frame) {
-    m_cameraFrame = frame.toImage();
 }
 
 void LiveCapture::openMicrophone() {
     if (m_options.source != Source::Camera || m_mic)
         return;
-    const auto input = QMediaDevices::defaultAudioInput();
-    if (input.isNull())
-        return;
-    QAudioFormat format;
-    format.setSampleRate(kSampleRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!input.isFormatSupported(format))
-        return;
-    m_mic = new QAudioSource(input, format, this);
-    m_micDevice = m_mic->start();
-    if (m_micDevice)
-        QObject::connect(m_micDevice, &QIODevice::readyRead, this,
-                         [this] { m_micBuffer += m_micDevice->readAll(); });
+    m_mic = media::MediaSystem::instance().openMicrophone(
+        kSampleRate, [this](const QByteArray& pcm) { m_micBuffer += pcm; });
 }
 
 void LiveCapture::closeMicrophone() {
     if (!m_mic)
         return;
-    m_mic->stop();
-    delete m_mic;
-    m_mic = nullptr;
-    m_micDevice = nullptr;
+    m_mic.reset();
     m_micBuffer.clear();
 }
 

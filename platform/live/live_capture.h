@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/live/live_room_token.h"
+#include "platform/media/device_feed.h"
 
 #include <QImage>
 #include <QObject>
@@ -10,15 +11,9 @@
 
 #include <memory>
 
-class QAudioSource;
-class QCamera;
-class QIODevice;
-class QMediaCaptureSession;
 class QProcess;
 class QTcpServer;
 class QTcpSocket;
-class QVideoFrame;
-class QVideoSink;
 
 namespace halvio::live {
 
@@ -78,7 +73,6 @@ private:
     void closeCamera();
     void openMicrophone();
     void closeMicrophone();
-    void onCameraFrame(const QVideoFrame& frame);
     void finish(const QString& error);
 
     Options m_options;
@@ -89,11 +83,8 @@ private:
     QPointer<QTcpSocket> m_audioSocket;
     QProcess* m_process = nullptr;
     QTimer m_timer;
-    QCamera* m_camera = nullptr;
-    QMediaCaptureSession* m_session = nullptr;
-    QVideoSink* m_sink = nullptr;
-    QAudioSource* m_mic = nullptr;
-    QIODevice* m_micDevice = nullptr;
+    std::unique_ptr<media::DeviceFeed> m_camera;
+    std::unique_ptr<media::DeviceFeed> m_mic;
     QByteArray m_micBuffer;
     QImage m_cameraFrame;
     QString m_cameraId;

@@ -1,18 +1,12 @@
 #include "platform/media/device_audio_recorder.h"
 
 #include "platform/media/media_error.h"
+#include "platform/media/media_system.h"
 
-#include <QAudioDevice>
-#include <QAudioInput>
 #include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QMediaFormat>
-#include <QMediaRecorder>
 #include <QPointer>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -28,7 +22,7 @@ DeviceAudioRecorder::~DeviceAudioRecorder() {
 }
 
 bool DeviceAudioRecorder::hasDevice() const {
-    return !QMediaDevices::audioInputs().isEmpty();
+    return MediaSystem::instance().hasAudioInput();
 }
 
 void DeviceAudioRecorder::start(const QString& path) {
@@ -36,38 +30,28 @@ void DeviceAudioRecorder::start(const QString& path) {
         throw MediaError(MediaError::Kind::NoDevice, MediaError::noMicrophoneMessage());
     if (isRecording())
         throw MediaError(MediaError::Kind::Busy, u"التسجيل جارٍ بالفعل"_s);
-    if (!m_session) {
-        m_session = new QMediaCaptureSession(this);
-        m_input = new QAudioInput(this);
-        m_recorder = new QMediaRecorder(this);
-        m_session->setAudioInput(m_input);
-        m_session->setRecorder(m_recorder);
+    if (!m_recorder) {
+        RecorderEngine::Events events;
+        events.stateChanged = [this] { Q_EMIT recorderStateChanged(); };
+        m_recorder = MediaSystem::instance().createRecorder(std::move(events));
     }
-    QMediaFormat format(QMediaFormat::MPEG4);
-    format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
-    m_recorder->setMediaFormat(format);
-    m_recorder->setQuality(QMediaRecorder::HighQuality);
     m_path = path;
-    m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
-    m_recorder->record();
-    if (m_recorder->error() != QMediaRecorder::NoError)
-        throw MediaError(MediaError::Kind::Failed, u"تعذر بدء التسجيل"_s,
-                         m_recorder->errorString());
+    const QString error = m_recorder->record(path);
+    if (!error.isEmpty())
+        throw MediaError(MediaError::Kind::Failed, u"تعذر بدء التسجيل"_s, error);
 }
 
 QCoro::Task<QString> DeviceAudioRecorder::stop() {
-    if (!m_recorder || m_recorder->recorderState() == QMediaRecorder::StoppedState)
+    if (!m_recorder || m_recorder->isStopped())
         throw MediaError(MediaError::Kind::Failed, u"لا يوجد تسجيل جارٍ"_s);
     QPointer self{this};
-    QMediaRecorder* recorder = m_recorder;
     m_recorder->stop();
-    if (recorder->recorderState() != QMediaRecorder::StoppedState)
-        co_await qCoro(recorder, &QMediaRecorder::recorderStateChanged, 5s);
+    if (!m_recorder->isStopped())
+        co_await qCoro(this, &DeviceAudioRecorder::recorderStateChanged, 5s);
     if (!self)
         throw MediaError(MediaError::Kind::Failed, u"توقف التسجيل"_s);
-    const QString path = recorder->actualLocation().isLocalFile()
-                             ? recorder->actualLocation().toLocalFile()
-                             : m_path;
+    const QString written = m_recorder->writtenPath();
+    const QString path = written.isEmpty() ? m_path : written;
     if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
         throw MediaError(MediaError::Kind::Failed, u"لم يُسجَّل أي صوت"_s);
     co_return path;
@@ -77,19 +61,18 @@ void DeviceAudioRecorder::cancel() {
     if (!m_recorder)
         return;
     m_recorder->stop();
-    const QString path = m_recorder->actualLocation().isLocalFile()
-                             ? m_recorder->actualLocation().toLocalFile()
-                             : m_path;
+    const QString written = m_recorder->writtenPath();
+    const QString path = written.isEmpty() ? m_path : written;
     if (!path.isEmpty())
         QFile::remove(path);
 }
 
 bool DeviceAudioRecorder::isRecording() const {
-    return m_recorder && m_recorder->recorderState() == QMediaRecorder::RecordingState;
+    return m_recorder && m_recorder->isRecording();
 }
 
 qint64 DeviceAudioRecorder::durationMs() const {
-    return m_recorder ? m_recorder->duration() : 0;
+    return m_recorder ? m_recorder->durationMs() : 0;
 }
 
 } // namespace halvio::media

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "platform/media/audio_recorder.h"
+#include "platform/media/recorder_engine.h"
 
-class QMediaCaptureSession;
-class QAudioInput;
-class QMediaRecorder;
+#include <memory>
 
 namespace halvio::media {
 
-// AudioRecorder on Qt Multimedia's capture session (AAC in MPEG-4).
+// AudioRecorder on the media system's recorder (AAC in MPEG-4).
 class DeviceAudioRecorder : public AudioRecorder {
     Q_OBJECT
 public:
@@ -22,10 +21,12 @@ public:
     bool isRecording() const override;
     qint64 durationMs() const override;
 
+Q_SIGNALS:
+    // The recorder started, paused or stopped.
+    void recorderStateChanged();
+
 private:
-    QMediaCaptureSession* m_session = nullptr;
-    QAudioInput* m_input = nullptr;
-    QMediaRecorder* m_recorder = nullptr;
+    std::unique_ptr<RecorderEngine> m_recorder;
     QString m_path;
 };
 

@@ -1,24 +1,17 @@
 #include "platform/media/device_camera_capture.h"
 
 #include "platform/media/media_error.h"
+#include "platform/media/media_system.h"
 #include "platform/media/temp_files.h"
 
-#include <QCamera>
-#include <QCameraDevice>
 #include <QCoro/QCoroSignal>
 #include <QDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageCapture>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QMediaFormat>
-#include <QMediaRecorder>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -28,7 +21,7 @@ DeviceCameraCapture::DeviceCameraCapture(QObject* parent)
     : CameraCapture(parent) {}
 
 bool DeviceCameraCapture::hasCamera() const {
-    return !QMediaDevices::videoInputs().isEmpty();
+    return !MediaSystem::instance().cameras().isEmpty();
 }
 
 QCoro::Task<std::optional<QString>> DeviceCameraCapture::takePhoto(QWidget* parent) {
@@ -48,8 +41,39 @@ QCoro::Task<std::optional<QString>> DeviceCameraCapture::capture(QWidget* parent
     QPointer<QDialog> dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(video ? u"تسجيل فيديو"_s : u"التقاط صورة"_s);
+
+    const QString path = TempFiles::instance().create(
+        video ? u"camera_video_"_s : u"camera_photo_"_s, video ? u".mp4"_s : u".jpg"_s);
+    auto result = std::make_shared<std::optional<QString>>();
+    auto error = std::make_shared<QString>();
+
+    CameraSession::Events events;
+    events.failed = [dialog, error](const QString& t) {
+        *error = t;
+        if (dialog)
+            dialog->reject();
+    };
+    events.photoSaved = [dialog, result](const QString& file) {
+        *result = file;
+        if (dialog)
+            dialog->accept();
+    };
+    events.recordingStopped = [dialog, result, path] {
+        if (QFileInfo(path).size() > 0) {
+            *result = path;
+            if (dialog)
+                dialog->accept();
+        }
+    };
+    CameraSession* camera = MediaSystem::instance().createCameraSession(dialog, std::move(events));
+    if (!camera) {
+        delete dialog.data();
+        TempFiles::instance().remove(path);
+        throw MediaError(MediaError::Kind::NoDevice, MediaError::noCameraMessage());
+    }
+
     auto* layout = new QVBoxLayout(dialog);
-    auto* preview = new QVideoWidget(dialog);
+    QWidget* preview = camera->preview();
     preview->setMinimumSize(480, 360);
     layout->addWidget(preview);
     auto* buttons = new QHBoxLayout;
@@ -61,57 +85,20 @@ QCoro::Task<std::optional<QString>> DeviceCameraCapture::capture(QWidget* parent
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
 
-    auto* session = new QMediaCaptureSession(dialog);
-    auto* camera = new QCamera(QMediaDevices::defaultVideoInput(), dialog);
-    session->setCamera(camera);
-    session->setVideoOutput(preview);
-    auto* imageCapture = new QImageCapture(dialog);
-    auto* recorder = new QMediaRecorder(dialog);
-    session->setImageCapture(imageCapture);
-    session->setRecorder(recorder);
-
-    const QString path = TempFiles::instance().create(
-        video ? u"camera_video_"_s : u"camera_photo_"_s, video ? u".mp4"_s : u".jpg"_s);
-    auto result = std::make_shared<std::optional<QString>>();
-    auto error = std::make_shared<QString>();
-
-    QObject::connect(camera, &QCamera::errorOccurred, dialog,
-                     [dialog, error](auto, const QString& t) {
-                         *error = t;
-                         dialog->reject();
-                     });
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(imageCapture, &QImageCapture::imageSaved, dialog,
-                     [dialog, result](int, const QString& file) {
-                         *result = file;
-                         dialog->accept();
-                     });
     auto* limit = new QTimer(dialog);
     limit->setSingleShot(true);
-    QObject::connect(limit, &QTimer::timeout, recorder, &QMediaRecorder::stop);
-    QObject::connect(recorder, &QMediaRecorder::recorderStateChanged, dialog,
-                     [dialog, recorder, result, path](QMediaRecorder::RecorderState s) {
-                         if (s == QMediaRecorder::StoppedState && QFileInfo(path).size() > 0) {
-                             *result = path;
-                             dialog->accept();
-                         }
-                         Q_UNUSED(recorder);
-                     });
+    QObject::connect(limit, &QTimer::timeout, dialog, [camera] { camera->stopRecording(); });
     QObject::connect(action, &QPushButton::clicked, dialog, [=] {
         if (!video) {
-            imageCapture->captureToFile(path);
+            camera->capturePhoto(path);
             return;
         }
-        if (recorder->recorderState() == QMediaRecorder::RecordingState) {
-            recorder->stop();
+        if (camera->isRecording()) {
+            camera->stopRecording();
             return;
         }
-        QMediaFormat format(QMediaFormat::MPEG4);
-        format.setVideoCodec(QMediaFormat::VideoCodec::H264);
-        format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
-        recorder->setMediaFormat(format);
-        recorder->setOutputLocation(QUrl::fromLocalFile(path));
-        recorder->record();
+        camera->startRecording(path);
         action->setText(u"إيقاف"_s);
         if (maxSeconds > 0)
             limit->start(maxSeconds * 1000);

@@ -1,13 +1,10 @@
 #include "platform/media/media_playback.h"
 
 #include "platform/media/media_error.h"
+#include "platform/media/media_system.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -20,39 +17,41 @@ int g_liveDecoders = 0;
 } // namespace
 
 MediaPlayback::MediaPlayback(QObject* parent)
-    : QObject(parent)
-    , m_player(new QMediaPlayer(this)) {
-    // Always attached: without an output the pipeline has no clock for audio-only files. On a
-    // machine without a sound device the sink falls back to a silent one.
-    m_audio = new QAudioOutput(this);
-    m_player->setAudioOutput(m_audio);
-    m_hasAudioDevice = !QMediaDevices::audioOutputs().isEmpty();
+    : MediaPlayback(parent, false) {}
+
+MediaPlayback::MediaPlayback(QObject* parent, bool video)
+    : QObject(parent) {
+    PlayerEngine::Events events;
+    events.positionChanged = [this](qint64 ms) { Q_EMIT positionChanged(ms); };
+    events.durationChanged = [this](qint64 ms) { Q_EMIT durationChanged(ms); };
+    events.playingChanged = [this](bool playing) { Q_EMIT playingChanged(playing); };
+    events.statusChanged = [this] { onStatus(); };
+    events.failed = [this](PlayerEngine::Failure failure, const QString& text) {
+        qCDebug(lcPlayback) << "playback error" << int(failure) << text;
+        fail(failure == PlayerEngine::Failure::Network ? u"تعذر تحميل الملف، تحقق من اتصالك"_s
+             : failure == PlayerEngine::Failure::Format ||
+                     failure == PlayerEngine::Failure::Resource
+                 ? u"الملف تالف أو غير مدعوم"_s
+                 : u"تعذر تشغيل الملف"_s);
+    };
+    if (video)
+        events.frameDecoded = [this](const QImage& frame) { frameDecoded(frame); };
+    // Always with an audio output: without one the pipeline has no clock for audio-only files.
+    // On a machine without a sound device the sink falls back to a silent one.
+    MediaSystem& system = MediaSystem::instance();
+    m_engine = system.createPlayer(std::move(events));
+    m_hasAudioDevice = system.hasAudioOutput();
     // A file the demuxer cannot make sense of may leave the pipeline loading for ever (an MP4
     // cut before its index): give up after a while and say so.
     m_loadWatch.setSingleShot(true);
     connect(&m_loadWatch, &QTimer::timeout, this, [this] {
-        const auto s = m_player->mediaStatus();
-        if (s != QMediaPlayer::LoadingMedia && s != QMediaPlayer::StalledMedia)
+        const auto s = m_engine->status();
+        if (s != PlayerEngine::Status::Loading && s != PlayerEngine::Status::Stalled)
             return;
-        m_player->stop();
+        m_engine->stop();
         fail(m_source.isLocalFile() ? u"الملف تالف أو غير مدعوم"_s
                                     : u"تعذر تحميل الملف، تحقق من اتصالك"_s);
     });
-    connect(m_player, &QMediaPlayer::positionChanged, this, &MediaPlayback::positionChanged);
-    connect(m_player, &QMediaPlayer::durationChanged, this, &MediaPlayback::durationChanged);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState s) {
-                Q_EMIT playingChanged(s == QMediaPlayer::PlayingState);
-            });
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &MediaPlayback::onStatus);
-    connect(m_player, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error error, const QString& text) {
-                qCDebug(lcPlayback) << "playback error" << error << text;
-                fail(error == QMediaPlayer::NetworkError ? u"تعذر تحميل الملف، تحقق من اتصالك"_s
-                     : error == QMediaPlayer::FormatError || error == QMediaPlayer::ResourceError
-                         ? u"الملف تالف أو غير مدعوم"_s
-                         : u"تعذر تشغيل الملف"_s);
-            });
 }
 
 MediaPlayback::~MediaPlayback() {
@@ -90,7 +89,7 @@ void MediaPlayback::setSource(const QUrl& url) {
     stateRequested();
     m_source = url;
     m_error.clear();
-    m_player->setSource(url);
+    m_engine->setSource(url);
     setDecoding(!url.isEmpty());
     watchLoading();
     if (url.isLocalFile()) {
@@ -112,62 +111,60 @@ void MediaPlayback::watchLoading() {
 void MediaPlayback::release() {
     stateRequested();
     m_loadWatch.stop();
-    m_player->stop();
-    m_player->setSource(QUrl());
+    m_engine->stop();
+    m_engine->setSource(QUrl());
     setDecoding(false);
 }
 
 void MediaPlayback::play() {
     stateRequested();
     if (!m_decoding && !m_source.isEmpty()) {
-        m_player->setSource(m_source);
+        m_engine->setSource(m_source);
         setDecoding(true);
         watchLoading();
     }
-    m_player->play();
+    m_engine->play();
 }
 
 void MediaPlayback::pause() {
     stateRequested();
-    m_player->pause();
+    m_engine->pause();
 }
 
 void MediaPlayback::stop() {
     stateRequested();
-    m_player->stop();
+    m_engine->stop();
 }
 
 void MediaPlayback::seek(qint64 ms) {
-    m_player->setPosition(qMax<qint64>(0, ms));
+    m_engine->setPosition(qMax<qint64>(0, ms));
 }
 
 void MediaPlayback::setLooping(bool looping) {
     m_looping = looping;
-    m_player->setLoops(looping ? QMediaPlayer::Infinite : 1);
+    m_engine->setLooping(looping);
 }
 
 void MediaPlayback::setMuted(bool muted) {
     m_muted = muted;
-    if (m_audio)
-        m_audio->setMuted(muted);
+    m_engine->setMuted(muted);
 }
 
 void MediaPlayback::setVolume(float volume) {
     m_volume = qBound(0.0f, volume, 1.0f);
-    if (m_audio)
-        m_audio->setVolume(m_volume);
+    m_engine->setVolume(m_volume);
 }
 
 void MediaPlayback::setPlaybackRate(qreal rate) {
-    m_player->setPlaybackRate(rate);
+    m_engine->setPlaybackRate(rate);
 }
 
 qreal MediaPlayback::playbackRate() const {
-    return m_player->playbackRate();
+    return m_engine->playbackRate();
 }
 
 bool MediaPlayback::isPlaying() const {
-    return m_player->playbackState() == QMediaPlayer::PlayingState;
+    return m_engine->isPlaying();
 }
 
 bool MediaPlayback::isBuffering() const {
@@ -175,34 +172,35 @@ bool MediaPlayback::isBuffering() const {
 }
 
 bool MediaPlayback::isLoaded() const {
-    const auto s = m_player->mediaStatus();
-    return s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia ||
-           s == QMediaPlayer::BufferingMedia || s == QMediaPlayer::EndOfMedia;
+    using Status = PlayerEngine::Status;
+    const Status s = m_engine->status();
+    return s == Status::Loaded || s == Status::Buffered || s == Status::Buffering ||
+           s == Status::EndOfMedia;
 }
 
 qint64 MediaPlayback::position() const {
-    return m_player->position();
+    return m_engine->position();
 }
 
 qint64 MediaPlayback::duration() const {
-    return m_player->duration();
+    return m_engine->duration();
 }
 
 void MediaPlayback::onStatus() {
-    const auto s = m_player->mediaStatus();
-    const bool buffering = s == QMediaPlayer::LoadingMedia || s == QMediaPlayer::BufferingMedia ||
-                           s == QMediaPlayer::StalledMedia;
+    using Status = PlayerEngine::Status;
+    const Status s = m_engine->status();
+    const bool buffering = s == Status::Loading || s == Status::Buffering || s == Status::Stalled;
     if (buffering != m_buffering) {
         m_buffering = buffering;
         Q_EMIT bufferingChanged(buffering);
     }
-    if (s != QMediaPlayer::LoadingMedia && s != QMediaPlayer::StalledMedia)
+    if (s != Status::Loading && s != Status::Stalled)
         m_loadWatch.stop();
-    if (s == QMediaPlayer::LoadedMedia)
+    if (s == Status::Loaded)
         Q_EMIT loaded();
-    else if (s == QMediaPlayer::EndOfMedia && !m_looping)
+    else if (s == Status::EndOfMedia && !m_looping)
         Q_EMIT finished();
-    else if (s == QMediaPlayer::InvalidMedia && m_error.isEmpty())
+    else if (s == Status::Invalid && m_error.isEmpty())
         fail(u"الملف تالف أو غير مدعوم"_s);
 }
 

@@ -1,18 +1,20 @@
 #pragma once
 
+#include "platform/media/player_engine.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
 
-class QMediaPlayer;
-class QAudioOutput;
+#include <memory>
 
 namespace halvio::media {
 
-// What the video and audio players share: one QMediaPlayer, an audio output when the machine
-// has one, position, length, buffering and errors worded for the user. Setting a source builds
-// the decoding pipeline; release() frees it. liveDecoders() counts the pipelines of the process.
+// What the video and audio players share: one pipeline of the media system, an audio output
+// when the machine has one, position, length, buffering and errors worded for the user. Setting a
+// source builds the decoding pipeline; release() frees it. liveDecoders() counts the pipelines of
+// the process.
 class MediaPlayback : public QObject {
     Q_OBJECT
 public:
@@ -64,7 +66,9 @@ Q_SIGNALS:
     void decoderFreed();
 
 protected:
-    QMediaPlayer* player() const { return m_player; }
+    // With `video`, decoded pictures reach frameDecoded().
+    MediaPlayback(QObject* parent, bool video);
+    virtual void frameDecoded(const QImage& frame) { Q_UNUSED(frame); }
     // Before every call that sets the playing state (play, pause, stop, a new source, release):
     // what a subclass put off is now out of date.
     virtual void stateRequested() {}
@@ -75,8 +79,7 @@ private:
     void watchLoading();
     void fail(const QString& message);
 
-    QMediaPlayer* m_player;
-    QAudioOutput* m_audio = nullptr;
+    std::unique_ptr<PlayerEngine> m_engine;
     QUrl m_source;
     QString m_error;
     bool m_muted = false;

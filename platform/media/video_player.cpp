@@ -1,16 +1,9 @@
 #include "platform/media/video_player.h"
 
-#include <QMediaPlayer>
-#include <QVideoFrame>
-#include <QVideoSink>
-
 namespace halvio::media {
 
 VideoPlayer::VideoPlayer(QObject* parent)
-    : MediaPlayback(parent)
-    , m_sink(new QVideoSink(this)) {
-    player()->setVideoSink(m_sink);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, &VideoPlayer::onFrame);
+    : MediaPlayback(parent, true) {
     m_changeLimit.setSingleShot(true);
     m_changeLimit.setInterval(kFrameChangeLimitMs);
     connect(&m_changeLimit, &QTimer::timeout, this, &VideoPlayer::applyPending);
@@ -59,10 +52,8 @@ void VideoPlayer::stateRequested() {
     m_changeLimit.stop();
 }
 
-void VideoPlayer::onFrame(const QVideoFrame& frame) {
-    if (!frame.isValid())
-        return;
-    m_frame = frame.toImage();
+void VideoPlayer::frameDecoded(const QImage& frame) {
+    m_frame = frame;
     ++m_frames;
     if (m_frame.size() != m_size) {
         m_size = m_frame.size();

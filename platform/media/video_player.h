@@ -6,19 +6,15 @@
 #include <QSize>
 #include <QTimer>
 
-class QVideoSink;
-class QVideoFrame;
-
 namespace halvio::media {
 
-// A video player on Qt Multimedia: the frames arrive in a video sink (so it works offscreen and
-// paints in any widget), the latest one kept as an image for VideoView and thumbnails.
+// A video player: the media system hands each decoded picture over as an image (so it works
+// offscreen and paints in any widget), the latest one kept for VideoView and thumbnails.
 class VideoPlayer : public MediaPlayback {
     Q_OBJECT
 public:
     explicit VideoPlayer(QObject* parent = nullptr);
 
-    QVideoSink* videoSink() const { return m_sink; }
     // The decoded size, empty before the first frame.
     QSize naturalSize() const { return m_size; }
     QImage currentFrame() const { return m_frame; }
@@ -43,10 +39,9 @@ Q_SIGNALS:
     void naturalSizeChanged(QSize size);
 
 private:
-    void onFrame(const QVideoFrame& frame);
+    void frameDecoded(const QImage& frame) override;
     void stateRequested() override;
 
-    QVideoSink* m_sink;
     QImage m_frame;
     QSize m_size;
     int m_frames = 0;

@@ -7,6 +7,7 @@
 #include "platform/media/media_file_cache.h"
 #include "platform/media/media_picker.h"
 #include "platform/media/media_save_targets.h"
+#include "platform/media/media_system.h"
 #include "platform/media/media_tools.h"
 #include "platform/media/mime_table.h"
 #include "platform/media/temp_files.h"
@@ -20,8 +21,6 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
-#include <QAudioDevice>
-#include <QCameraDevice>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -36,7 +35,6 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
-#include <QMediaDevices>
 #include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QPainter>
@@ -294,6 +292,9 @@ void MediaTest::videoCompressorRunsOneJob() {
 
 void MediaTest::videoPlayerPlaysPausesSeeksMutes() {
     VideoPlayer player;
+    // The devices come from the module the build put beside the program; without it every
+    // device would be missing and the device tests would skip instead of failing.
+    QVERIFY(MediaSystem::moduleLoaded());
     VideoView view;
     view.resize(320, 240);
     view.setPlayer(&player);
