@@ -94,6 +94,9 @@ VideosPage::Services servicesFor(halvio::test::SignedInClient& client, ScriptedV
     VideosPage::Services s;
     s.client = &client.client();
     s.videos = &source;
+    // The videos of every user come live, other tests' among them: these pages show only the
+    // scripted ones.
+    s.live = false;
     return s;
 }
 
