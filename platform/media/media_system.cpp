@@ -86,14 +86,17 @@ public:
     }
 };
 
-// Only the places the build and the installation put the module: never the working folder or
-// the environment's library path.
+// Only the place the installation puts the module beside the program and, for a program of
+// this build tree (the tests, the benches), the build's own: never the working folder, the
+// environment's library path, or a build folder an installed program was once made in.
 QStringList modulePaths() {
-    QStringList paths;
-    const QString installed =
-        QDir(QCoreApplication::applicationDirPath())
-            .absoluteFilePath(QStringLiteral(HALVIO_MEDIA_SYSTEM_INSTALLED_PATH));
-    paths << QDir::cleanPath(installed) << QStringLiteral(HALVIO_MEDIA_SYSTEM_BUILD_PATH);
+    const QString programDir = QCoreApplication::applicationDirPath();
+    QStringList paths{QDir::cleanPath(
+        QDir(programDir).absoluteFilePath(QStringLiteral(HALVIO_MEDIA_SYSTEM_INSTALLED_PATH)))};
+    const QString buildTree = QFileInfo(QStringLiteral(HALVIO_BUILD_TREE)).canonicalFilePath();
+    if (!buildTree.isEmpty() &&
+        (programDir == buildTree || programDir.startsWith(buildTree + u'/')))
+        paths << QStringLiteral(HALVIO_MEDIA_SYSTEM_BUILD_PATH);
     return paths;
 }
 
