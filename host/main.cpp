@@ -4,10 +4,17 @@
 
 #include <QIcon>
 
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+
 // The desktop host: creates the Qt application, whose event loop is the program's message
 // loop, and hands the command line to the application entry. A second start hands its link
 // to the running program and ends. Output goes to the terminal the program was started from.
 int main(int argc, char** argv) {
+    // The font configuration (the font folders' caches) is read on a thread of its own while Qt
+    // starts, so the first text finds it loaded. Fontconfig takes a concurrent first use too.
+    std::jthread fontConfiguration([] { FcInit(); });
     QApplication app(argc, argv);
     // What is left once Qt has taken its own options out of argv.
     const QStringList args = halvio::HostArguments::commandLineArguments(argc, argv);
