@@ -19,11 +19,16 @@ QList<RouteRow> accountsRoutes(RegisterWizardPage::Options wizard) {
          true},
         {Route::Signup, routes::signup,
          [wizard](const RouteState&) {
-             return new ConnectivityBanner(new RegisterWizardPage(wizard));
+             return ConnectivityBanner::around(
+                 [&wizard](QWidget* b) { return new RegisterWizardPage(wizard, b); });
          },
          true},
         {Route::ForgotPassword, routes::forgotPassword,
-         [](const RouteState&) { return new ConnectivityBanner(new ForgotPasswordPage()); }, true},
+         [](const RouteState&) {
+             return ConnectivityBanner::around(
+                 [](QWidget* b) { return new ForgotPasswordPage(b); });
+         },
+         true},
         {Route::Reset, routes::reset,
          [](const RouteState& s) { return new ResetHandler(s.queryParameters); }, true},
     };

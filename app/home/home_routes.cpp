@@ -45,7 +45,8 @@ QWidget* placeholderPage(const RouteState& s) {
 QWidget* homeOrLoginPage(const CurrentServices& services) {
     if (hasCurrentSession()) {
         const std::shared_ptr<AppServices> root = services();
-        return root->keepAliveWith(new ConnectivityBanner(new HomePage(*root)));
+        return root->keepAliveWith(
+            ConnectivityBanner::around([&root](QWidget* b) { return new HomePage(*root, b); }));
     }
     return ConnectivityBanner::around([](QWidget* b) { return new LoginPage(b); });
 }
@@ -77,7 +78,8 @@ QList<RouteRow> homeRoutes(CurrentServices services) {
         // The product page keeps the signed-in rule of its route.
         {Route::App, routes::app,
          [](const RouteState&) -> QWidget* {
-             return new ConnectivityBanner(new HalvioDownloadPage());
+             return ConnectivityBanner::around(
+                 [](QWidget* b) { return new HalvioDownloadPage(b); });
          }},
         information(Route::PrivacyPolicy, routes::privacyPolicy,
                     []() -> QWidget* { return new PrivacyPolicyPage(); }),
