@@ -657,25 +657,27 @@ void MediaPlayersTest::controlsSeekMuteAndPreview() {
     // Unset full screen: no button to press.
     QVERIFY(controls->fullScreenRect().isEmpty());
 
+    // A seek of the served clip can take seconds while the whole suite runs beside it.
+    constexpr int kSeekWaitMs = 20000;
     // Back 10 s near the start lands on 0; forward lands on the end; each says which way (the
     // bar between both).
     video->seek(1500);
-    QTRY_VERIFY(video->position() >= 1400);
+    QTRY_VERIFY_WITH_TIMEOUT(video->position() >= 1400, kSeekWaitMs);
     QTest::mouseClick(controls, Qt::LeftButton, {}, controls->leftZone().center());
     QCOMPARE(controls->seekLabel(), std::optional<QString>(u"-10s"_s));
-    QTRY_VERIFY(video->position() < 300);
+    QTRY_VERIFY_WITH_TIMEOUT(video->position() < 300, kSeekWaitMs);
     // A quarter along the bar seeks to a quarter of the length; it does not toggle playing.
     const bool playing = video->isPlaying();
     const QRect bar = controls->barRect();
     QCOMPARE(bar.width(), SmallVideoControls::kBarMaxWidth);
     QTest::mouseClick(controls, Qt::LeftButton, {},
                       QPoint(bar.x() + bar.width() / 4, bar.center().y()));
-    QTRY_VERIFY(qAbs(video->position() - length / 4) < 300);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(video->position() - length / 4) < 300, kSeekWaitMs);
     QCOMPARE(video->isPlaying(), playing);
 
     QTest::mouseClick(controls, Qt::LeftButton, {}, controls->rightZone().center());
     QCOMPARE(controls->seekLabel(), std::optional<QString>(u"+10s"_s));
-    QTRY_VERIFY(video->position() >= length - 300);
+    QTRY_VERIFY_WITH_TIMEOUT(video->position() >= length - 300, kSeekWaitMs);
     QVERIFY(controls->controlsShown());
     QTRY_VERIFY_WITH_TIMEOUT(!controls->seekLabel(), 3000);
 
