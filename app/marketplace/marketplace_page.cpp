@@ -14,6 +14,7 @@
 #include "app/marketplace/product_skeleton.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_service.h"
+#include "app/offline/while_shown.h"
 #include "platform/ui/bottom_sheet.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/lazy_list.h"
@@ -244,15 +245,17 @@ QCoro::Task<> MarketplacePage::_loadInitialData() {
     MarketplaceService* service = m_context.service;
     using Categories = std::optional<QList<ProductCategory>>;
     using Products = std::optional<QList<MarketplaceProduct>>;
+    // The retries call these after waits of their own, when the page and its service may be gone.
     std::function<QCoro::Task<Categories>()> categoriesCall =
-        [service]() -> QCoro::Task<Categories> {
-        QList<ProductCategory> list = co_await service->getMainCategoriesWithSubs();
-        co_return Categories(list);
-    };
-    std::function<QCoro::Task<Products>()> productsCall = [service]() -> QCoro::Task<Products> {
-        QList<MarketplaceProduct> list = co_await service->getProductsWithDetails(0);
-        co_return Products(list);
-    };
+        whileShown<Categories>(this, [service]() -> QCoro::Task<Categories> {
+            QList<ProductCategory> list = co_await service->getMainCategoriesWithSubs();
+            co_return Categories(list);
+        });
+    std::function<QCoro::Task<Products>()> productsCall =
+        whileShown<Products>(this, [service]() -> QCoro::Task<Products> {
+            QList<MarketplaceProduct> list = co_await service->getProductsWithDetails(0);
+            co_return Products(list);
+        });
     const Categories categories =
         co_await OfflineService::instance().safeApiCall(categoriesCall, Categories(), 2);
     if (!self || !ticket.isCurrent())

@@ -8,6 +8,7 @@
 #include "app/core/user_settings_api.h"
 #include "app/offline/offline_cache_service.h"
 #include "app/offline/offline_service.h"
+#include "app/offline/while_shown.h"
 #include "app/post_card/post_card_context.h"
 #include "app/profiles/profile_labels.h"
 #include "app/profiles/profile_page_rules.h"
@@ -176,22 +177,6 @@ void ProfilePage::_recordVisit() {
     m_visitRecorded = true;
     spawn(api().recordProfileVisit(m_userId), u"profile visit"_s);
 }
-
-namespace {
-
-// A read handed to the offline retries, which call it after waits of their own: once the page is
-// gone (and with it, maybe, the session root that owns the API) it asks nothing.
-template <typename T, typename Read>
-std::function<QCoro::Task<T>()> whileShown(QObject* page, Read read) {
-    const QPointer<QObject> shown{page};
-    return [shown, read]() -> QCoro::Task<T> {
-        if (!shown)
-            co_return T{};
-        co_return co_await read();
-    };
-}
-
-} // namespace
 
 QCoro::Task<> ProfilePage::_loadProfile() {
     QPointer self{this};
