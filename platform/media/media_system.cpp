@@ -24,7 +24,6 @@ public:
     explicit AbsentPlayer(Events events)
         : m_events(std::move(events)) {}
     void setSource(const QUrl& url) override {
-        m_source = url;
         m_status = url.isEmpty() ? Status::NoMedia : Status::Invalid;
         if (url.isEmpty())
             return;
@@ -49,7 +48,6 @@ public:
 
 private:
     Events m_events;
-    QUrl m_source;
     Status m_status = Status::NoMedia;
     qreal m_rate = 1.0;
 };
