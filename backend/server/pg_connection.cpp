@@ -176,64 +176,89 @@ PgConnection::runSegments(const std::vector<const std::vector<PgStatement>*>& se
             }
         return out;
     }
-    // What each command sent stands for: a statement, or the preparation of one (whose
-    // result is not the caller's).
+    // Several lists go under one sync, each in a transaction block of its own: libpq 15
+    // flushes the socket at every sync, so one sync a list would be one write to the
+    // database (and one answer back) for each. A failure then aborts every list after its
+    // own up to the sync; those ran nothing and are sent again.
+    const bool oneSync = segments.size() > 1;
+    static const QByteArray kBegin = "begin";
+    static const QByteArray kCommit = "commit";
+    // What each command sent stands for: one of a list's statements, the preparation of one,
+    // or the block around a list (whose results are not the caller's).
+    enum class Kind { Statement, Preparation, Block };
     struct Sent {
-        bool preparation = false;
+        size_t segment = 0;
+        Kind kind = Kind::Statement;
         QByteArray sql;
         QByteArray name;
     };
     std::vector<Sent> sentList;
-    // A statement is prepared in the first segment that uses it; later segments of the same
-    // round send it unprepared, since a failure earlier in that first segment skips the
-    // preparation too.
+    // A statement is prepared in the first list that uses it; later lists of the same round
+    // send it unprepared, since a failure earlier in that first list skips the preparation too.
     QSet<QByteArray> preparedEarlier;
-    bool sent = true;
-    size_t syncs = 0;
-    for (const auto* statements : segments) {
-        QHash<QByteArray, QByteArray> pending;
-        for (const auto& s : *statements) {
-            const ParamArrays a(s.params);
-            const int n = int(s.params.size());
-            QByteArray name;
-            if (prepared && s.sql.size() <= kMaxPreparedSql) {
-                name = m_prepared.value(s.sql);
-                if (name.isEmpty())
-                    name = pending.value(s.sql);
-                if (name.isEmpty() && !preparedEarlier.contains(s.sql)) {
-                    name = "halvio_" + QByteArray::number(++m_nextName);
-                    if (!PQsendPrepare(m_conn, name.constData(), s.sql.constData(), n, nullptr)) {
-                        sent = false;
-                        break;
-                    }
-                    pending.insert(s.sql, name);
-                    sentList.push_back({true, s.sql, name});
-                }
+    QHash<QByteArray, QByteArray> pending;
+    const auto send = [&](size_t segment, const PgStatement& s, Kind kind) {
+        const ParamArrays a(s.params);
+        const int n = int(s.params.size());
+        QByteArray name;
+        if (prepared && s.sql.size() <= kMaxPreparedSql) {
+            name = m_prepared.value(s.sql);
+            if (name.isEmpty())
+                name = pending.value(s.sql);
+            if (name.isEmpty() && !preparedEarlier.contains(s.sql)) {
+                name = "halvio_" + QByteArray::number(++m_nextName);
+                if (!PQsendPrepare(m_conn, name.constData(), s.sql.constData(), n, nullptr))
+                    return false;
+                pending.insert(s.sql, name);
+                sentList.push_back({segment, Kind::Preparation, s.sql, name});
             }
-            sent = name.isEmpty()
-                       ? PQsendQueryParams(m_conn, s.sql.constData(), n, nullptr, a.values.data(),
-                                           a.lengths.data(), a.formats.data(), 0)
-                       : PQsendQueryPrepared(m_conn, name.constData(), n, a.values.data(),
-                                             a.lengths.data(), a.formats.data(), 0);
-            if (!sent)
-                break;
-            sentList.push_back({});
         }
+        const bool ok =
+            name.isEmpty()
+                ? PQsendQueryParams(m_conn, s.sql.constData(), n, nullptr, a.values.data(),
+                                    a.lengths.data(), a.formats.data(), 0)
+                : PQsendQueryPrepared(m_conn, name.constData(), n, a.values.data(),
+                                      a.lengths.data(), a.formats.data(), 0);
+        if (ok)
+            sentList.push_back({segment, kind, {}, {}});
+        return bool(ok);
+    };
+    std::vector<bool> failed(segments.size(), false);
+    // Lists whose every command was aborted by an earlier list's failure.
+    std::vector<bool> skipped(segments.size(), false);
+    std::vector<bool> started(segments.size(), false);
+    size_t syncs = 0;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const auto& statements = *segments[i];
+        // An empty list runs nothing and answers with an error.
+        if (oneSync && statements.empty())
+            continue;
+        bool sent = !oneSync || send(i, {kBegin, {}}, Kind::Block);
+        for (size_t k = 0; sent && k < statements.size(); ++k)
+            sent = send(i, statements[k], Kind::Statement);
+        if (sent && oneSync)
+            sent = send(i, {kCommit, {}}, Kind::Block);
         for (auto it = pending.cbegin(); it != pending.cend(); ++it)
             preparedEarlier.insert(it.key());
+        pending.clear();
+        if (!oneSync) {
+            PQpipelineSync(m_conn);
+            ++syncs;
+        }
+        if (!sent) {
+            failed[i] = true;
+            break;
+        }
+    }
+    if (oneSync) {
         PQpipelineSync(m_conn);
         ++syncs;
-        if (!sent)
-            break;
     }
     // Collect: each command yields its result followed by a null; each sync yields
     // PGRES_PIPELINE_SYNC.
-    std::vector<bool> failed(segments.size(), false);
-    if (!sent)
-        failed[syncs - 1] = true;
     size_t command = 0;
-    size_t segment = 0;
-    while (segment < syncs) {
+    size_t done = 0;
+    while (done < syncs) {
         PGresult* r = PQgetResult(m_conn);
         if (!r) {
             if (PQstatus(m_conn) != CONNECTION_OK)
@@ -244,22 +269,31 @@ PgConnection::runSegments(const std::vector<const std::vector<PgStatement>*>& se
         const ExecStatusType st = PQresultStatus(r);
         if (st == PGRES_PIPELINE_SYNC) {
             PQclear(r);
-            ++segment;
+            ++done;
             continue;
         }
+        if (command >= sentList.size()) {
+            PQclear(r);
+            continue;
+        }
+        const Sent& what = sentList[command];
+        const size_t segment = what.segment;
         if (st == PGRES_PIPELINE_ABORTED) {
             PQclear(r);
+            if (oneSync && !started[segment] && !failed[segment])
+                skipped[segment] = true;
             continue;
         }
+        started[segment] = true;
         const bool good =
             st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_SINGLE_TUPLE;
-        if (command < sentList.size() && sentList[command].preparation && good) {
+        if (what.kind == Kind::Preparation && good) {
             // Prepared statements outlive the transaction, whatever becomes of it.
-            m_prepared.insert(sentList[command].sql, sentList[command].name);
+            m_prepared.insert(what.sql, what.name);
             PQclear(r);
             continue;
         }
-        if (!failed[segment])
+        if (!failed[segment] && (what.kind == Kind::Statement || !good))
             out[segment].emplace_back(r);
         else
             PQclear(r);
@@ -268,7 +302,12 @@ PgConnection::runSegments(const std::vector<const std::vector<PgStatement>*>& se
     }
     PQexitPipelineMode(m_conn);
     bool anyFailed = false;
+    std::vector<size_t> again;
     for (size_t i = 0; i < out.size(); ++i) {
+        if (skipped[i]) {
+            again.push_back(i);
+            continue;
+        }
         if (!out[i].empty() && !failed[i])
             continue;
         anyFailed = true;
@@ -278,6 +317,18 @@ PgConnection::runSegments(const std::vector<const std::vector<PgStatement>*>& se
     if (anyFailed && (PQtransactionStatus(m_conn) == PQTRANS_INERROR ||
                       PQtransactionStatus(m_conn) == PQTRANS_INTRANS))
         PQclear(PQexec(m_conn, "ROLLBACK"));
+    if (!again.empty() && isOpen()) {
+        std::vector<const std::vector<PgStatement>*> rest;
+        rest.reserve(again.size());
+        for (const size_t i : again)
+            rest.push_back(segments[i]);
+        std::vector<std::vector<PgResult>> r = runSegments(rest, prepared);
+        for (size_t k = 0; k < again.size(); ++k)
+            out[again[k]] = std::move(r[k]);
+    } else {
+        for (const size_t i : again)
+            out[i].push_back(PgResult::clientError(errorMessage()));
+    }
     return out;
 }
 

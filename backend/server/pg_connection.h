@@ -40,9 +40,9 @@ public:
     // statementCacheSize() per connection), so PostgreSQL parses and plans a repeated
     // statement once.
     std::vector<PgResult> pipeline(const std::vector<PgStatement>& statements);
-    // Several such lists in one round trip, each its own implicit transaction: a failure
-    // ends only its own list. The results come back list by list. A list must not leave a
-    // transaction open.
+    // Several such lists in one round trip, each its own transaction: a failure ends only its
+    // own list (the lists after it, which it kept from running, are sent again). The results
+    // come back list by list. A list must not begin or end a transaction of its own.
     std::vector<std::vector<PgResult>>
     pipelineEach(const std::vector<std::vector<PgStatement>>& segments);
     // 0 turns the prepared-statement cache off.

@@ -1,6 +1,6 @@
 // PgConnection's pipeline against a cluster of the test's own: statements are prepared once
-// and reused, the cache stays within its size, and a prepared statement that went stale is
-// run again instead of failing the request.
+// and reused, the cache stays within its size, a prepared statement that went stale is run
+// again instead of failing the request, and lists sent together stay transactions of their own.
 #include "backend/server/pg_connection.h"
 #include "backend/server/pg_result.h"
 #include "backend/server/postgres_cluster.h"
@@ -188,7 +188,43 @@ private Q_SLOTS:
             QCOMPARE(PQtransactionStatus(c.raw()), PQTRANS_IDLE);
             QCOMPARE(preparedOnServer(c), c.preparedCount());
         }
-        QCOMPARE(c.preparedCount(), cacheSize > 0 ? 2 : 0);
+        // The three statements, and the begin and commit around each list.
+        QCOMPARE(c.preparedCount(), cacheSize > 0 ? 5 : 0);
+    }
+
+    void listsKeepTheirSettingsAndCommits() {
+        // Lists that go to the database together still end each on its own: a setting made
+        // local to one list is gone in the next, and a list whose commit fails (a deferred
+        // constraint) reports it while the lists after it commit.
+        PgConnection c(m_info);
+        QVERIFY(
+            c.exec("create table deferred_keys (a int unique deferrable initially deferred)").ok());
+        const QByteArray insert = "insert into deferred_keys values ($1::int)";
+        const QByteArray setting = "select current_setting('request.list', true)";
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(c.exec("truncate deferred_keys").ok());
+            const auto rs = c.pipelineEach({
+                {{"select set_config('request.list', 'first', true)", {}}, {setting, {}}},
+                {{setting, {}}},
+                {{insert, {QByteArray("1")}}, {insert, {QByteArray("1")}}},
+                {{insert, {QByteArray("2")}}, {setting, {}}},
+            });
+            QCOMPARE(rs.size(), size_t(4));
+            QCOMPARE(rs[0].size(), size_t(2));
+            QCOMPARE(rs[0][1].value(0, 0), QByteArray("first"));
+            QCOMPARE(rs[1].size(), size_t(1));
+            QVERIFY(rs[1][0].ok());
+            QVERIFY(rs[1][0].value(0, 0).isEmpty());
+            QVERIFY(!rs[2].empty());
+            QCOMPARE(rs[2].back().sqlState(), QByteArray("23505"));
+            QCOMPARE(rs[3].size(), size_t(2));
+            QVERIFY(rs[3][1].ok());
+            QVERIFY(rs[3][1].value(0, 0).isEmpty());
+            QCOMPARE(
+                c.exec("select string_agg(a::text, ',' order by a) from deferred_keys").value(0, 0),
+                QByteArray("2"));
+            QCOMPARE(PQtransactionStatus(c.raw()), PQTRANS_IDLE);
+        }
     }
 };
 
