@@ -82,8 +82,10 @@ void HttpAcceptor::runDeferred() {
     }
 }
 
-void HttpAcceptor::incomingConnection(qintptr descriptor) {
-    new HttpConnection(descriptor, m_server, m_limits, m_outbox, this);
+void HttpAcceptor::adopt(qintptr descriptor) {
+    auto* connection = new HttpConnection(descriptor, m_server, m_limits, m_outbox, this);
+    connect(connection, &QObject::destroyed, this,
+            [this] { m_open.fetch_sub(1, std::memory_order_relaxed); });
 }
 
 } // namespace halvio::backend

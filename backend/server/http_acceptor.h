@@ -5,9 +5,10 @@
 #include "backend/server/request_counters.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QPointer>
-#include <QTcpServer>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -18,10 +19,10 @@ class Server;
 class WebSocketOutbox;
 class Worker;
 
-// Accepts connections on one I/O thread from a listening socket shared with the other
-// threads' acceptors (SO_REUSEPORT); the connections it makes live on its thread, and their
-// database work runs there too, on the thread's own connections.
-class HttpAcceptor : public QTcpServer {
+// One I/O thread's connections: they live on its thread, and their database work runs there
+// too, on the thread's own connections. New connections are handed to it by the
+// `ConnectionDealer`.
+class HttpAcceptor : public QObject {
     Q_OBJECT
 public:
     HttpAcceptor(Server* server, const HttpLimits& limits, int index);
@@ -38,8 +39,12 @@ public:
     // More waiting reads than this run at once without waiting for the loop.
     static constexpr size_t kMaxDeferred = 64;
 
-protected:
-    void incomingConnection(qintptr descriptor) override;
+    // Connections alive on this thread, and those handed to it and not yet made (any thread).
+    int openConnections() const { return m_open.load(std::memory_order_relaxed); }
+    // Counts a socket about to be handed over (any thread); adopt() makes its connection.
+    void expect() { m_open.fetch_add(1, std::memory_order_relaxed); }
+    // Makes the connection of an expected socket (on this thread).
+    void adopt(qintptr descriptor);
 
 private:
     Server* m_server;
@@ -57,6 +62,7 @@ private:
     };
     std::vector<Held> m_held;
     bool m_runQueued = false;
+    std::atomic<int> m_open{0};
 };
 
 } // namespace halvio::backend

@@ -1,5 +1,6 @@
 #include "backend/server/http_listener.h"
 
+#include "backend/server/connection_dealer.h"
 #include "backend/server/http_acceptor.h"
 
 #include <QThread>
@@ -13,14 +14,13 @@ namespace halvio::backend {
 
 namespace {
 
-// A listening TCP socket on 127.0.0.1 that other sockets of this process may share.
-int sharedListeningSocket(quint16 port, quint16* bound) {
+// A listening TCP socket on 127.0.0.1.
+int listeningSocket(quint16 port, quint16* bound) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
@@ -48,19 +48,11 @@ HttpListener::~HttpListener() {
 }
 
 quint16 HttpListener::listen(quint16 port) {
-    quint16 chosen = port;
-    std::vector<int> fds;
-    for (int i = 0; i < m_threads; ++i) {
-        quint16 bound = 0;
-        const int fd = sharedListeningSocket(chosen, &bound);
-        if (fd < 0) {
-            for (int f : fds)
-                ::close(f);
-            return 0;
-        }
-        chosen = bound; // the others join the port the first one got
-        fds.push_back(fd);
-    }
+    quint16 chosen = 0;
+    const int fd = listeningSocket(port, &chosen);
+    if (fd < 0)
+        return 0;
+    std::vector<HttpAcceptor*> acceptors;
     for (int i = 0; i < m_threads; ++i) {
         Loop loop;
         loop.thread = new QThread;
@@ -68,23 +60,39 @@ quint16 HttpListener::listen(quint16 port) {
         loop.acceptor = new HttpAcceptor(m_server, m_limits, i);
         loop.acceptor->moveToThread(loop.thread);
         loop.thread->start();
-        bool ok = false;
-        const int fd = fds[size_t(i)];
-        QMetaObject::invokeMethod(
-            loop.acceptor, [a = loop.acceptor, fd] { return a->setSocketDescriptor(fd); },
-            Qt::BlockingQueuedConnection, &ok);
         m_loops.push_back(loop);
-        if (!ok) {
-            for (size_t k = size_t(i) + 1; k < fds.size(); ++k)
-                ::close(fds[k]);
-            stop();
-            return 0;
-        }
+        acceptors.push_back(loop.acceptor);
+    }
+    m_dealerThread = new QThread;
+    m_dealerThread->setObjectName(QStringLiteral("http-accept"));
+    m_dealer = new ConnectionDealer(std::move(acceptors));
+    m_dealer->moveToThread(m_dealerThread);
+    m_dealerThread->start();
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        m_dealer, [d = m_dealer, fd] { return d->setSocketDescriptor(fd); },
+        Qt::BlockingQueuedConnection, &ok);
+    if (!ok) {
+        ::close(fd);
+        stop();
+        return 0;
     }
     return chosen;
 }
 
 void HttpListener::stop() {
+    // No connection is handed out once the threads start going.
+    if (m_dealer) {
+        QMetaObject::invokeMethod(
+            m_dealer, [d = m_dealer] { delete d; }, Qt::BlockingQueuedConnection);
+        m_dealer = nullptr;
+    }
+    if (m_dealerThread) {
+        m_dealerThread->quit();
+        m_dealerThread->wait();
+        delete m_dealerThread;
+        m_dealerThread = nullptr;
+    }
     for (Loop& loop : m_loops) {
         // The acceptor and its connections are deleted on their own thread.
         QMetaObject::invokeMethod(
