@@ -17,6 +17,7 @@
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
 
@@ -204,6 +205,9 @@ int appMain(QApplication& app, const QStringList& args) {
     Q_UNUSED(args); // the command line reaches the entry; nothing uses it yet
     QElapsedTimer clock;
     clock.start();
+    // Painting stays on this thread: Qt's hand-off of large fills to its pool cost more than
+    // the fills.
+    InterfaceThreadPainting::enable();
     QApplication::setLayoutDirection(Qt::RightToLeft);
     // Qt's own dialogs and controls (file dialog, calendar, standard buttons) in Arabic.
     installArabicTranslations(app);

@@ -10,6 +10,7 @@
 #include "app/social_graph/person_row.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/lazy_list.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -42,6 +43,7 @@ double p95(QList<double> ms) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     QStandardPaths::setTestModeEnabled(true);
     halvio::SecureStore::useInMemoryBackend();
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;

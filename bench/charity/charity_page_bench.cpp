@@ -14,6 +14,7 @@
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/lazy_list.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
@@ -58,6 +59,7 @@ int restRequests(const halvio::test::SentRequests& sent) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QStandardPaths::setTestModeEnabled(true);
     halvio::SecureStore::useInMemoryBackend();

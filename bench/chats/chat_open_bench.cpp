@@ -13,6 +13,7 @@
 #include "platform/media/media_playback.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/lazy_list.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
@@ -68,6 +69,7 @@ int answeredRequests(const test::BackendHarness& harness) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     QStandardPaths::setTestModeEnabled(true);
     SecureStore::useInMemoryBackend();
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;

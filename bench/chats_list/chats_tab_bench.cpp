@@ -12,6 +12,7 @@
 #include "app/groups/group_service.h"
 #include "app/media/media_api.h"
 #include "platform/store/secure_store.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/spawn.h"
 #include "tests/support/await_outcome.h"
@@ -65,6 +66,7 @@ bool tileShows(QWidget* list, const QString& text) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     QStandardPaths::setTestModeEnabled(true);
     SecureStore::useInMemoryBackend();
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;

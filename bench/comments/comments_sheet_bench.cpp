@@ -10,6 +10,7 @@
 #include "app/notifications/notifications_api.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/lazy_list.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QLabel>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -164,6 +166,7 @@ Opening openOnce(const std::shared_ptr<halvio::CommentsApi>& comments, const hal
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     QStandardPaths::setTestModeEnabled(true);
     halvio::SecureStore::useInMemoryBackend();
     const int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10;
@@ -210,7 +213,9 @@ int main(int argc, char** argv) {
         const Opening opening = openOnce(comments, post);
         if (!read.ok() || *read.value != kThreads * (1 + kRepliesPerThread) ||
             opening.rowsPainted < 0) {
-            std::fprintf(stderr, "a read failed in round %d\n", round);
+            std::fprintf(stderr,
+                         "a read failed in round %d (%d rows read, rows painted at %.0f ms)\n",
+                         round, read.ok() ? *read.value : -1, opening.rowsPainted);
             return 1;
         }
         if (round < 0)

@@ -11,6 +11,7 @@
 #include "app/offline/offline_cache_service.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -57,6 +58,7 @@ int receivedRequests(const test::BackendHarness& harness) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     QStandardPaths::setTestModeEnabled(true);
     SecureStore::useInMemoryBackend();
     // The hub's copies go to a preference file of this run, as on a user's device: the test

@@ -11,6 +11,7 @@
 #include "app/communities/community_members_page.h"
 #include "app/communities/community_services.h"
 #include "platform/store/secure_store.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/lazy_list.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
@@ -45,6 +46,7 @@ double percentile(QList<double> ms, double p) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     QStandardPaths::setTestModeEnabled(true);
     SecureStore::useInMemoryBackend();
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;

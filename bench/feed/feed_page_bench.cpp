@@ -12,6 +12,7 @@
 #include "app/posts/post_reads_api.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/lazy_list.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
@@ -119,6 +120,7 @@ double firstPaint(halvio::supabase::SupabaseClient& client, halvio::PostCardCont
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     QStandardPaths::setTestModeEnabled(true);
     halvio::SecureStore::useInMemoryBackend();
     const int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20;

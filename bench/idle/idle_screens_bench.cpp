@@ -21,6 +21,7 @@
 #include "platform/device/connectivity.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/router.h"
 #include "tests/support/await_outcome.h"
@@ -142,6 +143,7 @@ void spin(int ms) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QStandardPaths::setTestModeEnabled(true);
     halvio::PreferenceStore::instance().clear();

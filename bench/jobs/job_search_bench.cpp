@@ -12,6 +12,7 @@
 #include "app/offline/offline_settings.h"
 #include "platform/device/connectivity.h"
 #include "platform/store/secure_store.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
@@ -43,6 +44,7 @@ double percentile(QList<double> values, double p) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     QStandardPaths::setTestModeEnabled(true);
     halvio::SecureStore::useInMemoryBackend();
     const int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5;

@@ -11,6 +11,7 @@
 #include "platform/live/live_video_track.h"
 #include "platform/live/local_live_room.h"
 #include "platform/store/secure_store.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
@@ -46,6 +47,7 @@ QString loadAverage() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     const int seconds = argc > 1 ? std::clamp(atoi(argv[1]), 3, 120) : 15;
     SecureStore::useInMemoryBackend();
     test::BackendHarness harness;

@@ -15,6 +15,7 @@
 #include "platform/store/secure_store.h"
 #include "platform/supabase/auth_client.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/spawn.h"
 
 #include <QApplication>
@@ -71,6 +72,7 @@ QCoro::Task<> join(Watch& w, QString email, QString password, QString room) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     app.setLayoutDirection(Qt::RightToLeft);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s EMAIL ROOM [SECONDS] (password in HALVIO_WATCH_PASSWORD)\n",

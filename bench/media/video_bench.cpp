@@ -5,6 +5,7 @@
 #include "platform/media/media_playback.h"
 #include "platform/media/media_tools.h"
 #include "platform/media/video_player.h"
+#include "platform/ui/interface_thread_painting.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     if (!media::MediaTools::available()) {
         std::fprintf(stderr, "the ffmpeg tools are not installed\n");
         return 1;

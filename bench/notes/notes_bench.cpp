@@ -12,6 +12,7 @@
 #include "platform/device/connectivity.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/lazy_list.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
@@ -49,6 +50,7 @@ QString loadAverage() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QStandardPaths::setTestModeEnabled(true);
     halvio::SecureStore::useInMemoryBackend();
@@ -72,8 +74,7 @@ int main(int argc, char** argv) {
         QJsonArray rows;
         for (int i = 0; i < 100; ++i) {
             const int n = batch * 100 + i;
-            const QString title =
-                (n % 10 == 0 ? u"trip "_s : u"مذكرة "_s) + QString::number(n);
+            const QString title = (n % 10 == 0 ? u"trip "_s : u"مذكرة "_s) + QString::number(n);
             rows.append(QJsonObject{{u"user_id"_s, owner.id},
                                     {u"title"_s, title},
                                     {u"content"_s, words},

@@ -9,6 +9,7 @@
 #include "app/notifications/notifications_api.h"
 #include "app/notifications/notifications_page.h"
 #include "platform/store/secure_store.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/spawn.h"
 #include "tests/support/await_outcome.h"
@@ -52,6 +53,7 @@ double threadCpuMs() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     QStandardPaths::setTestModeEnabled(true);
     SecureStore::useInMemoryBackend();
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;

@@ -12,6 +12,7 @@
 #include "app/profiles/profile_page.h"
 #include "platform/device/connectivity.h"
 #include "platform/store/secure_store.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
 
@@ -49,6 +50,7 @@ double median(QList<double> values) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     QStandardPaths::setTestModeEnabled(true);
     halvio::SecureStore::useInMemoryBackend();
     const int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10;

@@ -13,6 +13,7 @@
 #include "app/publishing/publishing_drafts.h"
 #include "platform/store/box.h"
 #include "platform/store/secure_store.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/spawn.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
@@ -63,6 +64,7 @@ QString noisePicture(const QString& dir, int index) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     QStandardPaths::setTestModeEnabled(true);
     halvio::SecureStore::useInMemoryBackend();
     const int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5;

@@ -17,6 +17,7 @@
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/lazy_list.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
@@ -89,6 +90,7 @@ const QStringList kTypes{u"apartment"_s, u"villa"_s, u"land"_s, u"office"_s, u"s
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QStandardPaths::setTestModeEnabled(true);
     halvio::SecureStore::useInMemoryBackend();

@@ -17,6 +17,7 @@
 #include "platform/store/box.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "tests/support/app_root.h"
@@ -76,6 +77,7 @@ halvio::SearchApi::Provider listing(const QString& kind) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     // Each figure shows as it is taken, also when a run is cut short.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     QApplication::setLayoutDirection(Qt::RightToLeft);

@@ -18,6 +18,7 @@
 #include "app/post_card/post_card_context.h"
 #include "app/settings/general_settings_page.h"
 #include "platform/store/secure_store.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/spawn.h"
@@ -91,6 +92,7 @@ template <typename F> bool waitUntil(F done, int limitMs = 30000) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     // Each figure shows as it is taken, also when a run is cut short.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     QStandardPaths::setTestModeEnabled(true);

@@ -15,6 +15,7 @@
 #include "app/stories/story_viewer_page.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/notifier.h"
 #include "tests/support/await_outcome.h"
 #include "tests/support/backend_harness.h"
@@ -61,6 +62,7 @@ QString loadAverage() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     SecureStore::useInMemoryBackend();
     test::BackendHarness harness;

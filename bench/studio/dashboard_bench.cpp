@@ -9,6 +9,7 @@
 #include "app/studio/analytics_dashboard_page.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "tests/support/backend_harness.h"
 #include "tests/support/signed_in_client.h"
 
@@ -52,6 +53,7 @@ bool waitLoaded(QSignalSpy& spy, int count) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     QStandardPaths::setTestModeEnabled(true);
     halvio::SecureStore::useInMemoryBackend();
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;

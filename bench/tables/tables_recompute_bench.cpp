@@ -5,6 +5,7 @@
 #include "app/tables/tables_page.h"
 #include "app/tables/tables_sheet_model.h"
 #include "platform/store/box.h"
+#include "platform/ui/interface_thread_painting.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     const int rounds = argc > 1 ? std::max(5, atoi(argv[1])) : 60;
     halvio::TablesPage::Options options;
     options.box =

@@ -1,6 +1,7 @@
 // Scrolls a LazyList of posts-like rows (mixed heights) from end to end offscreen, painting
 // every frame, and reports frame times and memory. Run with 500 and 2,000 rows: the memory a
 // scroll needs must not grow with the row count, which main() checks after the runs.
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/lazy_list.h"
 
 #include <QApplication>
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,6 +11,7 @@
 #include "platform/store/preference_store.h"
 #include "platform/store/secure_store.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/lazy_list.h"
 #include "tests/app/media/media_test_server.h"
 #include "tests/platform/media/media_fixtures.h"
@@ -91,6 +92,7 @@ int videosOnScreen(LazyList* list) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     SecureStore::useInMemoryBackend();
     QTemporaryDir dir;
     const QByteArray clip = makeClip(dir.path());

@@ -12,6 +12,7 @@
 #include "platform/media/media_tools.h"
 #include "platform/media/video_player.h"
 #include "platform/supabase/supabase_client.h"
+#include "platform/ui/interface_thread_painting.h"
 #include "platform/ui/lazy_list.h"
 #include "tests/app/media/media_test_server.h"
 
@@ -90,6 +91,7 @@ bool waitUntil(const std::function<bool()>& done, int limitMs) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    halvio::InterfaceThreadPainting::enable();
     QTemporaryDir dir;
     const QByteArray clip = makeClip(dir.path());
     if (clip.isEmpty()) {

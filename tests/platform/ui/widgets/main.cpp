@@ -11,13 +11,15 @@ int runNetworkImageTest(int argc, char** argv);
 int runLookTest(int argc, char** argv);
 int runWaitForTest(int argc, char** argv);
 int runTabSwipeTest(int argc, char** argv);
+int runInterfaceThreadPaintingTest(int argc, char** argv);
 
 int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     int failures = 0;
-    for (auto run : {runNavigatorTest, runModalTest, runSnackBarTest, runLazyListTest,
-                     runNetworkImageTest, runLookTest, runWaitForTest, runTabSwipeTest})
+    for (auto run :
+         {runNavigatorTest, runModalTest, runSnackBarTest, runLazyListTest, runNetworkImageTest,
+          runLookTest, runWaitForTest, runTabSwipeTest, runInterfaceThreadPaintingTest})
         failures += run(argc, argv) != 0 ? 1 : 0;
     return failures;
 }
