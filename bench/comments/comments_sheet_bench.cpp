@@ -5,6 +5,7 @@
 // one bare read of the same rows), and the longest the UI thread stays busy in between; then
 // the list is moved from top to end in 40 px steps, painting every step.
 
+#include "app/comments/comment_stream.h"
 #include "app/comments/comments_api.h"
 #include "app/comments/sheet/comments_sheet.h"
 #include "app/notifications/notifications_api.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <QLabel>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -33,6 +33,8 @@ namespace {
 
 constexpr int kThreads = 200;
 constexpr int kRepliesPerThread = 4;
+// The threads the sheet shows: it holds the post's newest comments, replies included.
+constexpr int kShownThreads = int(halvio::CommentStream::kPage) / (1 + kRepliesPerThread);
 
 struct Figures {
     double median = 0;
@@ -63,26 +65,33 @@ QString benchText(int index) {
 }
 
 // 200 comments and four replies to each, by twenty writers; every third comment has reactions.
+// Each thread is written after the one before it, so the sheet's window of the newest comments
+// holds whole threads (written all top comments first, it held only replies of threads outside
+// it, and showed none).
 bool seed(const halvio::test::BackendHarness& harness, const QString& postId,
           const QList<halvio::test::BackendHarness::User>& writers) {
-    QJsonArray top;
-    for (int i = 0; i < kThreads; ++i)
-        top.append(QJsonObject{{u"post_id"_s, postId},
-                               {u"user_id"_s, writers.at(i % writers.size()).id},
-                               {u"content"_s, benchText(i)}});
-    const QJsonArray made = harness.adminRest("POST", u"/rest/v1/comments"_s, top).toArray();
-    if (made.size() != kThreads)
-        return false;
-    QJsonArray replies;
     QJsonArray reactions;
     const QStringList kinds{u"like"_s, u"love"_s, u"haha"_s};
     for (int i = 0; i < kThreads; ++i) {
-        const QString parent = made.at(i).toObject().value(u"id"_s).toString();
+        const QJsonArray made =
+            harness
+                .adminRest("POST", u"/rest/v1/comments"_s,
+                           QJsonObject{{u"post_id"_s, postId},
+                                       {u"user_id"_s, writers.at(i % writers.size()).id},
+                                       {u"content"_s, benchText(i)}})
+                .toArray();
+        if (made.size() != 1)
+            return false;
+        const QString parent = made.at(0).toObject().value(u"id"_s).toString();
+        QJsonArray replies;
         for (int r = 0; r < kRepliesPerThread; ++r)
             replies.append(QJsonObject{{u"post_id"_s, postId},
                                        {u"parent_id"_s, parent},
                                        {u"user_id"_s, writers.at((i + r + 1) % writers.size()).id},
                                        {u"content"_s, benchText(i * kRepliesPerThread + r + 1)}});
+        if (harness.adminRest("POST", u"/rest/v1/comments"_s, replies).toArray().size() !=
+            replies.size())
+            return false;
         if (i % 3 == 0)
             for (int k = 0; k < 3; ++k)
                 reactions.append(
@@ -90,13 +99,9 @@ bool seed(const halvio::test::BackendHarness& harness, const QString& postId,
                                 {u"user_id"_s, writers.at((i + k) % writers.size()).id},
                                 {u"type"_s, kinds.at(k)}});
     }
-    if (harness.adminRest("POST", u"/rest/v1/comments"_s, replies).toArray().size() !=
-        replies.size())
-        return false;
     return harness.adminRest("POST", u"/rest/v1/comment_reactions"_s, reactions).isArray();
 }
 
-// One read of the post's rows as the sheet's stream starts it, for comparison.
 QCoro::Task<int> bareRead(halvio::supabase::SupabaseClient& client, QString postId) {
     const halvio::supabase::OrderOptions newest{.ascending = false};
     const halvio::supabase::PostgrestFilterBuilder query = client.from(u"comments"_s)
@@ -234,7 +239,7 @@ int main(int argc, char** argv) {
     sheet.resize(460, 780);
     sheet.show();
     auto* list = sheet.findChild<halvio::LazyList*>(u"commentsList"_s);
-    if (!halvio::test::waitForEvents([&] { return sheet.shownComments().size() == kThreads; },
+    if (!halvio::test::waitForEvents([&] { return sheet.shownComments().size() == kShownThreads; },
                                      30000))
         return 1;
     QTest::qWait(200);
@@ -259,8 +264,9 @@ int main(int argc, char** argv) {
 
     const Figures fb = figuresOf(bare), ff = figuresOf(first), fr = figuresOf(rows),
                   fs = figuresOf(stalls), fsc = figuresOf(frames);
-    std::printf("%d comments in %d threads, %d rounds, milliseconds (median / p95)\n",
-                kThreads * (1 + kRepliesPerThread), kThreads, rounds);
+    std::printf("%d comments in %d threads (the sheet holds the newest %d threads), %d rounds, "
+                "milliseconds (median / p95)\n",
+                kThreads * (1 + kRepliesPerThread), kThreads, kShownThreads, rounds);
     std::printf("bare read of the rows:           %7.2f / %7.2f\n", fb.median, fb.p95);
     std::printf("sheet first painted:             %7.2f / %7.2f\n", ff.median, ff.p95);
     std::printf("comment rows painted:            %7.2f / %7.2f  (%.2fx / %.2fx)\n", fr.median,
