@@ -9,7 +9,9 @@
 namespace halvio::backend {
 
 ConnectionDealer::ConnectionDealer(std::vector<HttpAcceptor*> acceptors)
-    : m_acceptors(std::move(acceptors)) {}
+    : m_acceptors(std::move(acceptors)) {
+    Q_ASSERT(!m_acceptors.empty());
+}
 
 HttpAcceptor* ConnectionDealer::leastLoaded() {
     // Ties go round, so equal threads fill in turn.
@@ -37,10 +39,6 @@ void ConnectionDealer::incomingConnection(qintptr descriptor) {
         const qintptr fd;
         bool taken = false;
     };
-    if (m_acceptors.empty()) {
-        ::close(int(descriptor));
-        return;
-    }
     HttpAcceptor* target = leastLoaded();
     target->expect();
     auto pending = std::make_shared<Pending>(descriptor);

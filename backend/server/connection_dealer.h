@@ -16,6 +16,7 @@ class HttpAcceptor;
 class ConnectionDealer : public QTcpServer {
     Q_OBJECT
 public:
+    // At least one.
     explicit ConnectionDealer(std::vector<HttpAcceptor*> acceptors);
 
 protected:
